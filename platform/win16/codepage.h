@@ -1,0 +1,39 @@
+// KERNEL, USER and KEYBOARD character services: the ANSI code page is UTF-8 (a DBCS-enabled
+// system whose "double-byte" characters are whole UTF-8 sequences), the OEM code page is CP437.
+#pragma once
+
+#include <cstdarg>
+
+#include "platform/win16/wintypes.h"
+
+constexpr int SM_DBCSENABLED = 42;
+
+// GetSystemMetrics: only the metrics the program asks for without a window; SM_DBCSENABLED is
+// nonzero because UTF-8 text must be stepped by character.
+int GetSystemMetrics(int index);
+
+// Character stepping over UTF-8 sequences.
+LPSTR AnsiNext(LPCSTR current);
+LPSTR AnsiPrev(LPCSTR start, LPCSTR current);
+BOOL IsDBCSLeadByte(BYTE b);
+
+// Case mapping (Unicode simple case mapping, in place).
+LPSTR AnsiUpper(LPSTR text);
+LPSTR AnsiLower(LPSTR text);
+UINT AnsiUpperBuff(LPSTR text, UINT length);
+UINT AnsiLowerBuff(LPSTR text, UINT length);
+BOOL IsCharAlphaNumeric(char32_t ch);
+BOOL IsCharAlpha(char32_t ch);
+BOOL IsCharUpper(char32_t ch);
+BOOL IsCharLower(char32_t ch);
+
+// ANSI (UTF-8) <-> OEM (CP437). Going to OEM, a character CP437 cannot hold becomes "_".
+void AnsiToOem(LPCSTR ansi, LPSTR oem);
+void OemToAnsi(LPCSTR oem, LPSTR ansi);
+void AnsiToOemBuff(LPCSTR ansi, LPSTR oem, UINT length);
+void OemToAnsiBuff(LPCSTR oem, LPSTR ansi, UINT length);
+
+// wvsprintf / wsprintf: Windows' formatter (%s %i %d %u %x %X %c %l, widths, '-' and '0').
+// The output buffer holds at most 1024 bytes, as on Windows.
+int wvsprintf(LPSTR out, LPCSTR format, va_list args);
+int wsprintf(LPSTR out, LPCSTR format, ...);
