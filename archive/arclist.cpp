@@ -1,0 +1,166 @@
+// The archive listing interface: detection, then the reader of the archive's kind.
+#include "archive/arclist.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "archive/acedir.h"
+#include "archive/arcfile.h"
+#include "archive/arjdir.h"
+#include "archive/gzdir.h"
+#include "archive/lzhdir.h"
+#include "archive/rardir.h"
+#include "archive/tardir.h"
+#include "archive/uc2dir.h"
+#include "archive/zipdir.h"
+
+// ---- the record ----
+
+ArchiveSearchRecord::~ArchiveSearchRecord()
+{
+    ArchiveFindClose(*this);
+}
+
+void ArchiveSearchRecord::Clear()
+{
+    ArchiveFindClose(*this);
+    Type = 0;
+    DateTime = Size = PackSize = SizeHigh = PackSizeHigh = 0;
+    HeaderOffset = 0;
+    std::memset(Name, 0, sizeof Name);
+    Method = 0;
+    Attr = Flags = 0;
+    DiskNumber = 0;
+    UnsafeName = false;
+    BufferSize = 0;
+    Position = CentralDirPos = 0;
+    LocalWalk = OtherDisk = false;
+    FileSize = DataShift = 0;
+    StartDisk = 0;
+    ArchivePath.clear();
+    VolumeFlag = 0;
+    MemberStart = 0;
+    ArjVolume = 0;
+    ArjDualName = false;
+    TarLongNamePending = false;
+    TarLongName.clear();
+    TarPendingLinkSpan = 0;
+    Uc2Folder.clear();
+    Uc2ArchiveTime = 0;
+    Uc2FileOffset = 0;
+}
+
+// ---- shared reader helpers ----
+
+void SanitizeArchiveName(char* name)
+{
+    // UTF-8 continuation bytes are never ASCII, so stepping byte by byte steps by character for
+    // every byte that is replaced here.
+    for (std::size_t i = 0; name[i]; ++i) {
+        switch (name[i]) {
+        case '/': name[i] = '\\'; break;
+        case '*': case '<': case '>': case '?': case '|': name[i] = '_'; break;
+        case ':': if (i > 2) name[i] = '_'; break;
+        default: break;
+        }
+    }
+}
+
+bool IsUnsafeArchiveName(const char* name)
+{
+    if (name[0] == '\\' || name[0] == '/')
+        return true;
+    if (name[0] != 0 && name[1] == ':')
+        return true;
+    const char* part = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '\\' || *p == '/' || *p == 0) {
+            if (p - part == 2 && part[0] == '.' && part[1] == '.')
+                return true;
+            if (*p == 0)
+                return false;
+            part = p + 1;
+        }
+    }
+}
+
+void FreeListingBuffer(ArchiveSearchRecord& record)
+{
+    record.Buffer.clear();
+    record.Buffer.shrink_to_fit();
+    record.HasBuffer = false;
+}
+
+void CloseListingFile(ArchiveSearchRecord& record)
+{
+    if (record.Handle >= 0)
+        arcfile::Close(record.Handle);
+    record.Handle = -1;
+}
+
+void SetListingName(ArchiveSearchRecord& record, const std::string& name)
+{
+    std::size_t length = name.size();
+    if (length > MAX_PATH - 1) {
+        length = MAX_PATH - 1;
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+            --length;   // never cut a character in two
+    }
+    std::memcpy(record.Name, name.data(), length);
+    record.Name[length] = 0;
+    record.UnsafeName = IsUnsafeArchiveName(record.Name);
+}
+
+// ---- the interface ----
+
+int ArchiveFindFirst(const char* archivePath, ArchiveSearchRecord& record)
+{
+    PackerTypeCode preset = record.Type;
+    record.Clear();
+    PackerTypeCode type = DetectArchiveType(archivePath, record.VolumeFlag);
+    if (type == PackerNone)
+        type = preset;
+    else if (type == PackerArj && preset == -PackerArj)
+        type = -PackerArj;   // an ARJ volume: a continued member may come first
+    record.Type = type;
+    switch (std::abs(type)) {
+    case PackerZip: return ZipListFirst(archivePath, record);
+    case PackerArj: return ArjListFirst(archivePath, record);
+    case PackerLzh: return LzhListFirst(archivePath, record);
+    case PackerRar: return RarListFirst(archivePath, record);
+    case PackerUc2: return Uc2ListFirst(archivePath, record);
+    case PackerGz: return GzListFirst(archivePath, record);
+    case PackerTar: return TarListFirst(archivePath, record);
+    case PackerAce: return AceListFirst(archivePath, record);
+    default: return ArcListNotArchive;
+    }
+}
+
+int ArchiveFindNext(ArchiveSearchRecord& record)
+{
+    record.SizeHigh = 0;
+    record.PackSizeHigh = 0;
+    switch (record.Type) {
+    case PackerZip: return ZipListNext(record);
+    case PackerArj: return ArjListNext(record);
+    case PackerLzh: return LzhListNext(record);
+    case PackerRar: return RarListNext(record);
+    case PackerUc2: return Uc2ListNext(record);
+    case PackerGz: return ArcListEnd;
+    case PackerTar: return TarListNext(record);
+    case PackerAce: return AceListNext(record);
+    default: return ArcListReadError;
+    }
+}
+
+void ArchiveFindClose(ArchiveSearchRecord& record)
+{
+    if (record.Type == PackerGz)
+        return;
+    CloseListingFile(record);
+    if (record.Type == PackerUc2 && !record.ArchivePath.empty() && record.HasBuffer) {
+        std::remove(record.ArchivePath.c_str());   // the temporary list file
+    }
+    FreeListingBuffer(record);
+}

@@ -1,0 +1,97 @@
+// The archive listing interface: one find-first / find-next / find-close walk over the members
+// of any listed archive, filling one ArchiveSearchRecord per member.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/arctype.h"
+#include "platform/win16/wintypes.h"
+
+// ArchiveSearchRecord.Flags bits.
+constexpr BYTE ArcFlagEncrypted = 0x01;
+constexpr BYTE ArcFlagMultiVolume = 0x02;   // the archive belongs to a spanned or multi-volume set
+constexpr BYTE ArcFlagContinued = 0x04;     // an ARJ (or ACE) member continues in the next volume
+
+// ArchiveFindFirst / ArchiveFindNext answers.
+constexpr int ArcListOk = 0;          // a member is in the record
+constexpr int ArcListEnd = 1;         // no (more) members; the reader has released everything
+constexpr int ArcListReadError = -1;  // cannot open or read (first call); no reader (next call)
+constexpr int ArcListNotArchive = -2; // not a listable archive, or a disk prompt was cancelled
+constexpr int ArcListSkip = -3;       // inside the readers: a block that is passed over
+
+// One member of an archive listing. The caller owns it (usually on its stack); the listing calls
+// fill it. The reader's state lives in the same record and is released by ArchiveFindClose, by
+// the reader itself when it answers anything but 0, or at the latest by the destructor.
+struct ArchiveSearchRecord {
+    ArchiveSearchRecord() = default;
+    ~ArchiveSearchRecord();
+    ArchiveSearchRecord(const ArchiveSearchRecord&) = delete;
+    ArchiveSearchRecord& operator=(const ArchiveSearchRecord&) = delete;
+
+    // The member.
+    PackerTypeCode Type = 0;   // may be preset by the caller before ArchiveFindFirst
+    DWORD DateTime = 0;        // DOS time in the low word, date in the high word
+    DWORD Size = 0;            // unpacked size, low half
+    DWORD PackSize = 0;        // packed size, low half
+    DWORD SizeHigh = 0;        // unpacked size, high half (ZIP with Zip64, RAR, TAR)
+    DWORD PackSizeHigh = 0;
+    std::int64_t HeaderOffset = 0;  // the member's header as its unpacker expects it
+    char Name[MAX_PATH] = {};  // UTF-8, '\' as separator, at most 259 bytes
+    WORD Method = 0;           // the format's own method number
+    BYTE Attr = 0;             // DOS attributes (0x10 directory)
+    BYTE Flags = 0;            // ArcFlag* bits
+    WORD DiskNumber = 0;       // ZIP: disk the member starts on; ARJ: volume number
+    // The name would leave the target folder if used as it stands (a ".." component, an
+    // absolute path or a drive prefix). It is listed as it is; unpackers and drops refuse it.
+    bool UnsafeName = false;
+
+    std::uint64_t UnpackedSize() const { return (std::uint64_t(SizeHigh) << 32) | Size; }
+    std::uint64_t PackedSize() const { return (std::uint64_t(PackSizeHigh) << 32) | PackSize; }
+
+    // Reader state, private to the readers.
+    std::uint32_t BufferSize = 0;
+    HFILE Handle = -1;
+    std::vector<BYTE> Buffer;        // BufferSize + 1 bytes while a listing holds a buffer
+    bool HasBuffer = false;
+    std::int64_t Position = 0;       // in the buffer or in the file
+    std::int64_t CentralDirPos = 0;  // ZIP: the directory's position on its start disk
+    bool LocalWalk = false;          // ZIP: walking local headers of a damaged archive
+    bool OtherDisk = false;          // ZIP: part of the directory is on another disk
+    std::int64_t FileSize = 0;
+    std::int64_t DataShift = 0;      // ZIP: data in front of the archive not counted by offsets
+    WORD StartDisk = 0;              // ZIP: 1-based disk on which the directory starts
+    std::string ArchivePath;         // UC2: the temporary list file instead
+    BYTE VolumeFlag = 0;             // ArchiveVolumeFlag from detection
+    std::int64_t MemberStart = 0;    // TAR: where the member's blocks begin (long names included)
+    // Per-format reader values.
+    WORD ArjVolume = 0;
+    bool ArjDualName = false;
+    bool TarLongNamePending = false;
+    std::string TarLongName;
+    std::int64_t TarPendingLinkSpan = 0;
+    std::string Uc2Folder;
+    DWORD Uc2ArchiveTime = 0;
+    std::int64_t Uc2FileOffset = 0;
+
+    // Clears the member and the reader state (closing what is open).
+    void Clear();
+};
+
+int ArchiveFindFirst(const char* archivePath, ArchiveSearchRecord& record);
+int ArchiveFindNext(ArchiveSearchRecord& record);
+void ArchiveFindClose(ArchiveSearchRecord& record);
+
+// Shared reader helpers.
+// In place: '/' -> '\', * < > ? | -> '_', ':' -> '_' unless among the first three characters.
+void SanitizeArchiveName(char* name);
+// True when a name from an archive would leave its target folder: a ".." component, a leading
+// '\' or '/', or a drive prefix "X:".
+bool IsUnsafeArchiveName(const char* name);
+void FreeListingBuffer(ArchiveSearchRecord& record);
+void CloseListingFile(ArchiveSearchRecord& record);
+
+// Copies a converted, sanitised name into the record (cut to 259 bytes on a character
+// boundary) and sets UnsafeName.
+void SetListingName(ArchiveSearchRecord& record, const std::string& name);
