@@ -1,0 +1,38 @@
+// CRC-32 and Adler-32 of the program, and creating a file together with its missing directories.
+//
+// The CRC-32 is the reflected polynomial of ZIP and gzip (0xEDB88320), shared by ZIP, checksum
+// files, split files and yEnc. Both running values belong to the caller, which starts and finishes
+// them as its format requires: the update functions never invert.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win16/wintypes.h"
+
+constexpr DWORD Crc32Polynomial = 0xEDB88320u;
+// Adler-32: the largest prime below 65536, and the most bytes whose sums fit 32 bits before the
+// sums must be reduced (255 * n * (n + 1) / 2 + (n + 1) * (65521 - 1) < 2^32 for n = 5552).
+constexpr DWORD AdlerBase = 65521u;
+constexpr std::size_t AdlerChunk = 5552;
+
+// ---- CRC-32 ----
+
+// Fills table with the CRC of each byte value: start with i, eight times shift right by one bit and,
+// when the bit shifted out was 1, XOR the polynomial.
+void BuildCrc32Table(DWORD table[256]);
+// The unit's start and exit routines. The table is made when the program is built, so a CRC
+// taken before the start routine ran is still right; both remain for the start order.
+void InitChecksumUnit();
+void FreeCrc32Table();
+// The table that every CRC-32 of the program uses.
+const DWORD* Crc32Table();
+
+// For each byte b: crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8).
+void Crc32Update(const void* buffer, std::size_t count, DWORD& crc);
+void Crc32UpdateByte(BYTE b, DWORD& crc);
+
+// ---- Adler-32 ----
+
+// Low 16 bits s1, high 16 bits s2. A null buffer sets the value to 1 (the start value) and does
+// nothing else; a count of 0 leaves it unchanged.
+void Adler32Update(DWORD& adler, std::size_t count, const void* buffer);

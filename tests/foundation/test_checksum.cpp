@@ -1,0 +1,170 @@
+#include "foundation/checksum.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+DWORD ZipCrc(const void* data, std::size_t n)
+{
+    DWORD crc = 0xFFFFFFFFu;
+    Crc32Update(data, n, crc);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+DWORD Adler(const void* data, std::size_t n)
+{
+    DWORD a = 0;
+    Adler32Update(a, 0, nullptr);
+    Adler32Update(a, n, data);
+    return a;
+}
+
+std::vector<BYTE> RandomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<BYTE> v(n);
+    for (auto& b : v)
+        b = static_cast<BYTE>(gen());
+    return v;
+}
+
+// Lengths around the 8-byte step of the CRC loop and the 5552-byte chunk of Adler-32.
+const std::size_t PeerLengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 5551, 5552, 5553, 11104, 11105,
+                                   16384, 16385, 32768 + 9, 40000};
+
+} // namespace
+
+TEST(Checksum, TableIsTheReflectedZipTable)
+{
+    DWORD built[256];
+    BuildCrc32Table(built);
+    const DWORD* table = Crc32Table();
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(built[i], table[i]);
+        EXPECT_EQ(table[i], static_cast<DWORD>(get_crc_table()[i]));
+    }
+}
+
+TEST(Checksum, PublishedCheckValues)
+{
+    InitChecksumUnit();
+    EXPECT_EQ(ZipCrc("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(Adler("Wikipedia", 9), 0x11E60398u);
+}
+
+TEST(Checksum, UpdateNeverInverts)
+{
+    DWORD crc = 0;
+    Crc32Update("", 0, crc);
+    EXPECT_EQ(crc, 0u);
+    Crc32UpdateByte(0, crc);
+    EXPECT_EQ(crc, 0u); // table[0] is 0: no inversion on the way in or out
+    crc = 0xFFFFFFFFu;
+    Crc32UpdateByte('1', crc);
+    DWORD crc2 = 0xFFFFFFFFu;
+    Crc32Update("1", 1, crc2);
+    EXPECT_EQ(crc, crc2);
+}
+
+TEST(Checksum, AdlerCountZeroKeepsValueNullBufferRestarts)
+{
+    DWORD a = 0x12345678u;
+    const char byte = 'x';
+    Adler32Update(a, 0, &byte);
+    EXPECT_EQ(a, 0x12345678u);
+    Adler32Update(a, 100, nullptr);
+    EXPECT_EQ(a, 1u);
+}
+
+// Every byte 0xFF is the worst case for the sums within a chunk.
+TEST(Checksum, AdlerWorstCaseBytesMatchZlib)
+{
+    const std::vector<BYTE> ff(5552 * 4 + 3, 0xFF);
+    for (std::size_t n : PeerLengths) {
+        if (n > ff.size())
+            continue;
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Adler(ff.data(), n), adler32(1, ff.data(), static_cast<uInt>(n)));
+    }
+}
+
+TEST(Checksum, PiecesGiveTheSameValueAsOneBuffer)
+{
+    const auto data = RandomBytes(30011, 7);
+    const DWORD wholeCrc = ZipCrc(data.data(), data.size());
+    const DWORD wholeAdler = Adler(data.data(), data.size());
+    for (std::size_t piece : {1u, 3u, 8u, 13u, 5552u, 5553u, 8191u}) {
+        SCOPED_TRACE(piece);
+        DWORD crc = 0xFFFFFFFFu;
+        DWORD adler = 1;
+        for (std::size_t at = 0; at < data.size(); at += piece) {
+            const std::size_t n = std::min(piece, data.size() - at);
+            Crc32Update(data.data() + at, n, crc);
+            Adler32Update(adler, n, data.data() + at);
+        }
+        EXPECT_EQ(crc ^ 0xFFFFFFFFu, wholeCrc);
+        EXPECT_EQ(adler, wholeAdler);
+    }
+}
+
+TEST(Checksum, UnalignedBuffersGiveTheSameValue)
+{
+    const auto data = RandomBytes(1000, 3);
+    const DWORD expected = ZipCrc(data.data(), data.size());
+    std::vector<BYTE> shifted(data.size() + 8);
+    for (std::size_t off = 1; off < 8; ++off) {
+        SCOPED_TRACE(off);
+        std::copy(data.begin(), data.end(), shifted.begin() + static_cast<std::ptrdiff_t>(off));
+        EXPECT_EQ(ZipCrc(shifted.data() + off, data.size()), expected);
+    }
+}
+
+// python3's zlib is the outside reference: the same data, every length of the table.
+TEST(Checksum, MatchesPython3Zlib)
+{
+    const auto data = RandomBytes(40000, 11);
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kv_checksum_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "data.bin";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+
+    std::string lengths;
+    for (std::size_t n : PeerLengths)
+        lengths += std::to_string(n) + ",";
+    const std::string cmd =
+        "python3 -c \"import zlib,sys; d=open(sys.argv[1],'rb').read(); "
+        "[print(n, zlib.crc32(d[:n]), zlib.adler32(d[:n])) for n in (" + lengths + ")]\" '" +
+        file.string() + "'";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe))
+        out += buf;
+    ASSERT_EQ(::pclose(pipe), 0) << "python3 failed";
+    std::filesystem::remove_all(dir);
+
+    std::istringstream lines(out);
+    std::size_t n = 0, rows = 0;
+    unsigned long long crc = 0, adler = 0;
+    while (lines >> n >> crc >> adler) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(ZipCrc(data.data(), n), crc);
+        EXPECT_EQ(Adler(data.data(), n), adler);
+        ++rows;
+    }
+    EXPECT_EQ(rows, std::size(PeerLengths));
+}
