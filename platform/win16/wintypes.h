@@ -40,3 +40,18 @@ constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 constexpr BYTE LOBYTE(WORD v) { return static_cast<BYTE>(v & 0xFF); }
 constexpr BYTE HIBYTE(WORD v) { return static_cast<BYTE>((v >> 8) & 0xFF); }
 constexpr DWORD MAKELONG(WORD lo, WORD hi) { return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16); }
+
+// Further types of the window and process functions.
+using SHORT = std::int16_t;
+using LONG_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using LPVOID = void*;
+using ATOM = WORD;
+using HANDLE = std::uintptr_t;
+using HGLOBAL = HANDLE;
+using HMENU = std::uintptr_t;
+
+struct POINT {
+    LONG x = 0;
+    LONG y = 0;
+};

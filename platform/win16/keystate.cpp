@@ -1,0 +1,181 @@
+// USER key state, kept by an application event filter.
+//
+// Windows keeps a key-state table per thread that follows the input messages the thread takes
+// from its queue; here Qt's key and mouse events take that place. The table lives in the platform
+// library, so the codec libraries see the same Escape as the program.
+#include "platform/win16/keystate.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <array>
+
+namespace {
+
+// ---- the table ----
+
+constexpr BYTE kDown = 0x80;
+constexpr BYTE kToggled = 0x01;
+
+struct KeyTable {
+    std::array<BYTE, 256> state{};
+    std::array<bool, 256> pressedSinceAsk{};
+};
+
+KeyTable& Keys()
+{
+    static KeyTable table;
+    return table;
+}
+
+struct QtKeyRow {
+    int qtKey;
+    int vk;
+};
+
+constexpr QtKeyRow kQtKeys[] = {
+    {Qt::Key_Escape, VK_ESCAPE},     {Qt::Key_Tab, VK_TAB},         {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Backspace, VK_BACK},    {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Insert, VK_INSERT},     {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_Print, VK_SNAPSHOT},    {Qt::Key_Clear, VK_CLEAR},     {Qt::Key_Home, VK_HOME},
+    {Qt::Key_End, VK_END},           {Qt::Key_Left, VK_LEFT},       {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},       {Qt::Key_Down, VK_DOWN},       {Qt::Key_PageUp, VK_PRIOR},
+    {Qt::Key_PageDown, VK_NEXT},     {Qt::Key_Shift, VK_SHIFT},     {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},          {Qt::Key_AltGr, VK_MENU},      {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_NumLock, VK_NUMLOCK},   {Qt::Key_ScrollLock, VK_SCROLL}, {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_Help, VK_HELP},         {Qt::Key_Asterisk, VK_MULTIPLY}, {Qt::Key_Plus, VK_ADD},
+    {Qt::Key_Minus, VK_SUBTRACT},    {Qt::Key_Slash, VK_DIVIDE},
+};
+
+// Toggle keys flip their low bit on each press, as the lights on the keyboard do.
+void Press(int vk)
+{
+    KeyTable& k = Keys();
+    if ((k.state[vk] & kDown) == 0)
+        k.state[vk] ^= kToggled;
+    k.state[vk] |= kDown;
+    k.pressedSinceAsk[vk] = true;
+}
+
+void Release(int vk)
+{
+    Keys().state[vk] &= static_cast<BYTE>(~kDown);
+}
+
+int VirtualKeyOfButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return VK_LBUTTON;
+    case Qt::RightButton: return VK_RBUTTON;
+    case Qt::MiddleButton: return VK_MBUTTON;
+    default: return 0;
+    }
+}
+
+// The modifiers an ordinary event carries are the truth for Shift, Ctrl and Alt (a key may have
+// gone down while another program had the focus).
+void SyncModifiers(Qt::KeyboardModifiers m)
+{
+    kvwin::SetKeyDown(VK_SHIFT, (m & Qt::ShiftModifier) != 0);
+    kvwin::SetKeyDown(VK_CONTROL, (m & Qt::ControlModifier) != 0);
+    kvwin::SetKeyDown(VK_MENU, (m & Qt::AltModifier) != 0);
+}
+
+class KeyStateFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            const int vk = kvwin::VirtualKeyOfQtKey(ke->key());
+            if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU)
+                SyncModifiers(ke->modifiers());
+            if (vk != 0 && !(e->type() == QEvent::KeyPress && ke->isAutoRepeat() &&
+                             (Keys().state[vk] & kDown)))
+                kvwin::SetKeyDown(vk, e->type() == QEvent::KeyPress);
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            SyncModifiers(me->modifiers());
+            if (const int vk = VirtualKeyOfButton(me->button()))
+                kvwin::SetKeyDown(vk, e->type() != QEvent::MouseButtonRelease);
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+QPointer<KeyStateFilter>& TheFilter()
+{
+    static QPointer<KeyStateFilter> filter;
+    return filter;
+}
+
+}  // namespace
+
+// ---- exported functions ----
+
+SHORT GetKeyState(int virtualKey)
+{
+    if (virtualKey < 0 || virtualKey > 255)
+        return 0;
+    const BYTE s = Keys().state[virtualKey];
+    return static_cast<SHORT>(((s & kDown) ? 0x8000 : 0) | (s & kToggled));
+}
+
+SHORT GetAsyncKeyState(int virtualKey)
+{
+    if (virtualKey < 0 || virtualKey > 255)
+        return 0;
+    KeyTable& k = Keys();
+    const bool pressed = k.pressedSinceAsk[virtualKey];
+    k.pressedSinceAsk[virtualKey] = false;
+    return static_cast<SHORT>(((k.state[virtualKey] & kDown) ? 0x8000 : 0) | (pressed ? 1 : 0));
+}
+
+namespace kvwin {
+
+void InstallKeyStateFilter()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || !TheFilter().isNull())
+        return;
+    TheFilter() = new KeyStateFilter();
+    TheFilter()->setParent(app);
+    app->installEventFilter(TheFilter().data());
+}
+
+int VirtualKeyOfQtKey(int qtKey)
+{
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey;  // Windows uses the ASCII codes of capitals and digits
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return VK_F1 + (qtKey - Qt::Key_F1);
+    for (const QtKeyRow& row : kQtKeys)
+        if (row.qtKey == qtKey)
+            return row.vk;
+    return 0;
+}
+
+void SetKeyDown(int virtualKey, bool down)
+{
+    if (virtualKey <= 0 || virtualKey > 255)
+        return;
+    const bool isDown = (Keys().state[virtualKey] & kDown) != 0;
+    if (down && !isDown)
+        Press(virtualKey);
+    else if (!down && isDown)
+        Release(virtualKey);
+}
+
+}  // namespace kvwin

@@ -1,0 +1,153 @@
+// USER message boxes and the beep, over Qt's message box.
+#include "platform/win16/msgbox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/win16/user.h"
+
+namespace {
+
+struct BoxState {
+    std::string title = "Korvane";
+    kvwin::MessageBoxHook hook;
+};
+
+BoxState& Box()
+{
+    static BoxState state;
+    return state;
+}
+
+const std::vector<int>& ButtonsOf(UINT type)
+{
+    static const std::vector<int> sets[] = {
+        {IDOK},                       // MB_OK
+        {IDOK, IDCANCEL},             // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE}, // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},      // MB_YESNOCANCEL
+        {IDYES, IDNO},                // MB_YESNO
+        {IDRETRY, IDCANCEL},          // MB_RETRYCANCEL
+    };
+    const UINT set = type & MB_TYPEMASK;
+    return sets[set < 6 ? set : 0];
+}
+
+int DefaultIndex(UINT type)
+{
+    const int index = static_cast<int>((type & MB_DEFMASK) >> 8);
+    return index < static_cast<int>(ButtonsOf(type).size()) ? index : 0;
+}
+
+QMessageBox::StandardButton QtButtonOf(int id)
+{
+    switch (id) {
+    case IDOK: return QMessageBox::Ok;
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDABORT: return QMessageBox::Abort;
+    case IDRETRY: return QMessageBox::Retry;
+    case IDIGNORE: return QMessageBox::Ignore;
+    case IDYES: return QMessageBox::Yes;
+    default: return QMessageBox::No;
+    }
+}
+
+QMessageBox::Icon QtIconOf(UINT type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+// Escape and the close box answer Cancel where the set has it, else the only OK; a box without
+// either cannot be closed that way, as on Windows.
+int EscapeAnswer(UINT type)
+{
+    for (int id : ButtonsOf(type))
+        if (id == IDCANCEL)
+            return id;
+    return (type & MB_TYPEMASK) == MB_OK ? IDOK : 0;
+}
+
+int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
+{
+    QWidget* parent = kvwin::WidgetOf(owner);
+    QMessageBox box(QtIconOf(type), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::NoButton, parent);
+    const auto& ids = ButtonsOf(type);
+    std::vector<QAbstractButton*> buttons;
+    for (int id : ids)
+        buttons.push_back(box.addButton(QtButtonOf(id)));
+    box.setDefaultButton(static_cast<QPushButton*>(buttons[static_cast<size_t>(DefaultIndex(type))]));
+    const int escape = EscapeAnswer(type);
+    if (escape != 0)
+        box.setEscapeButton(buttons[static_cast<size_t>(
+            std::find(ids.begin(), ids.end(), escape) - ids.begin())]);
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return ids[i];
+    return escape != 0 ? escape : ids[static_cast<size_t>(DefaultIndex(type))];
+}
+
+}  // namespace
+
+// ---- exported functions ----
+
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+    const std::string t = text ? text : "";
+    const std::string c = caption ? caption : Box().title;
+    if (Box().hook)
+        return Box().hook(owner, t, c, type);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+        return ButtonsOf(type)[static_cast<size_t>(DefaultIndex(type))];
+    }
+    return ShowQtBox(owner, t, c, type);
+}
+
+BOOL MessageBeep(UINT)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+        QApplication::beep();
+    return TRUE;
+}
+
+namespace kvwin {
+
+void SetApplicationTitle(const std::string& title)
+{
+    Box().title = title;
+}
+
+std::string ApplicationTitle()
+{
+    return Box().title;
+}
+
+int MessageBoxButtonCount(UINT type)
+{
+    return static_cast<int>(ButtonsOf(type).size());
+}
+
+int MessageBoxButtonId(UINT type, int index)
+{
+    const auto& ids = ButtonsOf(type);
+    return index >= 0 && index < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(index)] : 0;
+}
+
+void SetMessageBoxHook(MessageBoxHook hook)
+{
+    Box().hook = std::move(hook);
+}
+
+}  // namespace kvwin

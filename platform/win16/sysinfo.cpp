@@ -1,0 +1,195 @@
+// KERNEL system information as a 16-bit program sees it on this platform.
+#include "platform/win16/sysinfo.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host/hostpath.h"
+
+extern char** environ;
+
+namespace kvwin::detail {
+namespace {
+
+// FIXME: reads platform.ini by hand until the profile functions land in the platform library;
+// then GetPrivateProfileString replaces it.
+std::string PlatformSetting(const char* section, const char* key)
+{
+    std::ifstream in(kvhost::WindowsDirectoryHost() + "/platform.ini");
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            const size_t close = line.find(']');
+            inSection = close != std::string::npos &&
+                        strcasecmp(line.substr(1, close - 1).c_str(), section) == 0;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (inSection && eq != std::string::npos &&
+            strcasecmp(line.substr(0, eq).c_str(), key) == 0)
+            return line.substr(eq + 1);
+    }
+    return std::string();
+}
+
+UINT CopyOut(const std::string& text, LPSTR buffer, UINT size)
+{
+    if (buffer == nullptr || size <= text.size())
+        return static_cast<UINT>(text.size() + 1);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<UINT>(text.size());
+}
+
+struct Kernel {
+    UINT errorMode = 0;
+    std::vector<char> environment;
+};
+
+Kernel& TheKernel()
+{
+    static Kernel k;
+    return k;
+}
+
+}  // namespace
+}  // namespace kvwin::detail
+
+using kvwin::detail::CopyOut;
+
+// ---- exported functions ----
+
+// GetWindowsDirectory: Windows answers its own folder; here the settings folder of the user.
+UINT GetWindowsDirectory(LPSTR buffer, UINT size)
+{
+    return CopyOut(kvwin::WindowsPathOfHost(kvhost::WindowsDirectoryHost()), buffer, size);
+}
+
+// GetSystemDirectory: the SYSTEM folder inside the Windows directory; nothing lives there.
+UINT GetSystemDirectory(LPSTR buffer, UINT size)
+{
+    return CopyOut(kvwin::WindowsPathOfHost(kvhost::WindowsDirectoryHost()) + "\\SYSTEM", buffer,
+                   size);
+}
+
+// GetModuleFileName: the program file for the program's own module (0 or its instance).
+// FIXME: the names of loaded libraries come with the module functions.
+int GetModuleFileName(HMODULE, LPSTR buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return 0;
+    const std::string name = kvwin::WindowsPathOfHost(kvwin::ModuleHostPath());
+    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+DWORD GetVersion()
+{
+    switch (kvwin::CurrentWindowsFlavour()) {
+    case kvwin::WindowsFlavour::Win95:
+        return 0x07005F03;  // Windows 3.95 on DOS 7.0
+    case kvwin::WindowsFlavour::Win31:
+        return 0x06160A03;  // Windows 3.10 on DOS 6.22
+    case kvwin::WindowsFlavour::Nt4:
+    default:
+        return 0x05000A03;  // NT shows 16-bit programs Windows 3.10 on DOS 5.0
+    }
+}
+
+DWORD GetWinFlags()
+{
+    const DWORD flags = WF_PMODE | WF_CPU486 | WF_ENHANCED | WF_80x87;
+    return kvwin::CurrentWindowsFlavour() == kvwin::WindowsFlavour::Nt4 ? flags | WF_WINNT : flags;
+}
+
+UINT SetErrorMode(UINT mode)
+{
+    const UINT old = kvwin::detail::TheKernel().errorMode;
+    kvwin::detail::TheKernel().errorMode = mode;
+    return old;
+}
+
+// GetDOSEnvironment: built once from the process's environment, as DOS hands it over at start.
+LPSTR GetDOSEnvironment()
+{
+    auto& env = kvwin::detail::TheKernel().environment;
+    if (env.empty()) {
+        for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+            env.insert(env.end(), *e, *e + std::strlen(*e) + 1);
+        env.push_back('\0');
+    }
+    return env.data();
+}
+
+DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size)
+{
+    const char* value = name ? std::getenv(name) : nullptr;
+    if (value == nullptr) {
+        if (buffer != nullptr && size > 0)
+            buffer[0] = '\0';
+        return 0;
+    }
+    return CopyOut(value, buffer, size);
+}
+
+// ---- the platform's side ----
+
+namespace kvwin {
+
+WindowsFlavour CurrentWindowsFlavour()
+{
+    const std::string v = detail::PlatformSetting("Windows", "Version");
+    if (v == "95")
+        return WindowsFlavour::Win95;
+    if (v == "3.1" || v == "31")
+        return WindowsFlavour::Win31;
+    return WindowsFlavour::Nt4;
+}
+
+DWORD Win32Version()
+{
+    switch (CurrentWindowsFlavour()) {
+    case WindowsFlavour::Win95:
+        return 0xC3B60004;  // 4.0 build 950, high bit: not NT
+    case WindowsFlavour::Win31:
+        return 0;
+    case WindowsFlavour::Nt4:
+    default:
+        return 0x05650004;  // 4.0 build 1381
+    }
+}
+
+std::string ModuleHostPath()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string("/korvane");
+}
+
+// FIXME: uses the default drives (C: the home folder, Z: the root) until the drive table offers
+// the way back from a host path.
+std::string WindowsPathOfHost(const std::string& hostPath)
+{
+    const char* home = std::getenv("HOME");
+    std::string h = home ? home : "";
+    while (h.size() > 1 && h.back() == '/')
+        h.pop_back();
+    std::string result;
+    if (!h.empty() && h != "/" && (hostPath == h || hostPath.rfind(h + "/", 0) == 0))
+        result = "C:" + (hostPath.size() > h.size() ? hostPath.substr(h.size()) : "/");
+    else
+        result = "Z:" + hostPath;
+    std::replace(result.begin(), result.end(), '/', '\\');
+    return result;
+}
+
+}  // namespace kvwin
