@@ -1,0 +1,541 @@
+#include "platform/win16/profile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
+#include "platform/win16/intl.h"
+
+// ---- constants -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kWinIni = "WIN.INI";
+constexpr const char* kIntlSection = "intl";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+}  // namespace
+
+// ---- types ---------------------------------------------------------------------------------
+
+namespace kvprofile {
+
+namespace {
+
+// One line of a profile file as the functions see it. Every line is kept as read, so that a
+// write changes only the lines it must and keeps comments and lines it does not understand.
+struct IniLine {
+    enum class Kind { Other, Section, Key };
+    Kind kind = Kind::Other;
+    std::string name;   // section or key name, blanks trimmed
+    std::string value;  // key value, blanks trimmed, quotes kept
+    std::string text;   // the line as read, without its line end
+};
+
+struct IniFile {
+    std::vector<IniLine> lines;
+    bool bom = false;
+};
+
+// The lines of one section: its header line and the end (the next header or the end of file).
+struct SectionRange {
+    size_t header;
+    size_t end;
+};
+
+// ---- parsing -------------------------------------------------------------------------------
+
+std::string_view Trim(std::string_view s)
+{
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos)
+        return {};
+    const size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+// Names of sections and keys are compared without case, over the whole of UTF-8. Upper-casing
+// keeps the byte length, so equal names give equal upper-case copies.
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::string ua(a), ub(b);
+    AnsiUpperBuff(ua.data(), static_cast<UINT>(ua.size()));
+    AnsiUpperBuff(ub.data(), static_cast<UINT>(ub.size()));
+    return ua == ub;
+}
+
+// A "[name]" line is a section header (a missing "]" takes the rest of the line); a line with
+// "=" is a key. Lines starting with ";" are comments. A line without "=" is kept but is no key,
+// and so is a line whose key name is empty: no call can name it.
+IniLine ParseLine(std::string text)
+{
+    IniLine line;
+    const std::string_view t = Trim(text);
+    if (!t.empty() && t[0] == '[') {
+        const size_t close = t.find(']');
+        line.kind = IniLine::Kind::Section;
+        line.name = Trim(t.substr(1, close == std::string_view::npos ? close : close - 1));
+    } else if (!t.empty() && t[0] != ';') {
+        const size_t eq = t.find('=');
+        if (eq != std::string_view::npos && !Trim(t.substr(0, eq)).empty()) {
+            line.kind = IniLine::Kind::Key;
+            line.name = Trim(t.substr(0, eq));
+            line.value = Trim(t.substr(eq + 1));
+        }
+    }
+    line.text = std::move(text);
+    return line;
+}
+
+// Both CR LF and LF-only files are read; a CR before the LF is no part of the line.
+IniFile ParseFile(std::string_view data)
+{
+    IniFile file;
+    if (data.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        file.bom = true;
+        data.remove_prefix(kUtf8Bom.size());
+    }
+    while (!data.empty()) {
+        size_t nl = data.find('\n');
+        std::string_view raw = data.substr(0, nl);
+        data.remove_prefix(nl == std::string_view::npos ? data.size() : nl + 1);
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        file.lines.push_back(ParseLine(std::string(raw)));
+    }
+    return file;
+}
+
+// The first section of that name wins, as on Windows.
+std::optional<SectionRange> FindSection(const IniFile& file, std::string_view section)
+{
+    const auto& lines = file.lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != IniLine::Kind::Section || !SameName(lines[i].name, section))
+            continue;
+        size_t end = i + 1;
+        while (end < lines.size() && lines[end].kind != IniLine::Kind::Section)
+            ++end;
+        return SectionRange{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> FindKey(const IniFile& file, const SectionRange& range, std::string_view key)
+{
+    for (size_t i = range.header + 1; i < range.end; ++i)
+        if (file.lines[i].kind == IniLine::Kind::Key && SameName(file.lines[i].name, key))
+            return i;
+    return std::nullopt;
+}
+
+// One pair of double quotes around a value is no part of it.
+std::string_view Unquote(std::string_view value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// ---- file access ---------------------------------------------------------------------------
+
+bool HasFolder(std::string_view name) { return name.find_first_of("\\/:") != std::string_view::npos; }
+
+// A file in the Windows directory is found without case, as on a FAT disk; a new file keeps
+// the case it is given.
+std::string WindowsDirectoryFile(const std::string& name)
+{
+    const std::string dir = kvhost::WindowsDirectoryHost();
+    const std::string exact = dir + "/" + name;
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0)
+        return exact;
+    if (DIR* d = opendir(dir.c_str())) {
+        std::string found;
+        while (const dirent* e = readdir(d)) {
+            if (SameName(e->d_name, name)) {
+                found = dir + "/" + e->d_name;
+                break;
+            }
+        }
+        closedir(d);
+        if (!found.empty())
+            return found;
+    }
+    return exact;
+}
+
+// The host path of a profile file: a bare name lives in the Windows directory, anything else is
+// a Windows path. A null name is WIN.INI, as on Windows.
+std::optional<std::string> ProfilePath(LPCSTR fileName)
+{
+    const std::string name = fileName != nullptr ? fileName : kWinIni;
+    if (name.empty())
+        return std::nullopt;
+    if (!HasFolder(name))
+        return WindowsDirectoryFile(name);
+    return kvhost::HostPathOf(name);
+}
+
+bool IsWinIni(LPCSTR fileName)
+{
+    return fileName == nullptr || (!HasFolder(fileName) && SameName(fileName, kWinIni));
+}
+
+// The file is read afresh at every call, so a change made by another program is seen at once;
+// profile files are small and read rarely enough that no cache is worth its staleness.
+// A missing file reads as empty; nullopt means the file exists but cannot be read.
+std::optional<IniFile> ReadProfile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::optional<IniFile>(IniFile{})
+                                                   : std::nullopt;
+    std::string data;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        data.append(buf, static_cast<size_t>(n));
+    const bool failed = n < 0;
+    close(fd);
+    if (failed)
+        return std::nullopt;
+    return ParseFile(data);
+}
+
+std::string Serialize(const IniFile& file)
+{
+    std::string out = file.bom ? std::string(kUtf8Bom) : std::string();
+    for (const IniLine& line : file.lines) {
+        out += line.text;
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file is replaced only when its new contents are complete on disk: written to a new name
+// in the same folder, synced, then renamed over the old one. A link to the file stays a link;
+// its target is replaced. A new file is private to the user (mode 0600); an existing one keeps
+// its mode.
+bool ReplaceProfile(const std::string& path, const IniFile& file)
+{
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = true;
+    if (stat(target.c_str(), &st) == 0)
+        ok = fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd, Serialize(file)) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return true;
+}
+
+// ---- reading -------------------------------------------------------------------------------
+
+// Copies a list of zero-terminated strings ending in a second zero. When it does not fit, the
+// last string is cut and followed by two zeros, and the count is size - 2, as Windows does.
+int CopyList(const std::vector<std::string>& items, LPSTR buffer, int size)
+{
+    std::string list;
+    for (const std::string& item : items) {
+        list += item;
+        list += '\0';
+    }
+    list += '\0';
+    if (size == 1) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    if (list.size() <= static_cast<size_t>(size)) {
+        std::memcpy(buffer, list.data(), list.size());
+        return static_cast<int>(list.size() - 1);
+    }
+    std::memcpy(buffer, list.data(), static_cast<size_t>(size - 2));
+    buffer[size - 2] = '\0';
+    buffer[size - 1] = '\0';
+    return size - 2;
+}
+
+// Copies a value cut to the room minus one, zero-terminated; the count is the bytes copied.
+// A cut never splits a UTF-8 sequence: it stops before the character that does not fit.
+int CopyValue(std::string_view value, LPSTR buffer, int size)
+{
+    const std::string text(value);
+    const char* s = text.c_str();
+    const size_t room = static_cast<size_t>(size - 1);
+    size_t n = 0;
+    while (n < text.size()) {
+        const size_t step = s[n] == '\0' ? 1 : static_cast<size_t>(AnsiNext(s + n) - (s + n));
+        if (n + step > room)
+            break;
+        n += step;
+    }
+    std::memcpy(buffer, s, n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+std::vector<std::string> SectionNames(const IniFile& file)
+{
+    std::vector<std::string> names;
+    for (const IniLine& line : file.lines)
+        if (line.kind == IniLine::Kind::Section)
+            names.push_back(line.name);
+    return names;
+}
+
+std::vector<std::string> KeyNames(const IniFile& file, std::string_view section, bool addIntl)
+{
+    std::vector<std::string> names;
+    if (const auto range = FindSection(file, section)) {
+        for (size_t i = range->header + 1; i < range->end; ++i)
+            if (file.lines[i].kind == IniLine::Kind::Key)
+                names.push_back(file.lines[i].name);
+    }
+    if (addIntl) {
+        for (const auto& [key, value] : kvintl::LocaleIntlSettings()) {
+            bool held = false;
+            for (const std::string& n : names)
+                held = held || SameName(n, key);
+            if (!held)
+                names.push_back(key);
+        }
+    }
+    return names;
+}
+
+std::optional<std::string> LocaleIntlValue(std::string_view key)
+{
+    for (const auto& [name, value] : kvintl::LocaleIntlSettings())
+        if (SameName(name, key))
+            return value;
+    return std::nullopt;
+}
+
+// The value of one key, from the file or, for [intl] of WIN.INI, from the locale.
+std::optional<std::string> LookUp(const IniFile& file, std::string_view section, std::string_view key,
+                                  bool intlFallback)
+{
+    if (const auto range = FindSection(file, section)) {
+        if (const auto at = FindKey(file, *range, key))
+            return std::string(Unquote(file.lines[*at].value));
+    }
+    if (intlFallback)
+        return LocaleIntlValue(key);
+    return std::nullopt;
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+// Applies one write to the lines; false when nothing changes.
+bool ApplyWrite(IniFile& file, std::string_view section, LPCSTR key, LPCSTR value)
+{
+    auto& lines = file.lines;
+    const auto range = FindSection(file, section);
+    if (key == nullptr) {
+        if (!range)
+            return false;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
+                    lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+        return true;
+    }
+    const auto at = range ? FindKey(file, *range, key) : std::nullopt;
+    if (value == nullptr) {
+        if (!at)
+            return false;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
+        return true;
+    }
+    if (at) {
+        IniLine& line = lines[*at];
+        if (line.value == value)
+            return false;
+        line = ParseLine(line.name + "=" + value);
+        return true;
+    }
+    IniLine added = ParseLine(std::string(key) + "=" + value);
+    if (range) {
+        // After the section's last key, so that comments and blank lines before the next
+        // section stay where they are.
+        size_t pos = range->header + 1;
+        for (size_t i = range->header + 1; i < range->end; ++i)
+            if (lines[i].kind == IniLine::Kind::Key)
+                pos = i + 1;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pos), std::move(added));
+        return true;
+    }
+    if (!lines.empty() && !Trim(lines.back().text).empty())
+        lines.push_back(ParseLine(""));
+    lines.push_back(ParseLine("[" + std::string(section) + "]"));
+    lines.push_back(std::move(added));
+    return true;
+}
+
+bool HasLineBreak(LPCSTR s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
+
+}  // namespace
+
+}  // namespace kvprofile
+
+using namespace kvprofile;
+
+// ---- private profile files -----------------------------------------------------------------
+
+// GetPrivateProfileString: Windows copies the value of a key of an INI file (or the default)
+// into the buffer, cut to size - 1, and returns the count copied. A null key gives every key
+// name of the section, a null section every section name, each zero-terminated with a second
+// zero at the end (cut: size - 2). Names match without case, the first match wins, blanks
+// around names and values and one pair of quotes around a value are dropped; trailing blanks
+// of the default are dropped too.
+// Here a bare file name is in the Windows directory, any other is a Windows path of the drive
+// table; [intl] keys that WIN.INI lacks come from the Linux locale. A cut never splits a UTF-8
+// character.
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                            int size, LPCSTR fileName)
+{
+    if (buffer == nullptr || size <= 0)
+        return 0;
+    const std::string_view fallback = Trim(defaultValue != nullptr ? defaultValue : "");
+    const auto path = ProfilePath(fileName);
+    const auto file = path ? ReadProfile(*path) : std::nullopt;
+    const IniFile empty;
+    const IniFile& ini = file ? *file : empty;
+    const bool intl = IsWinIni(fileName) && section != nullptr && SameName(section, kIntlSection);
+    if (section == nullptr)
+        return CopyList(SectionNames(ini), buffer, size);
+    if (key == nullptr) {
+        const auto names = KeyNames(ini, section, intl);
+        // A section without keys gives the default, as a single value.
+        if (names.empty())
+            return CopyValue(fallback, buffer, size);
+        return CopyList(names, buffer, size);
+    }
+    const auto value = LookUp(ini, section, key, intl);
+    return CopyValue(value ? std::string_view(*value) : fallback, buffer, size);
+}
+
+// GetPrivateProfileInt: Windows reads a key's value as a number; the default when the key is
+// missing or empty, 0 when the value does not begin with a number.
+// Here, as on Windows NT: blanks, an optional sign, then decimal digits or "0x" and hexadecimal
+// digits, with 32-bit wrap-around, so "-1" gives 0xFFFFFFFF (Windows 3.1 stopped at the "x" of
+// "0x10" and gave 0 for negative numbers; the program runs as NT by default).
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName)
+{
+    char buf[64];
+    if (GetPrivateProfileString(section, key, "", buf, sizeof buf, fileName) == 0)
+        return static_cast<UINT>(defaultValue);
+    const char* p = buf;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    UINT base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    UINT result = 0;
+    for (;; ++p) {
+        UINT digit;
+        if (*p >= '0' && *p <= '9')
+            digit = static_cast<UINT>(*p - '0');
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = static_cast<UINT>(*p - 'a' + 10);
+        else if (base == 16 && *p >= 'A' && *p <= 'F')
+            digit = static_cast<UINT>(*p - 'A' + 10);
+        else
+            break;
+        result = result * base + digit;
+    }
+    return negative ? 0u - result : result;
+}
+
+// WritePrivateProfileString: Windows sets a key of an INI file, creating the section and the
+// file as needed; a null value deletes the key, a null key erases the section with all its
+// lines, and three nulls only flush Windows' cache. The rest of the file is kept as it was.
+// Here the file is replaced atomically and written with CR LF line ends. A section, key or
+// value holding a line break is refused (FALSE): written as it is, it would add lines of its
+// own to the file.
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    if (section == nullptr)
+        return key == nullptr && value == nullptr ? TRUE : FALSE;
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+        return FALSE;
+    const auto path = ProfilePath(fileName);
+    if (!path)
+        return FALSE;
+    auto file = ReadProfile(*path);
+    if (!file)
+        return FALSE;
+    if (!ApplyWrite(*file, section, key, value))
+        return TRUE;
+    return ReplaceProfile(*path, *file) ? TRUE : FALSE;
+}
+
+// ---- WIN.INI -------------------------------------------------------------------------------
+
+// GetProfileString: GetPrivateProfileString on WIN.INI.
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size)
+{
+    return GetPrivateProfileString(section, key, defaultValue, buffer, size, kWinIni);
+}
+
+// GetProfileInt: GetPrivateProfileInt on WIN.INI.
+UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue)
+{
+    return GetPrivateProfileInt(section, key, defaultValue, kWinIni);
+}
+
+// WriteProfileString: WritePrivateProfileString on WIN.INI.
+BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value)
+{
+    return WritePrivateProfileString(section, key, value, kWinIni);
+}

@@ -1,0 +1,403 @@
+// Conformance tables for the profile (INI file) functions: each row is a call with the result
+// Windows gives and the bytes it leaves in the buffer. The same tables run over CR LF and
+// LF-only files.
+#include "platform/win16/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned char kSentinel = 0xA5;
+
+// Each test gets its own home and Windows directory, and the C locale.
+class ProfileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kvprofile.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        setenv("LC_ALL", "C", 1);
+        unsetenv("LOCPATH");
+        windir_ = root_ + "/config/korvane";
+        fs::create_directories(windir_);
+    }
+    void TearDown() override
+    {
+        unsetenv("LC_ALL");
+        unsetenv("LOCPATH");
+        fs::remove_all(root_);
+    }
+
+    // Writes a file in the Windows directory; lines are given with "\n" and written with CR LF
+    // when asked.
+    void WriteFile(const std::string& name, const std::string& text, bool crlf = false)
+    {
+        std::string data;
+        for (char c : text) {
+            if (c == '\n' && crlf)
+                data += '\r';
+            data += c;
+        }
+        std::ofstream(windir_ + "/" + name, std::ios::binary) << data;
+    }
+    std::string ReadFile(const std::string& name)
+    {
+        std::ifstream in(windir_ + "/" + name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::vector<std::string> DirEntries()
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(windir_))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    std::string root_;
+    std::string windir_;
+};
+
+const char kSample[] =
+    "; leading comment\n"
+    "orphan=before any section\n"
+    "[Section1]\n"
+    "  name1 = value1  \n"
+    "Name2=\"quoted value\"\n"
+    "name3=\n"
+    "a line without equals\n"
+    "\n"
+    "; comment in section\n"
+    "name4 = \"only leading\n"
+    "[section1]\n"
+    "name1=second section is never read\n"
+    "[ Spaced ]\n"
+    "key=  spaced  \n"
+    "[Unicode]\n"
+    "gr\xC3\xB6\xC3\x9F" "e=\xC3\xA4\xC3\xB6\xC3\xBC\n"
+    "[Empty]\n"
+    "[Quotes]\n"
+    "q1=\"\"\n"
+    "q2=\"a\"b\"\n"
+    "=no name";
+
+struct GetRow {
+    const char* section;
+    const char* key;
+    const char* def;
+    int size;
+    int result;
+    std::string bytes;  // everything the call writes into the buffer
+    const char* note;
+};
+
+using namespace std::string_literals;
+
+const GetRow kGetRows[] = {
+    {"Section1", "name1", "d", 64, 6, "value1\0"s, "blanks around names and values dropped"},
+    {"SECTION1", "NAME1", "d", 64, 6, "value1\0"s, "names match without case"},
+    {"section1", "name2", "d", 64, 12, "quoted value\0"s, "one pair of quotes dropped"},
+    {"section1", "name3", "def", 64, 0, "\0"s, "an empty value is a value"},
+    {"section1", "missing", "def  ", 64, 3, "def\0"s, "trailing blanks of the default dropped"},
+    {"section1", "missing", nullptr, 64, 0, "\0"s, "null default is empty"},
+    {"nosuch", "name1", "def", 64, 3, "def\0"s, "missing section gives the default"},
+    {"section1", "name1", "d", 4, 3, "val\0"s, "cut to size - 1"},
+    {"section1", "name1", "d", 1, 0, "\0"s, "room for the zero only"},
+    {"section1", "missing", "default", 4, 3, "def\0"s, "the default is cut too"},
+    {"section1", "name4", "d", 64, 13, "\"only leading\0"s, "a lone quote stays"},
+    {"spaced", "KEY", "d", 64, 6, "spaced\0"s, "blanks inside brackets dropped"},
+    {"section1", "orphan", "d", 64, 1, "d\0"s, "lines before any section belong to none"},
+    {"section1", "a line without equals", "d", 64, 1, "d\0"s, "a line without = is no key"},
+    {"section1", "; comment in section", "d", 64, 1, "d\0"s, "comments are no keys"},
+    {"section1", "", "d", 64, 1, "d\0"s, "an empty key name matches nothing"},
+    {"Unicode", "GR\xC3\x96\xC3\x9F" "E", "d", 64, 6, "\xC3\xA4\xC3\xB6\xC3\xBC\0"s,
+     "UTF-8 names match without case"},
+    {"Unicode", "gr\xC3\xB6\xC3\x9F" "e", "d", 4, 2, "\xC3\xA4\0"s, "a cut never splits a character"},
+    {"quotes", "q1", "d", 64, 0, "\0"s, "empty quotes give an empty value"},
+    {"quotes", "q2", "d", 64, 3, "a\"b\0"s, "only the outer pair of quotes goes"},
+    {"section1", nullptr, "d", 64, 24, "name1\0Name2\0name3\0name4\0\0"s,
+     "null key: every key of the first section"},
+    {"section1", nullptr, "d", 8, 6, "name1\0\0\0"s, "key list cut: size - 2, two zeros"},
+    {"section1", nullptr, "d", 10, 8, "name1\0Na\0\0"s, "last name cut, two zeros"},
+    {"Empty", nullptr, "def", 64, 3, "def\0"s, "no keys: the default"},
+    {"nosuch", nullptr, "def", 64, 3, "def\0"s, "missing section: the default"},
+    {nullptr, nullptr, "d", 64, 46,
+     "Section1\0section1\0Spaced\0Unicode\0Empty\0Quotes\0\0"s, "null section: every section"},
+    {nullptr, "name1", "d", 12, 10, "Section1\0s\0\0"s, "section list cut: size - 2"},
+    {nullptr, nullptr, "d", 2, 0, "\0\0"s, "no room for any name"},
+    {nullptr, nullptr, "d", 1, 0, "\0"s, "room for one zero"},
+};
+
+void RunGetTable(const char* fileName)
+{
+    for (size_t i = 0; i < std::size(kGetRows); ++i) {
+        const GetRow& row = kGetRows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.note);
+        std::vector<char> buf(static_cast<size_t>(row.size) + 16, static_cast<char>(kSentinel));
+        const int n = GetPrivateProfileString(row.section, row.key, row.def, buf.data(), row.size,
+                                              fileName);
+        EXPECT_EQ(n, row.result);
+        EXPECT_EQ(std::string(buf.data(), row.bytes.size()), row.bytes);
+        for (size_t b = row.bytes.size(); b < buf.size(); ++b)
+            ASSERT_EQ(static_cast<unsigned char>(buf[b]), kSentinel) << "byte " << b;
+    }
+}
+
+}  // namespace
+
+TEST_F(ProfileTest, GetTableOverCrLfFile)
+{
+    WriteFile("sample.ini", kSample, true);
+    RunGetTable("sample.ini");
+}
+
+TEST_F(ProfileTest, GetTableOverLfFile)
+{
+    WriteFile("sample.ini", kSample, false);
+    RunGetTable("sample.ini");
+}
+
+TEST_F(ProfileTest, GetWithoutBufferOrFile)
+{
+    EXPECT_EQ(GetPrivateProfileString("a", "b", "c", nullptr, 10, "sample.ini"), 0);
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(GetPrivateProfileString("a", "b", "c", buf, 0, "sample.ini"), 0);
+    EXPECT_EQ(buf[0], 'x');
+    // A missing file reads as empty.
+    EXPECT_EQ(GetPrivateProfileString("a", "b", "def", buf, 4, "missing.ini"), 3);
+    EXPECT_STREQ(buf, "def");
+}
+
+TEST_F(ProfileTest, IntTable)
+{
+    WriteFile("n.ini", "[n]\ndec=12\nlead= 42abc\nneg=-1\nhex=0x1F\nHEX=0X1f\nword=abc\nempty=\n"
+                       "plus=+7\nquoted=\"5\"\nwrap=4294967297\nneghex=-0x10\n");
+    struct Row {
+        const char* key;
+        UINT want;
+        const char* note;
+    };
+    const Row rows[] = {
+        {"dec", 12, "decimal"},
+        {"lead", 42, "leading digits, the rest ignored"},
+        {"neg", 0xFFFFFFFFu, "negative numbers wrap to UINT, as on NT"},
+        {"hex", 31, "0x prefix reads hexadecimal, as on NT"},
+        {"word", 0, "no number: 0, not the default"},
+        {"empty", 77, "empty value: the default"},
+        {"missing", 77, "missing key: the default"},
+        {"plus", 7, "plus sign"},
+        {"quoted", 5, "quotes dropped first"},
+        {"wrap", 1, "32-bit wrap-around"},
+        {"neghex", 0xFFFFFFF0u, "signed hexadecimal"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].note);
+        EXPECT_EQ(GetPrivateProfileInt("N", rows[i].key, 77, "n.ini"), rows[i].want);
+    }
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+TEST_F(ProfileTest, WritesKeepOrderCommentsAndUnknownLines)
+{
+    WriteFile("w.ini",
+              "; top\n[A]\nk1=1\n; note\nstray line\nk2=2\n\n; about B\n[B]\nx=1\n[A]\nk1=dup\n");
+    struct Step {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Step steps[] = {
+        {"a", "K1", "one"},       // changes the first match in place, keeps its spelling
+        {"A", "k3", "3"},         // a new key after the section's last key
+        {"a", "k2", nullptr},     // deletes the key
+        {"a", "nokey", nullptr},  // deleting a missing key changes nothing
+        {"C", "new", "v"},        // a new section at the end
+        {"b", nullptr, nullptr},  // erases the section
+        {"none", nullptr, nullptr},
+    };
+    for (const Step& s : steps)
+        EXPECT_TRUE(WritePrivateProfileString(s.section, s.key, s.value, "w.ini"));
+    EXPECT_EQ(ReadFile("w.ini"), "; top\r\n[A]\r\nk1=one\r\n; note\r\nstray line\r\nk3=3\r\n\r\n"
+                                 "; about B\r\n[A]\r\nk1=dup\r\n\r\n[C]\r\nnew=v\r\n");
+}
+
+TEST_F(ProfileTest, WriteCreatesThePrivateFileAndReadsBack)
+{
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "  \"v\"  ", "new.ini"));
+    EXPECT_EQ(ReadFile("new.ini"), "[S]\r\nk=  \"v\"  \r\n");
+    char buf[16];
+    EXPECT_EQ(GetPrivateProfileString("s", "K", "", buf, sizeof buf, "new.ini"), 1);
+    EXPECT_STREQ(buf, "v");
+    struct stat st;
+    ASSERT_EQ(stat((windir_ + "/new.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ProfileTest, WriteReplacesTheFileAtomically)
+{
+    WriteFile("a.ini", "[s]\nk=1\n");
+    const std::string path = windir_ + "/a.ini";
+    chmod(path.c_str(), 0640);
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "a.ini"));
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "a new file renamed over the old one";
+    EXPECT_EQ(after.st_mode & 0777, 0640u) << "the mode is kept";
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{"a.ini"}) << "no temporary file left";
+    // Writing the value the file already holds does not touch it.
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "a.ini"));
+    struct stat again;
+    ASSERT_EQ(stat(path.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, after.st_ino);
+}
+
+TEST_F(ProfileTest, WriteThroughALinkReplacesItsTarget)
+{
+    WriteFile("real.ini", "[s]\nk=1\n");
+    ASSERT_EQ(symlink("real.ini", (windir_ + "/link.ini").c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "link.ini"));
+    struct stat st;
+    ASSERT_EQ(lstat((windir_ + "/link.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile("real.ini"), "[s]\r\nk=2\r\n");
+}
+
+TEST_F(ProfileTest, RefusesLineBreaksAndFlushesOnThreeNulls)
+{
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "a\r\n[evil]", "b.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("s\n", "k", "v", "b.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("s", "k\n=", "v", "b.ini"));
+    EXPECT_FALSE(fs::exists(windir_ + "/b.ini"));
+    EXPECT_TRUE(WritePrivateProfileString(nullptr, nullptr, nullptr, "b.ini"));
+    EXPECT_FALSE(WritePrivateProfileString(nullptr, "k", "v", "b.ini"));
+}
+
+TEST_F(ProfileTest, FileChangedByAnotherProgramIsReadFresh)
+{
+    WriteFile("c.ini", "[s]\nk=1\n");
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "c.ini"), 1u);
+    // Same size, rewritten in place: no cache may hide the change.
+    std::ofstream(windir_ + "/c.ini", std::ios::binary | std::ios::in) << "[s]\nk=2\n";
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "c.ini"), 2u);
+}
+
+TEST_F(ProfileTest, BareNamesAreFoundWithoutCaseInTheWindowsDirectory)
+{
+    WriteFile("win.ini", "[Desktop]\nWallpaper=none\n");
+    char buf[16];
+    EXPECT_EQ(GetProfileString("desktop", "wallpaper", "", buf, sizeof buf), 4);
+    EXPECT_STREQ(buf, "none");
+    EXPECT_TRUE(WriteProfileString("Desktop", "Tile", "1"));
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{"win.ini"});
+    EXPECT_EQ(GetProfileInt("DESKTOP", "TILE", 0), 1u);
+    EXPECT_EQ(GetPrivateProfileInt("Desktop", "Tile", 0, nullptr), 1u) << "null file is WIN.INI";
+}
+
+TEST_F(ProfileTest, NamesWithAFolderAreWindowsPaths)
+{
+    fs::create_directories(root_ + "/cfg");
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "v", "C:\\cfg\\app.ini"));
+    EXPECT_TRUE(fs::exists(root_ + "/cfg/app.ini"));
+    char buf[8];
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", buf, sizeof buf, "C:/cfg/app.ini"), 1);
+    // A folder that does not exist cannot take the file.
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "C:\\nofolder\\app.ini"));
+}
+
+// ---- [intl] --------------------------------------------------------------------------------
+
+TEST_F(ProfileTest, IntlFromTheCLocaleIsUsLike)
+{
+    struct Row {
+        const char* key;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"sDecimal", "."}, {"sThousand", ","}, {"sDate", "/"},       {"iDate", "0"},
+        {"sTime", ":"},    {"iTime", "0"},     {"s1159", "AM"},      {"s2359", "PM"},
+        {"iMeasure", "1"}, {"iCountry", "1"},  {"sShortDate", "M/d/yy"}, {"sCurrency", "$"},
+        {"sLanguage", "enu"}, {"sList", ","},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        char buf[32];
+        GetProfileString("intl", row.key, "?", buf, sizeof buf);
+        EXPECT_STREQ(buf, row.want);
+    }
+    EXPECT_EQ(GetProfileInt("Intl", "iMeasure", 7), 1u);
+    // Only WIN.INI has this fallback.
+    char buf[8];
+    EXPECT_EQ(GetPrivateProfileString("intl", "sDecimal", "?", buf, sizeof buf, "other.ini"), 1);
+    EXPECT_STREQ(buf, "?");
+}
+
+TEST_F(ProfileTest, IntlKeysInWinIniWin)
+{
+    WriteFile("WIN.INI", "[intl]\nsDecimal=,\nsCustom=x\n");
+    char buf[512];
+    GetProfileString("intl", "sdecimal", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, ",");
+    GetProfileString("intl", "sThousand", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, ",") << "the rest still from the locale";
+    // The key list: the file's keys first, then the locale's others.
+    const int n = GetProfileString("intl", nullptr, "", buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    std::vector<std::string> keys;
+    for (const char* p = buf; *p != '\0'; p += std::strlen(p) + 1)
+        keys.push_back(p);
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(keys[0], "sDecimal");
+    EXPECT_EQ(keys[1], "sCustom");
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "sDecimal"), 1);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "iDate"), keys.end());
+}
+
+// A German locale, compiled into the test's own folder (LOCPATH), gives German [intl] values.
+TEST_F(ProfileTest, IntlFromAGermanLocale)
+{
+    const std::string locdir = root_ + "/locale";
+    fs::create_directories(locdir);
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + locdir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 || !fs::exists(locdir + "/de_DE.UTF-8"))
+        GTEST_SKIP() << "localedef or the de_DE locale source is missing";
+    setenv("LOCPATH", locdir.c_str(), 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    struct Row {
+        const char* key;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"sDecimal", ","},   {"sThousand", "."}, {"sList", ";"},     {"sDate", "."},
+        {"iDate", "1"},      {"sShortDate", "dd.MM.yyyy"},           {"sTime", ":"},
+        {"iTime", "1"},      {"iTLZero", "1"},   {"s1159", ""},      {"iMeasure", "0"},
+        {"iCountry", "49"},  {"sLanguage", "deu"}, {"sCurrency", "\xE2\x82\xAC"},
+        {"iCurrency", "3"},  {"iCurrDigits", "2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        char buf[32];
+        GetProfileString("intl", row.key, "?", buf, sizeof buf);
+        EXPECT_STREQ(buf, row.want);
+    }
+}
