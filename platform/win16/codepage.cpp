@@ -181,6 +181,9 @@ std::string ToAnsi(const char* oem, size_t length)
     return out;
 }
 
+// A value beyond Unicode (a sign-extended char, say) is no character of any class.
+bool IsCodePoint(char32_t ch) { return ch <= 0x10FFFF; }
+
 bool IsCharacterCode(const void* p) { return reinterpret_cast<std::uintptr_t>(p) <= 0xFFFF; }
 
 }  // namespace
@@ -290,17 +293,17 @@ UINT AnsiLowerBuff(LPSTR text, UINT length)
 // Here: a Unicode letter or decimal digit.
 BOOL IsCharAlphaNumeric(char32_t ch)
 {
-    return (QChar::isLetter(ch) || QChar::isDigit(ch)) ? TRUE : FALSE;
+    return IsCodePoint(ch) && (QChar::isLetter(ch) || QChar::isDigit(ch)) ? TRUE : FALSE;
 }
 
 // IsCharAlpha: Windows tells whether a character is a letter. Here: a Unicode letter.
-BOOL IsCharAlpha(char32_t ch) { return QChar::isLetter(ch) ? TRUE : FALSE; }
+BOOL IsCharAlpha(char32_t ch) { return IsCodePoint(ch) && QChar::isLetter(ch) ? TRUE : FALSE; }
 
 // IsCharUpper: Windows tells whether a character is an upper-case letter. Here: Unicode Lu.
-BOOL IsCharUpper(char32_t ch) { return QChar::isUpper(ch) ? TRUE : FALSE; }
+BOOL IsCharUpper(char32_t ch) { return IsCodePoint(ch) && QChar::isUpper(ch) ? TRUE : FALSE; }
 
 // IsCharLower: Windows tells whether a character is a lower-case letter. Here: Unicode Ll.
-BOOL IsCharLower(char32_t ch) { return QChar::isLower(ch) ? TRUE : FALSE; }
+BOOL IsCharLower(char32_t ch) { return IsCodePoint(ch) && QChar::isLower(ch) ? TRUE : FALSE; }
 
 // ---- ANSI <-> OEM --------------------------------------------------------------------------
 

@@ -156,6 +156,7 @@ TEST(CodePage, CharacterClasses)
         {U'_', 0, 0, 0, 0},      {U' ', 0, 0, 0, 0},    {U'\u00E9', 1, 1, 0, 1},
         {U'\u00C9', 1, 1, 1, 0}, {U'\u00A9', 0, 0, 0, 0}, {U'\u4E2D', 1, 1, 0, 0},
         {U'\u0663', 1, 0, 0, 0},  // Arabic-Indic digit three
+        {static_cast<char32_t>(static_cast<signed char>('\xE9')), 0, 0, 0, 0},  // sign-extended
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i);
