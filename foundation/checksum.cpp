@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "foundation/general.h"
+#include "foundation/treequeue.h"
 
 // ---- tables ----
 
@@ -167,4 +171,87 @@ void Adler32Update(DWORD& adler, std::size_t count, const void* buffer)
         s2 %= AdlerBase;
     }
     adler = (s2 << 16) | s1;
+}
+
+// ---- creating a file with its directories ----
+
+namespace {
+
+// Where the walk over a path's directories begins: after the root of a drive path, after the
+// share of a UNC path, after the first "\" of a relative path. npos when there is nothing to make.
+std::size_t FirstDirToMake(const std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':')
+        return (path.size() >= 3 && path[2] == '\\') ? 3 : 2;
+    if (IsUncPath(path.c_str())) {
+        const std::size_t server = path.find('\\', 2);
+        if (server == std::string::npos)
+            return std::string::npos;
+        const std::size_t share = path.find('\\', server + 1);
+        return share == std::string::npos ? std::string::npos : share + 1;
+    }
+    const std::size_t first = path.find('\\');
+    return first == std::string::npos ? std::string::npos : first + 1;
+}
+
+// Makes each missing directory of the path, from its root on; the walk goes on after a failure.
+void MakeMissingDirs(std::string& path)
+{
+    std::size_t start = FirstDirToMake(path);
+    if (start == std::string::npos)
+        return;
+    for (std::size_t end = path.find('\\', start); end != std::string::npos;
+         start = end + 1, end = path.find('\\', start)) {
+        if (FsIsDirectory(path.substr(0, end).c_str()))
+            continue;
+        // Windows drops trailing blanks of a name; drop them from the path too, so that the
+        // directories below it and the file land in the directory that was made.
+        std::size_t last = end;
+        while (last > start && path[last - 1] == ' ')
+            --last;
+        path.erase(last, end - last);
+        end = last;
+        if (end == start) {
+            LastFileError = 2;
+            continue;
+        }
+        const std::string dir = path.substr(0, end);
+        FsMkDir(dir.c_str());
+        if (LastFileError == 0)
+            TreeDirAdded(dir.c_str());
+    }
+}
+
+} // namespace
+
+FsHandle CreateFileWithPath(LPCSTR path, bool directoryOnly)
+{
+    std::string work(path, strnlen(path, MAX_PATH - 1));
+    FsHandle handle = 0;
+    WORD code;
+    if (directoryOnly) {
+        code = FsIsDirectory(work.c_str()) ? 0 : 3;
+    } else {
+        handle = FsCreate(work.c_str(), 0);
+        code = LastFileError;
+    }
+    // 3 (path not found) means missing directories. A host that cannot tell a missing folder
+    // from a missing file reports 2 for the same case; nothing else can give 2 on a create.
+    if (code != 3 && code != 2)
+        return handle;
+    LastFileError = 0;
+    MakeMissingDirs(work);
+    if (directoryOnly)
+        return 0;
+    return FsCreate(work.c_str(), 0);
+}
+
+FsHandle CreatePathDirs(LPCSTR path, bool directoryOnly, long)
+{
+    return CreateFileWithPath(path, directoryOnly);
+}
+
+FsHandle CreateFileWithDirs(LPCSTR path, bool directoryOnly, long)
+{
+    return CreateFileWithPath(path, directoryOnly);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "foundation/fileio.h"
 #include "platform/win16/wintypes.h"
 
 constexpr DWORD Crc32Polynomial = 0xEDB88320u;
@@ -36,3 +37,14 @@ void Crc32UpdateByte(BYTE b, DWORD& crc);
 // Low 16 bits s1, high 16 bits s2. A null buffer sets the value to 1 (the start value) and does
 // nothing else; a count of 0 leaves it unchanged.
 void Adler32Update(DWORD& adler, std::size_t count, const void* buffer);
+
+// ---- creating a file with its directories ----
+
+// Creates the file path (or, with directoryOnly, only its directories: up to the path's last "\",
+// so a path ending in "\" has its last directory made too), creating every missing directory on
+// the way; each directory made is reported to the directory tree's change queue. Returns the
+// file's handle, or 0 when only directories were made; the caller tests LastFileError.
+FsHandle CreateFileWithPath(LPCSTR path, bool directoryOnly);
+// The same operation under the names its callers use; the last argument is not used.
+FsHandle CreatePathDirs(LPCSTR path, bool directoryOnly = true, long ignored = 0);
+FsHandle CreateFileWithDirs(LPCSTR path, bool directoryOnly = false, long ignored = 0);

@@ -1,4 +1,6 @@
 #include "foundation/checksum.h"
+#include "foundation/fileio.h"
+#include "foundation/treequeue.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -167,4 +169,86 @@ TEST(Checksum, MatchesPython3Zlib)
         ++rows;
     }
     EXPECT_EQ(rows, std::size(PeerLengths));
+}
+
+// ---- creating a file with its directories ----
+
+namespace {
+
+class CreateWithDirs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kvmkdirXXXXXX";
+        root_ = mkdtemp(tmpl);
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ + "/.config").c_str(), 1);
+        TakeTreeDirsAdded();
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    bool IsDir(const std::string& rel) const { return std::filesystem::is_directory(root_ + "/" + rel); }
+    std::string root_;
+};
+
+} // namespace
+
+TEST_F(CreateWithDirs, DirectoryOnlyMakesDirectoriesUpToTheLastBackslash)
+{
+    FsMkDir("C:\\A");
+    ASSERT_EQ(LastFileError, 0);
+    EXPECT_EQ(CreatePathDirs("C:\\A\\B\\C\\"), 0u);
+    EXPECT_EQ(LastFileError, 0);
+    EXPECT_TRUE(IsDir("A/B/C"));
+    EXPECT_EQ(TakeTreeDirsAdded(), (std::vector<std::string>{"C:\\A\\B", "C:\\A\\B\\C"}));
+
+    EXPECT_EQ(CreatePathDirs("C:\\A\\X\\Y"), 0u);
+    EXPECT_TRUE(IsDir("A/X"));
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/A/X/Y"));
+    EXPECT_EQ(TakeTreeDirsAdded(), (std::vector<std::string>{"C:\\A\\X"}));
+}
+
+TEST_F(CreateWithDirs, ExistingDirectoryMakesNothing)
+{
+    FsMkDir("C:\\A");
+    EXPECT_EQ(CreatePathDirs("C:\\A\\"), 0u);
+    EXPECT_EQ(LastFileError, 0);
+    EXPECT_TRUE(TakeTreeDirsAdded().empty());
+}
+
+TEST_F(CreateWithDirs, FileWithDirsMakesDirectoriesAndFile)
+{
+    const FsHandle h = CreateFileWithDirs("C:\\NEW\\DIR\\FILE.TXT");
+    ASSERT_EQ(LastFileError, 0);
+    WORD n = 0;
+    FsWrite(h, "abc", 3, n);
+    FsClose(h);
+    EXPECT_EQ(std::filesystem::file_size(root_ + "/NEW/DIR/FILE.TXT"), 3u);
+    EXPECT_EQ(TakeTreeDirsAdded(), (std::vector<std::string>{"C:\\NEW", "C:\\NEW\\DIR"}));
+}
+
+TEST_F(CreateWithDirs, FileInExistingDirectoryIsCreatedAtOnce)
+{
+    const FsHandle h = CreateFileWithDirs("C:\\plain.txt");
+    ASSERT_EQ(LastFileError, 0);
+    FsClose(h);
+    EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/plain.txt"));
+    EXPECT_TRUE(TakeTreeDirsAdded().empty());
+}
+
+TEST_F(CreateWithDirs, TrailingBlanksOfDirectoryNamesAreDropped)
+{
+    const FsHandle h = CreateFileWithDirs("C:\\SPACE  \\f.txt");
+    ASSERT_EQ(LastFileError, 0);
+    FsClose(h);
+    EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/SPACE/f.txt"));
+    EXPECT_EQ(TakeTreeDirsAdded(), (std::vector<std::string>{"C:\\SPACE"}));
+}
+
+TEST_F(CreateWithDirs, BlockedDirectoryLeavesTheErrorSet)
+{
+    // A file stands where a directory is needed.
+    FsClose(CreateFileWithDirs("C:\\blocker"));
+    CreateFileWithDirs("C:\\blocker\\sub\\f.txt");
+    EXPECT_NE(LastFileError, 0);
+    EXPECT_TRUE(TakeTreeDirsAdded().empty());
 }

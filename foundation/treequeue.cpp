@@ -1,0 +1,23 @@
+#include "foundation/treequeue.h"
+
+namespace {
+
+std::vector<std::string>& AddedDirs()
+{
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+} // namespace
+
+void TreeDirAdded(LPCSTR path)
+{
+    AddedDirs().emplace_back(path);
+}
+
+std::vector<std::string> TakeTreeDirsAdded()
+{
+    std::vector<std::string> out;
+    out.swap(AddedDirs());
+    return out;
+}

@@ -1,0 +1,16 @@
+// The directory tree's change queue: directories that the program made or removed, to be merged
+// into the per-drive tree files.
+//
+// FIXME: only the queue of added directories exists yet; the tree file that consumes it, and the
+// queue of removed directories, come with the directory tree unit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win16/wintypes.h"
+
+// Records a directory that was just created (a full path).
+void TreeDirAdded(LPCSTR path);
+// The directories recorded since the last call, oldest first; the queue is emptied.
+std::vector<std::string> TakeTreeDirsAdded();
