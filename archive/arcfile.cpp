@@ -1,83 +1,66 @@
 #include "archive/arcfile.h"
 
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdio>
+
+#include "platform/host/hostpath.h"
 
 namespace arcfile {
 
-HFILE Open(const char* path)
-{
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+namespace {
 
-bool Read(HFILE file, void* buffer, std::uint32_t count, std::uint32_t& got)
+constexpr std::uint32_t readPiece = 32768;   // the layer takes 16-bit counts
+
+} // namespace
+
+bool Read(FsHandle file, void* buffer, std::uint32_t count, std::uint32_t& got)
 {
     got = 0;
-    auto* out = static_cast<char*>(buffer);
+    auto* out = static_cast<BYTE*>(buffer);
     while (got < count) {
-        ssize_t n = ::read(file, out + got, count - got);
-        if (n < 0)
+        WORD want = WORD(count - got < readPiece ? count - got : readPiece);
+        WORD n = 0;
+        FsRead(file, out + got, want, n);
+        if (LastFileError != 0)
             return false;
-        if (n == 0)
+        got += n;
+        if (n < want)
             break;
-        got += static_cast<std::uint32_t>(n);
     }
     return true;
 }
 
-bool Seek(HFILE file, std::int64_t offset)
+bool Seek(FsHandle file, std::int64_t offset)
 {
-    return offset >= 0 && ::lseek(file, offset, SEEK_SET) == offset;
+    return offset >= 0 && FsSeek64(file, offset, 0) == offset && LastFileError == 0;
 }
 
-std::int64_t Size(HFILE file)
+bool ReadAt(FsHandle file, std::int64_t offset, void* buffer, std::uint32_t count, std::uint32_t& got)
 {
-    struct stat st {};
-    return ::fstat(file, &st) == 0 ? st.st_size : -1;
+    got = 0;
+    return Seek(file, offset) && Read(file, buffer, count, got);
 }
 
-void Close(HFILE file)
+bool FindPath(const char* path, SearchRecord& rec)
 {
-    if (file >= 0)
-        ::close(file);
+    FsFindFirst(path, faAnyFile, rec);
+    bool found = LastFileError == 0;
+    FsFindClose(rec);
+    return found;
 }
 
-bool Exists(const char* path)
+bool IsRemovablePath(const char* path)
 {
-    struct stat st {};
-    return ::stat(path, &st) == 0;
-}
-
-bool FileTime(const char* path, DWORD& dosDateTime)
-{
-    struct stat st {};
-    if (::stat(path, &st) != 0)
-        return false;
-    std::tm tm {};
-    time_t t = st.st_mtime;
-    localtime_r(&t, &tm);
-    int year = tm.tm_year + 1900;
-    if (year < 1980)
-        year = 1980;
-    WORD date = static_cast<WORD>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    WORD time = static_cast<WORD>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    dosDateTime = MAKELONG(time, date);
-    return true;
-}
-
-bool IsRemovable(const char*)
-{
+    // FIXME: FsPathDriveType of the file-system layer once it is there; until then no drive
+    // counts as removable, so no disk prompt is shown.
+    (void)path;
     return false;
+}
+
+void DeleteTempFile(const char* path)
+{
+    // FIXME: FsDeleteFile of the file-system layer once it is there.
+    if (auto host = kvhost::HostPathOf(path))
+        std::remove(host->c_str());
 }
 
 } // namespace arcfile

@@ -1,21 +1,25 @@
-// File access of the archive readers.
-// FIXME: stands in for the file-system layer (FsOpen, FsRead, FsSeek64, ...) until it is built;
-// the readers switch to it then and this unit goes.
+// File access of the archive readers over the file-system layer: reads of any size at an
+// offset, and the few path questions the readers ask.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/fileio.h"
 #include "platform/win16/wintypes.h"
 
 namespace arcfile {
 
-HFILE Open(const char* path);                 // -1 on failure
-bool Read(HFILE file, void* buffer, std::uint32_t count, std::uint32_t& got);
-bool Seek(HFILE file, std::int64_t offset);   // from the start
-std::int64_t Size(HFILE file);                // -1 on failure
-void Close(HFILE file);
-bool Exists(const char* path);
-bool FileTime(const char* path, DWORD& dosDateTime);  // last-write time, local DOS form
-bool IsRemovable(const char* path);
+// Reads up to count bytes from the current position; false on a read error (LastFileError).
+// A short read at the end of the file is not an error.
+bool Read(FsHandle file, void* buffer, std::uint32_t count, std::uint32_t& got);
+// Seeks to offset (from the start), then reads as above; false on a seek or read error.
+bool ReadAt(FsHandle file, std::int64_t offset, void* buffer, std::uint32_t count, std::uint32_t& got);
+bool Seek(FsHandle file, std::int64_t offset);
+// The search record of a path (true when FsFindFirst found it).
+bool FindPath(const char* path, SearchRecord& rec);
+// The path lies on a removable drive.
+bool IsRemovablePath(const char* path);
+// Deletes a temporary file of a reader.
+void DeleteTempFile(const char* path);
 
 } // namespace arcfile

@@ -1,7 +1,6 @@
 // The archive listing interface: detection, then the reader of the archive's kind.
 #include "archive/arclist.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "archive/tardir.h"
 #include "archive/uc2dir.h"
 #include "archive/zipdir.h"
+#include "platform/win16/codepage.h"
 
 // ---- the record ----
 
@@ -90,13 +90,41 @@ void FreeListingBuffer(ArchiveSearchRecord& record)
     record.Buffer.clear();
     record.Buffer.shrink_to_fit();
     record.HasBuffer = false;
+    record.BufferFill = 0;
 }
 
 void CloseListingFile(ArchiveSearchRecord& record)
 {
-    if (record.Handle >= 0)
-        arcfile::Close(record.Handle);
-    record.Handle = -1;
+    if (record.Handle != FsNoHandle)
+        FsClose(record.Handle);
+    record.Handle = FsNoHandle;
+}
+
+std::string OemNameToAnsi(const BYTE* field, std::size_t length)
+{
+    std::string oem(reinterpret_cast<const char*>(field), length);
+    oem.resize(std::strlen(oem.c_str()));
+    std::string ansi(oem.size() * 3 + 1, '\0');
+    OemToAnsi(oem.c_str(), ansi.data());
+    ansi.resize(std::strlen(ansi.c_str()));
+    return ansi;
+}
+
+bool IsValidUtf8(const BYTE* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length;) {
+        BYTE b = text[i];
+        std::size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2
+                          : (b & 0xF8) == 0xF0 ? 3 : 4;
+        if (extra == 4 || (extra == 1 && b < 0xC2) || i + extra >= length)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((text[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
 }
 
 void SetListingName(ArchiveSearchRecord& record, const std::string& name)
@@ -160,7 +188,7 @@ void ArchiveFindClose(ArchiveSearchRecord& record)
         return;
     CloseListingFile(record);
     if (record.Type == PackerUc2 && !record.ArchivePath.empty() && record.HasBuffer) {
-        std::remove(record.ArchivePath.c_str());   // the temporary list file
+        arcfile::DeleteTempFile(record.ArchivePath.c_str());   // the temporary list file
     }
     FreeListingBuffer(record);
 }

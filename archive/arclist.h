@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/arctype.h"
+#include "foundation/fileio.h"
 #include "platform/win16/wintypes.h"
 
 // ArchiveSearchRecord.Flags bits.
@@ -52,8 +53,9 @@ struct ArchiveSearchRecord {
 
     // Reader state, private to the readers.
     std::uint32_t BufferSize = 0;
-    HFILE Handle = -1;
+    FsHandle Handle = FsNoHandle;
     std::vector<BYTE> Buffer;        // BufferSize + 1 bytes while a listing holds a buffer
+    std::uint32_t BufferFill = 0;    // bytes of the buffer that hold data read from the file
     bool HasBuffer = false;
     std::int64_t Position = 0;       // in the buffer or in the file
     std::int64_t CentralDirPos = 0;  // ZIP: the directory's position on its start disk
@@ -91,6 +93,11 @@ void SanitizeArchiveName(char* name);
 bool IsUnsafeArchiveName(const char* name);
 void FreeListingBuffer(ArchiveSearchRecord& record);
 void CloseListingFile(ArchiveSearchRecord& record);
+
+// An OEM (CP437) name field, cut at its first zero byte, as UTF-8.
+std::string OemNameToAnsi(const BYTE* field, std::size_t length);
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(const BYTE* text, std::size_t length);
 
 // Copies a converted, sanitised name into the record (cut to 259 bytes on a character
 // boundary) and sets UnsafeName.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/arcfallback.h"
+#include "foundation/checksum.h"
 #include "archive/arcfile.h"
 
 std::uint64_t EmbeddedArchiveOffset = 0;
@@ -77,7 +78,7 @@ bool IsArjHeaderAt(const BYTE* buf, long count, long p)
     if (size < 20 || size > 2600 || p + 8 + long(size) > count)
         return false;
     DWORD crc = 0xFFFFFFFF;
-    arcfb::Crc32Update(buf + p + 4, size, crc);
+    Crc32Update(buf + p + 4, size, crc);
     return ~crc == Dword(buf + p + 4 + size);
 }
 
@@ -161,10 +162,10 @@ PackerTypeCode TestImageEnd(std::span<const BYTE> at, std::uint64_t& offset)
 
 // A new-style executable may carry a ZIP whose local headers do not follow the image directly:
 // its end record lies in the last 16 KB.
-bool HasZipEndRecordInTail(HFILE file)
+bool HasZipEndRecordInTail(FsHandle file)
 {
-    std::int64_t size = arcfile::Size(file);
-    if (size < 0)
+    std::int64_t size = FsFileSize64(file);
+    if (LastFileError != 0)
         return false;
     std::int64_t start = std::max<std::int64_t>(0, size - tailWindow);
     std::vector<BYTE> tail(tailWindow);
@@ -178,7 +179,7 @@ bool HasZipEndRecordInTail(HFILE file)
     return false;
 }
 
-PackerTypeCode ScanExecutable(HFILE file, std::uint64_t& offset)
+PackerTypeCode ScanExecutable(FsHandle file, std::uint64_t& offset)
 {
     std::vector<BYTE> buf(scanBufferSize);
     if (!arcfile::Seek(file, 0))
@@ -256,7 +257,7 @@ bool IsZeroBlock(std::span<const BYTE, TarBlockSize> block)
 
 // ---- detection ----
 
-PackerTypeCode FindEmbeddedArchive(std::span<const BYTE> header, HFILE file, std::uint64_t& offset)
+PackerTypeCode FindEmbeddedArchive(std::span<const BYTE> header, FsHandle file, std::uint64_t& offset)
 {
     if (header.size() < 26)
         return PackerNone;
@@ -289,13 +290,13 @@ PackerTypeCode DetectArchiveType(const char* name, BYTE& volumeFlag)
     if (!path.empty() && path.back() == '\\')
         path.pop_back();
 
-    HFILE file = arcfile::Open(path.c_str());
-    if (file < 0)
+    FsHandle file = FsOpen(path.c_str(), fmOpenRead);
+    if (LastFileError != 0)
         return PackerNone;
     BYTE buf[DetectBufferSize + 1] = {};
     std::uint32_t n = 0;
     if (!arcfile::Read(file, buf, DetectBufferSize, n)) {
-        arcfile::Close(file);
+        FsClose(file);
         return PackerNone;
     }
     std::span<const BYTE> head(buf, n);
@@ -340,7 +341,7 @@ PackerTypeCode DetectArchiveType(const char* name, BYTE& volumeFlag)
         volumeFlag = VolumeByName;
     }
 
-    arcfile::Close(file);
+    FsClose(file);
     if (result != PackerNone && result != PackerZip)
         EmbeddedArchiveOffset = offset;
     return result;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "foundation/fileio.h"
 #include "platform/win16/wintypes.h"
 
 // The kind of an archive, shared by the whole archive subsystem, the panels, find files,
@@ -48,7 +49,7 @@ bool IsMultiVolumeArchive(const char* name);
 // The executable test: `header` holds the bytes read from the start of `file` (at least 2);
 // returns the kind of an archive found behind or inside the image and sets `offset` to where
 // it begins. The file position is left anywhere.
-PackerTypeCode FindEmbeddedArchive(std::span<const BYTE> header, HFILE file, std::uint64_t& offset);
+PackerTypeCode FindEmbeddedArchive(std::span<const BYTE> header, FsHandle file, std::uint64_t& offset);
 
 // Signature helpers. Each reads only within the bytes it is given.
 bool IsLzhHeader(std::span<const BYTE> bytes);

@@ -1,12 +1,36 @@
-// The directory reader for ZIP archives, behind ArchiveFindFirst / ArchiveFindNext.
+// The directory reader for ZIP archives: the central directory (Zip64 included), self-extractors
+// whose stored offsets do not count the data in front, spanned disk sets, and a walk over the
+// local headers of a damaged archive.
 #pragma once
+
+#include <cstdint>
 
 #include "archive/arclist.h"
 
 int ZipListFirst(const char* archivePath, ArchiveSearchRecord& record);
 int ZipListNext(ArchiveSearchRecord& record);
 
+// The steps behind them, each on the record's reader state.
+int OpenZipForListing(const char* archivePath, ArchiveSearchRecord& record);
+int ZipReadCentralEntry(ArchiveSearchRecord& record);
+int ZipReadLocalEntry(ArchiveSearchRecord& record);
+int ZipStartLocalWalk(ArchiveSearchRecord& record);
+// Takes the 64-bit sizes and header offset of the Zip64 extra block (tag 1) where the 32-bit
+// fields hold 0xFFFFFFFF.
+void ApplyZip64Extra(const BYTE* extra, std::size_t length, ArchiveSearchRecord& record);
+// Where the archive really starts in a file with data in front that the stored offsets do not
+// count (self-extractors): the offset of the first local header h for which h + the stated
+// directory offset holds a central-directory entry; -1 when there is none.
+std::int64_t FindZipDataShift(FsHandle file, std::int64_t statedDirOffset);
+
 // [Packer] OpenPartial: list a ZIP without an end-of-central-directory record by walking its
 // local headers.
 // FIXME: read at start-up by the foundation's settings once they are there.
 extern bool OpenPartial;
+
+// Asks for another disk of a spanned set: text 184 "Please insert disk number %i!" with the
+// disk number, or 185 "Please insert the LAST disk of the backup set!"; true on OK.
+using ZipDiskPrompt = bool (*)(int textNumber, int diskNumber);
+// FIXME: the default prompt needs the platform's message box and the numbered texts; until
+// they are there it answers Cancel. Tests install their own.
+void SetZipDiskPrompt(ZipDiskPrompt prompt);
