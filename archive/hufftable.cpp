@@ -1,0 +1,134 @@
+// Building the decoding tables of canonical prefix codes.
+#include "archive/hufftable.h"
+
+#include <algorithm>
+
+// ---- file-local helpers ----
+
+namespace huffdetail {
+
+// The lowest n bits of code, mirrored (canonical codes are defined most significant bit first,
+// the input is read least significant bit first).
+unsigned ReverseBits(unsigned code, unsigned n)
+{
+    unsigned r = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        r = (r << 1) | (code & 1u);
+        code >>= 1;
+    }
+    return r;
+}
+
+// Puts entry at every slot whose low `bits` bits are `index`, within a table of 2^size slots.
+void Replicate(std::uint32_t* table, unsigned index, unsigned bits, unsigned size, std::uint32_t entry)
+{
+    for (unsigned i = index; i < (1u << size); i += (1u << bits))
+        table[i] = entry;
+}
+
+}  // namespace huffdetail
+
+// ---- building ----
+
+HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> lengths,
+                               std::span<const std::uint32_t> symbolEntry, unsigned lookupBits,
+                               unsigned maxCodeBits)
+{
+    using namespace huffdetail;
+    const std::size_t n = lengths.size();
+    if (n > HuffMaxSymbols || symbolEntry.size() < n || maxCodeBits > HuffMaxCodeBits ||
+        lookupBits == 0 || lookupBits > 12)
+        return HuffNoRoom;
+
+    // Count the codes of each length and check them against the code space (Kraft).
+    std::array<unsigned, HuffMaxCodeBits + 1> count{};
+    for (std::size_t s = 0; s < n; ++s) {
+        if (lengths[s] > maxCodeBits)
+            return HuffOversubscribed;
+        ++count[lengths[s]];
+    }
+    const std::uint32_t invalid = HuffEntry(HuffInvalid, 0);
+    const unsigned rootSize = 1u << lookupBits;
+    std::fill(table.entry.begin(), table.entry.begin() + rootSize, invalid);
+    table.lookupBits = 0;
+    if (count[0] == n)
+        return HuffComplete;   // no symbols: a table without lookup bits
+    long left = 1;
+    for (unsigned len = 1; len <= maxCodeBits; ++len) {
+        left = (left << 1) - static_cast<long>(count[len]);
+        if (left < 0)
+            return HuffOversubscribed;
+    }
+
+    // Symbols in canonical order (by length, then by symbol number), with their first codes.
+    std::array<unsigned, HuffMaxCodeBits + 2> offset{};
+    for (unsigned len = 1; len <= maxCodeBits; ++len)
+        offset[len + 1] = offset[len] + count[len];
+    std::array<std::uint16_t, HuffMaxSymbols> sorted{};
+    for (std::size_t s = 0; s < n; ++s)
+        if (lengths[s] != 0)
+            sorted[offset[lengths[s]]++] = static_cast<std::uint16_t>(s);
+    const unsigned codes = static_cast<unsigned>(n - count[0]);
+
+    // Walk the codes in canonical order: short ones fill the root table directly; longer ones go
+    // to a sub-table per root slot, sized by the longest code of that slot (the last one, since
+    // codes sharing a prefix are adjacent in this order and sorted by length).
+    std::size_t used = rootSize;
+    unsigned code = 0;
+    unsigned len = 1;
+    unsigned atLen = 0;   // codes of the current length handed out so far
+    unsigned subRoot = ~0u;
+    std::size_t subStart = 0;
+    unsigned subBits = 0;
+    for (unsigned i = 0; i < codes; ++i) {
+        const unsigned sym = sorted[i];
+        while (lengths[sym] != len) {
+            code = (code + atLen) << 1;
+            atLen = 0;
+            ++len;
+        }
+        const unsigned thisCode = code + atLen++;
+        const unsigned rev = ReverseBits(thisCode, len);
+        const std::uint32_t entry = symbolEntry[sym];
+        if (len <= lookupBits) {
+            Replicate(table.entry.data(), rev, len, lookupBits, entry | len);
+            continue;
+        }
+        const unsigned root = rev & (rootSize - 1);
+        if (root != subRoot) {
+            // A new prefix: the longest code sharing it decides the sub-table's width.
+            subBits = 0;
+            {
+                // Follow the canonical codes while their root prefix stays the same.
+                unsigned c = code, a = atLen, l = len;
+                for (unsigned j = i + 1; j <= codes; ++j) {
+                    subBits = std::max(subBits, l - lookupBits);
+                    if (j == codes)
+                        break;
+                    const unsigned nl = lengths[sorted[j]];
+                    while (nl != l) {
+                        c = (c + a) << 1;
+                        a = 0;
+                        ++l;
+                    }
+                    const unsigned nextRev = ReverseBits(c + a, l);
+                    ++a;
+                    if ((nextRev & (rootSize - 1)) != root)
+                        break;
+                }
+            }
+            subRoot = root;
+            subStart = used;
+            used += std::size_t{1} << subBits;
+            if (used > HuffTableEntries || subStart > 0xFFFF)
+                return HuffNoRoom;
+            std::fill(table.entry.begin() + static_cast<std::ptrdiff_t>(subStart),
+                      table.entry.begin() + static_cast<std::ptrdiff_t>(used), invalid);
+            table.entry[root] = HuffEntry(HuffLink, static_cast<std::uint32_t>(subStart), subBits) | lookupBits;
+        }
+        Replicate(table.entry.data() + subStart, rev >> lookupBits, len - lookupBits, subBits,
+                  entry | (len - lookupBits));
+    }
+    table.lookupBits = lookupBits;
+    return left > 0 ? HuffIncomplete : HuffComplete;
+}

@@ -1,0 +1,64 @@
+// Decoding tables for the prefix codes of deflate, Deflate64 and implode.
+//
+// A table is indexed by the next lookupBits bits of the input (taken least significant bit
+// first). An entry either decodes a symbol whose code is at most lookupBits long, or links to a
+// sub-table indexed by the bits that follow. Codes are canonical (RFC 1951 3.2.2); implode's
+// Shannon-Fano codes are the same codes read with inverted bits.
+//
+// Entry layout (32 bits):
+//   bits  0-4   code bits this entry consumes (for a link: lookupBits)
+//   bits  5-7   kind (HuffKind)
+//   bits  8-12  extra bits that follow the code (for a link: the sub-table's index bits)
+//   bits 16-31  value: literal byte, base of a length or distance, symbol number, or the
+//               sub-table's first entry
+// Slots that no code reaches (an incomplete code) hold HuffInvalid entries.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+enum HuffKind : std::uint32_t {
+    HuffLiteral = 0,   // a literal byte, or for other tables the symbol number
+    HuffBase = 1,      // a length or distance: base value + extra bits
+    HuffEnd = 2,       // end of block
+    HuffLink = 3,      // link to a sub-table
+    HuffInvalid = 4,   // a symbol with no meaning, or an unused code
+};
+
+constexpr std::uint32_t HuffEntry(HuffKind kind, std::uint32_t value, std::uint32_t extra = 0)
+{
+    return (value << 16) | (extra << 8) | (static_cast<std::uint32_t>(kind) << 5);
+}
+constexpr unsigned HuffCodeBits(std::uint32_t e) { return e & 31u; }
+constexpr HuffKind HuffKindOf(std::uint32_t e) { return static_cast<HuffKind>((e >> 5) & 7u); }
+constexpr unsigned HuffExtraBits(std::uint32_t e) { return (e >> 8) & 31u; }
+constexpr unsigned HuffValue(std::uint32_t e) { return e >> 16; }
+
+// Longest code of any table (implode uses 16; deflate 15) and the most symbols of one table.
+constexpr unsigned HuffMaxCodeBits = 16;
+constexpr std::size_t HuffMaxSymbols = 288;
+// Entries of one table. The worst case of an incomplete code with 288 symbols and 9 lookup bits,
+// or 64 symbols and 7 lookup bits up to 16-bit codes, stays below this (each sub-table is sized
+// by the longest code that shares its prefix, and canonical codes of one length are adjacent).
+constexpr std::size_t HuffTableEntries = 4096;
+
+// Result of building a table.
+enum HuffBuildResult : int {
+    HuffComplete = 0,
+    HuffIncomplete = 1,      // fewer codes than the code space holds (still usable)
+    HuffOversubscribed = 2,  // more codes than the code space holds, or a length out of range
+    HuffNoRoom = 3,          // the table would not fit
+};
+
+struct HuffTable {
+    std::array<std::uint32_t, HuffTableEntries> entry{};
+    unsigned lookupBits = 0;   // 0 when the code has no symbols at all
+};
+
+// Builds table from one code length per symbol (0 = unused). symbolEntry gives each symbol's
+// entry without its code bits. lookupBits is the first-level index width.
+HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> lengths,
+                               std::span<const std::uint32_t> symbolEntry, unsigned lookupBits,
+                               unsigned maxCodeBits);

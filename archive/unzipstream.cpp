@@ -1,0 +1,141 @@
+// The unzip engine's data path: input refill, careful bit reader, output window and flush.
+#include "archive/unzipstream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/checksum.h"
+
+// ---- set-up ----
+
+void UnzipStream::BeginMember(std::uint64_t packed, std::size_t size)
+{
+    packedSize = packed;
+    consumedCount = 0;
+    ResetInput();
+    windowSize = size;
+    window.assign(2 * size, 0);
+    outPos = 0;
+    flushedPos = 0;
+    bytesWritten = 0;
+    crc = 0xFFFFFFFFu;
+    stopRequested = false;
+    writeFailed = false;
+}
+
+void UnzipStream::ResetInput()
+{
+    inNext = inEnd = inBuffer.data();
+    bitBuf = 0;
+    bitCount = 0;
+    overread = 0;
+    inputExhausted = false;
+}
+
+// ---- input ----
+
+bool UnzipStream::RefillInput()
+{
+    if (inputExhausted)
+        return false;
+    // Past the member's data (+2 bytes of slack for the last code) nothing more is read.
+    if (consumedCount > packedSize + 2) {
+        inputExhausted = true;
+        return false;
+    }
+    const std::size_t kept = static_cast<std::size_t>(inEnd - inNext);
+    std::memmove(inBuffer.data(), inNext, kept);
+    inNext = inBuffer.data();
+    inEnd = inNext + kept;
+    const int room = UnzipInputSize - static_cast<int>(kept);
+    if (room <= 0)
+        return true;
+    const int got = ReadInput(inBuffer.data() + kept, room);
+    if (got <= 0) {
+        inputExhausted = true;
+        return false;
+    }
+    consumedCount += static_cast<std::uint64_t>(got);
+    inEnd += std::min(got, room);
+    return true;
+}
+
+void UnzipStream::NeedBits(unsigned count)
+{
+    while (bitCount < count) {
+        if (inNext == inEnd && !RefillInput()) {
+            // Past the end: zero bytes, counted, so that a decoder can tell it ran out.
+            ++overread;
+            bitCount += 8;
+            continue;
+        }
+        bitBuf |= static_cast<std::uint64_t>(*inNext++) << bitCount;
+        bitCount += 8;
+    }
+}
+
+std::uint64_t UnzipStream::BytesConsumed() const
+{
+    const std::uint64_t held = static_cast<std::uint64_t>(inEnd - inNext) + bitCount / 8;
+    const std::uint64_t read = consumedCount + overread;
+    return read > held ? read - held : 0;
+}
+
+// ---- output ----
+
+bool UnzipStream::FlushHalf()
+{
+    return FinishOutput();
+}
+
+bool UnzipStream::FinishOutput()
+{
+    const std::size_t count = outPos - flushedPos;
+    bool ok = true;
+    if (count > 0) {
+        const BYTE* data = window.data() + flushedPos;
+        bytesWritten += count;
+        if (!testRun && !WriteOutput(data, count))
+            ok = false;
+        Crc32Update(data, count, crc);
+    }
+    if (outPos == window.size())
+        outPos = 0;
+    flushedPos = outPos;
+    if (!ok)
+        writeFailed = true;
+    return ok;
+}
+
+bool UnzipStream::PutByte(BYTE b)
+{
+    window[outPos++] = b;
+    if (outPos == flushedPos + windowSize)
+        return FlushHalf();
+    return true;
+}
+
+bool UnzipStream::CopyMatch(std::size_t distance, std::size_t length)
+{
+    const std::size_t mask = window.size() - 1;
+    std::size_t from = (outPos - distance) & mask;
+    while (length > 0) {
+        // Runs that stop at the end of the source, of the half being filled, or of the match.
+        const std::size_t room = flushedPos + windowSize - outPos;
+        std::size_t run = std::min({length, room, window.size() - from});
+        if (distance >= run) {
+            std::memcpy(window.data() + outPos, window.data() + from, run);
+        } else if (distance == 1) {
+            std::memset(window.data() + outPos, window[from], run);
+        } else {
+            for (std::size_t i = 0; i < run; ++i)
+                window[outPos + i] = window[from + i];
+        }
+        outPos += run;
+        length -= run;
+        from = (from + run) & mask;
+        if (outPos == flushedPos + windowSize && !FlushHalf())
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,105 @@
+// The unzip engine's data path, shared by every decoder (inflate, Deflate64, explode, unshrink,
+// unreduce) and by the gzip unpacker.
+//
+// Input: a 2048-byte buffer refilled from the archive. Bits are taken from the low end of a bit
+// buffer and each new byte is added above the bits still held (least significant bit first, as
+// RFC 1951 and APPNOTE write them). Once the archive gives no more data, or more than the member's
+// packed size + 2 bytes have been read, the input is exhausted: the bit reader then supplies zero
+// bytes and counts them, and a decoder that has consumed one of them stops with
+// DecodeInputExhausted. It never reads outside the buffer.
+//
+// Output: a circular window of twice the member's window size (32 KB, 64 KB for Deflate64,
+// 16 KB for reduce), written out one window-sized half at a time. Back references reach at most
+// one window size back, so the half being filled can be written past its current end (the fast
+// copy loops round up to 8-byte words) without touching any byte a later reference may need. The
+// window starts zeroed, so a reference before the first byte of the member reads zeros. Every
+// flush updates the running CRC-32 and the byte count, also when the write itself failed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/win16/wintypes.h"
+
+// What a decoder answers; the engine passes these on as its unpack result.
+enum DecodeResult : int {
+    DecodeOk = 0,
+    DecodeBadTables = 1,       // reported to the user as a CRC error
+    DecodeWriteFailed = 2,
+    DecodeInputExhausted = 3,
+    DecodeBadData = 4,
+    DecodeStopped = 5,
+};
+
+// The input buffer's size and the slack the branch-free bit refill may read past its end.
+constexpr int UnzipInputSize = 2048;
+constexpr int UnzipInputSlack = 8;
+
+class UnzipStream {
+public:
+    UnzipStream() = default;
+    virtual ~UnzipStream() = default;
+    UnzipStream(const UnzipStream&) = delete;
+    UnzipStream& operator=(const UnzipStream&) = delete;
+
+    // ---- set-up per member ----
+    // Starts a member: its compressed size (for the refill limit) and its window size (a power of
+    // two). The window is zeroed; the CRC starts as all ones.
+    void BeginMember(std::uint64_t packedSize, std::size_t windowSize);
+    // Forgets the input held, so that the next bit read refills from the archive's position.
+    void ResetInput();
+
+    // ---- input ----
+    // Reads up to room bytes of compressed data; 0 when none can be had. The engine dispatches
+    // messages, reports progress and changes disks here. May set stopRequested.
+    virtual int ReadInput(BYTE* buffer, int room) = 0;
+    // Makes more bytes available between inNext and inEnd, keeping the unread ones. False when
+    // nothing was added (the input is exhausted from now on).
+    bool RefillInput();
+    // Careful bit access: make count bits (at most 56) available, padding with zeros past the end.
+    void NeedBits(unsigned count);
+    unsigned PeekBits(unsigned count) { NeedBits(count); return static_cast<unsigned>(bitBuf & ((1ull << count) - 1)); }
+    void DropBits(unsigned count) { bitBuf >>= count; bitCount -= count; }
+    unsigned GetBits(unsigned count) { const unsigned v = PeekBits(count); DropBits(count); return v; }
+    // Drops the bits up to the next byte boundary of the stream.
+    void AlignToByte() { DropBits(bitCount & 7u); }
+    // True when a decoder has consumed a padding byte: the compressed data ran out.
+    bool InputOverrun() const { return overread > bitCount / 8; }
+    // Bytes of the member's data taken by the decoder so far (read minus still held).
+    std::uint64_t BytesConsumed() const;
+
+    // ---- output ----
+    // Writes a window's worth of output; false when it could not be written. Not called for a
+    // test run (testRun set).
+    virtual bool WriteOutput(const BYTE* data, std::size_t count) = 0;
+    // Careful output of one byte and of one back reference, wrapping and flushing as needed.
+    bool PutByte(BYTE b);
+    bool CopyMatch(std::size_t distance, std::size_t length);
+    // Writes a half of the window that has just been filled (outPos on its end).
+    bool FlushHalf();
+    // Writes what the window holds beyond the last flush.
+    bool FinishOutput();
+
+    // ---- state (the decoders' hot loops work on local copies and store them back) ----
+    std::array<BYTE, UnzipInputSize + UnzipInputSlack> inBuffer{};
+    const BYTE* inNext = inBuffer.data();
+    const BYTE* inEnd = inBuffer.data();
+    std::uint64_t bitBuf = 0;
+    unsigned bitCount = 0;
+    unsigned overread = 0;               // zero bytes supplied after the end of the input
+    bool inputExhausted = false;
+    std::uint64_t packedSize = 0;        // compressed size of the member
+    std::uint64_t consumedCount = 0;     // compressed bytes read from the archive
+
+    std::vector<BYTE> window;            // 2 x windowSize bytes
+    std::size_t windowSize = 0;
+    std::size_t outPos = 0;              // next position to write, 0 .. 2 x windowSize
+    std::size_t flushedPos = 0;          // start of the part not yet written
+    std::uint64_t bytesWritten = 0;
+    DWORD crc = 0xFFFFFFFFu;
+    bool testRun = false;
+    bool stopRequested = false;
+    bool writeFailed = false;
+};

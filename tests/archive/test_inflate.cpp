@@ -1,0 +1,337 @@
+// Inflate and Deflate64: streams made by zlib decode to zlib's own input, and hand-built streams
+// show each rule where the program chooses or refuses.
+#include "archive/inflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+
+#include "archive/bitwriter.h"
+#include "archive/memstream.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Text-like data with repeats at every distance, so that all codes and window positions occur.
+Bytes SampleData(std::size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Bytes out;
+    out.reserve(size);
+    const std::string words[] = {"archive ", "member ", "window ", "deflate ", "panel ", "\r\n", "0123 "};
+    while (out.size() < size) {
+        const unsigned pick = rng() % 10;
+        if (pick < 6) {
+            const std::string& w = words[rng() % 7];
+            out.insert(out.end(), w.begin(), w.end());
+        } else if (pick < 8 && out.size() > 40000) {
+            const std::size_t dist = 1 + rng() % 32768, len = 3 + rng() % 300;
+            for (std::size_t i = 0; i < len; ++i)
+                out.push_back(out[out.size() - dist]);
+        } else {
+            out.push_back(static_cast<std::uint8_t>(rng()));
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+// Raw deflate by zlib with the given level and strategy; flushEvery > 0 adds full flushes
+// (empty stored blocks) along the way.
+Bytes ZlibDeflate(const Bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY, std::size_t flushEvery = 0)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy), Z_OK);
+    Bytes out(deflateBound(&z, data.size()) + 1024 + (flushEvery ? data.size() / flushEvery * 16 : 0));
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    std::size_t at = 0;
+    do {
+        const std::size_t n = flushEvery ? std::min(flushEvery, data.size() - at) : data.size() - at;
+        z.next_in = const_cast<Bytef*>(data.data() + at);
+        z.avail_in = static_cast<uInt>(n);
+        at += n;
+        const int flush = at == data.size() ? Z_FINISH : Z_FULL_FLUSH;
+        deflate(&z, flush);
+    } while (at < data.size());
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+struct Decoded {
+    DecodeResult result;
+    InflateFault fault;
+    Bytes output;
+    DWORD crc;
+};
+
+Decoded RunInflate(const Bytes& packed, bool deflate64 = false, int chunk = UnzipInputSize)
+{
+    MemoryUnzipStream s(packed, chunk);
+    s.BeginMember(packed.size(), deflate64 ? 65536 : 32768);
+    InflateFault fault = InflateFault::None;
+    const DecodeResult r = Inflate(s, deflate64, &fault);
+    return {r, fault, s.output, ~s.crc};
+}
+
+// ---- streams made by zlib ----
+
+TEST(Inflate, DecodesZlibStreamsOfEveryKind)
+{
+    struct Row {
+        const char* note;
+        std::size_t size;
+        int level, strategy;
+        std::size_t flushEvery;
+        int chunk;
+    };
+    const Row rows[] = {
+        {"empty input", 0, 6, Z_DEFAULT_STRATEGY, 0, 2048},
+        {"stored blocks", 200000, 0, Z_DEFAULT_STRATEGY, 0, 2048},
+        {"fixed codes", 150000, 6, Z_FIXED, 0, 2048},
+        {"dynamic codes, several windows", 600000, 9, Z_DEFAULT_STRATEGY, 0, 2048},
+        {"run-length matches (distance 1)", 100000, 6, Z_RLE, 0, 2048},
+        {"huffman only", 100000, 6, Z_HUFFMAN_ONLY, 0, 2048},
+        {"full flushes (empty stored blocks)", 120000, 6, Z_DEFAULT_STRATEGY, 5000, 2048},
+        {"input in one-byte refills", 70000, 6, Z_DEFAULT_STRATEGY, 0, 1},
+        {"input in 7-byte refills", 70000, 1, Z_DEFAULT_STRATEGY, 0, 7},
+    };
+    unsigned seed = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        const Bytes data = SampleData(row.size, seed++);
+        const Bytes packed = ZlibDeflate(data, row.level, row.strategy, row.flushEvery);
+        const Decoded d = RunInflate(packed, false, row.chunk);
+        ASSERT_EQ(d.result, DecodeOk);
+        EXPECT_TRUE(d.output == data);
+        EXPECT_EQ(d.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
+    }
+}
+
+TEST(Inflate, LongRunsOfOneByteAndOfShortPatterns)
+{
+    for (std::size_t period : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 258u}) {
+        SCOPED_TRACE(period);
+        Bytes data(300000);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<std::uint8_t>('a' + i % period);
+        const Decoded d = RunInflate(ZlibDeflate(data, 9));
+        ASSERT_EQ(d.result, DecodeOk);
+        EXPECT_TRUE(d.output == data);
+    }
+}
+
+// ---- hand-built streams ----
+
+// A fixed-code block: literal 'A', then length code 285 with the 16 extra bits 31, then distance
+// code 31 with 14 zero extra bits, then end of block.
+Bytes Deflate64LongMatch()
+{
+    BitWriter w;
+    w.Put(1, 1);                      // final block
+    w.Put(1, 2);                      // fixed codes
+    w.PutCode(0x30 + 'A', 8);         // literal 'A' (0-143: 8 bits from 0x30)
+    w.PutCode(0xC0 + (285 - 280), 8); // code 285 (280-287: 8 bits from 0xC0)
+    w.Put(31, 16);                    // Deflate64: length 3 + 31 = 34
+    w.PutCode(31, 5);                 // distance code 31
+    w.Put(0, 14);                     // distance 49153: before the first byte, so zeros
+    w.PutCode(0, 7);                  // end of block (256: 7 bits of 0)
+    return w.Done();
+}
+
+TEST(Inflate, Deflate64LengthCode285AndDistanceCode31)
+{
+    const Decoded d = RunInflate(Deflate64LongMatch(), true);
+    ASSERT_EQ(d.result, DecodeOk);
+    Bytes expected(35, 0);
+    expected[0] = 'A';
+    EXPECT_TRUE(d.output == expected);
+
+    // Under deflate, 285 is length 258 without extra bits and distance code 31 has no meaning.
+    const Decoded plain = RunInflate(Deflate64LongMatch(), false);
+    EXPECT_EQ(plain.result, DecodeBadData);
+    EXPECT_EQ(plain.fault, InflateFault::InvalidSymbol);
+}
+
+// A dynamic block header with the given code lengths, sent with a code-length code that gives
+// every length that occurs (all of 0-15 present, 4 bits each, so the code is complete).
+void PutDynamicHeader(BitWriter& w, const std::vector<std::uint8_t>& lit, const std::vector<std::uint8_t>& dist)
+{
+    w.Put(lit.size() - 257, 5);
+    w.Put(dist.size() - 1, 5);
+    w.Put(19 - 4, 4);
+    std::vector<std::uint8_t> clen(19, 0);
+    for (unsigned i = 0; i < 16; ++i)
+        clen[i] = 4;
+    const unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (unsigned i = 0; i < 19; ++i)
+        w.Put(clen[order[i]], 3);
+    const auto codes = CanonicalCodes(clen);
+    for (auto l : lit)
+        w.PutCode(codes[l], 4);
+    for (auto l : dist)
+        w.PutCode(codes[l], 4);
+}
+
+TEST(Inflate, DynamicBlockWith288And32CodesIsAccepted)
+{
+    // 224 codes of 8 bits and 64 of 9 bits fill the literal/length code space exactly.
+    std::vector<std::uint8_t> lit(288, 8);
+    std::fill(lit.begin() + 224, lit.end(), 9);
+    std::vector<std::uint8_t> dist(32, 5);
+    BitWriter w;
+    w.Put(1, 1);
+    w.Put(2, 2);
+    PutDynamicHeader(w, lit, dist);
+    const auto litCodes = CanonicalCodes(lit);
+    w.PutCode(litCodes['K'], lit['K']);
+    w.PutCode(litCodes[256], lit[256]);
+    const Decoded d = RunInflate(w.Done());
+    ASSERT_EQ(d.result, DecodeOk);
+    EXPECT_EQ(d.output, Bytes{'K'});
+}
+
+TEST(Inflate, LoneDistanceCodeOfOneBitDecodes)
+{
+    // Literals 'a' to 'c', end of block and length code 257 (3 bytes) of 2 bits each (5 codes
+    // need lengths 2,2,2,3,3); one distance code of 1 bit: incomplete, yet allowed.
+    std::vector<std::uint8_t> lit(258, 0);
+    lit['a'] = 2;
+    lit['b'] = 2;
+    lit['c'] = 2;
+    lit[256] = 3;
+    lit[257] = 3;
+    std::vector<std::uint8_t> dist(1, 1);
+    BitWriter w;
+    w.Put(1, 1);
+    w.Put(2, 2);
+    PutDynamicHeader(w, lit, dist);
+    const auto codes = CanonicalCodes(lit);
+    for (char c : {'a', 'b', 'c'})
+        w.PutCode(codes[static_cast<unsigned char>(c)], 2);
+    w.PutCode(codes[257], 3);   // length 3
+    w.PutCode(0, 1);            // distance code 0: distance 1
+    w.PutCode(codes[256], 3);
+    const Decoded d = RunInflate(w.Done());
+    ASSERT_EQ(d.result, DecodeOk);
+    EXPECT_EQ(std::string(d.output.begin(), d.output.end()), "abcccc");
+}
+
+TEST(Inflate, RefusedStreamsGiveTheirResults)
+{
+    struct Row {
+        const char* note;
+        Bytes stream;
+        DecodeResult result;
+        InflateFault fault;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"block type 3", {0x07}, DecodeBadData, InflateFault::BadBlockType});
+    // final stored block, LEN 5, NLEN 0 instead of 0xFFFA
+    rows.push_back({"stored NLEN not the complement", {0x01, 0x05, 0x00, 0x00, 0x00, 1, 2, 3, 4, 5},
+                    DecodeBadData, InflateFault::StoredLength});
+    auto repeatPast = [](unsigned sym) {
+        // Code-length code: 0, 16, 17 and 18 with 2 bits each, canonical in symbol order:
+        // 0 -> 00, 16 -> 01, 17 -> 10, 18 -> 11.
+        BitWriter w;
+        w.Put(1, 1);
+        w.Put(2, 2);
+        w.Put(0, 5);    // 257 literal/length codes
+        w.Put(0, 5);    // 1 distance code: 258 lengths
+        w.Put(0, 4);    // lengths for 16, 17, 18, 0
+        for (int i = 0; i < 4; ++i)
+            w.Put(2, 3);
+        // 256 zeros via 18 (138) + 18 (118), then one literal 0 length: 257 done, 1 left.
+        w.PutCode(3, 2);
+        w.Put(127, 7);
+        w.PutCode(3, 2);
+        w.Put(107, 7);
+        w.PutCode(0, 2);  // one 0: 257 lengths
+        // Now a repeat of 3 or more with only 1 length left.
+        w.PutCode(sym == 16 ? 1 : sym == 17 ? 2 : 3, 2);
+        w.Put(0, sym == 16 ? 2 : sym == 17 ? 3 : 7);
+        return w.Done();
+    };
+    rows.push_back({"code 16 repeats past the count", repeatPast(16), DecodeBadTables, InflateFault::RepeatPastCount});
+    rows.push_back({"code 17 repeats past the count", repeatPast(17), DecodeBadTables, InflateFault::RepeatPastCount});
+    rows.push_back({"code 18 runs past the count", repeatPast(18), DecodeBadData, InflateFault::ZeroRunPastCount});
+    {
+        // Code-length code with a single length of 1: incomplete.
+        BitWriter w;
+        w.Put(1, 1);
+        w.Put(2, 2);
+        w.Put(0, 5);
+        w.Put(0, 5);
+        w.Put(0, 4);
+        w.Put(0, 3);
+        w.Put(0, 3);
+        w.Put(0, 3);
+        w.Put(1, 3);
+        rows.push_back({"incomplete code-length code", w.Done(), DecodeBadData, InflateFault::CodeLengthCode});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        const Decoded d = RunInflate(row.stream);
+        EXPECT_EQ(d.result, row.result);
+        EXPECT_EQ(d.fault, row.fault);
+    }
+}
+
+TEST(Inflate, TruncatedStreamRunsOutOfInput)
+{
+    const Bytes data = SampleData(100000, 7);
+    const Bytes packed = ZlibDeflate(data, 6);
+    for (std::size_t cut : {std::size_t{1}, packed.size() / 2, packed.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const Bytes part(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(RunInflate(part).result, DecodeInputExhausted);
+    }
+}
+
+TEST(Inflate, WriteFailureAndStopRequest)
+{
+    const Bytes data = SampleData(200000, 9);
+    const Bytes packed = ZlibDeflate(data, 6);
+    {
+        MemoryUnzipStream s(packed);
+        s.BeginMember(packed.size(), 32768);
+        s.failWritesAfter = 40000;
+        EXPECT_EQ(Inflate(s, false), DecodeWriteFailed);
+    }
+    {
+        struct Stopping : MemoryUnzipStream {
+            using MemoryUnzipStream::MemoryUnzipStream;
+            int ReadInput(BYTE* b, int room) override
+            {
+                if (reads == 3)
+                    stopRequested = true;
+                return MemoryUnzipStream::ReadInput(b, room);
+            }
+        } s(packed);
+        s.BeginMember(packed.size(), 32768);
+        EXPECT_EQ(Inflate(s, false), DecodeStopped);
+    }
+}
+
+TEST(Inflate, BitReaderStopsJustBehindTheStream)
+{
+    // A gzip-style trailer after the deflate data is read from the same bits.
+    const Bytes data = SampleData(5000, 3);
+    Bytes packed = ZlibDeflate(data, 6);
+    const std::size_t end = packed.size();
+    for (std::uint8_t b : {0x12, 0x34, 0x56, 0x78})
+        packed.push_back(b);
+    MemoryUnzipStream s(packed);
+    s.BeginMember(packed.size(), 32768);
+    ASSERT_EQ(Inflate(s, false), DecodeOk);
+    s.AlignToByte();
+    EXPECT_EQ(s.BytesConsumed(), end);
+    EXPECT_EQ(s.GetBits(16), 0x3412u);
+    EXPECT_EQ(s.GetBits(16), 0x7856u);
+}
+
+}  // namespace
