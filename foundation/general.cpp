@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win16/codepage.h"
+#include "platform/win16/sysinfo.h"
 
 // ---- constants and state ----
 
@@ -17,6 +18,7 @@ namespace {
 constexpr std::size_t CompareCopyLimit = 259;
 constexpr std::size_t FieldListLimit = 511;
 constexpr std::size_t NormalizeLimit = 1023;
+constexpr std::size_t ExpandLimit = 1023;
 constexpr char FieldSeparator = 31;
 
 LPSTR TokenPosition = nullptr;
@@ -402,6 +404,52 @@ void NormalizeBackslashes(LPSTR text, char second)
     }
     // Text beyond the bound is kept as it is.
     std::memmove(text + out, text + n, std::strlen(text + n) + 1);
+}
+
+// ---- environment ----
+
+LPCSTR GetEnvironmentVar(LPCSTR name)
+{
+    const std::size_t n = std::strlen(name);
+    for (LPCSTR entry = GetDOSEnvironment(); entry && *entry; entry += std::strlen(entry) + 1) {
+        if (std::strlen(entry) > n && entry[n] == '=' &&
+            StrLCompNoCase(entry, name, static_cast<int>(n)) == 0)
+            return entry + n + 1;
+    }
+    return nullptr;
+}
+
+void ExpandEnvironmentVars(LPSTR text, int size)
+{
+    std::string work = BoundedCopy(text, ExpandLimit);
+    bool changed = false;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t first = work.find('%', from);
+        if (first == std::string::npos)
+            break;
+        const std::size_t second = work.find('%', first + 1);
+        if (second == std::string::npos || second == first + 1)
+            break;
+        LPCSTR value = GetEnvironmentVar(work.substr(first + 1, second - first - 1).c_str());
+        if (!value || !*value)
+            break;
+        std::string rest = work.substr(second + 1);
+        const std::size_t valueLength = std::strlen(value);
+        if (value[valueLength - 1] == '\\' && !rest.empty() && rest[0] == '\\')
+            rest.erase(0, 1);
+        work = work.substr(0, first) + value + rest;
+        if (work.size() > ExpandLimit)
+            work.resize(ExpandLimit);
+        changed = true;
+        // Go on after the inserted value: what a value brings in is not a reference to expand.
+        from = first + valueLength;
+    }
+    if (!changed)
+        return;
+    if (work.size() > static_cast<std::size_t>(std::max(size, 0)))
+        work.resize(static_cast<std::size_t>(std::max(size, 0)));
+    std::memcpy(text, work.c_str(), work.size() + 1);
 }
 
 // ---- compares ----

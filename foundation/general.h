@@ -121,3 +121,13 @@ std::int64_t OctalStrToInt(LPCSTR text);
 // 0.0 when the text is not a number.
 double StrToRealSafe(LPCSTR text);
 bool IsSingleByteSystem();
+
+// ---- environment ----
+
+// The value of the first entry of the DOS environment whose name equals name without case, or
+// nullptr.
+LPCSTR GetEnvironmentVar(LPCSTR name);
+// Replaces %NAME% references in place, the result cut to size characters. An unknown or empty
+// variable, or "%%", stops the expansion. Text that a value brought in is not expanded again, so
+// a value that holds "%" references (or refers to itself) is inserted as it is.
+void ExpandEnvironmentVars(LPSTR text, int size);
