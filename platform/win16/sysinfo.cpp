@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/host/hostpath.h"
+#include "platform/win16/userstate.h"
 
 extern char** environ;
 
 namespace kvwin::detail {
-namespace {
 
 // FIXME: reads platform.ini by hand until the profile functions land in the platform library;
 // then GetPrivateProfileString replaces it.
@@ -39,6 +39,8 @@ std::string PlatformSetting(const char* section, const char* key)
     }
     return std::string();
 }
+
+namespace {
 
 UINT CopyOut(const std::string& text, LPSTR buffer, UINT size)
 {

@@ -54,4 +54,7 @@ long MillisecondsToNextTimer();
 void KillWindowTimers(HWND hwnd);
 void ResetTimers();
 
+// One value of platform.ini (empty when missing).
+std::string PlatformSetting(const char* section, const char* key);
+
 }  // namespace kvwin::detail

@@ -1,0 +1,323 @@
+// KERNEL processes: command-line splitting and programs started with posix_spawn.
+//
+// Each started process has a record that a small thread fills in when the process ends (it waits
+// for the child, so no child is left a zombie, whether the program keeps a handle or not).
+// Handles are numbers in a table beside the records; a record goes when its last handle is
+// closed and the process has ended.
+#include "platform/win16/process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/host/hostpath.h"
+
+extern char** environ;
+
+namespace {
+
+// ---- the process table ----
+
+struct ProcessRecord {
+    pid_t pid = 0;
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+    int handles = 0;
+};
+
+struct ProcessTable {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<HANDLE, std::shared_ptr<ProcessRecord>> handles;
+    HANDLE nextHandle = 0x10000;
+};
+
+// Never destroyed: the waiting threads may outlive the program's own clean-up.
+ProcessTable& Table()
+{
+    static ProcessTable* table = new ProcessTable;
+    return *table;
+}
+
+HANDLE AddHandle(std::shared_ptr<ProcessRecord> record)
+{
+    ProcessTable& t = Table();
+    const HANDLE h = t.nextHandle;
+    t.nextHandle += 4;
+    ++record->handles;
+    t.handles.emplace(h, std::move(record));
+    return h;
+}
+
+std::shared_ptr<ProcessRecord> RecordOf(HANDLE h)
+{
+    auto it = Table().handles.find(h);
+    return it == Table().handles.end() ? nullptr : it->second;
+}
+
+void WatchProcess(std::shared_ptr<ProcessRecord> record)
+{
+    std::thread([record] {
+        int status = 0;
+        pid_t r;
+        do {
+            r = waitpid(record->pid, &status, 0);
+        } while (r < 0 && errno == EINTR);
+        std::lock_guard<std::mutex> g(Table().lock);
+        record->ended = true;
+        if (r < 0)
+            record->exitCode = 0;
+        else if (WIFEXITED(status))
+            record->exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            record->exitCode = 128u + static_cast<DWORD>(WTERMSIG(status));
+        Table().changed.notify_all();
+    }).detach();
+}
+
+DWORD WindowsErrorOfSpawn(int e)
+{
+    switch (e) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EACCES:
+    case EPERM: return 5;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN: return 8;
+    case ENOEXEC: return 11;
+    default: return 2;
+    }
+}
+
+// ---- command-line splitting ----
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The program name: quoted to the next quote, else to the next blank; backslashes are literal.
+size_t SplitProgramName(std::string_view s, std::vector<std::string>& out)
+{
+    size_t i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    if (i == s.size())
+        return i;
+    std::string name;
+    if (s[i] == '"') {
+        ++i;
+        while (i < s.size() && s[i] != '"')
+            name += s[i++];
+        if (i < s.size())
+            ++i;
+    }
+    while (i < s.size() && !IsBlank(s[i])) {
+        if (s[i] != '"')
+            name += s[i];
+        ++i;
+    }
+    out.push_back(name);
+    return i;
+}
+
+}  // namespace
+
+namespace kvwin {
+
+std::vector<std::string> SplitCommandLine(std::string_view s)
+{
+    std::vector<std::string> out;
+    size_t i = SplitProgramName(s, out);
+    for (;;) {
+        while (i < s.size() && IsBlank(s[i]))
+            ++i;
+        if (i >= s.size())
+            break;
+        std::string arg;
+        bool quoted = false;
+        while (i < s.size() && (quoted || !IsBlank(s[i]))) {
+            if (s[i] == '\\') {
+                size_t n = 0;
+                while (i < s.size() && s[i] == '\\') {
+                    ++n;
+                    ++i;
+                }
+                if (i < s.size() && s[i] == '"') {
+                    arg.append(n / 2, '\\');
+                    if (n % 2 == 1) {
+                        arg += '"';
+                        ++i;
+                    }
+                } else {
+                    arg.append(n, '\\');
+                }
+            } else if (s[i] == '"') {
+                if (quoted && i + 1 < s.size() && s[i + 1] == '"') {
+                    arg += '"';  // "" inside quotes
+                    i += 2;
+                } else {
+                    quoted = !quoted;
+                    ++i;
+                }
+            } else {
+                arg += s[i++];
+            }
+        }
+        out.push_back(arg);
+    }
+    return out;
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        const std::string& a = arguments[k];
+        if (k > 0)
+            line += ' ';
+        if (k == 0) {
+            // The program name cannot hold a quote; quoting it is enough.
+            const bool needQuotes = a.empty() || a.find_first_of(" \t") != std::string::npos;
+            line += needQuotes ? "\"" + a + "\"" : a;
+            continue;
+        }
+        if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) {
+            line += a;
+            continue;
+        }
+        line += '"';
+        size_t backslashes = 0;
+        for (char c : a) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            if (c == '"')
+                line.append(backslashes * 2 + 1, '\\');
+            else
+                line.append(backslashes, '\\');
+            backslashes = 0;
+            line += c;
+        }
+        line.append(backslashes * 2, '\\');
+        line += '"';
+    }
+    return line;
+}
+
+std::string HostArgument(const std::string& argument)
+{
+    const bool drivePath = argument.size() >= 3 &&
+                           ((argument[0] | 0x20) >= 'a' && (argument[0] | 0x20) <= 'z') &&
+                           argument[1] == ':' && (argument[2] == '\\' || argument[2] == '/');
+    if (!drivePath)
+        return argument;
+    const auto host = kvhost::HostPathOf(argument);
+    return host ? *host : argument;
+}
+
+SpawnResult SpawnHostProgram(const std::vector<std::string>& argv, const std::string& hostDir)
+{
+    SpawnResult result;
+    if (argv.empty() || argv[0].empty()) {
+        result.error = 2;
+        return result;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!hostDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, hostDir.c_str());
+    // The child gets stdin, stdout and stderr and nothing else of ours.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = 0;
+    const bool hasSlash = argv[0].find('/') != std::string::npos;
+    const int rc = hasSlash ? posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ)
+                            : posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        result.error = WindowsErrorOfSpawn(rc);
+        return result;
+    }
+    auto record = std::make_shared<ProcessRecord>();
+    record->pid = pid;
+    {
+        std::lock_guard<std::mutex> g(Table().lock);
+        result.process = AddHandle(record);
+    }
+    WatchProcess(record);
+    return result;
+}
+
+DWORD WaitForProcess(HANDLE process, DWORD milliseconds)
+{
+    std::unique_lock<std::mutex> g(Table().lock);
+    auto record = RecordOf(process);
+    if (!record)
+        return WAIT_FAILED;
+    auto ended = [&] { return record->ended; };
+    if (milliseconds == INFINITE)
+        Table().changed.wait(g, ended);
+    else
+        Table().changed.wait_for(g, std::chrono::milliseconds(milliseconds), ended);
+    return record->ended ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+BOOL GetProcessExitCode(HANDLE process, DWORD* exitCode)
+{
+    std::lock_guard<std::mutex> g(Table().lock);
+    auto record = RecordOf(process);
+    if (!record || exitCode == nullptr)
+        return FALSE;
+    *exitCode = record->ended ? record->exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+HANDLE DuplicateProcessHandle(HANDLE process)
+{
+    std::lock_guard<std::mutex> g(Table().lock);
+    auto record = RecordOf(process);
+    return record ? AddHandle(record) : 0;
+}
+
+BOOL CloseProcessHandle(HANDLE process)
+{
+    std::lock_guard<std::mutex> g(Table().lock);
+    auto it = Table().handles.find(process);
+    if (it == Table().handles.end())
+        return FALSE;
+    --it->second->handles;
+    Table().handles.erase(it);
+    return TRUE;
+}
+
+int ProcessIdOf(HANDLE process)
+{
+    std::lock_guard<std::mutex> g(Table().lock);
+    auto record = RecordOf(process);
+    return record ? record->pid : 0;
+}
+
+}  // namespace kvwin

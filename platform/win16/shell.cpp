@@ -1,0 +1,561 @@
+// KERNEL's WinExec and SHELL's ShellExecute and FindExecutable on Linux.
+//
+// Nothing here runs a shell: every command becomes an argv that posix_spawn starts. Desktop
+// entries are read as the XDG specifications describe them (mimeapps.list defaults, then the
+// mimeinfo.cache lists, for the file's MIME type and then its parent types); their Exec line is
+// split by the desktop-entry quoting rules and its field codes are filled in with the file as one
+// argument.
+#include "platform/win16/shell.h"
+
+#include <QMimeDatabase>
+#include <QMimeType>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/hostpath.h"
+#include "platform/win16/sysinfo.h"
+#include "platform/win16/userstate.h"
+
+namespace {
+
+// ---- file-local helpers ----
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::vector<std::string> SplitList(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, separator))
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return s;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A program is an executable file that the kernel can start: an ELF image or a script with "#!".
+// The execute bit alone is not enough, since FAT and network mounts set it on every file.
+bool IsProgramFile(const std::string& path)
+{
+    if (!IsRegularFile(path) || access(path.c_str(), X_OK) != 0)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    in.read(head, 4);
+    return (in.gcount() >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) ||
+           (in.gcount() >= 2 && head[0] == '#' && head[1] == '!');
+}
+
+std::string FindInPath(const std::string& name)
+{
+    for (const std::string& dir : SplitList(Env("PATH"), ':')) {
+        const std::string candidate = dir + "/" + name;
+        if (IsRegularFile(candidate) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::string();
+}
+
+std::string BaseNameOf(const std::string& windowsName)
+{
+    const size_t cut = windowsName.find_last_of("\\/:");
+    return cut == std::string::npos ? windowsName : windowsName.substr(cut + 1);
+}
+
+std::string WithoutExeExtension(const std::string& name)
+{
+    const std::string lower = LowerAscii(name);
+    for (const char* ext : {".exe", ".com"}) {
+        const size_t n = std::strlen(ext);
+        if (lower.size() > n && lower.compare(lower.size() - n, n, ext) == 0)
+            return name.substr(0, name.size() - n);
+    }
+    return name;
+}
+
+// A Windows path (with or without a drive) as a host path; relative paths keep being relative
+// to the current directory, with "/" for "\".
+std::string HostPathOfName(const std::string& windowsPath)
+{
+    const std::string host = kvwin::HostArgument(windowsPath);
+    if (host != windowsPath)
+        return host;
+    std::string h = windowsPath;
+    for (char& c : h)
+        if (c == '\\')
+            c = '/';
+    return h;
+}
+
+std::string TerminalProgram()
+{
+    const std::string t = Env("TERMINAL");
+    if (!t.empty())
+        return t;
+    return FindInPath("x-terminal-emulator").empty() ? "xterm" : "x-terminal-emulator";
+}
+
+// ---- desktop entries ----
+
+std::vector<std::string> DataDirs()
+{
+    std::vector<std::string> dirs;
+    const std::string home = Env("XDG_DATA_HOME");
+    dirs.push_back(!home.empty() ? home : Env("HOME") + "/.local/share");
+    const std::string sys = Env("XDG_DATA_DIRS");
+    for (const std::string& d : SplitList(sys.empty() ? "/usr/local/share:/usr/share" : sys, ':'))
+        dirs.push_back(d);
+    return dirs;
+}
+
+std::vector<std::string> ConfigDirs()
+{
+    std::vector<std::string> dirs;
+    const std::string home = Env("XDG_CONFIG_HOME");
+    dirs.push_back(!home.empty() ? home : Env("HOME") + "/.config");
+    const std::string sys = Env("XDG_CONFIG_DIRS");
+    for (const std::string& d : SplitList(sys.empty() ? "/etc/xdg" : sys, ':'))
+        dirs.push_back(d);
+    return dirs;
+}
+
+// The desktop ids listed for a MIME type under one group of a key file.
+std::vector<std::string> ListedIds(const std::string& file, const char* group,
+                                   const std::string& mime)
+{
+    std::ifstream in(file);
+    std::string line;
+    bool inGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') {
+            inGroup = line == std::string("[") + group + "]";
+            continue;
+        }
+        if (inGroup && line.compare(0, mime.size() + 1, mime + "=") == 0)
+            return SplitList(line.substr(mime.size() + 1), ';');
+    }
+    return {};
+}
+
+// The file of a desktop id: "a-b.desktop" may also be "a/b.desktop" below applications/.
+std::string DesktopFileOf(const std::string& id)
+{
+    for (const std::string& dir : DataDirs()) {
+        std::string rel = id;
+        for (;;) {
+            const std::string path = dir + "/applications/" + rel;
+            if (IsRegularFile(path))
+                return path;
+            const size_t dash = rel.find('-');
+            if (dash == std::string::npos)
+                break;
+            rel[dash] = '/';
+        }
+    }
+    return std::string();
+}
+
+struct DesktopEntry {
+    std::string exec;
+    bool terminal = false;
+    bool usable = false;
+};
+
+DesktopEntry ReadDesktopEntry(const std::string& path, const std::string& action)
+{
+    DesktopEntry e;
+    std::ifstream in(path);
+    std::string line;
+    const std::string wanted = action.empty() ? "[Desktop Entry]" : "[Desktop Action " + action + "]";
+    std::string group;
+    bool hidden = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') {
+            group = line;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        std::string value = line.substr(eq + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.erase(value.begin());
+        if (group == "[Desktop Entry]" && key == "Hidden" && value == "true")
+            hidden = true;
+        if (group == "[Desktop Entry]" && key == "Terminal")
+            e.terminal = value == "true";
+        if (group == wanted && key == "Exec")
+            e.exec = value;
+    }
+    e.usable = !hidden && !e.exec.empty();
+    return e;
+}
+
+// Splits an Exec value: blanks separate, double quotes group, and inside quotes a backslash
+// escapes one of " ` $ \. Field codes are filled in afterwards, per argument, so a file name is
+// always one argument whatever it holds.
+std::vector<std::string> ExpandExec(const std::string& exec, const std::string& file)
+{
+    std::vector<std::string> raw;
+    std::string arg;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted && c == '\\' && i + 1 < exec.size()) {
+            arg += exec[++i];
+        } else if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any || !arg.empty())
+                raw.push_back(arg);
+            arg.clear();
+            any = false;
+        } else {
+            arg += c;
+        }
+    }
+    if (any || !arg.empty())
+        raw.push_back(arg);
+
+    std::vector<std::string> argv;
+    bool fileUsed = false;
+    for (const std::string& a : raw) {
+        if (a == "%f" || a == "%F" || a == "%u" || a == "%U") {
+            argv.push_back(file);
+            fileUsed = true;
+            continue;
+        }
+        std::string out;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != '%' || i + 1 >= a.size()) {
+                out += a[i];
+                continue;
+            }
+            const char code = a[++i];
+            if (code == '%')
+                out += '%';
+            else if (code == 'f' || code == 'u') {
+                out += file;
+                fileUsed = true;
+            }
+            // %i %c %k and the deprecated codes give nothing.
+        }
+        if (!out.empty())
+            argv.push_back(out);
+    }
+    if (!fileUsed && !argv.empty())
+        argv.push_back(file);
+    return argv;
+}
+
+std::vector<std::string> DesktopIdsFor(const std::string& mime)
+{
+    std::vector<std::string> ids;
+    for (const std::string& dir : ConfigDirs())
+        for (const std::string& id : ListedIds(dir + "/mimeapps.list", "Default Applications", mime))
+            ids.push_back(id);
+    for (const std::string& dir : DataDirs()) {
+        for (const std::string& id :
+             ListedIds(dir + "/applications/mimeapps.list", "Default Applications", mime))
+            ids.push_back(id);
+        for (const std::string& id :
+             ListedIds(dir + "/applications/mimeinfo.cache", "MIME Cache", mime))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+std::vector<std::string> CommandForMime(const std::string& mime, const std::string& file)
+{
+    for (const std::string& id : DesktopIdsFor(mime)) {
+        const std::string path = DesktopFileOf(id);
+        if (path.empty())
+            continue;
+        const DesktopEntry e = ReadDesktopEntry(path, "");
+        if (!e.usable)
+            continue;
+        std::vector<std::string> argv = ExpandExec(e.exec, file);
+        if (argv.empty())
+            continue;
+        if (e.terminal)
+            argv.insert(argv.begin(), {TerminalProgram(), "-e"});
+        return argv;
+    }
+    return {};
+}
+
+// ---- programs ----
+
+// The Linux defaults of the programs that exist only on Windows.
+std::vector<std::string> DefaultProgram(const std::string& key)
+{
+    if (key == "notepad" || key == "write" || key == "edit" || key == "wordpad") {
+        const std::string editor = !Env("VISUAL").empty() ? Env("VISUAL") : Env("EDITOR");
+        if (!editor.empty())
+            return {TerminalProgram(), "-e", editor};
+        return {"xdg-open"};
+    }
+    if (key == "command" || key == "cmd")
+        return {TerminalProgram(), "-e", Env("SHELL").empty() ? "/bin/sh" : Env("SHELL")};
+    if (key == "iexplore" || key == "explorer" || key == "netscape" || key == "browser" ||
+        key == "start")
+        return {"xdg-open"};
+    if (key == "kdprop32") {
+        const std::string self = kvwin::ModuleHostPath();
+        return {self.substr(0, self.rfind('/') + 1) + "kdprop32"};
+    }
+    return {};
+}
+
+std::string ShowArgvError(DWORD* error, DWORD value)
+{
+    if (error)
+        *error = value;
+    return std::string();
+}
+
+}  // namespace
+
+// ---- the platform's side ----
+
+namespace kvwin {
+
+std::vector<std::string> ProgramsTableCommand(const std::string& programName)
+{
+    const std::string key = LowerAscii(WithoutExeExtension(BaseNameOf(programName)));
+    if (key.empty())
+        return {};
+    const std::string value = detail::PlatformSetting("Programs", key.c_str());
+    if (!value.empty()) {
+        // The value is a command line of host paths, split by the same rules as a Windows one.
+        std::vector<std::string> argv = SplitCommandLine(value);
+        if (!argv.empty())
+            return argv;
+    }
+    return DefaultProgram(key);
+}
+
+std::vector<std::string> AssociatedCommand(const std::string& hostFile, const std::string& verb)
+{
+    if (LowerAscii(verb) == "print") {
+        const std::string value = detail::PlatformSetting("Programs", "print");
+        std::vector<std::string> argv = value.empty() ? std::vector<std::string>{"lp"}
+                                                       : SplitCommandLine(value);
+        argv.push_back(hostFile);
+        return argv;
+    }
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
+    QStringList mimes{type.name()};
+    mimes += type.allAncestors();
+    for (const QString& m : mimes) {
+        std::vector<std::string> argv = CommandForMime(m.toStdString(), hostFile);
+        if (!argv.empty())
+            return argv;
+    }
+    return {};
+}
+
+std::vector<std::string> HostCommandOf(const std::string& windowsCommandLine, DWORD* error)
+{
+    std::vector<std::string> args = SplitCommandLine(windowsCommandLine);
+    if (args.empty() || args[0].empty()) {
+        ShowArgvError(error, 2);
+        return {};
+    }
+    std::vector<std::string> argv = ProgramsTableCommand(args[0]);
+    if (argv.empty()) {
+        const std::string& name = args[0];
+        if (name.find_first_of("\\/:") != std::string::npos) {
+            const std::string host = HostPathOfName(name);
+            if (!IsRegularFile(host)) {
+                ShowArgvError(error, IsDirectory(host) ? 5 : 2);
+                return {};
+            }
+            if (!IsProgramFile(host)) {
+                ShowArgvError(error, 11);  // a document, not a program
+                return {};
+            }
+            argv.push_back(host.find('/') == std::string::npos ? "./" + host : host);
+        } else {
+            std::string found = FindInPath(name);
+            if (found.empty())
+                found = FindInPath(WithoutExeExtension(name));
+            if (found.empty()) {
+                ShowArgvError(error, 2);
+                return {};
+            }
+            argv.push_back(found);
+        }
+    }
+    for (size_t i = 1; i < args.size(); ++i)
+        argv.push_back(HostArgument(args[i]));
+    if (error)
+        *error = 0;
+    return argv;
+}
+
+SpawnResult StartWindowsCommand(const std::string& windowsCommandLine,
+                                const std::string& windowsDirectory)
+{
+    SpawnResult r;
+    std::string hostDir;
+    if (!windowsDirectory.empty()) {
+        hostDir = HostPathOfName(windowsDirectory);
+        if (!IsDirectory(hostDir)) {
+            r.error = 3;
+            return r;
+        }
+    }
+    DWORD error = 0;
+    const std::vector<std::string> argv = HostCommandOf(windowsCommandLine, &error);
+    if (argv.empty()) {
+        r.error = error ? error : 2;
+        return r;
+    }
+    return SpawnHostProgram(argv, hostDir);
+}
+
+}  // namespace kvwin
+
+// ---- exported functions ----
+
+// WinExec: the command line's program with its arguments; documents are not opened (Windows'
+// WinExec does not open them either).
+HINSTANCE WinExec(LPCSTR commandLine, UINT)
+{
+    const kvwin::SpawnResult r = kvwin::StartWindowsCommand(commandLine ? commandLine : "", "");
+    if (r.error != 0)
+        return r.error;
+    kvwin::CloseProcessHandle(r.process);
+    return kStartedInstance;
+}
+
+namespace {
+
+// The file of ShellExecute as a host path, relative names taken in the given directory.
+std::string ShellFileHost(const std::string& file, const std::string& hostDir)
+{
+    std::string host = HostPathOfName(file);
+    if (!host.empty() && host[0] != '/' && !hostDir.empty())
+        host = hostDir + "/" + host;
+    return host;
+}
+
+kvwin::SpawnResult ShellStart(const std::string& verb, const std::string& file,
+                              const std::string& parameters, const std::string& directory)
+{
+    kvwin::SpawnResult r;
+    std::string hostDir;
+    if (!directory.empty()) {
+        hostDir = HostPathOfName(directory);
+        if (!IsDirectory(hostDir)) {
+            r.error = SE_ERR_PNF;
+            return r;
+        }
+    }
+    const std::string v = LowerAscii(verb.empty() ? "open" : verb);
+    const std::string host = ShellFileHost(file, hostDir);
+    const bool tableProgram = !kvwin::ProgramsTableCommand(file).empty();
+    if (!tableProgram && !IsRegularFile(host) && !IsDirectory(host)) {
+        r.error = SE_ERR_FNF;
+        return r;
+    }
+    std::vector<std::string> argv;
+    if (v == "open" && (tableProgram || IsProgramFile(host))) {
+        const std::string line = kvwin::JoinCommandLine({tableProgram ? file : host}) +
+                                 (parameters.empty() ? "" : " " + parameters);
+        DWORD error = 0;
+        argv = kvwin::HostCommandOf(line, &error);
+        if (argv.empty()) {
+            r.error = error;
+            return r;
+        }
+    } else if (v == "open" || v == "explore" || v == "print") {
+        argv = kvwin::AssociatedCommand(host, v == "explore" ? "open" : v);
+    } else if (v == "openas") {
+        argv = kvwin::ProgramsTableCommand("openas");
+        if (!argv.empty())
+            argv.push_back(host);
+    }
+    if (argv.empty()) {
+        r.error = SE_ERR_NOASSOC;
+        return r;
+    }
+    return kvwin::SpawnHostProgram(argv, hostDir);
+}
+
+}  // namespace
+
+HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int)
+{
+    const kvwin::SpawnResult r = ShellStart(verb ? verb : "", file ? file : "",
+                                            parameters ? parameters : "", directory ? directory : "");
+    if (r.error != 0)
+        return r.error;
+    kvwin::CloseProcessHandle(r.process);
+    return kStartedInstance;
+}
+
+// FindExecutable: a program is its own executable; a document names the first program of its
+// association, as a Windows path.
+HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
+{
+    if (result != nullptr)
+        result[0] = '\0';
+    const std::string hostDir = directory && *directory ? HostPathOfName(directory) : "";
+    const std::string host = ShellFileHost(file ? file : "", hostDir);
+    if (!IsRegularFile(host))
+        return SE_ERR_FNF;
+    std::string program;
+    if (IsProgramFile(host)) {
+        program = host;
+    } else {
+        const std::vector<std::string> argv = kvwin::AssociatedCommand(host, "open");
+        if (argv.empty())
+            return SE_ERR_NOASSOC;
+        program = argv[0].find('/') == std::string::npos ? FindInPath(argv[0]) : argv[0];
+        if (program.empty())
+            program = argv[0];
+    }
+    const std::string windows = kvwin::WindowsPathOfHost(program);
+    if (result != nullptr) {
+        std::strncpy(result, windows.c_str(), MAX_PATH - 1);
+        result[MAX_PATH - 1] = '\0';
+    }
+    return kStartedInstance;
+}

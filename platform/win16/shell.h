@@ -1,0 +1,64 @@
+// KERNEL's WinExec and SHELL's ShellExecute and FindExecutable on Linux.
+//
+// Programs known only on Windows (a text editor, the command interpreter, a browser, the
+// Properties helper) come from the [Programs] section of platform.ini, with Linux defaults;
+// documents open with the desktop's association (XDG MIME data and .desktop files), whose Exec
+// line is run directly so that the process can be watched. Results follow the 16-bit rule:
+// above 32 means started.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win16/process.h"
+#include "platform/win16/wintypes.h"
+
+// Errors of WinExec, ShellExecute and FindExecutable (at most 32).
+constexpr UINT SE_ERR_FNF = 2;
+constexpr UINT SE_ERR_PNF = 3;
+constexpr UINT SE_ERR_ACCESSDENIED = 5;
+constexpr UINT SE_ERR_OOM = 8;
+constexpr UINT ERROR_BAD_FORMAT = 11;
+constexpr UINT SE_ERR_SHARE = 26;
+constexpr UINT SE_ERR_ASSOCINCOMPLETE = 27;
+constexpr UINT SE_ERR_NOASSOC = 31;
+// What the 16-bit functions answer when the program started.
+constexpr HINSTANCE kStartedInstance = 33;
+
+// ---- exported functions ----
+
+// WinExec: runs a Windows command line; 33 when started, else an error of at most 32.
+HINSTANCE WinExec(LPCSTR commandLine, UINT show);
+
+// ShellExecute: "open" (or nil) starts a program or opens a document or folder with the
+// desktop's association, "print" prints a document, "explore" opens a folder, "openas" offers
+// the desktop's choice of application. Windows paths in the file, the parameters and the
+// directory are made host paths.
+HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                       LPCSTR directory, int show);
+
+// FindExecutable: the program that opens the file (a Windows path) into result (260 bytes);
+// 33 when found, SE_ERR_NOASSOC without an association, SE_ERR_FNF when the file is missing.
+HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result);
+
+namespace kvwin {
+
+// The host argv that a Windows command line starts: the program resolved through [Programs],
+// the drive table and PATH, the arguments that are Windows paths made host paths. Empty when
+// the program cannot be found (error set to a Windows error number).
+std::vector<std::string> HostCommandOf(const std::string& windowsCommandLine, DWORD* error);
+
+// Starts a Windows command line in a Windows directory (empty = current); error 0 when started.
+SpawnResult StartWindowsCommand(const std::string& windowsCommandLine,
+                                const std::string& windowsDirectory);
+
+// The host argv that opens a host file with the desktop's association (empty for none), for
+// the verb "open" or "print".
+std::vector<std::string> AssociatedCommand(const std::string& hostFile, const std::string& verb);
+
+// The host argv that a [Programs] name stands for ("notepad", "command.com", "iexplore" ...),
+// with the platform.ini value first and the Linux default second; empty when the name is not a
+// Windows-only program.
+std::vector<std::string> ProgramsTableCommand(const std::string& programName);
+
+}  // namespace kvwin

@@ -1,0 +1,238 @@
+// Starting programs: Windows command-line splitting, arguments that reach the program one by one
+// with nothing run through a shell, exit codes, [Programs] and desktop associations.
+#include "platform/win16/process.h"
+#include "platform/win16/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- command-line splitting ----
+
+TEST(CommandLine, SplitsByWindowsRules)
+{
+    struct Row {
+        const char* line;
+        std::vector<std::string> args;
+    };
+    const std::vector<Row> rows = {
+        {R"(prog a b)", {"prog", "a", "b"}},
+        {R"(  prog   a	b  )", {"prog", "a", "b"}},
+        {R"("C:\Program Files\x.exe" -x)", {R"(C:\Program Files\x.exe)", "-x"}},
+        {R"("C:\Program Files\x.exe")", {R"(C:\Program Files\x.exe)"}},
+        {R"(C:\dir\x.exe "my file.txt")", {R"(C:\dir\x.exe)", "my file.txt"}},
+        {R"(p a"b c"d)", {"p", "ab cd"}},
+        {R"(p "a""b")", {"p", R"(a"b)"}},
+        {R"(p \"a)", {"p", R"("a)"}},
+        {R"(p \\"a b")", {"p", R"(\a b)"}},
+        {R"(p \\\"a)", {"p", R"(\"a)"}},
+        {R"(p a\\b c\)", {"p", R"(a\\b)", R"(c\)"}},
+        {R"(p "")", {"p", ""}},
+        {R"(p "unclosed arg)", {"p", "unclosed arg"}},
+        {R"(C:\a\b\ c)", {R"(C:\a\b\)", "c"}},
+        {R"(p ;$`x`)", {"p", ";$`x`"}},
+        {"", {}},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].line);
+        EXPECT_EQ(kvwin::SplitCommandLine(rows[i].line), rows[i].args);
+    }
+}
+
+TEST(CommandLine, JoinGivesTheSameArgumentsBack)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"prog", "plain"},
+        {R"(C:\Program Files\p.exe)", "two words", R"(a"quote)", R"(trail\)", R"(x\\"y)", ""},
+        {"p", R"(C:\dir with blank\)", "\t"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kvwin::SplitCommandLine(kvwin::JoinCommandLine(cases[i])), cases[i]);
+    }
+}
+
+// ---- starting programs ----
+
+class Processes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kvproc-XXXXXX";
+        root = mkdtemp(tmpl);
+        oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        // The system's MIME data stays visible; its applications are not in the way of the test's.
+        setenv("XDG_DATA_DIRS", (root + "/sysdata:/usr/share").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (root + "/sysconfig").c_str(), 1);
+        fs::create_directories(root + "/config/korvane");
+        // A program that writes its arguments, one per line, into the file named first.
+        fs::create_directories(root + "/my prog");
+        dumper = root + "/my prog/dump args";
+        std::ofstream(dumper) << "#!/bin/sh\n"
+                                 "out=\"$1\"; shift\n"
+                                 "printf '%s\\n' \"$@\" > \"$out\"\n"
+                                 "case \"$1\" in ''|*[!0-9]*) exit 0;; *) exit \"$1\";; esac\n";
+        fs::permissions(dumper, fs::perms::owner_all);
+    }
+    void TearDown() override
+    {
+        setenv("HOME", oldHome.c_str(), 1);
+        fs::remove_all(root);
+    }
+    std::vector<std::string> ArgsWritten(const std::string& file)
+    {
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+        return lines;
+    }
+    DWORD RunToEnd(HANDLE h)
+    {
+        EXPECT_EQ(kvwin::WaitForProcess(h, 20000), WAIT_OBJECT_0);
+        DWORD code = 0xDEAD;
+        EXPECT_TRUE(kvwin::GetProcessExitCode(h, &code));
+        kvwin::CloseProcessHandle(h);
+        return code;
+    }
+    std::string root, oldHome, dumper;
+};
+
+// Names with blanks, quotes, ";", "$" and "`" reach the program as one argument each, and no
+// shell ever sees them (the commands they would run leave no file behind).
+TEST_F(Processes, ArgumentsArriveLiterallyWithoutAShell)
+{
+    const std::string out = root + "/out.txt";
+    const std::vector<std::string> hostile = {
+        "two words", "a\"quote", "; touch " + root + "/p1", "$(touch " + root + "/p2)",
+        "`touch " + root + "/p3`", "$HOME", "back\\slash", "*"};
+    std::vector<std::string> argv = {dumper, out};
+    argv.insert(argv.end(), hostile.begin(), hostile.end());
+    const kvwin::SpawnResult r = kvwin::SpawnHostProgram(argv, "");
+    ASSERT_EQ(r.error, 0u);
+    EXPECT_EQ(RunToEnd(r.process), 0u);
+    EXPECT_EQ(ArgsWritten(out), hostile);
+    for (const char* p : {"/p1", "/p2", "/p3"})
+        EXPECT_FALSE(fs::exists(root + p)) << p;
+}
+
+TEST_F(Processes, WindowsCommandLineWithQuotedProgramAndPaths)
+{
+    // HOME is C:, so the program and the output file are reached by Windows paths.
+    const std::string line = R"("C:\my prog\dump args" C:\out.txt "C:\my prog\x y.txt" ;$x)";
+    const kvwin::SpawnResult r = kvwin::StartWindowsCommand(line, "");
+    ASSERT_EQ(r.error, 0u);
+    EXPECT_EQ(RunToEnd(r.process), 0u);
+    EXPECT_EQ(ArgsWritten(root + "/out.txt"),
+              (std::vector<std::string>{root + "/my prog/x y.txt", ";$x"}));
+}
+
+TEST_F(Processes, ExitCodesAndWaiting)
+{
+    const kvwin::SpawnResult r = kvwin::SpawnHostProgram({dumper, root + "/o", "7"}, "");
+    ASSERT_EQ(r.error, 0u);
+    const HANDLE dup = kvwin::DuplicateProcessHandle(r.process);
+    EXPECT_EQ(RunToEnd(r.process), 7u);
+    DWORD code = 0;
+    EXPECT_TRUE(kvwin::GetProcessExitCode(dup, &code)) << "a duplicate outlives the original";
+    EXPECT_EQ(code, 7u);
+    EXPECT_TRUE(kvwin::CloseProcessHandle(dup));
+    EXPECT_FALSE(kvwin::CloseProcessHandle(dup));
+    EXPECT_EQ(kvwin::WaitForProcess(dup, 0), WAIT_FAILED);
+
+    const kvwin::SpawnResult s = kvwin::SpawnHostProgram({"sleep", "30"}, "");
+    ASSERT_EQ(s.error, 0u);
+    EXPECT_EQ(kvwin::WaitForProcess(s.process, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(kvwin::GetProcessExitCode(s.process, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    kill(kvwin::ProcessIdOf(s.process), SIGKILL);
+    EXPECT_EQ(RunToEnd(s.process), 128u + SIGKILL);
+}
+
+TEST_F(Processes, StartFailuresGiveWindowsErrors)
+{
+    std::ofstream(root + "/readme.txt") << "text";
+    struct Row {
+        std::string line;
+        DWORD error;
+    };
+    const std::vector<Row> rows = {
+        {R"(C:\missing.exe)", 2},
+        {"no-such-program-anywhere.exe", 2},
+        {R"(C:\readme.txt)", 11},
+        {"", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        EXPECT_EQ(kvwin::StartWindowsCommand(row.line, "").error, row.error);
+    }
+    EXPECT_EQ(kvwin::StartWindowsCommand(dumper, R"(C:\nowhere)").error, 3u);
+    EXPECT_EQ(WinExec(R"(C:\missing.exe)", 1), 2u);
+}
+
+TEST_F(Processes, ProgramsTableAndExeNames)
+{
+    std::ofstream(root + "/config/korvane/platform.ini")
+        << "[Programs]\nnotepad=\"" << dumper << "\" " << root << "/np.txt\n";
+    EXPECT_EQ(kvwin::ProgramsTableCommand("NOTEPAD.EXE"),
+              (std::vector<std::string>{dumper, root + "/np.txt"}));
+    EXPECT_EQ(WinExec(R"(notepad C:\readme.txt)", 1), kStartedInstance);
+    for (int i = 0; i < 200 && !fs::exists(root + "/np.txt"); ++i)
+        usleep(50000);  // the started program runs on its own
+    EXPECT_EQ(ArgsWritten(root + "/np.txt"), (std::vector<std::string>{root + "/readme.txt"}));
+    setenv("SHELL", "/bin/bash", 1);
+    const auto cmd = kvwin::ProgramsTableCommand(R"(C:\WINDOWS\COMMAND.COM)");
+    ASSERT_GE(cmd.size(), 3u);
+    EXPECT_EQ(cmd.back(), "/bin/bash") << "the user's shell in a terminal";
+    EXPECT_TRUE(kvwin::ProgramsTableCommand("unzip.exe").empty());
+    // A Windows name whose Linux program has the name without .exe.
+    DWORD error = 0;
+    const auto argv = kvwin::HostCommandOf("true.exe /x", &error);
+    ASSERT_EQ(argv.size(), 2u);
+    EXPECT_EQ(fs::path(argv[0]).filename(), "true");
+    EXPECT_EQ(argv[1], "/x");
+}
+
+TEST_F(Processes, DocumentsOpenThroughTheDesktopAssociation)
+{
+    fs::create_directories(root + "/data/applications");
+    std::ofstream(root + "/data/applications/kv-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=V\nExec=\"" << dumper << "\" "
+        << root << "/assoc.txt --open %f\n";
+    fs::create_directories(root + "/config");
+    std::ofstream(root + "/config/mimeapps.list")
+        << "[Default Applications]\ntext/plain=kv-viewer.desktop;\n";
+    fs::create_directories(root + "/docs");
+    std::ofstream(root + "/docs/a b;$c.txt") << "hello";
+    const std::string doc = root + "/docs/a b;$c.txt";
+    EXPECT_EQ(kvwin::AssociatedCommand(doc, "open"),
+              (std::vector<std::string>{dumper, root + "/assoc.txt", "--open", doc}));
+
+    EXPECT_EQ(ShellExecute(0, "open", "a b;$c.txt", nullptr, R"(C:\docs)", 1), kStartedInstance);
+    for (int i = 0; i < 200 && !fs::exists(root + "/assoc.txt"); ++i)
+        usleep(50000);  // the started program runs on its own; its file appears when it is done
+    EXPECT_EQ(ArgsWritten(root + "/assoc.txt"), (std::vector<std::string>{"--open", doc}));
+
+    char found[MAX_PATH];
+    EXPECT_EQ(FindExecutable(R"(C:\docs\a b;$c.txt)", nullptr, found), kStartedInstance);
+    EXPECT_EQ(std::string(found), R"(C:\my prog\dump args)");
+    std::ofstream(root + "/docs/x.unknownext-kv") << "\x01\x02\x03";
+    EXPECT_EQ(FindExecutable(R"(C:\docs\x.unknownext-kv)", nullptr, found), SE_ERR_NOASSOC);
+    EXPECT_EQ(FindExecutable(R"(C:\docs\missing.txt)", nullptr, found), SE_ERR_FNF);
+    EXPECT_EQ(ShellExecute(0, "openas", R"(C:\docs\x.unknownext-kv)", nullptr, nullptr, 1),
+              SE_ERR_NOASSOC);
+}
+
+}  // namespace
