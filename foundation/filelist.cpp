@@ -1,0 +1,588 @@
+#include "foundation/filelist.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/general.h"
+#include "platform/win16/codepage.h"
+
+int SortUpper = 0;
+
+// ---- file-local helpers ----
+
+namespace {
+
+// FIXME: NaturalCompare comes with the general helpers' natural order; until it is on main the
+// local form below stands in.
+
+constexpr char kFieldSeparator = 31;
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+int ByteCompare(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    const int r = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+    if (r != 0)
+        return Sign(r);
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+std::string AnsiLowerCopy(std::string_view s)
+{
+    std::string copy(s);
+    AnsiLowerBuff(copy.data(), static_cast<UINT>(copy.size()));
+    return copy;
+}
+
+unsigned char AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+unsigned char AsciiUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// The order of CompareTextLower on parts of the stored names, without copying them: ASCII is
+// lowered on the fly; from the first other character on, the rest of both texts is lowered by
+// the system and compared byte by byte.
+int CompareCutNamesLower(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 0x80 || cb >= 0x80)
+            return ByteCompare(AnsiLowerCopy(a.substr(i)), AnsiLowerCopy(b.substr(i)));
+        const unsigned char la = AsciiLower(ca);
+        const unsigned char lb = AsciiLower(cb);
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digit runs compared as numbers: leading zeros skipped, the shorter run is smaller, else the
+// first differing digit decides. Both cursors end behind their runs.
+int CompareDigitRuns(std::string_view a, size_t& i, std::string_view b, size_t& j)
+{
+    while (i < a.size() && a[i] == '0')
+        ++i;
+    while (j < b.size() && b[j] == '0')
+        ++j;
+    int first = 0;
+    for (;;) {
+        const bool da = i < a.size() && IsDigit(a[i]);
+        const bool db = j < b.size() && IsDigit(b[j]);
+        if (!da || !db) {
+            if (da != db)
+                return da ? 1 : -1;
+            return first;
+        }
+        if (first == 0 && a[i] != b[j])
+            first = a[i] < b[j] ? -1 : 1;
+        ++i;
+        ++j;
+    }
+}
+
+// The natural order: blanks skipped, digit runs compared as numbers, other characters as bytes;
+// texts equal that way fall back to the lower-case order.
+int NaturalCompare(std::string_view sa, std::string_view sb)
+{
+    const std::string a = AnsiLowerCopy(sa.substr(0, 511));
+    const std::string b = AnsiLowerCopy(sb.substr(0, 511));
+    size_t i = 0;
+    size_t j = 0;
+    for (;;) {
+        while (i < a.size() && (a[i] == ' ' || a[i] == '\t'))
+            ++i;
+        if (i < a.size())
+            while (j < b.size() && (b[j] == ' ' || b[j] == '\t'))
+                ++j;
+        if (i < a.size() && j < b.size() && IsDigit(a[i]) && IsDigit(b[j])) {
+            const int r = CompareDigitRuns(a, i, b, j);
+            if (r != 0)
+                return r;
+            continue;
+        }
+        if (i >= a.size() && j >= b.size())
+            return CompareCutNamesLower(a, b);
+        const auto ca = static_cast<unsigned char>(i < a.size() ? a[i] : 0);
+        const auto cb = static_cast<unsigned char>(j < b.size() ? b[j] : 0);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+}
+
+std::string MapBackslashes(std::string_view s)
+{
+    std::string copy(s);
+    std::replace(copy.begin(), copy.end(), '\\', kFieldSeparator);
+    return copy;
+}
+
+// The name comparison of the sort, by [Configuration] SortUpper. With Levels the "\" of the
+// names counts as the character 31, so that it sorts before every printable character and the
+// level names compare field by field.
+int CompareSortNames(std::string_view a, std::string_view b, bool Levels, bool Fields)
+{
+    if (SortUpper == 0 && !Levels)
+        return CompareCutNamesLower(a, b);
+    std::string ma = Levels ? MapBackslashes(a) : std::string(a);
+    std::string mb = Levels ? MapBackslashes(b) : std::string(b);
+    if (SortUpper == 0)
+        return Fields ? CompareFieldsLower(ma.c_str(), mb.c_str()) : CompareCutNamesLower(ma, mb);
+    if (SortUpper == 1)
+        return CompareTextUpper(ma.c_str(), mb.c_str());
+    return NaturalCompare(ma, mb);
+}
+
+std::string_view AfterLast(std::string_view s, char c)
+{
+    const size_t p = s.rfind(c);
+    return p == std::string_view::npos ? s : s.substr(p + 1);
+}
+
+std::string_view NamePartOf(std::string_view s)
+{
+    return AfterLast(AfterLast(s, '\\'), '/');
+}
+
+bool IsDotEntry(const std::string& name)
+{
+    return name == ".." || name == ".\\.";
+}
+
+int CompareFileItemDates(const tfileitem* E1, const tfileitem* E2)
+{
+    return E1->Time < E2->Time ? -1 : (E1->Time > E2->Time ? 1 : 0);
+}
+
+int CompareFileItemSizes(const tfileitem* E1, const tfileitem* E2)
+{
+    const std::uint64_t s1 = E1->Size();
+    const std::uint64_t s2 = E2->Size();
+    return s1 < s2 ? -1 : (s1 > s2 ? 1 : 0);
+}
+
+// Group first, then read order; never 0, so an entry inserted later with the same position
+// goes behind the stored ones.
+int CompareFileItemOrder(const tfileitem* E1, const tfileitem* E2)
+{
+    if (E1->Group != E2->Group)
+        return E1->Group < E2->Group ? -1 : 1;
+    return E1->ReadOrder > E2->ReadOrder ? 1 : -1;
+}
+
+// Names with "\"-separated levels; the Group values are the level counts.
+int CompareFileItemPaths(const tfileitem* E1, const tfileitem* E2)
+{
+    const int n1 = E1->Group;
+    const int n2 = E2->Group;
+    std::string_view p1 = E1->Name;
+    std::string_view p2 = E2->Name;
+    for (int i = 0;; ++i) {
+        const size_t s1 = p1.empty() ? std::string_view::npos : p1.find('\\', 1);
+        const size_t s2 = p2.empty() ? std::string_view::npos : p2.find('\\', 1);
+        int r;
+        if ((i < n1) != (i < n2))
+            r = i < n1 ? 1 : -1;
+        else
+            r = CompareCutNamesLower(p1.substr(0, s1), p2.substr(0, s2));
+        if (r != 0)
+            return r;
+        const bool end1 = s1 == std::string_view::npos;
+        const bool end2 = s2 == std::string_view::npos;
+        r = (end1 && end2) ? 0 : (end1 ? -1 : 1);
+        if (end1 || end2)
+            return r;
+        p1 = p1.substr(s1);
+        p2 = p2.substr(s2);
+    }
+}
+
+// The extension of a directory: after the last "." of the whole name; a name without "."
+// counts as the extension ".". Compared without regard to ASCII case.
+int CompareDirectoryExtensions(const tfileitem* E1, const tfileitem* E2)
+{
+    auto ext = [](const std::string& n) -> std::string_view {
+        const size_t p = n.rfind('.');
+        return p == std::string::npos ? std::string_view(".") : std::string_view(n).substr(p + 1);
+    };
+    const std::string_view a = ext(E1->Name);
+    const std::string_view b = ext(E2->Name);
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char la = AsciiLower(static_cast<unsigned char>(a[i]));
+        const unsigned char lb = AsciiLower(static_cast<unsigned char>(b[i]));
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+void CopyOut(std::string_view text, char* buffer, int maxLen)
+{
+    const size_t n = std::min(text.size(), static_cast<size_t>(std::max(maxLen, 0)));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+std::string CopyOrEmpty(const char* text)
+{
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+}  // namespace
+
+// ---- tfileitem ----
+
+tfileitem::tfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DWORD SizeHigh,
+                     DWORD Time, std::int64_t ReadOrder, BYTE Attr, BYTE ExtFlags, WORD Group)
+    : Name(CopyOrEmpty(Name)),
+      Attr(Attr),
+      ExtFlags(ExtFlags),
+      Group(Group),
+      SizeLow(SizeLow),
+      SizeHigh(SizeHigh),
+      Time(Time),
+      ReadOrder(ReadOrder),
+      SecondName(CopyOrEmpty(SecondName))
+{
+    FindExtension();
+}
+
+void tfileitem::FindExtension()
+{
+    extPos_ = -1;
+    if (IsDirectory())
+        return;
+    const size_t slash = Name.rfind('\\');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    // A "." byte never occurs inside a UTF-8 sequence, so a byte scan is character-exact.
+    const size_t dot = Name.rfind('.');
+    if (dot == std::string::npos || dot < start)
+        return;
+    if (dot == start)  // .profile: a name that begins with its only dot has no extension
+        return;
+    if (dot + 1 >= Name.size())  // a name ending in "." has none either
+        return;
+    extPos_ = static_cast<int>(dot + 1);
+}
+
+void tfileitem::GetName(char* Buffer) const
+{
+    GetNameN(Buffer, MAX_PATH - 1);
+}
+
+void tfileitem::GetNameN(char* Buffer, int MaxLen) const
+{
+    CopyOut(Name, Buffer, MaxLen);
+}
+
+void tfileitem::GetSecondName(char* Buffer) const
+{
+    if (!SecondName.empty())
+        CopyOut(SecondName, Buffer, MAX_PATH - 1);
+    else
+        GetName(Buffer);
+}
+
+void tfileitem::GetDetails(char* Base, char* Extension, DWORD& Size, DWORD& Time,
+                           BYTE& Attr) const
+{
+    if (extPos_ >= 0) {
+        CopyOut(std::string_view(Name).substr(0, static_cast<size_t>(extPos_) - 1), Base,
+                MAX_PATH - 1);
+        CopyOut(std::string_view(Name).substr(static_cast<size_t>(extPos_)), Extension,
+                MAX_PATH - 1);
+    } else {
+        CopyOut(Name, Base, MAX_PATH - 1);
+        Extension[0] = '\0';
+    }
+    Size = SizeLow;
+    Time = this->Time;
+    Attr = this->Attr;
+}
+
+void tfileitem::GetExtension(char* Buffer, int MaxLen) const
+{
+    CopyOut(extPos_ >= 0 ? std::string_view(Ext()) : std::string_view("   "), Buffer, MaxLen);
+}
+
+void tfileitem::SetName(const char* Text)
+{
+    Name = CopyOrEmpty(Text);
+    FindExtension();
+    SecondName.clear();
+}
+
+void tfileitem::SetNewName(const char* Text)
+{
+    NewName = CopyOrEmpty(Text);
+}
+
+tsearchfileitem::tsearchfileitem(const char* Name, const char* SecondName, DWORD SizeLow,
+                                 DWORD SizeHigh, DWORD Time, std::int32_t ReadOrder,
+                                 std::int64_t Extra, BYTE Attr, BYTE ExtFlags, WORD Group)
+    : tfileitem(Name, SecondName, SizeLow, SizeHigh, Time, ReadOrder, Attr, ExtFlags, Group),
+      Extra(Extra)
+{
+}
+
+// ---- tfilecollection ----
+
+tfilecollection::tfilecollection(int ALimit, int ADelta, int SortMode, bool Descending,
+                                 bool DirsByName, WORD ArchiveKind, BYTE ArchivePathLen)
+    : TSortedCollection(ALimit, ADelta),
+      SortMode(SortMode),
+      Descending(Descending),
+      ArchivePathLen(ArchivePathLen),
+      DirsByName(DirsByName),
+      ArchiveKind(ArchiveKind)
+{
+}
+
+int tfilecollection::Insert(tfileitem* Entry)
+{
+    const int index = SortedInsert(Entry);
+    if (index < 0)
+        return -1;
+    if (!Entry->IsDirectory())
+        ++FileCount;
+    TotalSize += static_cast<std::int64_t>(Entry->Size());
+    if (!NamesHavePaths && Entry->IsDirectory() && Entry->Name.find('\\') != std::string::npos)
+        NamesHavePaths = true;
+    return index;
+}
+
+void tfilecollection::AtFree(int Index)
+{
+    const tfileitem* entry = At(Index);
+    if (entry == nullptr)
+        return;
+    if (!entry->IsDirectory())
+        --FileCount;
+    TotalSize -= static_cast<std::int64_t>(entry->Size());
+    TCollection::CollectionAtFree(Index);
+}
+
+// Key 0 the name cut in front of its extension (readme.txt compares as "readme."), 1 the
+// extension, 5 the name without its path.
+int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfileitem* E2, int Key,
+                                          bool Fields) const
+{
+    auto text = [&](const tfileitem* e) -> std::string_view {
+        std::string_view name = e->Name;
+        if (Key == smExtension)
+            return e->ExtPos() < 0 ? std::string_view() : name.substr(e->ExtPos());
+        if (Key == smNameOnly)
+            return NamePartOf(name);
+        if (e->ExtPos() >= 0)
+            name = name.substr(0, static_cast<size_t>(e->ExtPos()));
+        return NameOnly ? NamePartOf(name) : name;
+    };
+    return CompareSortNames(text(E1), text(E2), Fields, Fields);
+}
+
+int tfilecollection::CompareDirectories(const tfileitem* E1, const tfileitem* E2) const
+{
+    if (IsDotEntry(E1->Name))
+        return -1;
+    if (IsDotEntry(E2->Name))
+        return 1;
+    const bool levels = NamesHavePaths;
+    if (DirsByName)
+        return Sign(CompareFileItemNames(E1, E2, smName, levels));
+    if (SortMode == smUnsorted)
+        return CompareFileItemOrder(E1, E2);
+    int r = 0;
+    switch (SortMode) {
+    case smExtension: r = CompareDirectoryExtensions(E1, E2); break;
+    case smSize: r = CompareFileItemSizes(E1, E2); break;
+    case smDate: r = CompareFileItemDates(E1, E2); break;
+    case smNameOnly:
+        r = CompareFileItemSizes(E1, E2);
+        if (r == 0)
+            r = CompareFileItemDates(E1, E2);
+        break;
+    case smPath: r = 0; break;
+    default: r = CompareFileItemNames(E1, E2, smName, levels); break;
+    }
+    if (Descending)
+        r = -r;
+    if (r == 0) {
+        if (SortMode == smExtension) {
+            r = CompareFileItemNames(E1, E2, smName, levels);
+            if (Descending)
+                r = -r;
+        } else if (SortMode == smSize || SortMode == smDate) {
+            r = CompareFileItemNames(E1, E2, smName, levels);
+        }
+    }
+    return Sign(r);
+}
+
+int tfilecollection::CompareFiles(const tfileitem* E1, const tfileitem* E2) const
+{
+    if (SortMode == smUnsorted)
+        return CompareFileItemOrder(E1, E2);
+    // A mode outside 0 to 7 (a hand-edited settings file) sorts as the name order.
+    const int mode = (SortMode >= smName && SortMode <= smPath) ? SortMode : smName;
+    int r = 0;
+    switch (mode) {
+    case smPath: r = CompareFileItemPaths(E1, E2); break;
+    case smDate: r = CompareFileItemDates(E1, E2); break;
+    case smSize: r = CompareFileItemSizes(E1, E2); break;
+    case smExtension: r = CompareFileItemNames(E1, E2, smExtension, false); break;
+    case smNameOnly: r = CompareFileItemNames(E1, E2, smNameOnly, false); break;
+    default: r = CompareFileItemNames(E1, E2, smName, false); break;
+    }
+    if (Descending)
+        r = -r;
+    if (r != 0)
+        return Sign(r);
+    switch (mode) {
+    case smName: r = CompareFileItemNames(E1, E2, smExtension, false); break;
+    case smExtension: r = CompareFileItemNames(E1, E2, smName, false); break;
+    case smSize:
+    case smDate:
+        r = CompareFileItemNames(E1, E2, smName, false);
+        if (r == 0)
+            r = CompareFileItemNames(E1, E2, smExtension, false);
+        break;
+    case smNameOnly:
+        r = CompareFileItemNames(E1, E2, smExtension, false);
+        if (r == 0)
+            r = CompareFileItemSizes(E1, E2);
+        if (r == 0)
+            r = CompareFileItemDates(E1, E2);
+        break;
+    case smPath: r = CompareFileItemNames(E1, E2, smExtension, false); break;
+    default: break;
+    }
+    if (Descending && (mode == smName || mode == smExtension))
+        r = -r;
+    return Sign(r);
+}
+
+int tfilecollection::CompareFileItems(const tfileitem* Entry1, const tfileitem* Entry2) const
+{
+    if (SortMode == smReadOrder)
+        return CompareFileItemOrder(Entry1, Entry2);
+    const bool dir1 = Entry1->IsDirectory();
+    const bool dir2 = Entry2->IsDirectory();
+    if (dir1 != dir2)
+        return dir1 ? -1 : 1;
+    return dir1 ? CompareDirectories(Entry1, Entry2) : CompareFiles(Entry1, Entry2);
+}
+
+int tfilecollection::FindName(int Start, const char* Text) const
+{
+    const std::string_view text = Text != nullptr ? Text : "";
+    const unsigned char first = AsciiUpper(text.empty() ? 0 : static_cast<unsigned char>(text[0]));
+    for (int i = std::max(Start, -1) + 1; i < count_; ++i) {
+        const tfileitem* e = At(i);
+        const auto c = static_cast<unsigned char>(e->Name.empty() ? 0 : e->Name[0]);
+        if ((c >= 0x80 || AsciiUpper(c) == first) &&
+            CompareTextLower(e->Name.c_str(), text.data()) == 0)
+            return i;
+        if (!e->SecondName.empty() && e->SecondName == text)
+            return i;
+    }
+    return -1;
+}
+
+int tfilecollection::FindNameExact(int Start, const char* Text) const
+{
+    const std::string_view text = Text != nullptr ? Text : "";
+    for (int i = std::max(Start, -1) + 1; i < count_; ++i)
+        if (At(i)->Name == text)
+            return i;
+    return -1;
+}
+
+int tfilecollection::FindNameCase(int Start, const char* Text, int& Index) const
+{
+    const int exact = FindNameExact(Start, Text);
+    if (exact >= 0) {
+        Index = exact;
+        return -1;
+    }
+    const char* text = Text != nullptr ? Text : "";
+    for (int i = std::max(Start, -1) + 1; i < count_; ++i) {
+        if (CompareTextLower(At(i)->Name.c_str(), text) == 0) {
+            Index = i;
+            return i;
+        }
+    }
+    Index = -2;
+    return -2;
+}
+
+int tfilecollection::FindNameCaseResult(int Start, const char* Text) const
+{
+    int index = 0;
+    return FindNameCase(Start, Text, index);
+}
+
+// ---- small item classes ----
+
+tdeleteitem::tdeleteitem(const char* CopyName, const char* SourcePath, DWORD Program,
+                         DWORD CopyTime, DWORD CopySize, BYTE Kind, const char* ExtraPath,
+                         const char* ConnectionName, const char* DisplayName)
+    : CopyName(CopyOrEmpty(CopyName)),
+      SourcePath(CopyOrEmpty(SourcePath)),
+      DisplayName(DisplayName != nullptr && *DisplayName != '\0' ? DisplayName : this->CopyName),
+      ExtraPath(CopyOrEmpty(ExtraPath)),
+      ConnectionName(CopyOrEmpty(ConnectionName)),
+      Program(Program),
+      CopyTime(CopyTime),
+      CopySize(CopySize),
+      Kind(Kind)
+{
+}
+
+tAssociItem::tAssociItem(const char* Key, std::int16_t CacheIndex, BYTE Flag)
+    : Key(CopyOrEmpty(Key)), CacheIndex(CacheIndex), Flag(Flag)
+{
+}
+
+tBmpItem::tBmpItem(char* Name, WORD SmallBitmap, WORD IconIndex)
+    : IconIndex(IconIndex), SmallBitmap(SmallBitmap)
+{
+    if (Name != nullptr) {
+        AnsiLower(Name);
+        this->Name = Name;
+    }
+}
+
+tBmpItem::~tBmpItem()
+{
+    DeleteBitmap(SmallBitmap);
+    DeleteBitmap(LargeBitmap);
+}
+
+void tBmpItem::DeleteBitmap(WORD Handle)
+{
+    if (Handle == 0 || Handle == 1)
+        return;
+    // FIXME: DeleteObject(Handle) once the GDI stand-in exists; until then no bitmap is made.
+}
+
+int tassocilist::SortedCompare(const void* Key1, const void* Key2) const
+{
+    const auto* a = static_cast<const unsigned char*>(Key1);
+    const auto* b = static_cast<const unsigned char*>(Key2);
+    for (;; ++a, ++b) {
+        const unsigned char la = AsciiUpper(*a);
+        const unsigned char lb = AsciiUpper(*b);
+        if (la != lb || la == 0)
+            return la < lb ? -1 : (la > lb ? 1 : 0);
+    }
+}
+
+const void* tassocilist::SortedKeyOf(const TObject* Item) const
+{
+    return static_cast<const tAssociItem*>(Item)->Key.c_str();
+}

@@ -1,0 +1,247 @@
+// The file-list model: one entry of any file listing (tfileitem) and the sorted listing
+// (tfilecollection) with its sort modes, file count and 64-bit byte total, and the small item
+// classes that other units keep in collections.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/collections.h"
+#include "foundation/fileio.h"
+#include "platform/win16/wintypes.h"
+
+// Attribute bits the program uses on its own, beside the DOS ones (faDirectory, ...).
+constexpr BYTE faSearchHit = 0x40;    // a hit of the find-files search
+constexpr BYTE faCompareMark = 0x80;  // an entry the directory comparison selected
+
+// ExtFlags bits.
+constexpr BYTE efCompressed = 0x01;
+constexpr BYTE efShared = 0x04;
+constexpr BYTE efEncrypted = 0x08;
+constexpr BYTE efReparse = 0x10;
+constexpr BYTE efHighlight = 0x40;
+constexpr BYTE efQuickSearchHit = 0x80;
+
+// One entry of a file listing.
+class tfileitem : public TObject {
+public:
+    // tfileitem.Create: a nil or empty second name counts as none.
+    tfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DWORD SizeHigh, DWORD Time,
+              std::int64_t ReadOrder, BYTE Attr, BYTE ExtFlags, WORD Group);
+    ~tfileitem() override = default;
+
+    // The fields the sort reads come first, so that one cache line of an entry serves a
+    // comparison.
+    std::string Name;        // may hold a relative path with "\" separators
+private:
+    int extPos_ = -1;        // where the extension begins in Name, or -1
+public:
+    BYTE Attr = 0;
+    BYTE Selected = 0;
+    BYTE ExtFlags = 0;
+    WORD Group = 0;
+    DWORD SizeLow = 0;
+    DWORD SizeHigh = 0;
+    DWORD Time = 0;          // packed DOS date (high word) and time (low word)
+    std::int64_t ReadOrder = 0;
+    std::int32_t CachedColor = -1;  // -1 not yet computed, -2 no colour filter matched
+    WORD UnixMode = 0;
+    std::string SecondName;  // the 8.3 alternate name; empty = none
+    std::optional<std::string> NewName;
+
+    // The 64-bit size.
+    std::uint64_t Size() const { return (static_cast<std::uint64_t>(SizeHigh) << 32) | SizeLow; }
+    // Ext: the first character of the extension inside Name, or nil.
+    const char* Ext() const { return extPos_ < 0 ? nullptr : Name.c_str() + extPos_; }
+
+    void FindExtension();
+    // Slot 0: Name (at most 259 characters) into a 260-byte buffer.
+    virtual void GetName(char* Buffer) const;
+    // Slot 1: the same with the caller's maximum length.
+    virtual void GetNameN(char* Buffer, int MaxLen) const;
+    // SecondName when not empty, else the name.
+    void GetSecondName(char* Buffer) const;
+    // Base without the dot and extension, Extension, SizeLow, Time and Attr; buffers of 260 bytes.
+    void GetDetails(char* Base, char* Extension, DWORD& Size, DWORD& Time, BYTE& Attr) const;
+    // The extension, or three blanks when there is none.
+    void GetExtension(char* Buffer, int MaxLen) const;
+    // Replaces the name, recomputes the extension and drops the second name.
+    void SetName(const char* Text);
+    BYTE GetAttr() const { return Attr; }
+    void SetAttr(BYTE value) { Attr = value; }
+    bool IsDirectory() const { return (Attr & faDirectory) != 0; }
+    void SetNewName(const char* Text);
+    // The planned new name itself (not a copy), nil when none.
+    const char* GetNewName() const { return NewName ? NewName->c_str() : nullptr; }
+
+    // Where Name's extension begins, or -1 (the sort compares cut names without copying them).
+    int ExtPos() const { return extPos_; }
+};
+
+// A find-files hit: an entry with the value the search keeps with it.
+class tsearchfileitem : public tfileitem {
+public:
+    tsearchfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DWORD SizeHigh,
+                    DWORD Time, std::int32_t ReadOrder, std::int64_t Extra, BYTE Attr,
+                    BYTE ExtFlags, WORD Group);
+    std::int64_t Extra = 0;
+};
+
+// A line of the synchronise-directories tool: the entry of the left side and the fields the tool
+// fills for the right side. Every field starts at zero.
+class tCompareFileItem : public tfileitem {
+public:
+    using tfileitem::tfileitem;
+    std::int64_t LeftFileTime = 0;
+    std::int64_t RightFileTime = 0;
+    DWORD RightSizeLow = 0;
+    DWORD RightSizeHigh = 0;
+    DWORD RightTime = 0;
+    std::int64_t RightReadOrder = 0;
+    std::string RightName;
+    WORD RightAttr = 0;
+    BYTE Presence = 0;
+    BYTE Newer = 0;
+    BYTE Action = 0;
+    BYTE Detail = 0;
+};
+
+// Sort modes of a file list.
+enum : int {
+    smName = 0,
+    smExtension = 1,
+    smSize = 2,
+    smDate = 3,
+    smUnsorted = 4,   // directories first, then read order
+    smNameOnly = 5,   // name without path
+    smPath = 6,       // path, level by level
+    smReadOrder = 7,  // read order only, directories not grouped
+};
+
+// The comparison of names follows [Configuration] SortUpper, read at start: 0 lower-case order,
+// 1 upper-case order, 2 or more natural order. FIXME: set by the start-up configuration once it
+// is built; until then the default 0 holds.
+extern int SortUpper;
+
+// The sorted list of a panel or listing.
+class tfilecollection : public TSortedCollection {
+public:
+    // tfilecollection.Init: Duplicates is false; owners that list a directory set it at once.
+    tfilecollection(int ALimit, int ADelta, int SortMode, bool Descending, bool DirsByName,
+                    WORD ArchiveKind, BYTE ArchivePathLen);
+    ~tfilecollection() override = default;
+
+    int SortMode = smName;
+    int FileCount = 0;              // entries that are not directories
+    std::int64_t TotalSize = 0;     // all entries held, directories included
+    bool Descending = false;
+    BYTE ArchivePathLen = 0;
+    bool DirsByName = false;
+    bool NamesHavePaths = false;
+    bool NameOnly = false;
+    WORD ArchiveKind = 0;
+    std::optional<std::string> Text;  // a text the owner attaches (the tree's root path)
+
+    tfileitem* At(int Index) const { return static_cast<tfileitem*>(CollectionAt(Index)); }
+
+    // Sorted insert that keeps FileCount and TotalSize; -1 when refused (the entry stays the
+    // caller's): an equal entry without Duplicates, or the list is full.
+    [[nodiscard]] int Insert(tfileitem* Entry);
+    // Removes and frees the entry at a valid index, keeping the counters right.
+    void AtFree(int Index);
+    const void* KeyOf(const TObject* Entry) const { return Entry; }
+    // -1, 0 or 1: Entry1 is the list's entry, Entry2 the one searched for or inserted.
+    int CompareFileItems(const tfileitem* Entry1, const tfileitem* Entry2) const;
+
+    // The first entry after Start whose name equals Text case-insensitively, or whose second
+    // name equals it exactly; -1 when none.
+    int FindName(int Start, const char* Text) const;
+    // The first entry after Start whose name equals Text exactly; -1 when none.
+    int FindNameExact(int Start, const char* Text) const;
+    // -1 (Index = its index) for an exact match, the index for a case-insensitive match only,
+    // -2 for none.
+    int FindNameCase(int Start, const char* Text, int& Index) const;
+    int FindNameCaseResult(int Start, const char* Text) const;
+
+    void CollectionAtFree(int Index) override { AtFree(Index); }
+    [[nodiscard]] int CollectionInsert(TObject* Item) override
+    {
+        return Insert(static_cast<tfileitem*>(Item));
+    }
+    int SortedCompare(const void* Key1, const void* Key2) const override
+    {
+        return CompareFileItems(static_cast<const tfileitem*>(Key1),
+                                static_cast<const tfileitem*>(Key2));
+    }
+    const void* SortedKeyOf(const TObject* Item) const override { return KeyOf(Item); }
+
+private:
+    int CompareDirectories(const tfileitem* E1, const tfileitem* E2) const;
+    int CompareFiles(const tfileitem* E1, const tfileitem* E2) const;
+    int CompareFileItemNames(const tfileitem* E1, const tfileitem* E2, int Key, bool Fields) const;
+};
+
+// A window handle kept in a list.
+class tHwndItem : public TObject {
+public:
+    explicit tHwndItem(HWND Handle) : Handle(Handle) {}
+    HWND Handle;
+};
+
+// A path kept in a list (the archive code's list building).
+class tDiritem : public TObject {
+public:
+    explicit tDiritem(const char* Path) : Path(Path != nullptr ? Path : "") {}
+    std::string Path;
+};
+
+// The record of a watched temporary copy: a program was started on an unpacked or downloaded
+// copy, and the timer routine checks whether it changed.
+class tdeleteitem : public TObject {
+public:
+    tdeleteitem(const char* CopyName, const char* SourcePath, DWORD Program, DWORD CopyTime,
+                DWORD CopySize, BYTE Kind, const char* ExtraPath, const char* ConnectionName,
+                const char* DisplayName);
+    std::string CopyName;
+    std::string SourcePath;
+    std::string DisplayName;  // the copy's name when none was given
+    std::string ExtraPath;
+    std::string ConnectionName;
+    DWORD Program = 0;
+    DWORD CopyTime = 0;
+    DWORD CopySize = 0;
+    WORD State = 33;
+    BYTE Kind = 0;
+};
+
+// An entry of the icon association cache.
+class tAssociItem : public TObject {
+public:
+    tAssociItem(const char* Key, std::int16_t CacheIndex, BYTE Flag);
+    std::string Key;
+    std::int16_t CacheIndex = -1;
+    BYTE Flag = 0;
+};
+
+// An entry of the bitmap cache; it owns its two bitmaps (handles 0 and 1 own none).
+class tBmpItem : public TObject {
+public:
+    // Lower-cases the caller's text in place, then keeps a copy.
+    tBmpItem(char* Name, WORD SmallBitmap, WORD IconIndex);
+    ~tBmpItem() override;
+    static void DeleteBitmap(WORD Handle);
+    std::string Name;
+    WORD IconIndex = 0;
+    WORD SmallBitmap = 0;
+    WORD LargeBitmap = 0;
+};
+
+// The sorted list of tAssociItem, by Key without regard to ASCII case.
+class tassocilist : public TSortedCollection {
+public:
+    using TSortedCollection::TSortedCollection;
+    int SortedCompare(const void* Key1, const void* Key2) const override;
+    const void* SortedKeyOf(const TObject* Item) const override;
+};

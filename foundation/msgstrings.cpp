@@ -1,0 +1,55 @@
+#include "foundation/msgstrings.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/langunit.h"
+
+namespace {
+
+constexpr std::array<int, 20> kNumbers = {656,  658,  662,  663,  664,  665,  666,
+                                          667,  668,  669,  1251, 1450, 1451, 1452,
+                                          1454, 1455, 1519, 1520, 1521, 1522};
+
+std::array<std::string, kNumbers.size()> g_texts;
+
+}  // namespace
+
+std::span<const int> MessageStringNumbers()
+{
+    return kNumbers;
+}
+
+void LoadMessageStrings()
+{
+    for (size_t i = 0; i < kNumbers.size(); ++i)
+        g_texts[i] = LangStr(static_cast<WORD>(kNumbers[i]));
+}
+
+void FreeMessageStrings()
+{
+    for (std::string& t : g_texts)
+        std::string().swap(t);
+}
+
+void ReloadMessageStrings()
+{
+    FreeMessageStrings();
+    LoadMessageStrings();
+}
+
+void InitMessageStrings()
+{
+    LoadMessageStrings();
+    // FIXME: chained into the program's exit routines once the program start is built.
+    std::atexit(FreeMessageStrings);
+}
+
+const char* MessageString(int number)
+{
+    for (size_t i = 0; i < kNumbers.size(); ++i)
+        if (kNumbers[i] == number)
+            return g_texts[i].c_str();
+    return "";
+}

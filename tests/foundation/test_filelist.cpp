@@ -1,0 +1,256 @@
+// The file-list model: extensions, every sort mode with its tie-breaks, directories first and
+// ".." first, 64-bit totals, and the name searches.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/filelist.h"
+
+namespace {
+
+struct Entry {
+    const char* name;
+    bool dir = false;
+    std::uint64_t size = 0;
+    DWORD time = 0;
+    std::int64_t order = 0;
+    WORD group = 0;
+};
+
+tfileitem* Make(const Entry& e)
+{
+    return new tfileitem(e.name, nullptr, static_cast<DWORD>(e.size),
+                         static_cast<DWORD>(e.size >> 32), e.time, e.order,
+                         e.dir ? faDirectory : faArchive, 0, e.group);
+}
+
+std::vector<std::string> Names(const tfilecollection& list)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i)
+        names.push_back(list.At(i)->Name);
+    return names;
+}
+
+std::vector<std::string> Sorted(int mode, bool descending, bool dirsByName,
+                                const std::vector<Entry>& entries)
+{
+    tfilecollection list(50, 100, mode, descending, dirsByName, 0, 0);
+    list.Duplicates = true;
+    for (const Entry& e : entries)
+        EXPECT_GE(list.Insert(Make(e)), 0) << e.name;
+    return Names(list);
+}
+
+TEST(FileItem, ExtensionIsAfterTheLastDotOfTheNamePart)
+{
+    struct Row { const char* name; bool dir; const char* ext; };
+    const Row rows[] = {
+        {"archive.tar.gz", false, "gz"},
+        {".profile", false, nullptr},
+        {"name.", false, nullptr},
+        {"readme.txt", true, nullptr},
+        {"dir.x\\file", false, nullptr},
+        {"dir\\file.c", false, "c"},
+        {"noext", false, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tfileitem item(r.name, nullptr, 0, 0, 0, 0, r.dir ? faDirectory : 0, 0, 0);
+        if (r.ext == nullptr)
+            EXPECT_EQ(item.Ext(), nullptr);
+        else
+            EXPECT_STREQ(item.Ext(), r.ext);
+    }
+}
+
+TEST(FileItem, AccessorsCopyOutAndSetNameDropsTheSecondName)
+{
+    tfileitem item("Long Name.html", "LONGNA~1.HTM", 5, 0, 7, 3, 0, 0, 0);
+    char a[260], b[260];
+    item.GetExtension(a, 259);
+    EXPECT_STREQ(a, "html");
+    item.GetSecondName(a);
+    EXPECT_STREQ(a, "LONGNA~1.HTM");
+    DWORD size = 0, time = 0;
+    BYTE attr = 0xFF;
+    item.GetDetails(a, b, size, time, attr);
+    EXPECT_STREQ(a, "Long Name");
+    EXPECT_STREQ(b, "html");
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(time, 7u);
+    item.GetNameN(a, 4);
+    EXPECT_STREQ(a, "Long");
+    item.SetName("plain");
+    item.GetExtension(a, 259);
+    EXPECT_STREQ(a, "   ");
+    item.GetSecondName(a);
+    EXPECT_STREQ(a, "plain");
+    EXPECT_EQ(item.GetNewName(), nullptr);
+    item.SetNewName("next");
+    EXPECT_STREQ(item.GetNewName(), "next");
+    EXPECT_EQ(item.CachedColor, -1);
+}
+
+// Every mode and direction, on one set of entries: ".." first, then directories, then files.
+TEST(FileListSort, EveryModeAndDirection)
+{
+    const std::vector<Entry> entries = {
+        {"b.txt", false, 300, 0x5000, 4},
+        {"sub", true, 0, 0x4000, 2},
+        {"a.doc", false, 100, 0x7000, 5},
+        {"..", true, 0, 0, 1},
+        {"a.txt", false, 300, 0x6000, 0},
+        {"Abc", true, 0, 0x3000, 3},
+        {"c", false, 200, 0x5000, 6},
+    };
+    struct Row { int mode; bool desc; bool dirsByName; std::vector<std::string> expected; };
+    const std::vector<Row> rows = {
+        {smName, false, true, {"..", "Abc", "sub", "a.doc", "a.txt", "b.txt", "c"}},
+        {smName, true, true, {"..", "Abc", "sub", "c", "b.txt", "a.txt", "a.doc"}},
+        {smName, true, false, {"..", "sub", "Abc", "c", "b.txt", "a.txt", "a.doc"}},
+        {smExtension, false, true, {"..", "Abc", "sub", "c", "a.doc", "a.txt", "b.txt"}},
+        {smExtension, true, true, {"..", "Abc", "sub", "b.txt", "a.txt", "a.doc", "c"}},
+        {smSize, false, true, {"..", "Abc", "sub", "a.doc", "c", "a.txt", "b.txt"}},
+        // Equal sizes keep the ascending name order in descending mode.
+        {smSize, true, true, {"..", "Abc", "sub", "a.txt", "b.txt", "c", "a.doc"}},
+        {smDate, false, false, {"..", "Abc", "sub", "b.txt", "c", "a.txt", "a.doc"}},
+        {smDate, true, false, {"..", "sub", "Abc", "a.doc", "a.txt", "b.txt", "c"}},
+        // Unsorted: directories first, then read order, in either direction.
+        {smUnsorted, false, false, {"..", "sub", "Abc", "a.txt", "b.txt", "a.doc", "c"}},
+        {smUnsorted, true, false, {"..", "sub", "Abc", "a.txt", "b.txt", "a.doc", "c"}},
+        {smNameOnly, false, true, {"..", "Abc", "sub", "a.doc", "a.txt", "b.txt", "c"}},
+        // Read order only: directories and files mixed.
+        {smReadOrder, false, false, {"a.txt", "..", "sub", "Abc", "b.txt", "a.doc", "c"}},
+        // A mode outside 0 to 7 sorts by name.
+        {42, false, true, {"..", "Abc", "sub", "a.doc", "a.txt", "b.txt", "c"}},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(Sorted(rows[i].mode, rows[i].desc, rows[i].dirsByName, entries),
+                  rows[i].expected);
+    }
+}
+
+TEST(FileListSort, CutNameOrdersBeforeTheExtensionTieBreak)
+{
+    EXPECT_EQ(Sorted(smName, false, true, {{"a.txt"}, {"a-b"}, {"a"}, {"a.doc"}}),
+              (std::vector<std::string>{"a", "a-b", "a.doc", "a.txt"}));
+    // Equal cut names: the extension decides, descending with the order.
+    EXPECT_EQ(Sorted(smName, true, true, {{"a.doc"}, {"a.txt"}}),
+              (std::vector<std::string>{"a.txt", "a.doc"}));
+}
+
+TEST(FileListSort, DirsByNameKeepsDirectoriesAscendingInDescendingSizeOrder)
+{
+    EXPECT_EQ(Sorted(smSize, true, true,
+                     {{"big", false, 900}, {"zdir", true, 5}, {"small", false, 1}, {"adir", true, 1}}),
+              (std::vector<std::string>{"adir", "zdir", "big", "small"}));
+}
+
+TEST(FileListSort, DirectoryLevelsCompareFieldByField)
+{
+    tfilecollection list(10, 10, smName, false, true, 0, 0);
+    list.Duplicates = true;
+    ASSERT_GE(list.Insert(Make({"sub", true})), 0);
+    EXPECT_FALSE(list.NamesHavePaths);
+    ASSERT_GE(list.Insert(Make({"sub\\deeper", true})), 0);
+    EXPECT_TRUE(list.NamesHavePaths);
+    // From now on "\" sorts before "!" (and before every printable character).
+    ASSERT_GE(list.Insert(Make({"sub!x", true})), 0);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"sub", "sub\\deeper", "sub!x"}));
+}
+
+TEST(FileListSort, PathModeRefusesASecondDirectoryWithoutDuplicates)
+{
+    tfilecollection list(10, 10, smPath, false, false, 0, 0);
+    ASSERT_GE(list.Insert(Make({"one", true})), 0);
+    tfileitem* second = Make({"two", true});
+    EXPECT_EQ(list.Insert(second), -1);
+    delete second;
+}
+
+TEST(FileListSort, PathModeComparesLevelByLevel)
+{
+    EXPECT_EQ(Sorted(smPath, false, false,
+                     {{"b\\x", false, 0, 0, 0, 1}, {"a\\z\\q", false, 0, 0, 0, 2},
+                      {"a\\y", false, 0, 0, 0, 1}, {"top", false, 0, 0, 0, 0}}),
+              (std::vector<std::string>{"top", "a\\y", "a\\z\\q", "b\\x"}));
+}
+
+TEST(FileList, CountersFollowInsertAndFreeWith64BitSizes)
+{
+    tfilecollection list(10, 10, smName, false, true, 0, 0);
+    const std::uint64_t big = 3ULL << 30;     // the low half alone is above 2^31
+    const std::uint64_t huge = 5ULL << 30;    // needs the high half
+    ASSERT_GE(list.Insert(Make({"big.iso", false, big})), 0);
+    ASSERT_GE(list.Insert(Make({"huge.img", false, huge})), 0);
+    ASSERT_GE(list.Insert(Make({"dir", true, 10})), 0);
+    EXPECT_EQ(list.FileCount, 2);
+    EXPECT_EQ(list.TotalSize, static_cast<std::int64_t>(big + huge) + 10);
+    list.AtFree(list.FindNameExact(-1, "huge.img"));
+    EXPECT_EQ(list.TotalSize, static_cast<std::int64_t>(big) + 10);
+    EXPECT_GT(list.TotalSize, 0x7FFFFFFFLL);
+    list.AtFree(list.FindNameExact(-1, "big.iso"));
+    EXPECT_EQ(list.FileCount, 0);
+    EXPECT_EQ(list.TotalSize, 10);
+    tfileitem* same = Make({"dir", true});
+    EXPECT_EQ(list.Insert(same), -1);  // refused: nothing counted
+    EXPECT_EQ(list.TotalSize, 10);
+    delete same;
+}
+
+TEST(FileList, NameSearchesAnswerExactCaseInsensitiveOrNone)
+{
+    tfilecollection list(10, 10, smName, false, true, 0, 0);
+    ASSERT_GE(list.Insert(new tfileitem("Readme.txt", "README~1.TXT", 0, 0, 0, 0, 0, 0, 0)), 0);
+    struct Row { const char* text; int result; int index; };
+    const Row rows[] = {{"Readme.txt", -1, 0}, {"README.TXT", 0, 0}, {"readme.doc", -2, -2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        int index = 99;
+        EXPECT_EQ(list.FindNameCase(-1, r.text, index), r.result);
+        EXPECT_EQ(index, r.index);
+        EXPECT_EQ(list.FindNameCaseResult(-1, r.text), r.result);
+    }
+    EXPECT_EQ(list.FindName(-1, "readme.TXT"), 0);
+    EXPECT_EQ(list.FindName(-1, "README~1.TXT"), 0);
+    EXPECT_EQ(list.FindName(-1, "readme~1.txt"), -1);  // the second name must match exactly
+    EXPECT_EQ(list.FindNameExact(-1, "readme.txt"), -1);
+}
+
+TEST(FileList, FindNameStartsAfterTheStartIndex)
+{
+    tfilecollection list(10, 10, smUnsorted, false, false, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_GE(list.Insert(Make({"same", false, 0, 0, i})), 0);
+    EXPECT_EQ(list.FindName(3, "SAME"), 4);
+    EXPECT_EQ(list.FindName(-7, "same"), 0);
+    EXPECT_EQ(list.FindName(5, "same"), -1);
+}
+
+TEST(FileList, AssociationListIgnoresAsciiCase)
+{
+    tassocilist list(4, 4);
+    ASSERT_GE(list.SortedInsert(new tAssociItem("TXT", 1, 0)), 0);
+    ASSERT_GE(list.SortedInsert(new tAssociItem("doc", 2, 0)), 0);
+    tAssociItem probe("txt", 0, 0);
+    EXPECT_EQ(list.SortedInsert(&probe), -1);
+    int index = -1;
+    EXPECT_TRUE(list.SortedSearchAll("Txt", index));
+    EXPECT_EQ(index, 1);
+}
+
+TEST(FileList, WatchedCopyTakesItsNameAsDisplayName)
+{
+    tdeleteitem a("C:\\tmp\\x.txt", "C:\\a.zip", 1, 2, 3, 4, nullptr, nullptr, "");
+    EXPECT_EQ(a.DisplayName, "C:\\tmp\\x.txt");
+    EXPECT_EQ(a.State, 33);
+    char name[] = "C:\\Icons\\App.DLL";
+    tBmpItem bmp(name, 0, 3);
+    EXPECT_EQ(bmp.Name, "c:\\icons\\app.dll");
+    EXPECT_STREQ(name, "c:\\icons\\app.dll");
+}
+
+}  // namespace
