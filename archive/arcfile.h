@@ -9,6 +9,11 @@
 
 namespace arcfile {
 
+// Little-endian fields of archive headers.
+inline WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+inline DWORD Dword(const BYTE* p) { return Word(p) | (DWORD(Word(p + 2)) << 16); }
+inline std::uint64_t Qword(const BYTE* p) { return Dword(p) | (std::uint64_t(Dword(p + 4)) << 32); }
+
 // Reads up to count bytes from the current position; false on a read error (LastFileError).
 // A short read at the end of the file is not an error.
 bool Read(FsHandle file, void* buffer, std::uint32_t count, std::uint32_t& got);

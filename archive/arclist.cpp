@@ -46,9 +46,13 @@ void ArchiveSearchRecord::Clear()
     TarLongNamePending = false;
     TarLongName.clear();
     TarPendingLinkSpan = 0;
+    TarPendingNameSpan = 0;
+    TarPaxSize = -1;
     Uc2Folder.clear();
     Uc2ArchiveTime = 0;
     Uc2FileOffset = 0;
+    Uc2PushedLine.clear();
+    Uc2HasPushedLine = false;
 }
 
 // ---- shared reader helpers ----

@@ -73,9 +73,13 @@ struct ArchiveSearchRecord {
     bool TarLongNamePending = false;
     std::string TarLongName;
     std::int64_t TarPendingLinkSpan = 0;
+    std::int64_t TarPendingNameSpan = 0;  // the long-name (or extended) header and its data
+    std::int64_t TarPaxSize = -1;         // a size from an extended header, -1 when none
     std::string Uc2Folder;
     DWORD Uc2ArchiveTime = 0;
     std::int64_t Uc2FileOffset = 0;
+    std::string Uc2PushedLine;       // a line read ahead that belongs to the next entry
+    bool Uc2HasPushedLine = false;
 
     // Clears the member and the reader state (closing what is open).
     void Clear();

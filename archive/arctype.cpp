@@ -33,8 +33,8 @@ constexpr std::uint32_t embeddedProbeSize = DetectBufferSize + 1;
 
 // ---- helpers ----
 
-WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-DWORD Dword(const BYTE* p) { return Word(p) | (DWORD(Word(p + 2)) << 16); }
+using arcfile::Dword;
+using arcfile::Word;
 
 bool BytesAt(std::span<const BYTE> buf, std::size_t pos, const void* pattern, std::size_t length)
 {
@@ -213,7 +213,10 @@ PackerTypeCode ScanExecutable(FsHandle file, std::uint64_t& offset)
 
 bool IsLzhHeader(std::span<const BYTE> h)
 {
-    if (h.size() < 22 || h[0] < 22)
+    if (h.size() < 22)
+        return false;
+    // Level 2 keeps a 16-bit header size and no checksum; levels 0 and 1 an 8-bit size.
+    if (h[20] == 2 ? Word(&h[0]) < 22 : h[0] < 22)
         return false;
     if (h[20] != 2) {
         std::size_t end = std::size_t(h[0]) + 2;

@@ -1,14 +1,231 @@
+// The ARJ directory reader: the main header, then one basic header per member, each followed
+// by its extended headers and the packed data. Every field is taken only from the bytes read.
 #include "archive/arjdir.h"
 
-// FIXME: the reader is on its way; until then nothing is listed.
-int ArjListFirst(const char*, ArchiveSearchRecord& record)
+#include <cctype>
+#include <cstring>
+
+#include "archive/arcfallback.h"
+#include "archive/arcfile.h"
+
+// ---- constants ----
+
+namespace {
+
+using arcfile::Dword;
+using arcfile::Word;
+
+constexpr std::uint32_t arjBufferSize = 2600;
+constexpr std::uint32_t minHeaderRead = 34;
+constexpr WORD minBasicHeaderSize = 30;
+constexpr BYTE arjFlagGarbled = 0x01;
+constexpr BYTE arjFlagVolume = 0x04;     // continues in the next volume
+constexpr BYTE arjFlagExtFile = 0x08;    // began in a previous volume
+constexpr BYTE arjFlagDualName = 0x80;
+constexpr BYTE arjHostDos = 0;
+constexpr BYTE arjHostUnix = 2;
+constexpr BYTE arjHostWin95 = 10;
+constexpr BYTE arjTypeDirectory = 3;
+
+// ---- helpers ----
+
+bool IsArjId(const BYTE* p) { return p[0] == 0x60 && p[1] == 0xEA; }
+
+void Release(ArchiveSearchRecord& record)
 {
-    ArchiveFindClose(record);
-    return ArcListNotArchive;
+    CloseListingFile(record);
+    FreeListingBuffer(record);
+}
+
+bool ReadHeaderAt(ArchiveSearchRecord& record, std::int64_t offset)
+{
+    std::uint32_t got = 0;
+    bool ok = arcfile::ReadAt(record.Handle, offset, record.Buffer.data(), arjBufferSize, got);
+    record.BufferFill = ok ? got : 0;
+    return ok;
+}
+
+// The volume number of a part: the digits after the letter A of the extension (A01 gives 1).
+WORD VolumeNumber(const std::string& path)
+{
+    std::size_t dot = path.rfind('.');
+    std::size_t slash = path.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
+        return 0;
+    std::string ext = path.substr(dot + 1);
+    if (ext.size() < 2 || (ext[0] | 0x20) != 'a')
+        return 0;
+    WORD n = 0;
+    for (std::size_t i = 1; i < ext.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(ext[i])))
+            return 0;
+        n = WORD(n * 10 + (ext[i] - '0'));
+    }
+    return n;
+}
+
+// The end of a header's extended headers (each: size, data, CRC; a size of 0 ends the chain),
+// counted from the start of the buffer. 0 when the chain leaves the bytes read.
+std::uint32_t SkipExtendedHeaders(const ArchiveSearchRecord& record, std::uint32_t at)
+{
+    for (;;) {
+        if (at + 2 > record.BufferFill || at > arjBufferSize - 2)
+            return 0;
+        WORD size = Word(&record.Buffer[at]);
+        at += 2;
+        if (size == 0)
+            return at;
+        at += size + 4u;
+    }
+}
+
+// A zero-terminated text inside the basic header; empty when it does not end there.
+std::string HeaderText(const BYTE* from, const BYTE* end)
+{
+    const BYTE* zero = static_cast<const BYTE*>(std::memchr(from, 0, std::size_t(end - from)));
+    if (!zero)
+        return {};
+    std::size_t length = std::min<std::size_t>(std::size_t(zero - from), MAX_PATH - 1);
+    return std::string(reinterpret_cast<const char*>(from), length);
+}
+
+// Reads the member header at the position: 0 entry, 1 end, -2 bad data, -3 passed over.
+int ReadArjEntry(ArchiveSearchRecord& record)
+{
+    if (!ReadHeaderAt(record, record.Position) || record.BufferFill < minHeaderRead)
+        return ArcListEnd;
+    const BYTE* h = record.Buffer.data();
+    WORD basicSize = Word(h + 2);
+    if (!IsArjId(h) || basicSize < minBasicHeaderSize)
+        return ArcListEnd;
+    std::uint32_t basicEnd = 4u + basicSize;   // the header's CRC follows
+    BYTE firstSize = h[4];
+    if (basicEnd + 4 > record.BufferFill || 4u + firstSize >= basicEnd)
+        return ArcListEnd;
+
+    BYTE host = h[7];
+    BYTE arjFlags = h[8];
+    record.Size = Dword(h + 20);
+    record.PackSize = Dword(h + 16);
+    record.SizeHigh = record.PackSizeHigh = 0;
+    record.HeaderOffset = record.Position;
+    record.DiskNumber = record.ArjVolume;
+    if (h[10] == arjTypeDirectory)
+        record.Attr = 0x10;
+    else
+        record.Attr = (host == arjHostDos || host == arjHostWin95) ? h[30] : 0;
+    record.Flags = BYTE((arjFlags & arjFlagGarbled) | (record.VolumeFlag ? ArcFlagMultiVolume : 0) |
+                        ((arjFlags & arjFlagVolume) ? ArcFlagContinued : 0));
+    record.DateTime = host == arjHostUnix ? arcfb::UnixToDosTime(Dword(h + 12), false) : Dword(h + 12);
+    record.Method = h[9];
+
+    const BYTE* nameStart = h + 4 + firstSize;
+    const BYTE* end = h + basicEnd;
+    std::string oem = HeaderText(nameStart, end);
+    if (LongNameMode && record.ArjDualName) {
+        const BYTE* second = nameStart + std::strlen(reinterpret_cast<const char*>(nameStart)) + 1;
+        if (second < end) {
+            std::string longName = HeaderText(second, end);
+            if (!longName.empty())
+                oem = longName;
+        }
+    }
+    std::string name = OemNameToAnsi(reinterpret_cast<const BYTE*>(oem.data()), oem.size());
+    SanitizeArchiveName(name.data());
+    SetListingName(record, name);
+    if (record.Name[0] == 0)
+        return ArcListEnd;
+
+    std::uint32_t dataStart = SkipExtendedHeaders(record, basicEnd + 4);
+    if (dataStart == 0)
+        return ArcListNotArchive;
+    record.Position += std::int64_t(dataStart) + record.PackSize;
+
+    if ((arjFlags & arjFlagExtFile) && record.Type != -PackerArj)
+        return ArcListSkip;
+    record.Type = PackerArj;
+    return ArcListOk;
+}
+
+int ReadUntilEntry(ArchiveSearchRecord& record)
+{
+    int result;
+    do {
+        result = ReadArjEntry(record);
+    } while (result == ArcListSkip);
+    return result;
+}
+
+} // namespace
+
+// ---- the reader ----
+
+int ArjListFirst(const char* archivePath, ArchiveSearchRecord& record)
+{
+    record.ArchivePath = archivePath;
+    record.Handle = FsOpen(archivePath, fmOpenRead);
+    if (LastFileError != 0) {
+        record.Handle = FsNoHandle;
+        return ArcListReadError;
+    }
+    record.FileSize = FsFileSize64(record.Handle);
+    if (LastFileError != 0 || record.FileSize <= 0) {
+        Release(record);
+        return ArcListReadError;
+    }
+    record.BufferSize = arjBufferSize;
+    record.Buffer.assign(arjBufferSize + 1, 0);
+    record.HasBuffer = true;
+
+    std::int64_t base = 0;
+    if (!ReadHeaderAt(record, 0) || (record.BufferFill < arjBufferSize && record.FileSize >= arjBufferSize)) {
+        Release(record);
+        return ArcListReadError;
+    }
+    if (record.BufferFill >= 2 && record.Buffer[0] == 'M' && record.Buffer[1] == 'Z') {
+        base = std::int64_t(EmbeddedArchiveOffset);
+        if (!ReadHeaderAt(record, base) || record.BufferFill < minHeaderRead) {
+            Release(record);
+            return ArcListReadError;
+        }
+        if (!IsArjId(record.Buffer.data())) {
+            base += 2;
+            if (!ReadHeaderAt(record, base) || record.BufferFill < minHeaderRead) {
+                Release(record);
+                return ArcListReadError;
+            }
+        }
+    }
+    const BYTE* h = record.Buffer.data();
+    if (record.BufferFill < minHeaderRead || !IsArjId(h)) {
+        Release(record);
+        return ArcListNotArchive;
+    }
+    record.ArjDualName = (h[8] & arjFlagDualName) != 0;
+    record.ArjVolume = VolumeNumber(record.ArchivePath);
+    std::uint32_t first = SkipExtendedHeaders(record, 4u + Word(h + 2) + 4u);
+    if (first == 0 || first > arjBufferSize + 1) {
+        Release(record);
+        return ArcListNotArchive;
+    }
+    record.Position = base + first;
+
+    int result = ReadUntilEntry(record);
+    if (result != ArcListOk)
+        Release(record);
+    return result;
 }
 
 int ArjListNext(ArchiveSearchRecord& record)
 {
-    ArchiveFindClose(record);
-    return ArcListEnd;
+    if (!record.HasBuffer || record.Handle == FsNoHandle || record.Position >= record.FileSize) {
+        Release(record);
+        return ArcListEnd;
+    }
+    int result = ReadUntilEntry(record);
+    if (result != ArcListOk) {
+        Release(record);
+        result = ArcListEnd;
+    }
+    return result;
 }

@@ -1,14 +1,242 @@
+// The TAR directory reader: one 512-byte header per member (old-style, ustar, GNU and pax),
+// long names from GNU 'L' headers and pax extended headers, devices and other special entries
+// passed over.
 #include "archive/tardir.h"
 
-// FIXME: the reader is on its way; until then nothing is listed.
-int TarListFirst(const char*, ArchiveSearchRecord& record)
+#include <cstring>
+
+#include "archive/arcfallback.h"
+#include "archive/arcfile.h"
+
+// ---- constants ----
+
+namespace {
+
+constexpr std::uint32_t block = TarBlockSize;
+constexpr std::uint32_t paxReadLimit = 65536;   // extended headers are read this far at most
+constexpr std::size_t nameField = 0, nameFieldLength = 100;
+constexpr std::size_t sizeField = 124, sizeFieldLength = 12;
+constexpr std::size_t timeField = 136, timeFieldLength = 12;
+constexpr std::size_t typeField = 156;
+constexpr std::size_t prefixField = 345, prefixFieldLength = 155;
+
+// ---- helpers ----
+
+void Release(ArchiveSearchRecord& record)
 {
-    ArchiveFindClose(record);
-    return ArcListNotArchive;
+    CloseListingFile(record);
+    FreeListingBuffer(record);
+}
+
+void ClearPending(ArchiveSearchRecord& record)
+{
+    record.TarLongNamePending = false;
+    record.TarLongName.clear();
+    record.TarPendingLinkSpan = 0;
+    record.TarPendingNameSpan = 0;
+    record.TarPaxSize = -1;
+}
+
+std::string Field(const BYTE* h, std::size_t at, std::size_t length)
+{
+    const char* p = reinterpret_cast<const char*>(h + at);
+    return std::string(p, strnlen(p, length));
+}
+
+// A numeric field: octal text, or the base-256 form that GNU tar uses for sizes beyond 8 GB.
+std::int64_t NumberField(const BYTE* h, std::size_t at, std::size_t length)
+{
+    if (h[at] & 0x80) {
+        std::uint64_t value = h[at] & 0x3F;
+        for (std::size_t i = 1; i < length; ++i) {
+            if (value >> 55)
+                return -1;
+            value = (value << 8) | h[at + i];
+        }
+        return std::int64_t(value);
+    }
+    return arcfb::OctalStrToInt(reinterpret_cast<const char*>(h + at), length);
+}
+
+bool ReadBlock(ArchiveSearchRecord& record, std::int64_t offset)
+{
+    std::uint32_t got = 0;
+    bool ok = arcfile::ReadAt(record.Handle, offset, record.Buffer.data(), block, got);
+    record.BufferFill = ok ? got : 0;
+    return ok && got == block;
+}
+
+// The records of a pax extended header ("length key=value\n"): path and size are taken.
+void ReadPaxHeader(ArchiveSearchRecord& record, std::int64_t dataOffset, std::int64_t size)
+{
+    std::uint32_t want = std::uint32_t(std::min<std::int64_t>(size, paxReadLimit));
+    std::string data(want, '\0');
+    std::uint32_t got = 0;
+    if (!arcfile::ReadAt(record.Handle, dataOffset, data.data(), want, got))
+        return;
+    data.resize(got);
+    std::size_t at = 0;
+    while (at < data.size()) {
+        std::size_t space = data.find(' ', at);
+        if (space == std::string::npos)
+            return;
+        std::size_t length = 0;
+        for (std::size_t i = at; i < space; ++i) {
+            if (data[i] < '0' || data[i] > '9' || length > data.size())
+                return;
+            length = length * 10 + std::size_t(data[i] - '0');
+        }
+        if (length <= space - at || at + length > data.size())
+            return;
+        std::string entry = data.substr(space + 1, at + length - space - 2);   // without the LF
+        std::size_t eq = entry.find('=');
+        if (eq != std::string::npos) {
+            std::string key = entry.substr(0, eq);
+            std::string value = entry.substr(eq + 1);
+            if (key == "path") {
+                record.TarLongName = value;
+                record.TarLongNamePending = true;
+            } else if (key == "size") {
+                char* end = nullptr;
+                long long v = std::strtoll(value.c_str(), &end, 10);
+                if (end && *end == 0 && v >= 0)
+                    record.TarPaxSize = v;
+            }
+        }
+        at += length;
+    }
+}
+
+// The name of an ordinary header: the ustar prefix, a separator and the name field.
+std::string HeaderName(const BYTE* h)
+{
+    std::string name;
+    if (h[prefixField] != 0) {
+        name = Field(h, prefixField, prefixFieldLength);
+        char separator = name.find('/') != std::string::npos ? '/' : '\\';
+        if (name.back() != '/' && name.back() != '\\')
+            name += separator;
+    }
+    name += Field(h, nameField, nameFieldLength);
+    return name;
+}
+
+// Reads the header at the position: 0 entry, 1 end, -3 passed over.
+int ReadTarHeader(ArchiveSearchRecord& record)
+{
+    if (!ReadBlock(record, record.Position) ||
+        !IsTarHeader(std::span<const BYTE, TarBlockSize>(record.Buffer.data(), block))) {
+        ClearPending(record);
+        return ArcListEnd;
+    }
+    const BYTE* h = record.Buffer.data();
+    BYTE type = h[typeField];
+    std::int64_t size = NumberField(h, sizeField, sizeFieldLength);
+    if (record.TarPaxSize >= 0 && type != 'x' && type != 'g')
+        size = record.TarPaxSize;
+    if (size < 0 || size > INT64_MAX / 4)
+        return ArcListEnd;
+    record.Size = DWORD(size);
+    record.SizeHigh = DWORD(std::uint64_t(size) >> 32);
+    record.PackSize = record.Size;
+    record.PackSizeHigh = record.SizeHigh;
+    record.HeaderOffset = record.Position;
+    record.Attr = type == '5' ? 0x10 : 0x20;
+    record.Flags = 0;
+    record.Method = 0;
+    record.DateTime = arcfb::UnixToDosTime(NumberField(h, timeField, timeFieldLength), true);
+    record.MemberStart = record.Position - record.TarPendingNameSpan - record.TarPendingLinkSpan;
+
+    std::string name = record.TarLongNamePending ? record.TarLongName : HeaderName(h);
+    while (!name.empty() && name[0] == '/')
+        name.erase(0, 1);
+    if (name.size() > MAX_PATH - 1)
+        name.resize(MAX_PATH - 1);
+    SanitizeArchiveName(name.data());
+    name.resize(std::strlen(name.c_str()));
+    SetListingName(record, name);
+    if (record.Name[0] == 0) {
+        ClearPending(record);
+        return ArcListEnd;
+    }
+
+    std::int64_t span = (type == '1' || type == '2') ? block : block + (size + block - 1) / block * block;
+    std::int64_t dataOffset = record.Position + block;
+    record.Position += span;
+    if (type == 'L' || type == 'x') {
+        std::int64_t nameSpan = span;
+        record.TarLongName.clear();
+        if (type == 'L') {
+            if (ReadBlock(record, dataOffset)) {
+                record.TarLongName = Field(record.Buffer.data(), 0, block);
+                record.TarLongNamePending = true;
+            }
+        } else {
+            ReadPaxHeader(record, dataOffset, size);
+        }
+        record.TarPendingNameSpan += nameSpan;
+        return ArcListSkip;
+    }
+    if (type == 'K') {
+        record.TarPendingLinkSpan += span;
+        return ArcListSkip;
+    }
+    ClearPending(record);
+    switch (type) {
+    case 0: case '0': case '1': case '2': case '5': case '6': case '7':
+        return ArcListOk;
+    default:
+        return ArcListSkip;   // devices, global extended headers and anything unknown
+    }
+}
+
+int ReadUntilEntry(ArchiveSearchRecord& record)
+{
+    int result;
+    do {
+        result = ReadTarHeader(record);
+    } while (result == ArcListSkip);
+    return result;
+}
+
+} // namespace
+
+// ---- the reader ----
+
+int TarListFirst(const char* archivePath, ArchiveSearchRecord& record)
+{
+    record.ArchivePath = archivePath;
+    record.Handle = FsOpen(archivePath, fmOpenRead);
+    if (LastFileError != 0) {
+        record.Handle = FsNoHandle;
+        return ArcListReadError;
+    }
+    record.FileSize = FsFileSize64(record.Handle);
+    record.BufferSize = block;
+    record.Buffer.assign(block + 1, 0);
+    record.HasBuffer = true;
+    if (LastFileError != 0 || record.FileSize < block || !ReadBlock(record, 0)) {
+        Release(record);
+        return ArcListReadError;
+    }
+    record.Position = 0;
+    ClearPending(record);
+    int result = ReadUntilEntry(record);
+    if (result != ArcListOk)
+        Release(record);
+    return result;
 }
 
 int TarListNext(ArchiveSearchRecord& record)
 {
-    ArchiveFindClose(record);
-    return ArcListEnd;
+    if (!record.HasBuffer || record.Handle == FsNoHandle) {
+        Release(record);
+        return ArcListEnd;
+    }
+    int result = ReadUntilEntry(record);
+    if (result != ArcListOk) {
+        Release(record);
+        result = ArcListEnd;
+    }
+    return result;
 }

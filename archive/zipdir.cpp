@@ -31,9 +31,9 @@ ZipDiskPrompt diskPrompt = NoPrompt;
 
 // ---- helpers ----
 
-WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-DWORD Dword(const BYTE* p) { return Word(p) | (DWORD(Word(p + 2)) << 16); }
-std::uint64_t Qword(const BYTE* p) { return Dword(p) | (std::uint64_t(Dword(p + 4)) << 32); }
+using arcfile::Dword;
+using arcfile::Word;
+using arcfile::Qword;
 
 bool IsSig(const BYTE* p, BYTE a, BYTE b) { return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b; }
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +116,74 @@ inline std::string DosText(DWORD dt)
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (d >> 9), (d >> 5) & 15, d & 31,
                   t >> 11, (t >> 5) & 63, (t & 31) * 2);
     return buf;
+}
+
+// One entry of `lsar -L`: its key line ("name: ") and its "Key: value" fields.
+struct LsarEntry {
+    std::string name;
+    std::map<std::string, std::string> fields;
+    std::string Get(const std::string& key) const
+    {
+        auto it = fields.find(key);
+        return it == fields.end() ? std::string() : it->second;
+    }
+    // "5.00 KB (5000 bytes)" or "20 bytes" as a number.
+    std::uint64_t Bytes(const std::string& key) const
+    {
+        std::string v = Get(key);
+        std::size_t open = v.find('(');
+        return std::stoull(open == std::string::npos ? v : v.substr(open + 1));
+    }
+};
+
+inline std::vector<LsarEntry> LsarListing(const std::string& hostPath)
+{
+    std::string text;
+    RunTool({"lsar", "-L", hostPath}, "/", &text);
+    std::vector<LsarEntry> out;
+    std::istringstream in(text);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first) {   // "path: FORMAT"
+            first = false;
+            continue;
+        }
+        if (line.empty())
+            continue;
+        if (line[0] != ' ' && line.size() >= 2 && line.compare(line.size() - 2, 2, ": ") == 0) {
+            out.push_back({line.substr(0, line.size() - 2), {}});
+        } else if (!out.empty() && line.rfind("  ", 0) == 0 && line[2] != ' ') {
+            std::size_t colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            std::string value = line.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            out.back().fields[line.substr(2, colon - 2)] = value;
+        }
+    }
+    return out;
+}
+
+// "2026-12-14 14:05:19 +0000" as the DOS form of that time (seconds in steps of two).
+inline std::string EvenSeconds(const std::string& text)
+{
+    if (text.size() < 19)
+        return text;
+    std::string out = text.substr(0, 19);
+    int second = (out[17] - '0') * 10 + (out[18] - '0');
+    second = second / 2 * 2;
+    out[17] = char('0' + second / 10);
+    out[18] = char('0' + second % 10);
+    return out;
+}
+
+inline std::string Backslashed(std::string name)
+{
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+    return name;
 }
 
 class ArchiveWorld : public ::testing::Test {
