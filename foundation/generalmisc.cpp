@@ -1,0 +1,371 @@
+#include "foundation/generalmisc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "foundation/datetime.h"
+#include "foundation/general.h"
+#include "platform/win16/codepage.h"
+#include "platform/win16/sysinfo.h"
+
+// ---- constants ----
+
+namespace {
+
+constexpr std::size_t NaturalLimit = 511;
+constexpr std::size_t FormerNameLimit = 1024;
+constexpr std::size_t ShortPathLimit = 60;
+
+// The former names, in lower case, each with its replacement, in the order they are replaced:
+// the full name in two words and with a hyphen first, then the short name.
+struct NameReplacement {
+    const char* search;
+    const char* replacement;
+};
+constexpr NameReplacement FormerNames[] = {
+    {"kal drith", "Korvane"},
+    {"kal-drith", "Korvane"},
+    {"kaldrith", "Korvane"},
+};
+
+// The scramble's key: part of the formats that keep texts scrambled, not a secret.
+constexpr BYTE ScrambleKey = 0x1B;
+
+constexpr char Base64Alphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// ---- file-local helpers ----
+
+inline bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+LPCSTR NextCharacter(LPCSTR p)
+{
+    LPCSTR next = DbcsEnabled ? AnsiNext(p) : p + 1;
+    return next > p ? next : p + 1;
+}
+
+// The start of the last whole character within the first limit bytes of text.
+std::size_t CutAtCharacter(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+// ---- natural order ----
+
+int CompareDigitRuns(LPCSTR& a, LPCSTR& b)
+{
+    while (*a == '0')
+        ++a;
+    while (*b == '0')
+        ++b;
+    int firstDifference = 0;
+    for (;; ++a, ++b) {
+        const bool da = IsDigit(*a), db = IsDigit(*b);
+        if (!da || !db) {
+            // The run that ends first is the smaller number; finish walking the longer one.
+            const int r = da ? 1 : db ? -1 : firstDifference;
+            while (IsDigit(*a))
+                ++a;
+            while (IsDigit(*b))
+                ++b;
+            return r;
+        }
+        if (firstDifference == 0 && *a != *b)
+            firstDifference = *a < *b ? -1 : 1;
+    }
+}
+
+int NaturalCompare(LPCSTR textA, LPCSTR textB, bool lower)
+{
+    std::string copyA(textA, strnlen(textA, NaturalLimit));
+    std::string copyB(textB, strnlen(textB, NaturalLimit));
+    if (lower) {
+        AnsiLowerBuff(copyA.data(), static_cast<UINT>(copyA.size()));
+        AnsiLowerBuff(copyB.data(), static_cast<UINT>(copyB.size()));
+    }
+    LPCSTR a = copyA.c_str();
+    LPCSTR b = copyB.c_str();
+    for (;;) {
+        while (IsBlankOrTab(*a))
+            ++a;
+        if (*a != '\0')
+            while (IsBlankOrTab(*b))
+                ++b;
+        if (IsDigit(*a) && IsDigit(*b)) {
+            if (const int r = CompareDigitRuns(a, b); r != 0)
+                return r;
+            continue;
+        }
+        if (*a == '\0' && *b == '\0')
+            return CompareTextLower(copyA.c_str(), copyB.c_str());
+        const auto ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        a = NextCharacter(a);
+        b = NextCharacter(b);
+    }
+}
+
+int NaturalCompareNoCase(LPCSTR a, LPCSTR b)
+{
+    return NaturalCompare(a, b, true);
+}
+
+// ---- the program's name ----
+
+bool ReplaceTextOnce(std::string& work, LPCSTR search, LPCSTR replacement)
+{
+    std::string lowered = work;
+    AnsiLowerBuff(lowered.data(), static_cast<UINT>(lowered.size()));
+    const std::size_t at = lowered.find(search);
+    if (at == std::string::npos)
+        return false;
+    // Lowering keeps every character's length, so the offset holds in the original too.
+    work.replace(at, std::strlen(search), replacement);
+    return true;
+}
+
+void ReplaceFormerName(LPSTR text, int size)
+{
+    std::string work(text, strnlen(text, FormerNameLimit));
+    std::string accelerator;
+    if (const std::size_t amp = work.find('&'); amp != std::string::npos) {
+        work.erase(amp, 1);
+        if (amp < work.size())
+            accelerator.assign(work, amp, static_cast<std::size_t>(NextCharacter(work.c_str() + amp) - (work.c_str() + amp)));
+    }
+    bool replaced = false;
+    for (const auto& name : FormerNames)
+        while (ReplaceTextOnce(work, name.search, name.replacement))
+            replaced = true;
+    if (!replaced)
+        return;
+    if (!accelerator.empty())
+        if (const std::size_t at = work.find(accelerator); at != std::string::npos)
+            work.insert(at, "&");
+    const std::size_t room = static_cast<std::size_t>(std::max(size - 1, 0));
+    work.resize(CutAtCharacter(work, room));
+    std::memcpy(text, work.c_str(), work.size() + 1);
+}
+
+// ---- paths in messages ----
+
+LPSTR FirstPathSeparator(LPCSTR path)
+{
+    LPCSTR p = std::strpbrk(path, "\\/");
+    return const_cast<LPSTR>(p);
+}
+
+LPSTR LastPathSeparator(LPCSTR path)
+{
+    LPCSTR back = std::strrchr(path, '\\');
+    LPCSTR slash = std::strrchr(path, '/');
+    return const_cast<LPSTR>(back > slash ? back : slash);
+}
+
+void ShortenPath(LPSTR out, LPCSTR pathText)
+{
+    const std::string_view path(pathText);
+    if (path.size() <= ShortPathLimit) {
+        std::strcat(out, pathText);
+        return;
+    }
+    std::vector<std::size_t> seps;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (path[i] == '\\' || path[i] == '/')
+            seps.push_back(i);
+    std::string result;
+    if (!seps.empty()) {
+        std::string_view head = path.substr(0, seps.size() >= 2 ? seps[1] : seps[0]);
+        const std::string_view tail = path.substr(seps.size() >= 2 ? seps[seps.size() - 2] : seps.back());
+        if (head.size() + tail.size() > ShortPathLimit)
+            head = path.substr(0, seps[0]);
+        if (head.size() + tail.size() <= ShortPathLimit)
+            result = std::string(head) + "\\..." + std::string(tail);
+    }
+    if (result.empty())
+        result = std::string(path.substr(0, CutAtCharacter(path, ShortPathLimit))) + "..";
+    std::strcat(out, result.c_str());
+}
+
+int FormatWithShortPath(LPSTR out, LPCSTR format, LPCSTR path)
+{
+    char shortPath[2 * MAX_PATH] = {};
+    ShortenPath(shortPath, path);
+    return wsprintf(out, format, shortPath);
+}
+
+// ---- encodings ----
+
+char Base64Char(int value)
+{
+    return Base64Alphabet[value & 0x3F];
+}
+
+void Base64EncodeGroup(const BYTE* bytes, int count, char out[4])
+{
+    const DWORD b0 = bytes[0];
+    const DWORD b1 = count > 1 ? bytes[1] : 0;
+    const DWORD b2 = count > 2 ? bytes[2] : 0;
+    const DWORD v = (b0 << 16) | (b1 << 8) | b2;
+    out[0] = Base64Char(static_cast<int>(v >> 18));
+    out[1] = Base64Char(static_cast<int>(v >> 12));
+    out[2] = count > 1 ? Base64Char(static_cast<int>(v >> 6)) : '=';
+    out[3] = count > 2 ? Base64Char(static_cast<int>(v)) : '=';
+}
+
+std::string Base64Encode(const std::string& text)
+{
+    std::string out;
+    const auto* p = reinterpret_cast<const BYTE*>(text.data());
+    for (std::size_t i = 0; i < text.size(); i += 3) {
+        char group[4];
+        Base64EncodeGroup(p + i, static_cast<int>(std::min<std::size_t>(3, text.size() - i)), group);
+        out.append(group, 4);
+    }
+    return out;
+}
+
+void UrlDecode(LPSTR text)
+{
+    LPSTR out = text;
+    for (LPCSTR p = text; *p;) {
+        if (p[0] == '%' && p[1] == '%') {
+            *out++ = '%';
+            p += 2;
+        } else if (p[0] == '%' && HexValue(p[1]) >= 0 && HexValue(p[2]) >= 0) {
+            *out++ = static_cast<char>(HexValue(p[1]) * 16 + HexValue(p[2]));
+            p += 3;
+        } else {
+            *out++ = *p++;
+        }
+    }
+    *out = '\0';
+}
+
+bool ParseHexSearchText(LPCSTR text, BYTE* bytes, std::size_t capacity, std::size_t& count)
+{
+    count = 0;
+    std::string digits;
+    if (IsHexDigit(text[0]) && !IsHexDigit(text[1]))
+        digits += '0';
+    for (LPCSTR p = text; *p;) {
+        const char c = *p;
+        if (IsHexDigit(c)) {
+            digits += c;
+            ++p;
+        } else if (c == ' ') {
+            if (IsHexDigit(p[1]) && !IsHexDigit(p[2]))
+                digits += '0';
+            ++p;
+        } else if (c == '"' || c == '\'') {
+            // A quoted part: each character as its two digits; a doubled quote is the quote.
+            for (++p; *p; ++p) {
+                if (*p == c) {
+                    if (p[1] != c) {
+                        ++p;
+                        break;
+                    }
+                    ++p;
+                }
+                char hex[3];
+                ByteToHex(static_cast<BYTE>(*p), hex);
+                digits += hex;
+            }
+        } else {
+            ++p;
+        }
+    }
+    if (digits.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < digits.size() && count < capacity; i += 2)
+        bytes[count++] = HexToByte(std::string(digits, i, 2).c_str());
+    return count > 0;
+}
+
+// ---- binary content ----
+
+bool HasBinaryBytes(const void* buffer, std::size_t length)
+{
+    const auto* p = static_cast<const BYTE*>(buffer);
+    return std::any_of(p, p + length, [](BYTE b) { return b < 7; });
+}
+
+bool HasBinaryBytesDbcs(const void* text, std::size_t length)
+{
+    LPCSTR p = static_cast<LPCSTR>(text);
+    LPCSTR end = p + length;
+    while (p < end) {
+        if (static_cast<BYTE>(*p) < 7)
+            return true;
+        // Step by character, but never past the end of the buffer.
+        LPCSTR next = end - p >= 4 ? NextCharacter(p) : p + 1;
+        p = next > p && next <= end ? next : p + 1;
+    }
+    return false;
+}
+
+bool IsBinaryData(const void* buffer, std::size_t length)
+{
+    return DbcsEnabled ? HasBinaryBytesDbcs(buffer, length) : HasBinaryBytes(buffer, length);
+}
+
+bool BuffersEqual(const void* a, const void* b, std::size_t length)
+{
+    return length == 0 || std::memcmp(a, b, length) == 0;
+}
+
+// ---- small services ----
+
+void ArchiveNameToAnsi(BYTE hostSystem, LPCSTR source, LPSTR dest)
+{
+    constexpr BYTE HostNtfs = 11;
+    if (hostSystem == HostNtfs && DbcsEnabled) {
+        std::memmove(dest, source, std::strlen(source) + 1);
+        return;
+    }
+    OemToAnsi(source, dest);
+}
+
+bool IsLongNameProgram(LPCSTR)
+{
+    return false;
+}
+
+void GetProgramDir(LPSTR out, int size)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileName(0, path, std::min(size + 1, MAX_PATH));
+    if (LPSTR sep = std::strrchr(path, '\\'))
+        sep[1] = '\0';
+    std::strcpy(out, path);
+}
+
+LPSTR ScrambleText(LPSTR text)
+{
+    for (LPSTR p = text; *p; ++p)
+        if (*p != '\n')
+            *p = static_cast<char>(((static_cast<BYTE>(*p) - 32) ^ ScrambleKey) + 32);
+    return text;
+}
