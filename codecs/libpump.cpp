@@ -29,3 +29,12 @@ bool StopKeyHeld(WORD virtualKey) {
 }
 
 }  // namespace kvcodecs
+
+namespace kvcodecs {
+
+bool SendPercentLong(HWND window, WORD commandId, DWORD& percent) {
+  SendMessage(window, WM_COMMAND, commandId, reinterpret_cast<LPARAM>(&percent));
+  return percent == 0x0000FFFFu;
+}
+
+}  // namespace kvcodecs

@@ -20,3 +20,11 @@ bool SendPercentWord(HWND window, WORD commandId, std::int16_t& percent);
 bool StopKeyHeld(WORD virtualKey);
 
 }  // namespace kvcodecs
+
+namespace kvcodecs {
+
+// The deflate library's whole-file call passes a 32-bit percentage variable; a receiver that
+// writes -1 into its low word leaves 0x0000FFFF there, which asks to stop.
+bool SendPercentLong(HWND window, WORD commandId, DWORD& percent);
+
+}  // namespace kvcodecs

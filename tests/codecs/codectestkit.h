@@ -99,6 +99,7 @@ inline std::vector<std::uint64_t> ArjMemberOffsets(const Bytes& a) {
   auto next = [&](std::uint64_t at, bool& end) -> std::uint64_t {
     const unsigned basic = kvcodecs::ReadLe16(&a[at + 2]);
     end = basic == 0;
+    if (end) return at + 4;
     std::uint64_t p = at + 4 + basic + 4;
     while (unsigned ext = kvcodecs::ReadLe16(&a[p])) p += 2 + ext + 4;
     return p + 2;

@@ -1,0 +1,246 @@
+// The common frame of UNARJFILE and UNLZHFILE.
+#include "codecs/unpackframe.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "codecs/arjdecode.h"
+#include "codecs/decodeio.h"
+#include "codecs/libpump.h"
+#include "codecs/lzhdecode.h"
+#include "foundation/checksum.h"
+#include "foundation/fileio.h"
+#include "foundation/general.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/ticks.h"
+
+namespace kvcodecs {
+
+// ---- state ----
+namespace {
+
+FormatState arjState;
+FormatState lzhState;
+DWORD (*tickSource)() = nullptr;
+void (*pumpHook)() = nullptr;
+
+DWORD Now() { return tickSource ? tickSource() : GetTickCount(); }
+
+// The archive through the file-system layer.
+class FileInput final : public DecodeInput {
+ public:
+  explicit FileInput(FsHandle h) : h_(h) {}
+  std::int64_t Read(std::span<std::uint8_t> buffer) override {
+    const DWORD got = FsReadLong(h_, buffer.data(), static_cast<DWORD>(buffer.size()));
+    return LastFileError != 0 ? -1 : static_cast<std::int64_t>(got);
+  }
+  bool Seek(std::uint64_t position) override {
+    return FsSeek64(h_, static_cast<std::int64_t>(position), 0) == static_cast<std::int64_t>(position);
+  }
+  std::uint64_t Tell() override { return static_cast<std::uint64_t>(FsTell64(h_)); }
+
+ private:
+  FsHandle h_;
+};
+
+class FileOutput final : public DecodeOutput {
+ public:
+  explicit FileOutput(FsHandle h) : h_(h) {}
+  bool Write(std::span<const std::uint8_t> data) override {
+    const DWORD written = FsWriteLong(h_, data.data(), static_cast<DWORD>(data.size()));
+    return LastFileError == 0 && written == data.size();
+  }
+
+ private:
+  FsHandle h_;
+};
+
+// Records the activity tick, then dispatches what is pending.
+void LetMessagesRunFor(FormatState& st) {
+  st.lastActivity = Now();
+  if (st.lastActivity == 0) st.lastActivity = 1;  // 0 means "never"
+  if (pumpHook) pumpHook();
+  LetMessagesRun(st.progressWindow);
+}
+
+// Sends a percentage to the progress window (or polls the stop key); true when asked to stop.
+bool ReportPercent(FormatState& st, std::int16_t percent) {
+  if (st.progressWindow != 0) {
+    std::int16_t word = percent;
+    return SendPercentWord(st.progressWindow, st.commandId, word);
+  }
+  return st.commandId != 0 && StopKeyHeld(st.commandId);
+}
+
+// After each block read: messages, then the percentage when it changed.
+class FrameWatcher final : public DecodeWatcher {
+ public:
+  explicit FrameWatcher(FormatState& st) : st_(st) {}
+  bool BlockRead(std::uint64_t done, std::uint64_t total) override {
+    LetMessagesRunFor(st_);
+    const std::uint64_t p = total == 0 || done >= total ? 100 : done * 100 / total;
+    const auto percent = static_cast<std::int16_t>(p);
+    if (st_.progressWindow == 0) {
+      if (st_.commandId != 0 && StopKeyHeld(st_.commandId)) st_.cancel = 1;
+    } else if (percent != st_.lastPercent) {
+      st_.lastPercent = percent;
+      if (ReportPercent(st_, percent)) st_.cancel = 1;
+    }
+    return st_.cancel != 0;
+  }
+
+ private:
+  FormatState& st_;
+};
+
+// Clears the format's busy flag on every way out.
+class BusyScope {
+ public:
+  explicit BusyScope(FormatState& st) : st_(st) { st_.busy = 1; }
+  ~BusyScope() { st_.busy = 0; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  FormatState& st_;
+};
+
+// Closes a file handle of the layer on every way out unless released.
+class FileScope {
+ public:
+  explicit FileScope(FsHandle h) : h_(h) {}
+  ~FileScope() { Close(); }
+  FileScope(const FileScope&) = delete;
+  FileScope& operator=(const FileScope&) = delete;
+  void Close() {
+    if (h_ != FsNoHandle) FsClose(h_);
+    h_ = FsNoHandle;
+  }
+  [[nodiscard]] FsHandle Get() const { return h_; }
+
+ private:
+  FsHandle h_;
+};
+
+// FIXME: FsSetFileTime and FsDeleteFile of the file-system layer are declared but not built yet;
+// these two stand in for them (a layer handle is the host's file descriptor in its first cut).
+void SetOutputTime(FsHandle h, DWORD dosDateTime) {
+  std::tm t{};
+  t.tm_year = static_cast<int>((dosDateTime >> 25) & 0x7F) + 80;
+  t.tm_mon = static_cast<int>((dosDateTime >> 21) & 0x0F) - 1;
+  t.tm_mday = static_cast<int>((dosDateTime >> 16) & 0x1F);
+  t.tm_hour = static_cast<int>((dosDateTime >> 11) & 0x1F);
+  t.tm_min = static_cast<int>((dosDateTime >> 5) & 0x3F);
+  t.tm_sec = static_cast<int>(dosDateTime & 0x1F) * 2;
+  t.tm_isdst = -1;
+  const std::time_t when = std::mktime(&t);
+  if (when == static_cast<std::time_t>(-1)) return;
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ::futimens(static_cast<int>(h), times);
+}
+
+void DeleteOutput(const std::string& name) {
+  if (const auto host = kvhost::HostPathOf(name)) ::unlink(host->c_str());
+}
+
+bool BusyRefuses(FormatState& st) {
+  if (!st.busy) return false;
+  const auto idle = static_cast<std::int32_t>(Now() - st.lastActivity);
+  if (st.lastActivity != 0 && std::abs(static_cast<std::int64_t>(idle)) > kBusyTimeout) {
+    st.busy = 0;  // the running call is taken for dead
+    return false;
+  }
+  return true;
+}
+
+UnpackResult ReadHeader(ArchiveFormat format, DecodeInput& in, std::uint64_t offset, bool dir,
+                        MemberInfo& m) {
+  return format == ArchiveFormat::Arj ? ArjReadHeader(in, offset, dir, m)
+                                      : LzhReadHeader(in, offset, dir, m);
+}
+
+UnpackResult DecodeMember(ArchiveFormat format, DecodeInput& in, DecodeOutput& out,
+                          DecodeWatcher& watcher, const MemberInfo& m, std::uint32_t& crc) {
+  return format == ArchiveFormat::Arj ? ArjDecodeMember(in, out, watcher, m, crc)
+                                      : LzhDecodeMember(in, out, watcher, m, crc);
+}
+
+// Steps 6 to 8 for a file member: decode, close, time, CRC, the final 100 %.
+UnpackResult DecodeToOutput(ArchiveFormat format, FormatState& st, FileScope& archive,
+                            FsHandle outHandle, const std::string& outName, const MemberInfo& m) {
+  FileScope output(outHandle);
+  FileInput in(archive.Get());
+  FileOutput out(outHandle);
+  FrameWatcher watcher(st);
+  std::uint32_t crc = 0;
+  UnpackResult r = DecodeMember(format, in, out, watcher, m, crc);
+  archive.Close();
+  SetOutputTime(outHandle, m.dosDateTime);
+  output.Close();
+  if (r == UnpackOk && m.hasCrc && crc != m.crc) r = UnpackCrcError;
+  if (r == UnpackOk && st.progressWindow != 0 && ReportPercent(st, 100)) r = UnpackCancelled;
+  if (r != UnpackOk) DeleteOutput(outName);
+  return r;
+}
+
+}  // namespace
+
+// ---- public functions ----
+
+FormatState& StateOf(ArchiveFormat format) {
+  return format == ArchiveFormat::Arj ? arjState : lzhState;
+}
+
+UnpackResult ExtractMember(ArchiveFormat format, const char* archiveName, const char* target,
+                           WORD flags, std::uint64_t headerOffset, HWND progressWindow,
+                           WORD commandId) {
+  FormatState& st = StateOf(format);
+  if (BusyRefuses(st)) return UnpackBusy;
+  BusyScope busy(st);
+  st.cancel = 0;
+
+  FileScope archive(FsOpen(archiveName, fmOpenRead | fmShareDenyWrite));
+  if (LastFileError != 0) return UnpackReadError;
+  FileInput in(archive.Get());
+  MemberInfo m;
+  if (UnpackResult r = ReadHeader(format, in, headerOffset, flags & kMemberIsDirectory, m);
+      r != UnpackOk)
+    return r;
+
+  if (target == nullptr) return UnpackWriteError;
+  std::string outName = target;
+  if (m.directory) {
+    if (outName.empty() || outName.back() != '\\') outName += '\\';
+    CreatePathDirs(outName.c_str(), true);
+    return LastFileError == 0 ? UnpackOk : UnpackWriteError;
+  }
+  const FsHandle outHandle = CreateFileWithDirs(outName.c_str(), false);
+  if (LastFileError != 0) return UnpackWriteError;
+
+  st.progressWindow = progressWindow;
+  st.commandId = commandId;
+  st.lastPercent = 0;
+  LetMessagesRunFor(st);
+  // A stop answered to 0 % ends the decoding at its first block read.
+  if (progressWindow != 0 && ReportPercent(st, 0)) st.cancel = 1;
+  return DecodeToOutput(format, st, archive, outHandle, outName, m);
+}
+
+void StartArjLzhLibrary() {
+  // FIXME: the generic-thunk unit, the file-system layer's binding of its 32-bit functions and
+  // the start-up settings unit have no start routines yet; the long-name mode of the layer is
+  // its default until FsSetLongNameMode exists.
+  InitGeneralHelpers();
+  InitChecksumUnit();
+  (void)MakeCrc16Table();
+}
+
+void SetFrameTickSource(DWORD (*ticks)()) { tickSource = ticks; }
+void SetFramePumpHook(void (*hook)()) { pumpHook = hook; }
+
+}  // namespace kvcodecs
