@@ -163,3 +163,105 @@ inline Decoded DecodeLzh(const Bytes& archive, std::uint64_t offset) {
 }
 
 }  // namespace codectest
+
+namespace codectest {
+
+// Writes bits most significant first, as ARJ and LZH read them.
+class MsbBitWriter {
+ public:
+  void Put(std::uint32_t value, unsigned bits) {
+    for (unsigned i = bits; i-- > 0;) {
+      acc_ = static_cast<std::uint8_t>((acc_ << 1) | ((value >> i) & 1));
+      if (++n_ == 8) {
+        out_.push_back(acc_);
+        acc_ = 0;
+        n_ = 0;
+      }
+    }
+  }
+  Bytes Done() {
+    Bytes b = out_;
+    if (n_) b.push_back(static_cast<std::uint8_t>(acc_ << (8 - n_)));
+    return b;
+  }
+
+ private:
+  Bytes out_;
+  std::uint8_t acc_ = 0;
+  unsigned n_ = 0;
+};
+
+// A level-0 LZH header with a name and (optionally) the data's CRC-16, followed by the data.
+inline Bytes LzhLevel0(const char* method, const Bytes& packed, std::uint32_t original,
+                       std::uint16_t crc, bool withCrc = true, std::uint32_t dosTime = 0x5A210000) {
+  const std::string name = "FILE.BIN";
+  Bytes h(22);
+  std::memcpy(&h[2], method, 5);
+  auto le32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  le32(7, static_cast<std::uint32_t>(packed.size()));
+  le32(11, original);
+  le32(15, dosTime);
+  h[19] = 0x20;
+  h[20] = 0;
+  h[21] = static_cast<std::uint8_t>(name.size());
+  h.insert(h.end(), name.begin(), name.end());
+  if (withCrc) {
+    h.push_back(static_cast<std::uint8_t>(crc));
+    h.push_back(static_cast<std::uint8_t>(crc >> 8));
+  }
+  h[0] = static_cast<std::uint8_t>(h.size() - 2);
+  unsigned sum = 0;
+  for (std::size_t i = 2; i < h.size(); ++i) sum += h[i];
+  h[1] = static_cast<std::uint8_t>(sum);
+  h.insert(h.end(), packed.begin(), packed.end());
+  return h;
+}
+
+// A minimal ARJ archive: main header, one local header with the given fields, the data, the end.
+inline Bytes ArjArchive(std::uint8_t method, std::uint8_t flags, const Bytes& packed,
+                        std::uint32_t original, std::uint32_t crc, std::uint8_t host = 0,
+                        std::uint32_t time = 0x5A210000) {
+  auto header = [](std::uint8_t type, std::uint8_t method, std::uint8_t flags, std::uint8_t host,
+                   std::uint32_t time, std::uint32_t packed, std::uint32_t original, std::uint32_t crc) {
+    Bytes b(34, 0);
+    b[0] = 0x60;
+    b[1] = 0xEA;
+    b[4] = 30;
+    b[5] = 11;
+    b[6] = 1;
+    b[7] = host;
+    b[8] = flags;
+    b[9] = method;
+    b[10] = type;
+    auto le32 = [&](std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    le32(12, time);
+    le32(16, packed);
+    le32(20, original);
+    le32(24, crc);
+    const char name[] = "FILE.BIN";
+    b.insert(b.end(), name, name + sizeof name);  // name and its zero
+    b.push_back(0);                               // empty comment
+    const std::size_t basic = b.size() - 4;
+    b[2] = static_cast<std::uint8_t>(basic);
+    b[3] = static_cast<std::uint8_t>(basic >> 8);
+    for (int i = 0; i < 4; ++i) b.push_back(0);  // header CRC (not checked)
+    b.push_back(0);
+    b.push_back(0);  // no extended header
+    return b;
+  };
+  Bytes a = header(2, 0, 0, host, time, 0, 0, 0);
+  Bytes local = header(0, method, flags, host, time, static_cast<std::uint32_t>(packed.size()), original, crc);
+  a.insert(a.end(), local.begin(), local.end());
+  a.insert(a.end(), packed.begin(), packed.end());
+  a.push_back(0x60);
+  a.push_back(0xEA);
+  a.push_back(0);
+  a.push_back(0);
+  return a;
+}
+
+}  // namespace codectest
