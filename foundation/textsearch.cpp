@@ -1,0 +1,354 @@
+#include "foundation/textsearch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/win16/codepage.h"
+
+// ---- types and file-local helpers ----
+
+namespace {
+
+using SkipTable = std::array<std::size_t, 256>;
+
+// The buffer, the pattern and what a search without case needs to compare them.
+struct Search {
+    const BYTE* text;
+    std::size_t n;
+    const BYTE* pattern;
+    std::size_t m;
+    bool folded; // without case
+    bool ansi;   // ANSI (UTF-8) rather than OEM text
+    BYTE fold[256];
+};
+
+Search MakeSearch(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+                  bool folded, bool ansi)
+{
+    Search s{static_cast<const BYTE*>(buffer), n, static_cast<const BYTE*>(pattern), m, folded,
+             ansi, {}};
+    if (folded) {
+        // The tables are built once; the code pages do not change while the program runs.
+        static const auto tables = [] {
+            std::array<std::array<BYTE, 256>, 2> t{};
+            BuildFoldTable(t[0].data(), false);
+            BuildFoldTable(t[1].data(), true);
+            return t;
+        }();
+        std::memcpy(s.fold, tables[ansi ? 1 : 0].data(), sizeof s.fold);
+    }
+    return s;
+}
+
+inline bool IsLeadOrContinuation(BYTE b) { return b >= 0x80; }
+
+// The length of the UTF-8 character that starts with b (1 for a byte that starts none).
+std::size_t SequenceLength(BYTE b)
+{
+    if (b >= 0xF0 && b <= 0xF4)
+        return 4;
+    if (b >= 0xE0)
+        return b <= 0xEF ? 3 : 1;
+    if (b >= 0xC2)
+        return 2;
+    return 1;
+}
+
+// One multi-byte pattern character against the buffer bytes under it: equal, or equal once the
+// buffer's character is lowered (lowering keeps a character's length).
+bool MultiByteAgrees(const BYTE* text, const BYTE* pattern, std::size_t length)
+{
+    if (std::memcmp(text, pattern, length) == 0)
+        return true;
+    char lowered[4];
+    std::memcpy(lowered, text, length);
+    AnsiLowerBuff(lowered, static_cast<UINT>(length));
+    return std::memcmp(lowered, pattern, length) == 0;
+}
+
+// Does the pattern agree with the buffer at offset q (q + m <= n)?
+bool AgreesAt(const Search& s, std::size_t q)
+{
+    const BYTE* t = s.text + q;
+    if (!s.folded)
+        return std::memcmp(t, s.pattern, s.m) == 0;
+    for (std::size_t i = 0; i < s.m;) {
+        const BYTE p = s.pattern[i];
+        if (s.ansi && IsLeadOrContinuation(p)) {
+            const std::size_t len = std::min(SequenceLength(p), s.m - i);
+            if (!MultiByteAgrees(t + i, s.pattern + i, len))
+                return false;
+            i += len;
+            continue;
+        }
+        if (t[i] != p && s.fold[t[i]] != p)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+// Horspool's table: for each byte, how far the window may move when that byte is under its last
+// position. Without case, every byte that folds to a pattern byte moves as little as that byte;
+// in UTF-8 text any byte of a multi-byte letter may differ from the pattern's, so every byte from
+// 0x80 up moves no further than the last multi-byte position of the pattern allows.
+SkipTable BuildSkipTable(const Search& s)
+{
+    SkipTable skip;
+    skip.fill(s.m);
+    for (std::size_t i = 0; i + 1 < s.m; ++i)
+        skip[s.pattern[i]] = s.m - 1 - i;
+    if (!s.folded)
+        return skip;
+    const SkipTable direct = skip;
+    for (int x = 0; x < 256; ++x)
+        skip[x] = std::min(direct[x], direct[s.fold[x]]);
+    if (s.ansi) {
+        for (std::size_t i = s.m - 1; i-- > 0;) {
+            if (IsLeadOrContinuation(s.pattern[i])) {
+                for (int x = 0x80; x < 256; ++x)
+                    skip[x] = std::min(skip[x], s.m - 1 - i);
+                break;
+            }
+        }
+    }
+    return skip;
+}
+
+long SearchForward(const Search& s, std::size_t start)
+{
+    if (s.m > s.n || s.n - s.m < start)
+        return -1;
+    if (s.m == 0)
+        return static_cast<long>(start);
+    const SkipTable skip = BuildSkipTable(s);
+    for (std::size_t e = start + s.m; e <= s.n; e += skip[s.text[e - 1]]) {
+        if (AgreesAt(s, e - s.m))
+            return static_cast<long>(e - s.m);
+    }
+    return -1;
+}
+
+// Could the byte b begin a match? The pattern's first byte, a byte that folds to it, or, for a
+// multi-byte first letter in UTF-8, any lead byte.
+bool CanBegin(const Search& s, BYTE b)
+{
+    const BYTE p = s.pattern[0];
+    if (b == p)
+        return true;
+    if (!s.folded)
+        return false;
+    if (s.ansi && IsLeadOrContinuation(p))
+        return IsLeadOrContinuation(b);
+    return s.fold[b] == p;
+}
+
+long SearchBackward(const Search& s, std::size_t start)
+{
+    if (s.m > s.n)
+        return -1;
+    const std::size_t k = std::min(start, s.n - s.m);
+    if (s.m == 0)
+        return static_cast<long>(k);
+    for (std::size_t q = k + 1; q-- > 0;) {
+        if (CanBegin(s, s.text[q]) && AgreesAt(s, q))
+            return static_cast<long>(q);
+    }
+    return -1;
+}
+
+// ---- whole words ----
+
+// The code point of the UTF-8 character at p (at most avail bytes), or the byte itself when no
+// whole character starts there.
+char32_t DecodeAt(const BYTE* p, std::size_t avail)
+{
+    const std::size_t len = SequenceLength(p[0]);
+    if (len == 1 || len > avail)
+        return p[0];
+    char32_t c = p[0] & (0x7F >> len);
+    for (std::size_t i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return p[0];
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    return c;
+}
+
+// The Unicode character of each OEM byte.
+const std::array<char32_t, 256>& OemCharacters()
+{
+    static const std::array<char32_t, 256> table = [] {
+        std::array<char32_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            char oem[2] = {static_cast<char>(b), 0};
+            char ansi[8] = {};
+            OemToAnsi(oem, ansi);
+            t[b] = b == 0 ? 0 : DecodeAt(reinterpret_cast<const BYTE*>(ansi), std::strlen(ansi));
+        }
+        return t;
+    }();
+    return table;
+}
+
+bool IsWordCharacter(char32_t c)
+{
+    return c == '_' || IsCharAlphaNumeric(c);
+}
+
+// The character that ends just before offset q (a blank at the buffer's start).
+char32_t CharacterBefore(const Search& s, std::size_t q)
+{
+    if (q == 0)
+        return ' ';
+    if (!s.ansi)
+        return OemCharacters()[s.text[q - 1]];
+    const char* start = reinterpret_cast<const char*>(s.text);
+    const char* prev = AnsiPrev(start, start + q);
+    return DecodeAt(reinterpret_cast<const BYTE*>(prev), q - static_cast<std::size_t>(prev - start));
+}
+
+// The character that starts at offset q (a blank at the buffer's end).
+char32_t CharacterAt(const Search& s, std::size_t q)
+{
+    if (q >= s.n)
+        return ' ';
+    if (!s.ansi)
+        return OemCharacters()[s.text[q]];
+    return DecodeAt(s.text + q, s.n - q);
+}
+
+bool IsWholeWord(const Search& s, std::size_t q)
+{
+    return !IsWordCharacter(CharacterBefore(s, q)) && !IsWordCharacter(CharacterAt(s, q + s.m));
+}
+
+long WordForward(const Search& s, std::size_t start)
+{
+    for (;;) {
+        const long q = SearchForward(s, start);
+        if (q < 0 || IsWholeWord(s, static_cast<std::size_t>(q)))
+            return q;
+        start = static_cast<std::size_t>(q) + 1;
+    }
+}
+
+long WordBackward(const Search& s, std::size_t start)
+{
+    for (;;) {
+        const long q = SearchBackward(s, start);
+        if (q < 0 || IsWholeWord(s, static_cast<std::size_t>(q)))
+            return q;
+        if (q == 0)
+            return -1;
+        start = static_cast<std::size_t>(q) - 1;
+    }
+}
+
+} // namespace
+
+// ---- fold tables ----
+
+void BuildFoldTable(BYTE table[256], bool ansi)
+{
+    for (int x = 0; x < 256; ++x)
+        table[x] = static_cast<BYTE>(x);
+    if (ansi) {
+        AnsiLowerBuff(reinterpret_cast<LPSTR>(table), 256);
+        return;
+    }
+    // OEM: each byte through ANSI, lowered, and back.
+    for (int x = 1; x < 256; ++x) {
+        char oem[2] = {static_cast<char>(x), 0};
+        char ansiText[8] = {};
+        OemToAnsi(oem, ansiText);
+        AnsiLower(ansiText);
+        char back[8] = {};
+        AnsiToOem(ansiText, back);
+        if (back[0] != '\0' && back[1] == '\0' && back[0] != '_')
+            table[x] = static_cast<BYTE>(back[0]);
+    }
+}
+
+void UpperCaseChar(char& ch, bool ansi)
+{
+    if (ansi) {
+        AnsiUpperBuff(&ch, 1);
+        return;
+    }
+    char oem[2] = {ch, 0};
+    char ansiText[8] = {};
+    OemToAnsi(oem, ansiText);
+    AnsiUpper(ansiText);
+    char back[8] = {};
+    AnsiToOem(ansiText, back);
+    if (back[0] != '\0' && back[1] == '\0' && back[0] != '_')
+        ch = back[0];
+}
+
+// ---- searches ----
+
+long FindTextCase(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+                  std::size_t start)
+{
+    return SearchForward(MakeSearch(buffer, pattern, n, m, false, true), start);
+}
+
+long FindText(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+              std::size_t start, bool ansi)
+{
+    return SearchForward(MakeSearch(buffer, pattern, n, m, true, ansi), start);
+}
+
+long FindTextEx(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+                std::size_t start, bool ansi, bool, bool)
+{
+    return FindText(buffer, pattern, n, m, start, ansi);
+}
+
+long FindTextAscii(const void* buffer, const void* pattern, std::size_t n, std::size_t m)
+{
+    Search s = MakeSearch(buffer, pattern, n, m, false, true);
+    s.folded = true;
+    s.ansi = false; // byte by byte
+    for (int x = 0; x < 256; ++x)
+        s.fold[x] = static_cast<BYTE>(x >= 'A' && x <= 'Z' ? x + 32 : x);
+    return SearchForward(s, 0);
+}
+
+long FindTextBackCase(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+                      std::size_t start)
+{
+    return SearchBackward(MakeSearch(buffer, pattern, n, m, false, true), start);
+}
+
+long FindTextBack(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+                  std::size_t start, bool ansi)
+{
+    return SearchBackward(MakeSearch(buffer, pattern, n, m, true, ansi), start);
+}
+
+long FindWordCase(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+                  std::size_t start)
+{
+    return WordForward(MakeSearch(buffer, pattern, n, m, false, true), start);
+}
+
+long FindWord(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+              std::size_t start, bool ansi)
+{
+    return WordForward(MakeSearch(buffer, pattern, n, m, true, ansi), start);
+}
+
+long FindWordBackCase(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+                      std::size_t start)
+{
+    return WordBackward(MakeSearch(buffer, pattern, n, m, false, true), start);
+}
+
+long FindWordBack(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
+                  std::size_t start, bool ansi)
+{
+    return WordBackward(MakeSearch(buffer, pattern, n, m, true, ansi), start);
+}

@@ -1,0 +1,146 @@
+#include "foundation/textsearch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/win16/codepage.h"
+
+namespace {
+
+long Fwd(const std::string& text, const std::string& pat, std::size_t start)
+{
+    return FindTextCase(text.data(), pat.data(), text.size(), pat.size(), start);
+}
+
+long Back(const std::string& text, const std::string& pat, std::size_t start)
+{
+    return FindTextBackCase(text.data(), pat.data(), text.size(), pat.size(), start);
+}
+
+std::string Lower(std::string s)
+{
+    AnsiLowerBuff(s.data(), static_cast<UINT>(s.size()));
+    return s;
+}
+
+} // namespace
+
+TEST(TextSearch, ForwardCaseTable)
+{
+    struct Row {
+        const char* text;
+        const char* pattern;
+        std::size_t start;
+        long found;
+    };
+    const Row rows[] = {
+        {"xxabcxxabc", "abc", 0, 2},
+        {"xxabcxxabc", "abc", 3, 7},
+        {"xxabcxxabc", "abc", 8, -1}, // fewer than 3 bytes left after the start
+        {"xxabcxxabc", "abc", 7, 7},  // a match that ends at the buffer's end
+        {"xxabcxxabc", "", 4, 4},     // an empty pattern matches at the start
+        {"ab", "abc", 0, -1},
+        {"aaaaab", "aab", 0, 3},
+        {"abcABC", "ABC", 0, 3},
+        {"hello", "o", 0, 4},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.text) + " / " + r.pattern + " @" + std::to_string(r.start));
+        EXPECT_EQ(Fwd(r.text, r.pattern, r.start), r.found);
+    }
+}
+
+TEST(TextSearch, BackwardCaseTable)
+{
+    EXPECT_EQ(Back("abab", "ab", 3), 2);
+    EXPECT_EQ(Back("abab", "ab", 1), 0);
+    EXPECT_EQ(Back("abab", "ab", 0), 0);
+    EXPECT_EQ(Back("xabab", "ab", 0), -1); // from 0 only offset 0 is tried
+    EXPECT_EQ(Back("abab", "ab", 99), 2);
+    EXPECT_EQ(Back("ab", "abc", 0), -1);
+    EXPECT_EQ(Back("abcabc", "bc", 3), 1);
+}
+
+TEST(TextSearch, WithoutCaseFindsEveryCaseOfALowerPattern)
+{
+    for (const char* text : {"xx hello", "xx HELLO", "xx HeLLo", "xx hellO"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(FindText(text, "hello", std::strlen(text), 5, 0, true), 3);
+        EXPECT_EQ(FindTextBack(text, "hello", std::strlen(text), 5, 99, true), 3);
+        EXPECT_EQ(FindTextAscii(text, "hello", std::strlen(text), 5), 3);
+    }
+}
+
+// Multi-byte letters fold too: the pattern is lowered once, the buffer character by character.
+TEST(TextSearch, WithoutCaseFoldsUtf8Letters)
+{
+    const std::string text = "Größe: GRÖSSE, ΣΟΦΙΑ und ПРИВЕТ, ÄRGER";
+    for (const char* word : {"ΣΟΦΙΑ", "ПРИВЕТ", "ÄRGER", "Größe"}) {
+        SCOPED_TRACE(word);
+        const std::string pattern = Lower(word);
+        const long expected = static_cast<long>(text.find(word));
+        EXPECT_EQ(FindText(text.data(), pattern.data(), text.size(), pattern.size(), 0, true), expected);
+        EXPECT_EQ(FindTextBack(text.data(), pattern.data(), text.size(), pattern.size(), text.size(), true),
+                  expected);
+    }
+    // "GRÖSSE" is not "größe": simple case mapping only.
+    const std::string p = "grösse";
+    EXPECT_EQ(FindText(text.data(), p.data(), text.size(), p.size(), 0, true),
+              static_cast<long>(text.find("GRÖSSE")));
+    // FindTextAscii folds only A to Z.
+    const std::string u = "ärger";
+    EXPECT_EQ(FindTextAscii(text.data(), u.data(), text.size(), u.size()), -1);
+}
+
+TEST(TextSearch, OemTextFoldsByTheOemCharacterSet)
+{
+    // CP437: 0x8E is "Ä", 0x84 is "ä"; 0x9A "Ü", 0x81 "ü".
+    const std::string text = "x\x8E\x9A" "B";
+    const std::string pattern = "\x84\x81" "b";
+    EXPECT_EQ(FindText(text.data(), pattern.data(), text.size(), pattern.size(), 0, false), 1);
+    EXPECT_EQ(FindTextBack(text.data(), pattern.data(), text.size(), pattern.size(), 9, false), 1);
+    BYTE fold[256];
+    BuildFoldTable(fold, false);
+    EXPECT_EQ(fold[0x8E], 0x84);
+    EXPECT_EQ(fold['Q'], 'q');
+    char c = '\x84';
+    UpperCaseChar(c, false);
+    EXPECT_EQ(static_cast<BYTE>(c), 0x8E);
+    c = 'q';
+    UpperCaseChar(c, true);
+    EXPECT_EQ(c, 'Q');
+}
+
+TEST(TextSearch, WholeWords)
+{
+    const std::string a = "concat cat";
+    EXPECT_EQ(FindWord(a.data(), "cat", a.size(), 3, 0, true), 7);
+    EXPECT_EQ(FindWordCase(a.data(), "cat", a.size(), 3, 0), 7);
+    const std::string b = "cat_1";
+    EXPECT_EQ(FindWord(b.data(), "cat", b.size(), 3, 0, true), -1);
+    const std::string c = "cat_";
+    EXPECT_EQ(FindWordBackCase(c.data(), "cat", c.size(), 3, 0), -1);
+    const std::string d = "cat concat";
+    EXPECT_EQ(FindWordBack(d.data(), "cat", d.size(), 3, 99, true), 0);
+    // A multi-byte letter next to the match is a letter too.
+    const std::string e = "écat cat";
+    EXPECT_EQ(FindWordCase(e.data(), "cat", e.size(), 3, 0), 6);
+}
+
+TEST(TextSearch, PatternLongerThanBufferIsNeverFound)
+{
+    const std::string t = "ab";
+    const std::string p = "abc";
+    EXPECT_EQ(FindTextCase(t.data(), p.data(), 2, 3, 0), -1);
+    EXPECT_EQ(FindText(t.data(), p.data(), 2, 3, 0, true), -1);
+    EXPECT_EQ(FindTextEx(t.data(), p.data(), 2, 3, 0, true, true, true), -1);
+    EXPECT_EQ(FindTextAscii(t.data(), p.data(), 2, 3), -1);
+    EXPECT_EQ(FindTextBackCase(t.data(), p.data(), 2, 3, 5), -1);
+    EXPECT_EQ(FindTextBack(t.data(), p.data(), 2, 3, 5, false), -1);
+    EXPECT_EQ(FindWord(t.data(), p.data(), 2, 3, 0, true), -1);
+    EXPECT_EQ(FindWordCase(t.data(), p.data(), 2, 3, 0), -1);
+    EXPECT_EQ(FindWordBack(t.data(), p.data(), 2, 3, 5, true), -1);
+    EXPECT_EQ(FindWordBackCase(t.data(), p.data(), 2, 3, 5), -1);
+}
