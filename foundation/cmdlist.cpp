@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/settings.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
@@ -113,22 +114,6 @@ void ReadSetting(LPCSTR section, LPCSTR key, LPSTR buffer, int room)
     GetPrivateProfileString(section, key, "", buffer, std::min(room, MAX_PATH), SettingsFilePath);
 }
 
-// FIXME: the string helpers' ExpandEnvironmentVars once it is on main.
-std::string ExpandVars(std::string s)
-{
-    for (int rounds = 0; rounds < 16; ++rounds) {
-        const size_t a = s.find('%');
-        const size_t b = a == std::string::npos ? a : s.find('%', a + 1);
-        if (b == std::string::npos || b == a + 1)
-            break;
-        const char* value = std::getenv(s.substr(a + 1, b - a - 1).c_str());
-        if (value == nullptr || *value == '\0')
-            break;
-        s.replace(a, b - a + 1, value);
-    }
-    return s;
-}
-
 }  // namespace
 
 // ---- program-folder file names ----
@@ -160,7 +145,8 @@ void GetButtonBarFileName(LPSTR buffer, int room)
 {
     char value[MAX_PATH];
     ReadSetting("Buttonbar", "Buttonbar", value, sizeof value);
-    std::string name = ExpandVars(value);
+    ExpandEnvironmentVars(value, sizeof value - 1);
+    std::string name = value;
     if (name.empty())
         name = ProgramFolder() + "default.bar";
     CopyOut(name, buffer, room);
@@ -181,7 +167,8 @@ void GetMenuFileName(LPSTR buffer, int room)
 {
     char value[MAX_PATH];
     ReadSetting("Configuration", "Mainmenu", value, sizeof value);
-    std::string name = ExpandVars(value);
+    ExpandEnvironmentVars(value, sizeof value - 1);
+    std::string name = value;
     const bool drive = name.size() >= 2 && name[1] == ':' &&
                        ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z');
     if (!name.empty() && !drive && name.rfind("\\\\", 0) != 0)

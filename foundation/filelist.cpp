@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/general.h"
+#include "foundation/generalmisc.h"
 #include "platform/win16/codepage.h"
 
 int SortUpper = 0;
@@ -11,9 +12,6 @@ int SortUpper = 0;
 // ---- file-local helpers ----
 
 namespace {
-
-// FIXME: NaturalCompare comes with the general helpers' natural order; until it is on main the
-// local form below stands in.
 
 constexpr char kFieldSeparator = 31;
 
@@ -57,63 +55,6 @@ int CompareCutNamesLower(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Digit runs compared as numbers: leading zeros skipped, the shorter run is smaller, else the
-// first differing digit decides. Both cursors end behind their runs.
-int CompareDigitRuns(std::string_view a, size_t& i, std::string_view b, size_t& j)
-{
-    while (i < a.size() && a[i] == '0')
-        ++i;
-    while (j < b.size() && b[j] == '0')
-        ++j;
-    int first = 0;
-    for (;;) {
-        const bool da = i < a.size() && IsDigit(a[i]);
-        const bool db = j < b.size() && IsDigit(b[j]);
-        if (!da || !db) {
-            if (da != db)
-                return da ? 1 : -1;
-            return first;
-        }
-        if (first == 0 && a[i] != b[j])
-            first = a[i] < b[j] ? -1 : 1;
-        ++i;
-        ++j;
-    }
-}
-
-// The natural order: blanks skipped, digit runs compared as numbers, other characters as bytes;
-// texts equal that way fall back to the lower-case order.
-int NaturalCompare(std::string_view sa, std::string_view sb)
-{
-    const std::string a = AnsiLowerCopy(sa.substr(0, 511));
-    const std::string b = AnsiLowerCopy(sb.substr(0, 511));
-    size_t i = 0;
-    size_t j = 0;
-    for (;;) {
-        while (i < a.size() && (a[i] == ' ' || a[i] == '\t'))
-            ++i;
-        if (i < a.size())
-            while (j < b.size() && (b[j] == ' ' || b[j] == '\t'))
-                ++j;
-        if (i < a.size() && j < b.size() && IsDigit(a[i]) && IsDigit(b[j])) {
-            const int r = CompareDigitRuns(a, i, b, j);
-            if (r != 0)
-                return r;
-            continue;
-        }
-        if (i >= a.size() && j >= b.size())
-            return CompareCutNamesLower(a, b);
-        const auto ca = static_cast<unsigned char>(i < a.size() ? a[i] : 0);
-        const auto cb = static_cast<unsigned char>(j < b.size() ? b[j] : 0);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-}
-
 std::string MapBackslashes(std::string_view s)
 {
     std::string copy(s);
@@ -134,7 +75,7 @@ int CompareSortNames(std::string_view a, std::string_view b, bool Levels, bool F
         return Fields ? CompareFieldsLower(ma.c_str(), mb.c_str()) : CompareCutNamesLower(ma, mb);
     if (SortUpper == 1)
         return CompareTextUpper(ma.c_str(), mb.c_str());
-    return NaturalCompare(ma, mb);
+    return NaturalCompare(ma.c_str(), mb.c_str(), true);
 }
 
 std::string_view AfterLast(std::string_view s, char c)

@@ -11,6 +11,8 @@
 
 #include "foundation/cmdlist.h"
 #include "foundation/fileio.h"
+#include "foundation/general.h"
+#include "foundation/generalmisc.h"
 #include "foundation/settings.h"
 #include "foundation/strtable.h"
 #include "platform/win16/codepage.h"
@@ -32,29 +34,6 @@ std::set<int> g_missingShown;
 MissingTextHandler g_missingHandler;
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// FIXME: the string helpers (ExpandEnvironmentVars, ReplaceFormerName) are being built with the
-// other string helpers; these local forms stand in until then.
-void ExpandEnvironmentVars(char* text, size_t size)
-{
-    std::string s = text;
-    for (int rounds = 0; rounds < 16; ++rounds) {
-        const size_t a = s.find('%');
-        if (a == std::string::npos)
-            break;
-        const size_t b = s.find('%', a + 1);
-        if (b == std::string::npos || b == a + 1)
-            break;
-        const char* value = std::getenv(s.substr(a + 1, b - a - 1).c_str());
-        if (value == nullptr || *value == '\0')
-            break;
-        s.replace(a, b - a + 1, value);
-    }
-    std::snprintf(text, size, "%s", s.c_str());
-}
-
-void ReplaceFormerName(char* /*text*/, int /*size*/) {}
 
 // The first 65520 bytes of the file, read with one call. A file that cannot be opened plainly is
 // opened again with deny-none sharing.
@@ -106,7 +85,7 @@ std::int16_t QuarterNumber(std::string_view line)
         return NoLanguageNumber;
     int value = 0;
     for (size_t i = 0; i < eq; ++i) {
-        if (!IsDigit(line[i]))
+        if (!IsDigitChar(line[i]))
             return NoLanguageNumber;
         value = value * 10 + (line[i] - '0');
     }
@@ -159,11 +138,11 @@ std::string FormatConversions(const char* text)
             kinds += '*';
             ++p;
         }
-        while (IsDigit(*p))
+        while (IsDigitChar(*p))
             ++p;
         if (*p == '.') {
             ++p;
-            while (IsDigit(*p))
+            while (IsDigitChar(*p))
                 ++p;
         }
         bool isLong = false;
@@ -209,7 +188,7 @@ void LoadLanguageFile()
     g_language.size = 0;
     g_language.text.clear();
     if (value[0] != '\0') {
-        ExpandEnvironmentVars(value, sizeof value);
+        ExpandEnvironmentVars(value, sizeof value - 1);
         const std::string path = LanguageFilePath(value);
         if (ReadLanguageBytes(path, g_language.text)) {
             g_language.size = static_cast<std::uint32_t>(g_language.text.size());
@@ -323,7 +302,7 @@ void DecodeTextEscapes(const char* source, char* destination)
         }
         // Three characters read as octal digits; only the first is checked to be a digit. An
         // escape cut short by the end of the text stays as it is written.
-        if (IsDigit(c) && s[2] != '\0' && s[3] != '\0') {
+        if (IsDigitChar(c) && s[2] != '\0' && s[3] != '\0') {
             const int value = 64 * (c - '0') + 8 * (s[2] - '0') + (s[3] - '0');
             *d++ = static_cast<char>(value & 0xFF);
             s += 4;
