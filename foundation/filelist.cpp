@@ -169,6 +169,20 @@ void CopyOut(std::string_view text, char* buffer, int maxLen)
     buffer[n] = '\0';
 }
 
+// The first 8 bytes of a text, ASCII-lowered, zero-padded, as a big-endian number; false when one
+// of them is not ASCII (the system lowers those).
+bool LoweredPrefix(std::string_view text, std::uint64_t& prefix)
+{
+    prefix = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const auto c = static_cast<unsigned char>(i < text.size() ? text[i] : 0);
+        if (c >= 0x80)
+            return false;
+        prefix = (prefix << 8) | AsciiLower(c);
+    }
+    return true;
+}
+
 std::string CopyOrEmpty(const char* text)
 {
     return text != nullptr ? std::string(text) : std::string();
@@ -195,6 +209,12 @@ tfileitem::tfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DW
 
 void tfileitem::FindExtension()
 {
+    FindExtPos();
+    FindPrefixes();
+}
+
+void tfileitem::FindExtPos()
+{
     extPos_ = -1;
     if (IsDirectory())
         return;
@@ -209,6 +229,21 @@ void tfileitem::FindExtension()
     if (dot + 1 >= Name.size())  // a name ending in "." has none either
         return;
     extPos_ = static_cast<int>(dot + 1);
+}
+
+void tfileitem::FindPrefixes()
+{
+    std::string_view name = Name;
+    std::string_view ext;
+    if (extPos_ >= 0) {
+        ext = name.substr(static_cast<size_t>(extPos_));
+        name = name.substr(0, static_cast<size_t>(extPos_));
+    }
+    prefixValid_ = 0;
+    if (LoweredPrefix(name, namePrefix_))
+        prefixValid_ |= 1;
+    if (LoweredPrefix(ext, extPrefix_))
+        prefixValid_ |= 2;
 }
 
 void tfileitem::GetName(char* Buffer) const
@@ -313,6 +348,14 @@ void tfilecollection::AtFree(int Index)
 int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfileitem* E2, int Key,
                                           bool Fields) const
 {
+    if (SortUpper == 0 && !Fields && (Key == smExtension || (Key == smName && !NameOnly))) {
+        std::uint64_t p1 = 0;
+        std::uint64_t p2 = 0;
+        const bool valid = Key == smName ? E1->NamePrefix(p1) && E2->NamePrefix(p2)
+                                         : E1->ExtPrefix(p1) && E2->ExtPrefix(p2);
+        if (valid && p1 != p2)
+            return p1 < p2 ? -1 : 1;
+    }
     auto text = [&](const tfileitem* e) -> std::string_view {
         std::string_view name = e->Name;
         if (Key == smExtension)

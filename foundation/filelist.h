@@ -37,6 +37,12 @@ public:
     std::string Name;        // may hold a relative path with "\" separators
 private:
     int extPos_ = -1;        // where the extension begins in Name, or -1
+    // The first 8 bytes of the cut name and of the extension, lowered, as big-endian numbers:
+    // most name comparisons are decided here without reading the name itself. Valid only when
+    // those bytes are ASCII (bit 1 the name's, bit 2 the extension's).
+    std::uint64_t namePrefix_ = 0;
+    std::uint64_t extPrefix_ = 0;
+    BYTE prefixValid_ = 0;
 public:
     BYTE Attr = 0;
     BYTE Selected = 0;
@@ -78,6 +84,12 @@ public:
 
     // Where Name's extension begins, or -1 (the sort compares cut names without copying them).
     int ExtPos() const { return extPos_; }
+private:
+    void FindExtPos();
+    void FindPrefixes();
+public:
+    bool NamePrefix(std::uint64_t& prefix) const { prefix = namePrefix_; return (prefixValid_ & 1) != 0; }
+    bool ExtPrefix(std::uint64_t& prefix) const { prefix = extPrefix_; return (prefixValid_ & 2) != 0; }
 };
 
 // A find-files hit: an entry with the value the search keeps with it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/filelist.h"
+#include "foundation/general.h"
 
 namespace {
 
@@ -140,6 +141,34 @@ TEST(FileListSort, CutNameOrdersBeforeTheExtensionTieBreak)
     // Equal cut names: the extension decides, descending with the order.
     EXPECT_EQ(Sorted(smName, true, true, {{"a.doc"}, {"a.txt"}}),
               (std::vector<std::string>{"a.txt", "a.doc"}));
+}
+
+// The quick comparison of the first eight lowered bytes must give the lower-case order itself.
+TEST(FileListSort, NameOrderIsTheLowerCaseOrderOfTheCutNames)
+{
+    const std::vector<const char*> names = {
+        "ABCDEFGHa.txt", "abcdefghZ.txt", "abcdefgh.doc", "abc", "ABC.x", "Ärger.txt", "ärger.doc",
+        "zzz", "Zz", "longname_1.TXT", "LONGNAME_1.txt", "longname_10.txt", "a b", "a_b", "a.b.c"};
+    std::vector<Entry> entries;
+    for (const char* n : names)
+        entries.push_back({n});
+    for (int mode : {smName, smExtension}) {
+        SCOPED_TRACE(mode);
+        const std::vector<std::string> sorted = Sorted(mode, false, true, entries);
+        auto cut = [](const std::string& n, bool ext) {
+            tfileitem item(n.c_str(), nullptr, 0, 0, 0, 0, 0, 0, 0);
+            if (item.ExtPos() < 0)
+                return ext ? std::string() : n;
+            return ext ? n.substr(item.ExtPos()) : n.substr(0, item.ExtPos());
+        };
+        for (size_t i = 1; i < sorted.size(); ++i) {
+            const bool byExt = mode == smExtension;
+            int r = CompareTextLower(cut(sorted[i - 1], byExt).c_str(), cut(sorted[i], byExt).c_str());
+            if (r == 0)
+                r = CompareTextLower(cut(sorted[i - 1], !byExt).c_str(), cut(sorted[i], !byExt).c_str());
+            EXPECT_LE(r, 0) << sorted[i - 1] << " / " << sorted[i];
+        }
+    }
 }
 
 TEST(FileListSort, DirsByNameKeepsDirectoriesAscendingInDescendingSizeOrder)
