@@ -98,7 +98,9 @@ size_t FindKey(std::string_view text, std::string_view key, size_t from)
 {
     for (size_t at = text.find(key, from); at != std::string_view::npos;
          at = text.find(key, at + 1)) {
-        if (at == 0 || IsLineEnd(text[at - 1]))
+        // A file saved with a UTF-8 byte-order mark has its first line behind the mark.
+        const bool afterMark = at == 3 && text.substr(0, 3) == "\xEF\xBB\xBF";
+        if (at == 0 || IsLineEnd(text[at - 1]) || afterMark)
             return at;
     }
     return std::string_view::npos;

@@ -95,6 +95,13 @@ TEST_F(LanguageFiles, FileWithLfOnlyLinesEndsEachTextAtItsLine)
     EXPECT_EQ(Lookup(12), "<none>");
 }
 
+TEST_F(LanguageFiles, FirstLineBehindAByteOrderMarkIsFound)
+{
+    UseBytes("\xEF\xBB\xBF" "4=Vier\r\n20=Zwanzig\r\n");
+    EXPECT_EQ(Lookup(4), "Vier");
+    EXPECT_EQ(Lookup(20), "Zwanzig");
+}
+
 TEST_F(LanguageFiles, LangStrFallsBackToTheBuiltInText)
 {
     UseBytes(ReadData("texts/kldm_tst.lng"));
