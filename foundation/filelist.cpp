@@ -355,6 +355,14 @@ int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfileitem* 
                                          : E1->ExtPrefix(p1) && E2->ExtPrefix(p2);
         if (valid && p1 != p2)
             return p1 < p2 ? -1 : 1;
+        // Equal prefixes of texts no longer than 8 bytes are the whole texts (names hold no
+        // zero byte), so the texts are equal.
+        auto length = [Key](const tfileitem* e) {
+            const size_t ext = e->ExtPos() < 0 ? e->Name.size() : static_cast<size_t>(e->ExtPos());
+            return Key == smName ? ext : e->Name.size() - ext;
+        };
+        if (valid && length(E1) <= 8 && length(E2) <= 8)
+            return 0;
     }
     auto text = [&](const tfileitem* e) -> std::string_view {
         std::string_view name = e->Name;
