@@ -1,6 +1,8 @@
 #include "platform/win16/codepage.h"
 
 #include <QChar>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <array>
@@ -195,12 +197,19 @@ using namespace kvcodepage;
 // ---- system metrics ------------------------------------------------------------------------
 
 // GetSystemMetrics: Windows reports screen, window and system facts by index.
-// Here only SM_DBCSENABLED is answered (always nonzero: UTF-8 text steps by whole sequences);
-// every other index gives 0, as Windows does for an index it does not know.
+// Here SM_DBCSENABLED is answered (always nonzero: UTF-8 text steps by whole sequences) and the
+// screen size (SM_CXSCREEN 0, SM_CYSCREEN 1) comes from Qt's primary screen; every other index
+// gives 0, as Windows does for an index it does not know.
 int GetSystemMetrics(int index)
 {
     if (index == SM_DBCSENABLED)
         return 1;
+    if (index == 0 || index == 1) {
+        const QScreen* screen = QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
+        if (screen == nullptr)
+            return index == 0 ? 800 : 600;
+        return index == 0 ? screen->geometry().width() : screen->geometry().height();
+    }
     return 0;
 }
 

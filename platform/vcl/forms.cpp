@@ -1,0 +1,440 @@
+// Forms, the application object and the screen.
+#include "platform/vcl/forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/vcl/bridge.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/user.h"
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+namespace {
+
+TApplication theApplication;
+TScreen theScreen;
+
+struct InitGlobals {
+    InitGlobals()
+    {
+        Application = &theApplication;
+        Screen = &theScreen;
+    }
+} initGlobals;
+
+}  // namespace
+
+// ---- TForm ----
+
+TForm::TForm(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QWidget>())
+{
+    Widget()->setWindowFlag(Qt::Window, true);
+    Widget()->setFocusPolicy(Qt::NoFocus);
+    Widget()->setAttribute(Qt::WA_DeleteOnClose, false);
+    TControl::SetVisible(false);
+    Screen->forms.push_back(this);
+    ApplyWindowFlags();
+}
+
+TForm::~TForm()
+{
+    destroying_ = true;
+    if (OnDestroy)
+        OnDestroy(this);
+    auto& f = Screen->forms;
+    f.erase(std::remove(f.begin(), f.end(), this), f.end());
+    if (Application->MainForm == this)
+        Application->MainForm = nullptr;
+}
+
+void TForm::FinishCreate()
+{
+    for (int i = 0; i < ComponentCount(); ++i)
+        Components(i)->Loaded();
+    Loaded();
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TForm::CreateParams(TCreateParams& params)
+{
+    params.Caption = Caption();
+    params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    if (auto* o = dynamic_cast<TWinControl*>(Owner()); o != nullptr)
+        params.WndParent = o->Handle();
+}
+
+void TForm::SetCaption(const std::string& text)
+{
+    TControl::SetCaption(text);
+    Widget()->setWindowTitle(QString::fromStdString(text));
+    if (HandleAllocated())
+        SetWindowText(Handle(), text.c_str());
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    Widget()->move(left, top);
+    Widget()->resize(std::max(0, width - 2 * FormFrameX), std::max(0, height - FormCaptionY - FormFrameX));
+}
+
+int TForm::ClientWidth() const { return Widget()->width(); }
+int TForm::ClientHeight() const { return Widget()->height(); }
+void TForm::SetClientWidth(int v) { Widget()->resize(v, Widget()->height()); }
+void TForm::SetClientHeight(int v) { Widget()->resize(Widget()->width(), v); }
+
+void TForm::SetBorderStyle(TFormBorderStyle s)
+{
+    borderStyle_ = s;
+    ApplyWindowFlags();
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons)
+{
+    borderIcons_ = icons;
+    ApplyWindowFlags();
+}
+
+void TForm::ApplyWindowFlags()
+{
+    QWidget* w = Widget();
+    const bool wasVisible = w->isVisible();
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (borderIcons_ & biSystemMenu) {
+        f |= Qt::WindowSystemMenuHint;
+        if (!HandleAllocated() || !vcl::SystemMenuGrayed(Handle(), SC_CLOSE))
+            f |= Qt::WindowCloseButtonHint;
+    }
+    const bool menuMin = !HandleAllocated() || vcl::SystemMenuHas(Handle(), SC_MINIMIZE);
+    const bool menuMax = !HandleAllocated() || vcl::SystemMenuHas(Handle(), SC_MAXIMIZE);
+    if ((borderIcons_ & biMinimize) && menuMin)
+        f |= Qt::WindowMinimizeButtonHint;
+    if ((borderIcons_ & biMaximize) && menuMax && borderStyle_ == TFormBorderStyle::bsSizeable)
+        f |= Qt::WindowMaximizeButtonHint;
+    if (borderStyle_ == TFormBorderStyle::bsNone)
+        f = Qt::Window | Qt::FramelessWindowHint;
+    w->setWindowFlags(f);
+    if (wasVisible)
+        w->show();
+}
+
+void TForm::SetActiveControl(TWinControl* c)
+{
+    activeControl_ = c;
+    if (c != nullptr && Widget()->isVisible() && c->Widget()->focusPolicy() != Qt::NoFocus)
+        c->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+TWindowState TForm::WindowState() const
+{
+    if (Widget()->isMinimized())
+        return TWindowState::wsMinimized;
+    if (Widget()->isMaximized())
+        return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState s)
+{
+    switch (s) {
+    case TWindowState::wsMinimized: Widget()->showMinimized(); break;
+    case TWindowState::wsMaximized: Widget()->showMaximized(); break;
+    default: Widget()->showNormal(); break;
+    }
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (visible && !Widget()->isVisible()) {
+        Handle();
+        if (Position == TPosition::poScreenCenter)
+            SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(),
+                      Height());
+        TControl::SetVisible(true);
+        if (activeControl_ != nullptr && activeControl_->CanFocus())
+            activeControl_->Widget()->setFocus(Qt::OtherFocusReason);
+    } else if (!visible && Widget()->isVisible()) {
+        TControl::SetVisible(false);
+    } else {
+        TControl::SetVisible(visible);
+    }
+}
+
+void TForm::Show()
+{
+    SetVisible(true);
+    BringToFront();
+}
+
+void TForm::BringToFront()
+{
+    Widget()->raise();
+    Widget()->activateWindow();
+    kvwin::SetActiveHandle(Handle());
+}
+
+bool TForm::Active() const
+{
+    return GetActiveWindow() == const_cast<TForm*>(this)->Handle();
+}
+
+void TForm::DoShow()
+{
+    if (OnShow)
+        OnShow(this);
+}
+
+void TForm::DoHide()
+{
+    if (OnHide)
+        OnHide(this);
+}
+
+bool TForm::CloseQuery()
+{
+    bool can = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, can);
+    return can;
+}
+
+// Close: the close query first; then OnClose decides whether the form hides, is freed, is
+// minimized or stays. A form in the class library's modal loop only ends the loop.
+void TForm::Close()
+{
+    if (inShowModal_) {
+        ModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose)
+        OnClose(this, action);
+    switch (action) {
+    case TCloseAction::caHide: Hide(); break;
+    case TCloseAction::caMinimize: SetWindowState(TWindowState::wsMinimized); break;
+    case TCloseAction::caFree: Release(); break;
+    default: break;
+    }
+    if (Application->MainForm == this && action != TCloseAction::caNone &&
+        action != TCloseAction::caMinimize)
+        Application->Terminate();
+}
+
+int TForm::ShowModal()
+{
+    std::vector<TForm*> disabled;
+    for (TForm* f : Screen->forms)
+        if (f != this && f->Widget()->isVisible() && f->Enabled()) {
+            f->SetEnabled(false);
+            disabled.push_back(f);
+        }
+    inShowModal_ = true;
+    ModalResult = 0;
+    Show();
+    while (true) {
+        if (Application->Terminated())
+            ModalResult = mrCancel;
+        if (ModalResult != 0) {
+            if (CloseQuery())
+                break;
+            ModalResult = 0;
+        }
+        Application->HandleMessage();
+    }
+    inShowModal_ = false;
+    for (TForm* f : disabled)
+        f->SetEnabled(true);
+    Hide();
+    const int result = ModalResult;
+    ModalResult = 0;
+    return result;
+}
+
+void TForm::Release()
+{
+    Hide();
+    ReleaseLater(this);
+}
+
+bool TForm::DialogKey(TWinControl* from, WORD key, TShiftState shift)
+{
+    if (shift & (ssAlt | ssCtrl))
+        return false;
+    if (key == VK_RETURN) {
+        if (auto* b = dynamic_cast<TButton*>(from)) {
+            b->Click();
+            return true;
+        }
+        if (defaultButton_ != nullptr && defaultButton_->Showing() && defaultButton_->Enabled()) {
+            defaultButton_->Click();
+            return true;
+        }
+    } else if (key == VK_ESCAPE) {
+        if (cancelButton_ != nullptr && cancelButton_->Showing() && cancelButton_->Enabled()) {
+            cancelButton_->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::Paint()
+{
+    if (OnPaint)
+        OnPaint(this);
+}
+
+void TForm::WndProc(TMessage& m)
+{
+    TWinControl::WndProc(m);
+}
+
+// The window procedure's defaults of a top-level window: the close box comes as SC_CLOSE and
+// becomes WM_CLOSE, which closes the form; minimizing and restoring act on the frame.
+void TForm::DefaultHandler(TMessage& m)
+{
+    switch (m.Msg) {
+    case WM_SYSCOMMAND:
+        switch (m.WParam & 0xFFF0) {
+        case SC_CLOSE: Perform(WM_CLOSE, 0, 0); return;
+        case SC_MINIMIZE: SetWindowState(TWindowState::wsMinimized); return;
+        case SC_MAXIMIZE: SetWindowState(TWindowState::wsMaximized); return;
+        case SC_RESTORE: SetWindowState(TWindowState::wsNormal); return;
+        default: return;
+        }
+    case WM_CLOSE:
+        Close();
+        return;
+    case WM_SETTEXT:
+        TControl::SetCaption(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
+        Widget()->setWindowTitle(QString::fromStdString(Caption()));
+        m.Result = TRUE;
+        return;
+    default:
+        TWinControl::DefaultHandler(m);
+    }
+}
+
+bool TForm::QtEvent(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::Close:
+        // The frame's close box: Windows sends WM_SYSCOMMAND SC_CLOSE; the form decides.
+        e->ignore();
+        SendMessage(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    case QEvent::Show:
+        DoShow();
+        return false;
+    case QEvent::Hide:
+        DoHide();
+        return false;
+    case QEvent::WindowActivate:
+        kvwin::SetActiveHandle(Handle());
+        if (OnActivate)
+            OnActivate(this);
+        return false;
+    case QEvent::WindowDeactivate:
+        if (OnDeactivate)
+            OnDeactivate(this);
+        return false;
+    case QEvent::Resize:
+        if (OnResize)
+            OnResize(this);
+        return false;
+    default:
+        return TWinControl::QtEvent(e);
+    }
+}
+
+// ---- TApplication ----
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+void TApplication::Initialize(int& argc, char** argv)
+{
+    if (QApplication::instance() == nullptr)
+        new QApplication(argc, argv);
+    if (QStyle* s = QStyleFactory::create("Windows"))
+        QApplication::setStyle(s);
+    QFont f = TFont().ToQFont();
+    QApplication::setFont(f);
+    kvwin::InstallKeyStateFilter();
+    kvwin::SetApplicationTitle(Title);
+}
+
+bool TApplication::Terminated() const
+{
+    return terminated_ || kvwin::QuitReceived();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+void TApplication::ProcessMessages()
+{
+    kvwin::ProcessMessages();
+}
+
+void TApplication::HandleMessage()
+{
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    kvwin::ProcessMessages();
+}
+
+void TApplication::Run()
+{
+    if (MainForm != nullptr)
+        MainForm->Show();
+    while (!Terminated() && MainForm != nullptr)
+        HandleMessage();
+}
+
+HWND TApplication::MainHandle() const
+{
+    return MainForm != nullptr ? MainForm->Handle() : 0;
+}
+
+// ---- TScreen ----
+
+int TScreen::Width() const
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 800;
+}
+
+int TScreen::Height() const
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 600;
+}
+
+TForm* TScreen::ActiveForm() const
+{
+    const HWND a = GetActiveWindow();
+    for (TForm* f : forms)
+        if (f->HandleAllocated() && f->Handle() == a)
+            return f;
+    return nullptr;
+}
+
+void ReleaseLater(TObject* object)
+{
+    QTimer::singleShot(0, [object] { delete object; });
+}

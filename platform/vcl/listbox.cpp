@@ -1,0 +1,744 @@
+// The list box: its state machine (ListBoxState) and its control (TCustomListBox).
+#include "platform/vcl/listbox.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/vcl/bridge.h"
+#include "platform/win16/keystate.h"
+
+// ---- ListBoxState: layout ----
+
+int ListBoxState::RowsPerColumn() const
+{
+    return std::max(1, clientHeight / std::max(1, itemHeight));
+}
+
+int ListBoxState::VisibleColumns() const
+{
+    return std::max(1, clientWidth / std::max(1, columnWidth));
+}
+
+int ListBoxState::VisibleRows() const
+{
+    return RowsPerColumn();
+}
+
+int ListBoxState::MaxTop() const
+{
+    const int rows = RowsPerColumn();
+    if (MultiColumn()) {
+        const int columns = (Count() + rows - 1) / rows;
+        return std::max(0, columns - VisibleColumns()) * rows;
+    }
+    return std::max(0, Count() - rows);
+}
+
+// Windows scrolls only as far as the last page is full; a multi-column list scrolls by columns.
+void ListBoxState::SetTop(int index)
+{
+    index = std::clamp(index, 0, std::max(0, Count() - 1));
+    if (MultiColumn())
+        index = index / RowsPerColumn() * RowsPerColumn();
+    top_ = std::min(index, MaxTop());
+}
+
+RECT ListBoxState::ItemRect(int index) const
+{
+    if (!MultiColumn()) {
+        const int y = (index - top_) * itemHeight;
+        return RECT{0, y, clientWidth, y + itemHeight};
+    }
+    const int rows = RowsPerColumn();
+    const int rel = index - top_;
+    // Column-major: down the first column, then the next; floor division for items above the top.
+    const int col = rel >= 0 ? rel / rows : -((-rel + rows - 1) / rows);
+    const int row = rel - col * rows;
+    return RECT{col * columnWidth, row * itemHeight, (col + 1) * columnWidth, (row + 1) * itemHeight};
+}
+
+int ListBoxState::ItemAt(int x, int y) const
+{
+    if (Count() == 0)
+        return -1;
+    int index;
+    if (MultiColumn()) {
+        const int rows = RowsPerColumn();
+        const int row = std::clamp(y / std::max(1, itemHeight), 0, rows - 1);
+        index = top_ + std::max(0, x / std::max(1, columnWidth)) * rows + row;
+    } else {
+        index = top_ + std::max(0, y) / std::max(1, itemHeight);
+    }
+    return std::clamp(index, 0, Count() - 1);
+}
+
+void ListBoxState::EnsureVisible(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    if (MultiColumn()) {
+        const int rows = RowsPerColumn();
+        const int span = VisibleColumns() * rows;
+        if (index < top_)
+            SetTop(index);
+        else if (index >= top_ + span)
+            SetTop((index / rows - VisibleColumns() + 1) * rows);
+        return;
+    }
+    if (index < top_)
+        SetTop(index);
+    else if (index >= top_ + VisibleRows())
+        SetTop(index - VisibleRows() + 1);
+}
+
+// ---- ListBoxState: rows ----
+
+void ListBoxState::Insert(int index, std::uintptr_t data, const std::string& text)
+{
+    const bool wasEmpty = data_.empty();
+    data_.insert(data_.begin() + index, data);
+    text_.insert(text_.begin() + index, text);
+    sel_.insert(sel_.begin() + index, false);
+    if (!wasEmpty) {
+        if (index <= caret_) ++caret_;
+        if (index <= anchor_) ++anchor_;
+        if (curSel_ >= index) ++curSel_;
+    }
+}
+
+void ListBoxState::Delete(int index)
+{
+    data_.erase(data_.begin() + index);
+    text_.erase(text_.begin() + index);
+    sel_.erase(sel_.begin() + index);
+    if (index < caret_) --caret_;
+    if (index < anchor_) --anchor_;
+    if (curSel_ == index) curSel_ = -1;
+    else if (curSel_ > index) --curSel_;
+    caret_ = std::clamp(caret_, 0, std::max(0, Count() - 1));
+    anchor_ = std::clamp(anchor_, 0, std::max(0, Count() - 1));
+    SetTop(top_);
+}
+
+void ListBoxState::SelectOnly(int index)
+{
+    std::fill(sel_.begin(), sel_.end(), false);
+    if (index >= 0 && index < Count())
+        sel_[static_cast<size_t>(index)] = true;
+    curSel_ = index;
+}
+
+void ListBoxState::SelectRange(int a, int b, bool on)
+{
+    if (a > b)
+        std::swap(a, b);
+    a = std::max(a, 0);
+    b = std::min(b, Count() - 1);
+    for (int i = a; i <= b; ++i)
+        sel_[static_cast<size_t>(i)] = on;
+}
+
+// ---- ListBoxState: messages ----
+
+LRESULT ListBoxState::Message(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const int n = Count();
+    const int w = static_cast<int>(static_cast<LONG>(wParam));
+    switch (msg) {
+    case LB_GETCOUNT: return n;
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+        const bool strings = (style & LBS_HASSTRINGS) != 0;
+        const std::string text = strings && lParam ? reinterpret_cast<const char*>(lParam) : "";
+        const std::uintptr_t data = strings ? 0 : static_cast<std::uintptr_t>(lParam);
+        int index = msg == LB_INSERTSTRING ? w : n;
+        if (index < 0 || index > n)
+            index = n;
+        if (msg == LB_ADDSTRING && strings && (style & LBS_SORT)) {
+            index = 0;
+            while (index < n && strcasecmp(text_[static_cast<size_t>(index)].c_str(), text.c_str()) <= 0)
+                ++index;
+        }
+        Insert(index, data, text);
+        return index;
+    }
+    case LB_DELETESTRING:
+        if (w < 0 || w >= n)
+            return LB_ERR;
+        Delete(w);
+        return Count();
+    case LB_RESETCONTENT:
+        data_.clear();
+        text_.clear();
+        sel_.clear();
+        top_ = caret_ = anchor_ = 0;
+        curSel_ = -1;
+        return 0;
+    case LB_SETCOUNT:
+        if (w < 0)
+            return LB_ERR;
+        data_.resize(static_cast<size_t>(w), 0);
+        text_.resize(static_cast<size_t>(w));
+        sel_.resize(static_cast<size_t>(w), false);
+        caret_ = std::clamp(caret_, 0, std::max(0, w - 1));
+        anchor_ = std::clamp(anchor_, 0, std::max(0, w - 1));
+        if (curSel_ >= w) curSel_ = -1;
+        SetTop(top_);
+        return 0;
+    case LB_GETTEXTLEN:
+        return w >= 0 && w < n ? static_cast<LRESULT>(text_[static_cast<size_t>(w)].size()) : LB_ERR;
+    case LB_GETTEXT: {
+        if (w < 0 || w >= n)
+            return LB_ERR;
+        if ((style & LBS_HASSTRINGS) == 0) {
+            if (lParam)
+                std::memcpy(reinterpret_cast<void*>(lParam), &data_[static_cast<size_t>(w)], sizeof(std::uintptr_t));
+            return sizeof(std::uintptr_t);
+        }
+        const std::string& t = text_[static_cast<size_t>(w)];
+        if (lParam)
+            std::memcpy(reinterpret_cast<char*>(lParam), t.c_str(), t.size() + 1);
+        return static_cast<LRESULT>(t.size());
+    }
+    case LB_GETITEMDATA:
+        return w >= 0 && w < n ? static_cast<LRESULT>(data_[static_cast<size_t>(w)]) : LB_ERR;
+    case LB_SETITEMDATA:
+        if (w < 0 || w >= n)
+            return LB_ERR;
+        data_[static_cast<size_t>(w)] = static_cast<std::uintptr_t>(lParam);
+        return 0;
+    case LB_GETSEL:
+        return w >= 0 && w < n ? (sel_[static_cast<size_t>(w)] ? 1 : 0) : LB_ERR;
+    case LB_SETSEL: {
+        // Several-selection lists only; index -1 means every item.
+        if (!multipleSel)
+            return LB_ERR;
+        const int index = static_cast<int>(lParam);
+        if (index == -1) {
+            std::fill(sel_.begin(), sel_.end(), wParam != 0);
+            return 0;
+        }
+        if (index < 0 || index >= n)
+            return LB_ERR;
+        sel_[static_cast<size_t>(index)] = wParam != 0;
+        return 0;
+    }
+    case LB_GETSELCOUNT:
+        return multipleSel ? std::count(sel_.begin(), sel_.end(), true) : LB_ERR;
+    case LB_GETSELITEMS: {
+        if (!multipleSel)
+            return LB_ERR;
+        int* out = reinterpret_cast<int*>(lParam);
+        int k = 0;
+        for (int i = 0; i < n && k < w; ++i)
+            if (sel_[static_cast<size_t>(i)])
+                out[k++] = i;
+        return k;
+    }
+    case LB_SELITEMRANGE:
+        if (!multipleSel)
+            return LB_ERR;
+        SelectRange(LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)), wParam != 0);
+        return 0;
+    case LB_SELITEMRANGEEX: {
+        if (!multipleSel)
+            return LB_ERR;
+        const int last = static_cast<int>(lParam);
+        SelectRange(w, last, w <= last);
+        return 0;
+    }
+    case LB_SETCURSEL:
+        // Single-selection lists only; -1 removes the selection.
+        if (multipleSel)
+            return LB_ERR;
+        if (w < -1 || w >= n) {
+            SelectOnly(-1);
+            return LB_ERR;
+        }
+        SelectOnly(w);
+        if (w >= 0) {
+            caret_ = w;
+            EnsureVisible(w);
+        }
+        return w;
+    case LB_GETCURSEL:
+        // A several-selection list answers the caret.
+        return multipleSel ? (n == 0 ? LB_ERR : caret_) : curSel_;
+    case LB_SETCARETINDEX:
+        if (w < 0 || w >= n)
+            return LB_ERR;
+        caret_ = w;
+        EnsureVisible(w);
+        return 0;
+    case LB_GETCARETINDEX: return caret_;
+    case LB_SETANCHORINDEX:
+        if (w < 0 || w >= n)
+            return LB_ERR;
+        anchor_ = w;
+        return 0;
+    case LB_GETANCHORINDEX: return anchor_;
+    case LB_SETTOPINDEX:
+        if (w < 0 || (w >= n && n > 0))
+            return LB_ERR;
+        SetTop(w);
+        return 0;
+    case LB_GETTOPINDEX: return top_;
+    case LB_SETITEMHEIGHT:
+        if (lParam <= 0 || lParam > 255)
+            return LB_ERR;
+        itemHeight = static_cast<int>(lParam);
+        SetTop(top_);
+        return 0;
+    case LB_GETITEMHEIGHT: return itemHeight;
+    case LB_SETCOLUMNWIDTH:
+        columnWidth = std::max(1, w);
+        SetTop(top_);
+        return 0;
+    case LB_GETITEMRECT: {
+        if (w < 0 || (w >= n && !(n == 0 && w == 0)))
+            return LB_ERR;
+        if (lParam)
+            *reinterpret_cast<RECT*>(lParam) = ItemRect(w);
+        return 1;
+    }
+    case LB_ITEMFROMPOINT: {
+        const int x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
+        const int y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)));
+        const bool outside = x < 0 || y < 0 || x >= clientWidth || y >= clientHeight;
+        const int i = ItemAt(x, y);
+        const RECT r = i >= 0 ? ItemRect(i) : RECT{};
+        const bool onItem = i >= 0 && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+        return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::max(i, 0)), (outside || !onItem) ? 1 : 0));
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---- ListBoxState: the user ----
+
+void ListBoxState::Click(int index, TShiftState shift)
+{
+    if (index < 0 || index >= Count())
+        return;
+    if (!multipleSel) {
+        SelectOnly(index);
+        caret_ = anchor_ = index;
+        EnsureVisible(index);
+        return;
+    }
+    if ((style & LBS_EXTENDEDSEL) == 0) {
+        // LBS_MULTIPLESEL: each click toggles.
+        sel_[static_cast<size_t>(index)] = !sel_[static_cast<size_t>(index)];
+        caret_ = anchor_ = index;
+        return;
+    }
+    const bool ctrl = (shift & ssCtrl) != 0, sh = (shift & ssShift) != 0;
+    if (sh) {
+        if (!ctrl)
+            std::fill(sel_.begin(), sel_.end(), false);
+        SelectRange(anchor_, index, ctrl ? static_cast<bool>(sel_[static_cast<size_t>(anchor_)]) : true);
+    } else if (ctrl) {
+        sel_[static_cast<size_t>(index)] = !sel_[static_cast<size_t>(index)];
+        anchor_ = index;
+    } else {
+        SelectOnly(index);
+        anchor_ = index;
+    }
+    caret_ = index;
+    EnsureVisible(index);
+}
+
+void ListBoxState::DragTo(int index)
+{
+    if (index < 0 || index >= Count() || index == caret_)
+        return;
+    if (!multipleSel) {
+        SelectOnly(index);
+    } else if (style & LBS_EXTENDEDSEL) {
+        std::fill(sel_.begin(), sel_.end(), false);
+        SelectRange(anchor_, index, true);
+    }
+    caret_ = index;
+    EnsureVisible(index);
+}
+
+void ListBoxState::MoveCaretTo(int index, TShiftState shift)
+{
+    index = std::clamp(index, 0, Count() - 1);
+    if (!multipleSel) {
+        SelectOnly(index);
+        caret_ = anchor_ = index;
+    } else if ((style & LBS_EXTENDEDSEL) == 0 || (shift & ssCtrl) != 0) {
+        // Ctrl moves the caret alone; so does every key in a LBS_MULTIPLESEL list.
+        caret_ = index;
+    } else if (shift & ssShift) {
+        std::fill(sel_.begin(), sel_.end(), false);
+        SelectRange(anchor_, index, true);
+        caret_ = index;
+    } else {
+        SelectOnly(index);
+        caret_ = anchor_ = index;
+    }
+    EnsureVisible(caret_);
+}
+
+bool ListBoxState::Key(WORD key, TShiftState shift)
+{
+    if (Count() == 0)
+        return false;
+    const int rows = RowsPerColumn();
+    const int page = MultiColumn() ? VisibleColumns() * rows : std::max(1, VisibleRows() - 1);
+    switch (key) {
+    case VK_UP: MoveCaretTo(caret_ - 1, shift); return true;
+    case VK_DOWN: MoveCaretTo(caret_ + 1, shift); return true;
+    case VK_LEFT: MoveCaretTo(caret_ - (MultiColumn() ? rows : 1), shift); return true;
+    case VK_RIGHT: MoveCaretTo(caret_ + (MultiColumn() ? rows : 1), shift); return true;
+    case VK_PRIOR: MoveCaretTo(caret_ - page, shift); return true;
+    case VK_NEXT: MoveCaretTo(caret_ + page, shift); return true;
+    case VK_HOME: MoveCaretTo(0, shift); return true;
+    case VK_END: MoveCaretTo(Count() - 1, shift); return true;
+    case VK_SPACE:
+        if (multipleSel) {
+            if ((style & LBS_EXTENDEDSEL) && !(shift & ssCtrl)) {
+                SelectOnly(caret_);
+                anchor_ = caret_;
+            } else {
+                sel_[static_cast<size_t>(caret_)] = !sel_[static_cast<size_t>(caret_)];
+                anchor_ = caret_;
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- TCustomListBox ----
+
+TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QWidget>())
+{
+    SetColor(clWindow);
+    QWidget* w = Widget();
+    vbar_ = new QScrollBar(Qt::Vertical, w);
+    hbar_ = new QScrollBar(Qt::Horizontal, w);
+    vbar_->hide();
+    hbar_->hide();
+    vbar_->setFocusPolicy(Qt::NoFocus);
+    hbar_->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(vbar_, &QScrollBar::valueChanged, w, [this](int v) {
+        if (syncingBars_ || Destroying())
+            return;
+        Perform(WM_VSCROLL, MAKELONG(SB_THUMBPOSITION, static_cast<WORD>(v)), 0);
+    });
+    QObject::connect(hbar_, &QScrollBar::valueChanged, w, [this](int v) {
+        if (syncingBars_ || Destroying())
+            return;
+        Perform(WM_HSCROLL, MAKELONG(SB_THUMBPOSITION, static_cast<WORD>(v)), 0);
+    });
+    Layout();
+}
+
+void TCustomListBox::SetListStyle(DWORD style)
+{
+    state_.style = style;
+    if (style & LBS_EXTENDEDSEL)
+        state_.multipleSel = true;
+    Layout();
+}
+
+void TCustomListBox::SetMultiSelect(bool v)
+{
+    state_.multipleSel = v;
+    state_.style = v ? (state_.style | LBS_EXTENDEDSEL) : (state_.style & ~LBS_EXTENDEDSEL);
+}
+
+void TCustomListBox::SetColumns(int n)
+{
+    state_.style = n > 0 ? (state_.style | LBS_MULTICOLUMN) : (state_.style & ~LBS_MULTICOLUMN);
+    Layout();
+}
+
+void TCustomListBox::SetItemIndex(int i)
+{
+    if (state_.multipleSel)
+        Perform(LB_SETCARETINDEX, static_cast<WPARAM>(i), 0);
+    else
+        Perform(LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+}
+
+TRect TCustomListBox::ItemRect(int i)
+{
+    RECT r{};
+    Perform(LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+int TCustomListBox::ItemAtPos(TPoint p, bool existing)
+{
+    const LRESULT r = Perform(LB_ITEMFROMPOINT, 0, MakePointParam(p.x, p.y));
+    if (HIWORD(static_cast<DWORD>(r)) != 0 && existing)
+        return -1;
+    return state_.Count() == 0 ? (existing ? -1 : 0) : LOWORD(static_cast<DWORD>(r));
+}
+
+std::string TCustomListBox::Item(int i)
+{
+    const LRESULT len = Perform(LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (len < 0)
+        return {};
+    std::string s(static_cast<size_t>(len) + 1, '\0');
+    Perform(LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(len));
+    return s;
+}
+
+TRect TCustomListBox::ClientRect() const
+{
+    return Rect(0, 0, state_.clientWidth, state_.clientHeight);
+}
+
+void TCustomListBox::SetBounds(int left, int top, int width, int height)
+{
+    TWinControl::SetBounds(left, top, width, height);
+    Layout();
+}
+
+// The client area is the box inside the sunken border, less a scroll bar that is needed: a
+// vertical one for a one-column list, a horizontal one for a multi-column list.
+void TCustomListBox::Layout()
+{
+    const int sb = 16;
+    const int w = std::max(0, Width() - 2 * border_);
+    const int h = std::max(0, Height() - 2 * border_);
+    state_.clientWidth = w;
+    state_.clientHeight = h;
+    bool needV = false, needH = false;
+    if (state_.MultiColumn()) {
+        needH = state_.MaxTop() > 0 || state_.Top() > 0;
+        if (needH) {
+            state_.clientHeight = std::max(0, h - sb);
+            needH = true;
+        }
+    } else {
+        needV = state_.Count() > state_.VisibleRows();
+        if (needV)
+            state_.clientWidth = std::max(0, w - sb);
+    }
+    state_.SetTop(state_.Top());
+    syncingBars_ = true;
+    vbar_->setVisible(needV);
+    hbar_->setVisible(needH);
+    if (needV) {
+        vbar_->setGeometry(border_ + state_.clientWidth, border_, sb, h);
+        vbar_->setRange(0, state_.MaxTop());
+        vbar_->setPageStep(state_.VisibleRows());
+        vbar_->setValue(state_.Top());
+    }
+    if (needH) {
+        const int rows = state_.RowsPerColumn();
+        hbar_->setGeometry(border_, border_ + state_.clientHeight, w, sb);
+        hbar_->setRange(0, state_.MaxTop() / rows);
+        hbar_->setPageStep(state_.VisibleColumns());
+        hbar_->setValue(state_.Top() / rows);
+    }
+    syncingBars_ = false;
+}
+
+void TCustomListBox::Changed()
+{
+    Layout();
+    if (redraw_)
+        Invalidate();
+}
+
+void TCustomListBox::SelChange()
+{
+    Click();
+}
+
+void TCustomListBox::WndProc(TMessage& m)
+{
+    if (m.Msg == WM_SETREDRAW) {
+        redraw_ = m.WParam != 0;
+        if (redraw_)
+            Changed();
+        return;
+    }
+    if (m.Msg >= LB_ADDSTRING && m.Msg <= LB_ITEMFROMPOINT) {
+        m.Result = state_.Message(m.Msg, m.WParam, m.LParam);
+        if (m.Msg != LB_GETITEMRECT && m.Msg != LB_ITEMFROMPOINT && m.Msg != LB_GETCOUNT &&
+            m.Msg != LB_GETTEXT && m.Msg != LB_GETTEXTLEN)
+            Changed();
+        return;
+    }
+    TWinControl::WndProc(m);
+}
+
+// What the list box itself does with mouse, keys and scrolling (after the events had their say).
+void TCustomListBox::DefaultHandler(TMessage& m)
+{
+    const int x = PointParamX(m.LParam), y = PointParamY(m.LParam);
+    switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        if (!Focused())
+            Widget()->setFocus(Qt::MouseFocusReason);
+        const int before = state_.Caret();
+        const int i = state_.ItemAt(x, y);
+        state_.Click(i, KeysToShiftState(m.WParam));
+        dragging_ = true;
+        Changed();
+        if (i >= 0)
+            SelChange();
+        (void)before;
+        return;
+    }
+    case WM_MOUSEMOVE:
+        if (dragging_ && (m.WParam & MK_LBUTTON)) {
+            const int i = state_.ItemAt(std::clamp(x, 0, std::max(0, state_.clientWidth - 1)),
+                                        std::clamp(y, 0, std::max(0, state_.clientHeight - 1)));
+            if (i != state_.Caret()) {
+                state_.DragTo(i);
+                Changed();
+                SelChange();
+            }
+        }
+        return;
+    case WM_LBUTTONUP:
+        dragging_ = false;
+        return;
+    case WM_KEYDOWN:
+        if (state_.Key(static_cast<WORD>(m.WParam), static_cast<TShiftState>(m.LParam))) {
+            Changed();
+            SelChange();
+        }
+        return;
+    case WM_CHAR:
+        return;
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        const int rows = state_.RowsPerColumn();
+        const int unit = m.Msg == WM_HSCROLL && state_.MultiColumn() ? rows : 1;
+        const int page = m.Msg == WM_HSCROLL ? state_.VisibleColumns() * unit : state_.VisibleRows();
+        int top = state_.Top();
+        switch (LOWORD(static_cast<DWORD>(m.WParam))) {
+        case SB_LINEUP: top -= unit; break;
+        case SB_LINEDOWN: top += unit; break;
+        case SB_PAGEUP: top -= page; break;
+        case SB_PAGEDOWN: top += page; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: top = HIWORD(static_cast<DWORD>(m.WParam)) * unit; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = state_.MaxTop(); break;
+        default: return;
+        }
+        state_.SetTop(std::max(0, top));
+        Changed();
+        return;
+    }
+    case WM_ERASEBKGND: {
+        TCanvas* c = TCanvas::FromHandle(static_cast<HDC>(m.WParam));
+        if (c != nullptr) {
+            c->Brush.Color = Color();
+            c->Brush.Style = TBrushStyle::bsSolid;
+            c->FillRect(ClientRect());
+        }
+        m.Result = 1;
+        return;
+    }
+    default:
+        TWinControl::DefaultHandler(m);
+    }
+}
+
+bool TCustomListBox::QtEvent(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        // Mouse points are in client coordinates, inside the border.
+        auto* me = static_cast<QMouseEvent*>(e);
+        QMouseEvent moved(me->type(), me->position() - QPointF(border_, border_), me->globalPosition(),
+                          me->button(), me->buttons(), me->modifiers());
+        TWinControl::QtEvent(&moved);
+        return true;
+    }
+    case QEvent::Wheel: {
+        const int delta = static_cast<QWheelEvent*>(e)->angleDelta().y();
+        const UINT msg = state_.MultiColumn() ? WM_HSCROLL : WM_VSCROLL;
+        for (int k = 0; k < 3; ++k)
+            Perform(msg, delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+        return true;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        Invalidate();
+        return TWinControl::QtEvent(e);
+    case QEvent::Resize:
+        Layout();
+        return false;
+    default:
+        return TWinControl::QtEvent(e);
+    }
+}
+
+void TCustomListBox::Paint()
+{
+    if (!redraw_)
+        return;
+    TCanvas& c = Canvas();
+    QPainter* p = c.Painter();
+    TRect frame = Rect(0, 0, Width(), Height());
+    Frame3D(c, frame, clBtnShadow, clBtnHighlight, 1);
+    Frame3D(c, frame, clBlack, clBtnFace, 1);
+    p->save();
+    p->translate(border_, border_);
+    p->setClipRect(0, 0, state_.clientWidth, state_.clientHeight);
+    Perform(WM_ERASEBKGND, c.Handle(), 0);
+    const int rows = state_.RowsPerColumn();
+    const int span = state_.MultiColumn() ? (state_.VisibleColumns() + 1) * rows : rows + 1;
+    const HWND h = Handle();
+    for (int i = state_.Top(); i < state_.Count() && i < state_.Top() + span; ++i) {
+        DRAWITEMSTRUCT d;
+        d.CtlID = static_cast<UINT>(Tag);
+        d.itemID = static_cast<UINT>(i);
+        d.itemState = (state_.Selected(i) ? ODS_SELECTED : 0) |
+                      (i == state_.Caret() && Focused() ? ODS_FOCUS : 0) |
+                      (Enabled() ? 0 : ODS_DISABLED);
+        d.hwndItem = h;
+        d.hDC = c.Handle();
+        d.rcItem = state_.ItemRect(i);
+        d.itemData = static_cast<std::uintptr_t>(state_.Message(LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        DrawItem(d);
+    }
+    p->restore();
+}
+
+void TCustomListBox::DrawItem(const DRAWITEMSTRUCT& d)
+{
+    TCanvas& c = Canvas();
+    const int i = static_cast<int>(d.itemID);
+    const bool selected = (d.itemState & ODS_SELECTED) != 0;
+    c.Brush.Style = TBrushStyle::bsSolid;
+    c.Brush.Color = selected ? clHighlight : Color();
+    c.Font = Font();
+    c.Font.Color = selected ? clHighlightText : Font().Color;
+    if (Style == TListBoxStyle::lbOwnerDrawFixed && OnDrawItem) {
+        OnDrawItem(this, i, d.rcItem, d.itemState);
+    } else {
+        c.FillRect(d.rcItem);
+        c.TextOut(d.rcItem.left + 2, d.rcItem.top, Item(i));
+    }
+    if (d.itemState & ODS_FOCUS)
+        c.DrawFocusRect(d.rcItem);
+}

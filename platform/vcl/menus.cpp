@@ -1,0 +1,108 @@
+// Menus over QMenu and QMenuBar.
+#include "platform/vcl/menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/vcl/forms.h"
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+
+void TMenuItem::Add(TMenuItem* item)
+{
+    Insert(Count(), item);
+}
+
+void TMenuItem::Insert(int index, TMenuItem* item)
+{
+    item->parent_ = this;
+    items_.insert(items_.begin() + std::clamp(index, 0, Count()), item);
+}
+
+void TMenuItem::Delete(int index)
+{
+    TMenuItem* item = Items(index);
+    items_.erase(items_.begin() + index);
+    item->parent_ = nullptr;
+    delete item;
+}
+
+void TMenuItem::Clear()
+{
+    while (Count() > 0)
+        Delete(Count() - 1);
+}
+
+void TMenuItem::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TMenuItem::FillQtMenu(QMenu* menu)
+{
+    for (TMenuItem* item : items_) {
+        if (!item->Visible)
+            continue;
+        if (item->IsLine()) {
+            menu->addSeparator();
+            continue;
+        }
+        const QString text = QString::fromStdString(item->Caption);
+        if (item->Count() > 0) {
+            QMenu* sub = menu->addMenu(text);
+            sub->setEnabled(item->Enabled);
+            item->FillQtMenu(sub);
+            continue;
+        }
+        QAction* a = menu->addAction(text);
+        a->setEnabled(item->Enabled);
+        a->setCheckable(item->Checked);
+        a->setChecked(item->Checked);
+        QObject::connect(a, &QAction::triggered, a, [item] { item->Click(); });
+    }
+}
+
+TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
+
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
+
+void TMainMenu::AttachTo(TForm* form)
+{
+    bar_ = new QMenuBar(form->Widget());
+    Rebuild();
+}
+
+void TMainMenu::Rebuild()
+{
+    if (bar_ == nullptr)
+        return;
+    bar_->clear();
+    for (int i = 0; i < Items()->Count(); ++i) {
+        TMenuItem* top = Items()->Items(i);
+        if (!top->Visible)
+            continue;
+        QMenu* m = bar_->addMenu(QString::fromStdString(top->Caption));
+        m->setEnabled(top->Enabled);
+        QObject::connect(m, &QMenu::aboutToShow, m, [m, top] {
+            m->clear();
+            top->FillQtMenu(m);
+        });
+    }
+    bar_->adjustSize();
+}
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
+
+void TPopupMenu::Popup(int x, int y)
+{
+    if (OnPopup)
+        OnPopup(this);
+    QMenu menu;
+    Items()->FillQtMenu(&menu);
+    menu.exec(QPoint(x, y));
+}

@@ -1,0 +1,68 @@
+// The class library's menus: items with a Tag (the program's command number), a main menu on a
+// form and popup menus, shown through Qt menus that are rebuilt each time they open.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/controls.h"
+
+class QMenu;
+class QMenuBar;
+class TForm;
+
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* owner);
+    std::string Caption;
+    bool Checked = false;
+    bool Enabled = true;
+    bool Visible = true;
+    bool Break = false;   // starts a new column
+    TNotifyEvent OnClick;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    TMenuItem* Items(int i) const { return items_.at(static_cast<size_t>(i)); }
+    void Add(TMenuItem* item);
+    void Insert(int index, TMenuItem* item);
+    void Delete(int index);   // frees the item
+    void Clear();
+    TMenuItem* Parent() const { return parent_; }
+    bool IsLine() const { return Caption == "-"; }
+    virtual void Click();
+    // Builds the Qt menu of the sub-items into menu.
+    void FillQtMenu(QMenu* menu);
+
+private:
+    std::vector<TMenuItem*> items_;
+    TMenuItem* parent_ = nullptr;
+};
+
+class TMenu : public TComponent {
+public:
+    explicit TMenu(TComponent* owner);
+    TMenuItem* Items() const { return items_; }
+
+private:
+    TMenuItem* items_;
+};
+
+class TMainMenu : public TMenu {
+public:
+    explicit TMainMenu(TComponent* owner);
+    // Shows the menu bar on a form (above its client area).
+    void AttachTo(TForm* form);
+    void Rebuild();
+
+private:
+    QMenuBar* bar_ = nullptr;
+};
+
+class TPopupMenu : public TMenu {
+public:
+    explicit TPopupMenu(TComponent* owner);
+    TNotifyEvent OnPopup;
+    // Shows the menu at a screen point and runs the chosen item's Click; returns after the menu
+    // closed.
+    void Popup(int x, int y);
+};

@@ -1,0 +1,475 @@
+// The standard controls over their Qt widgets.
+#include "platform/vcl/stdctrls.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "platform/vcl/bridge.h"
+#include "platform/vcl/forms.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+Qt::Alignment QtAlign(TAlignment a)
+{
+    switch (a) {
+    case TAlignment::taRightJustify: return Qt::AlignRight;
+    case TAlignment::taCenter: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+    }
+}
+
+}  // namespace
+
+std::string StripAccelChars(const std::string& caption)
+{
+    std::string out;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (i + 1 < caption.size() && caption[i + 1] == '&')
+                out += '&', ++i;
+            continue;
+        }
+        out += caption[i];
+    }
+    return out;
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new vcl::Bridge<QLabel>())
+{
+    label_ = static_cast<QLabel*>(Widget());
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void TLabel::SetAlignment(TAlignment a)
+{
+    alignment_ = a;
+    label_->setAlignment(QtAlign(a) | Qt::AlignTop);
+}
+
+void TLabel::SetWordWrap(bool v)
+{
+    wordWrap_ = v;
+    label_->setWordWrap(v);
+}
+
+void TLabel::CaptionChanged()
+{
+    label_->setText(Q(ShowAccelChar ? StripAccelChars(Caption()) : Caption()));
+    if (AutoSize)
+        label_->adjustSize();
+}
+
+// ---- TEdit ----
+
+TEdit::TEdit(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QLineEdit>())
+{
+    edit_ = static_cast<QLineEdit*>(Widget());
+    SetColor(clWindow);
+    QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this] {
+        if (OnChange && !Destroying())
+            OnChange(this);
+    });
+}
+
+std::string TEdit::Text() const
+{
+    return edit_->text().toStdString();
+}
+
+void TEdit::SetText(const std::string& text)
+{
+    edit_->setText(Q(text));
+}
+
+void TEdit::CaptionChanged()
+{
+    SetText(Caption());
+}
+
+void TEdit::SetMaxLength(int n)
+{
+    maxLength_ = n;
+    edit_->setMaxLength(n > 0 ? n : 32767);
+}
+
+void TEdit::SetPasswordChar(char c)
+{
+    edit_->setEchoMode(c != 0 ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool TEdit::ReadOnly() const { return edit_->isReadOnly(); }
+void TEdit::SetReadOnly(bool v) { edit_->setReadOnly(v); }
+
+int TEdit::SelStart() const
+{
+    return edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+}
+
+int TEdit::SelLength() const
+{
+    return edit_->hasSelectedText() ? static_cast<int>(edit_->selectedText().size()) : 0;
+}
+
+void TEdit::SetSelStart(int pos)
+{
+    edit_->deselect();
+    edit_->setCursorPosition(pos);
+}
+
+void TEdit::SetSelLength(int len)
+{
+    const int start = SelStart();
+    edit_->setSelection(start, len);
+}
+
+void TEdit::SelectAll()
+{
+    edit_->selectAll();
+}
+
+void TEdit::DefaultHandler(TMessage& m)
+{
+    if (m.Msg == WM_GETTEXT || m.Msg == WM_GETTEXTLENGTH) {
+        const std::string text = Text();
+        if (m.Msg == WM_GETTEXTLENGTH) {
+            m.Result = static_cast<LRESULT>(text.size());
+            return;
+        }
+        char* buf = reinterpret_cast<char*>(m.LParam);
+        if (buf == nullptr || m.WParam == 0)
+            return;
+        const size_t n = std::min<size_t>(m.WParam - 1, text.size());
+        text.copy(buf, n);
+        buf[n] = '\0';
+        m.Result = static_cast<LRESULT>(n);
+        return;
+    }
+    if (m.Msg == WM_SETTEXT) {
+        SetText(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
+        m.Result = TRUE;
+        return;
+    }
+    TWinControl::DefaultHandler(m);
+}
+
+// ---- TButton ----
+
+TButton::TButton(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QPushButton>())
+{
+    button_ = static_cast<QPushButton*>(Widget());
+    button_->setAutoDefault(false);
+    QObject::connect(button_, &QPushButton::clicked, button_, [this] {
+        if (!Destroying())
+            Click();
+    });
+}
+
+void TButton::CaptionChanged()
+{
+    button_->setText(Q(Caption()));
+}
+
+void TButton::SetDefault(bool v)
+{
+    default_ = v;
+    button_->setDefault(v);
+    if (TForm* f = ParentForm(); f != nullptr)
+        f->SetDefaultButton(v ? this : (f->DefaultButton() == this ? nullptr : f->DefaultButton()));
+    else if (auto* f2 = dynamic_cast<TForm*>(Owner()); f2 != nullptr && v)
+        f2->SetDefaultButton(this);
+}
+
+void TButton::SetCancel(bool v)
+{
+    cancel_ = v;
+    TForm* f = ParentForm();
+    if (f == nullptr)
+        f = dynamic_cast<TForm*>(Owner());
+    if (f != nullptr && v)
+        f->SetCancelButton(this);
+}
+
+// Click: the button's result becomes the form's first, as the class library does, then OnClick.
+void TButton::Click()
+{
+    if (ModalResult != 0)
+        if (TForm* f = ParentForm(); f != nullptr)
+            f->ModalResult = ModalResult;
+    TWinControl::Click();
+}
+
+// ---- TCheckBox ----
+
+namespace vcl {
+
+class CheckWidget : public Bridge<QCheckBox> {
+public:
+    TCheckBox* box = nullptr;
+
+protected:
+    void nextCheckState() override
+    {
+        if (box != nullptr && !box->Destroying())
+            box->Toggle();
+    }
+};
+
+}  // namespace vcl
+
+TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, new vcl::CheckWidget())
+{
+    box_ = static_cast<QCheckBox*>(Widget());
+    static_cast<vcl::CheckWidget*>(box_)->box = this;
+    box_->setTristate(true);
+}
+
+void TCheckBox::SetState(TCheckBoxState s)
+{
+    const bool changed = s != state_;
+    state_ = s;
+    box_->setCheckState(s == TCheckBoxState::cbChecked   ? Qt::Checked
+                        : s == TCheckBoxState::cbGrayed ? Qt::PartiallyChecked
+                                                        : Qt::Unchecked);
+    if (changed)
+        Click();
+}
+
+void TCheckBox::Toggle()
+{
+    switch (state_) {
+    case TCheckBoxState::cbUnchecked:
+        SetState(AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked);
+        break;
+    case TCheckBoxState::cbChecked: SetState(TCheckBoxState::cbUnchecked); break;
+    case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbChecked); break;
+    }
+}
+
+void TCheckBox::SetAlignment(TAlignment a)
+{
+    alignment_ = a;
+    box_->setLayoutDirection(a == TAlignment::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void TCheckBox::CaptionChanged()
+{
+    box_->setText(Q(Caption()));
+}
+
+// ---- TRadioButton ----
+
+TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QRadioButton>())
+{
+    radio_ = static_cast<QRadioButton*>(Widget());
+    QObject::connect(radio_, &QRadioButton::toggled, radio_, [this](bool on) {
+        if (on && !Destroying())
+            Click();
+    });
+}
+
+bool TRadioButton::Checked() const { return radio_->isChecked(); }
+void TRadioButton::SetChecked(bool v) { radio_->setChecked(v); }
+
+void TRadioButton::SetAlignment(TAlignment a)
+{
+    alignment_ = a;
+    radio_->setLayoutDirection(a == TAlignment::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void TRadioButton::CaptionChanged()
+{
+    radio_->setText(Q(Caption()));
+}
+
+// ---- TComboBox ----
+
+class ComboBridge : public vcl::Bridge<QComboBox> {
+public:
+    TComboBox* box = nullptr;
+
+protected:
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (box != nullptr && !box->Destroying())
+            box->CloseUp();
+    }
+};
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new ComboBridge())
+{
+    combo_ = static_cast<QComboBox*>(Widget());
+    static_cast<ComboBridge*>(combo_)->box = this;
+    SetColor(clWindow);
+    combo_->setEditable(true);
+    combo_->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(combo_, &QComboBox::currentTextChanged, combo_, [this] {
+        if (!Destroying())
+            Change();
+    });
+}
+
+void TComboBox::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TComboBox::SetStyle(TComboBoxStyle s)
+{
+    style_ = s;
+    combo_->setEditable(s == TComboBoxStyle::csDropDown);
+}
+
+std::string TComboBox::Text() const { return combo_->currentText().toStdString(); }
+
+void TComboBox::SetText(const std::string& text)
+{
+    if (combo_->isEditable())
+        combo_->setEditText(Q(text));
+    else
+        combo_->setCurrentIndex(combo_->findText(Q(text), Qt::MatchFixedString));
+}
+
+int TComboBox::ItemCount() const { return combo_->count(); }
+std::string TComboBox::Item(int i) const { return combo_->itemText(i).toStdString(); }
+void TComboBox::SetItem(int i, const std::string& t) { combo_->setItemText(i, Q(t)); }
+
+void TComboBox::AddItem(const std::string& t)
+{
+    const QString keep = combo_->currentText();
+    if (Sorted) {
+        int i = 0;
+        while (i < combo_->count() && QString::compare(combo_->itemText(i), Q(t), Qt::CaseInsensitive) <= 0)
+            ++i;
+        combo_->insertItem(i, Q(t));
+    } else {
+        combo_->addItem(Q(t));
+    }
+    if (combo_->isEditable())
+        combo_->setEditText(keep);
+}
+
+void TComboBox::InsertItem(int i, const std::string& t)
+{
+    const QString keep = combo_->currentText();
+    combo_->insertItem(i, Q(t));
+    if (combo_->isEditable())
+        combo_->setEditText(keep);
+}
+
+void TComboBox::DeleteItem(int i) { combo_->removeItem(i); }
+
+void TComboBox::ClearItems()
+{
+    const QString keep = combo_->currentText();
+    combo_->clear();
+    if (combo_->isEditable())
+        combo_->setEditText(keep);
+}
+
+int TComboBox::ItemIndex() const
+{
+    if (combo_->isEditable() && combo_->currentIndex() >= 0 &&
+        combo_->itemText(combo_->currentIndex()) != combo_->currentText())
+        return -1;
+    return combo_->currentIndex();
+}
+
+void TComboBox::SetItemIndex(int i) { combo_->setCurrentIndex(i); }
+
+void TComboBox::SetMaxLength(int n)
+{
+    if (combo_->lineEdit() != nullptr)
+        combo_->lineEdit()->setMaxLength(n > 0 ? n : 32767);
+}
+
+bool TComboBox::DroppedDown() const { return combo_->view()->isVisible(); }
+
+void TComboBox::SetDroppedDown(bool v)
+{
+    if (v)
+        combo_->showPopup();
+    else
+        combo_->hidePopup();
+}
+
+void TComboBox::WndProc(TMessage& m)
+{
+    switch (m.Msg) {
+    case CB_SELECTSTRING: {
+        // The first item from wParam + 1 on (wrapping) that begins with the text, ignoring case.
+        const QString s = Q(m.LParam ? reinterpret_cast<const char*>(m.LParam) : "");
+        const int n = combo_->count();
+        const int start = static_cast<int>(static_cast<LONG>(m.WParam));
+        m.Result = LB_ERR;
+        for (int k = 1; k <= n; ++k) {
+            const int i = ((start < 0 ? -1 : start) + k) % n;
+            if (combo_->itemText(i).startsWith(s, Qt::CaseInsensitive)) {
+                combo_->setCurrentIndex(i);
+                m.Result = i;
+                break;
+            }
+        }
+        return;
+    }
+    case CB_GETDROPPEDSTATE: m.Result = DroppedDown(); return;
+    case CB_SHOWDROPDOWN: SetDroppedDown(m.WParam != 0); return;
+    default: TWinControl::WndProc(m);
+    }
+}
+
+// ---- TGroupBox ----
+
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QGroupBox>())
+{
+    Widget()->setFocusPolicy(Qt::NoFocus);
+    TabStop = false;
+}
+
+void TGroupBox::CaptionChanged()
+{
+    static_cast<QGroupBox*>(Widget())->setTitle(Q(Caption()));
+}
+
+// ---- TScrollBar ----
+
+TScrollBar::TScrollBar(TComponent* owner, TScrollBarKind kind)
+    : TWinControl(owner, new vcl::Bridge<QScrollBar>(kind == TScrollBarKind::sbHorizontal
+                                                           ? Qt::Horizontal
+                                                           : Qt::Vertical))
+{
+    bar_ = static_cast<QScrollBar*>(Widget());
+    QObject::connect(bar_, &QScrollBar::valueChanged, bar_, [this](int v) {
+        if (Destroying())
+            return;
+        int pos = v;
+        if (OnScroll)
+            OnScroll(this, SB_THUMBPOSITION, pos);
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+int TScrollBar::Position() const { return bar_->value(); }
+void TScrollBar::SetPosition(int p) { bar_->setValue(p); }
+
+void TScrollBar::SetParams(int position, int min, int max)
+{
+    bar_->setRange(min, max);
+    bar_->setPageStep(LargeChange);
+    bar_->setValue(position);
+}

@@ -1,0 +1,195 @@
+// The class library's standard controls: label, edit, button, check box, radio button, combo
+// box, group box and scroll bar, each over its Qt widget.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/controls.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QCheckBox;
+class QRadioButton;
+class QComboBox;
+class QGroupBox;
+class QScrollBar;
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* owner);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool v);
+    bool ShowAccelChar = true;
+    bool AutoSize = false;
+    bool Transparent = false;
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    QLabel* label_;
+    TAlignment alignment_ = TAlignment::taLeftJustify;
+    bool wordWrap_ = false;
+};
+
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* owner);
+    const char* WindowClassName() const override { return "TEdit"; }
+    std::string Text() const;
+    void SetText(const std::string& text);
+    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int n);   // 0 = no limit
+    void SetPasswordChar(char c);
+    bool ReadOnly() const;
+    void SetReadOnly(bool v);
+    int SelStart() const;
+    int SelLength() const;
+    void SetSelStart(int pos);
+    void SetSelLength(int len);
+    void SelectAll();
+    TNotifyEvent OnChange;
+    void DefaultHandler(TMessage& message) override;
+    QLineEdit* LineEdit() const { return edit_; }
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    QLineEdit* edit_;
+    int maxLength_ = 0;
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* owner);
+    const char* WindowClassName() const override { return "TButton"; }
+    int ModalResult = 0;
+    bool Default() const { return default_; }
+    void SetDefault(bool v);
+    bool Cancel() const { return cancel_; }
+    void SetCancel(bool v);
+    void Click() override;
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    QPushButton* button_;
+    bool default_ = false;
+    bool cancel_ = false;
+};
+
+enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+class TCheckBox : public TWinControl {
+public:
+    explicit TCheckBox(TComponent* owner);
+    const char* WindowClassName() const override { return "TCheckBox"; }
+    TCheckBoxState State() const { return state_; }
+    void SetState(TCheckBoxState s);
+    bool Checked() const { return state_ == TCheckBoxState::cbChecked; }
+    void SetChecked(bool v) { SetState(v ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
+    bool AllowGrayed = false;
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
+    // A click: the class library's order is unchecked, grayed (when allowed), checked.
+    virtual void Toggle();
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    QCheckBox* box_;
+    TCheckBoxState state_ = TCheckBoxState::cbUnchecked;
+    TAlignment alignment_ = TAlignment::taRightJustify;
+};
+
+class TRadioButton : public TWinControl {
+public:
+    explicit TRadioButton(TComponent* owner);
+    const char* WindowClassName() const override { return "TRadioButton"; }
+    bool Checked() const;
+    void SetChecked(bool v);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    QRadioButton* radio_;
+    TAlignment alignment_ = TAlignment::taRightJustify;
+};
+
+enum class TComboBoxStyle { csDropDown, csDropDownList };
+
+class TComboBox : public TWinControl {
+public:
+    explicit TComboBox(TComponent* owner);
+    const char* WindowClassName() const override { return "TComboBox"; }
+    TComboBoxStyle Style() const { return style_; }
+    void SetStyle(TComboBoxStyle s);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    int ItemCount() const;
+    std::string Item(int index) const;
+    void SetItem(int index, const std::string& text);
+    void AddItem(const std::string& text);
+    void InsertItem(int index, const std::string& text);
+    void DeleteItem(int index);
+    void ClearItems();
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    void SetMaxLength(int n);
+    int DropDownCount = 8;
+    bool Sorted = false;
+    bool DroppedDown() const;
+    void SetDroppedDown(bool v);
+    TNotifyEvent OnChange;
+    void WndProc(TMessage& message) override;
+    QComboBox* Combo() const { return combo_; }
+
+protected:
+    // The drop-down list closed (CBN_CLOSEUP); the default does nothing more.
+    virtual void CloseUp() {}
+    virtual void Change();
+
+private:
+    QComboBox* combo_;
+    TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
+    friend class ComboBridge;
+};
+
+class TGroupBox : public TWinControl {
+public:
+    explicit TGroupBox(TComponent* owner);
+    const char* WindowClassName() const override { return "TGroupBox"; }
+
+protected:
+    void CaptionChanged() override;
+};
+
+enum class TScrollBarKind { sbHorizontal, sbVertical };
+using TScrollEvent = std::function<void(TObject* sender, WPARAM code, int& pos)>;
+
+class TScrollBar : public TWinControl {
+public:
+    TScrollBar(TComponent* owner, TScrollBarKind kind);
+    int Position() const;
+    void SetPosition(int p);
+    void SetParams(int position, int min, int max);
+    int LargeChange = 1;
+    TScrollEvent OnScroll;
+    TNotifyEvent OnChange;
+
+private:
+    QScrollBar* bar_;
+};
+
+// Strips the accelerator marks of a caption ("&&" stays one "&").
+std::string StripAccelChars(const std::string& caption);

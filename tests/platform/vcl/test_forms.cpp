@@ -1,0 +1,149 @@
+// Forms and controls: components in creation order, the window procedure behind the handle,
+// key preview, the close query and the class library's modal loop.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win16/keystate.h"
+#include "vcl_app.h"
+
+namespace {
+
+class Forms : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureVclApplication(); }
+};
+
+TEST_F(Forms, ComponentsKeepCreationOrderAndTheirTags)
+{
+    TForm form(nullptr);
+    auto* a = new TLabel(&form);
+    auto* b = new TButton(&form);
+    auto* c = new TCheckBox(&form);
+    a->Tag = 1;
+    b->Tag = 4001;
+    c->Tag = 7;
+    ASSERT_EQ(form.ComponentCount(), 3);
+    EXPECT_EQ(form.Components(0), a);
+    EXPECT_EQ(form.Components(1)->Tag, 4001);
+    EXPECT_EQ(form.Components(2), c);
+    delete b;
+    EXPECT_EQ(form.ComponentCount(), 2);
+}
+
+TEST_F(Forms, GeometryIsAbsoluteAndFormsHaveAFixedFrame)
+{
+    TForm form(nullptr);
+    form.SetClientWidth(455);
+    form.SetClientHeight(169);
+    EXPECT_EQ(form.Width(), 455 + 2 * FormFrameX);
+    EXPECT_EQ(form.Height(), 169 + FormCaptionY + FormFrameX);
+    auto* box = new TGroupBox(&form);
+    box->SetParent(&form);
+    box->SetBounds(10, 20, 200, 100);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(box);
+    edit->SetBounds(8, 16, 120, 21);
+    EXPECT_EQ(edit->Left(), 8);
+    EXPECT_EQ(edit->Parent(), box);
+    EXPECT_EQ(box->ControlCount(), 1);
+}
+
+TEST_F(Forms, SendMessageReachesTheFormsWindowProcedure)
+{
+    struct Probe : TForm {
+        using TForm::TForm;
+        void WndProc(TMessage& m) override
+        {
+            if (m.Msg == WM_USER + 1) {
+                m.Result = 42;
+                return;
+            }
+            TForm::WndProc(m);
+        }
+    } form(nullptr);
+    const HWND h = form.Handle();
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(SendMessage(h, WM_USER + 1, 0, 0), 42);
+    SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Title"));
+    EXPECT_EQ(form.Caption(), "Title");
+}
+
+TEST_F(Forms, KeyPreviewSeesKeysFirstAndCanSwallowThem)
+{
+    TForm form(nullptr);
+    form.KeyPreview = true;
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    std::vector<std::string> seen;
+    form.OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        seen.push_back("form");
+        if (key == VK_F2)
+            key = 0;
+    };
+    edit->OnKeyDown = [&](TObject*, WORD&, TShiftState) { seen.push_back("edit"); };
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    edit->QtEvent(&f3);
+    EXPECT_TRUE(edit->QtEvent(&f2)) << "a swallowed key never reaches the widget";
+    EXPECT_EQ(seen, (std::vector<std::string>{"form", "edit", "form"}));
+}
+
+TEST_F(Forms, CloseQueryCanRefuseAndTheCloseBoxComesAsSysCommand)
+{
+    TForm form(nullptr);
+    bool allow = false;
+    int closes = 0;
+    form.OnCloseQuery = [&](TObject*, bool& can) { can = allow; };
+    form.OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    form.Show();
+    SendMessage(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(form.Visible());
+    allow = true;
+    form.Widget()->close();   // the frame's close box
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form.Visible());
+}
+
+TEST_F(Forms, ShowModalEndsWithTheButtonsResult)
+{
+    TForm form(nullptr);
+    auto* ok = new TButton(&form);
+    ok->SetParent(&form);
+    ok->ModalResult = mrOk;
+    ok->SetDefault(true);
+    QTimer::singleShot(0, [ok] { ok->Click(); });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_FALSE(form.Visible());
+}
+
+TEST_F(Forms, CheckBoxCyclesAndRendersAtItsSize)
+{
+    TForm form(nullptr);
+    auto* c = new TCheckBox(&form);
+    c->SetParent(&form);
+    c->AllowGrayed = true;
+    int clicks = 0;
+    c->OnClick = [&](TObject*) { ++clicks; };
+    c->Toggle();
+    EXPECT_EQ(c->State(), TCheckBoxState::cbGrayed);
+    c->Toggle();
+    EXPECT_EQ(c->State(), TCheckBoxState::cbChecked);
+    EXPECT_EQ(clicks, 2);
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 100, 20);
+    panel->SetCaption("Panel");
+    form.SetClientWidth(120);
+    form.SetClientHeight(40);
+    const QPixmap shot = form.Widget()->grab();
+    EXPECT_EQ(shot.width(), 120);
+    EXPECT_EQ(shot.height(), 40);
+}
+
+}  // namespace

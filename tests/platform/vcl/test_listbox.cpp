@@ -1,0 +1,195 @@
+// The list box's selection, caret, anchor, top index and column-major layout, driven by
+// messages and user actions as the panels drive them.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/listbox.h"
+#include "platform/win16/keystate.h"
+#include "vcl_app.h"
+
+namespace {
+
+// A panel-like list: owner-drawn rows without strings, extended selection.
+ListBoxState PanelList(int count, bool multiColumn = false)
+{
+    ListBoxState s;
+    s.style = LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | (multiColumn ? LBS_MULTICOLUMN : 0);
+    s.multipleSel = true;
+    s.itemHeight = 10;
+    s.clientHeight = 45;   // four full rows, a fifth cut
+    s.clientWidth = 200;
+    s.columnWidth = 60;    // three full columns, a fourth cut
+    s.Message(LB_SETCOUNT, static_cast<WPARAM>(count), 0);
+    return s;
+}
+
+std::string Selection(const ListBoxState& s)
+{
+    std::string out;
+    for (int i = 0; i < s.Count(); ++i)
+        out += s.Selected(i) ? '*' : '.';
+    return out;
+}
+
+enum class Op { Click, ShiftClick, CtrlClick, Key, ShiftKey, CtrlKey, SetSel, SelRange, SelRangeEx, Caret, Anchor, Top };
+
+struct Step {
+    Op op;
+    int a;
+    int b;
+    const char* selection;
+    int caret;
+    int anchor;
+    int top;
+    const char* note;
+};
+
+void Apply(ListBoxState& s, const Step& st)
+{
+    switch (st.op) {
+    case Op::Click: s.Click(st.a, 0); break;
+    case Op::ShiftClick: s.Click(st.a, ssShift); break;
+    case Op::CtrlClick: s.Click(st.a, ssCtrl); break;
+    case Op::Key: s.Key(static_cast<WORD>(st.a), 0); break;
+    case Op::ShiftKey: s.Key(static_cast<WORD>(st.a), ssShift); break;
+    case Op::CtrlKey: s.Key(static_cast<WORD>(st.a), ssCtrl); break;
+    case Op::SetSel: s.Message(LB_SETSEL, static_cast<WPARAM>(st.b), st.a); break;
+    case Op::SelRange: s.Message(LB_SELITEMRANGE, 1, MAKELONG(static_cast<WORD>(st.a), static_cast<WORD>(st.b))); break;
+    case Op::SelRangeEx: s.Message(LB_SELITEMRANGEEX, static_cast<WPARAM>(st.a), st.b); break;
+    case Op::Caret: s.Message(LB_SETCARETINDEX, static_cast<WPARAM>(st.a), 0); break;
+    case Op::Anchor: s.Message(LB_SETANCHORINDEX, static_cast<WPARAM>(st.a), 0); break;
+    case Op::Top: s.Message(LB_SETTOPINDEX, static_cast<WPARAM>(st.a), 0); break;
+    }
+}
+
+void RunSteps(ListBoxState s, const std::vector<Step>& steps)
+{
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& st = steps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i << ": " << st.note);
+        Apply(s, st);
+        EXPECT_EQ(Selection(s), st.selection);
+        EXPECT_EQ(s.Caret(), st.caret);
+        EXPECT_EQ(s.Anchor(), st.anchor);
+        EXPECT_EQ(s.Top(), st.top);
+    }
+}
+
+TEST(ListBoxState, ExtendedSelectionOneColumn)
+{
+    RunSteps(PanelList(10), {
+        {Op::Click, 2, 0, "..*.......", 2, 2, 0, "click selects one item, anchor and caret on it"},
+        {Op::ShiftClick, 5, 0, "..****....", 5, 2, 2, "shift-click selects from the anchor; the caret scrolls into view"},
+        {Op::CtrlClick, 3, 0, "..*.**....", 3, 3, 2, "ctrl-click toggles and moves the anchor"},
+        {Op::CtrlKey, VK_DOWN, 0, "..*.**....", 4, 3, 2, "ctrl+down moves the caret alone"},
+        {Op::ShiftKey, VK_DOWN, 0, "...***....", 5, 3, 2, "shift+down selects anchor..caret only"},
+        {Op::Key, VK_END, 0, ".........*", 9, 9, 6, "end selects the last item and scrolls a full last page"},
+        {Op::Key, VK_PRIOR, 0, "......*...", 6, 6, 6, "page up moves by the rows in view less one"},
+        {Op::SetSel, -1, 1, "**********", 6, 6, 6, "LB_SETSEL -1 selects all, caret and anchor stay"},
+        {Op::SetSel, 4, 0, "****.*****", 6, 6, 6, "LB_SETSEL on one item"},
+        {Op::Caret, 0, 0, "****.*****", 0, 6, 0, "LB_SETCARETINDEX scrolls the caret into view, selection stays"},
+        {Op::Anchor, 8, 0, "****.*****", 0, 8, 0, "LB_SETANCHORINDEX"},
+        {Op::SelRangeEx, 9, 7, "****.**...", 0, 8, 0, "LB_SELITEMRANGEEX with first > last deselects"},
+        {Op::SelRange, 8, 7, "****.****.", 0, 8, 0, "LB_SELITEMRANGE takes either order"},
+        {Op::Top, 9, 0, "****.****.", 0, 8, 6, "the top index stops where the last page is full"},
+    });
+}
+
+TEST(ListBoxState, BriefViewIsColumnMajor)
+{
+    // Four rows per column, three columns in view: items 0-3 in column 0, 4-7 in column 1, ...
+    ListBoxState s = PanelList(30, true);
+    EXPECT_EQ(s.RowsPerColumn(), 4);
+    struct Row { int index; RECT r; } rows[] = {
+        {0, {0, 0, 60, 10}}, {3, {0, 30, 60, 40}}, {4, {60, 0, 120, 10}}, {9, {120, 10, 180, 20}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.index);
+        RECT r{};
+        ASSERT_EQ(s.Message(LB_GETITEMRECT, static_cast<WPARAM>(row.index), reinterpret_cast<LPARAM>(&r)), 1);
+        EXPECT_EQ(r.left, row.r.left);
+        EXPECT_EQ(r.top, row.r.top);
+        EXPECT_EQ(r.right, row.r.right);
+        EXPECT_EQ(r.bottom, row.r.bottom);
+    }
+    EXPECT_EQ(s.ItemAt(65, 25), 6);
+    RunSteps(s, {
+        {Op::Click, 1, 0, ".*............................", 1, 1, 0, "click in the first column"},
+        {Op::Key, VK_RIGHT, 0, ".....*........................", 5, 5, 0, "right moves one column (4 items)"},
+        {Op::Key, VK_RIGHT, 0, ".........*....................", 9, 9, 0, "the third column is still in view"},
+        {Op::Key, VK_RIGHT, 0, ".............*................", 13, 13, 4, "the fourth column scrolls by one column"},
+        {Op::ShiftKey, VK_LEFT, 0, ".........*****................", 9, 13, 4, "shift+left selects back to the anchor"},
+        {Op::Top, 10, 0, ".........*****................", 9, 13, 8, "the top index is rounded to a column start"},
+        {Op::Top, 29, 0, ".........*****................", 9, 13, 20, "and stops where the last columns fill the view"},
+    });
+}
+
+TEST(ListBoxState, InsertAndDeleteKeepCaretOnItsItem)
+{
+    ListBoxState s;
+    s.style = LBS_HASSTRINGS | LBS_EXTENDEDSEL;
+    s.multipleSel = true;
+    for (const char* t : {"a", "b", "c"})
+        s.Message(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    s.Click(2, 0);
+    s.Message(LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("z"));
+    EXPECT_EQ(s.Caret(), 3);
+    EXPECT_EQ(Selection(s), "...*");
+    s.Message(LB_DELETESTRING, 3, 0);
+    EXPECT_EQ(s.Caret(), 2);
+    EXPECT_EQ(s.Message(LB_GETCURSEL, 0, 0), 2) << "a several-selection list answers the caret";
+    EXPECT_EQ(s.Message(LB_SETCURSEL, 1, 0), LB_ERR);
+    s.Message(LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(s.Count(), 0);
+    EXPECT_EQ(s.Message(LB_GETCARETINDEX, 0, 0), 0);
+}
+
+TEST(ListBoxState, ItemFromPointReportsOutside)
+{
+    ListBoxState s = PanelList(2);
+    const LRESULT inside = s.Message(LB_ITEMFROMPOINT, 0, MAKELONG(5, 15));
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(inside)), 1);
+    EXPECT_EQ(HIWORD(static_cast<DWORD>(inside)), 0);
+    const LRESULT below = s.Message(LB_ITEMFROMPOINT, 0, MAKELONG(5, 35));
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(below)), 1) << "the nearest item";
+    EXPECT_EQ(HIWORD(static_cast<DWORD>(below)), 1) << "but not on it";
+}
+
+// The control: messages through its window handle, redraw switched off and on, owner drawing.
+TEST(ListBoxControl, MessagesThroughTheHandleAndOwnerDrawing)
+{
+    EnsureVclApplication();
+    TForm form(nullptr);
+    form.SetClientWidth(200);
+    form.SetClientHeight(100);
+    auto* list = new TListBox(&form);
+    list->SetParent(&form);
+    list->SetListStyle(LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED);
+    list->Style = TListBoxStyle::lbOwnerDrawFixed;
+    list->SetBounds(0, 0, 150, 54);   // 50 pixels inside the border
+    list->SetItemHeight(10);
+    std::vector<int> drawn;
+    list->OnDrawItem = [&](TWinControl*, int index, TRect, TOwnerDrawState) { drawn.push_back(index); };
+    const HWND h = list->Handle();
+    SendMessage(h, WM_SETREDRAW, 0, 0);
+    for (int i = 0; i < 20; ++i)
+        SendMessage(h, LB_ADDSTRING, 0, i + 100);
+    EXPECT_FALSE(list->RedrawOn());
+    SendMessage(h, WM_SETREDRAW, 1, 0);
+    EXPECT_EQ(SendMessage(h, LB_GETCOUNT, 0, 0), 20);
+    EXPECT_EQ(SendMessage(h, LB_GETITEMDATA, 3, 0), 103);
+    form.Show();
+    Application->ProcessMessages();
+    list->Widget()->repaint();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.front(), 0);
+    EXPECT_LE(drawn.back(), 5) << "only the rows in view are drawn";
+    SendMessage(h, LB_SETTOPINDEX, 7, 0);
+    EXPECT_EQ(list->TopIndex(), 7);
+}
+
+}  // namespace
