@@ -203,6 +203,7 @@ UnpackResult ExtractMember(ArchiveFormat format, const char* archiveName, const 
   if (BusyRefuses(st)) return UnpackBusy;
   BusyScope busy(st);
   st.cancel = 0;
+  st.lastActivity = 0;  // "never" until this call lets messages run
 
   FileScope archive(FsOpen(archiveName, fmOpenRead | fmShareDenyWrite));
   if (LastFileError != 0) return UnpackReadError;

@@ -7,6 +7,7 @@
 
 #include "archive/codecbind.h"
 #include "codecs/codectestkit.h"
+#include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/module.h"
 #include "platform/win16/user.h"
@@ -206,6 +207,44 @@ TEST_F(CodecLibraryTest, DirectoryFlagMakesOnlyTheFolderAndSendsNoPercent) {
             UnpackOk);
   EXPECT_TRUE(fs::is_directory(out));
   EXPECT_TRUE(probe.seen.empty());
+}
+
+TEST_F(CodecLibraryTest, WithoutWindowTheHeldKeyStopsOnlyWhileOneOfOurWindowsIsActive) {
+  if (!ToolAvailable("arj")) GTEST_SKIP() << "arj is not installed";
+  const Bytes data = SampleData(30000, 6);
+  const std::uint64_t at = MakeArj("k.arj", 1, data);
+  const HWND own = kvwin::CreateHandle("TestMain", "", [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    return DefWindowProc(h, m, w, l);
+  });
+  kvwin::SetKeyDown(27, true);
+  kvwin::SetActiveHandle(0);
+  const fs::path free = dir_ / "free", stopped = dir_ / "stopped";
+  EXPECT_EQ(UnarjFile(WinPath(dir_ / "k.arj").c_str(), WinPath(free).c_str(), 0, at, 0, 27), UnpackOk);
+  kvwin::SetActiveHandle(own);
+  EXPECT_EQ(UnarjFile(WinPath(dir_ / "k.arj").c_str(), WinPath(stopped).c_str(), 0, at, 0, 27),
+            UnpackCancelled);
+  kvwin::SetKeyDown(27, false);
+  kvwin::SetActiveHandle(0);
+  DestroyWindow(own);
+  EXPECT_TRUE(ReadFileBytes(free) == data);
+  EXPECT_FALSE(fs::exists(stopped));
+}
+
+TEST_F(CodecLibraryTest, OutputGetsTheMembersTime) {
+  if (!ToolAvailable("arj")) GTEST_SKIP() << "arj is not installed";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  WriteFileBytes(dir_ / "member.bin", SampleData(100, 1));
+  const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(dir_ / "member.bin", when);
+  ASSERT_EQ(RunTool({"arj", "a", "-y", "t.arj", "member.bin"}, dir_), 0);
+  const Bytes a = ReadFileBytes(dir_ / "t.arj");
+  const std::uint64_t at = ArjMemberOffsets(a).at(0);
+  const std::uint32_t stored = kvcodecs::ReadLe32(&a[at + 12]);  // Unix host: seconds since 1970
+  ASSERT_EQ(UnarjFile(WinPath(dir_ / "t.arj").c_str(), WinPath(dir_ / "out").c_str(), 0, at, 0, 0), UnpackOk);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "out").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, static_cast<time_t>(stored - stored % 2));  // DOS times step by 2 s
 }
 
 TEST_F(CodecLibraryTest, MissingLibraryIsAbsentAndNotLookedForAgain) {
