@@ -10,3 +10,17 @@ if(TARGET kvwin)
       LIBRARY_OUTPUT_DIRECTORY ${KV_PARTIAL_CODECS})
   endforeach()
 endif()
+
+# The two deliverables export only their calls and link only what they use.
+if(TARGET kdarjlzh AND TARGET kdmzip16)
+  set(KV_CODEC_RUNTIME "^(libkvwin\\.so|libstdc\\+\\+\\.so\\.6|libgcc_s\\.so\\.1|libc\\.so\\.6|libm\\.so\\.6)$")
+  add_test(NAME codec_library_kdarjlzh_exports
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:kdarjlzh>
+      "-DEXPORTS=GETUNPACKDLLVERSION\;GETARJSUPPORTEDMETHODS\;UNARJFILE\;GETLZHSUPPORTEDMETHODS\;UNLZHFILE\;WEP"
+      "-DALLOWED=${KV_CODEC_RUNTIME}" -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
+  add_test(NAME codec_library_kdmzip16_exports
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:kdmzip16>
+      "-DEXPORTS=FILE_COMPRESS\;STARTDEFLATE\;DEFLATECHUNK\;DONEDEFLATE\;UPDATEONLYCRC\;WEP"
+      "-DALLOWED=^(libz\\.so\\.1|libkvwin\\.so|libstdc\\+\\+\\.so\\.6|libgcc_s\\.so\\.1|libc\\.so\\.6|libm\\.so\\.6)$"
+      -P ${CMAKE_CURRENT_LIST_DIR}/check_library.cmake)
+endif()
