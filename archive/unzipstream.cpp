@@ -90,18 +90,20 @@ bool UnzipStream::FlushHalf()
 
 bool UnzipStream::FinishOutput()
 {
-    const std::size_t count = outPos - flushedPos;
-    bool ok = true;
-    if (count > 0) {
-        const BYTE* data = window.data() + flushedPos;
-        bytesWritten += count;
-        if (!testRun && !WriteOutput(data, count))
-            ok = false;
-        Crc32Update(data, count, crc);
-    }
+    const bool ok = WriteThrough(window.data() + flushedPos, outPos - flushedPos);
     if (outPos == window.size())
         outPos = 0;
     flushedPos = outPos;
+    return ok;
+}
+
+bool UnzipStream::WriteThrough(const BYTE* data, std::size_t count)
+{
+    if (count == 0)
+        return true;
+    bytesWritten += count;
+    const bool ok = testRun || WriteOutput(data, count);
+    Crc32Update(data, count, crc);
     if (!ok)
         writeFailed = true;
     return ok;

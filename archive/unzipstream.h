@@ -81,6 +81,8 @@ public:
     bool FlushHalf();
     // Writes what the window holds beyond the last flush.
     bool FinishOutput();
+    // Output that does not pass the window (stored data): counted, written and added to the CRC.
+    bool WriteThrough(const BYTE* data, std::size_t count);
 
     // ---- state (the decoders' hot loops work on local copies and store them back) ----
     std::array<BYTE, UnzipInputSize + UnzipInputSlack> inBuffer{};
