@@ -18,7 +18,7 @@ constexpr unsigned kCharTableBits = 12;
 constexpr unsigned kPositionTableBits = 8;
 
 static_assert(kCharCodes - 1 - kMatchBias == 256, "longest match is 256 bytes");
-static_assert(kPrecodes - 3 + 0 == kMaxCodeLength, "precode symbols 3..18 are lengths 1..16");
+static_assert(kPrecodes - 3 == kMaxCodeLength, "precode symbols 3..18 are lengths 1..16");
 
 struct BlockTables {
   HuffmanTable precode;
