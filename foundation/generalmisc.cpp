@@ -8,9 +8,12 @@
 #include "foundation/datetime.h"
 #include "foundation/general.h"
 #include "platform/win16/codepage.h"
+#include "platform/win16/kernelsvc.h"
 #include "platform/win16/sysinfo.h"
 
-// ---- constants ----
+// ---- constants and state ----
+
+HANDLE CurrentCursor = 0;
 
 namespace {
 
@@ -346,6 +349,20 @@ void ArchiveNameToAnsi(BYTE hostSystem, LPCSTR source, LPSTR dest)
         return;
     }
     OemToAnsi(source, dest);
+}
+
+void SetMouseCursor(WORD cursorId)
+{
+    const HCURSOR cursor = LoadCursor(0, cursorId);
+    SetCursor(cursor);
+    CurrentCursor = cursorId == IDC_ARROW ? 0 : cursor;
+}
+
+void GetScreenSizeSection(LPSTR out)
+{
+    const DWORD units = GetDialogBaseUnits();
+    wsprintf(out, "%ix%i (%ix%i)", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+             static_cast<int>(LOWORD(units)), static_cast<int>(HIWORD(units)));
 }
 
 bool IsLongNameProgram(LPCSTR)

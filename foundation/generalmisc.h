@@ -62,6 +62,15 @@ bool BuffersEqual(const void* a, const void* b, std::size_t length);
 
 // ---- small services ----
 
+// The cursor last set by SetMouseCursor, 0 for the standard arrow; other windows re-apply it
+// while it is not 0.
+extern HANDLE CurrentCursor;
+// Shows a standard cursor (IDC_WAIT, IDC_ARROW ...) and remembers it.
+void SetMouseCursor(WORD cursorId);
+// "%ix%i (%ix%i)" of the screen size and the dialog base units: the settings section under which
+// window positions are kept per screen. out: 64 bytes.
+void GetScreenSizeSection(LPSTR out);
+
 // An archive entry's name from the OEM character set to ANSI; a name from NTFS (ZIP host system
 // 11) is copied unchanged on a DBCS-enabled system. dest needs 3 x strlen(source) + 1 bytes.
 void ArchiveNameToAnsi(BYTE hostSystem, LPCSTR source, LPSTR dest);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "foundation/general.h"
+#include "platform/win16/codepage.h"
+#include "platform/win16/kernelsvc.h"
 
 namespace {
 
@@ -198,4 +200,22 @@ TEST(GeneralMisc, ScrambleReversesItself)
     EXPECT_EQ(s.find('\n'), plain.find('\n')); // LF stays where it was
     ScrambleText(s.data());
     EXPECT_EQ(s, plain);
+}
+
+TEST(GeneralMisc, MouseCursorIsRemembered)
+{
+    SetMouseCursor(IDC_WAIT);
+    EXPECT_EQ(CurrentCursor, static_cast<HANDLE>(IDC_WAIT));
+    EXPECT_EQ(SetCursor(IDC_IBEAM), static_cast<HCURSOR>(IDC_WAIT));
+    SetMouseCursor(IDC_ARROW);
+    EXPECT_EQ(CurrentCursor, 0u);
+}
+
+TEST(GeneralMisc, ScreenSizeSectionName)
+{
+    char section[64];
+    GetScreenSizeSection(section);
+    const std::string expected = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
+                                 std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " (8x16)";
+    EXPECT_EQ(section, expected);
 }
