@@ -10,6 +10,7 @@
 #include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/sysinfo.h"
+#include "platform/vcl/vclmsgs.h"
 
 // ---- constants and state ----
 
@@ -368,6 +369,27 @@ void GetScreenSizeSection(LPSTR out)
 bool IsLongNameProgram(LPCSTR)
 {
     return false;
+}
+
+int ListBoxItemFromPoint(HWND listBox, LPARAM point)
+{
+    const auto value = static_cast<LONG>(static_cast<DWORD>(point));
+    if (value < 0)
+        return -1;
+    const POINT p{static_cast<SHORT>(LOWORD(static_cast<DWORD>(value))),
+                  static_cast<SHORT>(HIWORD(static_cast<DWORD>(value)))};
+    const auto count = static_cast<int>(SendMessage(listBox, LB_GETCOUNT, 0, 0));
+    const auto top = static_cast<int>(SendMessage(listBox, LB_GETTOPINDEX, 0, 0));
+    for (int i = std::max(top, 0); i < count; ++i) {
+        RECT r{};
+        if (SendMessage(listBox, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+            break;
+        if (r.top > p.y)
+            break;
+        if (PtInRect(r, p))
+            return i;
+    }
+    return -1;
 }
 
 void GetProgramDir(LPSTR out, int size)

@@ -76,6 +76,9 @@ void GetScreenSizeSection(LPSTR out);
 void ArchiveNameToAnsi(BYTE hostSystem, LPCSTR source, LPSTR dest);
 // No program is treated as taking quoted long file names.
 bool IsLongNameProgram(LPCSTR program);
+// The index of the list box's item whose rectangle holds the client point (x in the low, y in
+// the high 16 bits); -1 when none, or when the point's 32-bit value is negative.
+int ListBoxItemFromPoint(HWND listBox, LPARAM point);
 // The program file's folder, with its trailing "\", within size characters.
 void GetProgramDir(LPSTR out, int size);
 // Reverses itself: every character but LF becomes ((x - 32) XOR key) + 32. For the texts that

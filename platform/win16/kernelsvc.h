@@ -11,10 +11,6 @@ constexpr WORD IDC_IBEAM = 0x7F01;
 constexpr WORD IDC_WAIT = 0x7F02;
 constexpr WORD IDC_CROSS = 0x7F03;
 
-// GetSystemMetrics indexes of the screen size.
-constexpr int SM_CXSCREEN = 0;
-constexpr int SM_CYSCREEN = 1;
-
 // ---- exported functions ----
 
 // LoadCursor: Windows loads a cursor resource of a module, or a standard cursor when the

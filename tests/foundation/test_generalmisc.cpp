@@ -9,6 +9,7 @@
 #include "foundation/general.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
+#include "platform/vcl/vclmsgs.h"
 
 namespace {
 
