@@ -418,10 +418,11 @@ void TWinControl::CreateParams(TCreateParams& params)
 
 HWND TWinControl::Handle()
 {
-    if (handle_ != 0 || destroying_)
+    if (handle_ != 0 || destroying_ || creatingHandle_)
         return handle_;
     TCreateParams params;
     CreateParams(params);
+    creatingHandle_ = true;
     handle_ = kvwin::CreateHandle(
         WindowClassName(), params.Caption.c_str(),
         [this](HWND, UINT msg, WPARAM w, LPARAM l) {
@@ -430,6 +431,7 @@ HWND TWinControl::Handle()
             return m.Result;
         },
         params.WndParent, Widget());
+    creatingHandle_ = false;
     SetWindowLong(handle_, GWL_STYLE, static_cast<LONG>(params.Style));
     SetWindowLong(handle_, GWL_EXSTYLE, static_cast<LONG>(params.ExStyle));
     return handle_;

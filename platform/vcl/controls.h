@@ -253,6 +253,7 @@ private:
     void AddControl(TControl* c);
     void RemoveControl(TControl* c);
     HWND handle_ = 0;
+    bool creatingHandle_ = false;   // WM_CREATE arrives before the handle is known
     std::vector<TControl*> controls_;
     friend class TControl;
 };
