@@ -1,213 +1,351 @@
-// Files of the file-system layer: open, create, read, write, seek, size, truncate, close, times.
-//
-// FIXME: first cut over the host paths directly; the two branches (32-bit through the thunks and
-// DOS) replace these bodies.
-#include "foundation/fileio.h"
-
-#include <cerrno>
+// Files of the file-system layer: open, create, read, write, seek, size, truncate, flush, close,
+// times, attributes, rename, delete and folders, in the long-name and the DOS branch.
+#include <climits>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "platform/host/hostpath.h"
+#include "foundation/fileio_internal.h"
+#include "platform/dos/dos.h"
 
-BYTE LongNameMode = 0;
-WORD LastFileError = 0;
-BYTE FsLayerReady = 0;
-BYTE Win32Unavailable = 1;
+using namespace fsdetail;
 
 namespace {
 
-WORD ErrorOf(int e)
+constexpr WORD kNotBound = 5;
+
+// Sets LastFileError from a 32-bit BOOL result.
+void Result32(DWORD ok) { LastFileError = ok ? WORD(0) : LastError32(); }
+
+// Access and sharing of a DOS open mode for CreateFile.
+void AccessOf(FsOpenMode mode, DWORD& access, DWORD& share)
 {
-    switch (e) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EACCES: case EPERM: case EISDIR: return 5;
-    case EBADF: return 6;
-    case EEXIST: return 80;
-    case ENOSPC: return 112;
-    default: return 31;
+    switch (mode & 0x0F) {
+    case 0: access = GENERIC_READ; break;
+    case 1: access = GENERIC_WRITE; break;
+    default: access = GENERIC_READ | GENERIC_WRITE; break;
+    }
+    switch (mode & 0x70) {
+    case 0x10: share = 0; break;
+    case 0x20: share = FILE_SHARE_READ; break;
+    case 0x30: share = FILE_SHARE_WRITE; break;
+    default: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
     }
 }
 
-std::string Host(const char* name)
+FsHandle Create32(const char* name, DWORD attributes, DWORD disposition)
 {
-    auto p = kvhost::HostPathOf(name ? name : "");
-    return p ? *p : std::string();
-}
-
-FsHandle OpenWith(const char* name, int flags)
-{
-    const std::string h = Host(name);
-    if (h.empty()) {
-        LastFileError = 3;
+    if (!Bound(FsWin32.CreateFile)) {
+        LastFileError = kNotBound;
         return FsNoHandle;
     }
-    const int fd = ::open(h.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        LastFileError = ErrorOf(errno);
-        return FsNoHandle;
+    const DWORD h = Call32(FsWin32.CreateFile, P(name), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, 0, disposition, attributes, 0);
+    LastFileError = h == INVALID_HANDLE_VALUE ? LastError32() : WORD(0);
+    return h;
+}
+
+// DOS gives a handle, or leaves its error number where the handle would be.
+FsHandle DosResult(WORD error, WORD handle)
+{
+    LastFileError = error;
+    return error == 0 ? FsHandle(handle) : FsHandle(error);
+}
+
+std::int64_t Seek32(FsHandle handle, std::int64_t offset, WORD origin, bool withHigh)
+{
+    if (!Bound(FsWin32.SetFilePointer)) {
+        LastFileError = kNotBound;
+        return -1;
+    }
+    LONG high = static_cast<LONG>(offset >> 32);
+    const DWORD low = Call32(FsWin32.SetFilePointer, handle, static_cast<LONG>(offset),
+                             withHigh ? P(&high) : std::uintptr_t(0), origin);
+    if (low == INVALID_SET_FILE_POINTER) {
+        const WORD err = LastError32();
+        if (err != 0) {
+            LastFileError = err;
+            return -1;
+        }
     }
     LastFileError = 0;
-    return static_cast<FsHandle>(fd);
+    return withHigh ? static_cast<std::int64_t>((std::uint64_t(static_cast<DWORD>(high)) << 32) | low)
+                    : static_cast<std::int64_t>(static_cast<LONG>(low));
 }
 
 }  // namespace
 
+// ---- open and create ----------------------------------------------------------------------
+
 FsHandle FsOpen(const char* name, FsOpenMode mode, WORD)
 {
-    const int acc = (mode & 0x0F) == 0 ? O_RDONLY : (mode & 0x0F) == 1 ? O_WRONLY : O_RDWR;
-    return OpenWith(name, acc);
-}
-
-FsHandle FsCreateFile(const char* name, DWORD, DWORD) { return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC); }
-FsHandle FsCreateNewFile(const char* name, DWORD, DWORD) { return OpenWith(name, O_RDWR | O_CREAT | O_EXCL); }
-FsHandle FsCreate(const char* name, DWORD a, DWORD i) { return FsCreateFile(name, a, i); }
-FsHandle FsCreateNew(const char* name, DWORD a, DWORD i) { return FsCreateNewFile(name, a, i); }
-
-void FsRead(FsHandle h, void* buffer, WORD count, WORD& got)
-{
-    const ssize_t n = ::read(static_cast<int>(h), buffer, count);
-    got = n < 0 ? 0 : static_cast<WORD>(n);
-    LastFileError = n < 0 ? ErrorOf(errno) : 0;
-}
-
-void FsWrite(FsHandle h, const void* buffer, WORD count, WORD& written)
-{
-    const ssize_t n = ::write(static_cast<int>(h), buffer, count);
-    written = n < 0 ? 0 : static_cast<WORD>(n);
-    LastFileError = n < 0 ? ErrorOf(errno) : 0;
-}
-
-DWORD FsReadLong(FsHandle h, void* buffer, DWORD count)
-{
-    WORD got = 0;
-    FsRead(h, buffer, static_cast<WORD>(count), got);
-    return got;
-}
-
-DWORD FsWriteLong(FsHandle h, const void* buffer, DWORD count)
-{
-    WORD w = 0;
-    FsWrite(h, buffer, static_cast<WORD>(count), w);
-    return w;
-}
-
-std::int64_t FsSeek64(FsHandle h, std::int64_t offset, WORD origin)
-{
-    const off_t r = ::lseek(static_cast<int>(h), offset, origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END);
-    LastFileError = r < 0 ? ErrorOf(errno) : 0;
-    return r < 0 ? -1 : r;
-}
-
-LONG FsSeek(FsHandle h, LONG offset, WORD origin) { return static_cast<LONG>(FsSeek64(h, offset, origin)); }
-LONG FsTell(FsHandle h) { return FsSeek(h, 0, 1); }
-std::int64_t FsTell64(FsHandle h) { return FsSeek64(h, 0, 1); }
-
-std::int64_t FsFileSize64(FsHandle h)
-{
-    struct stat st {};
-    if (::fstat(static_cast<int>(h), &st) != 0) {
-        LastFileError = ErrorOf(errno);
-        return 0;
+    if (LongNameMode) {
+        if (!Bound(FsWin32.CreateFile)) {
+            LastFileError = kNotBound;
+            return FsNoHandle;
+        }
+        DWORD access = 0, share = 0;
+        AccessOf(mode, access, share);
+        const DWORD h = Call32(FsWin32.CreateFile, P(name), access, share, 0, OPEN_EXISTING, 0, 0);
+        LastFileError = h == INVALID_HANDLE_VALUE ? LastError32() : WORD(0);
+        return h;
     }
-    LastFileError = 0;
-    return st.st_size;
+    WORD handle = 0;
+    const WORD error = DosOpen(ToOem(name, SIZE_MAX).c_str(), mode, handle);
+    return DosResult(error, handle);
 }
 
-LONG FsFileSize(FsHandle h) { return static_cast<LONG>(FsFileSize64(h)); }
-
-void FsTruncate(FsHandle h)
+FsHandle FsCreateFile(const char* name, DWORD attributes, DWORD)
 {
-    const off_t pos = ::lseek(static_cast<int>(h), 0, SEEK_CUR);
-    LastFileError = (pos < 0 || ::ftruncate(static_cast<int>(h), pos) != 0) ? ErrorOf(errno) : 0;
+    if (LongNameMode)
+        return Create32(name, attributes, CREATE_ALWAYS);
+    WORD handle = 0;
+    const WORD error = DosCreate(ToOem(name, SIZE_MAX).c_str(), static_cast<WORD>(attributes), handle);
+    return DosResult(error, handle);
 }
 
-void FsFlush(FsHandle) { LastFileError = 0; }
-
-void FsClose(FsHandle h) { LastFileError = ::close(static_cast<int>(h)) != 0 ? ErrorOf(errno) : 0; }
-
-void FsMkDir(const char* name)
+FsHandle FsCreateNewFile(const char* name, DWORD attributes, DWORD)
 {
-    const std::string p = Host(name);
-    LastFileError = (p.empty() || ::mkdir(p.c_str(), 0777) != 0) ? ErrorOf(errno) : 0;
+    if (LongNameMode)
+        return Create32(name, attributes, CREATE_NEW);
+    WORD handle = 0;
+    const WORD error = DosCreateNew(ToOem(name, SIZE_MAX).c_str(), static_cast<WORD>(attributes), handle);
+    return DosResult(error, handle);
 }
 
-int FsPathKind(const char* path)
+FsHandle FsCreate(const char* name, DWORD attributes, DWORD ignored) { return FsCreateFile(name, attributes, ignored); }
+
+FsHandle FsCreateNew(const char* name, DWORD attributes, DWORD ignored)
 {
-    const std::string p = Host(path);
-    struct stat st {};
-    if (p.empty() || ::stat(p.c_str(), &st) != 0) {
-        LastFileError = 2;
-        return 0;
-    }
-    LastFileError = 0;
-    return S_ISDIR(st.st_mode) ? 2 : 1;
+    return FsCreateNewFile(name, attributes, ignored);
 }
 
-bool FsIsDirectory(const char* path) { return FsPathKind(path) == 2; }
-bool FsExists(const char* path) { return FsPathKind(path) != 0; }
+// ---- read and write -----------------------------------------------------------------------
 
-// ---- search (first cut: all names of a folder, mask "*" / "*.*" only) ----
-
-namespace {
-struct StubSearch { DIR* dir; std::string hostDir; };
-}
-
-void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
+void FsRead(FsHandle handle, void* buffer, WORD count, WORD& got)
 {
-    std::memset(&rec, 0, sizeof rec);
-    std::string m = mask ? mask : "";
-    const size_t cut = m.find_last_of("\\/");
-    const std::string dir = cut == std::string::npos ? "." : m.substr(0, cut + 1);
-    const std::string h = Host(dir.c_str());
-    DIR* d = h.empty() ? nullptr : ::opendir(h.c_str());
-    if (d == nullptr) {
-        LastFileError = 3;
+    got = 0;
+    if (LongNameMode) {
+        if (!Bound(FsWin32.ReadFile)) {
+            LastFileError = kNotBound;
+            return;
+        }
+        DWORD read = 0;
+        Result32(Call32(FsWin32.ReadFile, handle, P(buffer), count, P(&read), 0));
+        got = static_cast<WORD>(read);
         return;
     }
-    auto* s = new StubSearch{d, h};
-    std::memcpy(rec.Fill, &s, sizeof s);
-    rec.Fill[20] = static_cast<BYTE>(attrMask);
-    FsFindNext(rec);
+    LastFileError = DosRead(static_cast<WORD>(handle), buffer, count, got);
+    if (LastFileError != 0)
+        got = 0;
 }
 
-void FsFindNext(SearchRecord& rec)
+void FsWrite(FsHandle handle, const void* buffer, WORD count, WORD& written)
 {
-    StubSearch* s = nullptr;
-    std::memcpy(&s, rec.Fill, sizeof s);
-    if (s == nullptr) {
-        LastFileError = 18;
-        return;
-    }
-    while (dirent* e = ::readdir(s->dir)) {
-        struct stat st {};
-        if (::lstat((s->hostDir + "/" + e->d_name).c_str(), &st) != 0)
-            continue;
-        const bool isDir = S_ISDIR(st.st_mode);
-        if (isDir && !(rec.Fill[20] & faDirectory))
-            continue;
-        std::strncpy(rec.Name, e->d_name, 259);
-        rec.Attr = isDir ? faDirectory : faArchive;
-        rec.SizeLow = isDir ? 0 : static_cast<DWORD>(st.st_size);
-        rec.SizeHigh = isDir ? 0 : static_cast<DWORD>(static_cast<std::uint64_t>(st.st_size) >> 32);
+    written = 0;
+    // Nothing to write changes nothing, in both branches: DOS's write function would cut the
+    // file at the current position, which FsTruncate asks for explicitly.
+    if (count == 0) {
         LastFileError = 0;
         return;
     }
-    LastFileError = 18;
+    if (LongNameMode) {
+        if (!Bound(FsWin32.WriteFile)) {
+            LastFileError = kNotBound;
+            return;
+        }
+        DWORD done = 0;
+        Result32(Call32(FsWin32.WriteFile, handle, P(buffer), count, P(&done), 0));
+        written = static_cast<WORD>(done);
+        return;
+    }
+    LastFileError = DosWrite(static_cast<WORD>(handle), buffer, count, written);
+    if (LastFileError != 0)
+        written = 0;
 }
 
-void FsFindClose(SearchRecord& rec)
+DWORD FsReadLong(FsHandle handle, void* buffer, DWORD count)
 {
-    StubSearch* s = nullptr;
-    std::memcpy(&s, rec.Fill, sizeof s);
-    if (s != nullptr) {
-        ::closedir(s->dir);
-        delete s;
-        std::memset(rec.Fill, 0, sizeof s);
+    WORD got = 0;
+    FsRead(handle, buffer, static_cast<WORD>(count > 0xFFFF ? 0xFFFF : count), got);
+    return got;
+}
+
+DWORD FsWriteLong(FsHandle handle, const void* buffer, DWORD count)
+{
+    WORD written = 0;
+    FsWrite(handle, buffer, static_cast<WORD>(count > 0xFFFF ? 0xFFFF : count), written);
+    return written;
+}
+
+// ---- positions and sizes ------------------------------------------------------------------
+
+LONG FsSeek(FsHandle handle, LONG offset, WORD origin)
+{
+    if (LongNameMode)
+        return static_cast<LONG>(Seek32(handle, offset, origin, false));
+    DWORD pos = 0;
+    LastFileError = DosSeek(static_cast<WORD>(handle), offset, static_cast<BYTE>(origin), pos);
+    return LastFileError == 0 ? static_cast<LONG>(pos) : 0;
+}
+
+std::int64_t FsSeek64(FsHandle handle, std::int64_t offset, WORD origin)
+{
+    if (LongNameMode)
+        return Seek32(handle, offset, origin, true);
+    // DOS moves by a signed 32-bit offset: larger ones are clamped to +-2147483647.
+    const LONG clamped = offset > 2147483647 ? 2147483647 : offset < -2147483647 ? -2147483647 : static_cast<LONG>(offset);
+    DWORD pos = 0;
+    LastFileError = DosSeek(static_cast<WORD>(handle), clamped, static_cast<BYTE>(origin), pos);
+    return LastFileError == 0 ? static_cast<std::int64_t>(pos) : 0;
+}
+
+LONG FsTell(FsHandle handle) { return FsSeek(handle, 0, 1); }
+
+std::int64_t FsTell64(FsHandle handle) { return FsSeek64(handle, 0, 1); }
+
+LONG FsFileSize(FsHandle handle)
+{
+    const LONG pos = FsSeek(handle, 0, 1);
+    if (LastFileError != 0)
+        return 0;
+    const LONG size = FsSeek(handle, 0, 2);
+    const WORD error = LastFileError;
+    FsSeek(handle, pos, 0);
+    if (error != 0) {
+        LastFileError = error;
+        return 0;
     }
+    return size;
+}
+
+std::int64_t FsFileSize64(FsHandle handle)
+{
+    const std::int64_t pos = FsSeek64(handle, 0, 1);
+    if (LastFileError != 0)
+        return 0;
+    const std::int64_t size = FsSeek64(handle, 0, 2);
+    const WORD error = LastFileError;
+    FsSeek64(handle, pos, 0);
+    if (error != 0) {
+        LastFileError = error;
+        return 0;
+    }
+    return size;
+}
+
+void FsTruncate(FsHandle handle)
+{
+    if (LongNameMode) {
+        if (!Bound(FsWin32.SetEndOfFile)) {
+            LastFileError = kNotBound;
+            return;
+        }
+        Result32(Call32(FsWin32.SetEndOfFile, handle));
+        return;
+    }
+    WORD written = 0;
+    LastFileError = DosWrite(static_cast<WORD>(handle), nullptr, 0, written);
+}
+
+void FsFlush(FsHandle handle)
+{
+    if (LongNameMode) {
+        if (!Bound(FsWin32.FlushFileBuffers)) {
+            LastFileError = kNotBound;
+            return;
+        }
+        Result32(Call32(FsWin32.FlushFileBuffers, handle));
+        return;
+    }
+    LastFileError = 0;
+}
+
+void FsClose(FsHandle handle)
+{
+    if (LongNameMode) {
+        if (!Bound(FsWin32.CloseHandle)) {
+            LastFileError = kNotBound;
+            return;
+        }
+        Result32(Call32(FsWin32.CloseHandle, handle));
+        return;
+    }
+    LastFileError = DosClose(static_cast<WORD>(handle));
+}
+
+// ---- times --------------------------------------------------------------------------------
+
+void FsSetFileTime(FsHandle handle, DWORD dosDateTime)
+{
+    if (LongNameMode) {
+        if (!Bound(FsWin32.SystemTimeToFileTime) || !Bound(FsWin32.LocalFileTimeToFileTime) ||
+            !Bound(FsWin32.SetFileTime))
+            return;
+        const WORD date = HIWORD(dosDateTime), time = LOWORD(dosDateTime);
+        SYSTEMTIME st {};
+        st.wYear = static_cast<WORD>(1980 + (date >> 9));
+        st.wMonth = static_cast<WORD>((date >> 5) & 0x0F);
+        st.wDay = static_cast<WORD>(date & 0x1F);
+        st.wHour = static_cast<WORD>(time >> 11);
+        st.wMinute = static_cast<WORD>((time >> 5) & 0x3F);
+        st.wSecond = static_cast<WORD>((time & 0x1F) * 2);
+        FILETIME local {}, utc {};
+        if (!Call32(FsWin32.SystemTimeToFileTime, P(&st), P(&local)) ||
+            !Call32(FsWin32.LocalFileTimeToFileTime, P(&local), P(&utc))) {
+            LastFileError = LastError32();
+            return;
+        }
+        Result32(Call32(FsWin32.SetFileTime, handle, 0, 0, P(&utc)));
+        return;
+    }
+    LastFileError = DosSetFileTime(static_cast<WORD>(handle), LOWORD(dosDateTime), HIWORD(dosDateTime));
+}
+
+DWORD FsGetFileTime(FsHandle handle)
+{
+    if (LongNameMode) {
+        if (!Bound(FsWin32.GetFileTime)) {
+            LastFileError = kNotBound;
+            return 0;
+        }
+        FILETIME ft {};
+        if (!Call32(FsWin32.GetFileTime, handle, 0, 0, P(&ft))) {
+            LastFileError = LastError32();
+            return 0;
+        }
+        LastFileError = 0;
+        return DosTimeOfFileTime(ft);
+    }
+    WORD time = 0, date = 0;
+    LastFileError = DosGetFileTime(static_cast<WORD>(handle), time, date);
+    return LastFileError == 0 ? MAKELONG(time, date) : 0;
+}
+
+// ---- attributes ---------------------------------------------------------------------------
+
+void FsSetAttr(const char* name, WORD attributes)
+{
+    if (LongNameMode) {
+        if (Bound(FsWin32.SetFileAttributes))
+            Result32(Call32(FsWin32.SetFileAttributes, P(name), attributes));
+        return;
+    }
+    LastFileError = DosSetAttr(ToOem(name, SIZE_MAX).c_str(), attributes);
+}
+
+WORD FsGetAttr(const char* name)
+{
+    if (LongNameMode) {
+        if (!Bound(FsWin32.GetFileAttributes))
+            return 0;
+        const DWORD a = Call32(FsWin32.GetFileAttributes, P(name));
+        if (a == INVALID_FILE_ATTRIBUTES) {
+            LastFileError = LastError32();
+            return 0;
+        }
+        LastFileError = 0;
+        return static_cast<WORD>(a & 0xFFFF);
+    }
+    WORD a = 0;
+    LastFileError = DosGetAttr(ToOem(name, SIZE_MAX).c_str(), a);
+    return LastFileError == 0 ? a : WORD(0);
 }

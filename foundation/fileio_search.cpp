@@ -1,0 +1,251 @@
+// The long-name switch, the last-error word and the three search operations.
+#include <cstring>
+#include <vector>
+
+#include "foundation/fileio_internal.h"
+#include "platform/dos/dos.h"
+#include "platform/host/winversion.h"
+#include "platform/win16/codepage.h"
+
+BYTE LongNameMode = 0;
+WORD LastFileError = 0;
+BYTE FsLayerReady = 0;
+
+// ---- helpers -----------------------------------------------------------------------------
+
+namespace fsdetail {
+
+bool IsWinNT() { return kvhost::ReportsWindowsNT(); }
+
+bool IsWin95OrLater()
+{
+    const WORD v = kvhost::ReportedVersionWord();
+    return LOBYTE(v) * 256 + HIBYTE(v) >= 3 * 256 + 90;
+}
+
+WORD LastError32() { return Bound(FsWin32.GetLastError) ? static_cast<WORD>(Call32(FsWin32.GetLastError)) : WORD(0); }
+
+std::string ToOem(const char* ansi, size_t maxChars)
+{
+    if (ansi == nullptr)
+        return {};
+    std::vector<char> buf(std::strlen(ansi) + 1);
+    AnsiToOem(ansi, buf.data());
+    std::string s = buf.data();
+    if (s.size() > maxChars)
+        s.resize(maxChars);
+    return s;
+}
+
+std::string ToAnsi(const char* oem)
+{
+    std::vector<char> buf(std::strlen(oem) * 3 + 1);
+    OemToAnsi(oem, buf.data());
+    return buf.data();
+}
+
+void CopyTo(char* out, const std::string& text, size_t size)
+{
+    if (out == nullptr || size == 0)
+        return;
+    const size_t n = text.size() < size ? text.size() : size - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+DWORD DosTimeOfFileTime(const FILETIME& utc)
+{
+    if (!Bound(FsWin32.FileTimeToLocalFileTime) || !Bound(FsWin32.FileTimeToSystemTime))
+        return 0;
+    FILETIME local {};
+    SYSTEMTIME st {};
+    Call32(FsWin32.FileTimeToLocalFileTime, P(&utc), P(&local));
+    if (!Call32(FsWin32.FileTimeToSystemTime, P(&local), P(&st)))
+        return 0;
+    // Packed as DOS packs it; DOS has no dates before 1980 or after 2107 and clamps to them.
+    if (st.wYear < 1980)
+        return 0x00210000u;
+    if (st.wYear > 2107)
+        return 0xFF9FBF7Du;
+    const DWORD date = static_cast<DWORD>(((st.wYear - 1980) << 9) | (st.wMonth << 5) | st.wDay);
+    const DWORD time = static_cast<DWORD>((st.wHour << 11) | (st.wMinute << 5) | (st.wSecond / 2));
+    return (date << 16) | time;
+}
+
+}  // namespace fsdetail
+
+using namespace fsdetail;
+
+namespace {
+
+// The long-name branch keeps its search handle and attribute mask in the record's head.
+DWORD HandleOf(const SearchRecord& rec)
+{
+    DWORD h;
+    std::memcpy(&h, rec.Fill, sizeof h);
+    return h;
+}
+
+WORD MaskOf(const SearchRecord& rec)
+{
+    WORD m;
+    std::memcpy(&m, rec.Fill + 4, sizeof m);
+    return m;
+}
+
+void SetHandle(SearchRecord& rec, DWORD h) { std::memcpy(rec.Fill, &h, sizeof h); }
+
+// An entry is returned only when its attribute bits, archive aside, are all in the mask.
+bool Wanted(const WIN32_FIND_DATAA& fd, WORD mask) { return ((fd.dwFileAttributes & 0x1F) & ~mask) == 0; }
+
+void FillFromFindData(SearchRecord& rec, const WIN32_FIND_DATAA& fd)
+{
+    CopyTo(rec.Name, fd.cFileName, sizeof rec.Name);
+    if (std::strcmp(fd.cAlternateFileName, fd.cFileName) != 0)
+        CopyTo(rec.ShortName, fd.cAlternateFileName, sizeof rec.ShortName);
+    else
+        rec.ShortName[0] = '\0';
+    const bool dir = (fd.dwFileAttributes & faDirectory) != 0;
+    rec.SizeLow = fd.nFileSizeLow;
+    rec.SizeHigh = dir ? 0 : fd.nFileSizeHigh;
+    rec.Attr = static_cast<BYTE>(fd.dwFileAttributes & 0x3F);
+    rec.Attr32 = static_cast<WORD>(fd.dwFileAttributes & 0xFFFF);
+    rec.LastWrite = (std::uint64_t(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime;
+    rec.Time = DosTimeOfFileTime(fd.ftLastWriteTime);
+}
+
+// The DOS branch hands the record's head to DOS and takes the found entry back.
+void FillFromDta(SearchRecord& rec, const DosFindData& dta)
+{
+    std::memcpy(rec.Fill, dta.reserved, sizeof rec.Fill);
+    rec.Attr = dta.attr;
+    rec.Time = MAKELONG(dta.time, dta.date);
+    rec.SizeLow = dta.size;
+    char name[sizeof dta.name + 1] = {};
+    std::memcpy(name, dta.name, sizeof dta.name);
+    CopyTo(rec.Name, ToAnsi(name), sizeof rec.Name);
+    rec.ShortName[0] = '\0';
+    rec.Attr32 = 0;
+    rec.SizeHigh = 0;
+    rec.LastWrite = 0;
+}
+
+DosFindData DtaOf(const SearchRecord& rec)
+{
+    DosFindData dta {};
+    std::memcpy(dta.reserved, rec.Fill, sizeof dta.reserved);
+    return dta;
+}
+
+// Takes entries until one passes the attribute rule; false at the end.
+bool NextWanted(DWORD handle, WORD mask, WIN32_FIND_DATAA& fd)
+{
+    while (Call32(FsWin32.FindNextFile, handle, P(&fd)))
+        if (Wanted(fd, mask))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- the switch ---------------------------------------------------------------------------
+
+void FsSetLongNameMode(bool on)
+{
+    if (!on)
+        LongNameMode = 0;
+    else if (FsWin32Available())
+        LongNameMode = 1;
+}
+
+bool FsWin32Available() { return Win32Unavailable == 0; }
+
+// ---- searching ----------------------------------------------------------------------------
+
+void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
+{
+    if (LongNameMode) {
+        if (!Bound(FsWin32.FindFirstFile) || !Bound(FsWin32.FindNextFile))
+            return;
+        WIN32_FIND_DATAA fd {};
+        DWORD h = Call32(FsWin32.FindFirstFile, P(mask), P(&fd));
+        bool found = h != INVALID_HANDLE_VALUE;
+        if (found && !Wanted(fd, attrMask))
+            found = NextWanted(h, attrMask, fd);
+        if (!found) {
+            const WORD err = LastError32();
+            LastFileError = err != 0 ? err : 2;
+            if (h != INVALID_HANDLE_VALUE)
+                Call32(FsWin32.FindClose, h);
+            SetHandle(rec, INVALID_HANDLE_VALUE);
+            return;
+        }
+        SetHandle(rec, h);
+        std::memcpy(rec.Fill + 4, &attrMask, sizeof attrMask);
+        FillFromFindData(rec, fd);
+        LastFileError = 0;
+        return;
+    }
+    // DOS: the record's head is cleared and handed to find-first with the OEM name.
+    std::memset(rec.Fill, 0, sizeof rec.Fill);
+    DosFindData dta {};
+    const std::string oem = ToOem(mask, 79);
+    LastFileError = DosFindFirst(oem.c_str(), attrMask, dta);
+    if (LastFileError == 0)
+        FillFromDta(rec, dta);
+    else
+        std::memcpy(rec.Fill, dta.reserved, sizeof rec.Fill);
+    rec.ShortName[0] = '\0';
+    rec.Attr32 = 0;
+    rec.SizeHigh = 0;
+    rec.LastWrite = 0;
+}
+
+void FsFindNext(SearchRecord& rec)
+{
+    if (LongNameMode) {
+        const DWORD h = HandleOf(rec);
+        if (h == INVALID_HANDLE_VALUE) {
+            const WORD err = LastError32();
+            LastFileError = err != 0 ? err : 18;
+            return;
+        }
+        WIN32_FIND_DATAA fd {};
+        if (NextWanted(h, MaskOf(rec), fd)) {
+            FillFromFindData(rec, fd);
+            LastFileError = 0;
+            return;
+        }
+        const WORD err = LastError32();
+        LastFileError = err != 0 ? err : 18;
+        Call32(FsWin32.FindClose, h);
+        SetHandle(rec, INVALID_HANDLE_VALUE);
+        return;
+    }
+    DosFindData dta = DtaOf(rec);
+    LastFileError = DosFindNext(dta);
+    if (LastFileError == 0)
+        FillFromDta(rec, dta);
+    rec.ShortName[0] = '\0';
+    rec.Attr32 = 0;
+    rec.SizeHigh = 0;
+    rec.LastWrite = 0;
+}
+
+void FsFindClose(SearchRecord& rec)
+{
+    if (LongNameMode) {
+        const DWORD h = HandleOf(rec);
+        if (h == INVALID_HANDLE_VALUE)
+            return;
+        LastFileError = Call32(FsWin32.FindClose, h) ? WORD(0) : LastError32();
+        SetHandle(rec, INVALID_HANDLE_VALUE);
+        return;
+    }
+    // DOS keeps no handle; reading the search to its end lets it forget the search.
+    if (LastFileError != 0)
+        return;
+    DosFindData dta = DtaOf(rec);
+    while (DosFindNext(dta) == 0) {
+    }
+}

@@ -1,0 +1,38 @@
+// DOS attributes of host files.
+//
+// Directory 0x10 from the file type. Read-only 0x01 = no owner write permission (setting it
+// clears every write bit, clearing it gives the owner write permission). Hidden 0x02 = a name
+// that begins with "." or a stored hidden flag. System 0x04, archive 0x20 and a stored hidden
+// flag live in the extended attribute user.DOSATTRIB where the file system has extended
+// attributes; without a stored value files have archive set. A symbolic link carries the reparse
+// attribute 0x400 (and 0x10 when it points to a directory).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+#include "platform/win16/wintypes.h"
+
+namespace kvhost {
+
+constexpr DWORD kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kAttrVolume = 0x08,
+                kAttrDirectory = 0x10, kAttrArchive = 0x20, kAttrNormal = 0x80,
+                kAttrReparse = 0x400;
+
+// The 32-bit attributes of a host path whose lstat is given; name is its last component.
+// FILE_ATTRIBUTE_NORMAL (0x80) stands alone when no other bit is set, as Windows reports it.
+DWORD AttributesOf(const std::string& hostPath, const struct stat& lst, std::string_view name);
+
+// The same, taking lstat itself; false when the path does not exist (errno set).
+bool AttributesOfPath(const std::string& hostPath, DWORD& attributes);
+
+// Sets read-only, hidden, system and archive; the other bits are ignored. Returns 0 or the
+// Windows error. Without extended attributes only read-only can be changed; the other bits are
+// then dropped, as a file system without a place for them does.
+WORD SetAttributesOf(const std::string& hostPath, DWORD attributes);
+
+// Stores hidden, system and archive for a file just created with these attributes.
+void StoreNewFileAttributes(const std::string& hostPath, DWORD attributes);
+
+}  // namespace kvhost

@@ -1,0 +1,140 @@
+#include "platform/host/hostdrive.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/host/hosterror.h"
+#include "platform/host/hoststate.h"
+
+namespace kvhost {
+
+namespace {
+
+bool IsNetwork(const std::string& t)
+{
+    static const char* const kNet[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs",
+                                       "ncpfs", "afs", "ceph", "glusterfs", "fuse.glusterfs",
+                                       "9p", "davfs", "fuse.davfs2", "fuse.rclone", "fuse.smbnetfs"};
+    for (const char* n : kNet)
+        if (t == n)
+            return true;
+    return false;
+}
+
+bool RemovableFlag(const MountEntry& m)
+{
+    if (m.major == 0)
+        return false;
+    const std::string dev = State().options.sysDevBlockDir + "/" + std::to_string(m.major) + ":" +
+                            std::to_string(m.minor);
+    for (const char* rel : {"/removable", "/../removable"}) {
+        std::ifstream f(dev + rel);
+        int flag = 0;
+        if (f >> flag)
+            return flag == 1;
+    }
+    return false;
+}
+
+// "\x20" escapes of udev's link names.
+std::string UnescapeUdev(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
+            out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// The link's target names the mount's source device ("../../sdb1" and "/dev/sdb1").
+bool SameDeviceName(const std::string& link, const MountEntry* mount)
+{
+    if (mount == nullptr || mount->source.rfind("/dev/", 0) != 0)
+        return false;
+    char target[512];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    const std::string t(target, static_cast<size_t>(n));
+    const std::string base = t.substr(t.find_last_of('/') + 1);
+    return base == mount->source.substr(mount->source.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+UINT DriveTypeOf(char letter)
+{
+    const std::optional<std::string> root = DriveRootHost(letter);
+    struct stat st {};
+    if (!root || ::stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return kDriveNoRootDir;
+    const MountEntry* m = MountOf(*root);
+    if (m == nullptr)
+        return kDriveFixed;
+    if (IsNetwork(m->fsType))
+        return kDriveRemote;
+    if (m->fsType == "iso9660" || m->fsType == "udf" || m->source.rfind("/dev/sr", 0) == 0)
+        return kDriveCdRom;
+    if (m->fsType == "tmpfs" || m->fsType == "ramfs")
+        return kDriveRamDisk;
+    if (RemovableFlag(*m))
+        return kDriveRemovable;
+    return kDriveFixed;
+}
+
+bool DiskSpaceOf(const std::string& hostPath, SpaceInfo& info, WORD& error)
+{
+    struct statvfs vfs {};
+    if (::statvfs(hostPath.c_str(), &vfs) != 0) {
+        error = Win32ErrorOf(errno);
+        return false;
+    }
+    const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+    info.freeBytes = static_cast<std::uint64_t>(vfs.f_bavail) * unit;
+    info.totalBytes = static_cast<std::uint64_t>(vfs.f_blocks) * unit;
+    info.clusterBytes = static_cast<std::uint32_t>(unit);
+    error = 0;
+    return true;
+}
+
+std::optional<std::string> VolumeLabelOf(char letter)
+{
+    const std::optional<std::string> root = DriveRootHost(letter);
+    struct stat rootStat {};
+    if (!root || ::stat(root->c_str(), &rootStat) != 0)
+        return std::nullopt;
+    const std::string dir = State().options.labelDir;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return std::nullopt;
+    const MountEntry* mount = MountOf(*root);
+    std::optional<std::string> label;
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        // The link points to the block device; it is the volume when its device number is the
+        // one of the file system that holds the drive's root.
+        const std::string link = dir + "/" + e->d_name;
+        struct stat dev {};
+        const bool sameDevice = ::stat(link.c_str(), &dev) == 0 && S_ISBLK(dev.st_mode) &&
+                                dev.st_rdev == rootStat.st_dev;
+        if (sameDevice || SameDeviceName(link, mount)) {
+            label = UnescapeUdev(e->d_name);
+            break;
+        }
+    }
+    ::closedir(d);
+    return label;
+}
+
+}  // namespace kvhost

@@ -1,0 +1,133 @@
+#include "platform/host/hostfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/hostattr.h"
+#include "platform/host/hosterror.h"
+
+namespace kvhost {
+
+namespace {
+
+struct OpenFile {
+    dev_t dev;
+    ino_t ino;
+    bool read, write, shareRead, shareWrite;
+};
+
+// Open handles of this process, for the sharing rules. Other processes are not seen: Linux has
+// no mandatory share modes.
+std::map<int, OpenFile>& Table()
+{
+    static std::map<int, OpenFile> table;
+    return table;
+}
+
+bool Conflicts(const OpenFile& a, const OpenFile& b)
+{
+    return a.dev == b.dev && a.ino == b.ino &&
+           ((a.read && !b.shareRead) || (a.write && !b.shareWrite) || (b.read && !a.shareRead) ||
+            (b.write && !a.shareWrite));
+}
+
+int AccessFlags(const OpenRequest& r)
+{
+    return O_CLOEXEC | O_NOCTTY | ((r.read && r.write) ? O_RDWR : r.write ? O_WRONLY : O_RDONLY);
+}
+
+// Opens the descriptor by the disposition; `created` tells whether the file is new.
+int OpenByDisposition(const std::string& hostPath, const OpenRequest& r, bool& created)
+{
+    const int base = AccessFlags(r);
+    created = false;
+    switch (r.disposition) {
+    case Disposition::CreateNew: {
+        const int fd = ::open(hostPath.c_str(), base | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+        return fd;
+    }
+    case Disposition::CreateAlways:
+    case Disposition::OpenAlways:
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            int fd = ::open(hostPath.c_str(), base | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0) {
+                created = true;
+                return fd;
+            }
+            if (errno != EEXIST)
+                return -1;
+            fd = ::open(hostPath.c_str(), base);
+            if (fd >= 0 || errno != ENOENT)
+                return fd;
+        }
+        return -1;
+    default:
+        return ::open(hostPath.c_str(), base);
+    }
+}
+
+}  // namespace
+
+int OpenHostFile(const std::string& hostPath, const OpenRequest& request, WORD& error)
+{
+    OpenRequest r = request;
+    const bool truncate = r.disposition == Disposition::CreateAlways || r.disposition == Disposition::TruncateExisting;
+    if (truncate)
+        r.write = true;
+    bool created = false;
+    const int fd = OpenByDisposition(hostPath, r, created);
+    if (fd < 0) {
+        error = Win32ErrorOf(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = kErrAccessDenied;
+        return -1;
+    }
+    const OpenFile entry{st.st_dev, st.st_ino, request.read, request.write || truncate,
+                         request.shareRead, request.shareWrite};
+    for (const auto& [other, file] : Table()) {
+        if (Conflicts(entry, file)) {
+            ::close(fd);
+            error = kErrSharingViolation;
+            return -1;
+        }
+    }
+    if (truncate && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+        error = Win32ErrorOf(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (created && request.attributes != 0)
+        StoreNewFileAttributes(hostPath, request.attributes);
+    Table()[fd] = entry;
+    error = 0;
+    return fd;
+}
+
+bool CloseHostFile(int fd, WORD& error)
+{
+    auto& table = Table();
+    const auto it = table.find(fd);
+    if (it == table.end()) {
+        error = kErrInvalidHandle;
+        return false;
+    }
+    table.erase(it);
+    if (::close(fd) != 0) {
+        error = Win32ErrorOf(errno);
+        return false;
+    }
+    error = 0;
+    return true;
+}
+
+bool IsHostFile(int fd) { return Table().count(fd) != 0; }
+
+}  // namespace kvhost

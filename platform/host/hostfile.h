@@ -1,0 +1,34 @@
+// Open files of the host model: opening with Windows' access, sharing and creation rules. A
+// handle is the host file descriptor (a small number, so it fits the 32-bit and the DOS handle).
+#pragma once
+
+#include <string>
+
+#include "platform/win16/wintypes.h"
+
+namespace kvhost {
+
+enum class Disposition { CreateNew, CreateAlways, OpenExisting, OpenAlways, TruncateExisting };
+
+struct OpenRequest {
+    bool read = false;
+    bool write = false;
+    bool shareRead = true;
+    bool shareWrite = true;
+    Disposition disposition = Disposition::OpenExisting;
+    DWORD attributes = 0;  // for a new file
+};
+
+// Opens or creates; returns the descriptor, or -1 with the Windows error in `error`
+// (2 not found, 5 a directory or no permission, 32 another handle of this process refuses the
+// sharing, 80 CreateNew of an existing file). An existing file is truncated only after the
+// sharing check has passed.
+int OpenHostFile(const std::string& hostPath, const OpenRequest& request, WORD& error);
+
+// Closes a descriptor opened by OpenHostFile; false (error 6) for a handle that is not open.
+bool CloseHostFile(int fd, WORD& error);
+
+// True when fd is a handle opened by OpenHostFile.
+bool IsHostFile(int fd);
+
+}  // namespace kvhost

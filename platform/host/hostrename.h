@@ -1,0 +1,14 @@
+// Renames that never replace: Windows' MoveFile fails when the target exists.
+#pragma once
+
+#include <string>
+
+#include "platform/win16/wintypes.h"
+
+namespace kvhost {
+
+// Renames within one file system; 0, or 183 when the target exists, 17 across file systems,
+// else the Windows error of the host failure.
+WORD RenameNoReplace(const std::string& from, const std::string& to);
+
+}  // namespace kvhost

@@ -1,0 +1,43 @@
+// The host model's state: the drive table, the mounts it was built from, the current drive and
+// the current directory of each drive. One instance per process, built on first use and rebuilt
+// by ReloadHostState (tests give each case its own Windows directory and drive table).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/hostpath.h"
+#include "platform/host/winversion.h"
+
+namespace kvhost {
+
+// One line of the mount table.
+struct MountEntry {
+    std::string mountPoint;  // host folder
+    std::string fsType;
+    std::string source;      // device or server
+    unsigned major = 0, minor = 0;
+};
+
+struct DriveEntry {
+    std::string root;  // host folder of the drive's root, without a trailing "/" (except "/")
+};
+
+struct HostState {
+    HostOptions options;
+    std::vector<MountEntry> mounts;
+    std::array<std::optional<DriveEntry>, 26> drives;
+    char currentDrive = 'C';
+    std::array<std::string, 26> currentDir;  // Windows path of each drive's current directory
+    std::optional<WindowsKind> windows;
+};
+
+// The state, built on first use.
+HostState& State();
+
+// The mount that holds a host path (the longest mount point that is a prefix of it).
+const MountEntry* MountOf(const std::string& hostPath);
+
+}  // namespace kvhost

@@ -1,0 +1,27 @@
+// platform.ini in the Windows directory: the platform's own settings (drive table, the Windows
+// version it reports, programs for Windows-only names).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvhost {
+
+// Host path of platform.ini.
+std::string PlatformIniPath();
+
+// Every key = value of a section in file order (names compared without case); empty when the
+// file or the section is missing.
+std::vector<std::pair<std::string, std::string>> ReadPlatformSection(const std::string& section);
+
+// One value, or the default when it is missing.
+std::string ReadPlatformValue(const std::string& section, const std::string& key,
+                              const std::string& defaultValue);
+
+// Sets one key, keeping the rest of the file; the file is replaced only once the new one is
+// complete. False when it cannot be written.
+bool WritePlatformValue(const std::string& section, const std::string& key,
+                        const std::string& value);
+
+}  // namespace kvhost

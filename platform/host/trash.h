@@ -1,0 +1,18 @@
+// The recycle bin is the freedesktop trash: a file goes to the trash folder of its volume with a
+// .trashinfo record, so the desktop's own tools see it and can restore it.
+#pragma once
+
+#include <string>
+
+#include "platform/win16/wintypes.h"
+
+namespace kvhost {
+
+// Moves a file or folder into the trash. Returns 0, or the Windows error when it could not be
+// trashed; the item is then left where it was (it is never deleted instead).
+WORD MoveToTrash(const std::string& hostPath);
+
+// The home trash folder ($XDG_DATA_HOME/Trash).
+std::string HomeTrashDir();
+
+}  // namespace kvhost

@@ -1,0 +1,226 @@
+#include "platform/win32/genthunk.h"
+
+#include <string>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+#include "platform/host/hosterror.h"
+#include "platform/host/winversion.h"
+#include "platform/win32/winbase.h"
+
+namespace {
+
+// ---- adapters from typed functions to the uniform calling form ----
+
+template <typename T>
+T ArgAs(std::uintptr_t v)
+{
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<T>(v);
+    else
+        return static_cast<T>(v);
+}
+
+template <typename R, typename... A, size_t... I>
+DWORD Invoke(R (*f)(A...), const std::uintptr_t* a, std::index_sequence<I...>)
+{
+    if constexpr (std::is_void_v<R>) {
+        f(ArgAs<A>(a[I])...);
+        return 0;
+    } else {
+        return static_cast<DWORD>(f(ArgAs<A>(a[I])...));
+    }
+}
+
+template <typename R, typename... A>
+constexpr DWORD ArityOf(R (*)(A...)) { return sizeof...(A); }
+
+template <auto F>
+DWORD Thunk(const std::uintptr_t* a) { return Invoke(F, a, std::make_index_sequence<ArityOf(F)>{}); }
+
+// ---- process and dialog functions that come with the process layer ----
+// FIXME: CreateProcess, the wait and exit-code functions, ShellExecute and the common dialogs are
+// built with the process layer; until then they are bound (so the core set is complete) and
+// report failure.
+
+BOOL PendingCreateProcess(LPCSTR, LPSTR, void*, void*, BOOL, DWORD, void*, LPCSTR, void*, void*)
+{
+    SetLastError(kvhost::kErrNotSupported);
+    return FALSE;
+}
+DWORD PendingWaitForSingleObject(HANDLE, DWORD) { SetLastError(kvhost::kErrInvalidHandle); return 0xFFFFFFFFu; }
+BOOL PendingGetExitCodeProcess(HANDLE, DWORD*) { SetLastError(kvhost::kErrInvalidHandle); return FALSE; }
+BOOL PendingDuplicateHandle(HANDLE, HANDLE, HANDLE, HANDLE*, DWORD, BOOL, DWORD)
+{
+    SetLastError(kvhost::kErrNotSupported);
+    return FALSE;
+}
+HANDLE PendingGetCurrentProcess() { return 0xFFFFFFFFu; }  // the pseudo handle of Windows
+DWORD PendingShellExecute(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, int) { return 2; }
+BOOL PendingFileDialog(void*) { return FALSE; }
+
+// ---- the stand-in DLLs ----
+
+struct Export {
+    std::string name;
+    Export32Proc proc;
+    DWORD paramCount;
+};
+
+struct Dll {
+    std::string name;  // lower case, without ".dll"
+    std::vector<Export> exports;
+    int loads = 0;
+};
+
+constexpr DWORD kModuleBase = 0x10000000u;
+constexpr DWORD kProcBase = 0x20000000u;
+constexpr DWORD kProcStride = 0x10000u;  // proc address = base + dll index * stride + export index
+
+#define KV_EXPORT(fn, name) {name, &Thunk<&fn>, ArityOf(&fn)}
+
+std::vector<Dll>& Dlls()
+{
+    static std::vector<Dll> dlls = {
+        {"kernel32",
+         {KV_EXPORT(FindFirstFileA, "FindFirstFileA"), KV_EXPORT(FindNextFileA, "FindNextFileA"),
+          KV_EXPORT(FindClose, "FindClose"), KV_EXPORT(FileTimeToSystemTime, "FileTimeToSystemTime"),
+          KV_EXPORT(FileTimeToLocalFileTime, "FileTimeToLocalFileTime"),
+          KV_EXPORT(SystemTimeToFileTime, "SystemTimeToFileTime"),
+          KV_EXPORT(FileTimeToDosDateTime, "FileTimeToDosDateTime"),
+          KV_EXPORT(DosDateTimeToFileTime, "DosDateTimeToFileTime"),
+          KV_EXPORT(LocalFileTimeToFileTime, "LocalFileTimeToFileTime"),
+          KV_EXPORT(GetCurrentDirectoryA, "GetCurrentDirectoryA"),
+          KV_EXPORT(SetCurrentDirectoryA, "SetCurrentDirectoryA"), KV_EXPORT(CreateFileA, "CreateFileA"),
+          KV_EXPORT(MoveFileA, "MoveFileA"), KV_EXPORT(GetLastError, "GetLastError"),
+          KV_EXPORT(SetLastError, "SetLastError"), KV_EXPORT(CreateDirectoryA, "CreateDirectoryA"),
+          KV_EXPORT(RemoveDirectoryA, "RemoveDirectoryA"), KV_EXPORT(SetFileAttributesA, "SetFileAttributesA"),
+          KV_EXPORT(GetFileAttributesA, "GetFileAttributesA"), KV_EXPORT(DeleteFileA, "DeleteFileA"),
+          KV_EXPORT(SetFilePointer, "SetFilePointer"), KV_EXPORT(SetFileTime, "SetFileTime"),
+          KV_EXPORT(GetFileTime, "GetFileTime"), KV_EXPORT(CloseHandle, "CloseHandle"),
+          KV_EXPORT(SetEndOfFile, "SetEndOfFile"), KV_EXPORT(ReadFile, "ReadFile"),
+          KV_EXPORT(WriteFile, "WriteFile"), KV_EXPORT(FlushFileBuffers, "FlushFileBuffers"),
+          KV_EXPORT(PendingWaitForSingleObject, "WaitForSingleObject"),
+          KV_EXPORT(PendingCreateProcess, "CreateProcessA"), KV_EXPORT(GetVersion32, "GetVersion"),
+          KV_EXPORT(PendingGetExitCodeProcess, "GetExitCodeProcess"),
+          KV_EXPORT(PendingDuplicateHandle, "DuplicateHandle"),
+          KV_EXPORT(PendingGetCurrentProcess, "GetCurrentProcess"),
+          KV_EXPORT(GetDiskFreeSpaceA, "GetDiskFreeSpaceA"),
+          KV_EXPORT(GetTimeZoneInformation, "GetTimeZoneInformation"),
+          KV_EXPORT(SetVolumeLabelA, "SetVolumeLabelA"), KV_EXPORT(GetDriveTypeA, "GetDriveTypeA"),
+          KV_EXPORT(GetVolumeInformationA, "GetVolumeInformationA"),
+          KV_EXPORT(GetTempFileNameA, "GetTempFileNameA")},
+         0},
+        {"shell32",
+         {KV_EXPORT(SHFileOperationA, "SHFileOperationA"), KV_EXPORT(PendingShellExecute, "ShellExecuteA")},
+         0},
+        {"comdlg32",
+         {KV_EXPORT(PendingFileDialog, "GetOpenFileNameA"), KV_EXPORT(PendingFileDialog, "GetSaveFileNameA")},
+         0},
+    };
+    return dlls;
+}
+
+#undef KV_EXPORT
+
+std::string DllKey(std::string name)
+{
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+Dll* DllOf(DWORD module)
+{
+    if (module < kModuleBase || module - kModuleBase >= Dlls().size())
+        return nullptr;
+    Dll& d = Dlls()[module - kModuleBase];
+    return d.loads > 0 ? &d : nullptr;
+}
+
+const Export* ExportOf(DWORD proc)
+{
+    if (proc < kProcBase)
+        return nullptr;
+    const DWORD dll = (proc - kProcBase) / kProcStride;
+    const DWORD index = (proc - kProcBase) % kProcStride;
+    if (dll >= Dlls().size() || index >= Dlls()[dll].exports.size())
+        return nullptr;
+    return &Dlls()[dll].exports[index];
+}
+
+}  // namespace
+
+DWORD LoadLibraryEx32W(LPCSTR name, DWORD, DWORD)
+{
+    if (name == nullptr || !kvhost::ThunksAvailable())
+        return 0;
+    const std::string key = DllKey(name);
+    for (size_t i = 0; i < Dlls().size(); ++i) {
+        if (Dlls()[i].name == key) {
+            ++Dlls()[i].loads;
+            return kModuleBase + static_cast<DWORD>(i);
+        }
+    }
+    SetLastError(kvhost::kErrFileNotFound);
+    return 0;
+}
+
+BOOL FreeLibrary32W(DWORD module)
+{
+    Dll* d = DllOf(module);
+    if (d == nullptr)
+        return FALSE;
+    --d->loads;
+    return TRUE;
+}
+
+DWORD GetProcAddress32W(DWORD module, LPCSTR name)
+{
+    Dll* d = DllOf(module);
+    if (d == nullptr || name == nullptr)
+        return 0;
+    for (size_t i = 0; i < d->exports.size(); ++i)
+        if (d->exports[i].name == name)
+            return kProcBase + static_cast<DWORD>(module - kModuleBase) * kProcStride + static_cast<DWORD>(i);
+    return 0;
+}
+
+DWORD CallProc32W(const std::uintptr_t* args, DWORD count, DWORD procAddress, DWORD)
+{
+    const Export* e = ExportOf(procAddress);
+    if (e == nullptr || e->paramCount != count || (count > 0 && args == nullptr)) {
+        SetLastError(kvhost::kErrInvalidParameter);
+        return 0;
+    }
+    return e->proc(args);
+}
+
+std::uintptr_t GetVDMPointer32W(const void* pointer, UINT)
+{
+    return reinterpret_cast<std::uintptr_t>(pointer);
+}
+
+void RegisterExport32(const char* dll, const char* name, Export32Proc proc, DWORD paramCount)
+{
+    const std::string key = DllKey(dll);
+    for (Dll& d : Dlls()) {
+        if (d.name != key)
+            continue;
+        for (Export& e : d.exports)
+            if (e.name == name) {
+                e.proc = proc;
+                e.paramCount = paramCount;
+                return;
+            }
+        d.exports.push_back(Export{name, proc, paramCount});
+        return;
+    }
+    Dlls().push_back(Dll{key, {Export{name, proc, paramCount}}, 0});
+}
