@@ -482,5 +482,6 @@ void BindWin32Functions()
         FsWin32.*b.id = DeclareWin32Function(b.name, b.dll, b.signature);
     Win32Unavailable = remembered;
     FreeDriveDirTable();
+    ResetDriveCaches();
     FsLayerReady = 1;
 }

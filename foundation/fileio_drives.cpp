@@ -261,7 +261,7 @@ bool IsCdRomByMscdex(char letter)
     return (g_cdDrives & bit) != 0;
 }
 
-void ResetDriveCaches()
+void fsdetail::ResetDriveCaches()
 {
     g_cdAsked = 0;
     g_cdDrives = 0;

@@ -39,7 +39,7 @@ FsHandle Create32(const char* name, DWORD attributes, DWORD disposition)
     }
     const DWORD h = Call32(FsWin32.CreateFile, P(name), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, 0, disposition, attributes, 0);
-    LastFileError = h == INVALID_HANDLE_VALUE ? LastError32() : WORD(0);
+    LastFileError = h == FsNoHandle ? LastError32() : WORD(0);
     return h;
 }
 
@@ -85,7 +85,7 @@ FsHandle FsOpen(const char* name, FsOpenMode mode, WORD)
         DWORD access = 0, share = 0;
         AccessOf(mode, access, share);
         const DWORD h = Call32(FsWin32.CreateFile, P(name), access, share, 0, OPEN_EXISTING, 0, 0);
-        LastFileError = h == INVALID_HANDLE_VALUE ? LastError32() : WORD(0);
+        LastFileError = h == FsNoHandle ? LastError32() : WORD(0);
         return h;
     }
     WORD handle = 0;

@@ -41,4 +41,7 @@ void CopyTo(char* out, const std::string& text, size_t size);
 // local-time conversion is not bound. Years outside 1980-2107 are clamped as DOS clamps them.
 DWORD DosTimeOfFileTime(const FILETIME& utc);
 
+// Forgets the drive answers cached since the layer was bound (the CD-ROM masks).
+void ResetDriveCaches();
+
 }  // namespace fsdetail

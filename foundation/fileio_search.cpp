@@ -169,15 +169,15 @@ void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
             return;
         WIN32_FIND_DATAA fd {};
         DWORD h = Call32(FsWin32.FindFirstFile, P(mask), P(&fd));
-        bool found = h != INVALID_HANDLE_VALUE;
+        bool found = h != FsNoHandle;
         if (found && !Wanted(fd, attrMask))
             found = NextWanted(h, attrMask, fd);
         if (!found) {
             const WORD err = LastError32();
             LastFileError = err != 0 ? err : 2;
-            if (h != INVALID_HANDLE_VALUE)
+            if (h != FsNoHandle)
                 Call32(FsWin32.FindClose, h);
-            SetHandle(rec, INVALID_HANDLE_VALUE);
+            SetHandle(rec, FsNoHandle);
             return;
         }
         SetHandle(rec, h);
@@ -205,7 +205,7 @@ void FsFindNext(SearchRecord& rec)
 {
     if (LongNameMode) {
         const DWORD h = HandleOf(rec);
-        if (h == INVALID_HANDLE_VALUE) {
+        if (h == FsNoHandle) {
             const WORD err = LastError32();
             LastFileError = err != 0 ? err : 18;
             return;
@@ -219,7 +219,7 @@ void FsFindNext(SearchRecord& rec)
         const WORD err = LastError32();
         LastFileError = err != 0 ? err : 18;
         Call32(FsWin32.FindClose, h);
-        SetHandle(rec, INVALID_HANDLE_VALUE);
+        SetHandle(rec, FsNoHandle);
         return;
     }
     DosFindData dta = DtaOf(rec);
@@ -236,10 +236,10 @@ void FsFindClose(SearchRecord& rec)
 {
     if (LongNameMode) {
         const DWORD h = HandleOf(rec);
-        if (h == INVALID_HANDLE_VALUE)
+        if (h == FsNoHandle)
             return;
         LastFileError = Call32(FsWin32.FindClose, h) ? WORD(0) : LastError32();
-        SetHandle(rec, INVALID_HANDLE_VALUE);
+        SetHandle(rec, FsNoHandle);
         return;
     }
     // DOS keeps no handle; reading the search to its end lets it forget the search.

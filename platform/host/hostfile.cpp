@@ -85,7 +85,10 @@ int OpenHostFile(const std::string& hostPath, const OpenRequest& request, WORD& 
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::fstat(fd, &st);
+    // A read-only file refuses writers even where the host would let them in (the superuser).
+    const bool readOnly = !created && (st.st_mode & S_IWUSR) == 0 && (r.write || truncate);
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || readOnly) {
         ::close(fd);
         error = kErrAccessDenied;
         return -1;

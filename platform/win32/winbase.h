@@ -2,17 +2,16 @@
 // thunks: files, folders, finding, times, drives and the recycle bin. Paths are Windows paths
 // (ANSI = UTF-8) through the drive table; errors are kept per thread for GetLastError.
 //
-// A HANDLE is a 32-bit value: an open file is its host descriptor, find handles and other
-// objects use values from 0x10000 up.
+// A handle's value fits 32 bits (it crosses the thunks as a 32-bit value): an open file is its
+// host descriptor, find handles use values from 0x10000 up.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/win16/wintypes.h"
 
-using HANDLE = DWORD;
 using WCHAR = char16_t;
-constexpr HANDLE INVALID_HANDLE_VALUE = 0xFFFFFFFFu;
+constexpr HANDLE INVALID_HANDLE_VALUE = static_cast<HANDLE>(-1);
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 

@@ -1,64 +1,165 @@
-// Files through the file-system layer: create, write, read, seek, find, directories.
+// Files through the file-system layer in both branches: create, read, write, seek (past 4 GiB
+// on a sparse file), create-new, sharing, truncation and times.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <string>
+#include <fstream>
+#include <sys/stat.h>
+#include <utime.h>
 
-#include "foundation/fileio.h"
+#include "fsworld.h"
 
 namespace {
 
-class FsFiles : public ::testing::Test {
+using fstest::Mode;
+
+class FsFiles : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvfsXXXXXX";
-        root_ = mkdtemp(tmpl);
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "/.config").c_str(), 1);
+        setenv("TZ", "UTC", 1);
+        tzset();
+        world.Build(GetParam());
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
-    std::string root_;
+    std::uintmax_t HostSize(const std::string& rel) { return std::filesystem::file_size(world.home + "/" + rel); }
+    fstest::World world;
 };
 
-TEST_F(FsFiles, CreateWriteReadSeekRoundTrip)
+TEST_P(FsFiles, CreateWriteReadSeekRoundTrip)
 {
-    FsHandle h = FsCreate("C:\\a.bin", 0);
+    const FsHandle h = FsCreate("C:\\a.bin", 0);
     ASSERT_EQ(LastFileError, 0);
     WORD n = 0;
     FsWrite(h, "hello world", 11, n);
     EXPECT_EQ(n, 11);
     EXPECT_EQ(FsFileSize64(h), 11);
+    EXPECT_EQ(FsTell(h), 11);
     EXPECT_EQ(FsSeek(h, 6, 0), 6);
     char buf[16] = {};
     FsRead(h, buf, sizeof buf, n);
-    EXPECT_EQ(n, 5);
+    EXPECT_EQ(LastFileError, 0);
+    EXPECT_EQ(n, 5);  // a short read at the end is no error
     EXPECT_STREQ(buf, "world");
+    EXPECT_EQ(FsSeek(h, -5, 2), 6);
     FsClose(h);
     EXPECT_EQ(LastFileError, 0);
 }
 
-TEST_F(FsFiles, MkDirAndFindSeeIt)
+TEST_P(FsFiles, OpenMissingFileSaysNotFound)
 {
-    FsMkDir("C:\\sub");
-    ASSERT_EQ(LastFileError, 0);
-    EXPECT_TRUE(FsIsDirectory("C:\\sub"));
-    SearchRecord rec;
-    bool seen = false;
-    FsFindFirst("C:\\*.*", faAnyFile, rec);
-    while (LastFileError == 0) {
-        seen = seen || std::string(rec.Name) == "sub";
-        FsFindNext(rec);
-    }
-    FsFindClose(rec);
-    EXPECT_TRUE(seen);
+    const FsHandle h = FsOpen("C:\\missing.txt", fmOpenRead);
+    EXPECT_EQ(LastFileError, 2);
+    if (GetParam().longNames)
+        EXPECT_EQ(h, FsNoHandle);
+    else
+        EXPECT_EQ(h, 2u);  // DOS leaves its error number where the handle would be
+    FsOpen("C:\\nodir\\missing.txt", fmOpenRead);
+    EXPECT_EQ(LastFileError, 3);
 }
 
-TEST_F(FsFiles, OpenMissingFileSaysNotFound)
+TEST_P(FsFiles, CreateNewRefusesAnExistingFileAndKeepsIt)
 {
-    FsOpen("C:\\missing.txt", fmOpenRead);
-    EXPECT_EQ(LastFileError, 2);
+    world.Write("keep.txt", "precious");
+    FsCreateNew("C:\\keep.txt", 0);
+    EXPECT_EQ(LastFileError, 80);
+    EXPECT_EQ(HostSize("keep.txt"), 8u);
 }
+
+TEST_P(FsFiles, WriteOfNothingDoesNotCutButTruncateDoes)
+{
+    world.Write("f.txt", "0123456789");
+    const FsHandle h = FsOpen("C:\\f.txt", fmOpenReadWrite);
+    ASSERT_EQ(LastFileError, 0);
+    FsSeek(h, 4, 0);
+    WORD n = 1;
+    FsWrite(h, "", 0, n);
+    EXPECT_EQ(LastFileError, 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(HostSize("f.txt"), 10u);
+    FsTruncate(h);
+    EXPECT_EQ(LastFileError, 0);
+    FsClose(h);
+    EXPECT_EQ(HostSize("f.txt"), 4u);
+}
+
+TEST_P(FsFiles, SeekPastFourGigabytesOnASparseFile)
+{
+    const FsHandle h = FsCreate("C:\\sparse.bin", 0);
+    ASSERT_EQ(LastFileError, 0);
+    const std::int64_t far = 5LL << 30;  // 5 GiB
+    const std::int64_t pos = FsSeek64(h, far, 0);
+    WORD n = 0;
+    if (GetParam().longNames) {
+        EXPECT_EQ(pos, far);
+        FsWrite(h, "end", 3, n);
+        EXPECT_EQ(FsFileSize64(h), far + 3);
+        EXPECT_EQ(FsSeek64(h, far, 0), far);
+        char buf[4] = {};
+        FsRead(h, buf, 3, n);
+        EXPECT_STREQ(buf, "end");
+        EXPECT_EQ(FsSeek64(h, -1, 0), -1);  // before the start
+        EXPECT_NE(LastFileError, 0);
+    } else {
+        // DOS moves by a signed 32-bit offset: the target is clamped.
+        EXPECT_EQ(pos, 2147483647);
+        FsWrite(h, "end", 3, n);
+        EXPECT_EQ(FsFileSize64(h), 2147483650LL);
+    }
+    FsClose(h);
+}
+
+TEST_P(FsFiles, AnotherHandleThatDeniesWritingBlocksAWriter)
+{
+    world.Write("shared.txt", "abc");
+    const FsHandle reader = FsOpen("C:\\shared.txt", fmOpenRead | fmShareDenyWrite);
+    ASSERT_EQ(LastFileError, 0);
+    FsOpen("C:\\shared.txt", fmOpenWrite | fmShareDenyNone);
+    EXPECT_EQ(LastFileError, 32);
+    const FsHandle second = FsOpen("C:\\shared.txt", fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(LastFileError, 0);
+    FsCreate("C:\\shared.txt", 0);  // would cut the file under the reader
+    EXPECT_EQ(LastFileError, 32);
+    EXPECT_EQ(HostSize("shared.txt"), 3u);
+    FsClose(second);
+    FsClose(reader);
+}
+
+TEST_P(FsFiles, FileTimeRoundTripsAndOldTimesClampTo1980)
+{
+    world.Write("t.txt");
+    const FsHandle h = FsOpen("C:\\t.txt", fmOpenReadWrite);
+    ASSERT_EQ(LastFileError, 0);
+    // 2001-02-03 04:05:06 (DOS keeps 2-second steps: 06 stays 06)
+    const DWORD dt = (DWORD((2001 - 1980) << 9 | 2 << 5 | 3) << 16) | (4 << 11 | 5 << 5 | 3);
+    FsSetFileTime(h, dt);
+    EXPECT_EQ(LastFileError, 0);
+    EXPECT_EQ(FsGetFileTime(h), dt);
+    FsClose(h);
+    struct stat st {};
+    ASSERT_EQ(::stat((world.home + "/t.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 981173106);
+
+    world.Write("old.txt");
+    const struct utimbuf old{0, 86400};  // 1970-01-02
+    ASSERT_EQ(::utime((world.home + "/old.txt").c_str(), &old), 0);
+    const FsHandle o = FsOpen("C:\\old.txt", fmOpenRead);
+    EXPECT_EQ(FsGetFileTime(o), 0x00210000u);  // 1980-01-01 00:00:00
+    FsClose(o);
+}
+
+TEST_P(FsFiles, ReadOnlyFileCannotBeOpenedForWriting)
+{
+    world.Write("ro.txt");
+    FsSetAttr("C:\\ro.txt", faReadOnly);
+    ASSERT_EQ(LastFileError, 0);
+    FsOpen("C:\\ro.txt", fmOpenWrite);
+    EXPECT_EQ(LastFileError, 5);
+    FsDeleteFile("C:\\ro.txt", false);
+    EXPECT_EQ(LastFileError, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FsFiles, ::testing::Values(fstest::kDos, fstest::kLong), fstest::ModeName);
 
 }  // namespace

@@ -1,0 +1,78 @@
+// A private world for file-system layer tests: its own home folder, Windows directory, data and
+// temporary folders, drive table and reported Windows version, built fresh for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/fileio.h"
+#include "platform/host/hostpath.h"
+
+namespace fstest {
+
+// One variant of the layer: the Windows version the platform reports and long names on or off.
+struct Mode {
+    const char* version;  // platform.ini [Windows] Version
+    bool longNames;
+    const char* label;
+};
+
+inline const Mode kDos{"3.1", false, "Dos"};
+inline const Mode kLong{"NT 4.0", true, "LongNames"};
+inline const Mode kNtDos{"NT 4.0", false, "NtShortNames"};
+
+inline std::string ModeName(const ::testing::TestParamInfo<Mode>& info) { return info.param.label; }
+
+class World {
+public:
+    // Extra lines for platform.ini [Drives] ("D=/path"), and the mount table text.
+    void Build(const Mode& mode, const std::string& extraDrives = "", const std::string& mountInfo = "",
+               bool xattrs = true)
+    {
+        char tmpl[] = "/tmp/kvfsXXXXXX";
+        root = mkdtemp(tmpl);
+        home = root + "/home";
+        for (const char* d : {"/home", "/config/korvane", "/data", "/tmp", "/d", "/labels"})
+            std::filesystem::create_directories(root + d);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+        std::ofstream(root + "/config/korvane/platform.ini")
+            << "[Windows]\nVersion=" << mode.version << "\n\n[Drives]\nC=" << home << "\nD=" << root
+            << "/d\n" << extraDrives;
+        std::ofstream(root + "/mountinfo") << mountInfo;
+        kvhost::HostOptions o;
+        o.mountInfoPath = root + "/mountinfo";
+        o.labelDir = root + "/labels";
+        o.useXattrs = xattrs;
+        kvhost::ReloadHostState(o);
+        FreeWin32Functions();
+        InitCall32();
+        BindWin32Functions();
+        FsSetLongNameMode(mode.longNames);
+        LastFileError = 0;
+    }
+
+    ~World()
+    {
+        if (!root.empty())
+            std::filesystem::remove_all(root);
+    }
+
+    // A file with content in the C: drive (host path relative to the home folder).
+    void Write(const std::string& rel, const std::string& content = "x")
+    {
+        const std::filesystem::path p = home + "/" + rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+
+    std::string root, home;
+};
+
+}  // namespace fstest
