@@ -82,12 +82,12 @@ char* FsShortPathName(const char* path, char* out)
         CopyTo(out, p, MAX_PATH);
         return out;
     }
-    if (!p.empty() && p.back() == '\\')
-        p.pop_back();
     if (p.size() >= 2 && p[1] == ':' && p.size() <= 3) {
         CopyTo(out, Upper(p.c_str(), p.size()), MAX_PATH);
         return out;
     }
+    if (!p.empty() && p.back() == '\\')
+        p.pop_back();
     if (p.find('\\') == std::string::npos) {
         CopyTo(out, p, MAX_PATH);
         return out;
@@ -199,8 +199,6 @@ bool FsSamePath(const char* a, const char* b)
     if (a == nullptr || b == nullptr)
         return false;
     const std::string ua = Upper(a, 511), ub = Upper(b, 511);
-    if (ua == ub)
-        return true;
     // Two names of one existing file or folder (another case, an 8.3 alias, a link, another
     // drive letter for the same folder) are found by what they name, not by their text: two
     // texts that differ only in case may name two different Linux files.
@@ -210,6 +208,8 @@ bool FsSamePath(const char* a, const char* b)
     if (ra.error == 0 && rb.error == 0 && ra.exists && rb.exists && ::stat(ra.host.c_str(), &sa) == 0 &&
         ::stat(rb.host.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (ua == ub)
+        return true;
     if (ua.empty() || ub.empty() || ua[0] != ub[0])
         return false;
     return FsComparePaths(a, b) == 0;

@@ -85,12 +85,13 @@ void PutName(DosFindData& dta, const std::string& name)
 }
 
 // Fills the transfer area for one entry when it passes the attribute rule.
-bool FillEntry(const DosSearch& s, const std::string& hostPath, const std::string& shortName, DosFindData& dta)
+bool FillEntry(const DosSearch& s, const std::string& hostPath, const std::string& hostName,
+               const std::string& shortName, DosFindData& dta)
 {
     struct stat lst {};
     if (::lstat(hostPath.c_str(), &lst) != 0)
         return false;
-    const DWORD attrs = kvhost::AttributesOf(hostPath, lst, shortName == "." || shortName == ".." ? "" : shortName) & 0x3F;
+    const DWORD attrs = kvhost::AttributesOf(hostPath, lst, hostName) & 0x3F;
     // Hidden, system and directory entries come only when the mask asks for them.
     if ((attrs & 0x16) & ~s.attrMask)
         return false;
@@ -136,13 +137,13 @@ WORD Advance(DosSearch& s, DosFindData& dta)
         const std::string name = s.dots == 2 ? "." : "..";
         --s.dots;
         if (FcbMatch(s.mask, FcbOf(name, false)) &&
-            FillEntry(s, name == "." ? s.hostDir : JoinHost(s.hostDir, ".."), name, dta))
+            FillEntry(s, name == "." ? s.hostDir : JoinHost(s.hostDir, ".."), "", name, dta))
             return 0;
     }
     while (s.next < s.entries->size()) {
         const kvhost::FolderEntry& e = (*s.entries)[s.next++];
         const std::string& shortName = e.ShortName();
-        if (FcbMatch(s.mask, FcbOf(shortName, false)) && FillEntry(s, JoinHost(s.hostDir, e.hostName), shortName, dta))
+        if (FcbMatch(s.mask, FcbOf(shortName, false)) && FillEntry(s, JoinHost(s.hostDir, e.hostName), e.hostName, shortName, dta))
             return 0;
     }
     return kvhost::kErrNoMoreFiles;

@@ -101,13 +101,13 @@ const FolderEntry* FindFolderEntry(const std::vector<FolderEntry>& entries, cons
     for (const FolderEntry& f : entries)
         if (f.windowsName == windowsName)
             return &f;
+    // An alias names one entry even where two names differ only in case, so it comes first.
+    if (IsUpper83Name(folded))
+        for (const FolderEntry& f : entries)
+            if (f.alias == folded)
+                return &f;
     for (const FolderEntry& f : entries)
         if (f.windowsName.size() == windowsName.size() && FoldCase(f.windowsName) == folded)
-            return &f;
-    if (!IsUpper83Name(folded))
-        return nullptr;
-    for (const FolderEntry& f : entries)
-        if (f.alias == folded)
             return &f;
     return nullptr;
 }

@@ -23,7 +23,7 @@ struct FolderEntry {
 // Nothing with the Windows error in `error` when the folder cannot be read.
 std::shared_ptr<const std::vector<FolderEntry>> ListFolder(const std::string& hostDir, WORD& error);
 
-// The entry of a folder that a Windows name means: equal without case, else by its alias.
+// The entry of a folder that a Windows name means: the same name, an alias, or equal without case.
 const FolderEntry* FindFolderEntry(const std::vector<FolderEntry>& entries, const std::string& windowsName);
 
 // The 8.3 alias of one host name in its folder ("" when the name is its own).

@@ -168,8 +168,9 @@ HostState& State()
     return *g_state;
 }
 
-void ReloadHostState(const HostOptions& options)
+void ReloadHostState(const HostOptions& given)
 {
+    const HostOptions options = given;  // may be the current state's own, which goes now
     g_state.emplace();
     g_state->options = options;
     g_state->mounts = ReadMounts(options.mountInfoPath);
