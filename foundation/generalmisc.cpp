@@ -62,17 +62,6 @@ std::size_t CutAtCharacter(std::string_view text, std::size_t limit)
     return cut;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 // ---- natural order ----
@@ -258,8 +247,8 @@ void UrlDecode(LPSTR text)
         if (p[0] == '%' && p[1] == '%') {
             *out++ = '%';
             p += 2;
-        } else if (p[0] == '%' && HexValue(p[1]) >= 0 && HexValue(p[2]) >= 0) {
-            *out++ = static_cast<char>(HexValue(p[1]) * 16 + HexValue(p[2]));
+        } else if (p[0] == '%' && IsHexDigit(p[1]) && IsHexDigit(p[2])) {
+            *out++ = static_cast<char>(HexToByte(p + 1));
             p += 3;
         } else {
             *out++ = *p++;

@@ -9,21 +9,9 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/vclmsgs.h"
+#include "platform/vcl/vcl_app.h"
 
 namespace {
-
-void EnsureApplication()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "generalmisc_test";
-    static char* argv[] = {name, nullptr};
-    Application->Initialize(argc, argv);
-}
 
 LPARAM Point(int x, int y)
 {
@@ -34,7 +22,7 @@ LPARAM Point(int x, int y)
 
 TEST(GeneralMiscListBox, ItemFromPoint)
 {
-    EnsureApplication();
+    EnsureVclApplication();
     TForm form(nullptr);
     form.SetClientWidth(200);
     form.SetClientHeight(100);
