@@ -1,11 +1,7 @@
 // The common frame of UNARJFILE and UNLZHFILE.
 #include "codecs/unpackframe.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,7 +12,7 @@
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
-#include "platform/host/hostpath.h"
+#include "foundation/thunks.h"
 #include "platform/win16/ticks.h"
 
 namespace kvcodecs {
@@ -127,27 +123,6 @@ class FileScope {
   FsHandle h_;
 };
 
-// FIXME: FsSetFileTime and FsDeleteFile of the file-system layer are declared but not built yet;
-// these two stand in for them (a layer handle is the host's file descriptor in its first cut).
-void SetOutputTime(FsHandle h, DWORD dosDateTime) {
-  std::tm t{};
-  t.tm_year = static_cast<int>((dosDateTime >> 25) & 0x7F) + 80;
-  t.tm_mon = static_cast<int>((dosDateTime >> 21) & 0x0F) - 1;
-  t.tm_mday = static_cast<int>((dosDateTime >> 16) & 0x1F);
-  t.tm_hour = static_cast<int>((dosDateTime >> 11) & 0x1F);
-  t.tm_min = static_cast<int>((dosDateTime >> 5) & 0x3F);
-  t.tm_sec = static_cast<int>(dosDateTime & 0x1F) * 2;
-  t.tm_isdst = -1;
-  const std::time_t when = std::mktime(&t);
-  if (when == static_cast<std::time_t>(-1)) return;
-  const timespec times[2] = {{when, 0}, {when, 0}};
-  ::futimens(static_cast<int>(h), times);
-}
-
-void DeleteOutput(const std::string& name) {
-  if (const auto host = kvhost::HostPathOf(name)) ::unlink(host->c_str());
-}
-
 bool BusyRefuses(FormatState& st) {
   if (!st.busy) return false;
   const auto idle = static_cast<std::int32_t>(Now() - st.lastActivity);
@@ -180,11 +155,11 @@ UnpackResult DecodeToOutput(ArchiveFormat format, FormatState& st, FileScope& ar
   std::uint32_t crc = 0;
   UnpackResult r = DecodeMember(format, in, out, watcher, m, crc);
   archive.Close();
-  SetOutputTime(outHandle, m.dosDateTime);
+  FsSetFileTime(outHandle, m.dosDateTime);
   output.Close();
   if (r == UnpackOk && m.hasCrc && crc != m.crc) r = UnpackCrcError;
   if (r == UnpackOk && st.progressWindow != 0 && ReportPercent(st, 100)) r = UnpackCancelled;
-  if (r != UnpackOk) DeleteOutput(outName);
+  if (r != UnpackOk) FsDeleteFile(outName.c_str(), false);
   return r;
 }
 
@@ -233,11 +208,14 @@ UnpackResult ExtractMember(ArchiveFormat format, const char* archiveName, const 
 }
 
 void StartArjLzhLibrary() {
-  // FIXME: the generic-thunk unit, the file-system layer's binding of its 32-bit functions and
-  // the start-up settings unit have no start routines yet; the long-name mode of the layer is
-  // its default until FsSetLongNameMode exists.
+  // The foundation units the library has its own copies of, in the program's start order.
+  // FIXME: the start-up settings unit (version flags, settings-file names) has no start routine yet.
+  InitCall32();
   InitGeneralHelpers();
+  BindWin32Functions();
   InitChecksumUnit();
+  // The LZH module: long names where the 32-bit functions are there, and the CRC-16 table.
+  FsSetLongNameMode(true);
   (void)MakeCrc16Table();
 }
 
