@@ -4,40 +4,24 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <strings.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/host/hostpath.h"
+#include "platform/win16/profile.h"
 #include "platform/win16/userstate.h"
 
 extern char** environ;
 
 namespace kvwin::detail {
 
-// FIXME: reads platform.ini by hand until the profile functions land in the platform library;
-// then GetPrivateProfileString replaces it.
+// platform.ini lives in the Windows directory, where a bare file name takes the profile functions.
 std::string PlatformSetting(const char* section, const char* key)
 {
-    std::ifstream in(kvhost::WindowsDirectoryHost() + "/platform.ini");
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line[0] == '[') {
-            const size_t close = line.find(']');
-            inSection = close != std::string::npos &&
-                        strcasecmp(line.substr(1, close - 1).c_str(), section) == 0;
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (inSection && eq != std::string::npos &&
-            strcasecmp(line.substr(0, eq).c_str(), key) == 0)
-            return line.substr(eq + 1);
-    }
-    return std::string();
+    char value[1024];
+    GetPrivateProfileString(section, key, "", value, sizeof(value), "platform.ini");
+    return value;
 }
 
 namespace {

@@ -38,12 +38,16 @@ bool SameText(const char* a, const std::string& b)
     return strcasecmp(a, b.c_str()) == 0;
 }
 
-const WNDCLASS* FindClass(const char* name)
+const WNDCLASS* FindClass(const char* name, std::string* registeredName = nullptr)
 {
     Table& t = TheTable();
-    for (size_t i = 0; i < t.classes.size(); ++i)
-        if (SameText(name, t.classNames[i]))
+    for (size_t i = 0; i < t.classes.size(); ++i) {
+        if (SameText(name, t.classNames[i])) {
+            if (registeredName != nullptr)
+                *registeredName = t.classNames[i];
             return &t.classes[i];
+        }
+    }
     return nullptr;
 }
 
@@ -181,11 +185,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int, int, int,
                     int, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
-    const WNDCLASS* wc = className ? kvwin::detail::FindClass(className) : nullptr;
+    WindowRecord r;
+    const WNDCLASS* wc = className ? kvwin::detail::FindClass(className, &r.className) : nullptr;
     if (wc == nullptr)
         return 0;
-    WindowRecord r;
-    r.className = className;
     r.title = title ? title : "";
     r.classProc = wc->lpfnWndProc;
     r.parent = parent;

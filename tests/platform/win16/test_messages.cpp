@@ -18,8 +18,9 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "test_messages";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Kept to the end of the process: Qt's own statics go first at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 DWORD gNow = 1000;

@@ -1,0 +1,294 @@
+// Windows, key state, message boxes, the clipboard and system information, as the program
+// expects them of Windows.
+#include "platform/win16/clipboard.h"
+#include "platform/win16/globalmem.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/sysinfo.h"
+#include "platform/win16/user.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test_user";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end of the process: Qt's own statics go first at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+std::vector<UINT> gClassMessages;
+LRESULT ClassProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    gClassMessages.push_back(m);
+    if (m == WM_CREATE && l == 1)
+        return -1;  // refuses to be created
+    return DefWindowProc(h, m, w, l);
+}
+
+TEST(Windows, RegisteredClassAndCreation)
+{
+    WNDCLASS wc;
+    wc.lpfnWndProc = &ClassProc;
+    wc.lpszClassName = "TKvClass";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    EXPECT_EQ(RegisterClass(&wc), 0) << "a name registers once";
+    gClassMessages.clear();
+    const HWND h = CreateWindow("tkvclass", "Title", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(gClassMessages.front(), WM_CREATE);
+    EXPECT_EQ(CreateWindow("TKvClass", "", 0, 0, 0, 1, 1, 0, 0, 0, reinterpret_cast<LPVOID>(1)), 0u);
+    EXPECT_EQ(CreateWindow("TNoSuchClass", "", 0, 0, 0, 1, 1, 0, 0, 0, nullptr), 0u);
+
+    char buf[16];
+    std::memset(buf, '#', sizeof(buf));
+    EXPECT_EQ(GetWindowText(h, buf, 4), 3) << "cut to the buffer, zero-ended";
+    EXPECT_STREQ(buf, "Tit");
+    EXPECT_EQ(buf[4], '#');
+    EXPECT_EQ(SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("New")), TRUE);
+    EXPECT_EQ(SendMessage(h, WM_GETTEXT, sizeof(buf), reinterpret_cast<LPARAM>(buf)), 3);
+    EXPECT_STREQ(buf, "New");
+    EXPECT_EQ(GetClassName(h, buf, sizeof(buf)), 8);
+    EXPECT_STREQ(buf, "TKvClass");
+    EXPECT_EQ(FindWindow("TKVCLASS", "new"), h);
+    EXPECT_EQ(FindWindow("TKvClass", nullptr), h);
+    EXPECT_EQ(FindWindow(nullptr, "New"), h);
+
+    const HWND child = kvwin::CreateHandle("TKvClass", "New", nullptr, h);
+    SetWindowLong(child, GWL_STYLE, WS_CHILD);
+    gClassMessages.clear();
+    SendMessage(h, WM_CLOSE, 0, 0);  // DefWindowProc destroys
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_FALSE(IsWindow(child)) << "children go with their parent";
+    EXPECT_EQ(gClassMessages, (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_TRUE(UnregisterClass("TKvClass", 0));
+}
+
+TEST(Windows, ShowStatesFollowTheWidget)
+{
+    App();
+    QWidget w;
+    const HWND h = kvwin::CreateHandle("TKORVANE", "Korvane", nullptr, 0, &w);
+    EXPECT_FALSE(IsWindowVisible(h));
+    ShowWindow(h, SW_SHOWMINNOACTIVE);
+    EXPECT_TRUE(IsIconic(h));
+    EXPECT_TRUE(GetWindowLong(h, GWL_STYLE) & WS_MINIMIZE);
+    ShowWindow(h, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(h));
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(EnableWindow(h, FALSE)) << "was enabled";
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_TRUE(EnableWindow(h, TRUE)) << "was disabled";
+    EXPECT_EQ(GetLastActivePopup(h), h);
+    const HWND popup = kvwin::CreateHandle("TDialog", "", nullptr, h);
+    kvwin::SetActiveHandle(popup);
+    EXPECT_EQ(GetLastActivePopup(h), popup);
+    EXPECT_EQ(kvwin::HandleOfWidget(&w), h);
+    DestroyWindow(h);
+    EXPECT_EQ(GetLastActivePopup(h), 0u);
+}
+
+TEST(KeyState, FilterFollowsKeysAndButtons)
+{
+    App();
+    kvwin::InstallKeyStateFilter();
+    QWidget w;
+    GetAsyncKeyState(VK_ESCAPE);  // forget earlier presses
+    EXPECT_EQ(GetKeyState(VK_ESCAPE) & 0x8000, 0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &down);
+    EXPECT_NE(GetKeyState(VK_ESCAPE) & 0x8000, 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE) & 0xFFFF, 0x8001) << "down, pressed since last asked";
+    EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE) & 0xFFFF, 0x8000);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &up);
+    EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
+
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::ShiftModifier | Qt::ControlModifier);
+    QApplication::sendEvent(&w, &f5);
+    EXPECT_NE(GetKeyState(VK_F1 + 4) & 0x8000, 0);
+    EXPECT_NE(GetKeyState(VK_SHIFT) & 0x8000, 0) << "modifiers come with the event";
+    EXPECT_NE(GetKeyState(VK_CONTROL) & 0x8000, 0);
+    EXPECT_EQ(GetKeyState(VK_MENU) & 0x8000, 0);
+    QKeyEvent f5up(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(&w, &f5up);
+    EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0);
+
+    QKeyEvent caps(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier);
+    QKeyEvent capsUp(QEvent::KeyRelease, Qt::Key_CapsLock, Qt::NoModifier);
+    const SHORT before = GetKeyState(VK_CAPITAL) & 1;
+    QApplication::sendEvent(&w, &caps);
+    QApplication::sendEvent(&w, &capsUp);
+    EXPECT_NE(GetKeyState(VK_CAPITAL) & 1, before) << "a toggle key flips its low bit";
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &press);
+    EXPECT_NE(GetAsyncKeyState(VK_RBUTTON) & 0x8000, 0);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+    EXPECT_EQ(GetAsyncKeyState(VK_RBUTTON) & 0x8000, 0);
+
+    struct Row { int qt; int vk; };
+    for (Row r : {Row{Qt::Key_A, 'A'}, Row{Qt::Key_7, '7'}, Row{Qt::Key_Left, VK_LEFT},
+                  Row{Qt::Key_PageDown, VK_NEXT}, Row{Qt::Key_F12, VK_F1 + 11},
+                  Row{Qt::Key_Return, VK_RETURN}, Row{Qt::Key_Alt, VK_MENU}})
+        EXPECT_EQ(kvwin::VirtualKeyOfQtKey(r.qt), r.vk) << r.qt;
+}
+
+TEST(MessageBoxes, ButtonSetsAndCaption)
+{
+    struct Row { UINT type; std::vector<int> ids; };
+    const std::vector<Row> rows = {
+        {MB_OK, {IDOK}},
+        {MB_OKCANCEL, {IDOK, IDCANCEL}},
+        {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, {IDYES, IDNO, IDCANCEL}},
+        {MB_YESNO | MB_DEFBUTTON2, {IDYES, IDNO}},
+        {MB_RETRYCANCEL | MB_ICONHAND, {IDRETRY, IDCANCEL}},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<int> ids;
+        for (int k = 0; k < kvwin::MessageBoxButtonCount(rows[i].type); ++k)
+            ids.push_back(kvwin::MessageBoxButtonId(rows[i].type, k));
+        EXPECT_EQ(ids, rows[i].ids);
+    }
+    std::string caption, text;
+    kvwin::SetApplicationTitle("Korvane");
+    kvwin::SetMessageBoxHook([&](HWND, const std::string& t, const std::string& c, UINT) {
+        text = t;
+        caption = c;
+        return IDNO;
+    });
+    EXPECT_EQ(MessageBox(0, "Debug", nullptr, MB_YESNO), IDNO);
+    EXPECT_EQ(caption, "Korvane") << "no caption: the program's title";
+    EXPECT_EQ(text, "Debug");
+    MessageBox(0, "x", "Own", MB_OK);
+    EXPECT_EQ(caption, "Own");
+    kvwin::SetMessageBoxHook(nullptr);
+    EXPECT_TRUE(MessageBeep(MB_ICONHAND));
+}
+
+HGLOBAL TextBlock(const char* text)
+{
+    const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(std::strlen(text) + 1));
+    std::strcpy(static_cast<char*>(GlobalLock(h)), text);
+    GlobalUnlock(h);
+    return h;
+}
+
+TEST(Clipboard, TextAndOemText)
+{
+    App();
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_FALSE(OpenClipboard(0)) << "already open";
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_NE(SetClipboardData(CF_TEXT, TextBlock("C:\\Docs\\\r\nC:\\a\xC3\xA4.txt")), 0u);
+    const HGLOBAL got = GetClipboardData(CF_TEXT);
+    ASSERT_NE(got, 0u);
+    EXPECT_STREQ(static_cast<char*>(GlobalLock(got)), "C:\\Docs\\\r\nC:\\a\xC3\xA4.txt");
+    const HGLOBAL oem = GetClipboardData(CF_OEMTEXT);
+    EXPECT_STREQ(static_cast<char*>(GlobalLock(oem)), "C:\\Docs\\\r\nC:\\a\x84.txt") << "CP437";
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(GlobalLock(got), nullptr) << "the clipboard's blocks go at close";
+
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    SetClipboardData(CF_OEMTEXT, TextBlock("\x84\x94"));
+    EXPECT_STREQ(static_cast<char*>(GlobalLock(GetClipboardData(CF_TEXT))), "\xC3\xA4\xC3\xB6");
+    CloseClipboard();
+    EXPECT_EQ(SetClipboardData(CF_TEXT, TextBlock("closed")), 0u) << "only while open";
+    EXPECT_EQ(GlobalFree(0x12345), 0x12345u) << "not a block";
+}
+
+class SystemInfo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kvsys-XXXXXX";
+        root = mkdtemp(tmpl);
+        oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("HOME", oldHome.c_str(), 1);
+        fs::remove_all(root);
+    }
+    void Version(const char* v)
+    {
+        fs::create_directories(root + "/.config/korvane");
+        std::ofstream(root + "/.config/korvane/platform.ini") << "[Windows]\nVersion=" << v << "\n";
+    }
+    std::string root, oldHome;
+};
+
+TEST_F(SystemInfo, DirectoriesAreWindowsPaths)
+{
+    char buf[MAX_PATH];
+    EXPECT_EQ(GetWindowsDirectory(buf, sizeof(buf)), std::strlen("C:\\.config\\korvane"));
+    EXPECT_STREQ(buf, "C:\\.config\\korvane");
+    EXPECT_EQ(GetWindowsDirectory(buf, 5), std::strlen("C:\\.config\\korvane") + 1)
+        << "too small: the size needed";
+    GetSystemDirectory(buf, sizeof(buf));
+    EXPECT_STREQ(buf, "C:\\.config\\korvane\\SYSTEM");
+    ASSERT_GT(GetModuleFileName(0, buf, sizeof(buf)), 0);
+    EXPECT_EQ(buf[1], ':');
+    EXPECT_NE(std::strstr(buf, "test_user"), nullptr);
+}
+
+TEST_F(SystemInfo, VersionFollowsPlatformIni)
+{
+    struct Row { const char* setting; DWORD version; bool nt; DWORD win32; };
+    const Row rows[] = {
+        {"NT 4.0", 0x05000A03, true, 0x05650004},
+        {"95", 0x07005F03, false, 0xC3B60004},
+        {"3.1", 0x06160A03, false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.setting);
+        Version(r.setting);
+        EXPECT_EQ(GetVersion(), r.version);
+        EXPECT_EQ((GetWinFlags() & WF_WINNT) != 0, r.nt);
+        EXPECT_NE(GetWinFlags() & WF_ENHANCED, 0u);
+        EXPECT_EQ(kvwin::Win32Version(), r.win32);
+    }
+    EXPECT_EQ(SetErrorMode(0x8001), 0u);
+    EXPECT_EQ(SetErrorMode(0), 0x8001u);
+}
+
+TEST_F(SystemInfo, Environment)
+{
+    setenv("KV_TEST_VAR", "value 1", 1);
+    char buf[8];
+    EXPECT_EQ(GetEnvironmentVariable("KV_TEST_VAR", buf, sizeof(buf)), 7u);
+    EXPECT_STREQ(buf, "value 1");
+    EXPECT_EQ(GetEnvironmentVariable("KV_TEST_VAR", buf, 4), 8u) << "too small: the size needed";
+    EXPECT_EQ(GetEnvironmentVariable("KV_NOT_SET_ANYWHERE", buf, sizeof(buf)), 0u);
+    bool found = false;
+    for (const char* p = GetDOSEnvironment(); *p; p += std::strlen(p) + 1)
+        found = found || std::strncmp(p, "HOME=", 5) == 0;
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
