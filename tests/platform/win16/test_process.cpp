@@ -76,12 +76,14 @@ protected:
         setenv("XDG_DATA_DIRS", (root + "/sysdata:/usr/share").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (root + "/sysconfig").c_str(), 1);
         fs::create_directories(root + "/config/korvane");
-        // A program that writes its arguments, one per line, into the file named first.
+        // A program that writes its arguments, one per line, into the file named first (complete
+        // when it appears).
         fs::create_directories(root + "/my prog");
         dumper = root + "/my prog/dump args";
         std::ofstream(dumper) << "#!/bin/sh\n"
                                  "out=\"$1\"; shift\n"
-                                 "printf '%s\\n' \"$@\" > \"$out\"\n"
+                                 "printf '%s\\n' \"$@\" > \"$out.part\"\n"
+                                 "mv \"$out.part\" \"$out\"\n"
                                  "case \"$1\" in ''|*[!0-9]*) exit 0;; *) exit \"$1\";; esac\n";
         fs::permissions(dumper, fs::perms::owner_all);
     }
