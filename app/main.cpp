@@ -1,11 +1,7 @@
-// The program's entry point.
-//
-// FIXME: the program start (unit initialisation, command line, main window) is not built yet;
-// until then the entry only reports what this build holds.
-#include <cstdio>
+// The program's entry point: the program start of the file manager.
+#include "foundation/programstart.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::printf("Korvane: the foundation libraries are built; the main window is not built yet.\n");
-    return 0;
+    return MainProgram(argc, argv);
 }

@@ -476,8 +476,10 @@ std::string ShellFileHost(const std::string& file, const std::string& hostDir)
     return host;
 }
 
-kvwin::SpawnResult ShellStart(const std::string& verb, const std::string& file,
-                              const std::string& parameters, const std::string& directory)
+}  // namespace
+
+kvwin::SpawnResult kvwin::ShellStart(const std::string& verb, const std::string& file,
+                                     const std::string& parameters, const std::string& directory)
 {
     kvwin::SpawnResult r;
     std::string hostDir;
@@ -519,11 +521,9 @@ kvwin::SpawnResult ShellStart(const std::string& verb, const std::string& file,
     return kvwin::SpawnHostProgram(argv, hostDir);
 }
 
-}  // namespace
-
 HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int)
 {
-    const kvwin::SpawnResult r = ShellStart(verb ? verb : "", file ? file : "",
+    const kvwin::SpawnResult r = kvwin::ShellStart(verb ? verb : "", file ? file : "",
                                             parameters ? parameters : "", directory ? directory : "");
     if (r.error != 0)
         return r.error;

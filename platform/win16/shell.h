@@ -52,6 +52,11 @@ std::vector<std::string> HostCommandOf(const std::string& windowsCommandLine, DW
 SpawnResult StartWindowsCommand(const std::string& windowsCommandLine,
                                 const std::string& windowsDirectory);
 
+// ShellExecute's work with the process handle kept: the verb ("open", "print", "explore",
+// "openas"; empty = "open") on a Windows file, with parameters, in a Windows directory.
+SpawnResult ShellStart(const std::string& verb, const std::string& file,
+                       const std::string& parameters, const std::string& directory);
+
 // The host argv that opens a host file with the desktop's association (empty for none), for
 // the verb "open" or "print".
 std::vector<std::string> AssociatedCommand(const std::string& hostFile, const std::string& verb);

@@ -1,0 +1,59 @@
+// The file-system layer's processes, shell, dialogs, registry, network and the two 32-bit
+// helpers (the Properties program and the shortcut library). Every function reports failure in
+// its result only; LastFileError is not used here.
+#pragma once
+
+#include <string>
+
+#include "platform/win16/wintypes.h"
+
+// A process handle owned by the caller; 0 none; 100 started without a handle kept.
+constexpr HANDLE kStartedNoHandle = 100;
+
+// The Properties program's window and its WM_COPYDATA request.
+constexpr const char* kPropertiesClass = "KDPROP32_CLASS";
+constexpr const char* kPropertiesTitle = "KDPROP32_WINDOW";
+constexpr DWORD kPropertiesShow = 1;
+constexpr DWORD kPropertiesQuit = 0;
+
+// Registry roots.
+constexpr DWORD HKEY_CLASSES_ROOT = 0x80000000;
+constexpr DWORD HKEY_CURRENT_USER = 0x80000001;
+constexpr DWORD HKEY_LOCAL_MACHINE = 0x80000002;
+
+// Programs.
+int StartProcess(HWND window, const char* file, const char* parameters, const char* directory,
+                 int show, bool wantHandle, HANDLE* handleOut);
+HANDLE FsTakeProcessHandle(HANDLE process, bool wantHandle);
+int FsShellExecute(HWND window, const char* verb, const char* file, const char* parameters,
+                   const char* directory, int show, bool wantHandle, HANDLE* handleOut);
+int FsShellExecuteAlt(HWND window, const char* verb, const char* file, const char* parameters,
+                      const char* directory, int show, bool wantHandle, HANDLE* handleOut,
+                      DWORD unused1, DWORD unused2, DWORD unused3);
+int FsWinExec(HWND window, const char* commandLine, int show, bool wantHandle, HANDLE* handleOut);
+bool FsProcessRunning(HANDLE process, bool windowFlag);
+WORD FsProcessExitCode(HANDLE process);
+
+// Dialogs and shell.
+bool FsOpenFileDialog(char* outPath, const char* mask, const char* title, bool prefer32);
+bool FsSaveFileDialog(char* path, const char* mask, const char* title, bool prefer32);
+LONG FsRegQueryValue(DWORD rootKey, const char* subKey, const char* valueName, char* buffer,
+                     DWORD& size);
+DWORD FsNetConnectDialog(HWND window, DWORD resourceType);
+DWORD FsNetDisconnectDialog(HWND window, DWORD resourceType);
+bool FsGetDesktopFolder(HWND window, char* outPath);
+int MakeShortcut(HWND window, const char* target, const char* linkFile);
+bool ShowPropertiesSheet(HWND window, const char* path);
+void ClosePropertiesHelper(HWND window);
+
+// Thin 32-bit services.
+DWORD FsWin32Version();
+
+// The pieces of the helpers' rules, for their callers and tests.
+// The link name MakeShortcut writes: ".LNK" becomes ".lnk" unless the name before its first dot
+// is all capitals (the text after ".LNK" is dropped then).
+std::string ShortcutLinkName(const std::string& linkFile);
+// The folder and name ShowPropertiesSheet sends; false for a path without "\".
+bool SplitPropertiesPath(const std::string& path, std::string& folder, std::string& name);
+// The registration database file (an INI file in the Windows directory, empty at first).
+constexpr const char* kRegistrationDatabase = "REGISTRY.INI";

@@ -1,0 +1,301 @@
+// The program entry.
+#include "foundation/programstart.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include "foundation/checksum.h"
+#include "foundation/general.h"
+#include "foundation/langunit.h"
+#include "foundation/mainprocs.h"
+#include "foundation/msgstrings.h"
+#include "foundation/runtime.h"
+#include "foundation/settings.h"
+#include "foundation/startup.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
+#include "platform/win16/ipc.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/process.h"
+#include "platform/win16/profile.h"
+#include "platform/win16/shell.h"
+#include "platform/win16/sysinfo.h"
+#include "platform/win16/ticks.h"
+#include "platform/win16/user.h"
+
+BYTE IsShell = 0;
+int FirstShowState = SW_SHOWNORMAL;
+HWND MainForm = 0;
+HWND ApplicationWindow = 0;
+
+namespace {
+
+// ---- constants ----
+
+constexpr WORD kSystemIniText = 1024;  // "system.ini"
+constexpr WORD kCmdKeyText = 1057;     // "cmd%i"
+constexpr WORD kParamKeyText = 1058;   // "param%i"
+constexpr WORD kPathKeyText = 1059;    // "path%i"
+constexpr WORD kIconicKeyText = 1061;  // "iconic%i"
+
+// ---- file-local helpers ----
+
+std::string NameAfterLastBackslash(const std::string& path)
+{
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// FIXME: the file-system layer's FsChDirPath, once it is built; until then the process's own
+// current directory follows the drive table's host path.
+void ChangeDirectory(const char* windowsPath)
+{
+    if (const auto host = kvhost::HostPathOf(windowsPath))
+        if (chdir(host->c_str()) != 0)
+            return;
+}
+
+// A window of another copy: this copy's own windows do not count.
+HWND FindOtherCopyWindow(const char* className, const char* title)
+{
+    return kvwin::ipc::FindRemoteWindow(className, title);
+}
+
+// "load" and "run" of WIN.INI: the names are split by the Windows rules (a quoted name keeps its
+// blanks), and each is started as a program only.
+void StartProgramList(const char* key)
+{
+    char list[1024];
+    GetProfileString("windows", key, "", list, sizeof(list));
+    const std::vector<std::string> names = kvwin::SplitCommandLine(std::string("x ") + list);
+    for (size_t i = 1; i < names.size(); ++i) {
+        const kvwin::SpawnResult r = kvwin::StartWindowsCommand(kvwin::JoinCommandLine({names[i]}), "");
+        if (r.error == 0)
+            kvwin::CloseProcessHandle(r.process);
+    }
+}
+
+// The program of a startup.bar command: a quoted name, or the whole command when it names an
+// existing file (a name with blanks), else the text up to the first blank.
+void SplitBarCommand(const std::string& command, std::string& program, std::string& parameters)
+{
+    size_t end;
+    if (!command.empty() && command[0] == '"') {
+        const size_t close = command.find('"', 1);
+        end = close == std::string::npos ? command.size() : close + 1;
+    } else {
+        end = command.find(' ');
+        for (size_t blank = end; blank != std::string::npos; blank = command.find(' ', blank + 1)) {
+            const auto host = kvhost::HostPathOf(command.substr(0, blank));
+            if (host && access(host->c_str(), F_OK) == 0)
+                end = blank;
+        }
+        if (end == std::string::npos)
+            end = command.size();
+    }
+    program = command.substr(0, end);
+    parameters = end < command.size() ? command.substr(end + 1) : std::string();
+}
+
+bool IsOtherButtonBar(const char* cmd)
+{
+    const char* dot = std::strrchr(cmd, '.');
+    return dot != nullptr && strncasecmp(dot, ".bar", 4) == 0 && (dot[4] == '\0' || dot[4] == ' ');
+}
+
+void RunStartupBar()
+{
+    char module[256];
+    GetModuleFileName(0, module, sizeof(module));
+    std::string bar = module;
+    const size_t slash = bar.rfind('\\');
+    bar = (slash == std::string::npos ? bar : bar.substr(0, slash + 1)) + "startup.bar";
+    const int count = static_cast<int>(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, bar.c_str()));
+    for (int i = 1; i <= count; ++i) {
+        char key[64], path[MAX_PATH], cmd[MAX_PATH], param[MAX_PATH];
+        wsprintf(key, LangStr(kPathKeyText), i);
+        GetPrivateProfileString("Buttonbar", key, "", path, MAX_PATH, bar.c_str());
+        ExpandEnvironmentVars(path, MAX_PATH);
+        if (path[0] != '\0')
+            ChangeDirectory(path);
+        wsprintf(key, LangStr(kIconicKeyText), i);
+        const int show = GetPrivateProfileInt("Buttonbar", key, 0, bar.c_str()) != 0
+                             ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL;
+        wsprintf(key, LangStr(kCmdKeyText), i);
+        GetPrivateProfileString("Buttonbar", key, "", cmd, 259, bar.c_str());
+        if (IsOtherButtonBar(cmd))
+            continue;
+        wsprintf(key, LangStr(kParamKeyText), i);
+        GetPrivateProfileString("Buttonbar", key, "", param, MAX_PATH, bar.c_str());
+        std::string program, parameters;
+        SplitBarCommand(cmd, program, parameters);
+        if (param[0] != '\0')
+            parameters += (parameters.empty() ? "" : " ") + std::string(param);
+        ShellExecute(0, nullptr, program.c_str(), parameters.c_str(), "", show);
+    }
+}
+
+void BringForward(HWND window)
+{
+    if (IsIconic(window))
+        ShowWindow(window, SW_RESTORE);
+    else
+        BringWindowToTop(GetLastActivePopup(window));
+}
+
+// FIXME: WM_ACTIVATEINSTANCE is answered by the main form's application message filter, which
+// comes with the main window.
+LRESULT ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+// ---- the unit's functions ----
+
+bool IsWindowsShell()
+{
+    char shell[MAX_PATH];
+    GetPrivateProfileString("boot", "shell", "", shell, MAX_PATH, LangStr(kSystemIniText));
+    char module[MAX_PATH];
+    GetModuleFileName(0, module, MAX_PATH);
+    const std::string a = NameAfterLastBackslash(shell), b = NameAfterLastBackslash(module);
+    return !a.empty() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+void RunStartupPrograms()
+{
+    char windows[MAX_PATH];
+    GetWindowsDirectory(windows, MAX_PATH);
+    ChangeDirectory(windows);
+    StartProgramList("load");
+    StartProgramList("run");
+    RunStartupBar();
+    if (ParamCount() >= 1) {
+        const std::string first = ParamStr(1).substr(0, 259);
+        // One parameter is one name, blanks and all.
+        if (!first.empty() && first[0] != '-' && first[0] != '/' &&
+            WinExec(kvwin::JoinCommandLine({first}).c_str(), SW_SHOWNORMAL) > 32)
+            FirstShowState = SW_SHOWMINNOACTIVE;
+    }
+}
+
+bool CheckSingleInstance()
+{
+    if (GetPrivateProfileInt("Configuration", "onlyonce", 0, SettingsFilePath) == 0)
+        return false;
+    const HWND main = FindOtherCopyWindow(kMainFormClass, nullptr);
+    if (main != 0) {
+        // The running copy comes forward, and this one ends: a second copy is what onlyonce
+        // asks not to have.
+        BringForward(main);
+        return true;
+    }
+    const HWND app = FindOtherCopyWindow(kApplicationClass, kApplicationWindowTitle);
+    if (app != 0) {
+        PostMessage(app, WM_ACTIVATEINSTANCE, 0, kActivateInstanceCheck);
+        return true;
+    }
+    return false;
+}
+
+void WaitStartupDelay(DWORD (*clock)())
+{
+    if (StartupDelaySeconds == 0)
+        return;
+    if (clock == nullptr)
+        clock = &GetTickCount;
+    const DWORD start = clock();
+    const LONG limit = static_cast<LONG>(StartupDelaySeconds) * 1000;
+    for (;;) {
+        kvwin::ProcessMessages();
+        const LONG passed = std::abs(static_cast<LONG>(clock() - start));
+        if (passed > limit)
+            break;
+        if (clock == &GetTickCount && QCoreApplication::instance() != nullptr) {
+            // Sleep in Qt's loop until something happens or a moment has passed.
+            QEventLoop loop;
+            QTimer::singleShot(std::min<LONG>(50, limit - passed + 1), &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+}
+
+// CreateMainForm: the main form of the program.
+// FIXME: the main form TKORVANE (its layout, panels, menus and keys) comes with the main window;
+// until then a plain top-level window of its class and title stands in, saying so.
+HWND CreateMainForm()
+{
+    auto* form = new QLabel(
+        QString::fromUtf8("Korvane\n\nThe start-up has run; the main window is not built yet."));
+    form->setAlignment(Qt::AlignCenter);
+    form->setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    form->resize(640, 400);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    MainForm = kvwin::CreateHandle(kMainFormClass, kApplicationTitle, nullptr, 0, form);
+    QObject::connect(form, &QObject::destroyed, [] {
+        DestroyWindow(MainForm);
+        MainForm = 0;
+    });
+    ShowWindow(MainForm, FirstShowState);
+    return MainForm;
+}
+
+void InitProgramUnits()
+{
+    InitGeneralHelpers();
+    // FIXME: the generic-thunk unit (InitCall32) and the file-system layer's binding
+    // (BindWin32Functions) initialise here once they are built.
+    InitStartupEnvironment();
+    kvwin::InstallKeyStateFilter();  // the class library's units
+    InitLanguageUnit();
+    InitMessageStrings();
+    InitChecksumUnit();
+    // FIXME: the remote transfer base, the ARJ/LZH binding, the ZIP writer, the HTTP client, the
+    // parallel-cable link, the connection sessions, the file icons, the tree-file queues and the
+    // viewer's cursor initialise here, in this order, once they are built.
+    InitMainWindowProcs();
+}
+
+int MainProgram(int argc, char** argv)
+{
+    std::vector<std::string> parameters;
+    for (int i = 1; i < argc; ++i)
+        parameters.emplace_back(argv[i]);
+    SetProgramParameters(parameters);
+    // The run time and the class library come first: the application object and its hidden
+    // window, reachable by other copies.
+    QApplication app(argc, argv);
+    ApplicationWindow = kvwin::CreateHandle(kApplicationClass, kApplicationWindowTitle,
+                                            &ApplicationWindowProc);
+    kvwin::ListenForOtherCopies();
+    InitProgramUnits();
+
+    int exitCode = 0;
+    if (!CheckSingleInstance()) {
+        WaitStartupDelay();
+        IsShell = IsWindowsShell() ? 1 : 0;
+        if (IsShell && FindOtherCopyWindow(kApplicationClass, kApplicationWindowTitle) == 0)
+            RunStartupPrograms();
+        kvwin::SetApplicationTitle(kApplicationTitle);
+        QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+        CreateMainForm();
+        exitCode = QApplication::exec();
+    }
+    RunExitProcs();
+    DestroyWindow(ApplicationWindow);
+    kvwin::StopListening();
+    (void)exitCode;
+    return 0;  // the program always ends with exit code 0
+}

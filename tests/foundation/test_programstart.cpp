@@ -1,0 +1,282 @@
+// The program start: the exit order, the start-up delay, shell mode from SYSTEM.INI and WIN.INI,
+// the single-instance check between two real processes, and the WipeDir clean-up.
+#include "foundation/mainprocs.h"
+#include "foundation/programstart.h"
+#include "foundation/runtime.h"
+#include "foundation/settings.h"
+#include "foundation/startup.h"
+#include "platform/win16/ipc.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/process.h"
+#include "platform/win16/profile.h"
+#include "platform/win16/sysinfo.h"
+#include "platform/win16/user.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<int> gExitOrder;
+void ExitA() { gExitOrder.push_back(1); }
+void ExitB() { gExitOrder.push_back(2); }
+void ExitC()
+{
+    gExitOrder.push_back(3);
+    AddExitProc(&ExitA);  // registered while the chain runs: still runs, once
+}
+
+TEST(ExitChain, LastRegisteredRunsFirst)
+{
+    RunExitProcs();
+    gExitOrder.clear();
+    AddExitProc(&ExitA);
+    AddExitProc(&ExitB);
+    AddExitProc(&ExitC);
+    EXPECT_EQ(ExitProcCount(), 3);
+    RunExitProcs();
+    EXPECT_EQ(gExitOrder, (std::vector<int>{3, 1, 2, 1}));
+    EXPECT_EQ(ExitProcCount(), 0);
+}
+
+DWORD gFakeNow = 0;
+int gClockCalls = 0;
+DWORD FakeClock()
+{
+    ++gClockCalls;
+    return gFakeNow += 100;
+}
+
+TEST(StartupDelay, WaitsTheGivenSeconds)
+{
+    struct Row { std::int16_t seconds; int rounds; };
+    // Each round takes 100 ms of the fake clock; the wait ends once more than the delay passed.
+    const Row rows[] = {{0, 0}, {-3, 1}, {1, 11}, {5, 51}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.seconds);
+        StartupDelaySeconds = r.seconds;
+        gFakeNow = 0xFFFFFF00;  // the 32-bit clock wraps during the wait
+        gClockCalls = 0;
+        WaitStartupDelay(&FakeClock);
+        EXPECT_EQ(gClockCalls, r.rounds == 0 ? 0 : r.rounds + 1);
+    }
+    StartupDelaySeconds = 0;
+}
+
+class ProgramStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kvmain-XXXXXX";
+        root = mkdtemp(tmpl);
+        oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/cfg").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+        fs::create_directories(root + "/run");
+        fs::permissions(root + "/run", fs::perms::owner_all);
+        startDir = fs::current_path().string();
+        windows = root + "/cfg/korvane";
+        fs::create_directories(windows);
+        std::strcpy(SettingsFilePath, "KALDRITH.INI");
+        // A program that leaves a file named after its first argument.
+        fs::create_directories(root + "/bin dir");
+        marker = root + "/bin dir/mark it";
+        std::ofstream(marker) << "#!/bin/sh\n: > \"$HOME/$1.done\"\n";
+        fs::permissions(marker, fs::perms::owner_all);
+    }
+    void TearDown() override
+    {
+        if (chdir(startDir.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << startDir;
+        setenv("HOME", oldHome.c_str(), 1);
+        fs::remove_all(root);
+    }
+    bool WaitForFile(const std::string& path)
+    {
+        for (int i = 0; i < 200 && !fs::exists(path); ++i)
+            usleep(25000);  // started programs run on their own
+        return fs::exists(path);
+    }
+    std::string ModuleName()
+    {
+        char module[MAX_PATH];
+        GetModuleFileName(0, module, MAX_PATH);
+        const std::string m = module;
+        return m.substr(m.rfind('\\') + 1);
+    }
+    std::string root, oldHome, windows, marker, startDir;
+};
+
+TEST_F(ProgramStart, ShellFromSystemIni)
+{
+    struct Row { std::string shell; bool isShell; };
+    std::string upper = ModuleName();
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const Row rows[] = {
+        {"", false},
+        {"progman.exe", false},
+        {"C:\\ANY\\FOLDER\\" + upper, true},
+        {ModuleName(), true},
+        {"d:\\x\\" + ModuleName() + "x", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shell);
+        std::ofstream(windows + "/system.ini") << "[boot]\r\nshell=" << r.shell << "\r\n";
+        EXPECT_EQ(IsWindowsShell(), r.isShell);
+    }
+    fs::remove(windows + "/system.ini");
+    EXPECT_FALSE(IsWindowsShell()) << "no SYSTEM.INI";
+}
+
+TEST_F(ProgramStart, StartupProgramsFromWinIni)
+{
+    std::ofstream(windows + "/win.ini")
+        << "[windows]\r\nload=\"C:\\bin dir\\mark it\"\r\nrun=\"C:\\bin dir\\mark it\" x;y\r\n";
+    SetProgramParameters({"/O"});
+    FirstShowState = SW_SHOWNORMAL;
+    RunStartupPrograms();
+    EXPECT_TRUE(WaitForFile(root + "/.done")) << "a quoted name with a blank is one program";
+    EXPECT_FALSE(fs::exists(root + "/x;y.done")) << "a load/run entry is a name, not a command line";
+    EXPECT_EQ(FirstShowState, SW_SHOWNORMAL) << "/O is not started";
+    char cwd[4096];
+    EXPECT_EQ(std::string(getcwd(cwd, sizeof(cwd))), windows) << "runs in the Windows directory";
+
+    SetProgramParameters({"C:\\bin dir\\mark it"});
+    RunStartupPrograms();
+    EXPECT_EQ(FirstShowState, SW_SHOWMINNOACTIVE) << "a started first parameter: minimised";
+    SetProgramParameters({});
+    FirstShowState = SW_SHOWNORMAL;
+}
+
+TEST_F(ProgramStart, WipeDirRules)
+{
+    fs::create_directories(root + "/tmp/abc$kd1/sub");
+    fs::create_directories(root + "/tmp/abc$xy2");
+    fs::create_directories(root + "/keep");
+    std::ofstream(root + "/keep/file") << "keep";
+    fs::create_directory_symlink(root + "/keep", root + "/tmp/abc$kd1/link");
+    fs::create_directories(root + "/other/abc$kd3");
+    setenv("TEMP", "C:\\tmp", 1);
+    struct Row {
+        std::string wipeDir;
+        std::string folder;  // host folder to look at afterwards
+        bool folderGone;
+        bool keyGone;
+    };
+    const Row rows[] = {
+        {"C:\\tmp\\nodollar", "", false, false},
+        {"C:\\tmp\\abc$xy2", root + "/tmp/abc$xy2", false, true},
+        {"C:\\other\\abc$kd3", root + "/other/abc$kd3", false, true},
+        {"C:\\tmp\\missing$kd9", "", false, true},
+        {"C:\\tmp\\abc$kd1\\", root + "/tmp/abc$kd1", true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.wipeDir);
+        WritePrivateProfileString("Configuration", "WipeDir", r.wipeDir.c_str(), SettingsFilePath);
+        WipeOldTempDir();
+        char left[MAX_PATH];
+        GetPrivateProfileString("Configuration", "WipeDir", "", left, MAX_PATH, SettingsFilePath);
+        EXPECT_EQ(left[0] == '\0', r.keyGone);
+        if (!r.folder.empty())
+            EXPECT_EQ(!fs::exists(r.folder), r.folderGone);
+        WritePrivateProfileString("Configuration", "WipeDir", nullptr, SettingsFilePath);
+    }
+    EXPECT_TRUE(fs::exists(root + "/keep/file")) << "a link inside is removed, not followed";
+    unsetenv("TEMP");
+}
+
+// The first copy: a test process with the application window (and, when asked, an iconic main
+// window). Exit code: 1 the activation with the check value arrived, 2 the main window was
+// restored.
+TEST(ProgramStartChild, FirstCopy)
+{
+    const char* mode = std::getenv("KV_FIRST_COPY");
+    if (mode == nullptr)
+        GTEST_SKIP() << "only run as the first copy";
+    int argc = 1;
+    char name[] = "first-copy";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    int seen = 0;
+    HWND main = 0;
+    const HWND appWindow = kvwin::CreateHandle(
+        kApplicationClass, kApplicationWindowTitle, [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_ACTIVATEINSTANCE && w == 0 && l == kActivateInstanceCheck)
+                seen |= 1;
+            if (m == WM_USER + 1)
+                PostQuitMessage(0);
+            return DefWindowProc(h, m, w, l);
+        });
+    if (std::strcmp(mode, "main") == 0) {
+        main = kvwin::CreateHandle(kMainFormClass, "Korvane", nullptr);
+        ShowWindow(main, SW_SHOWMINIMIZED);
+    }
+    kvwin::ListenForOtherCopies();
+    std::ofstream(std::string(std::getenv("HOME")) + "/first.ready") << "ready";
+    QApplication::exec();
+    if (main != 0 && !IsIconic(main))
+        seen |= 2;
+    DestroyWindow(appWindow);
+    kvwin::StopListening();
+    std::_Exit(seen);
+}
+
+class SingleInstance : public ProgramStart {
+protected:
+    // Runs the first copy, then the program itself as the second copy; answers the first copy's
+    // exit code, and whether the second ended by itself in time.
+    int RunBoth(const char* mode, bool* secondEnded)
+    {
+        setenv("KV_FIRST_COPY", mode, 1);
+        const kvwin::SpawnResult first = kvwin::SpawnHostProgram(
+            {"/proc/self/exe", "--gtest_filter=ProgramStartChild.FirstCopy"}, "");
+        unsetenv("KV_FIRST_COPY");
+        EXPECT_EQ(first.error, 0u);
+        EXPECT_TRUE(WaitForFile(root + "/first.ready"));
+        const kvwin::SpawnResult second =
+            kvwin::SpawnHostProgram({std::string(KV_PROGRAM_DIR) + "/korvane"}, "");
+        EXPECT_EQ(second.error, 0u);
+        *secondEnded = kvwin::WaitForProcess(second.process, 20000) == WAIT_OBJECT_0;
+        DWORD code = 99;
+        kvwin::GetProcessExitCode(second.process, &code);
+        EXPECT_EQ(code, 0u) << "the second copy ends with exit code 0";
+        if (!*secondEnded)
+            kill(kvwin::ProcessIdOf(second.process), SIGKILL);
+        // Ask the first copy to end, as another copy would.
+        const HWND app = kvwin::ipc::FindRemoteWindow(kApplicationClass, kApplicationWindowTitle);
+        PostMessage(app, WM_USER + 1, 0, 0);
+        EXPECT_EQ(kvwin::WaitForProcess(first.process, 20000), WAIT_OBJECT_0);
+        kvwin::GetProcessExitCode(first.process, &code);
+        return static_cast<int>(code);
+    }
+};
+
+TEST_F(SingleInstance, SecondCopyActivatesTheFirstAndEnds)
+{
+    std::ofstream(windows + "/KALDRITH.INI") << "[Configuration]\r\nonlyonce=1\r\n";
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bool ended = false;
+    EXPECT_EQ(RunBoth("app", &ended), 1) << "WM_ACTIVATEINSTANCE with the check value arrived";
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(SingleInstance, SecondCopyRestoresTheMainWindowAndEnds)
+{
+    std::ofstream(windows + "/KALDRITH.INI") << "[Configuration]\r\nonlyonce=1\r\n";
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bool ended = false;
+    EXPECT_EQ(RunBoth("main", &ended), 2) << "the iconic main window is restored";
+    EXPECT_TRUE(ended);
+}
+
+}  // namespace
