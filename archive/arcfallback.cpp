@@ -8,22 +8,6 @@ namespace {
 
 } // namespace
 
-std::int64_t OctalStrToInt(const char* text, std::size_t length)
-{
-    std::int64_t value = 0;
-    for (std::size_t i = 0; i < length && text[i]; ++i) {
-        char c = text[i];
-        if (c == ' ')
-            continue;
-        if (c < '0' || c > '9')
-            break;
-        value = value * 8 + (c - '0');
-        if (value > (std::int64_t(1) << 56))
-            break;
-    }
-    return value;
-}
-
 DWORD UnixToDosTime(std::int64_t seconds, bool)
 {
     std::tm tm {};

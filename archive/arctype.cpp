@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "archive/arcfallback.h"
 #include "foundation/checksum.h"
+#include "foundation/general.h"
 #include "archive/arcfile.h"
 
 std::uint64_t EmbeddedArchiveOffset = 0;
@@ -41,25 +41,10 @@ bool BytesAt(std::span<const BYTE> buf, std::size_t pos, const void* pattern, st
     return pos + length <= buf.size() && std::memcmp(buf.data() + pos, pattern, length) == 0;
 }
 
-bool IsTripleBackslashPath(const char* path)
-{
-    return path[0] == '\\' && path[1] == '\\' && path[2] == '\\' && path[3] != '\\';
-}
-
 bool IsDriveRoot(const char* path)
 {
     std::size_t length = std::strlen(path);
     return length > 0 && length <= 3 && path[1] == ':';
-}
-
-bool HasZipExtension(const std::string& name)
-{
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string ext = name.substr(dot + 1);
-    return ext.size() == 3 && (ext[0] | 0x20) == 'z' && (ext[1] | 0x20) == 'i' &&
-           (ext[2] | 0x20) == 'p';
 }
 
 // The first position in buf[0, limit) where the whole pattern lies, or -1.
@@ -248,7 +233,9 @@ bool IsTarHeader(std::span<const BYTE, TarBlockSize> block)
         if (c != 0 && c != ' ' && (c < '0' || c > '7'))
             return false;
     }
-    auto stored = arcfb::OctalStrToInt(reinterpret_cast<const char*>(block.data() + 148), 8);
+    char field[9] = {};
+    std::memcpy(field, block.data() + 148, 8);
+    std::int64_t stored = OctalStrToInt(field);
     std::int64_t sum = TarHeaderChecksum(block);
     return stored == sum || stored == sum - 256;
 }
@@ -339,7 +326,7 @@ PackerTypeCode DetectArchiveType(const char* name, BYTE& volumeFlag)
         result = PackerAce;
     } else if (n > 2 && buf[0] == 'M' && buf[1] == 'Z') {
         result = FindEmbeddedArchive(head, file, offset);
-    } else if (HasZipExtension(path)) {
+    } else if (const char* dot = StrRScanDbcs(path.c_str(), '.'); dot && CompareTextLower(dot + 1, "zip") == 0) {
         result = PackerZip;
         volumeFlag = VolumeByName;
     }

@@ -60,7 +60,12 @@ bool FillFromFileHeader(ArchiveSearchRecord& record, const BYTE* h, std::uint32_
     // The name is taken only within the bytes read (and the header's own size).
     std::uint32_t nameLength = std::min<std::uint32_t>(Word(h + 26), MAX_PATH - 1);
     nameLength = std::min(nameLength, available - nameAt);
-    std::string name = OemNameToAnsi(h + nameAt, nameLength);
+    // Names from Unix hosts are in the packer's locale, UTF-8 when they are well-formed.
+    const BYTE* zero = static_cast<const BYTE*>(std::memchr(h + nameAt, 0, nameLength));
+    std::uint32_t textLength = zero ? std::uint32_t(zero - (h + nameAt)) : nameLength;
+    std::string name = h[15] == rarHostUnix && IsValidUtf8(h + nameAt, textLength)
+                           ? std::string(reinterpret_cast<const char*>(h + nameAt), textLength)
+                           : OemNameToAnsi(h + nameAt, nameLength);
     SanitizeArchiveName(name.data());
     SetListingName(record, name);
     return true;

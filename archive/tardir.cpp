@@ -7,6 +7,7 @@
 
 #include "archive/arcfallback.h"
 #include "archive/arcfile.h"
+#include "foundation/general.h"
 
 // ---- constants ----
 
@@ -55,7 +56,9 @@ std::int64_t NumberField(const BYTE* h, std::size_t at, std::size_t length)
         }
         return std::int64_t(value);
     }
-    return arcfb::OctalStrToInt(reinterpret_cast<const char*>(h + at), length);
+    char field[sizeFieldLength + 1] = {};
+    std::memcpy(field, h + at, std::min(length, sizeFieldLength));
+    return OctalStrToInt(field);
 }
 
 bool ReadBlock(ArchiveSearchRecord& record, std::int64_t offset)
@@ -112,10 +115,10 @@ std::string HeaderName(const BYTE* h)
 {
     std::string name;
     if (h[prefixField] != 0) {
-        name = Field(h, prefixField, prefixFieldLength);
-        char separator = name.find('/') != std::string::npos ? '/' : '\\';
-        if (name.back() != '/' && name.back() != '\\')
-            name += separator;
+        char prefix[prefixFieldLength + 2] = {};
+        std::memcpy(prefix, h + prefixField, prefixFieldLength);
+        AddPathSeparator(prefix);
+        name = prefix;
     }
     name += Field(h, nameField, nameFieldLength);
     return name;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "archive/arcfile.h"
+#include "foundation/datetime.h"
 #include "platform/win16/codepage.h"
 
 // ---- constants ----
@@ -120,11 +121,9 @@ int Number(const std::string& line, std::size_t column)
 
 DWORD PackDate(int year, int month, int day, int hour, int minute, int second)
 {
-    if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > 31)
-        return 0;
-    WORD date = WORD(((year - 1980) << 9) | (month << 5) | day);
-    WORD time = WORD((hour & 31) << 11 | (minute & 63) << 5 | ((second / 2) & 31));
-    return MAKELONG(time, date);
+    DosDateTimeRec rec {WORD(year), WORD(month), WORD(day), WORD(hour), WORD(minute), WORD(second)};
+    DWORD packed = 0;
+    return PackDosDateTime(rec, packed) ? packed : 0;
 }
 
 // Reads lines up to the next entry and fills the record from it: 0 entry, 1 end of the list.

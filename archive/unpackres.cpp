@@ -1,11 +1,10 @@
 // The result codes and the percent-progress protocol shared by every unpacking engine.
 #include "archive/unpackres.h"
 
-#include "platform/win16/ticks.h"
-#if __has_include("platform/win16/messages.h")
+#include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
-#define KV_HAVE_MESSAGES 1
-#endif
+#include "platform/win16/ticks.h"
+#include "platform/win16/user.h"
 
 // ---- constants ----
 
@@ -47,20 +46,14 @@ int UnpackResultTextNumber(UnpackResult result, bool haveMemberName)
 bool SendPercentMessage(const PercentProgressMessage& target, std::int16_t percent)
 {
     if (target.Window != 0) {
-#ifdef KV_HAVE_MESSAGES
         std::int16_t word = percent;
         SendMessage(target.Window, WM_COMMAND, target.CommandId, reinterpret_cast<LPARAM>(&word));
         return word == PercentStop;
-#else
-        // FIXME: reports to a window need the platform's SendMessage.
-        (void)percent;
-        return false;
-#endif
     }
     if (target.CommandId != 0) {
-        // FIXME: the key poll needs GetAsyncKeyState and the active window's task from the
-        // platform; until then a polled key never stops the engine.
-        return false;
+        // The key stops the engine only while one of the program's own windows is active: the
+        // window table holds this process's windows only, so any active window is ours.
+        return (GetAsyncKeyState(target.CommandId) & 0x8000) != 0 && GetActiveWindow() != 0;
     }
     return false;
 }

@@ -7,6 +7,10 @@
 #include <cstring>
 
 #include "archive/arcfile.h"
+#include "foundation/langunit.h"
+#include "platform/win16/codepage.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/user.h"
 
 bool OpenPartial = false;
 
@@ -26,8 +30,15 @@ constexpr std::uint32_t shiftBlockSize = 16384;
 constexpr std::uint32_t shiftCarry = 10;
 constexpr WORD flagUtf8Name = 0x0800;
 
-bool NoPrompt(int, int) { return false; }
-ZipDiskPrompt diskPrompt = NoPrompt;
+// The disk prompt: a warning box titled "Unzip" with OK and Cancel.
+bool AskWithMessageBox(int textNumber, int diskNumber)
+{
+    char text[1024];
+    wsprintf(text, LangStr(WORD(textNumber)), diskNumber);
+    return MessageBox(GetActiveWindow(), text, "Unzip", MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+}
+
+ZipDiskPrompt diskPrompt = AskWithMessageBox;
 
 // ---- helpers ----
 
@@ -236,7 +247,7 @@ int ReadWithSecondChance(ArchiveSearchRecord& record)
 
 void SetZipDiskPrompt(ZipDiskPrompt prompt)
 {
-    diskPrompt = prompt ? prompt : NoPrompt;
+    diskPrompt = prompt ? prompt : AskWithMessageBox;
 }
 
 int OpenZipForListing(const char* archivePath, ArchiveSearchRecord& record)
@@ -435,7 +446,7 @@ int ZipStartLocalWalk(ArchiveSearchRecord& record)
         ReleaseAll(record);
         return ArcListNotArchive;
     }
-    // FIXME: MessageBeep(0) to tell that the archive is damaged, once the platform has it.
+    MessageBeep(0);   // the archive is damaged
     return ArcListOk;
 }
 

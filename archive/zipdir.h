@@ -31,6 +31,5 @@ extern bool OpenPartial;
 // Asks for another disk of a spanned set: text 184 "Please insert disk number %i!" with the
 // disk number, or 185 "Please insert the LAST disk of the backup set!"; true on OK.
 using ZipDiskPrompt = bool (*)(int textNumber, int diskNumber);
-// FIXME: the default prompt needs the platform's message box and the numbered texts; until
-// they are there it answers Cancel. Tests install their own.
+// The default is the program's message box; tests install their own.
 void SetZipDiskPrompt(ZipDiskPrompt prompt);
