@@ -45,7 +45,7 @@ bool FindPath(const char* path, SearchRecord& rec)
     FsFindFirst(path, faAnyFile, rec);
     bool found = LastFileError == 0;
     FsFindClose(rec);
-    return found;
+    return found && FsPathKind(path) != 0;
 }
 
 bool IsRemovablePath(const char* path)

@@ -65,7 +65,11 @@ void SanitizeArchiveName(char* name)
         switch (name[i]) {
         case '/': name[i] = '\\'; break;
         case '*': case '<': case '>': case '?': case '|': name[i] = '_'; break;
-        case ':': if (i > 2) name[i] = '_'; break;
+        case ':':
+            // Kept only where it can be a drive prefix: early in the name, after a capital.
+            if (i > 2 || (i > 0 && (name[i - 1] < 'A' || name[i - 1] > 'Z')))
+                name[i] = '_';
+            break;
         default: break;
         }
     }

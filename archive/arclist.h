@@ -90,7 +90,8 @@ int ArchiveFindNext(ArchiveSearchRecord& record);
 void ArchiveFindClose(ArchiveSearchRecord& record);
 
 // Shared reader helpers.
-// In place: '/' -> '\', * < > ? | -> '_', ':' -> '_' unless among the first three characters.
+// In place: '/' -> '\', * < > ? | -> '_', ':' -> '_' unless among the first three characters
+// right after a capital letter (a drive prefix such as "D:", which IsUnsafeArchiveName flags).
 void SanitizeArchiveName(char* name);
 // True when a name from an archive would leave its target folder: a ".." component, a leading
 // '\' or '/', or a drive prefix "X:".

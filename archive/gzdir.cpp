@@ -84,9 +84,11 @@ int GzListFirst(const char* archivePath, ArchiveSearchRecord& record)
         name = OemNameToAnsi(&buf[at], length);
         SanitizeArchiveName(name.data());
         at += nameLength;
-    } else {
-        name = NameFromArchive(archivePath);
     }
+    if (name.empty())
+        name = NameFromArchive(archivePath);   // no FNAME, or an empty one
+    if (name.empty())
+        return ArcListEnd;
     std::uint32_t commentLength = (flags & gzFlagComment) ? FieldLength(buf.data(), at, got) : 0;
     std::uint32_t headerCrc = (flags & gzFlagHeaderCrc) ? 2 : 0;
 

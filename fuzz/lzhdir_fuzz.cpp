@@ -1,0 +1,16 @@
+// Fuzzes the LZH directory reader: any bytes, listed to the end, never crash or read outside
+// what was read.
+#include "archive/lzhdir.h"
+#include "fuzz/arclist_fuzz.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    arcfuzz::Init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    arcfuzz::ListWith(data, size, PackerLzh, LzhListFirst, LzhListNext);
+    return 0;
+}
