@@ -1,4 +1,5 @@
-// FIXME: small stand-ins for foundation helpers (UnixToDosTime) that the archive readers use until the foundation provides them.
+// FIXME: a stand-in for the foundation's UnixToDosTime, which the archive readers and unpackers
+// use until the foundation provides it.
 #pragma once
 
 #include <cstddef>

@@ -44,8 +44,9 @@ std::string Field(const BYTE* h, std::size_t at, std::size_t length)
     return std::string(p, strnlen(p, length));
 }
 
-// A numeric field: octal text, or the base-256 form that GNU tar uses for sizes beyond 8 GB.
-std::int64_t NumberField(const BYTE* h, std::size_t at, std::size_t length)
+} // namespace
+
+std::int64_t TarNumberField(const BYTE* h, std::size_t at, std::size_t length)
 {
     if (h[at] & 0x80) {
         std::uint64_t value = h[at] & 0x3F;
@@ -60,6 +61,8 @@ std::int64_t NumberField(const BYTE* h, std::size_t at, std::size_t length)
     std::memcpy(field, h + at, std::min(length, sizeFieldLength));
     return OctalStrToInt(field);
 }
+
+namespace {
 
 bool ReadBlock(ArchiveSearchRecord& record, std::int64_t offset)
 {
@@ -134,7 +137,7 @@ int ReadTarHeader(ArchiveSearchRecord& record)
     }
     const BYTE* h = record.Buffer.data();
     BYTE type = h[typeField];
-    std::int64_t size = NumberField(h, sizeField, sizeFieldLength);
+    std::int64_t size = TarNumberField(h, sizeField, sizeFieldLength);
     if (record.TarPaxSize >= 0 && type != 'x' && type != 'g')
         size = record.TarPaxSize;
     if (size < 0 || size > INT64_MAX / 4)
@@ -147,7 +150,7 @@ int ReadTarHeader(ArchiveSearchRecord& record)
     record.Attr = type == '5' ? 0x10 : 0x20;
     record.Flags = 0;
     record.Method = 0;
-    record.DateTime = arcfb::UnixToDosTime(NumberField(h, timeField, timeFieldLength), true);
+    record.DateTime = arcfb::UnixToDosTime(TarNumberField(h, timeField, timeFieldLength), true);
     record.MemberStart = record.Position - record.TarPendingNameSpan - record.TarPendingLinkSpan;
 
     std::string name = record.TarLongNamePending ? record.TarLongName : HeaderName(h);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/arcfallback.h"
+#include "archive/tardir.h"
 #include "archive/arctype.h"
 #include "archive/unpackout.h"
 #include "foundation/checksum.h"
@@ -92,8 +93,8 @@ UnpackResult UntarFile(const char* archivePath, const char* targetPath, WORD att
     if (!IsTarHeader(header) || !(mode0 == ' ' || (mode0 >= '0' && mode0 <= '7')))
         return UnpackBadHeader;
     const auto text = reinterpret_cast<const char*>(header.data());
-    std::uint64_t size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, arcfb::OctalStrToInt(text + 124, 12)));
-    const DWORD time = arcfb::UnixToDosTime(arcfb::OctalStrToInt(text + 136, 12), true);
+    std::uint64_t size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TarNumberField(header.data(), 124, 12)));
+    const DWORD time = arcfb::UnixToDosTime(TarNumberField(header.data(), 136, 12), true);
 
     std::string target = targetPath;
     if ((attributes & faDirectory) && (target.empty() || target.back() != '\\'))
