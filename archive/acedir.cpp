@@ -89,20 +89,8 @@ int ReadUntilEntry(ArchiveSearchRecord& record)
 
 int AceListFirst(const char* archivePath, ArchiveSearchRecord& record)
 {
-    record.ArchivePath = archivePath;
-    record.Handle = FsOpen(archivePath, fmOpenRead);
-    if (LastFileError != 0) {
-        record.Handle = FsNoHandle;
+    if (!OpenListingFile(archivePath, aceBufferSize, record))
         return ArcListReadError;
-    }
-    record.FileSize = FsFileSize64(record.Handle);
-    if (LastFileError != 0 || record.FileSize <= 0) {
-        Release(record);
-        return ArcListReadError;
-    }
-    record.BufferSize = aceBufferSize;
-    record.Buffer.assign(aceBufferSize + 1, 0);
-    record.HasBuffer = true;
     std::int64_t start = std::int64_t(EmbeddedArchiveOffset);
     if (!ReadBlockAt(record, start) ||
         (record.BufferFill < aceBufferSize && start + aceBufferSize < record.FileSize)) {

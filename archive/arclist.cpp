@@ -108,6 +108,26 @@ void CloseListingFile(ArchiveSearchRecord& record)
     record.Handle = FsNoHandle;
 }
 
+bool OpenListingFile(const char* archivePath, std::uint32_t bufferSize, ArchiveSearchRecord& record)
+{
+    record.ArchivePath = archivePath;
+    record.Handle = FsOpen(archivePath, fmOpenRead);
+    if (LastFileError != 0) {
+        record.Handle = FsNoHandle;
+        return false;
+    }
+    record.FileSize = FsFileSize64(record.Handle);
+    if (LastFileError != 0 || record.FileSize <= 0) {
+        CloseListingFile(record);
+        FreeListingBuffer(record);
+        return false;
+    }
+    record.BufferSize = bufferSize;
+    record.Buffer.assign(bufferSize + 1, 0);
+    record.HasBuffer = true;
+    return true;
+}
+
 std::string OemNameToAnsi(const BYTE* field, std::size_t length)
 {
     std::string oem(reinterpret_cast<const char*>(field), length);

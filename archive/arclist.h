@@ -98,6 +98,9 @@ void SanitizeArchiveName(char* name);
 bool IsUnsafeArchiveName(const char* name);
 void FreeListingBuffer(ArchiveSearchRecord& record);
 void CloseListingFile(ArchiveSearchRecord& record);
+// Opens an archive for a reader: the file, its size (an empty file is refused) and a zeroed
+// buffer of bufferSize bytes plus one. False with nothing left open when any step fails.
+bool OpenListingFile(const char* archivePath, std::uint32_t bufferSize, ArchiveSearchRecord& record);
 
 // An OEM (CP437) name field, cut at its first zero byte, as UTF-8.
 std::string OemNameToAnsi(const BYTE* field, std::size_t length);

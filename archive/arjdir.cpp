@@ -162,20 +162,8 @@ int ReadUntilEntry(ArchiveSearchRecord& record)
 
 int ArjListFirst(const char* archivePath, ArchiveSearchRecord& record)
 {
-    record.ArchivePath = archivePath;
-    record.Handle = FsOpen(archivePath, fmOpenRead);
-    if (LastFileError != 0) {
-        record.Handle = FsNoHandle;
+    if (!OpenListingFile(archivePath, arjBufferSize, record))
         return ArcListReadError;
-    }
-    record.FileSize = FsFileSize64(record.Handle);
-    if (LastFileError != 0 || record.FileSize <= 0) {
-        Release(record);
-        return ArcListReadError;
-    }
-    record.BufferSize = arjBufferSize;
-    record.Buffer.assign(arjBufferSize + 1, 0);
-    record.HasBuffer = true;
 
     std::int64_t base = 0;
     if (!ReadHeaderAt(record, 0) || (record.BufferFill < arjBufferSize && record.FileSize >= arjBufferSize)) {

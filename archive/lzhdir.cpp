@@ -150,20 +150,8 @@ int ReadLzhEntry(ArchiveSearchRecord& record)
 
 int LzhListFirst(const char* archivePath, ArchiveSearchRecord& record)
 {
-    record.ArchivePath = archivePath;
-    record.Handle = FsOpen(archivePath, fmOpenRead);
-    if (LastFileError != 0) {
-        record.Handle = FsNoHandle;
+    if (!OpenListingFile(archivePath, lzhBufferSize, record))
         return ArcListReadError;
-    }
-    record.FileSize = FsFileSize64(record.Handle);
-    if (LastFileError != 0 || record.FileSize <= 0) {
-        Release(record);
-        return ArcListReadError;
-    }
-    record.BufferSize = lzhBufferSize;
-    record.Buffer.assign(lzhBufferSize + 1, 0);
-    record.HasBuffer = true;
     if (!ReadHeaderAt(record, 0) || (record.BufferFill < lzhBufferSize && record.FileSize >= lzhBufferSize)) {
         Release(record);
         return ArcListReadError;

@@ -127,20 +127,8 @@ int ReadUntilEntry(ArchiveSearchRecord& record)
 int RarListFirst(const char* archivePath, ArchiveSearchRecord& record)
 {
     record.VolumeFlag = VolumeNone;
-    record.ArchivePath = archivePath;
-    record.Handle = FsOpen(archivePath, fmOpenRead);
-    if (LastFileError != 0) {
-        record.Handle = FsNoHandle;
+    if (!OpenListingFile(archivePath, rarBufferSize, record))
         return ArcListReadError;
-    }
-    record.FileSize = FsFileSize64(record.Handle);
-    if (LastFileError != 0 || record.FileSize <= 0) {
-        Release(record);
-        return ArcListReadError;
-    }
-    record.BufferSize = rarBufferSize;
-    record.Buffer.assign(rarBufferSize + 1, 0);
-    record.HasBuffer = true;
     std::uint32_t got = 0;
     if (!arcfile::ReadAt(record.Handle, 0, record.Buffer.data(), rarBufferSize, got)) {
         Release(record);

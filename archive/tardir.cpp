@@ -211,17 +211,9 @@ int ReadUntilEntry(ArchiveSearchRecord& record)
 
 int TarListFirst(const char* archivePath, ArchiveSearchRecord& record)
 {
-    record.ArchivePath = archivePath;
-    record.Handle = FsOpen(archivePath, fmOpenRead);
-    if (LastFileError != 0) {
-        record.Handle = FsNoHandle;
+    if (!OpenListingFile(archivePath, block, record))
         return ArcListReadError;
-    }
-    record.FileSize = FsFileSize64(record.Handle);
-    record.BufferSize = block;
-    record.Buffer.assign(block + 1, 0);
-    record.HasBuffer = true;
-    if (LastFileError != 0 || record.FileSize < block || !ReadBlock(record, 0)) {
+    if (record.FileSize < block || !ReadBlock(record, 0)) {
         Release(record);
         return ArcListReadError;
     }

@@ -1,7 +1,7 @@
 // KERNEL's WinExec and SHELL's ShellExecute and FindExecutable on Linux.
 //
 // Nothing here runs a shell: every command becomes an argv that posix_spawn starts. Desktop
-// entries are read as the XDG specifications describe them (mimeapps.list defaults, then the
+// entries are read as the XDG desktop rules lay them out (mimeapps.list defaults, then the
 // mimeinfo.cache lists, for the file's MIME type and then its parent types); their Exec line is
 // split by the desktop-entry quoting rules and its field codes are filled in with the file as one
 // argument.
