@@ -1,8 +1,6 @@
 #include "archive/arcfile.h"
 
-#include <cstdio>
 
-#include "platform/host/hostpath.h"
 
 namespace arcfile {
 
@@ -50,17 +48,13 @@ bool FindPath(const char* path, SearchRecord& rec)
 
 bool IsRemovablePath(const char* path)
 {
-    // FIXME: FsPathDriveType of the file-system layer once it is there; until then no drive
-    // counts as removable, so no disk prompt is shown.
-    (void)path;
-    return false;
+    // Drive type 2: a removable drive, where the next disk of a set may be asked for.
+    return FsPathDriveType(path) == 2;
 }
 
 void DeleteTempFile(const char* path)
 {
-    // FIXME: FsDeleteFile of the file-system layer once it is there.
-    if (auto host = kvhost::HostPathOf(path))
-        std::remove(host->c_str());
+    FsDeleteFile(path, false);
 }
 
 } // namespace arcfile

@@ -87,7 +87,10 @@ bool ReopenArchive(ArchiveSearchRecord& record)
 bool AskForDisk(ArchiveSearchRecord& record, int textNumber, int disk)
 {
     CloseListingFile(record);
-    // FIXME: ResetFloppyDrive for a path with a drive letter, once the layer has it.
+    // A floppy that was swapped is reset first, so the next disk's directory is read afresh.
+    const std::string& path = record.ArchivePath;
+    if (path.size() >= 2 && path[1] == ':')
+        ResetFloppyDrive(path[0]);
     return diskPrompt(textNumber, disk);
 }
 
