@@ -21,12 +21,6 @@ constexpr WORD aceSplitAfter = 0x2000;
 
 // ---- helpers ----
 
-void Release(ArchiveSearchRecord& record)
-{
-    CloseListingFile(record);
-    FreeListingBuffer(record);
-}
-
 bool ReadBlockAt(ArchiveSearchRecord& record, std::int64_t offset)
 {
     std::uint32_t got = 0;
@@ -74,15 +68,6 @@ int ReadAceBlock(ArchiveSearchRecord& record)
     return record.Name[0] ? ArcListOk : ArcListEnd;
 }
 
-int ReadUntilEntry(ArchiveSearchRecord& record)
-{
-    int result;
-    do {
-        result = ReadAceBlock(record);
-    } while (result == ArcListSkip);
-    return result;
-}
-
 } // namespace
 
 // ---- the reader ----
@@ -94,32 +79,20 @@ int AceListFirst(const char* archivePath, ArchiveSearchRecord& record)
     std::int64_t start = std::int64_t(EmbeddedArchiveOffset);
     if (!ReadBlockAt(record, start) ||
         (record.BufferFill < aceBufferSize && start + aceBufferSize < record.FileSize)) {
-        Release(record);
+        ReleaseListing(record);
         return ArcListReadError;
     }
     const BYTE* h = record.Buffer.data();
     std::uint32_t mainLength = record.BufferFill >= 4 ? Word(h + 2) + 4u : 0;
     if (record.BufferFill < 4 || (h[0] == 'M' && h[1] == 'Z') || mainLength > record.BufferFill) {
-        Release(record);
+        ReleaseListing(record);
         return ArcListNotArchive;
     }
     record.Position = start + mainLength;
-    int result = ReadUntilEntry(record);
-    if (result != ArcListOk)
-        Release(record);
-    return result;
+    return FirstListedEntry(record, ReadAceBlock);
 }
 
 int AceListNext(ArchiveSearchRecord& record)
 {
-    if (!record.HasBuffer || record.Handle == FsNoHandle || record.Position >= record.FileSize) {
-        Release(record);
-        return ArcListEnd;
-    }
-    int result = ReadUntilEntry(record);
-    if (result != ArcListOk) {
-        Release(record);
-        result = ArcListEnd;
-    }
-    return result;
+    return NextListedEntry(record, ReadAceBlock, 0);
 }

@@ -118,14 +118,54 @@ bool OpenListingFile(const char* archivePath, std::uint32_t bufferSize, ArchiveS
     }
     record.FileSize = FsFileSize64(record.Handle);
     if (LastFileError != 0 || record.FileSize <= 0) {
-        CloseListingFile(record);
-        FreeListingBuffer(record);
+        ReleaseListing(record);
         return false;
     }
     record.BufferSize = bufferSize;
     record.Buffer.assign(bufferSize + 1, 0);
     record.HasBuffer = true;
     return true;
+}
+
+void ReleaseListing(ArchiveSearchRecord& record)
+{
+    CloseListingFile(record);
+    FreeListingBuffer(record);
+}
+
+namespace {
+
+int ReadUntilEntry(ArchiveSearchRecord& record, ArchiveEntryReader readEntry)
+{
+    int result;
+    do {
+        result = readEntry(record);
+    } while (result == ArcListSkip);
+    return result;
+}
+
+} // namespace
+
+int FirstListedEntry(ArchiveSearchRecord& record, ArchiveEntryReader readEntry)
+{
+    int result = ReadUntilEntry(record, readEntry);
+    if (result != ArcListOk)
+        ReleaseListing(record);
+    return result;
+}
+
+int NextListedEntry(ArchiveSearchRecord& record, ArchiveEntryReader readEntry, std::int64_t headerRoom)
+{
+    if (!record.HasBuffer || record.Handle == FsNoHandle ||
+        (headerRoom >= 0 && record.Position + headerRoom >= record.FileSize)) {
+        ReleaseListing(record);
+        return ArcListEnd;
+    }
+    if (ReadUntilEntry(record, readEntry) != ArcListOk) {
+        ReleaseListing(record);
+        return ArcListEnd;
+    }
+    return ArcListOk;
 }
 
 std::string OemNameToAnsi(const BYTE* field, std::size_t length)

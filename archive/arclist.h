@@ -101,6 +101,17 @@ void CloseListingFile(ArchiveSearchRecord& record);
 // Opens an archive for a reader: the file, its size (an empty file is refused) and a zeroed
 // buffer of bufferSize bytes plus one. False with nothing left open when any step fails.
 bool OpenListingFile(const char* archivePath, std::uint32_t bufferSize, ArchiveSearchRecord& record);
+// Closes the archive and frees the reader's buffer.
+void ReleaseListing(ArchiveSearchRecord& record);
+
+// A reader's step: reads the header at record.Position and moves past it; answers ArcListOk for an
+// entry, ArcListSkip for a block that lists nothing, or the end or an error.
+using ArchiveEntryReader = int (*)(ArchiveSearchRecord& record);
+// Steps until an entry (or the end or an error); a failure releases the archive.
+int FirstListedEntry(ArchiveSearchRecord& record, ArchiveEntryReader readEntry);
+// The next entry; at the end, or on any failure, the archive is released and ArcListEnd answered.
+// No header can start within the last headerRoom bytes of the file (no such test when negative).
+int NextListedEntry(ArchiveSearchRecord& record, ArchiveEntryReader readEntry, std::int64_t headerRoom);
 
 // An OEM (CP437) name field, cut at its first zero byte, as UTF-8.
 std::string OemNameToAnsi(const BYTE* field, std::size_t length);

@@ -31,12 +31,6 @@ constexpr BYTE arjTypeDirectory = 3;
 
 bool IsArjId(const BYTE* p) { return p[0] == 0x60 && p[1] == 0xEA; }
 
-void Release(ArchiveSearchRecord& record)
-{
-    CloseListingFile(record);
-    FreeListingBuffer(record);
-}
-
 bool ReadHeaderAt(ArchiveSearchRecord& record, std::int64_t offset)
 {
     std::uint32_t got = 0;
@@ -147,15 +141,6 @@ int ReadArjEntry(ArchiveSearchRecord& record)
     return ArcListOk;
 }
 
-int ReadUntilEntry(ArchiveSearchRecord& record)
-{
-    int result;
-    do {
-        result = ReadArjEntry(record);
-    } while (result == ArcListSkip);
-    return result;
-}
-
 } // namespace
 
 // ---- the reader ----
@@ -167,53 +152,41 @@ int ArjListFirst(const char* archivePath, ArchiveSearchRecord& record)
 
     std::int64_t base = 0;
     if (!ReadHeaderAt(record, 0) || (record.BufferFill < arjBufferSize && record.FileSize >= arjBufferSize)) {
-        Release(record);
+        ReleaseListing(record);
         return ArcListReadError;
     }
     if (record.BufferFill >= 2 && record.Buffer[0] == 'M' && record.Buffer[1] == 'Z') {
         base = std::int64_t(EmbeddedArchiveOffset);
         if (!ReadHeaderAt(record, base) || record.BufferFill < minHeaderRead) {
-            Release(record);
+            ReleaseListing(record);
             return ArcListReadError;
         }
         if (!IsArjId(record.Buffer.data())) {
             base += 2;
             if (!ReadHeaderAt(record, base) || record.BufferFill < minHeaderRead) {
-                Release(record);
+                ReleaseListing(record);
                 return ArcListReadError;
             }
         }
     }
     const BYTE* h = record.Buffer.data();
     if (record.BufferFill < minHeaderRead || !IsArjId(h)) {
-        Release(record);
+        ReleaseListing(record);
         return ArcListNotArchive;
     }
     record.ArjDualName = (h[8] & arjFlagDualName) != 0;
     record.ArjVolume = VolumeNumber(record.ArchivePath);
     std::uint32_t first = SkipExtendedHeaders(record, 4u + Word(h + 2) + 4u);
     if (first == 0 || first > arjBufferSize + 1) {
-        Release(record);
+        ReleaseListing(record);
         return ArcListNotArchive;
     }
     record.Position = base + first;
 
-    int result = ReadUntilEntry(record);
-    if (result != ArcListOk)
-        Release(record);
-    return result;
+    return FirstListedEntry(record, ReadArjEntry);
 }
 
 int ArjListNext(ArchiveSearchRecord& record)
 {
-    if (!record.HasBuffer || record.Handle == FsNoHandle || record.Position >= record.FileSize) {
-        Release(record);
-        return ArcListEnd;
-    }
-    int result = ReadUntilEntry(record);
-    if (result != ArcListOk) {
-        Release(record);
-        result = ArcListEnd;
-    }
-    return result;
+    return NextListedEntry(record, ReadArjEntry, 0);
 }

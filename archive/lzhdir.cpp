@@ -25,12 +25,6 @@ constexpr const char* methods[] = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-",
 
 // ---- helpers ----
 
-void Release(ArchiveSearchRecord& record)
-{
-    CloseListingFile(record);
-    FreeListingBuffer(record);
-}
-
 bool ReadHeaderAt(ArchiveSearchRecord& record, std::int64_t offset)
 {
     std::uint32_t got = 0;
@@ -153,29 +147,17 @@ int LzhListFirst(const char* archivePath, ArchiveSearchRecord& record)
     if (!OpenListingFile(archivePath, lzhBufferSize, record))
         return ArcListReadError;
     if (!ReadHeaderAt(record, 0) || (record.BufferFill < lzhBufferSize && record.FileSize >= lzhBufferSize)) {
-        Release(record);
+        ReleaseListing(record);
         return ArcListReadError;
     }
     const BYTE* h = record.Buffer.data();
     bool embedded = record.BufferFill >= 5 &&
                     ((h[0] == 'M' && h[1] == 'Z') || std::memcmp(h, "-com-", 5) == 0);
     record.Position = embedded ? std::int64_t(EmbeddedArchiveOffset) : 0;
-    int result = ReadLzhEntry(record);
-    if (result != ArcListOk)
-        Release(record);
-    return result;
+    return FirstListedEntry(record, ReadLzhEntry);
 }
 
 int LzhListNext(ArchiveSearchRecord& record)
 {
-    if (!record.HasBuffer || record.Handle == FsNoHandle || record.Position + 22 >= record.FileSize) {
-        Release(record);
-        return ArcListEnd;
-    }
-    int result = ReadLzhEntry(record);
-    if (result != ArcListOk) {
-        Release(record);
-        result = ArcListEnd;
-    }
-    return result;
+    return NextListedEntry(record, ReadLzhEntry, 22);
 }

@@ -28,12 +28,6 @@ constexpr BYTE rarHostUnix = 3;
 
 // ---- helpers ----
 
-void Release(ArchiveSearchRecord& record)
-{
-    CloseListingFile(record);
-    FreeListingBuffer(record);
-}
-
 // Fills the record from a file header; false when the header is cut short.
 bool FillFromFileHeader(ArchiveSearchRecord& record, const BYTE* h, std::uint32_t available, WORD flags)
 {
@@ -111,15 +105,6 @@ int ReadRarBlock(ArchiveSearchRecord& record)
     return record.Name[0] ? ArcListOk : ArcListEnd;
 }
 
-int ReadUntilEntry(ArchiveSearchRecord& record)
-{
-    int result;
-    do {
-        result = ReadRarBlock(record);
-    } while (result == ArcListSkip);
-    return result;
-}
-
 } // namespace
 
 // ---- the reader ----
@@ -131,27 +116,15 @@ int RarListFirst(const char* archivePath, ArchiveSearchRecord& record)
         return ArcListReadError;
     std::uint32_t got = 0;
     if (!arcfile::ReadAt(record.Handle, 0, record.Buffer.data(), rarBufferSize, got)) {
-        Release(record);
+        ReleaseListing(record);
         return ArcListReadError;
     }
     bool executable = got >= 2 && record.Buffer[0] == 'M' && record.Buffer[1] == 'Z';
     record.Position = executable ? std::int64_t(EmbeddedArchiveOffset) : 0;
-    int result = ReadUntilEntry(record);
-    if (result != ArcListOk)
-        Release(record);
-    return result;
+    return FirstListedEntry(record, ReadRarBlock);
 }
 
 int RarListNext(ArchiveSearchRecord& record)
 {
-    if (!record.HasBuffer || record.Handle == FsNoHandle || record.Position >= record.FileSize) {
-        Release(record);
-        return ArcListEnd;
-    }
-    int result = ReadUntilEntry(record);
-    if (result != ArcListOk) {
-        Release(record);
-        result = ArcListEnd;
-    }
-    return result;
+    return NextListedEntry(record, ReadRarBlock, 0);
 }

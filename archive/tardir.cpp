@@ -23,12 +23,6 @@ constexpr std::size_t prefixField = 345, prefixFieldLength = 155;
 
 // ---- helpers ----
 
-void Release(ArchiveSearchRecord& record)
-{
-    CloseListingFile(record);
-    FreeListingBuffer(record);
-}
-
 void ClearPending(ArchiveSearchRecord& record)
 {
     record.TarLongNamePending = false;
@@ -196,15 +190,6 @@ int ReadTarHeader(ArchiveSearchRecord& record)
     }
 }
 
-int ReadUntilEntry(ArchiveSearchRecord& record)
-{
-    int result;
-    do {
-        result = ReadTarHeader(record);
-    } while (result == ArcListSkip);
-    return result;
-}
-
 } // namespace
 
 // ---- the reader ----
@@ -214,27 +199,15 @@ int TarListFirst(const char* archivePath, ArchiveSearchRecord& record)
     if (!OpenListingFile(archivePath, block, record))
         return ArcListReadError;
     if (record.FileSize < block || !ReadBlock(record, 0)) {
-        Release(record);
+        ReleaseListing(record);
         return ArcListReadError;
     }
     record.Position = 0;
     ClearPending(record);
-    int result = ReadUntilEntry(record);
-    if (result != ArcListOk)
-        Release(record);
-    return result;
+    return FirstListedEntry(record, ReadTarHeader);
 }
 
 int TarListNext(ArchiveSearchRecord& record)
 {
-    if (!record.HasBuffer || record.Handle == FsNoHandle) {
-        Release(record);
-        return ArcListEnd;
-    }
-    int result = ReadUntilEntry(record);
-    if (result != ArcListOk) {
-        Release(record);
-        result = ArcListEnd;
-    }
-    return result;
+    return NextListedEntry(record, ReadTarHeader, -1);
 }
