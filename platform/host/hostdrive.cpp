@@ -15,32 +15,6 @@ namespace kvhost {
 
 namespace {
 
-bool IsNetwork(const std::string& t)
-{
-    static const char* const kNet[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs",
-                                       "ncpfs", "afs", "ceph", "glusterfs", "fuse.glusterfs",
-                                       "9p", "davfs", "fuse.davfs2", "fuse.rclone", "fuse.smbnetfs"};
-    for (const char* n : kNet)
-        if (t == n)
-            return true;
-    return false;
-}
-
-bool RemovableFlag(const MountEntry& m)
-{
-    if (m.major == 0)
-        return false;
-    const std::string dev = State().options.sysDevBlockDir + "/" + std::to_string(m.major) + ":" +
-                            std::to_string(m.minor);
-    for (const char* rel : {"/removable", "/../removable"}) {
-        std::ifstream f(dev + rel);
-        int flag = 0;
-        if (f >> flag)
-            return flag == 1;
-    }
-    return false;
-}
-
 // "\x20" escapes of udev's link names.
 std::string UnescapeUdev(const std::string& s)
 {
@@ -81,13 +55,13 @@ UINT DriveTypeOf(char letter)
     const MountEntry* m = MountOf(*root);
     if (m == nullptr)
         return kDriveFixed;
-    if (IsNetwork(m->fsType))
+    if (IsNetworkFs(m->fsType))
         return kDriveRemote;
-    if (m->fsType == "iso9660" || m->fsType == "udf" || m->source.rfind("/dev/sr", 0) == 0)
+    if (IsOpticalFs(*m))
         return kDriveCdRom;
     if (m->fsType == "tmpfs" || m->fsType == "ramfs")
         return kDriveRamDisk;
-    if (RemovableFlag(*m))
+    if (RemovableDevice(State().options, *m))
         return kDriveRemovable;
     return kDriveFixed;
 }

@@ -67,38 +67,6 @@ std::vector<MountEntry> ReadMounts(const std::string& path)
     return mounts;
 }
 
-bool IsNetworkFs(const std::string& t)
-{
-    static const char* const kNet[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs",
-                                       "ncpfs", "afs", "ceph", "glusterfs", "fuse.glusterfs",
-                                       "9p", "davfs", "fuse.davfs2", "fuse.rclone", "fuse.smbnetfs"};
-    for (const char* n : kNet)
-        if (t == n)
-            return true;
-    return false;
-}
-
-bool IsOpticalFs(const MountEntry& m)
-{
-    return m.fsType == "iso9660" || m.fsType == "udf" || m.source.rfind("/dev/sr", 0) == 0;
-}
-
-// The removable flag of the block device (of the whole disk for a partition).
-bool RemovableDevice(const HostOptions& o, const MountEntry& m)
-{
-    if (m.major == 0)
-        return false;
-    const std::string dev = o.sysDevBlockDir + "/" + std::to_string(m.major) + ":" +
-                            std::to_string(m.minor);
-    for (const char* rel : {"/removable", "/../removable"}) {
-        std::ifstream f(dev + rel);
-        int flag = 0;
-        if (f >> flag)
-            return flag == 1;
-    }
-    return false;
-}
-
 // Mounts that get a drive letter of their own: removable, optical and network volumes.
 bool WantsLetter(const HostOptions& o, const MountEntry& m)
 {
@@ -160,6 +128,38 @@ void LoadCurrentDirectory(HostState& s)
 }
 
 }  // namespace
+
+bool IsNetworkFs(const std::string& t)
+{
+    static const char* const kNet[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs",
+                                       "ncpfs", "afs", "ceph", "glusterfs", "fuse.glusterfs",
+                                       "9p", "davfs", "fuse.davfs2", "fuse.rclone", "fuse.smbnetfs"};
+    for (const char* n : kNet)
+        if (t == n)
+            return true;
+    return false;
+}
+
+bool IsOpticalFs(const MountEntry& m)
+{
+    return m.fsType == "iso9660" || m.fsType == "udf" || m.source.rfind("/dev/sr", 0) == 0;
+}
+
+// The removable flag of the block device (of the whole disk for a partition).
+bool RemovableDevice(const HostOptions& o, const MountEntry& m)
+{
+    if (m.major == 0)
+        return false;
+    const std::string dev = o.sysDevBlockDir + "/" + std::to_string(m.major) + ":" +
+                            std::to_string(m.minor);
+    for (const char* rel : {"/removable", "/../removable"}) {
+        std::ifstream f(dev + rel);
+        int flag = 0;
+        if (f >> flag)
+            return flag == 1;
+    }
+    return false;
+}
 
 HostState& State()
 {

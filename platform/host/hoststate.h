@@ -40,4 +40,10 @@ HostState& State();
 // The mount that holds a host path (the longest mount point that is a prefix of it).
 const MountEntry* MountOf(const std::string& hostPath);
 
+// What a mount is: a network file system, an optical disc, a block device whose removable flag
+// is set (that of the whole disk for a partition). Drive letters and drive types both ask.
+bool IsNetworkFs(const std::string& fsType);
+bool IsOpticalFs(const MountEntry& m);
+bool RemovableDevice(const HostOptions& o, const MountEntry& m);
+
 }  // namespace kvhost
