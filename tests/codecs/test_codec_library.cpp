@@ -7,6 +7,7 @@
 
 #include "archive/codecbind.h"
 #include "codecs/codectestkit.h"
+#include "codecs/libraryworld.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/module.h"
@@ -24,23 +25,9 @@ std::string WinPath(const fs::path& host) {
   return s;
 }
 
-class CodecLibraryTest : public ::testing::Test {
+class CodecLibraryTest : public LibraryWorld {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kvlib-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
-    setenv("HOME", (dir_ / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir_ / "home" / ".config").c_str(), 1);
-    kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
-    ResetCodecBindingForTests();
-  }
-  void TearDown() override {
-    ResetCodecBindingForTests();
-    kvwin::SetLibraryFolderForTests("");
-    fs::remove_all(dir_);
-  }
+  CodecLibraryTest() : LibraryWorld("kvlib-") {}
 
   // An ARJ archive of one sample file made by arj with a method; the member's header offset.
   std::uint64_t MakeArj(const std::string& name, int method, const Bytes& data) {
@@ -53,7 +40,6 @@ class CodecLibraryTest : public ::testing::Test {
 
   fs::path Fixture(const std::string& name) { return fs::path(KV_TEST_DATA) / "codecs" / name; }
 
-  fs::path dir_;
 };
 
 TEST_F(CodecLibraryTest, BindsByOrdinalAndReportsTheMethodMasks) {

@@ -9,6 +9,7 @@
 #include "archive/inflate.h"
 #include "archive/memstream.h"
 #include "codecs/codectestkit.h"
+#include "codecs/libraryworld.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/module.h"
 #include "platform/win16/user.h"
@@ -48,25 +49,14 @@ Bytes OwnInflate(const Bytes& packed) {
 
 DWORD ZipCrc(const Bytes& data) { return static_cast<DWORD>(crc32(0, data.data(), static_cast<uInt>(data.size()))); }
 
-class DeflateLibraryTest : public ::testing::Test {
+class DeflateLibraryTest : public LibraryWorld {
  protected:
+  DeflateLibraryTest() : LibraryWorld("kvdefl-") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kvdefl-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
-    setenv("HOME", (dir_ / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir_ / "home" / ".config").c_str(), 1);
-    kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
-    ResetCodecBindingForTests();
+    LibraryWorld::SetUp();
     ASSERT_TRUE(LoadDeflateLibrary());
     fileCompress_ = reinterpret_cast<FileCompressProc>(GetProcAddress(DeflateHandle, "File_Compress"));
     ASSERT_NE(fileCompress_, nullptr);
-  }
-  void TearDown() override {
-    ResetCodecBindingForTests();
-    kvwin::SetLibraryFolderForTests("");
-    fs::remove_all(dir_);
   }
 
   // Streams data through the four bound calls in pieces of `piece` bytes into `room`-byte outputs.
@@ -89,7 +79,6 @@ class DeflateLibraryTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
   FileCompressProc fileCompress_ = nullptr;
 };
 
