@@ -12,9 +12,11 @@
 #include <fstream>
 #include <strings.h>
 
+#include "foundation/fileio_internal.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "platform/host/hostpath.h"
+#include "platform/win32/advapi32.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"
@@ -87,16 +89,6 @@ bool RunFileDialog(char* path, const char* mask, const char* title, bool save)
     std::strncpy(path, windows.c_str(), MAX_PATH - 1);
     path[MAX_PATH - 1] = '\0';
     return true;
-}
-
-std::string RegistryRootName(DWORD root)
-{
-    switch (root) {
-    case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
-    case HKEY_CURRENT_USER: return "HKEY_CURRENT_USER";
-    case HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE";
-    default: return std::string();
-    }
 }
 
 // The desktop folder of the XDG user directories ("$HOME/Desktop" when none is set).
@@ -232,31 +224,26 @@ bool FsSaveFileDialog(char* path, const char* mask, const char* title, bool)
     return RunFileDialog(path, mask, title, true);
 }
 
-// FsRegQueryValue: the registration database is an INI file of the Windows directory; a section
-// is the root and the key path ("HKEY_CURRENT_USER\Software\x"), a key the value name ("@" for
-// the default value). 2 (not found) for a missing key or value; the buffer is then untouched.
+// FsRegQueryValue: one text value of the registration database through the 32-bit functions
+// (advapi32), which exist only where the generic thunks do; -1 without them. A key that cannot be
+// opened gives its error and the buffer stays as it was.
 LONG FsRegQueryValue(DWORD rootKey, const char* subKey, const char* valueName, char* buffer,
                      DWORD& size)
 {
-    const std::string root = RegistryRootName(rootKey);
-    if (root.empty() || buffer == nullptr)
-        return 6;  // ERROR_INVALID_HANDLE
-    const std::string section = root + "\\" + Text(subKey);
-    const std::string name = valueName && *valueName ? valueName : "@";
-    char value[1024];
-    const char* missing = "\x01";
-    GetPrivateProfileString(section.c_str(), name.c_str(), missing, value, sizeof(value),
-                            kRegistrationDatabase);
-    if (std::strcmp(value, missing) == 0)
-        return 2;
-    const DWORD needed = static_cast<DWORD>(std::strlen(value) + 1);
-    if (needed > size) {
-        size = needed;
-        return 234;  // ERROR_MORE_DATA
-    }
-    std::memcpy(buffer, value, needed);
-    size = needed;
-    return 0;
+    using fsdetail::Bound, fsdetail::Call32, fsdetail::P;
+    if (!Bound(FsWin32.RegOpenKeyEx) || !Bound(FsWin32.RegQueryValueEx))
+        return -1;
+    DWORD key = 0;
+    const LONG opened = static_cast<LONG>(
+        Call32(FsWin32.RegOpenKeyEx, rootKey, P(subKey), 0, KEY_QUERY_VALUE, P(&key)));
+    if (opened != ERROR_SUCCESS)
+        return opened;
+    DWORD type = REG_SZ;
+    const LONG result = static_cast<LONG>(Call32(FsWin32.RegQueryValueEx, key, P(valueName),
+                                                 0, P(&type), P(buffer), P(&size)));
+    if (Bound(FsWin32.RegCloseKey))
+        Call32(FsWin32.RegCloseKey, key);
+    return result;
 }
 
 DWORD FsNetConnectDialog(HWND, DWORD)

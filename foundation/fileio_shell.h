@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/win16/registry.h"
 #include "platform/win16/wintypes.h"
 
 // A process handle owned by the caller; 0 none; 100 started without a handle kept.
@@ -15,11 +16,6 @@ constexpr const char* kPropertiesClass = "KDPROP32_CLASS";
 constexpr const char* kPropertiesTitle = "KDPROP32_WINDOW";
 constexpr DWORD kPropertiesShow = 1;
 constexpr DWORD kPropertiesQuit = 0;
-
-// Registry roots.
-constexpr DWORD HKEY_CLASSES_ROOT = 0x80000000;
-constexpr DWORD HKEY_CURRENT_USER = 0x80000001;
-constexpr DWORD HKEY_LOCAL_MACHINE = 0x80000002;
 
 // Programs.
 int StartProcess(HWND window, const char* file, const char* parameters, const char* directory,
@@ -55,5 +51,3 @@ DWORD FsWin32Version();
 std::string ShortcutLinkName(const std::string& linkFile);
 // The folder and name ShowPropertiesSheet sends; false for a path without "\".
 bool SplitPropertiesPath(const std::string& path, std::string& folder, std::string& name);
-// The registration database file (an INI file in the Windows directory, empty at first).
-constexpr const char* kRegistrationDatabase = "REGISTRY.INI";

@@ -9,6 +9,7 @@
 #include "foundation/general.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
+#include "platform/win16/registry.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/vcl/vclmsgs.h"
 
@@ -388,6 +389,28 @@ void GetProgramDir(LPSTR out, int size)
     if (LPSTR sep = std::strrchr(path, '\\'))
         sep[1] = '\0';
     std::strcpy(out, path);
+}
+
+void DeleteRegKeyTree(DWORD root, LPCSTR subKey)
+{
+    if (subKey == nullptr || *subKey == '\0')
+        return;
+    HKEY key = 0;
+    if (RegOpenKey(root, subKey, &key) == ERROR_SUCCESS) {
+        // Always the first subkey again, since each deletion moves the others up. A subkey that
+        // is still there could not be deleted: asking for it again would never end, so the
+        // next one is taken from then on.
+        char name[MAX_PATH];
+        DWORD index = 0;
+        while (RegEnumKey(key, index, name, sizeof name) == ERROR_SUCCESS) {
+            const std::string tried = name;
+            DeleteRegKeyTree(key, name);
+            if (RegEnumKey(key, index, name, sizeof name) == ERROR_SUCCESS && tried == name)
+                ++index;
+        }
+        RegCloseKey(key);
+    }
+    RegDeleteKey(root, subKey);
 }
 
 LPSTR ScrambleText(LPSTR text)

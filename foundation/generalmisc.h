@@ -81,9 +81,10 @@ bool IsLongNameProgram(LPCSTR program);
 int ListBoxItemFromPoint(HWND listBox, LPARAM point);
 // The program file's folder, with its trailing "\", within size characters.
 void GetProgramDir(LPSTR out, int size);
-// FIXME: DeleteRegKeyTree (root key, subkey: deletes a key of the registration database with all
-// its subkeys, also when it cannot be opened) comes with the registration database's functions
-// (RegOpenKey, RegEnumKey, RegDeleteKey, RegCloseKey), which the platform does not offer yet.
+// Deletes a key of the registration database with all its subkeys (the database deletes only
+// keys without subkeys); the key itself is deleted also when it cannot be opened. An empty
+// subkey does nothing.
+void DeleteRegKeyTree(DWORD root, LPCSTR subKey);
 
 // Reverses itself: every character but LF becomes ((x - 32) XOR key) + 32. For the texts that
 // the program's file formats keep in this form; it hides nothing from anyone who looks.

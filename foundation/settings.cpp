@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/startup.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/registry.h"
 
 char SettingsFilePath[MAX_PATH] = "KALDRITH.INI";
 char DecimalSeparator[3] = ".";
@@ -169,17 +171,32 @@ void ReadDecimalSeparator()
         std::strcpy(DecimalSeparator, ".");
 }
 
-LONG ReadRegValue(DWORD /*key*/, LPCSTR /*subKey*/, LPSTR buffer, LONG* /*size*/)
+LONG ReadRegValue(DWORD key, LPCSTR subKey, LPSTR buffer, LONG* size)
 {
     if (buffer != nullptr)
         buffer[0] = '\0';
-    // FIXME: RegQueryValue once the platform has the registration database; until then every
-    // key is missing (ERROR_BADKEY).
-    return 2;
+    const LONG result = RegQueryValue(key, subKey, buffer, size);
+    // Windows NT answers 13 when the value was longer than the room, after filling the room:
+    // the caller asked for no more, so that is a value read.
+    if (result == ERROR_INVALID_DATA && IsWinNT && buffer != nullptr && buffer[0] != '\0')
+        return ERROR_SUCCESS;
+    return result;
 }
 
 bool ReadHkcrValue(LPCSTR subKey, LPSTR buffer, LONG size)
 {
+    if (buffer != nullptr && size > 0)
+        buffer[0] = '\0';
+    HKEY key = 0;
+    if (RegOpenKey(HKEY_CLASSES_ROOT, subKey, &key) != ERROR_SUCCESS)
+        return false;
     LONG room = size;
-    return ReadRegValue(0, subKey, buffer, &room) == 0 && buffer[0] != '\0';
+    const bool read = ReadRegValue(key, nullptr, buffer, &room) == ERROR_SUCCESS && buffer[0] != '\0';
+    RegCloseKey(key);
+    return read;
+}
+
+bool PostProcessRegValue(LPSTR /*text*/, LONG /*size*/)
+{
+    return false;
 }

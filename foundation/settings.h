@@ -78,3 +78,5 @@ extern char DecimalSeparator[3];
 LONG ReadRegValue(DWORD key, LPCSTR subKey, LPSTR buffer, LONG* size);
 // The default value of a sub-key of HKEY_CLASSES_ROOT; true when read and not empty.
 bool ReadHkcrValue(LPCSTR subKey, LPSTR buffer, LONG size);
+// A hook for a registry value just read; it leaves the value as it is and answers false.
+bool PostProcessRegValue(LPSTR text, LONG size);

@@ -7,6 +7,7 @@
 
 #include "platform/host/hosterror.h"
 #include "platform/host/winversion.h"
+#include "platform/win32/advapi32.h"
 #include "platform/win32/winbase.h"
 
 namespace {
@@ -119,6 +120,16 @@ std::vector<Dll>& Dlls()
          {KV_EXPORT(PendingFileDialog, "GetOpenFileNameA"), KV_EXPORT(PendingFileDialog, "GetSaveFileNameA")},
          0},
     };
+    // advapi32 lists its own exports; taken here, on first use, so no order of static
+    // initialisation across the library matters.
+    static const bool withAdvapi32 = [] {
+        Dll d{"advapi32", {}, 0};
+        for (const Export32Entry& e : Advapi32Exports())
+            d.exports.push_back(Export{e.name, e.proc, e.paramCount});
+        dlls.push_back(std::move(d));
+        return true;
+    }();
+    (void)withAdvapi32;
     return dlls;
 }
 

@@ -1,5 +1,5 @@
 // The file-system layer's process and shell calls: the caller side of the helpers, the 16-bit
-// result convention, exit codes, the registration database.
+// result convention, exit codes.
 #include "foundation/fileio_shell.h"
 
 #include <gtest/gtest.h>
@@ -119,24 +119,8 @@ TEST_F(ShellCalls, DocumentWithoutAssociationFails)
     EXPECT_EQ(h, 0u);
 }
 
-TEST_F(ShellCalls, RegistryReadsTheRegistrationDatabase)
+TEST_F(ShellCalls, NetworkDialogsAndDesktopFolder)
 {
-    char buffer[16];
-    std::memset(buffer, '#', sizeof(buffer));
-    DWORD size = sizeof(buffer);
-    EXPECT_NE(FsRegQueryValue(HKEY_CURRENT_USER, "Software\\Missing", "x", buffer, size), 0);
-    EXPECT_EQ(buffer[0], '#') << "a missing key leaves the buffer untouched";
-    std::ofstream(root + "/cfg/korvane/REGISTRY.INI")
-        << "[HKEY_CURRENT_USER\\Software\\Kv]\r\nName=value\r\n@=default\r\n";
-    size = sizeof(buffer);
-    EXPECT_EQ(FsRegQueryValue(HKEY_CURRENT_USER, "Software\\Kv", "Name", buffer, size), 0);
-    EXPECT_STREQ(buffer, "value");
-    EXPECT_EQ(size, 6u);
-    size = sizeof(buffer);
-    EXPECT_EQ(FsRegQueryValue(HKEY_CURRENT_USER, "Software\\Kv", "", buffer, size), 0);
-    EXPECT_STREQ(buffer, "default");
-    size = 3;
-    EXPECT_EQ(FsRegQueryValue(HKEY_CURRENT_USER, "Software\\Kv", "Name", buffer, size), 234);
     EXPECT_EQ(FsNetConnectDialog(0, 1), 0xFFFFFFFFu) << "nothing was done";
     char desktop[MAX_PATH];
     EXPECT_TRUE(FsGetDesktopFolder(0, desktop));
