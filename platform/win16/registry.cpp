@@ -62,6 +62,7 @@ struct Cache {
     ino_t ino = 0;
     off_t size = 0;
     timespec mtime{};
+    timespec ctime{};
     Database db;
 };
 
@@ -210,13 +211,14 @@ bool SameFile(const Cache& c, const std::string& path, const struct stat& st)
 {
     return c.valid && c.path == path && c.dev == st.st_dev && c.ino == st.st_ino &&
            c.size == st.st_size && c.mtime.tv_sec == st.st_mtim.tv_sec &&
-           c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+           c.mtime.tv_nsec == st.st_mtim.tv_nsec && c.ctime.tv_sec == st.st_ctim.tv_sec &&
+           c.ctime.tv_nsec == st.st_ctim.tv_nsec;
 }
 
 void Remember(const std::string& path, const struct stat& st, Database db)
 {
     Cache& c = Reg().cache;
-    c = Cache{true, path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, std::move(db)};
+    c = Cache{true, path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, std::move(db)};
 }
 
 // The database as it is on disk now; a missing file is an empty database. nullopt when the file
@@ -265,22 +267,28 @@ bool WriteAll(int fd, const std::string& data)
 }
 
 // The file is replaced only once its new contents are complete on disk: written under a new
-// name beside it, synced, renamed over it. It is private to the user whatever it was before.
+// name beside it, synced, renamed over it. A link to the file stays a link (its target is
+// replaced). The file is private to the user whatever it was before.
 bool Store(const Database& db)
 {
     const std::string path = DatabasePath();
-    std::string temp = path + ".XXXXXX";
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    std::string temp = target + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, Serialize(db)) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
         Reg().cache.valid = false;
         return false;
     }
-    const std::string dir = path.substr(0, path.rfind('/'));
+    const std::string dir = target.substr(0, target.rfind('/'));
     const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
@@ -345,10 +353,37 @@ std::vector<std::string> Subkeys(const Database& db, const std::string& path)
     return names;
 }
 
+// The path with each key that exists already written as it was when it was made: a key keeps
+// the case of its name, whatever case later calls use. Upper-casing keeps the byte length, so
+// the folded and the written paths line up.
+std::string Canonical(const Database& db, const std::string& path)
+{
+    const std::string folded = Fold(path);
+    size_t best = 0;
+    std::string bestText;
+    for (const Section& s : db.sections) {
+        size_t common = 0;  // the common part that ends with a whole name in both
+        for (size_t i = 0; i <= folded.size() && i <= s.folded.size(); ++i) {
+            const bool endA = i == folded.size() || folded[i] == '\\';
+            const bool endB = i == s.folded.size() || s.folded[i] == '\\';
+            if (endA && endB)
+                common = i;
+            if (i == folded.size() || i == s.folded.size() || folded[i] != s.folded[i])
+                break;
+        }
+        if (common > best) {
+            best = common;
+            bestText = s.path.substr(0, common);
+        }
+    }
+    return best == 0 ? path : bestText + path.substr(best);
+}
+
 // Gives the key a section, and every key on its path that has none, so that each key that
 // exists stays when its subkeys go.
-Section& MakeKey(Database& db, const std::string& path)
+Section& MakeKey(Database& db, const std::string& written)
 {
+    const std::string path = Canonical(db, written);
     for (size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1)) {
         const std::string parent = path.substr(0, slash);
         if (!IsRootPath(parent) && FindSection(db, parent) == nullptr)
@@ -448,7 +483,7 @@ Status OpenKey(HKEY key, const std::string& subKey, bool create, HKEY& result)
         if (!Store(*db))
             return Status::CantWrite;
     }
-    return NewHandle(*path, result);
+    return NewHandle(Canonical(*db, *path), result);
 }
 
 Status CheckKey(HKEY key)

@@ -167,6 +167,9 @@ TEST_F(Registry, EnumerationInNameOrderEndsWithNoMoreItems)
     HKEY a = 0;
     ASSERT_EQ(RegOpenKey(HKEY_CLASSES_ROOT, "A", &a), ERROR_SUCCESS);
     EXPECT_EQ(Subkeys(a), (std::vector<std::string>{"x", "y"}));
+    ASSERT_EQ(RegSetValue(a, "X\\Z", REG_SZ, "v", 0), ERROR_SUCCESS);
+    EXPECT_NE(FileText().find("[HKEY_CLASSES_ROOT\\a\\x\\Z]"), std::string::npos)
+        << "a key keeps the case it was made with";
     EXPECT_EQ(RegCloseKey(a), ERROR_SUCCESS);
     EXPECT_EQ(RegEnumKey(a, 0, name, sizeof name), ERROR_BADKEY);
 }
@@ -212,6 +215,20 @@ TEST_F(Registry, HandWrittenFileWithoutParentsAndComments)
     EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "a"), "") << "a parent that had no section stays";
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "c", REG_SZ, "v", 0), ERROR_SUCCESS);
     EXPECT_NE(FileText().find("[HKEY_CLASSES_ROOT\\a]"), std::string::npos);
+    // Another program's change is seen at the next call.
+    WriteFile("[HKEY_CLASSES_ROOT\\c]\r\n@=changed\r\n");
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "c"), "changed");
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "a"), "!2");
+}
+
+TEST_F(Registry, ALinkToTheFileStaysALink)
+{
+    WriteFile("");
+    fs::rename(windir_ + "/REGISTRY.INI", root_ + "/real.ini");
+    fs::create_symlink(root_ + "/real.ini", windir_ + "/REGISTRY.INI");
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "k", REG_SZ, "v", 0), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::is_symlink(windir_ + "/REGISTRY.INI"));
+    EXPECT_EQ(FileText(), "[HKEY_CLASSES_ROOT\\k]\r\n@=\"v\"\r\n");
 }
 
 TEST_F(Registry, HandleTableIsSmall)
