@@ -49,6 +49,7 @@ struct Section {
 };
 
 struct Database {
+    std::vector<std::string> head;  // lines before the first key, kept as they were
     std::vector<Section> sections;
     bool bom = false;
 };
@@ -168,12 +169,14 @@ Database Parse(std::string_view data)
             continue;
         if (line[0] == '[') {
             const size_t close = line.rfind(']');
-            const std::string path(line.substr(1, close == 0 ? std::string_view::npos : close - 1));
+            const std::string path(line.substr(1, close == std::string_view::npos ? close : close - 1));
             db.sections.push_back(Section{path, Fold(path), {}});
             continue;
         }
-        if (db.sections.empty())
+        if (db.sections.empty()) {
+            db.head.emplace_back(raw);
             continue;
+        }
         const size_t eq = line.find('=');
         Entry e;
         if (line[0] == ';' || eq == std::string_view::npos || Trim(line.substr(0, eq)).empty()) {
@@ -192,8 +195,10 @@ Database Parse(std::string_view data)
 std::string Serialize(const Database& db)
 {
     std::string out = db.bom ? std::string(kUtf8Bom) : std::string();
+    for (const std::string& line : db.head)
+        out += line + "\r\n";
     for (size_t i = 0; i < db.sections.size(); ++i) {
-        if (i > 0)
+        if (i > 0 || !db.head.empty())
             out += "\r\n";
         out += "[" + db.sections[i].path + "]\r\n";
         for (const Entry& e : db.sections[i].entries) {

@@ -214,6 +214,7 @@ TEST_F(Registry, HandWrittenFileWithoutParentsAndComments)
     EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, "a\\b"), ERROR_SUCCESS);
     EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "a"), "") << "a parent that had no section stays";
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "c", REG_SZ, "v", 0), ERROR_SUCCESS);
+    EXPECT_EQ(FileText().rfind("; kept\r\n\r\n[", 0), 0u) << "comments stay";
     EXPECT_NE(FileText().find("[HKEY_CLASSES_ROOT\\a]"), std::string::npos);
     // Another program's change is seen at the next call.
     WriteFile("[HKEY_CLASSES_ROOT\\c]\r\n@=changed\r\n");
