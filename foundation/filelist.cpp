@@ -6,6 +6,7 @@
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "platform/win16/codepage.h"
+#include "platform/win16/gdi.h"
 
 int SortUpper = 0;
 
@@ -559,7 +560,7 @@ void tBmpItem::DeleteBitmap(WORD Handle)
 {
     if (Handle == 0 || Handle == 1)
         return;
-    // FIXME: DeleteObject(Handle) once the GDI stand-in exists; until then no bitmap is made.
+    DeleteObject(Handle);
 }
 
 int tassocilist::SortedCompare(const void* Key1, const void* Key2) const
