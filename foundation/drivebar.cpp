@@ -132,7 +132,9 @@ std::string BuiltHint(char letter)
 
 // ---- the drive pictures ----
 
-QImage NewPicture() {
+// An empty picture: every pixel transparent.
+QImage NewPicture()
+{
     QImage image(kGlyphEdge, kGlyphEdge, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     return image;

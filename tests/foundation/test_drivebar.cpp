@@ -3,7 +3,9 @@
 // shared hover timer, and that the bar renders at its size.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCursor>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -394,10 +396,15 @@ TEST_F(DriveBar, HoverTimerFollowsTheMouseAndStopsWithAnyButton)
     EXPECT_NE(SpeedButtonHoverTimer, 0u);
     SpeedButtonTimerProc(0, WM_TIMER, SpeedButtonHoverTimer, 0);
     EXPECT_EQ(HotSpeedButton, c) << "a still mouse keeps the button raised";
+    // The frame's top-left pixel: the highlight while raised, the face colour while flat.
+    const QRgb face = vcl::QtColor(clBtnFace).rgb(), highlight = vcl::QtColor(clBtnHighlight).rgb();
+    ASSERT_NE(face, highlight);
+    EXPECT_EQ(c->Widget()->grab().toImage().pixel(0, 0), highlight);
     QCursor::setPos(over.x + 500, over.y + 500);
     SpeedButtonTimerProc(0, WM_TIMER, SpeedButtonHoverTimer, 0);
     EXPECT_EQ(HotSpeedButton, nullptr);
     EXPECT_EQ(SpeedButtonHoverTimer, 0u);
+    EXPECT_EQ(c->Widget()->grab().toImage().pixel(0, 0), face);
 
     QCursor::setPos(over.x, over.y);
     c->Perform(WM_MOUSEMOVE, 0, MakePointParam(5, 5));
