@@ -179,6 +179,25 @@ TEST_F(DriveBar, OnlyAllowedDrivesAndOpenConnectionSlots)
     EXPECT_FALSE(Button(bar, '2')->Glyph().isNull());
 }
 
+TEST_F(DriveBar, PictureThatCannotBeLoadedLeavesNoGlyph)
+{
+    Build();
+    RegisterDriveBitmaps();
+    const HBITMAP kept = LoadBitmap(kvgdi::ProgramInstance, "diskhdd");
+    ASSERT_NE(kept, 0);
+    const QImage picture = *kvgdi::BitmapImage(kept);
+    EXPECT_TRUE(DeleteObject(kept));
+    const std::size_t gdiObjects = kvgdi::LiveObjectCount();
+    kvgdi::RegisterBitmapResource("diskhdd", QImage());
+    TDrivePanel* bar = NewBar();
+    kvgdi::RegisterBitmapResource("diskhdd", picture);
+    EXPECT_TRUE(Button(bar, 'C')->Glyph().isNull());
+    EXPECT_EQ(Button(bar, 'C')->Width(), 36) << "the button is made all the same";
+    bar->BuildButtons(false, true);
+    EXPECT_FALSE(Button(bar, 'C')->Glyph().isNull());
+    EXPECT_EQ(kvgdi::LiveObjectCount(), gdiObjects) << "the loaded bitmaps are given back";
+}
+
 TEST_F(DriveBar, RebuildsOnlyWhenDrivesOrSlotsChangeAndKeepsState)
 {
     Build(Folders("E"));
