@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/fileio_internal.h"
+#include "foundation/fileio_shell.h"
 #include "foundation/general.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/doskernel.h"
@@ -481,6 +482,7 @@ void BindWin32Functions()
     for (const Binding& b : kOptional)
         FsWin32.*b.id = DeclareWin32Function(b.name, b.dll, b.signature);
     Win32Unavailable = remembered;
+    FsForgetFirstUseDeclarations();
     FreeDriveDirTable();
     ResetDriveCaches();
     FsLayerReady = 1;

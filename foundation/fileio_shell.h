@@ -7,6 +7,7 @@
 
 #include "platform/win16/registry.h"
 #include "platform/win16/wintypes.h"
+#include "platform/win32/winbase.h"
 
 // A process handle owned by the caller; 0 none; 100 started without a handle kept.
 constexpr HANDLE kStartedNoHandle = 100;
@@ -42,8 +43,16 @@ int MakeShortcut(HWND window, const char* target, const char* linkFile);
 bool ShowPropertiesSheet(HWND window, const char* path);
 void ClosePropertiesHelper(HWND window);
 
-// Thin 32-bit services.
+// Thin 32-bit services: the function's result, 0 when it is not bound.
 DWORD FsWin32Version();
+DWORD FsGetTimeZoneInfo(TIME_ZONE_INFORMATION& info);
+DWORD FsFileTimeToSystemTime(const FILETIME& fileTime, SYSTEMTIME& systemTime);
+DWORD FsSystemTimeToFileTime(const SYSTEMTIME& systemTime, FILETIME& fileTime);
+DWORD FsFileTimeToDosDateTime(const FILETIME& fileTime, WORD& dosDate, WORD& dosTime);
+
+// Forgets the functions declared on first use (the shell's folder functions and the shortcut
+// library); called when the layer's functions are bound anew.
+void FsForgetFirstUseDeclarations();
 
 // The pieces of the helpers' rules, for their callers and tests.
 // The link name MakeShortcut writes: ".LNK" becomes ".lnk" unless the name before its first dot

@@ -26,6 +26,10 @@ namespace {
 
 // ---- the process table ----
 
+// Task instances look like the 16-bit instance handles they stand for: above 32, below 64 KB.
+constexpr HINSTANCE kFirstTask = 0x1000;
+constexpr HINSTANCE kLastTask = 0xFFF0;
+
 struct ProcessRecord {
     pid_t pid = 0;
     bool ended = false;
@@ -37,7 +41,13 @@ struct ProcessTable {
     std::mutex lock;
     std::condition_variable changed;
     std::map<HANDLE, std::shared_ptr<ProcessRecord>> handles;
-    HANDLE nextHandle = 0x10000;
+    // Process handles have a range of their own, apart from file descriptors and find handles,
+    // so that one CloseHandle can tell them apart; they still fit the 32 bits a thunk carries.
+    HANDLE nextHandle = kvwin::kFirstProcessHandle;
+    // 16-bit task instances of programs that WinExec and ShellExecute started: instance -> the
+    // process handle the task keeps.
+    std::map<HINSTANCE, HANDLE> tasks;
+    HINSTANCE nextTask = kFirstTask;
 };
 
 // Never destroyed: the waiting threads may outlive the program's own clean-up.
@@ -50,8 +60,10 @@ ProcessTable& Table()
 HANDLE AddHandle(std::shared_ptr<ProcessRecord> record)
 {
     ProcessTable& t = Table();
-    const HANDLE h = t.nextHandle;
-    t.nextHandle += 4;
+    HANDLE h = t.nextHandle;
+    while (t.handles.count(h) != 0)
+        h += 4;
+    t.nextHandle = h + 4 > kvwin::kLastProcessHandle ? kvwin::kFirstProcessHandle : h + 4;
     ++record->handles;
     t.handles.emplace(h, std::move(record));
     return h;
@@ -313,6 +325,37 @@ BOOL CloseProcessHandle(HANDLE process)
     return TRUE;
 }
 
+HINSTANCE AdoptAsTask(HANDLE process)
+{
+    std::lock_guard<std::mutex> g(Table().lock);
+    ProcessTable& t = Table();
+    // Tasks that have ended are forgotten here, so the table stays as small as the running set.
+    for (auto it = t.tasks.begin(); it != t.tasks.end();) {
+        auto record = RecordOf(it->second);
+        if (record && !record->ended) {
+            ++it;
+            continue;
+        }
+        t.handles.erase(it->second);
+        it = t.tasks.erase(it);
+    }
+    if (RecordOf(process) == nullptr)
+        return 0;
+    HINSTANCE instance = t.nextTask;
+    while (t.tasks.count(instance) != 0)
+        instance += 8;
+    t.nextTask = instance + 8 > kLastTask ? kFirstTask : instance + 8;
+    t.tasks.emplace(instance, process);
+    return instance;
+}
+
+HANDLE ProcessOfTask(HINSTANCE instance)
+{
+    std::lock_guard<std::mutex> g(Table().lock);
+    auto it = Table().tasks.find(instance);
+    return it == Table().tasks.end() ? 0 : it->second;
+}
+
 int ProcessIdOf(HANDLE process)
 {
     std::lock_guard<std::mutex> g(Table().lock);
@@ -321,3 +364,20 @@ int ProcessIdOf(HANDLE process)
 }
 
 }  // namespace kvwin
+
+// GetExePtr: Windows gives the module of a task's instance (0 once the task has gone). Here the
+// instance itself while the program runs; an ended task is forgotten.
+HANDLE GetExePtr(HANDLE instance)
+{
+    std::lock_guard<std::mutex> g(Table().lock);
+    ProcessTable& t = Table();
+    auto it = t.tasks.find(instance);
+    if (it == t.tasks.end())
+        return 0;
+    auto record = RecordOf(it->second);
+    if (record && !record->ended)
+        return instance;
+    t.handles.erase(it->second);
+    t.tasks.erase(it);
+    return 0;
+}

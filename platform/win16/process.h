@@ -16,7 +16,14 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD STILL_ACTIVE = 259;
 
+// GetExePtr: the module of a running task's instance, 0 when the task has ended.
+HANDLE GetExePtr(HANDLE instance);
+
 namespace kvwin {
+
+// The range of process handles (32-bit values, apart from file and find handles).
+constexpr HANDLE kFirstProcessHandle = 0x40000000;
+constexpr HANDLE kLastProcessHandle = 0x4FFFFFF0;
 
 // Splits a command line as Windows programs do: blanks and tabs separate; double quotes group
 // (a "" inside quotes is one quote); 2n backslashes before a quote are n backslashes and the
@@ -55,6 +62,11 @@ BOOL GetProcessExitCode(HANDLE process, DWORD* exitCode);
 HANDLE DuplicateProcessHandle(HANDLE process);
 // CloseHandle of a process handle; FALSE when it is not one (the caller may try its own kinds).
 BOOL CloseProcessHandle(HANDLE process);
+// Makes a started process a 16-bit task: the task keeps the handle and the result is its
+// instance (above 32), which GetExePtr answers while the program runs; 0 for an unknown handle.
+HINSTANCE AdoptAsTask(HANDLE process);
+// The process handle a task keeps (0 for none), for tests and the 32-bit side.
+HANDLE ProcessOfTask(HINSTANCE instance);
 // The host process id behind a handle (0 for none), for tests and diagnostics.
 int ProcessIdOf(HANDLE process);
 

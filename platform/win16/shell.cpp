@@ -454,15 +454,15 @@ SpawnResult StartWindowsCommand(const std::string& windowsCommandLine,
 
 // ---- exported functions ----
 
-// WinExec: the command line's program with its arguments; documents are not opened (Windows'
-// WinExec does not open them either).
+// WinExec: Windows starts the command line's program and answers its task instance (above 32).
+// Here the same, with the instance standing for the started process (GetExePtr answers while it
+// runs); documents are not opened (Windows' WinExec does not open them either).
 HINSTANCE WinExec(LPCSTR commandLine, UINT)
 {
     const kvwin::SpawnResult r = kvwin::StartWindowsCommand(commandLine ? commandLine : "", "");
     if (r.error != 0)
         return r.error;
-    kvwin::CloseProcessHandle(r.process);
-    return kStartedInstance;
+    return kvwin::AdoptAsTask(r.process);
 }
 
 namespace {
@@ -521,14 +521,15 @@ kvwin::SpawnResult kvwin::ShellStart(const std::string& verb, const std::string&
     return kvwin::SpawnHostProgram(argv, hostDir);
 }
 
+// ShellExecute: Windows runs the verb on the file and answers the started task's instance (above
+// 32) or an error of at most 32. Here the verbs of ShellStart; the instance is a task as WinExec's.
 HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int)
 {
     const kvwin::SpawnResult r = kvwin::ShellStart(verb ? verb : "", file ? file : "",
                                             parameters ? parameters : "", directory ? directory : "");
     if (r.error != 0)
         return r.error;
-    kvwin::CloseProcessHandle(r.process);
-    return kStartedInstance;
+    return kvwin::AdoptAsTask(r.process);
 }
 
 // FindExecutable: a program is its own executable; a document names the first program of its

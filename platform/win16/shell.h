@@ -22,12 +22,14 @@ constexpr UINT ERROR_BAD_FORMAT = 11;
 constexpr UINT SE_ERR_SHARE = 26;
 constexpr UINT SE_ERR_ASSOCINCOMPLETE = 27;
 constexpr UINT SE_ERR_NOASSOC = 31;
-// What the 16-bit functions answer when the program started.
+// FindExecutable's answer when it found the program (WinExec and ShellExecute answer the started
+// task's instance, which is above 32 too).
 constexpr HINSTANCE kStartedInstance = 33;
 
 // ---- exported functions ----
 
-// WinExec: runs a Windows command line; 33 when started, else an error of at most 32.
+// WinExec: runs a Windows command line; the started task's instance (above 32), else an error of
+// at most 32.
 HINSTANCE WinExec(LPCSTR commandLine, UINT show);
 
 // ShellExecute: "open" (or nil) starts a program or opens a document or folder with the

@@ -9,6 +9,7 @@
 #include "platform/host/winversion.h"
 #include "platform/win32/advapi32.h"
 #include "platform/win32/winbase.h"
+#include "platform/win32/winprocess.h"
 
 namespace {
 
@@ -39,27 +40,6 @@ constexpr DWORD ArityOf(R (*)(A...)) { return sizeof...(A); }
 
 template <auto F>
 DWORD Thunk(const std::uintptr_t* a) { return Invoke(F, a, std::make_index_sequence<ArityOf(F)>{}); }
-
-// ---- process and dialog functions that come with the process layer ----
-// FIXME: CreateProcess, the wait and exit-code functions, ShellExecute and the common dialogs are
-// built with the process layer; until then they are bound (so the core set is complete) and
-// report failure.
-
-BOOL PendingCreateProcess(LPCSTR, LPSTR, void*, void*, BOOL, DWORD, void*, LPCSTR, void*, void*)
-{
-    SetLastError(kvhost::kErrNotSupported);
-    return FALSE;
-}
-DWORD PendingWaitForSingleObject(HANDLE, DWORD) { SetLastError(kvhost::kErrInvalidHandle); return 0xFFFFFFFFu; }
-BOOL PendingGetExitCodeProcess(HANDLE, DWORD*) { SetLastError(kvhost::kErrInvalidHandle); return FALSE; }
-BOOL PendingDuplicateHandle(HANDLE, HANDLE, HANDLE, HANDLE*, DWORD, BOOL, DWORD)
-{
-    SetLastError(kvhost::kErrNotSupported);
-    return FALSE;
-}
-HANDLE PendingGetCurrentProcess() { return 0xFFFFFFFFu; }  // the pseudo handle of Windows
-DWORD PendingShellExecute(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, int) { return 2; }
-BOOL PendingFileDialog(void*) { return FALSE; }
 
 // ---- the stand-in DLLs ----
 
@@ -102,11 +82,11 @@ std::vector<Dll>& Dlls()
           KV_EXPORT(GetFileTime, "GetFileTime"), KV_EXPORT(CloseHandle, "CloseHandle"),
           KV_EXPORT(SetEndOfFile, "SetEndOfFile"), KV_EXPORT(ReadFile, "ReadFile"),
           KV_EXPORT(WriteFile, "WriteFile"), KV_EXPORT(FlushFileBuffers, "FlushFileBuffers"),
-          KV_EXPORT(PendingWaitForSingleObject, "WaitForSingleObject"),
-          KV_EXPORT(PendingCreateProcess, "CreateProcessA"), KV_EXPORT(GetVersion32, "GetVersion"),
-          KV_EXPORT(PendingGetExitCodeProcess, "GetExitCodeProcess"),
-          KV_EXPORT(PendingDuplicateHandle, "DuplicateHandle"),
-          KV_EXPORT(PendingGetCurrentProcess, "GetCurrentProcess"),
+          KV_EXPORT(WaitForSingleObject, "WaitForSingleObject"),
+          KV_EXPORT(CreateProcessA, "CreateProcessA"), KV_EXPORT(GetVersion32, "GetVersion"),
+          KV_EXPORT(GetExitCodeProcess, "GetExitCodeProcess"),
+          KV_EXPORT(DuplicateHandle, "DuplicateHandle"),
+          KV_EXPORT(GetCurrentProcess, "GetCurrentProcess"),
           KV_EXPORT(GetDiskFreeSpaceA, "GetDiskFreeSpaceA"),
           KV_EXPORT(GetTimeZoneInformation, "GetTimeZoneInformation"),
           KV_EXPORT(SetVolumeLabelA, "SetVolumeLabelA"), KV_EXPORT(GetDriveTypeA, "GetDriveTypeA"),
@@ -114,10 +94,16 @@ std::vector<Dll>& Dlls()
           KV_EXPORT(GetTempFileNameA, "GetTempFileNameA")},
          0},
         {"shell32",
-         {KV_EXPORT(SHFileOperationA, "SHFileOperationA"), KV_EXPORT(PendingShellExecute, "ShellExecuteA")},
+         {KV_EXPORT(SHFileOperationA, "SHFileOperationA"), KV_EXPORT(ShellExecuteA, "ShellExecuteA"),
+          KV_EXPORT(SHGetSpecialFolderLocation, "SHGetSpecialFolderLocation"),
+          KV_EXPORT(SHGetPathFromIDListA, "SHGetPathFromIDListA")},
          0},
         {"comdlg32",
-         {KV_EXPORT(PendingFileDialog, "GetOpenFileNameA"), KV_EXPORT(PendingFileDialog, "GetSaveFileNameA")},
+         {KV_EXPORT(GetOpenFileNameA, "GetOpenFileNameA"), KV_EXPORT(GetSaveFileNameA, "GetSaveFileNameA")},
+         0},
+        {"mpr",
+         {KV_EXPORT(WNetConnectionDialog, "WNetConnectionDialog"),
+          KV_EXPORT(WNetDisconnectDialog, "WNetDisconnectDialog")},
          0},
     };
     // advapi32 lists its own exports; taken here, on first use, so no order of static

@@ -12,6 +12,7 @@
 #include "platform/host/hostpath.h"
 #include "platform/host/hostrename.h"
 #include "platform/host/hosttime.h"
+#include "platform/win16/process.h"
 #include "platform/win32/winbase.h"
 
 namespace {
@@ -201,10 +202,12 @@ BOOL FlushFileBuffers(HANDLE file)
     return Succeed();
 }
 
-// CloseHandle: Windows closes any object handle. Here: open files; other objects are closed
-// by their own functions.
+// CloseHandle: Windows closes any object handle. Here: open files and process handles (which
+// have a range of their own); find handles are closed by FindClose.
 BOOL CloseHandle(HANDLE object)
 {
+    if (kvwin::CloseProcessHandle(object))
+        return Succeed();
     WORD error = 0;
     if (!ValidFile(object) || !kvhost::CloseHostFile(Fd(object), error))
         return Fail(error != 0 ? error : kvhost::kErrInvalidHandle);

@@ -29,9 +29,9 @@ TEST(FsThunks, OnWindowsNTTheCoreIsBound)
     EXPECT_GE(FsWin32.FindFirstFile, 0);
     EXPECT_GE(FsWin32.GetTimeZoneInformation, 0);
     EXPECT_GE(FsWin32.SHFileOperation, 0);
-    // Functions that the registry and network stand-ins bring later are missing, which leaves
-    // the core untouched.
-    EXPECT_LT(FsWin32.WNetConnectionDialog, 0);
+    // An optional function that no stand-in offers (user32's scroll information) is missing,
+    // which leaves the core untouched.
+    EXPECT_LT(FsWin32.SetScrollInfo, 0);
     EXPECT_EQ(LongNameMode, 1);
     FsSetLongNameMode(false);
     EXPECT_EQ(LongNameMode, 0);

@@ -1,5 +1,6 @@
 // The start-up settings: the command line and where the settings files are.
 #include "foundation/startup.h"
+#include "foundation/thunks.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,9 @@ TEST_F(StartupFiles, InitialisationSetsVersionFlagsAndHelpFile)
     EXPECT_EQ(IsWin95Family, 1);
     EXPECT_EQ(WindowsVersionNumber, 0x35F);
     std::ofstream(root + "/cfg/korvane/platform.ini") << "[Windows]\nVersion=NT 4.0\n";
+    // The program start binds the 32-bit functions before this unit asks for the real version.
+    InitCall32();
+    BindWin32Functions();
     InitStartupEnvironment();
     EXPECT_EQ(IsWinNT, 1);
     EXPECT_EQ(IsWin95Family, 0);

@@ -190,7 +190,7 @@ TEST_F(Processes, ProgramsTableAndExeNames)
         << "[Programs]\nnotepad=\"" << dumper << "\" " << root << "/np.txt\n";
     EXPECT_EQ(kvwin::ProgramsTableCommand("NOTEPAD.EXE"),
               (std::vector<std::string>{dumper, root + "/np.txt"}));
-    EXPECT_EQ(WinExec(R"(notepad C:\readme.txt)", 1), kStartedInstance);
+    EXPECT_GT(WinExec(R"(notepad C:\readme.txt)", 1), 32u);
     for (int i = 0; i < 200 && !fs::exists(root + "/np.txt"); ++i)
         usleep(50000);  // the started program runs on its own
     EXPECT_EQ(ArgsWritten(root + "/np.txt"), (std::vector<std::string>{root + "/readme.txt"}));
@@ -222,7 +222,7 @@ TEST_F(Processes, DocumentsOpenThroughTheDesktopAssociation)
     EXPECT_EQ(kvwin::AssociatedCommand(doc, "open"),
               (std::vector<std::string>{dumper, root + "/assoc.txt", "--open", doc}));
 
-    EXPECT_EQ(ShellExecute(0, "open", "a b;$c.txt", nullptr, R"(C:\docs)", 1), kStartedInstance);
+    EXPECT_GT(ShellExecute(0, "open", "a b;$c.txt", nullptr, R"(C:\docs)", 1), 32u);
     for (int i = 0; i < 200 && !fs::exists(root + "/assoc.txt"); ++i)
         usleep(50000);  // the started program runs on its own; its file appears when it is done
     EXPECT_EQ(ArgsWritten(root + "/assoc.txt"), (std::vector<std::string>{"--open", doc}));

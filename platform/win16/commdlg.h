@@ -1,0 +1,99 @@
+// COMMDLG's open and save dialogs, and the one file dialog behind them and behind comdlg32's.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win16/wintypes.h"
+
+// The record of the open and save dialogs (72 bytes in its 16-bit layout, 76 in its 32-bit one;
+// pointers are as wide as a pointer here).
+struct OPENFILENAME {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpstrFilter;
+    LPSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPSTR lpstrFile;
+    DWORD nMaxFile;
+    LPSTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    LPCSTR lpstrDefExt;
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCSTR lpTemplateName;
+};
+constexpr DWORD kOpenFileNameSize16 = 72;
+
+constexpr DWORD OFN_READONLY = 0x1;
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;
+constexpr DWORD OFN_HIDEREADONLY = 0x4;
+
+// GetOpenFileName / GetSaveFileName: TRUE when the user chose a file (its path is in lpstrFile).
+BOOL GetOpenFileName(OPENFILENAME* record);
+BOOL GetSaveFileName(OPENFILENAME* record);
+
+namespace kvwin {
+
+// What a file dialog is asked for, taken from either record.
+struct FileDialogRequest {
+    bool save = false;
+    HWND owner = 0;
+    std::vector<std::pair<std::string, std::string>> filters;  // description, patterns (";")
+    DWORD filterIndex = 0;                                     // 1 = the first filter
+    std::string startName;                                     // the file buffer's text
+    std::string initialDir;                                    // Windows path
+    std::string title;
+    DWORD flags = 0;
+};
+
+// The filter list of a record: pairs of zero-terminated texts, ending in an empty text.
+std::vector<std::pair<std::string, std::string>> ParseFilterList(LPCSTR filter);
+
+// Shows the dialog; the chosen file as a Windows path, nothing when the user cancelled. Without
+// a Qt application (and without a hook) the dialog answers as cancelled.
+std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
+
+// Replaces the dialog by a function (tests, scripted runs); nil restores the dialog.
+using FileDialogHook = std::function<std::optional<std::string>(const FileDialogRequest&)>;
+void SetFileDialogHook(FileDialogHook hook);
+
+// Puts a chosen path into a record's file buffer, name title buffer and offsets; false when the
+// buffer is too small (Windows fails the dialog then).
+bool StoreChosenFile(const std::string& chosen, LPSTR file, DWORD maxFile, LPSTR fileTitle,
+                     DWORD maxFileTitle, WORD& nameOffset, WORD& extensionOffset);
+
+// Runs the dialog for either record (16-bit or 32-bit layout) whose size field is recordSize or
+// the record's size here; TRUE when a file was chosen and stored.
+template <typename Record>
+BOOL RunFileRecord(Record* o, bool save, DWORD recordSize)
+{
+    if (o == nullptr || (o->lStructSize != recordSize && o->lStructSize != sizeof(Record)))
+        return FALSE;
+    FileDialogRequest r;
+    r.save = save;
+    r.owner = o->hwndOwner;
+    r.filters = ParseFilterList(o->lpstrFilter);
+    r.filterIndex = o->nFilterIndex;
+    if (o->lpstrFile != nullptr && o->nMaxFile > 0)
+        r.startName.assign(o->lpstrFile, strnlen(o->lpstrFile, o->nMaxFile));
+    r.initialDir = o->lpstrInitialDir ? o->lpstrInitialDir : "";
+    r.title = o->lpstrTitle ? o->lpstrTitle : "";
+    r.flags = o->Flags;
+    const std::optional<std::string> chosen = RunFileDialog(r);
+    return chosen && StoreChosenFile(*chosen, o->lpstrFile, o->nMaxFile, o->lpstrFileTitle,
+                                     o->nMaxFileTitle, o->nFileOffset, o->nFileExtension);
+}
+
+}  // namespace kvwin
