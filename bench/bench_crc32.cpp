@@ -1,4 +1,5 @@
-// CRC-32 over a 256 MiB buffer: the program's table loop against zlib's crc32, printed as a ratio
+// CRC-32 over a 256 MiB buffer: the program's CRC-32 (carry-less folding where the processor has
+// it, else the table loop) and the table loop alone, each against zlib's crc32, printed as ratios
 // (above 1 means ours is faster).
 #include "foundation/checksum.h"
 
@@ -38,11 +39,17 @@ int main()
     }
 
     DWORD ours = 0;
+    DWORD byTable = 0;
     unsigned long theirs = 0;
     const double tOurs = BestSeconds([&] {
         DWORD crc = 0xFFFFFFFFu;
         Crc32Update(data.data(), data.size(), crc);
         ours = crc ^ 0xFFFFFFFFu;
+    });
+    const double tTable = BestSeconds([&] {
+        DWORD crc = 0xFFFFFFFFu;
+        Crc32UpdateByTable(data.data(), data.size(), crc);
+        byTable = crc ^ 0xFFFFFFFFu;
     });
     const double tZlib = BestSeconds([&] {
         uLong crc = crc32(0, nullptr, 0);
@@ -52,8 +59,10 @@ int main()
         theirs = crc;
     });
     const double mib = static_cast<double>(Size) / (1 << 20);
-    std::printf("crc32 256 MiB: ours %.0f MiB/s, zlib %.0f MiB/s, ratio %.2f%s\n",
-                mib / tOurs, mib / tZlib, tZlib / tOurs,
-                ours == theirs ? "" : "  (RESULTS DIFFER)");
-    return ours == theirs ? 0 : 1;
+    const bool same = ours == theirs && byTable == theirs;
+    std::printf("crc32 256 MiB: ours %.0f MiB/s (%s), zlib %.0f MiB/s, ratio %.2f; "
+                "table alone %.0f MiB/s, ratio %.2f%s\n",
+                mib / tOurs, Crc32UsesFolding() ? "folding" : "table", mib / tZlib, tZlib / tOurs,
+                mib / tTable, tZlib / tTable, same ? "" : "  (RESULTS DIFFER)");
+    return same ? 0 : 1;
 }

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "foundation/general.h"
 #include "foundation/treequeue.h"
 
@@ -73,16 +77,23 @@ constexpr DWORD MultModP(DWORD a, DWORD b)
     return product;
 }
 
-constexpr DWORD ZeroBytesFactor(std::size_t n)
+// x^n modulo the polynomial, in the reflected form of the running value (bit 31 is x^0): n times
+// the step of the table, which multiplies by x.
+constexpr DWORD PowerOfX(std::uint64_t n)
 {
-    DWORD factor = 1u << 31; // the polynomial 1
-    DWORD xPow8 = 1u << 23;  // x^8: one zero byte
+    DWORD value = 1u << 31; // the polynomial 1
+    DWORD xPow = 1u << 30;  // x^1, squared on the way
     for (; n != 0; n >>= 1) {
         if (n & 1u)
-            factor = MultModP(factor, xPow8);
-        xPow8 = MultModP(xPow8, xPow8);
+            value = MultModP(value, xPow);
+        xPow = MultModP(xPow, xPow);
     }
-    return factor;
+    return value;
+}
+
+constexpr DWORD ZeroBytesFactor(std::size_t n)
+{
+    return PowerOfX(8 * static_cast<std::uint64_t>(n));
 }
 
 // Long buffers are taken as four lanes side by side, each with its own running value, so that the
@@ -90,6 +101,112 @@ constexpr DWORD ZeroBytesFactor(std::size_t n)
 constexpr std::size_t CrcLane = 4096;
 constexpr DWORD CrcLaneFactor = ZeroBytesFactor(CrcLane);
 static_assert(CrcLane % 8 == 0);
+
+// The table method: lanes of eight-byte steps, then single bytes.
+DWORD Crc32Table8(DWORD c, const BYTE* p, std::size_t count)
+{
+    while (count >= 4 * CrcLane) {
+        DWORD c1 = 0, c2 = 0, c3 = 0;
+        for (std::size_t i = 0; i < CrcLane; i += 8) {
+            c = Crc32Step8(c, LoadLe64(p + i));
+            c1 = Crc32Step8(c1, LoadLe64(p + CrcLane + i));
+            c2 = Crc32Step8(c2, LoadLe64(p + 2 * CrcLane + i));
+            c3 = Crc32Step8(c3, LoadLe64(p + 3 * CrcLane + i));
+        }
+        c = MultModP(CrcLaneFactor, c) ^ c1;
+        c = MultModP(CrcLaneFactor, c) ^ c2;
+        c = MultModP(CrcLaneFactor, c) ^ c3;
+        p += 4 * CrcLane;
+        count -= 4 * CrcLane;
+    }
+    for (; count >= 8; p += 8, count -= 8)
+        c = Crc32Step8(c, LoadLe64(p));
+    while (count--)
+        c = CrcTable[0][(c ^ *p++) & 0xFFu] ^ (c >> 8);
+    return c;
+}
+
+#if defined(__x86_64__)
+#define KV_CRC_FOLDING 1
+
+// Carry-less multiplication folding. A 16-byte block of the message is the polynomial
+// H x^64 + L, H its first eight bytes (the higher powers). Carried T bits further on it becomes
+// H x^(T+64) + L x^T, and reducing the two factors modulo the polynomial changes no CRC. The
+// carry-less product of a 64-bit reflected H with a 33-bit reflected constant K is x^32 H K in
+// the 128-bit reflected form, so the constants are x^(T+32) and x^(T-32) modulo the polynomial,
+// reflected and shifted left by one bit; the product is at most 95 bits, so nothing is lost.
+constexpr std::uint64_t FoldConstant(std::uint64_t n)
+{
+    return static_cast<std::uint64_t>(PowerOfX(n)) << 1;
+}
+
+constexpr std::size_t FoldBlock = 16;
+constexpr std::size_t FoldLanes = 4;
+constexpr std::size_t FoldStep = FoldLanes * FoldBlock;
+// Below this many bytes the table method is about as quick.
+constexpr std::size_t FoldMinimum = FoldStep;
+// Four lanes move 512 bits at a time; one lane 128 bits.
+constexpr std::uint64_t Fold512First = FoldConstant(512 + 32);
+constexpr std::uint64_t Fold512Second = FoldConstant(512 - 32);
+constexpr std::uint64_t Fold128First = FoldConstant(128 + 32);
+constexpr std::uint64_t Fold128Second = FoldConstant(128 - 32);
+
+// Carries the block acc over to the block next: its first half by the constant in the low half
+// of k, its second half by the one in the high half.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i FoldInto(__m128i acc, __m128i k,
+                                                                 __m128i next)
+{
+    const __m128i first = _mm_clmulepi64_si128(acc, k, 0x00);
+    const __m128i second = _mm_clmulepi64_si128(acc, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(first, second), next);
+}
+
+inline __m128i Load128(const BYTE* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// At least FoldMinimum bytes; unaligned buffers are read as they are.
+__attribute__((target("pclmul,sse4.1"))) DWORD Crc32Folded(DWORD c, const BYTE* p,
+                                                           std::size_t count)
+{
+    const __m128i k512 = _mm_set_epi64x(static_cast<long long>(Fold512Second),
+                                        static_cast<long long>(Fold512First));
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(Fold128Second),
+                                        static_cast<long long>(Fold128First));
+
+    // The running value enters as the first 32 bits of the message; the rest then counts from 0.
+    __m128i x0 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+    __m128i x1 = Load128(p + FoldBlock);
+    __m128i x2 = Load128(p + 2 * FoldBlock);
+    __m128i x3 = Load128(p + 3 * FoldBlock);
+    p += FoldStep;
+    count -= FoldStep;
+    for (; count >= FoldStep; p += FoldStep, count -= FoldStep) {
+        x0 = FoldInto(x0, k512, Load128(p));
+        x1 = FoldInto(x1, k512, Load128(p + FoldBlock));
+        x2 = FoldInto(x2, k512, Load128(p + 2 * FoldBlock));
+        x3 = FoldInto(x3, k512, Load128(p + 3 * FoldBlock));
+    }
+    x1 = FoldInto(x0, k128, x1);
+    x2 = FoldInto(x1, k128, x2);
+    x0 = FoldInto(x2, k128, x3);
+    for (; count >= FoldBlock; p += FoldBlock, count -= FoldBlock)
+        x0 = FoldInto(x0, k128, Load128(p));
+
+    // What is left is the folded block and the tail: their CRC from 0 by the table.
+    alignas(16) BYTE rest[2 * FoldBlock];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x0);
+    std::memcpy(rest + FoldBlock, p, count);
+    return Crc32Table8(0, rest, FoldBlock + count);
+}
+
+bool CpuCanFold()
+{
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return can;
+}
+#endif
 
 } // namespace
 
@@ -113,26 +230,32 @@ const DWORD* Crc32Table()
 void Crc32Update(const void* buffer, std::size_t count, DWORD& crc)
 {
     const BYTE* p = static_cast<const BYTE*>(buffer);
-    DWORD c = crc;
-    while (count >= 4 * CrcLane) {
-        DWORD c1 = 0, c2 = 0, c3 = 0;
-        for (std::size_t i = 0; i < CrcLane; i += 8) {
-            c = Crc32Step8(c, LoadLe64(p + i));
-            c1 = Crc32Step8(c1, LoadLe64(p + CrcLane + i));
-            c2 = Crc32Step8(c2, LoadLe64(p + 2 * CrcLane + i));
-            c3 = Crc32Step8(c3, LoadLe64(p + 3 * CrcLane + i));
-        }
-        c = MultModP(CrcLaneFactor, c) ^ c1;
-        c = MultModP(CrcLaneFactor, c) ^ c2;
-        c = MultModP(CrcLaneFactor, c) ^ c3;
-        p += 4 * CrcLane;
-        count -= 4 * CrcLane;
+#ifdef KV_CRC_FOLDING
+    if (count >= FoldMinimum && CpuCanFold()) {
+        crc = Crc32Folded(crc, p, count);
+        return;
     }
-    for (; count >= 8; p += 8, count -= 8)
-        c = Crc32Step8(c, LoadLe64(p));
-    while (count--)
-        c = CrcTable[0][(c ^ *p++) & 0xFFu] ^ (c >> 8);
-    crc = c;
+#endif
+    crc = Crc32Table8(crc, p, count);
+}
+
+void Crc32UpdateByTable(const void* buffer, std::size_t count, DWORD& crc)
+{
+    crc = Crc32Table8(crc, static_cast<const BYTE*>(buffer), count);
+}
+
+bool Crc32UsesFolding()
+{
+#ifdef KV_CRC_FOLDING
+    return CpuCanFold();
+#else
+    return false;
+#endif
+}
+
+DWORD Crc32PowerOfX(std::uint64_t n)
+{
+    return PowerOfX(n);
 }
 
 void Crc32UpdateByte(BYTE b, DWORD& crc)

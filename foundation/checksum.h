@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/fileio.h"
 #include "platform/win16/wintypes.h"
@@ -28,8 +29,17 @@ void FreeCrc32Table();
 // The table that every CRC-32 of the program uses.
 const DWORD* Crc32Table();
 
-// For each byte b: crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8).
+// For each byte b: crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8). On processors with carry-less
+// multiplication, buffers of 64 bytes and more are folded 16 bytes at a time instead; the value
+// is the same.
 void Crc32Update(const void* buffer, std::size_t count, DWORD& crc);
+// The same by the table alone, whatever the processor.
+void Crc32UpdateByTable(const void* buffer, std::size_t count, DWORD& crc);
+// Whether Crc32Update folds on this processor.
+bool Crc32UsesFolding();
+// x^n modulo the polynomial, in the reflected form of the running value (bit 31 is x^0): the
+// factor that n zero bits apply to a running value; the folding constants are made of it.
+DWORD Crc32PowerOfX(std::uint64_t n);
 void Crc32UpdateByte(BYTE b, DWORD& crc);
 
 // ---- Adler-32 ----

@@ -184,6 +184,29 @@ bool LoweredPrefix(std::string_view text, std::uint64_t& prefix)
     return true;
 }
 
+// The order of two texts by their keys of N words (tfileitem::SortKey): -1, 0 or 1 when the keys
+// decide it, else KeyUndecided: the keys are unusable, or the texts agree in all the key's bytes
+// and both go on.
+constexpr int KeyUndecided = 2;
+
+template <size_t N>
+int KeyOrder(const std::uint64_t (&k1)[N], BYTE f1, const std::uint64_t (&k2)[N], BYTE f2,
+             BYTE ascii, BYTE whole)
+{
+    if ((f1 & f2 & ascii) == 0)
+        return KeyUndecided;
+    for (size_t i = 0; i < N; ++i)
+        if (k1[i] != k2[i])
+            return k1[i] < k2[i] ? -1 : 1;
+    // Equal keys: a text that ends within its key ends where the other ends too (names hold no
+    // zero byte), unless it fills the key exactly and the other goes on.
+    const bool end1 = (f1 & whole) != 0;
+    const bool end2 = (f2 & whole) != 0;
+    if (end1 || end2)
+        return end1 == end2 ? 0 : (end1 ? -1 : 1);
+    return KeyUndecided;
+}
+
 std::string CopyOrEmpty(const char* text)
 {
     return text != nullptr ? std::string(text) : std::string();
@@ -195,14 +218,14 @@ std::string CopyOrEmpty(const char* text)
 
 tfileitem::tfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DWORD SizeHigh,
                      DWORD Time, std::int64_t ReadOrder, BYTE Attr, BYTE ExtFlags, WORD Group)
-    : Name(CopyOrEmpty(Name)),
-      Attr(Attr),
+    : Attr(Attr),
       ExtFlags(ExtFlags),
       Group(Group),
+      Time(Time),
       SizeLow(SizeLow),
       SizeHigh(SizeHigh),
-      Time(Time),
       ReadOrder(ReadOrder),
+      Name(CopyOrEmpty(Name)),
       SecondName(CopyOrEmpty(SecondName))
 {
     FindExtension();
@@ -211,7 +234,7 @@ tfileitem::tfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DW
 void tfileitem::FindExtension()
 {
     FindExtPos();
-    FindPrefixes();
+    FindSortKey();
 }
 
 void tfileitem::FindExtPos()
@@ -232,7 +255,7 @@ void tfileitem::FindExtPos()
     extPos_ = static_cast<int>(dot + 1);
 }
 
-void tfileitem::FindPrefixes()
+void tfileitem::FindSortKey()
 {
     std::string_view name = Name;
     std::string_view ext;
@@ -240,11 +263,18 @@ void tfileitem::FindPrefixes()
         ext = name.substr(static_cast<size_t>(extPos_));
         name = name.substr(0, static_cast<size_t>(extPos_));
     }
-    prefixValid_ = 0;
-    if (LoweredPrefix(name, namePrefix_))
-        prefixValid_ |= 1;
-    if (LoweredPrefix(ext, extPrefix_))
-        prefixValid_ |= 2;
+    keyFlags_ = IsDotEntry(Name) ? DotEntry : 0;
+    if (LoweredPrefix(name, key_.name[0]) &&
+        LoweredPrefix(name.substr(std::min<size_t>(name.size(), 8)), key_.name[1])) {
+        keyFlags_ |= NameKeyAscii;
+        if (name.size() <= sizeof key_.name)
+            keyFlags_ |= NameKeyWhole;
+    }
+    if (LoweredPrefix(ext, key_.ext[0])) {
+        keyFlags_ |= ExtKeyAscii;
+        if (ext.size() <= sizeof key_.ext)
+            keyFlags_ |= ExtKeyWhole;
+    }
 }
 
 void tfileitem::GetName(char* Buffer) const
@@ -349,21 +379,22 @@ void tfilecollection::AtFree(int Index)
 int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfileitem* E2, int Key,
                                           bool Fields) const
 {
+    // The lower-case order of the cut names or extensions is mostly decided by the entries'
+    // keys; when they agree and both texts go on, the rest decides.
+    size_t skip = 0;
     if (SortUpper == 0 && !Fields && (Key == smExtension || (Key == smName && !NameOnly))) {
-        std::uint64_t p1 = 0;
-        std::uint64_t p2 = 0;
-        const bool valid = Key == smName ? E1->NamePrefix(p1) && E2->NamePrefix(p2)
-                                         : E1->ExtPrefix(p1) && E2->ExtPrefix(p2);
-        if (valid && p1 != p2)
-            return p1 < p2 ? -1 : 1;
-        // Equal prefixes of texts no longer than 8 bytes are the whole texts (names hold no
-        // zero byte), so the texts are equal.
-        auto length = [Key](const tfileitem* e) {
-            const size_t ext = e->ExtPos() < 0 ? e->Name.size() : static_cast<size_t>(e->ExtPos());
-            return Key == smName ? ext : e->Name.size() - ext;
-        };
-        if (valid && length(E1) <= 8 && length(E2) <= 8)
-            return 0;
+        const tfileitem::SortKey& k1 = E1->Key();
+        const tfileitem::SortKey& k2 = E2->Key();
+        const int r = Key == smName
+            ? KeyOrder(k1.name, E1->KeyFlags(), k2.name, E2->KeyFlags(), tfileitem::NameKeyAscii,
+                       tfileitem::NameKeyWhole)
+            : KeyOrder(k1.ext, E1->KeyFlags(), k2.ext, E2->KeyFlags(), tfileitem::ExtKeyAscii,
+                       tfileitem::ExtKeyWhole);
+        if (r != KeyUndecided)
+            return r;
+        if ((E1->KeyFlags() & E2->KeyFlags() & (Key == smName ? tfileitem::NameKeyAscii
+                                                               : tfileitem::ExtKeyAscii)) != 0)
+            skip = Key == smName ? sizeof k1.name : sizeof k1.ext;
     }
     auto text = [&](const tfileitem* e) -> std::string_view {
         std::string_view name = e->Name;
@@ -375,14 +406,16 @@ int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfileitem* 
             name = name.substr(0, static_cast<size_t>(e->ExtPos()));
         return NameOnly ? NamePartOf(name) : name;
     };
+    if (skip != 0)
+        return CompareCutNamesLower(text(E1).substr(skip), text(E2).substr(skip));
     return CompareSortNames(text(E1), text(E2), Fields, Fields);
 }
 
 int tfilecollection::CompareDirectories(const tfileitem* E1, const tfileitem* E2) const
 {
-    if (IsDotEntry(E1->Name))
+    if ((E1->KeyFlags() & tfileitem::DotEntry) != 0)
         return -1;
-    if (IsDotEntry(E2->Name))
+    if ((E2->KeyFlags() & tfileitem::DotEntry) != 0)
         return 1;
     const bool levels = NamesHavePaths;
     if (DirsByName)

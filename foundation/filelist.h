@@ -32,28 +32,38 @@ public:
               std::int64_t ReadOrder, BYTE Attr, BYTE ExtFlags, WORD Group);
     ~tfileitem() override = default;
 
-    // The fields the sort reads come first, so that one cache line of an entry serves a
-    // comparison.
-    std::string Name;        // may hold a relative path with "\" separators
+    // What the sort reads comes first, so that one or two cache lines of an entry serve a
+    // comparison without reading the name itself.
+    struct SortKey {
+        // The first 16 bytes of the cut name and the first 8 of the extension, lowered and
+        // zero-padded, as big-endian numbers: their order is the lower-case order of those bytes.
+        std::uint64_t name[2] = {0, 0};
+        std::uint64_t ext[1] = {0};
+    };
+    // Flags of the key.
+    static constexpr BYTE NameKeyAscii = 0x01;  // the name's key bytes are ASCII (else unusable)
+    static constexpr BYTE ExtKeyAscii = 0x02;
+    static constexpr BYTE NameKeyWhole = 0x04;  // the cut name is no longer than its key
+    static constexpr BYTE ExtKeyWhole = 0x08;
+    static constexpr BYTE DotEntry = 0x10;      // the name is ".." or ".\."
 private:
-    int extPos_ = -1;        // where the extension begins in Name, or -1
-    // The first 8 bytes of the cut name and of the extension, lowered, as big-endian numbers:
-    // most name comparisons are decided here without reading the name itself. Valid only when
-    // those bytes are ASCII (bit 1 the name's, bit 2 the extension's).
-    std::uint64_t namePrefix_ = 0;
-    std::uint64_t extPrefix_ = 0;
-    BYTE prefixValid_ = 0;
+    SortKey key_;
+    BYTE keyFlags_ = 0;
 public:
     BYTE Attr = 0;
     BYTE Selected = 0;
     BYTE ExtFlags = 0;
+private:
+    int extPos_ = -1;        // where the extension begins in Name, or -1
+public:
     WORD Group = 0;
+    WORD UnixMode = 0;
+    DWORD Time = 0;          // packed DOS date (high word) and time (low word)
     DWORD SizeLow = 0;
     DWORD SizeHigh = 0;
-    DWORD Time = 0;          // packed DOS date (high word) and time (low word)
     std::int64_t ReadOrder = 0;
     std::int32_t CachedColor = -1;  // -1 not yet computed, -2 no colour filter matched
-    WORD UnixMode = 0;
+    std::string Name;        // may hold a relative path with "\" separators
     std::string SecondName;  // the 8.3 alternate name; empty = none
     std::optional<std::string> NewName;
 
@@ -84,12 +94,12 @@ public:
 
     // Where Name's extension begins, or -1 (the sort compares cut names without copying them).
     int ExtPos() const { return extPos_; }
+    // The quick sort key, made with the extension.
+    const SortKey& Key() const { return key_; }
+    BYTE KeyFlags() const { return keyFlags_; }
 private:
     void FindExtPos();
-    void FindPrefixes();
-public:
-    bool NamePrefix(std::uint64_t& prefix) const { prefix = namePrefix_; return (prefixValid_ & 1) != 0; }
-    bool ExtPrefix(std::uint64_t& prefix) const { prefix = extPrefix_; return (prefixValid_ & 2) != 0; }
+    void FindSortKey();
 };
 
 // A find-files hit: an entry with the value the search keeps with it.

@@ -132,6 +132,64 @@ TEST(Checksum, UnalignedBuffersGiveTheSameValue)
     }
 }
 
+// Every length from 0 to 300 and some long ones, at odd offsets, from several start values: the
+// folding path, the table path and zlib agree.
+TEST(Checksum, FoldingAndTableAgreeWithZlib)
+{
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {1023u, 1024u, 4097u, 65536u + 7u, (1u << 20) + 13u})
+        lengths.push_back(n);
+    const auto data = RandomBytes((1u << 20) + 64, 5);
+    for (std::size_t off : {0u, 1u, 3u, 7u, 13u}) {
+        for (std::size_t n : lengths) {
+            SCOPED_TRACE(testing::Message() << "offset " << off << " length " << n);
+            const BYTE* p = data.data() + off;
+            const auto zlib = static_cast<DWORD>(crc32(0, p, static_cast<uInt>(n)));
+            ASSERT_EQ(ZipCrc(p, n), zlib);
+            for (DWORD start : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+                DWORD folded = start;
+                DWORD table = start;
+                Crc32Update(p, n, folded);
+                Crc32UpdateByTable(p, n, table);
+                ASSERT_EQ(folded, table) << "start " << start;
+            }
+        }
+    }
+}
+
+// Many calls of mixed sizes, around the point where folding begins, give one call's value.
+TEST(Checksum, IncrementalCallsEqualOneCall)
+{
+    const auto data = RandomBytes(200000, 9);
+    const DWORD whole = ZipCrc(data.data(), data.size());
+    std::mt19937 gen(4);
+    DWORD crc = 0xFFFFFFFFu;
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t piece = std::min<std::size_t>(gen() % 300, data.size() - at);
+        Crc32Update(data.data() + at, piece, crc);
+        at += piece;
+    }
+    EXPECT_EQ(crc ^ 0xFFFFFFFFu, whole);
+}
+
+// The folding constants are powers of x modulo the polynomial. The table method gives them too:
+// the running value 1 (x^0) run over n zero bytes becomes x^(8n).
+TEST(Checksum, PowersOfXMatchTheTableMethod)
+{
+    for (std::size_t bytes : {0u, 1u, 4u, 12u, 20u, 60u, 68u, 100u, 511u, 4096u}) {
+        SCOPED_TRACE(bytes);
+        const std::vector<BYTE> zeros(bytes, 0);
+        DWORD value = 1u << 31;
+        Crc32UpdateByTable(zeros.data(), zeros.size(), value);
+        EXPECT_EQ(Crc32PowerOfX(8 * bytes), value);
+    }
+    // Below the degree of the polynomial a power is itself.
+    for (unsigned n = 0; n < 32; ++n)
+        EXPECT_EQ(Crc32PowerOfX(n), 1u << (31 - n)) << n;
+}
+
 // python3's zlib is the outside reference: the same data, every length of the table.
 TEST(Checksum, MatchesPython3Zlib)
 {

@@ -2,11 +2,13 @@
 // ".." first, 64-bit totals, and the name searches.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/filelist.h"
 #include "foundation/general.h"
+#include "foundation/generalmisc.h"
 
 namespace {
 
@@ -169,6 +171,143 @@ TEST(FileListSort, NameOrderIsTheLowerCaseOrderOfTheCutNames)
             EXPECT_LE(r, 0) << sorted[i - 1] << " / " << sorted[i];
         }
     }
+}
+
+// The list's order written out plainly from the rules, on copies of the texts: the reference
+// for the quick comparison (panel modes 0 to 3, names without levels).
+struct PlainOrder {
+    int mode;
+    bool descending;
+    bool dirsByName;
+
+    static std::string CutName(const tfileitem& e)
+    {
+        return e.ExtPos() < 0 ? e.Name : e.Name.substr(0, static_cast<size_t>(e.ExtPos()));
+    }
+    static std::string ExtOf(const tfileitem& e) { return e.Ext() != nullptr ? e.Ext() : ""; }
+    static int Texts(const std::string& a, const std::string& b)
+    {
+        if (SortUpper == 0)
+            return CompareTextLower(a.c_str(), b.c_str());
+        if (SortUpper == 1)
+            return CompareTextUpper(a.c_str(), b.c_str());
+        return NaturalCompare(a.c_str(), b.c_str(), true);
+    }
+    static int Numbers(std::uint64_t a, std::uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+    static int DirExtensions(const std::string& a, const std::string& b)
+    {
+        auto ext = [](const std::string& n) {
+            const size_t p = n.rfind('.');
+            std::string e = p == std::string::npos ? "." : n.substr(p + 1);
+            for (char& c : e)
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+            return e;
+        };
+        return ext(a).compare(ext(b));
+    }
+    int operator()(const tfileitem& a, const tfileitem& b) const
+    {
+        auto sign = [](int v) { return (v > 0) - (v < 0); };
+        const int flip = descending ? -1 : 1;
+        if (a.IsDirectory() != b.IsDirectory())
+            return a.IsDirectory() ? -1 : 1;
+        const int byName = sign(Texts(CutName(a), CutName(b)));
+        if (a.IsDirectory()) {
+            if (a.Name == ".." || a.Name == ".\\.")
+                return -1;
+            if (b.Name == ".." || b.Name == ".\\.")
+                return 1;
+            if (dirsByName)
+                return byName;
+            int r = mode == smName        ? byName
+                    : mode == smExtension ? sign(DirExtensions(a.Name, b.Name))
+                    : mode == smSize      ? Numbers(a.Size(), b.Size())
+                                          : Numbers(a.Time, b.Time);
+            r *= flip;
+            if (r == 0 && mode == smExtension)
+                r = byName * flip;
+            else if (r == 0 && mode != smName)
+                r = byName;
+            return r;
+        }
+        const int byExt = sign(Texts(ExtOf(a), ExtOf(b)));
+        switch (mode) {
+        case smName: return byName != 0 ? byName * flip : byExt * flip;
+        case smExtension: return byExt != 0 ? byExt * flip : byName * flip;
+        default: {
+            const int r = mode == smSize ? Numbers(a.Size(), b.Size()) : Numbers(a.Time, b.Time);
+            return r != 0 ? r * flip : (byName != 0 ? byName : byExt);
+        }
+        }
+    }
+};
+
+// Names made to meet the quick comparison's edges: long common beginnings around 8 and 16 bytes,
+// mixed case, characters between the upper- and lower-case letters, non-ASCII letters early and
+// late, empty and dotted names.
+std::vector<tfileitem*> RandomEntries(unsigned seed, int count)
+{
+    static const char* const starts[] = {"", "report", "Report_2024_summ", "REPORT_2024_SUMMARY",
+                                         "longname", "LONGNAMEx", "a", "\xc3\x84rger", "ab\xc3\xa4",
+                                         "summary_12345", "exactly16bytes__", "Exactly16Bytes__x",
+                                         "..", ".hidden"};
+    static const char* const pieces[] = {"", "a", "B", "_", "-", " ", "1", "10", "9", "[", "`",
+                                         "\xc3\xa9", "\xc3\x89", "z", "Z", "~", "x.y"};
+    static const char* const exts[] = {"", ".", ".txt", ".TXT", ".tar.gz", ".longextension",
+                                       ".LongExtensio", ".\xc3\xa4", ".t_t", ".t[t"};
+    // Texts that fill a key exactly, and the same texts going on.
+    static const char* const edges[] = {"exactly16bytes__", "Exactly16Bytes__x", "exactly16bytes_",
+                                        "exactly16bytes_.txt", "exactly16bytes__x.TXT", "12345678",
+                                        "12345678a", "abcdefg.x", "ABCDEFGH", "abc.longexte",
+                                        "abc.LONGEXTE", "abc.longextE_", "abc.longext", "a.b"};
+    std::mt19937 rng(seed);
+    std::vector<tfileitem*> items;
+    for (const char* name : edges)
+        items.push_back(new tfileitem(name, nullptr, 1, 0, 1, 0, faArchive, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::string name = starts[rng() % std::size(starts)];
+        for (unsigned k = rng() % 4; k > 0; --k)
+            name += pieces[rng() % std::size(pieces)];
+        const bool dir = rng() % 5 == 0;
+        name += exts[rng() % std::size(exts)];
+        if (name.empty())
+            name = "e";
+        items.push_back(new tfileitem(name.c_str(), nullptr, rng() % 3, rng() % 2, rng() % 3, i,
+                                      dir ? faDirectory : faArchive, 0, 0));
+    }
+    return items;
+}
+
+// Every pair of entries compares as the plain rules say, in the four panel orders, both
+// directions, with and without directories by name, under each name comparison setting.
+TEST(FileListSort, QuickComparisonGivesThePlainOrder)
+{
+    std::vector<tfileitem*> items = RandomEntries(77, 180);
+    const int savedSortUpper = SortUpper;
+    for (int upper : {0, 1, 2}) {
+        SortUpper = upper;
+        for (int mode : {smName, smExtension, smSize, smDate}) {
+            for (bool desc : {false, true}) {
+                for (bool dirsByName : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "SortUpper " << upper << " mode " << mode
+                                                    << " desc " << desc << " dirs " << dirsByName);
+                    const tfilecollection list(0, 0, mode, desc, dirsByName, 0, 0);
+                    const PlainOrder plain{mode, desc, dirsByName};
+                    for (const tfileitem* a : items) {
+                        for (const tfileitem* b : items) {
+                            if (a != b) {
+                                ASSERT_EQ(list.CompareFileItems(a, b), plain(*a, *b))
+                                    << a->Name << " / " << b->Name;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    SortUpper = savedSortUpper;
+    for (tfileitem* item : items)
+        delete item;
 }
 
 TEST(FileListSort, DirsByNameKeepsDirectoriesAscendingInDescendingSizeOrder)
