@@ -16,6 +16,7 @@
 #include "archive/unshrink.h"
 #include "archive/zipdir.h"
 #include "foundation/datetime.h"
+#include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -440,9 +441,15 @@ bool AskForZipVolume(char* archivePath, int disk, HWND owner)
             ZipCurrentVolume = disk;
             return true;
         }
-        // FIXME: the input-line dialog ("Unzip", the prompt, the path to edit) comes with the
-        // dialog kit; until then the disk is taken as missing.
-        return false;
+        // Neither name exists: the user types where the disk's part is.
+        std::string typed = path;
+        if (InputLineDialogPlain(owner, "Unzip", prompt, typed, MAX_PATH - 1) != 1)
+            return false;
+        if (typed.size() >= MAX_PATH)
+            return false;   // a path cut to the buffer would name another file
+        std::snprintf(archivePath, MAX_PATH, "%s", typed.c_str());
+        ZipCurrentVolume = disk;
+        return true;
     }
     MessageBeep(0);
     if (MessageBox(owner, prompt, "Unzip", MB_ICONWARNING | MB_OKCANCEL) != IDOK)

@@ -318,6 +318,18 @@ void TInEdit::SelectNamePart()
     LineEdit()->setSelection(0, dot);
 }
 
+bool TInEdit::GoingOff(TGoingOffReason reason)
+{
+    bool allowExit = true;
+    if (!OnGoingOff)
+        return allowExit;
+    // Cut by characters, never inside one.
+    const QString full = LineEdit()->text();
+    const bool cut = full.size() > 255;
+    OnGoingOff(this, reason, cut ? full.left(255).toStdString() : full.toStdString(), cut, allowExit);
+    return allowExit;
+}
+
 void TInEdit::WndProc(TMessage& m)
 {
     switch (m.Msg) {
@@ -328,8 +340,7 @@ void TInEdit::WndProc(TMessage& m)
         TEdit::WndProc(m);
         bool allowExit = true;
         if (entered_) {
-            if (OnGoingOff)
-                OnGoingOff(this, TGoingOffReason::FocusLost, Text().substr(0, 255), allowExit);
+            allowExit = GoingOff(TGoingOffReason::FocusLost);
             if (allowExit) {
                 entered_ = false;
                 Hide();
@@ -350,8 +361,7 @@ void TInEdit::WndProc(TMessage& m)
         TGoingOffReason reason;
         if (ReasonOfKey(key, shift, reason)) {
             bool allowExit = true;
-            if (OnGoingOff)
-                OnGoingOff(this, reason, Text().substr(0, 255), allowExit);
+            allowExit = GoingOff(reason);
             if (allowExit) {
                 entered_ = false;
                 m.Result = 1;

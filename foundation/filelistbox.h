@@ -72,8 +72,10 @@ enum class TGoingOffReason {
     FocusLost, LeftAtStart, RightAtEnd, Up, Down, Tab, ShiftTab, Enter, Esc, PageUp, PageDown,
     CtrlHome, CtrlEnd
 };
-using TGoingOffEvent =
-    std::function<void(TObject* sender, TGoingOffReason reason, const std::string& text, bool& allowExit)>;
+// The text is the edit's text cut to 255 characters; textCut tells that it was longer. A cut
+// text is only something to show: it must never be used as a name, a path or a command.
+using TGoingOffEvent = std::function<void(TObject* sender, TGoingOffReason reason, const std::string& text,
+                                          bool textCut, bool& allowExit)>;
 
 class TInEdit : public TEdit {
 public:
@@ -84,6 +86,8 @@ public:
 
 private:
     bool ReasonOfKey(WORD key, TShiftState shift, TGoingOffReason& reason);
+    // OnGoingOff with the text cut to 255 characters; AllowExit as the handler leaves it.
+    bool GoingOff(TGoingOffReason reason);
     void SelectNamePart();
     bool entered_ = false;
 };

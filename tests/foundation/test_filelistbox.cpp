@@ -96,7 +96,7 @@ TEST_F(FileListBox, InEditF6AndReasons)
     EXPECT_EQ(e->SelLength(), 6) << "the name before the last dot";
     std::vector<TGoingOffReason> reasons;
     bool allow = false;
-    e->OnGoingOff = [&](TObject*, TGoingOffReason r, const std::string&, bool& a) {
+    e->OnGoingOff = [&](TObject*, TGoingOffReason r, const std::string&, bool, bool& a) {
         reasons.push_back(r);
         a = allow;
     };

@@ -1,15 +1,358 @@
-// The combo input's history: newest first, no duplicate of the new text, ">" texts kept out.
+// The input line and the combo input driven as a user would: texts set, buttons pressed, Esc and
+// the close box; the results and the texts handed back, the histories, the saved-search list,
+// over-long texts refused instead of cut, and each form rendered at its size.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include "foundation/filelistbox.h"
 #include "foundation/inputdlg.h"
+#include "foundation/langunit.h"
+#include "foundation/settings.h"
+#include "platform/host/hostpath.h"
+#include "platform/vcl/vcl_app.h"
+#include "platform/win16/keystate.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/user.h"
 #include "texts_world.h"
 
 namespace {
 
-class InputHistory : public TextsWorld {};
+class InputDialogs : public TextsWorld {
+protected:
+    void SetUp() override
+    {
+        TextsWorld::SetUp();
+        kvhost::ReloadHostState();   // drive C: is this test's home
+        EnsureVclApplication();
+    }
+    void TearDown() override
+    {
+        inputdlg::SetShowHook(nullptr);
+        inputdlg::SetChooseDirectory(nullptr);
+        inputdlg::SetDefineSelectionDialog(nullptr);
+        FreeLanguageFile();
+        TextsWorld::TearDown();
+    }
+    // Runs the action once the dialog's modal loop is up.
+    template <class Form>
+    void WhenShown(std::function<void(Form&)> action)
+    {
+        inputdlg::SetShowHook([action](tTovinForm& f) {
+            auto* form = dynamic_cast<Form*>(&f);
+            ASSERT_NE(form, nullptr);
+            QTimer::singleShot(0, [form, action] { action(*form); });
+        });
+    }
+    static void PressKey(TWinControl* c, int qtKey)
+    {
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
+        QApplication::sendEvent(c->Widget(), &press);
+    }
+};
 
-TEST_F(InputHistory, Table)
+// ---- the input line ----
+
+struct LineRow {
+    const char* name;
+    std::function<void(TSTDTREEDLG&)> act;
+    WORD result;
+    const char* text;
+};
+
+TEST_F(InputDialogs, InputLineResultsAndText)
+{
+    const LineRow rows[] = {
+        {"OK", [](TSTDTREEDLG& d) { d.InputLine->SetText("new.txt"); d.OK->Click(); }, 1, "new.txt"},
+        {"Enter", [](TSTDTREEDLG& d) { d.InputLine->SetText("typed"); PressKey(d.InputLine, Qt::Key_Return); }, 1, "typed"},
+        {"Cancel", [](TSTDTREEDLG& d) { d.InputLine->SetText("lost"); d.Cancel->Click(); }, 2, "old"},
+        {"Esc", [](TSTDTREEDLG& d) { d.InputLine->SetText("lost"); PressKey(d.InputLine, Qt::Key_Escape); }, 2, "old"},
+        {"close box", [](TSTDTREEDLG& d) { SendMessage(d.Handle(), WM_CLOSE, 0, 0); }, 2, "old"},
+    };
+    for (const LineRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        WhenShown<TSTDTREEDLG>(r.act);
+        std::string text = "old";
+        EXPECT_EQ(InputLineDialogPlain(0, "Korvane", "New name:", text, 259), r.result);
+        EXPECT_EQ(text, r.text);
+    }
+}
+
+TEST_F(InputDialogs, InputLineOverLongTextIsRefusedNotCut)
+{
+    const std::string longPath = "C:\\" + std::string(300, 'x');
+    // OK as the modal loop sees it: the close query refuses and selects the overflow.
+    const auto pressOk = [](TSTDTREEDLG& d) {
+        d.OK->Click();
+        d.ModalCloseQuery();
+        return d.ModalResult;
+    };
+    WhenShown<TSTDTREEDLG>([&](TSTDTREEDLG& d) {
+        EXPECT_EQ(pressOk(d), 0) << "OK refused";
+        EXPECT_EQ(d.InputLine->SelStart(), 259) << "what lies beyond the room is selected";
+        EXPECT_EQ(d.InputLine->SelLength(), static_cast<int>(d.InputLine->Text().size()) - 259);
+        d.Cancel->Click();
+    });
+    std::string text = longPath;
+    EXPECT_EQ(InputLineDialogPlain(0, "Korvane", "Path:", text, 259), 2);
+    EXPECT_EQ(text, longPath) << "nothing cut came back";
+
+    WhenShown<TSTDTREEDLG>([&](TSTDTREEDLG& d) {
+        EXPECT_EQ(pressOk(d), 0);
+        d.InputLine->SetText("C:\\short");
+        EXPECT_EQ(pressOk(d), mrOk);
+    });
+    text = longPath;
+    EXPECT_EQ(InputLineDialogPlain(0, "Korvane", "Path:", text, 259), 1);
+    EXPECT_EQ(text, "C:\\short");
+}
+
+TEST_F(InputDialogs, InputLineButtonsAndLook)
+{
+    struct Row { bool tree, password, browse; int okLeft; };
+    const Row rows[] = {{true, false, true, 68}, {false, true, false, 162}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tree);
+        WhenShown<TSTDTREEDLG>([r](TSTDTREEDLG& d) {
+            EXPECT_EQ(d.id_calltree->Visible(), r.tree);
+            EXPECT_EQ(d.BrowseButton->Visible(), r.browse);
+            EXPECT_EQ(d.OK->Left(), r.okLeft) << "without the tree OK takes its place";
+            EXPECT_EQ(d.InputLine->LineEdit()->echoMode() == QLineEdit::Password, r.password);
+            EXPECT_EQ(d.Caption(), "Title");
+            EXPECT_EQ(d.TextField->Caption(), "Prompt");
+            EXPECT_EQ(d.HelpContext, 77);
+            d.Cancel->Click();
+        });
+        std::string text;
+        InputLineDialog(0, "Title", "Prompt", text, 10, r.tree, r.password, r.browse, 77);
+    }
+}
+
+TEST_F(InputDialogs, TreeButtonKeepsTheFileName)
+{
+    WriteFile("data/keep", "");   // so that C:\data is a folder
+    struct Row { const char* line; const char* start; const char* result; };
+    const Row rows[] = {
+        {"c:\\data\\file.txt", "c:\\data", "d:\\target\\file.txt"},
+        {"c:\\data", "c:\\data", "d:\\target"},
+        {"file.txt", "", "d:\\target\\file.txt"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        std::string seen;
+        inputdlg::SetChooseDirectory([&](HWND, std::string& text, int, HWND) {
+            seen = text;
+            text = "d:\\target";
+            return true;
+        });
+        WhenShown<TSTDTREEDLG>([](TSTDTREEDLG& d) {
+            WORD f10 = VK_F10;
+            d.InputLineKeyDown(d.InputLine, f10, 0);
+            d.OK->Click();
+        });
+        std::string text = r.line;
+        EXPECT_EQ(InputLineDialogTree(0, "Korvane", "Target:", text, 259), 1);
+        EXPECT_EQ(seen, r.start);
+        EXPECT_EQ(text, r.result);
+    }
+}
+
+TEST_F(InputDialogs, PickNameRange)
+{
+    WhenShown<TSTDTREEDLG>([](TSTDTREEDLG& d) {
+        EXPECT_TRUE(d.InputLine->ReadOnly());
+        EXPECT_FALSE(d.id_calltree->Visible());
+        d.InputLine->SetSelStart(2);
+        d.InputLine->SetSelLength(3);
+        d.OK->Click();
+    });
+    int first = -1, last = -1;
+    EXPECT_EQ(PickNameRangeDialog(0, "Rename", "Select:", "abcdefgh", first, last), 1);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 4);
+}
+
+TEST_F(InputDialogs, TagsTakeTheLanguageFilesTexts)
+{
+    const std::string name = WriteFile("lang/kldm_tst.lng", "4002=Abbrechen\r\n5002=&Baum\r\n");
+    WritePrivateProfileString("Configuration", "LanguageIni", name.c_str(), SettingsFilePath);
+    LoadLanguageFile();
+    TSTDTREEDLG d(nullptr);
+    EXPECT_EQ(d.id_calltree->Caption(), "&Baum");
+    EXPECT_EQ(d.Cancel->Caption(), "Abbrechen");
+    EXPECT_EQ(d.OK->Caption(), "OK");
+}
+
+TEST_F(InputDialogs, TheInputLineHookAnswersInsteadOfTheDialog)
+{
+    std::string seenCaption;
+    inputdlg::SetInputLineHook([&](const std::string& caption, const std::string&, std::string& text, int) {
+        seenCaption = caption;
+        text = "typed";
+        return WORD{1};
+    });
+    std::string text = "old";
+    EXPECT_EQ(InputLineDialogPlain(0, "Unzip", "Disk?", text, 259), 1);
+    EXPECT_EQ(seenCaption, "Unzip");
+    EXPECT_EQ(text, "typed");
+    inputdlg::SetInputLineHook(nullptr);
+}
+
+// ---- the combo input ----
+
+class ComboInput : public InputDialogs {
+protected:
+    const char* file = "test.ini";
+    void History(const std::vector<std::string>& entries)
+    {
+        for (size_t i = 0; i < entries.size(); ++i)
+            WritePrivateProfileString("Selection", std::to_string(i).c_str(), entries[i].c_str(), file);
+    }
+    WORD Run(std::string& text, int maxLen = 259)
+    {
+        return ShowComboInputDialog(0, "Korvane", "Specify file type", "Or select predefined selection type:",
+                                    "&Define...", text, maxLen, "Selection", "searches", file);
+    }
+};
+
+TEST_F(ComboInput, HistoryAfterEachButton)
+{
+    struct Row {
+        const char* name;
+        const char* typed;
+        bool ok;
+        WORD result;
+        std::vector<std::string> keys;
+    };
+    const Row rows[] = {
+        {"B again", "B", true, 1, {"B", "A", "C"}},
+        {"new D", "D", true, 1, {"D", "B", "A", "C"}},
+        {"template", ">Docs", true, 1, {"D", "B", "A", "C"}},
+        {"Cancel still stores", "E", false, 2, {"E", "D", "B", "A", "C"}},
+    };
+    History({"A", "B", "C"});
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::vector<std::string> before = ReadComboInputHistory("Selection", file);
+        WhenShown<TCOMBOINPUT>([&r, before](TCOMBOINPUT& d) {
+            ASSERT_EQ(d.ComboEdit->ItemCount(), static_cast<int>(before.size()));
+            for (int i = 0; i < d.ComboEdit->ItemCount(); ++i)
+                EXPECT_EQ(d.ComboEdit->Item(i), before[static_cast<size_t>(i)]);
+            EXPECT_EQ(d.ComboEdit->Text(), "*.txt") << "the preset is shown";
+            d.ComboEdit->SetText(r.typed);
+            if (r.ok)
+                d.OK->Click();
+            else
+                PressKey(d.ComboEdit, Qt::Key_Escape);
+        });
+        std::string text = "*.txt";
+        EXPECT_EQ(Run(text), r.result);
+        EXPECT_EQ(text, r.typed) << "the edited text comes back whatever the button";
+        EXPECT_EQ(ReadComboInputHistory("Selection", file), r.keys);
+    }
+}
+
+TEST_F(ComboInput, HistoryKeepsTwentyNewestFirst)
+{
+    std::vector<std::string> twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back("e" + std::to_string(i));
+    History(twenty);
+    WhenShown<TCOMBOINPUT>([](TCOMBOINPUT& d) {
+        EXPECT_EQ(d.ComboEdit->ItemCount(), 20);
+        d.ComboEdit->SetText("new");
+        d.OK->Click();
+    });
+    std::string text;
+    EXPECT_EQ(Run(text), 1);
+    const auto keys = ReadComboInputHistory("Selection", file);
+    ASSERT_EQ(keys.size(), 20u);
+    EXPECT_EQ(keys.front(), "new");
+    EXPECT_EQ(keys.back(), "e18") << "the oldest fell off";
+    char beyond[16] = {0};
+    GetPrivateProfileString("Selection", "20", "", beyond, sizeof beyond, file);
+    EXPECT_STREQ(beyond, "");
+}
+
+TEST_F(ComboInput, SavedSearchesWithoutDuplicateSearches)
+{
+    WritePrivateProfileString("searches", "Docs_SearchFor", "*.doc", file);
+    WritePrivateProfileString("searches", "Alpha_searchfor", "*.a", file);
+    WritePrivateProfileString("searches", "Dupes_SearchFor", "*.*", file);
+    WritePrivateProfileString("searches", "Dupes_SearchFlags", "0|0|0|0|0|0|0|0|0|0|1|0", file);
+    WritePrivateProfileString("searches", "Docs_SearchFlags", "0|0|0|0|0|0|0|0|0|0|0", file);
+    WritePrivateProfileString("searches", "_SearchFor", "ten chars", file);
+    EXPECT_EQ(ReadSearchTemplates("searches", file), (std::vector<std::string>{"Docs", "Alpha"}));
+    WhenShown<TCOMBOINPUT>([](TCOMBOINPUT& d) {
+        ASSERT_EQ(d.ListPredefined->Count(), 2);
+        EXPECT_EQ(d.ListPredefined->Item(0), "Alpha") << "sorted";
+        d.ListPredefined->SetItemIndex(1);
+        d.ListPredefinedClick(d.ListPredefined);
+        EXPECT_EQ(d.ComboEdit->Text(), ">Docs");
+        d.ListPredefinedDblClick(d.ListPredefined);
+    });
+    std::string text;
+    EXPECT_EQ(Run(text), 1);
+    EXPECT_EQ(text, ">Docs");
+    EXPECT_TRUE(ReadComboInputHistory("Selection", file).empty()) << "a template is not remembered";
+}
+
+TEST_F(ComboInput, DefineButtonNamesTheTemplateAndRefills)
+{
+    std::string asked;
+    inputdlg::SetDefineSelectionDialog([&](tTovinForm*, const std::string& name) {
+        asked = name;
+        WritePrivateProfileString("searches", "Fresh_SearchFor", "*.new", file);
+        return true;
+    });
+    WhenShown<TCOMBOINPUT>([](TCOMBOINPUT& d) {
+        d.ComboEdit->SetText(">Mine");
+        d.DefineButton->Click();
+        EXPECT_EQ(d.ListPredefined->Count(), 1);
+        d.Cancel->Click();
+    });
+    std::string text;
+    EXPECT_EQ(Run(text), 2);
+    EXPECT_EQ(asked, "Mine");
+}
+
+TEST_F(ComboInput, OverLongPresetIsShownWholeAndNeverCut)
+{
+    const std::string preset(300, 'm');
+    WhenShown<TCOMBOINPUT>([&](TCOMBOINPUT& d) {
+        EXPECT_EQ(d.ComboEdit->Text(), preset);
+        d.OK->Click();
+        d.ModalCloseQuery();
+        EXPECT_EQ(d.ModalResult, 0) << "OK refused";
+        d.Cancel->Click();
+    });
+    std::string text = preset;
+    EXPECT_EQ(Run(text), 2);
+    EXPECT_EQ(text, preset);
+    EXPECT_TRUE(ReadComboInputHistory("Selection", file).empty());
+}
+
+// ---- the forms render at their sizes ----
+
+TEST_F(InputDialogs, FormsRenderAtTheirSizes)
+{
+    TSTDTREEDLG line(nullptr);
+    TCOMBOINPUT combo(nullptr);
+    struct Row { TForm* form; int w, h; } rows[] = {{&line, 357, 100}, {&combo, 312, 199}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.w);
+        const QPixmap shot = r.form->Widget()->grab();
+        EXPECT_EQ(shot.width(), r.w);
+        EXPECT_EQ(shot.height(), r.h);
+    }
+}
+
+// The history helpers alone.
+TEST_F(InputDialogs, HistoryTable)
 {
     struct Row { const char* text; std::vector<std::string> expected; } rows[] = {
         {"B", {"B", "A", "C"}},
@@ -25,6 +368,41 @@ TEST_F(InputHistory, Table)
         SCOPED_TRACE(r.text);
         StoreComboInputHistory(r.text, ReadComboInputHistory("Selection", file), "Selection", file);
         EXPECT_EQ(ReadComboInputHistory("Selection", file), r.expected);
+    }
+}
+
+// ---- the in-place edit hands a cut text only with its flag ----
+
+TEST_F(InputDialogs, InPlaceEditFlagsACutText)
+{
+    TForm form(nullptr);
+    auto* e = new TInEdit(&form);
+    e->SetParent(&form);
+    e->Show();
+    // 254 ASCII characters and ten two-byte ones: the cut falls after the first two-byte one.
+    std::string umlauts(254, 'n');
+    for (int i = 0; i < 10; ++i)
+        umlauts += "\xC3\xA4";
+    struct Row { std::string text; size_t handed; bool cut; };
+    const Row rows[] = {
+        {std::string(255, 'n'), 255, false},
+        {std::string(300, 'n'), 255, true},
+        {umlauts, 254 + 2, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text.size());
+        e->SetText(r.text);
+        e->Show();
+        std::string handed;
+        bool cut = !r.cut;
+        e->OnGoingOff = [&](TObject*, TGoingOffReason, const std::string& text, bool textCut, bool&) {
+            handed = text;
+            cut = textCut;
+        };
+        e->Perform(WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_EQ(handed.size(), r.handed) << "cut by characters, never inside one";
+        EXPECT_EQ(cut, r.cut);
+        EXPECT_EQ(e->Text(), r.text) << "the edit keeps the whole text";
     }
 }
 
