@@ -44,7 +44,11 @@ protected:
     {
         inputdlg::SetShowHook([action](tTovinForm& f) {
             auto* form = dynamic_cast<Form*>(&f);
-            ASSERT_NE(form, nullptr);
+            if (form == nullptr) {
+                ADD_FAILURE() << "another dialog came up";
+                f.ModalResult = mrCancel;
+                return;
+            }
             QTimer::singleShot(0, [form, action] { action(*form); });
         });
     }
@@ -239,8 +243,8 @@ TEST_F(ComboInput, HistoryAfterEachButton)
         SCOPED_TRACE(r.name);
         const std::vector<std::string> before = ReadComboInputHistory("Selection", file);
         WhenShown<TCOMBOINPUT>([&r, before](TCOMBOINPUT& d) {
-            ASSERT_EQ(d.ComboEdit->ItemCount(), static_cast<int>(before.size()));
-            for (int i = 0; i < d.ComboEdit->ItemCount(); ++i)
+            EXPECT_EQ(d.ComboEdit->ItemCount(), static_cast<int>(before.size()));
+            for (int i = 0; i < d.ComboEdit->ItemCount() && i < static_cast<int>(before.size()); ++i)
                 EXPECT_EQ(d.ComboEdit->Item(i), before[static_cast<size_t>(i)]);
             EXPECT_EQ(d.ComboEdit->Text(), "*.txt") << "the preset is shown";
             d.ComboEdit->SetText(r.typed);
@@ -288,12 +292,14 @@ TEST_F(ComboInput, SavedSearchesWithoutDuplicateSearches)
     WritePrivateProfileString("searches", "_SearchFor", "ten chars", file);
     EXPECT_EQ(ReadSearchTemplates("searches", file), (std::vector<std::string>{"Docs", "Alpha"}));
     WhenShown<TCOMBOINPUT>([](TCOMBOINPUT& d) {
-        ASSERT_EQ(d.ListPredefined->Count(), 2);
+        EXPECT_EQ(d.ListPredefined->Count(), 2);
         EXPECT_EQ(d.ListPredefined->Item(0), "Alpha") << "sorted";
         d.ListPredefined->SetItemIndex(1);
         d.ListPredefinedClick(d.ListPredefined);
         EXPECT_EQ(d.ComboEdit->Text(), ">Docs");
         d.ListPredefinedDblClick(d.ListPredefined);
+        if (d.ModalResult == 0)
+            d.Cancel->Click();
     });
     std::string text;
     EXPECT_EQ(Run(text), 1);
@@ -334,6 +340,24 @@ TEST_F(ComboInput, OverLongPresetIsShownWholeAndNeverCut)
     EXPECT_EQ(Run(text), 2);
     EXPECT_EQ(text, preset);
     EXPECT_TRUE(ReadComboInputHistory("Selection", file).empty());
+}
+
+TEST_F(ComboInput, CancelFirstOnlyClosesAnOpenList)
+{
+    History({"A", "B"});
+    WhenShown<TCOMBOINPUT>([](TCOMBOINPUT& d) {
+        d.ComboEdit->SetDroppedDown(true);
+        const bool dropped = d.ComboEdit->DroppedDown();
+        EXPECT_TRUE(dropped);
+        if (dropped) {
+            d.CancelClick(d.Cancel);
+            EXPECT_FALSE(d.ComboEdit->DroppedDown());
+            EXPECT_EQ(d.ModalResult, 0) << "the dialog stays";
+        }
+        d.CancelClick(d.Cancel);
+    });
+    std::string text = "x";
+    EXPECT_EQ(Run(text), 2);
 }
 
 // ---- the forms render at their sizes ----

@@ -38,7 +38,11 @@ protected:
     {
         inputdlg::SetShowHook([action](tTovinForm& f) {
             auto* form = dynamic_cast<Form*>(&f);
-            ASSERT_NE(form, nullptr);
+            if (form == nullptr) {
+                ADD_FAILURE() << "another dialog came up";
+                f.ModalResult = mrCancel;
+                return;
+            }
             QTimer::singleShot(0, [form, action] { action(*form); });
         });
     }
@@ -231,6 +235,47 @@ TEST_F(CheckAndDrive, ChoosingADriveClosesWithItsLetter)
         EXPECT_EQ(ShowDriveNotFoundDialog(drive), r.result);
         EXPECT_EQ(drive, r.drive);
     }
+}
+
+TEST_F(CheckAndDrive, ArrowKeysOnlyMoveThroughTheDrives)
+{
+    WhenShown<TDRIVEDLG>([](TDRIVEDLG& d) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(d.id_drivedlgchoose->Widget(), &down);
+        EXPECT_EQ(d.id_drivedlgchoose->Text(), "[-d-]");
+        EXPECT_EQ(d.ModalResult, 0) << "a key held down does not choose";
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(d.id_drivedlgchoose->Widget(), &up);
+        d.Cancel->Click();
+    });
+    char drive = 'c';
+    EXPECT_EQ(ShowDriveNotFoundDialog(drive), 2);
+    EXPECT_EQ(drive, 'c');
+}
+
+TEST_F(CheckAndDrive, FirstTickRestoresAMinimizedMainWindow)
+{
+    TForm main(nullptr);
+    Application->MainForm = &main;
+    main.Show();
+    main.SetWindowState(TWindowState::wsMinimized);
+    bool restored = false, disabledAgain = false, timerStopped = false;
+    WhenShown<TDRIVEDLG>([&](TDRIVEDLG& d) {
+        EXPECT_TRUE(d.TimerRunning);
+        EXPECT_TRUE(IsIconic(main.Handle()));
+        d.Perform(WM_TIMER, 1, 0);
+        timerStopped = !d.TimerRunning;
+        restored = !IsIconic(main.Handle());
+        disabledAgain = !IsWindowEnabled(main.Handle());
+        d.Cancel->Click();
+    });
+    char drive = 'c';
+    ShowDriveNotFoundDialog(drive);
+    Application->MainForm = nullptr;
+    EXPECT_TRUE(timerStopped);
+    EXPECT_TRUE(restored);
+    EXPECT_TRUE(disabledAgain) << "the main window stays disabled while the question is up";
+    EXPECT_TRUE(IsWindowEnabled(main.Handle())) << "and is enabled again afterwards";
 }
 
 TEST_F(CheckAndDrive, FormsRenderAtTheirSizes)
