@@ -528,8 +528,9 @@ WORD ShowComboInputDialog(HWND owner, const char* caption, const char* prompt, c
     dlg.SetCaption(caption != nullptr ? caption : "");
     dlg.Prompt->SetCaption(prompt != nullptr ? prompt : "");
     dlg.MaxLen = maxLen;
-    // An over-long preset is shown whole; OK refuses it until it fits.
-    dlg.ComboEdit->SetMaxLength(std::max(maxLen, inputdlg::CharCount(text)));
+    // The room is checked when OK is pressed, not by the line: a line with a maximum length cuts
+    // an over-long preset or a pasted path without telling anyone.
+    dlg.ComboEdit->SetMaxLength(0);
     const std::vector<std::string> history = ReadComboInputHistory(historySection, settingsFile);
     for (const std::string& entry : history)
         dlg.ComboEdit->AddItem(entry);

@@ -340,6 +340,20 @@ TEST_F(ComboInput, OverLongPresetIsShownWholeAndNeverCut)
     EXPECT_EQ(Run(text), 2);
     EXPECT_EQ(text, preset);
     EXPECT_TRUE(ReadComboInputHistory("Selection", file).empty());
+
+    // A pasted path is not cut to the room either.
+    WhenShown<TCOMBOINPUT>([&](TCOMBOINPUT& d) {
+        d.ComboEdit->SetText(preset);
+        EXPECT_EQ(d.ComboEdit->Text(), preset);
+        d.OK->Click();
+        d.ModalCloseQuery();
+        EXPECT_EQ(d.ModalResult, 0) << "OK refused";
+        d.ComboEdit->SetText("*.txt");
+        d.OK->Click();
+    });
+    text = "*.doc";
+    EXPECT_EQ(Run(text), 1);
+    EXPECT_EQ(text, "*.txt");
 }
 
 TEST_F(ComboInput, CancelFirstOnlyClosesAnOpenList)
