@@ -153,6 +153,15 @@ int main()
         std::printf("file list of 100000 by %-9s: %7.1f ms, ratio %.2f (goal <= 1.5)\n",
                     modes[mode], t * 1000, t / sortAll);
     }
+    // The other name comparisons of [Configuration] SortUpper, for information.
+    const char* const uppers[] = {"", "upper-case", "natural"};
+    for (int upper : {1, 2}) {
+        SortUpper = upper;
+        const double t = ModelSortTime(specs, smName);
+        std::printf("file list of 100000 by name, %s order: %7.1f ms, ratio %.2f\n",
+                    uppers[upper], t * 1000, t / sortAll);
+    }
+    SortUpper = 0;
     const std::vector<Spec> panel(specs.begin(), specs.begin() + MaxCollectionSize);
     const double sortPanel = SortTime(panel);
     const double build = PanelBuildTime(panel);

@@ -1,6 +1,7 @@
 #include "foundation/filelist.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "foundation/general.h"
@@ -186,18 +187,33 @@ bool LoweredPrefix(std::string_view text, std::uint64_t& prefix)
 
 // The order of two texts by their keys of N words (tfileitem::SortKey): -1, 0 or 1 when the keys
 // decide it, else KeyUndecided: the keys are unusable, or the texts agree in all the key's bytes
-// and both go on.
+// and both go on. The keys hold lowered bytes; in the upper-case order only a letter against one
+// of the characters between "Z" and "a" ([ \ ] ^ _ `) is ordered the other way round.
 constexpr int KeyUndecided = 2;
+
+bool IsLowerLetter(unsigned c) { return c >= 'a' && c <= 'z'; }
+bool IsBetweenCases(unsigned c) { return c > 'Z' && c < 'a'; }
 
 template <size_t N>
 int KeyOrder(const std::uint64_t (&k1)[N], BYTE f1, const std::uint64_t (&k2)[N], BYTE f2,
-             BYTE ascii, BYTE whole)
+             BYTE ascii, BYTE whole, bool upper)
 {
     if ((f1 & f2 & ascii) == 0)
         return KeyUndecided;
-    for (size_t i = 0; i < N; ++i)
-        if (k1[i] != k2[i])
-            return k1[i] < k2[i] ? -1 : 1;
+    for (size_t i = 0; i < N; ++i) {
+        if (k1[i] == k2[i])
+            continue;
+        const int r = k1[i] < k2[i] ? -1 : 1;
+        if (!upper)
+            return r;
+        // The first byte that differs: the highest one of the difference.
+        const int shift = 56 - (std::countl_zero(k1[i] ^ k2[i]) & ~7);
+        const unsigned c1 = static_cast<unsigned>(k1[i] >> shift) & 0xFFu;
+        const unsigned c2 = static_cast<unsigned>(k2[i] >> shift) & 0xFFu;
+        const bool swapped = (IsLowerLetter(c1) && IsBetweenCases(c2)) ||
+                             (IsBetweenCases(c1) && IsLowerLetter(c2));
+        return swapped ? -r : r;
+    }
     // Equal keys: a text that ends within its key ends where the other ends too (names hold no
     // zero byte), unless it fills the key exactly and the other goes on.
     const bool end1 = (f1 & whole) != 0;
@@ -379,21 +395,24 @@ void tfilecollection::AtFree(int Index)
 int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfileitem* E2, int Key,
                                           bool Fields) const
 {
-    // The lower-case order of the cut names or extensions is mostly decided by the entries'
-    // keys; when they agree and both texts go on, the rest decides.
+    // The lower- and upper-case orders of the cut names or extensions are mostly decided by the
+    // entries' keys. When the keys agree and both texts go on, the rest decides: in the lower-case
+    // order compared from the end of the keys on.
     size_t skip = 0;
-    if (SortUpper == 0 && !Fields && (Key == smExtension || (Key == smName && !NameOnly))) {
+    const bool keyed = SortUpper == 0 || SortUpper == 1;
+    if (keyed && !Fields && (Key == smExtension || (Key == smName && !NameOnly))) {
         const tfileitem::SortKey& k1 = E1->Key();
         const tfileitem::SortKey& k2 = E2->Key();
+        const bool upper = SortUpper == 1;
         const int r = Key == smName
             ? KeyOrder(k1.name, E1->KeyFlags(), k2.name, E2->KeyFlags(), tfileitem::NameKeyAscii,
-                       tfileitem::NameKeyWhole)
+                       tfileitem::NameKeyWhole, upper)
             : KeyOrder(k1.ext, E1->KeyFlags(), k2.ext, E2->KeyFlags(), tfileitem::ExtKeyAscii,
-                       tfileitem::ExtKeyWhole);
+                       tfileitem::ExtKeyWhole, upper);
         if (r != KeyUndecided)
             return r;
-        if ((E1->KeyFlags() & E2->KeyFlags() & (Key == smName ? tfileitem::NameKeyAscii
-                                                               : tfileitem::ExtKeyAscii)) != 0)
+        const BYTE ascii = Key == smName ? tfileitem::NameKeyAscii : tfileitem::ExtKeyAscii;
+        if (!upper && (E1->KeyFlags() & E2->KeyFlags() & ascii) != 0)
             skip = Key == smName ? sizeof k1.name : sizeof k1.ext;
     }
     auto text = [&](const tfileitem* e) -> std::string_view {

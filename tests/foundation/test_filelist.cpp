@@ -259,7 +259,11 @@ std::vector<tfileitem*> RandomEntries(unsigned seed, int count)
     static const char* const edges[] = {"exactly16bytes__", "Exactly16Bytes__x", "exactly16bytes_",
                                         "exactly16bytes_.txt", "exactly16bytes__x.TXT", "12345678",
                                         "12345678a", "abcdefg.x", "ABCDEFGH", "abc.longexte",
-                                        "abc.LONGEXTE", "abc.longextE_", "abc.longext", "a.b"};
+                                        "abc.LONGEXTE", "abc.longextE_", "abc.longext", "a.b",
+                                        // a letter against a character between the cases,
+                                        // in the first and in the second word of a key
+                                        "abc_", "abcd", "abc`.Txt", "abc[.txt", "abcdefghij_x",
+                                        "ABCDEFGHIJKx", "x.abcdefg_", "x.abcdefgh"};
     std::mt19937 rng(seed);
     std::vector<tfileitem*> items;
     for (const char* name : edges)
