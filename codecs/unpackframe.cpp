@@ -12,6 +12,7 @@
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
+#include "foundation/startup.h"
 #include "foundation/thunks.h"
 #include "platform/win16/ticks.h"
 
@@ -208,11 +209,12 @@ UnpackResult ExtractMember(ArchiveFormat format, const char* archiveName, const 
 }
 
 void StartArjLzhLibrary() {
-  // The foundation units the library has its own copies of, in the program's start order.
-  // FIXME: the start-up settings unit (version flags, settings-file names) has no start routine yet.
-  InitCall32();
+  // The foundation units the library has its own copies of, in the program's start order; the
+  // start-up settings stop after the version flags inside a library.
   InitGeneralHelpers();
+  InitCall32();
   BindWin32Functions();
+  InitStartupEnvironment(true);
   InitChecksumUnit();
   // The LZH module: long names where the 32-bit functions are there, and the CRC-16 table.
   FsSetLongNameMode(true);

@@ -81,7 +81,7 @@ void FsRename(const char* oldName, const char* newName)
 
 void FsDeleteFile(const char* name, bool toRecycleBin)
 {
-    const bool recycleBin = Bound(FsWin32.SHFileOperation) && IsWin95OrLater();
+    const bool recycleBin = Bound(FsWin32.SHFileOperation) && IsWin95OrLater;
     // A delete meant for the recycle bin never becomes a permanent one: without the recycle bin
     // it fails with 5 and the file stays.
     if (toRecycleBin && !recycleBin) {
@@ -98,7 +98,7 @@ void FsDeleteFile(const char* name, bool toRecycleBin)
         op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
         const DWORD result = Call32(FsWin32.SHFileOperation, P(&op));
         LastFileError = result != 0 ? 5 : 0;
-        if (!(IsWinNT() && result == 0 && g_recycleRemovesFile == 0))
+        if (!(IsWinNT && result == 0 && g_recycleRemovesFile == 0))
             return;
         if (!LongNameMode || !Bound(FsWin32.DeleteFile))
             return;
@@ -234,7 +234,7 @@ char* FsGetDir(char* buffer, BYTE drive, int size)
             else
                 CopyTo(buffer, FsGetDriveDir(letter, true), static_cast<size_t>(size));
         }
-        if (IsWinNT()) {
+        if (IsWinNT) {
             const WORD kept = LastFileError;
             char longForm[MAX_PATH];
             FsLongPathName(buffer, longForm);
@@ -265,7 +265,7 @@ void FsChDir(const char* path)
         LastFileError = 3;
         return;
     }
-    if (IsWinNT()) {
+    if (IsWinNT) {
         char shortForm[MAX_PATH];
         FsShortPathName(path, shortForm);
         LastFileError = DosChangeDirectory(shortForm);

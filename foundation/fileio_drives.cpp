@@ -276,7 +276,7 @@ bool SendMciCommand(const char*)
 
 void CloseDriveDoor(char letter)
 {
-    if (!IsWin95OrLater())
+    if (!IsWin95OrLater)
         return;
     // Without MciSendString nothing happens, as on a system without MMSYSTEM.
     const std::string open = std::string("open ") + letter + ": type cdaudio alias ding";

@@ -5,15 +5,10 @@
 #include <string>
 
 #include "foundation/fileio.h"
+#include "foundation/startup.h"  // the version flags IsWinNT and IsWin95OrLater
 #include "platform/win32/winbase.h"
 
 namespace fsdetail {
-
-// The Windows version flags the layer looks at.
-// FIXME: these are the start-up settings' IsWinNT / IsWin95OrLater once that unit exists; both
-// read the same platform setting.
-bool IsWinNT();
-bool IsWin95OrLater();
 
 // A 32-bit function of the layer is bound (its id is not negative).
 inline bool Bound(LONG id) { return id >= 0; }

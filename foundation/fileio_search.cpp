@@ -4,7 +4,6 @@
 
 #include "foundation/fileio_internal.h"
 #include "platform/dos/dos.h"
-#include "platform/host/winversion.h"
 #include "platform/win16/codepage.h"
 
 BYTE LongNameMode = 0;
@@ -14,14 +13,6 @@ BYTE FsLayerReady = 0;
 // ---- helpers -----------------------------------------------------------------------------
 
 namespace fsdetail {
-
-bool IsWinNT() { return kvhost::ReportsWindowsNT(); }
-
-bool IsWin95OrLater()
-{
-    const WORD v = kvhost::ReportedVersionWord();
-    return LOBYTE(v) * 256 + HIBYTE(v) >= 3 * 256 + 90;
-}
 
 WORD LastError32() { return Bound(FsWin32.GetLastError) ? static_cast<WORD>(Call32(FsWin32.GetLastError)) : WORD(0); }
 

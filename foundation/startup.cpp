@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/fileio_shell.h"
 #include "foundation/general.h"
 #include "foundation/runtime.h"
+#include "foundation/thunks.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
@@ -114,6 +114,14 @@ std::string ParameterText(const std::string& parameter)
         return isKey ? p.substr(0, 2) + "\"" + p.substr(2) + "\"" : "\"" + p + "\"";
     }
     return p;
+}
+
+// The 32-bit GetVersion through the file-system layer's binding (0 when it is not bound). The
+// codec library carries this unit too and links no dialog code, so the version is asked here
+// rather than through the shell services.
+DWORD Win32VersionOfLayer()
+{
+    return FsWin32.GetVersion >= 0 ? CallWin32Function({}, FsWin32.GetVersion) : 0;
 }
 
 }  // namespace
@@ -255,22 +263,29 @@ void FreeStartupBuffers()
     // FIXME: the saved selections of both sides are freed here once the selection helpers exist.
 }
 
+// The NT bit of the system's flags; the Windows version as 16-bit Windows reports it, or on NT
+// as the 32-bit version function does; Windows 95 reports 3.95 to 16-bit programs.
+void InitWindowsVersionFlags()
+{
+    const DWORD version = GetVersion();
+    IsWinNT = (GetWinFlags() & WF_WINNT) != 0 ? 1 : 0;
+    IsOS2 = (HIBYTE(HIWORD(version)) >= 10 && !IsWinNT) ? 1 : 0;
+    WindowsVersionNumber = static_cast<WORD>(LOBYTE(LOWORD(version)) * 256 + HIBYTE(LOWORD(version)));
+    if (IsWinNT) {
+        const DWORD v32 = Win32VersionOfLayer();
+        WindowsVersionNumber = static_cast<WORD>(LOBYTE(LOWORD(v32)) * 256 + HIBYTE(LOWORD(v32)));
+    }
+    IsWin95OrLater = WindowsVersionNumber >= 0x35A ? 1 : 0;
+    IsWin95Family = (IsWin95OrLater && !IsWinNT) ? 1 : 0;
+}
+
 void InitStartupEnvironment(bool insideLibrary)
 {
     const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
     PrimaryButtonKey = swapped ? VK_RBUTTON : VK_LBUTTON;
     SecondaryButtonKey = swapped ? VK_LBUTTON : VK_RBUTTON;
     InitDefaultDriveRoot();
-    const DWORD version = GetVersion();
-    IsWinNT = (GetWinFlags() & WF_WINNT) != 0 ? 1 : 0;
-    IsOS2 = (HIBYTE(HIWORD(version)) >= 10 && !IsWinNT) ? 1 : 0;
-    WindowsVersionNumber = static_cast<WORD>(LOBYTE(LOWORD(version)) * 256 + HIBYTE(LOWORD(version)));
-    if (IsWinNT) {
-        const DWORD v32 = FsWin32Version();
-        WindowsVersionNumber = static_cast<WORD>(LOBYTE(LOWORD(v32)) * 256 + HIBYTE(LOWORD(v32)));
-    }
-    IsWin95OrLater = WindowsVersionNumber >= 0x35A ? 1 : 0;
-    IsWin95Family = (IsWin95OrLater && !IsWinNT) ? 1 : 0;
+    InitWindowsVersionFlags();
     ChooseFloppyCaptions();
     if (insideLibrary)
         return;

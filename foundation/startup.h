@@ -34,6 +34,9 @@ extern std::int16_t StartupDelaySeconds;
 // The unit's initialisation (unit 4 of the program start); insideLibrary stops it after the
 // version flags, as in the codec library that carries the same unit.
 void InitStartupEnvironment(bool insideLibrary = false);
+// Steps of the initialisation: the version flags (IsWinNT, IsOS2, WindowsVersionNumber,
+// IsWin95OrLater, IsWin95Family) from the system's version and flags.
+void InitWindowsVersionFlags();
 void LocateSettingsFiles();
 // The same for a given module file name (a Windows path).
 void LocateSettingsFilesOf(const char* moduleFileName);

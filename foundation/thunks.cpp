@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/runtime.h"
 #include "platform/host/winversion.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/sysinfo.h"
 #include "platform/win32/genthunk.h"
 
 BYTE Win32Unavailable = 1;
@@ -74,19 +77,12 @@ DWORD FindExport(DWORD dll, const char* name, size_t paramCount)
 
 void InitCall32()
 {
-    // FIXME: read from GetWinFlags/GetVersion once KERNEL's version functions exist; they report
-    // the same platform setting.
     g = ThunkState{};
-    const WORD version = kvhost::ReportedVersionWord();  // major in the low byte
-    g.usable = kvhost::ReportsWindowsNT() || LOBYTE(version) * 256 + HIBYTE(version) >= 3 * 256 + 90;
-    if (g.usable) {
-        static bool chained = false;
-        if (!chained) {
-            // FIXME: chain through the program's exit-routine list once it exists.
-            std::atexit(FreeWin32Functions);
-            chained = true;
-        }
-    }
+    const WORD version = LOWORD(GetVersion());  // major in the low byte
+    g.usable = (GetWinFlags() & WF_WINNT) != 0 ||
+               LOBYTE(version) * 256 + HIBYTE(version) >= 3 * 256 + 90;
+    if (g.usable)
+        AddExitProc(&FreeWin32Functions);
 }
 
 LONG DeclareWin32Function(const char* functionName, const char* dllName, const char* signature)
@@ -134,10 +130,13 @@ LONG DeclareWin32Function(const char* functionName, const char* dllName, const c
 DWORD CallWin32Function(std::initializer_list<std::uintptr_t> args, LONG id)
 {
     if (id < 0 || id >= g.count) {
-        // FIXME: the question box ("Call32", "Error calling 32 bit function, continue?", Yes/No;
-        // No ends the program with exit code 1) needs USER's MessageBox; until then the answer
-        // is Yes: the call gives 0.
-        std::fprintf(stderr, "Call32: Error calling 32 bit function, continue?\n");
+        // A function whose declaration failed: the user decides whether the program goes on
+        // (the call then gives 0) or ends at once.
+        if (MessageBox(0, "Error calling 32 bit function, continue?", "Call32",
+                       MB_ICONQUESTION | MB_YESNO) == IDNO) {
+            RunExitProcs();
+            std::exit(1);
+        }
         return 0;
     }
     const Win32Declaration& d = g.table[static_cast<size_t>(id)];

@@ -31,7 +31,6 @@ struct HostState {
     std::array<std::optional<DriveEntry>, 26> drives;
     char currentDrive = 'C';
     std::array<std::string, 26> currentDir;  // Windows path of each drive's current directory
-    std::optional<WindowsKind> windows;
 };
 
 // The state, built on first use.

@@ -1,5 +1,7 @@
 // platform.ini in the Windows directory: the platform's own settings (drive table, the Windows
-// version it reports, programs for Windows-only names).
+// version it reports, programs for Windows-only names). It is an INI file like any other and is
+// read and written through the profile functions, so it follows their rules (names without
+// case, the first of two equal keys wins, a pair of quotes around a value is dropped).
 #pragma once
 
 #include <string>
@@ -8,11 +10,8 @@
 
 namespace kvhost {
 
-// Host path of platform.ini.
-std::string PlatformIniPath();
-
-// Every key = value of a section in file order (names compared without case); empty when the
-// file or the section is missing.
+// Every key = value of a section in file order (each key name once); empty when the file or
+// the section is missing.
 std::vector<std::pair<std::string, std::string>> ReadPlatformSection(const std::string& section);
 
 // One value, or the default when it is missing.

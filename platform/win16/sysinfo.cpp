@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/host/hostpath.h"
+#include "platform/host/platformini.h"
+#include "platform/host/winversion.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/userstate.h"
 
@@ -16,12 +18,9 @@ extern char** environ;
 
 namespace kvwin::detail {
 
-// platform.ini lives in the Windows directory, where a bare file name takes the profile functions.
 std::string PlatformSetting(const char* section, const char* key)
 {
-    char value[1024];
-    GetPrivateProfileString(section, key, "", value, sizeof(value), "platform.ini");
-    return value;
+    return kvhost::ReadPlatformValue(section, key, "");
 }
 
 namespace {
@@ -78,24 +77,13 @@ int GetModuleFileName(HMODULE, LPSTR buffer, int size)
     return static_cast<int>(n);
 }
 
-DWORD GetVersion()
-{
-    switch (kvwin::CurrentWindowsFlavour()) {
-    case kvwin::WindowsFlavour::Win95:
-        return 0x07005F03;  // Windows 3.95 on DOS 7.0
-    case kvwin::WindowsFlavour::Win31:
-        return 0x06160A03;  // Windows 3.10 on DOS 6.22
-    case kvwin::WindowsFlavour::Nt4:
-    default:
-        return 0x05000A03;  // NT shows 16-bit programs Windows 3.10 on DOS 5.0
-    }
-}
+// GetVersion: Windows answers its version (low word, major in the low byte) and the DOS version
+// (high word, major in the high byte). Here the Windows the platform plays (platform.ini).
+DWORD GetVersion() { return kvhost::ReportedVersion16(); }
 
-DWORD GetWinFlags()
-{
-    const DWORD flags = WF_PMODE | WF_CPU486 | WF_ENHANCED | WF_80x87;
-    return kvwin::CurrentWindowsFlavour() == kvwin::WindowsFlavour::Nt4 ? flags | WF_WINNT : flags;
-}
+// GetWinFlags: Windows answers its mode, processor and coprocessor, and the NT bit. Here always
+// enhanced mode on a 486 with a coprocessor, with the NT bit when the platform plays NT.
+DWORD GetWinFlags() { return kvhost::ReportedWinFlags(); }
 
 UINT SetErrorMode(UINT mode)
 {
@@ -131,28 +119,7 @@ DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size)
 
 namespace kvwin {
 
-WindowsFlavour CurrentWindowsFlavour()
-{
-    const std::string v = detail::PlatformSetting("Windows", "Version");
-    if (v == "95")
-        return WindowsFlavour::Win95;
-    if (v == "3.1" || v == "31")
-        return WindowsFlavour::Win31;
-    return WindowsFlavour::Nt4;
-}
-
-DWORD Win32Version()
-{
-    switch (CurrentWindowsFlavour()) {
-    case WindowsFlavour::Win95:
-        return 0xC3B60004;  // 4.0 build 950, high bit: not NT
-    case WindowsFlavour::Win31:
-        return 0;
-    case WindowsFlavour::Nt4:
-    default:
-        return 0x05650004;  // 4.0 build 1381
-    }
-}
+DWORD Win32Version() { return kvhost::ReportedVersion32(); }
 
 std::string ModuleHostPath()
 {

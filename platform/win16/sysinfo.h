@@ -33,7 +33,8 @@ UINT GetSystemDirectory(LPSTR buffer, UINT size);
 int GetModuleFileName(HMODULE module, LPSTR buffer, int size);
 
 // GetVersion: low word the Windows version (major in the low byte), high word the DOS version
-// (major in the high byte), as 16-bit Windows reports them: 3.10 on NT, 3.95 on Windows 95.
+// (major in the high byte), as 16-bit Windows reports them: 3.10 on Windows 3.1, 3.95 on
+// Windows 95 and on NT 4.0 (platform/host/winversion.h has the table).
 DWORD GetVersion();
 // GetWinFlags: enhanced mode on a 486 with a coprocessor; WF_WINNT on NT.
 DWORD GetWinFlags();
@@ -49,12 +50,7 @@ DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size);
 
 namespace kvwin {
 
-// The Windows version the platform plays, from platform.ini [Windows] Version: "NT" (4.0, the
-// default), "95" or "3.1".
-enum class WindowsFlavour { Nt4, Win95, Win31 };
-WindowsFlavour CurrentWindowsFlavour();
-
-// The 32-bit GetVersion value of that Windows (0 on Windows 3.1, which has none).
+// The 32-bit GetVersion value of the Windows the platform plays (0 on Windows 3.1, which has none).
 DWORD Win32Version();
 
 // The program file as a host path (the folder beside it is the program folder).

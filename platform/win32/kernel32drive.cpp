@@ -176,12 +176,6 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out)
 }
 
 // GetVersion (kernel32): Windows NT 4.0 reports 4.0 with build 1381 in the high word; Windows 95
-// reports 4.0 with the high bit set.
-DWORD GetVersion32()
-{
-    switch (kvhost::ReportedWindows()) {
-    case kvhost::WindowsKind::WinNT4: return 0x05650004u;
-    case kvhost::WindowsKind::Win95: return 0xC0000004u;
-    default: return 0x80000A03u;
-    }
-}
+// reports 4.0 with build 950 and the high bit set. The value comes from the platform's one
+// version setting.
+DWORD GetVersion32() { return kvhost::ReportedVersion32(); }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/fileio.h"
+#include "foundation/startup.h"
 #include "platform/host/hostpath.h"
 
 namespace fstest {
@@ -54,6 +55,7 @@ public:
         FreeWin32Functions();
         InitCall32();
         BindWin32Functions();
+        InitWindowsVersionFlags();
         FsSetLongNameMode(mode.longNames);
         LastFileError = 0;
     }

@@ -2,7 +2,9 @@
 // and the binding of the file-system layer.
 #include <gtest/gtest.h>
 
+#include "foundation/runtime.h"
 #include "fsworld.h"
+#include "platform/win16/msgbox.h"
 #include "platform/win32/genthunk.h"
 
 namespace {
@@ -63,7 +65,67 @@ TEST(FsThunks, ADecoratedExportIsFound)
     const LONG id = DeclareWin32Function("Twice", "testlib", "i");
     ASSERT_GE(id, 0);
     EXPECT_EQ(CallWin32Function({21}, id), 42u);
-    EXPECT_EQ(CallWin32Function({21}, -2), 0u);  // a failed declaration answers 0
+}
+
+// The question box of a call through a failed declaration, answered by a stand-in.
+class Call32Question : public ::testing::Test {
+protected:
+    void SetUp() override { world.Build(fstest::kLong); }
+    void TearDown() override { kvwin::SetMessageBoxHook(nullptr); }
+    void Answer(int answer)
+    {
+        kvwin::SetMessageBoxHook([this, answer](HWND owner, const std::string& text,
+                                                const std::string& caption, UINT type) {
+            ++asked;
+            EXPECT_EQ(owner, HWND(0));
+            EXPECT_EQ(text, "Error calling 32 bit function, continue?");
+            EXPECT_EQ(caption, "Call32");
+            EXPECT_EQ(type, MB_ICONQUESTION | MB_YESNO);
+            return answer;
+        });
+    }
+    fstest::World world;
+    int asked = 0;
+};
+
+TEST_F(Call32Question, YesGoesOnWithZero)
+{
+    Answer(IDYES);
+    EXPECT_EQ(CallWin32Function({21}, -2), 0u);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(Call32Question, NoEndsTheProgramWithCodeOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Answer(IDNO);
+            CallWin32Function({21}, -2);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+// Thunks follow the reported version: NT by its flag, Windows 95 by its version 3.95, and
+// Windows 3.1 has none. Where they work, the unit chains its exit routine, which releases the
+// table.
+TEST(FsThunks, UsableByVersionWithExitRoutine)
+{
+    struct Row { const fstest::Mode* mode; bool usable; };
+    const fstest::Mode win95{"95", true, "Win95"};
+    const Row rows[] = {{&fstest::kLong, true}, {&win95, true}, {&fstest::kDos, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode->version);
+        fstest::World world;
+        world.Build(*r.mode);
+        RunExitProcs();
+        InitCall32();
+        EXPECT_EQ(ExitProcCount(), r.usable ? 1 : 0);
+        EXPECT_EQ(DeclareWin32Function("GetLastError", "kernel32", "") >= 0, r.usable);
+        EXPECT_EQ(Win32DeclarationCount(), r.usable ? 1 : 0);
+        RunExitProcs();
+        EXPECT_EQ(Win32DeclarationCount(), 0);
+    }
 }
 
 }  // namespace

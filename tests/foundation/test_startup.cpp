@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/thunks.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -134,27 +136,37 @@ TEST_F(StartupFiles, UseIniInProgramDirBits)
     EXPECT_STREQ(SettingsFilePath, "c:\\mine.ini");
 }
 
-TEST_F(StartupFiles, InitialisationSetsVersionFlagsAndHelpFile)
+// The version flags in each of the three Windows versions the platform plays, with the units
+// before the start-up settings initialised in the program's order (the 32-bit version on NT
+// comes through the file-system layer's binding).
+TEST_F(StartupFiles, VersionFlagsForEachWindows)
 {
+    struct Row {
+        const char* setting;
+        BYTE nt, win95OrLater, win95Family, os2;
+        WORD version;
+        bool thunks;
+    };
+    const Row rows[] = {
+        {"NT 4.0", 1, 1, 0, 0, 0x400, true},  // NT: the 32-bit version 4.0
+        {"95", 0, 1, 1, 0, 0x35F, true},      // Windows 95 reports 3.95 to 16-bit programs
+        {"3.1", 0, 0, 0, 0, 0x30A, false},
+    };
     fs::create_directories(root + "/cfg/korvane");
-    std::ofstream(root + "/cfg/korvane/platform.ini") << "[Windows]\nVersion=95\n";
-    InitStartupEnvironment();
-    EXPECT_EQ(IsWinNT, 0);
-    EXPECT_EQ(IsWin95OrLater, 1);
-    EXPECT_EQ(IsWin95Family, 1);
-    EXPECT_EQ(WindowsVersionNumber, 0x35F);
-    std::ofstream(root + "/cfg/korvane/platform.ini") << "[Windows]\nVersion=NT 4.0\n";
-    // The program start binds the 32-bit functions before this unit asks for the real version.
-    InitCall32();
-    BindWin32Functions();
-    InitStartupEnvironment();
-    EXPECT_EQ(IsWinNT, 1);
-    EXPECT_EQ(IsWin95Family, 0);
-    EXPECT_EQ(WindowsVersionNumber, 0x400) << "NT: the 32-bit version";
-    std::ofstream(root + "/cfg/korvane/platform.ini") << "[Windows]\nVersion=3.1\n";
-    InitStartupEnvironment();
-    EXPECT_EQ(IsWin95OrLater, 0);
-    EXPECT_EQ(IsOS2, 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.setting);
+        std::ofstream(root + "/cfg/korvane/platform.ini") << "[Windows]\nVersion=" << r.setting << "\n";
+        InitCall32();
+        BindWin32Functions();
+        InitStartupEnvironment();
+        EXPECT_EQ(IsWinNT, r.nt);
+        EXPECT_EQ(IsWin95OrLater, r.win95OrLater);
+        EXPECT_EQ(IsWin95Family, r.win95Family);
+        EXPECT_EQ(IsOS2, r.os2);
+        EXPECT_EQ(WindowsVersionNumber, r.version);
+        EXPECT_EQ(Win32Unavailable == 0, r.thunks);
+        FreeWin32Functions();
+    }
     const std::string help = HelpFilePath;
     EXPECT_EQ(help.substr(help.rfind('\\') + 1), "KORVANE.HLP");
     EXPECT_STREQ(DefaultDriveRoot, "c:\\");

@@ -261,7 +261,7 @@ TEST_F(SystemInfo, VersionFollowsPlatformIni)
 {
     struct Row { const char* setting; DWORD version; bool nt; DWORD win32; };
     const Row rows[] = {
-        {"NT 4.0", 0x05000A03, true, 0x05650004},
+        {"NT 4.0", 0x05005F03, true, 0x05650004},
         {"95", 0x07005F03, false, 0xC3B60004},
         {"3.1", 0x06160A03, false, 0},
     };
