@@ -9,6 +9,7 @@
 
 #include "foundation/fileio_internal.h"
 #include "foundation/fileio_shell.h"
+#include "foundation/runtime.h"
 #include "foundation/general.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/doskernel.h"
@@ -484,6 +485,7 @@ void BindWin32Functions()
     Win32Unavailable = remembered;
     FsForgetFirstUseDeclarations();
     FreeDriveDirTable();
+    AddExitProc(&FreeDriveDirTable);
     ResetDriveCaches();
     FsLayerReady = 1;
 }

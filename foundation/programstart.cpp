@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "foundation/checksum.h"
+#include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/mainprocs.h"
@@ -20,6 +21,7 @@
 #include "foundation/runtime.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "foundation/thunks.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/ipc.h"
@@ -54,15 +56,6 @@ std::string NameAfterLastBackslash(const std::string& path)
 {
     const size_t slash = path.rfind('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// FIXME: the file-system layer's FsChDirPath, once it is built; until then the process's own
-// current directory follows the drive table's host path.
-void ChangeDirectory(const char* windowsPath)
-{
-    if (const auto host = kvhost::HostPathOf(windowsPath))
-        if (chdir(host->c_str()) != 0)
-            return;
 }
 
 // A window of another copy: this copy's own windows do not count.
@@ -127,7 +120,7 @@ void RunStartupBar()
         GetPrivateProfileString("Buttonbar", key, "", path, MAX_PATH, bar.c_str());
         ExpandEnvironmentVars(path, MAX_PATH);
         if (path[0] != '\0')
-            ChangeDirectory(path);
+            FsChDirPath(path);
         wsprintf(key, LangStr(kIconicKeyText), i);
         const int show = GetPrivateProfileInt("Buttonbar", key, 0, bar.c_str()) != 0
                              ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL;
@@ -178,7 +171,7 @@ void RunStartupPrograms()
 {
     char windows[MAX_PATH];
     GetWindowsDirectory(windows, MAX_PATH);
-    ChangeDirectory(windows);
+    FsChDirPath(windows);
     StartProgramList("load");
     StartProgramList("run");
     RunStartupBar();
@@ -255,8 +248,8 @@ HWND CreateMainForm()
 void InitProgramUnits()
 {
     InitGeneralHelpers();
-    // FIXME: the generic-thunk unit (InitCall32) and the file-system layer's binding
-    // (BindWin32Functions) initialise here once they are built.
+    InitCall32();
+    BindWin32Functions();
     InitStartupEnvironment();
     kvwin::InstallKeyStateFilter();  // the class library's units
     InitLanguageUnit();

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "foundation/startup.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -20,11 +21,11 @@ namespace {
 
 constexpr UINT_PTR kTipTimer = 1;
 
-// FIXME: IsWin95OrLater and [Configuration] SingleClickStart belong to the start-up settings and
-// the start-up configuration; until they exist the tip reads the setting itself.
+// FIXME: [Configuration] SingleClickStart is kept by the start-up configuration once it is
+// built; until then the tip reads the setting itself.
 bool SingleClickStart()
 {
-    return GetPrivateProfileInt("Configuration", "SingleClickStart", 0, "KALDRITH.INI") != 0;
+    return GetPrivateProfileInt("Configuration", "SingleClickStart", 0, SettingsFilePath) != 0;
 }
 
 }  // namespace
@@ -36,7 +37,7 @@ TToolTip::TToolTip(TComponent* owner) : TCustomControl(owner)
     Widget()->setFocusPolicy(Qt::NoFocus);
     SetColor(0x0080FFFF);
     TFont f;
-    f.Name = "Tahoma";
+    f.Name = IsWin95OrLater ? "Tahoma" : "MS Sans Serif";
     f.SetSize(8);
     Canvas().Font = f;
     SetFont(f);

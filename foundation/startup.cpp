@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/runtime.h"
 #include "foundation/thunks.h"
@@ -135,10 +136,8 @@ void InitDefaultDriveRoot()
         return;
     char path[MAX_PATH];
     GetModuleFileName(0, path, sizeof(path));
-    if (path[0] == '\\' && path[1] == '\\') {
-        // FIXME: the current directory of the drive layer, once it is built.
-        GetWindowsDirectory(path, sizeof(path));
-    }
+    if (path[0] == '\\' && path[1] == '\\')
+        FsGetDir(path, 0, sizeof(path));
     CopyBounded(DefaultDriveRoot, std::string(path, strnlen(path, 3)), sizeof(DefaultDriveRoot));
 }
 

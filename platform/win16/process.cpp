@@ -252,8 +252,13 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& argv, const std::st
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!hostDir.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, hostDir.c_str());
+    // Without a folder of its own a program starts in the caller's current directory, as on
+    // Windows: that of the current drive, which the drive layer keeps (not the process's).
+    std::string startDir = hostDir;
+    if (startDir.empty())
+        startDir = kvhost::HostPathOf(kvhost::CurrentDirOf(kvhost::CurrentDriveLetter())).value_or("");
+    if (!startDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, startDir.c_str());
     // The child gets stdin, stdout and stderr and nothing else of ours.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;

@@ -1,13 +1,16 @@
 // The program start: the exit order, the start-up delay, shell mode from SYSTEM.INI and WIN.INI,
 // the single-instance check between two real processes, and the WipeDir clean-up.
+#include "foundation/fileio.h"
 #include "foundation/mainprocs.h"
 #include "foundation/programstart.h"
 #include "foundation/runtime.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/process.h"
+#include "platform/win16/shell.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
@@ -84,6 +87,7 @@ protected:
         fs::create_directories(root + "/run");
         fs::permissions(root + "/run", fs::perms::owner_all);
         startDir = fs::current_path().string();
+        kvhost::ReloadHostState(kvhost::HostOptions{});
         windows = root + "/cfg/korvane";
         fs::create_directories(windows);
         std::strcpy(SettingsFilePath, "KALDRITH.INI");
@@ -148,8 +152,19 @@ TEST_F(ProgramStart, StartupProgramsFromWinIni)
     EXPECT_TRUE(WaitForFile(root + "/.done")) << "a quoted name with a blank is one program";
     EXPECT_FALSE(fs::exists(root + "/x;y.done")) << "a load/run entry is a name, not a command line";
     EXPECT_EQ(FirstShowState, SW_SHOWNORMAL) << "/O is not started";
-    char cwd[4096];
-    EXPECT_EQ(std::string(getcwd(cwd, sizeof(cwd))), windows) << "runs in the Windows directory";
+    char cwd[MAX_PATH];
+    FsGetDir(cwd, 0, sizeof(cwd));
+    EXPECT_STRCASEEQ(cwd, "C:\\cfg\\korvane") << "runs in the Windows directory";
+
+    // A program started without a folder of its own runs in the current directory.
+    const std::string pwdIt = root + "/bin dir/pwd it";
+    std::ofstream(pwdIt) << "#!/bin/sh\npwd > \"$HOME/pwd.txt.part\" && mv \"$HOME/pwd.txt.part\" \"$HOME/pwd.txt\"\n";
+    fs::permissions(pwdIt, fs::perms::owner_all);
+    EXPECT_GT(WinExec("\"C:\\bin dir\\pwd it\"", SW_SHOWNORMAL), 32u);
+    ASSERT_TRUE(WaitForFile(root + "/pwd.txt"));
+    std::string started;
+    std::getline(std::ifstream(root + "/pwd.txt"), started);
+    EXPECT_EQ(started, windows);
 
     SetProgramParameters({"C:\\bin dir\\mark it"});
     RunStartupPrograms();
