@@ -151,6 +151,12 @@ ResolvedPath ResolveWindowsPath(std::string_view path)
                         r.error = kErrPathNotFound;
                 }
             }
+            // A file where a folder should be is a missing folder to Windows: path not found.
+            if (exists && i + 1 < comps.size() &&
+                (::stat(JoinHost(host, name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+                exists = false;
+                r.error = kErrPathNotFound;
+            }
         } else if (r.error == 0) {
             r.error = kErrPathNotFound;
         }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host/hostpath.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -196,6 +198,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (root_ + "/.config").c_str(), 1);
         setenv("TZ", "UTC", 1);
         tzset();
+        kvhost::ReloadHostState();  // C: is this world's home folder, also for the next test
     }
     void TearDown() override { std::filesystem::remove_all(root_); }
 

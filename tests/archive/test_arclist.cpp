@@ -78,9 +78,14 @@ TEST_F(ZipEdges, EmptyArchiveAndEndRecordWithComment)
     std::string end = std::string("PK\x05\x06", 4) + std::string(18, '\0');
     Write("empty.zip", end);
     EXPECT_EQ(arctest::ListArchive(Win("empty.zip")).first, ArcListEnd);
-    Write("commented.zip", end.substr(0, 20) + Le16(5) + "hello");
-    // FIXME: gives -1 instead of -2 since the file-system layer's latest change; not yet traced.
-    EXPECT_LT(arctest::ListArchive(Win("commented.zip")).first, 0);
+    // An end record without members is an empty archive only when it is the whole file; with a
+    // comment behind it the file is no archive. (The world runs the layer in DOS mode, where a
+    // long name is not found at all, so the name is a short one.)
+    Write("comment.zip", end.substr(0, 20) + Le16(5) + "hello");
+    EXPECT_EQ(arctest::ListArchive(Win("comment.zip")).first, ArcListNotArchive);
+    Write("commented.zip", end);
+    EXPECT_EQ(arctest::ListArchive(Win("commented.zip")).first, ArcListReadError)
+        << "DOS mode sees only the short alias of a long name";
 }
 
 TEST_F(ZipEdges, NamesFromTheDirectoryAreSanitisedAndFlagged)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +162,52 @@ TEST_P(FsFiles, ReadOnlyFileCannotBeOpenedForWriting)
     EXPECT_EQ(LastFileError, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FsFiles, ::testing::Values(fstest::kDos, fstest::kLong), fstest::ModeName);
 
+}  // namespace
+
+namespace {
+
+// Names in a folder that does not exist are "path not found" (3) for every operation, as on
+// Windows; only a missing last name is "file not found" (2).
+TEST_P(FsFiles, MissingFolderIsPathNotFound)
+{
+    world.Write("here.txt");
+    SearchRecord rec {};
+    auto rows = std::vector<std::pair<const char*, std::function<void(const char*)>>>{
+        {"open", [](const char* p) { FsOpen(p, fmOpenRead); }},
+        {"attributes", [](const char* p) { FsGetAttr(p); }},
+        {"set attributes", [](const char* p) { FsSetAttr(p, 0); }},
+        {"delete", [](const char* p) { FsDeleteFile(p, false); }},
+        {"rename from", [](const char* p) { FsRename(p, "C:\\new.txt"); }},
+        {"find", [&rec](const char* p) { FsFindFirst(p, faAnyFile, rec); FsFindClose(rec); }},
+    };
+    for (const auto& [what, call] : rows) {
+        SCOPED_TRACE(what);
+        for (const char* path : {"C:\\nodir\\x.txt", "C:\\nodir\\deeper\\x.txt", "C:\\here.txt\\x.txt"}) {
+            SCOPED_TRACE(path);
+            LastFileError = 0;
+            call(path);
+            EXPECT_EQ(LastFileError, 3);
+        }
+        LastFileError = 0;
+        call("C:\\x.txt");
+        // DOS's find-first answers "no more files" when nothing matches.
+        const bool dosFind = std::strcmp(what, "find") == 0 && !GetParam().longNames;
+        EXPECT_EQ(LastFileError, dosFind ? 18 : 2) << "only the file is missing";
+    }
+    LastFileError = 0;
+    FsRename("C:\\here.txt", "C:\\nodir\\there.txt");
+    EXPECT_EQ(LastFileError, 3) << "a target in a missing folder";
+    FsCreate("C:\\nodir\\new.txt", 0);
+    EXPECT_EQ(LastFileError, 3);
+    FsMkDir("C:\\nodir\\sub");
+    EXPECT_EQ(LastFileError, 3);
+    FsRmDir("C:\\nodir\\sub");
+    EXPECT_EQ(LastFileError, 3);
+}
+
+}  // namespace
+
+namespace {
+INSTANTIATE_TEST_SUITE_P(Modes, FsFiles, ::testing::Values(fstest::kDos, fstest::kLong), fstest::ModeName);
 }  // namespace
