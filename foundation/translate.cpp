@@ -75,6 +75,7 @@ void FontToComponent(TComponent* comp)
         return;
     }
     if (dynamic_cast<TButton*>(comp) || dynamic_cast<TEdit*>(comp) || dynamic_cast<TComboBox*>(comp) ||
+        dynamic_cast<TMemo*>(comp) ||
         dynamic_cast<TLabel*>(comp) || dynamic_cast<TCustomPanel*>(comp) || dynamic_cast<TGroupBox*>(comp) ||
         dynamic_cast<TCustomListBox*>(comp) || dynamic_cast<TRadioButton*>(comp) ||
         dynamic_cast<TCheckBox*>(comp) || dynamic_cast<TMySpeedButton*>(comp) ||

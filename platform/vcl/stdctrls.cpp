@@ -7,6 +7,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -163,6 +166,78 @@ void TEdit::DefaultHandler(TMessage& m)
         return;
     }
     TWinControl::DefaultHandler(m);
+}
+
+// ---- TMemo ----
+
+TMemo::TMemo(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QPlainTextEdit>())
+{
+    memo_ = static_cast<QPlainTextEdit*>(Widget());
+    SetColor(clWindow);
+    memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QObject::connect(memo_, &QPlainTextEdit::textChanged, memo_, [this] {
+        if (OnChange && !Destroying())
+            OnChange(this);
+    });
+}
+
+std::string TMemo::Text() const
+{
+    QString t = memo_->toPlainText();
+    t.replace(QChar('\n'), QStringLiteral("\r\n"));
+    return t.toStdString();
+}
+
+// CR LF, a lone LF and a lone CR all end a line, as in the files the program shows.
+void TMemo::SetText(const std::string& text)
+{
+    QString t = Q(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QChar('\r'), QChar('\n'));
+    memo_->setPlainText(t);
+}
+
+// Lines as the class library counts them: a line break at the very end opens no new line.
+int TMemo::LineCount() const
+{
+    const QTextDocument* doc = memo_->document();
+    int n = doc->blockCount();
+    if (doc->lastBlock().text().isEmpty())
+        --n;
+    return n;
+}
+
+std::string TMemo::Line(int index) const
+{
+    if (index < 0 || index >= LineCount())
+        return std::string();
+    return memo_->document()->findBlockByNumber(index).text().toStdString();
+}
+
+// Adds a line with its line break, after a break that the last line may still lack.
+void TMemo::AddLine(const std::string& line)
+{
+    QString t = memo_->toPlainText();
+    if (!t.isEmpty() && !t.endsWith(QChar('\n')))
+        t += QChar('\n');
+    t += Q(line);
+    t += QChar('\n');
+    memo_->setPlainText(t);
+}
+
+void TMemo::Clear() { memo_->clear(); }
+bool TMemo::ReadOnly() const { return memo_->isReadOnly(); }
+void TMemo::SetReadOnly(bool v) { memo_->setReadOnly(v); }
+
+void TMemo::SetWordWrap(bool v)
+{
+    wordWrap_ = v;
+    memo_->setLineWrapMode(v ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TMemo::CaptionChanged()
+{
+    SetText(Caption());
 }
 
 // ---- TButton ----

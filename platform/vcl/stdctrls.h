@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QCheckBox;
 class QRadioButton;
@@ -62,6 +63,32 @@ protected:
 private:
     QLineEdit* edit_;
     int maxLength_ = 0;
+};
+
+// A multi-line edit: its text as lines, read-only and word-wrap switches.
+class TMemo : public TWinControl {
+public:
+    explicit TMemo(TComponent* owner);
+    const char* WindowClassName() const override { return "TMemo"; }
+    // The whole text, lines separated by CR LF as the class library gives it.
+    std::string Text() const;
+    void SetText(const std::string& text);
+    int LineCount() const;
+    std::string Line(int index) const;   // empty past the last line
+    void AddLine(const std::string& line);
+    void Clear();
+    bool ReadOnly() const;
+    void SetReadOnly(bool v);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool v);
+    TNotifyEvent OnChange;
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    QPlainTextEdit* memo_;
+    bool wordWrap_ = true;
 };
 
 class TButton : public TWinControl {

@@ -111,4 +111,30 @@ TEST_F(Translation, RightToLeftMirrorsPlacesAndAlignments)
     EXPECT_EQ(d.label->Left(), 240);
 }
 
+TEST_F(Translation, DialogFontGoesToTheClassesThatTakeIt)
+{
+    const DialogFontSettings saved = DialogFont;
+    DialogFont = DialogFontSettings{};
+    DialogFont.name = "Serif";
+    DialogFont.size = 12;
+    DialogFont.weight = 700;
+    Dialog d;
+    auto* memo = new TMemo(&d);
+    memo->SetParent(&d);
+    auto* scroll = new TScrollBar(&d, TScrollBarKind::sbVertical);
+    scroll->SetParent(&d);
+    for (TControl* c : {static_cast<TControl*>(memo), static_cast<TControl*>(scroll)})
+        c->SetParentFont(false);   // only the class rule can reach them
+    d.FinishCreate();
+    DialogFont = saved;
+    const std::pair<const char*, TControl*> takers[] = {
+        {"memo", memo}, {"label", d.label}, {"button", d.ok}, {"combo box", d.combo}};
+    for (const auto& [name, c] : takers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(c->Font().Name, "Serif");
+        EXPECT_EQ(c->Font().Size(), 12);
+    }
+    EXPECT_EQ(scroll->Font().Name, "MS Sans Serif") << "a scroll bar takes no dialog font";
+}
+
 }  // namespace

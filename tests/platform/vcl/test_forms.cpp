@@ -146,4 +146,47 @@ TEST_F(Forms, CheckBoxCyclesAndRendersAtItsSize)
     EXPECT_EQ(shot.height(), 40);
 }
 
+TEST_F(Forms, MemoCountsLinesAsTheClassLibraryDoes)
+{
+    TForm form(nullptr);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(&form);
+    struct Row {
+        const char* text;
+        int lines;
+        const char* last;
+        const char* back;   // the text read back
+    };
+    const Row rows[] = {
+        {"", 0, "", ""},
+        {"one", 1, "one", "one"},
+        {"one\r\n", 1, "one", "one\r\n"},
+        {"one\r\ntwo", 2, "two", "one\r\ntwo"},
+        {"one\ntwo\rthree", 3, "three", "one\r\ntwo\r\nthree"},
+        {"\r\n", 1, "", "\r\n"},
+        {"a\r\n\r\nb", 3, "b", "a\r\n\r\nb"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        memo->SetText(r.text);
+        EXPECT_EQ(memo->LineCount(), r.lines);
+        EXPECT_EQ(memo->Line(r.lines - 1), r.lines > 0 ? r.last : "");
+        EXPECT_EQ(memo->Line(r.lines), "") << "past the last line";
+        EXPECT_EQ(memo->Text(), r.back);
+    }
+    memo->Clear();
+    memo->AddLine("first");
+    memo->AddLine("");
+    memo->AddLine("third");
+    EXPECT_EQ(memo->LineCount(), 3);
+    EXPECT_EQ(memo->Text(), "first\r\n\r\nthird\r\n");
+    memo->SetText("no break");
+    memo->AddLine("next");
+    EXPECT_EQ(memo->Text(), "no break\r\nnext\r\n") << "the missing break comes first";
+    int changes = 0;
+    memo->OnChange = [&](TObject*) { ++changes; };
+    memo->SetText("x");
+    EXPECT_GT(changes, 0);
+}
+
 }  // namespace
