@@ -13,7 +13,22 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
 
+TDirHistory DirHistory[2];
+TSavedSelection SavedSelection[2];
+
 namespace {
+
+bool ValidSide(int side) { return side == 0 || side == 1; }
+
+// Empties both sides' histories: every slot, the position and the count.
+void EmptyDirHistories()
+{
+    for (int side = 0; side < 2; ++side) {
+        ClearDirHistory(side, 0);
+        DirHistory[side].position = 0;
+        DirHistory[side].count = 0;
+    }
+}
 
 // The folder a WipeDir value names, when it may be deleted: its last "$" part begins "$kd", it
 // lies directly in the temporary folder and it is a real folder, not a link.
@@ -67,16 +82,54 @@ void WipeOldTempDir()
     WritePrivateProfileString("Configuration", "WipeDir", nullptr, SettingsFilePath);
 }
 
+// ---- the tables ----
+
+void ClearDirHistory(int side, int from)
+{
+    if (!ValidSide(side))
+        return;
+    for (int i = from < 0 ? 0 : from; i < kDirHistorySlots; ++i)
+        std::string().swap(DirHistory[side].entries[static_cast<size_t>(i)]);
+}
+
+const char* GetDirHistoryEntry(int side, int index)
+{
+    if (!ValidSide(side) || index < 0 || index >= DirHistory[side].count)
+        return nullptr;
+    return DirHistory[side].entries[static_cast<size_t>(index)].c_str();
+}
+
+std::int16_t GetDirHistoryPos(int side)
+{
+    return ValidSide(side) ? static_cast<std::int16_t>(DirHistory[side].position - 1) : std::int16_t(-1);
+}
+
+void FreeSavedSelection(int side)
+{
+    if (!ValidSide(side))
+        return;
+    if (SavedSelection[side].size > 0)
+        std::vector<char>().swap(SavedSelection[side].block);
+    SavedSelection[side].size = 0;
+}
+
+// ---- start and exit ----
+
 void DoneMainWindowProcs()
 {
-    // FIXME: the directory histories, the colour-filter tables and the user key table are emptied
-    // here once their units exist; the language unit frees its own text buffers.
+    // The language unit frees its own text buffers.
+    EmptyDirHistories();
+    // FIXME: the colour-filter tables of the find-files tool and the user key table are emptied
+    // here once their units exist.
 }
 
 void InitMainWindowProcs()
 {
-    // FIXME: the directory histories (2 x 50 slots) and the saved selections of both panels are
-    // emptied here once their units exist.
+    EmptyDirHistories();
     WipeOldTempDir();
+    for (int side = 0; side < 2; ++side) {
+        std::vector<char>().swap(SavedSelection[side].block);
+        SavedSelection[side].size = 0;
+    }
     AddExitProc(&DoneMainWindowProcs);
 }

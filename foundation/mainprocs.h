@@ -2,7 +2,44 @@
 // earlier run asked for) and its exit routine.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/win16/wintypes.h"
+
+// ---- the unit's tables (indexed by the panel side: 1 = left, 0 = right) ----
+
+// The places a panel has shown: 50 slots, each a history text or empty; position is the number
+// of the slot after the current place (0 = empty history), count the valid slots from slot 0.
+constexpr int kDirHistorySlots = 50;
+struct TDirHistory {
+    std::array<std::string, kDirHistorySlots> entries;
+    std::int16_t position = 0;
+    std::int16_t count = 0;
+};
+extern TDirHistory DirHistory[2];
+
+// Empties the slots of a side from `from` up to the last one.
+void ClearDirHistory(int side, int from);
+// The text of a slot; nil when the index is negative or not below the count.
+const char* GetDirHistoryEntry(int side, int index);
+// The current slot (position - 1; -1 when the history is empty).
+std::int16_t GetDirHistoryPos(int side);
+
+// A panel's saved selection: names, each followed by a zero byte, and one more zero byte at the
+// end; size in bytes (0 = nothing saved).
+struct TSavedSelection {
+    std::vector<char> block;
+    DWORD size = 0;
+};
+extern TSavedSelection SavedSelection[2];
+
+// Frees a side's saved selection when one is kept, and sets its size to 0.
+void FreeSavedSelection(int side);
+
+// ---- start and exit ----
 
 // The unit's initialisation (the last of the program start).
 void InitMainWindowProcs();

@@ -7,6 +7,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/general.h"
+#include "foundation/mainprocs.h"
 #include "foundation/runtime.h"
 #include "foundation/thunks.h"
 #include "platform/host/hostpath.h"
@@ -259,7 +260,8 @@ void FreeStartupBuffers()
         PanelStartPath[side][0] = '\0';
         LastLocalPath[side][0] = '\0';
     }
-    // FIXME: the saved selections of both sides are freed here once the selection helpers exist.
+    for (int side = 0; side < 2; ++side)
+        FreeSavedSelection(side);
 }
 
 // The NT bit of the system's flags; the Windows version as 16-bit Windows reports it, or on NT

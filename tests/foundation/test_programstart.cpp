@@ -210,6 +210,50 @@ TEST_F(ProgramStart, WipeDirRules)
     unsetenv("TEMP");
 }
 
+// The unit's start empties both panels' directory histories and saved selections; its exit
+// routine empties the histories again, and the start-up settings' exit frees the selections.
+TEST_F(ProgramStart, MainWindowProcsEmptyTheirTables)
+{
+    auto fill = [] {
+        for (int side = 0; side < 2; ++side) {
+            for (size_t i = 0; i < kDirHistorySlots; ++i)
+                DirHistory[side].entries[i] = "C:\\place" + std::to_string(i) + "\\";
+            DirHistory[side].position = 3;
+            DirHistory[side].count = 5;
+            SavedSelection[side].block.assign({'a', '\0', '\0'});
+            SavedSelection[side].size = 3;
+        }
+    };
+    fill();
+    EXPECT_STREQ(GetDirHistoryEntry(kLeftSide, 4), "C:\\place4\\");
+    EXPECT_EQ(GetDirHistoryEntry(kLeftSide, 5), nullptr) << "not below the count";
+    EXPECT_EQ(GetDirHistoryEntry(kLeftSide, -1), nullptr);
+    EXPECT_EQ(GetDirHistoryPos(kRightSide), 2);
+    ClearDirHistory(kLeftSide, 2);
+    EXPECT_STREQ(GetDirHistoryEntry(kLeftSide, 1), "C:\\place1\\");
+    EXPECT_STREQ(GetDirHistoryEntry(kLeftSide, 2), "") << "emptied from the given slot on";
+    EXPECT_TRUE(DirHistory[kLeftSide].entries[49].empty());
+
+    RunExitProcs();
+    InitMainWindowProcs();
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(GetDirHistoryPos(side), -1);
+        EXPECT_EQ(DirHistory[side].count, 0);
+        for (const std::string& e : DirHistory[side].entries)
+            EXPECT_TRUE(e.empty());
+        EXPECT_EQ(SavedSelection[side].size, 0u);
+        EXPECT_TRUE(SavedSelection[side].block.empty());
+    }
+    fill();
+    FreeStartupBuffers();
+    EXPECT_EQ(SavedSelection[kLeftSide].size, 0u);
+    EXPECT_TRUE(SavedSelection[kRightSide].block.empty());
+    RunExitProcs();
+    EXPECT_EQ(DirHistory[kLeftSide].count, 0);
+    EXPECT_TRUE(DirHistory[kRightSide].entries[0].empty());
+}
+
 // The first copy: a test process with the application window (and, when asked, an iconic main
 // window). Exit code: 1 the activation with the check value arrived, 2 the main window was
 // restored.

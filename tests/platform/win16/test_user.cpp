@@ -235,11 +235,6 @@ protected:
         setenv("HOME", oldHome.c_str(), 1);
         fs::remove_all(root);
     }
-    void Version(const char* v)
-    {
-        fs::create_directories(root + "/.config/korvane");
-        std::ofstream(root + "/.config/korvane/platform.ini") << "[Windows]\nVersion=" << v << "\n";
-    }
     std::string root, oldHome;
 };
 
@@ -257,22 +252,9 @@ TEST_F(SystemInfo, DirectoriesAreWindowsPaths)
     EXPECT_NE(std::strstr(buf, "test_user"), nullptr);
 }
 
-TEST_F(SystemInfo, VersionFollowsPlatformIni)
+// The version answers are tested with the version setting (tests/platform/host/test_platformini).
+TEST_F(SystemInfo, ErrorModeIsKept)
 {
-    struct Row { const char* setting; DWORD version; bool nt; DWORD win32; };
-    const Row rows[] = {
-        {"NT 4.0", 0x05005F03, true, 0x05650004},
-        {"95", 0x07005F03, false, 0xC3B60004},
-        {"3.1", 0x06160A03, false, 0},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.setting);
-        Version(r.setting);
-        EXPECT_EQ(GetVersion(), r.version);
-        EXPECT_EQ((GetWinFlags() & WF_WINNT) != 0, r.nt);
-        EXPECT_NE(GetWinFlags() & WF_ENHANCED, 0u);
-        EXPECT_EQ(kvwin::Win32Version(), r.win32);
-    }
     EXPECT_EQ(SetErrorMode(0x8001), 0u);
     EXPECT_EQ(SetErrorMode(0), 0x8001u);
 }
