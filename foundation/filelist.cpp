@@ -172,16 +172,25 @@ void CopyOut(std::string_view text, char* buffer, int maxLen)
 }
 
 // The first 8 bytes of a text, ASCII-lowered, zero-padded, as a big-endian number; false when one
-// of them is not ASCII (the system lowers those).
+// of them is not ASCII (the system lowers those). All eight bytes are lowered at once: below 0x80
+// adding 0x3F sets a byte's high bit from "A" on, adding 0x25 from the character after "Z" on,
+// and no sum carries into the next byte.
 bool LoweredPrefix(std::string_view text, std::uint64_t& prefix)
 {
-    prefix = 0;
-    for (size_t i = 0; i < 8; ++i) {
-        const auto c = static_cast<unsigned char>(i < text.size() ? text[i] : 0);
-        if (c >= 0x80)
-            return false;
-        prefix = (prefix << 8) | AsciiLower(c);
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highBits = ones * 0x80u;
+    std::uint64_t v = 0;
+    std::memcpy(&v, text.data(), std::min<size_t>(text.size(), sizeof v));
+    if ((v & highBits) != 0) {
+        prefix = 0;
+        return false;
     }
+    const std::uint64_t fromA = v + ones * (0x80u - 'A');
+    const std::uint64_t pastZ = v + ones * (0x80u - 'Z' - 1);
+    v |= (fromA & ~pastZ & highBits) >> 2;  // 0x20 on the upper-case letters
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    prefix = v;
     return true;
 }
 
@@ -392,29 +401,11 @@ void tfilecollection::AtFree(int Index)
 
 // Key 0 the name cut in front of its extension (readme.txt compares as "readme."), 1 the
 // extension, 5 the name without its path.
-int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfileitem* E2, int Key,
-                                          bool Fields) const
+// The texts themselves, in the order of [Configuration] SortUpper; Skip bytes at the start of
+// both are known to be equal in the lower-case order.
+int tfilecollection::CompareNameTexts(const tfileitem* E1, const tfileitem* E2, int Key,
+                                      bool Fields, size_t Skip) const
 {
-    // The lower- and upper-case orders of the cut names or extensions are mostly decided by the
-    // entries' keys. When the keys agree and both texts go on, the rest decides: in the lower-case
-    // order compared from the end of the keys on.
-    size_t skip = 0;
-    const bool keyed = SortUpper == 0 || SortUpper == 1;
-    if (keyed && !Fields && (Key == smExtension || (Key == smName && !NameOnly))) {
-        const tfileitem::SortKey& k1 = E1->Key();
-        const tfileitem::SortKey& k2 = E2->Key();
-        const bool upper = SortUpper == 1;
-        const int r = Key == smName
-            ? KeyOrder(k1.name, E1->KeyFlags(), k2.name, E2->KeyFlags(), tfileitem::NameKeyAscii,
-                       tfileitem::NameKeyWhole, upper)
-            : KeyOrder(k1.ext, E1->KeyFlags(), k2.ext, E2->KeyFlags(), tfileitem::ExtKeyAscii,
-                       tfileitem::ExtKeyWhole, upper);
-        if (r != KeyUndecided)
-            return r;
-        const BYTE ascii = Key == smName ? tfileitem::NameKeyAscii : tfileitem::ExtKeyAscii;
-        if (!upper && (E1->KeyFlags() & E2->KeyFlags() & ascii) != 0)
-            skip = Key == smName ? sizeof k1.name : sizeof k1.ext;
-    }
     auto text = [&](const tfileitem* e) -> std::string_view {
         std::string_view name = e->Name;
         if (Key == smExtension)
@@ -425,9 +416,40 @@ int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfileitem* 
             name = name.substr(0, static_cast<size_t>(e->ExtPos()));
         return NameOnly ? NamePartOf(name) : name;
     };
-    if (skip != 0)
-        return CompareCutNamesLower(text(E1).substr(skip), text(E2).substr(skip));
+    if (Skip != 0)
+        return CompareCutNamesLower(text(E1).substr(Skip), text(E2).substr(Skip));
     return CompareSortNames(text(E1), text(E2), Fields, Fields);
+}
+
+// The lower- and upper-case orders of the cut names or extensions are mostly decided by the
+// entries' keys. When the keys agree and both texts go on, the texts decide: in the lower-case
+// order compared from the end of the keys on.
+inline int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfileitem* E2,
+                                                 int Key, bool Fields) const
+{
+    const int upper = SortUpper;
+    if ((upper == 0 || upper == 1) && !Fields && (Key == smExtension || (Key == smName && !NameOnly))) {
+        const tfileitem::SortKey& k1 = E1->Key();
+        const tfileitem::SortKey& k2 = E2->Key();
+        const BYTE f1 = E1->KeyFlags();
+        const BYTE f2 = E2->KeyFlags();
+        if (Key == smName) {
+            const int r = KeyOrder(k1.name, f1, k2.name, f2, tfileitem::NameKeyAscii,
+                                   tfileitem::NameKeyWhole, upper == 1);
+            if (r != KeyUndecided)
+                return r;
+            if (upper == 0 && (f1 & f2 & tfileitem::NameKeyAscii) != 0)
+                return CompareNameTexts(E1, E2, Key, Fields, sizeof k1.name);
+        } else {
+            const int r = KeyOrder(k1.ext, f1, k2.ext, f2, tfileitem::ExtKeyAscii,
+                                   tfileitem::ExtKeyWhole, upper == 1);
+            if (r != KeyUndecided)
+                return r;
+            if (upper == 0 && (f1 & f2 & tfileitem::ExtKeyAscii) != 0)
+                return CompareNameTexts(E1, E2, Key, Fields, sizeof k1.ext);
+        }
+    }
+    return CompareNameTexts(E1, E2, Key, Fields, 0);
 }
 
 int tfilecollection::CompareDirectories(const tfileitem* E1, const tfileitem* E2) const

@@ -203,6 +203,8 @@ private:
     int CompareDirectories(const tfileitem* E1, const tfileitem* E2) const;
     int CompareFiles(const tfileitem* E1, const tfileitem* E2) const;
     int CompareFileItemNames(const tfileitem* E1, const tfileitem* E2, int Key, bool Fields) const;
+    int CompareNameTexts(const tfileitem* E1, const tfileitem* E2, int Key, bool Fields,
+                         size_t Skip) const;
 };
 
 // A window handle kept in a list.
