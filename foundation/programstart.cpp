@@ -255,9 +255,11 @@ void InitProgramUnits()
     InitLanguageUnit();
     InitMessageStrings();
     InitChecksumUnit();
-    // FIXME: the remote transfer base, the ARJ/LZH binding, the ZIP writer, the HTTP client, the
-    // parallel-cable link, the connection sessions, the file icons, the tree-file queues and the
-    // viewer's cursor initialise here, in this order, once they are built.
+    // The ARJ/LZH binding (archive module) starts with its first-use stubs in place, which is
+    // all its initialisation does; the foundation does not call into the archive module.
+    // FIXME: the remote transfer base, the ZIP writer, the HTTP client, the parallel-cable link,
+    // the connection sessions, the file icons, the tree-file queues and the viewer's cursor
+    // initialise here, in this order, once they are built.
     InitMainWindowProcs();
 }
 
