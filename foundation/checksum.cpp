@@ -203,7 +203,11 @@ __attribute__((target("pclmul,sse4.1"))) DWORD Crc32Folded(DWORD c, const BYTE* 
 
 bool CpuCanFold()
 {
-    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    // Asked once; the start-up code may take a CRC before the processor was looked at.
+    static const bool can = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    }();
     return can;
 }
 #endif
