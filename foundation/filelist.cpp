@@ -194,7 +194,7 @@ bool LoweredPrefix(std::string_view text, std::uint64_t& prefix)
     return true;
 }
 
-// The order of two texts by their keys of N words (tfileitem::SortKey): -1, 0 or 1 when the keys
+// The order of two texts by their keys of N words (tfileitem::NameKey and ExtKey): -1, 0 or 1 when the keys
 // decide it, else KeyUndecided: the keys are unusable, or the texts agree in all the key's bytes
 // and both go on. The keys hold lowered bytes; in the upper-case order only a letter against one
 // of the characters between "Z" and "a" ([ \ ] ^ _ `) is ordered the other way round.
@@ -289,15 +289,15 @@ void tfileitem::FindSortKey()
         name = name.substr(0, static_cast<size_t>(extPos_));
     }
     keyFlags_ = IsDotEntry(Name) ? DotEntry : 0;
-    if (LoweredPrefix(name, key_.name[0]) &&
-        LoweredPrefix(name.substr(std::min<size_t>(name.size(), 8)), key_.name[1])) {
+    if (LoweredPrefix(name, nameKey_[0]) &&
+        LoweredPrefix(name.substr(std::min<size_t>(name.size(), 8)), nameKey_[1])) {
         keyFlags_ |= NameKeyAscii;
-        if (name.size() <= sizeof key_.name)
+        if (name.size() <= sizeof nameKey_)
             keyFlags_ |= NameKeyWhole;
     }
-    if (LoweredPrefix(ext, key_.ext[0])) {
+    if (LoweredPrefix(ext, extKey_[0])) {
         keyFlags_ |= ExtKeyAscii;
-        if (ext.size() <= sizeof key_.ext)
+        if (ext.size() <= sizeof extKey_)
             keyFlags_ |= ExtKeyWhole;
     }
 }
@@ -429,24 +429,22 @@ inline int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfil
 {
     const int upper = SortUpper;
     if ((upper == 0 || upper == 1) && !Fields && (Key == smExtension || (Key == smName && !NameOnly))) {
-        const tfileitem::SortKey& k1 = E1->Key();
-        const tfileitem::SortKey& k2 = E2->Key();
         const BYTE f1 = E1->KeyFlags();
         const BYTE f2 = E2->KeyFlags();
         if (Key == smName) {
-            const int r = KeyOrder(k1.name, f1, k2.name, f2, tfileitem::NameKeyAscii,
+            const int r = KeyOrder(E1->NameKey(), f1, E2->NameKey(), f2, tfileitem::NameKeyAscii,
                                    tfileitem::NameKeyWhole, upper == 1);
             if (r != KeyUndecided)
                 return r;
             if (upper == 0 && (f1 & f2 & tfileitem::NameKeyAscii) != 0)
-                return CompareNameTexts(E1, E2, Key, Fields, sizeof k1.name);
+                return CompareNameTexts(E1, E2, Key, Fields, sizeof E1->NameKey());
         } else {
-            const int r = KeyOrder(k1.ext, f1, k2.ext, f2, tfileitem::ExtKeyAscii,
+            const int r = KeyOrder(E1->ExtKey(), f1, E2->ExtKey(), f2, tfileitem::ExtKeyAscii,
                                    tfileitem::ExtKeyWhole, upper == 1);
             if (r != KeyUndecided)
                 return r;
             if (upper == 0 && (f1 & f2 & tfileitem::ExtKeyAscii) != 0)
-                return CompareNameTexts(E1, E2, Key, Fields, sizeof k1.ext);
+                return CompareNameTexts(E1, E2, Key, Fields, sizeof E1->ExtKey());
         }
     }
     return CompareNameTexts(E1, E2, Key, Fields, 0);

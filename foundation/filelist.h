@@ -32,22 +32,17 @@ public:
               std::int64_t ReadOrder, BYTE Attr, BYTE ExtFlags, WORD Group);
     ~tfileitem() override = default;
 
-    // What the sort reads comes first, so that one or two cache lines of an entry serve a
-    // comparison without reading the name itself.
-    struct SortKey {
-        // The first 16 bytes of the cut name and the first 8 of the extension, lowered and
-        // zero-padded, as big-endian numbers: their order is the lower-case order of those bytes.
-        std::uint64_t name[2] = {0, 0};
-        std::uint64_t ext[1] = {0};
-    };
-    // Flags of the key.
+    // What the sort reads comes first, packed so that an entry's comparison mostly reads one
+    // cache line and never the name itself: the keys, with the flags and Attr between them. The
+    // keys are the first 8 bytes of the extension and the first 16 of the cut name, lowered and
+    // zero-padded, as big-endian numbers: their order is the lower-case order of those bytes.
     static constexpr BYTE NameKeyAscii = 0x01;  // the name's key bytes are ASCII (else unusable)
     static constexpr BYTE ExtKeyAscii = 0x02;
     static constexpr BYTE NameKeyWhole = 0x04;  // the cut name is no longer than its key
     static constexpr BYTE ExtKeyWhole = 0x08;
     static constexpr BYTE DotEntry = 0x10;      // the name is ".." or ".\."
 private:
-    SortKey key_;
+    std::uint64_t extKey_[1] = {0};
     BYTE keyFlags_ = 0;
 public:
     BYTE Attr = 0;
@@ -55,6 +50,7 @@ public:
     BYTE ExtFlags = 0;
 private:
     int extPos_ = -1;        // where the extension begins in Name, or -1
+    std::uint64_t nameKey_[2] = {0, 0};
 public:
     WORD Group = 0;
     WORD UnixMode = 0;
@@ -94,8 +90,9 @@ public:
 
     // Where Name's extension begins, or -1 (the sort compares cut names without copying them).
     int ExtPos() const { return extPos_; }
-    // The quick sort key, made with the extension.
-    const SortKey& Key() const { return key_; }
+    // The quick sort keys and their flags, made with the extension.
+    const std::uint64_t (&NameKey() const)[2] { return nameKey_; }
+    const std::uint64_t (&ExtKey() const)[1] { return extKey_; }
     BYTE KeyFlags() const { return keyFlags_; }
 private:
     void FindExtPos();
