@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host/hostpath.h"
+#include "platform/host/replacefile.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/intl.h"
 
@@ -227,53 +228,13 @@ std::string Serialize(const IniFile& file)
     return out;
 }
 
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The file is replaced only when its new contents are complete on disk: written to a new name
 // in the same folder, synced, then renamed over the old one. A link to the file stays a link;
 // its target is replaced. A new file is private to the user (mode 0600); an existing one keeps
 // its mode.
 bool ReplaceProfile(const std::string& path, const IniFile& file)
 {
-    std::string target = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = true;
-    if (stat(target.c_str(), &st) == 0)
-        ok = fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, Serialize(file)) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
+    return kvhost::ReplaceFileContents(path, Serialize(file), false);
 }
 
 // ---- reading -------------------------------------------------------------------------------

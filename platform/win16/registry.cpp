@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/hostpath.h"
+#include "platform/host/replacefile.h"
 #include "platform/host/winversion.h"
 #include "platform/win16/codepage.h"
 
@@ -257,47 +258,15 @@ std::optional<Database> Load()
     return db;
 }
 
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The file is replaced only once its new contents are complete on disk: written under a new
 // name beside it, synced, renamed over it. A link to the file stays a link (its target is
 // replaced). The file is private to the user whatever it was before.
 bool Store(const Database& db)
 {
     const std::string path = DatabasePath();
-    std::string target = path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, Serialize(db)) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (!kvhost::ReplaceFileContents(path, Serialize(db), true)) {
         Reg().cache.valid = false;
         return false;
-    }
-    const std::string dir = target.substr(0, target.rfind('/'));
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
     }
     struct stat st {};
     if (stat(path.c_str(), &st) == 0)
@@ -639,6 +608,20 @@ size_t FittingLength(const std::string& text, size_t room)
     return n;
 }
 
+// RegOpenKey and RegCreateKey: an empty or null subkey gives back the handle passed.
+LONG OpenOrCreate16(HKEY key, LPCSTR subKey, bool create, HKEY* result)
+{
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    if (subKey == nullptr || *subKey == '\0') {
+        const Status st = kvreg::CheckKey(key);
+        if (st == Status::Ok)
+            *result = key;
+        return Result16(st);
+    }
+    return Result16(kvreg::OpenKey(key, subKey, create, *result));
+}
+
 }  // namespace
 
 // ---- exported functions --------------------------------------------------------------------
@@ -647,30 +630,14 @@ size_t FittingLength(const std::string& text, size_t room)
 // gives back the handle it was passed. Here the same; at most 256 keys are open at once.
 LONG RegOpenKey(HKEY key, LPCSTR subKey, HKEY* result)
 {
-    if (result == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    if (subKey == nullptr || *subKey == '\0') {
-        const Status st = kvreg::CheckKey(key);
-        if (st == Status::Ok)
-            *result = key;
-        return Result16(st);
-    }
-    return Result16(kvreg::OpenKey(key, subKey, false, *result));
+    return OpenOrCreate16(key, subKey, false, result);
 }
 
 // RegCreateKey: Windows opens key\subKey, creating it and every missing key on its path; an
 // empty or null subkey gives back the handle passed. Here each key created gets its section.
 LONG RegCreateKey(HKEY key, LPCSTR subKey, HKEY* result)
 {
-    if (result == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    if (subKey == nullptr || *subKey == '\0') {
-        const Status st = kvreg::CheckKey(key);
-        if (st == Status::Ok)
-            *result = key;
-        return Result16(st);
-    }
-    return Result16(kvreg::OpenKey(key, subKey, true, *result));
+    return OpenOrCreate16(key, subKey, true, result);
 }
 
 // RegQueryValue: Windows copies the default value of key\subKey (empty when none is set) and

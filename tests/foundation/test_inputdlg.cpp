@@ -11,6 +11,7 @@
 
 #include "foundation/filelistbox.h"
 #include "foundation/inputdlg.h"
+#include "dialog_driver.h"
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
 #include "platform/host/hostpath.h"
@@ -38,25 +39,9 @@ protected:
         FreeLanguageFile();
         TextsWorld::TearDown();
     }
-    // Runs the action once the dialog's modal loop is up.
     template <class Form>
-    void WhenShown(std::function<void(Form&)> action)
-    {
-        inputdlg::SetShowHook([action](tTovinForm& f) {
-            auto* form = dynamic_cast<Form*>(&f);
-            if (form == nullptr) {
-                ADD_FAILURE() << "another dialog came up";
-                f.ModalResult = mrCancel;
-                return;
-            }
-            QTimer::singleShot(0, [form, action] { action(*form); });
-        });
-    }
-    static void PressKey(TWinControl* c, int qtKey)
-    {
-        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
-        QApplication::sendEvent(c->Widget(), &press);
-    }
+    static void WhenShown(std::function<void(Form&)> action) { dialogtest::WhenShown<Form>(action); }
+    static void PressKey(TWinControl* c, int qtKey) { dialogtest::PressKey(c, qtKey); }
 };
 
 // ---- the input line ----

@@ -12,6 +12,7 @@
 
 #include "fsworld.h"
 #include "foundation/inputdlg2.h"
+#include "dialog_driver.h"
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
 #include "platform/vcl/vcl_app.h"
@@ -34,23 +35,8 @@ protected:
         inputdlg::SetChooseDirectory(nullptr);
     }
     template <class Form>
-    void WhenShown(std::function<void(Form&)> action)
-    {
-        inputdlg::SetShowHook([action](tTovinForm& f) {
-            auto* form = dynamic_cast<Form*>(&f);
-            if (form == nullptr) {
-                ADD_FAILURE() << "another dialog came up";
-                f.ModalResult = mrCancel;
-                return;
-            }
-            QTimer::singleShot(0, [form, action] { action(*form); });
-        });
-    }
-    static void PressKey(TWinControl* c, int qtKey)
-    {
-        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
-        QApplication::sendEvent(c->Widget(), &press);
-    }
+    static void WhenShown(std::function<void(Form&)> action) { dialogtest::WhenShown<Form>(action); }
+    static void PressKey(TWinControl* c, int qtKey) { dialogtest::PressKey(c, qtKey); }
     fstest::World world;
 };
 

@@ -1,0 +1,36 @@
+// Driving a modal input dialog from a test: the action runs once the dialog's modal loop is
+// up, and keys go to a control as the user would press them.
+#pragma once
+
+#include <functional>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "foundation/inputdlg.h"
+
+namespace dialogtest {
+
+template <class Form>
+void WhenShown(std::function<void(Form&)> action)
+{
+    inputdlg::SetShowHook([action](tTovinForm& f) {
+        auto* form = dynamic_cast<Form*>(&f);
+        if (form == nullptr) {
+            ADD_FAILURE() << "another dialog came up";
+            f.ModalResult = mrCancel;
+            return;
+        }
+        QTimer::singleShot(0, [form, action] { action(*form); });
+    });
+}
+
+inline void PressKey(TWinControl* c, int qtKey)
+{
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
+    QApplication::sendEvent(c->Widget(), &press);
+}
+
+}  // namespace dialogtest
