@@ -6,9 +6,11 @@
 #include "foundation/fileio_shell.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <strings.h>
 
 #include "foundation/fileio_internal.h"
@@ -470,6 +472,8 @@ HWND StartPropertiesHelper(HWND window)
             DispatchMessage(&msg);
         }
         helper = FindWindow(kPropertiesClass, kPropertiesTitle);
+        if (helper == 0)   // the helper is another process: give it the processor meanwhile
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EnableWindow(window, TRUE);
     return helper;
