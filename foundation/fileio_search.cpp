@@ -115,10 +115,6 @@ void FillFromDta(SearchRecord& rec, const DosFindData& dta)
     char name[sizeof dta.name + 1] = {};
     std::memcpy(name, dta.name, sizeof dta.name);
     CopyTo(rec.Name, ToAnsi(name), sizeof rec.Name);
-    rec.ShortName[0] = '\0';
-    rec.Attr32 = 0;
-    rec.SizeHigh = 0;
-    rec.LastWrite = 0;
 }
 
 DosFindData DtaOf(const SearchRecord& rec)
@@ -135,6 +131,22 @@ bool NextWanted(DWORD handle, WORD mask, WIN32_FIND_DATAA& fd)
         if (Wanted(fd, mask))
             return true;
     return false;
+}
+
+// The 32-bit search's error, or the DOS code the search gives when the system names none.
+WORD SearchError(WORD fallback)
+{
+    const WORD err = LastError32();
+    return err != 0 ? err : fallback;
+}
+
+// A DOS search, found or not, leaves no short name, 32-bit attributes, high size or FILETIME.
+void ClearLongFields(SearchRecord& rec)
+{
+    rec.ShortName[0] = '\0';
+    rec.Attr32 = 0;
+    rec.SizeHigh = 0;
+    rec.LastWrite = 0;
 }
 
 }  // namespace
@@ -164,8 +176,7 @@ void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
         if (found && !Wanted(fd, attrMask))
             found = NextWanted(h, attrMask, fd);
         if (!found) {
-            const WORD err = LastError32();
-            LastFileError = err != 0 ? err : 2;
+            LastFileError = SearchError(2);
             if (h != FsNoHandle)
                 Call32(FsWin32.FindClose, h);
             SetHandle(rec, FsNoHandle);
@@ -186,10 +197,7 @@ void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
         FillFromDta(rec, dta);
     else
         std::memcpy(rec.Fill, dta.reserved, sizeof rec.Fill);
-    rec.ShortName[0] = '\0';
-    rec.Attr32 = 0;
-    rec.SizeHigh = 0;
-    rec.LastWrite = 0;
+    ClearLongFields(rec);
 }
 
 void FsFindNext(SearchRecord& rec)
@@ -197,8 +205,7 @@ void FsFindNext(SearchRecord& rec)
     if (LongNameMode) {
         const DWORD h = HandleOf(rec);
         if (h == FsNoHandle) {
-            const WORD err = LastError32();
-            LastFileError = err != 0 ? err : 18;
+            LastFileError = SearchError(18);
             return;
         }
         WIN32_FIND_DATAA fd {};
@@ -207,8 +214,7 @@ void FsFindNext(SearchRecord& rec)
             LastFileError = 0;
             return;
         }
-        const WORD err = LastError32();
-        LastFileError = err != 0 ? err : 18;
+        LastFileError = SearchError(18);
         Call32(FsWin32.FindClose, h);
         SetHandle(rec, FsNoHandle);
         return;
@@ -217,10 +223,7 @@ void FsFindNext(SearchRecord& rec)
     LastFileError = DosFindNext(dta);
     if (LastFileError == 0)
         FillFromDta(rec, dta);
-    rec.ShortName[0] = '\0';
-    rec.Attr32 = 0;
-    rec.SizeHigh = 0;
-    rec.LastWrite = 0;
+    ClearLongFields(rec);
 }
 
 void FsFindClose(SearchRecord& rec)
