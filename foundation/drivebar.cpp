@@ -12,6 +12,7 @@
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
+#include "foundation/startcfg.h"
 #include "foundation/startup.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/gdi.h"
@@ -250,16 +251,16 @@ QImage PictureConnection()
     return image;
 }
 
-// FIXME: the panel accessors' allowed-drive list, the connection slots and the start-up
-// configuration's Tips value are filled in by those units once they exist; until then every
-// drive is allowed, no slot is open and hints follow the default Tips value 3.
+// The start-up configuration's Tips value switches the hints.
+// FIXME: the panel accessors' allowed-drive list and the connection slots are filled in by those
+// units once they exist; until then every drive is allowed and no slot is open.
 TDriveBarServices DefaultDriveBarServices()
 {
     TDriveBarServices s;
     s.IsDriveAllowed = [](char) { return true; };
     s.OpenSlotMask = [] { return WORD(0); };
     s.GetSlotDisplayName = [](int) { return std::string(); };
-    s.TipsMode = [] { return BYTE(3); };
+    s.TipsMode = [] { return Tips; };
     return s;
 }
 
