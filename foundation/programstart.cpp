@@ -225,11 +225,17 @@ void WaitStartupDelay(DWORD (*clock)())
     }
 }
 
-// CreateMainForm: the main form of the program.
-// FIXME: the main form TKORVANE (its layout, panels, menus and keys) comes with the main window;
-// until then a plain top-level window of its class and title stands in, saying so.
+// CreateMainForm: the main form of the program, made through the hook the program sets; without
+// one (tools that start the units alone) a plain window of its class and title stands in.
+namespace {
+TCreateMainFormHook createMainFormHook = nullptr;
+}
+void SetCreateMainFormHook(TCreateMainFormHook hook) { createMainFormHook = hook; }
+
 HWND CreateMainForm()
 {
+    if (createMainFormHook != nullptr)
+        return createMainFormHook();
     auto* form = new QLabel(
         QString::fromUtf8("Korvane\n\nThe start-up has run; the main window is not built yet."));
     form->setAlignment(Qt::AlignCenter);

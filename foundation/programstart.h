@@ -45,3 +45,6 @@ void RunStartupPrograms();
 
 // Creates the main form and makes it the application's main form.
 HWND CreateMainForm();
+// The main form is made by the main window's module, which the program sets here at start.
+using TCreateMainFormHook = HWND (*)();
+void SetCreateMainFormHook(TCreateMainFormHook hook);
