@@ -115,13 +115,13 @@ int TKORVANE::CreateButtonBar()
     // made and the separator line is not needed.
     if (MainFormServices().CreateButtonBarControl == nullptr)
         return 0;
-    int top = 0;
+    int top = ClientTop();
     if (flatIcons) {
         buttonBarLine_ = new TPanel(this);
         buttonBarLine_->SetParent(this);
         buttonBarLine_->BevelOuter = TPanelBevel::bvLowered;
-        buttonBarLine_->SetBounds(0, 0, ClientWidth(), 2);
-        top = 2;
+        buttonBarLine_->SetBounds(0, top, ClientWidth(), 2);
+        top += 2;
     }
     buttonBar_ = MainFormServices().CreateButtonBarControl(*this, top, height, barFile, flatIcons, smallIcons);
     if (buttonBar_ == nullptr)

@@ -35,6 +35,12 @@ int ScrollBarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_Scro
 
 int TKORVANE::DriveListHeight() const { return LeftDrives->Height(); }
 
+int TKORVANE::ClientTop() const
+{
+    const TMainMenu* menu = loadedMenu_ != nullptr ? loadedMenu_ : MainMenu;
+    return menu->BarHeight();
+}
+
 void TKORVANE::FreeHistoryButtons()
 {
     for (int side = 0; side < 2; ++side) {
@@ -96,11 +102,11 @@ void TKORVANE::ArrangeControls()
         CreateButtonBar();
     else if (!LayoutFlags.ButtonBar && buttonBar_ != nullptr)
         FreeButtonBar();
-    int T = buttonBar_ != nullptr ? buttonBar_->Top() + buttonBar_->Height() + 1 : 0;
+    int T = buttonBar_ != nullptr ? buttonBar_->Top() + buttonBar_->Height() + 1 : ClientTop();
 
     // 2. The connection toolbar.
     if (FtpToolbar.bar != nullptr) {
-        Place(FtpToolbar.bar, 0, std::max(0, T - 1), cw, FtpToolbar.bar->Height());
+        Place(FtpToolbar.bar, 0, std::max(ClientTop(), T - 1), cw, FtpToolbar.bar->Height());
         T += FtpToolbar.bar->Height();
     }
 
@@ -134,10 +140,10 @@ void TKORVANE::ArrangeControls()
         driveBars_[1] = nullptr;
     }
     if (driveBars_[0] != nullptr) {
-        driveBars_[0]->SetTop(std::max(0, T - 1));
+        driveBars_[0]->SetTop(std::max(ClientTop(), T - 1));
         driveBars_[0]->SetLeft(0);
         if (driveBars_[1] != nullptr && !VerticalArrangement) {
-            driveBars_[1]->SetTop(std::max(0, T - 1));
+            driveBars_[1]->SetTop(std::max(ClientTop(), T - 1));
             driveBars_[1]->SetLeft(cw / 2);
         }
         T += driveBars_[0]->Height();
@@ -225,6 +231,7 @@ void TKORVANE::FormResize()
         return;
     HideAppWindow();
     const int cw = ClientWidth(), ch = ClientHeight();
+    (loadedMenu_ != nullptr ? loadedMenu_ : MainMenu)->SetBarWidth(cw);
 
     // 2. Button bar and connection toolbar across the window.
     bool heightChanged = false;
@@ -389,12 +396,14 @@ void TKORVANE::SetDivider(int v)
     if (VerticalArrangement) {
         FormResize();
     } else {
+        // The divider's left edge is the left panel's width; at 0 and 1000 the 3-pixel divider
+        // still stays inside the window.
         const int cw = ClientWidth();
-        const int x = divider_ * cw / 1000;
+        const int x = std::clamp(divider_ * cw / 1000 - 2, 0, std::max(0, cw - 3));
         const int top = LeftPanel->Top(), height = LeftPanel->Height();
-        Place(SplitPanel, std::max(0, x - 2), top, 3, height);
+        Place(SplitPanel, x, top, 3, height);
         Place(LeftPanel, 0, top, x, height);
-        Place(RightPanel, std::min(cw, x + 3), top, cw - x - 3, height);
+        Place(RightPanel, x + 3, top, cw - x - 3, height);
         LeftPanelResize();
         RightPanelResize();
     }

@@ -124,6 +124,8 @@ public:
     void HeaderSized(int side);
     void CmdLineChange();
     int CurrentDivider() const { return divider_; }
+    // Where the client area begins: under the menu bar.
+    int ClientTop() const;
 
     // ---- divider, path bars, connection bar ----
     void SplitPanelMouseDown(TMouseButton button, TShiftState shift, int x, int y);
