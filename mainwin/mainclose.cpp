@@ -31,16 +31,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' '; }
 
-// The archive temporary folder: %TEMP% (or %TMP%) and "_kv".
-// FIXME: the archive module's ArchiveTempDirName, once the main form may reach it.
-std::string ArchiveTempDir()
-{
-    const std::string parent = WipeDirParent();
-    if (parent.empty())
-        return std::string();
-    return parent + (parent.back() == '\\' ? "_kv" : "\\_kv");
-}
-
 // How many top-level windows carry this caption.
 int CountWindowsWithCaption(const std::string& caption)
 {
@@ -144,7 +134,8 @@ void TKORVANE::FormCloseQuery(bool& canClose)
     FreeMainWindowLists();
     FsChDirPath(DefaultDriveRoot);
     // The archive temporary folder goes when it is empty; a full one stays.
-    const std::string temp = ArchiveTempDir();
+    const auto& tempDir = MainWindowServices().archiveTempDir;
+    const std::string temp = tempDir ? tempDir() : std::string();
     if (!temp.empty()) {
         const size_t slash = temp.find_last_of('\\');
         std::string container = temp.substr(0, slash);

@@ -13,6 +13,8 @@
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/ftpbar.h"
+#include "foundation/mainprocs.h"
+#include "foundation/progress.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
@@ -31,6 +33,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
+#include "platform/win16/timers.h"
 #include "platform/win16/user.h"
 
 int Divider = 500;
@@ -367,6 +370,7 @@ void TKORVANE::FormCreate()
                 break;
             }
     }
+    FillMainWindowServices();
     SetVersionText();
     ApplyFonts();
     FsSetLongNameMode(GetPrivateProfileInt("Configuration", "UseLongNames", 1, SettingsFilePath) != 0);
@@ -392,6 +396,60 @@ void TKORVANE::FormCreate()
             loaded->AttachTo(this);
         }
     }
+}
+
+// The closing checks, the connection toolbar and the log file reach the form through these.
+void TKORVANE::FillMainWindowServices()
+{
+    TMainWindowServices& s = MainWindowServices();
+    s.mainWindow = Handle();
+    s.form = this;
+    s.anyConnectionOpen = [] {
+        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen();
+    };
+    s.connectionsStillOpen = [] {
+        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen() ? 1 : 0;
+    };
+    // FIXME: the file search and the viewer's search report their own running flags once they
+    // are built; a file operation shows the progress window.
+    s.fileWorkRunning = [] { return ProgressActive != 0 || ToolDialogActive != 0; };
+    s.viewerSearchRunning = [] { return false; };
+    s.timerRunning = [this](int id) { return TimerRunning(id); };
+    s.killTimer = [this](int id) {
+        KillTimer(Handle(), static_cast<UINT_PTR>(id));
+        SetTimerRunning(id, false);
+    };
+    s.relayout = [this] {
+        ArrangeControls();
+        FormResize();
+        ArrangeFtpToolbar();
+    };
+    s.connectToolbar = [this](TFtpToolbar& bar) {
+        bar.modeBox->OnChange = [this](TObject*) { FtpTransferModeBoxChange(); };
+        bar.modeBox->OnKeyDown = [this](TObject*, WORD& key, TShiftState) { FtpTransferModeBoxKeyDown(key); };
+        bar.disconnect->OnClick = [this](TObject*) { DisconnectButtonClick(); };
+    };
+    s.saveCommandHistory = [this] {
+        MemoryComboItems items;
+        for (int i = 0; i < CmdLine->ItemCount(); ++i)
+            items.AddItem(CmdLine->Item(i));
+        SaveHistory(items, "Command line history", nullptr);
+    };
+    // FIXME: the archive module's ArchiveTempDirName; the same folder: %TEMP% (or %TMP%) and "_kv".
+    s.archiveTempDir = [] {
+        const std::string parent = WipeDirParent();
+        return parent.empty() ? parent : parent + (parent.back() == '\\' ? "_kv" : "\\_kv");
+    };
+    s.openViewerOnTempFile = [](const std::string& file) {
+        return mainServices.OpenViewerOnTempFile != nullptr ? mainServices.OpenViewerOnTempFile(file.c_str()) : HWND(0);
+    };
+    // FIXME: the Properties helper is told to quit by the file-system layer's 32-bit helpers.
+    s.quitPropertiesHelper = [] {};
+    s.freePanelLists = [] {
+        if (mainServices.FreePanelLists != nullptr)
+            mainServices.FreePanelLists();
+    };
+    EnableConnectionItems = [this](bool enable) { EnableConnectionMenuItems(MainMenu->Items(), enable); };
 }
 
 void TKORVANE::PlaceAtStart()

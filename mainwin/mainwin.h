@@ -199,6 +199,7 @@ protected:
 
 private:
     void CreateControls();
+    void FillMainWindowServices();
     void CreatePanelSide(int side);
     void WireEvents();
     void PlaceAtStart();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/vcl/forms.h"
@@ -23,13 +24,22 @@ RECT FrameOf(const QRect& client)
     return r;
 }
 
+// The rectangle SetWindowPlacement gave, kept while the window is maximised or minimised: the
+// desktop's own record of it may differ by its frame.
+constexpr const char* kNormalProperty = "kvNormalClient";
+
 QRect NormalClientOf(QWidget* w)
 {
-    if ((w->isMaximized() || w->isMinimized()) && w->normalGeometry().isValid())
-        return QRect(w->normalGeometry().topLeft() == QPoint(0, 0) && w->pos() != QPoint(0, 0)
-                         ? w->pos()
-                         : w->normalGeometry().topLeft(),
-                     w->normalGeometry().size());
+    if (!w->isMaximized() && !w->isMinimized())
+        return QRect(w->pos(), w->size());
+    // The kept rectangle holds while the desktop's record still has its size; a window the user
+    // resized since then reports the desktop's record.
+    const QVariant kept = w->property(kNormalProperty);
+    const QRect normal = w->normalGeometry();
+    if (kept.isValid() && (!normal.isValid() || normal.size() == kept.toRect().size()))
+        return kept.toRect();
+    if (normal.isValid())
+        return normal;
     return QRect(w->pos(), w->size());
 }
 
@@ -66,6 +76,7 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
         w->setWindowState(Qt::WindowNoState);
     w->move(r.left, r.top);
     w->resize(width, height);
+    w->setProperty(kNormalProperty, QRect(r.left, r.top, width, height));
     switch (placement->showCmd) {
     case SW_HIDE:
         // The window is not shown by this call; a maximised one stays maximised.
