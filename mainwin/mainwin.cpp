@@ -163,6 +163,12 @@ TKORVANE::~TKORVANE()
 {
     if (Korvane == this)
         Korvane = nullptr;
+    if (Application != nullptr)
+        Application->OnActivate = Application->OnDeactivate = Application->OnMinimize = nullptr;
+    kvwin::SetMessageFilter(nullptr);
+    if (EnableConnectionItems)
+        EnableConnectionItems = nullptr;
+    ResetMainWindowServices();
     delete loadedMenu_;
 }
 
@@ -352,8 +358,15 @@ void TKORVANE::FormCreate()
     // FIXME: the application's message filter is the key handling's AppMessage (the keys and
     // the command dispatcher); until it lands only the hook's two swallowed messages are taken.
     kvwin::SetMessageFilter([this](MSG& m) { return m.hwnd == ApplicationWindow && MainWindowHook(m); });
-    if (Application != nullptr)
+    if (Application != nullptr) {
         Application->HelpFile = HelpFilePath;
+        // Only the main form stands for the program: the application's own hidden window never
+        // shows, and activating the program activates the form.
+        Application->OnMinimize = [this](TObject*) { HideAppWindow(); };
+        Application->OnDeactivate = [this](TObject*) { HideAppWindow(); };
+        Application->OnActivate = [this](TObject*) { ActivateFromApp(); };
+        Application->HookActivationEvents();
+    }
     divider_ = 500;
     driveBars_ = {};
 

@@ -15,8 +15,10 @@ void TApplication::SetOnMessage(std::function<bool(MSG&)> filter)
 void TApplication::HookActivationEvents()
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (app == nullptr)
+    static QGuiApplication* hooked = nullptr;
+    if (app == nullptr || app == hooked)
         return;
+    hooked = app;
     QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
                      [this](Qt::ApplicationState state) {
                          if (state == Qt::ApplicationActive && OnActivate)
