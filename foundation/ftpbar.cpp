@@ -97,10 +97,13 @@ int CreateFtpToolbar()
     }
     FtpToolbar.modeLabel->SetCaption(LangStr(1155));
     FtpToolbar.disconnect->SetCaption(LangStr(1157));
+    // The mode is taken first: refilling the box selects its first item for a moment, and its
+    // change handler would take that for the user's choice.
+    const int mode = FtpTransferMode == 'X' ? 0 : FtpTransferMode == 'A' ? 2 : 1;
     FtpToolbar.modeBox->ClearItems();
     for (const std::string& item : SplitAtLf(LangStr(1232)))
         FtpToolbar.modeBox->AddItem(item);
-    FtpToolbar.modeBox->SetItemIndex(FtpTransferMode == 'X' ? 0 : FtpTransferMode == 'A' ? 2 : 1);
+    FtpToolbar.modeBox->SetItemIndex(mode);
     if (services.relayout)
         services.relayout();
     return 0;

@@ -14,6 +14,7 @@
 #include "mainwin/mainwin.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/ticks.h"
+#include "platform/win16/timers.h"
 #include "platform/win16/user.h"
 
 void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
@@ -184,6 +185,13 @@ void TKORVANE::WndProc(TMessage& m)
         if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam))
             CNMeasureItem(*item);
         m.Result = TRUE;
+        return;
+    case WM_TIMER:
+        // FIXME: the main timer routine (HandleMainTimer) acts on each timer and kills it; until
+        // it is built a timer that fires is only stopped, so that it does not fire again.
+        KillTimer(Handle(), m.WParam);
+        if (m.WParam < 16)
+            SetTimerRunning(static_cast<int>(m.WParam), false);
         return;
     case WM_QUERYENDSESSION:
         m.Result = CanCloseAndSave() ? 1 : 0;

@@ -391,3 +391,98 @@ TEST_F(MainForm_, RereadIsDroppedOnceClosingStartedAndNeverNested)
 }
 
 }  // namespace
+
+namespace {
+
+class MainFormConnections : public MainForm_ {};
+
+TEST_F(MainFormConnections, AnAddressFromTheSettingsConnectsAfterTheDefaultRoot)
+{
+    Put("left", "path", "ftp://example.org/pub");
+    static int side = -1;
+    static std::string url;
+    static std::string pathWhenConnecting;
+    MainFormServices().OpenUrlInPanel = [](int s, const char* u) {
+        side = s;
+        url = u;
+        pathWhenConnecting = GetPanelDir(s);
+        return false;
+    };
+    Make();
+    EXPECT_EQ(side, 1);
+    EXPECT_EQ(url, "ftp://example.org/pub");
+    EXPECT_EQ(pathWhenConnecting, "c:\\");
+}
+
+TEST_F(MainFormConnections, TheToolbarComesWithAConnectionAndKeepsTheLog)
+{
+    TKORVANE& f = Make();
+    static bool open = false;
+    open = false;
+    MainFormServices().AnyConnectionOpen = [] { return open; };
+    EXPECT_EQ(CreateFtpToolbar(), 0);
+    EXPECT_EQ(FtpToolbar.bar, nullptr);   // no connection: no bar
+    open = true;
+    SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("230 logged in"));
+    CreateFtpToolbar();
+    ASSERT_NE(FtpToolbar.bar, nullptr);
+    EXPECT_EQ(FtpToolbar.modeLabel->Caption(), "Transfer mode");
+    EXPECT_EQ(FtpToolbar.disconnect->Caption(), "Disconnect");
+    ASSERT_EQ(FtpToolbar.modeBox->ItemCount(), 3);
+    EXPECT_EQ(FtpToolbar.modeBox->ItemIndex(), 1);   // binary by default
+    EXPECT_TRUE(f.LogList()->Visible());
+    // The panels move down by the bar's height.
+    EXPECT_GE(f.LeftPanel->Top(), FtpToolbar.bar->Top() + FtpToolbar.bar->Height());
+    // While a connection remains, the bar stays.
+    EXPECT_NE(RemoveFtpToolbar(), 0);
+    ASSERT_NE(FtpToolbar.bar, nullptr);
+    open = false;
+    EXPECT_EQ(RemoveFtpToolbar(), 0);
+    EXPECT_EQ(FtpToolbar.bar, nullptr);
+    EXPECT_EQ(f.LogLines(), (std::vector<std::string>{"230 logged in"}));
+    EXPECT_FALSE(f.LogList()->Visible());
+}
+
+TEST_F(MainFormConnections, TheLogFileTakesTheNextFreeName)
+{
+    const std::string folder = "C:\\tmp\\_kv";
+    FsMkDir(folder.c_str());
+    EXPECT_EQ(FtpLogFileName(folder), folder + "\\kdftplog.txt");
+    FsClose(FsCreate((folder + "\\kdftplog.txt").c_str()));
+    EXPECT_EQ(FtpLogFileName(folder), folder + "\\kdftplog.000");
+    FsClose(FsCreate((folder + "\\kdftplog.000").c_str()));
+    EXPECT_EQ(FtpLogFileName(folder), folder + "\\kdftplog.001");
+}
+
+TEST_F(MainFormConnections, AShownLogGoesToItsFileAndItsViewerIsRemembered)
+{
+    TKORVANE& f = Make();
+    SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("one"));
+    SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("two"));
+    static std::string shownFile;
+    MainFormServices().OpenViewerOnTempFile = [](const char* file) {
+        shownFile = file;
+        return HWND(4242);
+    };
+    f.FtpLogClick();
+    ASSERT_FALSE(shownFile.empty());
+    char text[64] = {};
+    const FsHandle h = FsOpen(shownFile.c_str(), 0);
+    WORD got = 0;
+    FsRead(h, text, sizeof text - 1, got);
+    FsClose(h);
+    EXPECT_STREQ(text, "one\r\ntwo\r\n");
+    ASSERT_EQ(ViewerWindowList.size(), 1u);
+    SendMessage(f.Handle(), WM_RELEASEHWNDITEM, 4242, 0);
+    EXPECT_TRUE(ViewerWindowList.empty());
+}
+
+TEST_F(MainFormConnections, AFiredTimerDoesNotFireAgain)
+{
+    TKORVANE& f = Make();
+    f.SetTimerRunning(2, true);
+    SendMessage(f.Handle(), WM_TIMER, 2, 0);
+    EXPECT_FALSE(f.TimerRunning(2));
+}
+
+}  // namespace
