@@ -486,3 +486,60 @@ TEST_F(MainFormConnections, AFiredTimerDoesNotFireAgain)
 }
 
 }  // namespace
+
+namespace {
+
+class MainFormBars : public MainForm_ {};
+
+TEST_F(MainFormBars, AButtonBarNeedsItsFileAndButtons)
+{
+    Put("Buttonbar", "Buttonbar", "C:\\my.bar");
+    static int made = 0;
+    made = 0;
+    MainFormServices().CreateButtonBarControl = [](TKORVANE& owner, int top, int height, const char*,
+                                                   bool flatIcons, bool smallIcons) -> TWinControl* {
+        ++made;
+        EXPECT_TRUE(flatIcons);     // NT 4.0 without the keys
+        EXPECT_TRUE(smallIcons);    // and a height of 29
+        auto* bar = new TPanel(&owner);
+        bar->SetParent(&owner);
+        bar->SetBounds(0, top, owner.ClientWidth(), height);
+        return bar;
+    };
+    TKORVANE& f = Make();
+    EXPECT_EQ(f.ButtonBar(), nullptr);          // no bar file
+    WritePrivateProfileString("Buttonbar", "Buttoncount", "0", "C:\\my.bar");
+    f.CreateButtonBar();
+    EXPECT_EQ(f.ButtonBar(), nullptr);          // no buttons
+    WritePrivateProfileString("Buttonbar", "Buttoncount", "3", "C:\\my.bar");
+    f.ArrangeControls();
+    f.FormResize();
+    ASSERT_NE(f.ButtonBar(), nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(f.ButtonBar()->Top(), f.ClientTop() + 2);   // under its separator line
+    EXPECT_GT(f.LeftPanel->Top(), f.ButtonBar()->Top() + f.ButtonBar()->Height());
+    SendMessage(f.Handle(), WM_EXECCOMMAND, 2901, 0);      // the switch takes the bar away
+    EXPECT_EQ(f.ButtonBar(), nullptr);
+    EXPECT_EQ(Key("Layout", "ButtonBar"), "0");
+}
+
+TEST_F(MainFormBars, ASizedHeaderMovesTheColumnStops)
+{
+    TKORVANE& f = Make();
+    ColumnStops.e = 10;
+    const int widths[] = {100, 40, 60, 80, 30};
+    for (int i = 0; i < 5; ++i)
+        f.LeftHeader->SetSectionWidth(i, widths[i]);
+    ColumnWidthsChanged = 0;
+    f.HeaderSized(1);
+    const int E = CharUnitsToPixels(28);
+    EXPECT_EQ(ColumnStops.e, 98);
+    EXPECT_EQ(ColumnStops.t[1], 140 + E);
+    EXPECT_EQ(ColumnStops.t[2], 60 + 140);
+    EXPECT_EQ(ColumnStops.t[3], 80 + 200);
+    EXPECT_EQ(ColumnWidthsChanged, 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(f.RightHeader->SectionWidth(i), widths[i]) << i;
+}
+
+}  // namespace
