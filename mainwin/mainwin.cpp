@@ -169,6 +169,7 @@ TKORVANE::~TKORVANE()
     if (EnableConnectionItems)
         EnableConnectionItems = nullptr;
     ResetMainWindowServices();
+    ResetStartConfigServices();
     delete loadedMenu_;
 }
 
