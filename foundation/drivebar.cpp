@@ -11,6 +11,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
+#include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "platform/vcl/vclmsgs.h"
@@ -250,13 +251,13 @@ QImage PictureConnection()
     return image;
 }
 
-// FIXME: the panel accessors' allowed-drive list, the connection slots and the start-up
-// configuration's Tips value are filled in by those units once they exist; until then every
-// drive is allowed, no slot is open and hints follow the default Tips value 3.
+// The allowed drives are the panel accessors' one answer to [Configuration] Allowed.
+// FIXME: the connection slots and the start-up configuration's Tips value are filled in by those
+// units once they exist; until then no slot is open and hints follow the default Tips value 3.
 TDriveBarServices DefaultDriveBarServices()
 {
     TDriveBarServices s;
-    s.IsDriveAllowed = [](char) { return true; };
+    s.IsDriveAllowed = [](char letter) { return IsDriveAllowed(letter); };
     s.OpenSlotMask = [] { return WORD(0); };
     s.GetSlotDisplayName = [](int) { return std::string(); };
     s.TipsMode = [] { return BYTE(3); };

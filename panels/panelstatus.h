@@ -1,0 +1,13 @@
+// The status line under each panel (selection totals or the entry under the cursor) and the drive
+// information line beside the drive list (volume label and free space, or the connection).
+#pragma once
+
+#include <string>
+
+#include "foundation/panelstate.h"
+
+void UpdatePanelStatus(PanelSide side);
+void PaintCaretEntryStatus(TControl* statusWindow, PanelSide side);
+void UpdateDriveInfoLine(PanelSide side);
+// The status text of a side as UpdatePanelStatus builds it from the totals (no drawing).
+std::string PanelStatusText(PanelSide side);
