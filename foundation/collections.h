@@ -25,6 +25,9 @@ public:
     int Count() const { return count_; }
     int Limit() const { return limit_; }
     int Delta() const { return delta_; }
+    // The most items this list holds: MaxCollectionSize, unless its owner lifts it (panel lists,
+    // listings and selection copies hold every entry there is).
+    int MaxItems = MaxCollectionSize;
 
     // The item at Index; nil outside 0 .. Count - 1.
     TObject* CollectionAt(int Index) const;

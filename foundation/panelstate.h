@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/filelist.h"
+#include "platform/vcl/graphics.h"
 #include "platform/win16/wintypes.h"
 
 class TMyListBox;
@@ -20,7 +21,6 @@ class THeaderClick;
 class TComboBox;
 class TControl;
 class TDrivePanel;
-struct POINT;
 
 // A panel side: 1 = left, 0 = right; the other side is 1 - side.
 using PanelSide = BYTE;
@@ -98,6 +98,8 @@ struct TPanelMetrics {
     int Stop3 = 420;
     int ExtColumn = -1;
     int LayoutWidth = 0;       // the main form's width at the last header layout
+    bool AdjustWidth = true;   // [Tabstops] AdjustWidth: the columns follow the form's width
+    TFont Font;                // the panel font the rows are drawn with
 };
 extern TPanelMetrics PanelMetrics;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "foundation/panelstate.h"
 
@@ -29,6 +30,9 @@ void ShowPanelList(PanelSide side, char driveLetter, const char* path, bool keep
 void ShowPathInPanel(PanelSide side, const char* path, int archiveType, int archivePartLength, bool keepPosition);
 // Command 540: re-read the active panel.
 void RereadActivePanel();
+// Sorts entries by the list's comparison and moves them in (an entry the list refuses is freed;
+// false then): a large list is built without moving its array for every entry.
+bool MoveEntriesSorted(tfilecollection& list, std::vector<tfileitem*>& entries);
 // The check value of a list (-1 for an empty list; 0 becomes 1).
 std::int32_t ListingCheckValueOf(const tfilecollection& list);
 // Sets the hooks through which the foundation reaches the panels.
