@@ -17,7 +17,7 @@
 #include "foundation/panelstate.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
-#include "fsworld.h"
+#include "foundation/fsworld.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vcl_app.h"
