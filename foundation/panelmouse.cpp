@@ -1,6 +1,7 @@
 // Panel list mouse helpers.
 #include "foundation/panelmouse.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "foundation/filelistbox.h"
@@ -121,13 +122,18 @@ void PanelListDragScroll(PanelSide side)
             entry = top > 0 ? top - 1 : 0;
             scrollMore = top > 0;
         } else if (after) {
-            entry = count - 1;
+            // The entry just past the visible ones, at most the last.
+            const int rows = brief ? std::max(p.VisibleRows, 1) * 2 : std::max(p.VisibleRows, 1);
+            entry = std::min(count - 1, top + rows);
             scrollMore = false;
         }
     }
     if (entry < 0 || entry == PanelListCaretIndex(side))
         return;
+    // The cursor follows without scrolling; the scrolling is step 4's alone.
+    const int top = PanelListTopIndex(side);
     PanelListSetCaretPartial(side, entry);
+    PanelListSetTopIndex(side, top);
     PanelListSelectRange(side, PanelMouse.DragSelects, PanelMouse.DragAnchor, entry);
     PanelMouse.DragAnchor = entry;
     const int button = UseRightButton ? VK_RBUTTON : VK_LBUTTON;
