@@ -66,9 +66,9 @@ public:
     using StatusFactory = std::function<TControl*(TForm*, PanelSide)>;
 
     void Build(const fstest::Mode& mode = fstest::kLong, const std::string& extraDrives = "",
-               StatusFactory makeStatus = nullptr)
+               StatusFactory makeStatus = nullptr, const std::string& mountInfo = "")
     {
-        fs.Build(mode, extraDrives);
+        fs.Build(mode, extraDrives, mountInfo);
         EnsureVclApplication();
         ResetPanelGlobals();
         form = std::make_unique<TestMainForm>(nullptr);

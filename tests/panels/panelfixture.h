@@ -26,9 +26,10 @@ protected:
         CheckPanelMenuCommand = nullptr;
         PanelFormWidth = 0;
     }
-    void Build(const fstest::Mode& mode, const std::string& extraDrives = "")
+    void Build(const fstest::Mode& mode, const std::string& extraDrives = "", const std::string& mountInfo = "")
     {
-        world.Build(mode, extraDrives, [](TForm* f, PanelSide side) { return new TPanelStatusLine(f, side); });
+        world.Build(mode, extraDrives, [](TForm* f, PanelSide side) { return new TPanelStatusLine(f, side); },
+                    mountInfo);
         ResetPanelServices();
         InitPanelUnit();
         world.form->DrawRow = [](const DRAWITEMSTRUCT& d) { DrawPanelItem(d.hwndItem, d, false); };
