@@ -96,8 +96,11 @@ bool DetectPanelDragStart(PanelSide side, bool& pending, POINT downPoint, DWORD 
         else
             temporary = -1;
     }
-    if (PanelHooks().RunDragLoop)
+    if (PanelHooks().RunDragLoop) {
+        PanelDragActive = 1;
         PanelHooks().RunDragLoop(side);
+        PanelDragActive = 0;
+    }
     if (temporary >= 0)
         PanelListSelect(ActivePanel, false, temporary);
     return true;

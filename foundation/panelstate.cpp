@@ -10,6 +10,7 @@ PanelSide ActivePanel = LeftPanel;
 BYTE PanelReadBusy = 0;
 std::string PendingFocusName;
 std::int32_t TreeOpenMarkIndex = -1;
+BYTE PanelDragActive = 0;
 TPanelMetrics PanelMetrics;
 TPanelColors PanelColors;
 
@@ -43,6 +44,7 @@ void ResetPanelState()
     PanelReadBusy = 0;
     PendingFocusName.clear();
     TreeOpenMarkIndex = -1;
+    PanelDragActive = 0;
     PanelMetrics = TPanelMetrics();
     PanelColors = TPanelColors();
     driveBars[0] = driveBars[1] = nullptr;

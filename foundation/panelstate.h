@@ -76,6 +76,8 @@ extern BYTE PanelReadBusy;
 extern std::string PendingFocusName;
 // The tree-view entry that carries the open mark.
 extern std::int32_t TreeOpenMarkIndex;
+// Set while a drag from a panel is in progress (entries under the drag carry ExtFlags 0x40).
+extern BYTE PanelDragActive;
 
 // Hands a side its controls: stores them, takes the list's handle as ListWindow and makes an
 // empty file list when the side has none.
@@ -119,7 +121,6 @@ extern TPanelColors PanelColors;
 // program without panels leaves them empty and the calls do nothing).
 struct TPanelHooks {
     std::function<void(PanelSide)> UpdatePanelStatus;
-    std::function<void(PanelSide)> ReadPanelAgain;
     // The drag-and-drop loop from a panel list; true when it ended with a drop that was carried
     // out. FIXME: filled by the drag-and-drop unit; until then no drag starts a loop.
     std::function<bool(PanelSide)> RunDragLoop;

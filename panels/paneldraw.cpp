@@ -267,7 +267,7 @@ void DrawFullRow(TRow& row)
         textStart = left + PanelMetrics.PictureSize + 2;
     }
     const int y = row.rect.top + std::max(0, (row.rect.bottom - row.rect.top - c.TextHeight("X")) / 2);
-    if ((e.ExtFlags & efHighlight) && PanelHooks().RunDragLoop) {
+    if ((e.ExtFlags & efHighlight) && PanelDragActive) {
         c.Brush.Color = row.fore;
         c.FrameRect(row.rect);
     }

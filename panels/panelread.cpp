@@ -610,12 +610,16 @@ void ShowPanelList(PanelSide side, char driveLetter, const char* path, bool keep
         if (target < 0 && !position.CaretName.empty())
             target = list.FindName(-1, position.CaretName.c_str());
         PendingFocusName.clear();
-        if (target >= 0)
-            PanelListSetCaretPartial(side, target);
-        else if (top >= 0)
-            PanelListSetCaretPartial(side, std::min(count - 1, top + position.Distance));
-        if (top >= 0)
-            PanelListSetTopIndex(side, top);
+        int caret = target;
+        if (caret < 0 && top >= 0)
+            caret = std::min(count - 1, top + position.Distance);
+        if (caret >= 0) {
+            PanelListSetCaretPartial(side, caret);
+            // The top entry stays where it was unless the cursor would leave the view.
+            const int rows = std::max(p.VisibleRows, 1);
+            if (top >= 0 && caret >= top && caret < top + rows)
+                PanelListSetTopIndex(side, top);
+        }
     }
     p.CursorIndex = PanelListCaretIndex(side);
     PanelListSetRedraw(side, true);
