@@ -47,7 +47,6 @@ void FillDriveCombo(PanelSide side)
     if ((combo->ItemCount() == 0 || combo->Item(0) != DriveEntryText('a')) && FirmwareReportsFloppyA() &&
         IsDriveAllowed('a'))
         combo->InsertItem(0, DriveEntryText('a'));
-    // FIXME: the connection slots in use come from the remote connections; until then none.
     const WORD openSlots = PanelServices().OpenSlotMask ? PanelServices().OpenSlotMask() : 0;
     for (int slot = 0; slot <= 9; ++slot)
         if (openSlots & (1u << slot))

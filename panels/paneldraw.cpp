@@ -98,7 +98,6 @@ TColor EntryColor(const TRow& row)
         return row.fore;
     if (e.CachedColor == -1) {
         if (ColorFiltersOff || !PanelServices().GetColorFilterColor) {
-            // FIXME: the file tools' colour filters; until they exist no filter matches.
             e.CachedColor = -2;
         } else {
             e.CachedColor = PanelServices().GetColorFilterColor(GetPanelFullPath(row.side), e);
@@ -111,7 +110,7 @@ void DrawTreeLinesOf(const TRow& row, TColor penColor)
 {
     const auto& drawLines = PanelServices().DrawTreeLines;
     if (!drawLines)
-        return;  // FIXME: the in-panel tree draws its lines; until it exists none are drawn.
+        return;  // no in-panel tree yet (see TPanelServices): no lines
     const tfilecollection& list = *row.panel->FileList;
     const int index = list.CollectionIndexOf(row.entry);
     const tfileitem* next = list.At(index + 1);
@@ -122,7 +121,6 @@ void DrawTreeLinesOf(const TRow& row, TColor penColor)
 
 void DrawPicture(const TRow& row, int x, bool highlighted)
 {
-    // FIXME: the file icons' unit draws the pictures; until it exists a row has none.
     if (PanelServices().DrawEntryIcon)
         PanelServices().DrawEntryIcon(*row.canvas, x, row.rect.top, *row.entry, row.side, highlighted);
 }

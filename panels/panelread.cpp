@@ -52,6 +52,7 @@ struct TReadContext {
     bool abort = false;
     bool allStored = true;
     bool escReleased = false;
+    bool shareTest = false;          // directories may be asked whether they are shared
     BYTE attrMask = 0x21;
 };
 
@@ -234,7 +235,7 @@ void ReadEntries(TReadContext& ctx, SearchRecord& rec, bool& branch, bool& dotDo
         if (!dir && !FileAccepted(ctx, rec, rec.Name, attr))
             continue;
         BYTE flags = FlagsOf(rec);
-        if (dir && !dotDot && PanelServices().IsSharedDirectory &&
+        if (dir && !dotDot && ctx.shareTest && PanelServices().IsSharedDirectory &&
             PanelServices().IsSharedDirectory(ctx.target.c_str(), rec.Name))
             flags |= efShared;
         std::string name = rec.Name;
@@ -453,7 +454,6 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     if (IsConnectionPath(pathText.c_str())) {
         if (p.ViewMode == vmTree)
             p.ViewMode = vmFull;
-        // FIXME: the remote connections list the slot; until they exist none is connected.
         if (PanelServices().LoadRemotePanel &&
             PanelServices().LoadRemotePanel(PanelMainWindow(), pathText.c_str(), filterText.c_str(), side, keepPosition))
             return true;
@@ -463,7 +463,7 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
         if ((!PanelServices().OpenSlotMask || PanelServices().OpenSlotMask() == 0) && PanelServices().RemoveFtpToolbar)
             PanelServices().RemoveFtpToolbar();
     }
-    // FIXME: the in-panel tree reads tree view; until it exists the directory is listed.
+    // Without the in-panel tree (see TPanelServices) a tree view lists the directory.
     if (p.ViewMode == vmTree && PanelServices().ReadPanelTree) {
         PanelServices().ReadPanelTree(target.c_str(), side, keepPosition);
         return true;
@@ -513,6 +513,9 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     list->NamesHavePaths = branch;
     ctx.target = target;
     ctx.allFiles = filterText == "*.*";
+    // Shares are asked for on a server's hidden shares and on drives that are not network drives.
+    ctx.shareTest = (IsUncPath(target.c_str()) && target.find('$') != std::string::npos) ||
+                    (StartsWithDrive(target) && FsDriveType(std::toupper(static_cast<unsigned char>(target[0])) - 'A') != 4);
     if (!filterText.empty() && filterText[0] == '>' && PanelServices().LoadSavedSearch)
         ctx.criteria = PanelServices().LoadSavedSearch(filterText.c_str() + 1);
     ctx.masks = filterText;
@@ -645,7 +648,7 @@ void ShowPathInPanel(PanelSide side, const char* path, int archiveType, int arch
             int type = archiveType;
             if (type == 0 && PanelServices().GetArchiveType)
                 type = PanelServices().GetArchiveType(file.c_str());
-            // FIXME: the archive panel shows the inside; until it exists the folder is shown.
+            // Without the archive panel (see TPanelServices) the folder that holds it is shown.
             if (PanelServices().ReadPanelArchive) {
                 PanelServices().ReadPanelArchive(type, file.c_str(), inner.c_str(), p.FilterText.c_str(), side,
                                                  keepPosition, branch);

@@ -4,7 +4,11 @@
 
 #include <cstring>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "foundation/langunit.h"
+#include "foundation/progress.h"
 #include "panelworld.h"
 
 namespace {
@@ -162,6 +166,22 @@ TEST_F(PanelAccess, ListWrappers)
     EXPECT_EQ(PanelListItemAt(LeftPanel, POINT{5, 5000}), -1);
     EXPECT_EQ(PanelListItemRect(LeftPanel, 40, r), LB_ERR);
     EXPECT_TRUE(IsValidItemIndex(0, LeftPanel) == false) << "the file list is still empty";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelAccess, AClosedProgressWindowGivesTheFocusToTheActivePanelsList)
+{
+    world.form->Show();
+    QApplication::setActiveWindow(world.form->Widget());
+    ActivePanel = RightPanel;
+    OpenProgressWindow(world.form->Handle(), 0, true);
+    ASSERT_NE(CurrentProgressWindow, nullptr);
+    FreeProgressWindow();
+    QApplication::setActiveWindow(world.form->Widget());
+    EXPECT_EQ(GetFocus(), PanelState[RightPanel].ListWindow);
 }
 
 }  // namespace

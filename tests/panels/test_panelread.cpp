@@ -321,3 +321,18 @@ TEST_F(PanelRead, ATypedPathBeyondItsRoomIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelRead, WithoutTheProbeTheListingIsTheSame)
+{
+    for (const char* f : {"a.txt", "b.txt"})
+        world.fs.Write(std::string("o/") + f);
+    ASSERT_TRUE(Read("c:\\o"));
+    const std::vector<std::string> probed = Names(LeftPanel);
+    oldstyledir = true;
+    ASSERT_TRUE(Read("c:\\o", RightPanel));
+    EXPECT_EQ(Names(RightPanel), probed);
+}
+
+}  // namespace
