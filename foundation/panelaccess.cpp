@@ -176,8 +176,9 @@ int PanelListItemAt(PanelSide side, POINT point)
             return -1;
         if (PtInRect(r, point))
             return i;
-        // Rows beyond the client area hold no point of it.
-        if (r.left >= client.right || (r.top >= client.bottom && r.left >= point.x))
+        // The walk ends with the rows beyond the client area: below it in one column, right of
+        // it in columns.
+        if (r.top >= client.bottom || r.left >= client.right)
             break;
     }
     return -1;

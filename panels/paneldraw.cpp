@@ -296,10 +296,10 @@ void DrawFullRow(TRow& row)
     const int width = row.rect.right - row.rect.left;
     const bool extSeparateShown = separateExt && HoldsMoreThanBlanks(ext);
     const int extWidth = extSeparateShown ? c.TextWidth(ext) : 0;
-    int r = row.full && row.mark == 0 && PanelMetrics.ExtColumn >= 0 ? PanelMetrics.ExtColumn
-                                                                     : width - 1 - (row.pictures ? 0 : PanelMetrics.PictureSize);
-    if (row.full && row.mark == 0 && PanelMetrics.ExtColumn < 0)
-        r = width - 1;
+    // The end of the name area.
+    const int r = row.full && row.mark == 0 && PanelMetrics.ExtColumn >= 0
+                      ? PanelMetrics.ExtColumn
+                      : width - 1 - (row.pictures ? 0 : PanelMetrics.PictureSize);
     const int minRoom = std::min(64, w0 + c.TextWidth(text) + 2);
     const bool shorten = LongNameMode || row.archive || row.remote;
     int nameRoom = r;
