@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "archive/arclist.h"
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 
 int ZipListFirst(const char* archivePath, ArchiveSearchRecord& record);
 int ZipListNext(ArchiveSearchRecord& record);
@@ -25,7 +25,7 @@ void ApplyZip64Extra(const BYTE* extra, std::size_t length, ArchiveSearchRecord&
 std::int64_t FindZipDataShift(FsHandle file, std::int64_t statedDirOffset);
 
 // [Packer] OpenPartial (list a ZIP without an end-of-central-directory record by walking its
-// local headers) is read at start-up (foundation/startcfg.h).
+// local headers) is read at start-up (foundation/startconfig.h).
 
 // Asks for another disk of a spanned set: text 184 "Please insert disk number %i!" with the
 // disk number, or 185 "Please insert the LAST disk of the backup set!"; true on OK.

@@ -118,7 +118,7 @@ void TCollection::CollectionFreeAll()
 
 void TCollection::CollectionSetLimit(int ALimit)
 {
-    ALimit = std::min(std::max(ALimit, count_), MaxCollectionSize);
+    ALimit = std::min(std::max(ALimit, count_), MaxItems);
     if (ALimit == limit_)
         return;
     std::vector<TObject*> fresh(static_cast<size_t>(ALimit), nullptr);

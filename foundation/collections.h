@@ -8,14 +8,8 @@
 
 #include <vector>
 
-// The root of every object kept in a collection.
-class TObject {
-public:
-    TObject() = default;
-    TObject(const TObject&) = delete;
-    TObject& operator=(const TObject&) = delete;
-    virtual ~TObject() = default;
-};
+// The root of every object kept in a collection is the class library's TObject.
+#include "platform/vcl/object.h"
 
 // The hard limit of one collection: 16380 pointers of 4 bytes filled the largest heap block
 // (65,520 bytes) the program allocates for a list.
@@ -31,6 +25,9 @@ public:
     int Count() const { return count_; }
     int Limit() const { return limit_; }
     int Delta() const { return delta_; }
+    // The most items this list holds: MaxCollectionSize, unless its owner lifts it (panel lists,
+    // listings and selection copies hold every entry there is).
+    int MaxItems = MaxCollectionSize;
 
     // The item at Index; nil outside 0 .. Count - 1.
     TObject* CollectionAt(int Index) const;

@@ -11,8 +11,9 @@
 
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
+#include "foundation/panelaccess.h"
 #include "foundation/settings.h"
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/gdi.h"
@@ -251,13 +252,14 @@ QImage PictureConnection()
     return image;
 }
 
-// The start-up configuration's Tips value switches the hints.
-// FIXME: the panel accessors' allowed-drive list and the connection slots are filled in by those
-// units once they exist; until then every drive is allowed and no slot is open.
+// The allowed drives are the panel accessors' one answer to [Configuration] Allowed; the hints
+// follow the start-up configuration's Tips value.
+// FIXME: the connection slots are filled in by the remote connections once they exist; until then
+// no slot is open.
 TDriveBarServices DefaultDriveBarServices()
 {
     TDriveBarServices s;
-    s.IsDriveAllowed = [](char) { return true; };
+    s.IsDriveAllowed = [](char letter) { return IsDriveAllowed(letter); };
     s.OpenSlotMask = [] { return WORD(0); };
     s.GetSlotDisplayName = [](int) { return std::string(); };
     s.TipsMode = [] { return Tips; };

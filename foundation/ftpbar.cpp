@@ -5,7 +5,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"

@@ -9,6 +9,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
+#include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -50,23 +51,6 @@ std::string ExtensionOf(const std::string& name)
 {
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-// [Configuration] Allowed: the drive letters the user may reach; empty = all.
-// FIXME: the panel accessors' drive rules are not built yet; this reads the same setting.
-bool DriveAllowed(char letter)
-{
-    char allowed[64] = {0};
-    GetPrivateProfileString("Configuration", "Allowed", "", allowed, sizeof allowed, SettingsFilePath);
-    if (allowed[0] == '\0')
-        return true;
-    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    if (!((up >= 'A' && up <= 'Z') || up == '\\'))
-        return true;
-    for (const char* p = allowed; *p != '\0'; ++p)
-        if (std::toupper(static_cast<unsigned char>(*p)) == up)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -394,7 +378,7 @@ void TDRIVEDLG::FillDrives(char drive)
     filling_ = true;
     id_drivedlgchoose->ClearItems();
     for (char letter = 'a'; letter <= 'z'; ++letter)
-        if (DriveAllowed(letter) && FsDriveType(letter - 'a') != 0) {
+        if (IsDriveAllowed(letter) && FsDriveType(letter - 'a') != 0) {
             std::string entry = "[-c-]";
             entry[2] = letter;
             id_drivedlgchoose->AddItem(entry);

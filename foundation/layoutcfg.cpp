@@ -19,7 +19,6 @@ WORD RestrictInterface = 0;
 int PanelCharWidth = 6;
 TColumnStops ColumnStops;
 bool AdjustColumnWidth = true;
-TPanelColors PanelColors;
 
 namespace {
 
@@ -158,47 +157,47 @@ void LoadColors(bool freeOld, const TColorTargets& targets)
 {
     TPanelColors& c = PanelColors;
     if (freeOld) {
-        c.hasCursorBrush = false;
-        c.hasCursorPen = false;
+        c.HasCursorBrush = false;
+        c.HasCursorPen = false;
     }
     const LONG back = ReadColorValue("BackColor");
     const LONG fore = ReadColorValue("ForeColor");
-    c.back = back == -1 ? clWindow : UserColor(back);
-    c.text = fore == -1 ? clWindowText : UserColor(fore);
+    c.BackColor = back == -1 ? clWindow : UserColor(back);
+    c.ForeColor = fore == -1 ? clWindowText : UserColor(fore);
     for (TControl* t : targets.backOnly)
-        t->SetColor(c.back);
+        t->SetColor(c.BackColor);
     for (TControl* t : targets.backAndText) {
-        t->SetColor(c.back);
+        t->SetColor(c.BackColor);
         TFont f = t->Font();
-        f.Color = c.text;
+        f.Color = c.ForeColor;
         t->SetFont(f);
     }
     if (targets.forgetCachedColors)
         targets.forgetCachedColors();
 
     const LONG mark = ReadColorValue("MarkColor");
-    c.mark = mark < 0 ? clRed : UserColor(mark);
-    c.inverseCursor = GetPrivateProfileInt("Colors", "InverseCursor", 0, SettingsFilePath) != 0;
-    c.inverseSelection = GetPrivateProfileInt("Colors", "InverseSelection", 0, SettingsFilePath) != 0;
-    if (c.inverseSelection)
-        c.inverseCursor = false;
+    c.MarkColor = mark < 0 ? clRed : UserColor(mark);
+    c.InverseCursor = GetPrivateProfileInt("Colors", "InverseCursor", 0, SettingsFilePath) != 0;
+    c.InverseSelection = GetPrivateProfileInt("Colors", "InverseSelection", 0, SettingsFilePath) != 0;
+    if (c.InverseSelection)
+        c.InverseCursor = false;
     const LONG cursor = ReadColorValue("CursorColor");
-    c.cursor = UserColor(cursor);
-    c.hasCursorBrush = false;
-    c.hasCursorPen = false;
-    if (c.inverseCursor || c.inverseSelection) {
-        const TColor cursorColour = cursor == -1 ? c.text : c.cursor;
-        if (c.inverseSelection && cursor != -1) {
-            c.hasCursorPen = true;
-            c.cursorPen = c.cursor;
+    c.CursorColor = UserColor(cursor);
+    c.HasCursorBrush = false;
+    c.HasCursorPen = false;
+    if (c.InverseCursor || c.InverseSelection) {
+        const TColor cursorColour = cursor == -1 ? c.ForeColor : c.CursorColor;
+        if (c.InverseSelection && cursor != -1) {
+            c.HasCursorPen = true;
+            c.CursorPen = c.CursorColor;
         }
-        c.hasCursorBrush = true;
-        c.cursorBrush = c.inverseSelection ? c.mark : cursorColour;
+        c.HasCursorBrush = true;
+        c.CursorBrush = c.InverseSelection ? c.MarkColor : cursorColour;
         const LONG cursorText = ReadColorValue("CursorText");
-        c.cursorText = cursorText == -1 ? c.back : UserColor(cursorText);
+        c.CursorText = cursorText == -1 ? c.BackColor : UserColor(cursorText);
     } else if (cursor != -1) {
-        c.hasCursorPen = true;
-        c.cursorPen = c.cursor;
+        c.HasCursorPen = true;
+        c.CursorPen = c.CursorColor;
     }
     if (targets.loadColorFilters)
         targets.loadColorFilters(!freeOld);

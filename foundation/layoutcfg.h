@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/panelstate.h"
 #include "platform/vcl/graphics.h"
 #include "platform/win16/wintypes.h"
 
@@ -53,21 +54,7 @@ bool RestoreWindowPos(HWND window, const char* keyPrefix, int defaultWidth, int 
 void SaveColumnWidths(int width);
 void WriteColumnWidth(int pixels, const char* key);
 
-// ---- panel colours ([Colors]) ----
-struct TPanelColors {
-    TColor back = clWindow;
-    TColor text = clWindowText;
-    TColor mark = clRed;
-    TColor cursor = -1;           // -1: no cursor colour
-    TColor cursorText = clWindow;
-    bool inverseCursor = false;
-    bool inverseSelection = false;
-    bool hasCursorBrush = false;
-    TColor cursorBrush = 0;
-    bool hasCursorPen = false;
-    TColor cursorPen = 0;
-};
-extern TPanelColors PanelColors;
+// ---- panel colours ([Colors]): LoadColors fills PanelColors (panelstate.h) ----
 
 // What LoadColors colours, and the panel and colour-filter work it hands on.
 struct TColorTargets {

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/filelistbox.h"
+#include "foundation/panelaccess.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -71,6 +74,19 @@ void PopCurrent()
     delete w;
     if (CurrentProgressWindow != nullptr && CurrentProgressWindow->Visible())
         CurrentProgressWindow->BringToFront();
+}
+
+// Focuses the active panel's file list when it lies in the owner window; false when it does not.
+bool FocusListOfOwner(HWND owner)
+{
+    TMyListBox* list = PanelState[ActivePanel & 1].Controls.List;
+    if (list == nullptr)
+        return false;
+    TForm* form = list->ParentForm();
+    if (form == nullptr || form->Handle() != owner)
+        return false;
+    FocusActivePanel();
+    return true;
 }
 
 }  // namespace
@@ -317,7 +333,8 @@ void TDLG2FILEACTIONMIN::WMSysCommand(TMessage& m)
         EnableWindow(main, TRUE);
         if (OwnerWindow != main)
             Hide();
-        // FIXME: the focus goes to the active panel's file list once the panels exist.
+        // The focus waits on the active panel's file list for the program's return.
+        FocusActivePanel();
         SendMessage(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         EnableWindow(main, TRUE);
         return;
@@ -446,11 +463,11 @@ void FreeProgressWindow()
     ProgressActive = 0;
     if (CurrentProgressWindow == nullptr)
         return;
-    // FIXME: the focus goes to the active panel's file list when its parent is the owner, once
-    // the panels exist; until then to the owner.
+    // The focus goes back to the active panel's file list when the panels live in the owner,
+    // else to the owner.
     const HWND owner = CurrentProgressWindow->OwnerWindow;
     PopCurrent();
-    if (owner != 0)
+    if (owner != 0 && !FocusListOfOwner(owner))
         SetFocus(owner);
 }
 

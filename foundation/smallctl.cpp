@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/vclmsgs.h"

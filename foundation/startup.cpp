@@ -31,8 +31,6 @@ const char* FloppyCaption525 = "";
 char FtpSettingsFilePath[MAX_PATH] = "kcx_ftp.ini";
 char HelpFilePath[MAX_PATH] = "";
 char PanelStartPath[2][512] = {};
-char PanelFilterText[2][MAX_PATH] = {};
-char PanelUserFilter[2][MAX_PATH] = {};
 char LastLocalPath[2][MAX_PATH] = {};
 char LastSelectionMask[MAX_PATH] = "*.*";
 char FindFilesText[MAX_PATH] = "";
@@ -297,8 +295,6 @@ void InitStartupEnvironment(bool insideLibrary)
     for (int side = 0; side < 2; ++side) {
         PanelStartPath[side][0] = '\0';
         LastLocalPath[side][0] = '\0';
-        PanelFilterText[side][0] = '\0';
-        PanelUserFilter[side][0] = '\0';
     }
     StartupDelaySeconds = 0;
     LocateSettingsFiles();

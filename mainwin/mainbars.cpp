@@ -7,13 +7,17 @@
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
 #include "foundation/layoutcfg.h"
-#include "foundation/panelcfg_pending.h"
+#include "foundation/panelaccess.h"
 #include "foundation/menuwalk.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/kernelsvc.h"
@@ -47,10 +51,9 @@ void TKORVANE::ToggleLayoutCommand(WORD command)
         if (r.command != command)
             continue;
         ToggleLayoutFlag(*r.flag, r.key);
-        if ((command == 2906 || command == 2903 || command == 2902) &&
-            MainFormServices().UpdateDriveInfoLine != nullptr) {
-            MainFormServices().UpdateDriveInfoLine(1 - ActivePanel);
-            MainFormServices().UpdateDriveInfoLine(ActivePanel);
+        if (command == 2906 || command == 2903 || command == 2902) {
+            UpdateDriveInfoLine(OtherSide(ActivePanel));
+            UpdateDriveInfoLine(ActivePanel);
         }
         return;
     }
@@ -93,6 +96,7 @@ void TKORVANE::MeasureListRows()
         if (rowHeight == 0)
             rowHeight = 10;
         visibleRows_[side] = list->Height() / rowHeight;
+        PanelState[side].VisibleRows = visibleRows_[side];
     }
 }
 

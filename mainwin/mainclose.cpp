@@ -13,14 +13,18 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainprocs.h"
-#include "foundation/panelcfg_pending.h"
+#include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "mainwin/cmdlinekeys.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
 #include "platform/vcl/placement.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -189,10 +193,13 @@ void TKORVANE::SizePaint(TObject* sender, bool& selfDrawn)
     bool nothingSelected = true;
     for (int i = 0; i < ListOf(side)->Count() && nothingSelected; ++i)
         nothingSelected = !ListOf(side)->Selected(i);
-    const bool caretEntry = (PanelViewMode[side] == 0 || PanelShowsSearchResult[side] || LongInStatus) &&
+    const TPanelState& panel = PanelState[side];
+    const bool caretEntry = (panel.ViewMode == vmBrief || panel.ResultListMark != 0 || LongInStatus) &&
                             nothingSelected;
-    if ((caretEntry || PanelViewMode[side] == 2) && MainFormServices().PaintCaretEntryStatus != nullptr)
-        selfDrawn = MainFormServices().PaintCaretEntryStatus(SizeOf(side)->Handle(), side);
+    if (caretEntry || panel.ViewMode == vmTree) {
+        PaintCaretEntryStatus(SizeOf(side), static_cast<PanelSide>(side));
+        selfDrawn = true;
+    }
 }
 
 void TKORVANE::BottomPanelPaint(bool& selfDrawn)

@@ -12,12 +12,16 @@
 #include "foundation/ftpbar.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
-#include "foundation/panelcfg_pending.h"
+#include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/startup.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/user.h"
 
@@ -195,7 +199,7 @@ void TKORVANE::ArrangeControls()
         PathOf(side)->SetTop(pathTop);
         PathOf(side)->SetHeight(H);
         const int headerTop = pathTop + (LayoutFlags.CurDir ? H : 0) + (IsWin95OrLater ? 0 : 1);
-        const int headerHeight = LayoutFlags.TabHeader && PanelViewMode[side] != 2 ? P + 1 : 0;
+        const int headerHeight = LayoutFlags.TabHeader && PanelState[side].ViewMode != vmTree ? P + 1 : 0;
         HeaderOf(side)->SetVisible(headerHeight > 0);
         HeaderOf(side)->SetTop(headerTop);
         HeaderOf(side)->SetHeight(headerHeight);
@@ -301,10 +305,9 @@ void TKORVANE::FormResize()
 
     // 8. Headers and rows.
     if (Shown()) {
-        if (MainFormServices().LayoutPanelHeader != nullptr) {
-            MainFormServices().LayoutPanelHeader(1);
-            MainFormServices().LayoutPanelHeader(0);
-        }
+        PanelFormWidth = Width();
+        LayoutPanelHeader(::LeftPanel);
+        LayoutPanelHeader(::RightPanel);
         MeasureListRows();
     }
     if (MainFormServices().QuickViewOpen != nullptr && MainFormServices().QuickViewOpen())
@@ -410,8 +413,8 @@ void TKORVANE::SetDivider(int v)
     if (MainFormServices().QuickViewOpen != nullptr && MainFormServices().QuickViewOpen())
         PlaceQuickView();
     for (int side : {1, 0})
-        if (PanelViewMode[side] == 0 && MainFormServices().LayoutPanelHeader != nullptr)
-            MainFormServices().LayoutPanelHeader(side);
+        if (PanelState[side].ViewMode == vmBrief)
+            LayoutPanelHeader(side);
     Invalidate();
 }
 
@@ -454,8 +457,9 @@ void TKORVANE::HeaderSized(int side)
     ColumnStops.t[1] = S(0) + S(1) + E;
     ColumnStops.t[2] = S(2) + ColumnStops.t[1] - E;
     ColumnStops.t[3] = S(3) + ColumnStops.t[2];
+    PublishPanelMetrics();
     const int other = 1 - side;
-    if (PanelViewMode[other] != 0) {
+    if (PanelState[other].ViewMode != vmBrief) {
         THeaderClick* o = HeaderOf(other);
         for (int i = 0; i < 4 && i < o->SectionCount(); ++i)
             o->SetSectionWidth(i, S(i));

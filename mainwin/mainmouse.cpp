@@ -10,11 +10,15 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/menuwalk.h"
-#include "foundation/panelcfg_pending.h"
-#include "foundation/startcfg.h"
+#include "foundation/panelaccess.h"
+#include "foundation/startconfig.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -144,8 +148,8 @@ void TKORVANE::SplitPanelMouseUp(TMouseButton button, TShiftState, int x, int y)
         RightPanelResize();
         PlaceQuickView();
         for (int side : {1, 0})
-            if (PanelViewMode[side] == 0 && MainFormServices().LayoutPanelHeader != nullptr)
-                MainFormServices().LayoutPanelHeader(side);
+            if (PanelState[side].ViewMode == vmBrief)
+                LayoutPanelHeader(side);
         Invalidate();
         delete splitTip_;
         splitTip_ = nullptr;

@@ -6,12 +6,16 @@
 #include "foundation/ftpbar.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/menuwalk.h"
-#include "foundation/panelcfg_pending.h"
+#include "foundation/panelaccess.h"
 #include "foundation/progress.h"
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/timers.h"
@@ -28,18 +32,16 @@ void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
     rereadInProgress_ = true;
     if (W_InPlaceEdit->Visible())
         W_InPlaceEdit->Hide();
-    const TMainFormServices& s = MainFormServices();
-    for (int side : {1, 0}) {
-        if ((flags & (side == 1 ? 1 : 2)) == 0)
+    for (PanelSide side : {::LeftPanel, ::RightPanel}) {
+        if ((flags & (side == ::LeftPanel ? 1 : 2)) == 0)
             continue;
-        if (s.ShowPathInPanel != nullptr)
-            s.ShowPathInPanel(side, true);
-        else if (s.ReadPanelDir != nullptr)
-            s.ReadPanelDir(side);
-        if (s.UpdatePanelStatus != nullptr)
-            s.UpdatePanelStatus(side);
-        if (PanelViewMode[1 - side] == 2 && s.UpdateDriveInfoLine != nullptr)
-            s.UpdateDriveInfoLine(1 - side);
+        const tfilecollection* list = PanelFileList(side);
+        const std::string path = GetPanelFullPath(side);
+        ShowPathInPanel(side, path.c_str(), list != nullptr ? list->ArchiveKind : 0,
+                        list != nullptr ? list->ArchivePathLen : 0, true);
+        UpdatePanelStatus(side);
+        if (PanelState[OtherSide(side)].ViewMode == vmTree)
+            UpdateDriveInfoLine(OtherSide(side));
     }
     if ((flags & (4 | 0x10)) != 0)
         RebuildDriveBars(flags);
@@ -133,9 +135,7 @@ void TKORVANE::DrawItemMessage(TMessage& m)
     const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
     if (item == nullptr)
         return;
-    const int side = item->hwndItem == LeftList->Handle() ? 1 : 0;
-    if (MainFormServices().DrawPanelItem != nullptr)
-        MainFormServices().DrawPanelItem(side, *item);
+    DrawPanelItem(item->hwndItem, *item, false);
     m.Result = TRUE;
 }
 
@@ -146,8 +146,7 @@ void TKORVANE::WndProc(TMessage& m)
         RereadPanels(m.WParam, m.LParam);
         return;
     case WM_UPDATEDRIVEINFO:
-        if (MainFormServices().UpdateDriveInfoLine != nullptr)
-            MainFormServices().UpdateDriveInfoLine(m.WParam == 1 ? 1 : 0);
+        UpdateDriveInfoLine(m.WParam == 1 ? ::LeftPanel : ::RightPanel);
         return;
     case WM_RELEASEHWNDITEM: {
         auto& list = ViewerWindowList;

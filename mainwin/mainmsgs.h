@@ -2,11 +2,9 @@
 // FIXME: the foundation's shared header of main-window message numbers takes these over.
 #pragma once
 
+#include "foundation/panelstate.h"  // WM_REREADPANELS, WM_UPDATEDRIVEINFO
 #include "platform/win16/messages.h"
 
-constexpr UINT WM_REREADPANELS = WM_USER + 3;      // wParam bits: 1 left, 2 right, 4 drive bars,
-                                                    // 8 check connections, 0x10 new drive scan
-constexpr UINT WM_UPDATEDRIVEINFO = WM_USER + 4;   // wParam 1 left, else right
 constexpr UINT WM_RELEASEHWNDITEM = WM_USER + 10;
 constexpr UINT WM_ACTIVATEPOPUP = WM_USER + 20;
 constexpr UINT WM_FONTSCHANGED = WM_USER + 21;

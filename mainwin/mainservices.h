@@ -1,4 +1,4 @@
-// What the main form calls in units that are built elsewhere: the panels, the command
+// What the main form calls in units that are built elsewhere: the keyboard unit, the command
 // dispatcher, the connections, the viewer, the menu files and the button bar. Each entry's
 // default takes the "nothing there" path.
 #pragma once
@@ -12,25 +12,12 @@ class TMainMenu;
 class TMenuItem;
 class TWinControl;
 class TComponent;
-struct DRAWITEMSTRUCT;
 
 struct TMainFormServices {
-    // ---- the panels ----
-    // FIXME: filled by the panels; until then the panels stay empty.
-    void (*ReadPanelDir)(int side) = nullptr;
-    // Shows the side at its full path again (keepPosition keeps the cursor).
-    void (*ShowPathInPanel)(int side, bool keepPosition) = nullptr;
-    void (*RereadActivePanel)() = nullptr;
-    void (*UpdatePanelStatus)(int side) = nullptr;
-    void (*UpdateDriveInfoLine)(int side) = nullptr;
-    void (*FillDriveCombo)(int side) = nullptr;
+    // ---- the keyboard unit ----
+    // FIXME: filled by the keyboard handling: makes a side the active one (path bar colours,
+    // focus, prompt); nothing until then.
     void (*ActivatePanel)(int side) = nullptr;
-    void (*LayoutPanelHeader)(int side) = nullptr;
-    void (*DrawPanelItem)(int side, const DRAWITEMSTRUCT& item) = nullptr;
-    // Paints the entry under the cursor into a status line; true when it did.
-    bool (*PaintCaretEntryStatus)(HWND statusLine, int side) = nullptr;
-    // Frees both panels' file lists and filter objects.
-    void (*FreePanelLists)() = nullptr;
 
     // ---- the command dispatcher ----
     // FIXME: filled by the command dispatcher; the default shows "Function not implemented!"

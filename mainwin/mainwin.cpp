@@ -1,5 +1,9 @@
 // TKORVANE: creation, first show, fonts, placement and the application hooks.
 #include "mainwin/mainwin.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -19,10 +23,10 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/menuwalk.h"
-#include "foundation/panelcfg_pending.h"
+#include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/translate.h"
 #include "mainwin/mainmsgs.h"
@@ -40,7 +44,6 @@ int Divider = 500;
 int DividerQuickView = 500;
 bool VerticalArrangement = false;
 bool CmdLineVisible = true;
-std::string Allowed;
 BYTE ClosingStarted = 0;
 BYTE RereadOnActivate = 0;
 BYTE ActivationRereadPending = 0;
@@ -153,6 +156,8 @@ TKORVANE::TKORVANE(TComponent* owner) : TForm(owner)
     SetCaption("Korvane");
     SetBounds(0, 0, 640, 400);
     KeyPreview = true;
+    // The panels draw into this form's lists and tell the foundation how to refresh their status.
+    InitPanelUnit();
     CreateControls();
     BuildBuiltinMenu();
     WireEvents();
@@ -163,8 +168,17 @@ TKORVANE::~TKORVANE()
 {
     if (Korvane == this)
         Korvane = nullptr;
-    if (Application != nullptr)
+    // The panels keep no pointer into this form's controls once it is gone.
+    for (TPanelState& panel : PanelState) {
+        panel.Controls = TPanelControls();
+        panel.ListWindow = 0;
+    }
+    AttachDriveBars(nullptr, nullptr);
+    if (Application != nullptr) {
         Application->OnActivate = Application->OnDeactivate = Application->OnMinimize = nullptr;
+        if (Application->MainForm == this)
+            Application->MainForm = nullptr;
+    }
     kvwin::SetMessageFilter(nullptr);
     if (EnableConnectionItems)
         EnableConnectionItems = nullptr;
@@ -374,11 +388,12 @@ void TKORVANE::FormCreate()
     RestrictInterface = static_cast<WORD>(GetPrivateProfileInt("Configuration", "RestrictInterface", 0, SettingsFilePath));
     char allowed[260];
     GetPrivateProfileString("Configuration", "Allowed", "", allowed, sizeof allowed, SettingsFilePath);
-    Allowed = allowed;
-    for (char& c : Allowed)
+    AllowedDrives = allowed;
+    for (char& c : AllowedDrives)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!Allowed.empty() && Allowed.find(static_cast<char>(std::toupper(DefaultDriveRoot[0]))) == std::string::npos) {
-        for (char c : Allowed)
+    if (!AllowedDrives.empty() &&
+        AllowedDrives.find(static_cast<char>(std::toupper(DefaultDriveRoot[0]))) == std::string::npos) {
+        for (char c : AllowedDrives)
             if (c > 'B') {
                 DefaultDriveRoot[0] = c;
                 break;
@@ -390,8 +405,8 @@ void TKORVANE::FormCreate()
     FsSetLongNameMode(GetPrivateProfileInt("Configuration", "UseLongNames", 1, SettingsFilePath) != 0);
     PlaceAtStart();
     SetErrorMode(0x8001);
-    for (int side = 0; side < 2; ++side)
-        std::strcpy(PanelFilterText[side], "*.*");
+    for (TPanelState& panel : PanelState)
+        panel.FilterText = "*.*";
 
     std::vector<TControl*> lists{LeftList, RightList};
     TColorTargets targets;
@@ -460,8 +475,10 @@ void TKORVANE::FillMainWindowServices()
     // FIXME: the Properties helper is told to quit by the file-system layer's 32-bit helpers.
     s.quitPropertiesHelper = [] {};
     s.freePanelLists = [] {
-        if (mainServices.FreePanelLists != nullptr)
-            mainServices.FreePanelLists();
+        for (TPanelState& panel : PanelState) {
+            panel.FileList.reset();
+            panel.ArchiveListing.reset();
+        }
     };
     EnableConnectionItems = [this](bool enable) { EnableConnectionMenuItems(MainMenu->Items(), enable); };
 }
@@ -549,6 +566,20 @@ void TKORVANE::ReadTabStops()
     }
 }
 
+void TKORVANE::PublishPanelMetrics()
+{
+    TPanelMetrics& m = PanelMetrics;
+    m.SizeEdge = ColumnStops.t[0];
+    m.DateColumn = ColumnStops.t[1];
+    m.AttrColumn = ColumnStops.t[2];
+    m.Stop3 = ColumnStops.t[3];
+    m.ExtColumn = ColumnStops.e;
+    m.AdjustWidth = AdjustColumnWidth;
+    m.LayoutWidth = Width();
+    m.Font = listFont_;
+    PanelFormWidth = Width();
+}
+
 void TKORVANE::ApplyFonts()
 {
     const std::string section = ScreenSection();
@@ -568,7 +599,7 @@ void TKORVANE::ApplyFonts()
     for (TControl* c : std::initializer_list<TControl*>{LeftPath, RightPath, LeftDrives, RightDrives, CmdLine}) {
         TFont f = window;
         if (c != LeftPath && c != RightPath)
-            f.Color = PanelColors.text;
+            f.Color = PanelColors.ForeColor;
         c->SetFont(f);
     }
 
@@ -582,12 +613,11 @@ void TKORVANE::ApplyFonts()
     if (WidthOfW83 == 0)
         WidthOfW83 = 12 * PanelCharWidth;
     ReadTabStops();
+    PublishPanelMetrics();
     if (!shown_) {
-        PanelViewMode[0] = PanelViewMode[1] = 1;
-        if (mainServices.LayoutPanelHeader != nullptr) {
-            mainServices.LayoutPanelHeader(1);
-            mainServices.LayoutPanelHeader(0);
-        }
+        PanelState[0].ViewMode = PanelState[1].ViewMode = vmFull;
+        LayoutPanelHeader(::LeftPanel);
+        LayoutPanelHeader(::RightPanel);
     }
 
     DialogFont.name = ReadScreenText(section, "FontNameDialog", "", 31);
@@ -624,6 +654,7 @@ WORD TKORVANE::ComputeListItemHeight()
             iconHeight = 16;
     }
     ListItemHeight = static_cast<WORD>(std::max(PanelFontHeight, iconHeight));
+    PanelMetrics.PictureSize = std::min(iconHeight, static_cast<int>(ListItemHeight));
     for (TMyListBox* list : {LeftList, RightList})
         list->Perform(LB_SETITEMHEIGHT, 0, ListItemHeight);
     return ListItemHeight;
@@ -662,16 +693,18 @@ void TKORVANE::SetFunctionKeyCaptions()
 
 void TKORVANE::AttachPanels()
 {
-    for (int side : {1, 0}) {
+    for (PanelSide side : {::LeftPanel, ::RightPanel}) {
         TPanelControls c;
-        c.list = ListOf(side);
-        c.drives = DrivesOf(side);
-        c.status = SizeOf(side);
-        c.pathBar = PathOf(side);
-        c.info = InfoOf(side);
-        c.prompt = CurDir;
-        AttachPanelControls(side == 1 ? PanelSide::Left : PanelSide::Right, c);
+        c.List = ListOf(side);
+        c.DriveCombo = DrivesOf(side);
+        c.StatusLine = SizeOf(side);
+        c.PathBar = PathOf(side);
+        c.InfoLine = InfoOf(side);
+        c.Prompt = CurDir;
+        c.Header = HeaderOf(side);
+        AttachPanelControls(side, c);
     }
+    AttachDriveBars(driveBars_[0], driveBars_[1]);
 }
 
 void TKORVANE::FormShow()
@@ -680,7 +713,7 @@ void TKORVANE::FormShow()
         return;
     AttachPanels();
     for (int side : {1, 0})
-        PanelViewMode[side] = static_cast<BYTE>(GetPrivateProfileInt(
+        PanelState[side].ViewMode = static_cast<BYTE>(GetPrivateProfileInt(
             side == 1 ? "left" : "right", "ShowAllDetails", 1, SettingsFilePath));
     ArrangeControls();
     FormResize();
@@ -705,10 +738,7 @@ void TKORVANE::FormShow()
     } history;
     history.box = CmdLine;
     cfg.commandHistory = &history;
-    cfg.fillDriveCombo = [](int side) {
-        if (mainServices.FillDriveCombo != nullptr)
-            mainServices.FillDriveCombo(side);
-    };
+    cfg.fillDriveCombo = [](int side) { FillDriveCombo(static_cast<PanelSide>(side)); };
     cfg.driveComboCount = [this](int side) { return DrivesOf(side)->ItemCount(); };
     cfg.setHeaderSort = [this](int side, int section, int arrow) {
         HeaderOf(side)->SetSelectedHeader(section);
@@ -723,11 +753,13 @@ void TKORVANE::FormShow()
     SetFunctionKeyCaptions();
     SetHeaderCaptions();
     for (int side : {1, 0})
-        PanelRestoreViewMode[side] = PanelViewMode[side] != 2 ? PanelViewMode[side]
-                                                              : (PanelViewMode[1 - side] != 2 ? PanelViewMode[1 - side] : 1);
+        PanelState[side].RestoreViewMode =
+            PanelState[side].ViewMode != vmTree
+                ? PanelState[side].ViewMode
+                : (PanelState[1 - side].ViewMode != vmTree ? PanelState[1 - side].ViewMode : vmFull);
     if (maximised_ && FirstShowState != SW_SHOWMINIMIZED && FirstShowState != SW_SHOWMINNOACTIVE)
         FirstShowState = SW_SHOWMAXIMIZED;
-    if (PanelViewMode[0] == 2)
+    if (PanelState[0].ViewMode == vmTree)
         SendMessage(Handle(), WM_REREADPANELS, 2, 0);
 
     HideAppWindow();
@@ -739,12 +771,12 @@ void TKORVANE::FormShow()
 
     std::string remembered[2];
     for (int side : {1, 0}) {
-        std::string path = GetPanelDir(side);
+        std::string path = PanelState[side].Path;
         while (path.size() > 3 && path.back() == '\\')
             path.pop_back();
         if (path.rfind("ftp://", 0) == 0) {
             remembered[side] = path;
-            SetPanelPath(side, DefaultDriveRoot);
+            SetPanelPath(static_cast<PanelSide>(side), DefaultDriveRoot);
         }
     }
     PostMessage(Handle(), WM_REREADPANELS, 3, 0);

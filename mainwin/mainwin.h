@@ -28,8 +28,6 @@ extern int DividerQuickView;
 extern bool VerticalArrangement;
 // The command line and its prompt are shown.
 extern bool CmdLineVisible;
-// [Configuration] Allowed, upper-cased; empty = every drive.
-extern std::string Allowed;
 // Set once the close has begun; re-read requests are then dropped.
 extern BYTE ClosingStarted;
 extern BYTE RereadOnActivate;
@@ -204,6 +202,8 @@ private:
     void WireEvents();
     void PlaceAtStart();
     void ReadTabStops();
+    // Hands the panels the measures they draw with: column stops, font, picture size, width.
+    void PublishPanelMetrics();
     void AttachPanels();
     void RebuildDriveBars(WPARAM flags);
     void HandleCommandMessage(TMessage& message);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/object.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/wintypes.h"
 
@@ -59,12 +60,6 @@ inline int PointParamY(LPARAM l) { return static_cast<SHORT>(HIWORD(static_cast<
 
 // ---- objects and components ----
 
-class TObject {
-public:
-    virtual ~TObject() = default;
-    // Free: the class library's way to end an object; deleting is the same.
-    void Free() { delete this; }
-};
 
 class TComponent : public TObject {
 public:

@@ -12,6 +12,7 @@
 
 #include "fsworld.h"
 #include "foundation/inputdlg2.h"
+#include "foundation/startconfig.h"
 #include "dialog_driver.h"
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
@@ -28,9 +29,11 @@ protected:
     {
         world.Build(fstest::kLong, "A=/tmp\n");   // drives A:, C: and D:
         EnsureVclApplication();
+        AllowedDrives.clear();
     }
     void TearDown() override
     {
+        AllowedDrives.clear();
         inputdlg::SetShowHook(nullptr);
         inputdlg::SetChooseDirectory(nullptr);
     }
@@ -187,7 +190,7 @@ TEST_F(CheckAndDrive, OverLongEditTextIsRefused)
 TEST_F(CheckAndDrive, DriveListHasTheDrivesThereAreInOrder)
 {
     // The world has A:, C: and D: (and the host's own drives, kept out by the allowed list).
-    WritePrivateProfileString("Configuration", "Allowed", "abcd", SettingsFilePath);
+    AllowedDrives = "ABCD";   // [Configuration] Allowed as read at start
     TDRIVEDLG d(nullptr);
     d.FillDrives('c');
     ASSERT_EQ(d.id_drivedlgchoose->ItemCount(), 3);
@@ -195,7 +198,7 @@ TEST_F(CheckAndDrive, DriveListHasTheDrivesThereAreInOrder)
     EXPECT_EQ(d.id_drivedlgchoose->Item(1), "[-c-]");
     EXPECT_EQ(d.id_drivedlgchoose->Item(2), "[-d-]");
     EXPECT_EQ(d.id_drivedlgchoose->Text(), "[-c-]") << "the drive given is selected";
-    WritePrivateProfileString("Configuration", "Allowed", "CD", SettingsFilePath);
+    AllowedDrives = "CD";
     d.FillDrives('c');
     EXPECT_EQ(d.id_drivedlgchoose->ItemCount(), 2) << "only allowed drives";
 }

@@ -79,13 +79,13 @@ TEST_F(LayoutConfig, ColoursFromTheirTexts)
 {
     struct Row { const char* key; const char* text; TColor TPanelColors::*field; TColor expected; };
     const Row rows[] = {
-        {"BackColor", "abc", &TPanelColors::back, clWindow},
-        {"BackColor", "-1", &TPanelColors::back, clWindow},
-        {"BackColor", "255", &TPanelColors::back, 0x020000FF},
-        {"BackColor", "99999999999", &TPanelColors::back, clWindow},
-        {"ForeColor", "12x", &TPanelColors::text, clWindowText},
-        {"MarkColor", "-5", &TPanelColors::mark, clRed},
-        {"MarkColor", "65280", &TPanelColors::mark, 0x0200FF00},
+        {"BackColor", "abc", &TPanelColors::BackColor, clWindow},
+        {"BackColor", "-1", &TPanelColors::BackColor, clWindow},
+        {"BackColor", "255", &TPanelColors::BackColor, 0x020000FF},
+        {"BackColor", "99999999999", &TPanelColors::BackColor, clWindow},
+        {"ForeColor", "12x", &TPanelColors::ForeColor, clWindowText},
+        {"MarkColor", "-5", &TPanelColors::MarkColor, clRed},
+        {"MarkColor", "65280", &TPanelColors::MarkColor, 0x0200FF00},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.key) + "=" + r.text);
@@ -102,12 +102,12 @@ TEST_F(LayoutConfig, InverseSelectionSwitchesTheInverseCursorOff)
     Put("Colors", "InverseSelection", "1");
     Put("Colors", "MarkColor", "255");
     LoadColors(false, TColorTargets());
-    EXPECT_TRUE(PanelColors.inverseSelection);
-    EXPECT_FALSE(PanelColors.inverseCursor);
-    EXPECT_TRUE(PanelColors.hasCursorBrush);
-    EXPECT_EQ(PanelColors.cursorBrush, 0x020000FF);
-    EXPECT_FALSE(PanelColors.hasCursorPen);   // no CursorColor set
-    EXPECT_EQ(PanelColors.cursorText, PanelColors.back);
+    EXPECT_TRUE(PanelColors.InverseSelection);
+    EXPECT_FALSE(PanelColors.InverseCursor);
+    EXPECT_TRUE(PanelColors.HasCursorBrush);
+    EXPECT_EQ(PanelColors.CursorBrush, 0x020000FF);
+    EXPECT_FALSE(PanelColors.HasCursorPen);   // no CursorColor set
+    EXPECT_EQ(PanelColors.CursorText, PanelColors.BackColor);
 }
 
 TEST_F(LayoutConfig, ColoursReachTheControlsAndThePanels)

@@ -11,13 +11,14 @@
 #include "foundation/fsworld.h"
 #include "foundation/ftpbar.h"
 #include "foundation/layoutcfg.h"
-#include "foundation/panelcfg_pending.h"
+#include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "panels/panelseams.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/messages.h"
@@ -39,6 +40,8 @@ protected:
     }
     void TearDown() override
     {
+        if (Application != nullptr)
+            Application->MainForm = nullptr;
         form.reset();
         MainForm = 0;
         ResetGlobals();
@@ -51,8 +54,9 @@ protected:
         ResetMainFormServices();
         ResetStartConfigServices();
         ResetMainWindowServices();
-        ResetStartConfigDefaults();
-        ResetPanelConfigDefaults();
+        ResetStartConfig();
+        ResetPanelState();
+        ResetPanelServices();
         kvwin::SetTrackPopupHook(nullptr);
         LayoutFlags = TLayoutFlags();
         VerticalArrangement = false;
@@ -75,6 +79,7 @@ protected:
     TKORVANE& Make(bool show = true)
     {
         form.reset(new TKORVANE(nullptr));
+        Application->MainForm = form.get();
         MainForm = form->Handle();
         form->FinishCreate();
         if (show)

@@ -1,9 +1,13 @@
 // The main form: placement at start, fonts and row height, the divider drag and its menu, the
 // connection log list, the command line's Ctrl keys, the close, and a start as a new user.
 #include <QApplication>
+#include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,8 +59,8 @@ TEST_F(MainForm_, AnEmptySettingsFileCentresTheWindow)
     EXPECT_EQ(f.Top(), (768 - 600) / 2);
     EXPECT_EQ(f.CurrentDivider(), 500);
     EXPECT_EQ(Divider, 500);
-    EXPECT_EQ(PanelViewMode[0], 1);
-    EXPECT_EQ(PanelViewMode[1], 1);
+    EXPECT_EQ(PanelState[0].ViewMode, vmFull);
+    EXPECT_EQ(PanelState[1].ViewMode, vmFull);
     EXPECT_EQ(ActivePanel, 1);
     EXPECT_EQ(f.Caption(), "Korvane " + f.VersionText);
     EXPECT_EQ(f.idbCopy->Caption(), "F5 Copy");
@@ -109,7 +113,7 @@ TEST_F(MainForm_, AllowedDrivesMoveTheDefaultRoot)
 {
     Put("Configuration", "Allowed", "de");
     Make();
-    EXPECT_EQ(Allowed, "DE");
+    EXPECT_EQ(AllowedDrives, "DE");
     EXPECT_EQ(DefaultDriveRoot[0], 'D');
 }
 
@@ -332,16 +336,34 @@ TEST_F(MainForm_, StartedAsANewUserTheFormOpensOnTheHomeFolderAndCloses)
 {
     TKORVANE& f = Make();
     EXPECT_EQ(FindWindow("TKORVANE", nullptr), f.Handle());
-    EXPECT_EQ(GetPanelDir(1), "c:\\");
-    EXPECT_EQ(GetPanelDir(0), "c:\\");
-    // Both panels get their controls and their first reading is posted.
-    EXPECT_EQ(PanelControlsOf(PanelSide::Left).list, f.LeftList);
-    EXPECT_EQ(PanelControlsOf(PanelSide::Right).drives, f.RightDrives);
-    static int reads = 0;
-    reads = 0;
-    MainFormServices().ReadPanelDir = [](int) { ++reads; };
+    EXPECT_EQ(std::string(GetPanelDir(LeftPanel)), "c:\\");
+    EXPECT_EQ(std::string(GetPanelDir(RightPanel)), "c:\\");
+    // Both panels get their controls; their first reading is posted and lists the home folder.
+    EXPECT_EQ(PanelState[LeftPanel].Controls.List, f.LeftList);
+    EXPECT_EQ(PanelState[RightPanel].Controls.DriveCombo, f.RightDrives);
+    std::filesystem::create_directories(world.home + "/projects");
+    std::ofstream(world.home + "/notes.txt") << "x";
     kvwin::ProcessMessages();
-    EXPECT_EQ(reads, 2);
+    for (PanelSide side : {LeftPanel, RightPanel}) {
+        SCOPED_TRACE(side);
+        const tfilecollection* list = PanelFileList(side);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(PanelListCount(side), list->Count());
+        std::vector<std::string> names;
+        for (int i = 0; i < list->Count(); ++i)
+            names.push_back(list->At(i)->Name);
+        EXPECT_NE(std::find(names.begin(), names.end(), "projects"), names.end());
+        EXPECT_NE(std::find(names.begin(), names.end(), "notes.txt"), names.end());
+    }
+    // The cursor keys move the cursor of the list that has them.
+    const int before = PanelListCaretIndex(LeftPanel);
+    SendMessage(f.LeftList->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(PanelListCaretIndex(LeftPanel), before + 1);
+    SendMessage(f.LeftList->Handle(), WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(PanelListCaretIndex(LeftPanel), PanelListCount(LeftPanel) - 1);
+    // KV_SCREENSHOT names a PNG file that receives the form as it looks now (for a person's eye).
+    if (const char* shot = std::getenv("KV_SCREENSHOT"); shot != nullptr && shot[0] != '\0')
+        EXPECT_TRUE(f.Widget()->grab().save(QString::fromLocal8Bit(shot)));
     // The built-in menu: Start holds its two Change items; unavailable items are gone.
     ASSERT_NE(f.StartItem(), nullptr);
     ASSERT_EQ(f.StartItem()->Count(), 2);
@@ -376,11 +398,13 @@ TEST_F(MainForm_, CommandsWithoutADispatcherSayNotImplemented)
 TEST_F(MainForm_, RereadIsDroppedOnceClosingStartedAndNeverNested)
 {
     TKORVANE& f = Make();
+    // The tree view's reader stands in for a panel read that asks for another re-read.
     static int reads = 0;
     reads = 0;
-    MainFormServices().ReadPanelDir = [](int side) {
+    PanelState[LeftPanel].ViewMode = PanelState[RightPanel].ViewMode = vmTree;
+    PanelServices().ReadPanelTree = [](const char*, PanelSide side, bool) {
         ++reads;
-        if (side == 1)
+        if (side == LeftPanel)
             Korvane->RereadPanels(3, 0);   // a nested request is refused
     };
     f.RereadPanels(3, 0);

@@ -36,7 +36,7 @@ void TwoDriveBars(TKORVANE&)
     LayoutFlags.DriveBar1 = 1;
     LayoutFlags.DriveBar2 = 1;
 }
-void TreeSide(TKORVANE&) { PanelViewMode[0] = 2; }
+void TreeSide(TKORVANE&) { PanelState[0].ViewMode = vmTree; }
 void Divider0(TKORVANE& f) { f.SetDivider(0); }
 void Divider1000(TKORVANE& f) { f.SetDivider(1000); }
 void Divider500(TKORVANE& f) { f.SetDivider(500); }

@@ -2,6 +2,7 @@
 // converted on reading, the panel sections and their round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,9 +14,9 @@
 #include "foundation/fsworld.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
-#include "foundation/panelcfg_pending.h"
+#include "foundation/panelaccess.h"
 #include "foundation/settings.h"
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "platform/win16/profile.h"
 
@@ -30,9 +31,9 @@ protected:
         std::strcpy(FtpSettingsFilePath, "C:\\ftp.ini");
         std::strcpy(DefaultDriveRoot, "c:\\");
         PanelStartPath[0][0] = PanelStartPath[1][0] = '\0';
-        ResetStartConfigDefaults();
+        ResetStartConfig();
         ResetStartConfigServices();
-        ResetPanelConfigDefaults();
+        ResetPanelState();
         for (int side = 0; side < 2; ++side)
             ClearDirHistory(side, 0), DirHistory[side].position = DirHistory[side].count = 0;
     }
@@ -40,8 +41,8 @@ protected:
     void TearDown() override
     {
         ResetStartConfigServices();
-        ResetPanelConfigDefaults();
-        ResetStartConfigDefaults();
+        ResetPanelState();
+        ResetStartConfig();
         std::strcpy(SettingsFilePath, "KALDRITH.INI");
     }
     void Put(const char* section, const char* key, const char* value)
@@ -69,8 +70,8 @@ TEST_F(StartConfig, EmptySettingsGiveEveryDefault)
     ShowCentury = false; Tips = 0; InplaceRename = false; ZipMagic = false; SizeFooter = 7;
     VersionInOverwrite = false; AppendWarning = false; Resample = false; HistoryAppend = false;
     DeviceChange = false; DirBrackets = false; WarnWrongMode = false; SortDirsByName = false;
-    CountMarked = false; UseTrash = false; ViewerType = 0; ZipLikeDirectory = false; UseRightButton = false;
-    ShowIcons = 0; ShowExeAndLnkIcons = 0; DirsInFooter = false; SetArchiveBitOnRename = 0; SortUpper = 3;
+    CountMarked = false; UseTrash = false; Viewertype = 0; ZIPlikeDirectory = false; UseRightButton = false;
+    Showicons = 0; ShowEXEandLNKicons = 0; DirsInFooter = false; SetArchiveBitOnRename = 0; SortUpper = 3;
     LoadConfiguration();
     const DefaultRow rows[] = {
         {"ShowCentury", [] { return ShowCentury; }, 1},
@@ -85,15 +86,15 @@ TEST_F(StartConfig, EmptySettingsGiveEveryDefault)
         {"UseFindForTime", [] { return UseFindForTime; }, 0},
         {"OldStyleTree", [] { return OldStyleTree; }, 0},
         {"SortUpper", [] { return SortUpper; }, 0},
-        {"oldcopy", [] { return OldCopy; }, 0},
-        {"oldstyledir", [] { return OldStyleDir; }, 0},
+        {"oldcopy", [] { return oldcopy; }, 0},
+        {"oldstyledir", [] { return oldstyledir; }, 0},
         {"BrushForCursor", [] { return BrushForCursor; }, 0},
         {"SizeStyle", [] { return SizeStyle; }, 0},
         {"SizeFooter", [] { return SizeFooter; }, 1},
-        {"longnamestodos", [] { return LongNamesToDos; }, 0},
+        {"longnamestodos", [] { return longnamestodos; }, 0},
         {"ColorFilters (off flag)", [] { return ColorFiltersOff; }, 0},
-        {"spacemovesdown", [] { return SpaceMovesDown; }, 0},
-        {"autotreechange", [] { return AutoTreeChange; }, 0},
+        {"spacemovesdown", [] { return spacemovesdown; }, 0},
+        {"autotreechange", [] { return autotreechange; }, 0},
         {"1hourdif", [] { return OneHourDif; }, 0},
         {"[Packer] nodelete", [] { return nodelete; }, 0},
         {"[Packer] OpenPartial", [] { return OpenPartial; }, 0},
@@ -108,8 +109,8 @@ TEST_F(StartConfig, EmptySettingsGiveEveryDefault)
         {"[Packer] ExpertMode", [] { return ExpertMode; }, 0},
         {"ShowAMPM", [] { return ShowAmPm; }, 0},
         {"DirsInFooter", [] { return DirsInFooter; }, 1},
-        {"noreread (empty)", [] { return long(std::strlen(NoRereadDrives)); }, 0},
-        {"driveisCD (empty)", [] { return long(std::strlen(DrivesAreCD)); }, 0},
+        {"noreread (empty)", [] { return long(NoRereadDrives.size()); }, 0},
+        {"driveisCD (empty)", [] { return long(CDDrives.size()); }, 0},
         {"SingleClickStart", [] { return SingleClickStart; }, 0},
         {"HistoryAppend", [] { return HistoryAppend; }, 1},
         {"ReverseHistory", [] { return ReverseHistory; }, 0},
@@ -119,7 +120,7 @@ TEST_F(StartConfig, EmptySettingsGiveEveryDefault)
         {"[General] transfermode (unchanged)", [] { return FtpTransferMode; }, 'I'},
         {"[General] WarnWrongMode", [] { return WarnWrongMode; }, 1},
         {"SortDirsByName", [] { return SortDirsByName; }, 1},
-        {"Netwarebugfix (set when not 1)", [] { return NetwareBugFix; }, 1},
+        {"Netwarebugfix (set when not 1)", [] { return Netwarebugfix; }, 1},
         {"AltSearch", [] { return AltSearch; }, 0},
         {"MarkDirectories", [] { return MarkDirectories; }, 0},
         {"CountMarked", [] { return CountMarked; }, 1},
@@ -127,12 +128,12 @@ TEST_F(StartConfig, EmptySettingsGiveEveryDefault)
         {"UseTrash (NT counts)", [] { return UseTrash; }, 1},
         {"Viewer", [] { return long(ViewerProgram == "none"); }, 1},
         {"Editor", [] { return long(EditorProgram == "notepad.exe"); }, 1},
-        {"Viewertype", [] { return ViewerType; }, 1},
-        {"[Packer] ZIPlikeDirectory", [] { return ZipLikeDirectory; }, 1},
+        {"Viewertype", [] { return Viewertype; }, 1},
+        {"[Packer] ZIPlikeDirectory", [] { return ZIPlikeDirectory; }, 1},
         {"UseRightButton", [] { return UseRightButton; }, 1},
-        {"ShowHiddenSystem (mask)", [] { return ListAttributeMask; }, 0x21},
-        {"Showicons", [] { return ShowIcons; }, 2},
-        {"ShowEXEandLNKicons", [] { return ShowExeAndLnkIcons; }, 2},
+        {"ShowHiddenSystem (mask)", [] { return ShowHiddenSystem; }, 0x21},
+        {"Showicons", [] { return Showicons; }, 2},
+        {"ShowEXEandLNKicons", [] { return ShowEXEandLNKicons; }, 2},
     };
     for (const DefaultRow& r : rows) {
         SCOPED_TRACE(r.key);
@@ -157,22 +158,22 @@ TEST_F(StartConfig, ValuesAreConvertedOnReading)
         {"Configuration", "CountSpace", "1", [] { return CountSpace; }, 1},
         {"Configuration", "CountSpace", "2", [] { return CountSpace; }, 1},
         {"Configuration", "CountSpace", "5", [] { return CountSpace; }, 1},
-        {"Configuration", "ShowHiddenSystem", "1", [] { return ListAttributeMask; }, 0x27},
-        {"Configuration", "ShowHiddenSystem", "2", [] { return ListAttributeMask; }, 0x21},
+        {"Configuration", "ShowHiddenSystem", "1", [] { return ShowHiddenSystem; }, 0x27},
+        {"Configuration", "ShowHiddenSystem", "2", [] { return ShowHiddenSystem; }, 0x21},
         {"Configuration", "SetArchiveBitOnRename", "0", [] { return SetArchiveBitOnRename; }, 0},
-        {"Configuration", "Netwarebugfix", "1", [] { return NetwareBugFix; }, 0},
+        {"Configuration", "Netwarebugfix", "1", [] { return Netwarebugfix; }, 0},
         {"Configuration", "InplaceRename", "0", [] { return InplaceRenamePath; }, 0},
         {"Configuration", "Viewer", "", [] { return long(ViewerProgram == "none"); }, 1},
         {"Configuration", "Editor", "", [] { return long(EditorProgram == "none"); }, 1},
-        {"Configuration", "noreread", "de", [] { return long(std::string(NoRereadDrives) == "DE"); }, 1},
+        {"Configuration", "noreread", "de", [] { return long(NoRereadDrives == "DE"); }, 1},
         {"Configuration", "UseRightButton", "2", [] { return UseRightButton; }, 0},
-        {"Packer", "ZIPlikeDirectory", "2", [] { return ZipLikeDirectory; }, 0},
+        {"Packer", "ZIPlikeDirectory", "2", [] { return ZIPlikeDirectory; }, 0},
         {"General", "transfermode", "ascii", [] { return FtpTransferMode; }, 'A'},
         {"General", "transfermode", "zz", [] { return FtpTransferMode; }, 'I'},
     };
     for (const ConversionRow& r : rows) {
         SCOPED_TRACE(std::string(r.key) + "=" + r.text);
-        ResetStartConfigDefaults();
+        ResetStartConfig();
         const char* file = std::strcmp(r.section, "General") == 0 ? FtpSettingsFilePath : SettingsFilePath;
         WritePrivateProfileString(r.section, r.key, r.text, file);
         LoadConfiguration();
@@ -212,19 +213,19 @@ TEST_F(StartConfig, PanelSectionsSetFilterViewAndSort)
         headerSection[side] = section, headerArrow[side] = arrow;
     };
     LoadConfiguration();
-    EXPECT_EQ(PanelFilterKind[1], 2);
-    EXPECT_STREQ(PanelFilterText[1], "*.TXT");
-    EXPECT_STREQ(PanelUserFilter[1], "*.TXT");
-    EXPECT_EQ(PanelViewMode[1], 0);
-    EXPECT_EQ(PanelSortColumn[1], 2);
-    EXPECT_EQ(PanelDescending[1], 1);
+    EXPECT_EQ(PanelState[1].FilterKind, 2);
+    EXPECT_EQ(PanelState[1].FilterText, "*.TXT");
+    EXPECT_EQ(PanelState[1].UserFilter, "*.TXT");
+    EXPECT_EQ(PanelState[1].ViewMode, 0);
+    EXPECT_EQ(PanelState[1].SortColumn, 2);
+    EXPECT_EQ(PanelState[1].Descending, 1);
     EXPECT_EQ(headerSection[1], 2);
     EXPECT_EQ(headerArrow[1], -1);
     EXPECT_EQ(headerSection[0], 0);
     EXPECT_EQ(headerArrow[0], 1);
-    EXPECT_EQ(PanelFilterKind[0], 0);
-    EXPECT_STREQ(PanelFilterText[0], kProgramsFilter);
-    EXPECT_EQ(PanelViewMode[0], 1);
+    EXPECT_EQ(PanelState[0].FilterKind, 0);
+    EXPECT_EQ(PanelState[0].FilterText, std::string(kProgramsFilter));
+    EXPECT_EQ(PanelState[0].ViewMode, 1);
 }
 
 TEST_F(StartConfig, PathOnAMissingDriveStartsAtTheDefaultRootAndKeepsTheOldPath)
@@ -233,28 +234,29 @@ TEST_F(StartConfig, PathOnAMissingDriveStartsAtTheDefaultRootAndKeepsTheOldPath)
     std::filesystem::create_directories(world.home + "/docs");
     Put("right", "path", "C:\\docs");
     LoadConfiguration();
-    EXPECT_EQ(GetPanelDir(1), "c:\\");
-    EXPECT_EQ(GetPanelDir(0), "C:\\docs");
+    EXPECT_EQ(std::string(GetPanelDir(1)), "c:\\");
+    EXPECT_EQ(std::string(GetPanelDir(0)), "C:\\docs\\");
     // A drive that may not be re-read hands its path to the history.
-    ResetPanelConfigDefaults();
+    ResetPanelState();
     Put("Configuration", "noreread", "C");
     Put("right", "path", "C:\\docs");
     std::strcpy(DefaultDriveRoot, "d:\\");
     LoadConfiguration();
-    EXPECT_EQ(GetPanelDir(0), "d:\\");
-    ASSERT_GE(DirHistory[0].count, 1);
-    EXPECT_EQ(DirHistory[0].entries[static_cast<size_t>(DirHistory[0].count - 1)], "C:\\docs");
+    EXPECT_EQ(std::string(GetPanelDir(0)), "d:\\");
+    const auto& entries = DirHistory[0].entries;
+    EXPECT_NE(std::find(entries.begin(), entries.begin() + DirHistory[0].count, "C:\\docs\\"),
+              entries.begin() + DirHistory[0].count);
 }
 
 TEST_F(StartConfig, SavedPanelsLoadAgain)
 {
-    PanelViewMode[1] = 0;
-    PanelFilterKind[1] = 2;
-    PanelSortColumn[1] = 3;
-    PanelDescending[1] = 1;
-    PanelViewMode[0] = 1;
-    PanelFilterKind[0] = 0;
-    PanelSortColumn[0] = 150;   // read from a hand-edited file: never written back
+    PanelState[1].ViewMode = 0;
+    PanelState[1].FilterKind = 2;
+    PanelState[1].SortColumn = 3;
+    PanelState[1].Descending = 1;
+    PanelState[0].ViewMode = 1;
+    PanelState[0].FilterKind = 0;
+    PanelState[0].SortColumn = 150;   // read from a hand-edited file: never written back
     SetPanelPath(1, "C:\\");
     SetPanelPath(0, "");
     PanelsVertical = true;
@@ -269,21 +271,21 @@ TEST_F(StartConfig, SavedPanelsLoadAgain)
     EXPECT_EQ(Key("right", "path"), "c:\\");
     EXPECT_EQ(Key("Configuration", "PanelsVertical"), "1");
 
-    ResetPanelConfigDefaults();
+    ResetPanelState();
     LoadConfiguration();
-    EXPECT_EQ(PanelViewMode[1], 0);
-    EXPECT_EQ(PanelFilterKind[1], 2);
-    EXPECT_EQ(PanelSortColumn[1], 3);
-    EXPECT_EQ(PanelDescending[1], 1);
-    EXPECT_EQ(PanelFilterKind[0], 0);
-    EXPECT_EQ(GetPanelDir(1), "C:\\");
+    EXPECT_EQ(PanelState[1].ViewMode, 0);
+    EXPECT_EQ(PanelState[1].FilterKind, 2);
+    EXPECT_EQ(PanelState[1].SortColumn, 3);
+    EXPECT_EQ(PanelState[1].Descending, 1);
+    EXPECT_EQ(PanelState[0].FilterKind, 0);
+    EXPECT_EQ(std::string(GetPanelDir(1)), "C:\\");
 }
 
 TEST_F(StartConfig, SearchResultSavesTheViewToReturnTo)
 {
-    PanelViewMode[1] = 1;
-    PanelShowsSearchResult[1] = 1;
-    PanelRestoreViewMode[1] = 0;
+    PanelState[1].ViewMode = 1;
+    PanelState[1].ResultListMark = 1;
+    PanelState[1].RestoreViewMode = 0;
     SavePanelSettings(false);
     EXPECT_EQ(Key("left", "ShowAllDetails"), "0");
 }

@@ -1,8 +1,12 @@
 // The start-up configuration: the settings the program keeps in memory for the whole run, read
 // when the main form is first shown and again after the options dialog, and the panels' paths and
-// view settings ([left], [right]) that are written back when the program closes.
+// view settings ([left], [right]) that are written back when the program closes. Each global holds
+// the value of a program that has read no settings file until LoadConfiguration runs. A few values
+// read here live with the unit that uses them: Small83Names (masks), SortUpper (file list),
+// OneHourDif and ShowAmPm (dates); the panels' own records are in panelstate.h.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,50 +16,70 @@
 class TMenuItem;
 
 // ---- the values kept for the run ([Configuration] unless named) ----
-extern bool ShowCentury;
+extern bool ShowCentury;            // 1: four-digit years
 extern BYTE Tips;                   // tooltip mode of the button bar; bit 2 the drive bar's hints
 extern bool InplaceRename;
 extern BYTE InplaceRenamePath;      // 0 never, 1 slow second click, 2 click changes to a component
+extern bool AlwaysToRoot;           // 0: "X:" alone goes to the drive's current directory
 extern bool LongInStatus;
 extern bool CmdUpDown;
-extern bool ZipMagic;
-extern bool OldCopy;
-extern WORD SizeStyle;
-extern WORD SizeFooter;
+extern bool ZipMagic;               // 1: only a file (not a folder) named like an archive opens
+extern bool UseFindForTime;
+extern bool OldStyleTree;
+extern bool oldcopy;
+extern bool oldstyledir;
+extern bool BrushForCursor;
+extern std::int16_t SizeStyle;      // 0: bytes (panel rows)
+extern std::int16_t SizeFooter;     // 1: kilobytes (status and info lines)
+extern bool longnamestodos;
 extern bool ColorFiltersOff;        // set when ColorFilters is 0
-extern bool SpaceMovesDown;
+extern bool spacemovesdown;
+extern bool autotreechange;
 extern bool nodelete;               // [Packer] nodelete: keep the output of a failed member
 extern bool OpenPartial;            // [Packer] OpenPartial: list a ZIP without its directory end
 extern WORD SetArchiveBitOnRename;  // 0x20 or 0
 extern bool VersionInOverwrite;
 extern bool RenameSelOnlyName;
+extern std::int16_t BriefViewWidthLimit;  // 0 = none
 extern bool QuickSearchExactMatch;
 extern bool AppendWarning;
 extern bool ActiveRight;
 extern bool Resample;
 extern bool ExpertMode;             // [Packer] ExpertMode
+extern bool DirsInFooter;
+extern std::string NoRereadDrives;  // noreread, at most 31 letters, upper-cased
+extern std::string CDDrives;        // driveisCD, at most 26 letters, upper-cased
 extern bool SingleClickStart;
 extern bool HistoryAppend;
 extern bool ReverseHistory;
 extern bool DeviceChange;
+extern bool DirBrackets;
 extern bool PanelsVertical;
 extern char FtpTransferMode;        // the connections' default transfer mode: 'I', 'A' or 'X'
 extern bool WarnWrongMode;
 extern bool SortDirsByName;
+extern bool Netwarebugfix;          // set when the key is not 1
 extern BYTE AltSearch;
+extern bool MarkDirectories;
+extern bool CountMarked;
+extern BYTE CountSpace;
 extern bool UseTrash;
 extern std::string ViewerProgram;   // "none" when empty
 extern std::string EditorProgram;
-extern WORD ViewerType;
+extern WORD Viewertype;
+extern bool ZIPlikeDirectory;       // [Packer] ZIPlikeDirectory
 extern bool UseRightButton;
+extern BYTE ShowHiddenSystem;       // attribute mask of listed entries: 0x21, or 0x27 with the key 1
+extern std::int16_t Showicons;      // 2
+extern BYTE ShowEXEandLNKicons;     // 2
+// [Configuration] Allowed, upper-cased; empty = all. Read by the main form when it is created.
+extern std::string AllowedDrives;
 
 // What the configuration needs of the main form; the form fills it at creation.
 struct TStartConfigServices {
     TMenuItem* menu = nullptr;                 // the main menu's root
     ComboItems* commandHistory = nullptr;      // the command line's items
-    // Fills the side's drive list (the panels' drive list; nothing by default).
-    std::function<void(int side)> fillDriveCombo;
-    // The side's drive list's item count.
+    // The side's drive list's item count (after the panels filled it).
     std::function<int(int side)> driveComboCount;
     // The side's column header: selected section and arrow direction (+1 / -1).
     std::function<void(int side, int section, int arrow)> setHeaderSort;
@@ -63,8 +87,9 @@ struct TStartConfigServices {
     std::function<void()> buildStartMenu;
     // Takes the items of functions this edition does not have out of the menu.
     std::function<void(TMenuItem* menu)> removeUnavailableMenuItems;
-    // Whether a connection slot ("0:" to "9:") path is given (connections are not built).
-    std::function<bool(const char* path)> isConnectionPath;
+    // Fills the side's drive list. FIXME: the main form sets the panels' FillDriveCombo here (the
+    // foundation cannot call the panels directly); a program without panels fills nothing.
+    std::function<void(int side)> fillDriveCombo;
 };
 TStartConfigServices& StartConfigServices();
 void ResetStartConfigServices();
@@ -81,4 +106,4 @@ const char* PanelSettingsSection(int side);
 constexpr const char* kProgramsFilter = "*.EXE;*.COM;*.BAT;*.PIF";
 
 // Puts every value above back to its default (tests).
-void ResetStartConfigDefaults();
+void ResetStartConfig();

@@ -1,4 +1,4 @@
-#include "foundation/startcfg.h"
+#include "foundation/startconfig.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,9 @@
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
 #include "foundation/menuwalk.h"
-#include "foundation/panelcfg_pending.h"
+#include "foundation/dirhistory.h"
+#include "foundation/general.h"
+#include "foundation/panelaccess.h"
 #include "foundation/startup.h"
 #include "platform/win16/profile.h"
 
@@ -18,38 +20,59 @@ bool ShowCentury = true;
 BYTE Tips = 3;
 bool InplaceRename = true;
 BYTE InplaceRenamePath = 1;
+bool AlwaysToRoot = false;
 bool LongInStatus = false;
 bool CmdUpDown = false;
 bool ZipMagic = true;
-bool OldCopy = false;
-WORD SizeStyle = 0;
-WORD SizeFooter = 1;
+bool UseFindForTime = false;
+bool OldStyleTree = false;
+bool oldcopy = false;
+bool oldstyledir = false;
+bool BrushForCursor = false;
+std::int16_t SizeStyle = 0;
+std::int16_t SizeFooter = 1;
+bool longnamestodos = false;
 bool ColorFiltersOff = false;
-bool SpaceMovesDown = false;
+bool spacemovesdown = false;
+bool autotreechange = false;
 bool nodelete = false;
 bool OpenPartial = false;
 WORD SetArchiveBitOnRename = 0x20;
 bool VersionInOverwrite = true;
 bool RenameSelOnlyName = false;
+std::int16_t BriefViewWidthLimit = 0;
 bool QuickSearchExactMatch = false;
 bool AppendWarning = true;
 bool ActiveRight = false;
 bool Resample = true;
 bool ExpertMode = false;
+bool DirsInFooter = true;
+std::string NoRereadDrives;
+std::string CDDrives;
 bool SingleClickStart = false;
 bool HistoryAppend = true;
 bool ReverseHistory = false;
 bool DeviceChange = true;
+bool DirBrackets = true;
 bool PanelsVertical = false;
 char FtpTransferMode = 'I';
 bool WarnWrongMode = true;
 bool SortDirsByName = true;
+bool Netwarebugfix = false;
 BYTE AltSearch = 0;
+bool MarkDirectories = false;
+bool CountMarked = true;
+BYTE CountSpace = 1;
 bool UseTrash = true;
 std::string ViewerProgram = "none";
 std::string EditorProgram = "notepad.exe";
-WORD ViewerType = 1;
+WORD Viewertype = 1;
+bool ZIPlikeDirectory = true;
 bool UseRightButton = true;
+BYTE ShowHiddenSystem = 0x21;
+std::int16_t Showicons = 2;
+BYTE ShowEXEandLNKicons = 2;
+std::string AllowedDrives;
 
 int DriveComboCount[2] = {0, 0};
 
@@ -83,45 +106,6 @@ std::string Upper(std::string s)
     return s;
 }
 
-void CopyTo(char* out, size_t room, const std::string& text)
-{
-    std::strncpy(out, text.c_str(), room - 1);
-    out[room - 1] = '\0';
-}
-
-bool IsConnectionPath(const char* path)
-{
-    if (services.isConnectionPath)
-        return services.isConnectionPath(path);
-    return path[0] >= '0' && path[0] <= '9' && path[1] == ':';
-}
-
-// The network root ("\\") may never be re-read on its own.
-bool IsNetworkRoot(const char* path) { return std::strcmp(path, "\\\\") == 0; }
-
-bool MayRereadPath(const char* path)
-{
-    if (IsConnectionPath(path) || IsNetworkRoot(path))
-        return false;
-    if (path[0] != '\0' && path[1] == ':')
-        return std::strchr(NoRereadDrives, std::toupper(static_cast<unsigned char>(path[0]))) ==
-               nullptr;
-    return true;
-}
-
-// Puts a place into the side's directory history, newest last.
-void AddToDirHistory(int side, const char* path)
-{
-    TDirHistory& h = DirHistory[side & 1];
-    if (h.position >= kDirHistorySlots) {
-        std::rotate(h.entries.begin(), h.entries.begin() + 1, h.entries.end());
-        h.position = kDirHistorySlots - 1;
-    }
-    h.entries[static_cast<size_t>(h.position)] = path;
-    ++h.position;
-    h.count = h.position;
-}
-
 void ReadConfigurationValues()
 {
     ShowCentury = Flag("ShowCentury", 1);
@@ -136,22 +120,22 @@ void ReadConfigurationValues()
     UseFindForTime = Flag("UseFindForTime", 0);
     OldStyleTree = Flag("OldStyleTree", 0);
     SortUpper = static_cast<BYTE>(ReadInt(kConfig, "SortUpper", 0));
-    OldCopy = Flag("oldcopy", 0);
-    OldStyleDir = Flag("oldstyledir", 0);
+    oldcopy = Flag("oldcopy", 0);
+    oldstyledir = Flag("oldstyledir", 0);
     BrushForCursor = Flag("BrushForCursor", 0);
-    SizeStyle = static_cast<WORD>(ReadInt(kConfig, "SizeStyle", 0));
-    SizeFooter = static_cast<WORD>(ReadInt(kConfig, "SizeFooter", 1));
-    LongNamesToDos = Flag("longnamestodos", 0);
+    SizeStyle = static_cast<std::int16_t>(ReadInt(kConfig, "SizeStyle", 0));
+    SizeFooter = static_cast<std::int16_t>(ReadInt(kConfig, "SizeFooter", 1));
+    longnamestodos = Flag("longnamestodos", 0);
     ColorFiltersOff = ReadInt(kConfig, "ColorFilters", 1) == 0;
-    SpaceMovesDown = Flag("spacemovesdown", 0);
-    AutoTreeChange = Flag("autotreechange", 0);
+    spacemovesdown = Flag("spacemovesdown", 0);
+    autotreechange = Flag("autotreechange", 0);
     OneHourDif = Flag("1hourdif", 0);
     nodelete = ReadInt("Packer", "nodelete", 0) != 0;
     OpenPartial = ReadInt("Packer", "OpenPartial", 0) != 0;
     SetArchiveBitOnRename = Flag("SetArchiveBitOnRename", 1) ? 0x20 : 0;
     VersionInOverwrite = Flag("VersionInOverwrite", 1);
     RenameSelOnlyName = Flag("RenameSelOnlyName", 0);
-    BriefViewWidthLimit = static_cast<WORD>(ReadInt(kConfig, "BriefViewWidthLimit", 0));
+    BriefViewWidthLimit = static_cast<std::int16_t>(ReadInt(kConfig, "BriefViewWidthLimit", 0));
     QuickSearchExactMatch = Flag("QuickSearchExactMatch", 0);
     AppendWarning = Flag("AppendWarning", 1);
     ActiveRight = Flag("ActiveRight", 0);
@@ -159,8 +143,8 @@ void ReadConfigurationValues()
     ExpertMode = ReadInt("Packer", "ExpertMode", 0) != 0;
     ShowAmPm = Flag("ShowAMPM", 0);
     DirsInFooter = Flag("DirsInFooter", 1);
-    CopyTo(NoRereadDrives, sizeof NoRereadDrives, Upper(ReadText(kConfig, "noreread", "", 31)));
-    CopyTo(DrivesAreCD, sizeof DrivesAreCD, Upper(ReadText(kConfig, "driveisCD", "", 26)));
+    NoRereadDrives = Upper(ReadText(kConfig, "noreread", "", 31));
+    CDDrives = Upper(ReadText(kConfig, "driveisCD", "", 26));
     SingleClickStart = Flag("SingleClickStart", 0);
     HistoryAppend = Flag("HistoryAppend", 1);
     ReverseHistory = Flag("ReverseHistory", 0);
@@ -172,7 +156,7 @@ void ReadConfigurationValues()
         FtpTransferMode = mode[0];
     WarnWrongMode = ReadInt("General", "WarnWrongMode", 1, FtpSettingsFilePath) != 0;
     SortDirsByName = Flag("SortDirsByName", 1);
-    NetwareBugFix = ReadInt(kConfig, "Netwarebugfix", 0) != 1;
+    Netwarebugfix = ReadInt(kConfig, "Netwarebugfix", 0) != 1;
     AltSearch = static_cast<BYTE>(ReadInt(kConfig, "AltSearch", 0));
     MarkDirectories = Flag("MarkDirectories", 0);
     CountMarked = Flag("CountMarked", 1);
@@ -189,39 +173,38 @@ void ReadProgramsAndViews()
     EditorProgram = ReadText(kConfig, "Editor", "notepad.exe", 511);
     if (EditorProgram.empty())
         EditorProgram = "none";
-    ViewerType = static_cast<WORD>(ReadInt(kConfig, "Viewertype", 1));
-    ZipLikeDirectory = ReadInt("Packer", "ZIPlikeDirectory", 1) == 1;
+    Viewertype = static_cast<WORD>(ReadInt(kConfig, "Viewertype", 1));
+    ZIPlikeDirectory = ReadInt("Packer", "ZIPlikeDirectory", 1) == 1;
     UseRightButton = ReadInt(kConfig, "UseRightButton", 1) == 1;
-    ListAttributeMask = ReadInt(kConfig, "ShowHiddenSystem", 0) == 1 ? 0x27 : 0x21;
+    ShowHiddenSystem = ReadInt(kConfig, "ShowHiddenSystem", 0) == 1 ? 0x27 : 0x21;
 }
 
 // The panel's start path after the checks of steps 4 to 7; the history keeps a path that is
 // replaced.
 std::string CheckedPanelPath(int side, std::string path)
 {
-    const char* section = PanelSettingsSection(side);
-    (void)section;
+    TPanelState& panel = PanelState[side];
     bool historyAdded = false;
-    if (PanelViewMode[side] == 2 && path.size() >= 3 && path[1] == ':')
+    if (panel.ViewMode == vmTree && path.size() >= 3 && path[1] == ':')
         path = path.substr(0, 3);
-    if (MayRereadPath(DefaultDriveRoot) && !MayRereadPath(path.c_str())) {
+    if (AutoRereadAllowed(DefaultDriveRoot) && !AutoRereadAllowed(path.c_str())) {
         if (!IsConnectionPath(path.c_str())) {
-            AddToDirHistory(side, path.c_str());
+            AddToDirHistory(static_cast<PanelSide>(side), path.c_str(), 0);
             historyAdded = true;
         }
         path = DefaultDriveRoot;
     }
     if (PanelStartPath[side][0] != '\0') {
         if (!historyAdded && !IsConnectionPath(path.c_str()))
-            AddToDirHistory(side, path.c_str());
+            AddToDirHistory(static_cast<PanelSide>(side), path.c_str(), 0);
         path = PanelStartPath[side];
         if (path.size() >= 2 && path[1] == ':') {
             char longName[260];
             if (FsLongPathName(path.c_str(), longName) != nullptr && longName[0] != '\0')
                 path = longName;
         }
-        if (PanelViewMode[side] == 2)
-            PanelViewMode[side] = 1;
+        if (panel.ViewMode == vmTree)
+            panel.ViewMode = vmFull;
     }
     if (path.rfind("ftp://", 0) == 0 || path.rfind("port://", 0) == 0)
         return path;
@@ -231,7 +214,7 @@ std::string CheckedPanelPath(int side, std::string path)
         FsGetDir(dir, drive, sizeof dir);
         if (LastFileError != 0)
             path = DefaultDriveRoot;
-    } else if (path.rfind("\\\\", 0) == 0 && !IsNetworkRoot(path.c_str())) {
+    } else if (path.rfind("\\\\", 0) == 0 && !IsTripleBackslashPath(path.c_str())) {
         SearchRecord rec;
         const std::string mask = path + (path.back() == '\\' ? "*.*" : "\\*.*");
         FsFindFirst(mask.c_str(), 0x3F, rec);
@@ -257,29 +240,30 @@ void LoadPanelSettings(int side)
     const char* section = PanelSettingsSection(side);
     const bool right = side == 0;
     TMenuItem* menu = services.menu;
+    TPanelState& panel = PanelState[side];
 
     // 1. The user mask, also the caption of the side's item 113.
-    CopyTo(PanelUserFilter[side], MAX_PATH, ReadText(section, "userspec", "*.*", 259));
+    panel.UserFilter = ReadText(section, "userspec", "*.*", 259);
     if (menu != nullptr)
-        SetMenuCaptionByTag(menu, right ? 213 : 113, PanelUserFilter[side]);
+        SetMenuCaptionByTag(menu, right ? 213 : 113, panel.UserFilter.c_str());
 
     // 2. The filter.
     switch (ReadInt(section, "show", 1)) {
     case 1:
-        CopyTo(PanelFilterText[side], MAX_PATH, "*.*");
-        PanelFilterKind[side] = 1;
+        panel.FilterText = "*.*";
+        panel.FilterKind = fkAllFiles;
         if (menu != nullptr)
             CheckMenuRadio(menu, 111, 113, 112, right);
         break;
     case 2:
-        CopyTo(PanelFilterText[side], MAX_PATH, kProgramsFilter);
-        PanelFilterKind[side] = 0;
+        panel.FilterText = kProgramsFilter;
+        panel.FilterKind = fkPrograms;
         if (menu != nullptr)
             CheckMenuRadio(menu, 111, 113, 111, right);
         break;
     case 3:
-        CopyTo(PanelFilterText[side], MAX_PATH, PanelUserFilter[side]);
-        PanelFilterKind[side] = 2;
+        panel.FilterText = panel.UserFilter;
+        panel.FilterKind = fkUser;
         if (menu != nullptr)
             CheckMenuRadio(menu, 111, 113, 113, right);
         break;
@@ -288,16 +272,16 @@ void LoadPanelSettings(int side)
     }
 
     // 3. View, sort column and order.
-    PanelViewMode[side] = static_cast<BYTE>(ReadInt(section, "ShowAllDetails", 1));
+    panel.ViewMode = static_cast<BYTE>(ReadInt(section, "ShowAllDetails", 1));
     const int sort = ReadInt(section, "sortorder", 0);
-    PanelSortColumn[side] = static_cast<WORD>(std::clamp(sort, 0, 0xFFFF));
+    panel.SortColumn = static_cast<std::int16_t>(std::clamp(sort, -32768, 32767));
     if (menu != nullptr)
         CheckMenuRadio(menu, 121, 125, 121 + sort, right);
-    PanelDescending[side] = ReadInt(section, "negative Sortorder", 0) != 0 ? 1 : 0;
+    panel.Descending = ReadInt(section, "negative Sortorder", 0) != 0 ? 1 : 0;
     if (menu != nullptr)
-        CheckMenuCommands(menu, 130, 130, PanelDescending[side] ? 130 : 0, 0, right);
+        CheckMenuCommands(menu, 130, 130, panel.Descending ? 130 : 0, 0, right);
     if (services.setHeaderSort && sort >= 0 && sort < 4)
-        services.setHeaderSort(side, sort, PanelDescending[side] ? -1 : 1);
+        services.setHeaderSort(side, sort, panel.Descending ? -1 : 1);
 
     // 4.-7. The path, checked.
     const std::string stored = ReadText(section, "path", DefaultDriveRoot, 259);
@@ -306,12 +290,12 @@ void LoadPanelSettings(int side)
     // 8. The drive list and the path.
     if (services.fillDriveCombo)
         services.fillDriveCombo(side);
-    SetPanelPath(side, path.c_str());
+    SetPanelPath(static_cast<PanelSide>(side), path.c_str());
 
     // 9. The view mode's menu item.
     if (menu == nullptr)
         return;
-    switch (PanelViewMode[side]) {
+    switch (panel.ViewMode) {
     case 0: CheckMenuRadio(menu, 101, 103, 101, right); break;
     case 1: CheckMenuRadio(menu, 101, 103, 102, right); break;
     case 2: CheckMenuRadio(menu, 101, 103, 103, right); break;
@@ -335,15 +319,15 @@ void LoadConfiguration()
         services.removeUnavailableMenuItems(services.menu);
     if (services.menu != nullptr)
         EnableConnectionMenuItems(services.menu, false);
-    ShowIcons = static_cast<WORD>(ReadInt(kConfig, "Showicons", 2));
-    ShowExeAndLnkIcons = static_cast<BYTE>(ReadInt(kConfig, "ShowEXEandLNKicons", 2));
+    Showicons = static_cast<std::int16_t>(ReadInt(kConfig, "Showicons", 2));
+    ShowEXEandLNKicons = static_cast<BYTE>(ReadInt(kConfig, "ShowEXEandLNKicons", 2));
 }
 
 bool SavePanelSettings(bool force)
 {
     if (force || ReadInt(kConfig, "Savepath", 1) != 0) {
         for (int side : {1, 0}) {
-            std::string dir = GetPanelDir(side);
+            std::string dir = GetPanelDir(static_cast<PanelSide>(side));
             if (dir.empty())
                 dir = DefaultDriveRoot;
             WriteIniString(PanelSettingsSection(side), "path", dir.c_str());
@@ -353,49 +337,66 @@ bool SavePanelSettings(bool force)
         return false;
     for (int side : {0, 1}) {
         const char* section = PanelSettingsSection(side);
-        const BYTE view = PanelShowsSearchResult[side] ? PanelRestoreViewMode[side] : PanelViewMode[side];
+        const TPanelState& panel = PanelState[side];
+        const BYTE view = panel.ResultListMark != 0 ? panel.RestoreViewMode : panel.ViewMode;
         WriteIniInt(view, "ShowAllDetails", section);
-        WriteIniInt(PanelFilterKind[side] == 0 ? 2 : PanelFilterKind[side] == 2 ? 3 : 1, "show", section);
-        if (PanelSortColumn[side] < 100)
-            WriteIniInt(PanelSortColumn[side], "sortorder", section);
+        WriteIniInt(panel.FilterKind == fkPrograms ? 2 : panel.FilterKind == fkUser ? 3 : 1, "show", section);
+        if (panel.SortColumn < 100)
+            WriteIniInt(panel.SortColumn, "sortorder", section);
         else
             WritePrivateProfileString(section, "sortorder", nullptr, SettingsFilePath);
-        WriteIniInt(PanelDescending[side], "negative Sortorder", section);
+        WriteIniInt(panel.Descending, "negative Sortorder", section);
     }
     return WriteIniInt(PanelsVertical ? 1 : 0, "PanelsVertical", kConfig) != FALSE;
 }
 
-void ResetStartConfigDefaults()
+void ResetStartConfig()
 {
     ShowCentury = true;
     Tips = 3;
     InplaceRename = true;
     InplaceRenamePath = 1;
-    LongInStatus = CmdUpDown = false;
+    AlwaysToRoot = LongInStatus = CmdUpDown = false;
     ZipMagic = true;
-    OldCopy = false;
+    UseFindForTime = OldStyleTree = oldcopy = oldstyledir = BrushForCursor = false;
     SizeStyle = 0;
     SizeFooter = 1;
-    ColorFiltersOff = SpaceMovesDown = nodelete = OpenPartial = false;
+    longnamestodos = ColorFiltersOff = spacemovesdown = autotreechange = nodelete = OpenPartial = false;
     SetArchiveBitOnRename = 0x20;
     VersionInOverwrite = true;
-    RenameSelOnlyName = QuickSearchExactMatch = false;
+    RenameSelOnlyName = false;
+    BriefViewWidthLimit = 0;
+    QuickSearchExactMatch = false;
     AppendWarning = true;
     ActiveRight = false;
     Resample = true;
-    ExpertMode = SingleClickStart = false;
+    ExpertMode = false;
+    DirsInFooter = true;
+    NoRereadDrives.clear();
+    CDDrives.clear();
+    SingleClickStart = false;
     HistoryAppend = true;
     ReverseHistory = false;
     DeviceChange = true;
+    DirBrackets = true;
     PanelsVertical = false;
     FtpTransferMode = 'I';
     WarnWrongMode = true;
     SortDirsByName = true;
+    Netwarebugfix = false;
     AltSearch = 0;
+    MarkDirectories = false;
+    CountMarked = true;
+    CountSpace = 1;
     UseTrash = true;
     ViewerProgram = "none";
     EditorProgram = "notepad.exe";
-    ViewerType = 1;
+    Viewertype = 1;
+    ZIPlikeDirectory = true;
     UseRightButton = true;
+    ShowHiddenSystem = 0x21;
+    Showicons = 2;
+    ShowEXEandLNKicons = 2;
+    AllowedDrives.clear();
     DriveComboCount[0] = DriveComboCount[1] = 0;
 }

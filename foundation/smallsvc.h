@@ -1,0 +1,16 @@
+// Small shared services of the main-window procedures: the size text of the panels and the
+// extension tests that decide whether a file opens like a folder.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win16/wintypes.h"
+
+// Size styles: 0 bytes, 1 kilobytes, 2 automatic whole units, 3 automatic units with one
+// decimal. The buffer needs 40 bytes.
+void FormatFileSize(DWORD sizeLow, DWORD sizeHigh, LPSTR buffer, int style);
+void FormatFileSize64(std::uint64_t size, LPSTR buffer, int style);
+// "zip", "arj", "lzh", "rar", "uc2", "gz", "tar", "tgz", "lha", "ace", without case.
+bool IsArchiveExt(LPCSTR extension);
+// The same without "gz", "tar" and "tgz": archives that outside packers handle.
+bool IsPackerExt(LPCSTR extension);

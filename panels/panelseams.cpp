@@ -1,0 +1,10 @@
+// The panels' seams and the answers of a program without the subsystems behind them.
+#include "panels/panelseams.h"
+
+TPanelServices& PanelServices()
+{
+    static TPanelServices services;
+    return services;
+}
+
+void ResetPanelServices() { PanelServices() = TPanelServices(); }

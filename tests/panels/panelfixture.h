@@ -1,0 +1,53 @@
+// The panels' test fixture: the panel world with the panel unit started, its seams empty, and
+// rows drawn by the panel drawing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/panelworld.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelseams.h"
+#include "panels/panelsort.h"
+#include "panels/panelstatus.h"
+
+namespace paneltest {
+
+class PanelFixture : public ::testing::Test {
+protected:
+    void SetUp() override { Build(fstest::kLong); }
+    void TearDown() override
+    {
+        ResetPanelServices();
+        CheckPanelMenuCommand = nullptr;
+        PanelFormWidth = 0;
+    }
+    void Build(const fstest::Mode& mode, const std::string& extraDrives = "", const std::string& mountInfo = "")
+    {
+        world.Build(mode, extraDrives, [](TForm* f, PanelSide side) { return new TPanelStatusLine(f, side); },
+                    mountInfo);
+        ResetPanelServices();
+        InitPanelUnit();
+        world.form->DrawRow = [](const DRAWITEMSTRUCT& d) { DrawPanelItem(d.hwndItem, d, false); };
+    }
+    static std::vector<std::string> Names(PanelSide side)
+    {
+        std::vector<std::string> out;
+        const tfilecollection* list = PanelState[side].FileList.get();
+        for (int i = 0; list != nullptr && i < list->Count(); ++i)
+            out.push_back(list->At(i)->Name);
+        return out;
+    }
+    bool Read(const char* path, PanelSide side = LeftPanel, const char* filter = "*.*", bool keep = false,
+              bool quiet = false, bool branch = false)
+    {
+        return ReadPanelDir(path, filter, side, keep, quiet, branch);
+    }
+    World world;
+};
+
+}  // namespace paneltest

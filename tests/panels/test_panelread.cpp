@@ -1,0 +1,338 @@
+// Reading a panel from real folders of the test world's drives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <QWidget>
+
+#include "foundation/dialog_driver.h"
+#include "foundation/inputdlg2.h"
+#include "foundation/langunit.h"
+#include "panelfixture.h"
+
+namespace {
+
+using paneltest::PanelFixture;
+using NameList = std::vector<std::string>;
+
+class PanelRead : public PanelFixture {
+protected:
+    void TearDown() override
+    {
+        inputdlg::SetShowHook(nullptr);
+        PanelFixture::TearDown();
+    }
+};
+
+TEST_F(PanelRead, HiddenEntriesOnlyWithTheHiddenAndSystemMask)
+{
+    world.fs.Write("dir/a.txt");
+    world.fs.Write("dir/.hidden");
+    std::filesystem::create_directories(world.fs.home + "/dir/sub");
+    ShowHiddenSystem = 0x21;
+    ASSERT_TRUE(Read("c:\\dir"));
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "sub", "a.txt"}));
+    ShowHiddenSystem = 0x27;
+    ASSERT_TRUE(Read("c:\\dir"));
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "sub", ".hidden", "a.txt"}));
+    EXPECT_EQ(PanelState[LeftPanel].Path, "c:\\dir");
+    EXPECT_EQ(world.list[LeftPanel]->Count(), 4) << "one row per entry";
+}
+
+TEST_F(PanelRead, FiltersKeepDirectoriesAndFilterFiles)
+{
+    for (const char* f : {"a.txt", "b.doc", "c.bak", "d.TXT"})
+        world.fs.Write(std::string("f/") + f);
+    std::filesystem::create_directories(world.fs.home + "/f/sub.dir");
+    struct Row {
+        const char* filter;
+        NameList names;
+    };
+    const Row rows[] = {
+        {"*.*", {"..", "sub.dir", "a.txt", "b.doc", "c.bak", "d.TXT"}},
+        {"*.txt", {"..", "sub.dir", "a.txt", "d.TXT"}},
+        {"*.txt;*.doc", {"..", "sub.dir", "a.txt", "b.doc", "d.TXT"}},
+        {"*.* | *.bak", {"..", "sub.dir", "a.txt", "b.doc", "d.TXT"}},
+        // A saved search that does not exist: the text is used as a mask list and takes no file.
+        {">nosuchsearch", {"..", "sub.dir"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.filter);
+        ASSERT_TRUE(Read("c:\\f", LeftPanel, r.filter));
+        EXPECT_EQ(Names(LeftPanel), r.names);
+    }
+}
+
+TEST_F(PanelRead, ASavedSearchFilterAsksItsCriteria)
+{
+    world.fs.Write("s/keep.txt");
+    world.fs.Write("s/drop.txt");
+    struct Criteria : TPanelCriteria {
+        bool Matches(const char*, const char* name, DWORD, std::uint64_t, BYTE, bool, bool, bool&) override
+        {
+            return std::string(name) == "keep.txt";
+        }
+        bool MatchesDirectory(const char*) override { return true; }
+    };
+    std::string asked;
+    PanelServices().LoadSavedSearch = [&](const char* name) {
+        asked = name;
+        return std::make_unique<Criteria>();
+    };
+    ASSERT_TRUE(Read("c:\\s", LeftPanel, ">mine"));
+    EXPECT_EQ(asked, "mine");
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "keep.txt"}));
+}
+
+TEST_F(PanelRead, ARootHasNoParentEntryAnEmptySubfolderOnlyTheParent)
+{
+    ASSERT_TRUE(Read("d:\\"));
+    EXPECT_TRUE(Names(LeftPanel).empty());
+    EXPECT_EQ(world.list[LeftPanel]->Count(), 0);
+    std::filesystem::create_directories(world.fs.root + "/d/empty");
+    ASSERT_TRUE(Read("d:\\empty"));
+    EXPECT_EQ(Names(LeftPanel), (NameList{".."}));
+}
+
+TEST_F(PanelRead, AFolderNamedLikeAnArchiveIsListedAsAFolder)
+{
+    world.fs.Write("x.zip/inside.txt");
+    world.fs.Write("y.zip", "PK");
+    std::vector<std::string> opened;
+    PanelServices().GetArchiveType = [](const char*) { return 1; };
+    PanelServices().ReadPanelArchive = [&](int type, const char* file, const char* inner, const char*, PanelSide,
+                                           bool, bool) {
+        opened.push_back(std::to_string(type) + " " + file + " [" + inner + "]");
+        return true;
+    };
+    ASSERT_TRUE(Read("c:\\x.zip"));
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "inside.txt"}));
+    EXPECT_TRUE(opened.empty());
+    ASSERT_TRUE(Read("c:\\y.zip"));
+    // With the archive's part of the path known, the rest is the path inside it.
+    ShowPathInPanel(LeftPanel, "c:\\y.zip\\deep\\er", 0, 8, false);
+    // A path further into the archive the panel shows already.
+    PanelState[LeftPanel].FileList = std::make_unique<tfilecollection>(1, 1, smName, false, true, 1, 8);
+    PanelState[LeftPanel].Path = "c:\\y.zip\\deep";
+    ASSERT_TRUE(Read("c:\\y.zip\\deep\\er"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"1 c:\\y.zip []", "1 c:\\y.zip [deep\\er]", "1 c:\\y.zip [deep\\er]"}))
+        << "a file path goes to the archive reader";
+}
+
+TEST_F(PanelRead, AVanishedFolderShowsItsNearestParent)
+{
+    world.fs.Write("keep/file.txt");
+    ASSERT_TRUE(Read("c:\\keep\\gone\\deeper"));
+    EXPECT_EQ(PanelState[LeftPanel].Path, "c:\\keep");
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "file.txt"}));
+}
+
+TEST_F(PanelRead, FailQuietlyLeavesThePanelAlone)
+{
+    world.fs.Write("here/a.txt");
+    ASSERT_TRUE(Read("c:\\here"));
+    EXPECT_FALSE(Read("c:\\not\\there", LeftPanel, "*.*", false, true));
+    EXPECT_EQ(PanelState[LeftPanel].Path, "c:\\here");
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "a.txt"}));
+}
+
+TEST_F(PanelRead, AReadWhileBusyDoesNothingAndSucceeds)
+{
+    world.fs.Write("here/a.txt");
+    PanelReadBusy = 1;
+    EXPECT_TRUE(Read("c:\\here"));
+    EXPECT_TRUE(PanelState[LeftPanel].Path.empty());
+    EXPECT_TRUE(Names(LeftPanel).empty());
+    PanelReadBusy = 0;
+}
+
+TEST_F(PanelRead, AVanishedDriveAsksForAnotherOne)
+{
+    world.fs.Write("old/a.txt");
+    ASSERT_TRUE(Read("c:\\old"));
+    bool busyWhileAsked = false;
+    dialogtest::WhenShown<TDRIVEDLG>([&](TDRIVEDLG& d) {
+        busyWhileAsked = PanelReadBusy != 0;
+        for (int i = 0; i < d.id_drivedlgchoose->ItemCount(); ++i)
+            if (d.id_drivedlgchoose->Item(i) == "[-d-]")
+                d.id_drivedlgchoose->SetItemIndex(i);
+    });
+    ASSERT_TRUE(Read("q:\\x"));
+    EXPECT_TRUE(busyWhileAsked);
+    EXPECT_EQ(PanelReadBusy, 0);
+    EXPECT_STRCASEEQ(PanelState[LeftPanel].Path.c_str(), "d:\\") << "the root of the drive chosen";
+    dialogtest::WhenShown<TDRIVEDLG>([](TDRIVEDLG& d) { d.Cancel->Click(); });
+    ASSERT_TRUE(Read("c:\\old"));
+    ASSERT_TRUE(Read("q:\\x"));
+    EXPECT_STRCASEEQ(PanelState[LeftPanel].Path.c_str(), "c:\\old") << "Cancel goes back to the old folder";
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "a.txt"}));
+}
+
+TEST_F(PanelRead, CancelOnTheOldPathsDriveShowsDriveNotFound)
+{
+    // The panel was on q:, which has gone; Cancel leaves nothing to go back to.
+    dialogtest::WhenShown<TDRIVEDLG>([](TDRIVEDLG& d) { d.Cancel->Click(); });
+    PanelState[LeftPanel].Path = "q:\\x";
+    ASSERT_TRUE(Read("q:\\x"));
+    EXPECT_TRUE(PanelState[LeftPanel].Path.empty());
+    EXPECT_EQ(world.info[LeftPanel]->Caption(), LangStr(53));
+    EXPECT_EQ(PanelState[LeftPanel].ListingCheckValue, 0);
+    EXPECT_EQ(world.list[LeftPanel]->Count(), 0);
+}
+
+TEST_F(PanelRead, AnUnchangedReReadKeepsSelectionAndScroll)
+{
+    for (int i = 0; i < 30; ++i)
+        world.fs.Write("many/f" + std::to_string(100 + i) + ".txt");
+    ASSERT_TRUE(Read("c:\\many"));
+    PanelListSelect(LeftPanel, true, 3);
+    PanelListSelect(LeftPanel, true, 20);
+    PanelListSetTopIndex(LeftPanel, 12);
+    PanelListSetCaretPartial(LeftPanel, 15);
+    PanelListSetTopIndex(LeftPanel, 12);
+    const std::int32_t value = PanelState[LeftPanel].ListingCheckValue;
+    ASSERT_TRUE(Read("c:\\many", LeftPanel, "*.*", true));
+    EXPECT_EQ(PanelState[LeftPanel].ListingCheckValue, value);
+    EXPECT_EQ(PanelListSelCount(LeftPanel), 2);
+    EXPECT_EQ(PanelListTopIndex(LeftPanel), 12);
+    EXPECT_EQ(PanelListCaretIndex(LeftPanel), 15);
+}
+
+TEST_F(PanelRead, AChangedReReadFindsTopAndCursorByName)
+{
+    for (int i = 0; i < 30; ++i)
+        world.fs.Write("many/f" + std::to_string(100 + i) + ".txt");
+    ASSERT_TRUE(Read("c:\\many"));
+    PanelListSetTopIndex(LeftPanel, 12);
+    PanelListSetCaretPartial(LeftPanel, 15);
+    PanelListSetTopIndex(LeftPanel, 12);
+    PanelListSelect(LeftPanel, true, 3);
+    const std::string top = Names(LeftPanel)[12], caret = Names(LeftPanel)[15];
+    world.fs.Write("many/a000.txt");  // sorts before them all
+    ASSERT_TRUE(Read("c:\\many", LeftPanel, "*.*", true));
+    EXPECT_EQ(Names(LeftPanel)[static_cast<size_t>(PanelListTopIndex(LeftPanel))], top);
+    EXPECT_EQ(Names(LeftPanel)[static_cast<size_t>(PanelListCaretIndex(LeftPanel))], caret);
+    EXPECT_EQ(PanelListSelCount(LeftPanel), 0) << "the selection is gone";
+}
+
+TEST_F(PanelRead, PendingFocusNamePutsTheCursorAndIsEmptied)
+{
+    for (const char* f : {"a.txt", "b.txt", "c.txt"})
+        world.fs.Write(std::string("p/") + f);
+    ASSERT_TRUE(Read("c:\\p"));
+    world.fs.Write("p/new.txt");
+    PendingFocusName = "c:\\p\\new.txt";
+    ASSERT_TRUE(Read("c:\\p", LeftPanel, "*.*", true));
+    EXPECT_EQ(Names(LeftPanel)[static_cast<size_t>(PanelListCaretIndex(LeftPanel))], "new.txt");
+    EXPECT_TRUE(PendingFocusName.empty());
+}
+
+TEST_F(PanelRead, NoFileIsHiddenBeyondTheOldCeiling)
+{
+    const int count = 16500;
+    const std::filesystem::path dir = world.fs.home + "/big";
+    std::filesystem::create_directories(dir);
+    for (int i = 0; i < count; ++i)
+        std::ofstream(dir / ("n" + std::to_string(i)));
+    ASSERT_TRUE(Read("c:\\big"));
+    EXPECT_EQ(PanelState[LeftPanel].FileList->Count(), count + 1) << "every file and the parent entry";
+    EXPECT_EQ(PanelState[LeftPanel].FileList->FileCount, count);
+    EXPECT_EQ(world.list[LeftPanel]->Count(), count + 1);
+}
+
+TEST_F(PanelRead, ABranchListingMatchesFindAndNeverFollowsALink)
+{
+    for (const char* f : {"top.txt", "a/one.txt", "a/b/two.txt", "a/b/c/three.dat", "e/four.txt"})
+        world.fs.Write(std::string("br/") + f);
+    world.fs.Write("outside/secret.txt");
+    std::filesystem::create_directory_symlink(world.fs.home + "/outside", world.fs.home + "/br/link");
+    ASSERT_TRUE(Read("c:\\br", LeftPanel, "*.*", false, false, true));
+    std::set<std::string> ours;
+    for (const std::string& n : Names(LeftPanel))
+        if (n != "..")
+            ours.insert(n);
+    std::set<std::string> theirs;
+    const std::string cmd = "cd '" + world.fs.home + "/br' && find . -type f";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string s = line;
+        s = s.substr(2, s.find_last_not_of('\n') - 1);
+        std::replace(s.begin(), s.end(), '/', '\\');
+        theirs.insert(s);
+    }
+    pclose(pipe);
+    EXPECT_EQ(ours, theirs);
+    EXPECT_TRUE(PanelState[LeftPanel].FileList->NamesHavePaths);
+}
+
+TEST_F(PanelRead, TheCheckValueIsTheSameForTheSameListingAndChangesWithADate)
+{
+    world.fs.Write("cv/a.txt");
+    world.fs.Write("cv/b.txt");
+    ASSERT_TRUE(Read("c:\\cv"));
+    const std::int32_t first = ListingCheckValueOf(*PanelState[LeftPanel].FileList);
+    ASSERT_TRUE(Read("c:\\cv", RightPanel));
+    EXPECT_EQ(ListingCheckValueOf(*PanelState[RightPanel].FileList), first);
+    std::filesystem::last_write_time(world.fs.home + "/cv/b.txt",
+                                     std::filesystem::last_write_time(world.fs.home + "/cv/b.txt") - std::chrono::hours(30));
+    ASSERT_TRUE(Read("c:\\cv", RightPanel));
+    EXPECT_NE(ListingCheckValueOf(*PanelState[RightPanel].FileList), first);
+}
+
+TEST_F(PanelRead, AConnectionDriveWithoutAConnectionGoesBackToTheLastLocalPath)
+{
+    world.fs.Write("loc/a.txt");
+    ASSERT_TRUE(Read("c:\\loc"));
+    PanelState[LeftPanel].ViewMode = vmTree;
+    bool asked = false;
+    PanelServices().LoadRemotePanel = [&](HWND, const char* path, const char*, PanelSide, bool) {
+        asked = std::string(path) == "3:";
+        return false;
+    };
+    ASSERT_TRUE(Read("3:"));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(PanelState[LeftPanel].ViewMode, vmFull) << "a connection drive leaves tree view";
+    EXPECT_EQ(PanelState[LeftPanel].Path, "c:\\loc");
+}
+
+TEST_F(PanelRead, ShowPathInPanelAndRereadActivePanel)
+{
+    world.fs.Write("sp/a.txt");
+    ShowPathInPanel(RightPanel, "c:\\sp", 0, 0, false);
+    EXPECT_EQ(PanelState[RightPanel].Path, "c:\\sp");
+    world.fs.Write("sp/b.txt");
+    ActivePanel = RightPanel;
+    RereadActivePanel();
+    EXPECT_EQ(Names(RightPanel), (NameList{"..", "a.txt", "b.txt"}));
+}
+
+TEST_F(PanelRead, ATypedPathBeyondItsRoomIsRefused)
+{
+    world.fs.Write("r/a.txt");
+    ASSERT_TRUE(Read("c:\\r"));
+    const std::string longName(250, 'x');
+    EXPECT_TRUE(Read((longName + "\\" + longName).c_str()));
+    EXPECT_EQ(PanelState[LeftPanel].Path, "c:\\r") << "never cut to another folder's path";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelRead, WithoutTheProbeTheListingIsTheSame)
+{
+    for (const char* f : {"a.txt", "b.txt"})
+        world.fs.Write(std::string("o/") + f);
+    ASSERT_TRUE(Read("c:\\o"));
+    const std::vector<std::string> probed = Names(LeftPanel);
+    oldstyledir = true;
+    ASSERT_TRUE(Read("c:\\o", RightPanel));
+    EXPECT_EQ(Names(RightPanel), probed);
+}
+
+}  // namespace
