@@ -292,15 +292,12 @@ void LoadPanelSettings(int side)
         services.fillDriveCombo(side);
     SetPanelPath(static_cast<PanelSide>(side), path.c_str());
 
-    // 9. The view mode's menu item.
-    if (menu == nullptr)
-        return;
-    switch (panel.ViewMode) {
-    case 0: CheckMenuRadio(menu, 101, 103, 101, right); break;
-    case 1: CheckMenuRadio(menu, 101, 103, 102, right); break;
-    case 2: CheckMenuRadio(menu, 101, 103, 103, right); break;
-    default: break;
-    }
+    // 9. The view mode and its menu item.
+    const int viewItem = panel.ViewMode <= vmTree ? 101 + panel.ViewMode : 0;
+    if (panel.ViewMode == vmBrief && services.switchToBriefView)
+        services.switchToBriefView(side);
+    if (menu != nullptr && viewItem != 0)
+        CheckMenuRadio(menu, 101, 103, viewItem, right);
 }
 
 void LoadConfiguration()

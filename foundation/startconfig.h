@@ -87,9 +87,10 @@ struct TStartConfigServices {
     std::function<void()> buildStartMenu;
     // Takes the items of functions this edition does not have out of the menu.
     std::function<void(TMenuItem* menu)> removeUnavailableMenuItems;
-    // Fills the side's drive list. FIXME: the main form sets the panels' FillDriveCombo here (the
-    // foundation cannot call the panels directly); a program without panels fills nothing.
+    // The panels' work the form lends (the foundation does not reach the panels itself): filling
+    // the side's drive list, and switching the side's list to the brief view.
     std::function<void(int side)> fillDriveCombo;
+    std::function<void(int side)> switchToBriefView;
 };
 TStartConfigServices& StartConfigServices();
 void ResetStartConfigServices();

@@ -1,9 +1,5 @@
 // TKORVANE: creation, first show, fonts, placement and the application hooks.
 #include "mainwin/mainwin.h"
-#include "panels/drivelist.h"
-#include "panels/paneldraw.h"
-#include "panels/panelread.h"
-#include "panels/panelstatus.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -31,6 +27,10 @@
 #include "foundation/translate.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/kernelsvc.h"
@@ -739,6 +739,10 @@ void TKORVANE::FormShow()
     history.box = CmdLine;
     cfg.commandHistory = &history;
     cfg.fillDriveCombo = [](int side) { FillDriveCombo(static_cast<PanelSide>(side)); };
+    cfg.switchToBriefView = [](int side) {
+        SetPanelListStyle(static_cast<PanelSide>(side), true);
+        LayoutPanelHeader(static_cast<PanelSide>(side));
+    };
     cfg.driveComboCount = [this](int side) { return DrivesOf(side)->ItemCount(); };
     cfg.setHeaderSort = [this](int side, int section, int arrow) {
         HeaderOf(side)->SetSelectedHeader(section);

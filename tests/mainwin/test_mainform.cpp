@@ -375,6 +375,16 @@ TEST_F(MainForm_, StartedAsANewUserTheFormOpensOnTheHomeFolderAndCloses)
     EXPECT_NE(Key("right", "path"), "<absent>");
 }
 
+TEST_F(MainForm_, ASideSavedInTheBriefViewStartsInIt)
+{
+    Put("left", "ShowAllDetails", "0");
+    TKORVANE& f = Make();
+    EXPECT_EQ(PanelState[LeftPanel].ViewMode, vmBrief);
+    EXPECT_NE(f.LeftList->Columns(), 0);   // many columns
+    EXPECT_EQ(PanelState[RightPanel].ViewMode, vmFull);
+    EXPECT_EQ(f.RightList->Columns(), 0);
+}
+
 TEST_F(MainForm_, CommandsWithoutADispatcherSayNotImplemented)
 {
     TKORVANE& f = Make();
