@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "foundation/langunit.h"
+#include "foundation/userkeys.h"
 #include "mainwin/mainwin.h"
 
 namespace {
@@ -69,18 +70,14 @@ void TKORVANE::BuildBuiltinMenu()
     MainMenu->AttachTo(this);
 }
 
-// The Start menu without a user menu: its two Change items.
-void TKORVANE::BuildDefaultStartMenu()
+// The Start menu: the user's entries of [user], then its two Change items.
+void TKORVANE::RebuildStartMenu()
 {
     if (startItem_ == nullptr)
         return;
-    startItem_->Clear();
-    for (auto [tag, text] : {std::pair<LONG, WORD>{700, 128}, {900, 137}}) {
-        auto* item = new TMenuItem(MainMenu);
-        item->Caption = LangStr(text);
-        item->Tag = tag;
-        item->OnClick = [this](TObject* s) { MenuDispatch(s); };
-        startItem_->Add(item);
-    }
+    TStartMenuHandlers handlers;
+    handlers.menuClick = [this](TObject* s) { MenuDispatch(s); };
+    handlers.startClick = [this](TObject* s) { StartHandlerClick(s); };
+    BuildStartMenu(startItem_, handlers);
     MainMenu->Rebuild();
 }

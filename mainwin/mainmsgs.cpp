@@ -5,6 +5,7 @@
 #include "foundation/drivebar.h"
 #include "foundation/ftpbar.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/maintimer.h"
 #include "foundation/menuwalk.h"
 #include "foundation/panelaccess.h"
 #include "foundation/progress.h"
@@ -71,44 +72,6 @@ void TKORVANE::RebuildDriveBars(WPARAM flags)
     }
     if (!(MainFormServices().AnyConnectionOpen != nullptr && MainFormServices().AnyConnectionOpen()))
         RemoveFtpToolbar();
-}
-
-void TKORVANE::MenuDispatch(TObject* sender)
-{
-    ExecuteCommand(static_cast<WORD>(static_cast<TComponent*>(sender)->Tag), 0);
-}
-
-void TKORVANE::ExecuteCommand(WORD command, LONG extra)
-{
-    if (W_InPlaceEdit->Visible()) {
-        ListOf(ActivePanel)->SetFocus();
-        W_InPlaceEdit->Hide();
-    }
-    // The commands this form carries out itself; the rest goes to the dispatcher.
-    switch (command) {
-    case 493:
-    case 580:
-        SavePosition();
-        if (command == 580)
-            SavePanelSettings(true);
-        return;
-    case 498:
-        ConfigureButtonBar();
-        return;
-    case 305:
-        VerticalArrangement = !VerticalArrangement;
-        ArrangeControls();
-        UpdateDivider();
-        FormResize();
-        return;
-    default:
-        break;
-    }
-    if (command >= 2901 && command <= 2919) {
-        ToggleLayoutCommand(command);
-        return;
-    }
-    MainFormServices().ExecuteCommand(*this, command, extra);
 }
 
 void TKORVANE::HandleCommandMessage(TMessage& m)
@@ -186,11 +149,7 @@ void TKORVANE::WndProc(TMessage& m)
         m.Result = TRUE;
         return;
     case WM_TIMER:
-        // FIXME: the main timer routine (HandleMainTimer) acts on each timer and kills it; until
-        // it is built a timer that fires is only stopped, so that it does not fire again.
-        KillTimer(Handle(), m.WParam);
-        if (m.WParam < 16)
-            SetTimerRunning(static_cast<int>(m.WParam), false);
+        HandleMainTimer(Handle(), static_cast<UINT>(m.WParam));
         return;
     case WM_QUERYENDSESSION:
         m.Result = CanCloseAndSave() ? 1 : 0;

@@ -1,5 +1,4 @@
-// What the main form calls in units that are built elsewhere: the keyboard unit, the command
-// dispatcher, the connections, the viewer, the menu files and the button bar. Each entry's
+// What the main form calls in units that are built elsewhere: the keyboard unit, the connections, the viewer, the menu files and the button bar. Each entry's
 // default takes the "nothing there" path.
 #pragma once
 
@@ -18,13 +17,6 @@ struct TMainFormServices {
     // FIXME: filled by the keyboard handling: makes a side the active one (path bar colours,
     // focus, prompt); nothing until then.
     void (*ActivatePanel)(int side) = nullptr;
-
-    // ---- the command dispatcher ----
-    // FIXME: filled by the command dispatcher; the default shows "Function not implemented!"
-    // (24340 and Alt+F4 close the form).
-    void (*ExecuteCommand)(TKORVANE& form, WORD command, LONG extra) = nullptr;
-    // The user Start menu; the default adds its two Change items.
-    void (*BuildStartMenu)(TKORVANE& form) = nullptr;
 
     // ---- connections, viewer, configuration ----
     // FIXME: filled by the connections: no connection is ever open without them.

@@ -25,6 +25,9 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/translate.h"
+#include "foundation/maintimer.h"
+#include "foundation/usercmd.h"
+#include "mainwin/cmdservices.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "panels/drivelist.h"
@@ -122,17 +125,6 @@ bool ParseNumberList(const std::string& text, int count, std::vector<int>& out)
     return static_cast<int>(out.size()) == count;
 }
 
-void DefaultExecuteCommand(TKORVANE& form, WORD command, LONG)
-{
-    if (command == 24340 || command == 1) {
-        PostMessage(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-        return;
-    }
-    MessageBox(form.Handle(), "Function not implemented!", "Korvane", MB_OK);
-}
-
-void DefaultBuildStartMenu(TKORVANE& form) { form.BuildDefaultStartMenu(); }
-
 TMainFormServices mainServices;
 
 }  // namespace
@@ -142,8 +134,6 @@ TMainFormServices& MainFormServices() { return mainServices; }
 void ResetMainFormServices()
 {
     mainServices = TMainFormServices();
-    mainServices.ExecuteCommand = &DefaultExecuteCommand;
-    mainServices.BuildStartMenu = &DefaultBuildStartMenu;
 }
 
 // ---- construction ----
@@ -151,8 +141,6 @@ void ResetMainFormServices()
 TKORVANE::TKORVANE(TComponent* owner) : TForm(owner)
 {
     Name = "KORVANE";
-    if (mainServices.ExecuteCommand == nullptr)
-        ResetMainFormServices();
     SetCaption("Korvane");
     SetBounds(0, 0, 640, 400);
     KeyPreview = true;
@@ -184,6 +172,8 @@ TKORVANE::~TKORVANE()
         EnableConnectionItems = nullptr;
     ResetMainWindowServices();
     ResetStartConfigServices();
+    ResetUserCommandHooks();
+    MainTimerHooks() = TMainTimerHooks();
     delete loadedMenu_;
 }
 
@@ -400,6 +390,7 @@ void TKORVANE::FormCreate()
             }
     }
     FillMainWindowServices();
+    FillCommandHooks();
     SetVersionText();
     ApplyFonts();
     FsSetLongNameMode(GetPrivateProfileInt("Configuration", "UseLongNames", 1, SettingsFilePath) != 0);
@@ -428,6 +419,29 @@ void TKORVANE::FormCreate()
 }
 
 // The closing checks, the connection toolbar and the log file reach the form through these.
+void TKORVANE::FillCommandHooks()
+{
+    MainTimerHooks().timerState = [this](UINT id, bool running) {
+        if (id < 16)
+            SetTimerRunning(static_cast<int>(id), running);
+    };
+    MainTimerHooks().refillActiveDriveList = [] { FillDriveCombo(ActivePanel); };
+    TUserCommandHooks& u = UserCommandHooks();
+    u.readPanel = [](PanelSide side, const char* path) {
+        ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);
+    };
+    u.showFilter = [this](PanelSide side, int kind, const char* mask) {
+        const bool right = side == ::RightPanel;
+        TMenuItem* menu = MainMenu->Items();
+        if (kind == fkUser)
+            SetMenuCaptionByTag(menu, right ? 213 : 113, mask);
+        CheckMenuRadio(menu, 111, 113, kind == fkUser ? 113 : 112, right);
+    };
+    u.packFromList = [](const char* archive, const char* listFile) {
+        return CommandServices().PackFromList != nullptr && CommandServices().PackFromList(archive, listFile);
+    };
+}
+
 void TKORVANE::FillMainWindowServices()
 {
     TMainWindowServices& s = MainWindowServices();
@@ -748,7 +762,7 @@ void TKORVANE::FormShow()
         HeaderOf(side)->SetSelectedHeader(section);
         HeaderOf(side)->SetArrow(arrow);
     };
-    cfg.buildStartMenu = [this] { mainServices.BuildStartMenu(*this); };
+    cfg.buildStartMenu = [this] { RebuildStartMenu(); };
     cfg.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };
     LoadConfiguration();
     if (ActiveRight)

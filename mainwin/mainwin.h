@@ -160,11 +160,13 @@ public:
     // ---- messages and commands ----
     void RereadPanels(WPARAM flags, LPARAM drive);
     void MenuDispatch(TObject* sender);
+    void StartHandlerClick(TObject* sender);
+    // The Start menu from [user] with the user keys (and its two Change items).
+    void RebuildStartMenu();
     void ExecuteCommand(WORD command, LONG extra);
     void WndProc(TMessage& message) override;
     void RemoveUnavailableMenuItems(TMenuItem* menu);
     void BuildBuiltinMenu();
-    void BuildDefaultStartMenu();
     TMenuItem* StartItem() const { return startItem_; }
 
     // ---- bars and window position ----
@@ -198,6 +200,7 @@ protected:
 private:
     void CreateControls();
     void FillMainWindowServices();
+    void FillCommandHooks();
     void CreatePanelSide(int side);
     void WireEvents();
     void PlaceAtStart();

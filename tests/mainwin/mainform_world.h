@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,13 @@
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
+#include "foundation/cmdlist.h"
+#include "foundation/maintimer.h"
+#include "foundation/usercmd.h"
+#include "foundation/userkeys.h"
+#include "mainwin/cmdservices.h"
 #include "mainwin/mainservices.h"
+#include "platform/win16/msgbox.h"
 #include "mainwin/mainwin.h"
 #include "panels/panelseams.h"
 #include "platform/vcl/placement.h"
@@ -57,6 +64,12 @@ protected:
         ResetStartConfig();
         ResetPanelState();
         ResetPanelServices();
+        ResetCommandServices();
+        ResetMainTimer();
+        ResetUserCommandHooks();
+        ClearShortcuts();
+        kvfoundation::OverrideProgramFileName(std::nullopt);
+        kvwin::SetMessageBoxHook(nullptr);
         kvwin::SetTrackPopupHook(nullptr);
         LayoutFlags = TLayoutFlags();
         VerticalArrangement = false;
@@ -76,6 +89,14 @@ protected:
         return value;
     }
     // Makes the form as the program does: created, then shown.
+    // The command list file beside a program in C:\\prog (the one the build ships).
+    void ShipCommandList()
+    {
+        std::filesystem::create_directories(world.home + "/prog");
+        std::filesystem::copy_file(std::string(KV_PROGRAM_DIR) + "/korvane.inc", world.home + "/prog/korvane.inc",
+                                   std::filesystem::copy_options::overwrite_existing);
+        kvfoundation::OverrideProgramFileName("C:\\prog\\korvane");
+    }
     TKORVANE& Make(bool show = true)
     {
         form.reset(new TKORVANE(nullptr));
