@@ -165,8 +165,7 @@ void TKORVANE::PathClick(int side, TObject* sender)
 {
     // FIXME: the quick view over this side takes the focus once it is built.
     if (side != ActivePanel) {
-        if (MainFormServices().ActivatePanel != nullptr)
-            MainFormServices().ActivatePanel(side);
+        ActivatePanel(side);
         ListOf(side)->SetFocus();
         return;
     }

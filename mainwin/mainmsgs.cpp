@@ -124,8 +124,7 @@ void TKORVANE::WndProc(TMessage& m)
             if (bar != nullptr)
                 bar->SetFlatButtons(LayoutFlags.DriveBarFlat);
         RereadPanels(4, 0);
-        if (MainFormServices().ActivatePanel != nullptr)
-            MainFormServices().ActivatePanel(ActivePanel);
+        ActivatePanel(ActivePanel);
         return;
     case WM_EXECCOMMAND:
         if (m.WParam != 0)

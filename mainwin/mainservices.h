@@ -1,5 +1,5 @@
-// What the main form calls in units that are built elsewhere: the keyboard unit, the connections, the viewer, the menu files and the button bar. Each entry's
-// default takes the "nothing there" path.
+// What the main form calls in units that are built elsewhere: the connections, the viewer, the
+// menu files and the button bar. Each entry's default takes the "nothing there" path.
 #pragma once
 
 #include <string>
@@ -13,11 +13,6 @@ class TWinControl;
 class TComponent;
 
 struct TMainFormServices {
-    // ---- the keyboard unit ----
-    // FIXME: filled by the keyboard handling: makes a side the active one (path bar colours,
-    // focus, prompt); nothing until then.
-    void (*ActivatePanel)(int side) = nullptr;
-
     // ---- connections, viewer, configuration ----
     // FIXME: filled by the connections: no connection is ever open without them.
     bool (*AnyConnectionOpen)() = nullptr;

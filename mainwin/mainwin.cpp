@@ -283,6 +283,17 @@ void TKORVANE::CreateControls()
 void TKORVANE::WireEvents()
 {
     OnCreate = [this](TObject*) { FormCreate(); };
+    OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
+    OnKeyUp = [this](TObject*, WORD& key, TShiftState shift) { FormKeyUp(key, shift); };
+    // A list that gets the focus makes its side the active one.
+    // FIXME: the rest of the list's focus handling (top index, drive bar) comes with the panel
+    // commands.
+    LeftList->OnEnter = [this](TObject*) { ActivatePanel(::LeftPanel); };
+    RightList->OnEnter = [this](TObject*) { ActivatePanel(::RightPanel); };
+    for (TMyListBox* list : {LeftList, RightList}) {
+        list->OnKeyPress = [this](TObject*, char32_t& key) { FormKeyPress(key); };
+        list->OnKeyUp = [this](TObject*, WORD& key, TShiftState) { ListKeyUp(key); };
+    }
     OnShow = [this](TObject*) { FormShow(); };
     OnResize = [this](TObject*) { FormResize(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
@@ -362,7 +373,7 @@ void TKORVANE::FormCreate()
     shown_ = false;
     // FIXME: the application's message filter is the key handling's AppMessage (the keys and
     // the command dispatcher); until it lands only the hook's two swallowed messages are taken.
-    kvwin::SetMessageFilter([this](MSG& m) { return m.hwnd == ApplicationWindow && MainWindowHook(m); });
+    kvwin::SetMessageFilter([this](MSG& m) { return AppMessage(m) || (m.hwnd == ApplicationWindow && MainWindowHook(m)); });
     if (Application != nullptr) {
         Application->HelpFile = HelpFilePath;
         // Only the main form stands for the program: the application's own hidden window never

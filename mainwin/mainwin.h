@@ -8,10 +8,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/filelistbox.h"
+#include "foundation/panelstate.h"
 #include "foundation/myspeed.h"
 #include "foundation/smallctl.h"
 #include "platform/vcl/forms.h"
@@ -169,6 +171,21 @@ public:
     void BuildBuiltinMenu();
     TMenuItem* StartItem() const { return startItem_; }
 
+    // ---- keys ----
+    void FormKeyDown(WORD& key, TShiftState shift);
+    void FormKeyPress(char32_t& key);
+    void FormKeyUp(WORD& key, TShiftState shift);
+    void ListKeyUp(WORD& key);
+    bool AppMessage(MSG& message);
+    bool SearchListPrefix(int start, int count);
+    void ColorPathBars(int side);
+    void ActivatePanel(int side);
+    // The clock of the type-ahead search (milliseconds; GetTickCount when empty).
+    std::function<DWORD()> KeyClock;
+    BYTE KeyHandled() const { return keyHandled_; }
+    BYTE RangeSelecting() const { return rangeSelect_; }
+    const std::string& TypePrefix() const { return typePrefix_; }
+
     // ---- bars and window position ----
     void MeasureListRows();
     int CreateButtonBar();
@@ -216,6 +233,21 @@ private:
     void FreeHistoryButtons();
     void MakeHistoryButtons(int height);
 
+    bool ListFocused() const;
+    bool CmdLineFocused() const;
+    bool DriveListFocused() const;
+    void KeyCommand(WORD& key, WORD command);
+    void DropDriveList(int side);
+    void PlainKey(WORD& key, TShiftState shift);
+    void CtrlKey(WORD& key, TShiftState shift);
+    void ToggleRange(PanelSide side, int from, int to);
+    bool ShiftPageSelect(WORD key);
+    void ShiftArrowSelect(WORD key);
+
+    BYTE keyHandled_ = 0;
+    BYTE rangeSelect_ = 0;
+    std::string typePrefix_;
+    DWORD typeTime_ = 0;
     std::array<TMySpeedButton*, 7> keyButtons_{};
     int divider_ = 500;
     RECT normalRect_{};
