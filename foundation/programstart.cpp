@@ -146,8 +146,8 @@ void BringForward(HWND window)
         BringWindowToTop(GetLastActivePopup(window));
 }
 
-// FIXME: WM_ACTIVATEINSTANCE is answered by the main form's application message filter, which
-// comes with the main window.
+// WM_ACTIVATEINSTANCE is answered by the main form's application message filter (it sees the
+// application window's messages before this procedure).
 LRESULT ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProc(hwnd, message, wParam, lParam);

@@ -312,6 +312,8 @@ const std::vector<TCommandRow> kTable = {
 
 }  // namespace
 
+std::function<bool(WORD command, LONG extra)> CommandObserver;
+
 TCommandServices& CommandServices() { return services; }
 void ResetCommandServices() { services = TCommandServices(); }
 
@@ -347,6 +349,8 @@ void TKORVANE::ExecuteCommand(WORD command, LONG extra)
         ListOf(ActivePanel)->SetFocus();
         W_InPlaceEdit->Hide();
     }
+    if (CommandObserver && CommandObserver(command, extra))
+        return;
     const TCommandRow* row = FindCommandRow(command);
     if (row != nullptr)
         row->run(*this, command, extra);

@@ -2,6 +2,7 @@
 // the buttons, the Start menu and other windows, and the handler that carries it out.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/win16/wintypes.h"
@@ -23,5 +24,8 @@ const std::vector<TCommandRow>& CommandTable();
 // The row of a number; nullptr for a number no row holds (also answered "Function not
 // implemented!").
 const TCommandRow* FindCommandRow(WORD command);
+// Sees every command before the table does; a true answer takes the command (a recording in tests).
+extern std::function<bool(WORD command, LONG extra)> CommandObserver;
+
 // The one answer of a command whose owner is missing.
 void NotBuiltCommand(TKORVANE& form, WORD command, LONG extra);

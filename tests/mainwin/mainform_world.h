@@ -22,6 +22,7 @@
 #include "foundation/usercmd.h"
 #include "foundation/userkeys.h"
 #include "mainwin/cmdservices.h"
+#include "mainwin/dispatch.h"
 #include "mainwin/mainservices.h"
 #include "platform/win16/msgbox.h"
 #include "mainwin/mainwin.h"
@@ -65,6 +66,7 @@ protected:
         ResetPanelState();
         ResetPanelServices();
         ResetCommandServices();
+        CommandObserver = nullptr;
         ResetMainTimer();
         ResetUserCommandHooks();
         ClearShortcuts();
