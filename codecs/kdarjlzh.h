@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "archive/unpackres.h"
+#include "foundation/unpackresult.h"
 #include "platform/win16/wintypes.h"
 
 // Extraction flags: bit 0x10 says the member is a directory.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "archive/unpackres.h"
+#include "foundation/unpackresult.h"
 #include "platform/win16/wintypes.h"
 
 namespace kvcodecs {
