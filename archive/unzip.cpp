@@ -420,14 +420,16 @@ bool AskForZipVolume(char* archivePath, int disk, HWND owner)
     FormatOneArg(prompt, LangStr(184), static_cast<long>(disk));
     if (archivePath != nullptr && archivePath[0] != 0 && disk < 1000) {
         const std::string path = archivePath;
+        // A name that does not fit the path buffer is never cut into it (it would name another
+        // file, or split a character): such a part counts as not there.
         const std::string part = VolumeName(path, disk);
-        if (FsExists(part.c_str())) {
+        if (part.size() < MAX_PATH && FsExists(part.c_str())) {
             std::snprintf(archivePath, MAX_PATH, "%s", part.c_str());
             ZipCurrentVolume = disk;
             return true;
         }
         std::string zip = part.substr(0, part.size() - 3) + "zip";
-        if (FsExists(zip.c_str()) && !FsSamePath(zip.c_str(), archivePath)) {
+        if (zip.size() < MAX_PATH && FsExists(zip.c_str()) && !FsSamePath(zip.c_str(), archivePath)) {
             std::snprintf(archivePath, MAX_PATH, "%s", zip.c_str());
             ZipCurrentVolume = disk;
             return true;

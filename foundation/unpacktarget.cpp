@@ -117,10 +117,11 @@ bool IsUnsafeUnpackTarget(std::string_view target, std::size_t rootLength)
     const std::size_t root = EffectiveRoot(rootLength);
     if (target.size() > MaxTarget || !IsDriveAbsolute(target) || root >= target.size())
         return true;
-    // The archive's names start right behind a separator.
+    // The archive's names start right behind a separator. Every name of the path passes the
+    // check, the caller's folder too: no caller is trusted to hand over a clean one.
     if (!IsSeparator(target[root - 1]))
         return true;
-    return IsUnsafeMemberPath(target.substr(root));
+    return IsUnsafeMemberPath(target.substr(DriveRootLength));
 }
 
 std::size_t UnpackRootLength(std::string_view target, std::string_view memberName, bool wholeName)

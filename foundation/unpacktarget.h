@@ -29,8 +29,8 @@
 // '\' (a folder member) is allowed.
 bool IsUnsafeMemberPath(std::string_view path);
 
-// The whole target: a path "X:\..." of at most 259 characters whose part from rootLength on
-// passes IsUnsafeMemberPath. rootLength 0 trusts only the drive's root folder.
+// The whole target: a path "X:\..." of at most 259 characters whose names all pass
+// IsUnsafeMemberPath, with the archive's names starting at rootLength (0: the drive's root).
 bool IsUnsafeUnpackTarget(std::string_view target, std::size_t rootLength);
 
 // Where the archive's names begin in a target: before the trailing components it shares with
