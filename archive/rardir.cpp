@@ -52,8 +52,8 @@ bool FillFromFileHeader(ArchiveSearchRecord& record, const BYTE* h, std::uint32_
         record.Flags |= ArcFlagMultiVolume;
     }
     // The name is taken only within the bytes read (and the header's own size).
-    std::uint32_t nameLength = std::min<std::uint32_t>(Word(h + 26), MAX_PATH - 1);
-    nameLength = std::min(nameLength, available - nameAt);
+    // The whole name is converted before SetListingName cuts it on a character boundary.
+    const std::uint32_t nameLength = std::min<std::uint32_t>(Word(h + 26), available - nameAt);
     // Names from Unix hosts are in the packer's locale, UTF-8 when they are well-formed.
     const BYTE* zero = static_cast<const BYTE*>(std::memchr(h + nameAt, 0, nameLength));
     std::uint32_t textLength = zero ? std::uint32_t(zero - (h + nameAt)) : nameLength;

@@ -98,7 +98,8 @@ bool AskForDisk(ArchiveSearchRecord& record, int textNumber, int disk)
 // are when they are valid UTF-8 (the system is DBCS-enabled).
 std::string ZipEntryName(const BYTE* field, std::size_t length, BYTE host, WORD gpFlags)
 {
-    length = std::min<std::size_t>(length, MAX_PATH - 1);
+    // The whole field is converted; SetListingName cuts the result on a character boundary (a cut
+    // of the raw bytes could split a UTF-8 character and turn the name into OEM text).
     const BYTE* zero = static_cast<const BYTE*>(std::memchr(field, 0, length));
     if (zero)
         length = std::size_t(zero - field);

@@ -15,13 +15,30 @@ namespace {
 constexpr const char* kDosAttribName = "user.DOSATTRIB";
 constexpr DWORD kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
+// Where the stored bits live: a path (the link itself is never read through) or an open file.
+struct StoredPlace {
+    const std::string* path = nullptr;
+    int fd = -1;
+
+    ssize_t Get(char* buf, size_t size) const
+    {
+        return path ? ::lgetxattr(path->c_str(), kDosAttribName, buf, size)
+                    : ::fgetxattr(fd, kDosAttribName, buf, size);
+    }
+    int Set(const char* buf, size_t size) const
+    {
+        return path ? ::lsetxattr(path->c_str(), kDosAttribName, buf, size, 0)
+                    : ::fsetxattr(fd, kDosAttribName, buf, size, 0);
+    }
+};
+
 // The stored bits, or -1 when nothing is stored (or the file system has no extended attributes).
-long ReadStored(const std::string& hostPath)
+long ReadStored(const StoredPlace& place)
 {
     if (!CurrentHostOptions().useXattrs)
         return -1;
     char buf[64];
-    const ssize_t n = ::lgetxattr(hostPath.c_str(), kDosAttribName, buf, sizeof buf - 1);
+    const ssize_t n = place.Get(buf, sizeof buf - 1);
     if (n <= 0)
         return -1;
     buf[n] = '\0';
@@ -33,19 +50,23 @@ long ReadStored(const std::string& hostPath)
     return v & static_cast<long>(kStoredBits);
 }
 
-WORD WriteStored(const std::string& hostPath, DWORD bits)
+long ReadStored(const std::string& hostPath) { return ReadStored(StoredPlace{&hostPath}); }
+
+WORD WriteStored(const StoredPlace& place, DWORD bits)
 {
     if (!CurrentHostOptions().useXattrs)
         return 0;
     char buf[16];
     const int n = std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(bits & kStoredBits));
-    if (::lsetxattr(hostPath.c_str(), kDosAttribName, buf, static_cast<size_t>(n), 0) == 0)
+    if (place.Set(buf, static_cast<size_t>(n)) == 0)
         return 0;
     // No place for the bits on this file system: they are dropped, not refused.
     if (errno == ENOTSUP || errno == EPERM)
         return 0;
     return Win32ErrorOf(errno);
 }
+
+WORD WriteStored(const std::string& hostPath, DWORD bits) { return WriteStored(StoredPlace{&hostPath}, bits); }
 
 bool DotName(std::string_view name) { return name.size() > 1 && name[0] == '.' && name != ".."; }
 
@@ -85,6 +106,30 @@ bool AttributesOfPath(const std::string& hostPath, DWORD& attributes)
     return true;
 }
 
+namespace {
+
+// The stored part of SetAttributesOf: st is the file's own status, name its last component.
+WORD SetStoredAttributes(const StoredPlace& place, const struct stat& st, std::string_view name, DWORD attributes)
+{
+    DWORD bits = attributes & kStoredBits;
+    // What a file without a stored value shows anyway needs no stored value.
+    const DWORD implied = (S_ISDIR(st.st_mode) ? 0 : kAttrArchive) | (DotName(name) ? kAttrHidden : 0);
+    if (ReadStored(place) < 0 && bits == implied)
+        return 0;
+    if (DotName(name))
+        bits |= kAttrHidden;  // a dot name stays hidden whatever is stored
+    return WriteStored(place, bits);
+}
+
+// The read-only bit as the mode shows it: setting it clears every write bit, clearing it gives
+// the owner write permission.
+mode_t ModeWithReadOnly(mode_t mode, bool readOnly)
+{
+    return (readOnly ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR)) & 07777;
+}
+
+}  // namespace
+
 WORD SetAttributesOf(const std::string& hostPath, DWORD attributes)
 {
     struct stat st {};
@@ -94,22 +139,23 @@ WORD SetAttributesOf(const std::string& hostPath, DWORD attributes)
         return 0;  // a link has no attributes of its own here
     const bool wantReadOnly = (attributes & kAttrReadOnly) != 0;
     const bool isReadOnly = (st.st_mode & S_IWUSR) == 0;
-    if (wantReadOnly != isReadOnly) {
-        const mode_t mode = wantReadOnly ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH))
-                                         : (st.st_mode | S_IWUSR);
-        if (::chmod(hostPath.c_str(), mode & 07777) != 0)
-            return Win32ErrorOf(errno);
-    }
+    if (wantReadOnly != isReadOnly && ::chmod(hostPath.c_str(), ModeWithReadOnly(st.st_mode, wantReadOnly)) != 0)
+        return Win32ErrorOf(errno);
     const size_t slash = hostPath.find_last_of('/');
     const std::string_view name = std::string_view(hostPath).substr(slash == std::string::npos ? 0 : slash + 1);
-    DWORD bits = attributes & kStoredBits;
-    // What a file without a stored value shows anyway needs no stored value.
-    const DWORD implied = (S_ISDIR(st.st_mode) ? 0 : kAttrArchive) | (DotName(name) ? kAttrHidden : 0);
-    if (ReadStored(hostPath) < 0 && bits == implied)
-        return 0;
-    if (DotName(name))
-        bits |= kAttrHidden;  // a dot name stays hidden whatever is stored
-    return WriteStored(hostPath, bits);
+    return SetStoredAttributes(StoredPlace{&hostPath}, st, name, attributes);
+}
+
+WORD SetAttributesOfDescriptor(int fd, std::string_view name, DWORD attributes)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return Win32ErrorOf(errno);
+    const bool wantReadOnly = (attributes & kAttrReadOnly) != 0;
+    const bool isReadOnly = (st.st_mode & S_IWUSR) == 0;
+    if (wantReadOnly != isReadOnly && ::fchmod(fd, ModeWithReadOnly(st.st_mode, wantReadOnly)) != 0)
+        return Win32ErrorOf(errno);
+    return SetStoredAttributes(StoredPlace{nullptr, fd}, st, name, attributes);
 }
 
 void StoreNewFileAttributes(const std::string& hostPath, DWORD attributes)

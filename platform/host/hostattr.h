@@ -32,6 +32,9 @@ bool AttributesOfPath(const std::string& hostPath, DWORD& attributes);
 // then dropped, as a file system without a place for them does.
 WORD SetAttributesOf(const std::string& hostPath, DWORD attributes);
 
+// The same for an open file (or folder) whose last name component is `name`.
+WORD SetAttributesOfDescriptor(int fd, std::string_view name, DWORD attributes);
+
 // Stores hidden, system and archive for a file just created with these attributes.
 void StoreNewFileAttributes(const std::string& hostPath, DWORD attributes);
 

@@ -113,6 +113,13 @@ DWORD DosDateTimeOf(std::uint64_t utcFileTime)
     return PackDosClamped(c);
 }
 
+DWORD DosDateTimeOfUnixTime(std::int64_t seconds)
+{
+    if (seconds < -kEpochDelta)
+        return 0x00210000u;   // before 1601: clamped as any time before 1980
+    return DosDateTimeOf(static_cast<std::uint64_t>(seconds + kEpochDelta) * kTicksPerSecond);
+}
+
 std::uint64_t FileTimeOfDosDateTime(DWORD dosDateTime)
 {
     const WORD date = HIWORD(dosDateTime), time = LOWORD(dosDateTime);
