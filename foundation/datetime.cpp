@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 
@@ -476,3 +477,12 @@ int HexDigitsNeeded(std::uint64_t value)
         ++digits;
     return 8 + digits;
 }
+
+namespace {
+const kvhost::GlobalReset kDateTimeResetRegistered(
+    kvhost::ResetStage::Foundation, [] {
+        ResetLocaleCache();
+        ShowAmPm = false;
+        OneHourDif = false;
+    });
+}  // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +31,8 @@ class ProfileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvprofile.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("HOME", root_.c_str(), 1);
+        world_.emplace();
+        root_ = world_->Home();
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         setenv("LC_ALL", "C", 1);
         unsetenv("LOCPATH");
@@ -43,7 +43,7 @@ protected:
     {
         unsetenv("LC_ALL");
         unsetenv("LOCPATH");
-        fs::remove_all(root_);
+        world_.reset();
     }
 
     // Writes a file in the Windows directory; lines are given with "\n" and written with CR LF
@@ -73,6 +73,7 @@ protected:
         return names;
     }
 
+    std::optional<kvtest::World> world_;
     std::string root_;
     std::string windir_;
 };

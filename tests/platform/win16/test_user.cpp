@@ -14,9 +14,11 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -224,18 +226,12 @@ class SystemInfo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvsys-XXXXXX";
-        root = mkdtemp(tmpl);
-        oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+        world.emplace();
+        root = world->Home();
     }
-    void TearDown() override
-    {
-        setenv("HOME", oldHome.c_str(), 1);
-        fs::remove_all(root);
-    }
-    std::string root, oldHome;
+    void TearDown() override { world.reset(); }
+    std::optional<kvtest::World> world;
+    std::string root;
 };
 
 TEST_F(SystemInfo, DirectoriesAreWindowsPaths)
