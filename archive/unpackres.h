@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/mainmsgs.h"
 #include "platform/win16/wintypes.h"
 
 // The result of extracting or testing one member, shared by the built-in unpackers and the
@@ -40,7 +41,7 @@ struct PercentProgressMessage {
     WORD CommandId = 0;
 };
 
-constexpr WORD ProgressPercentCommand = 120;  // the program's progress window's first bar
+constexpr WORD ProgressPercentCommand = PC_SETPERCENT;  // the progress window's first bar
 constexpr WORD ProgressEscapeKey = 27;        // polled when no progress window is shown
 constexpr std::int16_t PercentStop = -1;
 

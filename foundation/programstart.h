@@ -5,12 +5,8 @@
 
 #include <functional>
 
+#include "foundation/mainmsgs.h"
 #include "platform/win16/wintypes.h"
-
-// The message a second copy posts to the first one's application window; lParam carries the
-// check value that every copy uses, and the receiver acts on nothing else.
-constexpr UINT WM_ACTIVATEINSTANCE = 0x600;
-constexpr LPARAM kActivateInstanceCheck = 0x4B564E31;
 
 // The class library's hidden application window and the main form's class.
 constexpr const char* kApplicationClass = "TApplication";
