@@ -24,7 +24,10 @@
 
 namespace {
 
-void InitStartupUnit() { InitStartupEnvironment(); }
+void InitStartupUnit()
+{
+    InitStartupEnvironment();
+}
 
 // The program's units, in the order their initialisation runs. A unit that needs a start-up
 // call gets its line here, in its place of the order, and nowhere else.
@@ -74,8 +77,8 @@ int MainProgram(int argc, char** argv)
     // The run time and the class library come first: the application object and its hidden
     // window, reachable by other copies.
     QApplication app(argc, argv);
-    ApplicationWindow = kvwin::CreateHandle(kApplicationClass, kApplicationWindowTitle,
-                                            &ApplicationWindowProc);
+    ApplicationWindow =
+        kvwin::CreateHandle(kApplicationClass, kApplicationWindowTitle, &ApplicationWindowProc);
     kvwin::ListenForOtherCopies();
     InitProgramUnits();
     // FIXME: the main window's form replaces the stand-in here once it is built.

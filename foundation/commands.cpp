@@ -161,7 +161,9 @@ constexpr std::array kNames{
 };
 
 static_assert(std::is_sorted(kNames.begin(), kNames.end(),
-                             [](const CommandName& a, const CommandName& b) { return a.number < b.number; }));
+                             [](const CommandName& a, const CommandName& b) {
+                                 return a.number < b.number;
+                             }));
 
 }  // namespace
 
@@ -177,7 +179,8 @@ std::string_view CommandNameOf(CommandNumber number)
         number = static_cast<CommandNumber>(number - 100);
     else if (number >= 301 && number <= 331 && number != 304 && number != 305)
         number = static_cast<CommandNumber>(number - 200);
-    const auto it = std::lower_bound(kNames.begin(), kNames.end(), number,
-                                     [](const CommandName& c, CommandNumber n) { return c.number < n; });
+    const auto it =
+        std::lower_bound(kNames.begin(), kNames.end(), number,
+                         [](const CommandName& c, CommandNumber n) { return c.number < n; });
     return it != kNames.end() && it->number == number ? it->name : std::string_view();
 }

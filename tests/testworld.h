@@ -77,8 +77,8 @@ private:
         root_ = name.data();
         home_ = root_ + "/home";
         // The XDG folders where they are by default, so the Windows directory is on drive C:.
-        for (const char* d : {"/home/.config/korvane", "/home/.local/share", "/home/.cache", "/tmp",
-                              "/labels"})
+        for (const char* d :
+             {"/home/.config/korvane", "/home/.local/share", "/home/.cache", "/tmp", "/labels"})
             std::filesystem::create_directories(root_ + d);
         std::ofstream(root_ + "/mountinfo");
         Set("HOME", home_);

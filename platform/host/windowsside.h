@@ -11,8 +11,8 @@ namespace kvhost {
 struct WindowsSide {
     int (*getPrivateProfileString)(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                                    int size, LPCSTR fileName) = nullptr;
-    BOOL (*writePrivateProfileString)(LPCSTR section, LPCSTR key, LPCSTR value,
-                                      LPCSTR fileName) = nullptr;
+    BOOL (*writePrivateProfileString)
+    (LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) = nullptr;
     UINT (*ansiUpperBuff)(LPSTR text, UINT length) = nullptr;
 };
 

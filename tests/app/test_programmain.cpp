@@ -15,9 +15,15 @@ namespace {
 TEST(ProgramUnits, InitialiseInTheProgramsOrder)
 {
     const std::vector<std::string> expected = {
-        "general helpers",       "32-bit calls",         "32-bit functions of the file layer",
-        "start-up environment",  "class library keyboard state", "language file",
-        "message texts",         "checksums",            "main window procedures",
+        "general helpers",
+        "32-bit calls",
+        "32-bit functions of the file layer",
+        "start-up environment",
+        "class library keyboard state",
+        "language file",
+        "message texts",
+        "checksums",
+        "main window procedures",
     };
     std::vector<std::string> names;
     for (const ProgramUnit& unit : ProgramUnits()) {

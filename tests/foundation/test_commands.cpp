@@ -17,14 +17,28 @@ TEST(CommandNumbers, NamesGiveTheirNumbers)
         const char* name;
     };
     const Row rows[] = {
-        {101, "CmBrief"},          {201, "CmBrief"},           {301, "CmBrief"},
-        {104, "CmQuickViewIn"},    {204, "CmQuickViewIn"},     {304, "CmQuickViewPanel"},
-        {305, "CmVerticalArrangement"}, {131, "CmDriveListDropDown"}, {331, "CmDriveListDropDown"},
-        {490, "CmOptions"},        {517, "CmSearchWithParameter"}, {526, "CmDirectoryHotlist"},
-        {905, "CmCopy"},           {908, "CmDelete"},          {1000, "CmChangeDrive"},
-        {2011, "CmToggleHiddenSystem"}, {2919, "CmToggleLayout2919"}, {24340, "CmQuit"},
+        {101, "CmBrief"},
+        {201, "CmBrief"},
+        {301, "CmBrief"},
+        {104, "CmQuickViewIn"},
+        {204, "CmQuickViewIn"},
+        {304, "CmQuickViewPanel"},
+        {305, "CmVerticalArrangement"},
+        {131, "CmDriveListDropDown"},
+        {331, "CmDriveListDropDown"},
+        {490, "CmOptions"},
+        {517, "CmSearchWithParameter"},
+        {526, "CmDirectoryHotlist"},
+        {905, "CmCopy"},
+        {908, "CmDelete"},
+        {1000, "CmChangeDrive"},
+        {2011, "CmToggleHiddenSystem"},
+        {2919, "CmToggleLayout2919"},
+        {24340, "CmQuit"},
         // Numbers without an action have no name: the dispatcher says "not implemented".
-        {558, ""},                 {269, ""},                  {3001, ""},
+        {558, ""},
+        {269, ""},
+        {3001, ""},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
