@@ -108,7 +108,7 @@ std::string ParameterText(const std::string& parameter)
     if (p.size() > 2 && p[0] == '/' && std::getenv("HOME") != nullptr) {
         if (FILE* probe = std::fopen(p.c_str(), "r")) {
             std::fclose(probe);
-            p = kvwin::WindowsPathOfHost(p);
+            p = kvhost::WindowsPathOf(p).value_or(p);
         }
     }
     if (p.find(' ') != std::string::npos && p.find('"') == std::string::npos) {

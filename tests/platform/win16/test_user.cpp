@@ -248,6 +248,25 @@ TEST_F(SystemInfo, DirectoriesAreWindowsPaths)
     EXPECT_NE(std::strstr(buf, "test_user"), nullptr);
 }
 
+// The Windows directory goes through the drive table: a drive whose root holds it names it, not
+// a fixed rule of home on C: and all else on Z:.
+TEST_F(SystemInfo, WindowsDirectoryFollowsTheDriveTable)
+{
+    world->WritePlatformIni("[Drives]\nC=" + root + "\nW=" + root + "/.config\n");
+    char buf[MAX_PATH];
+    GetWindowsDirectory(buf, sizeof(buf));
+    EXPECT_STREQ(buf, "W:\\korvane") << "the deepest drive root that holds it";
+    world->WritePlatformIni("[Drives]\nC=" + world->Root() + "/elsewhere\nZ=/\n");
+    GetWindowsDirectory(buf, sizeof(buf));
+    EXPECT_EQ(std::string(buf), "Z:" + [&] {
+        std::string p = root + "/.config/korvane";
+        for (char& c : p)
+            if (c == '/')
+                c = '\\';
+        return p;
+    }());
+}
+
 // The version answers are tested with the version setting (tests/platform/host/test_platformini).
 TEST_F(SystemInfo, ErrorModeIsKept)
 {
