@@ -1,31 +1,20 @@
 // Time conversion shared by the ARJ and LZH header readers.
 #include "codecs/memberinfo.h"
 
+#include "platform/host/calendar.h"
+
 namespace kvcodecs {
 
 namespace {
 
 constexpr std::uint32_t kSecondsPerDay = 86400;
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian), and back.
-void CivilFromDays(std::int64_t days, int& year, unsigned& month, unsigned& day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  day = doy - (153 * mp + 2) / 5 + 1;
-  month = mp < 10 ? mp + 3 : mp - 9;
-  year = static_cast<int>(yoe + era * 400) + (month <= 2 ? 1 : 0);
-}
-
 }  // namespace
 
 DWORD UnixTimeToDosDateTime(std::uint32_t seconds) {
-  int year;
-  unsigned month, day;
-  CivilFromDays(seconds / kSecondsPerDay, year, month, day);
+  const kvhost::CivilDate civil = kvhost::CivilFromDays(seconds / kSecondsPerDay);
+  int year = civil.year;
+  unsigned month = static_cast<unsigned>(civil.month), day = static_cast<unsigned>(civil.day);
   const std::uint32_t timeOfDay = seconds % kSecondsPerDay;
   unsigned hour = timeOfDay / 3600, minute = timeOfDay / 60 % 60, second = timeOfDay % 60;
   if (year < 1980) {
