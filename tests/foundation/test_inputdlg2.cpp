@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        inputdlg::SetShowHook(nullptr);
+        SetModalShowHook(nullptr);
         inputdlg::SetChooseDirectory(nullptr);
     }
     template <class Form>
