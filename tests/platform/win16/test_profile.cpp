@@ -381,7 +381,7 @@ TEST_F(ProfileTest, IntlFromAGermanLocale)
     fs::create_directories(locdir);
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + locdir + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0 || !fs::exists(locdir + "/de_DE.UTF-8"))
-        GTEST_SKIP() << "localedef or the de_DE locale source is missing";
+        GTEST_FAIL() << "localedef or the de_DE locale source is missing (scripts/install-deps installs every outside program a test uses)";
     setenv("LOCPATH", locdir.c_str(), 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     struct Row {
