@@ -81,11 +81,11 @@ private:
              {"/home/.config/korvane", "/home/.local/share", "/home/.cache", "/tmp", "/labels"})
             std::filesystem::create_directories(root_ + d);
         std::ofstream(root_ + "/mountinfo");
-        Set("HOME", home_);
-        Set("XDG_CONFIG_HOME", home_ + "/.config");
-        Set("XDG_DATA_HOME", home_ + "/.local/share");
-        Set("XDG_CACHE_HOME", home_ + "/.cache");
-        Set("TMPDIR", root_ + "/tmp");
+        SetEnv("HOME", home_);
+        SetEnv("XDG_CONFIG_HOME", home_ + "/.config");
+        SetEnv("XDG_DATA_HOME", home_ + "/.local/share");
+        SetEnv("XDG_CACHE_HOME", home_ + "/.cache");
+        SetEnv("TMPDIR", root_ + "/tmp");
         kvhost::ResetGlobalState();
         ReloadHost();
     }
@@ -105,13 +105,17 @@ private:
         }
     }
 
-    void Set(const char* name, const std::string& value)
+
+public:
+    // Sets an environment variable for the test; the world puts the old value back.
+    void SetEnv(const char* name, const std::string& value)
     {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
         setenv(name, value.c_str(), 1);
     }
 
+private:
     std::string root_, home_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

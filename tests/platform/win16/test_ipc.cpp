@@ -118,13 +118,9 @@ protected:
         runtime = world->Root() + "/run";
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        world->SetEnv("XDG_RUNTIME_DIR", runtime);
     }
-    void TearDown() override
-    {
-        unsetenv("XDG_RUNTIME_DIR");
-        world.reset();
-    }
+    void TearDown() override { world.reset(); }
     std::optional<kvtest::World> world;
     std::string runtime;
 };
