@@ -64,6 +64,16 @@ public:
     bool ReportProgress(int percent) override;
 };
 
+// For runs without a user (fuzzing, batch runs): every question is cancelled, no stop asked.
+class CancelAllQuestions : public EngineQuestions {
+public:
+    OverwriteAnswer AskOverwrite(const OverwriteQuestion&) override { return OverwriteAnswer::Cancel; }
+    ErrorAnswer AskOnError(const std::string&, WORD) override { return ErrorAnswer::Abort; }
+    bool AskNextDisk(const NextDiskQuestion&, std::string*) override { return false; }
+    bool AskPassword(const std::string&, std::string&) override { return false; }
+    bool ReportProgress(int) override { return false; }
+};
+
 // The questions engines ask now: the dialogs, or what SetEngineQuestions set (nullptr: the
 // dialogs again). The caller keeps the object alive while it is set.
 EngineQuestions& TheEngineQuestions();
