@@ -1,5 +1,5 @@
 // The program's entry point: the program start of the file manager.
-#include "foundation/programstart.h"
+#include "app/programmain.h"
 
 int main(int argc, char** argv)
 {

@@ -96,8 +96,10 @@ int ReadRarBlock(ArchiveSearchRecord& record)
             return ArcListEnd;
         dataSize = Dword(h + 7);
     }
-    std::int64_t next = record.Position + headerSize + std::int64_t(dataSize);
-    if (next <= record.Position)
+    // A size that would carry the position past the largest offset is no archive's.
+    std::int64_t next = 0;
+    if (__builtin_add_overflow(record.Position, std::int64_t(headerSize), &next) ||
+        __builtin_add_overflow(next, std::int64_t(dataSize), &next) || next <= record.Position)
         return ArcListNotArchive;
     record.Position = next;
     if (!entry)

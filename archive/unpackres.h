@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/unpackresult.h"
+#include "foundation/mainmsgs.h"
 #include "platform/win16/wintypes.h"
 
 // The numbered text an extraction command shows for a result (0 = none).
@@ -26,7 +27,7 @@ struct PercentProgressMessage {
     WORD CommandId = 0;
 };
 
-constexpr WORD ProgressPercentCommand = 120;  // the program's progress window's first bar
+constexpr WORD ProgressPercentCommand = PC_SETPERCENT;  // the progress window's first bar
 constexpr WORD ProgressEscapeKey = 27;        // polled when no progress window is shown
 constexpr std::int16_t PercentStop = -1;
 

@@ -15,6 +15,7 @@
 #include "archive/unshrink.h"
 #include "archive/zipdir.h"
 #include "foundation/datetime.h"
+#include "foundation/enginequestions.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "platform/win16/messages.h"
@@ -436,7 +437,7 @@ bool AskForZipVolume(char* archivePath, int disk, HWND owner)
         }
         // Neither name exists: the user types where the disk's part is.
         std::string typed = path;
-        if (InputLineDialogPlain(owner, "Unzip", prompt, typed, MAX_PATH - 1) != 1)
+        if (!TheEngineQuestions().AskNextDisk({"Unzip", prompt, disk, owner}, &typed))
             return false;
         if (typed.size() >= MAX_PATH)
             return false;   // a path cut to the buffer would name another file
@@ -444,8 +445,7 @@ bool AskForZipVolume(char* archivePath, int disk, HWND owner)
         ZipCurrentVolume = disk;
         return true;
     }
-    MessageBeep(0);
-    if (MessageBox(owner, prompt, "Unzip", MB_ICONWARNING | MB_OKCANCEL) != IDOK)
+    if (!TheEngineQuestions().AskNextDisk({"Unzip", prompt, disk, owner}, nullptr))
         return false;
     ZipCurrentVolume = disk;
     return true;

@@ -28,8 +28,6 @@ std::int64_t FindZipDataShift(FsHandle file, std::int64_t statedDirOffset);
 // FIXME: read at start-up by the foundation's settings once they are there.
 extern bool OpenPartial;
 
-// Asks for another disk of a spanned set: text 184 "Please insert disk number %i!" with the
-// disk number, or 185 "Please insert the LAST disk of the backup set!"; true on OK.
-using ZipDiskPrompt = bool (*)(int textNumber, int diskNumber);
-// The default is the program's message box; tests install their own.
-void SetZipDiskPrompt(ZipDiskPrompt prompt);
+// Another disk of a spanned set is asked for through the engines' questions
+// (foundation/enginequestions.h): text 184 "Please insert disk number %i!" with the disk
+// number, or 185 "Please insert the LAST disk of the backup set!".

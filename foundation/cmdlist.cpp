@@ -9,6 +9,7 @@
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/settings.h"
+#include "platform/host/globalreset.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
 
@@ -242,3 +243,8 @@ void FillCommandCombo(LPCSTR fileName, ComboItems& combo)
         combo.AddItem(item);
     }
 }
+
+namespace {
+const kvhost::GlobalReset kCommandListResetRegistered(
+    kvhost::ResetStage::Foundation, [] { g_programFileOverride.reset(); });
+}  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "platform/host/globalreset.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/gdi.h"
 #include "platform/win16/wnet.h"
@@ -663,3 +664,8 @@ void TDrivePanel::Paint()
     c.MoveTo(0, h - 1);
     c.LineTo(Width(), h - 1);
 }
+
+namespace {
+const kvhost::GlobalReset kDriveBarResetRegistered(
+    kvhost::ResetStage::Foundation, &ResetDriveBarServices);
+}  // namespace

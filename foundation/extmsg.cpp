@@ -11,12 +11,6 @@
 
 namespace {
 
-extmsg::ShowHook& TheShowHook()
-{
-    static extmsg::ShowHook hook;
-    return hook;
-}
-
 std::vector<std::string> SplitLines(const std::string& text)
 {
     // Every CR and every LF ends a line, so CR LF leaves an empty line between them.
@@ -189,11 +183,6 @@ Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::stri
     return l;
 }
 
-void SetShowHook(ShowHook hook)
-{
-    TheShowHook() = std::move(hook);
-}
-
 }  // namespace extmsg
 
 // ---- public functions ----
@@ -245,8 +234,6 @@ WORD ExtMessageBox(HWND owner, const char* text, const char* caption, const char
     }
     form.Row1Count = static_cast<WORD>(l.n1);
     form.Row2Count = static_cast<WORD>(l.n2);
-    if (TheShowHook())
-        TheShowHook()(form);
     return ShowModalFor(owner, &form);
 }
 

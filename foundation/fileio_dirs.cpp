@@ -13,6 +13,7 @@
 #include "foundation/general.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/doskernel.h"
+#include "platform/host/globalreset.h"
 
 using namespace fsdetail;
 
@@ -489,3 +490,17 @@ void BindWin32Functions()
     ResetDriveCaches();
     FsLayerReady = 1;
 }
+
+namespace {
+// The layer as a fresh process has it: not set up, DOS names, no error, no drive remembered.
+const kvhost::GlobalReset kFsLayerResetRegistered(
+    kvhost::ResetStage::Foundation, [] {
+        FreeDriveDirTable();
+        ResetDriveCaches();
+        FsForgetFirstUseDeclarations();
+        g_recycleRemovesFile = 0;
+        LongNameMode = 0;
+        LastFileError = 0;
+        FsLayerReady = 0;
+    });
+}  // namespace

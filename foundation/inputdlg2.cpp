@@ -266,7 +266,6 @@ WORD ShowCheckEditBox(HWND owner, const char* info, const char* caption, const c
         dlg.RememberedBaseName = std::string(checksumName).substr(0, MAX_PATH - 1);
     }
     dlg.F2Pressed = false;
-    inputdlg::RunShowHook(dlg);
     const WORD result = ShowModalFor(owner, &dlg) == mrOk ? mrOk : mrCancel;
     check1 = dlg.F2Pressed ? 2 : dlg.CheckBox1->Checked() ? 1 : 0;
     if (check2 != nullptr)
@@ -458,7 +457,6 @@ WORD ShowDriveNotFoundDialog(char& drive)
         return mrCancel;
     TDRIVEDLG dlg(nullptr);
     dlg.FillDrives(drive);
-    inputdlg::RunShowHook(dlg);
     const WORD result = ShowModalFor(Application->MainHandle(), &dlg) == mrOk ? mrOk : mrCancel;
     TCloseAction action = TCloseAction::caHide;
     dlg.FormClose(&dlg, action);

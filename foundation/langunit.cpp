@@ -13,8 +13,10 @@
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
+#include "foundation/runtime.h"
 #include "foundation/settings.h"
 #include "foundation/strtable.h"
+#include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -32,6 +34,16 @@ BYTE g_langIndex = 0;
 
 std::set<int> g_missingShown;
 MissingTextHandler g_missingHandler;
+
+// No file loaded, no number reported missing yet, the box as the missing-number answer.
+void ResetLanguageUnit()
+{
+    FreeLanguageFile();
+    g_language = LanguageFileState{};
+    g_langIndex = 0;
+    g_missingShown.clear();
+    g_missingHandler = nullptr;
+}
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -207,8 +219,7 @@ void LoadLanguageFile()
 void InitLanguageUnit()
 {
     LoadLanguageFile();
-    // FIXME: chained into the program's exit routines once the program start is built.
-    std::atexit(FreeLanguageFile);
+    AddExitProc(&FreeLanguageFile);
 }
 
 void BuildLanguageIndex()
@@ -351,3 +362,8 @@ void SetMissingTextHandler(MissingTextHandler handler)
 {
     g_missingHandler = std::move(handler);
 }
+
+namespace {
+const kvhost::GlobalReset kLanguageResetRegistered(
+    kvhost::ResetStage::Foundation, &ResetLanguageUnit);
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/startup.h"
+#include "platform/host/globalreset.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/registry.h"
 
@@ -200,3 +201,13 @@ bool PostProcessRegValue(LPSTR /*text*/, LONG /*size*/)
 {
     return false;
 }
+
+namespace {
+// The settings file names and the values read once go back to what a fresh process has.
+const kvhost::GlobalReset kSettingsResetRegistered(
+    kvhost::ResetStage::Foundation, [] {
+        std::strcpy(SettingsFilePath, "KALDRITH.INI");
+        std::strcpy(DecimalSeparator, ".");
+        g_wmfAllowed = -1;
+    });
+}  // namespace

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 

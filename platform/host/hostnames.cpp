@@ -6,7 +6,7 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "platform/win16/codepage.h"
+#include "platform/host/windowsside.h"
 
 namespace kvhost {
 
@@ -224,7 +224,7 @@ std::string FoldCase(std::string_view name)
             ascii = false;
     }
     if (!ascii)
-        AnsiUpperBuff(s.data(), static_cast<UINT>(s.size()));
+        TheWindowsSide().ansiUpperBuff(s.data(), static_cast<UINT>(s.size()));
     return s;
 }
 

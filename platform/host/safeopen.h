@@ -15,7 +15,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 

@@ -64,7 +64,7 @@ std::optional<std::string> ShowQtDialog(const kvwin::FileDialogRequest& r)
                : QFileDialog::getOpenFileName(owner, caption, QString::fromStdString(start), join, &selected, options);
     if (chosen.isEmpty())
         return std::nullopt;
-    return kvwin::WindowsPathOfHost(chosen.toStdString());
+    return kvhost::WindowsPathOf(chosen.toStdString()).value_or(std::string());
 }
 
 }  // namespace

@@ -553,7 +553,7 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
         if (program.empty())
             program = argv[0];
     }
-    const std::string windows = kvwin::WindowsPathOfHost(program);
+    const std::string windows = kvhost::WindowsPathOf(program).value_or(std::string());
     if (result != nullptr) {
         std::strncpy(result, windows.c_str(), MAX_PATH - 1);
         result[MAX_PATH - 1] = '\0';

@@ -279,7 +279,7 @@ TEST(LzhHeaders, UnknownAndRefusedMethods) {
 
 TEST(LzhStreams, TruncatedMemberEndsInCrcOrDataError) {
   const Bytes data = SampleData(20000, 2);
-  if (!ToolAvailable("jlha")) GTEST_SKIP() << "jlha is not installed";
+  if (!ToolAvailable("jlha")) GTEST_FAIL() << "jlha is not installed (scripts/install-deps installs every outside program a test uses)";
   // A real -lh5- member, cut in half: zeros are read past the end.
   const auto dir = std::filesystem::temp_directory_path() / ("kvtrunc-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -99,7 +99,7 @@ TEST_F(UnpackPeers, ZipMembersMatchUnzip)
 TEST_F(UnpackPeers, Deflate64MembersMadeBy7z)
 {
     if (!arctest::HaveProgram("7z"))
-        GTEST_SKIP() << "7z missing";
+        GTEST_FAIL() << "7z missing (scripts/install-deps installs every outside program a test uses)";
     Tool({"7z", "a", "-tzip", "-mm=Deflate64", "-mx=9", "../d.zip", "docs", "bin.dat"});
     const auto listing = ListArchive(Win("d.zip"));
     ASSERT_FALSE(listing.entries.empty());

@@ -42,8 +42,21 @@ TEST(HostNames, AliasesAreValidUniqueAndDeterministic)
         EXPECT_TRUE(kvhost::IsUpper83Name(shown)) << shown;
         EXPECT_TRUE(seen.insert(shown).second) << "duplicate " << shown;
     }
-    EXPECT_EQ(aliases[1].empty() ? std::string() : aliases[1], aliases[1]);
-    EXPECT_EQ(aliases[2], "");  // a valid upper-case 8.3 name is its own
+    // The aliases themselves: stored paths and settings keep them, so they never change between
+    // versions. A valid upper-case 8.3 name is its own; one in another case would take its
+    // upper-case form, here claimed by README.TXT, so the others get a hashed alias.
+    const std::pair<const char*, const char*> pinned[] = {
+        {"Program Files", "PR~7C32C"},     {"readme.txt", "RE~757A9.TXT"},
+        {"README.TXT", ""},                {"Readme.Txt", "RE~4E2E9.TXT"},
+        {".profile", "PR~326B2"},          {"a.b.c", "AB~32E17.C"},
+        {"verylongname.html", "VE~008B3.HTM"}, {"x", "X"},
+        {"LONGFILENAME1.TXT", "LO~B9D23.TXT"}, {"longfilename2.txt", "LO~603F2.TXT"},
+    };
+    for (size_t i = 0; i < std::size(pinned); ++i) {
+        SCOPED_TRACE(pinned[i].first);
+        ASSERT_EQ(names[i], pinned[i].first);
+        EXPECT_EQ(aliases[i], pinned[i].second);
+    }
     // The same set of names in another order gives the same aliases.
     std::vector<std::string> reversed(names.rbegin(), names.rend());
     const std::vector<std::string> again = kvhost::FolderAliases(reversed);

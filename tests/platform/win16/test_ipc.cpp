@@ -12,8 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
+
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +36,8 @@ TEST(IpcChild, ServeUntilAsked)
 {
     if (std::getenv("KV_IPC_CHILD") == nullptr)
         GTEST_SKIP() << "only run as the other copy";
+    // The copy never outlives the test that started it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int argc = 1;
     char name[] = "ipc-child";
     char* argv[] = {name, nullptr};
@@ -51,38 +61,89 @@ TEST(IpcChild, ServeUntilAsked)
             return DefWindowProc(self, m, w, l);
         });
     ASSERT_TRUE(kvwin::ListenForOtherCopies());
+    // Tells the test it listens: one byte into the test's pipe.
+    if (const char* ready = std::getenv("KV_IPC_READY")) {
+        const int fd = open(ready, O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            (void)!write(fd, "r", 1);
+            close(fd);
+        }
+    }
     QApplication::exec();
     DestroyWindow(h);
     kvwin::StopListening();
     std::_Exit(seen);
 }
 
+// The started copy ends with the test: when an assertion ends the test early, the copy is killed
+// instead of serving on and holding the test run.
+class ChildProcess {
+public:
+    explicit ChildProcess(HANDLE process) : process_(process) {}
+    ~ChildProcess()
+    {
+        if (process_ != 0 && kvwin::WaitForProcess(process_, 0) != WAIT_OBJECT_0) {
+            kill(kvwin::ProcessIdOf(process_), SIGKILL);
+            kvwin::WaitForProcess(process_, INFINITE);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+private:
+    HANDLE process_;
+};
+
+// Waits until the other copy writes into the pipe (it listens then); false when it ended
+// without writing. The bound only keeps a broken copy from hanging the run.
+bool WaitForReady(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    while (true) {
+        const int n = poll(&p, 1, 300000);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        char c = 0;
+        return read(fd, &c, 1) == 1;
+    }
+}
+
 class Ipc : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvipc-XXXXXX";
-        runtime = mkdtemp(tmpl);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        world.emplace();
+        runtime = world->Root() + "/run";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        world->SetEnv("XDG_RUNTIME_DIR", runtime);
     }
-    void TearDown() override { fs::remove_all(runtime); }
+    void TearDown() override { world.reset(); }
+    std::optional<kvtest::World> world;
     std::string runtime;
 };
 
 TEST_F(Ipc, SecondCopyReachesTheFirst)
 {
+    const std::string fifo = runtime + "/ready";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int readyFd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readyFd, 0);
     setenv("KV_IPC_CHILD", "1", 1);
+    setenv("KV_IPC_READY", fifo.c_str(), 1);
     const kvwin::SpawnResult child = kvwin::SpawnHostProgram(
         {"/proc/self/exe", "--gtest_filter=IpcChild.ServeUntilAsked"}, "");
     unsetenv("KV_IPC_CHILD");
+    unsetenv("KV_IPC_READY");
     ASSERT_EQ(child.error, 0u);
+    ChildProcess guard(child.process);
+    const bool ready = WaitForReady(readyFd);
+    close(readyFd);
+    ASSERT_TRUE(ready) << "the other copy never listened";
 
-    HWND first = 0;
-    for (int i = 0; i < 400 && first == 0; ++i) {
-        first = FindWindow("tapplication", "KALDRITH");  // names compare without case
-        if (first == 0)
-            usleep(25000);  // the other process starts on its own
-    }
+    const HWND first = FindWindow("tapplication", "KALDRITH");  // names compare without case
     ASSERT_NE(first, 0u);
     EXPECT_TRUE(kvwin::IsRemoteWindow(first));
     EXPECT_TRUE(IsWindow(first));

@@ -11,6 +11,10 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <optional>
+
+#include "testworld.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,10 +70,8 @@ class Processes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvproc-XXXXXX";
-        root = mkdtemp(tmpl);
-        oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-        setenv("HOME", root.c_str(), 1);
+        world.emplace();
+        root = world->Home();
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         // The system's MIME data stays visible; its applications are not in the way of the test's.
@@ -86,12 +88,9 @@ protected:
                                  "mv \"$out.part\" \"$out\"\n"
                                  "case \"$1\" in ''|*[!0-9]*) exit 0;; *) exit \"$1\";; esac\n";
         fs::permissions(dumper, fs::perms::owner_all);
+        world->ReloadHost();
     }
-    void TearDown() override
-    {
-        setenv("HOME", oldHome.c_str(), 1);
-        fs::remove_all(root);
-    }
+    void TearDown() override { world.reset(); }
     std::vector<std::string> ArgsWritten(const std::string& file)
     {
         std::ifstream in(file);
@@ -109,7 +108,8 @@ protected:
         kvwin::CloseProcessHandle(h);
         return code;
     }
-    std::string root, oldHome, dumper;
+    std::optional<kvtest::World> world;
+    std::string root, dumper;
 };
 
 // Names with blanks, quotes, ";", "$" and "`" reach the program as one argument each, and no

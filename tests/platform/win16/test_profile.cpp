@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +31,8 @@ class ProfileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvprofile.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("HOME", root_.c_str(), 1);
+        world_.emplace();
+        root_ = world_->Home();
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         setenv("LC_ALL", "C", 1);
         unsetenv("LOCPATH");
@@ -43,7 +43,7 @@ protected:
     {
         unsetenv("LC_ALL");
         unsetenv("LOCPATH");
-        fs::remove_all(root_);
+        world_.reset();
     }
 
     // Writes a file in the Windows directory; lines are given with "\n" and written with CR LF
@@ -73,6 +73,7 @@ protected:
         return names;
     }
 
+    std::optional<kvtest::World> world_;
     std::string root_;
     std::string windir_;
 };
@@ -380,7 +381,7 @@ TEST_F(ProfileTest, IntlFromAGermanLocale)
     fs::create_directories(locdir);
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + locdir + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0 || !fs::exists(locdir + "/de_DE.UTF-8"))
-        GTEST_SKIP() << "localedef or the de_DE locale source is missing";
+        GTEST_FAIL() << "localedef or the de_DE locale source is missing (scripts/install-deps installs every outside program a test uses)";
     setenv("LOCPATH", locdir.c_str(), 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     struct Row {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/host/hostpath.h"
 #include "platform/win32/advapi32.h"
 #include "platform/win32/genthunk.h"
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -33,17 +35,13 @@ protected:
     void TearDown() override
     {
         kvreg::CloseAllKeys();
-        fs::remove_all(root_);
+        world_.reset();
     }
 
     void Build(const char* version)
     {
-        if (!root_.empty())
-            fs::remove_all(root_);
-        char tmpl[] = "/tmp/kvreg.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("HOME", root_.c_str(), 1);
+        world_.emplace();
+        root_ = world_->Home();
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         windir_ = root_ + "/config/korvane";
         fs::create_directories(windir_);
@@ -62,6 +60,7 @@ protected:
 
     void WriteFile(const std::string& text) { std::ofstream(windir_ + "/REGISTRY.INI", std::ios::binary) << text; }
 
+    std::optional<kvtest::World> world_;
     std::string root_, windir_;
 };
 
