@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
+#include <string_view>
 
 #include "platform/win16/wintypes.h"
 
@@ -37,3 +39,12 @@ void OemToAnsiBuff(LPCSTR oem, LPSTR ansi, UINT length);
 // The output buffer holds at most 1024 bytes, as on Windows.
 int wvsprintf(LPSTR out, LPCSTR format, va_list args);
 int wsprintf(LPSTR out, LPCSTR format, ...);
+
+namespace kvwin {
+
+// The length of the longest start of text that fits in room bytes without ending inside a UTF-8
+// character: every cut of a text to a buffer's room goes through it. A byte that starts no
+// well-formed sequence counts as a character of its own, as AnsiNext steps over it.
+std::size_t Utf8FittingLength(std::string_view text, std::size_t room);
+
+}  // namespace kvwin

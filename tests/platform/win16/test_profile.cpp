@@ -3,9 +3,12 @@
 // LF-only files.
 #include "platform/win16/profile.h"
 
+#include "platform/win16/two_writers.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +30,15 @@ constexpr unsigned char kSentinel = 0xA5;
 // Each test gets its own home and Windows directory, and the C locale.
 class ProfileTest : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Build("/tmp"); }
+    // The world below base: tests that write thousands of times use a memory file system,
+    // where syncing costs nothing.
+    void Build(const std::string& base)
     {
-        char tmpl[] = "/tmp/kvprofile.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        if (!root_.empty())
+            fs::remove_all(root_);
+        std::string tmpl = base + "/kvprofile.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root_ = tmpl;
         setenv("HOME", root_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
@@ -38,6 +46,7 @@ protected:
         unsetenv("LOCPATH");
         windir_ = root_ + "/config/korvane";
         fs::create_directories(windir_);
+        kvprofile::ResetProfileCache();
     }
     void TearDown() override
     {
@@ -70,6 +79,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(windir_))
             names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -264,7 +274,8 @@ TEST_F(ProfileTest, WriteReplacesTheFileAtomically)
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino) << "a new file renamed over the old one";
     EXPECT_EQ(after.st_mode & 0777, 0640u) << "the mode is kept";
-    EXPECT_EQ(DirEntries(), std::vector<std::string>{"a.ini"}) << "no temporary file left";
+    EXPECT_EQ(DirEntries(), (std::vector<std::string>{".a.ini.lock", "a.ini"}))
+        << "no temporary file left; the writers' lock file stays";
     // Writing the value the file already holds does not touch it.
     EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "a.ini"));
     struct stat again;
@@ -309,7 +320,7 @@ TEST_F(ProfileTest, BareNamesAreFoundWithoutCaseInTheWindowsDirectory)
     EXPECT_EQ(GetProfileString("desktop", "wallpaper", "", buf, sizeof buf), 4);
     EXPECT_STREQ(buf, "none");
     EXPECT_TRUE(WriteProfileString("Desktop", "Tile", "1"));
-    EXPECT_EQ(DirEntries(), std::vector<std::string>{"win.ini"});
+    EXPECT_EQ(DirEntries(), (std::vector<std::string>{".win.ini.lock", "win.ini"}));
     EXPECT_EQ(GetProfileInt("DESKTOP", "TILE", 0), 1u);
     EXPECT_EQ(GetPrivateProfileInt("Desktop", "Tile", 0, nullptr), 1u) << "null file is WIN.INI";
 }
@@ -400,4 +411,96 @@ TEST_F(ProfileTest, IntlFromAGermanLocale)
         GetProfileString("intl", row.key, "?", buf, sizeof buf);
         EXPECT_STREQ(buf, row.want);
     }
+}
+
+// ---- settings shared with other programs ---------------------------------------------------
+
+TEST_F(ProfileTest, TwoProgramsWritingAtOnceLoseNothing)
+{
+    constexpr int kKeys = 1000;
+    if (fs::is_directory("/dev/shm"))
+        Build("/dev/shm");
+    const bool ok = kvtest::RunTwoWritersAtOnce([](int writer) {
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = "w" + std::to_string(writer) + "k" + std::to_string(i);
+            if (!WritePrivateProfileString("shared", key.c_str(), std::to_string(i).c_str(), "both.ini"))
+                return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(ok) << "every write reported success";
+    int present = 0;
+    for (int writer = 0; writer < 2; ++writer)
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = "w" + std::to_string(writer) + "k" + std::to_string(i);
+            present += GetPrivateProfileInt("shared", key.c_str(), -1, "both.ini") == static_cast<UINT>(i);
+        }
+    EXPECT_EQ(present, 2 * kKeys);
+}
+
+TEST_F(ProfileTest, KeyNamesThatWouldReadBackAsSomethingElseAreRefused)
+{
+    WriteFile("k.ini", "[s]\nk=1\n");
+    const char* refused[] = {"a=b", "=", "[evil]", " [x", ";comment", "  ;x", "k\r", "k\nx"};
+    for (const char* key : refused) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(WritePrivateProfileString("s", key, "v", "k.ini"));
+    }
+    EXPECT_EQ(ReadFile("k.ini"), "[s]\nk=1\n") << "the file is untouched";
+    const char* kept[] = {"a;b", "a[b", "a]"};
+    for (const char* key : kept) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(WritePrivateProfileString("s", key, "v", "k.ini"));
+        char buf[8];
+        EXPECT_EQ(GetPrivateProfileString("s", key, "", buf, sizeof buf, "k.ini"), 1);
+    }
+}
+
+TEST_F(ProfileTest, QuotesAroundAValueGoAsWindowsStripsThem)
+{
+    struct Row {
+        const char* stored;
+        const char* read;
+    };
+    const Row rows[] = {
+        {"'single'", "single"},       {"''string''", "'string'"},   {"\"double\"", "double"},
+        {"\"\"twice\"\"", "\"twice\""}, {"'mixed\"", "'mixed\""},     {"\"mixed'", "\"mixed'"},
+        {"'", "'"},                   {"''", ""},                   {"'a'b'", "a'b"},
+        {"  ' padded '  ", " padded "}, {"no'quotes'", "no'quotes'"}, {"'open", "'open"},
+    };
+    std::string text = "[q]\n";
+    for (size_t i = 0; i < std::size(rows); ++i)
+        text += "k" + std::to_string(i) + "=" + rows[i].stored + "\n";
+    WriteFile("q.ini", text);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].stored);
+        char buf[32];
+        const std::string key = "k" + std::to_string(i);
+        EXPECT_EQ(GetPrivateProfileString("q", key.c_str(), "", buf, sizeof buf, "q.ini"),
+                  static_cast<int>(std::strlen(rows[i].read)));
+        EXPECT_STREQ(buf, rows[i].read);
+    }
+}
+
+TEST_F(ProfileTest, AnUnchangedFileIsNotReadAgain)
+{
+    WriteFile("big.ini", "[s]\nk=1\n");
+    const std::string path = windir_ + "/big.ini";
+    // A file last changed long ago: its stamp can be trusted.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "big.ini"), 1u);
+    // Changed in place behind the stamp's back (same inode, size and time): the cached copy
+    // shows that the second read did not read the file.
+    std::ofstream(path, std::ios::binary | std::ios::in) << "[s]\nk=2\n";
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "big.ini"), 1u) << "one stat, no read";
+    // Any change of the stamp is seen.
+    const timespec newer[2] = {{1000000100, 0}, {1000000100, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), newer, 0), 0);
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "big.ini"), 2u);
+    std::ofstream(path, std::ios::binary | std::ios::in) << "[s]\nk=3\n";
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), newer, 0), 0);
+    kvprofile::ResetProfileCache();
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "big.ini"), 3u) << "the reset forgets the copy";
 }

@@ -2,6 +2,7 @@
 // (called through the generic thunks, as the program calls them), each row a call with the
 // result Windows NT gives and what it leaves in the buffer.
 #include "platform/win16/registry.h"
+#include "platform/win16/two_writers.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,14 @@ protected:
         fs::remove_all(root_);
     }
 
-    void Build(const char* version)
+    // base: tests that write thousands of times use a memory file system, where syncing costs
+    // nothing.
+    void Build(const char* version, const std::string& base = "/tmp")
     {
         if (!root_.empty())
             fs::remove_all(root_);
-        char tmpl[] = "/tmp/kvreg.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = base + "/kvreg.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root_ = tmpl;
         setenv("HOME", root_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
@@ -50,6 +53,7 @@ protected:
         std::ofstream(windir_ + "/platform.ini") << "[Windows]\nVersion=" << version << "\n";
         kvhost::ReloadHostState();
         kvreg::CloseAllKeys();
+        kvreg::ResetRegistryCache();
     }
 
     std::string FileText() const
@@ -247,6 +251,30 @@ TEST_F(Registry, HandleTableIsSmall)
 }
 
 // ---- 32-bit functions through the thunks ----
+
+TEST_F(Registry, TwoProgramsWritingAtOnceLoseNothing)
+{
+    constexpr int kKeys = 1000;
+    if (fs::is_directory("/dev/shm"))
+        Build("NT 4.0", "/dev/shm");
+    const bool ok = kvtest::RunTwoWritersAtOnce([](int writer) {
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = "w" + std::to_string(writer) + "\\k" + std::to_string(i);
+            const std::string value = std::to_string(i);
+            if (RegSetValue(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), 0) != ERROR_SUCCESS)
+                return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(ok) << "every write reported success";
+    int present = 0;
+    for (int writer = 0; writer < 2; ++writer)
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = "w" + std::to_string(writer) + "\\k" + std::to_string(i);
+            present += Query(HKEY_CLASSES_ROOT, key.c_str()) == std::to_string(i);
+        }
+    EXPECT_EQ(present, 2 * kKeys);
+}
 
 class Registry32 : public Registry {
 protected:
