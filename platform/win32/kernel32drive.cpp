@@ -13,6 +13,7 @@
 #include "platform/host/hostpath.h"
 #include "platform/host/hoststate.h"
 #include "platform/host/winversion.h"
+#include "platform/win16/codepage.h"
 #include "platform/win32/tempname.h"
 #include "platform/win32/winbase.h"
 
@@ -129,41 +130,6 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, DWORD* ser
 // the administrator and a tool per file system, so it is refused with 50 (not supported).
 BOOL SetVolumeLabelA(LPCSTR, LPCSTR) { return Fail(kvhost::kErrNotSupported); }
 
-UINT kvwin32::TempFileNameIn(const std::string& dir, const std::string& prefix, UINT unique, LPSTR out)
-{
-    std::string base = dir;
-    if (!base.empty() && base.back() != '\\' && base.back() != '/')
-        base += '\\';
-    base += prefix;
-    auto nameOf = [&](UINT n) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X", n & 0xFFFF);
-        return base + hex + ".TMP";
-    };
-    if (unique != 0) {
-        std::snprintf(out, MAX_PATH, "%s", nameOf(unique).c_str());
-        SetLastError(0);
-        return unique & 0xFFFF;
-    }
-    UINT n = static_cast<UINT>((::time(nullptr) ^ ::getpid()) & 0xFFFF);
-    for (int tries = 0; tries < 0x10000; ++tries, n = (n + 1) & 0xFFFF) {
-        if (n == 0)
-            continue;
-        const std::string name = nameOf(n);
-        const HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, 0);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            std::snprintf(out, MAX_PATH, "%s", name.c_str());
-            SetLastError(0);
-            return n;
-        }
-        if (GetLastError() != kvhost::kErrFileExists && GetLastError() != kvhost::kErrAlreadyExists)
-            return 0;
-    }
-    SetLastError(kvhost::kErrFileExists);
-    return 0;
-}
-
 // GetTempFileNameA: Windows makes "<path>\<prefix, 3 characters><hex number>.TMP"; with unique 0
 // it takes a fresh number and creates the empty file (O_EXCL), so no one else can take the name.
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out)
@@ -172,7 +138,8 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out)
         SetLastError(kvhost::kErrInvalidParameter);
         return 0;
     }
-    return kvwin32::TempFileNameIn(path, std::string(prefix != nullptr ? prefix : "").substr(0, 3), unique, out);
+    const std::string pre = prefix != nullptr ? prefix : "";
+    return kvwin32::TempFileNameIn(path, pre.substr(0, kvwin::Utf8FittingLength(pre, 3)), unique, out);
 }
 
 // GetVersion (kernel32): Windows NT 4.0 reports 4.0 with build 1381 in the high word; Windows 95
