@@ -120,7 +120,11 @@ void CivilFromDays(long long z, int& year, int& month, int& day)
 
 // A copy of a text in a zero-filled buffer, so that ParseDecimalField can read past its end.
 struct FieldBuffer {
-    explicit FieldBuffer(LPCSTR text) { std::strncpy(data, text, MAX_PATH - 1); }
+    explicit FieldBuffer(LPCSTR text)
+    {
+        const std::string cut = kvwin::CutUtf8(text, MAX_PATH - 1);
+        std::memcpy(data, cut.c_str(), cut.size());
+    }
     char data[MAX_PATH + 4] = {};
 };
 

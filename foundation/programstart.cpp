@@ -176,7 +176,7 @@ void RunStartupPrograms()
     StartProgramList("run");
     RunStartupBar();
     if (ParamCount() >= 1) {
-        const std::string first = ParamStr(1).substr(0, 259);
+        const std::string first = kvwin::CutUtf8(ParamStr(1), 259);
         // One parameter is one name, blanks and all.
         if (!first.empty() && first[0] != '-' && first[0] != '/' &&
             WinExec(kvwin::JoinCommandLine({first}).c_str(), SW_SHOWNORMAL) > 32)
@@ -274,6 +274,9 @@ int MainProgram(int argc, char** argv)
     QApplication app(argc, argv);
     ApplicationWindow = kvwin::CreateHandle(kApplicationClass, kApplicationWindowTitle,
                                             &ApplicationWindowProc);
+    // The one message of the program's own that travels between copies; its parameters are
+    // numbers. Both the copy that sends it and the copy that receives it declare it here.
+    kvwin::ipc::AllowBetweenCopies(WM_ACTIVATEINSTANCE);
     kvwin::ListenForOtherCopies();
     InitProgramUnits();
 

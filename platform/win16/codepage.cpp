@@ -537,8 +537,7 @@ int wvsprintf(LPSTR out, LPCSTR format, va_list args)
         }
     }
     va_end(ap);
-    if (text.size() > static_cast<size_t>(kFormatBufferSize - 1))
-        text.resize(kFormatBufferSize - 1);
+    text.resize(kvwin::Utf8FittingLength(text, kFormatBufferSize - 1));
     std::memcpy(out, text.c_str(), text.size() + 1);
     return static_cast<int>(text.size());
 }

@@ -403,7 +403,8 @@ int CopyList(const std::vector<std::string>& items, LPSTR buffer, int size)
 int CopyValue(std::string_view value, LPSTR buffer, int size)
 {
     const size_t n = kvwin::Utf8FittingLength(value, static_cast<size_t>(size - 1));
-    std::memcpy(buffer, value.data(), n);
+    if (n > 0)
+        std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
 }

@@ -600,17 +600,6 @@ LONG Result16(Status st)
     return ERROR_BADKEY;
 }
 
-// The longest start of text that fits in room - 1 bytes without splitting a UTF-8 character.
-size_t FittingLength(const std::string& text, size_t room)
-{
-    if (room == 0)
-        return 0;
-    size_t n = std::min(text.size(), room - 1);
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
-}
-
 // RegOpenKey and RegCreateKey: an empty or null subkey gives back the handle passed.
 LONG OpenOrCreate16(HKEY key, LPCSTR subKey, bool create, HKEY* result)
 {
@@ -664,7 +653,7 @@ LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG* size)
     const size_t room = *size > 0 ? static_cast<size_t>(*size) : 0;
     if (room == 0)
         return ERROR_INVALID_PARAMETER;
-    const size_t n = FittingLength(data, room);
+    const size_t n = kvwin::Utf8FittingLength(data, room - 1);
     std::memcpy(value, data.data(), n);
     value[n] = '\0';
     if (n == data.size()) {

@@ -25,6 +25,13 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
+// A text into a caller's buffer of size bytes, cut at a whole character.
+void CopyCut(const std::string& text, LPSTR buffer, DWORD size)
+{
+    const std::string cut = kvwin::CutUtf8(text, size - 1);
+    std::memcpy(buffer, cut.c_str(), cut.size() + 1);
+}
+
 char DriveOfRoot(LPCSTR root)
 {
     if (root == nullptr || root[0] == '\0')
@@ -111,7 +118,7 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, DWORD* ser
     if (!host || ::stat(host->c_str(), &st) != 0)
         return Fail(kvhost::kErrPathNotFound);
     if (label != nullptr && labelSize > 0)
-        std::snprintf(label, labelSize, "%s", kvhost::VolumeLabelOf(letter).value_or("").c_str());
+        CopyCut(kvhost::VolumeLabelOf(letter).value_or(""), label, labelSize);
     if (serial != nullptr)
         *serial = static_cast<DWORD>(st.st_dev * 2654435761u);
     if (maxComponent != nullptr)
@@ -120,7 +127,7 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, DWORD* ser
         *flags = 0x3;  // case-sensitive search, case-preserved names
     if (fsName != nullptr && fsNameSize > 0) {
         const kvhost::MountEntry* m = kvhost::MountOf(*host);
-        std::snprintf(fsName, fsNameSize, "%s", m != nullptr ? m->fsType.c_str() : "");
+        CopyCut(m != nullptr ? m->fsType : std::string(), fsName, fsNameSize);
     }
     SetLastError(0);
     return TRUE;
