@@ -395,13 +395,9 @@ Status NewHandle(const std::string& path, HKEY& result)
     return Status::Ok;
 }
 
-// The database and the path of key\subKey, for the calls that only read.
-Status Resolve(HKEY key, const std::string& subKey, Database& db, std::string& path)
+// The path of key\subKey when that key exists in the database.
+Status ExistingKeyPath(HKEY key, const std::string& subKey, const Database& db, std::string& path)
 {
-    auto loaded = Load();
-    if (!loaded)
-        return Status::NoKey;
-    db = std::move(*loaded);
     std::string base;
     if (const Status st = PathOf(key, db, base); st != Status::Ok)
         return st;
@@ -410,6 +406,16 @@ Status Resolve(HKEY key, const std::string& subKey, Database& db, std::string& p
         return Status::NoKey;
     path = *joined;
     return Status::Ok;
+}
+
+// The database and the path of key\subKey, for the calls that only read.
+Status Resolve(HKEY key, const std::string& subKey, Database& db, std::string& path)
+{
+    auto loaded = Load();
+    if (!loaded)
+        return Status::NoKey;
+    db = std::move(*loaded);
+    return ExistingKeyPath(key, subKey, db, path);
 }
 
 }  // namespace
@@ -543,23 +549,20 @@ Status EnumKey(HKEY key, DWORD index, std::string& name)
 Status DeleteKey(HKEY key, const std::string& subKey)
 {
     return Modify([&](Database& db, bool& changed) {
-        std::string base;
-        if (const Status st = PathOf(key, db, base); st != Status::Ok)
+        std::string path;
+        if (const Status st = ExistingKeyPath(key, subKey, db, path); st != Status::Ok)
             return st;
-        const auto path = JoinPath(base, subKey);
-        if (!path || !KeyExists(db, *path))
-            return Status::NoKey;
-        if (IsRootPath(*path))
+        if (IsRootPath(path))
             return Status::HasSubkeys;  // a root cannot go; Windows answers "access denied" too
-        if (!Subkeys(db, *path).empty())
+        if (!Subkeys(db, path).empty())
             return Status::HasSubkeys;
-        const std::string folded = Fold(*path);
+        const std::string folded = Fold(path);
         auto& sections = db.sections;
         sections.erase(std::remove_if(sections.begin(), sections.end(),
                                       [&](const Section& s) { return s.folded == folded; }),
                        sections.end());
         // The parent stays, also when only this key's section made it exist.
-        const std::string parent = path->substr(0, path->rfind('\\'));
+        const std::string parent = path.substr(0, path.rfind('\\'));
         if (!IsRootPath(parent))
             MakeKey(db, parent);
         changed = true;

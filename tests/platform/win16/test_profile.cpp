@@ -420,22 +420,17 @@ TEST_F(ProfileTest, TwoProgramsWritingAtOnceLoseNothing)
     constexpr int kKeys = 1000;
     if (fs::is_directory("/dev/shm"))
         Build("/dev/shm");
-    const bool ok = kvtest::RunTwoWritersAtOnce([](int writer) {
-        for (int i = 0; i < kKeys; ++i) {
-            const std::string key = "w" + std::to_string(writer) + "k" + std::to_string(i);
-            if (!WritePrivateProfileString("shared", key.c_str(), std::to_string(i).c_str(), "both.ini"))
-                return false;
-        }
-        return true;
-    });
-    ASSERT_TRUE(ok) << "every write reported success";
-    int present = 0;
-    for (int writer = 0; writer < 2; ++writer)
-        for (int i = 0; i < kKeys; ++i) {
-            const std::string key = "w" + std::to_string(writer) + "k" + std::to_string(i);
-            present += GetPrivateProfileInt("shared", key.c_str(), -1, "both.ini") == static_cast<UINT>(i);
-        }
-    EXPECT_EQ(present, 2 * kKeys);
+    auto key = [](int writer, int i) { return "w" + std::to_string(writer) + "k" + std::to_string(i); };
+    const int present = kvtest::EntriesAfterTwoWriters(
+        kKeys,
+        [&](int writer, int i) {
+            return WritePrivateProfileString("shared", key(writer, i).c_str(), std::to_string(i).c_str(),
+                                             "both.ini") != FALSE;
+        },
+        [&](int writer, int i) {
+            return GetPrivateProfileInt("shared", key(writer, i).c_str(), -1, "both.ini") == UINT(i);
+        });
+    EXPECT_EQ(present, 2 * kKeys) << "every write reported success and is there (-1: one failed)";
 }
 
 TEST_F(ProfileTest, KeyNamesThatWouldReadBackAsSomethingElseAreRefused)

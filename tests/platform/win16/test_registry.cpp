@@ -257,23 +257,15 @@ TEST_F(Registry, TwoProgramsWritingAtOnceLoseNothing)
     constexpr int kKeys = 1000;
     if (fs::is_directory("/dev/shm"))
         Build("NT 4.0", "/dev/shm");
-    const bool ok = kvtest::RunTwoWritersAtOnce([](int writer) {
-        for (int i = 0; i < kKeys; ++i) {
-            const std::string key = "w" + std::to_string(writer) + "\\k" + std::to_string(i);
-            const std::string value = std::to_string(i);
-            if (RegSetValue(HKEY_CLASSES_ROOT, key.c_str(), REG_SZ, value.c_str(), 0) != ERROR_SUCCESS)
-                return false;
-        }
-        return true;
-    });
-    ASSERT_TRUE(ok) << "every write reported success";
-    int present = 0;
-    for (int writer = 0; writer < 2; ++writer)
-        for (int i = 0; i < kKeys; ++i) {
-            const std::string key = "w" + std::to_string(writer) + "\\k" + std::to_string(i);
-            present += Query(HKEY_CLASSES_ROOT, key.c_str()) == std::to_string(i);
-        }
-    EXPECT_EQ(present, 2 * kKeys);
+    auto key = [](int writer, int i) { return "w" + std::to_string(writer) + "\\k" + std::to_string(i); };
+    const int present = kvtest::EntriesAfterTwoWriters(
+        kKeys,
+        [&](int writer, int i) {
+            return RegSetValue(HKEY_CLASSES_ROOT, key(writer, i).c_str(), REG_SZ,
+                               std::to_string(i).c_str(), 0) == ERROR_SUCCESS;
+        },
+        [&](int writer, int i) { return Query(HKEY_CLASSES_ROOT, key(writer, i).c_str()) == std::to_string(i); });
+    EXPECT_EQ(present, 2 * kKeys) << "every write reported success and is there (-1: one failed)";
 }
 
 class Registry32 : public Registry {

@@ -37,4 +37,24 @@ inline bool RunTwoWritersAtOnce(const std::function<bool(int writer)>& body)
     return ok;
 }
 
+// Each of two writers puts keys numbered entries (write(writer, i)) at the same moment; gives
+// how many of the 2 * keys entries read back (present(writer, i)), or -1 when a write failed.
+inline int EntriesAfterTwoWriters(int keys, const std::function<bool(int writer, int i)>& write,
+                                  const std::function<bool(int writer, int i)>& present)
+{
+    const bool ok = RunTwoWritersAtOnce([&](int writer) {
+        for (int i = 0; i < keys; ++i)
+            if (!write(writer, i))
+                return false;
+        return true;
+    });
+    if (!ok)
+        return -1;
+    int count = 0;
+    for (int writer = 0; writer < 2; ++writer)
+        for (int i = 0; i < keys; ++i)
+            count += present(writer, i) ? 1 : 0;
+    return count;
+}
+
 }  // namespace kvtest
