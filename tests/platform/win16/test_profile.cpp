@@ -9,6 +9,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -498,4 +500,33 @@ TEST_F(ProfileTest, AnUnchangedFileIsNotReadAgain)
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), newer, 0), 0);
     kvprofile::ResetProfileCache();
     EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "big.ini"), 3u) << "the reset forgets the copy";
+}
+
+TEST_F(ProfileTest, AReaderSeesTheOldFileOrTheNewNeverAPart)
+{
+    if (fs::is_directory("/dev/shm"))
+        Build("/dev/shm");
+    const std::string big(4000, 'x');
+    ASSERT_TRUE(WritePrivateProfileString("s", "v", big.c_str(), "r.ini"));
+    ASSERT_TRUE(WritePrivateProfileString("s", "end", "1", "r.ini"));
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(done[0]);
+        bool ok = true;
+        for (int i = 0; i < 300 && ok; ++i)
+            ok = WritePrivateProfileString("s", "v", (big + std::to_string(i)).c_str(), "r.ini") != FALSE;
+        _exit(ok ? 0 : 1);  // closing the pipe tells the reader
+    }
+    close(done[1]);
+    int reads = 0, partial = 0;
+    for (pollfd p{done[0], POLLIN, 0}; poll(&p, 1, 0) == 0; ++reads)
+        partial += GetPrivateProfileInt("s", "end", 0, "r.ini") != 1u;
+    close(done[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(partial, 0) << "the last line of the file was always there";
 }
