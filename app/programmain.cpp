@@ -11,6 +11,7 @@
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
+#include "foundation/mainmsgs.h"
 #include "foundation/mainprocs.h"
 #include "foundation/msgstrings.h"
 #include "foundation/programstart.h"
@@ -79,6 +80,9 @@ int MainProgram(int argc, char** argv)
     QApplication app(argc, argv);
     ApplicationWindow =
         kvwin::CreateHandle(kApplicationClass, kApplicationWindowTitle, &ApplicationWindowProc);
+    // The one message of the program's own that travels between copies; its parameters are
+    // numbers. Both the copy that sends it and the copy that receives it declare it here.
+    kvwin::ipc::AllowBetweenCopies(WM_ACTIVATEINSTANCE);
     kvwin::ListenForOtherCopies();
     InitProgramUnits();
     // FIXME: the main window's form replaces the stand-in here once it is built.

@@ -12,6 +12,7 @@
 #include "platform/host/globalreset.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
+#include "platform/win16/codepage.h"
 
 // ---- file-local helpers ----
 
@@ -23,7 +24,8 @@ constexpr size_t kMaxLineLength = 511;
 
 void CopyOut(const std::string& text, LPSTR buffer, int room)
 {
-    std::snprintf(buffer, static_cast<size_t>(std::max(room, 1)), "%s", text.c_str());
+    const std::string cut = kvwin::CutUtf8(text, static_cast<size_t>(std::max(room, 1)) - 1);
+    std::memcpy(buffer, cut.c_str(), cut.size() + 1);
 }
 
 std::string ProgramFolder()
@@ -236,7 +238,7 @@ void FillCommandCombo(LPCSTR fileName, ComboItems& combo)
         std::string rest;
         if (!SplitEntry(line, name, rest))
             continue;
-        std::string item = name.substr(0, 257);
+        std::string item = kvwin::CutUtf8(name, 257);
         const size_t semi = rest.find(';');
         if (semi != std::string::npos && semi + 1 < rest.size())
             item += " (" + rest.substr(semi + 1) + ")";

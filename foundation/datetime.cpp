@@ -108,7 +108,11 @@ inline WORD TimePart(DWORD packed) { return static_cast<WORD>(packed & 0xFFFF); 
 
 // A copy of a text in a zero-filled buffer, so that ParseDecimalField can read past its end.
 struct FieldBuffer {
-    explicit FieldBuffer(LPCSTR text) { std::strncpy(data, text, MAX_PATH - 1); }
+    explicit FieldBuffer(LPCSTR text)
+    {
+        const std::string cut = kvwin::CutUtf8(text, MAX_PATH - 1);
+        std::memcpy(data, cut.c_str(), cut.size());
+    }
     char data[MAX_PATH + 4] = {};
 };
 

@@ -14,6 +14,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/doskernel.h"
 #include "platform/host/globalreset.h"
+#include "platform/win16/codepage.h"
 
 using namespace fsdetail;
 
@@ -194,8 +195,7 @@ bool FsHasSubdirs(const char* dir)
     if (!mask.empty() && mask.back() != '\\')
         mask += '\\';
     mask += "*.*";
-    if (mask.size() > 259)
-        mask.resize(259);
+    mask = kvwin::CutUtf8(mask, 259);
     SearchRecord rec {};
     bool found = false;
     FsFindFirst(mask.c_str(), 0x37, rec);
@@ -283,8 +283,7 @@ void FsChDir(const char* path)
             if (LastFileError != 0)
                 return;
         }
-        if (target.size() > 259)
-            target.resize(259);
+        target = kvwin::CutUtf8(target, 259);
         if (!Call32(FsWin32.SetCurrentDirectory, P(target.c_str()))) {
             LastFileError = LastError32();
             return;
@@ -315,8 +314,7 @@ namespace {
 std::string WithoutTrailingBackslash(const char* path)
 {
     std::string p = path != nullptr ? path : "";
-    if (p.size() > 259)
-        p.resize(259);
+    p = kvwin::CutUtf8(p, 259);
     if (p.size() > 1 && p.back() == '\\' && p[p.size() - 2] != ':')
         p.pop_back();
     return p;

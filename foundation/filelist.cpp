@@ -166,7 +166,7 @@ int CompareDirectoryExtensions(const tfileitem* E1, const tfileitem* E2)
 
 void CopyOut(std::string_view text, char* buffer, int maxLen)
 {
-    const size_t n = std::min(text.size(), static_cast<size_t>(std::max(maxLen, 0)));
+    const size_t n = kvwin::Utf8FittingLength(text, static_cast<size_t>(std::max(maxLen, 0)));
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }

@@ -52,17 +52,6 @@ LPCSTR NextCharacter(LPCSTR p)
     return next > p ? next : p + 1;
 }
 
-// The start of the last whole character within the first limit bytes of text.
-std::size_t CutAtCharacter(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text.size();
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
-}
-
 } // namespace
 
 // ---- natural order ----
@@ -159,7 +148,7 @@ void ReplaceFormerName(LPSTR text, int size)
         if (const std::size_t at = work.find(accelerator); at != std::string::npos)
             work.insert(at, "&");
     const std::size_t room = static_cast<std::size_t>(std::max(size - 1, 0));
-    work.resize(CutAtCharacter(work, room));
+    work.resize(kvwin::Utf8FittingLength(work, room));
     std::memcpy(text, work.c_str(), work.size() + 1);
 }
 
@@ -199,7 +188,7 @@ void ShortenPath(LPSTR out, LPCSTR pathText)
             result = std::string(head) + "\\..." + std::string(tail);
     }
     if (result.empty())
-        result = std::string(path.substr(0, CutAtCharacter(path, ShortPathLimit))) + "..";
+        result = std::string(path.substr(0, kvwin::Utf8FittingLength(path, ShortPathLimit))) + "..";
     std::strcat(out, result.c_str());
 }
 

@@ -72,8 +72,9 @@ void SetLanguageCode(const std::string& path)
     g_language.languageCode[0] = '\0';
     if (underscore == std::string::npos)
         return;
-    std::snprintf(g_language.languageCode, sizeof g_language.languageCode, "%s",
-                  stem.substr(underscore + 1, 3).c_str());
+    const std::string code = kvwin::CutUtf8(std::string_view(stem).substr(underscore + 1),
+                                            std::min<size_t>(3, sizeof g_language.languageCode - 1));
+    std::memcpy(g_language.languageCode, code.c_str(), code.size() + 1);
 }
 
 // The full name of the language file from the LanguageIni value: a bare name lies in the
@@ -274,8 +275,8 @@ bool LookupLanguageText(int number, char* buffer, int room)
     if (end > begin && text[end - 1] == '"')
         --end;
     char work[260];
-    const size_t n = std::min({end - begin, static_cast<size_t>(std::max(room, 0)),
-                               sizeof work - 1});
+    const size_t n = kvwin::Utf8FittingLength(text.substr(begin, end - begin),
+                                              std::min(static_cast<size_t>(std::max(room, 0)), sizeof work - 1));
     std::memcpy(work, text.data() + begin, n);
     work[n] = '\0';
     DecodeTextEscapes(work, buffer);

@@ -167,7 +167,7 @@ void RunStartupPrograms()
     StartProgramList("run");
     RunStartupBar();
     if (ParamCount() >= 1) {
-        const std::string first = ParamStr(1).substr(0, 259);
+        const std::string first = kvwin::CutUtf8(ParamStr(1), 259);
         // One parameter is one name, blanks and all.
         if (!first.empty() && first[0] != '-' && first[0] != '/' &&
             WinExec(kvwin::JoinCommandLine({first}).c_str(), SW_SHOWNORMAL) > 32)

@@ -54,7 +54,7 @@ const char kCaption525Plain[] = "5 1/4\"";
 
 void CopyBounded(char* target, const std::string& text, size_t room)
 {
-    const size_t n = std::min(text.size(), room - 1);
+    const size_t n = kvwin::Utf8FittingLength(text, room - 1);
     std::memcpy(target, text.data(), n);
     target[n] = '\0';
 }

@@ -26,7 +26,9 @@ namespace kvtest {
 
 class World {
 public:
-    World() { Enter(); }
+    // base: the folder the world is made in (a memory file system for tests that sync thousands
+    // of times); the system's temporary folder by default.
+    explicit World(const std::string& base = "") { Enter(base); }
     ~World() { Leave(); }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -65,9 +67,11 @@ public:
     }
 
 private:
-    void Enter()
+    void Enter(const std::string& base)
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvworldXXXXXX").string();
+        const std::filesystem::path folder =
+            base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
+        std::string tmpl = (folder / "kvworldXXXXXX").string();
         std::vector<char> name(tmpl.begin(), tmpl.end());
         name.push_back('\0');
         if (mkdtemp(name.data()) == nullptr) {

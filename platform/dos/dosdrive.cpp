@@ -13,6 +13,7 @@
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ WORD DosGetCurrentDir(BYTE drive, char* buffer64)
         out += alias.empty() ? cur.substr(at, end - at) : alias;
         at = end + 1;
     }
-    std::strncpy(buffer64, out.c_str(), 63);
-    buffer64[63] = '\0';
+    const std::string cut = kvwin::CutUtf8(out, 63);
+    std::memcpy(buffer64, cut.c_str(), cut.size() + 1);
     return 0;
 }
 

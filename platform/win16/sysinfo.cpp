@@ -13,6 +13,7 @@
 #include "platform/host/winversion.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/userstate.h"
+#include "platform/win16/codepage.h"
 
 extern char** environ;
 
@@ -80,7 +81,7 @@ int GetModuleFileName(HMODULE, LPSTR buffer, int size)
     if (buffer == nullptr || size <= 0)
         return 0;
     const std::string name = kvhost::WindowsPathOf(kvwin::ModuleHostPath()).value_or(std::string());
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+    const size_t n = kvwin::Utf8FittingLength(name, static_cast<size_t>(size - 1));
     std::memcpy(buffer, name.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);

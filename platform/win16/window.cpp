@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/globalreset.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/userstate.h"
@@ -62,11 +63,12 @@ HWND NewHandle()
     return t.nextHandle++;
 }
 
+// A text into a buffer of size bytes, cut at a whole character.
 int CopyText(const std::string& text, LPSTR buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
         return 0;
-    const int n = std::min<int>(static_cast<int>(text.size()), size - 1);
+    const int n = static_cast<int>(Utf8FittingLength(text, static_cast<size_t>(size - 1)));
     std::memcpy(buffer, text.data(), static_cast<size_t>(n));
     buffer[n] = '\0';
     return n;

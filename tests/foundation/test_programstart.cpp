@@ -276,6 +276,8 @@ TEST(ProgramStartChild, FirstCopy)
                 PostQuitMessage(0);
             return DefWindowProc(h, m, w, l);
         });
+    kvwin::ipc::AllowBetweenCopies(WM_ACTIVATEINSTANCE);
+    kvwin::ipc::AllowBetweenCopies(WM_USER + 1);  // the test's request to end
     if (std::strcmp(mode, "main") == 0) {
         main = kvwin::CreateHandle(kMainFormClass, "Korvane", nullptr);
         ShowWindow(main, SW_SHOWMINIMIZED);
@@ -312,6 +314,7 @@ protected:
         if (!*secondEnded)
             kill(kvwin::ProcessIdOf(second.process), SIGKILL);
         // Ask the first copy to end, as another copy would.
+        kvwin::ipc::AllowBetweenCopies(WM_USER + 1);
         const HWND app = kvwin::ipc::FindRemoteWindow(kApplicationClass, kApplicationWindowTitle);
         PostMessage(app, WM_USER + 1, 0, 0);
         EXPECT_EQ(kvwin::WaitForProcess(first.process, 20000), WAIT_OBJECT_0);
