@@ -257,7 +257,7 @@ void InitProgramUnits()
     InitChecksumUnit();
     // The ARJ/LZH binding (archive module) starts with its first-use stubs in place, which is
     // all its initialisation does; the foundation does not call into the archive module.
-    // FIXME: the remote transfer base, the ZIP writer, the HTTP client, the parallel-cable link,
+    // FIXME: the remote transfer base, the ZIP writer (InitZipWriter, archive/zipwriter.h), the HTTP client, the parallel-cable link,
     // the connection sessions, the file icons, the tree-file queues and the viewer's cursor
     // initialise here, in this order, once they are built.
     InitMainWindowProcs();
