@@ -1,5 +1,7 @@
 #include "archive/packservices.h"
 
+#include <QCoreApplication>
+
 #include "archive/arcfallback.h"
 #include "archive/unzip.h"
 #include "foundation/extmsg.h"
@@ -12,6 +14,8 @@ namespace {
 
 ReadErrorAnswer DefaultReadError(HWND owner, const std::string& text)
 {
+    if (!QCoreApplication::instance())
+        return ReadErrorAnswer::Abort;   // no one to ask: stop rather than guess
     WORD r = ExtMessageBoxNoHelp(owner, text.c_str(), "ZIP", "&Skip\nR&etry\nS&kip all\n&Abort", 0);
     switch (r) {
     case 1: return ReadErrorAnswer::Skip;

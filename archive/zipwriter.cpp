@@ -61,26 +61,22 @@ std::string UpperAnsi(std::string text)
     return text;
 }
 
-// The stored form of an ANSI name: OEM when CP437 holds every character, else UTF-8 (flag bit 11
-// set), so that no character is lost to '_'.
-std::string StoredForm(const std::string& ansi, bool& utf8)
-{
-    std::string oem(ansi.size() + 1, '\0');
-    AnsiToOem(ansi.c_str(), oem.data());
-    oem.resize(std::strlen(oem.c_str()));
-    std::string back(oem.size() * 4 + 1, '\0');
-    OemToAnsi(oem.c_str(), back.data());
-    back.resize(std::strlen(back.c_str()));
-    utf8 = back != ansi;
-    return utf8 ? ansi : oem;
-}
-
+// The stored form of a name. ASCII is the same in the OEM code page and in UTF-8. Any other name
+// is stored in UTF-8 with flag bit 11: the OEM form would lose what CP437 cannot hold, and the
+// unzip of Linux systems shows even CP437 names wrong. Such an entry names Unix as its host and
+// carries a Unix mode beside the DOS attributes, since that unzip honours the flag only for it.
 void SetStoredName(tZipFileItem& item, const std::string& ansi)
 {
-    bool utf8 = false;
-    item.Name = StoredForm(ansi, utf8);
+    const bool utf8 = std::any_of(ansi.begin(), ansi.end(), [](char c) { return BYTE(c) >= 0x80; });
+    item.Name = ansi;
     WORD flags = item.Get16(zipcd::Flags);
     item.Set16(zipcd::Flags, utf8 ? WORD(flags | zipcd::FlagUtf8) : WORD(flags & ~zipcd::FlagUtf8));
+    if (utf8) {
+        item.Set16(zipcd::MadeBy, WORD((3 << 8) | (item.Get16(zipcd::MadeBy) & 0xFF)));
+        DWORD external = item.Get32(zipcd::External) & 0xFFFF;
+        const DWORD mode = ansi.back() == '/' ? 040755 : (external & faReadOnly) ? 0100444 : 0100644;
+        item.Set32(zipcd::External, external | (mode << 16));
+    }
     item.Set16(zipcd::NameLen, WORD(item.Name.size()));
     std::string s = ZipEntrySearchForm(item);
     item.Key = s.empty() ? 0 : s[0];
@@ -218,10 +214,13 @@ PackResult ReadExistingZip(const char* name, tzipcollection*& list)
     BYTE end[22];
     if (!ReadAt(in.h, endAt, end, 22))
         return PackReadError;
-    if (endAt >= 20) {
-        BYTE loc[4];
-        if (ReadAt(in.h, endAt - 20, loc, 4) && Le32(loc) == SigZip64Locator)
-            return PackBadArchive;
+    // A Zip64 end record and its locator may stand between the directory and the end record
+    // (zip writes them for data from a pipe); they count only where a 32-bit field is full.
+    std::int64_t directoryEnd = endAt;
+    if (endAt >= 20 + 56) {
+        BYTE loc[20];
+        if (ReadAt(in.h, endAt - 20, loc, 20) && Le32(loc) == SigZip64Locator)
+            directoryEnd = endAt - 20 - 56;
     }
     const WORD thisDisk = Le16(end + 4), cdDisk = Le16(end + 6), onDisk = Le16(end + 8), total = Le16(end + 10);
     const std::int64_t cdSize = Le32(end + 12), cdOffset = Le32(end + 16);
@@ -229,7 +228,9 @@ PackResult ReadExistingZip(const char* name, tzipcollection*& list)
     if (thisDisk != 0 || cdDisk != 0 || onDisk != total || total == 0xFFFF || cdSize == 0xFFFFFFFF ||
         cdOffset == 0xFFFFFFFF)
         return PackBadArchive;
-    if (!(endAt > 45 || endAt == 0) || cdOffset + cdSize != endAt || endAt + 22 + commentLength > size)
+    if (!(endAt > 45 || endAt == 0) || cdOffset + cdSize > endAt || endAt + 22 + commentLength > size)
+        return PackBadArchive;
+    if (cdOffset + cdSize != endAt && cdOffset + cdSize != directoryEnd)
         return PackBadArchive;
     if (commentLength > 0) {
         if (!list)
@@ -918,12 +919,12 @@ PackResult ZipRenameEntries(tzipcollection* list, const char* oldName, const cha
                 return PackRenameFailed;
         }
     }
-    for (std::string level = newS; !level.empty();) {
+    // No folder level of the new name may be an existing file.
+    for (std::size_t cut = newS.rfind('/'); cut != std::string::npos && cut > 0; cut = newS.rfind('/', cut - 1)) {
+        const std::string level = newS.substr(0, cut);
         for (auto& p : list->Items)
             if (!p->IsDirectory() && ZipEntrySearchForm(*p) == level)
                 return PackRenameFailed;
-        std::size_t cut = level.rfind('/');
-        level = cut == std::string::npos ? std::string() : level.substr(0, cut);
     }
     const std::string oldS = ZipSearchForm(oldAnsi);
     for (auto& p : list->Items) {
