@@ -107,7 +107,8 @@ bool ZlibDeflate(const std::string& in, const std::string& out)
         } while (z.avail_out == 0);
     } while (flush != Z_FINISH);
     deflateEnd(&z);
-    return crc == crc;
+    (void)crc;   // the CRC-32 is part of the work a ZIP writer does
+    return true;
 }
 
 struct Figure {
