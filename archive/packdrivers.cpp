@@ -414,7 +414,7 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
     int result = code;
     if (code != PackOk && code != PackVerifyCancelled) {
         ShowInternalPackError(a.Window, code, newName, type);
-        if (wrote && !a.Spanned)
+        if (wrote)
             DeleteFileQuietly(newName);
     } else if (exists) {
         if (ReplaceArchive(a.Window, copyMode, oldSize, newName, archive, w.zl) != 0)

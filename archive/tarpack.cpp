@@ -157,13 +157,23 @@ PackResult WriteGzipHeader(FsHandle out, const char* newName, int level)
     return WriteAll(out, h.data(), h.size()) ? PackOk : PackWriteError;
 }
 
-int FindItem(const ttarcollection* list, const std::string& search, int limit)
+int FindItem(ttarcollection* list, const std::string& search, int limit)
 {
     if (!list)
         return -1;
-    int n = limit < 0 ? list->Count() : std::min(limit, list->Count());
+    if (limit < 0) {
+        if (list->IndexDirty) {
+            list->Index.clear();
+            for (int i = 0; i < list->Count(); ++i)
+                list->Index.emplace(list->At(i)->Search, i);
+            list->IndexDirty = false;
+        }
+        auto it = list->Index.find(search);
+        return it == list->Index.end() ? -1 : it->second;
+    }
+    int n = std::min(limit, list->Count());
     for (int i = 0; i < n; ++i)
-        if (list->At(i)->Key == search[0] && Upper(list->At(i)->Name) == search)
+        if (list->At(i)->Key == search[0] && list->At(i)->Search == search)
             return i;
     return -1;
 }
@@ -338,7 +348,8 @@ PackResult TarReadExisting(const char* name, ttarcollection*& list)
                 item->Start = rec.MemberStart;
                 item->HeaderLength = rec.HeaderOffset - rec.MemberStart;
                 item->Directory = dir;
-                item->Key = Upper(item->Name)[0];
+                item->Search = Upper(item->Name);
+                item->Key = item->Search[0];
                 if (previous)
                     previous->Extent = item->Start - previous->Start;
                 previous = item.get();
@@ -392,7 +403,10 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
             item->New = 1;
             item->Directory = directory;
             item->Key = search[0];
+            item->Search = search;
             ZipState.TotalBytes += item->Size;
+            if (!list->IndexDirty)
+                list->Index.emplace(search, list->Count());
             list->Items.push_back(std::move(item));
             return PackOk;
         }
@@ -425,6 +439,7 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
             if (old.New)
                 ZipState.TotalBytes -= old.Size;
             old.Name = name;
+            old.Search = search;
             old.Source = source ? source : "";
             old.Directory = 0;
             old.DateTime = dosDateTime;
@@ -477,8 +492,9 @@ PackResult TarRemoveEntry(ttarcollection* list, const char* name)
     std::replace(s.begin(), s.end(), '/', '\\');
     const std::string search = Upper(s);
     for (int i = 0; i < list->Count(); ++i)
-        if (Upper(list->At(i)->Name) == search) {
+        if (list->At(i)->Search == search) {
             list->Items.erase(list->Items.begin() + i);
+            list->IndexDirty = true;
             break;
         }
     return PackOk;
@@ -494,8 +510,9 @@ PackResult TarRemoveByPrefix(ttarcollection* list, const char* folder)
         prefix += '\\';
     prefix = Upper(prefix);
     for (int i = list->Count() - 1; i >= 0; --i)
-        if (Upper(list->At(i)->Name).rfind(prefix, 0) == 0)
+        if (list->At(i)->Search.rfind(prefix, 0) == 0)
             list->Items.erase(list->Items.begin() + i);
+    list->IndexDirty = true;
     return PackOk;
 }
 
@@ -506,6 +523,7 @@ PackResult TarRemoveEntryAt(ttarcollection* list, std::int64_t mainHeaderOffset)
     for (int i = 0; i < list->Count(); ++i)
         if (!list->At(i)->New && list->At(i)->Start + list->At(i)->HeaderLength == mainHeaderOffset) {
             list->Items.erase(list->Items.begin() + i);
+            list->IndexDirty = true;
             break;
         }
     return PackOk;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,15 @@ public:
     BYTE Directory = 0;
     std::int64_t HeaderLength = 0;   // main header offset - Start
     char Key = 0;
+    std::string Search;              // the name upper-cased
 };
 
 class ttarcollection {
 public:
     std::vector<std::unique_ptr<tTarFileItem>> Items;
+    // Search form -> position of its first entry (as in the ZIP writer's list).
+    std::unordered_map<std::string, int> Index;
+    bool IndexDirty = true;
     int Count() const { return int(Items.size()); }
     tTarFileItem* At(int i) const { return Items[std::size_t(i)].get(); }
 };

@@ -28,8 +28,9 @@ constexpr DWORD SigZip64Locator = 0x07064B50;
 constexpr DWORD SigDescriptor = 0x08074B50;
 constexpr std::int64_t EndSearchWindow = 4096;
 constexpr std::int64_t EndSearchReach = 65536 + 22 + 28;   // the largest comment plus the record
-constexpr std::size_t DeflateBlock = 8192;
-constexpr std::size_t CopyBlock = 32768;
+// Input and output blocks of the compression loop. The compressed bytes do not depend on the
+// block size; 32 KiB blocks halve the calls per byte against 8 KiB ones.
+constexpr std::size_t DeflateBlock = 32768;
 constexpr int MaxEntryName = 259;
 
 // ---- file-local helpers ----
@@ -78,8 +79,8 @@ void SetStoredName(tZipFileItem& item, const std::string& ansi)
         item.Set32(zipcd::External, external | (mode << 16));
     }
     item.Set16(zipcd::NameLen, WORD(item.Name.size()));
-    std::string s = ZipEntrySearchForm(item);
-    item.Key = s.empty() ? 0 : s[0];
+    item.Search = ZipEntrySearchForm(item);
+    item.Key = item.Search.empty() ? 0 : item.Search[0];
 }
 
 // The entry's name as ANSI with '/' separators.
@@ -94,14 +95,24 @@ std::string EntryAnsiName(const tZipFileItem& item)
     return out;
 }
 
-int FindEntry(const tzipcollection* list, const std::string& search, int limit)
+int FindEntry(tzipcollection* list, const std::string& search, int limit)
 {
     if (!list)
         return -1;
-    int n = limit < 0 ? list->Count() : std::min(limit, list->Count());
+    if (limit < 0) {
+        if (list->IndexDirty) {
+            list->Index.clear();
+            for (int i = 0; i < list->Count(); ++i)
+                list->Index.emplace(list->At(i)->Search, i);
+            list->IndexDirty = false;
+        }
+        auto it = list->Index.find(search);
+        return it == list->Index.end() ? -1 : it->second;
+    }
+    int n = std::min(limit, list->Count());
     for (int i = 0; i < n; ++i) {
         const tZipFileItem* it = list->At(i);
-        if (it->Key == search[0] && ZipEntrySearchForm(*it) == search)
+        if (it->Key == search[0] && it->Search == search)
             return i;
     }
     return -1;
@@ -259,8 +270,8 @@ PackResult ReadExistingZip(const char* name, tzipcollection*& list)
         if (item->Get32(zipcd::Packed) == 0xFFFFFFFF || item->Get32(zipcd::Size) == 0xFFFFFFFF ||
             item->Get16(zipcd::Disk) != 0 || HasZip64Extra(item->Extra) || item->Offset + 30 > cdOffset)
             return PackBadArchive;
-        std::string s = ZipEntrySearchForm(*item);
-        item->Key = s.empty() ? 0 : s[0];
+        item->Search = ZipEntrySearchForm(*item);
+        item->Key = item->Search.empty() ? 0 : item->Search[0];
         items.push_back(std::move(item));
         p += 46 + n + e + c;
     }
@@ -743,6 +754,8 @@ PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* ent
             item->Source = source ? source : "";
             if (!directory)
                 ZipState.TotalBytes += size;
+            if (!list->IndexDirty)
+                list->Index.emplace(item->Search, list->Count());
             list->Items.push_back(std::move(item));
             return PackOk;
         }
@@ -877,8 +890,10 @@ PackResult ZipRemoveEntry(tzipcollection* list, const char* name)
     if (!list || !name || !*name)
         return PackOk;
     const int at = FindEntry(list, ZipSearchForm(name), -1);
-    if (at >= 0)
+    if (at >= 0) {
         list->Items.erase(list->Items.begin() + at);
+        list->IndexDirty = true;
+    }
     return PackOk;
 }
 
@@ -890,8 +905,9 @@ PackResult ZipRemoveByPrefix(tzipcollection* list, const char* folder)
     if (prefix.empty() || prefix.back() != '/')
         prefix += '/';
     for (int i = list->Count() - 1; i >= 0; --i)
-        if (ZipEntrySearchForm(*list->At(i)).rfind(prefix, 0) == 0)
+        if (list->At(i)->Search.rfind(prefix, 0) == 0)
             list->Items.erase(list->Items.begin() + i);
+    list->IndexDirty = true;
     return PackOk;
 }
 
@@ -940,6 +956,7 @@ PackResult ZipRenameEntries(tzipcollection* list, const char* oldName, const cha
                 break;
         }
     }
+    list->IndexDirty = true;
     return PackOk;
 }
 
@@ -950,6 +967,7 @@ PackResult ZipRemoveEntryAt(tzipcollection* list, std::int64_t localHeaderOffset
     for (int i = 0; i < list->Count(); ++i)
         if (!list->At(i)->New && list->At(i)->Offset == localHeaderOffset) {
             list->Items.erase(list->Items.begin() + i);
+            list->IndexDirty = true;
             break;
         }
     return PackOk;

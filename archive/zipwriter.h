@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
     BYTE Present = 0;            // an added folder that exists as an entry already
     BYTE Written = 0;            // reached the new archive
     char Key = 0;                // first character of the search form
+    std::string Search;          // the search form itself (kept with the name)
 
     WORD Get16(int at) const { return WORD(Header[at] | (Header[at + 1] << 8)); }
     DWORD Get32(int at) const { return DWORD(Get16(at)) | (DWORD(Get16(at + 2)) << 16); }
@@ -84,6 +86,10 @@ public:
     WORD CurrentDisk = 0;
     WORD CommentLength = 0;
     std::int64_t CommentPosition = 0;
+    // Search form -> position of its first entry, rebuilt after removals and renames, so that
+    // adding a tree of many files does not compare every name with every other.
+    std::unordered_map<std::string, int> Index;
+    bool IndexDirty = true;
 
     int Count() const { return int(Items.size()); }
     tZipFileItem* At(int i) const { return Items[std::size_t(i)].get(); }

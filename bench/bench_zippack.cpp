@@ -42,6 +42,7 @@ double Seconds(const std::function<bool()>& work)
 
 bool Run(const std::vector<std::string>& argv, const std::string& dir)
 {
+    std::fflush(stdout);   // a child must not write our buffered lines again
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout))

@@ -208,9 +208,10 @@ TEST_F(ZipPack, UpdatesKeepOldEntriesByteForByte)
     Tool({"unzip", "-z", "old.zip"}, &out);
     EXPECT_NE(out.find("the comment"), std::string::npos);
     const auto after = StoredData("old.zip");
-    for (auto& [name, bytes] : before)
+    for (auto& [name, bytes] : before) {
         if (name != "B.txt")
             EXPECT_TRUE(after.at(name) == bytes) << name;
+    }
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Leftovers(".", "old.zip").size(), 0u) << "no temporary file stays";
 }
@@ -461,8 +462,16 @@ TEST_F(ZipPack, UnzipsfxHeadRunsAndAnUpdateKeepsIt)
     EXPECT_EQ(Pack("self.exe", {"one.txt"}), 0);
     Write("src/two.bin", packtest::RandomBytes(5000, 4));
     EXPECT_EQ(Pack("self.exe", {"two.bin"}), 0);   // an update keeps the head
+    // Delete mode with the name ":::" on a ZIP renamed to ".exe" gives it the head.
+    Write("z/p.txt", "p");
+    ASSERT_EQ(Tool({"sh", "-c", "cd z && zip -q ../p.exe p.txt"}), 0);
+    PackDriverArgs head = Args(PackModeDelete, "", "p.exe", nullptr);
+    head.SingleName = ":::";
+    EXPECT_EQ(PackZipInternal(head), 0);
+    EXPECT_EQ(Read("p.exe").substr(0, 4), "\x7F" "ELF");
     std::filesystem::remove(*host);
     std::string out;
+    EXPECT_EQ(Tool({"unzip", "-tq", "p.exe"}, &out), 0) << out;
     EXPECT_EQ(Tool({"unzip", "-t", "self.exe"}, &out), 0) << out;
     EXPECT_EQ(out.find("warning"), std::string::npos) << out;
     chmod(Host("self.exe").c_str(), 0755);
