@@ -164,7 +164,8 @@ void RemoveMovedFolders(const PackDriverArgs& a)
     }
 }
 
-// The temporary source folder of a pack out of an archive, removed at the end.
+// The temporary source folder of a pack out of an archive, removed at the end (never through a
+// link). FIXME: the temporary-folder unit's DeleteTempTree takes this over once it is built.
 void DeleteTree(const std::string& folder)
 {
     SearchRecord rec {};

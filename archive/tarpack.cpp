@@ -94,15 +94,26 @@ public:
         if (!gzip)
             return WriteAll(out, data, n) ? PackOk : PackWriteError;
         count += DWORD(n);
-        while (n > 0)
-            if (PackResult r = Chunk(data, n))
-                return r;
+        // Small pieces (headers, padding, small files) are gathered first: one library call per
+        // 32 KiB instead of three per entry.
+        while (n > 0) {
+            const std::size_t take = std::min(n, staging.size() - staged);
+            std::memcpy(staging.data() + staged, data, take);
+            staged += take;
+            data += take;
+            n -= take;
+            if (staged == staging.size())
+                if (PackResult r = Flush())
+                    return r;
+        }
         return PackOk;
     }
     PackResult Finish()
     {
         if (!gzip)
             return PackOk;
+        if (PackResult r = Flush())
+            return r;
         for (;;) {
             WORD consumed = 0, produced = 0;
             WORD r = DeflateChunk(&stream, nullptr, 0, &consumed, buffer.data(), WORD(buffer.size()), &produced, &crc);
@@ -124,6 +135,19 @@ public:
     }
 
 private:
+    std::vector<BYTE> staging = std::vector<BYTE>(32768);
+    std::size_t staged = 0;
+
+    PackResult Flush()
+    {
+        const BYTE* data = staging.data();
+        std::size_t n = staged;
+        staged = 0;
+        while (n > 0)
+            if (PackResult r = Chunk(data, n))
+                return r;
+        return PackOk;
+    }
     PackResult Chunk(const BYTE*& data, std::size_t& n)
     {
         WORD consumed = 0, produced = 0;

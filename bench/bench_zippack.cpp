@@ -145,7 +145,7 @@ void Measure(Figure& f, int rounds, const std::function<double()>& ours, const s
 
 } // namespace
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
     char rootTemplate[] = "/tmp/kvbenchXXXXXX";
     if (!mkdtemp(rootTemplate))
@@ -166,8 +166,11 @@ int main(int, char** argv)
     WriteIniInt(6, "InternalZipRate", "Packer");
     PackServices().ProcessPendingMessages = [] {};
 
-    // ZIP of one mixed file at three sizes.
+    // ZIP of one mixed file at three sizes ("bench_zippack tgz" measures only the TGZ).
+    const bool zipFigures = !(argc > 1 && std::string(argv[1]) == "tgz");
     for (std::size_t mib10 : {26, 256, 2560}) {
+        if (!zipFigures)
+            break;
         const std::size_t size = mib10 * 1024 * 1024 / 10;
         WriteMixed(root + "/mixed.bin", size);
         Run({"cat", "mixed.bin"}, root);   // warm for both

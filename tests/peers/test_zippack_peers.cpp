@@ -209,8 +209,9 @@ TEST_F(ZipPack, UpdatesKeepOldEntriesByteForByte)
     EXPECT_NE(out.find("the comment"), std::string::npos);
     const auto after = StoredData("old.zip");
     for (auto& [name, bytes] : before) {
-        if (name != "B.txt")
+        if (name != "B.txt") {
             EXPECT_TRUE(after.at(name) == bytes) << name;
+        }
     }
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Leftovers(".", "old.zip").size(), 0u) << "no temporary file stays";
