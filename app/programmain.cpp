@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/placeholderform.h"
+#include "archive/zipwriter.h"
 #include "foundation/checksum.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
@@ -34,7 +35,7 @@ void InitStartupUnit()
 // call gets its line here, in its place of the order, and nowhere else.
 //
 // FIXME: the units of the later subsystems join this list in their places when they are built:
-// after the checksums the remote transfer base, the ZIP writer (InitZipWriter), the HTTP client,
+// after the checksums the remote transfer base (before the ZIP writer), the HTTP client,
 // the parallel-cable link, the connection sessions, the file icons, the tree-file queues and the
 // viewer's cursor; the ARJ/LZH binding needs no call (it starts with its first-use stubs).
 constexpr std::array kUnits{
@@ -46,6 +47,7 @@ constexpr std::array kUnits{
     ProgramUnit{"language file", &InitLanguageUnit},
     ProgramUnit{"message texts", &InitMessageStrings},
     ProgramUnit{"checksums", &InitChecksumUnit},
+    ProgramUnit{"ZIP writer", &InitZipWriter},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
 };
 

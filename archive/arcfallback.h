@@ -15,3 +15,11 @@ namespace arcfb {
 DWORD UnixToDosTime(std::int64_t seconds, bool daylight);
 
 } // namespace arcfb
+
+namespace arcfb {
+
+// FIXME: a stand-in for the foundation's DosToUnixTime, which the packers use until the
+// foundation provides it. A local DOS date-time as seconds since 1970 (UTC); 0 gives 0.
+std::int64_t DosToUnixTime(DWORD dosDateTime);
+
+} // namespace arcfb
