@@ -145,6 +145,30 @@ TEST_P(FsFind, NamesWindowsCannotHoldRoundTrip)
     }
 }
 
+TEST_P(FsFind, HostNamesHoldingPrivateUseCharactersAreListedOnceAndOpenTheirOwnFile)
+{
+    // "a:b" is shown with U+F03A for the colon; a name that holds U+F03A itself, or the escape
+    // U+F000, must neither be listed as the same name nor open another file.
+    world.Write("priv/a:b", "colon");
+    world.Write("priv/a\xEF\x80\xBA" "b", "private");
+    world.Write("priv/\xEF\x80\x80" "x", "escape");
+    const std::vector<Entry> found = List("C:\\priv\\*.*", 0x37);
+    std::set<std::string> names, contents;
+    for (const Entry& e : found) {
+        if (e.name == "." || e.name == "..")
+            continue;
+        EXPECT_TRUE(names.insert(e.name).second) << "listed twice: " << e.name;
+        const FsHandle h = FsOpen(("C:\\priv\\" + e.name).c_str(), fmOpenRead);
+        ASSERT_EQ(LastFileError, 0) << e.name;
+        char buf[16] = {};
+        WORD n = 0;
+        FsRead(h, buf, sizeof buf - 1, n);
+        FsClose(h);
+        contents.insert(buf);
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{"colon", "private", "escape"}));
+}
+
 TEST_P(FsFind, TwoNamesThatDifferOnlyInCaseAreBothListedAndBothReachable)
 {
     world.Write("case/Read.Me", "upper");
