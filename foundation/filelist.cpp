@@ -71,13 +71,13 @@ int CompareSortNames(std::string_view a, std::string_view b, bool Levels, bool F
 {
     if (SortUpper == 0 && !Levels)
         return CompareCutNamesLower(a, b);
+    if (SortUpper >= 2)
+        return NaturalCompareTexts(a, b, true, Levels);
     std::string ma = Levels ? MapBackslashes(a) : std::string(a);
     std::string mb = Levels ? MapBackslashes(b) : std::string(b);
     if (SortUpper == 0)
         return Fields ? CompareFieldsLower(ma.c_str(), mb.c_str()) : CompareCutNamesLower(ma, mb);
-    if (SortUpper == 1)
-        return CompareTextUpper(ma.c_str(), mb.c_str());
-    return NaturalCompare(ma.c_str(), mb.c_str(), true);
+    return CompareTextUpper(ma.c_str(), mb.c_str());
 }
 
 std::string_view AfterLast(std::string_view s, char c)
