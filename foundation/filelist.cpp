@@ -388,6 +388,173 @@ int tfilecollection::Insert(tfileitem* Entry)
     return index;
 }
 
+bool tfilecollection::Collect(tfileitem* Entry)
+{
+    if (!SortedCollect(Entry))
+        return false;
+    if (!Entry->IsDirectory())
+        ++FileCount;
+    TotalSize += static_cast<std::int64_t>(Entry->Size());
+    if (!NamesHavePaths && Entry->IsDirectory() && Entry->Name.find('\\') != std::string::npos)
+        NamesHavePaths = true;
+    return true;
+}
+
+void tfilecollection::SortDropping(TObject* Item)
+{
+    const auto* entry = static_cast<const tfileitem*>(Item);
+    if (!entry->IsDirectory())
+        --FileCount;
+    TotalSize -= static_cast<std::int64_t>(entry->Size());
+}
+
+// One entry as the sort of a collected list sees it: its group (dot entries, directories,
+// files), up to two key words that decide the order where they differ, and the tie value.
+struct tfilecollection::SortRecord {
+    std::uint64_t key[2];
+    TObject* item;
+    std::int64_t tie;
+    std::uint8_t rank;
+    std::uint8_t keys;     // how many key words can be trusted
+    bool forward;          // equal entries keep their order (the read orders)
+};
+
+// The key words follow CompareFileItems step by step, so that where they differ they give its
+// answer: the cut name's 16-byte key where the lower-case order compares it (and the name alone
+// decides), the extension's key, the 64-bit size and the date, each turned over for a descending
+// order where the comparison turns its answer over, and the group and read order for the read
+// orders. Where no key can be trusted (natural and upper-case orders, names that are not ASCII,
+// names with levels) the comparison itself decides.
+void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& r) const
+{
+    r.item = const_cast<tfileitem*>(e);
+    r.keys = 0;
+    r.key[0] = r.key[1] = 0;
+    const bool dir = e->IsDirectory();
+    const bool dot = dir && (e->KeyFlags() & tfileitem::DotEntry) != 0;
+    const BYTE flags = e->KeyFlags();
+    const bool nameKey = SortUpper == 0 && !NameOnly && (flags & tfileitem::NameKeyAscii) != 0 &&
+                         !(dir && NamesHavePaths);
+    const bool extKey = SortUpper == 0 && (flags & tfileitem::ExtKeyAscii) != 0;
+    auto turn = [this](std::uint64_t v) { return Descending ? ~v : v; };
+    auto byName = [&](bool turned) {
+        if (nameKey) {
+            r.key[0] = turned ? turn(e->NameKey()[0]) : e->NameKey()[0];
+            r.key[1] = turned ? turn(e->NameKey()[1]) : e->NameKey()[1];
+            r.keys = 2;
+        }
+    };
+    auto byValue = [&](std::uint64_t v, bool nameAfter) {
+        r.key[0] = turn(v);
+        r.keys = 1;
+        if (nameAfter && nameKey) {
+            r.key[1] = e->NameKey()[0];
+            r.keys = 2;
+        }
+    };
+    auto byOrder = [&] {
+        r.key[0] = e->Group;
+        r.key[1] = static_cast<std::uint64_t>(e->ReadOrder) ^ (std::uint64_t(1) << 63);
+        r.keys = 2;
+    };
+    r.rank = SortMode == smReadOrder ? 0 : dot ? 0 : dir ? 1 : 2;
+    r.forward = SortMode == smReadOrder || dot || (SortMode == smUnsorted && (!dir || !DirsByName));
+    r.tie = SortTie(Index, r.forward);
+    if (SortMode == smReadOrder) {
+        byOrder();
+    } else if (dot) {
+    } else if (dir) {
+        if (DirsByName)
+            byName(false);
+        else if (SortMode == smUnsorted)
+            byOrder();
+        else if (SortMode == smSize)
+            byValue(e->Size(), true);
+        else if (SortMode == smDate)
+            byValue(e->Time, true);
+        else if (SortMode == smNameOnly) {
+            r.key[0] = turn(e->Size());
+            r.key[1] = turn(e->Time);
+            r.keys = 2;
+        } else if (SortMode != smExtension && SortMode != smPath)
+            byName(true);
+    } else {
+        const int mode = (SortMode >= smName && SortMode <= smPath) ? SortMode : smName;
+        switch (mode) {
+        case smName: byName(true); break;
+        case smExtension:
+            if (extKey) {
+                r.key[0] = turn(e->ExtKey()[0]);
+                r.keys = 1;
+                // A whole extension key that ties means equal extensions: the name decides next.
+                if ((flags & tfileitem::ExtKeyWhole) != 0 && nameKey) {
+                    r.key[1] = turn(e->NameKey()[0]);
+                    r.keys = 2;
+                }
+            }
+            break;
+        case smSize: byValue(e->Size(), true); break;
+        case smDate: byValue(e->Time, true); break;
+        case smUnsorted: byOrder(); break;
+        default: break;
+        }
+    }
+}
+
+// CompareFileItems where it is a strict order; where it never answers "equal" (two entries with
+// the same read position, two ".." entries) it answers 0 here and the tie value keeps the order
+// in which inserts would have left them.
+int tfilecollection::CompareForSort(const tfileitem* E1, const tfileitem* E2) const
+{
+    auto order = [](const tfileitem* a, const tfileitem* b) {
+        if (a->Group != b->Group)
+            return a->Group < b->Group ? -1 : 1;
+        return a->ReadOrder < b->ReadOrder ? -1 : (a->ReadOrder > b->ReadOrder ? 1 : 0);
+    };
+    if (SortMode == smReadOrder)
+        return order(E1, E2);
+    const bool dir1 = E1->IsDirectory();
+    if (dir1 == E2->IsDirectory()) {
+        if (dir1 && (E1->KeyFlags() & E2->KeyFlags() & tfileitem::DotEntry) != 0)
+            return 0;
+        if (SortMode == smUnsorted && (!dir1 || !DirsByName))
+            return order(E1, E2);
+    }
+    return CompareFileItems(E1, E2);
+}
+
+int tfilecollection::SortedSortCollected()
+{
+    if (!SortPending())
+        return 0;
+    std::vector<SortRecord> records(static_cast<size_t>(count_));
+    for (int i = 0; i < count_; ++i)
+        MakeSortRecord(At(i), i, records[static_cast<size_t>(i)]);
+    // -1, 0 or 1 by the ranks and keys alone; 2 when the entries themselves must decide.
+    auto byKeys = [](const SortRecord& a, const SortRecord& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank ? -1 : 1;
+        const int n = std::min(a.keys, b.keys);
+        for (int k = 0; k < n; ++k)
+            if (a.key[k] != b.key[k])
+                return a.key[k] < b.key[k] ? -1 : 1;
+        return 2;
+    };
+    auto compare = [&](const SortRecord& a, const SortRecord& b) {
+        const int r = byKeys(a, b);
+        return r != 2 ? r
+                      : CompareForSort(static_cast<const tfileitem*>(a.item), static_cast<const tfileitem*>(b.item));
+    };
+    // A merge sort: it never reads outside the list, even where a name order is not strict.
+    std::stable_sort(records.begin(), records.end(), [&](const SortRecord& a, const SortRecord& b) {
+        const int r = compare(a, b);
+        return r != 0 ? r < 0 : a.tie < b.tie;
+    });
+    return TakeSorted(records, [&](const SortRecord& a, const SortRecord& b) {
+        return !a.forward && compare(a, b) == 0;
+    });
+}
+
 void tfilecollection::AtFree(int Index)
 {
     const tfileitem* entry = At(Index);
