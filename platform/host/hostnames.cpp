@@ -180,12 +180,31 @@ private:
 // What the hashed and numeric forms of a name keep of it: up to two characters of its name part,
 // up to three of its extension, and the hash of the whole name before the salt goes in.
 struct AliasParts {
+    AliasCode hashedBase;  // the code of the hashed form with its digits left out
+    std::uint32_t hash;
     char prefix[2];
     unsigned char prefixLength;
     char ext[3];
     unsigned char extLength;
-    std::uint32_t hash;
 };
+
+// The weight of each of the 11 places of a code, and the place value of each hexadecimal digit.
+struct PlaceWeights {
+    AliasCode weight[11] = {};
+    AliasCode hexValue[16] = {};
+    constexpr PlaceWeights()
+    {
+        AliasCode w = 1;
+        for (int k = 10; k >= 0; --k) {
+            weight[k] = w;
+            w *= kRadix;
+        }
+        constexpr std::string_view hex = "0123456789ABCDEF";
+        for (size_t d = 0; d < 16; ++d)
+            hexValue[d] = kAlphabetIndex.value[static_cast<unsigned char>(hex[d])];
+    }
+};
+constexpr PlaceWeights kPlaces;
 
 constexpr std::uint32_t kFnvPrime = 16777619u;
 
@@ -232,6 +251,10 @@ AliasParts PartsOf(std::string_view name)
     for (unsigned char c : name)
         h = (h ^ c) * kFnvPrime;
     parts.hash = h;
+    char form[3] = {parts.prefix[0], parts.prefix[1], '~'};
+    form[parts.prefixLength] = '~';
+    parts.hashedBase = EncodeParts(std::string_view(form, parts.prefixLength + 1u),
+                                   std::string_view(parts.ext, parts.extLength));
     return parts;
 }
 
@@ -241,15 +264,12 @@ AliasCode HashedCode(const AliasParts& parts, unsigned salt, int digits)
 {
     std::uint32_t h = (parts.hash ^ (salt & 0xFF)) * kFnvPrime;
     h = (h ^ (salt >> 8)) * kFnvPrime;
-    char base[8];
-    size_t n = 0;
-    for (size_t i = 0; i < parts.prefixLength; ++i)
-        base[n++] = parts.prefix[i];
-    base[n++] = '~';
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (int d = digits - 1; d >= 0; --d)
-        base[n++] = kHex[(h >> (4 * d)) & 0xF];
-    return EncodeParts(std::string_view(base, n), std::string_view(parts.ext, parts.extLength));
+    // The digits follow "~", the most significant first.
+    AliasCode code = parts.hashedBase;
+    const int first = parts.prefixLength + 1;
+    for (int d = 0; d < digits; ++d)
+        code += kPlaces.hexValue[(h >> (4 * (digits - 1 - d))) & 0xF] * kPlaces.weight[first + d];
+    return code;
 }
 
 // The numeric alias: `keep` characters of the name part, "~", the number, the extension.
@@ -286,30 +306,133 @@ bool UpperFormIs83(std::string_view name, AliasCode& code)
     return true;
 }
 
+// The codes given out so far. They are kept sorted, and each round's claims are sorted too, so a
+// round checks its claims in one walk over both instead of one scattered lookup per claim (a
+// folder of a million names holds tens of megabytes of codes). The numeric tails, tried one by
+// one, look up and add codes through a small table beside them.
+class TakenCodes {
+public:
+    void Add(AliasCode code) { sorted_.push_back(code); }
+    void Seal() { std::sort(sorted_.begin(), sorted_.end()); }
+    const std::vector<AliasCode>& Sorted() const { return sorted_; }
+    // Adds a round's new codes, given in ascending order.
+    void Merge(const std::vector<AliasCode>& fresh)
+    {
+        const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
+        sorted_.insert(sorted_.end(), fresh.begin(), fresh.end());
+        std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end());
+    }
+    // False when the code is given out already.
+    bool Insert(AliasCode code)
+    {
+        if (std::binary_search(sorted_.begin(), sorted_.end(), code))
+            return false;
+        return extra_.Insert(code);
+    }
+
+private:
+    std::vector<AliasCode> sorted_;
+    CodeTable extra_ {16};
+};
+
+struct Claim {
+    AliasCode code;
+    std::uint32_t name;
+};
+
+// A name that claims hashed forms, with what they are made of beside it (the claimants of a
+// round are read in order).
+struct HashedClaimant {
+    std::uint32_t name;
+    AliasParts parts;
+};
+// A name whose upper-case form is a valid 8.3 name, with the code of that form.
+struct UpperClaimant {
+    std::uint32_t name;
+    AliasCode code;
+};
+std::uint32_t NameOf(const UpperClaimant& c) { return c.name; }
+std::uint32_t NameOf(const HashedClaimant& c) { return c.name; }
+
+// Claims in ascending order of code: a radix sort in 16-bit digits, each pass skipped where all
+// claims share the digit (a big folder's claims differ mostly in their hashed digits).
+void SortClaims(std::vector<Claim>& claims, std::vector<Claim>& spare)
+{
+    if (claims.size() < 512) {
+        std::sort(claims.begin(), claims.end(), [](const Claim& a, const Claim& b) { return a.code < b.code; });
+        return;
+    }
+    std::vector<std::uint32_t> counts(4 * 65536, 0);
+    for (const Claim& c : claims)
+        for (int pass = 0; pass < 4; ++pass)
+            ++counts[static_cast<size_t>(pass) * 65536 + ((c.code >> (16 * pass)) & 0xFFFF)];
+    spare.resize(claims.size());
+    for (int pass = 0; pass < 4; ++pass) {
+        std::uint32_t* count = counts.data() + static_cast<size_t>(pass) * 65536;
+        const std::uint32_t one = count[(claims[0].code >> (16 * pass)) & 0xFFFF];
+        if (one == claims.size())
+            continue;
+        std::uint32_t at = 0;
+        for (size_t d = 0; d < 65536; ++d) {
+            const std::uint32_t n = count[d];
+            count[d] = at;
+            at += n;
+        }
+        for (const Claim& c : claims)
+            spare[count[(c.code >> (16 * pass)) & 0xFFFF]++] = c;
+        claims.swap(spare);
+    }
+}
+
+// The first position from `from` on whose code is not below `code` (galloping: a round's few
+// claims skip far, its many claims step near).
+size_t SeekCode(const std::vector<AliasCode>& sorted, size_t from, AliasCode code)
+{
+    size_t step = 1, hi = from;
+    while (hi < sorted.size() && sorted[hi] < code) {
+        from = hi + 1;
+        hi += step;
+        step *= 2;
+    }
+    hi = std::min(hi, sorted.size());
+    return static_cast<size_t>(std::lower_bound(sorted.begin() + static_cast<std::ptrdiff_t>(from),
+                                                sorted.begin() + static_cast<std::ptrdiff_t>(hi), code) -
+                               sorted.begin());
+}
+
 // One round of claims: each name of `claimants` wants the code `want` gives it; a code nobody
 // holds goes to the first of its claimants in byte order. The names that got nothing stay in
 // `claimants`, in their order.
-template <typename Want>
-void ClaimRound(const std::vector<std::string_view>& names, std::vector<std::uint32_t>& claimants,
-                CodeTable& taken, CodeTable& round, std::vector<AliasCode>& codes, Want want)
+template <typename Claimant, typename Want>
+void ClaimRound(const std::vector<std::string_view>& names, std::vector<Claimant>& claimants,
+                TakenCodes& taken, std::vector<Claim>& claims, std::vector<Claim>& spare,
+                std::vector<AliasCode>& codes, Want want)
 {
-    round.Reset(claimants.size());
-    for (std::uint32_t i : claimants) {
-        const AliasCode code = want(i);
-        if (taken.Contains(code))
-            continue;
-        const size_t slot = round.Find(code);
-        if (round.KeyAt(slot) != code)
-            round.Insert(code, i);
-        else if (names[i] < names[round.ValueAt(slot)])
-            round.ValueAt(slot) = i;
-    }
-    for (size_t s = 0; s < round.Slots(); ++s)
-        if (round.KeyAt(s) != 0) {
-            taken.Insert(round.KeyAt(s));
-            codes[round.ValueAt(s)] = round.KeyAt(s);
+    claims.clear();
+    for (const Claimant& c : claimants)
+        claims.push_back({want(c), NameOf(c)});
+    SortClaims(claims, spare);
+    const std::vector<AliasCode>& held = taken.Sorted();
+    std::vector<AliasCode> fresh;
+    size_t t = 0;
+    for (size_t a = 0; a < claims.size();) {
+        const AliasCode code = claims[a].code;
+        size_t b = a + 1;
+        while (b < claims.size() && claims[b].code == code)
+            ++b;
+        t = SeekCode(held, t, code);
+        if (t == held.size() || held[t] != code) {
+            std::uint32_t best = claims[a].name;
+            for (size_t k = a + 1; k < b; ++k)
+                if (names[claims[k].name] < names[best])
+                    best = claims[k].name;
+            codes[best] = code;
+            fresh.push_back(code);
         }
-    std::erase_if(claimants, [&](std::uint32_t i) { return codes[i] != kNoAlias; });
+        a = b;
+    }
+    taken.Merge(fresh);
+    std::erase_if(claimants, [&](const Claimant& c) { return codes[NameOf(c)] != kNoAlias; });
 }
 
 bool MatchFrom(std::string_view p, std::string_view n)
@@ -499,44 +622,53 @@ std::string AliasText(AliasCode code)
     return text;
 }
 
-// Every name is looked at a fixed number of times (once to classify it, once per round it takes
-// part in), so a folder's table costs time in proportion to its size; only the few names left
-// for the numeric tails are ordered by a sort. Rounds rather than one name after the other keep
-// the result independent of the order the names come in: a contested alias goes to the first
-// claimant in byte order.
+// Every name takes part in a fixed number of rounds at most (the upper-case form, then up to
+// hashTries hashed forms), and a round sorts its claims by alias code, so a folder's table costs
+// about as much per name whatever its size. Rounds rather than one name after the other keep the
+// result independent of the order the names come in: a contested alias goes to the first
+// claimant in byte order. Only the few names left for the numeric tails are sorted by name.
 AliasTable MakeFolderAliases(const std::vector<std::string_view>& names, const AliasLimits& limits)
 {
     AliasTable table;
     table.codes.assign(names.size(), kNoAlias);
     std::vector<AliasCode>& codes = table.codes;
-    CodeTable taken(names.size());
-    CodeTable round(16);
-    std::vector<std::uint32_t> upperable, hashed;
-    std::vector<AliasCode> upperCodes(names.size(), kNoAlias);
+    TakenCodes taken;
+    std::vector<Claim> claims, spare;
+    std::vector<UpperClaimant> upperable;
+    std::vector<std::uint32_t> hashed;
     for (size_t i = 0; i < names.size(); ++i) {
         if (IsUpper83Name(names[i])) {
-            taken.Insert(Encode83(names[i]));
+            taken.Add(Encode83(names[i]));
             continue;
         }
-        (UpperFormIs83(names[i], upperCodes[i]) ? upperable : hashed).push_back(static_cast<std::uint32_t>(i));
+        AliasCode upper = kNoAlias;
+        if (UpperFormIs83(names[i], upper))
+            upperable.push_back({static_cast<std::uint32_t>(i), upper});
+        else
+            hashed.push_back(static_cast<std::uint32_t>(i));
     }
-    ClaimRound(names, upperable, taken, round, codes, [&](std::uint32_t i) { return upperCodes[i]; });
-    upperCodes = {};
-    hashed.insert(hashed.end(), upperable.begin(), upperable.end());
-    std::vector<AliasParts> parts(names.size());
+    taken.Seal();
+    ClaimRound(names, upperable, taken, claims, spare, codes, [](const UpperClaimant& c) { return c.code; });
+    for (const UpperClaimant& c : upperable)
+        hashed.push_back(c.name);
+    std::vector<HashedClaimant> claimants;
+    claimants.reserve(hashed.size());
     for (std::uint32_t i : hashed)
-        parts[i] = PartsOf(names[i]);
-    for (int salt = 0; salt < limits.hashTries && !hashed.empty(); ++salt)
-        ClaimRound(names, hashed, taken, round, codes, [&](std::uint32_t i) {
-            return HashedCode(parts[i], static_cast<unsigned>(salt), limits.hashDigits);
+        claimants.push_back({i, PartsOf(names[i])});
+    hashed = {};
+    for (int salt = 0; salt < limits.hashTries && !claimants.empty(); ++salt)
+        ClaimRound(names, claimants, taken, claims, spare, codes, [&](const HashedClaimant& c) {
+            return HashedCode(c.parts, static_cast<unsigned>(salt), limits.hashDigits);
         });
 
     // The hashed forms are used up for these: numeric tails, one counter per name part and
     // extension, so every number is tried once.
-    std::sort(hashed.begin(), hashed.end(), [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+    std::sort(claimants.begin(), claimants.end(),
+              [&](const HashedClaimant& a, const HashedClaimant& b) { return names[a.name] < names[b.name]; });
     std::unordered_map<AliasCode, std::uint32_t> next;
-    for (std::uint32_t i : hashed) {
-        const AliasParts& p = parts[i];
+    for (const HashedClaimant& c : claimants) {
+        const std::uint32_t i = c.name;
+        const AliasParts& p = c.parts;
         for (int keep = p.prefixLength; keep >= 0 && codes[i] == kNoAlias; --keep) {
             const int digits = std::min(7 - keep, limits.maxTailDigits);
             std::uint32_t last = 1;
