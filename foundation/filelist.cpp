@@ -411,13 +411,101 @@ void tfilecollection::SortDropping(TObject* Item)
 // One entry as the sort of a collected list sees it: its group (dot entries, directories,
 // files), up to two key words that decide the order where they differ, and the tie value.
 struct tfilecollection::SortRecord {
-    std::uint64_t key[2];
+    std::uint64_t key[3];
     TObject* item;
     std::int64_t tie;
     std::uint8_t rank;
     std::uint8_t keys;     // how many key words can be trusted
     bool forward;          // equal entries keep their order (the read orders)
+    bool turned;           // the natural key's answer is turned over (a descending order)
+    std::uint8_t natural;  // natural order: the key's length, 0x80 when it holds the whole name
 };
+
+namespace {
+
+// The first 16 bytes of a name as the natural order (NaturalCompareTexts, lowered) compares it:
+// ASCII lowered, blanks and tabs left out, a digit run as "0" + the number of its digits after
+// its leading zeros (a further byte with that number from 9 on), then those digits. Two names
+// whose keys differ where both keys hold bytes are ordered as their keys; a key that holds the
+// whole name and ends where the other goes on is the smaller. The key stops at the first
+// character that is not ASCII (the comparison then reads the names). Returns the key's length
+// and whether it holds the whole name; the bytes as two big-endian words.
+std::uint8_t NaturalKey(std::string_view text, std::uint64_t (&words)[3])
+{
+    unsigned char out[16] = {};
+    size_t n = 0;
+    bool whole = text.size() <= 511;
+    for (size_t i = 0; i < text.size() && whole;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || n == sizeof out) {
+            whole = false;
+            break;
+        }
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            out[n++] = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+            ++i;
+            continue;
+        }
+        while (i < text.size() && text[i] == '0')
+            ++i;
+        size_t end = i;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        const size_t digits = end - i;
+        if (digits > 255) {
+            whole = false;
+            break;
+        }
+        unsigned char run[2 + 255];
+        size_t m = 0;
+        run[m++] = static_cast<unsigned char>('0' + std::min<size_t>(digits, 9));
+        if (digits >= 9)
+            run[m++] = static_cast<unsigned char>(digits);
+        for (size_t k = i; k < end; ++k)
+            run[m++] = static_cast<unsigned char>(text[k]);
+        const size_t room = std::min(m, sizeof out - n);
+        std::memcpy(out + n, run, room);
+        n += room;
+        if (room < m)
+            whole = false;
+        i = end;
+    }
+    std::uint64_t w0 = 0, w1 = 0;
+    for (size_t k = 0; k < 8; ++k) {
+        w0 = (w0 << 8) | out[k];
+        w1 = (w1 << 8) | out[8 + k];
+    }
+    words[0] = w0;
+    words[1] = w1;
+    return static_cast<std::uint8_t>(n | (whole ? 0x80 : 0));
+}
+
+// The natural order of two names by their keys: -1 or 1, or 2 when the keys do not decide.
+int NaturalKeyOrder(const std::uint64_t* a, std::uint8_t na, const std::uint64_t* b, std::uint8_t nb)
+{
+    size_t at = 16;
+    if (a[0] != b[0])
+        at = static_cast<size_t>(std::countl_zero(a[0] ^ b[0])) / 8;
+    else if (a[1] != b[1])
+        at = 8 + static_cast<size_t>(std::countl_zero(a[1] ^ b[1])) / 8;
+    if (at == 16)
+        return 2;
+    const size_t la = na & 0x7F, lb = nb & 0x7F;
+    const int order = (a[0] != b[0] ? a[0] < b[0] : a[1] < b[1]) ? -1 : 1;
+    if (at < la && at < lb)
+        return order;
+    if (at >= la && (na & 0x80) != 0)
+        return -1;
+    if (at >= lb && (nb & 0x80) != 0)
+        return 1;
+    return 2;
+}
+
+}  // namespace
 
 // The key words follow CompareFileItems step by step, so that where they differ they give its
 // answer: the cut name's 16-byte key where the lower-case order compares it (and the name alone
@@ -429,7 +517,9 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
 {
     r.item = const_cast<tfileitem*>(e);
     r.keys = 0;
-    r.key[0] = r.key[1] = 0;
+    r.key[0] = r.key[1] = r.key[2] = 0;
+    r.natural = 0;
+    r.turned = false;
     const bool dir = e->IsDirectory();
     const bool dot = dir && (e->KeyFlags() & tfileitem::DotEntry) != 0;
     const BYTE flags = e->KeyFlags();
@@ -437,11 +527,25 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
                          !(dir && NamesHavePaths);
     const bool extKey = SortUpper == 0 && (flags & tfileitem::ExtKeyAscii) != 0;
     auto turn = [this](std::uint64_t v) { return Descending ? ~v : v; };
+    // The cut name; for a file in the name order, where the cut names are equal the extension
+    // decides next, turned over with them.
     auto byName = [&](bool turned) {
+        if (SortUpper >= 2 && !NameOnly && !(dir && NamesHavePaths)) {
+            std::string_view cut = e->Name;
+            if (e->ExtPos() >= 0)
+                cut = cut.substr(0, static_cast<size_t>(e->ExtPos()));
+            r.natural = NaturalKey(cut, r.key);
+            r.turned = turned && Descending;
+            return;
+        }
         if (nameKey) {
             r.key[0] = turned ? turn(e->NameKey()[0]) : e->NameKey()[0];
             r.key[1] = turned ? turn(e->NameKey()[1]) : e->NameKey()[1];
             r.keys = 2;
+            if (!dir && (flags & tfileitem::NameKeyWhole) != 0 && extKey) {
+                r.key[2] = turned ? turn(e->ExtKey()[0]) : e->ExtKey()[0];
+                r.keys = 3;
+            }
         }
     };
     auto byValue = [&](std::uint64_t v, bool nameAfter) {
@@ -489,7 +593,8 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
                 // A whole extension key that ties means equal extensions: the name decides next.
                 if ((flags & tfileitem::ExtKeyWhole) != 0 && nameKey) {
                     r.key[1] = turn(e->NameKey()[0]);
-                    r.keys = 2;
+                    r.key[2] = turn(e->NameKey()[1]);
+                    r.keys = 3;
                 }
             }
             break;
@@ -534,6 +639,10 @@ int tfilecollection::SortedSortCollected()
     auto byKeys = [](const SortRecord& a, const SortRecord& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank ? -1 : 1;
+        if (a.natural != 0 && b.natural != 0) {
+            const int r = NaturalKeyOrder(a.key, a.natural, b.key, b.natural);
+            return r == 2 ? 2 : (a.turned ? -r : r);
+        }
         const int n = std::min(a.keys, b.keys);
         for (int k = 0; k < n; ++k)
             if (a.key[k] != b.key[k])

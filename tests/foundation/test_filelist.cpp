@@ -437,7 +437,11 @@ std::vector<Entry> TieEntries(std::mt19937& rng, int count, bool levels, std::ve
     static const char* const names[] = {"a", "A", "b", "a.txt", "A.TXT", "a.doc", "b.txt", "report_1.txt",
                                         "report_10.txt", "report_9.TXT", "exactly16bytes__.x",
                                         "exactly16bytes__y.x", "\xc3\x84rger.txt", "\xc3\xa4rger", "x y",
-                                        "..", "sub\\deeper", "sub\\a", "sub"};
+                                        "..", "sub\\deeper", "sub\\a", "sub",
+                                        // digit runs and blanks as the natural order reads them
+                                        "img 007", "img7", "IMG 12b", "a1b2", "a01b2", "x\t1", "x 1 2", "x12",
+                                        "v123456789012.x", "v123456789013", "v0000000001234567890", "photo 2 of 9",
+                                        "photo 10 of 9.jpg", "photo2of9"};
     store.clear();
     store.reserve(static_cast<size_t>(count) + 1);
     std::vector<Entry> entries;
