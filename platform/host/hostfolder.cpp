@@ -62,6 +62,12 @@ std::shared_ptr<std::vector<FolderEntry>> ReadFolder(const std::string& hostDir,
 
 // ---- FolderScan ----
 
+AliasLimits& FolderAliasLimits()
+{
+    static AliasLimits limits;
+    return limits;
+}
+
 FolderScan::FolderScan(FolderScan&& other) noexcept { *this = std::move(other); }
 
 FolderScan& FolderScan::operator=(FolderScan&& other) noexcept
@@ -111,7 +117,7 @@ WORD FolderScan::Open(const std::string& hostDir)
     windowsNames.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i)
         windowsNames.push_back(WindowsName(i));
-    AliasTable table = MakeFolderAliases(windowsNames);
+    AliasTable table = MakeFolderAliases(windowsNames, FolderAliasLimits());
     aliases_ = std::move(table.codes);
     aliasFailures_ = table.failed;
     return 0;

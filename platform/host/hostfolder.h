@@ -80,6 +80,10 @@ private:
     XattrProbe probe_;
 };
 
+// The room the alias maker has in every folder (the default limits); tests make it smaller to
+// reach a folder whose names cannot all get an alias.
+AliasLimits& FolderAliasLimits();
+
 struct FolderEntry {
     std::string hostName;
     std::string windowsName;
