@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <numeric>
 #include <unordered_map>
 
 #include "platform/win16/codepage.h"
@@ -11,6 +10,8 @@
 namespace kvhost {
 
 namespace {
+
+// ---- the private-use mapping ----
 
 constexpr char32_t kPrivateBase = 0xF000;
 
@@ -116,34 +117,22 @@ AliasCode Encode83(std::string_view name)
     return EncodeParts(name.substr(0, dot), name.substr(dot + 1));
 }
 
-// A table of alias codes by open addressing (0 marks a free slot), kept at most half full, with
-// one number kept beside each code.
-class CodeTable {
+// A set of alias codes by open addressing (0 marks a free slot), kept at most half full.
+class CodeSet {
 public:
-    explicit CodeTable(size_t expected) { Reset(expected); }
+    explicit CodeSet(size_t expected) { Reset(expected); }
 
     void Reset(size_t expected)
     {
         size_t bits = 4;
         while ((size_t(1) << bits) < expected * 2 + 16)
             ++bits;
-        shift_ = 64 - bits;
+        shift_ = 64 - static_cast<int>(bits);
         keys_.assign(size_t(1) << bits, 0);
-        values_.assign(keys_.size(), 0);
         used_ = 0;
     }
-    // The slot of the code: where it stands, or the free slot where it would go.
-    size_t Find(AliasCode code) const
-    {
-        const size_t mask = keys_.size() - 1;
-        size_t i = static_cast<size_t>((code * 0x9E3779B97F4A7C15ull) >> shift_);
-        while (keys_[i] != 0 && keys_[i] != code)
-            i = (i + 1) & mask;
-        return i;
-    }
-    bool Contains(AliasCode code) const { return keys_[Find(code)] == code; }
     // False when the code was there already.
-    bool Insert(AliasCode code, std::uint32_t value = 0)
+    bool Insert(AliasCode code)
     {
         size_t i = Find(code);
         if (keys_[i] == code)
@@ -153,26 +142,29 @@ public:
             i = Find(code);
         }
         keys_[i] = code;
-        values_[i] = value;
         ++used_;
         return true;
     }
-    std::uint32_t& ValueAt(size_t slot) { return values_[slot]; }
-    AliasCode KeyAt(size_t slot) const { return keys_[slot]; }
-    size_t Slots() const { return keys_.size(); }
 
 private:
+    // The slot of the code: where it stands, or the free slot where it would go.
+    size_t Find(AliasCode code) const
+    {
+        const size_t mask = keys_.size() - 1;
+        size_t i = static_cast<size_t>((code * 0x9E3779B97F4A7C15ull) >> shift_);
+        while (keys_[i] != 0 && keys_[i] != code)
+            i = (i + 1) & mask;
+        return i;
+    }
     void Grow()
     {
-        std::vector<AliasCode> keys = std::move(keys_);
-        std::vector<std::uint32_t> values = std::move(values_);
+        const std::vector<AliasCode> keys = std::move(keys_);
         Reset(used_ * 2);
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] != 0)
-                Insert(keys[i], values[i]);
+        for (AliasCode k : keys)
+            if (k != 0)
+                Insert(k);
     }
     std::vector<AliasCode> keys_;
-    std::vector<std::uint32_t> values_;
     size_t used_ = 0;
     int shift_ = 60;
 };
@@ -306,6 +298,8 @@ bool UpperFormIs83(std::string_view name, AliasCode& code)
     return true;
 }
 
+// ---- alias rounds ----
+
 // The codes given out so far. They are kept sorted, and each round's claims are sorted too, so a
 // round checks its claims in one walk over both instead of one scattered lookup per claim (a
 // folder of a million names holds tens of megabytes of codes). The numeric tails, tried one by
@@ -332,7 +326,7 @@ public:
 
 private:
     std::vector<AliasCode> sorted_;
-    CodeTable extra_ {16};
+    CodeSet extra_ {16};
 };
 
 struct Claim {
@@ -435,6 +429,8 @@ void ClaimRound(const std::vector<std::string_view>& names, std::vector<Claimant
     std::erase_if(claimants, [&](const Claimant& c) { return codes[NameOf(c)] != kNoAlias; });
 }
 
+// ---- find patterns ----
+
 bool MatchFrom(std::string_view p, std::string_view n)
 {
     while (!p.empty()) {
@@ -473,6 +469,8 @@ bool MatchFrom(std::string_view p, std::string_view n)
 }
 
 }  // namespace
+
+// ---- names ----
 
 // The escape: U+F000 stands for no byte of its own (no host name holds NUL), so it can announce
 // that the private-use character after it is the host name's own character. Written as a rule:
@@ -593,6 +591,8 @@ bool IsUpper83Name(std::string_view name)
             return false;
     return true;
 }
+
+// ---- aliases ----
 
 void AliasText(AliasCode code, char (&out)[13])
 {
