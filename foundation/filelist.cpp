@@ -375,16 +375,21 @@ tfilecollection::tfilecollection(int ALimit, int ADelta, int SortMode, bool Desc
 {
 }
 
-int tfilecollection::Insert(tfileitem* Entry)
+void tfilecollection::CountTaken(const tfileitem* Entry)
 {
-    const int index = SortedInsert(Entry);
-    if (index < 0)
-        return -1;
     if (!Entry->IsDirectory())
         ++FileCount;
     TotalSize += static_cast<std::int64_t>(Entry->Size());
     if (!NamesHavePaths && Entry->IsDirectory() && Entry->Name.find('\\') != std::string::npos)
         NamesHavePaths = true;
+}
+
+int tfilecollection::Insert(tfileitem* Entry)
+{
+    const int index = SortedInsert(Entry);
+    if (index < 0)
+        return -1;
+    CountTaken(Entry);
     return index;
 }
 
@@ -392,11 +397,7 @@ bool tfilecollection::Collect(tfileitem* Entry)
 {
     if (!SortedCollect(Entry))
         return false;
-    if (!Entry->IsDirectory())
-        ++FileCount;
-    TotalSize += static_cast<std::int64_t>(Entry->Size());
-    if (!NamesHavePaths && Entry->IsDirectory() && Entry->Name.find('\\') != std::string::npos)
-        NamesHavePaths = true;
+    CountTaken(Entry);
     return true;
 }
 

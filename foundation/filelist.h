@@ -211,6 +211,8 @@ protected:
 
 private:
     struct SortRecord;
+    // FileCount, TotalSize and NamesHavePaths for an entry the list took.
+    void CountTaken(const tfileitem* Entry);
     void MakeSortRecord(const tfileitem* Entry, int Index, SortRecord& Record) const;
     int CompareForSort(const tfileitem* E1, const tfileitem* E2) const;
     int CompareDirectories(const tfileitem* E1, const tfileitem* E2) const;
