@@ -205,7 +205,8 @@ bool TSortedCollection::SortedCollect(TObject* Item)
     const int at = count_;
     if (!CollectionAtInsert(at, Item))
         return false;
-    if (collectedFrom_ < 0)
+    // A list emptied since the last collected item starts its collected part anew.
+    if (collectedFrom_ < 0 || collectedFrom_ > at)
         collectedFrom_ = at;
     return true;
 }

@@ -111,7 +111,7 @@ public:
     // the whole list in order at once. The order is the one that inserting the items one by one
     // would give: equal items stand in the list newest first, and without Duplicates only the
     // first collected of equal items stays (the later ones, now the list's, are freed). Until the
-    // sort the list is not in order; SortedInsert sorts what was collected first.
+    // sort the list is not in order: searches wait for it, SortedInsert sorts first.
     [[nodiscard]] bool SortedCollect(TObject* Item);
     // Sorts what was collected; returns how many equal items it freed.
     virtual int SortedSortCollected();

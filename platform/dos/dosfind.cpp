@@ -27,7 +27,8 @@ struct DosSearch {
 };
 
 // DOS keeps a search in the disk-transfer area and never closes it; the table keeps the most
-// recent ones, so a search that was not read to its end costs nothing lasting.
+// recent ones, so a search that was not read to its end holds its open folder only until 64
+// newer searches have started.
 constexpr size_t kMaxSearches = 64;
 constexpr DWORD kSearchMagic = 0x4B565344;  // "DSVK"
 
