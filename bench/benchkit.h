@@ -121,7 +121,7 @@ inline std::string OwnFolder()
     return slash == std::string::npos ? "." : self.substr(0, slash);
 }
 
-// The sizes to measure: the three of the issue, or those given as arguments.
+// The sizes to measure: 10,000, 100,000 and 1,000,000, or those given as arguments.
 inline std::vector<long> Sizes(int argc, char** argv)
 {
     std::vector<long> sizes;
