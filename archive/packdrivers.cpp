@@ -17,6 +17,7 @@
 #include "foundation/strtable.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
+#include "foundation/mainmsgs.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 
@@ -26,7 +27,6 @@ namespace {
 
 constexpr std::int64_t RemovableFreeFloor = 3000000;
 constexpr std::size_t CopyBlock = 32768;
-constexpr UINT WM_REREADPANELS = WM_USER + 3;
 
 // ---- file-local helpers ----
 

@@ -3,7 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "platform/host/hosterror.h"
 #include "platform/host/hostpath.h"
@@ -32,13 +37,9 @@ struct StoredPlace {
     }
 };
 
-// The stored bits, or -1 when nothing is stored (or the file system has no extended attributes).
-long ReadStored(const StoredPlace& place)
+// The stored bits of a value read from the extended attribute, or -1.
+long ParseStored(char* buf, ssize_t n)
 {
-    if (!CurrentHostOptions().useXattrs)
-        return -1;
-    char buf[64];
-    const ssize_t n = place.Get(buf, sizeof buf - 1);
     if (n <= 0)
         return -1;
     buf[n] = '\0';
@@ -50,7 +51,56 @@ long ReadStored(const StoredPlace& place)
     return v & static_cast<long>(kStoredBits);
 }
 
+// The stored bits, or -1 when nothing is stored (or the file system has no extended attributes).
+long ReadStored(const StoredPlace& place)
+{
+    if (!CurrentHostOptions().useXattrs)
+        return -1;
+    char buf[64];
+    return ParseStored(buf, place.Get(buf, sizeof buf - 1));
+}
+
 long ReadStored(const std::string& hostPath) { return ReadStored(StoredPlace{&hostPath}); }
+
+// getxattrat (Linux 6.13): an extended attribute of a name relative to an open folder. The C
+// library may not know the call yet, so it is made by its number, the same on every architecture.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+std::atomic<bool> gNoGetxattrat {false};
+
+ssize_t GetXattrAt(int dirFd, const char* name, const std::string& hostDir, char* buf, size_t size)
+{
+    if (!gNoGetxattrat.load(std::memory_order_relaxed)) {
+        XattrArgs args {reinterpret_cast<std::uintptr_t>(buf), static_cast<std::uint32_t>(size), 0};
+        const long n = ::syscall(SYS_getxattrat, dirFd, name, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args, sizeof args);
+        if (n >= 0 || errno != ENOSYS)
+            return n;
+        gNoGetxattrat.store(true, std::memory_order_relaxed);
+    }
+    const std::string path = hostDir == "/" ? "/" + std::string(name) : hostDir + "/" + name;
+    return ::lgetxattr(path.c_str(), kDosAttribName, buf, size);
+}
+
+// The stored bits of a folder's entry, or -1; a file system found without extended attributes
+// is not asked again for the entries on the same device.
+long ReadStoredAt(int dirFd, const char* name, const std::string& hostDir, dev_t device, XattrProbe& probe)
+{
+    if (!CurrentHostOptions().useXattrs || (probe.none && probe.noneDevice == device))
+        return -1;
+    char buf[64];
+    const ssize_t n = GetXattrAt(dirFd, name, hostDir, buf, sizeof buf - 1);
+    if (n < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+        probe.none = true;
+        probe.noneDevice = device;
+    }
+    return ParseStored(buf, n);
+}
 
 WORD WriteStored(const StoredPlace& place, DWORD bits)
 {
@@ -70,17 +120,11 @@ WORD WriteStored(const std::string& hostPath, DWORD bits) { return WriteStored(S
 
 bool DotName(std::string_view name) { return name.size() > 1 && name[0] == '.' && name != ".."; }
 
-}  // namespace
-
-DWORD AttributesOf(const std::string& hostPath, const struct stat& lst, std::string_view name)
+// The attributes of an entry from its lstat, its target's stat (lst again when it has none) and
+// the stored bits (-1 for none).
+DWORD AttributesFrom(const struct stat& lst, const struct stat& st, std::string_view name, long stored)
 {
-    DWORD a = 0;
-    struct stat st = lst;
-    if (S_ISLNK(lst.st_mode)) {
-        a |= kAttrReparse;
-        if (::stat(hostPath.c_str(), &st) != 0)
-            st = lst;
-    }
+    DWORD a = S_ISLNK(lst.st_mode) ? kAttrReparse : 0;
     const bool dir = S_ISDIR(st.st_mode);
     if (dir)
         a |= kAttrDirectory;
@@ -88,12 +132,33 @@ DWORD AttributesOf(const std::string& hostPath, const struct stat& lst, std::str
         a |= kAttrReadOnly;
     if (DotName(name))
         a |= kAttrHidden;
-    const long stored = S_ISLNK(lst.st_mode) ? -1 : ReadStored(hostPath);
     if (stored >= 0)
         a |= static_cast<DWORD>(stored);
     else if (!dir)
         a |= kAttrArchive;
     return a == 0 ? kAttrNormal : a;
+}
+
+}  // namespace
+
+DWORD AttributesOf(const std::string& hostPath, const struct stat& lst, std::string_view name)
+{
+    struct stat st = lst;
+    if (S_ISLNK(lst.st_mode) && ::stat(hostPath.c_str(), &st) != 0)
+        st = lst;
+    // A link has no stored bits of its own here.
+    const long stored = S_ISLNK(lst.st_mode) ? -1 : ReadStored(hostPath);
+    return AttributesFrom(lst, st, name, stored);
+}
+
+DWORD AttributesAt(int dirFd, const char* name, const std::string& hostDir, const struct stat& lst,
+                   struct stat& target, XattrProbe& probe)
+{
+    target = lst;
+    if (S_ISLNK(lst.st_mode) && ::fstatat(dirFd, name, &target, 0) != 0)
+        target = lst;
+    const long stored = S_ISLNK(lst.st_mode) ? -1 : ReadStoredAt(dirFd, name, hostDir, lst.st_dev, probe);
+    return AttributesFrom(lst, target, name, stored);
 }
 
 bool AttributesOfPath(const std::string& hostPath, DWORD& attributes)

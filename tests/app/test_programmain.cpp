@@ -23,6 +23,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "language file",
         "message texts",
         "checksums",
+        "ZIP writer",
         "main window procedures",
     };
     std::vector<std::string> names;
