@@ -18,6 +18,7 @@
 #include "panels/overwrite.h"
 #include "panels/shortcuts.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/ticks.h"
 
@@ -267,11 +268,27 @@ int ReportDataFailure(HWND progress, DataResult what, LPCSTR source)
     return answer == 101 ? 1 : -4;
 }
 
+// The name a target has on the disk. With long names it is taken exactly as given (Linux keeps
+// names that differ only in case apart, as a listing shows them); in DOS mode it is the entry the
+// 8.3 name stands for.
+std::string ExactTarget(LPCSTR target)
+{
+    if (LongNameMode)
+        return target;
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(target);
+    return r.error == 0 && r.exists ? r.windows : std::string(target);
+}
+
+bool TargetEntry(LPCSTR target, kvhost::EntryIdentity& out)
+{
+    return kvhost::IdentifyExactEntry(ExactTarget(target), out);
+}
+
 // A target that names the same file as the source (by device and inode, not by text).
 bool SameFile(LPCSTR source, LPCSTR target)
 {
     kvhost::EntryIdentity a, b;
-    return kvhost::IdentifyEntry(source, a) && kvhost::IdentifyEntry(target, b) && a.device == b.device &&
+    return kvhost::IdentifyEntry(source, a) && TargetEntry(target, b) && a.device == b.device &&
            a.inode == b.inode;
 }
 
@@ -341,7 +358,7 @@ int CheckFreeSpace(HWND progress, LPCSTR target, std::int64_t size)
     if (freeBytes / 512 >= needed)
         return 0;
     kvhost::EntryIdentity old;
-    const std::int64_t existing = kvhost::IdentifyEntry(target, old) && old.kind == kvhost::EntryKind::File ? old.size : 0;
+    const std::int64_t existing = TargetEntry(target, old) && old.kind == kvhost::EntryKind::File ? old.size : 0;
     if (freeBytes / 512 >= (std::max<std::int64_t>(size - existing, 0) + 511) / 512)
         return 0;
     MessageBeep(MB_ICONQUESTION);
@@ -360,13 +377,7 @@ int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace)
 {
     for (;;) {
         LastFileError = 0;
-        WORD error;
-        if (replace) {
-            error = kvhost::RenameReplacing(tmp.path, target);
-        } else {
-            FsRename(tmp.path.c_str(), target);
-            error = LastFileError;
-        }
+        const WORD error = kvhost::RenameToExactName(tmp.path, ExactTarget(target), replace);
         if (error == 0) {
             tmp.Placed();
             LastFileError = 0;
@@ -386,7 +397,7 @@ int CopyLink(HWND progress, LPCSTR source, char* target, int kind, DWORD& flags)
     for (;;) {
         kvhost::EntryIdentity existing;
         bool replace = false;
-        if (kvhost::IdentifyEntry(target, existing)) {
+        if (TargetEntry(target, existing)) {
             CopyState st;
             const int settled = SettleExisting(progress, source, target, false, st, flags);
             if (settled == 2)
@@ -584,7 +595,7 @@ int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*
         if (const int space = CheckFreeSpace(progress, target, st.size); space != 0)
             return space;
         kvhost::EntryIdentity existing;
-        const bool exists = kvhost::IdentifyEntry(target, existing);
+        const bool exists = TargetEntry(target, existing);
         if (exists && SameFile(source, target)) {
             if (flags & owRenameCopied) {
                 NextNumberedName(target);
@@ -642,11 +653,6 @@ int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*
         LastFileError = 0;
         // The permission bits and the exact time of the source, beneath the DOS attributes.
         good = kvhost::CopyHandleMetadata(static_cast<int>(src.handle), static_cast<int>(tmp.handle)) == 0;
-        if (st.append) {
-            kvhost::EntryIdentity old;
-            if (kvhost::IdentifyEntry(target, old))
-                (void)old;
-        }
         good = tmp.Finish() && good;
     }
     if (!good) {
@@ -679,7 +685,7 @@ int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*
     if (kind == 3) {
         // The source goes only when its copy is all there.
         kvhost::EntryIdentity placed;
-        if (!kvhost::IdentifyEntry(target, placed) || placed.size < st.size)
+        if (!TargetEntry(target, placed) || placed.size < st.size)
             return -2;
         return DeleteOneFile(progress, source, false, false, flags);
     }

@@ -333,18 +333,9 @@ int CopyDirectoryTree(HWND& progress, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR
     // device and inode, whatever their names.
     kvhost::EntryIdentity source;
     if (kvhost::IdentifyEntry(t.sourcePath + "\\" + sourceName, source)) {
-        std::string up = t.targetPath;
-        for (;;) {
-            kvhost::EntryIdentity id;
-            if (kvhost::IdentifyEntry(up.size() == 2 ? up + "\\" : up, id) && id.device == source.device &&
-                id.inode == source.inode) {
-                MessageBox(progress, LangStr(57), kApplicationTitle, MB_ICONASTERISK);
-                return -1;
-            }
-            const size_t slash = up.find_last_of('\\');
-            if (slash == std::string::npos || up.size() <= 2)
-                break;
-            up.resize(slash);
+        if (kvhost::FolderIsWithin(t.targetPath.size() == 2 ? t.targetPath + "\\" : t.targetPath, source)) {
+            MessageBox(progress, LangStr(57), kApplicationTitle, MB_ICONASTERISK);
+            return -1;
         }
     }
     CopyDirectoryLevel(t, sourceName, targetName);

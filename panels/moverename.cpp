@@ -111,8 +111,17 @@ public:
 WORD TryRename(LPCSTR source, LPCSTR target)
 {
     LastFileError = 0;
-    FsRename(source, target);
-    WORD error = LastFileError;
+    WORD error;
+    if (LongNameMode) {
+        // The name exactly as given: a name that differs from another entry's only in case is a
+        // name of its own here.
+        error = kvhost::RenameToExactName(source, target, false);
+        if (error == 17)
+            error = 1;  // another file system: the caller copies
+    } else {
+        FsRename(source, target);
+        error = LastFileError;
+    }
     if (SameIgnoringCase(source, target) && std::strcmp(source, target) != 0)
         error = HasExactName(target) ? 0 : (error != 0 ? error : WORD(5));
     return error;
@@ -198,7 +207,8 @@ int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
             return 1;
         }
         kvhost::EntryIdentity existing;
-        const bool exists = kvhost::IdentifyEntry(target, existing);
+        const bool exists = LongNameMode ? kvhost::IdentifyExactEntry(target, existing)
+                                         : kvhost::IdentifyEntry(target, existing);
         if (!exists) {
             attrs.Restore();
             return 1;
@@ -253,7 +263,10 @@ int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
         }
         // One rename replaces the target: it is never deleted before the source has its name.
         for (;;) {
-            error = FsExists(target) ? kvhost::RenameReplacing(source, target) : TryRename(source, target);
+            kvhost::EntryIdentity there;
+            error = (LongNameMode ? kvhost::IdentifyExactEntry(target, there) : FsExists(target))
+                        ? kvhost::RenameToExactName(source, target, true)
+                        : TryRename(source, target);
             if (error == 0)
                 break;
             const int answer = AskWriteError(progress, target);

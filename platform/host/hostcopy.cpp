@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 
 #include "platform/host/faulthook.h"
 #include "platform/host/hosterror.h"
+#include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/hostrename.h"
 
 namespace kvhost {
 
@@ -62,7 +65,80 @@ ssize_t CopyStep(int from, int to, size_t want)
     return got;
 }
 
+// The host path of a Windows path whose last name is taken exactly as given: a name that differs
+// from an existing one only in case is another name (Linux keeps both).
+bool ExactHostPath(std::string_view windowsPath, std::string& host)
+{
+    const std::string path(windowsPath);
+    const size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos || slash + 1 >= path.size())
+        return false;
+    std::string parent = path.substr(0, slash);
+    if (parent.size() == 2 && parent[1] == ':')
+        parent += '\\';
+    const ResolvedPath r = ResolveWindowsPath(parent);
+    if (r.error != 0 || !r.exists)
+        return false;
+    host = r.host;
+    if (host.empty() || host.back() != '/')
+        host += '/';
+    host += HostNameOf(path.substr(slash + 1));
+    return true;
+}
+
 }  // namespace
+
+bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out)
+{
+    out = {};
+    std::string host;
+    struct stat st {};
+    if (!ExactHostPath(windowsPath, host) || ::lstat(host.c_str(), &st) != 0)
+        return false;
+    Fill(st, out);
+    return true;
+}
+
+WORD RenameToExactName(std::string_view from, std::string_view to, bool replace)
+{
+    const ResolvedPath source = ResolveWindowsPath(from);
+    if (source.error != 0)
+        return source.error;
+    if (!source.exists)
+        return kErrFileNotFound;
+    std::string target;
+    if (!ExactHostPath(to, target))
+        return kErrPathNotFound;
+    if (!replace)
+        return RenameNoReplace(source.host, target);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return kErrAccessDenied;
+    if (const int fault = FaultBeforeRename(); fault != 0)
+        return Win32ErrorOf(fault);
+    return std::rename(source.host.c_str(), target.c_str()) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor)
+{
+    const ResolvedPath r = ResolveWindowsPath(folder);
+    if (r.error != 0 || !r.exists)
+        return false;
+    char* real = ::realpath(r.host.c_str(), nullptr);
+    if (real == nullptr)
+        return false;
+    std::string path = real;
+    std::free(real);
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && st.st_dev == ancestor.device && st.st_ino == ancestor.inode)
+            return true;
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path.size() <= 1)
+            return false;
+        path.resize(slash == 0 ? 1 : slash);
+    }
+}
 
 bool IdentifyEntry(std::string_view windowsPath, EntryIdentity& out)
 {
@@ -154,15 +230,13 @@ WORD SyncHandle(int fd)
 WORD CopyLinkEntry(std::string_view from, std::string_view to)
 {
     const ResolvedPath source = ResolveWindowsPath(from);
-    const ResolvedPath target = ResolveWindowsPath(to);
     if (source.error != 0)
         return source.error;
-    if (target.error != 0)
-        return target.error;
     if (!source.exists)
         return kErrFileNotFound;
-    if (target.exists)
-        return kErrAlreadyExists;
+    std::string targetHost;
+    if (!ExactHostPath(to, targetHost))
+        return kErrPathNotFound;
     std::vector<char> text(4096);
     const ssize_t n = ::readlink(source.host.c_str(), text.data(), text.size() - 1);
     if (n < 0)
@@ -170,33 +244,15 @@ WORD CopyLinkEntry(std::string_view from, std::string_view to)
     text[static_cast<size_t>(n)] = 0;
     if (const int fault = FaultBeforeWrite(); fault != 0)
         return Win32ErrorOf(fault);
-    if (::symlink(text.data(), target.host.c_str()) != 0)
+    if (::symlink(text.data(), targetHost.c_str()) != 0)
         return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
     // The link keeps its own time, as cp -a keeps it.
     struct stat st {};
     if (::lstat(source.host.c_str(), &st) == 0) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::utimensat(AT_FDCWD, target.host.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        ::utimensat(AT_FDCWD, targetHost.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
     return 0;
-}
-
-WORD RenameReplacing(std::string_view from, std::string_view to)
-{
-    const ResolvedPath source = ResolveWindowsPath(from);
-    const ResolvedPath target = ResolveWindowsPath(to);
-    if (source.error != 0)
-        return source.error;
-    if (target.error != 0)
-        return target.error;
-    if (!source.exists)
-        return kErrFileNotFound;
-    struct stat st {};
-    if (target.exists && ::lstat(target.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return kErrAccessDenied;
-    if (const int fault = FaultBeforeRename(); fault != 0)
-        return Win32ErrorOf(fault);
-    return std::rename(source.host.c_str(), target.host.c_str()) == 0 ? WORD(0) : Win32ErrorOf(errno);
 }
 
 }  // namespace kvhost

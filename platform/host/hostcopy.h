@@ -24,6 +24,8 @@ struct EntryIdentity {
 
 // The entry a Windows path names, never following a link at its end. False when it names nothing.
 bool IdentifyEntry(std::string_view windowsPath, EntryIdentity& out);
+// The folder (its links followed) is the ancestor or lies below it, by device and inode.
+bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor);
 // The same for an open file.
 bool IdentifyHandle(int fd, EntryIdentity& out);
 
@@ -39,11 +41,14 @@ WORD MakeHandlePrivate(int fd);
 // Data and size of the file reach the disk.
 WORD SyncHandle(int fd);
 
-// Makes `to` a new link with the same text as the link `from` (never replacing; 183 when `to`
-// exists).
+// Makes `to` (exactly that last name) a new link with the same text as the link `from` (never
+// replacing; 183 when `to` exists).
 WORD CopyLinkEntry(std::string_view from, std::string_view to);
 
-// Renames `from` over `to` in one step, replacing a file that is there (never a folder).
-WORD RenameReplacing(std::string_view from, std::string_view to);
+// The entry of exactly this last name (a name differing only in case is another entry).
+bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out);
+// Renames `from` to exactly the last name of `to`. replace: in one step over a file that is there
+// (never a folder); else only when that name is free (183).
+WORD RenameToExactName(std::string_view from, std::string_view to, bool replace);
 
 }  // namespace kvhost

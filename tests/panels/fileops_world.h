@@ -52,7 +52,7 @@ inline std::vector<std::string> TempFiles(const std::string& dir)
 }
 
 // Runs a command through argv (no shell); its standard output.
-inline std::string Run(const std::vector<std::string>& argv, int* status = nullptr)
+inline std::string RunProgram(const std::vector<std::string>& argv, int* status = nullptr)
 {
     int fds[2];
     if (::pipe(fds) != 0)
