@@ -68,52 +68,36 @@ class TempTarget {
 public:
     ~TempTarget() { Discard(); }
 
-    // Creates the file (never an existing name). False when no name could be made.
+    // Creates the file (never an existing name). False when none could be made.
     bool Create(const std::string& target)
     {
-        static std::mt19937_64 random(std::random_device{}());
-        const std::string dir = DirOf(target);
-        for (int i = 0; i < 64; ++i) {
-            char name[40];
-            std::snprintf(name, sizeof name, "\\.kv%012llx.tmp",
-                          static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-            const std::string path = dir + name;
-            if (path.size() > 259)
-                return false;
-            LastFileError = 0;
-            const FsHandle h = FsCreateNew(path.c_str(), 0);
-            if (LastFileError == 0) {
-                handle = h;
-                this->path = path;
-                kvhost::MakeHandlePrivate(static_cast<int>(handle));
-                return true;
-            }
-            if (LastFileError != 80 && LastFileError != 183)
-                return false;
-        }
-        return false;
+        WORD error = 0;
+        fd = kvhost::CreatePrivateBeside(target, path, error);
+        LastFileError = error;
+        if (fd < 0)
+            path.clear();
+        return fd >= 0;
     }
 
-    // Flushed and closed: true when both worked.
-    bool Finish()
+    // Closed, and flushed to the disk first when sync is set: true when both worked. A copy that
+    // replaces a file, or whose source is deleted next, is synced; a new copy beside nothing is
+    // not (a crash can then lose only the new copy itself).
+    bool Finish(bool sync)
     {
-        const bool synced = kvhost::SyncHandle(static_cast<int>(handle)) == 0;
-        LastFileError = 0;
-        FsClose(handle);
-        handle = FsNoHandle;
-        return synced && LastFileError == 0;
+        const bool synced = !sync || kvhost::SyncHandle(fd) == 0;
+        const bool closed = kvhost::CloseDescriptor(fd) == 0;
+        fd = -1;
+        return synced && closed;
     }
 
     void Discard()
     {
-        if (handle != FsNoHandle) {
-            FsClose(handle);
-            handle = FsNoHandle;
+        if (fd >= 0) {
+            kvhost::CloseDescriptor(fd);
+            fd = -1;
         }
         if (!path.empty()) {
-            const WORD saved = LastFileError;
-            FsDeleteFile(path.c_str(), false);
-            LastFileError = saved;
+            kvhost::RemoveHostFile(path);
             path.clear();
         }
     }
@@ -121,8 +105,8 @@ public:
     // The file now has its final name.
     void Placed() { path.clear(); }
 
-    FsHandle handle = FsNoHandle;
-    std::string path;
+    int fd = -1;
+    std::string path;  // host path
 };
 
 class SourceFile {
@@ -214,7 +198,7 @@ DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR exis
         kvhost::EntryIdentity id;
         kvhost::IdentifyHandle(static_cast<int>(old), id);
         std::int64_t done = 0;
-        const WORD error = kvhost::CopyHandleData(static_cast<int>(old), static_cast<int>(tmp.handle),
+        const WORD error = kvhost::CopyHandleData(static_cast<int>(old), tmp.fd,
                                                   id.size, done);
         FsClose(old);
         if (error != 0 || done != id.size)
@@ -233,7 +217,7 @@ DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR exis
         if (Aborted(progress) && ConfirmAbort(progress))
             return DataResult::Aborted;
         std::int64_t moved = 0;
-        const WORD error = kvhost::CopyHandleData(static_cast<int>(src.handle), static_cast<int>(tmp.handle),
+        const WORD error = kvhost::CopyHandleData(static_cast<int>(src.handle), tmp.fd,
                                                   std::min(kStep, st.size - done), moved);
         done += moved;
         if (error != 0)
@@ -377,7 +361,7 @@ int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace)
 {
     for (;;) {
         LastFileError = 0;
-        const WORD error = kvhost::RenameToExactName(tmp.path, ExactTarget(target), replace);
+        const WORD error = kvhost::RenameHostToExactName(tmp.path, ExactTarget(target), replace);
         if (error == 0) {
             tmp.Placed();
             LastFileError = 0;
@@ -411,16 +395,18 @@ int CopyLink(HWND progress, LPCSTR source, char* target, int kind, DWORD& flags)
         TempTarget tmp;
         const std::string dir = DirOf(target);
         WORD error = 0;
+        std::string linkName;
         for (int i = 0; i < 64; ++i) {
             char name[40];
             std::snprintf(name, sizeof name, "\\.kv%08x.lnk", static_cast<unsigned>(std::random_device{}()));
-            tmp.path = dir + name;
-            error = kvhost::CopyLinkEntry(source, tmp.path);
+            linkName = dir + name;
+            error = kvhost::CopyLinkEntry(source, linkName);
             if (error != 183)
                 break;
         }
+        if (error == 0)
+            tmp.path = kvhost::ResolveWindowsPath(linkName).host;
         if (error != 0) {
-            tmp.path.clear();
             const int answer = AskWriteError(progress, target);
             if (answer == 1)
                 continue;
@@ -649,11 +635,9 @@ int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*
         return -4;
     bool good = data == DataResult::Done;
     if (good) {
-        FsSetFileTime(tmp.handle, st.time);
-        LastFileError = 0;
         // The permission bits and the exact time of the source, beneath the DOS attributes.
-        good = kvhost::CopyHandleMetadata(static_cast<int>(src.handle), static_cast<int>(tmp.handle)) == 0;
-        good = tmp.Finish() && good;
+        good = kvhost::CopyHandleMetadata(static_cast<int>(src.handle), tmp.fd) == 0;
+        good = tmp.Finish(replace || kind == 3) && good;
     }
     if (!good) {
         tmp.Discard();

@@ -106,17 +106,59 @@ WORD RenameToExactName(std::string_view from, std::string_view to, bool replace)
         return source.error;
     if (!source.exists)
         return kErrFileNotFound;
+    return RenameHostToExactName(source.host, to, replace);
+}
+
+int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, WORD& error)
+{
+    std::string exact;
+    error = 0;
+    if (!ExactHostPath(windowsTarget, exact)) {
+        error = kErrPathNotFound;
+        return -1;
+    }
+    const std::string dir = exact.substr(0, exact.find_last_of('/') + 1);
+    static thread_local unsigned long long counter = 0;
+    for (int i = 0; i < 64; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, ".kv%d-%llx-%x.tmp", static_cast<int>(::getpid()), ++counter,
+                      static_cast<unsigned>(::random()));
+        hostPath = dir + name;
+        const int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            error = Win32ErrorOf(errno);
+            return -1;
+        }
+    }
+    error = kErrFileExists;
+    return -1;
+}
+
+WORD CloseDescriptor(int fd)
+{
+    return ::close(fd) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+void RemoveHostFile(const std::string& hostPath)
+{
+    ::unlink(hostPath.c_str());
+}
+
+WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, bool replace)
+{
     std::string target;
     if (!ExactHostPath(to, target))
         return kErrPathNotFound;
     if (!replace)
-        return RenameNoReplace(source.host, target);
+        return RenameNoReplace(hostFrom, target);
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return kErrAccessDenied;
     if (const int fault = FaultBeforeRename(); fault != 0)
         return Win32ErrorOf(fault);
-    return std::rename(source.host.c_str(), target.c_str()) == 0 ? WORD(0) : Win32ErrorOf(errno);
+    return std::rename(hostFrom.c_str(), target.c_str()) == 0 ? WORD(0) : Win32ErrorOf(errno);
 }
 
 bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor)

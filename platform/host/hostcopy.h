@@ -45,6 +45,16 @@ WORD SyncHandle(int fd);
 // replacing; 183 when `to` exists).
 WORD CopyLinkEntry(std::string_view from, std::string_view to);
 
+// A new private file (mode 0600, created new, hidden by its leading dot) beside the Windows path
+// target, for a copy in progress. Returns its descriptor and host path, or -1 with the error.
+int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, WORD& error);
+// Closes such a descriptor: 0 or the error the close reported.
+WORD CloseDescriptor(int fd);
+// Removes a file by its host path (a copy's temporary file).
+void RemoveHostFile(const std::string& hostPath);
+// Renames a host file to exactly the last name of the Windows path `to` (see RenameToExactName).
+WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, bool replace);
+
 // The entry of exactly this last name (a name differing only in case is another entry).
 bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out);
 // Renames `from` to exactly the last name of `to`. replace: in one step over a file that is there
