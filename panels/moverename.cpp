@@ -107,9 +107,12 @@ public:
     bool isLink = false;
 };
 
-// Rename; a rename that changes only the letter case counts only when the entry now has that name.
+// Rename; a rename that changes only the letter case counts only when the source entry itself now
+// has that name (a twin of that name elsewhere in the folder does not count).
 WORD TryRename(LPCSTR source, LPCSTR target)
 {
+    kvhost::EntryIdentity before;
+    const bool known = kvhost::IdentifyEntry(source, before);
     LastFileError = 0;
     WORD error;
     if (LongNameMode) {
@@ -122,8 +125,12 @@ WORD TryRename(LPCSTR source, LPCSTR target)
         FsRename(source, target);
         error = LastFileError;
     }
-    if (SameIgnoringCase(source, target) && std::strcmp(source, target) != 0)
-        error = HasExactName(target) ? 0 : (error != 0 ? error : WORD(5));
+    if (error != 0 && known && SameIgnoringCase(source, target)) {
+        kvhost::EntryIdentity after;
+        if (kvhost::IdentifyExactEntry(target, after) && after.device == before.device &&
+            after.inode == before.inode && HasExactName(target))
+            error = 0;
+    }
     return error;
 }
 
