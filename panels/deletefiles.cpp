@@ -67,12 +67,15 @@ std::vector<Entry> ListDirectory(const std::string& dir)
     while (LastFileError == 0) {
         const std::string name = rec.Name;
         if (name != "." && name != "..") {
-            Entry e{rec.ShortName[0] != 0 ? rec.ShortName : name, (rec.Attr & faDirectory) != 0,
-                    (rec.Attr32 & faReparse32) != 0};
+            // The long name where the path fits (an 8.3 alias has to be looked up in its folder).
+            const bool useLong = LongNameMode && dir.size() + name.size() < 260;
+            Entry e{useLong || rec.ShortName[0] == 0 ? name : std::string(rec.ShortName),
+                    (rec.Attr & faDirectory) != 0, (rec.Attr32 & faReparse32) != 0};
             if (!LongNameMode)
                 UpperCase(e.name);
+            // A DOS search cannot tell a link: the host tells, for the folders that would be entered.
             kvhost::EntryIdentity id;
-            if (kvhost::IdentifyEntry(dir + e.name, id))
+            if (e.directory && !e.link && kvhost::IdentifyEntry(dir + e.name, id))
                 e.link = id.kind == kvhost::EntryKind::Link;
             out.push_back(e);
         }
