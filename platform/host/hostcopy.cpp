@@ -207,6 +207,20 @@ WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done)
 {
     done = 0;
     constexpr std::int64_t kStep = std::int64_t(1) << 22;
+    // Holes are looked for only in a file that has fewer blocks than its size needs.
+    struct stat st {};
+    const bool sparse = ::fstat(from, &st) == 0 && st.st_blocks * 512 < st.st_size;
+    while (done < count && !sparse) {
+        const ssize_t n = CopyStep(from, to, static_cast<size_t>(std::min(kStep, count - done)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EDQUOT ? kErrDiskFull : Win32ErrorOf(errno);
+        }
+        if (n == 0)
+            return 0;
+        done += n;
+    }
     while (done < count) {
         // A hole of the source is skipped on both sides; the size comes right at the end.
         const off_t here = ::lseek(from, 0, SEEK_CUR);
