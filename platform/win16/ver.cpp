@@ -158,6 +158,20 @@ std::optional<Span> FindVersion(const Bytes& b)
 
 }  // namespace
 
+namespace kvwin {
+bool FindVersionResource(const unsigned char* data, size_t size, size_t& offset, size_t& length)
+{
+    Bytes b;
+    b.data.assign(data, data + size);
+    const auto span = FindVersion(b);
+    if (!span)
+        return false;
+    offset = span->offset;
+    length = span->size;
+    return true;
+}
+}  // namespace kvwin
+
 DWORD GetFileVersionInfoSize(LPCSTR fileName, DWORD* handle)
 {
     if (handle != nullptr)

@@ -3,6 +3,8 @@
 // against the file's size first, so a damaged or hostile file gives no version, never a crash.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win16/wintypes.h"
 
 struct VS_FIXEDFILEINFO {
@@ -27,3 +29,8 @@ DWORD GetFileVersionInfoSize(LPCSTR fileName, DWORD* handle);
 BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD size, void* data);
 // "\" gives the fixed file information inside the block; other sub-blocks are not offered.
 BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* length);
+
+namespace kvwin {
+// Where the version block of a program file's bytes lies (NE or PE); false when there is none.
+bool FindVersionResource(const unsigned char* data, size_t size, size_t& offset, size_t& length);
+}  // namespace kvwin
