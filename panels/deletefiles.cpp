@@ -103,6 +103,28 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
         MessageBox(progress, LangStr(14), kApplicationTitle, MB_ICONEXCLAMATION);
         return -1;
     }
+    // A link is deleted as itself, without questions about its target's attributes, which are
+    // never touched.
+    {
+        kvhost::EntryIdentity id;
+        if (kvhost::IdentifyEntry(path, id) && id.kind == kvhost::EntryKind::Link) {
+            for (;;) {
+                LastFileError = 0;
+                FsDeleteFile(path, recycle);
+                if (LastFileError == 0)
+                    return 0;
+                if (flags & owSkipAll)
+                    return 1;
+                MessageBeep(MB_ICONEXCLAMATION);
+                const int answer = Box(progress, 55, path, AddSkipAllButton());
+                if (answer == 102)
+                    continue;
+                if (answer == 103)
+                    flags |= owSkipAll;
+                return answer == 101 || answer == 103 ? 1 : -1;
+            }
+        }
+    }
     LastFileError = 0;
     const WORD attr = FsGetAttr(path);
     const bool readable = LastFileError == 0;

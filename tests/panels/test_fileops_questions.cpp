@@ -247,6 +247,17 @@ TEST_F(Questions, TreeDeleteRemovesLinksNotTheirTargets)
     EXPECT_EQ(ReadAll(H("keep/inside.txt")), "keep");
 }
 
+TEST_F(Questions, LinkToAReadOnlyFileGoesWithoutQuestionsAndLeavesItsTarget)
+{
+    WriteAll(H("ro.txt"), "ro");
+    ::chmod(H("ro.txt").c_str(), 0444);
+    std::filesystem::create_symlink(H("ro.txt"), H("link"));
+    EXPECT_EQ(DeleteOneFile(progress, W("link").c_str(), false, false, flags), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(H("link")));
+    EXPECT_EQ(RunProgram({"stat", "-c", "%a", H("ro.txt")}), "444\n");
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(Questions, TreeDeleteWithARefusedUnlinkReportsTheFolder)
 {
     WriteAll(H("tree/a.txt"), "a");
