@@ -280,3 +280,23 @@ TEST_F(Questions, RemoveEmptyDirectory)
 }
 
 }  // namespace
+
+#include "panels/makedir.h"
+
+namespace {
+
+TEST_F(Questions, DirectoryNamedLikeAnotherEntrysAlias)
+{
+    std::filesystem::create_directories(H("Long Folder Name"));
+    SearchRecord rec{};
+    FsFindFirst(W("Long Folder Name").c_str(), 0x37, rec);
+    const std::string alias = rec.ShortName;
+    FsFindClose(rec);
+    ASSERT_FALSE(alias.empty());
+    EXPECT_TRUE(MkDirAroundShortAlias(W(alias).c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(H("Long Folder Name")));
+    EXPECT_TRUE(std::filesystem::is_directory(H(alias)));
+    EXPECT_FALSE(MkDirAroundShortAlias(W("plain").c_str()));
+}
+
+}  // namespace
