@@ -222,7 +222,7 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
 {
     if (t.state != 0)
         return;
-    ProcessPendingMessages();
+    ProcessPendingMessagesSometimes();
     const size_t sourceLength = t.sourcePath.size();
     const size_t targetLength = t.targetPath.size();
     t.sourcePath += "\\" + sourceName;

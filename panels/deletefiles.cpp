@@ -97,7 +97,7 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
         line += shortened;
         ProgressSetText(progress, line.c_str());
     }
-    ProcessPendingMessages();
+    ProcessPendingMessagesSometimes();
     if (IsProgressAborted(progress) || GetProgressAbort()) {
         MessageBeep(MB_ICONEXCLAMATION);
         MessageBox(progress, LangStr(14), kApplicationTitle, MB_ICONEXCLAMATION);

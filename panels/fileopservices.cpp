@@ -7,6 +7,7 @@
 #include "foundation/langunit.h"
 #include "foundation/progress.h"
 #include "platform/dos/dos.h"
+#include "platform/win16/ticks.h"
 #include "platform/vcl/forms.h"
 
 void ProcessPendingMessages()
@@ -15,6 +16,16 @@ void ProcessPendingMessages()
         return;
     for (int i = 0; i < 3; ++i)
         Application->ProcessMessages();
+}
+
+void ProcessPendingMessagesSometimes()
+{
+    static DWORD last = 0;
+    const DWORD now = GetTickCount();
+    if (now - last < 20)
+        return;
+    last = now;
+    ProcessPendingMessages();
 }
 
 void SetProgressFromTo(HWND progress, LPCSTR source, LPCSTR target)

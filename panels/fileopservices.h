@@ -6,6 +6,9 @@
 
 // The application processes its pending window messages, three times in a row.
 void ProcessPendingMessages();
+// The same at most every 20 ms: the per-file and per-block calls of long operations, whose
+// windows stay just as responsive without the cost on every small file.
+void ProcessPendingMessagesSometimes();
 // "From:  " source "\r" "To   : " target on the progress window's text line.
 void SetProgressFromTo(HWND progress, LPCSTR source, LPCSTR target);
 // True when DOS reports the drive as remote, or when the question fails.

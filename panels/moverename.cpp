@@ -177,7 +177,7 @@ int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
     if (!LongNameMode)
         MakeName83(target);
     SetProgressFromTo(progress, source, target);
-    ProcessPendingMessages();
+    ProcessPendingMessagesSometimes();
     if (Aborted(progress))
         return ReportAbort(progress);
 
