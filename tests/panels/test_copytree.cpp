@@ -9,6 +9,7 @@
 #include "panels/copytree.h"
 #include "panels/dirsize.h"
 #include "platform/host/faulthook.h"
+#include "platform/win16/keystate.h"
 
 namespace {
 
@@ -197,6 +198,17 @@ TEST_F(Trees, CountMatchesFind)
     EXPECT_EQ(files, count);
     EXPECT_EQ(dirs, 3u);  // empty folder, sub, sub/deep
     EXPECT_EQ(src % 4096, 0);
+}
+
+TEST_F(Trees, EscStopsACount)
+{
+    MakeTree(H("src"), false);
+    kvwin::SetKeyDown(VK_ESCAPE, true);
+    std::int64_t bytes = 0, s = 0, t = 0;
+    DWORD files = 0, dirs = 0;
+    const bool done = CountDirectoryTree(W("src/top").c_str(), "", bytes, files, dirs, s, t, 0, 0, false);
+    kvwin::SetKeyDown(VK_ESCAPE, false);
+    EXPECT_FALSE(done);
 }
 
 TEST_F(Trees, CountEntersSixtyFourLevels)
