@@ -120,3 +120,17 @@ bool DosGetDiskFree(BYTE drive, WORD& sectorsPerCluster, WORD& availableClusters
     availableClusters = static_cast<WORD>(std::min<std::uint64_t>(info.freeBytes / cluster, 0xFFFF));
     return true;
 }
+
+WORD DosIoctlIsRemote(BYTE drive, WORD& deviceAttributes)
+{
+    deviceAttributes = 0;
+    if (drive == 0)
+        drive = static_cast<BYTE>(DosGetCurrentDrive() + 1);
+    if (drive < 1 || drive > 26)
+        return kvhost::kErrInvalidDrive;
+    const UINT type = kvhost::DriveTypeOf(static_cast<char>('A' + drive - 1));
+    if (type == 0 || type == 1)
+        return kvhost::kErrInvalidDrive;
+    deviceAttributes = type == 4 ? 0x1000 : 0;
+    return 0;
+}
