@@ -71,6 +71,14 @@ struct TDropEngines {
     std::function<void(int kind, const std::string& sourceDir, const std::vector<std::string>& names,
                        const std::string& target, HWND main)>
         CopyDroppedFiles;
+    // FIXME: the archive commands pack names dropped from another program into an archive (the
+    // archive file, and "/" plus the folder inside it for an archive panel).
+    std::function<void(int kind, const std::string& sourceDir, const std::vector<std::string>& names,
+                       const std::string& archiveTarget, HWND main)>
+        PackDroppedFiles;
+    // FIXME: the shortcut library makes shortcuts on the desktop (FsGetDesktopFolder of the
+    // system commands); until then there is no desktop folder and nothing happens.
+    std::function<std::string()> DesktopFolder;
     // FIXME: DeleteFiles of the file operations (drop variant).
     std::function<void(HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows)>
         DeleteFiles;
