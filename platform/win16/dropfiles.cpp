@@ -134,17 +134,9 @@ public:
             }
             return false;
         }
-        case QEvent::Drop: {
-            auto* e = static_cast<QDropEvent*>(event);
-            const QPoint p = e->position().toPoint();
-            const bool move = e->dropAction() == Qt::MoveAction || (e->modifiers() & Qt::ShiftModifier);
-            if (e->mimeData() != nullptr &&
-                kvwin::DeliverUriListDrop(kvwin::HandleOfWidget(widget), *e->mimeData(), POINT{p.x(), p.y()}, move))
-                e->acceptProposedAction();
-            else
-                e->ignore();
+        case QEvent::Drop:
+            kvwin::TakeDropEvent(widget, *static_cast<QDropEvent*>(event));
             return true;
-        }
         default:
             return false;
         }
@@ -322,6 +314,17 @@ bool DeliverUriListDrop(HWND hwnd, const QMimeData& data, POINT client, bool mov
     const bool nonClient = client.x < r.left || client.y < r.top || client.x >= r.right || client.y >= r.bottom;
     PostMessage(hwnd, WM_DROPFILES, MakeDrop(names, client, nonClient, move), 0);
     return true;
+}
+
+void TakeDropEvent(QWidget* widget, QDropEvent& event)
+{
+    const QPoint p = event.position().toPoint();
+    const bool move = event.dropAction() == Qt::MoveAction || (event.modifiers() & Qt::ShiftModifier);
+    if (event.mimeData() != nullptr &&
+        DeliverUriListDrop(HandleOfWidget(widget), *event.mimeData(), POINT{p.x(), p.y()}, move))
+        event.acceptProposedAction();
+    else
+        event.ignore();
 }
 
 void SetUriListDragHook(bool (*hook)(HWND, const std::string&)) { dragHook = hook; }

@@ -15,7 +15,9 @@
 
 #include "platform/win16/wintypes.h"
 
+class QDropEvent;
 class QMimeData;
+class QWidget;
 
 using HDROP = WPARAM;
 #include "platform/win16/kernelsvc.h"
@@ -55,6 +57,9 @@ bool DropIsMove(HDROP drop);
 // Turns a drop of mime data on a window into WM_DROPFILES: true when the drop was taken (at
 // least one local file, every name a Windows path of a mapped drive).
 bool DeliverUriListDrop(HWND hwnd, const QMimeData& data, POINT client, bool move);
+
+// What a window that accepts files does with Qt's drop event (its event filter calls it).
+void TakeDropEvent(QWidget* widget, QDropEvent& event);
 
 // Hands a drag of Windows paths to the desktop (QDrag with a text/uri-list): the receiving
 // program copies, moves or links. Blocks until the drop; true when some program took it. The
