@@ -81,18 +81,6 @@ void SetEntryHighlight(PanelSide side, int index, bool on)
         InvalidatePanelList(side, &r, false);
 }
 
-// The list window of a side under a screen point, and the point in its client area.
-bool ListUnder(PanelSide side, POINT screen, POINT& client)
-{
-    const HWND list = PanelState[side].ListWindow;
-    if (list == 0)
-        return false;
-    client = kvwin::ScreenPointToClient(list, screen);
-    RECT r{};
-    GetClientRect(list, &r);
-    return client.x >= r.left && client.x < r.right && client.y >= r.top && client.y < r.bottom;
-}
-
 // Step 6 of the main window: auto-scroll zones just above and below each list.
 void AutoScroll(POINT screen)
 {
@@ -131,7 +119,7 @@ void AutoScroll(POINT screen)
 bool EntryTarget(PanelSide side, POINT screen)
 {
     POINT client{};
-    if (!ListUnder(side, screen, client))
+    if (!PanelListUnderPoint(side, screen, client))
         return false;
     const tfilecollection* list = PanelState[side].FileList.get();
     const int index = PanelListItemAt(side, client);
@@ -164,12 +152,35 @@ bool OverOtherPanel(POINT screen)
     if (MainFormServices().QuickViewOn && MainFormServices().QuickViewOn(other))
         return false;
     POINT client{};
-    return ListUnder(other, screen, client);
+    return PanelListUnderPoint(other, screen, client);
 }
 
 }  // namespace
 
 // ---- public functions ----
+
+bool PanelListUnderPoint(PanelSide side, POINT screen, POINT& client)
+{
+    const HWND list = PanelState[side].ListWindow;
+    if (list == 0)
+        return false;
+    client = kvwin::ScreenPointToClient(list, screen);
+    RECT r{};
+    GetClientRect(list, &r);
+    return client.x >= r.left && client.x < r.right && client.y >= r.top && client.y < r.bottom;
+}
+
+void CloseDragDriveCombo(bool restoreSelection)
+{
+    if (DroppedDownDriveCombo == 0)
+        return;
+    if (TComboBox* combo = PanelState[DroppedDownDriveCombo == 1 ? LeftPanel : RightPanel].Controls.DriveCombo) {
+        combo->SetDroppedDown(false);
+        if (restoreSelection)
+            combo->SetItemIndex(SavedDriveComboIndex);
+    }
+    DroppedDownDriveCombo = 0;
+}
 
 void InitDragDrop()
 {
@@ -212,12 +223,7 @@ bool DragOverDriveCombo(POINT screen)
     const TMainFormHit hit = MainFormServices().ControlAt(screen);
     if (hit.Spot != TMainFormSpot::DriveCombo) {
         if (DroppedDownDriveCombo != 0) {
-            TComboBox* combo = PanelState[DroppedDownDriveCombo == 1 ? LeftPanel : RightPanel].Controls.DriveCombo;
-            if (combo != nullptr) {
-                combo->SetDroppedDown(false);
-                combo->SetItemIndex(SavedDriveComboIndex);
-            }
-            DroppedDownDriveCombo = 0;
+            CloseDragDriveCombo(true);
             FocusActivePanel();
         }
         return false;
@@ -322,13 +328,7 @@ DWORD BeginDragFiles(HWND ownWindowsOnly, HWND mainWindow, WORD, const std::vect
                 Show(IDC_ARROW);
                 ReleaseCapture();
                 ClearDropHighlight();
-                if (DroppedDownDriveCombo != 0) {
-                    TComboBox* combo = PanelState[DroppedDownDriveCombo == 1 ? LeftPanel : RightPanel].Controls.DriveCombo;
-                    if (combo != nullptr) {
-                        combo->SetDroppedDown(false);
-                        combo->SetItemIndex(SavedDriveComboIndex);
-                    }
-                }
+                CloseDragDriveCombo(true);
                 return 0;
             }
             if ((in.key == VK_RETURN || in.key == VK_SPACE) && in.kind == kvwin::DragInput::KeyDown &&
@@ -438,11 +438,8 @@ bool DragSelectedFiles(HWND mainWindow)
         PanelListSelect(side, false, DragTempSelection);
         DragTempSelection = -1;
     }
-    if (DroppedDownDriveCombo != 0 && answer != DO_DROPFILE) {
-        if (TComboBox* combo = PanelState[DroppedDownDriveCombo == 1 ? LeftPanel : RightPanel].Controls.DriveCombo)
-            combo->SetDroppedDown(false);
-        DroppedDownDriveCombo = 0;
-    }
+    if (answer != DO_DROPFILE)
+        CloseDragDriveCombo(false);
     return answer == DO_DROPFILE;
 }
 

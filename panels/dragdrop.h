@@ -47,6 +47,10 @@ bool DragOverMainWindow(POINT screen);
 bool DragOverDriveCombo(POINT screen);
 void DropFilesOnWindow(HWND mainWindow, int visibleRows);
 void ClearDropHighlight();
+// Whether a side's list window holds the screen point (client: the point in the list).
+bool PanelListUnderPoint(PanelSide side, POINT screen, POINT& client);
+// Closes a drive list the drag opened (restoring its selection before the drag when asked).
+void CloseDragDriveCombo(bool restoreSelection);
 // The full Windows names of the dragged entries (the active panel's directory + each name).
 std::vector<std::string> DraggedNames(PanelSide side);
 // Sets the panels' drag hook (RunDragLoop) to this unit.

@@ -50,16 +50,10 @@ std::string ArchiveTargetOf(PanelSide side)
 // The panel whose list holds the point (-1 when none).
 int SideUnder(POINT screen)
 {
-    for (PanelSide side : {LeftPanel, RightPanel}) {
-        const HWND list = PanelState[side].ListWindow;
-        if (list == 0)
-            continue;
-        const POINT c = kvwin::ScreenPointToClient(list, screen);
-        RECT r{};
-        GetClientRect(list, &r);
-        if (c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom)
+    POINT client{};
+    for (PanelSide side : {LeftPanel, RightPanel})
+        if (PanelListUnderPoint(side, screen, client))
             return side;
-    }
     return -1;
 }
 
@@ -233,13 +227,7 @@ void DropOnDriveCombo(HWND main, int rows)
     const int kind = DropKind(LastDragRightButton, true);
     std::string target = "c:\\";
     target[0] = DropDriveLetter;
-    if (DroppedDownDriveCombo != 0) {
-        if (TComboBox* combo = PanelState[DroppedDownDriveCombo == 1 ? LeftPanel : RightPanel].Controls.DriveCombo) {
-            combo->SetDroppedDown(false);
-            combo->SetItemIndex(SavedDriveComboIndex);
-        }
-        DroppedDownDriveCombo = 0;
-    }
+    CloseDragDriveCombo(true);
     if (std::isdigit(static_cast<unsigned char>(DropDriveLetter)) || DropDriveLetter == 0) {
         MessageBeep(0);
         return;
