@@ -1,6 +1,7 @@
 // Dragging panel entries.
 #include "panels/dragdrop.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "foundation/startup.h"
 #include "panels/dropactions.h"
 #include "panels/mainformseams.h"
+#include "platform/vcl/controls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -144,15 +146,33 @@ bool EntryTarget(PanelSide side, POINT screen)
     return true;
 }
 
-// Whether the point lies over the other panel's area (its list's width and height; the main
-// form widens it to the panel's path bar and status line when it tells its controls).
+// The screen rectangle of a control (empty without one).
+RECT ScreenRectOf(const TControl* control)
+{
+    if (control == nullptr)
+        return RECT{};
+    const TPoint topLeft = control->ClientToScreen(TPoint{0, 0});
+    return RECT{topLeft.x, topLeft.y, topLeft.x + control->Width(), topLeft.y + control->Height()};
+}
+
+// Whether the point lies over the other panel's area: from its path bar's top to its status
+// line's bottom, across its list's width.
 bool OverOtherPanel(POINT screen)
 {
     const PanelSide other = OtherSide(ActivePanel);
     if (MainFormServices().QuickViewOn && MainFormServices().QuickViewOn(other))
         return false;
     POINT client{};
-    return PanelListUnderPoint(other, screen, client);
+    if (PanelListUnderPoint(other, screen, client))
+        return true;
+    const TPanelControls& c = PanelState[other].Controls;
+    RECT area = ScreenRectOf(c.List);
+    if (c.PathBar != nullptr)
+        area.top = std::min(area.top, ScreenRectOf(c.PathBar).top);
+    if (c.StatusLine != nullptr)
+        area.bottom = std::max(area.bottom, ScreenRectOf(c.StatusLine).bottom);
+    return c.List != nullptr && screen.x >= area.left && screen.x < area.right && screen.y >= area.top &&
+           screen.y < area.bottom;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/general.h"
 #include "foundation/panelaccess.h"
 #include "foundation/runtime.h"
+#include "panels/mainformseams.h"
 #include "panels/panelseams.h"
 #include "foundation/filelistbox.h"
 #include "foundation/settings.h"
@@ -374,8 +375,11 @@ void LoadPanelPictures(HDC dc)
         DestroyIcon(icon);
     }
     PanelPicturesLoaded = true;
-    // FIXME: with a library in use its first icon becomes the application window's icon; the
-    // main form (TKORVANE) sets it once it exists.
+    if (useLibrary && MainFormServices().SetApplicationIcon) {
+        const HICON first = ExtractIcon(0, library, 0);
+        if (first != 0)
+            MainFormServices().SetApplicationIcon(first);  // the window keeps it
+    }
 }
 
 void AddAssocToCache(const char* ext, int code, BYTE flag)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/panelstate.h"
+#include "platform/win16/shellicon.h"
 
 class tfilecollection;
 
@@ -53,6 +54,9 @@ struct TMainFormServices {
     std::function<void(const std::string&)> SetCommandLineText;
     // FIXME: opening a list entry (ExecuteListEntry of the main window) for Enter while dragging.
     std::function<void(PanelSide side, int index)> ExecuteListEntry;
+    // FIXME: the application window's icon, set from the first icon of [Configuration] IconLib
+    // when the panels' pictures come from it (the main form owns the window and the icon).
+    std::function<void(HICON)> SetApplicationIcon;
     // FIXME: the quick view is open on a side (its list then takes no drop).
     std::function<bool(PanelSide side)> QuickViewOn;
 };

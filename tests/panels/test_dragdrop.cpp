@@ -304,3 +304,20 @@ TEST_F(DragDrop, LeavingTheProgramHandsAUriListToTheDesktopAndDeletesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DragDrop, TheOtherPanelsWholeAreaTakesTheDrag)
+{
+    DragActive = 1;
+    const TControl* status = world.statusLine[RightPanel];
+    const TPoint inStatus = status->ClientToScreen(TPoint{5, 5});
+    EXPECT_TRUE(DragOverMainWindow(POINT{inStatus.x, inStatus.y})) << "the other panel's status line";
+    const TPoint inOwnStatus = world.statusLine[LeftPanel]->ClientToScreen(TPoint{5, 5});
+    EXPECT_FALSE(DragOverMainWindow(POINT{inOwnStatus.x, inOwnStatus.y})) << "the own panel's status line";
+    MainFormServices().QuickViewOn = [](PanelSide side) { return side == RightPanel; };
+    EXPECT_FALSE(DragOverMainWindow(POINT{inStatus.x, inStatus.y})) << "not while the quick view is open there";
+    DragActive = 0;
+}
+
+}  // namespace
