@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win16/kernelsvc.h"
 #include "platform/win16/wintypes.h"
 
 class QDropEvent;
@@ -20,7 +21,6 @@ class QMimeData;
 class QWidget;
 
 using HDROP = WPARAM;
-#include "platform/win16/kernelsvc.h"
 
 constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
 
