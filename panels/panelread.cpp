@@ -21,6 +21,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "panels/drivelist.h"
+#include "panels/panelarchive.h"
 #include "panels/paneldraw.h"
 #include "panels/panelseams.h"
 #include "panels/panelstatus.h"
@@ -733,4 +734,5 @@ void RereadActivePanel()
 void InitPanelUnit()
 {
     PanelHooks().UpdatePanelStatus = [](PanelSide side) { UpdatePanelStatus(side); };
+    InitArchivePanel();
 }
