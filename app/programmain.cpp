@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/placeholderform.h"
 #include "archive/zipwriter.h"
 #include "foundation/checksum.h"
 #include "foundation/general.h"
@@ -19,6 +18,7 @@
 #include "foundation/runtime.h"
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
+#include "mainwin/mainwin.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -87,8 +87,7 @@ int MainProgram(int argc, char** argv)
     kvwin::ipc::AllowBetweenCopies(WM_ACTIVATEINSTANCE);
     kvwin::ListenForOtherCopies();
     InitProgramUnits();
-    // FIXME: the main window's form replaces the stand-in here once it is built.
-    SetMainFormFactory(&CreatePlaceholderMainForm);
+    SetMainFormFactory(&CreateKorvaneMainForm);
 
     if (!CheckSingleInstance()) {
         WaitStartupDelay();

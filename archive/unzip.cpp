@@ -21,7 +21,6 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 
-bool nodelete = false;
 int ZipCurrentVolume = -1;
 
 // ---- constants (APPNOTE 4.3.7, 4.3.9, 4.5) ----

@@ -10,15 +10,14 @@
 #include "archive/unzipstream.h"
 #include "foundation/fileio.h"
 #include "foundation/unpacktarget.h"
+#include "foundation/startconfig.h"
 
 // Bit n is set for each method n the engine decodes: 0 stored, 1 shrunk, 2-5 reduced,
 // 6 imploded, 8 deflated, 9 Deflate64.
 constexpr DWORD ZipSupportedMethods = 0x37F;
 
-// [Packer] nodelete: the output of a failed member is kept.
-// FIXME: read at start-up by the foundation's settings once they are there. ([Packer]
-// OpenPartial, the other flag the engine tests, lives with the ZIP reader.)
-extern bool nodelete;
+// [Packer] nodelete (the output of a failed member is kept) and OpenPartial are read at start-up
+// (foundation/startconfig.h).
 
 // The disk of a spanned set the engine reads: -1 none chosen yet, -2 never ask, else 1-based.
 extern int ZipCurrentVolume;

@@ -13,7 +13,6 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 
-bool OpenPartial = false;
 
 // ---- constants ----
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "archive/arclist.h"
+#include "foundation/startconfig.h"
 
 int ZipListFirst(const char* archivePath, ArchiveSearchRecord& record);
 int ZipListNext(ArchiveSearchRecord& record);
@@ -23,10 +24,8 @@ void ApplyZip64Extra(const BYTE* extra, std::size_t length, ArchiveSearchRecord&
 // directory offset holds a central-directory entry; -1 when there is none.
 std::int64_t FindZipDataShift(FsHandle file, std::int64_t statedDirOffset);
 
-// [Packer] OpenPartial: list a ZIP without an end-of-central-directory record by walking its
-// local headers.
-// FIXME: read at start-up by the foundation's settings once they are there.
-extern bool OpenPartial;
+// [Packer] OpenPartial (list a ZIP without an end-of-central-directory record by walking its
+// local headers) is read at start-up (foundation/startconfig.h).
 
 // Another disk of a spanned set is asked for through the engines' questions
 // (foundation/enginequestions.h): text 184 "Please insert disk number %i!" with the disk

@@ -13,6 +13,7 @@
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
+#include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "platform/host/globalreset.h"
 #include "platform/vcl/vclmsgs.h"
@@ -241,16 +242,17 @@ QImage PictureConnection()
     return image;
 }
 
-// The allowed drives are the panel accessors' one answer to [Configuration] Allowed.
-// FIXME: the connection slots and the start-up configuration's Tips value are filled in by those
-// units once they exist; until then no slot is open and hints follow the default Tips value 3.
+// The allowed drives are the panel accessors' one answer to [Configuration] Allowed; the hints
+// follow the start-up configuration's Tips value.
+// FIXME: the connection slots are filled in by the remote connections once they exist; until then
+// no slot is open.
 TDriveBarServices DefaultDriveBarServices()
 {
     TDriveBarServices s;
     s.IsDriveAllowed = [](char letter) { return IsDriveAllowed(letter); };
     s.OpenSlotMask = [] { return WORD(0); };
     s.GetSlotDisplayName = [](int) { return std::string(); };
-    s.TipsMode = [] { return BYTE(3); };
+    s.TipsMode = [] { return Tips; };
     return s;
 }
 

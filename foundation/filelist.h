@@ -140,8 +140,7 @@ enum : int {
 };
 
 // The comparison of names follows [Configuration] SortUpper, read at start: 0 lower-case order,
-// 1 upper-case order, 2 or more natural order. FIXME: set by the start-up configuration once it
-// is built; until then the default 0 holds.
+// 1 upper-case order, 2 or more natural order. Set by the start-up configuration.
 extern int SortUpper;
 
 // The sorted list of a panel or listing.

@@ -115,6 +115,12 @@ struct TPanelColors {
     std::int32_t CursorText = 0xFFFFFF;
     bool InverseCursor = false;
     bool InverseSelection = false;
+    // The cursor's brush and pen as the colours ask for them (a brush with an inverse cursor or
+    // selection, a pen around the cursor row with a cursor colour).
+    bool HasCursorBrush = false;
+    std::int32_t CursorBrush = 0;
+    bool HasCursorPen = false;
+    std::int32_t CursorPen = 0;
 };
 extern TPanelColors PanelColors;
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/vclmsgs.h"
@@ -22,12 +23,8 @@ namespace {
 
 constexpr UINT_PTR kTipTimer = 1;
 
-// FIXME: [Configuration] SingleClickStart is kept by the start-up configuration once it is
-// built; until then the tip reads the setting itself.
-bool SingleClickStart()
-{
-    return GetPrivateProfileInt("Configuration", "SingleClickStart", 0, SettingsFilePath) != 0;
-}
+// [Configuration] SingleClickStart, kept by the start-up configuration.
+bool SingleClickStartOn() { return SingleClickStart; }
 
 }  // namespace
 
@@ -116,7 +113,7 @@ void TToolTip::WndProc(TMessage& m)
     case WM_LBUTTONDOWN:
         SavedMouseMessage = {static_cast<WORD>(m.Msg), static_cast<WORD>(m.WParam), static_cast<SHORT>(x), static_cast<SHORT>(y), 0};
         if (!ForwardClickWaiting) {
-            SetTimer(self, kTipTimer, SingleClickStart() ? 50 : GetDoubleClickTime(), nullptr);
+            SetTimer(self, kTipTimer, SingleClickStartOn() ? 50 : GetDoubleClickTime(), nullptr);
             ForwardClickWaiting = true;
             SetCapture(self);
         }

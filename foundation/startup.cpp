@@ -32,8 +32,6 @@ const char* FloppyCaption525 = "";
 char FtpSettingsFilePath[MAX_PATH] = "kcx_ftp.ini";
 char HelpFilePath[MAX_PATH] = "";
 char PanelStartPath[2][512] = {};
-char PanelFilterText[2][MAX_PATH] = {};
-char PanelUserFilter[2][MAX_PATH] = {};
 char LastLocalPath[2][MAX_PATH] = {};
 char LastSelectionMask[MAX_PATH] = "*.*";
 char FindFilesText[MAX_PATH] = "";
@@ -298,8 +296,6 @@ void InitStartupEnvironment(bool insideLibrary)
     for (int side = 0; side < 2; ++side) {
         PanelStartPath[side][0] = '\0';
         LastLocalPath[side][0] = '\0';
-        PanelFilterText[side][0] = '\0';
-        PanelUserFilter[side][0] = '\0';
     }
     StartupDelaySeconds = 0;
     LocateSettingsFiles();
@@ -326,8 +322,6 @@ const kvhost::GlobalReset kStartupResetRegistered(
         std::strcpy(FtpSettingsFilePath, "kcx_ftp.ini");
         HelpFilePath[0] = FindFilesText[0] = '\0';
         std::memset(PanelStartPath, 0, sizeof PanelStartPath);
-        std::memset(PanelFilterText, 0, sizeof PanelFilterText);
-        std::memset(PanelUserFilter, 0, sizeof PanelUserFilter);
         std::memset(LastLocalPath, 0, sizeof LastLocalPath);
         std::strcpy(LastSelectionMask, "*.*");
         StartupDelaySeconds = 0;

@@ -24,8 +24,6 @@ extern const char* FloppyCaption525;
 extern char FtpSettingsFilePath[MAX_PATH];
 extern char HelpFilePath[MAX_PATH];
 extern char PanelStartPath[2][512];
-extern char PanelFilterText[2][MAX_PATH];
-extern char PanelUserFilter[2][MAX_PATH];
 extern char LastLocalPath[2][MAX_PATH];
 extern char LastSelectionMask[MAX_PATH];
 extern char FindFilesText[MAX_PATH];

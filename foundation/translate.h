@@ -7,8 +7,8 @@
 
 #include "platform/vcl/forms.h"
 
-// The dialog font the user configured. FIXME: read by the main form at start and after the
-// options dialog; until the main form does so it stays unset (no font change).
+// The dialog font the user configured: read by the main form's ApplyFonts at start and after the
+// options dialog.
 struct DialogFontSettings {
     std::string name;      // empty = unchanged (at most 31 characters)
     BYTE charSet = 0;

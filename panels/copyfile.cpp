@@ -24,7 +24,6 @@
 
 BYTE CheckFreeSpacePerFile = 0;
 DWORD TimeKeepingDrives = 0;
-BYTE UseFindForTime = 0;
 
 namespace {
 

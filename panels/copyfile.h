@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/startconfig.h"
 #include "foundation/transferrate.h"
 #include "platform/win16/wintypes.h"
 
@@ -14,7 +15,6 @@ extern BYTE CheckFreeSpacePerFile;
 // Bit n: drive letter A+n keeps a file time set on an open handle (bit 26: UNC targets).
 extern DWORD TimeKeepingDrives;
 // [Configuration] UseFindForTime: size and time of the source from a search, not the handle.
-extern BYTE UseFindForTime;
 
 // The caller fields of a SpeedMeter that the copy engine reads and writes.
 enum SpeedField {

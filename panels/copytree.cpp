@@ -20,7 +20,6 @@
 #include "platform/host/hostcopy.h"
 #include "platform/win16/msgbox.h"
 
-BYTE Netwarebugfix = 0;
 
 namespace {
 

@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
+#include "foundation/startconfig.h"
 #include "foundation/transferrate.h"
 #include "platform/win16/wintypes.h"
-
-// [Configuration] Netwarebugfix: always try the rename first on one drive letter.
-extern BYTE Netwarebugfix;
 
 // 0 when the operation may go on, negative to stop. sourceName and targetName are single path
 // components below sourceDir and targetDir.

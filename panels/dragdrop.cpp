@@ -160,7 +160,7 @@ RECT ScreenRectOf(const TControl* control)
 bool OverOtherPanel(POINT screen)
 {
     const PanelSide other = OtherSide(ActivePanel);
-    if (MainFormServices().QuickViewOn && MainFormServices().QuickViewOn(other))
+    if (PanelFormServices().QuickViewOn && PanelFormServices().QuickViewOn(other))
         return false;
     POINT client{};
     if (PanelListUnderPoint(other, screen, client))
@@ -224,8 +224,8 @@ void DoneDragDrop()
 
 void ClearDropHighlight()
 {
-    if (MainFormServices().ButtonBarClearHighlight)
-        MainFormServices().ButtonBarClearHighlight();
+    if (PanelFormServices().ButtonBarClearHighlight)
+        PanelFormServices().ButtonBarClearHighlight();
     if (DropTargetSide != 0) {
         const PanelSide side = SideOfCode(DropTargetSide);
         const tfilecollection* list = PanelState[side].FileList.get();
@@ -238,9 +238,9 @@ void ClearDropHighlight()
 
 bool DragOverDriveCombo(POINT screen)
 {
-    if (!MainFormServices().ControlAt)
+    if (!PanelFormServices().ControlAt)
         return false;
-    const TMainFormHit hit = MainFormServices().ControlAt(screen);
+    const TMainFormHit hit = PanelFormServices().ControlAt(screen);
     if (hit.Spot != TMainFormSpot::DriveCombo) {
         if (DroppedDownDriveCombo != 0) {
             CloseDragDriveCombo(true);
@@ -273,8 +273,8 @@ bool DragOverMainWindow(POINT screen)
     if (!DragActive)
         return false;
     bool accepts = false;
-    if (MainFormServices().ControlAt) {
-        const TMainFormHit hit = MainFormServices().ControlAt(screen);
+    if (PanelFormServices().ControlAt) {
+        const TMainFormHit hit = PanelFormServices().ControlAt(screen);
         switch (hit.Spot) {
         case TMainFormSpot::DeleteButton:
         case TMainFormSpot::ViewButton:
@@ -283,10 +283,10 @@ bool DragOverMainWindow(POINT screen)
         case TMainFormSpot::ButtonBar:
             if (KeyDown(VK_SHIFT)) {
                 accepts = true;
-                if (MainFormServices().ButtonBarClearHighlight)
-                    MainFormServices().ButtonBarClearHighlight();
-            } else if (MainFormServices().ButtonBarDropTargetAt) {
-                accepts = MainFormServices().ButtonBarDropTargetAt(screen) != 0;
+                if (PanelFormServices().ButtonBarClearHighlight)
+                    PanelFormServices().ButtonBarClearHighlight();
+            } else if (PanelFormServices().ButtonBarDropTargetAt) {
+                accepts = PanelFormServices().ButtonBarDropTargetAt(screen) != 0;
             }
             break;
         case TMainFormSpot::DriveBar:
@@ -295,8 +295,8 @@ bool DragOverMainWindow(POINT screen)
             break;
         default: break;
         }
-        if (hit.Spot != TMainFormSpot::ButtonBar && MainFormServices().ButtonBarClearHighlight)
-            MainFormServices().ButtonBarClearHighlight();
+        if (hit.Spot != TMainFormSpot::ButtonBar && PanelFormServices().ButtonBarClearHighlight)
+            PanelFormServices().ButtonBarClearHighlight();
     }
     if (DragOverDriveCombo(screen))
         return true;
@@ -304,7 +304,7 @@ bool DragOverMainWindow(POINT screen)
     if (OverOtherPanel(screen))
         accepts = true;
     const PanelSide other = OtherSide(ActivePanel);
-    const bool otherOpen = !(MainFormServices().QuickViewOn && MainFormServices().QuickViewOn(other));
+    const bool otherOpen = !(PanelFormServices().QuickViewOn && PanelFormServices().QuickViewOn(other));
     const bool targetHere = (otherOpen && !PanelIsRemote(ActivePanel) && EntryTarget(other, screen)) ||
                             (!PanelIsRemote(other) && EntryTarget(ActivePanel, screen));
     if (!targetHere && DropTargetSide != 0)
@@ -358,8 +358,8 @@ DWORD BeginDragFiles(HWND ownWindowsOnly, HWND mainWindow, WORD, const std::vect
                 const int index = DropTargetIndex;
                 ClearDropHighlight();
                 PanelListSetCaret(other, index);
-                if (MainFormServices().ExecuteListEntry)
-                    MainFormServices().ExecuteListEntry(other, index);
+                if (PanelFormServices().ExecuteListEntry)
+                    PanelFormServices().ExecuteListEntry(other, index);
                 kvwin::PushDragInput(kvwin::DragInput{kvwin::DragInput::MouseMove, LastDragPoint, 0});
                 continue;
             }

@@ -177,7 +177,7 @@ int DropKind(bool rightButton, bool anyVersion)
 
 void DropInsideMainWindow(HWND main, int rows, POINT screen)
 {
-    const TMainFormHit hit = MainFormServices().ControlAt ? MainFormServices().ControlAt(screen) : TMainFormHit();
+    const TMainFormHit hit = PanelFormServices().ControlAt ? PanelFormServices().ControlAt(screen) : TMainFormHit();
     auto& e = DropEngines();
     switch (hit.Spot) {
     case TMainFormSpot::DeleteButton:
@@ -193,23 +193,23 @@ void DropInsideMainWindow(HWND main, int rows, POINT screen)
         }
         return;
     case TMainFormSpot::ViewButton:
-        if (MainFormServices().ViewButtonAction)
-            MainFormServices().ViewButtonAction();
+        if (PanelFormServices().ViewButtonAction)
+            PanelFormServices().ViewButtonAction();
         return;
     case TMainFormSpot::EditButton:
-        if (MainFormServices().EditButtonAction)
-            MainFormServices().EditButtonAction();
+        if (PanelFormServices().EditButtonAction)
+            PanelFormServices().EditButtonAction();
         return;
     case TMainFormSpot::CommandLine: DropOnCommandLine(); return;
     case TMainFormSpot::ButtonBar: {
-        int kind = MainFormServices().ButtonBarDropTargetAt ? MainFormServices().ButtonBarDropTargetAt(screen) : 0;
+        int kind = PanelFormServices().ButtonBarDropTargetAt ? PanelFormServices().ButtonBarDropTargetAt(screen) : 0;
         if (KeyDown(VK_SHIFT))
             kind = 2;
-        if (kind == 1 && MainFormServices().ButtonBarDropOnButton)
-            MainFormServices().ButtonBarDropOnButton(screen);
-        else if (kind == 2 && !(MainFormServices().ButtonBarLocked && MainFormServices().ButtonBarLocked()) &&
-                 MainFormServices().ButtonBarAddButtonFromPanel)
-            MainFormServices().ButtonBarAddButtonFromPanel(screen);
+        if (kind == 1 && PanelFormServices().ButtonBarDropOnButton)
+            PanelFormServices().ButtonBarDropOnButton(screen);
+        else if (kind == 2 && !(PanelFormServices().ButtonBarLocked && PanelFormServices().ButtonBarLocked()) &&
+                 PanelFormServices().ButtonBarAddButtonFromPanel)
+            PanelFormServices().ButtonBarAddButtonFromPanel(screen);
         return;
     }
     case TMainFormSpot::DriveBar:
@@ -253,7 +253,7 @@ void DropOnProgramManager(HWND main, int rows)
 
 void DropOnCommandLine()
 {
-    auto& s = MainFormServices();
+    auto& s = PanelFormServices();
     if (!s.GetCommandLineText || !s.SetCommandLineText)
         return;
     std::string text = s.GetCommandLineText();

@@ -375,10 +375,10 @@ void LoadPanelPictures(HDC dc)
         DestroyIcon(icon);
     }
     PanelPicturesLoaded = true;
-    if (useLibrary && MainFormServices().SetApplicationIcon) {
+    if (useLibrary && PanelFormServices().SetApplicationIcon) {
         const HICON first = ExtractIcon(0, library, 0);
         if (first != 0)
-            MainFormServices().SetApplicationIcon(first);  // the window keeps it
+            PanelFormServices().SetApplicationIcon(first);  // the window keeps it
     }
 }
 

@@ -1,9 +1,9 @@
 // The main-form and engine seams of the panels' archive, icon and drag-and-drop units.
 #include "panels/mainformseams.h"
 
-TMainFormServices& MainFormServices()
+TPanelFormServices& PanelFormServices()
 {
-    static TMainFormServices services;
+    static TPanelFormServices services;
     return services;
 }
 
@@ -13,8 +13,8 @@ TDropEngines& DropEngines()
     return engines;
 }
 
-void ResetMainFormServices()
+void ResetPanelFormServices()
 {
-    MainFormServices() = TMainFormServices();
+    PanelFormServices() = TPanelFormServices();
     DropEngines() = TDropEngines();
 }

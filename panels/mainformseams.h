@@ -32,7 +32,7 @@ struct TMainFormHit {
     PanelSide Side = 0;        // DriveCombo: its side
 };
 
-struct TMainFormServices {
+struct TPanelFormServices {
     // FIXME: the main form (TKORVANE) tells which of its controls lies under a screen point; until
     // it exists only the two panel lists are found (by their windows).
     std::function<TMainFormHit(POINT screen)> ControlAt;
@@ -60,7 +60,7 @@ struct TMainFormServices {
     // FIXME: the quick view is open on a side (its list then takes no drop).
     std::function<bool(PanelSide side)> QuickViewOn;
 };
-TMainFormServices& MainFormServices();
+TPanelFormServices& PanelFormServices();
 
 // The engines that a drop starts, from File operations, Archive commands, Remote connections and
 // the shortcut library. Each is one call; every caller passes what the named engine takes.
@@ -104,4 +104,4 @@ struct TDropEngines {
 TDropEngines& DropEngines();
 
 // Empties both tables (tests).
-void ResetMainFormServices();
+void ResetPanelFormServices();

@@ -13,7 +13,6 @@
 #include "platform/host/hostcopy.h"
 #include "platform/win16/msgbox.h"
 
-BYTE SetArchiveBitOnRename = 1;
 
 namespace {
 

@@ -3,10 +3,10 @@
 // never deleted first.
 #pragma once
 
+#include "foundation/startconfig.h"
 #include "platform/win16/wintypes.h"
 
 // [Configuration] SetArchiveBitOnRename (default 1).
-extern BYTE SetArchiveBitOnRename;
 
 // 0 renamed, 1 could not rename (copy and delete instead), 2 skipped, 3 the name was refused
 // (also: copy and delete), -1 cancelled. target: 260 bytes, changed by the Rename answer.

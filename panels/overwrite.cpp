@@ -17,8 +17,6 @@
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/ver.h"
 
-BYTE VersionInOverwrite = 1;
-BYTE AppendWarning = 1;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/startconfig.h"
 #include "platform/win16/wintypes.h"
 
 // Bits of one operation's OverwriteFlags word (low 16 bits used).
@@ -54,6 +55,4 @@ void GetFileVersionText(LPCSTR path, std::string& text, bool programsOnly, DWORD
 bool IsProgramFile(LPCSTR path);
 
 // Settings read at program start (and by tests).
-extern BYTE VersionInOverwrite;
-extern BYTE AppendWarning;
 void ReadOverwriteStartSettings();

@@ -109,8 +109,8 @@ void ClearCursorHighlight(PanelSide side)
 // After a modal window opened by a read: the read lock goes and the active panel has the focus.
 void AfterModalDuringRead()
 {
-    if (MainFormServices().ClearRereadOnActivate)
-        MainFormServices().ClearRereadOnActivate();
+    if (PanelFormServices().ClearRereadOnActivate)
+        PanelFormServices().ClearRereadOnActivate();
     PanelReadBusy = 0;
     FocusActivePanel();
 }

@@ -1,4 +1,5 @@
 // Forms, the application object and the screen.
+#include "platform/win16/screensize.h"
 #include "platform/vcl/forms.h"
 
 #include <QApplication>
@@ -415,12 +416,18 @@ HWND TApplication::MainHandle() const
 
 int TScreen::Width() const
 {
+    int w = 0, h = 0;
+    if (kvwin::TestScreenSize(w, h))
+        return w;
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry().width() : 800;
 }
 
 int TScreen::Height() const
 {
+    int w = 0, h = 0;
+    if (kvwin::TestScreenSize(w, h))
+        return h;
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry().height() : 600;
 }

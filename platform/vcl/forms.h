@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "platform/vcl/controls.h"
+
+struct MSG;
 
 class TButton;
 
@@ -124,6 +128,17 @@ public:
 
     TForm* MainForm = nullptr;
     std::string Title = "Korvane";
+    // The help file the program's help calls open.
+    std::string HelpFile;
+    // The application message filter: sees each posted message first; true = handled.
+    void SetOnMessage(std::function<bool(MSG&)> filter);
+    // The program as a whole became active or inactive, or was minimised or restored
+    // (HookActivationEvents connects them to the desktop's notices).
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnMinimize;
+    TNotifyEvent OnRestore;
+    void HookActivationEvents();
     bool Terminated() const;
     void Terminate();
     // Handles the pending events and posted messages, without waiting.

@@ -77,6 +77,17 @@ void TMainMenu::AttachTo(TForm* form)
     Rebuild();
 }
 
+int TMainMenu::BarHeight() const
+{
+    return bar_ != nullptr ? bar_->sizeHint().height() : 0;
+}
+
+void TMainMenu::SetBarWidth(int width)
+{
+    if (bar_ != nullptr)
+        bar_->setGeometry(0, 0, width, BarHeight());
+}
+
 void TMainMenu::Rebuild()
 {
     if (bar_ == nullptr)

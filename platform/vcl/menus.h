@@ -53,6 +53,10 @@ public:
     // Shows the menu bar on a form (above its client area).
     void AttachTo(TForm* form);
     void Rebuild();
+    // The menu bar's height and width on its form; on Windows the bar lies outside the client
+    // area, here the form keeps its controls below it.
+    int BarHeight() const;
+    void SetBarWidth(int width);
 
 private:
     QMenuBar* bar_ = nullptr;

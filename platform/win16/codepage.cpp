@@ -1,3 +1,4 @@
+#include "platform/win16/screensize.h"
 #include "platform/win16/codepage.h"
 
 #include <QChar>
@@ -205,6 +206,9 @@ int GetSystemMetrics(int index)
     if (index == SM_DBCSENABLED)
         return 1;
     if (index == 0 || index == 1) {
+        int w = 0, h = 0;
+        if (kvwin::TestScreenSize(w, h))
+            return index == 0 ? w : h;
         const QScreen* screen = QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;
         if (screen == nullptr)
             return index == 0 ? 800 : 600;

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
-        ResetMainFormServices();
+        ResetPanelFormServices();
         kvwin::ClearDragInputs();
         InitDragDrop();
         auto& e = DropEngines();
@@ -74,7 +74,7 @@ protected:
             kvwin::SetKeyDown(vk, false);
         kvwin::ClearDragInputs();
         kvwin::SetUriListDragHook(nullptr);
-        ResetMainFormServices();
+        ResetPanelFormServices();
         PanelFixture::TearDown();
     }
     // The screen point of a row of a side's list.
@@ -315,7 +315,7 @@ TEST_F(DragDrop, TheOtherPanelsWholeAreaTakesTheDrag)
     EXPECT_TRUE(DragOverMainWindow(POINT{inStatus.x, inStatus.y})) << "the other panel's status line";
     const TPoint inOwnStatus = world.statusLine[LeftPanel]->ClientToScreen(TPoint{5, 5});
     EXPECT_FALSE(DragOverMainWindow(POINT{inOwnStatus.x, inOwnStatus.y})) << "the own panel's status line";
-    MainFormServices().QuickViewOn = [](PanelSide side) { return side == RightPanel; };
+    PanelFormServices().QuickViewOn = [](PanelSide side) { return side == RightPanel; };
     EXPECT_FALSE(DragOverMainWindow(POINT{inStatus.x, inStatus.y})) << "not while the quick view is open there";
     DragActive = 0;
 }

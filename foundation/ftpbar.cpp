@@ -1,0 +1,222 @@
+#include "foundation/ftpbar.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/fileio.h"
+#include "foundation/langunit.h"
+#include "foundation/startconfig.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/listbox.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/profile.h"
+
+TFtpToolbar FtpToolbar;
+std::vector<HWND> ViewerWindowList;
+std::function<void(bool enable)> EnableConnectionItems;
+
+namespace {
+
+TMainWindowServices services;
+
+constexpr const char* kProgramTitle = "Korvane";
+constexpr UINT kRereadPanels = WM_USER + 3;
+constexpr UINT kReleaseHwndItem = WM_USER + 10;
+
+bool AnyConnectionOpen() { return services.anyConnectionOpen && services.anyConnectionOpen(); }
+
+std::vector<std::string> SplitAtLf(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t lf = text.find('\n', start);
+        parts.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
+        if (lf == std::string::npos)
+            break;
+        start = lf + 1;
+    }
+    return parts;
+}
+
+void BuildToolbar()
+{
+    TWinControl* form = services.form;
+    auto* bar = new TPanel(form);
+    bar->SetParent(form);
+    bar->BevelOuter = TPanelBevel::bvLowered;
+    bar->TabStop = false;
+    bar->SetBounds(0, 0, form->ClientWidth(), 29);
+    FtpToolbar.bar = bar;
+    auto* caption = new TLabel(bar);
+    caption->SetParent(bar);
+    caption->SetBounds(8, 7, 24, 13);
+    caption->SetCaption("FTP");
+    FtpToolbar.caption = caption;
+    auto* modeLabel = new TLabel(bar);
+    modeLabel->SetParent(bar);
+    modeLabel->SetBounds(48, 7, 86, 13);
+    FtpToolbar.modeLabel = modeLabel;
+    auto* box = new TComboBox(bar);
+    box->SetParent(bar);
+    box->SetStyle(TComboBoxStyle::csDropDownList);
+    box->TabStop = false;
+    box->SetBounds(136, 4, 177, 21);
+    FtpToolbar.modeBox = box;
+    auto* button = new TButton(bar);
+    button->SetParent(bar);
+    button->TabStop = false;
+    button->SetBounds(316, 4, 97, 21);
+    FtpToolbar.disconnect = button;
+    if (FtpToolbar.logList != nullptr) {
+        FtpToolbar.logList->SetParent(bar);
+        FtpToolbar.logList->SetBounds(416, 0, 300, 30);
+        FtpToolbar.logList->Show();
+    }
+    if (services.connectToolbar)
+        services.connectToolbar(FtpToolbar);
+}
+
+}  // namespace
+
+TMainWindowServices& MainWindowServices() { return services; }
+void ResetMainWindowServices() { services = TMainWindowServices(); }
+
+int CreateFtpToolbar()
+{
+    if (services.mainWindow != 0)
+        SendMessage(services.mainWindow, kRereadPanels, 4, 0);
+    if (!AnyConnectionOpen())
+        return 0;
+    if (FtpToolbar.bar == nullptr) {
+        if (EnableConnectionItems)
+            EnableConnectionItems(true);
+        BuildToolbar();
+    }
+    FtpToolbar.modeLabel->SetCaption(LangStr(1155));
+    FtpToolbar.disconnect->SetCaption(LangStr(1157));
+    // The mode is taken first: refilling the box selects its first item for a moment, and its
+    // change handler would take that for the user's choice.
+    const int mode = FtpTransferMode == 'X' ? 0 : FtpTransferMode == 'A' ? 2 : 1;
+    FtpToolbar.modeBox->ClearItems();
+    for (const std::string& item : SplitAtLf(LangStr(1232)))
+        FtpToolbar.modeBox->AddItem(item);
+    FtpToolbar.modeBox->SetItemIndex(mode);
+    if (services.relayout)
+        services.relayout();
+    return 0;
+}
+
+int RemoveFtpToolbar()
+{
+    if (FtpToolbar.bar == nullptr)
+        return 0;
+    if (services.connectionsStillOpen) {
+        const int answer = services.connectionsStillOpen();
+        if (answer != 0)
+            return answer;
+    }
+    if (EnableConnectionItems)
+        EnableConnectionItems(false);
+    if (FtpToolbar.logList != nullptr) {
+        // The log list is the form's; it stays, hidden, for the next bar.
+        FtpToolbar.logList->Hide();
+        FtpToolbar.logList->SetParent(services.form);
+    }
+    delete FtpToolbar.bar;
+    FtpToolbar.bar = nullptr;
+    FtpToolbar.caption = FtpToolbar.modeLabel = nullptr;
+    FtpToolbar.modeBox = nullptr;
+    FtpToolbar.disconnect = nullptr;
+    if (services.relayout)
+        services.relayout();
+    if (services.mainWindow != 0)
+        SendMessage(services.mainWindow, kRereadPanels, 4, 0);
+    return 0;
+}
+
+std::string FtpLogFileName(const std::string& folder)
+{
+    std::string base = folder;
+    if (!base.empty() && base.back() != '\\')
+        base += '\\';
+    std::string name = base + "kdftplog.txt";
+    for (int i = 0; i < 1000 && FsExists(name.c_str()); ++i) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".%03i", i);
+        name = base + "kdftplog" + ext;
+    }
+    return name;
+}
+
+void ShowFtpLog(HWND window, const std::vector<std::string>& lines)
+{
+    if (FtpToolbar.logList == nullptr)
+        return;
+    const std::string folder = services.archiveTempDir ? services.archiveTempDir() : std::string();
+    if (folder.empty())
+        return;
+    FsMkDir(folder.c_str());
+    const std::string name = FtpLogFileName(folder);
+    const FsHandle file = FsCreate(name.c_str(), 0x20);
+    if (file == FsNoHandle)
+        return;
+    for (const std::string& line : lines) {
+        const std::string text = line + "\r\n";
+        FsWriteLong(file, text.data(), static_cast<DWORD>(text.size()));
+    }
+    FsClose(file);
+    const HWND viewer = services.openViewerOnTempFile ? services.openViewerOnTempFile(name) : 0;
+    if (viewer != 0) {
+        ViewerWindowList.push_back(viewer);
+    } else {
+        MessageBeep(MB_ICONEXCLAMATION);
+        MessageBox(window, LangStr(116), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+bool CanCloseAndSave()
+{
+    if (services.fileWorkRunning && services.fileWorkRunning()) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (services.viewerSearchRunning && services.viewerSearchRunning()) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        MessageBox(services.mainWindow, LangStr(130), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    auto running = [](int id) { return services.timerRunning && services.timerRunning(id); };
+    auto kill = [](int id) {
+        if (services.killTimer)
+            services.killTimer(id);
+    };
+    if (running(1)) {
+        MessageBeep(MB_ICONQUESTION);
+        if (MessageBox(services.mainWindow, LangStr(168), kProgramTitle,
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return false;
+        kill(1);
+    }
+    for (int id : {2, 3, 4, 6, 7, 10})
+        if (running(id))
+            kill(id);
+    SavePanelSettings(false);
+    if (GetPrivateProfileInt("Configuration", "SaveCommands", 1, SettingsFilePath) != 0 &&
+        services.saveCommandHistory)
+        services.saveCommandHistory();
+    if (services.quitPropertiesHelper)
+        services.quitPropertiesHelper();
+    return true;
+}
+
+void FreeMainWindowLists()
+{
+    for (HWND viewer : ViewerWindowList)
+        SendMessage(viewer, kReleaseHwndItem, 0, 0);
+    ViewerWindowList.clear();
+    if (services.freePanelLists)
+        services.freePanelLists();
+}

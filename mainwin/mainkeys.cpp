@@ -1,0 +1,593 @@
+// TKORVANE: the keyboard. Every key of the main window passes the form first (it previews keys):
+// the user's keys, then the built-in keys turn it into a command or an action; characters typed
+// in a panel go to the command line, a type-ahead search or the quick search; the application's
+// message filter takes the keys the form never sees and the single-instance activation.
+#include <algorithm>
+#include <cctype>
+
+#include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
+#include "foundation/startconfig.h"
+#include "foundation/layoutcfg.h"
+#include "foundation/userkeys.h"
+#include "mainwin/cmdservices.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/mainmsgs.h"
+#include "mainwin/mainwin.h"
+#include "panels/panelstatus.h"
+#include "platform/vcl/vclmsgs.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/ticks.h"
+#include "platform/win16/user.h"
+
+namespace {
+
+constexpr TColor kActiveCaption = clSystem | 2;
+constexpr TColor kInactiveCaption = clSystem | 3;
+constexpr TColor kCaptionText = clSystem | 9;
+constexpr TColor kInactiveCaptionText = clSystem | 19;
+
+bool IsLetterOrDigit(WORD key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
+
+// The key that types "." on the main keyboard, and on the numeric pad.
+constexpr WORD kPeriodKey = 0xBE;
+constexpr WORD kDecimalKey = 0x6E;
+constexpr WORD kBackslashKey = 0xDC;
+
+}  // namespace
+
+// ---- small answers about the focus ----
+
+bool TKORVANE::ListFocused() const { return LeftList->Focused() || RightList->Focused(); }
+bool TKORVANE::CmdLineFocused() const { return CmdLine->Focused(); }
+bool TKORVANE::DriveListFocused() const { return LeftDrives->Focused() || RightDrives->Focused(); }
+
+void TKORVANE::KeyCommand(WORD& key, WORD command)
+{
+    key = 0;
+    keyHandled_ = 1;
+    ExecuteCommand(command, 0);
+}
+
+void TKORVANE::DropDriveList(int side)
+{
+    DrivesOf(side)->SetFocus();
+    DrivesOf(side)->SetDroppedDown(true);
+}
+
+void TKORVANE::ColorPathBars(int side)
+{
+    for (int s : {0, 1}) {
+        TMyPanel* bar = PathOf(s);
+        const bool active = s == side;
+        bar->SetColor(active ? kActiveCaption : kInactiveCaption);
+        TFont f = bar->Font();
+        f.Color = active ? kCaptionText : kInactiveCaptionText;
+        bar->SetFont(f);
+    }
+}
+
+void TKORVANE::ActivatePanel(int side)
+{
+    ColorPathBars(side);
+    ActivePanel = static_cast<PanelSide>(side & 1);
+    if (!ListOf(side)->Focused() && ListOf(side)->CanFocus())
+        ListOf(side)->SetFocus();
+    UpdateCmdLinePrompt();
+}
+
+// ---- range selections ----
+
+// The entries from `from` to `to` get the opposite of the state of the entry at `from`.
+void TKORVANE::ToggleRange(PanelSide side, int from, int to)
+{
+    const bool select = !PanelListIsSelected(side, from);
+    PanelListSelectRange(side, select, std::min(from, to), std::max(from, to));
+    if (PanelHooks().UpdatePanelStatus)
+        PanelHooks().UpdatePanelStatus(side);
+}
+
+bool TKORVANE::ShiftPageSelect(WORD key)
+{
+    const PanelSide side = ActivePanel;
+    const int count = PanelListCount(side);
+    const int c = PanelListCaretIndex(side);
+    if (c < 0 || c >= count)
+        return false;
+    const int r = std::max(PanelState[side].VisibleRows, 1);
+    const bool up = key == VK_PRIOR;
+    const int last = up ? std::max(c - r + 3, 0) : std::min(c + r - 3, count - 1);
+    ToggleRange(side, c, last);
+    PanelListSetCaret(side, up ? std::max(c - r + 2, 0) : std::min(c + r - 2, count - 1));
+    rangeSelect_ = 1;
+    return true;
+}
+
+void TKORVANE::ShiftArrowSelect(WORD key)
+{
+    const PanelSide side = ActivePanel;
+    const int count = PanelListCount(side);
+    int index = PanelListCaretIndex(side);
+    if (count <= 0 || index < 0)
+        return;
+    if (rangeSelect_)
+        index = std::clamp(index + (key == VK_DOWN ? 1 : -1), 0, count - 1);
+    PanelListSelect(side, !PanelListIsSelected(side, index), index);
+    if (PanelHooks().UpdatePanelStatus)
+        PanelHooks().UpdatePanelStatus(side);
+    rangeSelect_ = 1;
+}
+
+// ---- the keys without Ctrl ----
+
+void TKORVANE::PlainKey(WORD& key, TShiftState shift)
+{
+    const bool sh = (shift & ssShift) != 0, alt = (shift & ssAlt) != 0;
+    const bool onlyAlt = alt && !sh;
+    const PanelSide side = ActivePanel;
+    const BYTE view = PanelState[side].ViewMode;
+    TCommandServices& cs = CommandServices();
+    switch (key) {
+    case VK_BACK:
+        if (!CmdLineFocused())
+            KeyCommand(key, 2002);
+        return;
+    case VK_ESCAPE:
+        if (alt)
+            return;
+        if (sh) {
+            KeyCommand(key, 2000);
+            return;
+        }
+        key = 0;
+        if (DriveListFocused()) {
+            LeftDrives->SetDroppedDown(false);
+            RightDrives->SetDroppedDown(false);
+        } else {
+            CmdLine->SetText("");
+            CmdLine->SetDroppedDown(false);
+            CmdLineChange();
+        }
+        ListOf(side)->SetFocus();
+        return;
+    case VK_SPACE:
+        // FIXME: the selection commands' Space (SpaceKeyCommand) may take the key first.
+        if (shift == 0 && spacemovesdown && ListOf(side)->Focused())
+            PostMessage(ListOf(side)->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        return;
+    case VK_INSERT:
+        if (shift != 0)
+            return;
+        if (ListOf(side)->Focused()) {
+            key = VK_SPACE;
+            PostMessage(ListOf(side)->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        } else {
+            ListOf(side)->SetFocus();
+        }
+        return;
+    case VK_DELETE:
+        if (!CmdLineFocused())
+            KeyCommand(key, 908);
+        return;
+    case VK_PRIOR:
+    case VK_NEXT:
+        if (sh && !CmdLineFocused() && ShiftPageSelect(key))
+            key = 0;
+        return;
+    case VK_UP:
+    case VK_DOWN:
+        if (onlyAlt && key == VK_DOWN) {
+            KeyCommand(key, 572);
+            return;
+        }
+        if (sh && !alt && !CmdLineFocused()) {
+            ShiftArrowSelect(key);
+            key = 0;
+            return;
+        }
+        if (shift == 0 && CmdLineFocused() && !CmdLine->DroppedDown()) {
+            const WORD pressed = key;
+            key = 0;
+            ListOf(side)->SetFocus();
+            if (CmdUpDown) {
+                PostMessage(ListOf(side)->Handle(), WM_KEYDOWN, pressed, 0);
+                PostMessage(ListOf(side)->Handle(), WM_KEYUP, pressed, 0);
+            }
+        }
+        return;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (onlyAlt) {
+            KeyCommand(key, key == VK_LEFT ? 570 : 571);
+            return;
+        }
+        if (DriveListFocused() || CmdLineFocused())
+            return;
+        if (view == vmFull || sh) {
+            if (ListFocused() && (RestrictInterface & 2) == 0) {
+                key = 0;
+                CmdLine->SetFocus();
+            }
+            return;
+        }
+        if (view == vmTree) {
+            if (key == VK_RIGHT) {
+                key = VK_DOWN;
+                if (cs.ExpandTreeEntry != nullptr)
+                    cs.ExpandTreeEntry(side);
+            } else {
+                key = 0;
+                // FIXME: without a collapse the tree unit moves the cursor up a level itself.
+                if (cs.CollapseTreeEntry != nullptr)
+                    cs.CollapseTreeEntry(side);
+            }
+            return;
+        }
+        if (view == vmBrief) {
+            const int rows = std::max(1, ListOf(side)->Height() / std::max<int>(ListItemHeight, 1));
+            const int caret = PanelListCaretIndex(side);
+            const int count = PanelListCount(side);
+            if (key == VK_LEFT && caret < rows) {
+                key = 0;
+                PanelListSetCaret(side, 0);
+            } else if (key == VK_RIGHT && caret / rows == (count - 1) / rows) {
+                key = 0;
+                PanelListSetCaret(side, count - 1);
+            }
+        }
+        return;
+    case VK_MULTIPLY:
+        if (!alt && ListFocused())
+            KeyCommand(key, 525);
+        return;
+    case VK_ADD:
+    case VK_SUBTRACT: {
+        if (CmdLineFocused())
+            return;
+        const bool add = key == VK_ADD;
+        if (alt) {
+            KeyCommand(key, add ? 527 : 528);
+            return;
+        }
+        keyHandled_ = 1;
+        if (view == vmTree) {
+            key = 0;
+            if (add && cs.ExpandTreeEntry != nullptr)
+                cs.ExpandTreeEntry(side);
+            else if (!add && cs.CollapseTreeEntry != nullptr)
+                cs.CollapseTreeEntry(side);
+            return;
+        }
+        KeyCommand(key, add ? 521 : 522);
+        return;
+    }
+    case VK_DIVIDE:
+        if (!alt && ListFocused())
+            KeyCommand(key, 529);
+        return;
+    case VK_F1:
+        if (alt) {
+            key = 0;
+            DropDriveList(::LeftPanel);
+        } else {
+            KeyCommand(key, 610);
+        }
+        return;
+    case VK_F2:
+        if (alt) {
+            key = 0;
+            DropDriveList(::RightPanel);
+        } else if (shift == 0) {
+            KeyCommand(key, 540);
+        } else if (sh) {
+            KeyCommand(key, 533);
+        }
+        return;
+    case VK_F3: KeyCommand(key, 903); return;
+    case VK_F4: KeyCommand(key, alt && !sh ? 24340 : 904); return;
+    case VK_F5: KeyCommand(key, 905); return;
+    case VK_F6: KeyCommand(key, alt ? (sh ? 518 : 509) : 906); return;
+    case VK_F7: KeyCommand(key, alt ? 501 : 907); return;
+    case VK_F8:
+        if (!alt) {
+            KeyCommand(key, 908);
+            return;
+        }
+        key = 0;
+        if (ListFocused()) {
+            CmdLine->SetFocus();
+            CmdLine->Invalidate();
+        }
+        CmdLine->SetDroppedDown(!CmdLine->DroppedDown());
+        return;
+    case VK_F9:
+        if (alt) {
+            KeyCommand(key, sh ? 518 : 509);
+            return;
+        }
+        key = 0;
+        PostMessage(Handle(), WM_KEYDOWN, VK_F10, 0);
+        PostMessage(Handle(), WM_KEYUP, VK_F10, 0);
+        if (ActivePanel == ::RightPanel)
+            for (int i = 0; i < 2; ++i) {
+                PostMessage(Handle(), WM_KEYDOWN, VK_LEFT, 0);
+                PostMessage(Handle(), WM_KEYUP, VK_LEFT, 0);
+            }
+        return;
+    case VK_F10:
+        if (alt)
+            KeyCommand(key, 500);
+        else if (sh)
+            KeyCommand(key, 2500);
+        return;
+    case 'X':
+        if (onlyAlt && AltSearch != 1)
+            KeyCommand(key, 24340);
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- the keys with Ctrl and without Alt ----
+
+void TKORVANE::CtrlKey(WORD& key, TShiftState shift)
+{
+    const bool sh = (shift & ssShift) != 0;
+    const PanelSide side = ActivePanel;
+    switch (key) {
+    case VK_RETURN:
+    case 'J':
+        // FIXME: the command line's AppendNameToCmdLine (panel commands) appends the name here.
+        key = 0;
+        NotBuiltCommand(*this, 0, 0);
+        return;
+    case VK_PRIOR: KeyCommand(key, 2002); return;
+    case VK_NEXT: KeyCommand(key, 2003); return;
+    case VK_LEFT:
+        if (!CmdLineFocused())
+            KeyCommand(key, 2024);
+        return;
+    case VK_RIGHT:
+        if (ListFocused())
+            KeyCommand(key, 2025);
+        return;
+    case VK_UP:
+    case VK_DOWN:
+        // FIXME: the command line's history keys (CmdLineHistoryKey, panel commands).
+        if (ListFocused())
+            key = 0;
+        return;
+    case kBackslashKey: KeyCommand(key, 2001); return;
+    case 'A':
+        if (ListOf(side)->Focused())
+            KeyCommand(key, 523);
+        return;
+    case 'B': KeyCommand(key, 2026); return;
+    case 'D':
+        key = 0;
+        keyHandled_ = 1;
+        PostMessage(Handle(), WM_EXECCOMMAND, 526, 0);
+        return;
+    case 'E': KeyCommand(key, 2006); return;
+    case 'F': KeyCommand(key, sh ? 552 : 550); return;
+    case 'I':
+        key = 0;
+        ListOf(OtherSide(side))->SetFocus();
+        return;
+    case 'L': KeyCommand(key, 503); return;
+    case 'M': KeyCommand(key, sh ? 556 : 2400); return;
+    case 'N': KeyCommand(key, 551); return;
+    case 'P': KeyCommand(key, 2019); return;
+    case 'R': KeyCommand(key, 540); return;
+    case 'U': KeyCommand(key, 531); return;
+    case 'Y': KeyCommand(key, 2004); return;
+    case VK_ADD: KeyCommand(key, 523); return;
+    case VK_SUBTRACT: KeyCommand(key, 524); return;
+    case VK_F1: KeyCommand(key, 301); return;
+    case VK_F2: KeyCommand(key, sh ? 300 : 302); return;
+    case VK_F3: KeyCommand(key, 321); return;
+    case VK_F4: KeyCommand(key, 322); return;
+    case VK_F5: KeyCommand(key, sh ? 905 : 324); return;
+    case VK_F6: KeyCommand(key, sh ? 905 : 323); return;
+    case VK_F7: KeyCommand(key, 325); return;
+    case VK_F8: KeyCommand(key, 303); return;
+    case VK_F9: KeyCommand(key, 504); return;
+    case VK_F10: KeyCommand(key, 312); return;
+    case VK_F1 + 10: KeyCommand(key, 311); return;
+    case VK_F1 + 11: KeyCommand(key, 314); return;
+    default:
+        // Ctrl+C, Ctrl+V and Ctrl+X stay with the command line's edit.
+        return;
+    }
+}
+
+void TKORVANE::FormKeyDown(WORD& key, TShiftState shift)
+{
+    keyHandled_ = 0;
+    const bool ctrl = (shift & ssCtrl) != 0, alt = (shift & ssAlt) != 0, sh = (shift & ssShift) != 0;
+    if (W_InPlaceEdit->Visible())
+        return;
+    const WORD modifiers = (ctrl ? kKeyCtrl : 0) | (alt ? kKeyAlt : 0) | (sh ? kKeyShift : 0);
+    if (const WORD command = FindShortcut(key, modifiers); command != 0) {
+        key = 0;
+        if (command == 1002)
+            ListOf(ActivePanel)->SetFocus();
+        keyHandled_ = 1;
+        PostMessage(Handle(), WM_EXECCOMMAND, command, 0);
+        return;
+    }
+    if (key == 'Q' && ctrl && !alt && !sh)
+        ExecuteCommand(304, 0);   // the quick view of the active panel; the key goes on
+    // FIXME: while the quick view is open its window keeps its keys, and the Alt+F4 button's
+    // letter is suppressed once (the quick view, panel commands).
+    if (key == VK_RETURN && !ctrl) {
+        if (alt) {
+            key = 0;
+            ExecuteCommand(510, 0);
+        } else if (!IsIconic(Handle())) {
+            if (!CmdLine->Text().empty() && !DriveListFocused()) {
+                key = 0;
+                // FIXME: ExecuteCommandLine of the command line (panel commands) runs the text.
+                NotBuiltCommand(*this, 0, 0);
+                CmdLineChange();
+            } else if (CmdLine->Text().empty()) {
+                if (LeftList->Focused() || RightList->Focused()) {
+                    key = 0;
+                    ExecuteCommand(1001, 0);
+                }
+            }
+        }
+        return;
+    }
+    if (!ctrl && key != 0)
+        PlainKey(key, shift);
+    if (ctrl && !alt && key != 0)
+        CtrlKey(key, shift);
+    if (key != 0 && sh && !alt && (key == VK_HOME || key == VK_END)) {
+        if (ListFocused()) {
+            const PanelSide side = ActivePanel;
+            const int caret = PanelListCaretIndex(side);
+            ToggleRange(side, caret, key == VK_HOME ? 0 : PanelListCount(side) - 1);
+            rangeSelect_ = 1;
+        }
+    }
+    if (key != 0 && alt && key > VK_SPACE) {
+        const WORD pressed = key;
+        key = 0;
+        const bool searchKey = IsLetterOrDigit(pressed) || pressed == kPeriodKey || pressed == VK_MULTIPLY;
+        if (searchKey && !CmdLineFocused() && ((AltSearch == 1 && !ctrl) || (AltSearch == 0 && ctrl))) {
+            ListOf(ActivePanel)->SetFocus();
+            if (CommandServices().ShowQuickSearch != nullptr)
+                CommandServices().ShowQuickSearch(ActivePanel, pressed);
+            keyHandled_ = 1;
+        }
+    }
+}
+
+void TKORVANE::FormKeyUp(WORD&, TShiftState) { rangeSelect_ = 0; }
+
+bool TKORVANE::SearchListPrefix(int start, int count)
+{
+    const PanelSide side = ActivePanel;
+    const tfilecollection* list = PanelFileList(side);
+    if (list == nullptr || count <= 0)
+        return false;
+    if (start >= count)
+        start = 0;
+    if (start < 0)
+        start = count - 1;
+    auto matches = [&](int i) {
+        const std::string& name = list->At(i)->Name;
+        const size_t slash = name.rfind('\\');
+        const std::string part = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (part.size() < typePrefix_.size())
+            return false;
+        for (size_t k = 0; k < typePrefix_.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(part[k])) != std::tolower(static_cast<unsigned char>(typePrefix_[k])))
+                return false;
+        return true;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = pass == 0 ? start : 0; i < count; ++i)
+            if (matches(i)) {
+                PanelListSetCaret(side, i);
+                PanelState[side].CursorIndex = i;
+                return true;
+            }
+    return false;
+}
+
+void TKORVANE::FormKeyPress(char32_t& key)
+{
+    if (keyHandled_) {
+        keyHandled_ = 0;
+        key = 0;
+        return;
+    }
+    const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    if (!(key > U' ' || alt))
+        return;
+    const PanelSide side = ActivePanel;
+    if ((AltSearch == 0 || AltSearch == 1 || AltSearch == 4) && (RestrictInterface & 2) == 0 && key != 127) {
+        if (CmdLine->DroppedDown())
+            CmdLine->SetDroppedDown(false);
+        std::string text = CmdLine->Text();
+        if (text.size() < 260 && key < 256)
+            text += static_cast<char>(key);
+        CmdLine->SetText(text);
+        CmdLine->SetFocus();
+        key = 0;
+        return;
+    }
+    if (AltSearch == 3) {
+        ListOf(side)->SetFocus();
+        if (CommandServices().ShowQuickSearch != nullptr)
+            CommandServices().ShowQuickSearch(side, static_cast<WORD>(key));
+        key = 0;
+        return;
+    }
+    if (AltSearch != 2 || key >= 256)
+        return;
+    const char typed = static_cast<char>(key);
+    key = 0;
+    const DWORD now = KeyClock ? KeyClock() : GetTickCount();
+    if (now - typeTime_ > 1000)
+        typePrefix_.clear();
+    const int count = PanelListCount(side);
+    const int caret = PanelListCaretIndex(side);
+    const int start = typePrefix_.empty() ? (caret + 1 >= count ? 0 : caret + 1) : caret;
+    if (typePrefix_.size() < 255)
+        typePrefix_ += typed;
+    if (!SearchListPrefix(start, count)) {
+        typePrefix_.pop_back();
+        if (!typePrefix_.empty() &&
+            std::tolower(static_cast<unsigned char>(typePrefix_.back())) == std::tolower(static_cast<unsigned char>(typed)))
+            SearchListPrefix(caret + 1, count);
+    }
+    if (PanelHooks().UpdatePanelStatus)
+        PanelHooks().UpdatePanelStatus(side);
+    typeTime_ = now;
+}
+
+void TKORVANE::ListKeyUp(WORD&)
+{
+    // FIXME: the quick view follows the cursor (timer 6 in an archive panel) and a tree view in
+    // follow mode opens the directory under the cursor; both come with the quick view and the
+    // panel commands.
+}
+
+bool TKORVANE::AppMessage(MSG& message)
+{
+    const bool sysKey = message.message == WM_SYSKEYDOWN;
+    if (sysKey && AltSearch == 1 && message.wParam != VK_MENU &&
+        (message.hwnd == LeftList->Handle() || message.hwnd == RightList->Handle())) {
+        const WORD key = static_cast<WORD>(message.wParam);
+        if ((IsLetterOrDigit(key) || key == kPeriodKey || key == kDecimalKey) && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+            TCommandServices& cs = CommandServices();
+            const char c = static_cast<char>(std::tolower(key == kPeriodKey || key == kDecimalKey ? '.' : key));
+            if (cs.QuickSearchOpen != nullptr && cs.QuickSearchOpen()) {
+                if (cs.SendQuickSearchChar != nullptr)
+                    cs.SendQuickSearchChar(c);
+            } else if (cs.ShowQuickSearch != nullptr) {
+                cs.ShowQuickSearch(ActivePanel, key);
+            }
+            return true;
+        }
+    }
+    if (sysKey && message.wParam == VK_F4 && GetActiveWindow() != Handle() && GetActiveWindow() != 0) {
+        SendMessage(GetActiveWindow(), WM_SYSKEYDOWN, message.wParam, message.lParam);
+        return true;
+    }
+    if (message.message == WM_ACTIVATEINSTANCE) {
+        if (static_cast<LPARAM>(message.lParam) != kActivateInstanceCheck)
+            return false;
+        if (IsIconic(Handle()))
+            ShowWindow(Handle(), SW_RESTORE);
+        else
+            BringWindowToTop(GetLastActivePopup(Handle()));
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,330 @@
+// TKORVANE: the divider drag and its ratio menu, the path bars, the history and hotlist buttons,
+// the connection toolbar's controls and the connection log list.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "foundation/drivebar.h"
+#include "foundation/ftpbar.h"
+#include "foundation/langunit.h"
+#include "foundation/layoutcfg.h"
+#include "foundation/menuwalk.h"
+#include "foundation/panelaccess.h"
+#include "foundation/startconfig.h"
+#include "mainwin/mainmsgs.h"
+#include "mainwin/mainservices.h"
+#include "mainwin/mainwin.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
+#include "platform/vcl/listbox.h"
+#include "platform/vcl/vclmsgs.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/ticks.h"
+#include "platform/win16/timers.h"
+#include "platform/win16/user.h"
+
+namespace {
+
+constexpr int kMaxLogLines = 1000;
+
+// Whether a line starts with a text, case ignored.
+bool StartsWithNoCase(const std::string& line, size_t at, const std::string& prefix)
+{
+    return !prefix.empty() && line.size() >= at + prefix.size() &&
+           strncasecmp(line.c_str() + at, prefix.c_str(), prefix.size()) == 0;
+}
+
+void WriteFtpLog(const std::string& line, WPARAM type)
+{
+    if (MainFormServices().WriteFtpLog != nullptr)
+        MainFormServices().WriteFtpLog(line.c_str(), type);
+}
+
+}  // namespace
+
+// ---- the divider ----
+
+int TKORVANE::SnapDivider(int perMille)
+{
+    if (perMille < 125)
+        return 0;
+    if (perMille < 375)
+        return 250;
+    if (perMille < 625)
+        return 500;
+    if (perMille < 825)
+        return 750;
+    return 1000;
+}
+
+std::string TKORVANE::DividerTipText(int perMille)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%li.%li %%", static_cast<long>(perMille / 10),
+                  static_cast<long>(perMille % 10));
+    return text;
+}
+
+void TKORVANE::SplitPanelMouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (button != TMouseButton::mbLeft)
+        return;
+    dragging_ = true;
+    SplitPanel->SetColor(clBlack);
+    SplitPanel->BevelInner = TPanelBevel::bvNone;
+    if (!VerticalArrangement)
+        SplitPanel->SetHeight(LeftPanel->Height());
+    splitTip_ = new TToolTip(this);
+    TrackSplitter(x, y, shift);
+}
+
+void TKORVANE::SplitPanelMouseMove(TShiftState shift, int x, int y)
+{
+    if (dragging_)
+        TrackSplitter(x, y, shift);
+}
+
+void TKORVANE::TrackSplitter(int x, int y, TShiftState shift)
+{
+    const int cw = ClientWidth();
+    int avail = 0, pos = 0, perMille = 0;
+    if (VerticalArrangement) {
+        avail = RightPanel->Top() + RightPanel->Height() - LeftPanel->Top() - 4;
+        if (DriveBar(1) != nullptr)
+            avail -= DriveBar(1)->Height();
+        // Without room there is nothing to drag.
+        if (avail <= 0)
+            return;
+        pos = std::clamp(y + SplitPanel->Top() - LeftPanel->Top(), 0, avail);
+        perMille = MulDiv(1000, pos, avail);
+    } else {
+        if (cw <= 2)
+            return;
+        pos = std::clamp(x + SplitPanel->Left(), 0, cw - 2);
+        perMille = MulDiv(1000, pos + 2, cw);
+    }
+    perMille = std::clamp(perMille, 0, 1000);
+    if ((shift & (ssCtrl | ssShift)) != 0) {
+        perMille = SnapDivider(perMille);
+        pos = VerticalArrangement ? perMille * avail / 1000 : perMille * cw / 1000;
+    }
+    divider_ = perMille;
+    if (VerticalArrangement)
+        SplitPanel->SetTop(LeftPanel->Top() + pos);
+    else
+        SplitPanel->SetLeft(std::min(pos, cw - 3 < 0 ? 0 : cw - 3));
+    Invalidate();
+    if (splitTip_ != nullptr) {
+        const TPoint p = SplitPanel->ClientToScreen(VerticalArrangement ? TPoint{x + 5, y + 5} : TPoint{5, y + 5});
+        splitTip_->ShowTip(0, DividerTipText(perMille).c_str(), p.x, p.y);
+        splitTip_->Update();
+    }
+}
+
+void TKORVANE::SplitPanelMouseUp(TMouseButton button, TShiftState, int x, int y)
+{
+    if (dragging_) {
+        SplitPanel->SetColor(clBtnFace);
+        const int cw = ClientWidth();
+        if (VerticalArrangement) {
+            SplitPanel->BevelInner = TPanelBevel::bvLowered;
+            LeftPanel->SetHeight(std::max(0, SplitPanel->Top() - LeftPanel->Top() - 1));
+            int h2 = 0;
+            if (DriveBar(1) != nullptr) {
+                DriveBar(1)->SetTop(SplitPanel->Top() + 2);
+                h2 = DriveBar(1)->Height();
+            }
+            RightPanel->SetBounds(RightPanel->Left(), SplitPanel->Top() + h2 + 3, cw,
+                                  std::max(0, BottomPanel->Top() - SplitPanel->Top() - h2 - 3));
+        } else {
+            LeftPanel->SetWidth(std::max(0, SplitPanel->Left()));
+            RightPanel->SetBounds(SplitPanel->Left() + 3, RightPanel->Top(),
+                                  std::max(0, cw - SplitPanel->Left() - 3), RightPanel->Height());
+        }
+        LeftPanelResize();
+        RightPanelResize();
+        PlaceQuickView();
+        for (int side : {1, 0})
+            if (PanelState[side].ViewMode == vmBrief)
+                LayoutPanelHeader(side);
+        Invalidate();
+        delete splitTip_;
+        splitTip_ = nullptr;
+    } else if (button == TMouseButton::mbRight) {
+        ShowSplitRatioMenu(SplitPanel->Handle(), x, y);
+    }
+    dragging_ = false;
+}
+
+// ---- path bars ----
+
+void TKORVANE::PathClick(int side, TObject* sender)
+{
+    // FIXME: the quick view over this side takes the focus once it is built.
+    if (side != ActivePanel) {
+        ActivatePanel(side);
+        ListOf(side)->SetFocus();
+        return;
+    }
+    if (sender == SizeOf(side))
+        return;
+    if ((GetKeyState(VK_SHIFT) & 0x8000) != 0 || InplaceRenamePath == 2) {
+        // FIXME: the path-bar editing (PathBarClick) changes to the clicked component once the
+        // in-place path editing is built.
+        return;
+    }
+    if (TimerRunning(2)) {
+        KillTimer(Handle(), 2);
+        SetTimerRunning(2, false);
+    } else if (InplaceRenamePath != 0 &&
+               std::abs(static_cast<LONG>(GetTickCount() - LastActivationTime)) > 300) {
+        timer2Target_ = 1;
+        SetTimerRunning(2, SetTimer(Handle(), 2, 600, nullptr) != 0);
+    }
+}
+
+void TKORVANE::PathMouseDown(TObject* sender, TMouseButton button, int x, int y)
+{
+    if (button != TMouseButton::mbRight)
+        return;
+    pathHoldSide_ = sender == LeftPath ? 1 : 0;
+    const TPoint p = PathOf(pathHoldSide_)->ClientToScreen(TPoint{x, y});
+    pathHoldPoint_ = {p.x, p.y};
+    if (TimerRunning(10))
+        KillTimer(Handle(), 10);
+    SetTimerRunning(10, true);
+    SetTimer(Handle(), 10, 500, nullptr);
+}
+
+void TKORVANE::PathDblClick()
+{
+    if (TimerRunning(2)) {
+        KillTimer(Handle(), 2);
+        SetTimerRunning(2, false);
+    }
+    PostMessage(Handle(), WM_EXECCOMMAND, 526, 1);
+}
+
+void TKORVANE::HistoryHotlistButtonClick(TObject* sender)
+{
+    for (int side : {1, 0}) {
+        if (sender == hotlistButtons_[side]) {
+            PostMessage(Handle(), WM_EXECCOMMAND, 526, side == 1 ? 3 : 2);
+            return;
+        }
+        if (sender == historyButtons_[side]) {
+            // FIXME: the directory-history popup (ShowDirHistoryMenu) comes with the history
+            // menus; the command dispatcher's entry stands for it.
+            PostMessage(Handle(), WM_EXECCOMMAND, 570, side == 1 ? 3 : 2);
+            return;
+        }
+    }
+}
+
+// ---- the connection toolbar ----
+
+void TKORVANE::FtpTransferModeBoxChange()
+{
+    if (FtpToolbar.modeBox == nullptr)
+        return;
+    switch (FtpToolbar.modeBox->ItemIndex()) {
+    case 0: FtpTransferMode = 'X'; break;   // FIXME: ChooseAsciiExtensions of the connections
+    case 1: FtpTransferMode = 'I'; break;
+    case 2: FtpTransferMode = 'A'; break;
+    default: break;
+    }
+}
+
+void TKORVANE::FtpTransferModeBoxKeyDown(WORD& key)
+{
+    if (key != VK_RETURN)
+        return;
+    ListOf(ActivePanel)->SetFocus();
+    FtpTransferModeBoxChange();
+}
+
+void TKORVANE::DisconnectButtonClick()
+{
+    if (disconnecting_)
+        return;
+    if ((FtpToolbar.modeBox != nullptr && FtpToolbar.modeBox->Focused()) ||
+        (logList_ != nullptr && logList_->Focused())) {
+        ListOf(ActivePanel)->SetFocus();
+        PostMessage(Handle(), WM_EXECCOMMAND, 552, 0);
+        return;
+    }
+    disconnecting_ = true;
+    // FIXME: the connections close the active or the other panel's connection, or all of
+    // them; without them there is none to close.
+    RemoveFtpToolbar();
+    RereadPanels(4, 0);
+    disconnecting_ = false;
+}
+
+WORD TKORVANE::ArrangeFtpToolbar()
+{
+    if (FtpToolbar.bar == nullptr)
+        return 0;
+    const int h = FtpToolbar.bar->Height();
+    for (TControl* c : std::initializer_list<TControl*>{FtpToolbar.caption, FtpToolbar.modeBox, FtpToolbar.modeLabel})
+        c->SetTop((h - c->Height()) / 2);
+    TComboBox* box = FtpToolbar.modeBox;
+    box->SetLeft(FtpToolbar.modeLabel->Left() + FtpToolbar.modeLabel->Width() + 3);
+    const int textWidth = static_cast<int>(FtpToolbar.disconnect->Caption().size()) * 7;
+    FtpToolbar.disconnect->SetBounds(box->Left() + box->Width() + 3, box->Top(), textWidth * 7 / 6,
+                                     box->Height());
+    if (logList_ != nullptr) {
+        const int left = FtpToolbar.disconnect->Left() + FtpToolbar.disconnect->Width() + 3;
+        logList_->SetBounds(left, logList_->Top(), std::max(0, ClientWidth() - left - 1), logList_->Height());
+    }
+    return 0;
+}
+
+std::vector<std::string> TKORVANE::LogLines() const
+{
+    std::vector<std::string> lines;
+    if (logList_ != nullptr)
+        for (int i = 0; i < logList_->Count(); ++i)
+            lines.push_back(logList_->Item(i));
+    return lines;
+}
+
+LRESULT TKORVANE::WMFtpLogLine(WPARAM type, const char* text)
+{
+    if (logList_ == nullptr) {
+        logList_ = new TListBox(this);
+        logList_->SetParent(this);
+        logList_->Hide();
+        logList_->Handle();
+        logList_->OnClick = [this](TObject*) { FtpLogClick(); };
+        FtpToolbar.logList = logList_;
+    }
+    if (text == nullptr || *text == '\0')
+        return 0;
+    std::string line(text, strnlen(text, 255));
+    bool replace = false;
+    const int count = logList_->Count();
+    if (count > 0) {
+        const std::string last = logList_->Item(count - 1);
+        const size_t at = last.size() > 1 && last[1] == ':' ? 2 : 0;
+        for (WORD number : {WORD(1184), WORD(1188)}) {
+            const std::string word = LangStr(number);
+            if (!word.empty() && line.compare(0, word.size(), word) == 0 && StartsWithNoCase(last, at, word))
+                replace = true;
+        }
+    }
+    if (replace)
+        logList_->DeleteItem(count - 1);
+    else if (count >= kMaxLogLines)
+        logList_->DeleteItem(0);
+    logList_->AddItem(line);
+    logList_->Perform(LB_SETTOPINDEX, static_cast<WPARAM>(std::max(0, logList_->Count() - 2)), 0);
+    if (!replace)
+        WriteFtpLog(line, type);
+    return 0;
+}
+
+void TKORVANE::FtpLogClick() { ShowFtpLog(Handle(), LogLines()); }

@@ -1,0 +1,160 @@
+// TKORVANE: the re-reading of the panels, the messages the form answers itself and the road of
+// every command to the dispatcher.
+#include <algorithm>
+
+#include "foundation/drivebar.h"
+#include "foundation/ftpbar.h"
+#include "foundation/layoutcfg.h"
+#include "foundation/maintimer.h"
+#include "foundation/menuwalk.h"
+#include "foundation/panelaccess.h"
+#include "foundation/progress.h"
+#include "foundation/startconfig.h"
+#include "mainwin/mainmsgs.h"
+#include "mainwin/mainservices.h"
+#include "mainwin/mainwin.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
+#include "platform/vcl/vclmsgs.h"
+#include "platform/win16/ticks.h"
+#include "platform/win16/timers.h"
+#include "platform/win16/user.h"
+
+void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
+{
+    if (ClosingStarted || rereadInProgress_)
+        return;
+    if ((flags & 8) != 0 && ProgressActive)
+        return;
+    // FIXME: bit 8 marks the remote panels' cached listings as outdated once the connections
+    // are built.
+    rereadInProgress_ = true;
+    if (W_InPlaceEdit->Visible())
+        W_InPlaceEdit->Hide();
+    for (PanelSide side : {::LeftPanel, ::RightPanel}) {
+        if ((flags & (side == ::LeftPanel ? 1 : 2)) == 0)
+            continue;
+        const tfilecollection* list = PanelFileList(side);
+        const std::string path = GetPanelFullPath(side);
+        ShowPathInPanel(side, path.c_str(), list != nullptr ? list->ArchiveKind : 0,
+                        list != nullptr ? list->ArchivePathLen : 0, true);
+        UpdatePanelStatus(side);
+        if (PanelState[OtherSide(side)].ViewMode == vmTree)
+            UpdateDriveInfoLine(OtherSide(side));
+    }
+    if ((flags & (4 | 0x10)) != 0)
+        RebuildDriveBars(flags);
+    // FIXME: the quick view is refreshed here once it is built.
+    rereadInProgress_ = false;
+    ActivationRereadPending = 0;
+}
+
+void TKORVANE::RebuildDriveBars(WPARAM flags)
+{
+    if (driveBars_[0] != nullptr) {
+        const int before0 = driveBars_[0]->Height();
+        const int before1 = driveBars_[1] != nullptr ? driveBars_[1]->Height() : 0;
+        const bool two = driveBars_[1] != nullptr && !VerticalArrangement;
+        for (TDrivePanel* bar : driveBars_) {
+            if (bar == nullptr)
+                continue;
+            bar->BuildButtons(!LayoutFlags.DriveCombo, (flags & 0x10) != 0);
+            bar->HideDriveHints();
+            bar->ArrangeButtons(two ? ClientWidth() / 2 : ClientWidth());
+        }
+        const int after1 = driveBars_[1] != nullptr ? driveBars_[1]->Height() : 0;
+        if (before0 != driveBars_[0]->Height() || before1 != after1) {
+            ArrangeControls();
+            FormResize();
+        }
+    }
+    if (!(MainFormServices().AnyConnectionOpen != nullptr && MainFormServices().AnyConnectionOpen()))
+        RemoveFtpToolbar();
+}
+
+void TKORVANE::HandleCommandMessage(TMessage& m)
+{
+    const UINT id = LOWORD(static_cast<DWORD>(m.WParam));
+    if (PopupMenuActive) {
+        PopupMenuActive = 0;
+        // FIXME: the context, hotlist and history popups' own ids are answered by their
+        // commands; every other id runs as a command.
+        if (id != 0)
+            PostMessage(Handle(), WM_EXECCOMMAND, id, 0);
+        return;
+    }
+    if (id >= kSplitRatioFirstId && id <= kSplitRatioFirstId + 6 && SplitRatioMenuTime != -1 &&
+        std::abs(static_cast<LONG>(GetTickCount()) - SplitRatioMenuTime) <= 200) {
+        SetDivider(200 + 100 * static_cast<int>(id - kSplitRatioFirstId));
+        return;
+    }
+    TForm::WndProc(m);
+}
+
+void TKORVANE::DrawItemMessage(TMessage& m)
+{
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
+    if (item == nullptr)
+        return;
+    DrawPanelItem(item->hwndItem, *item, false);
+    m.Result = TRUE;
+}
+
+void TKORVANE::WndProc(TMessage& m)
+{
+    switch (m.Msg) {
+    case WM_REREADPANELS:
+        RereadPanels(m.WParam, m.LParam);
+        return;
+    case WM_UPDATEDRIVEINFO:
+        UpdateDriveInfoLine(m.WParam == 1 ? ::LeftPanel : ::RightPanel);
+        return;
+    case WM_RELEASEHWNDITEM: {
+        auto& list = ViewerWindowList;
+        list.erase(std::remove(list.begin(), list.end(), static_cast<HWND>(m.WParam)), list.end());
+        return;
+    }
+    case WM_LAYOUTCHANGED:
+        ArrangeControls();
+        FormResize();
+        ArrangeFtpToolbar();
+        for (TDrivePanel* bar : driveBars_)
+            if (bar != nullptr)
+                bar->SetFlatButtons(LayoutFlags.DriveBarFlat);
+        RereadPanels(4, 0);
+        ActivatePanel(ActivePanel);
+        return;
+    case WM_EXECCOMMAND:
+        if (m.WParam != 0)
+            ExecuteCommand(static_cast<WORD>(m.WParam), static_cast<LONG>(m.LParam));
+        return;
+    case WM_USER + 212:
+        m.Result = 0;
+        return;
+    case WM_FTPLOGLINE:
+        m.Result = WMFtpLogLine(m.WParam, reinterpret_cast<const char*>(m.LParam));
+        return;
+    case WM_COMMAND:
+        HandleCommandMessage(m);
+        return;
+    case WM_DRAWITEM:
+        DrawItemMessage(m);
+        return;
+    case WM_MEASUREITEM:
+        if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam))
+            CNMeasureItem(*item);
+        m.Result = TRUE;
+        return;
+    case WM_TIMER:
+        HandleMainTimer(Handle(), static_cast<UINT>(m.WParam));
+        return;
+    case WM_QUERYENDSESSION:
+        m.Result = CanCloseAndSave() ? 1 : 0;
+        return;
+    default:
+        TForm::WndProc(m);
+        return;
+    }
+}

@@ -1,0 +1,844 @@
+// TKORVANE: creation, first show, fonts, placement and the application hooks.
+#include "mainwin/mainwin.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "foundation/mainform.h"
+#include "foundation/cmdlist.h"
+#include "foundation/drivebar.h"
+#include "foundation/fileio.h"
+#include "foundation/ftpbar.h"
+#include "foundation/mainprocs.h"
+#include "foundation/progress.h"
+#include "foundation/generalmisc.h"
+#include "foundation/langunit.h"
+#include "foundation/layoutcfg.h"
+#include "foundation/menuwalk.h"
+#include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
+#include "foundation/settings.h"
+#include "foundation/startconfig.h"
+#include "foundation/startup.h"
+#include "foundation/translate.h"
+#include "foundation/maintimer.h"
+#include "foundation/usercmd.h"
+#include "mainwin/cmdservices.h"
+#include "mainwin/mainmsgs.h"
+#include "mainwin/mainservices.h"
+#include "panels/drivelist.h"
+#include "panels/paneldraw.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
+#include "platform/vcl/placement.h"
+#include "platform/vcl/vclmsgs.h"
+#include "platform/win16/kernelsvc.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/profile.h"
+#include "platform/win16/sysinfo.h"
+#include "platform/win16/timers.h"
+#include "platform/win16/user.h"
+
+int Divider = 500;
+int DividerQuickView = 500;
+bool VerticalArrangement = false;
+bool CmdLineVisible = true;
+BYTE ClosingStarted = 0;
+BYTE RereadOnActivate = 0;
+BYTE ActivationRereadPending = 0;
+BYTE ToolDialogActive = 0;
+BYTE PopupMenuActive = 0;
+DWORD LastActivationTime = 0;
+BYTE ColumnWidthsChanged = 0;
+WORD ListItemHeight = 16;
+int PanelFontHeight = 13;
+int WindowFontHeight = 13;
+int WidthOfW83 = 72;
+TKORVANE* Korvane = nullptr;
+
+namespace {
+
+constexpr const char* kVersionText = "6.57\xc3\x9f" "1";
+constexpr const char* kBuildDateText = " (17.7.2007)";
+
+std::string ScreenSection()
+{
+    char section[64];
+    GetScreenSizeSection(section);
+    return section;
+}
+
+int ReadScreenInt(const std::string& section, const char* key, int defaultValue)
+{
+    return static_cast<int>(ReadIniLong(section.c_str(), key, defaultValue, SettingsFilePath));
+}
+
+std::string ReadScreenText(const std::string& section, const char* key, const char* defaultValue,
+                           int room)
+{
+    std::string buffer(static_cast<size_t>(room) + 1, '\0');
+    GetPrivateProfileString(section.c_str(), key, defaultValue, buffer.data(), room + 1,
+                            SettingsFilePath);
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
+
+int CharHeight(const TFont& font) { return QFontMetrics(font.ToQFont()).height(); }
+
+int TextWidth(const TFont& font, const std::string& text)
+{
+    return QFontMetrics(font.ToQFont()).horizontalAdvance(QString::fromStdString(text));
+}
+
+// A font as the settings give it: height from points at the screen's pixels per inch.
+TFont MakeFont(const std::string& name, int points, int weight, int charSet)
+{
+    TFont f;
+    f.Name = name;
+    f.Height = -(points * Screen->PixelsPerInch / 72);
+    f.Style = weight >= 600 ? fsBold : 0;
+    f.CharSet = static_cast<BYTE>(charSet);
+    return f;
+}
+
+// Parses "a,b,c,..." into exactly `count` numbers; false for a short or non-numeric list.
+bool ParseNumberList(const std::string& text, int count, std::vector<int>& out)
+{
+    out.clear();
+    size_t pos = 0;
+    while (static_cast<int>(out.size()) < count) {
+        const size_t comma = text.find(',', pos);
+        const std::string part = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        char* end = nullptr;
+        const long v = std::strtol(part.c_str(), &end, 10);
+        if (part.empty() || end == part.c_str() || *end != '\0' || v < -100000 || v > 100000)
+            return false;
+        out.push_back(static_cast<int>(v));
+        if (comma == std::string::npos)
+            break;
+        pos = comma + 1;
+    }
+    return static_cast<int>(out.size()) == count;
+}
+
+TMainFormServices mainServices;
+
+}  // namespace
+
+TMainFormServices& MainFormServices() { return mainServices; }
+
+void ResetMainFormServices()
+{
+    mainServices = TMainFormServices();
+}
+
+// ---- construction ----
+
+TKORVANE::TKORVANE(TComponent* owner) : TForm(owner)
+{
+    Name = "KORVANE";
+    SetCaption("Korvane");
+    SetBounds(0, 0, 640, 400);
+    KeyPreview = true;
+    // The panels draw into this form's lists and tell the foundation how to refresh their status.
+    InitPanelUnit();
+    CreateControls();
+    BuildBuiltinMenu();
+    WireEvents();
+    Korvane = this;
+}
+
+TKORVANE::~TKORVANE()
+{
+    if (Korvane == this)
+        Korvane = nullptr;
+    // The panels keep no pointer into this form's controls once it is gone.
+    for (TPanelState& panel : PanelState) {
+        panel.Controls = TPanelControls();
+        panel.ListWindow = 0;
+    }
+    AttachDriveBars(nullptr, nullptr);
+    if (Application != nullptr) {
+        Application->OnActivate = Application->OnDeactivate = Application->OnMinimize = nullptr;
+        if (Application->MainForm == this)
+            Application->MainForm = nullptr;
+    }
+    kvwin::SetMessageFilter(nullptr);
+    if (EnableConnectionItems)
+        EnableConnectionItems = nullptr;
+    ResetMainWindowServices();
+    ResetStartConfigServices();
+    ResetUserCommandHooks();
+    MainTimerHooks() = TMainTimerHooks();
+    delete loadedMenu_;
+}
+
+void TKORVANE::CreatePanelSide(int side)
+{
+    const bool left = side == 1;
+    auto* panel = new TMyPanel(this);
+    panel->Name = left ? "LeftPanel" : "RightPanel";
+    panel->SetParent(this);
+    panel->BevelOuter = TPanelBevel::bvNone;
+    auto* drives = new TMyComboBox(panel);
+    drives->Name = left ? "LeftDrives" : "RightDrives";
+    drives->SetParent(panel);
+    drives->SetStyle(TComboBoxStyle::csDropDownList);
+    drives->DropDownCount = 9;
+    drives->TabStop = false;
+    auto* info = new TMyPanel(panel);
+    info->Name = left ? "LeftInfo" : "RightInfo";
+    info->SetParent(panel);
+    info->Alignment = TAlignment::taLeftJustify;
+    auto* root = new TMySpeedButton(panel);
+    root->Name = left ? "LeftRoot" : "RightRoot";
+    root->SetParent(panel);
+    root->SetCaption("\\");
+    root->SetWidth(17);
+    auto* parent = new TMySpeedButton(panel);
+    parent->Name = left ? "LeftParent" : "RightParent";
+    parent->SetParent(panel);
+    parent->SetCaption("..");
+    parent->SetWidth(17);
+    auto* path = new TMyPanel(panel);
+    path->Name = left ? "LeftPath" : "RightPath";
+    path->SetParent(panel);
+    path->Alignment = TAlignment::taLeftJustify;
+    path->BevelOuter = TPanelBevel::bvNone;
+    auto* header = new THeaderClick(panel);
+    header->Name = left ? "LeftHeader" : "RightHeader";
+    header->SetParent(panel);
+    for (const char* s : {"Name", "Ext", "Size", "Date", "Attr"})
+        header->AddSection(s, 50);
+    auto* list = new TMyListBox(panel);
+    list->Name = left ? "LeftList" : "RightList";
+    list->SetParent(panel);
+    list->Style = TListBoxStyle::lbOwnerDrawFixed;
+    list->SetListStyle(OwnerDrawnListStyle(list->ListStyle()));
+    list->SetMultiSelect(true);
+    auto* size = new TMyPanel(panel);
+    size->Name = left ? "LeftSize" : "RightSize";
+    size->SetParent(panel);
+    size->Alignment = TAlignment::taLeftJustify;
+    if (left) {
+        LeftPanel = panel; LeftDrives = drives; LeftInfo = info; LeftRoot = root;
+        LeftParent = parent; LeftPath = path; LeftHeader = header; LeftList = list; LeftSize = size;
+    } else {
+        RightPanel = panel; RightDrives = drives; RightInfo = info; RightRoot = root;
+        RightParent = parent; RightPath = path; RightHeader = header; RightList = list; RightSize = size;
+    }
+}
+
+void TKORVANE::CreateControls()
+{
+    CreatePanelSide(1);
+    SplitPanel = new TPanel(this);
+    SplitPanel->Name = "SplitPanel";
+    SplitPanel->SetParent(this);
+    SplitPanel->BevelOuter = TPanelBevel::bvNone;
+    SplitPanel->TabStop = false;
+    SplitPanel->Widget()->setCursor(Qt::SplitHCursor);
+    CreatePanelSide(0);
+
+    BottomPanel = new TMyPanel(this);
+    BottomPanel->Name = "BottomPanel";
+    BottomPanel->SetParent(this);
+    BottomPanel->BevelOuter = TPanelBevel::bvNone;
+    CurDir = new TMyPanel(BottomPanel);
+    CurDir->Name = "CurDir";
+    CurDir->SetParent(BottomPanel);
+    CurDir->Alignment = TAlignment::taRightJustify;
+    CmdLine = new TComboBox(BottomPanel);
+    CmdLine->Name = "CmdLine";
+    CmdLine->SetParent(BottomPanel);
+    CmdLine->SetMaxLength(259);
+    CmdLine->DropDownCount = 5;
+    static const char* const kButtonNames[] = {"idbList", "idbEdit", "idbCopy", "idbRenmov",
+                                               "idbMkdir", "idbDelete", "idbExit"};
+    static const LONG kButtonTags[] = {903, 904, 905, 906, 907, 908, 1};
+    for (int i = 0; i < 7; ++i) {
+        auto* b = new TMySpeedButton(BottomPanel);
+        b->Name = kButtonNames[i];
+        b->Tag = kButtonTags[i];
+        b->SetParent(BottomPanel);
+        keyButtons_[static_cast<size_t>(i)] = b;
+    }
+    idbList = keyButtons_[0]; idbEdit = keyButtons_[1]; idbCopy = keyButtons_[2];
+    idbRenmov = keyButtons_[3]; idbMkdir = keyButtons_[4]; idbDelete = keyButtons_[5];
+    idbExit = keyButtons_[6];
+
+    W_InPlaceEdit = new TInEdit(this);
+    W_InPlaceEdit->Name = "W_InPlaceEdit";
+    W_InPlaceEdit->SetParent(this);
+    W_InPlaceEdit->Hide();
+
+    MainMenu = new TMainMenu(this);
+    MainMenu->Name = "MainMenu";
+}
+
+void TKORVANE::WireEvents()
+{
+    OnCreate = [this](TObject*) { FormCreate(); };
+    OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
+    OnKeyUp = [this](TObject*, WORD& key, TShiftState shift) { FormKeyUp(key, shift); };
+    // A list that gets the focus makes its side the active one.
+    // FIXME: the rest of the list's focus handling (top index, drive bar) comes with the panel
+    // commands.
+    LeftList->OnEnter = [this](TObject*) { ActivatePanel(::LeftPanel); };
+    RightList->OnEnter = [this](TObject*) { ActivatePanel(::RightPanel); };
+    for (TMyListBox* list : {LeftList, RightList}) {
+        list->OnKeyPress = [this](TObject*, char32_t& key) { FormKeyPress(key); };
+        list->OnKeyUp = [this](TObject*, WORD& key, TShiftState) { ListKeyUp(key); };
+    }
+    OnShow = [this](TObject*) { FormShow(); };
+    OnResize = [this](TObject*) { FormResize(); };
+    OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
+    OnClose = [this](TObject*, TCloseAction& action) { FormClose(action); };
+    for (int side : {1, 0}) {
+        PanelOf(side)->OnPaint = [this](TObject* s, bool& selfDrawn) { PanelPaint(s, selfDrawn); };
+        SizeOf(side)->OnPaint = [this](TObject* s, bool& selfDrawn) { SizePaint(s, selfDrawn); };
+        PathOf(side)->OnClick = [this, side](TObject* s) { PathClick(side, s); };
+        SizeOf(side)->OnClick = [this, side](TObject* s) { PathClick(side, s); };
+        PathOf(side)->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState, int x, int y) {
+            PathMouseDown(s, b, x, y);
+        };
+        PathOf(side)->OnDblClick = [this](TObject*) { PathDblClick(); };
+        RootOf(side)->OnClick = [this](TObject*) { ExecuteCommand(2000, 0); };
+        ParentOf(side)->OnClick = [this](TObject*) { ExecuteCommand(2001, 0); };
+        HeaderOf(side)->OnSizing = [this, side](TObject*, int section, int width) {
+            HeaderSizing(side, section, width);
+        };
+        HeaderOf(side)->OnSized = [this, side](TObject*, int, int) { HeaderSized(side); };
+    }
+    BottomPanel->OnPaint = [this](TObject*, bool& selfDrawn) { BottomPanelPaint(selfDrawn); };
+    SplitPanel->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+        SplitPanelMouseDown(b, s, x, y);
+    };
+    SplitPanel->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) {
+        SplitPanelMouseMove(s, x, y);
+    };
+    SplitPanel->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+        SplitPanelMouseUp(b, s, x, y);
+    };
+    CmdLine->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { CmdLineKeyDown(key, shift); };
+    CmdLine->OnKeyPress = [this](TObject*, char32_t& key) { CmdLineKeyPress(key); };
+    CmdLine->OnDblClick = [this](TObject*) { CmdLineDblClick(); };
+    CmdLine->OnChange = [this](TObject*) { CmdLineChange(); };
+    CmdLine->OnEnter = [this](TObject*) { CmdLineChange(); };
+    CmdLine->OnExit = [this](TObject*) { CmdLineChange(); };
+    for (TMySpeedButton* b : keyButtons_)
+        b->OnClick = [this](TObject* s) {
+            PostMessage(Handle(), WM_EXECCOMMAND, static_cast<WPARAM>(static_cast<TComponent*>(s)->Tag), 0);
+        };
+}
+
+void TKORVANE::CreateParams(TCreateParams& params)
+{
+    TForm::CreateParams(params);
+    // The main form is a top-level window of its own.
+    params.WndParent = 0;
+}
+
+// ---- FormCreate ----
+
+bool TKORVANE::MainWindowHook(MSG& message)
+{
+    // Two messages of the class library's application window that must not reach it.
+    return message.message == 0x0F16 || message.message == 0xB017;
+}
+
+void TKORVANE::HideAppWindow()
+{
+    if (ApplicationWindow != 0)
+        ShowWindow(ApplicationWindow, SW_HIDE);
+}
+
+void TKORVANE::ActivateFromApp()
+{
+    HideAppWindow();
+    if (IsIconic(Handle()))
+        ShowWindow(Handle(), SW_RESTORE);
+    SetActiveWindow(Handle());
+}
+
+void TKORVANE::FormCreate()
+{
+    ClosingStarted = 0;
+    RereadOnActivate = 0;
+    ActivationRereadPending = 0;
+    shown_ = false;
+    // FIXME: the application's message filter is the key handling's AppMessage (the keys and
+    // the command dispatcher); until it lands only the hook's two swallowed messages are taken.
+    kvwin::SetMessageFilter([this](MSG& m) { return AppMessage(m) || (m.hwnd == ApplicationWindow && MainWindowHook(m)); });
+    if (Application != nullptr) {
+        Application->HelpFile = HelpFilePath;
+        // Only the main form stands for the program: the application's own hidden window never
+        // shows, and activating the program activates the form.
+        Application->OnMinimize = [this](TObject*) { HideAppWindow(); };
+        Application->OnDeactivate = [this](TObject*) { HideAppWindow(); };
+        Application->OnActivate = [this](TObject*) { ActivateFromApp(); };
+        Application->HookActivationEvents();
+    }
+    divider_ = 500;
+    driveBars_ = {};
+
+    RestrictInterface = static_cast<WORD>(GetPrivateProfileInt("Configuration", "RestrictInterface", 0, SettingsFilePath));
+    char allowed[260];
+    GetPrivateProfileString("Configuration", "Allowed", "", allowed, sizeof allowed, SettingsFilePath);
+    AllowedDrives = allowed;
+    for (char& c : AllowedDrives)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!AllowedDrives.empty() &&
+        AllowedDrives.find(static_cast<char>(std::toupper(DefaultDriveRoot[0]))) == std::string::npos) {
+        for (char c : AllowedDrives)
+            if (c > 'B') {
+                DefaultDriveRoot[0] = c;
+                break;
+            }
+    }
+    FillMainWindowServices();
+    FillCommandHooks();
+    SetVersionText();
+    ApplyFonts();
+    FsSetLongNameMode(GetPrivateProfileInt("Configuration", "UseLongNames", 1, SettingsFilePath) != 0);
+    PlaceAtStart();
+    SetErrorMode(0x8001);
+    for (TPanelState& panel : PanelState)
+        panel.FilterText = "*.*";
+
+    std::vector<TControl*> lists{LeftList, RightList};
+    TColorTargets targets;
+    targets.backOnly = lists;
+    targets.backAndText = {LeftDrives, RightDrives, CmdLine};
+    LoadColors(false, targets);
+    LoadLayoutSettings();
+
+    char commandList[260], menuFile[260];
+    GetCommandListFileName(commandList, sizeof commandList);
+    GetMenuFileName(menuFile, sizeof menuFile);
+    builtinStartItem_ = startItem_;
+    if (menuFile[0] != '\0' && mainServices.LoadMenuFile != nullptr) {
+        if (TMainMenu* loaded = mainServices.LoadMenuFile(*this, menuFile)) {
+            loadedMenu_ = loaded;
+            loaded->AttachTo(this);
+        }
+    }
+}
+
+// The closing checks, the connection toolbar and the log file reach the form through these.
+void TKORVANE::FillCommandHooks()
+{
+    MainTimerHooks().timerState = [this](UINT id, bool running) {
+        if (id < 16)
+            SetTimerRunning(static_cast<int>(id), running);
+    };
+    MainTimerHooks().refillActiveDriveList = [] { FillDriveCombo(ActivePanel); };
+    TUserCommandHooks& u = UserCommandHooks();
+    u.readPanel = [](PanelSide side, const char* path) {
+        ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);
+    };
+    u.showFilter = [this](PanelSide side, int kind, const char* mask) {
+        const bool right = side == ::RightPanel;
+        TMenuItem* menu = MainMenu->Items();
+        if (kind == fkUser)
+            SetMenuCaptionByTag(menu, right ? 213 : 113, mask);
+        CheckMenuRadio(menu, 111, 113, kind == fkUser ? 113 : 112, right);
+    };
+    u.packFromList = [](const char* archive, const char* listFile) {
+        return CommandServices().PackFromList != nullptr && CommandServices().PackFromList(archive, listFile);
+    };
+}
+
+void TKORVANE::FillMainWindowServices()
+{
+    TMainWindowServices& s = MainWindowServices();
+    s.mainWindow = Handle();
+    s.form = this;
+    s.anyConnectionOpen = [] {
+        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen();
+    };
+    s.connectionsStillOpen = [] {
+        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen() ? 1 : 0;
+    };
+    // FIXME: the file search and the viewer's search report their own running flags once they
+    // are built; a file operation shows the progress window.
+    s.fileWorkRunning = [] { return ProgressActive != 0 || ToolDialogActive != 0; };
+    s.viewerSearchRunning = [] { return false; };
+    s.timerRunning = [this](int id) { return TimerRunning(id); };
+    s.killTimer = [this](int id) {
+        KillTimer(Handle(), static_cast<UINT_PTR>(id));
+        SetTimerRunning(id, false);
+    };
+    s.relayout = [this] {
+        ArrangeControls();
+        FormResize();
+        ArrangeFtpToolbar();
+    };
+    s.connectToolbar = [this](TFtpToolbar& bar) {
+        bar.modeBox->OnChange = [this](TObject*) { FtpTransferModeBoxChange(); };
+        bar.modeBox->OnKeyDown = [this](TObject*, WORD& key, TShiftState) { FtpTransferModeBoxKeyDown(key); };
+        bar.disconnect->OnClick = [this](TObject*) { DisconnectButtonClick(); };
+    };
+    s.saveCommandHistory = [this] {
+        MemoryComboItems items;
+        for (int i = 0; i < CmdLine->ItemCount(); ++i)
+            items.AddItem(CmdLine->Item(i));
+        SaveHistory(items, "Command line history", nullptr);
+    };
+    // FIXME: the archive module's ArchiveTempDirName; the same folder: %TEMP% (or %TMP%) and "_kv".
+    s.archiveTempDir = [] {
+        const std::string parent = WipeDirParent();
+        return parent.empty() ? parent : parent + (parent.back() == '\\' ? "_kv" : "\\_kv");
+    };
+    s.openViewerOnTempFile = [](const std::string& file) {
+        return mainServices.OpenViewerOnTempFile != nullptr ? mainServices.OpenViewerOnTempFile(file.c_str()) : HWND(0);
+    };
+    // FIXME: the Properties helper is told to quit by the file-system layer's 32-bit helpers.
+    s.quitPropertiesHelper = [] {};
+    s.freePanelLists = [] {
+        for (TPanelState& panel : PanelState) {
+            panel.FileList.reset();
+            panel.ArchiveListing.reset();
+        }
+    };
+    EnableConnectionItems = [this](bool enable) { EnableConnectionMenuItems(MainMenu->Items(), enable); };
+}
+
+void TKORVANE::PlaceAtStart()
+{
+    const std::string section = ScreenSection();
+    int x = ReadScreenInt(section, "x", -100);
+    int y = ReadScreenInt(section, "y", -100);
+    const int sw = Screen->Width(), sh = Screen->Height();
+    int defaultW = Width(), defaultH = Height();
+    if (sw >= 1024) {
+        defaultW = 800;
+        defaultH = 600;
+    } else if (sw >= 800) {
+        defaultW = 750;
+        defaultH = 550;
+    }
+    const int dx = ReadScreenInt(section, "dx", defaultW);
+    const int dy = ReadScreenInt(section, "dy", defaultH);
+    if (x == -100 || y == -100) {
+        x = (sw - dx) / 2;
+        y = (sh - dy) / 2;
+    }
+    divider_ = std::clamp(ReadScreenInt(section, "Divider", 500), 0, 1000);
+    Divider = divider_;
+    DividerQuickView = std::clamp(ReadScreenInt(section, "DividerQuickView", divider_), 0, 1000);
+    maximised_ = ReadScreenInt(section, "maximized", 0) != 0 || FirstShowState == SW_SHOWMAXIMIZED;
+    const bool minimised = FirstShowState == SW_SHOWMINIMIZED || FirstShowState == SW_SHOWMINNOACTIVE;
+    WINDOWPLACEMENT p;
+    p.rcNormalPosition = {x, y, x + dx, y + dy};
+    p.ptMinPosition = {-1, -1};
+    p.ptMaxPosition = {-1, -1};
+    p.showCmd = 0;
+    p.flags = 0;
+    if (maximised_ && minimised) {
+        p.flags = WPF_RESTORETOMAXIMIZED;
+        p.showCmd = SW_SHOWMINIMIZED;
+    }
+    normalRect_ = p.rcNormalPosition;
+    placing_ = true;
+    SetWindowPlacement(Handle(), &p);
+    placing_ = false;
+}
+
+void TKORVANE::SetVersionText()
+{
+    VersionText = kVersionText;
+    BuildDateText = kBuildDateText;
+}
+
+void TKORVANE::ReadTabStops()
+{
+    const std::string section = ScreenSection();
+    int units[6] = {
+        GetPrivateProfileInt("Tabstops", "0", 90, SettingsFilePath),
+        GetPrivateProfileInt("Tabstops", "1", 93, SettingsFilePath),
+        GetPrivateProfileInt("Tabstops", "3", 152, SettingsFilePath),
+        GetPrivateProfileInt("Tabstops", "4", 42, SettingsFilePath),
+        GetPrivateProfileInt("Tabstops", "6", 0, SettingsFilePath),
+        GetPrivateProfileInt("Tabstops", "5", 93, SettingsFilePath),
+    };
+    // Order of the per-screen list: 0, 1, 3, 4, width, 5. A short or non-numeric list is
+    // ignored, so that a hand-edited value never shifts the columns.
+    const std::string list = ReadScreenText(section, "Tabstops", "", 255);
+    std::vector<int> parsed;
+    if (!list.empty() && ParseNumberList(list, 6, parsed))
+        std::copy(parsed.begin(), parsed.end(), units);
+    ColumnStops.t[0] = CharUnitsToPixels(units[0]);
+    ColumnStops.t[1] = CharUnitsToPixels(units[1]);
+    ColumnStops.t[2] = CharUnitsToPixels(units[2]);
+    ColumnStops.t[3] = CharUnitsToPixels(units[5]);
+    const bool aligned = GetPrivateProfileInt("Configuration", "Aligned extension", 1, SettingsFilePath) != 0;
+    ColumnStops.e = aligned && units[3] >= 0 ? CharUnitsToPixels(units[3]) : -1;
+    int width = CharUnitsToPixels(units[4]);
+    if (units[4] == 0)
+        width = maximised_ ? Screen->Width() : ReadScreenInt(section, "dx", Width());
+    AdjustColumnWidth = GetPrivateProfileInt("Tabstops", "AdjustWidth", 1, SettingsFilePath) != 0;
+    if (AdjustColumnWidth && width != Width()) {
+        const int shift = (Width() - width) / 2;
+        for (int& t : ColumnStops.t)
+            t += shift;
+        if (ColumnStops.e != -1)
+            ColumnStops.e += shift;
+    }
+}
+
+void TKORVANE::PublishPanelMetrics()
+{
+    TPanelMetrics& m = PanelMetrics;
+    m.SizeEdge = ColumnStops.t[0];
+    m.DateColumn = ColumnStops.t[1];
+    m.AttrColumn = ColumnStops.t[2];
+    m.Stop3 = ColumnStops.t[3];
+    m.ExtColumn = ColumnStops.e;
+    m.AdjustWidth = AdjustColumnWidth;
+    m.LayoutWidth = Width();
+    m.Font = listFont_;
+    PanelFormWidth = Width();
+}
+
+void TKORVANE::ApplyFonts()
+{
+    const std::string section = ScreenSection();
+    const std::string name = ReadScreenText(section, "FontName", "MS Sans Serif", 31);
+    const int size = ReadScreenInt(section, "FontSize", 8);
+    const int weight = ReadScreenInt(section, "FontWeight", 700);
+    const int charSet = ReadScreenInt(section, "FontCharset", 1);
+    listFont_ = MakeFont(name, size, weight, charSet);
+    for (TControl* c : std::initializer_list<TControl*>{LeftList, RightList, LeftHeader, RightHeader, LeftSize, RightSize})
+        c->SetFont(listFont_);
+
+    const TFont window = MakeFont(ReadScreenText(section, "FontNameWindow", name.c_str(), 31),
+                                  ReadScreenInt(section, "FontSizeWindow", size),
+                                  ReadScreenInt(section, "FontWeightWindow", weight),
+                                  ReadScreenInt(section, "FontCharsetWindow", 1));
+    SetFont(window);
+    for (TControl* c : std::initializer_list<TControl*>{LeftPath, RightPath, LeftDrives, RightDrives, CmdLine}) {
+        TFont f = window;
+        if (c != LeftPath && c != RightPath)
+            f.Color = PanelColors.ForeColor;
+        c->SetFont(f);
+    }
+
+    WindowFontHeight = CharHeight(window);
+    PanelFontHeight = CharHeight(listFont_);
+    const int letters = TextWidth(listFont_, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    PanelCharWidth = (letters + 26) / 52;
+    if (PanelCharWidth == 0)
+        PanelCharWidth = std::max(1, QFontMetrics(listFont_.ToQFont()).averageCharWidth());
+    WidthOfW83 = TextWidth(listFont_, "wwwwwwww.www");
+    if (WidthOfW83 == 0)
+        WidthOfW83 = 12 * PanelCharWidth;
+    ReadTabStops();
+    PublishPanelMetrics();
+    if (!shown_) {
+        PanelState[0].ViewMode = PanelState[1].ViewMode = vmFull;
+        LayoutPanelHeader(::LeftPanel);
+        LayoutPanelHeader(::RightPanel);
+    }
+
+    DialogFont.name = ReadScreenText(section, "FontNameDialog", "", 31);
+    DialogFont.charSet = static_cast<BYTE>(ReadScreenInt(section, "FontCharsetDialog", 0));
+    DialogFont.size = ReadScreenInt(section, "FontSizeDialog", 0);
+    DialogFont.weight = ReadScreenInt(section, "FontWeightDialog", 400);
+    ComputeListItemHeight();
+}
+
+WORD TKORVANE::ComputeListItemHeight()
+{
+    const std::string section = ScreenSection();
+    const int fontSize = ReadScreenInt(section, "FontSize", 8);
+    int iconSize = ReadScreenInt(section, "Iconsize", 9);
+    if (iconSize == -1)
+        iconSize = fontSize;
+    const int ppi = Screen->PixelsPerInch;
+    auto heightOf = [ppi](int points) { return (points * ppi / 72) * 4 / 3; };
+    int iconHeight = heightOf(iconSize);
+    // The 32-bit shell's icon extraction is there on Windows 95 and NT.
+    const bool shellIcons = IsWin95OrLater != 0;
+    if (GetPrivateProfileInt(section.c_str(), "IconWin95", 0, SettingsFilePath) != 0 && shellIcons) {
+        iconHeight = 16;
+    } else {
+        int best = 5, bestDistance = 1 << 30;
+        for (int points = 5; points <= 20; ++points) {
+            const int distance = std::abs(heightOf(points) - 16);
+            if (distance < bestDistance) {
+                best = points;
+                bestDistance = distance;
+            }
+        }
+        if (iconSize == best)
+            iconHeight = 16;
+    }
+    ListItemHeight = static_cast<WORD>(std::max(PanelFontHeight, iconHeight));
+    PanelMetrics.PictureSize = std::min(iconHeight, static_cast<int>(ListItemHeight));
+    for (TMyListBox* list : {LeftList, RightList})
+        list->Perform(LB_SETITEMHEIGHT, 0, ListItemHeight);
+    return ListItemHeight;
+}
+
+void TKORVANE::CNMeasureItem(MEASUREITEMSTRUCT& item)
+{
+    item.itemHeight = ComputeListItemHeight();
+    item.itemWidth = 1000;
+}
+
+void TKORVANE::SetHeaderCaptions()
+{
+    const std::string text = LangStr(1140);
+    if (text.empty())
+        return;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t lf = text.find('\n', start);
+        parts.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
+        if (lf == std::string::npos)
+            break;
+        start = lf + 1;
+    }
+    for (THeaderClick* h : {LeftHeader, RightHeader})
+        for (int i = 0; i < static_cast<int>(parts.size()) && i < h->SectionCount(); ++i)
+            h->SetSection(i, parts[static_cast<size_t>(i)]);
+}
+
+void TKORVANE::SetFunctionKeyCaptions()
+{
+    for (int i = 0; i < 7; ++i)
+        keyButtons_[static_cast<size_t>(i)]->SetCaption(LangStr(static_cast<WORD>(1072 + i)));
+}
+
+void TKORVANE::AttachPanels()
+{
+    for (PanelSide side : {::LeftPanel, ::RightPanel}) {
+        TPanelControls c;
+        c.List = ListOf(side);
+        c.DriveCombo = DrivesOf(side);
+        c.StatusLine = SizeOf(side);
+        c.PathBar = PathOf(side);
+        c.InfoLine = InfoOf(side);
+        c.Prompt = CurDir;
+        c.Header = HeaderOf(side);
+        AttachPanelControls(side, c);
+    }
+    AttachDriveBars(driveBars_[0], driveBars_[1]);
+}
+
+void TKORVANE::FormShow()
+{
+    if (shown_)
+        return;
+    AttachPanels();
+    for (int side : {1, 0})
+        PanelState[side].ViewMode = static_cast<BYTE>(GetPrivateProfileInt(
+            side == 1 ? "left" : "right", "ShowAllDetails", 1, SettingsFilePath));
+    ArrangeControls();
+    FormResize();
+    ViewerWindowList.clear();
+    CmdLine->SetMaxLength(LongNameMode ? 258 : 118);
+    SetErrorMode(0x8001);
+    MeasureListRows();
+
+    // The start-up settings; the form lends them its menu, command line and drive lists.
+    TStartConfigServices& cfg = StartConfigServices();
+    cfg.menu = MainMenu->Items();
+    static class : public ComboItems {
+    public:
+        TComboBox* box = nullptr;
+        int ItemCount() const override { return box->ItemCount(); }
+        std::string Item(int i) const override { return box->Item(i); }
+        void AddItem(const std::string& t) override { box->AddItem(t); }
+        void InsertItem(int i, const std::string& t) override { box->InsertItem(i, t); }
+        void DeleteItem(int i) override { box->DeleteItem(i); }
+        std::string Text() const override { return box->Text(); }
+        void SetText(const std::string& t) override { box->SetText(t); }
+    } history;
+    history.box = CmdLine;
+    cfg.commandHistory = &history;
+    cfg.fillDriveCombo = [](int side) { FillDriveCombo(static_cast<PanelSide>(side)); };
+    cfg.switchToBriefView = [](int side) {
+        SetPanelListStyle(static_cast<PanelSide>(side), true);
+        LayoutPanelHeader(static_cast<PanelSide>(side));
+    };
+    cfg.driveComboCount = [this](int side) { return DrivesOf(side)->ItemCount(); };
+    cfg.setHeaderSort = [this](int side, int section, int arrow) {
+        HeaderOf(side)->SetSelectedHeader(section);
+        HeaderOf(side)->SetArrow(arrow);
+    };
+    cfg.buildStartMenu = [this] { RebuildStartMenu(); };
+    cfg.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };
+    LoadConfiguration();
+    if (ActiveRight)
+        ActivePanel = 0;
+
+    SetFunctionKeyCaptions();
+    SetHeaderCaptions();
+    for (int side : {1, 0})
+        PanelState[side].RestoreViewMode =
+            PanelState[side].ViewMode != vmTree
+                ? PanelState[side].ViewMode
+                : (PanelState[1 - side].ViewMode != vmTree ? PanelState[1 - side].ViewMode : vmFull);
+    if (maximised_ && FirstShowState != SW_SHOWMINIMIZED && FirstShowState != SW_SHOWMINNOACTIVE)
+        FirstShowState = SW_SHOWMAXIMIZED;
+    if (PanelState[0].ViewMode == vmTree)
+        SendMessage(Handle(), WM_REREADPANELS, 2, 0);
+
+    HideAppWindow();
+    shown_ = true;
+    CaptionText = std::string("Korvane ") + VersionText;
+    SetCaption(CaptionText);
+    ListOf(ActivePanel)->SetFocus();
+    HideAppWindow();
+
+    std::string remembered[2];
+    for (int side : {1, 0}) {
+        std::string path = PanelState[side].Path;
+        while (path.size() > 3 && path.back() == '\\')
+            path.pop_back();
+        if (path.rfind("ftp://", 0) == 0) {
+            remembered[side] = path;
+            SetPanelPath(static_cast<PanelSide>(side), DefaultDriveRoot);
+        }
+    }
+    PostMessage(Handle(), WM_REREADPANELS, 3, 0);
+    bool connected = false;
+    for (int side : {1, 0})
+        if (!remembered[side].empty() && mainServices.OpenUrlInPanel != nullptr)
+            connected = mainServices.OpenUrlInPanel(side, remembered[side].c_str()) || connected;
+    if (connected)
+        CreateFtpToolbar();
+}
+
+void TKORVANE::SavePosition()
+{
+    const bool quickView = mainServices.QuickViewOpen != nullptr && mainServices.QuickViewOpen();
+    StoreMainWindowPosition(quickView, false, static_cast<LONG>(MAKELONG(Width(), divider_)));
+}
+
+// ---- the program's main form ----
+
+HWND CreateKorvaneMainForm()
+{
+    auto* form = new TKORVANE(Application);
+    if (Application != nullptr)
+        Application->MainForm = form;
+    SetMainFormHandle(form->Handle());
+    form->FinishCreate();
+    // The first window's show state decides how the form comes up.
+    const int show = FirstShowState;
+    form->Show();
+    if (show == SW_SHOWMAXIMIZED)
+        form->SetWindowState(TWindowState::wsMaximized);
+    else if (show == SW_SHOWMINIMIZED || show == SW_SHOWMINNOACTIVE)
+        form->SetWindowState(TWindowState::wsMinimized);
+    return MainFormHandle();
+}

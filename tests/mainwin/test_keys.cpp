@@ -1,0 +1,262 @@
+// The keyboard of the main window: one case table from a key, its modifiers, the focus and the
+// settings to the command it runs; the user's keys first; characters to the command line or the
+// type-ahead search; range selections; the single-instance activation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mainform_world.h"
+#include "foundation/programstart.h"
+#include "mainwin/mainmsgs.h"
+#include "platform/win16/keystate.h"
+
+namespace {
+
+class Keys : public MainFormWorld {
+protected:
+    TKORVANE& MakeWithFiles()
+    {
+        for (const char* name : {"alpha.txt", "beta.txt", "berry.txt", "gamma.txt", "rome.txt", "rex.txt"})
+            std::ofstream(world.home + "/" + name) << "x";
+        TKORVANE& f = Make();
+        kvwin::ProcessMessages();
+        CommandObserver = [this](WORD command, LONG) {
+            commands.push_back(command);
+            return true;
+        };
+        return f;
+    }
+    // Presses a key with the focus on the given control; answers the key as the form left it.
+    WORD Press(TKORVANE& f, TWinControl* focus, WORD key, TShiftState shift)
+    {
+        if (focus != nullptr)
+            focus->SetFocus();
+        f.FormKeyDown(key, shift);
+        kvwin::ProcessMessages();
+        return key;
+    }
+    std::vector<WORD> commands;
+};
+
+TEST_F(Keys, KeyTable)
+{
+    TKORVANE& f = MakeWithFiles();
+    struct Row {
+        WORD key;
+        TShiftState shift;
+        int focus;          // 1 left list, 0 right list, 2 command line
+        BYTE view;
+        int altSearch;
+        int command;        // 0: no command
+        bool consumed;
+        const char* note;
+    };
+    const Row rows[] = {
+        {VK_F5, 0, 1, vmFull, 0, 905, true, "F5 copies"},
+        {VK_F5, ssShift, 1, vmFull, 0, 905, true, "Shift+F5 too (the front end reads Shift)"},
+        {VK_F5, ssCtrl, 1, vmFull, 0, 324, true, "Ctrl+F5 sorts by time"},
+        {VK_F5, ssCtrl | ssShift, 1, vmFull, 0, 905, true, "Ctrl+Shift+F5 copies"},
+        {VK_F6, 0, 1, vmFull, 0, 906, true, "F6"},
+        {VK_F6, ssAlt, 1, vmFull, 0, 509, true, "Alt+F6 unpacks"},
+        {VK_F6, ssAlt | ssShift, 1, vmFull, 0, 518, true, "Alt+Shift+F6 tests"},
+        {VK_F7, 0, 1, vmFull, 0, 907, true, "F7"},
+        {VK_F7, ssAlt, 1, vmFull, 0, 501, true, "Alt+F7 finds"},
+        {VK_F8, 0, 1, vmFull, 0, 908, true, "F8"},
+        {VK_DELETE, 0, 1, vmFull, 0, 908, true, "Delete in a list"},
+        {VK_DELETE, 0, 2, vmFull, 0, 0, false, "Delete in the command line edits"},
+        {VK_BACK, 0, 1, vmFull, 0, 2002, true, "Backspace goes up"},
+        {VK_BACK, 0, 2, vmFull, 0, 0, false, "Backspace in the command line edits"},
+        {VK_F2, 0, 1, vmFull, 0, 540, true, "F2 re-reads"},
+        {VK_F2, ssShift, 1, vmFull, 0, 533, true, "Shift+F2 compares"},
+        {VK_F3, 0, 1, vmFull, 0, 903, true, "F3"},
+        {VK_F4, 0, 1, vmFull, 0, 904, true, "F4"},
+        {VK_F4, ssAlt, 1, vmFull, 0, 24340, true, "Alt+F4 quits"},
+        {VK_F4, ssAlt | ssShift, 1, vmFull, 0, 904, true, "Alt+Shift+F4 edits"},
+        {VK_F10, ssAlt, 1, vmFull, 0, 500, true, "Alt+F10"},
+        {VK_F10, ssShift, 1, vmFull, 0, 2500, true, "Shift+F10"},
+        {VK_F1, 0, 1, vmFull, 0, 610, true, "F1"},
+        {VK_ESCAPE, ssShift, 1, vmFull, 0, 2000, true, "Shift+Esc minimises"},
+        {VK_DOWN, ssAlt, 1, vmFull, 0, 572, true, "Alt+Down"},
+        {VK_LEFT, ssAlt, 1, vmFull, 0, 570, true, "Alt+Left"},
+        {VK_RIGHT, ssAlt, 1, vmFull, 0, 571, true, "Alt+Right"},
+        {VK_MULTIPLY, 0, 1, vmFull, 0, 525, true, "Gray *"},
+        {VK_ADD, 0, 1, vmFull, 0, 521, true, "Gray +"},
+        {VK_ADD, ssAlt, 1, vmFull, 0, 527, true, "Alt+Gray +"},
+        {VK_SUBTRACT, 0, 1, vmFull, 0, 522, true, "Gray -"},
+        {VK_SUBTRACT, ssAlt, 1, vmFull, 0, 528, true, "Alt+Gray -"},
+        {VK_DIVIDE, 0, 1, vmFull, 0, 529, true, "Gray /"},
+        {'X', ssAlt, 1, vmFull, 0, 24340, true, "Alt+X quits"},
+        {'X', ssAlt, 1, vmFull, 1, 0, true, "Alt+X with AltSearch 1 searches instead"},
+        {VK_PRIOR, ssCtrl, 1, vmFull, 0, 2002, true, "Ctrl+PgUp"},
+        {VK_NEXT, ssCtrl, 1, vmFull, 0, 2003, true, "Ctrl+PgDn"},
+        {VK_LEFT, ssCtrl, 1, vmFull, 0, 2024, true, "Ctrl+Left"},
+        {VK_RIGHT, ssCtrl, 1, vmFull, 0, 2025, true, "Ctrl+Right"},
+        {0xDC, ssCtrl, 1, vmFull, 0, 2001, true, "Ctrl+\\"},
+        {'A', ssCtrl, 1, vmFull, 0, 523, true, "Ctrl+A"},
+        {'B', ssCtrl, 1, vmFull, 0, 2026, true, "Ctrl+B"},
+        {'D', ssCtrl, 1, vmFull, 0, 526, true, "Ctrl+D (posted)"},
+        {'E', ssCtrl, 1, vmFull, 0, 2006, true, "Ctrl+E"},
+        {'F', ssCtrl, 1, vmFull, 0, 550, true, "Ctrl+F"},
+        {'F', ssCtrl | ssShift, 1, vmFull, 0, 552, true, "Ctrl+Shift+F"},
+        {'L', ssCtrl, 1, vmFull, 0, 503, true, "Ctrl+L"},
+        {'M', ssCtrl, 1, vmFull, 0, 2400, true, "Ctrl+M"},
+        {'M', ssCtrl | ssShift, 1, vmFull, 0, 556, true, "Ctrl+Shift+M"},
+        {'N', ssCtrl, 1, vmFull, 0, 551, true, "Ctrl+N"},
+        {'P', ssCtrl, 1, vmFull, 0, 2019, true, "Ctrl+P"},
+        {'R', ssCtrl, 1, vmFull, 0, 540, true, "Ctrl+R"},
+        {'U', ssCtrl, 1, vmFull, 0, 531, true, "Ctrl+U"},
+        {'Y', ssCtrl, 1, vmFull, 0, 2004, true, "Ctrl+Y"},
+        {VK_ADD, ssCtrl, 1, vmFull, 0, 523, true, "Ctrl+Gray +"},
+        {VK_SUBTRACT, ssCtrl, 1, vmFull, 0, 524, true, "Ctrl+Gray -"},
+        {VK_F1, ssCtrl, 1, vmFull, 0, 301, true, "Ctrl+F1"},
+        {VK_F2, ssCtrl, 1, vmFull, 0, 302, true, "Ctrl+F2"},
+        {VK_F2, ssCtrl | ssShift, 1, vmFull, 0, 300, true, "Ctrl+Shift+F2"},
+        {VK_F3, ssCtrl, 1, vmFull, 0, 321, true, "Ctrl+F3"},
+        {VK_F4, ssCtrl, 1, vmFull, 0, 322, true, "Ctrl+F4"},
+        {VK_F6, ssCtrl, 1, vmFull, 0, 323, true, "Ctrl+F6"},
+        {VK_F7, ssCtrl, 1, vmFull, 0, 325, true, "Ctrl+F7"},
+        {VK_F8, ssCtrl, 1, vmFull, 0, 303, true, "Ctrl+F8"},
+        {VK_F9, ssCtrl, 1, vmFull, 0, 504, true, "Ctrl+F9"},
+        {VK_F10, ssCtrl, 1, vmFull, 0, 312, true, "Ctrl+F10"},
+        {VK_F1 + 10, ssCtrl, 1, vmFull, 0, 311, true, "Ctrl+F11"},
+        {VK_F1 + 11, ssCtrl, 1, vmFull, 0, 314, true, "Ctrl+F12"},
+        {VK_DOWN, 0, 1, vmFull, 0, 0, false, "Down in a list is the list's"},
+        {VK_LEFT, 0, 1, vmFull, 0, 0, true, "Left in the full view goes to the command line"},
+        {VK_LEFT, 0, 1, vmBrief, 0, 0, true, "Left in the first column of the brief view: first entry"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        commands.clear();
+        AltSearch = static_cast<BYTE>(r.altSearch);
+        PanelState[LeftPanel].ViewMode = r.view;
+        ActivePanel = LeftPanel;
+        TWinControl* focus = r.focus == 1 ? static_cast<TWinControl*>(f.LeftList)
+                             : r.focus == 0 ? static_cast<TWinControl*>(f.RightList)
+                                            : static_cast<TWinControl*>(f.CmdLine);
+        const WORD left = Press(f, focus, r.key, r.shift);
+        EXPECT_EQ(left == 0, r.consumed);
+        if (r.command != 0)
+            EXPECT_EQ(commands, std::vector<WORD>{static_cast<WORD>(r.command)});
+        else
+            EXPECT_TRUE(commands.empty());
+    }
+    AltSearch = 0;
+}
+
+TEST_F(Keys, AUserBindingBeatsTheBuiltInKey)
+{
+    Put("Shortcuts", "F5", "540");
+    Put("Shortcuts", "C+F5", "cm_SelectAll");
+    ShipCommandList();
+    TKORVANE& f = MakeWithFiles();
+    Press(f, f.LeftList, VK_F5, 0);
+    Press(f, f.LeftList, VK_F5, ssCtrl);
+    Press(f, f.LeftList, VK_F6, 0);
+    EXPECT_EQ(commands, (std::vector<WORD>{540, 523, 906}));
+    EXPECT_EQ(f.KeyHandled(), 1);
+}
+
+TEST_F(Keys, CharactersGoToTheCommandLineAndEscEmptiesIt)
+{
+    TKORVANE& f = MakeWithFiles();
+    AltSearch = 0;
+    f.LeftList->SetFocus();
+    for (char32_t c : {U'a', U'b', U'c'}) {
+        char32_t key = c;
+        f.FormKeyPress(key);
+        EXPECT_EQ(key, 0u);
+    }
+    EXPECT_EQ(f.CmdLine->Text(), "abc");
+    // A key turned into a command swallows its character.
+    WORD key = VK_F3;
+    f.FormKeyDown(key, 0);
+    char32_t ch = U'x';
+    f.FormKeyPress(ch);
+    EXPECT_EQ(ch, 0u);
+    EXPECT_EQ(f.CmdLine->Text(), "abc");
+    WORD esc = VK_ESCAPE;
+    f.FormKeyDown(esc, 0);
+    EXPECT_EQ(esc, 0);
+    EXPECT_EQ(f.CmdLine->Text(), "");
+}
+
+TEST_F(Keys, TypeAheadSearchesThePrefixAndStepsWithTheSameLetter)
+{
+    TKORVANE& f = MakeWithFiles();
+    AltSearch = 2;
+    DWORD now = 100000;
+    f.KeyClock = [&now] { return now; };
+    f.LeftList->SetFocus();
+    ActivePanel = LeftPanel;
+    const tfilecollection* list = PanelFileList(LeftPanel);
+    ASSERT_NE(list, nullptr);
+    auto caretName = [&] { return list->At(PanelListCaretIndex(LeftPanel))->Name; };
+    auto type = [&](char32_t c) {
+        char32_t k = c;
+        f.FormKeyPress(k);
+        now += 100;
+    };
+    type(U'r');
+    type(U'e');
+    EXPECT_EQ(caretName(), "rex.txt");
+    now += 1500;
+    type(U'r');
+    EXPECT_EQ(caretName(), "rome.txt");   // a new prefix from the next entry
+    type(U'r');
+    EXPECT_EQ(caretName(), "rex.txt");    // the same letter again steps on (wrapping)
+    now += 1500;
+    type(U'b');
+    type(U'e');
+    type(U'r');
+    EXPECT_EQ(caretName(), "berry.txt");
+    EXPECT_EQ(f.TypePrefix(), "ber");
+    AltSearch = 0;
+}
+
+TEST_F(Keys, ShiftDownSelectsARangeThatEndsWhenShiftIsReleased)
+{
+    TKORVANE& f = MakeWithFiles();
+    ActivePanel = LeftPanel;
+    f.LeftList->SetFocus();
+    PanelListSetCaret(LeftPanel, 1);
+    for (int i = 0; i < 3; ++i) {
+        WORD key = VK_DOWN;
+        f.FormKeyDown(key, ssShift);
+        EXPECT_EQ(key, 0);
+        PanelListSetCaret(LeftPanel, PanelListCaretIndex(LeftPanel) + 1);   // the list's own move
+    }
+    EXPECT_EQ(PanelListSelCount(LeftPanel), 3);
+    EXPECT_EQ(f.RangeSelecting(), 1);
+    WORD up = VK_SHIFT;
+    f.FormKeyUp(up, 0);
+    EXPECT_EQ(f.RangeSelecting(), 0);
+}
+
+TEST_F(Keys, ActivatingASideColoursItsPathBar)
+{
+    TKORVANE& f = MakeWithFiles();
+    f.ActivatePanel(RightPanel);
+    EXPECT_EQ(ActivePanel, RightPanel);
+    EXPECT_NE(f.RightPath->Color(), f.LeftPath->Color());
+    const TColor active = f.RightPath->Color();
+    f.ActivatePanel(LeftPanel);
+    EXPECT_EQ(f.LeftPath->Color(), active);
+}
+
+TEST_F(Keys, TheSingleInstanceMessageNeedsItsCheckValue)
+{
+    TKORVANE& f = MakeWithFiles();
+    f.SetWindowState(TWindowState::wsMinimized);
+    ASSERT_TRUE(IsIconic(f.Handle()));
+    MSG wrong{0, WM_ACTIVATEINSTANCE, 0, kActivateInstanceCheck + 1, 0, {}};
+    EXPECT_FALSE(f.AppMessage(wrong));
+    EXPECT_TRUE(IsIconic(f.Handle()));
+    MSG right{0, WM_ACTIVATEINSTANCE, 0, kActivateInstanceCheck, 0, {}};
+    EXPECT_TRUE(f.AppMessage(right));
+    EXPECT_FALSE(IsIconic(f.Handle()));
+}
+
+}  // namespace
