@@ -147,6 +147,7 @@ TKORVANE::TKORVANE(TComponent* owner) : TForm(owner)
     KeyPreview = true;
     // The panels draw into this form's lists and tell the foundation how to refresh their status.
     InitPanelUnit();
+    InstallCommandUnits();
     CreateControls();
     BuildBuiltinMenu();
     WireEvents();
