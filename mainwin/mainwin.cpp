@@ -1,4 +1,5 @@
 // TKORVANE: creation, first show, fonts, placement and the application hooks.
+#include "mainwin/cmdunits.h"
 #include "mainwin/mainwin.h"
 
 #include <QFontMetrics>
