@@ -13,6 +13,7 @@
 #include "archive/tardir.h"
 #include "archive/uc2dir.h"
 #include "archive/zipdir.h"
+#include "foundation/unpacktarget.h"
 #include "platform/win16/codepage.h"
 
 // ---- the record ----
@@ -77,20 +78,7 @@ void SanitizeArchiveName(char* name)
 
 bool IsUnsafeArchiveName(const char* name)
 {
-    if (name[0] == '\\' || name[0] == '/')
-        return true;
-    if (name[0] != 0 && name[1] == ':')
-        return true;
-    const char* part = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '\\' || *p == '/' || *p == 0) {
-            if (p - part == 2 && part[0] == '.' && part[1] == '.')
-                return true;
-            if (*p == 0)
-                return false;
-            part = p + 1;
-        }
-    }
+    return IsUnsafeMemberPath(name);
 }
 
 void FreeListingBuffer(ArchiveSearchRecord& record)

@@ -45,7 +45,8 @@ struct ArchiveSearchRecord {
     BYTE Flags = 0;            // ArcFlag* bits
     WORD DiskNumber = 0;       // ZIP: disk the member starts on; ARJ: volume number
     // The name would leave the target folder if used as it stands (a ".." component, an
-    // absolute path or a drive prefix). It is listed as it is; unpackers and drops refuse it.
+    // absolute path, a drive prefix, see IsUnsafeMemberPath). It is listed as it is; unpackers
+    // and drops refuse it.
     bool UnsafeName = false;
 
     std::uint64_t UnpackedSize() const { return (std::uint64_t(SizeHigh) << 32) | Size; }
@@ -93,8 +94,8 @@ void ArchiveFindClose(ArchiveSearchRecord& record);
 // In place: '/' -> '\', * < > ? | -> '_', ':' -> '_' unless among the first three characters
 // right after a capital letter (a drive prefix such as "D:", which IsUnsafeArchiveName flags).
 void SanitizeArchiveName(char* name);
-// True when a name from an archive would leave its target folder: a ".." component, a leading
-// '\' or '/', or a drive prefix "X:".
+// True when a name from an archive cannot be unpacked as it stands: the unpackers' gate refuses
+// it (a ".." component, a root, a drive prefix, see IsUnsafeMemberPath).
 bool IsUnsafeArchiveName(const char* name);
 void FreeListingBuffer(ArchiveSearchRecord& record);
 void CloseListingFile(ArchiveSearchRecord& record);

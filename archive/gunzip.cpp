@@ -13,7 +13,6 @@
 
 #include "archive/arcfallback.h"
 #include "archive/inflate.h"
-#include "archive/unpackout.h"
 #include "foundation/checksum.h"
 #include "archive/unzip.h"
 #include "foundation/fileio.h"
@@ -57,8 +56,8 @@ struct GzResult {
     DWORD crc = 0;
 };
 
-GzResult Ungzip(const char* archivePath, const char* targetPath, WORD attributes, std::uint64_t startOffset,
-                PercentProgressMessage progress, bool testRun)
+GzResult Ungzip(const char* archivePath, const char* targetPath, const char* memberName, WORD attributes,
+                std::uint64_t startOffset, PercentProgressMessage progress, bool testRun)
 {
     GzResult g;
     UnpackBusyGuard guard;
@@ -120,19 +119,14 @@ GzResult Ungzip(const char* archivePath, const char* targetPath, WORD attributes
         if (first && !testRun) {
             if ((attributes & faDirectory) && (target.empty() || target.back() != '\\'))
                 target += '\\';
-            if (IsUnsafeTargetPath(target.c_str())) {
-                g.result = UnpackBadHeader;
+            const std::size_t root = memberName ? UnpackRootLength(target, memberName) : 0;
+            if (!target.empty() && target.back() == '\\') {
+                g.result = MakeUnpackFolder(target, root, 0);
                 return g;
             }
-            if (target.back() == '\\') {
-                (void)CreatePathDirs(target.c_str(), true);
-                g.result = LastFileError == 0 ? UnpackOk : UnpackWriteError;
+            if ((g.result = output.Create(target, root)) != UnpackOk)
                 return g;
-            }
-            if (!output.Create(target.c_str())) {
-                g.result = UnpackWriteError;
-                return g;
-            }
+            output.SetAttributes(attributes);
         }
         if (first)
             d->reporter.Start();
@@ -159,9 +153,8 @@ GzResult Ungzip(const char* archivePath, const char* targetPath, WORD attributes
     }
     if (g.result != UnpackOk)
         return g;
-    if (!testRun && memberTime != 0)
+    if (!testRun)
         output.SetTime(memberTime);
-    output.Close();
     if (r != DecodeOk) {
         g.result = static_cast<UnpackResult>(r);
         return g;
@@ -175,11 +168,8 @@ GzResult Ungzip(const char* archivePath, const char* targetPath, WORD attributes
         return g;
     }
     if (!testRun) {
-        if (!output.Commit()) {
+        if (!output.Commit())
             g.result = UnpackWriteError;
-            return g;
-        }
-        FsSetAttr(target.c_str(), attributes);
     }
     return g;
 }
@@ -187,16 +177,18 @@ GzResult Ungzip(const char* archivePath, const char* targetPath, WORD attributes
 }  // namespace gunzipdetail
 
 UnpackResult UngzipFile(const char* archivePath, const char* targetPath, WORD attributes, std::uint64_t startOffset,
-                        HWND progressWindow, WORD commandId)
+                        HWND progressWindow, WORD commandId, const char* memberName)
 {
-    return gunzipdetail::Ungzip(archivePath, targetPath, attributes, startOffset, {progressWindow, commandId}, false)
+    return gunzipdetail::Ungzip(archivePath, targetPath, memberName, attributes, startOffset,
+                                {progressWindow, commandId}, false)
         .result;
 }
 
 UnpackResult TestGzipFile(const char* archivePath, std::uint64_t startOffset, HWND progressWindow, WORD commandId,
                           DWORD& crc)
 {
-    const auto g = gunzipdetail::Ungzip(archivePath, nullptr, 0, startOffset, {progressWindow, commandId}, true);
+    const auto g =
+        gunzipdetail::Ungzip(archivePath, nullptr, nullptr, 0, startOffset, {progressWindow, commandId}, true);
     crc = g.crc;
     return TestRunResult(g.result);
 }

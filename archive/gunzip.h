@@ -7,9 +7,10 @@
 
 #include "archive/unpackres.h"
 
-// Target and attributes as for UnzipFile: the full output name; 0x10 makes only the folder.
+// Target, attributes and member name as for UnzipFile: the full output name; 0x10 makes only
+// the folder.
 UnpackResult UngzipFile(const char* archivePath, const char* targetPath, WORD attributes, std::uint64_t startOffset,
-                        HWND progressWindow, WORD commandId);
+                        HWND progressWindow, WORD commandId, const char* memberName = nullptr);
 // Decodes without output; a write error is reported as 0; crc receives the last member's CRC.
 UnpackResult TestGzipFile(const char* archivePath, std::uint64_t startOffset, HWND progressWindow, WORD commandId,
                           DWORD& crc);

@@ -52,8 +52,8 @@ bool FillFromFileHeader(ArchiveSearchRecord& record, const BYTE* h, std::uint32_
         record.Flags |= ArcFlagMultiVolume;
     }
     // The name is taken only within the bytes read (and the header's own size).
-    std::uint32_t nameLength = std::min<std::uint32_t>(Word(h + 26), MAX_PATH - 1);
-    nameLength = std::min(nameLength, available - nameAt);
+    // The whole name is converted before SetListingName cuts it on a character boundary.
+    const std::uint32_t nameLength = std::min<std::uint32_t>(Word(h + 26), available - nameAt);
     // Names from Unix hosts are in the packer's locale, UTF-8 when they are well-formed.
     const BYTE* zero = static_cast<const BYTE*>(std::memchr(h + nameAt, 0, nameLength));
     std::uint32_t textLength = zero ? std::uint32_t(zero - (h + nameAt)) : nameLength;
@@ -96,8 +96,10 @@ int ReadRarBlock(ArchiveSearchRecord& record)
             return ArcListEnd;
         dataSize = Dword(h + 7);
     }
-    std::int64_t next = record.Position + headerSize + std::int64_t(dataSize);
-    if (next <= record.Position)
+    // A size that would carry the position past the largest offset is no archive's.
+    std::int64_t next = 0;
+    if (__builtin_add_overflow(record.Position, std::int64_t(headerSize), &next) ||
+        __builtin_add_overflow(next, std::int64_t(dataSize), &next) || next <= record.Position)
         return ArcListNotArchive;
     record.Position = next;
     if (!entry)

@@ -150,9 +150,7 @@ int ReadTarHeader(ArchiveSearchRecord& record)
     std::string name = record.TarLongNamePending ? record.TarLongName : HeaderName(h);
     while (!name.empty() && name[0] == '/')
         name.erase(0, 1);
-    if (name.size() > MAX_PATH - 1)
-        name.resize(MAX_PATH - 1);
-    SanitizeArchiveName(name.data());
+    SanitizeArchiveName(name.data());   // SetListingName cuts it, on a character boundary
     name.resize(std::strlen(name.c_str()));
     SetListingName(record, name);
     if (record.Name[0] == 0) {

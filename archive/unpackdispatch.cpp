@@ -36,19 +36,20 @@ UnpackResult UnpackArchiveFile(PackerTypeCode type, char* archivePath, const cha
                                WORD attributes, std::uint64_t headerOffset, HWND& progressWindow, WORD commandId,
                                FsHandle& keptHandle)
 {
-    if (memberName != nullptr && IsUnsafeArchiveName(memberName))
-        return UnpackBadHeader;
+    if (memberName != nullptr && IsUnsafeMemberPath(memberName))
+        return UnpackUnsafeName;
     switch (type) {
     case PackerZip:
-        return UnzipFile(archivePath, targetPath, attributes, headerOffset, progressWindow, commandId, keptHandle);
+        return UnzipFile(archivePath, targetPath, attributes, headerOffset, progressWindow, commandId, keptHandle,
+                         memberName);
     case PackerArj:
         return UnarjFile(archivePath, targetPath, attributes, headerOffset & 0xFFFFFFFFu, progressWindow, commandId);
     case PackerLzh:
         return UnlzhFile(archivePath, targetPath, attributes, headerOffset & 0xFFFFFFFFu, progressWindow, commandId);
     case PackerGz:
-        return UngzipFile(archivePath, targetPath, attributes, headerOffset, progressWindow, commandId);
+        return UngzipFile(archivePath, targetPath, attributes, headerOffset, progressWindow, commandId, memberName);
     case PackerTar:
-        return UntarFile(archivePath, targetPath, attributes, headerOffset, progressWindow, commandId);
+        return UntarFile(archivePath, targetPath, attributes, headerOffset, progressWindow, commandId, memberName);
     default:
         return UnpackNotSupported;
     }
@@ -73,4 +74,6 @@ void DoneUnpackArchive(PackerTypeCode type, FsHandle& keptHandle)
 {
     if (type == PackerZip)
         CloseZipArchive(keptHandle);
+    else if (type == PackerTar)
+        EndTarRun();
 }

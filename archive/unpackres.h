@@ -4,22 +4,9 @@
 
 #include <cstdint>
 
+#include "foundation/unpackresult.h"
+#include "foundation/mainmsgs.h"
 #include "platform/win16/wintypes.h"
-
-// The result of extracting or testing one member, shared by the built-in unpackers and the
-// ARJ/LZH library (the values cross the library's interface unchanged).
-using UnpackResult = std::int16_t;
-
-constexpr UnpackResult UnpackLibraryMissing = -2;  // the ARJ/LZH library cannot be loaded
-constexpr UnpackResult UnpackBusy = -1;            // the engine already works for another caller
-constexpr UnpackResult UnpackOk = 0;               // done (also a directory, or a clean test)
-constexpr UnpackResult UnpackCrcError = 1;         // CRC differs, or the stream is damaged
-constexpr UnpackResult UnpackWriteError = 2;       // the output cannot be created or written
-constexpr UnpackResult UnpackReadError = 3;        // the archive cannot be read, or ends early
-constexpr UnpackResult UnpackBadHeader = 4;        // invalid header or data
-constexpr UnpackResult UnpackCancelled = 5;        // the user stopped it
-constexpr UnpackResult UnpackNotSupported = 6;     // method or archive type not supported
-constexpr UnpackResult UnpackEncrypted = 7;        // encrypted members are not extracted
 
 // The numbered text an extraction command shows for a result (0 = none).
 int UnpackResultTextNumber(UnpackResult result, bool haveMemberName);
@@ -40,7 +27,7 @@ struct PercentProgressMessage {
     WORD CommandId = 0;
 };
 
-constexpr WORD ProgressPercentCommand = 120;  // the program's progress window's first bar
+constexpr WORD ProgressPercentCommand = PC_SETPERCENT;  // the progress window's first bar
 constexpr WORD ProgressEscapeKey = 27;        // polled when no progress window is shown
 constexpr std::int16_t PercentStop = -1;
 

@@ -6,15 +6,17 @@
 #include "archive/untar.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/arcfallback.h"
 #include "archive/tardir.h"
 #include "archive/arctype.h"
-#include "archive/unpackout.h"
 #include "foundation/checksum.h"
 #include "archive/unzip.h"
 
@@ -23,26 +25,50 @@ namespace untardetail {
 constexpr std::size_t CopyBlock = 32768;
 constexpr std::size_t MaxLinkText = 105;      // "Link: " and up to 99 characters
 constexpr std::size_t NameField = 99;
+constexpr std::size_t MaxRunFiles = 65536;    // files of one run a link may name
 
-// The link's output: the file it names when that lies inside the extraction, else nothing.
-// The part the link target and the member name share up to a '/' is the folder both sit in;
-// the member's output path, less the member's remaining folders and its name, is that folder.
-// The folder the extraction writes into: the output path less the member's own path when it
-// ends with it, else the output's folder. A resolved link must stay below it.
-std::string ExtractionRoot(const std::string& output, const std::string& member)
+// The files the current run wrote, by host identity: a link of the archive may name only these.
+// A run is the series of calls for one archive; another archive, or EndTarRun, starts a new one.
+// Beyond MaxRunFiles further files are not noted (their links become link texts).
+struct TarRun {
+    std::string archive;
+    std::set<std::pair<dev_t, ino_t>> written;
+};
+
+TarRun& CurrentRun()
 {
-    std::string tail = member;
-    std::replace(tail.begin(), tail.end(), '/', '\\');
-    if (output.size() > tail.size() + 1 && output[output.size() - tail.size() - 1] == '\\' &&
-        output.compare(output.size() - tail.size(), tail.size(), tail) == 0)
-        return output.substr(0, output.size() - tail.size() - 1);
-    return output.substr(0, output.find_last_of('\\') == std::string::npos ? 0 : output.find_last_of('\\'));
+    static TarRun run;
+    return run;
 }
 
+TarRun& RunOf(const char* archivePath)
+{
+    TarRun& run = CurrentRun();
+    if (!FsSamePath(run.archive.c_str(), archivePath)) {
+        run.archive = archivePath;
+        run.written.clear();
+    }
+    return run;
+}
+
+bool WrittenByRun(const TarRun& run, const kvhost::FileIdentity& id)
+{
+    return run.written.count({id.device, id.inode}) != 0;
+}
+
+void NoteWritten(TarRun& run, const kvhost::FileIdentity& id)
+{
+    if (run.written.size() < MaxRunFiles)
+        run.written.insert({id.device, id.inode});
+}
+
+// The path a link names. The part the link target and the member name share up to a '/' is the
+// folder both sit in: the member's output path, less the member's remaining folders and its own
+// name, is that folder; without a shared folder the base is the member's own folder. Empty for
+// a link that is absolute, climbs with "..", or names a drive.
 std::string ResolveLink(const std::string& output, const std::string& member, const std::string& link)
 {
-    // A link that is absolute, climbs with "..", or names a drive would leave the extraction.
-    if (link.empty() || link[0] == '/' || link.find(':') != std::string::npos || IsUnsafeTargetPath(link.c_str()))
+    if (link.empty() || link[0] == '/' || IsUnsafeMemberPath(link))
         return {};
     std::size_t shared = 0;
     while (shared < link.size() && shared < member.size() && link[shared] == member[shared])
@@ -50,10 +76,9 @@ std::string ResolveLink(const std::string& output, const std::string& member, co
     const std::size_t lastSlash = link.substr(0, shared).find_last_of('/');
     const std::size_t restStart = lastSlash == std::string::npos ? 0 : lastSlash + 1;
     const std::string memberRest = member.substr(restStart);
-    const auto up = static_cast<std::size_t>(std::count(memberRest.begin(), memberRest.end(), '/')) + 1;
-    // Without a shared folder the base is the member's own folder.
+    const std::size_t drop =
+        lastSlash == std::string::npos ? 1 : static_cast<std::size_t>(std::count(memberRest.begin(), memberRest.end(), '/')) + 1;
     std::string base = output;
-    const std::size_t drop = lastSlash == std::string::npos ? 1 : up;
     for (std::size_t i = 0; i < drop; ++i) {
         const std::size_t cut = base.find_last_of('\\');
         if (cut == std::string::npos)
@@ -62,17 +87,30 @@ std::string ResolveLink(const std::string& output, const std::string& member, co
     }
     std::string rest = link.substr(restStart);
     std::replace(rest.begin(), rest.end(), '/', '\\');
-    const std::string root = ExtractionRoot(output, member);
-    if (base.size() < root.size() || base.compare(0, root.size(), root) != 0 ||
-        (base.size() > root.size() && base[root.size()] != '\\'))
-        return {};
     return base + '\\' + rest;
+}
+
+// The file a link names, open for reading, when this run wrote it; else FsNoHandle.
+FsHandle OpenLinkSource(const TarRun& run, const std::string& resolved, std::size_t root)
+{
+    if (resolved.empty())
+        return FsNoHandle;
+    kvhost::FileIdentity id;
+    UnpackResult why = UnpackOk;
+    const FsHandle source = OpenUnpackedFile(resolved, root, id, why);
+    if (source == FsNoHandle)
+        return FsNoHandle;
+    if (!WrittenByRun(run, id)) {
+        FsClose(source);
+        return FsNoHandle;
+    }
+    return source;
 }
 
 }  // namespace untardetail
 
 UnpackResult UntarFile(const char* archivePath, const char* targetPath, WORD attributes, std::uint64_t headerOffset,
-                       HWND progressWindow, WORD commandId)
+                       HWND progressWindow, WORD commandId, const char* memberName)
 {
     using namespace untardetail;
     const FsHandle h = FsOpen(archivePath, fmOpenRead | fmShareDenyWrite);
@@ -82,6 +120,7 @@ UnpackResult UntarFile(const char* archivePath, const char* targetPath, WORD att
         FsHandle h;
         ~Closer() { FsClose(h); }
     } closer{h};
+    TarRun& run = RunOf(archivePath);
     if (FsFileSize64(h) < static_cast<std::int64_t>(TarBlockSize))
         return UnpackBadHeader;
     if (FsSeek64(h, static_cast<std::int64_t>(headerOffset), 0) < 0 || LastFileError != 0)
@@ -96,55 +135,61 @@ UnpackResult UntarFile(const char* archivePath, const char* targetPath, WORD att
     std::uint64_t size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TarNumberField(header.data(), 124, 12)));
     const DWORD time = arcfb::UnixToDosTime(TarNumberField(header.data(), 136, 12), true);
 
-    std::string target = targetPath;
+    std::string target = targetPath ? targetPath : "";
     if ((attributes & faDirectory) && (target.empty() || target.back() != '\\'))
         target += '\\';
-    if (IsUnsafeTargetPath(target.c_str()))
-        return UnpackBadHeader;
+    const std::size_t root = memberName ? UnpackRootLength(target, memberName) : 0;
+    if (!target.empty() && target.back() == '\\')
+        return MakeUnpackFolder(target, root, 0);
+
     const bool isLink = header[156] == '1' || header[156] == '2';
-    std::string linkText, memberName;
+    std::string linkText;
+    FsHandle source = FsNoHandle;
     if (isLink) {
         const std::string link(text + 157, strnlen(text + 157, MaxLinkText - 6));
         linkText = "Link: " + link;
-        memberName.assign(text, strnlen(text, NameField));
-        size = linkText.size();
+        const std::string name(text, strnlen(text, NameField));
+        if (!IsUnsafeUnpackTarget(target, root))
+            source = OpenLinkSource(run, ResolveLink(target, name, link), root);
+        size = source != FsNoHandle ? static_cast<std::uint64_t>(FsFileSize64(source)) : linkText.size();
     }
-    if (target.back() == '\\') {
-        (void)CreatePathDirs(target.c_str(), true);
-        return LastFileError == 0 ? UnpackOk : UnpackWriteError;
-    }
+    struct SourceCloser {
+        FsHandle& h;
+        ~SourceCloser() { if (h != FsNoHandle) FsClose(h); }
+    } sourceCloser{source};
+
     UnpackOutput output;
-    if (!output.Create(target.c_str()))
-        return UnpackWriteError;
+    if (const UnpackResult r = output.Create(target, root, size); r != UnpackOk)
+        return r;
     const PercentProgressMessage progress{progressWindow, commandId};
     (void)SendPercentMessage(progress, 0);
     PumpMessages();
 
     UnpackResult r = UnpackOk;
-    if (!isLink) {
+    if (!isLink)
         r = TarCopyData(h, output, size, progressWindow, commandId);
-    } else {
-        const std::string resolved = ResolveLink(target, memberName, linkText.substr(6));
-        const FsHandle source = resolved.empty() ? FsNoHandle : FsOpen(resolved.c_str(), fmOpenRead);
-        if (!resolved.empty() && LastFileError == 0) {
-            r = TarCopyData(source, output, static_cast<std::uint64_t>(FsFileSize64(source)), progressWindow, commandId);
-            FsClose(source);
-        } else if (!output.Write(linkText.data(), linkText.size())) {
-            r = UnpackWriteError;
-        }
-    }
-    if (time != 0)
-        output.SetTime(time);
-    output.Close();
+    else if (source != FsNoHandle)
+        r = TarCopyData(source, output, size, progressWindow, commandId);
+    else if (!output.Write(linkText.data(), linkText.size()))
+        r = UnpackWriteError;
     if (r != UnpackOk)
         return r;
+    output.SetTime(time);
     if (SendPercentMessage(progress, 100))
         return UnpackCancelled;
+    // FIXME: SetExtractedFileTime(target, time) once the foundation has it.
+    output.SetAttributes(attributes);
     if (!output.Commit())
         return UnpackWriteError;
-    // FIXME: SetExtractedFileTime(target, time) once the foundation has it.
-    FsSetAttr(target.c_str(), attributes);
+    NoteWritten(run, output.Identity());
     return UnpackOk;
+}
+
+void EndTarRun()
+{
+    untardetail::TarRun& run = untardetail::CurrentRun();
+    run.archive.clear();
+    run.written.clear();
 }
 
 UnpackResult TestTarFile(const char*, std::uint64_t, HWND, WORD, DWORD&) { return UnpackOk; }

@@ -1,18 +1,21 @@
 // The TAR unpacker: extracts one member of a ustar or GNU tar archive, given the offset of its
 // header from the listing. Members are stored, so extraction is a copy in 32 KB blocks. A hard
-// or symbolic link becomes a copy of the file it names when that file was extracted before (and
-// lies inside the target folder), else a small text file "Link: " and the link's target.
+// or symbolic link becomes a copy of the file it names when that file is one this run of the
+// archive wrote (never any other existing file), else a small text file "Link: " and the link's
+// target.
 #pragma once
 
 #include <cstdint>
 
 #include "archive/unpackres.h"
 #include "foundation/fileio.h"
+#include "foundation/unpacktarget.h"
 
-class UnpackOutput;
-
+// Target, attributes and member name as for UnzipFile.
 UnpackResult UntarFile(const char* archivePath, const char* targetPath, WORD attributes, std::uint64_t headerOffset,
-                       HWND progressWindow, WORD commandId);
+                       HWND progressWindow, WORD commandId, const char* memberName = nullptr);
+// Ends a run over one archive: links no longer resolve to the files it wrote.
+void EndTarRun();
 // A TAR has no checksum over the data: always 0, nothing is read.
 UnpackResult TestTarFile(const char* archivePath, std::uint64_t headerOffset, HWND progressWindow, WORD commandId,
                          DWORD& crc);

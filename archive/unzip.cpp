@@ -10,12 +10,12 @@
 
 #include "archive/explode.h"
 #include "archive/inflate.h"
-#include "archive/unpackout.h"
 #include "foundation/checksum.h"
 #include "archive/unreduce.h"
 #include "archive/unshrink.h"
 #include "archive/zipdir.h"
 #include "foundation/datetime.h"
+#include "foundation/enginequestions.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "platform/win16/messages.h"
@@ -188,8 +188,8 @@ struct MemberResult {
 };
 
 // The common body of UnzipFile and TestZipFile.
-MemberResult UnzipMember(char* archivePath, const char* targetPath, WORD attributes, std::uint64_t headerOffset,
-                         PercentProgressMessage progress, FsHandle& kept, bool testRun)
+MemberResult UnzipMember(char* archivePath, const char* targetPath, const char* memberName, WORD attributes,
+                         std::uint64_t headerOffset, PercentProgressMessage progress, FsHandle& kept, bool testRun)
 {
     MemberResult m;
     UnpackBusyGuard guard;
@@ -235,23 +235,14 @@ MemberResult UnzipMember(char* archivePath, const char* targetPath, WORD attribu
     if (!testRun) {
         if ((attributes & faDirectory) && (target.empty() || target.back() != '\\'))
             target += '\\';
-        if (IsUnsafeTargetPath(target.c_str())) {
-            m.result = UnpackBadHeader;
+        const std::size_t root = memberName ? UnpackRootLength(target, memberName) : 0;
+        if (!target.empty() && target.back() == '\\') {
+            m.result = MakeUnpackFolder(target, root, attributes);
             return m;
         }
-        if (target.back() == '\\') {
-            (void)CreatePathDirs(target.c_str(), true);
-            if (LastFileError != 0) {
-                m.result = UnpackWriteError;
-                return m;
-            }
-            FsSetAttr(target.c_str(), attributes);
+        if ((m.result = output.Create(target, root, lh.unpacked)) != UnpackOk)
             return m;
-        }
-        if (!output.Create(target.c_str())) {
-            m.result = UnpackWriteError;
-            return m;
-        }
+        output.SetAttributes(attributes);
     }
 
     auto d = std::make_unique<UnzipDriver>(progress);
@@ -262,10 +253,13 @@ MemberResult UnzipMember(char* archivePath, const char* targetPath, WORD attribu
     d->testRun = testRun;
     const bool deflate64 = lh.method == 9;
     d->BeginMember(lh.packed, lh.method >= 2 && lh.method <= 5 ? UnreduceWindow : deflate64 ? 65536 : 32768);
+    d->outputLimit = lh.unpacked;
     PumpMessages();
     d->reporter.Start();
 
     DecodeResult r = lh.method == 0 ? CopyStored(*d) : DecodeMember(*d, lh);
+    if (d->overLimit)
+        r = DecodeBadData;   // more data than the member declares
     m.crc = ~d->crc;
     if (r == DecodeOk && (lh.flags & FlagDescriptor) && m.crc != expectedCrc)
         expectedCrc = DescriptorCrc(*d, lh, expectedCrc);
@@ -273,9 +267,8 @@ MemberResult UnzipMember(char* archivePath, const char* targetPath, WORD attribu
     kept = d->archive;
     if (std::strcmp(path, archivePath) != 0)
         std::snprintf(archivePath, MAX_PATH, "%s", path);
-    if (!testRun && lh.dosTime != 0)
+    if (!testRun)
         output.SetTime(lh.dosTime);
-    output.Close();
 
     const bool keepFailed = nodelete;
     if (r != DecodeOk) {
@@ -295,13 +288,12 @@ MemberResult UnzipMember(char* archivePath, const char* targetPath, WORD attribu
         return m;
     }
     if (!testRun) {
+        // FIXME: SetExtractedFileTime(target, time) once the foundation has it; the time was set
+        // on the open file above and survives the rename, as the attributes do.
         if (!output.Commit()) {
             m.result = UnpackWriteError;
             return m;
         }
-        // FIXME: SetExtractedFileTime(target, time) once the foundation has it; the time was set
-        // on the open file above and survives the rename.
-        FsSetAttr(target.c_str(), attributes);
     }
     return m;
 }
@@ -382,9 +374,9 @@ bool UnzipDriver::WriteOutput(const BYTE* data, std::size_t count)
 // ---- public ----
 
 UnpackResult UnzipFile(char* archivePath, const char* targetPath, WORD attributes, std::uint64_t headerOffset,
-                       HWND progressWindow, WORD commandId, FsHandle& keptHandle)
+                       HWND progressWindow, WORD commandId, FsHandle& keptHandle, const char* memberName)
 {
-    return unzipdetail::UnzipMember(archivePath, targetPath, attributes, headerOffset,
+    return unzipdetail::UnzipMember(archivePath, targetPath, memberName, attributes, headerOffset,
                                     {progressWindow, commandId}, keptHandle, false)
         .result;
 }
@@ -392,8 +384,8 @@ UnpackResult UnzipFile(char* archivePath, const char* targetPath, WORD attribute
 UnpackResult TestZipFile(char* archivePath, std::uint64_t headerOffset, HWND progressWindow, WORD commandId,
                          DWORD& crc, FsHandle& keptHandle)
 {
-    const auto m = unzipdetail::UnzipMember(archivePath, nullptr, 0, headerOffset, {progressWindow, commandId},
-                                            keptHandle, true);
+    const auto m = unzipdetail::UnzipMember(archivePath, nullptr, nullptr, 0, headerOffset,
+                                            {progressWindow, commandId}, keptHandle, true);
     crc = m.crc;
     return TestRunResult(m.result);
 }
@@ -428,21 +420,23 @@ bool AskForZipVolume(char* archivePath, int disk, HWND owner)
     FormatOneArg(prompt, LangStr(184), static_cast<long>(disk));
     if (archivePath != nullptr && archivePath[0] != 0 && disk < 1000) {
         const std::string path = archivePath;
+        // A name that does not fit the path buffer is never cut into it (it would name another
+        // file, or split a character): such a part counts as not there.
         const std::string part = VolumeName(path, disk);
-        if (FsExists(part.c_str())) {
+        if (part.size() < MAX_PATH && FsExists(part.c_str())) {
             std::snprintf(archivePath, MAX_PATH, "%s", part.c_str());
             ZipCurrentVolume = disk;
             return true;
         }
         std::string zip = part.substr(0, part.size() - 3) + "zip";
-        if (FsExists(zip.c_str()) && !FsSamePath(zip.c_str(), archivePath)) {
+        if (zip.size() < MAX_PATH && FsExists(zip.c_str()) && !FsSamePath(zip.c_str(), archivePath)) {
             std::snprintf(archivePath, MAX_PATH, "%s", zip.c_str());
             ZipCurrentVolume = disk;
             return true;
         }
         // Neither name exists: the user types where the disk's part is.
         std::string typed = path;
-        if (InputLineDialogPlain(owner, "Unzip", prompt, typed, MAX_PATH - 1) != 1)
+        if (!TheEngineQuestions().AskNextDisk({"Unzip", prompt, disk, owner}, &typed))
             return false;
         if (typed.size() >= MAX_PATH)
             return false;   // a path cut to the buffer would name another file
@@ -450,8 +444,7 @@ bool AskForZipVolume(char* archivePath, int disk, HWND owner)
         ZipCurrentVolume = disk;
         return true;
     }
-    MessageBeep(0);
-    if (MessageBox(owner, prompt, "Unzip", MB_ICONWARNING | MB_OKCANCEL) != IDOK)
+    if (!TheEngineQuestions().AskNextDisk({"Unzip", prompt, disk, owner}, nullptr))
         return false;
     ZipCurrentVolume = disk;
     return true;

@@ -9,6 +9,7 @@
 #include "archive/unpackres.h"
 #include "archive/unzipstream.h"
 #include "foundation/fileio.h"
+#include "foundation/unpacktarget.h"
 #include "foundation/startconfig.h"
 
 // Bit n is set for each method n the engine decodes: 0 stored, 1 shrunk, 2-5 reduced,
@@ -24,9 +25,11 @@ extern int ZipCurrentVolume;
 // Extracts one member to targetPath (the full output name). attributes is the member's DOS
 // attribute byte; 0x10 makes only the folder. archivePath is a 260-byte buffer that receives the
 // path of the disk the engine ended on. keptHandle holds the open archive between calls
-// (FsNoHandle when none).
+// (FsNoHandle when none). memberName, the listing's name of the member, tells where the
+// archive's names begin in the target (unpacktarget.h); without it only the drive's root is
+// trusted, and no folder below it may be a link.
 UnpackResult UnzipFile(char* archivePath, const char* targetPath, WORD attributes, std::uint64_t headerOffset,
-                       HWND progressWindow, WORD commandId, FsHandle& keptHandle);
+                       HWND progressWindow, WORD commandId, FsHandle& keptHandle, const char* memberName = nullptr);
 // The same without output: nothing is created; a write error is reported as 0; crc receives
 // the CRC-32 computed over the member's data.
 UnpackResult TestZipFile(char* archivePath, std::uint64_t headerOffset, HWND progressWindow, WORD commandId,
@@ -56,7 +59,7 @@ public:
     char* archivePath = nullptr;     // the caller's path buffer (260 bytes), for disk changes
     bool diskChanges = false;
     bool readError = false;
-    class UnpackOutput* output = nullptr;
+    UnpackOutput* output = nullptr;
     PercentReporter reporter;
 
 private:

@@ -18,6 +18,8 @@ void UnzipStream::BeginMember(std::uint64_t packed, std::size_t size)
     outPos = 0;
     flushedPos = 0;
     bytesWritten = 0;
+    outputLimit = ~std::uint64_t(0);
+    overLimit = false;
     crc = 0xFFFFFFFFu;
     stopRequested = false;
     writeFailed = false;
@@ -101,12 +103,16 @@ bool UnzipStream::WriteThrough(const BYTE* data, std::size_t count)
 {
     if (count == 0)
         return true;
+    if (outputLimit - bytesWritten < count) {
+        count = static_cast<std::size_t>(outputLimit - bytesWritten);
+        overLimit = true;
+    }
     bytesWritten += count;
-    const bool ok = testRun || WriteOutput(data, count);
+    const bool ok = count == 0 || testRun || WriteOutput(data, count);
     Crc32Update(data, count, crc);
-    if (!ok)
+    if (!ok || overLimit)
         writeFailed = true;
-    return ok;
+    return ok && !overLimit;
 }
 
 bool UnzipStream::PutByte(BYTE b)

@@ -81,7 +81,8 @@ public:
     bool FlushHalf();
     // Writes what the window holds beyond the last flush.
     bool FinishOutput();
-    // Output that does not pass the window (stored data): counted, written and added to the CRC.
+    // Output that does not pass the window (stored data): counted, written and added to the CRC;
+    // what lies beyond outputLimit is dropped and the call fails.
     bool WriteThrough(const BYTE* data, std::size_t count);
 
     // ---- state (the decoders' hot loops work on local copies and store them back) ----
@@ -100,6 +101,10 @@ public:
     std::size_t outPos = 0;              // next position to write, 0 .. 2 x windowSize
     std::size_t flushedPos = 0;          // start of the part not yet written
     std::uint64_t bytesWritten = 0;
+    // The member's declared size: output beyond it is never written, and a decoder that produces
+    // more stops as after a failed write, with overLimit set (the engine's answer is bad data).
+    std::uint64_t outputLimit = ~std::uint64_t(0);
+    bool overLimit = false;
     DWORD crc = 0xFFFFFFFFu;
     bool testRun = false;
     bool stopRequested = false;

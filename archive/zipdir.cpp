@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/arcfile.h"
+#include "foundation/enginequestions.h"
 #include "foundation/langunit.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
@@ -29,15 +30,13 @@ constexpr std::uint32_t shiftBlockSize = 16384;
 constexpr std::uint32_t shiftCarry = 10;
 constexpr WORD flagUtf8Name = 0x0800;
 
-// The disk prompt: a warning box titled "Unzip" with OK and Cancel.
-bool AskWithMessageBox(int textNumber, int diskNumber)
+// The disk question, titled "Unzip", through the engines' questions.
+bool AskDiskQuestion(int textNumber, int diskNumber)
 {
     char text[1024];
     wsprintf(text, LangStr(WORD(textNumber)), diskNumber);
-    return MessageBox(GetActiveWindow(), text, "Unzip", MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK;
+    return TheEngineQuestions().AskNextDisk({"Unzip", text, diskNumber, GetActiveWindow()}, nullptr);
 }
-
-ZipDiskPrompt diskPrompt = AskWithMessageBox;
 
 // ---- helpers ----
 
@@ -90,14 +89,15 @@ bool AskForDisk(ArchiveSearchRecord& record, int textNumber, int disk)
     const std::string& path = record.ArchivePath;
     if (path.size() >= 2 && path[1] == ':')
         ResetFloppyDrive(path[0]);
-    return diskPrompt(textNumber, disk);
+    return AskDiskQuestion(textNumber, disk);
 }
 
 // A ZIP name: UTF-8 when the entry says so, else OEM; names from NTFS hosts are taken as they
 // are when they are valid UTF-8 (the system is DBCS-enabled).
 std::string ZipEntryName(const BYTE* field, std::size_t length, BYTE host, WORD gpFlags)
 {
-    length = std::min<std::size_t>(length, MAX_PATH - 1);
+    // The whole field is converted; SetListingName cuts the result on a character boundary (a cut
+    // of the raw bytes could split a UTF-8 character and turn the name into OEM text).
     const BYTE* zero = static_cast<const BYTE*>(std::memchr(field, 0, length));
     if (zero)
         length = std::size_t(zero - field);
@@ -246,11 +246,6 @@ int ReadWithSecondChance(ArchiveSearchRecord& record)
 } // namespace
 
 // ---- the reader ----
-
-void SetZipDiskPrompt(ZipDiskPrompt prompt)
-{
-    diskPrompt = prompt ? prompt : AskWithMessageBox;
-}
 
 int OpenZipForListing(const char* archivePath, ArchiveSearchRecord& record)
 {

@@ -27,8 +27,6 @@ std::int64_t FindZipDataShift(FsHandle file, std::int64_t statedDirOffset);
 // [Packer] OpenPartial (list a ZIP without an end-of-central-directory record by walking its
 // local headers) is read at start-up (foundation/startconfig.h).
 
-// Asks for another disk of a spanned set: text 184 "Please insert disk number %i!" with the
-// disk number, or 185 "Please insert the LAST disk of the backup set!"; true on OK.
-using ZipDiskPrompt = bool (*)(int textNumber, int diskNumber);
-// The default is the program's message box; tests install their own.
-void SetZipDiskPrompt(ZipDiskPrompt prompt);
+// Another disk of a spanned set is asked for through the engines' questions
+// (foundation/enginequestions.h): text 184 "Please insert disk number %i!" with the disk
+// number, or 185 "Please insert the LAST disk of the backup set!".

@@ -1,31 +1,23 @@
-// Building and sorting file lists, against `LC_ALL=C sort -f` of the same names.
+// Making and sorting file lists of 10,000, 100,000 and 1,000,000 entries (or the sizes given as
+// arguments) as a panel lists a folder: every entry made, collected, and the list sorted once.
+// Against `LC_ALL=C sort -f --parallel=1` of the same names for the name order (goal: ratio at
+// most 1.0; the extension, size and date orders are printed against it too), and against
+// `LC_ALL=C sort -V --parallel=1` for the natural order (goal: at most 1.5).
 //
-// A panel list holds at most 16380 entries (the collection's hard limit) and is built by sorted
-// inserts; a listing of 100,000 entries can only be ordered with the list's comparison. Both are
-// measured: 100,000 entries made and ordered by CompareFileItems in each of the four panel
-// orders, and one full panel list of 16380 entries built by inserts. Each prints the ratio to
-// sort's time for the same names; the goal is at most 1.5.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+// The names are written once beside the program, in bench_filelist.data, for sort to read.
+// Ours and the anchor run in turn, round by round; the median of the per-round ratios is printed
+// with its spread, and the peak memory of ours per entry.
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/benchkit.h"
 #include "foundation/filelist.h"
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Spec {
     std::string name;
@@ -34,7 +26,7 @@ struct Spec {
     DWORD time;
 };
 
-std::vector<Spec> MakeSpecs(int n)
+std::vector<Spec> MakeSpecs(long n)
 {
     static const char* const kWords[] = {"report", "Invoice", "photo", "backup", "readme",
                                          "setup", "Data", "notes", "song", "draft", "img",
@@ -44,7 +36,7 @@ std::vector<Spec> MakeSpecs(int n)
     std::mt19937 rng(12345);
     std::vector<Spec> specs;
     specs.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
+    for (long i = 0; i < n; ++i) {
         const bool dir = rng() % 20 == 0;
         std::string name = kWords[rng() % 16];
         name += "_" + std::to_string(rng() % 100000);
@@ -57,115 +49,97 @@ std::vector<Spec> MakeSpecs(int n)
     return specs;
 }
 
-tfileitem* MakeItem(const Spec& s, std::int64_t order)
+// The names, one a line, for sort; written when missing.
+std::string NamesFile(const std::string& data, const std::vector<Spec>& specs)
 {
-    return new tfileitem(s.name.c_str(), nullptr, static_cast<DWORD>(s.size),
-                         static_cast<DWORD>(s.size >> 32), s.time, order,
-                         s.dir ? faDirectory : faArchive, 0, 0);
-}
-
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-// `LC_ALL=C sort -f` of the names, read from a file, the result thrown away.
-double SortTime(const std::vector<Spec>& specs)
-{
-    char path[] = "/tmp/kvbenchXXXXXX";
-    const int fd = mkstemp(path);
-    close(fd);
-    {
-        std::ofstream out(path);
+    const std::string path = data + "/names-" + std::to_string(specs.size()) + ".txt";
+    if (!std::filesystem::exists(path)) {
+        std::ofstream out(path + ".part");
         for (const Spec& s : specs)
             out << s.name << '\n';
+        out.close();
+        std::filesystem::rename(path + ".part", path);
     }
-    std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string a0 = "sort", a1 = "-f", a2 = "-o", a3 = "/dev/null", a4 = path;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto t0 = Clock::now();
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "sort", nullptr, nullptr, argv, envp.data()) != 0)
-            break;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        best = std::min(best, Seconds(t0, Clock::now()));
-    }
-    std::remove(path);
-    return best;
+    return path;
 }
 
-// Items made and ordered by the list's comparison, as a re-sort of a listing does it.
-double ModelSortTime(const std::vector<Spec>& specs, int mode)
+// A listing made and sorted as a panel builds it; the list is handed back so that freeing it is
+// no part of the time.
+std::unique_ptr<tfilecollection> MakeList(const std::vector<Spec>& specs, int mode)
 {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto t0 = Clock::now();
-        tfilecollection order(0, 0, mode, false, true, 0, 0);
-        std::vector<std::unique_ptr<tfileitem>> items;
-        items.reserve(specs.size());
-        for (size_t i = 0; i < specs.size(); ++i)
-            items.emplace_back(MakeItem(specs[i], static_cast<std::int64_t>(i)));
-        std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
-            return order.CompareFileItems(a.get(), b.get()) < 0;
+    auto list = std::make_unique<tfilecollection>(50, 100, mode, false, true, 0, 0);
+    list->CollectionUnbounded();
+    list->Duplicates = true;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const Spec& s = specs[i];
+        auto* item = new tfileitem(s.name.c_str(), nullptr, static_cast<DWORD>(s.size),
+                                   static_cast<DWORD>(s.size >> 32), s.time, static_cast<std::int64_t>(i),
+                                   s.dir ? faDirectory : faArchive, 0, 0);
+        if (!list->Collect(item))
+            delete item;
+    }
+    list->SortedSortCollected();
+    return list;
+}
+
+int Rounds(long n) { return n >= 1000000 ? 5 : n >= 100000 ? 7 : 11; }
+
+// Alternating rounds of ours and of sort with one option; the peak memory of ours per entry.
+benchkit::Pair Measure(const std::vector<Spec>& specs, int mode, int sortUpper, const std::string& names,
+                       const char* option, double& bytesPerEntry)
+{
+    benchkit::Pair pair;
+    long long peak = 0;
+    for (int round = 0; round < Rounds(static_cast<long>(specs.size())); ++round) {
+        SortUpper = sortUpper;
+        const long long before = benchkit::Heap().now;
+        benchkit::ResetHeapPeak();
+        std::unique_ptr<tfilecollection> list;
+        const double ours = benchkit::Time([&] { list = MakeList(specs, mode); });
+        peak = std::max(peak, benchkit::HeapPeakSince(before));
+        list.reset();
+        const double theirs = benchkit::Time([&] {
+            benchkit::Run({"sort", option, "--parallel=1", "-o", "/dev/null", names});
         });
-        best = std::min(best, Seconds(t0, Clock::now()));
-        items.clear();  // freeing the entries is no part of building and sorting
+        pair.Add(ours, theirs);
     }
-    return best;
-}
-
-// A full panel list built by sorted inserts, as the panel reader builds it.
-double PanelBuildTime(const std::vector<Spec>& specs)
-{
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto t0 = Clock::now();
-        tfilecollection list(50, 100, smName, false, true, 0, 0);
-        list.Duplicates = true;
-        for (size_t i = 0; i < specs.size(); ++i) {
-            tfileitem* item = MakeItem(specs[i], static_cast<std::int64_t>(i));
-            if (list.Insert(item) < 0)
-                delete item;
-        }
-        best = std::min(best, Seconds(t0, Clock::now()));
-        list.CollectionFreeAll();
-    }
-    return best;
+    SortUpper = 0;
+    bytesPerEntry = static_cast<double>(peak) / static_cast<double>(specs.size());
+    return pair;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const std::vector<Spec> specs = MakeSpecs(100000);
-    const double sortAll = SortTime(specs);
-    std::printf("sort -f of 100000 names: %.1f ms\n", sortAll * 1000);
-    const char* const modes[] = {"name", "extension", "size", "date"};
-    for (int mode = smName; mode <= smDate; ++mode) {
-        const double t = ModelSortTime(specs, mode);
-        std::printf("file list of 100000 by %-9s: %7.1f ms, ratio %.2f (goal <= 1.5)\n",
-                    modes[mode], t * 1000, t / sortAll);
+    const std::string data = benchkit::OwnFolder() + "/bench_filelist.data";
+    std::filesystem::create_directories(data);
+    for (long n : benchkit::Sizes(argc, argv)) {
+        const std::vector<Spec> specs = MakeSpecs(n);
+        const std::string names = NamesFile(data, specs);
+        benchkit::Run({"sort", "-f", "--parallel=1", "-o", "/dev/null", names});  // warm for both
+        struct Line {
+            const char* what;
+            int mode;
+            int sortUpper;
+            const char* option;
+            const char* anchor;
+            const char* goal;
+        };
+        const Line lines[] = {
+            {"by name", smName, 0, "-f", "sort -f", " (goal <= 1.0)"},
+            {"by extension", smExtension, 0, "-f", "sort -f", ""},
+            {"by size", smSize, 0, "-f", "sort -f", ""},
+            {"by date", smDate, 0, "-f", "sort -f", ""},
+            {"by name, natural order", smName, 2, "-V", "sort -V", " (goal <= 1.5)"},
+        };
+        for (const Line& l : lines) {
+            double perEntry = 0;
+            const benchkit::Pair pair = Measure(specs, l.mode, l.sortUpper, names, l.option, perEntry);
+            std::printf("file list of %ld entries %s: %s%s; peak heap %.0f bytes/entry\n", n, l.what,
+                        pair.Figures(l.anchor).c_str(), l.goal, perEntry);
+            std::fflush(stdout);
+        }
     }
-    // The other name comparisons of [Configuration] SortUpper, for information.
-    const char* const uppers[] = {"", "upper-case", "natural"};
-    for (int upper : {1, 2}) {
-        SortUpper = upper;
-        const double t = ModelSortTime(specs, smName);
-        std::printf("file list of 100000 by name, %s order: %7.1f ms, ratio %.2f\n",
-                    uppers[upper], t * 1000, t / sortAll);
-    }
-    SortUpper = 0;
-    const std::vector<Spec> panel(specs.begin(), specs.begin() + MaxCollectionSize);
-    const double sortPanel = SortTime(panel);
-    const double build = PanelBuildTime(panel);
-    std::printf("panel list of %d by inserts: %.1f ms, sort -f %.1f ms, ratio %.2f\n",
-                MaxCollectionSize, build * 1000, sortPanel * 1000, build / sortPanel);
     return 0;
 }

@@ -1,80 +1,135 @@
-// Listing a folder of 100,000 files through FsFindFirst/FsFindNext, against `ls -U -l` of the
-// same folder. Prints the time of each and their ratio (goal: at most 1.5).
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+// Listing a folder through FsFindFirst/FsFindNext, in long-name mode and in DOS mode, against
+// `ls -U -l` of the same folder (goal: ratio at most 1.0 at every size), and against the floor of
+// a plain readdir + fstatat + getxattr loop (printed, no goal), at 10,000, 100,000 and 1,000,000
+// entries (or the sizes given as arguments).
+//
+// The folders are made once, beside the program in bench_fsfind.data, and kept for later runs.
+// Their names share the first two letters and the extension ("file name 123.document"), the
+// hardest case for the 8.3 aliases. Every run of ours starts as a user's first listing does: no
+// listing is kept from one run to the next. Ours and the anchors run in turn, round by round; the
+// median of the per-round ratios is printed with its spread, and the peak heap of ours per entry.
+#include <dirent.h>
 #include <fcntl.h>
-#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench/benchkit.h"
 #include "foundation/fileio.h"
 #include "platform/host/hostpath.h"
 
 namespace {
 
-constexpr int kFiles = 100000;
-
-double Seconds(const std::chrono::steady_clock::time_point& start)
+// The folder of n entries, made when it is missing or incomplete.
+std::string MakeFolder(const std::string& data, long n)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The best of a few runs of one listing.
-template <typename F>
-double Best(F&& run)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
-
-}  // namespace
-
-int main()
-{
-    char tmpl[] = "/tmp/kvbenchXXXXXX";
-    const std::string root = mkdtemp(tmpl);
-    const std::string dir = root + "/home/big";
+    const std::string dir = data + "/n" + std::to_string(n);
+    const std::string done = data + "/n" + std::to_string(n) + ".done";
+    if (std::filesystem::exists(done))
+        return dir;
+    std::fprintf(stderr, "making %ld files in %s ...\n", n, dir.c_str());
     std::filesystem::create_directories(dir);
-    std::filesystem::create_directories(root + "/config");
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    for (int i = 0; i < kFiles; ++i) {
+    for (long i = 0; i < n; ++i) {
         const std::string name = dir + "/file name " + std::to_string(i) + ".document";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0644);
         if (fd >= 0)
             ::close(fd);
     }
-    // Let the folder settle so its listing may be kept between runs, as in a panel.
-    ::sleep(2);
+    std::ofstream(done) << n << "\n";
+    return dir;
+}
+
+// One listing through the file-system layer; the number of entries it gave.
+long ListOurs(const std::string& windowsDir, bool longNames)
+{
+    FsSetLongNameMode(longNames);
+    long count = 0;
+    SearchRecord rec {};
+    FsFindFirst((windowsDir + "\\*.*").c_str(), 0x37, rec);
+    while (LastFileError == 0) {
+        ++count;
+        FsFindNext(rec);
+    }
+    FsFindClose(rec);
+    return count;
+}
+
+// The floor: what any listing with attributes must ask the system for each entry.
+long ListFloor(const std::string& dir)
+{
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return 0;
+    long count = 0;
+    std::string path = dir + "/";
+    const size_t base = path.size();
+    char value[64];
+    while (dirent* e = ::readdir(d)) {
+        struct stat st {};
+        if (::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        path.resize(base);
+        path += e->d_name;
+        ::lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+        ++count;
+    }
+    ::closedir(d);
+    return count;
+}
+
+int Rounds(long n) { return n >= 1000000 ? 5 : n >= 100000 ? 7 : 11; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<long> sizes = benchkit::Sizes(argc, argv);
+    const std::string data = benchkit::OwnFolder() + "/bench_fsfind.data";
+    std::filesystem::create_directories(data + "/config");
+    setenv("HOME", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);
+    std::vector<std::string> folders;
+    for (long n : sizes)
+        folders.push_back(MakeFolder(data, n));
     kvhost::ReloadHostState();
     InitCall32();
     BindWin32Functions();
-    FsSetLongNameMode(true);
 
-    long count = 0;
-    const double ours = Best([&] {
-        count = 0;
-        SearchRecord rec {};
-        FsFindFirst("C:\\big\\*.*", 0x37, rec);
-        while (LastFileError == 0) {
-            ++count;
-            FsFindNext(rec);
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        const long n = sizes[s];
+        const std::string& dir = folders[s];
+        const std::string windowsDir = "C:\\n" + std::to_string(n);
+        // Warm for everybody: the folder's entries are in the system's caches before timing.
+        ListFloor(dir);
+        benchkit::Run({"ls", "-U", "-l", dir});
+        benchkit::Pair longVsLs, dosVsLs, longVsFloor, dosVsFloor;
+        long longCount = 0, dosCount = 0;
+        long long peak = 0;
+        for (int round = 0; round < Rounds(n); ++round) {
+            const long long before = benchkit::Heap().now;
+            benchkit::ResetHeapPeak();
+            const double ours = benchkit::Time([&] { longCount = ListOurs(windowsDir, true); });
+            peak = std::max(peak, benchkit::HeapPeakSince(before));
+            const double ls = benchkit::Time([&] { benchkit::Run({"ls", "-U", "-l", dir}); });
+            const double dos = benchkit::Time([&] { dosCount = ListOurs(windowsDir, false); });
+            const double floor = benchkit::Time([&] { ListFloor(dir); });
+            longVsLs.Add(ours, ls);
+            dosVsLs.Add(dos, ls);
+            longVsFloor.Add(ours, floor);
+            dosVsFloor.Add(dos, floor);
         }
-        FsFindClose(rec);
-    });
-    const std::string cmd = "ls -U -l '" + dir + "' > /dev/null";
-    const double ls = Best([&] {
-        if (std::system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "ls failed\n");
-    });
-    std::printf("FsFindFirst/FsFindNext: %ld entries in %.3f s; ls -U -l: %.3f s; ratio %.2f (goal <= 1.5)\n",
-                count, ours, ls, ours / ls);
-    std::filesystem::remove_all(root);
+        const double perEntry = static_cast<double>(peak) / static_cast<double>(n);
+        std::printf("listing %ld entries, long names (%ld listed): %s (goal <= 1.0); peak heap %.0f bytes/entry\n",
+                    n, longCount, longVsLs.Figures("ls -U -l").c_str(), perEntry);
+        std::printf("listing %ld entries, long names: %s\n", n, longVsFloor.Figures("readdir+fstatat+getxattr").c_str());
+        std::printf("listing %ld entries, DOS mode (%ld listed): %s (goal <= 1.0)\n", n, dosCount,
+                    dosVsLs.Figures("ls -U -l").c_str());
+        std::printf("listing %ld entries, DOS mode: %s\n", n, dosVsFloor.Figures("readdir+fstatat+getxattr").c_str());
+        std::fflush(stdout);
+    }
     return 0;
 }

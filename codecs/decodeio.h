@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "archive/unpackres.h"
+#include "foundation/unpackresult.h"
 
 namespace kvcodecs {
 

@@ -18,16 +18,14 @@ KV_EXPORT DWORD GETARJSUPPORTEDMETHODS() { return kvcodecs::kArjSupportedMethods
 
 KV_EXPORT UnpackResult UNARJFILE(const char* archive, const char* target, WORD flags,
                                  std::uint64_t headerOffset, HWND progressWindow, WORD commandId) {
-  return kvcodecs::ExtractMember(kvcodecs::ArchiveFormat::Arj, archive, target, flags, headerOffset,
-                                 progressWindow, commandId);
+  return kvcodecs::ArjExtract(archive, target, flags, headerOffset, progressWindow, commandId);
 }
 
 KV_EXPORT DWORD GETLZHSUPPORTEDMETHODS() { return kvcodecs::kLzhSupportedMethods; }
 
 KV_EXPORT UnpackResult UNLZHFILE(const char* archive, const char* target, WORD flags,
                                  std::uint64_t headerOffset, HWND progressWindow, WORD commandId) {
-  return kvcodecs::ExtractMember(kvcodecs::ArchiveFormat::Lzh, archive, target, flags, headerOffset,
-                                 progressWindow, commandId);
+  return kvcodecs::LzhExtract(archive, target, flags, headerOffset, progressWindow, commandId);
 }
 
 KV_EXPORT int WEP(int) { return 1; }

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 
-#include "archive/unpackres.h"
+#include "foundation/unpackresult.h"
 #include "platform/win16/wintypes.h"
 
 // Extraction flags: bit 0x10 says the member is a directory.
 //   archive        the archive file, opened and closed within the call
-//   target         the file to create (missing folders are made), or the folder for a directory
+//   target         the file to create (missing folders are made), or the folder for a directory;
+//                  a full Windows path. When it ends with the member's stored path, the folder
+//                  before that path is taken as the user's; otherwise only its drive's root is,
+//                  and no folder below it may be a link
 //   headerOffset   the member's header (ARJ: its 0xEA60 id; LZH: the first byte of the header)
 //   progressWindow where WM_COMMAND with the percentage goes (0 = none; then commandId is a
 //                  virtual-key code that stops the call while held down)

@@ -11,13 +11,16 @@
 //   level 2: 21 the CRC-16 of the data; extended headers are part of the 16-bit header size.
 #include "codecs/lzhdecode.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codecs/bitinput.h"
 #include "codecs/huffblock.h"
 #include "codecs/lzhadaptive.h"
 #include "codecs/slidewindow.h"
+#include "codecs/unpackframe.h"
 
 namespace kvcodecs {
 
@@ -73,6 +76,27 @@ UnpackResult ReadLevel1Extensions(std::span<const std::uint8_t> h, unsigned basi
   }
 }
 
+// The stored path: the directory (extended header 2, parts separated by 0xFF) and the file name
+// (the base header's name, or extended header 1), walked as the listing walks them: from `at`,
+// each extended header is a 16-bit size, a type and size - 3 bytes of data.
+std::string StoredName(std::span<const std::uint8_t> h, unsigned level, unsigned headerLength) {
+  std::string dir, file;
+  const unsigned nameLength = h[21];
+  if (level < 2 && 22u + nameLength <= headerLength && 22u + nameLength <= h.size())
+    file.assign(reinterpret_cast<const char*>(&h[22]), nameLength);
+  std::size_t at = level == 2 ? 24 : (level == 1 && h[0] >= 24u + nameLength ? h[0] : h.size());
+  const std::size_t limit = level == 2 ? std::min<std::size_t>(headerLength, h.size()) : h.size();
+  while (at + 2 <= limit) {
+    const unsigned size = ReadLe16(&h[at]);
+    if (size < 3 || at + 2 + size > limit) break;
+    const auto* data = reinterpret_cast<const char*>(&h[at + 3]);
+    if (h[at + 2] == 0x01) file.assign(data, size - 3u);
+    if (h[at + 2] == 0x02) dir.assign(data, size - 3u);
+    at += size;
+  }
+  return StoredNameToAnsi(dir + file);
+}
+
 int FindMethod(const std::uint8_t* id) {
   for (std::size_t i = 0; i < kLzhMethods.size(); ++i)
     if (std::memcmp(id, kLzhMethods[i], 5) == 0) return static_cast<int>(i);
@@ -80,21 +104,6 @@ int FindMethod(const std::uint8_t* id) {
 }
 
 // ---- decoders ----
-
-UnpackResult CopyStored(DecodeInput& in, DecodeOutput& out, DecodeWatcher& watcher,
-                        std::uint64_t size) {
-  std::vector<std::uint8_t> piece(kStoredPiece);
-  std::uint64_t done = 0;
-  while (done < size) {
-    const std::uint32_t want = size - done < kStoredPiece ? static_cast<std::uint32_t>(size - done)
-                                                          : kStoredPiece;
-    if (in.Read(std::span(piece.data(), want)) != want) return UnpackReadError;
-    if (!out.Write(std::span(piece.data(), want))) return UnpackWriteError;
-    done += want;
-    if (watcher.BlockRead(done, size)) return UnpackCancelled;
-  }
-  return UnpackOk;
-}
 
 // LArc's dictionary starts preset, so that early matches can copy runs and ramps.
 void PresetLz5(SlideWindow& w) {
@@ -134,23 +143,6 @@ UnpackResult DecodeLz5(BitInput& in, SlideWindow& w) {
     if (in.Cancelled()) return UnpackCancelled;
   }
   return UnpackOk;
-}
-
-UnpackResult DecodeSlide(DecodeInput& in, DecodeOutput& out, DecodeWatcher& watcher,
-                         const MemberInfo& m) {
-  const unsigned dictBits = (m.method == kLh4 || m.method == kLh5) ? 13 : 12;
-  SlideWindow window(out, 1u << dictBits, m.originalSize);
-  BitInput bits(in, watcher, m.compressedSize, kInputBlock);
-  UnpackResult r = UnpackOk;
-  switch (m.method) {
-    case kLh1: r = DecodeAdaptiveLh1(bits, window); break;
-    case kLh4:
-    case kLh5: r = DecodeHuffBlocks(bits, window, kLzhBlocks); break;
-    case kLz5: r = DecodeLz5(bits, window); break;
-    default: return UnpackNotSupported;
-  }
-  if (r != UnpackOk) return r;
-  return window.Finish() ? UnpackOk : UnpackWriteError;
 }
 
 }  // namespace
@@ -213,8 +205,16 @@ UnpackResult LzhReadHeader(DecodeInput& in, std::uint64_t offset, bool callerDir
   } else {
     return UnpackBadHeader;
   }
+  const unsigned headerLength = level == 2 ? ReadLe16(&h[0]) : h[0] + 2u;
+  m.name = StoredName(h, level, headerLength);
   if (!m.directory && !(kLzhSupportedMethods & (1u << m.method))) return UnpackNotSupported;
   return UnpackOk;
+}
+
+UnpackResult LzhExtract(const char* archive, const char* target, WORD flags, std::uint64_t headerOffset,
+                        HWND progressWindow, WORD commandId) {
+  return ExtractMember(ArchiveFormat::Lzh, archive, target, flags, headerOffset, progressWindow,
+                       commandId);
 }
 
 UnpackResult LzhDecodeMember(DecodeInput& in, DecodeOutput& out, DecodeWatcher& watcher,
@@ -224,12 +224,49 @@ UnpackResult LzhDecodeMember(DecodeInput& in, DecodeOutput& out, DecodeWatcher& 
   if (!in.Seek(m.dataStart)) {
     r = UnpackReadError;
   } else if (m.method == kLh0 || m.method == kLz4) {
-    r = CopyStored(in, checked, watcher, m.compressedSize);
+    r = LzhCopyStored(in, checked, watcher, m);
   } else {
-    r = DecodeSlide(in, checked, watcher, m);
+    r = LzhDecodeSlide(in, checked, watcher, m);
   }
   crc = checked.crc;
   return r;
+}
+
+// Entries 0 and 8: pieces of 8192 bytes; never more than the member's original size is written
+// (a larger stored size is bad data).
+UnpackResult LzhCopyStored(DecodeInput& in, DecodeOutput& out, DecodeWatcher& watcher,
+                           const MemberInfo& m) {
+  if (m.compressedSize > m.originalSize) return UnpackBadHeader;
+  const std::uint64_t size = m.compressedSize;
+  std::vector<std::uint8_t> piece(kStoredPiece);
+  std::uint64_t done = 0;
+  while (done < size) {
+    const std::uint32_t want = size - done < kStoredPiece ? static_cast<std::uint32_t>(size - done)
+                                                          : kStoredPiece;
+    if (in.Read(std::span(piece.data(), want)) != want) return UnpackReadError;
+    if (!out.Write(std::span(piece.data(), want))) return UnpackWriteError;
+    done += want;
+    if (watcher.BlockRead(done, size)) return UnpackCancelled;
+  }
+  return UnpackOk;
+}
+
+// Entries 1, 4, 5 and 7: the sliding dictionary with the method's coding.
+UnpackResult LzhDecodeSlide(DecodeInput& in, DecodeOutput& out, DecodeWatcher& watcher,
+                            const MemberInfo& m) {
+  const unsigned dictBits = (m.method == kLh4 || m.method == kLh5) ? 13 : 12;
+  SlideWindow window(out, 1u << dictBits, m.originalSize);
+  BitInput bits(in, watcher, m.compressedSize, kInputBlock);
+  UnpackResult r = UnpackOk;
+  switch (m.method) {
+    case kLh1: r = DecodeAdaptiveLh1(bits, window); break;
+    case kLh4:
+    case kLh5: r = DecodeHuffBlocks(bits, window, kLzhBlocks); break;
+    case kLz5: r = DecodeLz5(bits, window); break;
+    default: return UnpackNotSupported;
+  }
+  if (r != UnpackOk) return r;
+  return window.Finish() ? UnpackOk : UnpackWriteError;
 }
 
 }  // namespace kvcodecs

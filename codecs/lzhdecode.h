@@ -8,6 +8,7 @@
 
 #include "codecs/decodeio.h"
 #include "codecs/memberinfo.h"
+#include "platform/win16/wintypes.h"
 
 namespace kvcodecs {
 
@@ -29,9 +30,21 @@ std::uint16_t Crc16Update(std::uint16_t crc, std::span<const std::uint8_t> data)
 UnpackResult LzhReadHeader(DecodeInput& in, std::uint64_t offset, bool callerDirectory,
                            MemberInfo& member);
 
+// The body of UNLZHFILE: the library's common frame (unpackframe.h) over the LZH header reader
+// and decoders.
+UnpackResult LzhExtract(const char* archive, const char* target, WORD flags, std::uint64_t headerOffset,
+                        HWND progressWindow, WORD commandId);
+
 // Decodes the member's data into `out`; `crc` gets the CRC-16 of what was written.
 // Returns UnpackOk, UnpackWriteError, UnpackReadError, UnpackBadHeader or UnpackCancelled.
 UnpackResult LzhDecodeMember(DecodeInput& in, DecodeOutput& out, DecodeWatcher& watcher,
                              const MemberInfo& member, std::uint32_t& crc);
+
+// The two decoders LzhDecodeMember chooses, each reading from the member's data start: the stored
+// copy (-lh0-, -lz4-) and the sliding dictionary (-lh1-, -lh4-, -lh5-, -lz5-).
+UnpackResult LzhCopyStored(DecodeInput& in, DecodeOutput& out, DecodeWatcher& watcher,
+                           const MemberInfo& member);
+UnpackResult LzhDecodeSlide(DecodeInput& in, DecodeOutput& out, DecodeWatcher& watcher,
+                            const MemberInfo& member);
 
 }  // namespace kvcodecs

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/win16/wintypes.h"
 
@@ -16,12 +18,17 @@ struct MemberInfo {
   DWORD dosDateTime = 0;           // packed DOS date-time, date in the high word
   bool hasCrc = false;             // a member without a stored CRC counts as correct
   std::uint32_t crc = 0;           // CRC-16 (LZH) or CRC-32 (ARJ) of the original data
+  // The member's path as the archive stores it, in ANSI with '\' between its parts: the frame
+  // finds where the archive's names begin in the target by it.
+  std::string name;
 };
 
-// Seconds since 1970 as a DOS date-time, by whole days from 1970-01-01 and the time of day,
-// without a time-zone correction (Unix hosts store UTC and the archivers convert no further).
-// Dates before 1980 or after 2107, which DOS cannot hold, are clamped to its range.
+// Seconds since 1970 as the member's DOS date-time: local time with the daylight saving of that
+// date, the one conversion the listing uses as well (and `arj v` and `lha v` show).
 DWORD UnixTimeToDosDateTime(std::uint32_t seconds);
+
+// An OEM path from a header as ANSI, with '/' (and LHA's 0xFF) turned into '\'.
+std::string StoredNameToAnsi(std::string_view oem);
 
 // Little-endian fields of the archive headers.
 inline std::uint16_t ReadLe16(const std::uint8_t* p) {

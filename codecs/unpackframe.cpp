@@ -14,6 +14,7 @@
 #include "foundation/general.h"
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
+#include "foundation/unpacktarget.h"
 #include "platform/win16/ticks.h"
 
 namespace kvcodecs {
@@ -45,16 +46,14 @@ class FileInput final : public DecodeInput {
   FsHandle h_;
 };
 
-class FileOutput final : public DecodeOutput {
+// The member's output through the unpackers' gate (foundation/unpacktarget.h).
+class GateOutput final : public DecodeOutput {
  public:
-  explicit FileOutput(FsHandle h) : h_(h) {}
-  bool Write(std::span<const std::uint8_t> data) override {
-    const DWORD written = FsWriteLong(h_, data.data(), static_cast<DWORD>(data.size()));
-    return LastFileError == 0 && written == data.size();
-  }
+  explicit GateOutput(UnpackOutput& out) : out_(out) {}
+  bool Write(std::span<const std::uint8_t> data) override { return out_.Write(data.data(), data.size()); }
 
  private:
-  FsHandle h_;
+  UnpackOutput& out_;
 };
 
 // Records the activity tick, then dispatches what is pending.
@@ -146,21 +145,29 @@ UnpackResult DecodeMember(ArchiveFormat format, DecodeInput& in, DecodeOutput& o
                                       : LzhDecodeMember(in, out, watcher, m, crc);
 }
 
-// Steps 6 to 8 for a file member: decode, close, time, CRC, the final 100 %.
+// Where the archive's names begin in the target: the library trusts no caller, so only a target
+// that ends with the member's whole stored path (as the listing shows it) counts the folder
+// before that path as the user's; any other target trusts only its drive's root.
+std::size_t RootOfTarget(const std::string& target, const MemberInfo& m) {
+  return m.name.empty() ? 0 : UnpackRootLength(target, m.name, true);
+}
+
+// Steps 6 to 8 for a file member: decode, time, CRC, the final 100 %, then the output replaces
+// the target in one rename, or is dropped and the target stays as it was.
 UnpackResult DecodeToOutput(ArchiveFormat format, FormatState& st, FileScope& archive,
-                            FsHandle outHandle, const std::string& outName, const MemberInfo& m) {
-  FileScope output(outHandle);
+                            UnpackOutput& output, const MemberInfo& m) {
   FileInput in(archive.Get());
-  FileOutput out(outHandle);
+  GateOutput out(output);
   FrameWatcher watcher(st);
   std::uint32_t crc = 0;
   UnpackResult r = DecodeMember(format, in, out, watcher, m, crc);
   archive.Close();
-  FsSetFileTime(outHandle, m.dosDateTime);
-  output.Close();
+  if (output.OverDeclaredSize()) r = UnpackBadHeader;
+  output.SetTime(m.dosDateTime);
   if (r == UnpackOk && m.hasCrc && crc != m.crc) r = UnpackCrcError;
   if (r == UnpackOk && st.progressWindow != 0 && ReportPercent(st, 100)) r = UnpackCancelled;
-  if (r != UnpackOk) FsDeleteFile(outName.c_str(), false);
+  if (r == UnpackOk && !output.Commit()) r = UnpackWriteError;
+  if (r != UnpackOk) output.Discard();
   return r;
 }
 
@@ -191,13 +198,11 @@ UnpackResult ExtractMember(ArchiveFormat format, const char* archiveName, const 
 
   if (target == nullptr) return UnpackWriteError;
   std::string outName = target;
-  if (m.directory) {
-    if (outName.empty() || outName.back() != '\\') outName += '\\';
-    CreatePathDirs(outName.c_str(), true);
-    return LastFileError == 0 ? UnpackOk : UnpackWriteError;
-  }
-  const FsHandle outHandle = CreateFileWithDirs(outName.c_str(), false);
-  if (LastFileError != 0) return UnpackWriteError;
+  if (m.directory && (outName.empty() || outName.back() != '\\')) outName += '\\';
+  const std::size_t root = RootOfTarget(outName, m);
+  if (m.directory) return MakeUnpackFolder(outName, root, 0);
+  UnpackOutput output;
+  if (const UnpackResult r = output.Create(outName, root, m.originalSize); r != UnpackOk) return r;
 
   st.progressWindow = progressWindow;
   st.commandId = commandId;
@@ -205,7 +210,7 @@ UnpackResult ExtractMember(ArchiveFormat format, const char* archiveName, const 
   LetMessagesRunFor(st);
   // A stop answered to 0 % ends the decoding at its first block read.
   if (progressWindow != 0 && ReportPercent(st, 0)) st.cancel = 1;
-  return DecodeToOutput(format, st, archive, outHandle, outName, m);
+  return DecodeToOutput(format, st, archive, output, m);
 }
 
 void StartArjLzhLibrary() {

@@ -1,10 +1,16 @@
 // The common frame of the ARJ/LZH library's two extraction calls: the busy guard of each format,
 // opening the archive, creating the output, progress and cancel, the CRC check and clean-up.
+//
+// The library trusts no caller: the target passes the unpackers' gate (foundation/unpacktarget.h)
+// here as well, and the member is written as the built-in unpackers write theirs, under a new
+// private name in the target's folder, renamed over the target only when complete and its CRC
+// checked. A CRC error, a short archive, a full disk or a cancel leaves an existing file as it
+// was.
 #pragma once
 
 #include <cstdint>
 
-#include "archive/unpackres.h"
+#include "foundation/unpackresult.h"
 #include "platform/win16/wintypes.h"
 
 namespace kvcodecs {

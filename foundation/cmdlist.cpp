@@ -9,8 +9,10 @@
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/settings.h"
+#include "platform/host/globalreset.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
+#include "platform/win16/codepage.h"
 
 // ---- file-local helpers ----
 
@@ -22,7 +24,8 @@ constexpr size_t kMaxLineLength = 511;
 
 void CopyOut(const std::string& text, LPSTR buffer, int room)
 {
-    std::snprintf(buffer, static_cast<size_t>(std::max(room, 1)), "%s", text.c_str());
+    const std::string cut = kvwin::CutUtf8(text, static_cast<size_t>(std::max(room, 1)) - 1);
+    std::memcpy(buffer, cut.c_str(), cut.size() + 1);
 }
 
 std::string ProgramFolder()
@@ -235,10 +238,15 @@ void FillCommandCombo(LPCSTR fileName, ComboItems& combo)
         std::string rest;
         if (!SplitEntry(line, name, rest))
             continue;
-        std::string item = name.substr(0, 257);
+        std::string item = kvwin::CutUtf8(name, 257);
         const size_t semi = rest.find(';');
         if (semi != std::string::npos && semi + 1 < rest.size())
             item += " (" + rest.substr(semi + 1) + ")";
         combo.AddItem(item);
     }
 }
+
+namespace {
+const kvhost::GlobalReset kCommandListResetRegistered(
+    kvhost::ResetStage::Foundation, [] { g_programFileOverride.reset(); });
+}  // namespace

@@ -54,7 +54,7 @@ bool TCollection::CollectionAtInsert(int Index, TObject* Item)
     if (Index < 0 || Index > count_)
         return false;
     if (count_ == limit_) {
-        CollectionSetLimit(limit_ + delta_);
+        CollectionSetLimit(static_cast<int>(std::min<long long>(static_cast<long long>(limit_) + delta_, ceiling_)));
         // Each growth raises the next step to the capacity reached, so a list grows 10, 20,
         // 40, 80 ... and the number of reallocations stays logarithmic.
         if (limit_ > delta_)
@@ -118,7 +118,7 @@ void TCollection::CollectionFreeAll()
 
 void TCollection::CollectionSetLimit(int ALimit)
 {
-    ALimit = std::min(std::max(ALimit, count_), MaxItems);
+    ALimit = std::min(std::max(ALimit, count_), ceiling_);
     if (ALimit == limit_)
         return;
     std::vector<TObject*> fresh(static_cast<size_t>(ALimit), nullptr);
@@ -182,6 +182,8 @@ int TSortedCollection::SortedIndexOf(const TObject* Item) const
 
 int TSortedCollection::SortedInsert(TObject* Item)
 {
+    if (SortPending())
+        SortedSortCollected();
     int i = 0;
     if (SortedSearchAll(SortedKeyOf(Item), i) && !Duplicates)
         return -1;
@@ -190,8 +192,48 @@ int TSortedCollection::SortedInsert(TObject* Item)
 
 bool TSortedCollection::SortedInsertRange(TObject* Item, int Start, int End)
 {
+    if (SortPending())
+        SortedSortCollected();
     int i = 0;
     if (SortedSearch(SortedKeyOf(Item), i, Start, End) && !Duplicates)
         return false;
     return CollectionAtInsert(i, Item);
+}
+
+bool TSortedCollection::SortedCollect(TObject* Item)
+{
+    const int at = count_;
+    if (!CollectionAtInsert(at, Item))
+        return false;
+    // A list emptied since the last collected item starts its collected part anew.
+    if (collectedFrom_ < 0 || collectedFrom_ > at)
+        collectedFrom_ = at;
+    return true;
+}
+
+std::int64_t TSortedCollection::SortTie(int Index, bool forward) const
+{
+    if (collectedFrom_ < 0 || Index < collectedFrom_)
+        return Index;
+    const std::int64_t t = Index - collectedFrom_;
+    return forward ? collectedFrom_ + t : -1 - t;
+}
+
+// The items' own comparison decides, the tie keeps equal items as inserts would leave them. A
+// merge sort: it never reads outside the list, even for a comparison that is not a strict order.
+int TSortedCollection::SortedSortCollected()
+{
+    if (!SortPending())
+        return 0;
+    std::vector<SortSlot> sortedSlots(static_cast<size_t>(count_));
+    for (int i = 0; i < count_; ++i)
+        sortedSlots[static_cast<size_t>(i)] = {items_[static_cast<size_t>(i)], SortTie(i, false)};
+    auto compare = [this](const SortSlot& a, const SortSlot& b) {
+        return SortedCompare(SortedKeyOf(a.item), SortedKeyOf(b.item));
+    };
+    std::stable_sort(sortedSlots.begin(), sortedSlots.end(), [&](const SortSlot& a, const SortSlot& b) {
+        const int r = compare(a, b);
+        return r != 0 ? r < 0 : a.tie < b.tie;
+    });
+    return TakeSorted(sortedSlots, [&](const SortSlot& a, const SortSlot& b) { return compare(a, b) == 0; });
 }

@@ -4,8 +4,16 @@
 // A collection owns its items: removing an item "with freeing" destroys it through its virtual
 // destructor. An item that a list refuses (index out of range, list full, equal key without
 // Duplicates) is not stored and stays the caller's.
+//
+// Big lists (a panel's listing, an archive's members, a tree, a copy of a selection) are not held
+// to the hard limit of the other lists: CollectionUnbounded lifts it for one list, whose indexes
+// then reach any 32-bit count. Such a list is built by collecting and sorting once
+// (SortedCollect, then SortedSortCollected): the array never moves under an insert.
 #pragma once
 
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // The root of every object kept in a collection is the class library's TObject.
@@ -14,6 +22,8 @@
 // The hard limit of one collection: 16380 pointers of 4 bytes filled the largest heap block
 // (65,520 bytes) the program allocates for a list.
 constexpr int MaxCollectionSize = 16380;
+// The limit of a list that CollectionUnbounded freed from it: what a 32-bit index can reach.
+constexpr int MaxUnboundedSize = INT_MAX;
 
 class TCollection : public TObject {
 public:
@@ -25,9 +35,10 @@ public:
     int Count() const { return count_; }
     int Limit() const { return limit_; }
     int Delta() const { return delta_; }
-    // The most items this list holds: MaxCollectionSize, unless its owner lifts it (panel lists,
-    // listings and selection copies hold every entry there is).
-    int MaxItems = MaxCollectionSize;
+    // The most items the list can hold: MaxCollectionSize, or MaxUnboundedSize once lifted.
+    int Ceiling() const { return ceiling_; }
+    // Lifts the list's hard limit (for listings, archive members, trees and selection copies).
+    void CollectionUnbounded() { ceiling_ = MaxUnboundedSize; }
 
     // The item at Index; nil outside 0 .. Count - 1.
     TObject* CollectionAt(int Index) const;
@@ -53,7 +64,7 @@ public:
     void CollectionFree(TObject* Item);
     // Destroys every item, the last one first; Limit and the array stay.
     void CollectionFreeAll();
-    // Resizes the array to max(ALimit, Count), at most MaxCollectionSize.
+    // Resizes the array to max(ALimit, Count), at most the list's Ceiling.
     void CollectionSetLimit(int ALimit);
     // Swaps two pointers; both indexes must be below Count.
     void CollectionExchange(int I, int J);
@@ -63,6 +74,7 @@ protected:
     int count_ = 0;
     int limit_ = 0;
     int delta_ = 0;
+    int ceiling_ = MaxCollectionSize;
 };
 
 class TSortedCollection : public TCollection {
@@ -88,6 +100,60 @@ public:
     // Like SortedInsert, but the position is searched only among the items Start .. End.
     [[nodiscard]] virtual bool SortedInsertRange(TObject* Item, int Start, int End);
 
+    // Building a big list: SortedCollect appends an item without looking for its place (false,
+    // and the item stays the caller's, only when the list is full); SortedSortCollected then puts
+    // the whole list in order at once. The order is the one that inserting the items one by one
+    // would give: equal items stand in the list newest first, and without Duplicates only the
+    // first collected of equal items stays (the later ones, now the list's, are freed). Until the
+    // sort the list is not in order: searches wait for it, SortedInsert sorts first.
+    [[nodiscard]] bool SortedCollect(TObject* Item);
+    // Sorts what was collected; returns how many equal items it freed.
+    virtual int SortedSortCollected();
+    // Whether items wait for SortedSortCollected.
+    bool SortPending() const { return collectedFrom_ >= 0; }
+
     int CollectionIndexOf(const TObject* Item) const override { return SortedIndexOf(Item); }
     [[nodiscard]] int CollectionInsert(TObject* Item) override { return SortedInsert(Item); }
+
+protected:
+    // One item as the sort of collected items orders it: after the comparison, by `tie`, which
+    // keeps equal items as one-by-one inserts would leave them.
+    struct SortSlot {
+        TObject* item;
+        std::int64_t tie;
+    };
+    // The tie value of the item at Index: the items that stood in order keep their places; the
+    // collected ones go before their equals, newest first, or, where forward is set (orders that
+    // never call two items equal, such as the read order), behind them in the order they came.
+    std::int64_t SortTie(int Index, bool forward) const;
+    // Puts the sorted slots (anything with an `item`) back as the list's items and frees, without
+    // Duplicates, every item equal (by `same`) to the slot after it, keeping the first collected.
+    // Returns the items freed.
+    template <typename Slot, typename Same>
+    int TakeSorted(std::vector<Slot>& sortedSlots, Same same);
+    // Called for every item TakeSorted frees, before it is freed.
+    virtual void SortDropping(TObject* /*Item*/) {}
+
+    int collectedFrom_ = -1;  // where the collected items begin, -1 when none wait
 };
+
+template <typename Slot, typename Same>
+int TSortedCollection::TakeSorted(std::vector<Slot>& sortedSlots, Same same)
+{
+    int kept = 0, freed = 0;
+    for (std::size_t i = 0; i < sortedSlots.size(); ++i) {
+        // Equal items stand newest first; the last of a run came first and stays.
+        if (!Duplicates && i + 1 < sortedSlots.size() && same(sortedSlots[i], sortedSlots[i + 1])) {
+            SortDropping(sortedSlots[i].item);
+            CollectionFreeItem(sortedSlots[i].item);
+            ++freed;
+            continue;
+        }
+        items_[static_cast<std::size_t>(kept++)] = sortedSlots[i].item;
+    }
+    for (int i = kept; i < count_; ++i)
+        items_[static_cast<std::size_t>(i)] = nullptr;
+    count_ = kept;
+    collectedFrom_ = -1;
+    return freed;
+}

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/calendar.h"
+#include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 
@@ -104,23 +106,13 @@ std::string DateText(int year, int month, int day, bool fourDigitYear)
 inline WORD DatePart(DWORD packed) { return static_cast<WORD>(packed >> 16); }
 inline WORD TimePart(DWORD packed) { return static_cast<WORD>(packed & 0xFFFF); }
 
-// The year, month and day of a count of days since 1 January 1970 (proleptic Gregorian).
-void CivilFromDays(long long z, int& year, int& month, int& day)
-{
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-
 // A copy of a text in a zero-filled buffer, so that ParseDecimalField can read past its end.
 struct FieldBuffer {
-    explicit FieldBuffer(LPCSTR text) { std::strncpy(data, text, MAX_PATH - 1); }
+    explicit FieldBuffer(LPCSTR text)
+    {
+        const std::string cut = kvwin::CutUtf8(text, MAX_PATH - 1);
+        std::memcpy(data, cut.c_str(), cut.size());
+    }
     char data[MAX_PATH + 4] = {};
 };
 
@@ -282,9 +274,8 @@ void FormatDateValue(double value, LPSTR out)
 {
     // 1 January 0001 to 31 December 9999, the range of a date value.
     const double days = std::isfinite(value) ? std::clamp(std::floor(value), -693593.0, 2958465.0) : 0.0;
-    int year = 0, month = 0, day = 0;
-    CivilFromDays(static_cast<long long>(days) - 25569, year, month, day);
-    CopyOut(DateText(year, month, day, true), out);
+    const kvhost::CivilDate date = kvhost::CivilFromDays(static_cast<std::int64_t>(days) - 25569);
+    CopyOut(DateText(date.year, date.month, date.day, true), out);
 }
 
 void FormatDosTime(DWORD packed, LPSTR out, bool withSeconds)
@@ -476,3 +467,12 @@ int HexDigitsNeeded(std::uint64_t value)
         ++digits;
     return 8 + digits;
 }
+
+namespace {
+const kvhost::GlobalReset kDateTimeResetRegistered(
+    kvhost::ResetStage::Foundation, [] {
+        ResetLocaleCache();
+        ShowAmPm = false;
+        OneHourDif = false;
+    });
+}  // namespace

@@ -15,9 +15,11 @@
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
+#include "platform/host/globalreset.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/gdi.h"
 #include "platform/win16/wnet.h"
+#include "platform/win16/codepage.h"
 
 // ---- constants ----
 
@@ -91,18 +93,6 @@ void LoadGlyph(TSpeedButton* b, const char* name)
     DeleteObject(bitmap);
 }
 
-// At most max bytes of a text, never ending inside a UTF-8 character.
-std::string CutText(std::string text, size_t max)
-{
-    if (text.size() <= max)
-        return text;
-    size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    text.resize(n);
-    return text;
-}
-
 // The hint of a network drive: its connection, a blank when the network cannot answer, else its
 // volume label (a blank without one).
 std::string NetworkHint(char letter)
@@ -128,7 +118,7 @@ std::string BuiltHint(char letter)
     if (IsCdRomByMscdex(letter))
         return "CD-ROM";
     if (IsDigit(letter))
-        return CutText(DriveBarServices().GetSlotDisplayName(letter - '0'), kMaxHintText);
+        return kvwin::CutUtf8(DriveBarServices().GetSlotDisplayName(letter - '0'), kMaxHintText);
     return NetworkHint(letter);
 }
 
@@ -537,7 +527,7 @@ std::string TDrivePanel::GetInfoText() const
 {
     if (InfoPanel == nullptr)
         return {};
-    return CutText(InfoPanel->Caption(), 255);
+    return kvwin::CutUtf8(InfoPanel->Caption(), 255);
 }
 
 void TDrivePanel::SetInfoText(const std::string& text)
@@ -665,3 +655,8 @@ void TDrivePanel::Paint()
     c.MoveTo(0, h - 1);
     c.LineTo(Width(), h - 1);
 }
+
+namespace {
+const kvhost::GlobalReset kDriveBarResetRegistered(
+    kvhost::ResetStage::Foundation, &ResetDriveBarServices);
+}  // namespace

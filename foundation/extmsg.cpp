@@ -6,16 +6,11 @@
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/user.h"
+#include "platform/win16/codepage.h"
 
 // ---- file-local helpers ----
 
 namespace {
-
-extmsg::ShowHook& TheShowHook()
-{
-    static extmsg::ShowHook hook;
-    return hook;
-}
 
 std::vector<std::string> SplitLines(const std::string& text)
 {
@@ -130,7 +125,7 @@ namespace extmsg {
 Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::string& buttonList)
 {
     Layout l;
-    std::string list = buttonList.substr(0, 255);
+    std::string list = kvwin::CutUtf8(buttonList, 255);
     const size_t tab1 = list.find('\t');
     const size_t tab2 = tab1 == std::string::npos ? std::string::npos : list.find('\t', tab1 + 1);
     if (tab1 != std::string::npos) list[tab1] = ';';
@@ -155,7 +150,7 @@ Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::stri
     l.gap = l.n1 > 2 ? 4 : 10;
     l.margin = l.n1 > 2 ? 10 : 30;
     int boxWidth = (l.n1 - 1) * l.gap + l.n1 * w + 2 * l.margin;
-    const int h = measure.TextHeight(text.substr(0, 3));
+    const int h = measure.TextHeight(kvwin::CutUtf8(text, 3));
     const std::vector<std::string> lines = SplitLines(text);
     int lineCount = std::max<int>(1, static_cast<int>(lines.size()));
     int t = boxWidth;
@@ -187,11 +182,6 @@ Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::stri
         l.buttons.push_back(Bounds(left, top, w, b));
     }
     return l;
-}
-
-void SetShowHook(ShowHook hook)
-{
-    TheShowHook() = std::move(hook);
 }
 
 }  // namespace extmsg
@@ -226,12 +216,12 @@ WORD ExtMessageBox(HWND owner, const char* text, const char* caption, const char
     if (top + form.Height() > sh)
         top = sh - form.Height();
     form.SetBounds(left, top, form.Width(), form.Height());
-    form.SetCaption(std::string(caption ? caption : "").substr(0, 255));
+    form.SetCaption(kvwin::CutUtf8(caption ? caption : "", 255));
     const int lineHeight = l.clientHeight - 20 - (1 + (l.n2 > 0) + (l.n3 > 0)) * 23;
     form.TextField->SetBounds(4, 4, l.clientWidth - 8, lineHeight);
     form.TextField->SetAlignment((flags & EXTMSG_LEFTALIGN) ? TAlignment::taLeftJustify : TAlignment::taCenter);
     form.TextField->SetWordWrap(false);
-    form.TextField->SetCaption(body.substr(0, 255));
+    form.TextField->SetCaption(kvwin::CutUtf8(body, 255));
     for (int k = 0; k < 8; ++k) {
         TButton* b = form.B[k];
         if (k < static_cast<int>(l.captions.size())) {
@@ -245,8 +235,6 @@ WORD ExtMessageBox(HWND owner, const char* text, const char* caption, const char
     }
     form.Row1Count = static_cast<WORD>(l.n1);
     form.Row2Count = static_cast<WORD>(l.n2);
-    if (TheShowHook())
-        TheShowHook()(form);
     return ShowModalFor(owner, &form);
 }
 

@@ -51,7 +51,4 @@ struct Layout {
     std::vector<TRect> buttons;
 };
 Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::string& buttons);
-// Called with the form just before it runs (tests answer it).
-using ShowHook = std::function<void(TExtMsgForm& form)>;
-void SetShowHook(ShowHook hook);
 }  // namespace extmsg

@@ -13,6 +13,8 @@
 #include "foundation/general.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/doskernel.h"
+#include "platform/host/globalreset.h"
+#include "platform/win16/codepage.h"
 
 using namespace fsdetail;
 
@@ -193,8 +195,7 @@ bool FsHasSubdirs(const char* dir)
     if (!mask.empty() && mask.back() != '\\')
         mask += '\\';
     mask += "*.*";
-    if (mask.size() > 259)
-        mask.resize(259);
+    mask = kvwin::CutUtf8(mask, 259);
     SearchRecord rec {};
     bool found = false;
     FsFindFirst(mask.c_str(), 0x37, rec);
@@ -282,8 +283,7 @@ void FsChDir(const char* path)
             if (LastFileError != 0)
                 return;
         }
-        if (target.size() > 259)
-            target.resize(259);
+        target = kvwin::CutUtf8(target, 259);
         if (!Call32(FsWin32.SetCurrentDirectory, P(target.c_str()))) {
             LastFileError = LastError32();
             return;
@@ -314,8 +314,7 @@ namespace {
 std::string WithoutTrailingBackslash(const char* path)
 {
     std::string p = path != nullptr ? path : "";
-    if (p.size() > 259)
-        p.resize(259);
+    p = kvwin::CutUtf8(p, 259);
     if (p.size() > 1 && p.back() == '\\' && p[p.size() - 2] != ':')
         p.pop_back();
     return p;
@@ -489,3 +488,17 @@ void BindWin32Functions()
     ResetDriveCaches();
     FsLayerReady = 1;
 }
+
+namespace {
+// The layer as a fresh process has it: not set up, DOS names, no error, no drive remembered.
+const kvhost::GlobalReset kFsLayerResetRegistered(
+    kvhost::ResetStage::Foundation, [] {
+        FreeDriveDirTable();
+        ResetDriveCaches();
+        FsForgetFirstUseDeclarations();
+        g_recycleRemovesFile = 0;
+        LongNameMode = 0;
+        LastFileError = 0;
+        FsLayerReady = 0;
+    });
+}  // namespace

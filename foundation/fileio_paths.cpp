@@ -17,9 +17,7 @@ namespace {
 
 std::string Upper(const char* text, size_t maxChars)
 {
-    std::string s = text != nullptr ? text : "";
-    if (s.size() > maxChars)
-        s.resize(maxChars);
+    std::string s = kvwin::CutUtf8(text != nullptr ? text : "", maxChars);
     AnsiUpperBuff(s.data(), static_cast<UINT>(s.size()));
     return s;
 }
@@ -177,10 +175,8 @@ void FsMakeShortName(char* name)
         const size_t dot = s.rfind('.');
         std::string base = s.substr(0, dot);
         std::string ext = dot == std::string::npos ? "" : s.substr(dot + 1);
-        if (base.size() > 8)
-            base.resize(8);
-        if (ext.size() > 3)
-            ext.resize(3);
+        base = kvwin::CutUtf8(base, 8);
+        ext = kvwin::CutUtf8(ext, 3);
         s = dot == std::string::npos ? base : base + "." + ext;
     }
     std::strcpy(name, s.c_str());

@@ -39,7 +39,7 @@ void CopyTo(char* out, const std::string& text, size_t size)
 {
     if (out == nullptr || size == 0)
         return;
-    const size_t n = text.size() < size ? text.size() : size - 1;
+    const size_t n = kvwin::Utf8FittingLength(text, size - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
 }

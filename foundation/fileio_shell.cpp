@@ -28,6 +28,7 @@
 #include "platform/win16/user.h"
 #include "platform/win32/advapi32.h"
 #include "platform/win32/winprocess.h"
+#include "platform/win16/codepage.h"
 
 using fsdetail::Bound;
 using fsdetail::Call32;
@@ -287,8 +288,7 @@ int FsWinExec(HWND window, const char* commandLine, int show, bool wantHandle, H
         if (rest < line.size() && line[rest] == '\\')
             ++rest;
         line = Text(std::getenv("SystemRoot")) + "\\" + line.substr(rest);
-        if (line.size() > kCommandLineSize - 1)
-            line.resize(kCommandLineSize - 1);
+        line = kvwin::CutUtf8(line, kCommandLineSize - 1);
     }
     size_t end;
     if (!line.empty() && line[0] == '"') {
@@ -399,7 +399,7 @@ bool FsGetDesktopFolder(HWND window, char* outPath)
 
 std::string ShortcutLinkName(const std::string& linkFile)
 {
-    std::string link = linkFile.substr(0, MAX_PATH - 1);
+    std::string link = kvwin::CutUtf8(linkFile, MAX_PATH - 1);
     const size_t slash = link.find_last_of('\\');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t lnk = link.find(".LNK", nameStart);
@@ -436,7 +436,7 @@ int MakeShortcut(HWND, const char* target, const char* linkFile)
 
 bool SplitPropertiesPath(const std::string& path, std::string& folder, std::string& name)
 {
-    const std::string p = path.substr(0, 255);
+    const std::string p = kvwin::CutUtf8(path, 255);
     const size_t slash = p.find_last_of('\\');
     if (slash == std::string::npos)
         return false;

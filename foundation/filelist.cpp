@@ -71,13 +71,13 @@ int CompareSortNames(std::string_view a, std::string_view b, bool Levels, bool F
 {
     if (SortUpper == 0 && !Levels)
         return CompareCutNamesLower(a, b);
+    if (SortUpper >= 2)
+        return NaturalCompareTexts(a, b, true, Levels);
     std::string ma = Levels ? MapBackslashes(a) : std::string(a);
     std::string mb = Levels ? MapBackslashes(b) : std::string(b);
     if (SortUpper == 0)
         return Fields ? CompareFieldsLower(ma.c_str(), mb.c_str()) : CompareCutNamesLower(ma, mb);
-    if (SortUpper == 1)
-        return CompareTextUpper(ma.c_str(), mb.c_str());
-    return NaturalCompare(ma.c_str(), mb.c_str(), true);
+    return CompareTextUpper(ma.c_str(), mb.c_str());
 }
 
 std::string_view AfterLast(std::string_view s, char c)
@@ -166,7 +166,7 @@ int CompareDirectoryExtensions(const tfileitem* E1, const tfileitem* E2)
 
 void CopyOut(std::string_view text, char* buffer, int maxLen)
 {
-    const size_t n = std::min(text.size(), static_cast<size_t>(std::max(maxLen, 0)));
+    const size_t n = kvwin::Utf8FittingLength(text, static_cast<size_t>(std::max(maxLen, 0)));
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }
@@ -375,17 +375,294 @@ tfilecollection::tfilecollection(int ALimit, int ADelta, int SortMode, bool Desc
 {
 }
 
-int tfilecollection::Insert(tfileitem* Entry)
+void tfilecollection::CountTaken(const tfileitem* Entry)
 {
-    const int index = SortedInsert(Entry);
-    if (index < 0)
-        return -1;
     if (!Entry->IsDirectory())
         ++FileCount;
     TotalSize += static_cast<std::int64_t>(Entry->Size());
     if (!NamesHavePaths && Entry->IsDirectory() && Entry->Name.find('\\') != std::string::npos)
         NamesHavePaths = true;
+}
+
+int tfilecollection::Insert(tfileitem* Entry)
+{
+    const int index = SortedInsert(Entry);
+    if (index < 0)
+        return -1;
+    CountTaken(Entry);
     return index;
+}
+
+bool tfilecollection::Collect(tfileitem* Entry)
+{
+    if (!SortedCollect(Entry))
+        return false;
+    CountTaken(Entry);
+    return true;
+}
+
+void tfilecollection::SortDropping(TObject* Item)
+{
+    const auto* entry = static_cast<const tfileitem*>(Item);
+    if (!entry->IsDirectory())
+        --FileCount;
+    TotalSize -= static_cast<std::int64_t>(entry->Size());
+}
+
+// One entry as the sort of a collected list sees it: its group (dot entries, directories,
+// files), up to two key words that decide the order where they differ, and the tie value.
+struct tfilecollection::SortRecord {
+    std::uint64_t key[3];
+    TObject* item;
+    std::int64_t tie;
+    std::uint8_t rank;
+    std::uint8_t keys;     // how many key words can be trusted
+    bool forward;          // equal entries keep their order (the read orders)
+    bool turned;           // the natural key's answer is turned over (a descending order)
+    std::uint8_t natural;  // natural order: the key's length, 0x80 when it holds the whole name
+};
+
+namespace {
+
+// The first 16 bytes of a name as the natural order (NaturalCompareTexts, lowered) compares it:
+// ASCII lowered, blanks and tabs left out, a digit run as "0" + the number of its digits after
+// its leading zeros (a further byte with that number from 9 on), then those digits. Two names
+// whose keys differ where both keys hold bytes are ordered as their keys; a key that holds the
+// whole name and ends where the other goes on is the smaller. The key stops at the first
+// character that is not ASCII (the comparison then reads the names). Returns the key's length
+// and whether it holds the whole name; the bytes as two big-endian words.
+std::uint8_t NaturalKey(std::string_view text, std::uint64_t (&words)[3])
+{
+    unsigned char out[16] = {};
+    size_t n = 0;
+    bool whole = text.size() <= 511;
+    for (size_t i = 0; i < text.size() && whole;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || n == sizeof out) {
+            whole = false;
+            break;
+        }
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            out[n++] = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+            ++i;
+            continue;
+        }
+        while (i < text.size() && text[i] == '0')
+            ++i;
+        size_t end = i;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        const size_t digits = end - i;
+        if (digits > 255) {
+            whole = false;
+            break;
+        }
+        unsigned char run[2 + 255];
+        size_t m = 0;
+        run[m++] = static_cast<unsigned char>('0' + std::min<size_t>(digits, 9));
+        if (digits >= 9)
+            run[m++] = static_cast<unsigned char>(digits);
+        for (size_t k = i; k < end; ++k)
+            run[m++] = static_cast<unsigned char>(text[k]);
+        const size_t room = std::min(m, sizeof out - n);
+        std::memcpy(out + n, run, room);
+        n += room;
+        if (room < m)
+            whole = false;
+        i = end;
+    }
+    std::uint64_t w0 = 0, w1 = 0;
+    for (size_t k = 0; k < 8; ++k) {
+        w0 = (w0 << 8) | out[k];
+        w1 = (w1 << 8) | out[8 + k];
+    }
+    words[0] = w0;
+    words[1] = w1;
+    return static_cast<std::uint8_t>(n | (whole ? 0x80 : 0));
+}
+
+// The natural order of two names by their keys: -1 or 1, or 2 when the keys do not decide.
+int NaturalKeyOrder(const std::uint64_t* a, std::uint8_t na, const std::uint64_t* b, std::uint8_t nb)
+{
+    size_t at = 16;
+    if (a[0] != b[0])
+        at = static_cast<size_t>(std::countl_zero(a[0] ^ b[0])) / 8;
+    else if (a[1] != b[1])
+        at = 8 + static_cast<size_t>(std::countl_zero(a[1] ^ b[1])) / 8;
+    if (at == 16)
+        return 2;
+    const size_t la = na & 0x7F, lb = nb & 0x7F;
+    const int order = (a[0] != b[0] ? a[0] < b[0] : a[1] < b[1]) ? -1 : 1;
+    if (at < la && at < lb)
+        return order;
+    if (at >= la && (na & 0x80) != 0)
+        return -1;
+    if (at >= lb && (nb & 0x80) != 0)
+        return 1;
+    return 2;
+}
+
+}  // namespace
+
+// The key words follow CompareFileItems step by step, so that where they differ they give its
+// answer: the cut name's 16-byte key where the lower-case order compares it (and the name alone
+// decides), the extension's key, the 64-bit size and the date, each turned over for a descending
+// order where the comparison turns its answer over, and the group and read order for the read
+// orders. Where no key can be trusted (natural and upper-case orders, names that are not ASCII,
+// names with levels) the comparison itself decides.
+void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& r) const
+{
+    r.item = const_cast<tfileitem*>(e);
+    r.keys = 0;
+    r.key[0] = r.key[1] = r.key[2] = 0;
+    r.natural = 0;
+    r.turned = false;
+    const bool dir = e->IsDirectory();
+    const bool dot = dir && (e->KeyFlags() & tfileitem::DotEntry) != 0;
+    const BYTE flags = e->KeyFlags();
+    const bool nameKey = SortUpper == 0 && !NameOnly && (flags & tfileitem::NameKeyAscii) != 0 &&
+                         !(dir && NamesHavePaths);
+    const bool extKey = SortUpper == 0 && (flags & tfileitem::ExtKeyAscii) != 0;
+    auto turn = [this](std::uint64_t v) { return Descending ? ~v : v; };
+    // The cut name; for a file in the name order, where the cut names are equal the extension
+    // decides next, turned over with them.
+    auto byName = [&](bool turned) {
+        if (SortUpper >= 2 && !NameOnly && !(dir && NamesHavePaths)) {
+            std::string_view cut = e->Name;
+            if (e->ExtPos() >= 0)
+                cut = cut.substr(0, static_cast<size_t>(e->ExtPos()));
+            r.natural = NaturalKey(cut, r.key);
+            r.turned = turned && Descending;
+            return;
+        }
+        if (nameKey) {
+            r.key[0] = turned ? turn(e->NameKey()[0]) : e->NameKey()[0];
+            r.key[1] = turned ? turn(e->NameKey()[1]) : e->NameKey()[1];
+            r.keys = 2;
+            if (!dir && (flags & tfileitem::NameKeyWhole) != 0 && extKey) {
+                r.key[2] = turned ? turn(e->ExtKey()[0]) : e->ExtKey()[0];
+                r.keys = 3;
+            }
+        }
+    };
+    auto byValue = [&](std::uint64_t v, bool nameAfter) {
+        r.key[0] = turn(v);
+        r.keys = 1;
+        if (nameAfter && nameKey) {
+            r.key[1] = e->NameKey()[0];
+            r.keys = 2;
+        }
+    };
+    auto byOrder = [&] {
+        r.key[0] = e->Group;
+        r.key[1] = static_cast<std::uint64_t>(e->ReadOrder) ^ (std::uint64_t(1) << 63);
+        r.keys = 2;
+    };
+    r.rank = SortMode == smReadOrder ? 0 : dot ? 0 : dir ? 1 : 2;
+    r.forward = SortMode == smReadOrder || dot || (SortMode == smUnsorted && (!dir || !DirsByName));
+    r.tie = SortTie(Index, r.forward);
+    if (SortMode == smReadOrder) {
+        byOrder();
+    } else if (dot) {
+    } else if (dir) {
+        if (DirsByName)
+            byName(false);
+        else if (SortMode == smUnsorted)
+            byOrder();
+        else if (SortMode == smSize)
+            byValue(e->Size(), true);
+        else if (SortMode == smDate)
+            byValue(e->Time, true);
+        else if (SortMode == smNameOnly) {
+            r.key[0] = turn(e->Size());
+            r.key[1] = turn(e->Time);
+            r.keys = 2;
+        } else if (SortMode != smExtension && SortMode != smPath)
+            byName(true);
+    } else {
+        const int mode = (SortMode >= smName && SortMode <= smPath) ? SortMode : smName;
+        switch (mode) {
+        case smName: byName(true); break;
+        case smExtension:
+            if (extKey) {
+                r.key[0] = turn(e->ExtKey()[0]);
+                r.keys = 1;
+                // A whole extension key that ties means equal extensions: the name decides next.
+                if ((flags & tfileitem::ExtKeyWhole) != 0 && nameKey) {
+                    r.key[1] = turn(e->NameKey()[0]);
+                    r.key[2] = turn(e->NameKey()[1]);
+                    r.keys = 3;
+                }
+            }
+            break;
+        case smSize: byValue(e->Size(), true); break;
+        case smDate: byValue(e->Time, true); break;
+        case smUnsorted: byOrder(); break;
+        default: break;
+        }
+    }
+}
+
+// CompareFileItems where it is a strict order; where it never answers "equal" (two entries with
+// the same read position, two ".." entries) it answers 0 here and the tie value keeps the order
+// in which inserts would have left them.
+int tfilecollection::CompareForSort(const tfileitem* E1, const tfileitem* E2) const
+{
+    auto order = [](const tfileitem* a, const tfileitem* b) {
+        if (a->Group != b->Group)
+            return a->Group < b->Group ? -1 : 1;
+        return a->ReadOrder < b->ReadOrder ? -1 : (a->ReadOrder > b->ReadOrder ? 1 : 0);
+    };
+    if (SortMode == smReadOrder)
+        return order(E1, E2);
+    const bool dir1 = E1->IsDirectory();
+    if (dir1 == E2->IsDirectory()) {
+        if (dir1 && (E1->KeyFlags() & E2->KeyFlags() & tfileitem::DotEntry) != 0)
+            return 0;
+        if (SortMode == smUnsorted && (!dir1 || !DirsByName))
+            return order(E1, E2);
+    }
+    return CompareFileItems(E1, E2);
+}
+
+int tfilecollection::SortedSortCollected()
+{
+    if (!SortPending())
+        return 0;
+    std::vector<SortRecord> records(static_cast<size_t>(count_));
+    for (int i = 0; i < count_; ++i)
+        MakeSortRecord(At(i), i, records[static_cast<size_t>(i)]);
+    // -1, 0 or 1 by the ranks and keys alone; 2 when the entries themselves must decide.
+    auto byKeys = [](const SortRecord& a, const SortRecord& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank ? -1 : 1;
+        if (a.natural != 0 && b.natural != 0) {
+            const int r = NaturalKeyOrder(a.key, a.natural, b.key, b.natural);
+            return r == 2 ? 2 : (a.turned ? -r : r);
+        }
+        const int n = std::min(a.keys, b.keys);
+        for (int k = 0; k < n; ++k)
+            if (a.key[k] != b.key[k])
+                return a.key[k] < b.key[k] ? -1 : 1;
+        return 2;
+    };
+    auto compare = [&](const SortRecord& a, const SortRecord& b) {
+        const int r = byKeys(a, b);
+        return r != 2 ? r
+                      : CompareForSort(static_cast<const tfileitem*>(a.item), static_cast<const tfileitem*>(b.item));
+    };
+    // A merge sort: it never reads outside the list, even where a name order is not strict.
+    std::stable_sort(records.begin(), records.end(), [&](const SortRecord& a, const SortRecord& b) {
+        const int r = compare(a, b);
+        return r != 0 ? r < 0 : a.tie < b.tie;
+    });
+    return TakeSorted(records, [&](const SortRecord& a, const SortRecord& b) {
+        return !a.forward && compare(a, b) == 0;
+    });
 }
 
 void tfilecollection::AtFree(int Index)

@@ -169,6 +169,16 @@ public:
     [[nodiscard]] int Insert(tfileitem* Entry);
     // Removes and frees the entry at a valid index, keeping the counters right.
     void AtFree(int Index);
+    // Appends an entry to be sorted with the others by SortedSortCollected, keeping FileCount,
+    // TotalSize and NamesHavePaths as Insert does; false only when the list is full (the entry
+    // stays the caller's). A listing of any size is built this way (with CollectionUnbounded):
+    // one sort for the whole list instead of a search and an array move per entry. The names
+    // compare level by level from the start when any collected directory has a path.
+    [[nodiscard]] bool Collect(tfileitem* Entry);
+    // Orders the collected entries at once, as inserting them one by one would (without
+    // Duplicates an entry equal to an earlier one is freed and not counted). The keys the entries
+    // keep decide most comparisons without reading the entries again.
+    int SortedSortCollected() override;
     const void* KeyOf(const TObject* Entry) const { return Entry; }
     // -1, 0 or 1: Entry1 is the list's entry, Entry2 the one searched for or inserted.
     int CompareFileItems(const tfileitem* Entry1, const tfileitem* Entry2) const;
@@ -195,7 +205,15 @@ public:
     }
     const void* SortedKeyOf(const TObject* Item) const override { return KeyOf(Item); }
 
+protected:
+    void SortDropping(TObject* Item) override;
+
 private:
+    struct SortRecord;
+    // FileCount, TotalSize and NamesHavePaths for an entry the list took.
+    void CountTaken(const tfileitem* Entry);
+    void MakeSortRecord(const tfileitem* Entry, int Index, SortRecord& Record) const;
+    int CompareForSort(const tfileitem* E1, const tfileitem* E2) const;
     int CompareDirectories(const tfileitem* E1, const tfileitem* E2) const;
     int CompareFiles(const tfileitem* E1, const tfileitem* E2) const;
     int CompareFileItemNames(const tfileitem* E1, const tfileitem* E2, int Key, bool Fields) const;

@@ -70,8 +70,7 @@ void Surround(LPSTR text, char prefix, char suffix, std::size_t limit)
     s += prefix;
     s += text;
     s += suffix;
-    if (s.size() > limit)
-        s.resize(limit);
+    s = kvwin::CutUtf8(s, limit);
     std::memcpy(text, s.c_str(), s.size() + 1);
 }
 
@@ -439,16 +438,14 @@ void ExpandEnvironmentVars(LPSTR text, int size)
         if (value[valueLength - 1] == '\\' && !rest.empty() && rest[0] == '\\')
             rest.erase(0, 1);
         work = work.substr(0, first) + value + rest;
-        if (work.size() > ExpandLimit)
-            work.resize(ExpandLimit);
+        work = kvwin::CutUtf8(work, ExpandLimit);
         changed = true;
         // Go on after the inserted value: what a value brings in is not a reference to expand.
         from = first + valueLength;
     }
     if (!changed)
         return;
-    if (work.size() > static_cast<std::size_t>(std::max(size, 0)))
-        work.resize(static_cast<std::size_t>(std::max(size, 0)));
+    work = kvwin::CutUtf8(work, static_cast<std::size_t>(std::max(size, 0)));
     std::memcpy(text, work.c_str(), work.size() + 1);
 }
 

@@ -52,73 +52,174 @@ LPCSTR NextCharacter(LPCSTR p)
     return next > p ? next : p + 1;
 }
 
-// The start of the last whole character within the first limit bytes of text.
-std::size_t CutAtCharacter(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit)
-        return text.size();
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
-}
-
 } // namespace
 
 // ---- natural order ----
 
-int CompareDigitRuns(LPCSTR& a, LPCSTR& b)
+namespace {
+
+// A text as the natural order walks it: at most NaturalLimit bytes, read character by character
+// (one UTF-8 sequence, or one byte that starts none), "\" read as the character 31 with levels,
+// and each character lowered when it is reached, as AnsiLowerBuff lowers a copy: only where the
+// lower-case form has the same length, and never a sequence that the end of the text cuts. So the
+// walk sees the bytes a lowered copy would hold, without making one.
+class NaturalText {
+public:
+    NaturalText(std::string_view text, std::size_t limit, bool lower, bool levels, bool lowerCut = false)
+        : p_(reinterpret_cast<const unsigned char*>(text.data())),
+          end_(std::min(text.size(), limit)),
+          full_(std::min(text.size(), NaturalLimit)),
+          lower_(lower),
+          levels_(levels),
+          lowerCut_(lowerCut)
+    {
+        Load(0);
+    }
+
+    // The byte under the cursor, 0 at the end.
+    unsigned char Byte() const { return offset_ < length_ ? bytes_[offset_] : 0; }
+    void StepByte()
+    {
+        if (++offset_ >= length_)
+            Load(start_ + length_);
+    }
+    // On by one character (AnsiNext) where characters are stepped whole, else by one byte.
+    void StepChar()
+    {
+        if (DbcsEnabled && offset_ == 0)
+            Load(start_ + length_);
+        else
+            StepByte();
+    }
+
+private:
+    void Load(std::size_t at)
+    {
+        start_ = at;
+        offset_ = 0;
+        if (at >= end_) {
+            length_ = 0;
+            return;
+        }
+        unsigned char b = p_[at];
+        if (levels_ && b == '\\')
+            b = 31;
+        if (b < 0x80) {
+            bytes_[0] = lower_ && b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + 32) : b;
+            length_ = 1;
+            return;
+        }
+        const auto* at_p = reinterpret_cast<LPCSTR>(p_ + at);
+        const std::size_t len = static_cast<std::size_t>(AnsiNext(at_p) - at_p);
+        // A byte that starts no sequence, or a sequence the text's end cuts, stays as it is;
+        // only the tie-break sees a character cut at its own shorter limit lowered.
+        const bool cut = at + len > end_;
+        if (len <= 1 || (cut && !(lowerCut_ && at + len <= full_))) {
+            bytes_[0] = b;
+            length_ = 1;
+            return;
+        }
+        std::memcpy(bytes_, p_ + at, len);
+        if (lower_)
+            AnsiLowerBuff(reinterpret_cast<LPSTR>(bytes_), static_cast<UINT>(len));
+        length_ = cut ? end_ - at : len;
+    }
+
+    const unsigned char* p_;
+    std::size_t end_;
+    std::size_t full_;
+    bool lower_;
+    bool levels_;
+    bool lowerCut_;
+    std::size_t start_ = 0;
+    std::size_t length_ = 0;
+    std::size_t offset_ = 0;
+    unsigned char bytes_[4] = {};
+};
+
+// A text pointer seen as the same kind of cursor (for CompareDigitRuns).
+struct PointerText {
+    LPCSTR& p;
+    unsigned char Byte() const { return static_cast<unsigned char>(*p); }
+    void StepByte() { ++p; }
+};
+
+template <typename Text>
+int CompareRuns(Text& a, Text& b)
 {
-    while (*a == '0')
-        ++a;
-    while (*b == '0')
-        ++b;
+    while (a.Byte() == '0')
+        a.StepByte();
+    while (b.Byte() == '0')
+        b.StepByte();
     int firstDifference = 0;
-    for (;; ++a, ++b) {
-        const bool da = IsDigit(*a), db = IsDigit(*b);
+    for (;; a.StepByte(), b.StepByte()) {
+        const bool da = IsDigit(static_cast<char>(a.Byte())), db = IsDigit(static_cast<char>(b.Byte()));
         if (!da || !db) {
             // The run that ends first is the smaller number; finish walking the longer one.
             const int r = da ? 1 : db ? -1 : firstDifference;
-            while (IsDigit(*a))
-                ++a;
-            while (IsDigit(*b))
-                ++b;
+            while (IsDigit(static_cast<char>(a.Byte())))
+                a.StepByte();
+            while (IsDigit(static_cast<char>(b.Byte())))
+                b.StepByte();
             return r;
         }
-        if (firstDifference == 0 && *a != *b)
-            firstDifference = *a < *b ? -1 : 1;
+        if (firstDifference == 0 && a.Byte() != b.Byte())
+            firstDifference = a.Byte() < b.Byte() ? -1 : 1;
+    }
+}
+
+// CompareTextLower of the two texts as the walk saw them: their first 259 bytes, lowered.
+int NaturalTieBreak(std::string_view a, std::string_view b, bool lower, bool levels)
+{
+    constexpr std::size_t kCompareLimit = 259;
+    NaturalText ta(a, kCompareLimit, true, levels, lower);
+    NaturalText tb(b, kCompareLimit, true, levels, lower);
+    for (;; ta.StepByte(), tb.StepByte()) {
+        const unsigned char ca = ta.Byte(), cb = tb.Byte();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca == 0)
+            return 0;
+    }
+}
+
+} // namespace
+
+int CompareDigitRuns(LPCSTR& a, LPCSTR& b)
+{
+    PointerText ta {a}, tb {b};
+    return CompareRuns(ta, tb);
+}
+
+int NaturalCompareTexts(std::string_view textA, std::string_view textB, bool lower, bool levels)
+{
+    NaturalText a(textA, NaturalLimit, lower, levels);
+    NaturalText b(textB, NaturalLimit, lower, levels);
+    for (;;) {
+        while (IsBlankOrTab(static_cast<char>(a.Byte())))
+            a.StepByte();
+        if (a.Byte() != 0)
+            while (IsBlankOrTab(static_cast<char>(b.Byte())))
+                b.StepByte();
+        if (IsDigit(static_cast<char>(a.Byte())) && IsDigit(static_cast<char>(b.Byte()))) {
+            if (const int r = CompareRuns(a, b); r != 0)
+                return r;
+            continue;
+        }
+        const unsigned char ca = a.Byte(), cb = b.Byte();
+        if (ca == 0 && cb == 0)
+            return NaturalTieBreak(textA, textB, lower, levels);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        a.StepChar();
+        b.StepChar();
     }
 }
 
 int NaturalCompare(LPCSTR textA, LPCSTR textB, bool lower)
 {
-    std::string copyA(textA, strnlen(textA, NaturalLimit));
-    std::string copyB(textB, strnlen(textB, NaturalLimit));
-    if (lower) {
-        AnsiLowerBuff(copyA.data(), static_cast<UINT>(copyA.size()));
-        AnsiLowerBuff(copyB.data(), static_cast<UINT>(copyB.size()));
-    }
-    LPCSTR a = copyA.c_str();
-    LPCSTR b = copyB.c_str();
-    for (;;) {
-        while (IsBlankOrTab(*a))
-            ++a;
-        if (*a != '\0')
-            while (IsBlankOrTab(*b))
-                ++b;
-        if (IsDigit(*a) && IsDigit(*b)) {
-            if (const int r = CompareDigitRuns(a, b); r != 0)
-                return r;
-            continue;
-        }
-        if (*a == '\0' && *b == '\0')
-            return CompareTextLower(copyA.c_str(), copyB.c_str());
-        const auto ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        a = NextCharacter(a);
-        b = NextCharacter(b);
-    }
+    return NaturalCompareTexts(std::string_view(textA, strnlen(textA, NaturalLimit)),
+                               std::string_view(textB, strnlen(textB, NaturalLimit)), lower, false);
 }
 
 int NaturalCompareNoCase(LPCSTR a, LPCSTR b)
@@ -159,7 +260,7 @@ void ReplaceFormerName(LPSTR text, int size)
         if (const std::size_t at = work.find(accelerator); at != std::string::npos)
             work.insert(at, "&");
     const std::size_t room = static_cast<std::size_t>(std::max(size - 1, 0));
-    work.resize(CutAtCharacter(work, room));
+    work.resize(kvwin::Utf8FittingLength(work, room));
     std::memcpy(text, work.c_str(), work.size() + 1);
 }
 
@@ -199,7 +300,7 @@ void ShortenPath(LPSTR out, LPCSTR pathText)
             result = std::string(head) + "\\..." + std::string(tail);
     }
     if (result.empty())
-        result = std::string(path.substr(0, CutAtCharacter(path, ShortPathLimit))) + "..";
+        result = std::string(path.substr(0, kvwin::Utf8FittingLength(path, ShortPathLimit))) + "..";
     std::strcat(out, result.c_str());
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/win16/wintypes.h"
 
@@ -12,8 +13,13 @@
 
 // Digit runs compare as numbers; blanks and tabs are skipped; texts equal that way are ordered by
 // CompareTextLower. Both taken as at most 511 characters; with lower both are lowered first.
+// Neither text is copied: characters are lowered one by one as the walk reaches them.
 int NaturalCompare(LPCSTR a, LPCSTR b, bool lower);
 int NaturalCompareNoCase(LPCSTR a, LPCSTR b);
+// The same order for two texts given with their lengths (parts of longer names, as the file list
+// compares them); with levels every "\" counts as the character 31, so that it sorts before every
+// printable character.
+int NaturalCompareTexts(std::string_view a, std::string_view b, bool lower, bool levels);
 // Compares the digit runs at a and b (leading zeros skipped): the shorter run is smaller, else the
 // first differing digit decides. Both cursors end after their runs.
 int CompareDigitRuns(LPCSTR& a, LPCSTR& b);

@@ -21,12 +21,6 @@
 
 namespace {
 
-inputdlg::ShowHook& TheShowHook()
-{
-    static inputdlg::ShowHook hook;
-    return hook;
-}
-
 inputdlg::InputLineHook& TheInputLineHook()
 {
     static inputdlg::InputLineHook hook;
@@ -98,13 +92,6 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& tail)
 
 namespace inputdlg {
 
-void SetShowHook(ShowHook hook) { TheShowHook() = std::move(hook); }
-
-void RunShowHook(tTovinForm& form)
-{
-    if (TheShowHook())
-        TheShowHook()(form);
-}
 
 void SetInputLineHook(InputLineHook hook) { TheInputLineHook() = std::move(hook); }
 void SetChooseDirectory(ChooseDirectoryFn fn) { TheChooser() = std::move(fn); }
@@ -292,7 +279,6 @@ WORD InputLineDialog(HWND owner, const char* caption, const char* prompt, std::s
         HideTreeButton(*dlg);
     if (!browseButton)
         dlg->BrowseButton->Hide();
-    inputdlg::RunShowHook(*dlg);
     const WORD result = ShowModalFor(owner, dlg.get()) == mrOk ? mrOk : mrCancel;
     if (result == mrOk)
         text = dlg->InputLine->Text();
@@ -336,7 +322,6 @@ WORD PickNameRangeDialog(HWND owner, const char* caption, const char* prompt, co
     dlg->InputLine->SetReadOnly(true);
     HideTreeButton(*dlg);
     dlg->BrowseButton->Hide();
-    inputdlg::RunShowHook(*dlg);
     if (ShowModalFor(owner, dlg.get()) != mrOk)
         return mrCancel;
     first = dlg->InputLine->SelStart();
@@ -540,7 +525,6 @@ WORD ShowComboInputDialog(HWND owner, const char* caption, const char* prompt, c
     dlg.TemplateSection = templateSection != nullptr ? templateSection : "";
     dlg.SettingsFile = settingsFile != nullptr ? settingsFile : "";
     dlg.FillTemplateList();
-    inputdlg::RunShowHook(dlg);
     const WORD result = ShowModalFor(owner, &dlg) == mrOk ? mrOk : mrCancel;
     // Whatever the button: the edited text comes back and goes into the history, unless it does
     // not fit the room (only Cancel gets here with such a text; it is not cut but dropped).

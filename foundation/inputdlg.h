@@ -115,11 +115,6 @@ std::vector<std::string> ReadSearchTemplates(const char* section, const char* se
 
 namespace inputdlg {
 
-// Called with each input dialog's form just before it runs (tests drive the dialog from here).
-using ShowHook = std::function<void(tTovinForm& form)>;
-void SetShowHook(ShowHook hook);
-void RunShowHook(tTovinForm& form);
-
 // Replaces the input-line dialog (tests, scripted runs): answers 1 or 2 and may change the text.
 // Nil restores the dialog.
 using InputLineHook =

@@ -17,6 +17,7 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "platform/win16/codepage.h"
 
 // ---- file-local helpers ----
 
@@ -164,7 +165,7 @@ void TCheckEditBox::CheckBox1Click(TObject*)
     const std::string extension = ExtensionOf(name);
     std::string base;
     if (CheckBox1->Checked()) {
-        RememberedBaseName = name.substr(0, name.size() - extension.size()).substr(0, MAX_PATH - 1);
+        RememberedBaseName = kvwin::CutUtf8(name.substr(0, name.size() - extension.size()), MAX_PATH - 1);
         base = "*";
     } else {
         base = RememberedBaseName;
@@ -263,10 +264,9 @@ WORD ShowCheckEditBox(HWND owner, const char* info, const char* caption, const c
         dlg.SetActiveControl(dlg.BtnOK);
     if (checksumName != nullptr) {
         dlg.ChecksumNameMode = true;
-        dlg.RememberedBaseName = std::string(checksumName).substr(0, MAX_PATH - 1);
+        dlg.RememberedBaseName = kvwin::CutUtf8(checksumName, MAX_PATH - 1);
     }
     dlg.F2Pressed = false;
-    inputdlg::RunShowHook(dlg);
     const WORD result = ShowModalFor(owner, &dlg) == mrOk ? mrOk : mrCancel;
     check1 = dlg.F2Pressed ? 2 : dlg.CheckBox1->Checked() ? 1 : 0;
     if (check2 != nullptr)
@@ -458,7 +458,6 @@ WORD ShowDriveNotFoundDialog(char& drive)
         return mrCancel;
     TDRIVEDLG dlg(nullptr);
     dlg.FillDrives(drive);
-    inputdlg::RunShowHook(dlg);
     const WORD result = ShowModalFor(Application->MainHandle(), &dlg) == mrOk ? mrOk : mrCancel;
     TCloseAction action = TCloseAction::caHide;
     dlg.FormClose(&dlg, action);

@@ -13,8 +13,10 @@
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
+#include "foundation/runtime.h"
 #include "foundation/settings.h"
 #include "foundation/strtable.h"
+#include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -32,6 +34,16 @@ BYTE g_langIndex = 0;
 
 std::set<int> g_missingShown;
 MissingTextHandler g_missingHandler;
+
+// No file loaded, no number reported missing yet, the box as the missing-number answer.
+void ResetLanguageUnit()
+{
+    FreeLanguageFile();
+    g_language = LanguageFileState{};
+    g_langIndex = 0;
+    g_missingShown.clear();
+    g_missingHandler = nullptr;
+}
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -60,8 +72,9 @@ void SetLanguageCode(const std::string& path)
     g_language.languageCode[0] = '\0';
     if (underscore == std::string::npos)
         return;
-    std::snprintf(g_language.languageCode, sizeof g_language.languageCode, "%s",
-                  stem.substr(underscore + 1, 3).c_str());
+    const std::string code = kvwin::CutUtf8(std::string_view(stem).substr(underscore + 1),
+                                            std::min<size_t>(3, sizeof g_language.languageCode - 1));
+    std::memcpy(g_language.languageCode, code.c_str(), code.size() + 1);
 }
 
 // The full name of the language file from the LanguageIni value: a bare name lies in the
@@ -207,8 +220,7 @@ void LoadLanguageFile()
 void InitLanguageUnit()
 {
     LoadLanguageFile();
-    // FIXME: chained into the program's exit routines once the program start is built.
-    std::atexit(FreeLanguageFile);
+    AddExitProc(&FreeLanguageFile);
 }
 
 void BuildLanguageIndex()
@@ -263,8 +275,8 @@ bool LookupLanguageText(int number, char* buffer, int room)
     if (end > begin && text[end - 1] == '"')
         --end;
     char work[260];
-    const size_t n = std::min({end - begin, static_cast<size_t>(std::max(room, 0)),
-                               sizeof work - 1});
+    const size_t n = kvwin::Utf8FittingLength(text.substr(begin, end - begin),
+                                              std::min(static_cast<size_t>(std::max(room, 0)), sizeof work - 1));
     std::memcpy(work, text.data() + begin, n);
     work[n] = '\0';
     DecodeTextEscapes(work, buffer);
@@ -351,3 +363,8 @@ void SetMissingTextHandler(MissingTextHandler handler)
 {
     g_missingHandler = std::move(handler);
 }
+
+namespace {
+const kvhost::GlobalReset kLanguageResetRegistered(
+    kvhost::ResetStage::Foundation, &ResetLanguageUnit);
+}  // namespace

@@ -8,6 +8,7 @@
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/user.h"
+#include "platform/win16/codepage.h"
 
 TProgressDialog* ProgressLogForm = nullptr;
 HWND ProgressLogOwner = 0;
@@ -185,7 +186,7 @@ void ProgressLogAddLine(const std::string& line)
     if (ProgressLogForm == nullptr)
         return;
     TListBox* list = ProgressLogForm->ListBox1;
-    list->AddItem(line.substr(0, 255));
+    list->AddItem(kvwin::CutUtf8(line, 255));
     if (list->Count() > MaxLogLines) {
         list->Perform(WM_SETREDRAW, 0, 0);
         for (int i = 0; i < 100; ++i)
@@ -203,7 +204,7 @@ void ProgressLogReplaceLine(const std::string& line)
     const int last = list->Count() - 1;
     if (last >= 0) {
         list->Perform(LB_DELETESTRING, static_cast<WPARAM>(last), 0);
-        list->Perform(LB_INSERTSTRING, static_cast<WPARAM>(last), reinterpret_cast<LPARAM>(line.substr(0, 255).c_str()));
+        list->Perform(LB_INSERTSTRING, static_cast<WPARAM>(last), reinterpret_cast<LPARAM>(kvwin::CutUtf8(line, 255).c_str()));
     }
     ScrollToLast(last);
 }
@@ -228,5 +229,5 @@ std::string ProgressLogSelectedText()
     for (int i = 0; i < list->Count(); ++i)
         if (list->Selected(i))
             text += list->Item(i) + "\r\n";
-    return text.substr(0, 255);
+    return kvwin::CutUtf8(text, 255);
 }

@@ -1,3 +1,4 @@
+#include "foundation/mainform.h"
 #include "foundation/maintimer.h"
 
 #include <cctype>
@@ -172,7 +173,7 @@ void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath,
         entry->State = 1;
     TempFileWatchList.push_back(std::move(entry));
     if (!WatchTimerRunning)
-        StartWatchTimer(MainForm);
+        StartWatchTimer(MainFormHandle());
 }
 
 void DropEmptyWatchList()
@@ -180,8 +181,8 @@ void DropEmptyWatchList()
     if (!TempFileWatchList.empty())
         return;
     std::vector<std::unique_ptr<tdeleteitem>>().swap(TempFileWatchList);
-    if (MainForm != 0)
-        StopTimer(MainForm, 1);
+    if (MainFormHandle() != 0)
+        StopTimer(MainFormHandle(), 1);
     WatchTimerRunning = 0;
     const std::string kv = ProgramTempFolder() + "\\_kv";
     if (IsInsideTempFolder(kv.c_str()) && FsIsDirectory(kv.c_str()))

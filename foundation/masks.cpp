@@ -37,7 +37,7 @@ std::vector<std::string_view> Characters(std::string_view text)
 
 std::string UpperCopy(LPCSTR text, std::size_t limit)
 {
-    std::string s(text, strnlen(text, limit));
+    std::string s = kvwin::CutUtf8(text, limit);
     AnsiUpperBuff(s.data(), static_cast<UINT>(s.size()));
     return s;
 }
@@ -275,8 +275,8 @@ bool MatchPathDirMasks(LPCSTR maskList, LPCSTR relativePath)
 
 void FsApplyNameMask(LPSTR mask, LPCSTR sourceName)
 {
-    const std::string maskText(mask, strnlen(mask, NameLimit));
-    std::string source(sourceName, strnlen(sourceName, NameLimit));
+    const std::string maskText = kvwin::CutUtf8(mask, NameLimit);
+    std::string source = kvwin::CutUtf8(sourceName, NameLimit);
     const bool wild = maskText.find_first_of("*?") != std::string::npos;
     if (Small83Names && maskText != "*.*" && wild && !source.empty() &&
         IsCapitalShortName(source.c_str())) {
@@ -294,7 +294,6 @@ void FsApplyNameMask(LPSTR mask, LPCSTR sourceName)
                          ApplyMaskPart(Characters(maskExt), Characters(sourceExt));
     if (target.back() == '.')
         target.pop_back();
-    if (target.size() > NameLimit)
-        target.resize(NameLimit);
+    target = kvwin::CutUtf8(target, NameLimit);  // never half a character
     std::memcpy(mask, target.c_str(), target.size() + 1);
 }

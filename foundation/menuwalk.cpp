@@ -1,3 +1,4 @@
+#include "foundation/mainform.h"
 #include "foundation/menuwalk.h"
 
 #include <cstring>
@@ -115,8 +116,8 @@ void ShowSplitRatioMenu(HWND window, int x, int y)
     if (chosen != 0) {
         SplitRatioMenuTime = static_cast<LONG>(GetTickCount());
         // The choice reaches the main form as its menu command, as a tracked menu sends it.
-        if (MainForm != 0)
-            SendMessage(MainForm, WM_COMMAND, chosen, 0);
+        if (MainFormHandle() != 0)
+            SendMessage(MainFormHandle(), WM_COMMAND, chosen, 0);
     } else {
         SplitRatioMenuTime = -1;
     }

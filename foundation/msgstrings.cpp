@@ -5,6 +5,8 @@
 #include <string>
 
 #include "foundation/langunit.h"
+#include "foundation/runtime.h"
+#include "platform/host/globalreset.h"
 
 namespace {
 
@@ -42,8 +44,7 @@ void ReloadMessageStrings()
 void InitMessageStrings()
 {
     LoadMessageStrings();
-    // FIXME: chained into the program's exit routines once the program start is built.
-    std::atexit(FreeMessageStrings);
+    AddExitProc(&FreeMessageStrings);
 }
 
 const char* MessageString(int number)
@@ -53,3 +54,8 @@ const char* MessageString(int number)
             return g_texts[i].c_str();
     return "";
 }
+
+namespace {
+const kvhost::GlobalReset kMessageStringsResetRegistered(
+    kvhost::ResetStage::Foundation, &FreeMessageStrings);
+}  // namespace

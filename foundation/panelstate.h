@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/filelist.h"
+#include "foundation/mainmsgs.h"
 #include "platform/vcl/graphics.h"
 #include "platform/win16/wintypes.h"
 
@@ -133,8 +134,5 @@ struct TPanelHooks {
 };
 TPanelHooks& PanelHooks();
 
-// Messages of the main window that the panels post.
-constexpr UINT WM_REREADPANELS = 0x0400 + 3;     // wParam: 1 left, 2 right, 4 drive bars, ...
-constexpr UINT WM_UPDATEDRIVEINFO = 0x0400 + 4;  // wParam: 1 the left side, else the right
 // The main window the panels post to (the application's main form; 0 when there is none).
 HWND PanelMainWindow();

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
+#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/ipc.h"
@@ -37,7 +37,6 @@
 
 BYTE IsShell = 0;
 int FirstShowState = SW_SHOWNORMAL;
-HWND MainForm = 0;
 HWND ApplicationWindow = 0;
 
 namespace {
@@ -56,12 +55,6 @@ std::string NameAfterLastBackslash(const std::string& path)
 {
     const size_t slash = path.rfind('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A window of another copy: this copy's own windows do not count.
-HWND FindOtherCopyWindow(const char* className, const char* title)
-{
-    return kvwin::ipc::FindRemoteWindow(className, title);
 }
 
 // "load" and "run" of WIN.INI: the names are split by the Windows rules (a quoted name keeps its
@@ -146,16 +139,14 @@ void BringForward(HWND window)
         BringWindowToTop(GetLastActivePopup(window));
 }
 
-// WM_ACTIVATEINSTANCE is answered by the main form's application message filter (it sees the
-// application window's messages before this procedure).
-LRESULT ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 }  // namespace
 
 // ---- the unit's functions ----
+
+HWND FindOtherCopyWindow(const char* className, const char* title)
+{
+    return kvwin::ipc::FindRemoteWindow(className, title);
+}
 
 bool IsWindowsShell()
 {
@@ -176,7 +167,7 @@ void RunStartupPrograms()
     StartProgramList("run");
     RunStartupBar();
     if (ParamCount() >= 1) {
-        const std::string first = ParamStr(1).substr(0, 259);
+        const std::string first = kvwin::CutUtf8(ParamStr(1), 259);
         // One parameter is one name, blanks and all.
         if (!first.empty() && first[0] != '-' && first[0] != '/' &&
             WinExec(kvwin::JoinCommandLine({first}).c_str(), SW_SHOWNORMAL) > 32)
@@ -225,78 +216,10 @@ void WaitStartupDelay(DWORD (*clock)())
     }
 }
 
-// CreateMainForm: the main form of the program, made through the hook the program sets; without
-// one (tools that start the units alone) a plain window of its class and title stands in.
 namespace {
-TCreateMainFormHook createMainFormHook = nullptr;
-}
-void SetCreateMainFormHook(TCreateMainFormHook hook) { createMainFormHook = hook; }
-
-HWND CreateMainForm()
-{
-    if (createMainFormHook != nullptr)
-        return createMainFormHook();
-    auto* form = new QLabel(
-        QString::fromUtf8("Korvane\n\nThe start-up has run; the main window is not built yet."));
-    form->setAlignment(Qt::AlignCenter);
-    form->setWindowTitle(QString::fromUtf8(kApplicationTitle));
-    form->resize(640, 400);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    MainForm = kvwin::CreateHandle(kMainFormClass, kApplicationTitle, nullptr, 0, form);
-    QObject::connect(form, &QObject::destroyed, [] {
-        DestroyWindow(MainForm);
-        MainForm = 0;
-    });
-    ShowWindow(MainForm, FirstShowState);
-    return MainForm;
-}
-
-void InitProgramUnits()
-{
-    InitGeneralHelpers();
-    InitCall32();
-    BindWin32Functions();
-    InitStartupEnvironment();
-    kvwin::InstallKeyStateFilter();  // the class library's units
-    InitLanguageUnit();
-    InitMessageStrings();
-    InitChecksumUnit();
-    // The ARJ/LZH binding (archive module) starts with its first-use stubs in place, which is
-    // all its initialisation does; the foundation does not call into the archive module.
-    // FIXME: the remote transfer base, the ZIP writer, the HTTP client, the parallel-cable link,
-    // the connection sessions, the file icons, the tree-file queues and the viewer's cursor
-    // initialise here, in this order, once they are built.
-    InitMainWindowProcs();
-}
-
-int MainProgram(int argc, char** argv)
-{
-    std::vector<std::string> parameters;
-    for (int i = 1; i < argc; ++i)
-        parameters.emplace_back(argv[i]);
-    SetProgramParameters(parameters);
-    // The run time and the class library come first: the application object and its hidden
-    // window, reachable by other copies.
-    QApplication app(argc, argv);
-    ApplicationWindow = kvwin::CreateHandle(kApplicationClass, kApplicationWindowTitle,
-                                            &ApplicationWindowProc);
-    kvwin::ListenForOtherCopies();
-    InitProgramUnits();
-
-    int exitCode = 0;
-    if (!CheckSingleInstance()) {
-        WaitStartupDelay();
-        IsShell = IsWindowsShell() ? 1 : 0;
-        if (IsShell && FindOtherCopyWindow(kApplicationClass, kApplicationWindowTitle) == 0)
-            RunStartupPrograms();
-        kvwin::SetApplicationTitle(kApplicationTitle);
-        QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
-        CreateMainForm();
-        exitCode = QApplication::exec();
-    }
-    RunExitProcs();
-    DestroyWindow(ApplicationWindow);
-    kvwin::StopListening();
-    (void)exitCode;
-    return 0;  // the program always ends with exit code 0
-}
+const kvhost::GlobalReset kProgramStartResetRegistered(kvhost::ResetStage::Foundation, [] {
+    IsShell = 0;
+    FirstShowState = SW_SHOWNORMAL;
+    ApplicationWindow = 0;
+});
+}  // namespace

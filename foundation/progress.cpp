@@ -14,6 +14,7 @@
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
+#include "platform/win16/codepage.h"
 
 TDLG2FILEACTIONMIN* CurrentProgressWindow = nullptr;
 TDLG2FILEACTIONMIN* PreviousProgressWindow = nullptr;
@@ -257,7 +258,7 @@ void TDLG2FILEACTIONMIN::ShowProgressPercent2(int p)
         SecondPercentBar->SetPercent(p);
         if (OwnerWindow != 0 && IsIconic(OwnerWindow)) {
             std::string title = std::to_string(p) + " % - " + Action->Caption();
-            title = title.substr(0, 259);
+            title = kvwin::CutUtf8(title, 259);
             if (!title.empty() && title.back() == ':')
                 title.pop_back();
             SetWindowText(OwnerWindow, title.c_str());
@@ -280,7 +281,7 @@ void TDLG2FILEACTIONMIN::WMCommand(TMessage& m)
         ShowProgressPercent2(static_cast<int>(m.LParam));
         return;
     case PC_SETTEXT:
-        TextField->SetCaption(std::string(reinterpret_cast<const char*>(m.LParam)).substr(0, 255));
+        TextField->SetCaption(kvwin::CutUtf8(reinterpret_cast<LPCSTR>(m.LParam), 255));
         TextField->Repaint();
         m.Result = ProgressAbort ? 1 : 0;
         return;
@@ -296,7 +297,7 @@ void TDLG2FILEACTIONMIN::WMCommand(TMessage& m)
             if (OwnerWindow != 0)
                 EnableWindow(OwnerWindow, FALSE);
         }
-        Action->SetCaption(std::string(reinterpret_cast<const char*>(m.LParam)).substr(0, 255));
+        Action->SetCaption(kvwin::CutUtf8(reinterpret_cast<LPCSTR>(m.LParam), 255));
         Action->Repaint();
         return;
     case PC_SETTOTAL:

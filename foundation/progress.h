@@ -9,19 +9,14 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/mainmsgs.h"
 #include "foundation/tovinform.h"
 #include "foundation/translate.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 
-// ProgressCommand: the wParam of a WM_COMMAND to the progress window.
-constexpr WPARAM PC_SETPERCENT = 120;    // lParam: address of a 16-bit percent; answered through it
-constexpr WPARAM PC_SETPERCENT2 = 121;   // lParam: percent (posted)
-constexpr WPARAM PC_SETTEXT = 122;       // lParam: text; result 1 when aborted
-constexpr WPARAM PC_SHOWACTION = 123;    // lParam: action text; shows the window
-constexpr WPARAM PC_SETTOTAL = 124;      // lParam: address of a 64-bit total
-constexpr WPARAM PC_SETFILEBYTES = 125;  // lParam: address of two 64-bit values
-constexpr UINT WM_ASYNCPERCENT = WM_USER + 258;
+// ProgressCommand, the wParam of a WM_COMMAND to the progress window (PC_SETPERCENT and the
+// others), is in foundation/mainmsgs.h with the other message numbers.
 
 // The percent bar.
 class TPercentPanel : public TCustomPanel {

@@ -1,6 +1,7 @@
 // The run time's exit chain and parameters.
 #include "foundation/runtime.h"
 
+#include "platform/host/globalreset.h"
 #include "platform/win16/sysinfo.h"
 
 namespace {
@@ -64,3 +65,12 @@ std::string ParamStr(int index)
         return std::string();
     return Parameters()[static_cast<size_t>(index - 1)];
 }
+
+namespace {
+// A fresh process: no exit routine chained (none runs), no parameters handed over.
+const kvhost::GlobalReset kRuntimeResetRegistered(
+    kvhost::ResetStage::Foundation, [] {
+        Chain().clear();
+        Parameters().clear();
+    });
+}  // namespace

@@ -89,7 +89,7 @@ std::unique_ptr<tfilecollection> CollectSelectedFiles(HWND, PanelSide side, int 
     auto out = std::make_unique<tfilecollection>(50, 50, sortMode, descending, SortDirsByName, 0, 0);
     // Selection copies hold any number of entries.
     out->Duplicates = true;
-    out->MaxItems = INT32_MAX - 1;
+    out->CollectionUnbounded();
     const tfilecollection* list = PanelFileList(side);
     if (list == nullptr || list->Count() == 0)
         return out;

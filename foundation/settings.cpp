@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "foundation/startup.h"
+#include "platform/host/globalreset.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/registry.h"
+#include "platform/win16/codepage.h"
 
 char SettingsFilePath[MAX_PATH] = "KALDRITH.INI";
 char DecimalSeparator[3] = ".";
@@ -101,7 +103,7 @@ void SaveHistoryEx(ComboItems& combo, LPCSTR section, LPCSTR file, bool keepBlan
 {
     const int count = combo.ItemCount();
     for (int i = 0; i < count; ++i) {
-        std::string text = combo.Item(i).substr(0, MAX_PATH - 1);
+        std::string text = kvwin::CutUtf8(combo.Item(i), MAX_PATH - 1);
         if (!keepBlanks)
             TrimTrailingBlanks(text);
         // The profile functions drop one pair of enclosing quotes and the surrounding blanks on
@@ -123,7 +125,7 @@ void SaveHistory(ComboItems& combo, LPCSTR section, LPCSTR file)
 
 void AddToHistoryEx(ComboItems& combo, bool clearText, bool keepBlanks)
 {
-    const std::string taken = combo.Text().substr(0, MAX_PATH - 1);
+    const std::string taken = kvwin::CutUtf8(combo.Text(), MAX_PATH - 1);
     if (!taken.empty()) {
         std::string entry = taken;
         if (!keepBlanks)
@@ -200,3 +202,13 @@ bool PostProcessRegValue(LPSTR /*text*/, LONG /*size*/)
 {
     return false;
 }
+
+namespace {
+// The settings file names and the values read once go back to what a fresh process has.
+const kvhost::GlobalReset kSettingsResetRegistered(
+    kvhost::ResetStage::Foundation, [] {
+        std::strcpy(SettingsFilePath, "KALDRITH.INI");
+        std::strcpy(DecimalSeparator, ".");
+        g_wmfAllowed = -1;
+    });
+}  // namespace

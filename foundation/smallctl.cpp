@@ -15,6 +15,7 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "platform/win16/codepage.h"
 
 // ---- TToolTip ----
 
@@ -59,7 +60,7 @@ void TToolTip::ShowTip(WORD align, const char* text, int x, int y)
 {
     bool changed = false;
     if (text != nullptr && Caption() != text) {
-        SetCaption(std::string(text).substr(0, 255));
+        SetCaption(kvwin::CutUtf8(text, 255));
         TCanvas measure;
         measure.Font = Font();
         Widget()->resize(measure.TextWidth(Caption()) + 6, measure.TextHeight(Caption()) + 4);

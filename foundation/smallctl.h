@@ -9,6 +9,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win16/codepage.h"
 
 // ---- TToolTip (kdtoltip) ----
 
@@ -109,7 +110,7 @@ class TCopyLabel : public TEdit {
 public:
     explicit TCopyLabel(TComponent* owner);
     void SetCaption(const std::string& text) override;
-    std::string GetCaption() const { return Text().substr(0, 255); }
+    std::string GetCaption() const { return kvwin::CutUtf8(Text(), 255); }
     bool ShowAccelChar = false;
     bool WordWrap = false;
 };

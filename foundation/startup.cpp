@@ -10,6 +10,7 @@
 #include "foundation/mainprocs.h"
 #include "foundation/runtime.h"
 #include "foundation/thunks.h"
+#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
@@ -51,7 +52,7 @@ const char kCaption525Plain[] = "5 1/4\"";
 
 void CopyBounded(char* target, const std::string& text, size_t room)
 {
-    const size_t n = std::min(text.size(), room - 1);
+    const size_t n = kvwin::Utf8FittingLength(text, room - 1);
     std::memcpy(target, text.data(), n);
     target[n] = '\0';
 }
@@ -105,7 +106,7 @@ std::string ParameterText(const std::string& parameter)
     if (p.size() > 2 && p[0] == '/' && std::getenv("HOME") != nullptr) {
         if (FILE* probe = std::fopen(p.c_str(), "r")) {
             std::fclose(probe);
-            p = kvwin::WindowsPathOfHost(p);
+            p = kvhost::WindowsPathOf(p).value_or(p);
         }
     }
     if (p.find(' ') != std::string::npos && p.find('"') == std::string::npos) {
@@ -312,3 +313,22 @@ void InitStartupEnvironment(bool insideLibrary)
     CopyBounded(name, "KORVANE.HLP", static_cast<size_t>(HelpFilePath + MAX_PATH - name));
     AddExitProc(&FreeStartupBuffers);
 }
+
+namespace {
+// The version flags and the start-up values back to what a fresh process has.
+const kvhost::GlobalReset kStartupResetRegistered(
+    kvhost::ResetStage::Foundation, [] {
+        PrimaryButtonKey = VK_LBUTTON;
+        SecondaryButtonKey = VK_RBUTTON;
+        std::strcpy(DefaultDriveRoot, "c:\\");
+        IsWinNT = IsOS2 = IsWin95OrLater = IsWin95Family = 0;
+        WindowsVersionNumber = 0;
+        FloppyCaption35 = FloppyCaption525 = "";
+        std::strcpy(FtpSettingsFilePath, "kcx_ftp.ini");
+        HelpFilePath[0] = FindFilesText[0] = '\0';
+        std::memset(PanelStartPath, 0, sizeof PanelStartPath);
+        std::memset(LastLocalPath, 0, sizeof LastLocalPath);
+        std::strcpy(LastSelectionMask, "*.*");
+        StartupDelaySeconds = 0;
+    });
+}  // namespace

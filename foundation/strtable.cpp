@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/langunit.h"
+#include "platform/win16/codepage.h"
 
 // The bytes of data/strings.lng, put into the build by the foundation's CMake step.
 extern const unsigned char BuiltinStringsData[];
@@ -84,7 +85,7 @@ int LoadBuiltinText(int number, char* buffer, int room)
                                      [](const NumberedText& t, int n) { return t.number < n; });
     if (it == table.end() || it->number != number)
         return -1;
-    const size_t n = std::min(it->text.size(), static_cast<size_t>(std::max(room, 0)));
+    const size_t n = kvwin::Utf8FittingLength(it->text, static_cast<size_t>(std::max(room, 0)));
     std::memcpy(buffer, it->text.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/runtime.h"
+#include "platform/host/globalreset.h"
 #include "platform/host/winversion.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/sysinfo.h"
@@ -175,3 +176,12 @@ void FreeWin32Functions()
 }
 
 int Win32DeclarationCount() { return g.count; }
+
+namespace {
+const kvhost::GlobalReset kThunksResetRegistered(
+    kvhost::ResetStage::Foundation, [] {
+        FreeWin32Functions();
+        FsWin32 = FsWin32Ids{};
+        Win32Unavailable = 1;
+    });
+}  // namespace

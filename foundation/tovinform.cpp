@@ -2,7 +2,26 @@
 #include "foundation/tovinform.h"
 
 #include "platform/vcl/vclmsgs.h"
+#include "platform/host/globalreset.h"
 #include "platform/win16/user.h"
+
+namespace {
+
+ModalShowHook& TheModalShowHook()
+{
+    static ModalShowHook hook;
+    return hook;
+}
+
+const kvhost::GlobalReset kModalHookResetRegistered(kvhost::ResetStage::Foundation,
+                                                    [] { TheModalShowHook() = nullptr; });
+
+}  // namespace
+
+void SetModalShowHook(ModalShowHook hook)
+{
+    TheModalShowHook() = std::move(hook);
+}
 
 tTovinForm::tTovinForm(TComponent* owner) : TForm(owner)
 {
@@ -46,6 +65,8 @@ void tTovinForm::ModalCloseQuery()
 
 WORD ShowModalFor(HWND owner, tTovinForm* form)
 {
+    if (TheModalShowHook())
+        TheModalShowHook()(*form);
     form->Handle();
     form->InModal = 1;
     HWND remembered = GetActiveWindow();

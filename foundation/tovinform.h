@@ -3,6 +3,8 @@
 // Cancel.
 #pragma once
 
+#include <functional>
+
 #include "platform/vcl/forms.h"
 
 class tTovinForm : public TForm {
@@ -19,6 +21,12 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
 };
+
+// Called with every form just before its modal loop runs, the one place where tests and scripted
+// runs answer the program's dialogs (the hook usually queues its action with a zero timer). An
+// empty hook: the dialogs run for the user.
+using ModalShowHook = std::function<void(tTovinForm& form)>;
+void SetModalShowHook(ModalShowHook hook);
 
 // Shows the form modally for Owner (0 or the desktop: the form's owner control) and answers its
 // ModalResult: 1 OK, 2 Cancel or closed, others as the dialog sets them.

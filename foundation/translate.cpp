@@ -9,6 +9,7 @@
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win16/codepage.h"
 
 DialogFontSettings DialogFont;
 
@@ -122,7 +123,7 @@ void ApplyDialogFont(TFont& font)
 {
     font.Pitch = TFontPitch::fpDefault;
     if (!DialogFont.name.empty())
-        font.Name = DialogFont.name.substr(0, 31);
+        font.Name = kvwin::CutUtf8(DialogFont.name, 31);
     if (DialogFont.size != 0)
         font.SetSize(DialogFont.size);
     font.Style = DialogFont.weight > 400 ? fsBold : 0;

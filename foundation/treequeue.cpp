@@ -21,3 +21,25 @@ std::vector<std::string> TakeTreeDirsAdded()
     out.swap(AddedDirs());
     return out;
 }
+
+namespace {
+
+std::vector<std::string>& RemovedDirs()
+{
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+} // namespace
+
+void TreeDirRemoved(LPCSTR path)
+{
+    RemovedDirs().emplace_back(path);
+}
+
+std::vector<std::string> TakeTreeDirsRemoved()
+{
+    std::vector<std::string> out;
+    out.swap(RemovedDirs());
+    return out;
+}

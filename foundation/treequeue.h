@@ -1,8 +1,7 @@
 // The directory tree's change queue: directories that the program made or removed, to be merged
 // into the per-drive tree files.
 //
-// FIXME: only the queue of added directories exists yet; the tree file that consumes it, and the
-// queue of removed directories, come with the directory tree unit.
+// FIXME: the tree file that consumes these queues comes with the directory tree unit.
 #pragma once
 
 #include <string>
@@ -14,3 +13,7 @@
 void TreeDirAdded(LPCSTR path);
 // The directories recorded since the last call, oldest first; the queue is emptied.
 std::vector<std::string> TakeTreeDirsAdded();
+// Records a directory that was just removed (a full path).
+void TreeDirRemoved(LPCSTR path);
+// The removed directories recorded since the last call, oldest first; the queue is emptied.
+std::vector<std::string> TakeTreeDirsRemoved();

@@ -1,12 +1,14 @@
 // Fuzzes the ZIP directory reader: any bytes, listed to the end, never crash or read outside
 // what was read.
 #include "archive/zipdir.h"
+#include "foundation/enginequestions.h"
 #include "fuzz/arclist_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     arcfuzz::Init();
-    SetZipDiskPrompt([](int, int) { return false; });   // no message box while fuzzing
+    static CancelAllQuestions noUser;
+    SetEngineQuestions(&noUser);                         // no message box while fuzzing
     OpenPartial = true;                                  // also walk local headers
     return 0;
 }

@@ -319,8 +319,25 @@ void ResetCommandServices() { services = TCommandServices(); }
 
 const std::vector<TCommandRow>& CommandTable() { return kTable; }
 
+namespace {
+// Rows of the units that carry out commands of their own (panel commands, file operations, tree,
+// archive and system commands); each unit registers them at start, and they take the place of the
+// built-in table's rows for the same numbers.
+std::vector<TCommandRow> unitRows;
+}  // namespace
+
+void RegisterCommandRows(const std::vector<TCommandRow>& rows)
+{
+    unitRows.insert(unitRows.begin(), rows.begin(), rows.end());
+}
+
+void ResetCommandRows() { unitRows.clear(); }
+
 const TCommandRow* FindCommandRow(WORD command)
 {
+    for (const TCommandRow& row : unitRows)
+        if (command >= row.first && command <= row.last)
+            return &row;
     for (const TCommandRow& row : kTable)
         if (command >= row.first && command <= row.last)
             return &row;

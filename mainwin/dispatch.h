@@ -21,6 +21,10 @@ struct TCommandRow {
 };
 
 const std::vector<TCommandRow>& CommandTable();
+// Rows a unit carries out itself, registered at start; they go before the built-in table's rows
+// of the same numbers (the last registered first). Reset empties them (tests).
+void RegisterCommandRows(const std::vector<TCommandRow>& rows);
+void ResetCommandRows();
 // The row of a number; nullptr for a number no row holds (also answered "Function not
 // implemented!").
 const TCommandRow* FindCommandRow(WORD command);

@@ -1,4 +1,5 @@
 // TKORVANE: creation, first show, fonts, placement and the application hooks.
+#include "mainwin/cmdunits.h"
 #include "mainwin/mainwin.h"
 
 #include <QFontMetrics>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/mainform.h"
 #include "foundation/cmdlist.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
@@ -146,6 +148,7 @@ TKORVANE::TKORVANE(TComponent* owner) : TForm(owner)
     KeyPreview = true;
     // The panels draw into this form's lists and tell the foundation how to refresh their status.
     InitPanelUnit();
+    InstallCommandUnits();
     CreateControls();
     BuildBuiltinMenu();
     WireEvents();
@@ -839,7 +842,7 @@ HWND CreateKorvaneMainForm()
     auto* form = new TKORVANE(Application);
     if (Application != nullptr)
         Application->MainForm = form;
-    MainForm = form->Handle();
+    SetMainFormHandle(form->Handle());
     form->FinishCreate();
     // The first window's show state decides how the form comes up.
     const int show = FirstShowState;
@@ -848,5 +851,5 @@ HWND CreateKorvaneMainForm()
         form->SetWindowState(TWindowState::wsMaximized);
     else if (show == SW_SHOWMINIMIZED || show == SW_SHOWMINNOACTIVE)
         form->SetWindowState(TWindowState::wsMinimized);
-    return MainForm;
+    return MainFormHandle();
 }

@@ -21,6 +21,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "panels/drivelist.h"
+#include "panels/panelarchive.h"
 #include "panels/paneldraw.h"
 #include "panels/panelseams.h"
 #include "panels/panelstatus.h"
@@ -39,7 +40,6 @@ namespace {
 constexpr size_t kPathRoom = 259;
 constexpr WORD kNoMoreEntries = 18;
 constexpr WORD kFileNotFound = 2;
-constexpr int kNoCeiling = INT32_MAX - 1;
 
 // The state one ReadPanelDir call shares with its branch listing.
 struct TReadContext {
@@ -509,7 +509,7 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     }
     auto list = std::make_unique<tfilecollection>(50, 100, p.SortColumn, p.Descending != 0, SortDirsByName, 0, 0);
     list->Duplicates = true;
-    list->MaxItems = kNoCeiling;
+    list->CollectionUnbounded();
     list->NamesHavePaths = branch;
     ctx.target = target;
     ctx.allFiles = filterText == "*.*";
@@ -734,4 +734,5 @@ void RereadActivePanel()
 void InitPanelUnit()
 {
     PanelHooks().UpdatePanelStatus = [](PanelSide side) { UpdatePanelStatus(side); };
+    InitArchivePanel();
 }

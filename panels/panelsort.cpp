@@ -96,7 +96,8 @@ void ResortPanel(PanelSide side, bool rebuild)
         auto list = std::make_unique<tfilecollection>(50, 100, p.SortColumn, p.Descending != 0, SortDirsByName,
                                                       old.ArchiveKind, old.ArchivePathLen);
         list->Duplicates = true;
-        list->MaxItems = old.MaxItems;
+        if (old.Ceiling() > MaxCollectionSize)
+            list->CollectionUnbounded();
         list->NamesHavePaths = old.NamesHavePaths;
         const bool result = p.ResultListMark != 0;
         std::vector<tfileitem*> entries;

@@ -56,6 +56,9 @@ BYTE DosSelectDrive(BYTE drive);
 // 47h: current directory of a drive (0 = default, 1 = A) without drive and leading "\", in
 // 8.3 form, into a 64-byte buffer; 15 for a drive that does not exist.
 WORD DosGetCurrentDir(BYTE drive, char* buffer64);
+// 4409h: is the drive remote (1 = A)? deviceAttributes gets bit 0x1000 for a network drive (from
+// the mount of the drive's folder); 15 for a drive that does not exist.
+WORD DosIoctlIsRemote(BYTE drive, WORD& deviceAttributes);
 // 36h: free space (0 = default drive, 1 = A); false for a drive that does not exist. DOS counts
 // in 16 bits, so at most 64 sectors per cluster and 65535 clusters (just under 2 GB) are shown.
 bool DosGetDiskFree(BYTE drive, WORD& sectorsPerCluster, WORD& availableClusters,

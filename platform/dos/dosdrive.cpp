@@ -13,6 +13,7 @@
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ WORD DosGetCurrentDir(BYTE drive, char* buffer64)
         out += alias.empty() ? cur.substr(at, end - at) : alias;
         at = end + 1;
     }
-    std::strncpy(buffer64, out.c_str(), 63);
-    buffer64[63] = '\0';
+    const std::string cut = kvwin::CutUtf8(out, 63);
+    std::memcpy(buffer64, cut.c_str(), cut.size() + 1);
     return 0;
 }
 
@@ -118,4 +119,18 @@ bool DosGetDiskFree(BYTE drive, WORD& sectorsPerCluster, WORD& availableClusters
     totalClusters = static_cast<WORD>(std::min<std::uint64_t>(info.totalBytes / cluster, 0xFFFF));
     availableClusters = static_cast<WORD>(std::min<std::uint64_t>(info.freeBytes / cluster, 0xFFFF));
     return true;
+}
+
+WORD DosIoctlIsRemote(BYTE drive, WORD& deviceAttributes)
+{
+    deviceAttributes = 0;
+    if (drive == 0)
+        drive = static_cast<BYTE>(DosGetCurrentDrive() + 1);
+    if (drive < 1 || drive > 26)
+        return kvhost::kErrInvalidDrive;
+    const UINT type = kvhost::DriveTypeOf(static_cast<char>('A' + drive - 1));
+    if (type == 0 || type == 1)
+        return kvhost::kErrInvalidDrive;
+    deviceAttributes = type == 4 ? 0x1000 : 0;
+    return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dosnames.h"
+#include "platform/host/faulthook.h"
 #include "platform/host/hostattr.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
@@ -108,7 +109,9 @@ WORD DosWrite(WORD handle, const void* buffer, WORD count, WORD& written)
         return 0;
     }
     while (written < count) {
-        const ssize_t n = ::write(handle, static_cast<const char*>(buffer) + written, count - written);
+        const int fault = kvhost::FaultBeforeWrite();
+        const ssize_t n = fault != 0 ? (errno = fault, -1)
+                                     : ::write(handle, static_cast<const char*>(buffer) + written, count - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -225,5 +228,7 @@ WORD DosDelete(LPCSTR oemName)
         return kvhost::kErrFileNotFound;
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0))
         return kvhost::kErrAccessDenied;
+    if (const int fault = kvhost::FaultBeforeUnlink(); fault != 0)
+        return DosError(kvhost::Win32ErrorOf(fault));
     return ::unlink(r.host.c_str()) == 0 ? WORD(0) : DosError(kvhost::Win32ErrorOf(errno));
 }

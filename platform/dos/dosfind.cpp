@@ -17,8 +17,7 @@
 namespace {
 
 struct DosSearch {
-    std::string hostDir;
-    std::shared_ptr<const std::vector<kvhost::FolderEntry>> entries;
+    kvhost::FolderScan scan;
     std::string mask;    // 11 characters, FCB form
     WORD attrMask = 0;
     int dots = 0;        // "." and ".." still to give
@@ -28,7 +27,8 @@ struct DosSearch {
 };
 
 // DOS keeps a search in the disk-transfer area and never closes it; the table keeps the most
-// recent ones, so a search that was not read to its end costs nothing lasting.
+// recent ones, so a search that was not read to its end holds its open folder only until 64
+// newer searches have started.
 constexpr size_t kMaxSearches = 64;
 constexpr DWORD kSearchMagic = 0x4B565344;  // "DSVK"
 
@@ -40,17 +40,17 @@ std::map<DWORD, DosSearch>& Searches()
 
 // A name in FCB form: 8 characters of name and 3 of extension, blank-padded; "*" fills its
 // part with "?".
-std::string FcbOf(const std::string& name, bool isMask)
+void FcbInto(std::string_view name, bool isMask, char* out)
 {
-    std::string out(11, ' ');
+    std::memset(out, ' ', 11);
     if (name == "." || name == "..") {
-        out.replace(0, name.size(), name);
-        return out;
+        std::memcpy(out, name.data(), name.size());
+        return;
     }
     const size_t dot = name.rfind('.');
-    const std::string base = name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    auto put = [&](const std::string& part, size_t at, size_t width) {
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    auto put = [&](std::string_view part, size_t at, size_t width) {
         for (size_t i = 0, k = 0; i < part.size() && k < width; ++i) {
             if (isMask && part[i] == '*') {
                 while (k < width)
@@ -62,10 +62,16 @@ std::string FcbOf(const std::string& name, bool isMask)
     };
     put(base, 0, 8);
     put(ext, 8, 3);
+}
+
+std::string FcbOf(std::string_view name, bool isMask)
+{
+    std::string out(11, ' ');
+    FcbInto(name, isMask, out.data());
     return out;
 }
 
-bool FcbMatch(const std::string& mask, const std::string& fcb)
+bool FcbMatch(const std::string& mask, const char* fcb)
 {
     for (size_t i = 0; i < 11; ++i)
         if (mask[i] != '?' && mask[i] != fcb[i])
@@ -73,31 +79,20 @@ bool FcbMatch(const std::string& mask, const std::string& fcb)
     return true;
 }
 
-std::string JoinHost(const std::string& dir, const std::string& name)
-{
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-void PutName(DosFindData& dta, const std::string& name)
+void PutName(DosFindData& dta, std::string_view name)
 {
     std::memset(dta.name, 0, sizeof dta.name);
     std::memcpy(dta.name, name.data(), std::min(name.size(), sizeof dta.name - 1));
 }
 
 // Fills the transfer area for one entry when it passes the attribute rule.
-bool FillEntry(const DosSearch& s, const std::string& hostPath, const std::string& hostName,
-               const std::string& shortName, DosFindData& dta)
+bool FillEntry(const DosSearch& s, const kvhost::EntryLook& look, std::string_view shortName, DosFindData& dta)
 {
-    struct stat lst {};
-    if (::lstat(hostPath.c_str(), &lst) != 0)
-        return false;
-    const DWORD attrs = kvhost::AttributesOf(hostPath, lst, hostName) & 0x3F;
+    const DWORD attrs = look.attributes & 0x3F;
     // Hidden, system and directory entries come only when the mask asks for them.
     if ((attrs & 0x16) & ~s.attrMask)
         return false;
-    struct stat st = lst;
-    if (S_ISLNK(lst.st_mode) && ::stat(hostPath.c_str(), &st) != 0)
-        st = lst;
+    const struct stat& st = look.st;
     dta.attr = static_cast<BYTE>(attrs);
     const DWORD packed = kvhost::DosDateTimeOf(kvhost::FileTimeOf(st.st_mtim));
     dta.time = LOWORD(packed);
@@ -133,20 +128,32 @@ WORD Advance(DosSearch& s, DosFindData& dta)
     }
     if (s.attrMask == 0x08)
         return kvhost::kErrNoMoreFiles;  // the volume label alone was asked for
+    kvhost::EntryLook look;
+    char fcb[11];
     while (s.dots > 0) {
-        const std::string name = s.dots == 2 ? "." : "..";
+        const bool parent = s.dots == 1;
         --s.dots;
-        if (FcbMatch(s.mask, FcbOf(name, false)) &&
-            FillEntry(s, name == "." ? s.hostDir : JoinHost(s.hostDir, ".."), "", name, dta))
+        const std::string_view name = parent ? ".." : ".";
+        FcbInto(name, false, fcb);
+        if (FcbMatch(s.mask, fcb) && s.scan.LookDot(parent, look) && FillEntry(s, look, name, dta))
             return 0;
     }
-    while (s.next < s.entries->size()) {
-        const kvhost::FolderEntry& e = (*s.entries)[s.next++];
-        const std::string& shortName = e.ShortName();
-        if (FcbMatch(s.mask, FcbOf(shortName, false)) && FillEntry(s, JoinHost(s.hostDir, e.hostName), e.hostName, shortName, dta))
+    char alias[13];
+    while (s.next < s.scan.Count()) {
+        const size_t i = s.next++;
+        const kvhost::AliasCode code = s.scan.Alias(i);
+        // DOS sees only 8.3 names: a name left without an alias cannot be shown.
+        if (code == kvhost::kAliasFailed)
+            continue;
+        kvhost::AliasText(code, alias);
+        const std::string_view shortName = code == kvhost::kNoAlias ? s.scan.WindowsName(i) : std::string_view(alias);
+        FcbInto(shortName, false, fcb);
+        if (FcbMatch(s.mask, fcb) && s.scan.Look(i, look) && FillEntry(s, look, shortName, dta))
             return 0;
     }
-    return kvhost::kErrNoMoreFiles;
+    s.scan.Close();
+    // A folder whose names could not all get an alias says so at the end of its search.
+    return s.scan.AliasFailures() != 0 ? kvhost::kErrFilenameTooLong : kvhost::kErrNoMoreFiles;
 }
 
 DWORD IdOf(const DosFindData& dta)
@@ -170,11 +177,8 @@ WORD DosFindFirst(LPCSTR oemMask, WORD attrMask, DosFindData& dta)
     const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(dir);
     if (r.error != 0 || !r.exists)
         return r.error != 0 ? kvdos::DosError(r.error) : kvhost::kErrPathNotFound;
-    WORD error = 0;
     DosSearch s;
-    s.hostDir = r.host;
-    s.entries = kvhost::ListFolder(r.host, error);
-    if (!s.entries)
+    if (s.scan.Open(r.host) != 0)
         return kvhost::kErrPathNotFound;
     s.mask = FcbOf(mask.empty() ? "*.*" : mask, true);
     s.attrMask = attrMask;

@@ -6,6 +6,7 @@
 #include "platform/host/hostdrive.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
+#include "platform/win16/codepage.h"
 #include "platform/win32/tempname.h"
 
 // GetTempFileName: Windows 3.1 names "~" + prefix (3 characters) + a hexadecimal number + ".TMP"
@@ -18,7 +19,8 @@ UINT GetTempFileName(BYTE, LPCSTR prefix, UINT unique, LPSTR out)
     const std::optional<std::string> win = host.empty() ? std::nullopt : kvhost::WindowsPathOf(host);
     if (!win || out == nullptr)
         return 0;
-    const std::string pre = "~" + std::string(prefix != nullptr ? prefix : "").substr(0, 3);
+    const std::string given = prefix != nullptr ? prefix : "";
+    const std::string pre = "~" + given.substr(0, kvwin::Utf8FittingLength(given, 3));
     return kvwin32::TempFileNameIn(*win, pre, unique, out);
 }
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 
@@ -24,6 +24,21 @@ constexpr DWORD kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kA
 // FILE_ATTRIBUTE_NORMAL (0x80) stands alone when no other bit is set, as Windows reports it.
 DWORD AttributesOf(const std::string& hostPath, const struct stat& lst, std::string_view name);
 
+// What a folder listing learns about extended attributes while it reads its entries: a file
+// system without them answers so for the first entry, and the entries after it on the same
+// device are not asked again.
+struct XattrProbe {
+    bool none = false;
+    dev_t noneDevice = 0;
+};
+
+// The 32-bit attributes of the entry `name` of an open folder, read relative to the folder (no
+// full path is looked up again): lst is the entry's lstat; target receives what it points to (a
+// link that leads nowhere, or any other entry, gets lst itself). hostDir is the folder's path, used
+// only where the system has no call relative to a folder for extended attributes.
+DWORD AttributesAt(int dirFd, const char* name, const std::string& hostDir, const struct stat& lst,
+                   struct stat& target, XattrProbe& probe);
+
 // The same, taking lstat itself; false when the path does not exist (errno set).
 bool AttributesOfPath(const std::string& hostPath, DWORD& attributes);
 
@@ -31,6 +46,9 @@ bool AttributesOfPath(const std::string& hostPath, DWORD& attributes);
 // Windows error. Without extended attributes only read-only can be changed; the other bits are
 // then dropped, as a file system without a place for them does.
 WORD SetAttributesOf(const std::string& hostPath, DWORD attributes);
+
+// The same for an open file (or folder) whose last name component is `name`.
+WORD SetAttributesOfDescriptor(int fd, std::string_view name, DWORD attributes);
 
 // Stores hidden, system and archive for a file just created with these attributes.
 void StoreNewFileAttributes(const std::string& hostPath, DWORD attributes);

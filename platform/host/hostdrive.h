@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 

@@ -1,7 +1,7 @@
 // The one table that turns a host error (errno) into the error number the program expects.
 #pragma once
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 

@@ -114,6 +114,27 @@ int OpenHostFile(const std::string& hostPath, const OpenRequest& request, WORD& 
     return fd;
 }
 
+bool AdoptHostFile(int fd, const OpenRequest& request, WORD& error)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = Win32ErrorOf(errno);
+        ::close(fd);
+        return false;
+    }
+    const OpenFile entry{st.st_dev, st.st_ino, request.read, request.write, request.shareRead, request.shareWrite};
+    for (const auto& [other, file] : Table()) {
+        if (Conflicts(entry, file)) {
+            ::close(fd);
+            error = kErrSharingViolation;
+            return false;
+        }
+    }
+    Table()[fd] = entry;
+    error = 0;
+    return true;
+}
+
 bool CloseHostFile(int fd, WORD& error)
 {
     auto& table = Table();

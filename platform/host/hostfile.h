@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 
@@ -24,6 +24,11 @@ struct OpenRequest {
 // sharing, 80 CreateNew of an existing file). An existing file is truncated only after the
 // sharing check has passed.
 int OpenHostFile(const std::string& hostPath, const OpenRequest& request, WORD& error);
+
+// Takes a descriptor the platform opened itself (a file opened below a folder without following
+// links) into the table of open files, so the file functions accept it as a handle. The sharing
+// rules are checked as for an open; on a conflict the descriptor is closed (error 32).
+bool AdoptHostFile(int fd, const OpenRequest& request, WORD& error);
 
 // Closes a descriptor opened by OpenHostFile; false (error 6) for a handle that is not open.
 bool CloseHostFile(int fd, WORD& error);

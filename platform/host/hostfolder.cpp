@@ -1,15 +1,27 @@
 #include "platform/host/hostfolder.h"
 
-#include <cerrno>
 #include <dirent.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include "platform/host/hosterror.h"
-#include "platform/host/hostnames.h"
 
 namespace kvhost {
 
+// ---- constants ----
+
 namespace {
+
+// One getdents call fills this much with names (a few thousand entries).
+constexpr size_t kDirentBatch = 256 * 1024;
+
+constexpr size_t kCachedFolders = 4;
+
+// ---- the lookup cache ----
 
 struct CachedFolder {
     std::string hostDir;
@@ -18,8 +30,6 @@ struct CachedFolder {
     struct timespec mtime {};
     std::shared_ptr<const std::vector<FolderEntry>> entries;
 };
-
-constexpr size_t kCachedFolders = 4;
 
 std::vector<CachedFolder>& Cache()
 {
@@ -33,39 +43,161 @@ bool SameStamp(const CachedFolder& c, const struct stat& st)
            c.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
+WORD OpenError(int err) { return err == ENOENT ? kErrPathNotFound : Win32ErrorOf(err); }
+
 std::shared_ptr<std::vector<FolderEntry>> ReadFolder(const std::string& hostDir, WORD& error)
 {
-    DIR* d = ::opendir(hostDir.c_str());
-    if (d == nullptr) {
-        error = errno == ENOENT ? kErrPathNotFound : Win32ErrorOf(errno);
+    FolderScan scan;
+    error = scan.Open(hostDir);
+    if (error != 0)
         return nullptr;
-    }
     auto entries = std::make_shared<std::vector<FolderEntry>>();
-    while (dirent* e = ::readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n == "." || n == "..")
-            continue;
-        entries->push_back(FolderEntry{std::string(n), WindowsNameOf(n), {}, e->d_type});
-    }
-    ::closedir(d);
-    std::vector<std::string> names;
-    names.reserve(entries->size());
-    for (const FolderEntry& f : *entries)
-        names.push_back(f.windowsName);
-    std::vector<std::string> aliases = FolderAliases(names);
-    for (size_t i = 0; i < entries->size(); ++i)
-        (*entries)[i].alias = std::move(aliases[i]);
-    error = 0;
+    entries->reserve(scan.Count());
+    for (size_t i = 0; i < scan.Count(); ++i)
+        entries->push_back(FolderEntry{scan.HostName(i), std::string(scan.WindowsName(i)), AliasText(scan.Alias(i))});
     return entries;
 }
 
 }  // namespace
 
+// ---- FolderScan ----
+
+AliasLimits& FolderAliasLimits()
+{
+    static AliasLimits limits;
+    return limits;
+}
+
+FolderScan::FolderScan(FolderScan&& other) noexcept { *this = std::move(other); }
+
+FolderScan& FolderScan::operator=(FolderScan&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        dirFd_ = other.dirFd_;
+        other.dirFd_ = -1;
+        hostDir_ = std::move(other.hostDir_);
+        names_ = std::move(other.names_);
+        mapped_ = std::move(other.mapped_);
+        entries_ = std::move(other.entries_);
+        aliases_ = std::move(other.aliases_);
+        aliasFailures_ = other.aliasFailures_;
+        probe_ = other.probe_;
+    }
+    return *this;
+}
+
+FolderScan::~FolderScan() { Close(); }
+
+void FolderScan::Close()
+{
+    if (dirFd_ >= 0)
+        ::close(dirFd_);
+    dirFd_ = -1;
+    names_ = {};
+    mapped_ = {};
+    entries_ = {};
+    aliases_ = {};
+}
+
+WORD FolderScan::Open(const std::string& hostDir)
+{
+    Close();
+    hostDir_ = hostDir;
+    aliasFailures_ = 0;
+    probe_ = {};
+    dirFd_ = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0)
+        return OpenError(errno);
+    if (const WORD error = ReadNames(); error != 0) {
+        Close();
+        return error;
+    }
+    std::vector<std::string_view> windowsNames;
+    windowsNames.reserve(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i)
+        windowsNames.push_back(WindowsName(i));
+    AliasTable table = MakeFolderAliases(windowsNames, FolderAliasLimits());
+    aliases_ = std::move(table.codes);
+    aliasFailures_ = table.failed;
+    return 0;
+}
+
+// The names in the host's order, batch by batch; each is kept once, its Windows name beside it
+// only where the two differ.
+WORD FolderScan::ReadNames()
+{
+    std::vector<char> batch(kDirentBatch);
+    for (;;) {
+        const ssize_t n = ::getdents64(dirFd_, batch.data(), batch.size());
+        if (n < 0)
+            return OpenError(errno);
+        if (n == 0)
+            return 0;
+        for (ssize_t at = 0; at < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(batch.data() + at);
+            at += d->d_reclen;
+            const std::string_view name = d->d_name;
+            if (name == "." || name == "..")
+                continue;
+            Entry e {};
+            e.host = static_cast<std::uint32_t>(names_.size());
+            e.hostLength = static_cast<std::uint16_t>(name.size());
+            names_.insert(names_.end(), name.begin(), name.end());
+            names_.push_back('\0');
+            if (WindowsNameDiffers(name)) {
+                const std::string windows = WindowsNameOf(name);
+                e.mapped = true;
+                e.windows = static_cast<std::uint32_t>(mapped_.size());
+                e.windowsLength = static_cast<std::uint16_t>(windows.size());
+                mapped_ += windows;
+            } else {
+                e.windows = e.host;
+                e.windowsLength = e.hostLength;
+            }
+            entries_.push_back(e);
+        }
+    }
+}
+
+std::string_view FolderScan::WindowsName(size_t i) const
+{
+    const Entry& e = entries_[i];
+    const char* base = e.mapped ? mapped_.data() : names_.data();
+    return std::string_view(base + e.windows, e.windowsLength);
+}
+
+bool FolderScan::Look(size_t i, EntryLook& out)
+{
+    const char* name = HostName(i);
+    if (::fstatat(dirFd_, name, &out.lst, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    out.attributes = AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_);
+    return true;
+}
+
+bool FolderScan::LookDot(bool parent, EntryLook& out)
+{
+    const char* name = parent ? ".." : ".";
+    if (::fstatat(dirFd_, name, &out.lst, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    out.attributes = AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_);
+    return true;
+}
+
+size_t FolderScan::BytesHeld() const
+{
+    return names_.capacity() + mapped_.capacity() + entries_.capacity() * sizeof(Entry) +
+           aliases_.capacity() * sizeof(AliasCode);
+}
+
+// ---- lookups ----
+
 std::shared_ptr<const std::vector<FolderEntry>> ListFolder(const std::string& hostDir, WORD& error)
 {
     struct stat st {};
     if (::stat(hostDir.c_str(), &st) != 0) {
-        error = errno == ENOENT ? kErrPathNotFound : Win32ErrorOf(errno);
+        error = OpenError(errno);
         return nullptr;
     }
     auto& cache = Cache();

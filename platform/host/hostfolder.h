@@ -1,26 +1,101 @@
 // The names of one host folder as the program sees them: Windows names and 8.3 aliases.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/win16/wintypes.h"
+#include "platform/host/hostattr.h"
+#include "platform/host/hostnames.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
+
+// What a search reads of one entry when it reaches it.
+struct EntryLook {
+    struct stat lst {};  // the entry itself
+    struct stat st {};   // what a link points to; lst for every other entry and a broken link
+    DWORD attributes = 0;
+};
+
+// One reading of a folder for one search. Open reads every name in large getdents batches
+// through the open folder and builds the folder's alias table once; Look then reads an entry's
+// details relative to the open folder (fstatat, and the stored attributes without a full path)
+// when the search reaches it. The cost is the same for every entry, whatever the folder's size,
+// and nothing outlives the search: a second search reads the folder again, as `ls` does.
+class FolderScan {
+public:
+    FolderScan() = default;
+    FolderScan(FolderScan&& other) noexcept;
+    FolderScan& operator=(FolderScan&& other) noexcept;
+    FolderScan(const FolderScan&) = delete;
+    FolderScan& operator=(const FolderScan&) = delete;
+    ~FolderScan();
+
+    // Reads the folder's names ("." and ".." left out) and their aliases: 0, or the Windows
+    // error (3 for a folder that does not exist).
+    WORD Open(const std::string& hostDir);
+    // Lets go of the folder and the names (at the end of a search).
+    void Close();
+
+    size_t Count() const { return entries_.size(); }
+    const std::string& HostDir() const { return hostDir_; }
+    // The host name (zero-terminated), the Windows name and the alias code of entry i.
+    const char* HostName(size_t i) const { return names_.data() + entries_[i].host; }
+    std::string_view WindowsName(size_t i) const;
+    AliasCode Alias(size_t i) const { return aliases_[i]; }
+    // How many names got no alias: the folder's names have used up every alias their name part
+    // and extension allow. They are still listed where a long name suffices.
+    size_t AliasFailures() const { return aliasFailures_; }
+
+    // Entry i's details; false when it is gone since its name was read.
+    bool Look(size_t i, EntryLook& out);
+    // The folder itself (".") or its parent ("..").
+    bool LookDot(bool parent, EntryLook& out);
+
+    // Bytes held per entry, for the benchmarks.
+    size_t BytesHeld() const;
+
+private:
+    struct Entry {
+        std::uint32_t host;      // offset of the host name in names_
+        std::uint32_t windows;   // offset of the Windows name in names_ or mapped_
+        std::uint16_t hostLength;
+        std::uint16_t windowsLength;
+        bool mapped;             // the Windows name differs and lives in mapped_
+    };
+    WORD ReadNames();
+
+    int dirFd_ = -1;
+    std::string hostDir_;
+    std::vector<char> names_;    // the host names, each zero-terminated
+    std::string mapped_;
+    std::vector<Entry> entries_;
+    std::vector<AliasCode> aliases_;
+    size_t aliasFailures_ = 0;
+    XattrProbe probe_;
+};
+
+// The room the alias maker has in every folder (the default limits); tests make it smaller to
+// reach a folder whose names cannot all get an alias.
+AliasLimits& FolderAliasLimits();
 
 struct FolderEntry {
     std::string hostName;
     std::string windowsName;
     std::string alias;  // empty when the Windows name is a valid upper-case 8.3 name itself
-    unsigned char type; // d_type of the entry (DT_UNKNOWN when the file system does not say)
 
     const std::string& ShortName() const { return alias.empty() ? windowsName : alias; }
 };
 
-// Every entry of a folder but "." and "..", in the host's order. The listing is kept while the
-// folder is unchanged (same change time), so repeated lookups in a big folder list it once.
-// Nothing with the Windows error in `error` when the folder cannot be read.
+// Every entry of a folder but "." and "..", in the host's order, for looking names up (a search
+// reads the folder itself through FolderScan). The listing is kept while the folder is unchanged
+// (same change time), so repeated lookups in a big folder list it once. Nothing with the Windows
+// error in `error` when the folder cannot be read.
 std::shared_ptr<const std::vector<FolderEntry>> ListFolder(const std::string& hostDir, WORD& error);
 
 // The entry of a folder that a Windows name means: the same name, an alias, or equal without case.

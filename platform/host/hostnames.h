@@ -2,6 +2,7 @@
 // cannot hold, comparison without case, and the deterministic 8.3 aliases.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +11,14 @@ namespace kvhost {
 
 // A Linux name may hold characters no Windows name can (\ : * ? " < > | and control
 // characters); each is shown to the program as the private-use character U+F000 + its code. A
-// byte that is not part of valid UTF-8 is shown the same way (U+F080 and up), so every host name
-// has a Windows name, and HostNameOf gives the host name back.
+// byte that is not part of valid UTF-8 is shown the same way (U+F080 and up). A host name that
+// holds one of these private-use characters itself (or U+F000) shows it behind the escape U+F000,
+// so the mapping stays one to one: every host name has its own Windows name, and HostNameOf gives
+// the host name back.
 std::string WindowsNameOf(std::string_view hostName);
 std::string HostNameOf(std::string_view windowsName);
+// Whether WindowsNameOf would change the name (false for the usual plain names, cheaply).
+bool WindowsNameDiffers(std::string_view hostName);
 
 // The upper-case form used to compare names without case.
 std::string FoldCase(std::string_view name);
@@ -23,11 +28,41 @@ bool SameNameNoCase(std::string_view a, std::string_view b);
 // character set). "." and ".." count as valid.
 bool IsUpper83Name(std::string_view name);
 
-// The 8.3 aliases of the names of one folder, in the same order: empty where the name is a
-// valid upper-case 8.3 name itself. A name that is a valid 8.3 name in another case gets its
-// upper-case form when no other name of the folder claims it; every other name gets its first
-// characters, "~" and a hash of the whole name. The result depends only on the set of names, so
-// it is the same in every listing and every run, and no two names of the folder share an alias.
+// An 8.3 alias packed into one number (8 name and 3 extension places over DOS's character set),
+// so that a folder's table of aliases needs no text per name. kNoAlias: the name is its own 8.3
+// name; kAliasFailed: no alias was left for it.
+using AliasCode = std::uint64_t;
+constexpr AliasCode kNoAlias = 0;
+constexpr AliasCode kAliasFailed = ~AliasCode(0);
+// The alias as text into out (at most 12 characters and the terminator); "" for kNoAlias and
+// kAliasFailed.
+void AliasText(AliasCode code, char (&out)[13]);
+std::string AliasText(AliasCode code);
+
+// The room the alias maker has. Only tests make it smaller, to reach its ends quickly.
+struct AliasLimits {
+    int hashDigits = 5;     // hexadecimal digits of the hashed form
+    int hashTries = 16;     // hashed forms tried per name before the numeric tails
+    int maxTailDigits = 7;  // the longest numeric tail
+};
+
+// The aliases of the names of one folder, in the same order (see FolderAliases). `failed` counts
+// the names that got kAliasFailed.
+struct AliasTable {
+    std::vector<AliasCode> codes;
+    size_t failed = 0;
+};
+AliasTable MakeFolderAliases(const std::vector<std::string_view>& windowsNames,
+                             const AliasLimits& limits = {});
+
+// The 8.3 aliases of the names of one folder, in the same order: empty where the name is a valid
+// upper-case 8.3 name itself. A name that is a valid 8.3 name in another case gets its upper-case
+// form when no other name of the folder claims it (the first by byte order wins); every other name
+// gets its first characters, "~" and a hash of the whole name, and when the hashed forms it may
+// take are all used up, a numeric tail that grows longer as DOS's does (FI~1.DOC ... FI~99999.DOC,
+// F~100000.DOC ..., ~1000000.DOC ...). The result depends only on the set of names, so it is the
+// same in every listing and every run, and no two names of the folder share an alias. A name for
+// which no alias is left gets "".
 std::vector<std::string> FolderAliases(const std::vector<std::string>& windowsNames);
 
 // Windows' wildcard match of a find pattern against a name: "*" any run, "?" one character (or

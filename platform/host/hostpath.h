@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 

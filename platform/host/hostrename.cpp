@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/faulthook.h"
 #include "platform/host/hosterror.h"
 
 namespace kvhost {
 
 WORD RenameNoReplace(const std::string& from, const std::string& to)
 {
+    if (const int fault = FaultBeforeRename(); fault != 0)
+        return Win32ErrorOf(fault);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno == EEXIST)

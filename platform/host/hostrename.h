@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 

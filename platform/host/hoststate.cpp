@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/globalreset.h"
 #include "platform/host/platformini.h"
 
 namespace kvhost {
@@ -13,6 +14,9 @@ namespace kvhost {
 namespace {
 
 std::optional<HostState> g_state;
+
+// A fresh process has no state yet: the next use builds it from the environment again.
+const kvhost::GlobalReset kResetRegistered(ResetStage::Host, [] { g_state.reset(); });
 
 std::string EnvOr(const char* name, const std::string& fallback)
 {

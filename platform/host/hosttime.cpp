@@ -1,5 +1,7 @@
 #include "platform/host/hosttime.h"
 
+#include "platform/host/calendar.h"
+
 namespace kvhost {
 
 namespace {
@@ -7,30 +9,6 @@ namespace {
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr std::int64_t kEpochDelta = 11644473600LL;
 constexpr std::int64_t kTicksPerSecond = 10000000LL;
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
-}
 
 }  // namespace
 
@@ -68,7 +46,10 @@ bool CalendarOf(std::uint64_t fileTime, CalendarTime& out)
         rem += 86400;
         --days;
     }
-    CivilFromDays(days, out.year, out.month, out.day);
+    const CivilDate date = CivilFromDays(days);
+    out.year = date.year;
+    out.month = date.month;
+    out.day = date.day;
     out.dayOfWeek = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday (4)
     out.hour = static_cast<int>(rem / 3600);
     out.minute = static_cast<int>(rem / 60 % 60);
@@ -111,6 +92,13 @@ DWORD DosDateTimeOf(std::uint64_t utcFileTime)
     if (local < 0 || !CalendarOf(static_cast<std::uint64_t>(local), c))
         return 0x00210000u;
     return PackDosClamped(c);
+}
+
+DWORD DosDateTimeOfUnixTime(std::int64_t seconds)
+{
+    if (seconds < -kEpochDelta)
+        return 0x00210000u;   // before 1601: clamped as any time before 1980
+    return DosDateTimeOf(static_cast<std::uint64_t>(seconds + kEpochDelta) * kTicksPerSecond);
 }
 
 std::uint64_t FileTimeOfDosDateTime(DWORD dosDateTime)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 
@@ -27,6 +27,10 @@ bool FileTimeOfCalendar(const CalendarTime& c, std::uint64_t& fileTime);
 DWORD PackDosClamped(const CalendarTime& c);
 // A UTC file time as a local packed DOS date-time.
 DWORD DosDateTimeOf(std::uint64_t utcFileTime);
+// Seconds since 1970 (UTC) as a local packed DOS date-time, with the daylight saving of that
+// date: the one conversion of the Unix times that archives store (gzip, TAR, ARJ from Unix
+// hosts, LZH level 2), for listing and unpacking alike, as `arj v`, `lha v` and `tar tv` show them.
+DWORD DosDateTimeOfUnixTime(std::int64_t seconds);
 // A local packed DOS date-time as a UTC file time.
 std::uint64_t FileTimeOfDosDateTime(DWORD dosDateTime);
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/win16/profile.h"
+#include "platform/host/windowsside.h"
 
 namespace kvhost {
 
@@ -21,7 +21,7 @@ std::vector<std::pair<std::string, std::string>> ReadPlatformSection(const std::
 {
     std::vector<std::pair<std::string, std::string>> out;
     std::vector<char> names(kKeyListRoom);
-    const int n = GetPrivateProfileString(section.c_str(), nullptr, "", names.data(), kKeyListRoom,
+    const int n = TheWindowsSide().getPrivateProfileString(section.c_str(), nullptr, "", names.data(), kKeyListRoom,
                                           kPlatformIni);
     for (const char* key = names.data(); key < names.data() + n && *key != '\0';
          key += std::strlen(key) + 1) {
@@ -38,15 +38,16 @@ std::string ReadPlatformValue(const std::string& section, const std::string& key
                               const std::string& defaultValue)
 {
     std::vector<char> value(kValueRoom);
-    GetPrivateProfileString(section.c_str(), key.c_str(), defaultValue.c_str(), value.data(),
-                            kValueRoom, kPlatformIni);
+    TheWindowsSide().getPrivateProfileString(section.c_str(), key.c_str(), defaultValue.c_str(),
+                                             value.data(), kValueRoom, kPlatformIni);
     return value.data();
 }
 
 bool WritePlatformValue(const std::string& section, const std::string& key,
                         const std::string& value)
 {
-    return WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), kPlatformIni) != 0;
+    return TheWindowsSide().writePrivateProfileString(section.c_str(), key.c_str(), value.c_str(),
+                                                      kPlatformIni) != 0;
 }
 
 }  // namespace kvhost

@@ -3,12 +3,25 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/host/hosttemp.h"
 
 namespace kvhost {
 
 namespace {
+
+// ---- constants ----
+
+constexpr int kTempNameTries = 100;
+constexpr std::size_t kTempNameLength = 12;
+// Files changed less than this before they were read are read again at the next call: FAT
+// keeps times in 2-second steps, and Linux file systems in steps of a clock tick.
+constexpr time_t kTimeGranularitySeconds = 2;
+
+// ---- file-local helpers ----
 
 bool WriteAll(int fd, const std::string& data)
 {
@@ -24,28 +37,65 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
-void SyncFolder(const std::string& target)
+std::string FolderOf(const std::string& target)
 {
     const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+}
+
+void SyncFolder(const std::string& target)
+{
+    const int dfd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
         close(dfd);
     }
 }
 
+// A new private file beside the target under a random name; -1 when none could be made.
+int CreateBeside(const std::string& target, std::string& temp)
+{
+    for (int i = 0; i < kTempNameTries; ++i) {
+        const std::string part = RandomNamePart(kTempNameLength);
+        if (part.empty())
+            return -1;
+        temp = target + "." + part;
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+FileStamp StampFromStat(const struct stat& st)
+{
+    FileStamp s;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    return s;
+}
+
 }  // namespace
 
-bool ReplaceFileContents(const std::string& hostPath, const std::string& data, bool privateMode)
+// ---- replacing ----
+
+std::string ReplaceTarget(const std::string& hostPath)
 {
     std::string target = hostPath;
     if (char* real = realpath(hostPath.c_str(), nullptr)) {
         target = real;
         std::free(real);
     }
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+    return target;
+}
+
+bool ReplaceFileContents(const std::string& hostPath, const std::string& data, bool privateMode)
+{
+    const std::string target = ReplaceTarget(hostPath);
+    std::string temp;
+    const int fd = CreateBeside(target, temp);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -56,11 +106,97 @@ bool ReplaceFileContents(const std::string& hostPath, const std::string& data, b
         ok = fchmod(fd, st.st_mode & 07777) == 0;
     ok = ok && WriteAll(fd, data) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
+    // rename replaces the old file in one step: there is no moment without a file, and no gap in
+    // which another program could place its own file under the name.
     if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
     }
     SyncFolder(target);
+    return true;
+}
+
+// ---- the writers' lock ----
+
+SettingsFileLock::SettingsFileLock(const std::string& hostPath)
+{
+    const std::string target = ReplaceTarget(hostPath);
+    const size_t slash = target.rfind('/');
+    const std::string lockPath = slash == std::string::npos
+                                     ? "." + target + ".lock"
+                                     : target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".lock";
+    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        return;
+    while (flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+SettingsFileLock::~SettingsFileLock()
+{
+    if (fd_ >= 0)
+        close(fd_);  // closing the last descriptor releases the lock
+}
+
+// ---- stamps ----
+
+bool FileStamp::SameFile(const FileStamp& other) const
+{
+    return dev == other.dev && ino == other.ino && size == other.size &&
+           mtime.tv_sec == other.mtime.tv_sec && mtime.tv_nsec == other.mtime.tv_nsec;
+}
+
+bool FileStamp::StillValid(const FileStamp& other) const
+{
+    return SameFile(other) && mtime.tv_sec + kTimeGranularitySeconds < readAt.tv_sec;
+}
+
+std::optional<FileStamp> StampOf(const std::string& hostPath)
+{
+    struct stat st {};
+    if (stat(hostPath.c_str(), &st) != 0)
+        return std::nullopt;
+    return StampFromStat(st);
+}
+
+bool ReadSettingsFile(const std::string& hostPath, std::string& data, std::optional<FileStamp>& stamp)
+{
+    data.clear();
+    stamp.reset();
+    timespec readAt{};
+    clock_gettime(CLOCK_REALTIME, &readAt);
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && st.st_size > 0)
+        data.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        data.append(buf, static_cast<size_t>(n));
+    }
+    // The stamp after the read: a change in place during it shows as a newer time.
+    ok = ok && fstat(fd, &st) == 0;
+    close(fd);
+    if (!ok) {
+        data.clear();
+        return false;
+    }
+    stamp = StampFromStat(st);
+    stamp->readAt = readAt;
     return true;
 }
 

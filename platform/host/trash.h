@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 

@@ -4,7 +4,7 @@
 // generic thunks exist) comes from here, so that they always agree.
 #pragma once
 
-#include "platform/win16/wintypes.h"
+#include "platform/wintypes.h"
 
 namespace kvhost {
 

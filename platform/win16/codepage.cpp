@@ -232,6 +232,24 @@ LPSTR AnsiNext(LPCSTR current)
     return const_cast<LPSTR>(current + len);
 }
 
+// The cut of a text to a room: when the character that begins before the cut runs past it,
+// the cut moves to its start.
+std::size_t kvwin::Utf8FittingLength(std::string_view text, std::size_t room)
+{
+    if (text.size() <= room)
+        return text.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t back = 1; back <= 3 && back <= room; ++back) {
+        const std::size_t start = room - back;
+        if (IsContinuation(p[start]))
+            continue;
+        char32_t ch;
+        const int len = Decode(p + start, text.size() - start, ch);
+        return start + static_cast<std::size_t>(len) > room ? start : room;
+    }
+    return room;
+}
+
 // AnsiPrev: Windows returns the character before `current` in the string at `start`, or
 // `start` itself when `current` is at or before it.
 // Here it steps back over one whole UTF-8 sequence when the bytes before `current` form one
@@ -523,8 +541,7 @@ int wvsprintf(LPSTR out, LPCSTR format, va_list args)
         }
     }
     va_end(ap);
-    if (text.size() > static_cast<size_t>(kFormatBufferSize - 1))
-        text.resize(kFormatBufferSize - 1);
+    text.resize(kvwin::Utf8FittingLength(text, kFormatBufferSize - 1));
     std::memcpy(out, text.c_str(), text.size() + 1);
     return static_cast<int>(text.size());
 }

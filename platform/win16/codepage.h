@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "platform/win16/wintypes.h"
 
@@ -37,3 +40,27 @@ void OemToAnsiBuff(LPCSTR oem, LPSTR ansi, UINT length);
 // The output buffer holds at most 1024 bytes, as on Windows.
 int wvsprintf(LPSTR out, LPCSTR format, va_list args);
 int wsprintf(LPSTR out, LPCSTR format, ...);
+
+namespace kvwin {
+
+// The length of the longest start of text that fits in room bytes without ending inside a UTF-8
+// character: every cut of a text to a buffer's room goes through it. A byte that starts no
+// well-formed sequence counts as a character of its own, as AnsiNext steps over it.
+std::size_t Utf8FittingLength(std::string_view text, std::size_t room);
+
+// The start of text cut to at most room bytes at a whole character (Utf8FittingLength).
+inline std::string CutUtf8(std::string_view text, std::size_t room)
+{
+    return std::string(text.substr(0, Utf8FittingLength(text, room)));
+}
+
+// The same for a zero-terminated text, read no further than its zero.
+inline std::string CutUtf8(LPCSTR text, std::size_t room)
+{
+    std::size_t n = 0;
+    while (n < room + 4 && text[n] != '\0')
+        ++n;
+    return CutUtf8(std::string_view(text, n), room);
+}
+
+}  // namespace kvwin

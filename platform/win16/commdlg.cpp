@@ -13,6 +13,7 @@
 #include "platform/host/hostpath.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
+#include "platform/win16/codepage.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::optional<std::string> ShowQtDialog(const kvwin::FileDialogRequest& r)
                : QFileDialog::getOpenFileName(owner, caption, QString::fromStdString(start), join, &selected, options);
     if (chosen.isEmpty())
         return std::nullopt;
-    return kvwin::WindowsPathOfHost(chosen.toStdString());
+    return kvhost::WindowsPathOf(chosen.toStdString()).value_or(std::string());
 }
 
 }  // namespace
@@ -111,7 +112,7 @@ bool StoreChosenFile(const std::string& chosen, LPSTR file, DWORD maxFile, LPSTR
     nameOffset = static_cast<WORD>(name);
     extensionOffset = static_cast<WORD>(dot == std::string::npos ? chosen.size() : dot + 1);
     if (fileTitle != nullptr && maxFileTitle > 0) {
-        const std::string title = chosen.substr(name).substr(0, maxFileTitle - 1);
+        const std::string title = kvwin::CutUtf8(chosen.substr(name), maxFileTitle - 1);
         std::memcpy(fileTitle, title.c_str(), title.size() + 1);
     }
     return true;

@@ -2,28 +2,42 @@
 //
 // Each listening copy owns "<pid>.win" in a private folder ($XDG_RUNTIME_DIR/korvane, mode 0700,
 // owned by the user; checked before use). One connection carries one request and its reply: find
-// a window, send or post a message, or ask a window's state. The receiver serves requests from its
-// Qt loop; the sender waits for the reply with a time-out, as a hung copy must not hang this one.
-// Both sides check that the peer runs as the same user. WM_COPYDATA's bytes travel with the
-// message, bounded by kMaxCopyDataBytes and by the size the header gives.
+// a window, send or post a message, or ask a window's state. Both sides check that the peer runs
+// as the same user; the receiver takes the sender's process id from the socket, never from the
+// request.
+//
+// The receiver never waits for a sender: the listening socket and every connection are
+// non-blocking, each connection gathers its request in a buffer of its own as the bytes come,
+// and only a complete request is served, from the Qt loop. A copy that sends half a request
+// holds up nobody, and a bounded number of connections is kept (the oldest waiting one goes
+// when a new one comes). The sender waits for its reply with a time-out, as a hung copy must not
+// hang this one.
 #include "platform/win16/ipc.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <list>
+#include <optional>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/hosttemp.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
@@ -31,37 +45,27 @@
 
 namespace {
 
-// ---- constants and records ----
+using kvwin::ipc::Carriage;
+using kvwin::ipc::wire::kMagic;
+using kvwin::ipc::wire::kMaxPayload;
+using kvwin::ipc::wire::kMaxText;
+using kvwin::ipc::wire::Op;
+using kvwin::ipc::wire::Reply;
+using kvwin::ipc::wire::Request;
 
-constexpr std::uint32_t kMagic = 0x3157564B;  // "KVW1"
-constexpr int kAnswerTimeoutMs = 5000;        // finding and asking
-constexpr int kSendTimeoutMs = 30000;         // a sent message may run a while
-constexpr int kRequestReadTimeoutMs = 2000;   // a peer that starts a request finishes it at once
-constexpr std::uint32_t kMaxText = 4096;
+// ---- constants ----
 
-enum class Op : std::uint32_t { Find = 1, Send, Post, Window };
+constexpr int kAnswerTimeoutMs = 5000;  // finding and asking
+constexpr int kSendTimeoutMs = 30000;   // a sent message may run a while
+// Connections a listening copy keeps at once; each may hold a buffer of up to kMaxPayload.
+constexpr size_t kMaxConnections = 32;
+constexpr size_t kReadChunk = 65536;
 
-struct Request {
-    std::uint32_t magic = kMagic;
-    Op op = Op::Find;
-    std::uint32_t senderPid = 0;
-    std::uint32_t hwnd = 0;
-    std::uint32_t message = 0;
-    std::uint32_t windowOp = 0;
-    std::uint64_t wParam = 0;
-    std::int64_t lParam = 0;
-    std::uint32_t hasCopyData = 0;
-    std::uint32_t copyDwData = 0;
-    std::uint32_t payloadSize = 0;  // bytes after the header
-    std::uint32_t reserved = 0;
-};
-
-struct Reply {
-    std::uint32_t magic = kMagic;
-    std::uint32_t ok = 0;
-    std::int64_t result = 0;
-    std::uint32_t textSize = 0;
-    std::uint32_t reserved = 0;
+// Messages below WM_USER whose parameters are plain numbers.
+constexpr UINT kValueMessages[] = {
+    WM_NULL,          WM_ENABLE,      WM_GETTEXTLENGTH, WM_CLOSE,       WM_QUERYENDSESSION,
+    WM_QUIT,          WM_SYSCOLORCHANGE, WM_ENDSESSION, WM_SHOWWINDOW,  WM_ACTIVATEAPP,
+    WM_FONTCHANGE,    WM_TIMECHANGE,  WM_CANCELMODE,    WM_SYSCOMMAND,
 };
 
 // ---- file-local helpers ----
@@ -92,6 +96,7 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
+// The sender's side: waits for the whole reply, within the time-out.
 bool ReadAll(int fd, void* data, size_t size, int timeoutMs)
 {
     char* p = static_cast<char*>(data);
@@ -111,11 +116,14 @@ bool ReadAll(int fd, void* data, size_t size, int timeoutMs)
     return true;
 }
 
-bool PeerIsSameUser(int fd)
+// The peer's process when it runs as this user; nullopt for anyone else.
+std::optional<pid_t> PeerOfSameUser(int fd)
 {
     ucred cred{};
     socklen_t len = sizeof(cred);
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid())
+        return std::nullopt;
+    return cred.pid;
 }
 
 bool MakeAddress(const std::string& path, sockaddr_un* addr)
@@ -147,16 +155,33 @@ std::string SocketPathOf(pid_t pid)
     return dir.empty() ? std::string() : dir + "/" + std::to_string(pid) + ".win";
 }
 
+std::set<UINT>& AllowedMessages()
+{
+    static std::set<UINT> allowed;
+    return allowed;
+}
+
 // ---- handles of windows of other copies ----
 
+// A handle is the remote bit and a serial number that is never given twice (until it wraps
+// after 2^31 windows), so a handle whose entry went stands for nothing rather than for another
+// window.
 struct RemoteWindow {
     pid_t pid;
     HWND hwnd;
+    HWND serial;
+    std::uint64_t lastUse;
 };
 
-std::vector<RemoteWindow>& RemoteTable()
+struct RemoteTable {
+    std::vector<RemoteWindow> windows;
+    HWND nextSerial = 1;
+    std::uint64_t uses = 0;
+};
+
+RemoteTable& Remotes()
 {
-    static std::vector<RemoteWindow> table;
+    static RemoteTable table;
     return table;
 }
 
@@ -164,25 +189,54 @@ HWND ProxyFor(pid_t pid, HWND hwnd)
 {
     if (hwnd == 0)
         return 0;
-    auto& t = RemoteTable();
-    for (size_t i = 0; i < t.size(); ++i)
-        if (t[i].pid == pid && t[i].hwnd == hwnd)
-            return kvwin::detail::kRemoteBit | static_cast<HWND>(i + 1);
-    t.push_back({pid, hwnd});
-    return kvwin::detail::kRemoteBit | static_cast<HWND>(t.size());
+    RemoteTable& t = Remotes();
+    ++t.uses;
+    for (RemoteWindow& w : t.windows) {
+        if (w.pid == pid && w.hwnd == hwnd) {
+            w.lastUse = t.uses;
+            return kvwin::detail::kRemoteBit | w.serial;
+        }
+    }
+    if (t.windows.size() >= kvwin::ipc::kMaxRemoteWindows) {
+        const auto oldest = std::min_element(
+            t.windows.begin(), t.windows.end(),
+            [](const RemoteWindow& a, const RemoteWindow& b) { return a.lastUse < b.lastUse; });
+        t.windows.erase(oldest);
+    }
+    const HWND serial = t.nextSerial;
+    t.nextSerial = (t.nextSerial + 1) & ~kvwin::detail::kRemoteBit;
+    if (t.nextSerial == 0)
+        t.nextSerial = 1;
+    t.windows.push_back({pid, hwnd, serial, t.uses});
+    return kvwin::detail::kRemoteBit | serial;
 }
 
 const RemoteWindow* RemoteOf(HWND proxy)
 {
-    const size_t index = proxy & ~kvwin::detail::kRemoteBit;
-    auto& t = RemoteTable();
-    return (index == 0 || index > t.size()) ? nullptr : &t[index - 1];
+    const HWND serial = proxy & ~kvwin::detail::kRemoteBit;
+    RemoteTable& t = Remotes();
+    for (RemoteWindow& w : t.windows) {
+        if (w.serial == serial) {
+            w.lastUse = ++t.uses;
+            return &w;
+        }
+    }
+    return nullptr;
 }
 
 // ---- the client side ----
 
-int ConnectTo(const std::string& path)
+// A copy that ended without removing its socket leaves a name that refuses connections; the
+// name is cleared only when no process of that number runs any more.
+void ClearLeftOver(const std::string& path, pid_t pid)
 {
+    if (kill(pid, 0) != 0 && errno == ESRCH)
+        unlink(path.c_str());
+}
+
+int ConnectTo(pid_t pid)
+{
+    const std::string path = SocketPathOf(pid);
     sockaddr_un addr;
     if (!MakeAddress(path, &addr))
         return -1;
@@ -190,13 +244,12 @@ int ConnectTo(const std::string& path)
     if (fd < 0)
         return -1;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-        // A copy that ended without removing its socket: the name is ours to clear.
         if (errno == ECONNREFUSED)
-            unlink(path.c_str());
+            ClearLeftOver(path, pid);
         close(fd);
         return -1;
     }
-    if (!PeerIsSameUser(fd)) {
+    if (!PeerOfSameUser(fd)) {
         close(fd);
         return -1;
     }
@@ -207,10 +260,9 @@ int ConnectTo(const std::string& path)
 bool Ask(pid_t pid, Request req, const std::vector<char>& payload, Reply* reply,
          std::string* text, int timeoutMs)
 {
-    const int fd = ConnectTo(SocketPathOf(pid));
+    const int fd = ConnectTo(pid);
     if (fd < 0)
         return false;
-    req.senderPid = static_cast<std::uint32_t>(getpid());
     req.payloadSize = static_cast<std::uint32_t>(payload.size());
     bool ok = WriteAll(fd, &req, sizeof(req)) &&
               (payload.empty() || WriteAll(fd, payload.data(), payload.size())) &&
@@ -243,24 +295,42 @@ std::vector<pid_t> OtherCopies()
     return pids;
 }
 
+// A text parameter of the sender as payload, cut to kMaxText bytes at a whole character.
+void TextPayload(LPARAM lParam, Request& req, std::vector<char>& payload)
+{
+    const char* text = reinterpret_cast<const char*>(lParam);
+    req.lParam = 0;
+    req.hasData = text != nullptr ? 1 : 0;
+    if (text == nullptr)
+        return;
+    const std::string_view whole(text, strnlen(text, kMaxText + 1));
+    const size_t n = kvwin::Utf8FittingLength(whole, kMaxText);
+    payload.assign(text, text + n);
+}
+
 // ---- the server side ----
+
+// One accepted connection and the request it has sent so far.
+struct Connection {
+    int fd = -1;
+    pid_t peer = 0;
+    std::uint64_t id = 0;
+    QSocketNotifier* notifier = nullptr;
+    std::vector<char> buffer;  // the header, then the payload, as far as they have come
+    bool complete = false;     // the whole request is in the buffer
+};
 
 struct Server {
     int fd = -1;
     std::string path;
     QPointer<QSocketNotifier> notifier;
+    std::list<Connection> connections;  // oldest first
+    std::deque<std::uint64_t> waiting;  // complete requests not yet served
+    std::uint64_t nextId = 1;
+    bool serving = false;
 
     ~Server() { Stop(); }
-    void Stop()
-    {
-        delete notifier.data();
-        notifier = nullptr;
-        if (fd >= 0) {
-            close(fd);
-            unlink(path.c_str());
-        }
-        fd = -1;
-    }
+    void Stop();
 };
 
 Server& TheServer()
@@ -269,22 +339,108 @@ Server& TheServer()
     return server;
 }
 
-LRESULT ServeSend(const Request& req, std::vector<char>& payload)
+// The notifier may be the one whose signal runs now: it goes once the signal has returned.
+void CloseConnection(Connection& c)
+{
+    if (c.notifier != nullptr) {
+        c.notifier->setEnabled(false);
+        c.notifier->deleteLater();
+    }
+    c.notifier = nullptr;
+    if (c.fd >= 0)
+        close(c.fd);
+    c.fd = -1;
+}
+
+void Server::Stop()
+{
+    for (Connection& c : connections)
+        CloseConnection(c);
+    connections.clear();
+    waiting.clear();
+    delete notifier.data();
+    notifier = nullptr;
+    if (fd >= 0) {
+        close(fd);
+        unlink(path.c_str());
+    }
+    fd = -1;
+}
+
+std::list<Connection>::iterator FindConnection(std::uint64_t id)
+{
+    auto& list = TheServer().connections;
+    return std::find_if(list.begin(), list.end(), [id](const Connection& c) { return c.id == id; });
+}
+
+void DropConnection(std::uint64_t id)
+{
+    Server& s = TheServer();
+    const auto it = FindConnection(id);
+    if (it == s.connections.end())
+        return;
+    CloseConnection(*it);
+    s.connections.erase(it);
+    s.waiting.erase(std::remove(s.waiting.begin(), s.waiting.end(), id), s.waiting.end());
+}
+
+Request HeaderOf(const Connection& c)
+{
+    Request req;
+    std::memcpy(&req, c.buffer.data(), sizeof(req));
+    return req;
+}
+
+// The text of a text parameter: the payload up to its first zero byte.
+std::string PayloadText(const std::vector<char>& payload)
+{
+    return std::string(payload.data(), strnlen(payload.data(), payload.size()));
+}
+
+// WM_GETTEXT for another copy: the window writes into a buffer of this copy, bounded by the
+// room the sender gave and by kMaxText; the text goes back by value.
+LRESULT ServeGetText(HWND target, const Request& req, std::string* text)
+{
+    const size_t room = static_cast<size_t>(std::min<std::uint64_t>(req.wParam, kMaxText));
+    if (room == 0)
+        return 0;
+    std::vector<char> buffer(room + 1, '\0');
+    SendMessage(target, WM_GETTEXT, static_cast<WPARAM>(room), reinterpret_cast<LPARAM>(buffer.data()));
+    *text = std::string(buffer.data(), kvwin::Utf8FittingLength(std::string_view(buffer.data(), strnlen(buffer.data(), room)), room - 1));
+    return static_cast<LRESULT>(text->size());
+}
+
+LRESULT ServeSend(const Request& req, pid_t peer, std::vector<char>& payload, std::string* text,
+                  bool* refused)
 {
     const HWND target = req.hwnd;
     if (kvwin::detail::FindRecord(target) == nullptr)
         return 0;
-    WPARAM wParam = static_cast<WPARAM>(req.wParam);
-    if (req.message == WM_COPYDATA) {
+    switch (kvwin::ipc::CarriageOf(req.message)) {
+    case Carriage::Values:
+        return SendMessage(target, req.message, static_cast<WPARAM>(req.wParam),
+                           static_cast<LPARAM>(req.lParam));
+    case Carriage::InText: {
+        const std::string t = PayloadText(payload);
+        return SendMessage(target, req.message, static_cast<WPARAM>(req.wParam),
+                           req.hasData ? reinterpret_cast<LPARAM>(t.c_str()) : 0);
+    }
+    case Carriage::OutText:
+        return ServeGetText(target, req, text);
+    case Carriage::CopyData: {
         // wParam is the sender's window: it becomes a handle this copy can use.
-        wParam = ProxyFor(static_cast<pid_t>(req.senderPid), static_cast<HWND>(req.wParam));
+        const WPARAM sender = ProxyFor(peer, static_cast<HWND>(req.wParam));
         COPYDATASTRUCT cds;
         cds.dwData = req.copyDwData;
         cds.cbData = static_cast<DWORD>(payload.size());
-        cds.lpData = req.hasCopyData && !payload.empty() ? payload.data() : nullptr;
-        return SendMessage(target, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&cds));
+        cds.lpData = req.hasData && !payload.empty() ? payload.data() : nullptr;
+        return SendMessage(target, WM_COPYDATA, sender, reinterpret_cast<LPARAM>(&cds));
     }
-    return SendMessage(target, req.message, wParam, static_cast<LPARAM>(req.lParam));
+    case Carriage::Refused:
+        break;
+    }
+    *refused = true;
+    return 0;
 }
 
 LRESULT ServeWindowOp(const Request& req, std::string* text)
@@ -316,64 +472,175 @@ LRESULT ServeWindowOp(const Request& req, std::string* text)
     return 0;
 }
 
-void Serve(int fd)
+// Find's payload: the class name and the title, each ended by a zero byte; wParam bit 1 = a class
+// is given, bit 2 = a title is given. False when the payload is not two such texts.
+bool ServeFind(const Request& req, const std::vector<char>& payload, LRESULT* result)
 {
-    Request req;
-    if (!PeerIsSameUser(fd) || !ReadAll(fd, &req, sizeof(req), kRequestReadTimeoutMs) ||
-        req.magic != kMagic || req.payloadSize > kvwin::kMaxCopyDataBytes + 2 * kMaxText)
-        return;
-    std::vector<char> payload(req.payloadSize);
-    if (!payload.empty() && !ReadAll(fd, payload.data(), payload.size(), kRequestReadTimeoutMs))
-        return;
-    Reply reply;
-    std::string text;
+    const size_t size = payload.size();
+    if (size == 0)
+        return false;
+    const size_t clsLen = strnlen(payload.data(), size);
+    if (clsLen >= size)
+        return false;
+    const char* title = payload.data() + clsLen + 1;
+    if (strnlen(title, size - clsLen - 1) == size - clsLen - 1)
+        return false;
+    *result = kvwin::detail::FindLocalWindow((req.wParam & 1) ? payload.data() : nullptr,
+                                             (req.wParam & 2) ? title : nullptr);
+    return true;
+}
+
+// Serves one complete request and answers it. The window procedures it calls may pump
+// messages; requests that complete meanwhile wait for this one (Server::waiting).
+void ServeRequest(Connection& c, Reply& reply, std::string& text)
+{
+    const Request req = HeaderOf(c);
+    std::vector<char> payload(c.buffer.begin() + sizeof(Request), c.buffer.end());
+    c.buffer.clear();
+    c.buffer.shrink_to_fit();
+    const pid_t peer = c.peer;
+    bool refused = false;
     reply.ok = 1;
     switch (req.op) {
-    case Op::Find: {
-        // Payload: the class name and the title, each ended by a zero byte; wParam bit 1 = a
-        // class is given, bit 2 = a title is given.
-        const char* cls = payload.empty() ? "" : payload.data();
-        const size_t clsLen = strnlen(cls, payload.size());
-        const char* title = clsLen + 1 < payload.size() ? payload.data() + clsLen + 1 : "";
-        if (clsLen >= payload.size() || strnlen(title, payload.size() - clsLen - 1) ==
-                                            payload.size() - clsLen - 1)
-            return;
-        reply.result = kvwin::detail::FindLocalWindow((req.wParam & 1) ? cls : nullptr,
-                                                      (req.wParam & 2) ? title : nullptr);
+    case Op::Find:
+        reply.ok = ServeFind(req, payload, &reply.result) ? 1 : 0;
         break;
-    }
     case Op::Send:
-        reply.result = ServeSend(req, payload);
+        reply.result = ServeSend(req, peer, payload, &text, &refused);
         break;
     case Op::Post:
-        reply.result = PostMessage(req.hwnd, req.message, static_cast<WPARAM>(req.wParam),
-                                   static_cast<LPARAM>(req.lParam));
+        // Posted messages carry numbers only: the data behind a pointer would be gone.
+        refused = kvwin::ipc::CarriageOf(req.message) != Carriage::Values;
+        reply.result = refused ? FALSE
+                               : PostMessage(req.hwnd, req.message, static_cast<WPARAM>(req.wParam),
+                                             static_cast<LPARAM>(req.lParam));
         break;
     case Op::Window:
         reply.result = ServeWindowOp(req, &text);
         break;
-    default:
-        reply.ok = 0;
-        break;
     }
+    if (refused)
+        reply.ok = 0;
     reply.textSize = static_cast<std::uint32_t>(std::min<size_t>(text.size(), kMaxText));
-    if (WriteAll(fd, &reply, sizeof(reply)) && reply.textSize > 0)
-        WriteAll(fd, text.data(), reply.textSize);
+}
+
+void Serve(std::uint64_t id)
+{
+    Server& s = TheServer();
+    auto it = FindConnection(id);
+    if (it == s.connections.end())
+        return;
+    Reply reply;
+    std::string text;
+    s.serving = true;
+    ServeRequest(*it, reply, text);
+    s.serving = false;
+    // The procedure may have pumped messages: look the connection up again.
+    it = FindConnection(id);
+    if (it == s.connections.end())
+        return;
+    // The reply is small enough for the socket's buffer; a sender that does not read it loses it.
+    std::vector<char> out(sizeof(reply) + reply.textSize);
+    std::memcpy(out.data(), &reply, sizeof(reply));
+    std::memcpy(out.data() + sizeof(reply), text.data(), reply.textSize);
+    send(it->fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    DropConnection(id);
+}
+
+void ServeWaiting()
+{
+    Server& s = TheServer();
+    while (!s.serving && !s.waiting.empty()) {
+        const std::uint64_t id = s.waiting.front();
+        s.waiting.pop_front();
+        Serve(id);
+    }
+}
+
+// Bytes the connection still needs: the header first, then the payload it announces. 0 when
+// the request is complete; -1 when the header is no request of ours.
+long Missing(const Connection& c)
+{
+    if (c.buffer.size() < sizeof(Request))
+        return static_cast<long>(sizeof(Request) - c.buffer.size());
+    const Request req = HeaderOf(c);
+    if (req.magic != kMagic || req.payloadSize > kMaxPayload || req.op < Op::Find || req.op > Op::Window)
+        return -1;
+    return static_cast<long>(sizeof(Request) + req.payloadSize - c.buffer.size());
+}
+
+// Reads what the connection has sent, without waiting for more.
+void OnReadable(std::uint64_t id)
+{
+    Server& s = TheServer();
+    auto it = FindConnection(id);
+    if (it == s.connections.end() || it->complete)
+        return;
+    Connection& c = *it;
+    for (;;) {
+        const long missing = Missing(c);
+        if (missing < 0) {
+            DropConnection(id);
+            return;
+        }
+        if (missing == 0)
+            break;
+        const size_t want = std::min<size_t>(static_cast<size_t>(missing), kReadChunk);
+        const size_t had = c.buffer.size();
+        c.buffer.resize(had + want);
+        const ssize_t n = recv(c.fd, c.buffer.data() + had, want, MSG_DONTWAIT);
+        c.buffer.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;  // the rest comes later
+        if (n <= 0) {
+            DropConnection(id);  // closed or failed before the request was complete
+            return;
+        }
+    }
+    c.complete = true;
+    c.notifier->setEnabled(false);
+    s.waiting.push_back(id);
+    ServeWaiting();
+}
+
+// Makes room for one more connection: the oldest that is still sending goes.
+bool MakeRoom()
+{
+    Server& s = TheServer();
+    if (s.connections.size() < kMaxConnections)
+        return true;
+    for (const Connection& c : s.connections) {
+        if (!c.complete) {
+            DropConnection(c.id);
+            return true;
+        }
+    }
+    return false;
 }
 
 void OnIncoming()
 {
     Server& s = TheServer();
-    const int fd = accept4(s.fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
-        return;
-    // A procedure that pumps messages while it serves must not take the next request under us.
-    if (s.notifier)
-        s.notifier->setEnabled(false);
-    Serve(fd);
-    close(fd);
-    if (s.notifier)
-        s.notifier->setEnabled(true);
+    for (;;) {
+        const int fd = accept4(s.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;  // EAGAIN: nothing more waits
+        const auto peer = PeerOfSameUser(fd);
+        if (!peer || !MakeRoom()) {
+            close(fd);
+            continue;
+        }
+        Connection c;
+        c.fd = fd;
+        c.peer = *peer;
+        c.id = s.nextId++;
+        c.notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+        const std::uint64_t id = c.id;
+        QObject::connect(c.notifier, &QSocketNotifier::activated, [id] { OnReadable(id); });
+        s.connections.push_back(std::move(c));
+    }
 }
 
 }  // namespace
@@ -398,6 +665,9 @@ std::string IpcFolder()
     return IsPrivateFolder(dir) ? dir : std::string();
 }
 
+// The socket is bound under a temporary name and renamed to "<pid>.win" once it listens: a
+// copy that finds the name can connect at once, and never takes a socket that does not listen
+// yet for one left over.
 bool ListenForOtherCopies()
 {
     Server& s = TheServer();
@@ -406,17 +676,20 @@ bool ListenForOtherCopies()
     if (QCoreApplication::instance() == nullptr)
         return false;
     const std::string path = SocketPathOf(getpid());
+    const std::string part = kvhost::RandomNamePart(8);
+    const std::string temp = path + "." + part;
     sockaddr_un addr;
-    if (path.empty() || !MakeAddress(path, &addr))
+    if (path.empty() || part.empty() || !MakeAddress(temp, &addr))
         return false;
-    unlink(path.c_str());  // our own pid's name: a left-over of an earlier process
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
     const mode_t old = umask(077);
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
     umask(old);
-    if (!bound || listen(fd, 16) != 0) {
+    if (!bound || listen(fd, 16) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
+        if (bound)
+            unlink(temp.c_str());
         close(fd);
         return false;
     }
@@ -433,6 +706,42 @@ void StopListening()
 }
 
 namespace ipc {
+
+void AllowBetweenCopies(UINT message)
+{
+    if (message >= WM_USER)
+        AllowedMessages().insert(message);
+}
+
+void ForgetAllowedMessages()
+{
+    AllowedMessages().clear();
+}
+
+Carriage CarriageOf(UINT message)
+{
+    switch (message) {
+    case WM_COPYDATA: return Carriage::CopyData;
+    case WM_SETTEXT:
+    case WM_WININICHANGE:
+    case WM_DEVMODECHANGE: return Carriage::InText;
+    case WM_GETTEXT: return Carriage::OutText;
+    default: break;
+    }
+    if (message >= WM_USER)
+        return AllowedMessages().count(message) != 0 ? Carriage::Values : Carriage::Refused;
+    const bool keyOrMouse = (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+                            (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+    if (keyOrMouse || std::find(std::begin(kValueMessages), std::end(kValueMessages), message) !=
+                          std::end(kValueMessages))
+        return Carriage::Values;
+    return Carriage::Refused;
+}
+
+std::size_t RemoteWindowsKnown()
+{
+    return Remotes().windows.size();
+}
 
 HWND FindRemoteWindow(const char* className, const char* title)
 {
@@ -456,11 +765,14 @@ HWND FindRemoteWindow(const char* className, const char* title)
     return 0;
 }
 
+// SendRemote: the message's parameters travel as CarriageOf says; a message that would carry a
+// pointer of this copy is not sent (0).
 LRESULT SendRemote(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const RemoteWindow* rw = RemoteOf(hwnd);
     if (rw == nullptr)
         return 0;
+    const pid_t pid = rw->pid;
     Request req;
     req.op = Op::Send;
     req.hwnd = rw->hwnd;
@@ -468,27 +780,51 @@ LRESULT SendRemote(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     req.wParam = wParam;
     req.lParam = lParam;
     std::vector<char> payload;
-    if (message == WM_COPYDATA) {
+    switch (CarriageOf(message)) {
+    case Carriage::Values:
+        break;
+    case Carriage::InText:
+        TextPayload(lParam, req, payload);
+        break;
+    case Carriage::OutText: {
+        char* buffer = reinterpret_cast<char*>(lParam);
+        if (buffer == nullptr || wParam == 0)
+            return 0;
+        req.lParam = 0;
+        Reply reply;
+        std::string text;
+        if (!Ask(pid, req, payload, &reply, &text, kSendTimeoutMs) || !reply.ok)
+            return 0;
+        const size_t n = Utf8FittingLength(text, static_cast<size_t>(wParam) - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    case Carriage::CopyData: {
         const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (cds == nullptr || cds->cbData > kMaxCopyDataBytes ||
             (cds->cbData > 0 && cds->lpData == nullptr))
             return 0;
         req.lParam = 0;
-        req.hasCopyData = cds->lpData != nullptr ? 1 : 0;
+        req.hasData = cds->lpData != nullptr ? 1 : 0;
         req.copyDwData = cds->dwData;
         const char* p = static_cast<const char*>(cds->lpData);
         payload.assign(p, p + cds->cbData);
+        break;
+    }
+    case Carriage::Refused:
+        return 0;
     }
     Reply reply;
-    const pid_t pid = rw->pid;
-    return Ask(pid, req, payload, &reply, nullptr, kSendTimeoutMs) ? reply.result : 0;
+    return Ask(pid, req, payload, &reply, nullptr, kSendTimeoutMs) && reply.ok ? reply.result : 0;
 }
 
-// PostRemote: WM_COPYDATA cannot be posted (its data would be gone), as on Windows.
+// PostRemote: only messages of plain numbers can be posted; WM_COPYDATA and the text messages
+// cannot (their data would be gone), as on Windows.
 BOOL PostRemote(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const RemoteWindow* rw = RemoteOf(hwnd);
-    if (rw == nullptr || message == WM_COPYDATA)
+    if (rw == nullptr || CarriageOf(message) != Carriage::Values)
         return FALSE;
     Request req;
     req.op = Op::Post;
@@ -497,7 +833,9 @@ BOOL PostRemote(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     req.wParam = wParam;
     req.lParam = lParam;
     Reply reply;
-    return Ask(rw->pid, req, {}, &reply, nullptr, kAnswerTimeoutMs) && reply.result ? TRUE : FALSE;
+    return Ask(rw->pid, req, {}, &reply, nullptr, kAnswerTimeoutMs) && reply.ok && reply.result
+               ? TRUE
+               : FALSE;
 }
 
 LRESULT RemoteWindowOp(HWND hwnd, WindowOp op, std::int64_t arg)

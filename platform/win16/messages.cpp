@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/host/globalreset.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/userstate.h"
@@ -335,6 +336,11 @@ int QuitExitCode()
 {
     return TheQueue().quitCode;
 }
+
+namespace {
+const kvhost::GlobalReset kQueueResetRegistered(kvhost::ResetStage::Platform,
+                                                &ResetMessageQueueForTests);
+}  // namespace
 
 void ResetMessageQueueForTests()
 {

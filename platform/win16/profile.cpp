@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host/hostpath.h"
@@ -26,6 +31,8 @@ namespace {
 constexpr const char* kWinIni = "WIN.INI";
 constexpr const char* kIntlSection = "intl";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// How many files the reading calls keep parsed (the program reads a handful of settings files).
+constexpr size_t kCachedFiles = 8;
 
 }  // namespace
 
@@ -37,17 +44,30 @@ namespace {
 
 // One line of a profile file as the functions see it. Every line is kept as read, so that a
 // write changes only the lines it must and keeps comments and lines it does not understand.
+// The name and the value are places in the text, so that a large file costs little more than
+// its text.
 struct IniLine {
-    enum class Kind { Other, Section, Key };
+    enum class Kind : std::uint8_t { Other, Section, Key };
     Kind kind = Kind::Other;
-    std::string name;   // section or key name, blanks trimmed
-    std::string value;  // key value, blanks trimmed, quotes kept
-    std::string text;   // the line as read, without its line end
+    std::uint32_t nameAt = 0, nameLength = 0;    // section or key name, blanks trimmed
+    std::uint32_t valueAt = 0, valueLength = 0;  // key value, blanks trimmed, quotes kept
+    std::string text;                            // the line as read, without its line end
+
+    std::string_view Name() const { return std::string_view(text).substr(nameAt, nameLength); }
+    std::string_view Value() const { return std::string_view(text).substr(valueAt, valueLength); }
+};
+
+// Where the reading calls find things at once: the first section of each name and the keys of
+// that section, by their names in upper case.
+struct IniIndex {
+    std::unordered_map<std::string, size_t> sections;  // folded name -> header line
+    std::unordered_map<std::string, size_t> keys;      // folded section "\0" folded key -> line
 };
 
 struct IniFile {
     std::vector<IniLine> lines;
     bool bom = false;
+    IniIndex index;  // filled for files kept in the cache
 };
 
 // The lines of one section: its header line and the end (the next header or the end of file).
@@ -55,6 +75,24 @@ struct SectionRange {
     size_t header;
     size_t end;
 };
+
+// A file as last read, with what it looked like on disk then.
+struct CachedFile {
+    std::string path;
+    kvhost::FileStamp stamp;
+    std::shared_ptr<const IniFile> file;
+};
+
+// The files read most recently; a read whose file is unchanged costs one stat.
+struct ProfileCache {
+    std::deque<CachedFile> files;
+};
+
+ProfileCache& Cache()
+{
+    static ProfileCache cache;
+    return cache;
+}
 
 // ---- parsing -------------------------------------------------------------------------------
 
@@ -67,16 +105,32 @@ std::string_view Trim(std::string_view s)
     return s.substr(b, e - b + 1);
 }
 
-// Names of sections and keys are compared without case, over the whole of UTF-8. Upper-casing
-// keeps the byte length, so equal names give equal upper-case copies.
+// A name in upper case over the whole of UTF-8; upper-casing keeps the byte length.
+std::string Fold(std::string_view name)
+{
+    std::string folded(name);
+    bool ascii = true;
+    for (char& c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            ascii = false;
+        else if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (!ascii)
+        AnsiUpperBuff(folded.data(), static_cast<UINT>(folded.size()));
+    return folded;
+}
+
+// Names of sections and keys are compared without case, over the whole of UTF-8.
 bool SameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    std::string ua(a), ub(b);
-    AnsiUpperBuff(ua.data(), static_cast<UINT>(ua.size()));
-    AnsiUpperBuff(ub.data(), static_cast<UINT>(ub.size()));
-    return ua == ub;
+    return a.size() == b.size() && Fold(a) == Fold(b);
+}
+
+// The place of part within whole, which it is a piece of.
+std::uint32_t At(std::string_view whole, std::string_view part)
+{
+    return part.empty() ? 0 : static_cast<std::uint32_t>(part.data() - whole.data());
 }
 
 // A "[name]" line is a section header (a missing "]" takes the rest of the line); a line with
@@ -85,20 +139,26 @@ bool SameName(std::string_view a, std::string_view b)
 IniLine ParseLine(std::string text)
 {
     IniLine line;
-    const std::string_view t = Trim(text);
+    line.text = std::move(text);
+    const std::string_view whole = line.text;
+    const std::string_view t = Trim(whole);
+    std::string_view name, value;
     if (!t.empty() && t[0] == '[') {
         const size_t close = t.find(']');
         line.kind = IniLine::Kind::Section;
-        line.name = Trim(t.substr(1, close == std::string_view::npos ? close : close - 1));
+        name = Trim(t.substr(1, close == std::string_view::npos ? close : close - 1));
     } else if (!t.empty() && t[0] != ';') {
         const size_t eq = t.find('=');
         if (eq != std::string_view::npos && !Trim(t.substr(0, eq)).empty()) {
             line.kind = IniLine::Kind::Key;
-            line.name = Trim(t.substr(0, eq));
-            line.value = Trim(t.substr(eq + 1));
+            name = Trim(t.substr(0, eq));
+            value = Trim(t.substr(eq + 1));
         }
     }
-    line.text = std::move(text);
+    line.nameAt = At(whole, name);
+    line.nameLength = static_cast<std::uint32_t>(name.size());
+    line.valueAt = At(whole, value);
+    line.valueLength = static_cast<std::uint32_t>(value.size());
     return line;
 }
 
@@ -121,12 +181,37 @@ IniFile ParseFile(std::string_view data)
     return file;
 }
 
+std::string KeyIndexName(std::string_view foldedSection, std::string_view key)
+{
+    std::string name(foldedSection);
+    name += '\0';
+    name += Fold(key);
+    return name;
+}
+
+// The first section of each name wins, and within it the first key of each name, as on Windows.
+void BuildIndex(IniFile& file)
+{
+    IniIndex& index = file.index;
+    std::string section;
+    bool first = false;  // the current section is the first of its name
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        const IniLine& line = file.lines[i];
+        if (line.kind == IniLine::Kind::Section) {
+            section = Fold(line.Name());
+            first = index.sections.emplace(section, i).second;
+        } else if (line.kind == IniLine::Kind::Key && first) {
+            index.keys.emplace(KeyIndexName(section, line.Name()), i);
+        }
+    }
+}
+
 // The first section of that name wins, as on Windows.
 std::optional<SectionRange> FindSection(const IniFile& file, std::string_view section)
 {
     const auto& lines = file.lines;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != IniLine::Kind::Section || !SameName(lines[i].name, section))
+        if (lines[i].kind != IniLine::Kind::Section || !SameName(lines[i].Name(), section))
             continue;
         size_t end = i + 1;
         while (end < lines.size() && lines[end].kind != IniLine::Kind::Section)
@@ -139,15 +224,17 @@ std::optional<SectionRange> FindSection(const IniFile& file, std::string_view se
 std::optional<size_t> FindKey(const IniFile& file, const SectionRange& range, std::string_view key)
 {
     for (size_t i = range.header + 1; i < range.end; ++i)
-        if (file.lines[i].kind == IniLine::Kind::Key && SameName(file.lines[i].name, key))
+        if (file.lines[i].kind == IniLine::Kind::Key && SameName(file.lines[i].Name(), key))
             return i;
     return std::nullopt;
 }
 
-// One pair of double quotes around a value is no part of it.
+// One pair of quotes around a value is no part of it: double quotes or single quotes, the same
+// at both ends, as Windows strips them ("'single'" gives single, "''string''" gives 'string').
 std::string_view Unquote(std::string_view value)
 {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
 }
@@ -156,15 +243,29 @@ std::string_view Unquote(std::string_view value)
 
 bool HasFolder(std::string_view name) { return name.find_first_of("\\/:") != std::string_view::npos; }
 
+// Where a profile file is, and its stamp from the one stat that found it (none when it is
+// missing; error then holds errno).
+struct ProfileLocation {
+    std::string path;
+    std::optional<kvhost::FileStamp> stamp;
+    int error = 0;
+};
+
+void StampLocation(ProfileLocation& at)
+{
+    at.stamp = kvhost::StampOf(at.path);
+    at.error = at.stamp ? 0 : errno;
+}
+
 // A file in the Windows directory is found without case, as on a FAT disk; a new file keeps
-// the case it is given.
-std::string WindowsDirectoryFile(const std::string& name)
+// the case it is given. The exact name is tried first, so a file that exists costs one stat.
+ProfileLocation WindowsDirectoryFile(const std::string& name)
 {
     const std::string dir = kvhost::WindowsDirectoryHost();
-    const std::string exact = dir + "/" + name;
-    struct stat st;
-    if (lstat(exact.c_str(), &st) == 0)
-        return exact;
+    ProfileLocation at{dir + "/" + name, std::nullopt, 0};
+    StampLocation(at);
+    if (at.stamp || at.error != ENOENT)
+        return at;
     if (DIR* d = opendir(dir.c_str())) {
         std::string found;
         while (const dirent* e = readdir(d)) {
@@ -174,22 +275,29 @@ std::string WindowsDirectoryFile(const std::string& name)
             }
         }
         closedir(d);
-        if (!found.empty())
-            return found;
+        if (!found.empty()) {
+            at.path = found;
+            StampLocation(at);
+        }
     }
-    return exact;
+    return at;
 }
 
 // The host path of a profile file: a bare name lives in the Windows directory, anything else is
 // a Windows path. A null name is WIN.INI, as on Windows.
-std::optional<std::string> ProfilePath(LPCSTR fileName)
+std::optional<ProfileLocation> LocateProfile(LPCSTR fileName)
 {
     const std::string name = fileName != nullptr ? fileName : kWinIni;
     if (name.empty())
         return std::nullopt;
     if (!HasFolder(name))
         return WindowsDirectoryFile(name);
-    return kvhost::HostPathOf(name);
+    const auto host = kvhost::HostPathOf(name);
+    if (!host)
+        return std::nullopt;
+    ProfileLocation at{*host, std::nullopt, 0};
+    StampLocation(at);
+    return at;
 }
 
 bool IsWinIni(LPCSTR fileName)
@@ -197,25 +305,51 @@ bool IsWinIni(LPCSTR fileName)
     return fileName == nullptr || (!HasFolder(fileName) && SameName(fileName, kWinIni));
 }
 
-// The file is read afresh at every call, so a change made by another program is seen at once;
-// profile files are small and read rarely enough that no cache is worth its staleness.
-// A missing file reads as empty; nullopt means the file exists but cannot be read.
-std::optional<IniFile> ReadProfile(const std::string& path)
+// The file as it is on disk now. A missing file reads as empty; nullopt means the file exists
+// but cannot be read.
+std::optional<IniFile> ReadProfile(const std::string& path, std::optional<kvhost::FileStamp>& stamp)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? std::optional<IniFile>(IniFile{})
-                                                   : std::nullopt;
     std::string data;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        data.append(buf, static_cast<size_t>(n));
-    const bool failed = n < 0;
-    close(fd);
-    if (failed)
+    if (!kvhost::ReadSettingsFile(path, data, stamp))
         return std::nullopt;
     return ParseFile(data);
+}
+
+void Forget(const std::string& path)
+{
+    auto& files = Cache().files;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const CachedFile& c) { return c.path == path; }),
+                files.end());
+}
+
+// The file for the reading calls: the cached copy while a stat shows the file unchanged, else
+// read afresh, so that a change made by another program is seen at once.
+std::shared_ptr<const IniFile> ProfileForReading(const ProfileLocation& at)
+{
+    static const auto empty = std::make_shared<const IniFile>();
+    const std::string& path = at.path;
+    if (!at.stamp) {
+        Forget(path);
+        return at.error == ENOENT || at.error == ENOTDIR ? empty : nullptr;
+    }
+    auto& files = Cache().files;
+    for (const CachedFile& c : files)
+        if (c.path == path && c.stamp.StillValid(*at.stamp))
+            return c.file;
+    Forget(path);
+    std::optional<kvhost::FileStamp> stamp;
+    auto read = ReadProfile(path, stamp);
+    if (!read)
+        return nullptr;
+    BuildIndex(*read);
+    auto file = std::make_shared<const IniFile>(std::move(*read));
+    if (stamp) {
+        files.push_front(CachedFile{path, *stamp, file});
+        if (files.size() > kCachedFiles)
+            files.pop_back();
+    }
+    return file;
 }
 
 std::string Serialize(const IniFile& file)
@@ -257,9 +391,10 @@ int CopyList(const std::vector<std::string>& items, LPSTR buffer, int size)
         std::memcpy(buffer, list.data(), list.size());
         return static_cast<int>(list.size() - 1);
     }
-    std::memcpy(buffer, list.data(), static_cast<size_t>(size - 2));
-    buffer[size - 2] = '\0';
-    buffer[size - 1] = '\0';
+    // The cut ends before a character that does not fit whole; zeros fill the rest.
+    const size_t kept = kvwin::Utf8FittingLength(list, static_cast<size_t>(size - 2));
+    std::memcpy(buffer, list.data(), kept);
+    std::memset(buffer + kept, 0, static_cast<size_t>(size) - kept);
     return size - 2;
 }
 
@@ -267,17 +402,9 @@ int CopyList(const std::vector<std::string>& items, LPSTR buffer, int size)
 // A cut never splits a UTF-8 sequence: it stops before the character that does not fit.
 int CopyValue(std::string_view value, LPSTR buffer, int size)
 {
-    const std::string text(value);
-    const char* s = text.c_str();
-    const size_t room = static_cast<size_t>(size - 1);
-    size_t n = 0;
-    while (n < text.size()) {
-        const size_t step = s[n] == '\0' ? 1 : static_cast<size_t>(AnsiNext(s + n) - (s + n));
-        if (n + step > room)
-            break;
-        n += step;
-    }
-    std::memcpy(buffer, s, n);
+    const size_t n = kvwin::Utf8FittingLength(value, static_cast<size_t>(size - 1));
+    if (n > 0)
+        std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
 }
@@ -287,17 +414,18 @@ std::vector<std::string> SectionNames(const IniFile& file)
     std::vector<std::string> names;
     for (const IniLine& line : file.lines)
         if (line.kind == IniLine::Kind::Section)
-            names.push_back(line.name);
+            names.emplace_back(line.Name());
     return names;
 }
 
 std::vector<std::string> KeyNames(const IniFile& file, std::string_view section, bool addIntl)
 {
     std::vector<std::string> names;
-    if (const auto range = FindSection(file, section)) {
-        for (size_t i = range->header + 1; i < range->end; ++i)
+    if (const auto found = file.index.sections.find(Fold(section)); found != file.index.sections.end()) {
+        for (size_t i = found->second + 1;
+             i < file.lines.size() && file.lines[i].kind != IniLine::Kind::Section; ++i)
             if (file.lines[i].kind == IniLine::Kind::Key)
-                names.push_back(file.lines[i].name);
+                names.emplace_back(file.lines[i].Name());
     }
     if (addIntl) {
         for (const auto& [key, value] : kvintl::LocaleIntlSettings()) {
@@ -323,10 +451,9 @@ std::optional<std::string> LocaleIntlValue(std::string_view key)
 std::optional<std::string> LookUp(const IniFile& file, std::string_view section, std::string_view key,
                                   bool intlFallback)
 {
-    if (const auto range = FindSection(file, section)) {
-        if (const auto at = FindKey(file, *range, key))
-            return std::string(Unquote(file.lines[*at].value));
-    }
+    const auto at = file.index.keys.find(KeyIndexName(Fold(section), key));
+    if (at != file.index.keys.end())
+        return std::string(Unquote(file.lines[at->second].Value()));
     if (intlFallback)
         return LocaleIntlValue(key);
     return std::nullopt;
@@ -355,9 +482,9 @@ bool ApplyWrite(IniFile& file, std::string_view section, LPCSTR key, LPCSTR valu
     }
     if (at) {
         IniLine& line = lines[*at];
-        if (line.value == value)
+        if (line.Value() == value)
             return false;
-        line = ParseLine(line.name + "=" + value);
+        line = ParseLine(std::string(line.Name()) + "=" + value);
         return true;
     }
     IniLine added = ParseLine(std::string(key) + "=" + value);
@@ -379,6 +506,17 @@ bool ApplyWrite(IniFile& file, std::string_view section, LPCSTR key, LPCSTR valu
 }
 
 bool HasLineBreak(LPCSTR s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
+
+// A key name that would read back as something else: "=" ends the name early, and a line that
+// starts with "[" or ";" is a section header or a comment.
+bool IsUnwritableKey(LPCSTR key)
+{
+    if (key == nullptr)
+        return false;
+    const std::string_view name = Trim(key);
+    return HasLineBreak(key) || name.find('=') != std::string_view::npos ||
+           (!name.empty() && (name[0] == '[' || name[0] == ';'));
+}
 
 }  // namespace
 
@@ -403,9 +541,9 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
     if (buffer == nullptr || size <= 0)
         return 0;
     const std::string_view fallback = Trim(defaultValue != nullptr ? defaultValue : "");
-    const auto path = ProfilePath(fileName);
-    const auto file = path ? ReadProfile(*path) : std::nullopt;
-    const IniFile empty;
+    static const IniFile empty;
+    const auto at = LocateProfile(fileName);
+    const auto file = at ? ProfileForReading(*at) : nullptr;
     const IniFile& ini = file ? *file : empty;
     const bool intl = IsWinIni(fileName) && section != nullptr && SameName(section, kIntlSection);
     if (section == nullptr)
@@ -461,24 +599,40 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 // WritePrivateProfileString: Windows sets a key of an INI file, creating the section and the
 // file as needed; a null value deletes the key, a null key erases the section with all its
 // lines, and three nulls only flush Windows' cache. The rest of the file is kept as it was.
-// Here the file is replaced atomically and written with CR LF line ends. A section, key or
-// value holding a line break is refused (FALSE): written as it is, it would add lines of its
-// own to the file.
+// Here the file is replaced atomically and written with CR LF line ends. Writers of one file,
+// in this program or another, take turns on a lock beside it across reading, changing and
+// replacing the file, so that no change is lost. A section, key or value holding a line break
+// is refused (FALSE): written as it is, it would add lines of its own to the file. So is a key
+// name holding "=" or starting with "[" or ";", which would read back as another key, a
+// section or a comment.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
 {
     if (section == nullptr)
         return key == nullptr && value == nullptr ? TRUE : FALSE;
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+    if (HasLineBreak(section) || IsUnwritableKey(key) || HasLineBreak(value))
         return FALSE;
-    const auto path = ProfilePath(fileName);
-    if (!path)
+    const auto at = LocateProfile(fileName);
+    if (!at)
         return FALSE;
-    auto file = ReadProfile(*path);
+    const kvhost::SettingsFileLock lock(at->path);
+    if (!lock.Held())
+        return FALSE;
+    // Read afresh under the lock: a cached copy might miss the write that came just before.
+    std::optional<kvhost::FileStamp> stamp;
+    auto file = ReadProfile(at->path, stamp);
     if (!file)
         return FALSE;
     if (!ApplyWrite(*file, section, key, value))
         return TRUE;
-    return ReplaceProfile(*path, *file) ? TRUE : FALSE;
+    Forget(at->path);
+    return ReplaceProfile(at->path, *file) ? TRUE : FALSE;
+}
+
+// ---- tests ---------------------------------------------------------------------------------
+
+void kvprofile::ResetProfileCache()
+{
+    Cache().files.clear();
 }
 
 // ---- WIN.INI -------------------------------------------------------------------------------

@@ -11,3 +11,11 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
 UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue);
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
+
+namespace kvprofile {
+
+// Forgets every file the reading calls keep parsed. The cache checks each file's stamp before
+// use, so only tests that fake a stamp (or must start from nothing) need this.
+void ResetProfileCache();
+
+}  // namespace kvprofile

@@ -60,11 +60,7 @@ struct Database {
 struct Cache {
     bool valid = false;
     std::string path;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    timespec ctime{};
+    kvhost::FileStamp stamp;
     Database db;
 };
 
@@ -213,48 +209,30 @@ std::string Serialize(const Database& db)
     return out;
 }
 
-bool SameFile(const Cache& c, const std::string& path, const struct stat& st)
-{
-    return c.valid && c.path == path && c.dev == st.st_dev && c.ino == st.st_ino &&
-           c.size == st.st_size && c.mtime.tv_sec == st.st_mtim.tv_sec &&
-           c.mtime.tv_nsec == st.st_mtim.tv_nsec && c.ctime.tv_sec == st.st_ctim.tv_sec &&
-           c.ctime.tv_nsec == st.st_ctim.tv_nsec;
-}
-
-void Remember(const std::string& path, const struct stat& st, Database db)
-{
-    Cache& c = Reg().cache;
-    c = Cache{true, path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, std::move(db)};
-}
-
 // The database as it is on disk now; a missing file is an empty database. nullopt when the file
-// exists but cannot be read.
-std::optional<Database> Load()
+// exists but cannot be read. The readers take the cached copy while a stat shows the file
+// unchanged; a writer (fresh) always reads the file under its lock.
+std::optional<Database> Load(bool fresh = false)
 {
     const std::string path = DatabasePath();
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        Reg().cache.valid = false;
-        return errno == ENOENT ? std::optional<Database>(Database{}) : std::nullopt;
+    Cache& cache = Reg().cache;
+    if (!fresh) {
+        const auto now = kvhost::StampOf(path);
+        if (!now) {
+            cache.valid = false;
+            return errno == ENOENT ? std::optional<Database>(Database{}) : std::nullopt;
+        }
+        if (cache.valid && cache.path == path && cache.stamp.StillValid(*now))
+            return cache.db;
     }
-    if (SameFile(Reg().cache, path, st))
-        return Reg().cache.db;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     std::string data;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            data.append(buf, static_cast<size_t>(n));
-    struct stat after {};
-    const bool ok = n == 0 && fstat(fd, &after) == 0;
-    close(fd);
-    if (!ok)
+    std::optional<kvhost::FileStamp> stamp;
+    cache.valid = false;
+    if (!kvhost::ReadSettingsFile(path, data, stamp))
         return std::nullopt;
     Database db = Parse(data);
-    Remember(path, after, db);
+    if (stamp)
+        cache = Cache{true, path, *stamp, db};
     return db;
 }
 
@@ -263,17 +241,27 @@ std::optional<Database> Load()
 // replaced). The file is private to the user whatever it was before.
 bool Store(const Database& db)
 {
-    const std::string path = DatabasePath();
-    if (!kvhost::ReplaceFileContents(path, Serialize(db), true)) {
-        Reg().cache.valid = false;
-        return false;
-    }
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0)
-        Remember(path, st, db);
-    else
-        Reg().cache.valid = false;
-    return true;
+    Reg().cache.valid = false;
+    return kvhost::ReplaceFileContents(DatabasePath(), Serialize(db), true);
+}
+
+// Runs change on the database as it is on disk, under the writers' lock beside the file, and
+// stores the result when change reports a change. Another program's write between the read and
+// the replace would otherwise be lost.
+template <typename Change>
+Status Modify(Change&& change)
+{
+    const kvhost::SettingsFileLock lock(DatabasePath());
+    if (!lock.Held())
+        return Status::CantWrite;
+    auto db = Load(true);
+    if (!db)
+        return Status::CantWrite;
+    bool changed = false;
+    const Status st = change(*db, changed);
+    if (st != Status::Ok || !changed)
+        return st;
+    return Store(*db) ? Status::Ok : Status::CantWrite;
 }
 
 // ---- the tree ------------------------------------------------------------------------------
@@ -407,13 +395,9 @@ Status NewHandle(const std::string& path, HKEY& result)
     return Status::Ok;
 }
 
-// The database and the path of key\subKey, for the calls that only read.
-Status Resolve(HKEY key, const std::string& subKey, Database& db, std::string& path)
+// The path of key\subKey when that key exists in the database.
+Status ExistingKeyPath(HKEY key, const std::string& subKey, const Database& db, std::string& path)
 {
-    auto loaded = Load();
-    if (!loaded)
-        return Status::NoKey;
-    db = std::move(*loaded);
     std::string base;
     if (const Status st = PathOf(key, db, base); st != Status::Ok)
         return st;
@@ -422,6 +406,16 @@ Status Resolve(HKEY key, const std::string& subKey, Database& db, std::string& p
         return Status::NoKey;
     path = *joined;
     return Status::Ok;
+}
+
+// The database and the path of key\subKey, for the calls that only read.
+Status Resolve(HKEY key, const std::string& subKey, Database& db, std::string& path)
+{
+    auto loaded = Load();
+    if (!loaded)
+        return Status::NoKey;
+    db = std::move(*loaded);
+    return ExistingKeyPath(key, subKey, db, path);
 }
 
 }  // namespace
@@ -439,25 +433,34 @@ void CloseAllKeys()
 Status OpenKey(HKEY key, const std::string& subKey, bool create, HKEY& result)
 {
     result = 0;
-    auto db = Load();
-    if (!db)
-        return create ? Status::CantWrite : Status::NoKey;
-    std::string base;
-    if (const Status st = PathOf(key, *db, base); st != Status::Ok)
-        return st;
-    const auto path = JoinPath(base, subKey);
-    if (!path)
-        return create ? Status::BadName : Status::NoKey;
-    if (!KeyExists(*db, *path)) {
-        if (!create)
-            return Status::NoKey;
-        if (Reg().handles.size() >= kMaxHandles)
-            return Status::TooManyHandles;
-        MakeKey(*db, *path);
-        if (!Store(*db))
-            return Status::CantWrite;
+    std::string opened;
+    auto open = [&](Database& db, bool& changed) {
+        std::string base;
+        if (const Status st = PathOf(key, db, base); st != Status::Ok)
+            return st;
+        const auto path = JoinPath(base, subKey);
+        if (!path)
+            return create ? Status::BadName : Status::NoKey;
+        if (!KeyExists(db, *path)) {
+            if (!create)
+                return Status::NoKey;
+            if (Reg().handles.size() >= kMaxHandles)
+                return Status::TooManyHandles;
+            MakeKey(db, *path);
+            changed = true;
+        }
+        opened = Canonical(db, *path);
+        return Status::Ok;
+    };
+    Status st;
+    if (create) {
+        st = Modify(open);
+    } else {
+        auto db = Load();
+        bool unchanged = false;
+        st = db ? open(*db, unchanged) : Status::NoKey;
     }
-    return NewHandle(Canonical(*db, *path), result);
+    return st == Status::Ok ? NewHandle(opened, result) : st;
 }
 
 Status CheckKey(HKEY key)
@@ -507,26 +510,27 @@ Status SetValue(HKEY key, const std::string& subKey, const std::string& valueNam
     const std::string name = valueName == kDefaultValueName ? std::string() : valueName;
     if (!ValidValueName(name) || HasLineBreak(data))
         return Status::BadName;
-    auto db = Load();
-    if (!db)
-        return Status::CantWrite;
-    std::string base;
-    if (const Status st = PathOf(key, *db, base); st != Status::Ok)
-        return st;
-    const auto path = JoinPath(base, subKey);
-    if (!path)
-        return Status::BadName;
-    if (!create && !KeyExists(*db, *path))
-        return Status::NoKey;
-    Section& s = MakeKey(*db, *path);
-    const std::string folded = Fold(name);
-    const auto it = std::find_if(s.entries.begin(), s.entries.end(),
-                                 [&](const Entry& e) { return e.kept.empty() && Fold(e.name) == folded; });
-    if (it != s.entries.end())
-        it->value = data;
-    else
-        s.entries.push_back(Entry{name, data, {}});
-    return Store(*db) ? Status::Ok : Status::CantWrite;
+    return Modify([&](Database& db, bool& changed) {
+        std::string base;
+        if (const Status st = PathOf(key, db, base); st != Status::Ok)
+            return st;
+        const auto path = JoinPath(base, subKey);
+        if (!path)
+            return Status::BadName;
+        if (!create && !KeyExists(db, *path))
+            return Status::NoKey;
+        Section& s = MakeKey(db, *path);
+        const std::string folded = Fold(name);
+        const auto it = std::find_if(s.entries.begin(), s.entries.end(), [&](const Entry& e) {
+            return e.kept.empty() && Fold(e.name) == folded;
+        });
+        if (it != s.entries.end())
+            it->value = data;
+        else
+            s.entries.push_back(Entry{name, data, {}});
+        changed = true;
+        return Status::Ok;
+    });
 }
 
 Status EnumKey(HKEY key, DWORD index, std::string& name)
@@ -544,29 +548,31 @@ Status EnumKey(HKEY key, DWORD index, std::string& name)
 
 Status DeleteKey(HKEY key, const std::string& subKey)
 {
-    auto db = Load();
-    if (!db)
-        return Status::CantWrite;
-    std::string base;
-    if (const Status st = PathOf(key, *db, base); st != Status::Ok)
-        return st;
-    const auto path = JoinPath(base, subKey);
-    if (!path || !KeyExists(*db, *path))
-        return Status::NoKey;
-    if (IsRootPath(*path))
-        return Status::HasSubkeys;  // a root cannot go; Windows answers "access denied" too
-    if (!Subkeys(*db, *path).empty())
-        return Status::HasSubkeys;
-    const std::string folded = Fold(*path);
-    auto& sections = db->sections;
-    sections.erase(std::remove_if(sections.begin(), sections.end(),
-                                  [&](const Section& s) { return s.folded == folded; }),
-                   sections.end());
-    // The parent stays, also when only this key's section made it exist.
-    const std::string parent = path->substr(0, path->rfind('\\'));
-    if (!IsRootPath(parent))
-        MakeKey(*db, parent);
-    return Store(*db) ? Status::Ok : Status::CantWrite;
+    return Modify([&](Database& db, bool& changed) {
+        std::string path;
+        if (const Status st = ExistingKeyPath(key, subKey, db, path); st != Status::Ok)
+            return st;
+        if (IsRootPath(path))
+            return Status::HasSubkeys;  // a root cannot go; Windows answers "access denied" too
+        if (!Subkeys(db, path).empty())
+            return Status::HasSubkeys;
+        const std::string folded = Fold(path);
+        auto& sections = db.sections;
+        sections.erase(std::remove_if(sections.begin(), sections.end(),
+                                      [&](const Section& s) { return s.folded == folded; }),
+                       sections.end());
+        // The parent stays, also when only this key's section made it exist.
+        const std::string parent = path.substr(0, path.rfind('\\'));
+        if (!IsRootPath(parent))
+            MakeKey(db, parent);
+        changed = true;
+        return Status::Ok;
+    });
+}
+
+void ResetRegistryCache()
+{
+    Reg().cache = Cache{};
 }
 
 }  // namespace kvreg
@@ -595,17 +601,6 @@ LONG Result16(Status st)
     case Status::TooManyHandles: return ERROR_OUTOFMEMORY;
     }
     return ERROR_BADKEY;
-}
-
-// The longest start of text that fits in room - 1 bytes without splitting a UTF-8 character.
-size_t FittingLength(const std::string& text, size_t room)
-{
-    if (room == 0)
-        return 0;
-    size_t n = std::min(text.size(), room - 1);
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
 }
 
 // RegOpenKey and RegCreateKey: an empty or null subkey gives back the handle passed.
@@ -661,7 +656,7 @@ LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG* size)
     const size_t room = *size > 0 ? static_cast<size_t>(*size) : 0;
     if (room == 0)
         return ERROR_INVALID_PARAMETER;
-    const size_t n = FittingLength(data, room);
+    const size_t n = kvwin::Utf8FittingLength(data, room - 1);
     std::memcpy(value, data.data(), n);
     value[n] = '\0';
     if (n == data.size()) {

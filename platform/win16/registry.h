@@ -6,7 +6,8 @@
 // key without values is a section without lines, a value is "name=value" with "@" for the default
 // value. Values are written in double quotes so that blanks and quotes at their ends survive.
 // Names of keys and values compare without case. The file is replaced atomically at each change
-// and is private to the user (mode 0600). A key whose section is missing but one of whose
+// and is private to the user (mode 0600); each change reads, changes and replaces it under a
+// lock beside it (".REGISTRY.INI.lock"), so that two programs writing at once lose nothing. A key whose section is missing but one of whose
 // subkeys has a section exists too (a file written by hand may leave parents out).
 #pragma once
 
@@ -107,5 +108,8 @@ enum class Status {
 std::string DatabasePath();
 // Closes every open handle (tests begin each case with a fresh table).
 void CloseAllKeys();
+// Forgets the database as last read. The copy is checked against the file's stamp before use,
+// so only tests that fake a stamp (or must start from nothing) need this.
+void ResetRegistryCache();
 
 }  // namespace kvreg

@@ -4,7 +4,8 @@
 // entries are read as the XDG desktop rules lay them out (mimeapps.list defaults, then the
 // mimeinfo.cache lists, for the file's MIME type and then its parent types); their Exec line is
 // split by the desktop-entry quoting rules and its field codes are filled in with the file as one
-// argument.
+// argument. An entry may run a shell itself (sh -c "prog %f"): the name is then quoted for that
+// shell, so that no file name becomes code.
 #include "platform/win16/shell.h"
 
 #include <QMimeDatabase>
@@ -187,19 +188,46 @@ std::string DesktopFileOf(const std::string& id)
 
 struct DesktopEntry {
     std::string exec;
+    kvwin::DesktopEntryFields fields;
     bool terminal = false;
     bool usable = false;
 };
 
+// Undoes the escapes of a string value: \s \n \t \r \\. Any other backslash stays for the
+// quoting rules of the Exec line, which come after.
+std::string UnescapeString(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 >= value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[i + 1]) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default: out += value.substr(i, 2); break;
+        }
+        ++i;
+    }
+    return out;
+}
+
 DesktopEntry ReadDesktopEntry(const std::string& path, const std::string& action)
 {
     DesktopEntry e;
+    e.fields.location = path;
     std::ifstream in(path);
     std::string line;
     const std::string wanted = action.empty() ? "[Desktop Entry]" : "[Desktop Action " + action + "]";
     std::string group;
     bool hidden = false;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (!line.empty() && line[0] == '[') {
             group = line;
             continue;
@@ -213,35 +241,41 @@ DesktopEntry ReadDesktopEntry(const std::string& path, const std::string& action
         std::string value = line.substr(eq + 1);
         while (!value.empty() && value.front() == ' ')
             value.erase(value.begin());
-        if (group == "[Desktop Entry]" && key == "Hidden" && value == "true")
+        const bool main = group == "[Desktop Entry]";
+        if (main && key == "Hidden" && value == "true")
             hidden = true;
-        if (group == "[Desktop Entry]" && key == "Terminal")
+        if (main && key == "Terminal")
             e.terminal = value == "true";
+        if (main && key == "Name")
+            e.fields.name = UnescapeString(value);
+        if (main && key == "Icon")
+            e.fields.icon = UnescapeString(value);
         if (group == wanted && key == "Exec")
-            e.exec = value;
+            e.exec = UnescapeString(value);
     }
     e.usable = !hidden && !e.exec.empty();
     return e;
 }
 
-// Splits an Exec value: blanks separate, double quotes group, and inside quotes a backslash
-// escapes one of " ` $ \. Field codes are filled in afterwards, per argument, so a file name is
-// always one argument whatever it holds.
-std::vector<std::string> ExpandExec(const std::string& exec, const std::string& file)
+// Splits an Exec value (its string escapes undone): blanks separate, double quotes group, and
+// inside quotes a backslash escapes one of " ` $ \. The quoting is undone before field codes
+// are expanded, as the rules say.
+std::vector<std::string> SplitExec(const std::string& exec)
 {
-    std::vector<std::string> raw;
+    std::vector<std::string> args;
     std::string arg;
     bool quoted = false, any = false;
     for (size_t i = 0; i < exec.size(); ++i) {
         const char c = exec[i];
-        if (quoted && c == '\\' && i + 1 < exec.size()) {
+        if (quoted && c == '\\' && i + 1 < exec.size() &&
+            std::strchr("\"`$\\", exec[i + 1]) != nullptr) {
             arg += exec[++i];
         } else if (c == '"') {
             quoted = !quoted;
             any = true;
-        } else if (c == ' ' && !quoted) {
+        } else if ((c == ' ' || c == '\t' || c == '\n') && !quoted) {
             if (any || !arg.empty())
-                raw.push_back(arg);
+                args.push_back(arg);
             arg.clear();
             any = false;
         } else {
@@ -249,38 +283,142 @@ std::vector<std::string> ExpandExec(const std::string& exec, const std::string& 
         }
     }
     if (any || !arg.empty())
-        raw.push_back(arg);
+        args.push_back(arg);
+    return args;
+}
+
+// A text as one word of a POSIX shell: in single quotes, each single quote of it written as
+// '\'' (end the quotes, an escaped quote, quotes again). Nothing inside single quotes is special
+// to the shell, so the name stays a name.
+std::string ShellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// How an Exec line's program treats a text around a field code.
+enum class CommandKind {
+    Program,     // an argument is an argument
+    PosixShell,  // the argument after -c is shell code: a name in it is quoted for the shell
+    OtherShell,  // shell code with other quoting rules: a name in it cannot be made safe
+};
+
+CommandKind KindOfProgram(const std::string& program)
+{
+    const std::string base = program.substr(program.rfind('/') + 1);
+    for (const char* shell : {"sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "yash", "posh", "busybox"})
+        if (base == shell)
+            return CommandKind::PosixShell;
+    for (const char* shell : {"csh", "tcsh", "fish", "rc", "es", "nu", "elvish", "xonsh"})
+        if (base == shell)
+            return CommandKind::OtherShell;
+    return CommandKind::Program;
+}
+
+// The index of the argument that holds the shell code of `shell -c code`, or 0 for none; the
+// program may come after env and its NAME=value settings.
+size_t ShellCodeArgument(const std::vector<std::string>& args, CommandKind& kind)
+{
+    size_t program = 0;
+    if (!args.empty() && args[0].substr(args[0].rfind('/') + 1) == "env")
+        for (program = 1; program < args.size() && (args[program].find('=') != std::string::npos ||
+                                                    args[program].starts_with("-"));)
+            ++program;
+    kind = program < args.size() ? KindOfProgram(args[program]) : CommandKind::Program;
+    if (kind == CommandKind::Program)
+        return 0;
+    bool codeNext = false;
+    for (size_t i = program + 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (codeNext && !(a.size() > 1 && (a[0] == '-' || a[0] == '+')))
+            return i;
+        if (a == "--")
+            break;
+        if (a.size() > 1 && a[0] == '-' && a.find('c') != std::string::npos)
+            codeNext = true;
+        else if (!(a.size() > 1 && (a[0] == '-' || a[0] == '+')))
+            break;  // a script file: its arguments are no code
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> kvwin::ExpandDesktopExec(const std::string& exec, const std::string& hostFile,
+                                                  const DesktopEntryFields& entry)
+{
+    const std::vector<std::string> args = SplitExec(exec);
+    if (args.empty())
+        return {};
+    CommandKind kind = CommandKind::Program;
+    const size_t codeArg = ShellCodeArgument(args, kind);
+    // A relative name that starts with "-" would read as an option.
+    const std::string file = hostFile.empty() || hostFile[0] == '/' ? hostFile : "./" + hostFile;
 
     std::vector<std::string> argv;
     bool fileUsed = false;
-    for (const std::string& a : raw) {
+    for (size_t n = 0; n < args.size(); ++n) {
+        const std::string& a = args[n];
+        // A field code standing alone is replaced by whole arguments, never split or joined.
         if (a == "%f" || a == "%F" || a == "%u" || a == "%U") {
             argv.push_back(file);
             fileUsed = true;
             continue;
         }
+        if (a == "%i") {
+            if (!entry.icon.empty())
+                argv.insert(argv.end(), {"--icon", entry.icon});
+            continue;
+        }
+        if (a == "%c" || a == "%k") {
+            argv.push_back(a == "%c" ? entry.name : entry.location);
+            continue;
+        }
+        // Within a longer argument each replacement is text; in the code of a POSIX shell it is
+        // quoted for that shell, and other shells' code cannot take a name safely at all.
+        const bool code = n == codeArg && codeArg != 0;
         std::string out;
         for (size_t i = 0; i < a.size(); ++i) {
             if (a[i] != '%' || i + 1 >= a.size()) {
                 out += a[i];
                 continue;
             }
-            const char code = a[++i];
-            if (code == '%')
+            const char c = a[++i];
+            std::string value;
+            if (c == '%') {
                 out += '%';
-            else if (code == 'f' || code == 'u') {
-                out += file;
+                continue;
+            } else if (c == 'f' || c == 'F' || c == 'u' || c == 'U') {
+                value = file;
                 fileUsed = true;
+            } else if (c == 'c') {
+                value = entry.name;
+            } else if (c == 'k') {
+                value = entry.location;
+            } else if (std::strchr("dDnNvmi", c) != nullptr) {
+                continue;  // deprecated (and %i within a word): removed
+            } else {
+                return {};  // a field code the rules do not know: the line is invalid
             }
-            // %i %c %k and the deprecated codes give nothing.
+            if (code && kind == CommandKind::OtherShell)
+                return {};
+            out += code ? ShellQuoted(value) : value;
         }
-        if (!out.empty())
-            argv.push_back(out);
+        if (!out.empty() || a.empty())
+            argv.push_back(out);  // an argument of removed field codes only goes with them
     }
     if (!fileUsed && !argv.empty())
         argv.push_back(file);
     return argv;
 }
+
+namespace {
 
 std::vector<std::string> DesktopIdsFor(const std::string& mime)
 {
@@ -308,7 +446,7 @@ std::vector<std::string> CommandForMime(const std::string& mime, const std::stri
         const DesktopEntry e = ReadDesktopEntry(path, "");
         if (!e.usable)
             continue;
-        std::vector<std::string> argv = ExpandExec(e.exec, file);
+        std::vector<std::string> argv = kvwin::ExpandDesktopExec(e.exec, file, e.fields);
         if (argv.empty())
             continue;
         if (e.terminal)
@@ -553,7 +691,7 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
         if (program.empty())
             program = argv[0];
     }
-    const std::string windows = kvwin::WindowsPathOfHost(program);
+    const std::string windows = kvhost::WindowsPathOf(program).value_or(std::string());
     if (result != nullptr) {
         std::strncpy(result, windows.c_str(), MAX_PATH - 1);
         result[MAX_PATH - 1] = '\0';

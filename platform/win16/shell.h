@@ -63,6 +63,24 @@ SpawnResult ShellStart(const std::string& verb, const std::string& file,
 // the verb "open" or "print".
 std::vector<std::string> AssociatedCommand(const std::string& hostFile, const std::string& verb);
 
+// What of a desktop entry its Exec line's field codes can name: the Name and Icon values and the
+// entry's own file.
+struct DesktopEntryFields {
+    std::string name;
+    std::string icon;
+    std::string location;
+};
+
+// The host argv of a desktop entry's Exec value (its string escapes undone) for one local file:
+// split and unquoted by the desktop-entry rules, then the field codes filled in. %f %F %u %U
+// give the file as one argument (a relative name starting "./"), %i "--icon" and the icon, %c
+// the name, %k the entry's file, %% a "%"; deprecated codes go. A code inside the code of a
+// POSIX shell (sh -c "prog %f") gives the name quoted for that shell. Empty when the line is
+// invalid (a code the rules do not know) or cannot be run safely (a name inside the code of a
+// shell with other quoting rules). Without a file code the file is the last argument.
+std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& hostFile,
+                                           const DesktopEntryFields& entry);
+
 // The host argv that a [Programs] name stands for ("notepad", "command.com", "iexplore" ...),
 // with the platform.ini value first and the Linux default second; empty when the name is not a
 // Windows-only program.

@@ -13,6 +13,7 @@
 #include "platform/host/winversion.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/userstate.h"
+#include "platform/win16/codepage.h"
 
 extern char** environ;
 
@@ -49,19 +50,28 @@ Kernel& TheKernel()
 
 using kvwin::detail::CopyOut;
 
+namespace {
+
+// The Windows directory as a Windows path, through the drive table.
+std::string WindowsDirectoryPath()
+{
+    return kvhost::WindowsPathOf(kvhost::WindowsDirectoryHost()).value_or(std::string());
+}
+
+}  // namespace
+
 // ---- exported functions ----
 
 // GetWindowsDirectory: Windows answers its own folder; here the settings folder of the user.
 UINT GetWindowsDirectory(LPSTR buffer, UINT size)
 {
-    return CopyOut(kvwin::WindowsPathOfHost(kvhost::WindowsDirectoryHost()), buffer, size);
+    return CopyOut(WindowsDirectoryPath(), buffer, size);
 }
 
 // GetSystemDirectory: the SYSTEM folder inside the Windows directory; nothing lives there.
 UINT GetSystemDirectory(LPSTR buffer, UINT size)
 {
-    return CopyOut(kvwin::WindowsPathOfHost(kvhost::WindowsDirectoryHost()) + "\\SYSTEM", buffer,
-                   size);
+    return CopyOut(WindowsDirectoryPath() + "\\SYSTEM", buffer, size);
 }
 
 // GetModuleFileName: the program file for the program's own module (0 or its instance).
@@ -70,8 +80,8 @@ int GetModuleFileName(HMODULE, LPSTR buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
         return 0;
-    const std::string name = kvwin::WindowsPathOfHost(kvwin::ModuleHostPath());
-    const size_t n = std::min(name.size(), static_cast<size_t>(size - 1));
+    const std::string name = kvhost::WindowsPathOf(kvwin::ModuleHostPath()).value_or(std::string());
+    const size_t n = kvwin::Utf8FittingLength(name, static_cast<size_t>(size - 1));
     std::memcpy(buffer, name.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
@@ -126,23 +136,6 @@ std::string ModuleHostPath()
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string("/korvane");
-}
-
-// FIXME: uses the default drives (C: the home folder, Z: the root) until the drive table offers
-// the way back from a host path.
-std::string WindowsPathOfHost(const std::string& hostPath)
-{
-    const char* home = std::getenv("HOME");
-    std::string h = home ? home : "";
-    while (h.size() > 1 && h.back() == '/')
-        h.pop_back();
-    std::string result;
-    if (!h.empty() && h != "/" && (hostPath == h || hostPath.rfind(h + "/", 0) == 0))
-        result = "C:" + (hostPath.size() > h.size() ? hostPath.substr(h.size()) : "/");
-    else
-        result = "Z:" + hostPath;
-    std::replace(result.begin(), result.end(), '/', '\\');
-    return result;
 }
 
 }  // namespace kvwin

@@ -56,7 +56,4 @@ DWORD Win32Version();
 // The program file as a host path (the folder beside it is the program folder).
 std::string ModuleHostPath();
 
-// A host path as a Windows path (through the drive table).
-std::string WindowsPathOfHost(const std::string& hostPath);
-
 }  // namespace kvwin

@@ -10,6 +10,8 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/host/globalreset.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/userstate.h"
@@ -61,11 +63,12 @@ HWND NewHandle()
     return t.nextHandle++;
 }
 
+// A text into a buffer of size bytes, cut at a whole character.
 int CopyText(const std::string& text, LPSTR buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
         return 0;
-    const int n = std::min<int>(static_cast<int>(text.size()), size - 1);
+    const int n = static_cast<int>(Utf8FittingLength(text, static_cast<size_t>(size - 1)));
     std::memcpy(buffer, text.data(), static_cast<size_t>(n));
     buffer[n] = '\0';
     return n;
@@ -133,6 +136,25 @@ HWND MakeWindow(WindowRecord record, LPVOID param)
 }
 
 // Qt's window state for the flags the program reads, when a widget shows the window.
+// Back to a fresh process's table: the windows made from registered classes go (the forms'
+// windows belong to their form objects, which destroy them), then the classes themselves.
+void ResetWindowTable()
+{
+    std::vector<HWND> left;
+    for (auto& [h, r] : TheTable().windows)
+        if (r.classProc != nullptr && r.parent == 0)
+            left.push_back(h);
+    for (HWND h : left)
+        DestroyWindow(h);
+    auto& t = TheTable();
+    t.classes.clear();
+    t.classNames.clear();
+    t.active = 0;
+}
+
+const kvhost::GlobalReset kWindowResetRegistered(
+    kvhost::ResetStage::Platform, &ResetWindowTable);
+
 void SyncFromWidget(WindowRecord& r)
 {
     if (r.widget.isNull())

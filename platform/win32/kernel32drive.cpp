@@ -13,6 +13,7 @@
 #include "platform/host/hostpath.h"
 #include "platform/host/hoststate.h"
 #include "platform/host/winversion.h"
+#include "platform/win16/codepage.h"
 #include "platform/win32/tempname.h"
 #include "platform/win32/winbase.h"
 
@@ -22,6 +23,13 @@ BOOL Fail(DWORD error)
 {
     SetLastError(error);
     return FALSE;
+}
+
+// A text into a caller's buffer of size bytes, cut at a whole character.
+void CopyCut(const std::string& text, LPSTR buffer, DWORD size)
+{
+    const std::string cut = kvwin::CutUtf8(text, size - 1);
+    std::memcpy(buffer, cut.c_str(), cut.size() + 1);
 }
 
 char DriveOfRoot(LPCSTR root)
@@ -110,7 +118,7 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, DWORD* ser
     if (!host || ::stat(host->c_str(), &st) != 0)
         return Fail(kvhost::kErrPathNotFound);
     if (label != nullptr && labelSize > 0)
-        std::snprintf(label, labelSize, "%s", kvhost::VolumeLabelOf(letter).value_or("").c_str());
+        CopyCut(kvhost::VolumeLabelOf(letter).value_or(""), label, labelSize);
     if (serial != nullptr)
         *serial = static_cast<DWORD>(st.st_dev * 2654435761u);
     if (maxComponent != nullptr)
@@ -119,7 +127,7 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, DWORD* ser
         *flags = 0x3;  // case-sensitive search, case-preserved names
     if (fsName != nullptr && fsNameSize > 0) {
         const kvhost::MountEntry* m = kvhost::MountOf(*host);
-        std::snprintf(fsName, fsNameSize, "%s", m != nullptr ? m->fsType.c_str() : "");
+        CopyCut(m != nullptr ? m->fsType : std::string(), fsName, fsNameSize);
     }
     SetLastError(0);
     return TRUE;
@@ -129,41 +137,6 @@ BOOL GetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, DWORD* ser
 // the administrator and a tool per file system, so it is refused with 50 (not supported).
 BOOL SetVolumeLabelA(LPCSTR, LPCSTR) { return Fail(kvhost::kErrNotSupported); }
 
-UINT kvwin32::TempFileNameIn(const std::string& dir, const std::string& prefix, UINT unique, LPSTR out)
-{
-    std::string base = dir;
-    if (!base.empty() && base.back() != '\\' && base.back() != '/')
-        base += '\\';
-    base += prefix;
-    auto nameOf = [&](UINT n) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X", n & 0xFFFF);
-        return base + hex + ".TMP";
-    };
-    if (unique != 0) {
-        std::snprintf(out, MAX_PATH, "%s", nameOf(unique).c_str());
-        SetLastError(0);
-        return unique & 0xFFFF;
-    }
-    UINT n = static_cast<UINT>((::time(nullptr) ^ ::getpid()) & 0xFFFF);
-    for (int tries = 0; tries < 0x10000; ++tries, n = (n + 1) & 0xFFFF) {
-        if (n == 0)
-            continue;
-        const std::string name = nameOf(n);
-        const HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, 0);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            std::snprintf(out, MAX_PATH, "%s", name.c_str());
-            SetLastError(0);
-            return n;
-        }
-        if (GetLastError() != kvhost::kErrFileExists && GetLastError() != kvhost::kErrAlreadyExists)
-            return 0;
-    }
-    SetLastError(kvhost::kErrFileExists);
-    return 0;
-}
-
 // GetTempFileNameA: Windows makes "<path>\<prefix, 3 characters><hex number>.TMP"; with unique 0
 // it takes a fresh number and creates the empty file (O_EXCL), so no one else can take the name.
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out)
@@ -172,7 +145,8 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out)
         SetLastError(kvhost::kErrInvalidParameter);
         return 0;
     }
-    return kvwin32::TempFileNameIn(path, std::string(prefix != nullptr ? prefix : "").substr(0, 3), unique, out);
+    const std::string pre = prefix != nullptr ? prefix : "";
+    return kvwin32::TempFileNameIn(path, pre.substr(0, kvwin::Utf8FittingLength(pre, 3)), unique, out);
 }
 
 // GetVersion (kernel32): Windows NT 4.0 reports 4.0 with build 1381 in the high word; Windows 95

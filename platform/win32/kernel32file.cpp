@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/faulthook.h"
 #include "platform/host/hostattr.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
@@ -126,7 +127,9 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, voi
         return Fail(kvhost::kErrInvalidHandle);
     DWORD total = 0;
     while (total < count) {
-        const ssize_t n = ::write(Fd(file), static_cast<const char*>(buffer) + total, count - total);
+        const int fault = kvhost::FaultBeforeWrite();
+        const ssize_t n = fault != 0 ? (errno = fault, -1)
+                                     : ::write(Fd(file), static_cast<const char*>(buffer) + total, count - total);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -296,6 +299,8 @@ BOOL DeleteFileA(LPCSTR name)
         return Fail(kvhost::kErrFileNotFound);
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0))
         return Fail(kvhost::kErrAccessDenied);
+    if (const int fault = kvhost::FaultBeforeUnlink(); fault != 0)
+        return Fail(kvhost::Win32ErrorOf(fault));
     if (::unlink(r.host.c_str()) != 0)
         return Fail(kvhost::Win32ErrorOf(errno));
     return Succeed();

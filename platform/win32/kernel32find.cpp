@@ -15,11 +15,10 @@
 namespace {
 
 struct Search {
-    std::string hostDir;
-    std::shared_ptr<const std::vector<kvhost::FolderEntry>> entries;
+    kvhost::FolderScan scan;
     std::string pattern;
     int dots = 0;     // "." and ".." still to give (2, 1, 0)
-    size_t next = 0;  // next entry of the listing
+    size_t next = 0;  // next entry of the folder
 };
 
 std::map<HANDLE, Search>& Searches()
@@ -38,11 +37,6 @@ HANDLE NextSearchHandle()
 
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-std::string JoinHost(const std::string& dir, const std::string& name)
-{
-    return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
 void PutTime(FILETIME& out, const struct timespec& ts)
 {
     const std::uint64_t ft = kvhost::FileTimeOf(ts);
@@ -50,52 +44,74 @@ void PutTime(FILETIME& out, const struct timespec& ts)
     out.dwHighDateTime = static_cast<DWORD>(ft >> 32);
 }
 
-// Fills the find data for one host entry; false when it vanished or its name does not fit.
-bool Fill(const std::string& hostPath, const std::string& windowsName, const std::string& alias,
-          WIN32_FIND_DATAA& data)
+// Fills the find data for one entry whose details are read.
+void Fill(const kvhost::EntryLook& look, std::string_view windowsName, const char* alias, WIN32_FIND_DATAA& data)
 {
-    if (windowsName.size() >= MAX_PATH)
-        return false;
-    struct stat lst {};
-    if (::lstat(hostPath.c_str(), &lst) != 0)
-        return false;
-    const DWORD attributes = kvhost::AttributesOf(hostPath, lst, windowsName);
-    struct stat st = lst;
-    if (S_ISLNK(lst.st_mode) && ::stat(hostPath.c_str(), &st) != 0)
-        st = lst;
+    const struct stat& st = look.st;
     std::memset(&data, 0, sizeof data);
-    data.dwFileAttributes = attributes;
+    data.dwFileAttributes = look.attributes;
     PutTime(data.ftCreationTime, st.st_ctim);
     PutTime(data.ftLastAccessTime, st.st_atim);
     PutTime(data.ftLastWriteTime, st.st_mtim);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && S_ISREG(st.st_mode)) {
+    if (!(look.attributes & FILE_ATTRIBUTE_DIRECTORY) && S_ISREG(st.st_mode)) {
         const auto size = static_cast<std::uint64_t>(st.st_size);
         data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data.nFileSizeLow = static_cast<DWORD>(size);
     }
-    std::memcpy(data.cFileName, windowsName.c_str(), windowsName.size() + 1);
-    std::strncpy(data.cAlternateFileName, alias.c_str(), sizeof data.cAlternateFileName - 1);
+    std::memcpy(data.cFileName, windowsName.data(), windowsName.size());
+    std::strncpy(data.cAlternateFileName, alias, sizeof data.cAlternateFileName - 1);
+}
+
+// The same for a host path; false when it vanished or its name does not fit.
+bool FillByPath(const std::string& hostPath, const std::string& windowsName, const std::string& alias,
+                WIN32_FIND_DATAA& data)
+{
+    kvhost::EntryLook look;
+    if (windowsName.size() >= MAX_PATH || ::lstat(hostPath.c_str(), &look.lst) != 0)
+        return false;
+    look.attributes = kvhost::AttributesOf(hostPath, look.lst, windowsName);
+    look.st = look.lst;
+    if (S_ISLNK(look.lst.st_mode) && ::stat(hostPath.c_str(), &look.st) != 0)
+        look.st = look.lst;
+    Fill(look, windowsName, alias.c_str(), data);
     return true;
 }
 
-// The next matching entry of a search; false at the end.
+// The next matching entry of a search; false at the end, when the folder is let go.
 bool Advance(Search& s, WIN32_FIND_DATAA& data)
 {
+    kvhost::EntryLook look;
     while (s.dots > 0) {
-        const std::string name = s.dots == 2 ? "." : "..";
+        const bool parent = s.dots == 1;
         --s.dots;
-        const std::string host = name == "." ? s.hostDir : JoinHost(s.hostDir, "..");
-        if (kvhost::MatchFindPattern(s.pattern, name) && Fill(host, name, "", data))
+        const char* name = parent ? ".." : ".";
+        if (kvhost::MatchFindPattern(s.pattern, name) && s.scan.LookDot(parent, look)) {
+            Fill(look, name, "", data);
             return true;
+        }
     }
-    while (s.next < s.entries->size()) {
-        const kvhost::FolderEntry& e = (*s.entries)[s.next++];
-        const bool match = kvhost::MatchFindPattern(s.pattern, e.windowsName) ||
-                           (!e.alias.empty() && kvhost::MatchFindPattern(s.pattern, e.alias));
-        if (match && Fill(JoinHost(s.hostDir, e.hostName), e.windowsName, e.alias, data))
+    char alias[13];
+    while (s.next < s.scan.Count()) {
+        const size_t i = s.next++;
+        const std::string_view name = s.scan.WindowsName(i);
+        kvhost::AliasText(s.scan.Alias(i), alias);
+        const bool match = kvhost::MatchFindPattern(s.pattern, name) ||
+                           (alias[0] != '\0' && kvhost::MatchFindPattern(s.pattern, alias));
+        // A name that needs more than 259 bytes is not listed.
+        if (match && name.size() < MAX_PATH && s.scan.Look(i, look)) {
+            Fill(look, name, alias, data);
             return true;
+        }
     }
+    s.scan.Close();
     return false;
+}
+
+// The end of a search: no more files, or, when some names of the folder got no 8.3 alias, the
+// error that says so (they were listed by their long names).
+WORD EndError(const Search& s)
+{
+    return s.scan.AliasFailures() != 0 ? kvhost::kErrFilenameTooLong : kvhost::kErrNoMoreFiles;
 }
 
 // One named entry without wildcards: found directly, without reading the folder's names unless
@@ -115,13 +131,12 @@ HANDLE FindSingle(const std::string& dirWindows, const std::string& name, WIN32_
     if (name == "." || name == "..")
         windowsName = name;
     const std::string alias = (name == "." || name == "..") ? "" : kvhost::AliasOf(hostDir, hostName);
-    if (r.windows.size() <= 3 || !Fill(r.host, windowsName, alias, *data)) {
+    if (r.windows.size() <= 3 || !FillByPath(r.host, windowsName, alias, *data)) {
         SetLastError(kvhost::kErrFileNotFound);
         return INVALID_HANDLE_VALUE;
     }
     // A finished search still needs a handle for FindNextFile / FindClose.
     Search s;
-    s.entries = std::make_shared<const std::vector<kvhost::FolderEntry>>();
     const HANDLE h = NextSearchHandle();
     Searches()[h] = std::move(s);
     SetLastError(0);
@@ -160,18 +175,15 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
         SetLastError(r.error != 0 ? r.error : kvhost::kErrPathNotFound);
         return INVALID_HANDLE_VALUE;
     }
-    WORD error = 0;
     Search s;
-    s.hostDir = r.host;
-    s.entries = kvhost::ListFolder(r.host, error);
-    if (!s.entries) {
+    if (const WORD error = s.scan.Open(r.host); error != 0) {
         SetLastError(error == kvhost::kErrFileNotFound ? kvhost::kErrPathNotFound : error);
         return INVALID_HANDLE_VALUE;
     }
     s.pattern = mask;
     s.dots = r.windows.size() > 3 ? 2 : 0;
     if (!Advance(s, *data)) {
-        SetLastError(kvhost::kErrFileNotFound);
+        SetLastError(s.scan.AliasFailures() != 0 ? kvhost::kErrFilenameTooLong : kvhost::kErrFileNotFound);
         return INVALID_HANDLE_VALUE;
     }
     const HANDLE h = NextSearchHandle();
@@ -180,7 +192,8 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data)
     return h;
 }
 
-// FindNextFileA: the next entry; FALSE with 18 at the end.
+// FindNextFileA: the next entry; FALSE with 18 at the end. Here FALSE with 206 at the end of a
+// folder whose names could not all get an 8.3 alternate name (all were listed).
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data)
 {
     const auto it = Searches().find(find);
@@ -189,7 +202,7 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data)
         return FALSE;
     }
     if (!Advance(it->second, *data)) {
-        SetLastError(kvhost::kErrNoMoreFiles);
+        SetLastError(EndError(it->second));
         return FALSE;
     }
     SetLastError(0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win16/process.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win32/winbase.h"
@@ -100,7 +101,7 @@ BOOL SHGetPathFromIDListA(const ITEMIDLIST* itemList, LPSTR path)
     const std::string host = itemList->folder == CSIDL_PERSONAL
                                  ? XdgUserDir("XDG_DOCUMENTS_DIR", home)
                                  : XdgUserDir("XDG_DESKTOP_DIR", home + "/Desktop");
-    const std::string windows = kvwin::WindowsPathOfHost(host);
+    const std::string windows = kvhost::WindowsPathOf(host).value_or(std::string());
     if (windows.empty() || windows.size() >= MAX_PATH)
         return FALSE;
     std::memcpy(path, windows.c_str(), windows.size() + 1);

@@ -7,6 +7,7 @@
 
 #include "platform/host/hostpath.h"
 
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "archive/arclist.h"
+#include "testworld.h"
 
 namespace arctest {
 
@@ -192,15 +194,12 @@ class ArchiveWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvarcXXXXXX";
-        root_ = mkdtemp(tmpl);
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "/.config").c_str(), 1);
+        world_.emplace();
+        root_ = world_->Home();
         setenv("TZ", "UTC", 1);
         tzset();
-        kvhost::ReloadHostState();  // C: is this world's home folder, also for the next test
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
+    void TearDown() override { world_.reset(); }
 
     // Host path and drive-C path of a file in the world.
     std::string Host(const std::string& rel) const { return root_ + "/" + rel; }
@@ -223,6 +222,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
 
+    std::optional<kvtest::World> world_;
     std::string root_;
 };
 

@@ -9,6 +9,7 @@
 #include "archive/arclist_fixture.h"
 #include "archive/uc2dir.h"
 #include "archive/zipdir.h"
+#include "scripted_answers.h"
 
 namespace {
 
@@ -173,22 +174,18 @@ TEST_F(ZipEdges, DirectoryOnAnotherDiskIsAskedFor)
     Write("set.zip", centralLate + end);
     Write("disk1.bin", std::string(40, 'd') + centralEarly + std::string(std::string("PK\x05\x06", 4)) +
                            std::string(18, '\0'));
-    static std::string world;
-    world = root_;
-    static std::vector<int> asked;
-    asked.clear();
-    SetZipDiskPrompt([](int text, int disk) {
-        asked.push_back(text * 100 + disk);
-        std::filesystem::rename(world + "/disk1.bin", world + "/set.zip");
+    kvtest::ScriptedAnswers answers;
+    answers.disks.push_back([this](const NextDiskQuestion&, std::string* path) {
+        EXPECT_EQ(path, nullptr) << "the listing asks for the disk, not for a path";
+        std::filesystem::rename(root_ + "/disk1.bin", root_ + "/set.zip");
         return true;
     });
     auto l = arctest::ListArchive(Win("set.zip"));
-    SetZipDiskPrompt(nullptr);
     ASSERT_EQ(l.first, ArcListOk);
     ASSERT_EQ(l.entries.size(), 2u);
     EXPECT_EQ(l.entries[0].name, "late.txt");
     EXPECT_EQ(l.entries[1].name, "early.txt");
-    EXPECT_EQ(asked, std::vector<int>{18402});
+    EXPECT_EQ(answers.asked, std::vector<std::string>{"disk 2 Please insert disk number 2!"});
     EXPECT_TRUE(l.entries[0].flags & ArcFlagMultiVolume);
 }
 

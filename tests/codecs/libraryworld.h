@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "archive/codecbind.h"
 #include "platform/win16/module.h"
+#include "testworld.h"
 
 namespace codectest {
 
@@ -20,23 +22,19 @@ class LibraryWorld : public ::testing::Test {
   explicit LibraryWorld(const char* prefix) : prefix_(prefix) {}
 
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           (prefix_ + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "home");
-    setenv("HOME", (dir_ / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir_ / "home" / ".config").c_str(), 1);
+    world_.emplace();
+    dir_ = world_->Root();
     kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
     ResetCodecBindingForTests();
   }
   void TearDown() override {
     ResetCodecBindingForTests();
     kvwin::SetLibraryFolderForTests("");
-    std::filesystem::remove_all(dir_);
+    world_.reset();
   }
 
   std::string prefix_;
+  std::optional<kvtest::World> world_;
   std::filesystem::path dir_;
 };
 

@@ -53,7 +53,7 @@ TEST_F(CodecLibraryTest, BindsByOrdinalAndReportsTheMethodMasks) {
 }
 
 TEST_F(CodecLibraryTest, ExtractsArjMembersOfEveryMethodIntoNewFolders) {
-  if (!ToolAvailable("arj")) GTEST_SKIP() << "arj is not installed";
+  if (!ToolAvailable("arj")) GTEST_FAIL() << "arj is not installed (scripts/install-deps installs every outside program a test uses)";
   const Bytes data = SampleData(120000, 5);
   for (int method = 0; method <= 4; ++method) {
     SCOPED_TRACE(method);
@@ -141,7 +141,7 @@ struct ProgressProbe {
 };
 
 TEST_F(CodecLibraryTest, SecondCallOfTheSameFormatIsRefusedWhileTheOtherFormatIsServed) {
-  if (!ToolAvailable("arj")) GTEST_SKIP() << "arj is not installed";
+  if (!ToolAvailable("arj")) GTEST_FAIL() << "arj is not installed (scripts/install-deps installs every outside program a test uses)";
   const Bytes data = SampleData(50000, 9);
   const std::uint64_t arjAt = MakeArj("a.arj", 1, data);
   const std::string lzh = WinPath(Fixture("lha-header1.lzh"));
@@ -167,7 +167,7 @@ TEST_F(CodecLibraryTest, SecondCallOfTheSameFormatIsRefusedWhileTheOtherFormatIs
 }
 
 TEST_F(CodecLibraryTest, StopAtTheFirstOrTheLastReportDeletesTheOutput) {
-  if (!ToolAvailable("arj")) GTEST_SKIP() << "arj is not installed";
+  if (!ToolAvailable("arj")) GTEST_FAIL() << "arj is not installed (scripts/install-deps installs every outside program a test uses)";
   const Bytes data = SampleData(200000, 11);
   const std::uint64_t at = MakeArj("s.arj", 1, data);
   for (int stopAt : {0, 100}) {
@@ -184,7 +184,7 @@ TEST_F(CodecLibraryTest, StopAtTheFirstOrTheLastReportDeletesTheOutput) {
 }
 
 TEST_F(CodecLibraryTest, DirectoryFlagMakesOnlyTheFolderAndSendsNoPercent) {
-  if (!ToolAvailable("arj")) GTEST_SKIP() << "arj is not installed";
+  if (!ToolAvailable("arj")) GTEST_FAIL() << "arj is not installed (scripts/install-deps installs every outside program a test uses)";
   const std::uint64_t at = MakeArj("d.arj", 1, SampleData(1000, 2));
   ProgressProbe probe;
   probe.Create();
@@ -196,7 +196,7 @@ TEST_F(CodecLibraryTest, DirectoryFlagMakesOnlyTheFolderAndSendsNoPercent) {
 }
 
 TEST_F(CodecLibraryTest, WithoutWindowTheHeldKeyStopsOnlyWhileOneOfOurWindowsIsActive) {
-  if (!ToolAvailable("arj")) GTEST_SKIP() << "arj is not installed";
+  if (!ToolAvailable("arj")) GTEST_FAIL() << "arj is not installed (scripts/install-deps installs every outside program a test uses)";
   const Bytes data = SampleData(30000, 6);
   const std::uint64_t at = MakeArj("k.arj", 1, data);
   const HWND own = kvwin::CreateHandle("TestMain", "", [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -217,7 +217,7 @@ TEST_F(CodecLibraryTest, WithoutWindowTheHeldKeyStopsOnlyWhileOneOfOurWindowsIsA
 }
 
 TEST_F(CodecLibraryTest, OutputGetsTheMembersTime) {
-  if (!ToolAvailable("arj")) GTEST_SKIP() << "arj is not installed";
+  if (!ToolAvailable("arj")) GTEST_FAIL() << "arj is not installed (scripts/install-deps installs every outside program a test uses)";
   setenv("TZ", "UTC", 1);
   tzset();
   WriteFileBytes(dir_ / "member.bin", SampleData(100, 1));

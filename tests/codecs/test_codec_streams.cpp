@@ -153,14 +153,31 @@ TEST(ArjStreams, StoredDataIsReadOnTheArchivesBlockBoundaries) {
   EXPECT_EQ(watcher.reads, (std::vector<std::uint64_t>{3192, 3192 + 4096, 10000}));
 }
 
-TEST(ArjStreams, UnixHostTimesAreConvertedWithoutTimeZone) {
+// A Unix host's seconds since 1970 become the local time of their own date, as `arj v` shows
+// them: summer and winter in Berlin differ by the daylight-saving hour.
+TEST(ArjStreams, UnixHostTimesAreLocalTimesOfTheirDate) {
+  const std::string saved = getenv("TZ") ? getenv("TZ") : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  struct Row {
+    std::uint32_t seconds;
+    DWORD expected;
+  } rows[] = {
+      // 2001-09-09 01:46:40 UTC is 03:46:40 summer time
+      {1000000000u, ((2001u - 1980) << 25) | (9u << 21) | (9u << 16) | (3u << 11) | (46u << 5) | 20},
+      // 2001-01-15 12:00:00 UTC is 13:00:00 winter time
+      {979560000u, ((2001u - 1980) << 25) | (1u << 21) | (15u << 16) | (13u << 11) | (0u << 5) | 0},
+      // before 1980: clamped to 1980-01-01 00:00:00
+      {0u, (0u << 25) | (1u << 21) | (1u << 16)},
+  };
   const Bytes data{1};
-  // 2001-09-09 01:46:40 UTC
-  const Bytes a = ArjArchive(0, 0, data, 1, Crc32(data), 2, 1000000000u);
-  const Decoded d = DecodeArj(a, ArjMemberOffsets(a)[0]);
-  const DWORD expected = ((2001u - 1980) << 25) | (9u << 21) | (9u << 16) | (1u << 11) | (46u << 5) | 20;
-  EXPECT_EQ(d.member.dosDateTime, expected);
-  EXPECT_EQ(kvcodecs::UnixTimeToDosDateTime(0), (0u << 25) | (1u << 21) | (1u << 16));  // clamped
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.seconds);
+    const Bytes a = ArjArchive(0, 0, data, 1, Crc32(data), 2, row.seconds);
+    EXPECT_EQ(DecodeArj(a, ArjMemberOffsets(a)[0]).member.dosDateTime, row.expected);
+  }
+  if (saved.empty()) unsetenv("TZ"); else setenv("TZ", saved.c_str(), 1);
+  tzset();
 }
 
 TEST(LzhHeaders, LevelZeroWithoutCrcIsNotChecked) {
@@ -262,7 +279,7 @@ TEST(LzhHeaders, UnknownAndRefusedMethods) {
 
 TEST(LzhStreams, TruncatedMemberEndsInCrcOrDataError) {
   const Bytes data = SampleData(20000, 2);
-  if (!ToolAvailable("jlha")) GTEST_SKIP() << "jlha is not installed";
+  if (!ToolAvailable("jlha")) GTEST_FAIL() << "jlha is not installed (scripts/install-deps installs every outside program a test uses)";
   // A real -lh5- member, cut in half: zeros are read past the end.
   const auto dir = std::filesystem::temp_directory_path() / ("kvtrunc-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

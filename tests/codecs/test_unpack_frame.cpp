@@ -2,10 +2,12 @@
 // the busy guard and its 30-second rule.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <filesystem>
 
 #include "codecs/codectestkit.h"
 #include "codecs/unpackframe.h"
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 using namespace codectest;
@@ -41,12 +43,8 @@ void NestedCall() {
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kvframe-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home");
-    setenv("HOME", (dir_ / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir_ / "home" / ".config").c_str(), 1);
+    world_.emplace();
+    dir_ = world_->Root();
     kvcodecs::StartArjLzhLibrary();
     kvcodecs::SetFrameTickSource(FakeClock);
     kvcodecs::SetFramePumpHook(NestedCall);
@@ -67,9 +65,10 @@ class FrameTest : public ::testing::Test {
     kvcodecs::SetFrameTickSource(nullptr);
     kvcodecs::SetFramePumpHook(nullptr);
     nested = nullptr;
-    fs::remove_all(dir_);
+    world_.reset();
   }
 
+  std::optional<kvtest::World> world_;
   fs::path dir_;
   Bytes archive_, data_;
 };

@@ -10,13 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "foundation/inputdlg.h"
+#include "foundation/tovinform.h"
 
 namespace dialogtest {
 
 template <class Form>
 void WhenShown(std::function<void(Form&)> action)
 {
-    inputdlg::SetShowHook([action](tTovinForm& f) {
+    SetModalShowHook([action](tTovinForm& f) {
         auto* form = dynamic_cast<Form*>(&f);
         if (form == nullptr) {
             ADD_FAILURE() << "another dialog came up";

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "foundation/fileio.h"
 #include "foundation/startup.h"
 #include "platform/host/hostpath.h"
+#include "testworld.h"
 
 namespace fstest {
 
@@ -34,8 +36,8 @@ public:
     void Build(const Mode& mode, const std::string& extraDrives = "", const std::string& mountInfo = "",
                bool xattrs = true)
     {
-        char tmpl[] = "/tmp/kvfsXXXXXX";
-        root = mkdtemp(tmpl);
+        world_.emplace();
+        root = world_->Root();
         home = root + "/home";
         for (const char* d : {"/home", "/config/korvane", "/data", "/tmp", "/d", "/labels"})
             std::filesystem::create_directories(root + d);
@@ -60,11 +62,6 @@ public:
         LastFileError = 0;
     }
 
-    ~World()
-    {
-        if (!root.empty())
-            std::filesystem::remove_all(root);
-    }
 
     // A file with content in the C: drive (host path relative to the home folder).
     void Write(const std::string& rel, const std::string& content = "x")
@@ -75,6 +72,9 @@ public:
     }
 
     std::string root, home;
+
+private:
+    std::optional<kvtest::World> world_;
 };
 
 }  // namespace fstest

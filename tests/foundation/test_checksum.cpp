@@ -13,6 +13,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <optional>
+
+#include "testworld.h"
 
 namespace {
 
@@ -237,15 +240,14 @@ class CreateWithDirs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvmkdirXXXXXX";
-        root_ = mkdtemp(tmpl);
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "/.config").c_str(), 1);
+        world_.emplace();
+        root_ = world_->Home();
         TakeTreeDirsAdded();
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
+    void TearDown() override { world_.reset(); }
     bool IsDir(const std::string& rel) const { return std::filesystem::is_directory(root_ + "/" + rel); }
-    std::string root_;
+    std::optional<kvtest::World> world_;
+    std::string root_;  // the home folder, drive C:
 };
 
 } // namespace

@@ -185,3 +185,78 @@ TEST_F(Collections, DeleteMovesTheTailAndLeavesTheItem)
 }
 
 }  // namespace
+
+namespace {
+
+class CollectedLists : public ::testing::Test {
+protected:
+    void SetUp() override { g_destroyed.clear(); }
+};
+
+std::vector<int> Ids(const TCollection& c)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < c.Count(); ++i)
+        ids.push_back(Id(c, i));
+    return ids;
+}
+
+}  // namespace
+
+TEST_F(CollectedLists, SortingOnceLeavesEqualItemsAsInsertsWould)
+{
+    struct Row {
+        bool duplicates;
+        bool insertFirst;  // the first item goes in by SortedInsert, the rest are collected
+        std::vector<int> ids;
+        std::vector<int> destroyed;
+        const char* note;
+    };
+    const Row rows[] = {
+        {true, false, {4, 3, 2, 1, 5}, {}, "equal keys stand newest first"},
+        {false, false, {1, 5}, {3, 2}, "without Duplicates the first collected stays, the later are freed"},
+        {true, true, {4, 3, 2, 1, 5}, {}, "collected items go before an equal inserted one"},
+        {false, true, {1, 5}, {3, 2}, "and are freed when it was there first"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.note);
+        g_destroyed.clear();
+        IntList s(2, 2);
+        s.Duplicates = r.duplicates;
+        const int keys[] = {7, 7, 7, 9};
+        const int ids[] = {1, 2, 3, 5};
+        for (int i = 0; i < 4; ++i) {
+            Item* item = new Item(keys[i], ids[i]);
+            if (i == 0 && r.insertFirst)
+                ASSERT_EQ(s.SortedInsert(item), 0);
+            else
+                ASSERT_TRUE(s.SortedCollect(item));
+        }
+        // Item 4 is another equal key: it goes in after the sort, by SortedInsert.
+        Item* late = new Item(7, 4);
+        s.SortedSortCollected();
+        EXPECT_FALSE(s.SortPending());
+        if (s.SortedInsert(late) < 0)
+            delete late;
+        EXPECT_EQ(Ids(s), r.ids);
+        std::vector<int> destroyed = g_destroyed;
+        if (!r.duplicates)
+            destroyed.pop_back();  // the refused late item, freed by the test
+        EXPECT_EQ(destroyed, r.destroyed);
+    }
+}
+
+TEST_F(CollectedLists, AnUnboundedListGrowsPastTheHardLimit)
+{
+    TCollection c(10, 10);
+    c.CollectionUnbounded();
+    EXPECT_EQ(c.Ceiling(), MaxUnboundedSize);
+    std::vector<Item> pool(MaxCollectionSize * 2);
+    for (int i = 0; i < MaxCollectionSize * 2; ++i)
+        ASSERT_EQ(c.CollectionInsert(&pool[i]), i);
+    c.CollectionSetLimit(100000);
+    EXPECT_EQ(c.Limit(), 100000);
+    EXPECT_EQ(c.CollectionAt(MaxCollectionSize + 1), &pool[MaxCollectionSize + 1]);
+    while (c.Count() > 0)
+        c.CollectionAtDelete(c.Count() - 1);  // the pool owns the items
+}

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/win16/profile.h"
+#include "testworld.h"
 
 namespace {
 
@@ -27,27 +29,21 @@ class DateTexts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvdateXXXXXX";
-        root_ = mkdtemp(tmpl);
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        world_.emplace();
+        root_ = world_->Root();
         setenv("LC_ALL", "C", 1);
-        std::filesystem::create_directories(root_ + "/config/korvane");
-        ShowAmPm = false;
-        ResetLocaleCache();
     }
     void TearDown() override
     {
-        ShowAmPm = false;
-        ResetLocaleCache();
         unsetenv("LC_ALL");
-        std::filesystem::remove_all(root_);
+        world_.reset();
     }
     void Intl(const char* key, const char* value)
     {
         WriteProfileString("intl", key, value);
         ResetLocaleCache();
     }
+    std::optional<kvtest::World> world_;
     std::string root_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "foundation/thunks.h"
 #include "fsworld.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/commdlg.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -191,7 +192,8 @@ TEST_P(ShellWorld, DocumentsOpenInTheAssociatedProgram)
     // Every character that a shell would act on stays inside the one argument.
     const std::string hostName = "a b;$c`d` \"q\".txt";
     world.Write("docs/" + hostName, "hello");
-    const std::string doc = kvwin::WindowsPathOfHost(world.home + "/docs/" + hostName);
+    const std::string doc =
+        kvhost::WindowsPathOf(world.home + "/docs/" + hostName).value_or(std::string());
     HANDLE h = 0;
     if (Long()) {
         EXPECT_EQ(StartProcess(0, doc.c_str(), "", "", 1, false, &h), 33);

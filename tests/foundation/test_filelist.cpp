@@ -2,6 +2,7 @@
 // ".." first, 64-bit totals, and the name searches.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -426,3 +427,128 @@ TEST(FileList, WatchedCopyTakesItsNameAsDisplayName)
 }
 
 }  // namespace
+
+namespace {
+
+// Entries made to meet every tie: names equal but for case or extension, equal sizes, dates,
+// groups and read positions, two ".." entries, directories with levels when asked.
+std::vector<Entry> TieEntries(std::mt19937& rng, int count, bool levels, std::vector<std::string>& store)
+{
+    static const char* const names[] = {"a", "A", "b", "a.txt", "A.TXT", "a.doc", "b.txt", "report_1.txt",
+                                        "report_10.txt", "report_9.TXT", "exactly16bytes__.x",
+                                        "exactly16bytes__y.x", "\xc3\x84rger.txt", "\xc3\xa4rger", "x y",
+                                        "..", "sub\\deeper", "sub\\a", "sub",
+                                        // digit runs and blanks as the natural order reads them
+                                        "img 007", "img7", "IMG 12b", "a1b2", "a01b2", "x\t1", "x 1 2", "x12",
+                                        "v123456789012.x", "v123456789013", "v0000000001234567890", "photo 2 of 9",
+                                        "photo 10 of 9.jpg", "photo2of9"};
+    store.clear();
+    store.reserve(static_cast<size_t>(count) + 1);
+    std::vector<Entry> entries;
+    if (levels)
+        store.push_back("lvl\\first");
+    for (int i = 0; i < count; ++i) {
+        std::string name = names[rng() % std::size(names)];
+        if (!levels && name.find('\\') != std::string::npos)
+            name = "plain";
+        store.push_back(name);
+    }
+    for (size_t i = 0; i < store.size(); ++i) {
+        const bool dir = store[i] == ".." || (levels && i == 0) || rng() % 4 == 0;
+        entries.push_back({store[i].c_str(), dir, (rng() % 3) * 3000000000ull, static_cast<DWORD>(rng() % 3),
+                           static_cast<std::int64_t>(rng() % 5), static_cast<WORD>(rng() % 2)});
+    }
+    return entries;
+}
+
+tfileitem* MakeTagged(const Entry& e, int tag)
+{
+    tfileitem* item = Make(e);
+    item->CachedColor = tag;
+    return item;
+}
+
+std::vector<int> Tags(const tfilecollection& list)
+{
+    std::vector<int> tags;
+    for (int i = 0; i < list.Count(); ++i)
+        tags.push_back(list.At(i)->CachedColor);
+    return tags;
+}
+
+}  // namespace
+
+// Collecting and sorting once gives the list that inserting one by one gives: the same order,
+// ties included, the same entries refused without Duplicates, the same counters; also when some
+// entries were inserted before the rest were collected.
+TEST(FileListCollect, SortingOnceEqualsInsertingOneByOne)
+{
+    std::mt19937 rng(99);
+    std::vector<std::string> store;
+    const int savedSortUpper = SortUpper;
+    for (int upper : {0, 1, 2})
+        for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 42})
+            for (int flags = 0; flags < 32; ++flags) {
+                const bool desc = flags & 1, dirsByName = flags & 2, duplicates = flags & 4, levels = flags & 8,
+                           early = flags & 16;
+                SortUpper = upper;
+                SCOPED_TRACE(testing::Message() << "SortUpper " << upper << " mode " << mode << " flags " << flags);
+                const std::vector<Entry> entries = TieEntries(rng, 60, levels, store);
+                tfilecollection one(10, 10, mode, desc, dirsByName, 0, 0);
+                tfilecollection once(10, 10, mode, desc, dirsByName, 0, 0);
+                one.Duplicates = once.Duplicates = duplicates;
+                const size_t inserted = early ? entries.size() / 3 : 0;
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    tfileitem* a = MakeTagged(entries[i], static_cast<int>(i));
+                    if (one.Insert(a) < 0)
+                        delete a;
+                    tfileitem* b = MakeTagged(entries[i], static_cast<int>(i));
+                    if (i < inserted) {
+                        if (once.Insert(b) < 0)
+                            delete b;
+                    } else {
+                        ASSERT_TRUE(once.Collect(b));
+                    }
+                }
+                once.SortedSortCollected();
+                ASSERT_EQ(Tags(once), Tags(one));
+                EXPECT_EQ(once.FileCount, one.FileCount);
+                EXPECT_EQ(once.TotalSize, one.TotalSize);
+            }
+    SortUpper = savedSortUpper;
+}
+
+TEST(FileListCollect, AListFreedFromTheLimitHoldsMoreThan16380Entries)
+{
+    tfilecollection bounded(50, 100, smName, false, true, 0, 0);
+    tfilecollection unbounded(50, 100, smName, false, true, 0, 0);
+    unbounded.CollectionUnbounded();
+    bounded.Duplicates = unbounded.Duplicates = true;
+    const int n = MaxCollectionSize + 5000;
+    int refused = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%06d.txt", i);
+        tfileitem* a = new tfileitem(name, nullptr, 1, 0, 0, i, faArchive, 0, 0);
+        if (!bounded.Collect(a)) {
+            delete a;
+            ++refused;
+        }
+        ASSERT_TRUE(unbounded.Collect(new tfileitem(name, nullptr, 1, 0, 0, i, faArchive, 0, 0)));
+    }
+    EXPECT_EQ(refused, n - MaxCollectionSize);
+    EXPECT_EQ(bounded.Count(), MaxCollectionSize);
+    unbounded.SortedSortCollected();
+    ASSERT_EQ(unbounded.Count(), n);
+    EXPECT_EQ(unbounded.FileCount, n);
+    EXPECT_EQ(unbounded.TotalSize, n);
+    EXPECT_EQ(unbounded.At(0)->Name, "file000000.txt");
+    EXPECT_EQ(unbounded.At(n - 1)->Name, "file021379.txt");
+    // The sorted list finds and takes entries as any other.
+    tfileitem probe("file020000.txt", nullptr, 0, 0, 0, 0, faArchive, 0, 0);
+    int index = -1;
+    EXPECT_TRUE(unbounded.SortedSearchAll(&probe, index));
+    EXPECT_EQ(index, 20000);
+    EXPECT_GE(unbounded.Insert(new tfileitem("file020000a.txt", nullptr, 0, 0, 0, 0, faArchive, 0, 0)), 0);
+    EXPECT_EQ(unbounded.At(20001)->Name, "file020000a.txt");
+}

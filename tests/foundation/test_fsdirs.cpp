@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -210,6 +211,23 @@ TEST_P(FsDirs, TemporaryFileNamesAreFreshAndPrivate)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     char second[MAX_PATH] = {};
     EXPECT_NE(FsGetTempFileName(0, "KV", 0, second), n);
+}
+
+// The numbers come from a random source, not from the time and the process id: names made and
+// removed again within one moment do not repeat (with the time and the process id as the
+// source, every one of them would be the same).
+TEST_P(FsDirs, TemporaryNumbersCannotBeForeseen)
+{
+    std::set<WORD> numbers;
+    for (int i = 0; i < 20; ++i) {
+        char name[MAX_PATH] = {};
+        const WORD n = FsGetTempFileName(0, "KV", 0, name);
+        ASSERT_NE(n, 0);
+        numbers.insert(n);
+        FsDeleteFile(name, false);
+        ASSERT_FALSE(FsExists(name));
+    }
+    EXPECT_GE(numbers.size(), 15u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FsDirs, ::testing::Values(fstest::kDos, fstest::kLong, fstest::kNtDos),

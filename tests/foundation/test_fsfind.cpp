@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fsworld.h"
+#include "platform/host/hostfolder.h"
 
 namespace {
 
@@ -145,6 +146,30 @@ TEST_P(FsFind, NamesWindowsCannotHoldRoundTrip)
     }
 }
 
+TEST_P(FsFind, HostNamesHoldingPrivateUseCharactersAreListedOnceAndOpenTheirOwnFile)
+{
+    // "a:b" is shown with U+F03A for the colon; a name that holds U+F03A itself, or the escape
+    // U+F000, must neither be listed as the same name nor open another file.
+    world.Write("priv/a:b", "colon");
+    world.Write("priv/a\xEF\x80\xBA" "b", "private");
+    world.Write("priv/\xEF\x80\x80" "x", "escape");
+    const std::vector<Entry> found = List("C:\\priv\\*.*", 0x37);
+    std::set<std::string> names, contents;
+    for (const Entry& e : found) {
+        if (e.name == "." || e.name == "..")
+            continue;
+        EXPECT_TRUE(names.insert(e.name).second) << "listed twice: " << e.name;
+        const FsHandle h = FsOpen(("C:\\priv\\" + e.name).c_str(), fmOpenRead);
+        ASSERT_EQ(LastFileError, 0) << e.name;
+        char buf[16] = {};
+        WORD n = 0;
+        FsRead(h, buf, sizeof buf - 1, n);
+        FsClose(h);
+        contents.insert(buf);
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{"colon", "private", "escape"}));
+}
+
 TEST_P(FsFind, TwoNamesThatDifferOnlyInCaseAreBothListedAndBothReachable)
 {
     world.Write("case/Read.Me", "upper");
@@ -205,6 +230,35 @@ TEST_P(FsFind, HasSubdirsSeesOnlyRealSubfolders)
 {
     EXPECT_TRUE(FsHasSubdirs("C:\\dir"));
     EXPECT_FALSE(FsHasSubdirs("C:\\dir\\sub"));
+}
+
+TEST_P(FsFind, AFolderWhoseNamesCannotAllGetAnAliasListsThemAndSaysSo)
+{
+    // With room for 16 hashed forms and three one-digit tails, 60 names sharing their first two
+    // letters and their extension cannot all get an alias.
+    struct Limits {
+        Limits() { kvhost::FolderAliasLimits() = {1, 1, 1}; }
+        ~Limits() { kvhost::FolderAliasLimits() = {}; }
+    } limits;
+    for (int i = 0; i < 60; ++i)
+        world.Write("full/file name " + std::to_string(i) + ".document");
+    std::set<std::string> names;
+    SearchRecord rec {};
+    FsFindFirst("C:\\full\\*.*", 0x37, rec);
+    while (LastFileError == 0) {
+        names.insert(rec.Name);
+        FsFindNext(rec);
+    }
+    EXPECT_EQ(LastFileError, 206);  // the search ends with the error instead of "no more files"
+    FsFindClose(rec);
+    names.erase(".");
+    names.erase("..");
+    if (Long()) {
+        EXPECT_EQ(names.size(), 60u);  // every name is listed by its long name
+    } else {
+        EXPECT_GT(names.size(), 0u);   // DOS shows the names that have an alias
+        EXPECT_LE(names.size(), 16u + 3 * 9);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FsFind, ::testing::Values(fstest::kDos, fstest::kLong), fstest::ModeName);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,139 @@ TEST(GeneralMisc, NaturalOrder)
     EXPECT_EQ(CompareDigitRuns(a, b), -1);
     EXPECT_STREQ(a, "x");
     EXPECT_STREQ(b, "y");
+}
+
+namespace {
+
+// The natural order written out plainly, on lowered copies of both texts: the comparison the
+// walking one must agree with, byte for byte.
+int PlainNaturalCompare(const std::string& textA, const std::string& textB, bool lower)
+{
+    std::string copyA = textA.substr(0, std::min<size_t>(strnlen(textA.c_str(), 511), 511));
+    std::string copyB = textB.substr(0, std::min<size_t>(strnlen(textB.c_str(), 511), 511));
+    if (lower) {
+        AnsiLowerBuff(copyA.data(), static_cast<UINT>(copyA.size()));
+        AnsiLowerBuff(copyB.data(), static_cast<UINT>(copyB.size()));
+    }
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto next = [](const char* p) { return DbcsEnabled ? std::max(AnsiNext(p), const_cast<char*>(p) + 1) : p + 1; };
+    const char* a = copyA.c_str();
+    const char* b = copyB.c_str();
+    for (;;) {
+        while (blank(*a))
+            ++a;
+        if (*a != '\0')
+            while (blank(*b))
+                ++b;
+        if (digit(*a) && digit(*b)) {
+            while (*a == '0')
+                ++a;
+            while (*b == '0')
+                ++b;
+            int first = 0;
+            for (; digit(*a) && digit(*b); ++a, ++b)
+                if (first == 0 && *a != *b)
+                    first = *a < *b ? -1 : 1;
+            const int r = digit(*a) ? 1 : digit(*b) ? -1 : first;
+            while (digit(*a))
+                ++a;
+            while (digit(*b))
+                ++b;
+            if (r != 0)
+                return r;
+            continue;
+        }
+        if (*a == '\0' && *b == '\0')
+            return CompareTextLower(copyA.c_str(), copyB.c_str());
+        const auto ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        a = next(a);
+        b = next(b);
+    }
+}
+
+class DbcsMode {
+public:
+    explicit DbcsMode(bool on) : saved_(DbcsEnabled) { DbcsEnabled = on; }
+    ~DbcsMode() { DbcsEnabled = saved_; }
+
+private:
+    bool saved_;
+};
+
+} // namespace
+
+TEST(GeneralMisc, NaturalOrderAgreesWithThePlainComparison)
+{
+    struct Row {
+        const char* a;
+        const char* b;
+        const char* note;
+    };
+    const Row rows[] = {
+        {"file9", "file10", "digits as numbers"},
+        {"file0010", "file10", "leading zeros"},
+        {"img0", "img00", "zeros only"},
+        {"File2", "file10", "mixed case"},
+        {"ABC", "abc", "equal but for case"},
+        {"report", "report 2", "an equal prefix"},
+        {"report 2", "report2", "blanks"},
+        {"\xC3\x84pfel 3", "\xC3\xA4pfel 12", "A with umlaut in both cases"},
+        {"\xD0\x80x", "\xD1\x90y", "a letter whose lower case has another lead byte"},
+        {"\xD0\x90\xD0\x91", "\xD0\xB0\xD0\xB1", "Cyrillic in both cases"},
+        {"\xC4\xB0i", "i", "a capital with a longer lower case stays"},
+        {"a\xFF" "b", "a\xC3" "b", "bytes that start no character"},
+        {"x\xE2\x82\xAC1", "x\xE2\x82\xAC01", "a three-byte character before digits"},
+        {"", "0", "empty"},
+    };
+    for (bool dbcs : {false, true}) {
+        DbcsMode mode(dbcs);
+        for (const Row& r : rows)
+            for (bool lower : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << r.note << " dbcs " << dbcs << " lower " << lower);
+                EXPECT_EQ(Sign(NaturalCompare(r.a, r.b, lower)), PlainNaturalCompare(r.a, r.b, lower));
+                EXPECT_EQ(Sign(NaturalCompare(r.b, r.a, lower)), PlainNaturalCompare(r.b, r.a, lower));
+            }
+    }
+}
+
+TEST(GeneralMisc, NaturalOrderAgreesWithThePlainComparisonOnRandomTexts)
+{
+    // Pieces chosen to meet every path: digits and zeros, blanks, case, characters whose lower
+    // case changes the lead byte or the length, broken sequences; long texts cross the 259- and
+    // 511-byte limits inside a character.
+    const std::vector<std::string> pieces = {"0", "1", "9", "00", "a", "A", "z", "Z", " ", "\t", "_", "\\",
+                                             "\xC3\x84", "\xC3\xA4", "\xD0\x80", "\xD1\x90", "\xC4\xB0",
+                                             "\xE2\x82\xAC", "\xF0\x90\x90\x80", "\xFF", "\xC3", "\x80"};
+    std::mt19937 rng(4711);
+    auto make = [&](size_t pieceCount) {
+        std::string s;
+        for (size_t i = 0; i < pieceCount; ++i)
+            s += pieces[rng() % pieces.size()];
+        return s;
+    };
+    for (bool dbcs : {false, true}) {
+        DbcsMode mode(dbcs);
+        for (int i = 0; i < 20000; ++i) {
+            const bool longText = i % 10 == 0;
+            std::string a = make(longText ? 150 + rng() % 200 : rng() % 8);
+            std::string b = (rng() % 2) ? a.substr(0, a.size() / 2) + make(rng() % 4) : make(rng() % 8);
+            if (longText)
+                b = a.substr(0, std::min<size_t>(a.size(), 250 + rng() % 270)) + make(rng() % 3);
+            const bool lower = (rng() % 2) != 0;
+            SCOPED_TRACE(::testing::Message() << "case " << i << " dbcs " << dbcs);
+            ASSERT_EQ(Sign(NaturalCompare(a.c_str(), b.c_str(), lower)), PlainNaturalCompare(a, b, lower))
+                << a << " <> " << b << " lower " << lower;
+            // With levels "\" counts as the character 31, as a mapped copy holds it.
+            std::string ma = a, mb = b;
+            std::replace(ma.begin(), ma.end(), '\\', '\x1F');
+            std::replace(mb.begin(), mb.end(), '\\', '\x1F');
+            ASSERT_EQ(Sign(NaturalCompareTexts(a, b, lower, true)), PlainNaturalCompare(ma, mb, lower))
+                << a << " <> " << b;
+        }
+    }
 }
 
 TEST(GeneralMisc, FormerNameIsReplacedKeepingTheAccelerator)

@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        inputdlg::SetShowHook(nullptr);
+        SetModalShowHook(nullptr);
         inputdlg::SetChooseDirectory(nullptr);
         inputdlg::SetDefineSelectionDialog(nullptr);
         FreeLanguageFile();

@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         AllowedDrives.clear();
-        inputdlg::SetShowHook(nullptr);
+        SetModalShowHook(nullptr);
         inputdlg::SetChooseDirectory(nullptr);
     }
     template <class Form>

@@ -167,6 +167,19 @@ TEST(Masks, ApplyNameMaskTable)
     }
 }
 
+// The result is cut to 259 bytes at a whole character: the cut never leaves half of one.
+TEST(Masks, ApplyNameMaskCutsAtAWholeCharacter)
+{
+    DbcsOn dbcs;
+    Small83Names = false;
+    const std::string source = std::string(255, 'a') + ".t";
+    const std::string whole = std::string(255, 'a') + ".\xC3\xA9";  // 258 bytes
+    EXPECT_EQ(Apply("*.\xC3\xA9\xC3\xA9", source.c_str()), whole)
+        << "the second two-byte character would end at byte 260";
+    const std::string fits = std::string(254, 'a') + ".t";
+    EXPECT_EQ(Apply("*.\xC3\xA9\xC3\xA9", fits.c_str()), std::string(254, 'a') + ".\xC3\xA9\xC3\xA9");
+}
+
 TEST(Masks, ApplyNameMaskShowsCapitalShortNamesInLowerCase)
 {
     Small83Names = true;

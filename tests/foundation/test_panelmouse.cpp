@@ -16,7 +16,7 @@ protected:
     {
         world.Build();
         auto list = std::make_unique<tfilecollection>(10, 10, smUnsorted, false, true, 0, 0);
-        list->MaxItems = 1000;
+        list->CollectionUnbounded();
         for (int i = 0; i < 60; ++i)
             (void)list->Insert(new tfileitem(("f" + std::to_string(i)).c_str(), nullptr, 1, 0, 0, i + 1, 0, 0, 0));
         PanelState[LeftPanel].FileList = std::move(list);

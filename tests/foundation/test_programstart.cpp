@@ -19,10 +19,12 @@
 
 #include <QApplication>
 
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -78,10 +80,8 @@ class ProgramStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvmain-XXXXXX";
-        root = mkdtemp(tmpl);
-        oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-        setenv("HOME", root.c_str(), 1);
+        world.emplace();
+        root = world->Home();
         setenv("XDG_CONFIG_HOME", (root + "/cfg").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
         fs::create_directories(root + "/run");
@@ -101,8 +101,7 @@ protected:
     {
         if (chdir(startDir.c_str()) != 0)
             ADD_FAILURE() << "cannot go back to " << startDir;
-        setenv("HOME", oldHome.c_str(), 1);
-        fs::remove_all(root);
+        world.reset();
     }
     bool WaitForFile(const std::string& path)
     {
@@ -117,7 +116,8 @@ protected:
         const std::string m = module;
         return m.substr(m.rfind('\\') + 1);
     }
-    std::string root, oldHome, windows, marker, startDir;
+    std::optional<kvtest::World> world;
+    std::string root, windows, marker, startDir;
 };
 
 TEST_F(ProgramStart, ShellFromSystemIni)
@@ -276,6 +276,8 @@ TEST(ProgramStartChild, FirstCopy)
                 PostQuitMessage(0);
             return DefWindowProc(h, m, w, l);
         });
+    kvwin::ipc::AllowBetweenCopies(WM_ACTIVATEINSTANCE);
+    kvwin::ipc::AllowBetweenCopies(WM_USER + 1);  // the test's request to end
     if (std::strcmp(mode, "main") == 0) {
         main = kvwin::CreateHandle(kMainFormClass, "Korvane", nullptr);
         ShowWindow(main, SW_SHOWMINIMIZED);
@@ -312,6 +314,7 @@ protected:
         if (!*secondEnded)
             kill(kvwin::ProcessIdOf(second.process), SIGKILL);
         // Ask the first copy to end, as another copy would.
+        kvwin::ipc::AllowBetweenCopies(WM_USER + 1);
         const HWND app = kvwin::ipc::FindRemoteWindow(kApplicationClass, kApplicationWindowTitle);
         PostMessage(app, WM_USER + 1, 0, 0);
         EXPECT_EQ(kvwin::WaitForProcess(first.process, 20000), WAIT_OBJECT_0);

@@ -6,9 +6,11 @@
 
 #include "foundation/thunks.h"
 
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -93,20 +95,16 @@ class StartupFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvstart-XXXXXX";
-        root = mkdtemp(tmpl);
-        oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-        setenv("HOME", root.c_str(), 1);
+        world.emplace();
+        root = world->Home();
         setenv("XDG_CONFIG_HOME", (root + "/cfg").c_str(), 1);
         fs::create_directories(root + "/prog");
+        world->ReloadHost();
         ResetCommandLineGlobals();
     }
-    void TearDown() override
-    {
-        setenv("HOME", oldHome.c_str(), 1);
-        fs::remove_all(root);
-    }
-    std::string root, oldHome;
+    void TearDown() override { world.reset(); }
+    std::optional<kvtest::World> world;
+    std::string root;
 };
 
 TEST_F(StartupFiles, UseIniInProgramDirBits)

@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        extmsg::SetShowHook(nullptr);
+        SetModalShowHook(nullptr);
         TextsWorld::TearDown();
     }
 };
@@ -131,7 +131,8 @@ TEST_F(Modal, ChoiceBoxAnswers)
     };
     for (const Answer& row : rows) {
         SCOPED_TRACE(row.buttons);
-        extmsg::SetShowHook([&](TExtMsgForm& f) {
+        SetModalShowHook([&](tTovinForm& form) {
+            auto& f = dynamic_cast<TExtMsgForm&>(form);
             QTimer::singleShot(0, [&f, &row] {
                 if (row.press < 0) {
                     WORD key = VK_ESCAPE;

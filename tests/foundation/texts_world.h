@@ -1,24 +1,24 @@
-// A private world for the tests of texts, settings and the command list: a temporary home (drive
-// C:) and Windows directory per test.
+// A private world for the tests of texts, settings and the command list: the test world's home
+// (drive C:) and Windows directory, and every global state reset, per test.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "testworld.h"
 
 class TextsWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvtextsXXXXXX";
-        root_ = mkdtemp(tmpl);
-        setenv("HOME", root_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_ + "/.config").c_str(), 1);
+        world_.emplace();
+        root_ = world_->Home();
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
+    void TearDown() override { world_.reset(); }
 
     // Writes bytes to a file below the home folder and answers its Windows name (C:\...).
     std::string WriteFile(const std::string& relative, const std::string& bytes)
@@ -33,5 +33,6 @@ protected:
         return windows;
     }
 
-    std::string root_;
+    std::optional<kvtest::World> world_;
+    std::string root_;  // the home folder
 };

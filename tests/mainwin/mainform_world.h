@@ -11,6 +11,7 @@
 
 #include "foundation/fsworld.h"
 #include "foundation/ftpbar.h"
+#include "foundation/mainform.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
@@ -51,7 +52,7 @@ protected:
         if (Application != nullptr)
             Application->MainForm = nullptr;
         form.reset();
-        MainForm = 0;
+        SetMainFormHandle(0);
         ResetGlobals();
         kvwin::SetScreenSizeForTests(0, 0);
         kvwin::ResetMessageQueueForTests();
@@ -103,7 +104,7 @@ protected:
     {
         form.reset(new TKORVANE(nullptr));
         Application->MainForm = form.get();
-        MainForm = form->Handle();
+        SetMainFormHandle(form->Handle());
         form->FinishCreate();
         if (show)
             form->Show();

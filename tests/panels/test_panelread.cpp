@@ -22,7 +22,7 @@ class PanelRead : public PanelFixture {
 protected:
     void TearDown() override
     {
-        inputdlg::SetShowHook(nullptr);
+        SetModalShowHook(nullptr);
         PanelFixture::TearDown();
     }
 };

@@ -59,7 +59,7 @@ protected:
     {
         ArchiveWorld::SetUp();
         if (!arctest::HaveProgram("arj"))
-            GTEST_SKIP() << "arj is needed";
+            GTEST_FAIL() << "arj is needed (scripts/install-deps installs every outside program a test uses)";
         std::string text;
         for (int i = 0; i < 20000; ++i)
             text += std::to_string(i * 31) + " ";

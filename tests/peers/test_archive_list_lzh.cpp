@@ -29,7 +29,7 @@ protected:
     {
         ArchiveWorld::SetUp();
         if (!arctest::HaveProgram("lsar"))
-            GTEST_SKIP() << "lsar is needed";
+            GTEST_FAIL() << "lsar is needed (scripts/install-deps installs every outside program a test uses)";
     }
 
     void ExpectSameAsLsar(const std::string& rel)
@@ -82,7 +82,7 @@ protected:
 TEST_F(LzhPeer, ArchivesMadeByLhaMatchLsar)
 {
     if (!arctest::HaveProgram("lha"))
-        GTEST_SKIP() << "lha is needed";
+        GTEST_FAIL() << "lha is needed (scripts/install-deps installs every outside program a test uses)";
     Write("src/docs/read.me", "read me\n");
     std::string text;
     for (int i = 0; i < 4000; ++i)

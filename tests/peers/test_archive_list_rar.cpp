@@ -92,7 +92,7 @@ protected:
 TEST_F(RarPeer, TestDataArchivesMatchLsar)
 {
     if (!arctest::HaveProgram("lsar"))
-        GTEST_SKIP() << "lsar is needed";
+        GTEST_FAIL() << "lsar is needed (scripts/install-deps installs every outside program a test uses)";
     for (const char* name : {"rar-basic.rar", "rar-normal.rar", "rar-subblock.rar", "rar-unicode.rar"}) {
         std::filesystem::copy_file(std::string(KV_TEST_DATA) + "/archive/" + name, Host(name));
         ExpectSameAsLsar(name);
@@ -102,7 +102,7 @@ TEST_F(RarPeer, TestDataArchivesMatchLsar)
 TEST_F(RarPeer, BuiltArchiveMatchesLsar)
 {
     if (!arctest::HaveProgram("lsar"))
-        GTEST_SKIP() << "lsar is needed";
+        GTEST_FAIL() << "lsar is needed (scripts/install-deps installs every outside program a test uses)";
     Write("built.rar", marker + ArchiveHeader(0) + FileBlock("docs\\read.me", "read me\n", 0, 2, 0x21, when) +
                            FileBlock("docs", "", 0xE0, 2, 0x10, when) +
                            FileBlock("unix.txt", "unix", 0, 3, 0x81A4, when));

@@ -141,7 +141,7 @@ TEST_F(TarPeer, MemberStartPointsAtTheLongNameHeader)
 TEST_F(TarPeer, DevicesArePassedOver)
 {
     if (!arctest::HaveProgram("python3"))
-        GTEST_SKIP() << "python3 is needed";
+        GTEST_FAIL() << "python3 is needed (scripts/install-deps installs every outside program a test uses)";
     const char* script =
         "import tarfile, io\n"
         "with tarfile.open('dev.tar', 'w', format=tarfile.GNU_FORMAT) as t:\n"

@@ -118,7 +118,7 @@ protected:
     {
         ArchiveWorld::SetUp();
         if (!arctest::HaveProgram("zip") || !arctest::HaveProgram("unzip"))
-            GTEST_SKIP() << "zip and unzip are needed";
+            GTEST_FAIL() << "zip and unzip are needed (scripts/install-deps installs every outside program a test uses)";
         Write("src/d/a.txt", "hello\n");
         std::string big;
         for (int i = 0; i < 3000; ++i)
@@ -221,7 +221,7 @@ TEST_F(ZipPeer, EncryptedEntriesAreFlagged)
 TEST_F(ZipPeer, SevenZipDeflate64MatchesUnzip)
 {
     if (!arctest::HaveProgram("7z"))
-        GTEST_SKIP() << "7z is needed";
+        GTEST_FAIL() << "7z is needed (scripts/install-deps installs every outside program a test uses)";
     ASSERT_EQ(RunTool({"7z", "a", "-tzip", "-mm=Deflate64", "../d64.zip", "d"}, Host("src")), 0);
     ExpectSameAsUnzip("d64.zip");
     Listing ours = arctest::ListArchive(Win("d64.zip"));

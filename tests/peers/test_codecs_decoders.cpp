@@ -38,7 +38,7 @@ class ArchiverTest : public ::testing::Test {
 };
 
 TEST_F(ArchiverTest, ArjMethodsZeroToFourUnpackByteIdentical) {
-  if (!ToolAvailable("arj")) GTEST_SKIP() << "arj is not installed";
+  if (!ToolAvailable("arj")) GTEST_FAIL() << "arj is not installed (scripts/install-deps installs every outside program a test uses)";
   for (int method = 0; method <= 4; ++method) {
     SCOPED_TRACE("method " + std::to_string(method));
     const std::string archive = "m" + std::to_string(method) + ".arj";
@@ -61,7 +61,7 @@ TEST_F(ArchiverTest, ArjMethodsZeroToFourUnpackByteIdentical) {
 }
 
 TEST_F(ArchiverTest, LzhLevelsAndMethodsOfJlhaUnpackByteIdentical) {
-  if (!ToolAvailable("jlha")) GTEST_SKIP() << "jlha is not installed";
+  if (!ToolAvailable("jlha")) GTEST_FAIL() << "jlha is not installed (scripts/install-deps installs every outside program a test uses)";
   // jlha writes -lh5- (o5) and stored -lh0- (z), in header levels 0, 1 and 2.
   for (const std::string method : {"o5", "z"}) {
     for (const std::string level : {"0", "1", "2"}) {
@@ -90,7 +90,7 @@ TEST_F(ArchiverTest, LzhLevelsAndMethodsOfJlhaUnpackByteIdentical) {
 }
 
 TEST_F(ArchiverTest, LzhMethodsSixAndSevenAreRefused) {
-  if (!ToolAvailable("jlha")) GTEST_SKIP() << "jlha is not installed";
+  if (!ToolAvailable("jlha")) GTEST_FAIL() << "jlha is not installed (scripts/install-deps installs every outside program a test uses)";
   for (const std::string method : {"o6", "o7"}) {
     SCOPED_TRACE(method);
     ASSERT_EQ(RunTool({"jlha", "c2" + method + "q", "x.lzh", "big.bin"}, dir_), 0);

@@ -96,7 +96,7 @@ TEST_F(HandBuiltLzh, Lz4StoredMembersAgreeWithLhasa) {
 }
 
 TEST_F(HandBuiltLzh, Lh4MembersAgreeWithLhasa) {
-  if (!ToolAvailable("jlha")) GTEST_SKIP() << "jlha is not installed";
+  if (!ToolAvailable("jlha")) GTEST_FAIL() << "jlha is not installed (scripts/install-deps installs every outside program a test uses)";
   const Bytes data = Samples(3500);  // under 4 KB: every match fits the 4 KB window of -lh4-
   WriteFileBytes(dir_ / "FILE.BIN", data);
   ASSERT_EQ(RunTool({"jlha", "c0o5q", "five.lzh", "FILE.BIN"}, dir_), 0);

@@ -61,6 +61,7 @@ protected:
     {
         const auto listing = ListArchive(Win(archive));
         ASSERT_EQ(listing.first, ArcListOk);
+        ASSERT_FALSE(listing.entries.empty()) << "an empty listing checks nothing";
         char path[MAX_PATH];
         std::snprintf(path, sizeof path, "%s", Win(archive).c_str());
         FsHandle kept = FsNoHandle;
@@ -98,7 +99,7 @@ TEST_F(UnpackPeers, ZipMembersMatchUnzip)
 TEST_F(UnpackPeers, Deflate64MembersMadeBy7z)
 {
     if (!arctest::HaveProgram("7z"))
-        GTEST_SKIP() << "7z missing";
+        GTEST_FAIL() << "7z missing (scripts/install-deps installs every outside program a test uses)";
     Tool({"7z", "a", "-tzip", "-mm=Deflate64", "-mx=9", "../d.zip", "docs", "bin.dat"});
     const auto listing = ListArchive(Win("d.zip"));
     ASSERT_FALSE(listing.entries.empty());
@@ -124,6 +125,9 @@ TEST_F(UnpackPeers, OldMethodsFromRealArchives)
     }();
     for (const char* file : {"shrink.zip", "reduce.zip", "implode.zip"}) {
         SCOPED_TRACE(file);
+        // The archives name the member in different case; a file that stands there is replaced
+        // under its own name, so each archive unpacks into a fresh folder.
+        std::filesystem::remove_all(Host("out"));
         std::filesystem::copy_file(std::string(KV_TEST_DATA) + "/unpack/" + file, Host(file),
                                    std::filesystem::copy_options::overwrite_existing);
         UnpackAll(file, [&](const std::string&) { return expected; });

@@ -2,6 +2,7 @@
 // and the one version setting that every version answer follows.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "platform/host/platformini.h"
 #include "platform/host/winversion.h"
 #include "platform/win16/sysinfo.h"
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -18,17 +20,18 @@ class PlatformIni : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvpiniXXXXXX";
-        root = mkdtemp(tmpl);
-        setenv("HOME", root.c_str(), 1);
+        world.emplace();
+        root = world->Home();
         setenv("XDG_CONFIG_HOME", (root + "/cfg").c_str(), 1);
         fs::create_directories(root + "/cfg/korvane");
+        world->ReloadHost();
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { world.reset(); }
     void Ini(const std::string& text, const char* name = "platform.ini")
     {
         std::ofstream(root + "/cfg/korvane/" + name) << text;
     }
+    std::optional<kvtest::World> world;
     std::string root;
 };
 

@@ -307,3 +307,34 @@ TEST(CodePage, WsprintfStopsAt1024Bytes)
     EXPECT_EQ(out[1023], '\0');
     EXPECT_EQ(out[1024], '#');
 }
+
+// Every cut of a text to a room goes through one function: it never ends inside a character.
+TEST(CodePage, CutsEndAtWholeCharacters)
+{
+    struct Row {
+        std::string text;
+        size_t room;
+        size_t length;
+        const char* note;
+    };
+    const Row rows[] = {
+        {"abc", 5, 3, "a text that fits stays whole"},
+        {"abc", 2, 2, "ASCII cuts anywhere"},
+        {"a\xC3\xA9", 2, 1, "not half of a two-byte character"},
+        {"a\xC3\xA9", 3, 3, "the whole character fits"},
+        {"\xE2\x82\xAC!", 2, 0, "nothing of a three-byte character"},
+        {"\xF0\x9F\x98\x80x", 3, 0, "nothing of a four-byte character"},
+        {"\xF0\x9F\x98\x80x", 4, 4, "a four-byte character whole"},
+        {"\xC3" "A", 1, 1, "a lead byte without its continuation is a character of its own"},
+        {"\x80\x80\x80", 2, 2, "stray continuation bytes are characters of their own"},
+        {"\xC3\xA9", 0, 0, "no room"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].note);
+        EXPECT_EQ(kvwin::Utf8FittingLength(rows[i].text, rows[i].room), rows[i].length);
+        EXPECT_EQ(kvwin::CutUtf8(rows[i].text.c_str(), rows[i].room), rows[i].text.substr(0, rows[i].length));
+    }
+    std::vector<char> out(1100, '#');
+    const std::string big = std::string(1022, 'a') + "\xC3\xA9";
+    EXPECT_EQ(wsprintf(out.data(), "%s", big.c_str()), 1022) << "wsprintf's 1024 bytes too";
+}

@@ -2,6 +2,7 @@
 // with nothing run through a shell, exit codes, [Programs] and desktop associations.
 #include "platform/win16/process.h"
 #include "platform/win16/shell.h"
+#include "platform/host/hoststate.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+
+#include <optional>
+
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -66,16 +71,15 @@ class Processes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvproc-XXXXXX";
-        root = mkdtemp(tmpl);
-        oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-        setenv("HOME", root.c_str(), 1);
+        world.emplace();
+        root = world->Home();
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         // The system's MIME data stays visible; its applications are not in the way of the test's.
         setenv("XDG_DATA_DIRS", (root + "/sysdata:/usr/share").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (root + "/sysconfig").c_str(), 1);
         fs::create_directories(root + "/config/korvane");
+        kvhost::ReloadHostState();  // the drive table of this world: C: is its home
         // A program that writes its arguments, one per line, into the file named first (complete
         // when it appears).
         fs::create_directories(root + "/my prog");
@@ -86,12 +90,9 @@ protected:
                                  "mv \"$out.part\" \"$out\"\n"
                                  "case \"$1\" in ''|*[!0-9]*) exit 0;; *) exit \"$1\";; esac\n";
         fs::permissions(dumper, fs::perms::owner_all);
+        world->ReloadHost();
     }
-    void TearDown() override
-    {
-        setenv("HOME", oldHome.c_str(), 1);
-        fs::remove_all(root);
-    }
+    void TearDown() override { world.reset(); }
     std::vector<std::string> ArgsWritten(const std::string& file)
     {
         std::ifstream in(file);
@@ -109,7 +110,8 @@ protected:
         kvwin::CloseProcessHandle(h);
         return code;
     }
-    std::string root, oldHome, dumper;
+    std::optional<kvtest::World> world;
+    std::string root, dumper;
 };
 
 // Names with blanks, quotes, ";", "$" and "`" reach the program as one argument each, and no
@@ -235,6 +237,78 @@ TEST_F(Processes, DocumentsOpenThroughTheDesktopAssociation)
     EXPECT_EQ(FindExecutable(R"(C:\docs\missing.txt)", nullptr, found), SE_ERR_FNF);
     EXPECT_EQ(ShellExecute(0, "openas", R"(C:\docs\x.unknownext-kv)", nullptr, nullptr, 1),
               SE_ERR_NOASSOC);
+}
+
+// ---- desktop entries ----
+
+TEST(DesktopExec, FieldCodesExpandAsTheDesktopEntryRulesSay)
+{
+    const kvwin::DesktopEntryFields entry{"Viewer", "viewer-icon", "/apps/v.desktop"};
+    struct Row {
+        const char* exec;  // the Exec value with its string escapes undone
+        const char* file;
+        std::vector<std::string> argv;  // empty: not run
+        const char* note;
+    };
+    const Row rows[] = {
+        {"prog %f", "/d/a b", {"prog", "/d/a b"}, "a file is one argument"},
+        {"prog \"%f\"", "/d/a b", {"prog", "/d/a b"}, "quoting is undone first"},
+        {"prog %F", "/d/a b", {"prog", "/d/a b"}, "a list of one"},
+        {"prog %u", "/d/x", {"prog", "/d/x"}, "a local file as a path"},
+        {"prog --file=%f", "/d/a;b", {"prog", "--file=/d/a;b"}, "within an argument: text"},
+        {"prog %i %c %k", "/d/x", {"prog", "--icon", "viewer-icon", "Viewer", "/apps/v.desktop", "/d/x"},
+         "icon as two arguments, name, entry's file; the file goes last"},
+        {"prog %d %D %n %N %v %m %f", "/d/x", {"prog", "/d/x"}, "deprecated codes go"},
+        {"prog 100%% %f", "/d/x", {"prog", "100%", "/d/x"}, "%% is a percent sign"},
+        {"prog %x %f", "/d/x", {}, "an unknown code makes the line invalid"},
+        {"\"/opt/my app/run\" %f", "/d/x", {"/opt/my app/run", "/d/x"}, "a quoted program path"},
+        {"prog \"a \\\"q\\\" \\$b \\\\c\" %f", "/d/x", {"prog", "a \"q\" $b \\c", "/d/x"},
+         "escapes inside quotes"},
+        {"sh -c \"prog %f\"", "/d/x\";touch pwned;\"", {"sh", "-c", "prog '/d/x\";touch pwned;\"'"},
+         "a name in shell code is quoted for the shell"},
+        {"sh -c \"prog %f\"", "/d/it's", {"sh", "-c", "prog '/d/it'\\''s'"}, "a quote in the name"},
+        {"/bin/bash -lc \"prog --in=%u\"", "/d/$(id)", {"/bin/bash", "-lc", "prog --in='/d/$(id)'"},
+         "options before -c"},
+        {"env A=1 sh -c \"prog %f\"", "/d/`id`", {"env", "A=1", "sh", "-c", "prog '/d/`id`'"},
+         "a shell behind env"},
+        {"sh -c 'prog \"$1\"' sh %f", "/d/a b", {"sh", "-c", "'prog", "$1'", "sh", "/d/a b"},
+         "a standalone code after the code is a positional argument"},
+        {"sh script.sh --out=%f", "/d/a b", {"sh", "script.sh", "--out=/d/a b"}, "a script's arguments are no code"},
+        {"fish -c \"prog %f\"", "/d/x", {}, "a shell whose quoting differs: not run"},
+        {"prog %f", "-rf", {"prog", "./-rf"}, "a relative name is no option"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].note);
+        EXPECT_EQ(kvwin::ExpandDesktopExec(rows[i].exec, rows[i].file, entry), rows[i].argv);
+    }
+}
+
+TEST_F(Processes, ANameInAShellCommandOfADesktopEntryRunsNothingElse)
+{
+    fs::create_directories(root + "/data/applications");
+    std::ofstream(root + "/data/applications/kv-shell.desktop")
+        << "[Desktop Entry]\nType=Application\nName=S\n"
+        << "Exec=sh -c \"printf '%%s' %f > seen.txt\"\n";
+    std::ofstream(root + "/config/mimeapps.list")
+        << "[Default Applications]\ntext/plain=kv-shell.desktop;\n";
+    const std::string docs = root + "/docs";
+    fs::create_directories(docs);
+    const std::string doc = docs + "/x\";touch pwned;\"";
+    std::ofstream(doc) << "hello";
+    const std::vector<std::string> argv = kvwin::AssociatedCommand(doc, "open");
+    ASSERT_EQ(argv.size(), 3u);
+    const kvwin::SpawnResult r = kvwin::SpawnHostProgram(argv, docs);
+    ASSERT_EQ(r.error, 0u);
+    ASSERT_EQ(kvwin::WaitForProcess(r.process, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    kvwin::GetProcessExitCode(r.process, &code);
+    EXPECT_EQ(code, 0u);
+    std::ifstream seen(docs + "/seen.txt");
+    std::stringstream text;
+    text << seen.rdbuf();
+    EXPECT_EQ(text.str(), doc) << "the shell saw the name as one word";
+    EXPECT_FALSE(fs::exists(docs + "/pwned")) << "no part of the name ran";
+    EXPECT_FALSE(fs::exists(root + "/pwned"));
 }
 
 }  // namespace

@@ -3,12 +3,18 @@
 // LF-only files.
 #include "platform/win16/profile.h"
 
+#include "platform/win16/two_writers.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -27,23 +34,26 @@ constexpr unsigned char kSentinel = 0xA5;
 // Each test gets its own home and Windows directory, and the C locale.
 class ProfileTest : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Build("/tmp"); }
+    // The world below base: tests that write thousands of times use a memory file system,
+    // where syncing costs nothing.
+    void Build(const std::string& base)
     {
-        char tmpl[] = "/tmp/kvprofile.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("HOME", root_.c_str(), 1);
+        world_.reset();
+        world_.emplace(base);
+        root_ = world_->Home();
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         setenv("LC_ALL", "C", 1);
         unsetenv("LOCPATH");
         windir_ = root_ + "/config/korvane";
         fs::create_directories(windir_);
+        kvprofile::ResetProfileCache();
     }
     void TearDown() override
     {
         unsetenv("LC_ALL");
         unsetenv("LOCPATH");
-        fs::remove_all(root_);
+        world_.reset();
     }
 
     // Writes a file in the Windows directory; lines are given with "\n" and written with CR LF
@@ -70,9 +80,11 @@ protected:
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(windir_))
             names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
     }
 
+    std::optional<kvtest::World> world_;
     std::string root_;
     std::string windir_;
 };
@@ -264,7 +276,8 @@ TEST_F(ProfileTest, WriteReplacesTheFileAtomically)
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino) << "a new file renamed over the old one";
     EXPECT_EQ(after.st_mode & 0777, 0640u) << "the mode is kept";
-    EXPECT_EQ(DirEntries(), std::vector<std::string>{"a.ini"}) << "no temporary file left";
+    EXPECT_EQ(DirEntries(), (std::vector<std::string>{".a.ini.lock", "a.ini"}))
+        << "no temporary file left; the writers' lock file stays";
     // Writing the value the file already holds does not touch it.
     EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "a.ini"));
     struct stat again;
@@ -309,7 +322,7 @@ TEST_F(ProfileTest, BareNamesAreFoundWithoutCaseInTheWindowsDirectory)
     EXPECT_EQ(GetProfileString("desktop", "wallpaper", "", buf, sizeof buf), 4);
     EXPECT_STREQ(buf, "none");
     EXPECT_TRUE(WriteProfileString("Desktop", "Tile", "1"));
-    EXPECT_EQ(DirEntries(), std::vector<std::string>{"win.ini"});
+    EXPECT_EQ(DirEntries(), (std::vector<std::string>{".win.ini.lock", "win.ini"}));
     EXPECT_EQ(GetProfileInt("DESKTOP", "TILE", 0), 1u);
     EXPECT_EQ(GetPrivateProfileInt("Desktop", "Tile", 0, nullptr), 1u) << "null file is WIN.INI";
 }
@@ -380,7 +393,7 @@ TEST_F(ProfileTest, IntlFromAGermanLocale)
     fs::create_directories(locdir);
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + locdir + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0 || !fs::exists(locdir + "/de_DE.UTF-8"))
-        GTEST_SKIP() << "localedef or the de_DE locale source is missing";
+        GTEST_FAIL() << "localedef or the de_DE locale source is missing (scripts/install-deps installs every outside program a test uses)";
     setenv("LOCPATH", locdir.c_str(), 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     struct Row {
@@ -400,4 +413,120 @@ TEST_F(ProfileTest, IntlFromAGermanLocale)
         GetProfileString("intl", row.key, "?", buf, sizeof buf);
         EXPECT_STREQ(buf, row.want);
     }
+}
+
+// ---- settings shared with other programs ---------------------------------------------------
+
+TEST_F(ProfileTest, TwoProgramsWritingAtOnceLoseNothing)
+{
+    constexpr int kKeys = 1000;
+    if (fs::is_directory("/dev/shm"))
+        Build("/dev/shm");
+    auto key = [](int writer, int i) { return "w" + std::to_string(writer) + "k" + std::to_string(i); };
+    const int present = kvtest::EntriesAfterTwoWriters(
+        kKeys,
+        [&](int writer, int i) {
+            return WritePrivateProfileString("shared", key(writer, i).c_str(), std::to_string(i).c_str(),
+                                             "both.ini") != FALSE;
+        },
+        [&](int writer, int i) {
+            return GetPrivateProfileInt("shared", key(writer, i).c_str(), -1, "both.ini") == UINT(i);
+        });
+    EXPECT_EQ(present, 2 * kKeys) << "every write reported success and is there (-1: one failed)";
+}
+
+TEST_F(ProfileTest, KeyNamesThatWouldReadBackAsSomethingElseAreRefused)
+{
+    WriteFile("k.ini", "[s]\nk=1\n");
+    const char* refused[] = {"a=b", "=", "[evil]", " [x", ";comment", "  ;x", "k\r", "k\nx"};
+    for (const char* key : refused) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(WritePrivateProfileString("s", key, "v", "k.ini"));
+    }
+    EXPECT_EQ(ReadFile("k.ini"), "[s]\nk=1\n") << "the file is untouched";
+    const char* kept[] = {"a;b", "a[b", "a]"};
+    for (const char* key : kept) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(WritePrivateProfileString("s", key, "v", "k.ini"));
+        char buf[8];
+        EXPECT_EQ(GetPrivateProfileString("s", key, "", buf, sizeof buf, "k.ini"), 1);
+    }
+}
+
+TEST_F(ProfileTest, QuotesAroundAValueGoAsWindowsStripsThem)
+{
+    struct Row {
+        const char* stored;
+        const char* read;
+    };
+    const Row rows[] = {
+        {"'single'", "single"},       {"''string''", "'string'"},   {"\"double\"", "double"},
+        {"\"\"twice\"\"", "\"twice\""}, {"'mixed\"", "'mixed\""},     {"\"mixed'", "\"mixed'"},
+        {"'", "'"},                   {"''", ""},                   {"'a'b'", "a'b"},
+        {"  ' padded '  ", " padded "}, {"no'quotes'", "no'quotes'"}, {"'open", "'open"},
+    };
+    std::string text = "[q]\n";
+    for (size_t i = 0; i < std::size(rows); ++i)
+        text += "k" + std::to_string(i) + "=" + rows[i].stored + "\n";
+    WriteFile("q.ini", text);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << rows[i].stored);
+        char buf[32];
+        const std::string key = "k" + std::to_string(i);
+        EXPECT_EQ(GetPrivateProfileString("q", key.c_str(), "", buf, sizeof buf, "q.ini"),
+                  static_cast<int>(std::strlen(rows[i].read)));
+        EXPECT_STREQ(buf, rows[i].read);
+    }
+}
+
+TEST_F(ProfileTest, AnUnchangedFileIsNotReadAgain)
+{
+    WriteFile("big.ini", "[s]\nk=1\n");
+    const std::string path = windir_ + "/big.ini";
+    // A file last changed long ago: its stamp can be trusted.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "big.ini"), 1u);
+    // Changed in place behind the stamp's back (same inode, size and time): the cached copy
+    // shows that the second read did not read the file.
+    std::ofstream(path, std::ios::binary | std::ios::in) << "[s]\nk=2\n";
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "big.ini"), 1u) << "one stat, no read";
+    // Any change of the stamp is seen.
+    const timespec newer[2] = {{1000000100, 0}, {1000000100, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), newer, 0), 0);
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "big.ini"), 2u);
+    std::ofstream(path, std::ios::binary | std::ios::in) << "[s]\nk=3\n";
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), newer, 0), 0);
+    kvprofile::ResetProfileCache();
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "big.ini"), 3u) << "the reset forgets the copy";
+}
+
+TEST_F(ProfileTest, AReaderSeesTheOldFileOrTheNewNeverAPart)
+{
+    if (fs::is_directory("/dev/shm"))
+        Build("/dev/shm");
+    const std::string big(4000, 'x');
+    ASSERT_TRUE(WritePrivateProfileString("s", "v", big.c_str(), "r.ini"));
+    ASSERT_TRUE(WritePrivateProfileString("s", "end", "1", "r.ini"));
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(done[0]);
+        bool ok = true;
+        for (int i = 0; i < 300 && ok; ++i)
+            ok = WritePrivateProfileString("s", "v", (big + std::to_string(i)).c_str(), "r.ini") != FALSE;
+        _exit(ok ? 0 : 1);  // closing the pipe tells the reader
+    }
+    close(done[1]);
+    int reads = 0, partial = 0;
+    for (pollfd p{done[0], POLLIN, 0}; poll(&p, 1, 0) == 0; ++reads)
+        partial += GetPrivateProfileInt("s", "end", 0, "r.ini") != 1u;
+    close(done[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(partial, 0) << "the last line of the file was always there";
 }

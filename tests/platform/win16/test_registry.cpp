@@ -2,11 +2,13 @@
 // (called through the generic thunks, as the program calls them), each row a call with the
 // result Windows NT gives and what it leaves in the buffer.
 #include "platform/win16/registry.h"
+#include "platform/win16/two_writers.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "platform/host/hostpath.h"
 #include "platform/win32/advapi32.h"
 #include "platform/win32/genthunk.h"
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -33,23 +36,23 @@ protected:
     void TearDown() override
     {
         kvreg::CloseAllKeys();
-        fs::remove_all(root_);
+        world_.reset();
     }
 
-    void Build(const char* version)
+    // base: tests that write thousands of times use a memory file system, where syncing costs
+    // nothing.
+    void Build(const char* version, const std::string& base = "")
     {
-        if (!root_.empty())
-            fs::remove_all(root_);
-        char tmpl[] = "/tmp/kvreg.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("HOME", root_.c_str(), 1);
+        world_.reset();
+        world_.emplace(base);
+        root_ = world_->Home();
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         windir_ = root_ + "/config/korvane";
         fs::create_directories(windir_);
         std::ofstream(windir_ + "/platform.ini") << "[Windows]\nVersion=" << version << "\n";
         kvhost::ReloadHostState();
         kvreg::CloseAllKeys();
+        kvreg::ResetRegistryCache();
     }
 
     std::string FileText() const
@@ -62,6 +65,7 @@ protected:
 
     void WriteFile(const std::string& text) { std::ofstream(windir_ + "/REGISTRY.INI", std::ios::binary) << text; }
 
+    std::optional<kvtest::World> world_;
     std::string root_, windir_;
 };
 
@@ -247,6 +251,22 @@ TEST_F(Registry, HandleTableIsSmall)
 }
 
 // ---- 32-bit functions through the thunks ----
+
+TEST_F(Registry, TwoProgramsWritingAtOnceLoseNothing)
+{
+    constexpr int kKeys = 1000;
+    if (fs::is_directory("/dev/shm"))
+        Build("NT 4.0", "/dev/shm");
+    auto key = [](int writer, int i) { return "w" + std::to_string(writer) + "\\k" + std::to_string(i); };
+    const int present = kvtest::EntriesAfterTwoWriters(
+        kKeys,
+        [&](int writer, int i) {
+            return RegSetValue(HKEY_CLASSES_ROOT, key(writer, i).c_str(), REG_SZ,
+                               std::to_string(i).c_str(), 0) == ERROR_SUCCESS;
+        },
+        [&](int writer, int i) { return Query(HKEY_CLASSES_ROOT, key(writer, i).c_str()) == std::to_string(i); });
+    EXPECT_EQ(present, 2 * kKeys) << "every write reported success and is there (-1: one failed)";
+}
 
 class Registry32 : public Registry {
 protected:

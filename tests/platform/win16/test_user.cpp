@@ -14,9 +14,11 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include "testworld.h"
 
 namespace fs = std::filesystem;
 
@@ -224,18 +226,12 @@ class SystemInfo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvsys-XXXXXX";
-        root = mkdtemp(tmpl);
-        oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+        world.emplace();
+        root = world->Home();
     }
-    void TearDown() override
-    {
-        setenv("HOME", oldHome.c_str(), 1);
-        fs::remove_all(root);
-    }
-    std::string root, oldHome;
+    void TearDown() override { world.reset(); }
+    std::optional<kvtest::World> world;
+    std::string root;
 };
 
 TEST_F(SystemInfo, DirectoriesAreWindowsPaths)
@@ -250,6 +246,25 @@ TEST_F(SystemInfo, DirectoriesAreWindowsPaths)
     ASSERT_GT(GetModuleFileName(0, buf, sizeof(buf)), 0);
     EXPECT_EQ(buf[1], ':');
     EXPECT_NE(std::strstr(buf, "test_user"), nullptr);
+}
+
+// The Windows directory goes through the drive table: a drive whose root holds it names it, not
+// a fixed rule of home on C: and all else on Z:.
+TEST_F(SystemInfo, WindowsDirectoryFollowsTheDriveTable)
+{
+    world->WritePlatformIni("[Drives]\nC=" + root + "\nW=" + root + "/.config\n");
+    char buf[MAX_PATH];
+    GetWindowsDirectory(buf, sizeof(buf));
+    EXPECT_STREQ(buf, "W:\\korvane") << "the deepest drive root that holds it";
+    world->WritePlatformIni("[Drives]\nC=" + world->Root() + "/elsewhere\nZ=/\n");
+    GetWindowsDirectory(buf, sizeof(buf));
+    EXPECT_EQ(std::string(buf), "Z:" + [&] {
+        std::string p = root + "/.config/korvane";
+        for (char& c : p)
+            if (c == '/')
+                c = '\\';
+        return p;
+    }());
 }
 
 // The version answers are tested with the version setting (tests/platform/host/test_platformini).

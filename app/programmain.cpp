@@ -1,0 +1,106 @@
+#include "app/programmain.h"
+
+#include <QApplication>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "archive/zipwriter.h"
+#include "foundation/checksum.h"
+#include "foundation/general.h"
+#include "foundation/langunit.h"
+#include "foundation/mainform.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/mainprocs.h"
+#include "foundation/msgstrings.h"
+#include "foundation/programstart.h"
+#include "foundation/runtime.h"
+#include "foundation/startup.h"
+#include "foundation/thunks.h"
+#include "mainwin/mainwin.h"
+#include "platform/win16/ipc.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/user.h"
+
+namespace {
+
+void InitStartupUnit()
+{
+    InitStartupEnvironment();
+}
+
+// The program's units, in the order their initialisation runs. A unit that needs a start-up
+// call gets its line here, in its place of the order, and nowhere else.
+//
+// FIXME: the units of the later subsystems join this list in their places when they are built:
+// after the checksums the remote transfer base (before the ZIP writer), the HTTP client,
+// the parallel-cable link, the connection sessions, the file icons, the tree-file queues and the
+// viewer's cursor; the ARJ/LZH binding needs no call (it starts with its first-use stubs).
+constexpr std::array kUnits{
+    ProgramUnit{"general helpers", &InitGeneralHelpers},
+    ProgramUnit{"32-bit calls", &InitCall32},
+    ProgramUnit{"32-bit functions of the file layer", &BindWin32Functions},
+    ProgramUnit{"start-up environment", &InitStartupUnit},
+    ProgramUnit{"class library keyboard state", &kvwin::InstallKeyStateFilter},
+    ProgramUnit{"language file", &InitLanguageUnit},
+    ProgramUnit{"message texts", &InitMessageStrings},
+    ProgramUnit{"checksums", &InitChecksumUnit},
+    ProgramUnit{"ZIP writer", &InitZipWriter},
+    ProgramUnit{"main window procedures", &InitMainWindowProcs},
+};
+
+// FIXME: WM_ACTIVATEINSTANCE is answered by the main form's application message filter, which
+// comes with the main window.
+LRESULT ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+std::span<const ProgramUnit> ProgramUnits()
+{
+    return kUnits;
+}
+
+void InitProgramUnits()
+{
+    for (const ProgramUnit& unit : kUnits)
+        unit.init();
+}
+
+int MainProgram(int argc, char** argv)
+{
+    std::vector<std::string> parameters;
+    for (int i = 1; i < argc; ++i)
+        parameters.emplace_back(argv[i]);
+    SetProgramParameters(parameters);
+    // The run time and the class library come first: the application object and its hidden
+    // window, reachable by other copies.
+    QApplication app(argc, argv);
+    ApplicationWindow =
+        kvwin::CreateHandle(kApplicationClass, kApplicationWindowTitle, &ApplicationWindowProc);
+    // The one message of the program's own that travels between copies; its parameters are
+    // numbers. Both the copy that sends it and the copy that receives it declare it here.
+    kvwin::ipc::AllowBetweenCopies(WM_ACTIVATEINSTANCE);
+    kvwin::ListenForOtherCopies();
+    InitProgramUnits();
+    SetMainFormFactory(&CreateKorvaneMainForm);
+
+    if (!CheckSingleInstance()) {
+        WaitStartupDelay();
+        IsShell = IsWindowsShell() ? 1 : 0;
+        if (IsShell && FindOtherCopyWindow(kApplicationClass, kApplicationWindowTitle) == 0)
+            RunStartupPrograms();
+        kvwin::SetApplicationTitle(kApplicationTitle);
+        QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+        CreateMainForm();
+        QApplication::exec();
+    }
+    RunExitProcs();
+    DestroyWindow(ApplicationWindow);
+    kvwin::StopListening();
+    return 0;  // the program always ends with exit code 0
+}

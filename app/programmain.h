@@ -1,0 +1,21 @@
+// The program entry: the units' initialisation in their fixed order, the single-instance check,
+// the start-up delay, the start-up programs when the file manager is the Windows shell, the main
+// form and the message loop.
+#pragma once
+
+#include <span>
+
+// One unit of the program with its initialisation, in the order the program start calls them.
+struct ProgramUnit {
+    const char* name;
+    void (*init)();
+};
+
+// The units' initialisation order: the one list every unit's start-up call goes into.
+std::span<const ProgramUnit> ProgramUnits();
+
+// Calls each unit's initialisation, in the order of ProgramUnits.
+void InitProgramUnits();
+
+// The program entry: returns the exit code (0).
+int MainProgram(int argc, char** argv);

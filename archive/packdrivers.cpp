@@ -1,0 +1,756 @@
+#include "archive/packdrivers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "archive/arcfallback.h"
+#include "archive/codecbind.h"
+#include "archive/packservices.h"
+#include "archive/tarpack.h"
+#include "foundation/general.h"
+#include "foundation/generalmisc.h"
+#include "foundation/progress.h"
+#include "foundation/settings.h"
+#include "foundation/strtable.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/messages.h"
+#include "foundation/mainmsgs.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/profile.h"
+
+// ---- constants ----
+
+namespace {
+
+constexpr std::int64_t RemovableFreeFloor = 3000000;
+constexpr std::size_t CopyBlock = 32768;
+
+// ---- file-local helpers ----
+
+std::string PackText(int number)
+{
+    char buffer[512] = {};
+    LoadBuiltinText(number, buffer, sizeof buffer - 1);
+    return buffer;
+}
+
+std::string Format(int number, const std::string& arg)
+{
+    char out[1024];
+    std::snprintf(out, sizeof out, "%s", PackText(number).c_str());
+    std::string t = out;
+    std::size_t at = t.find("%s");
+    if (at != std::string::npos)
+        t.replace(at, 2, arg);
+    return t;
+}
+
+int PackerInt(const char* key, int def)
+{
+    return ReadIniLong("Packer", key, def, SettingsFilePath);
+}
+
+std::string PackerString(const char* key)
+{
+    char buffer[MAX_PATH] = {};
+    GetPrivateProfileString("Packer", key, "", buffer, sizeof buffer, SettingsFilePath);
+    return buffer;
+}
+
+// The archive path completed: relative to the active panel's folder (a leading '\' dropped).
+std::string CompleteArchivePath(const std::string& archive)
+{
+    if (IsAbsolutePath(archive.c_str()))
+        return archive;
+    std::string rel = archive;
+    if (!rel.empty() && rel[0] == '\\')
+        rel.erase(0, 1);
+    std::string base = PackServices().ActivePanelPath();
+    if (!base.empty() && base.back() != '\\')
+        base += '\\';
+    return base + rel;
+}
+
+bool FindFile(const std::string& path, std::int64_t& size, BYTE& attr)
+{
+    SearchRecord rec {};
+    FsFindFirst(path.c_str(), 0x37, rec);
+    bool ok = LastFileError == 0 && !(rec.Attr & faDirectory);
+    if (ok) {
+        size = std::int64_t(rec.Size());
+        attr = rec.Attr;
+    }
+    FsFindClose(rec);
+    return ok;
+}
+
+bool CanWriteExisting(const std::string& path)
+{
+    FsHandle h = FsOpen(path.c_str(), fmOpenReadWrite | fmShareExclusive);
+    if (LastFileError != 0)
+        return false;
+    FsClose(h);
+    return true;
+}
+
+std::string AlternativeFolder()
+{
+    char folder[MAX_PATH] = {};
+    std::snprintf(folder, sizeof folder, "%s", PackerString("InternalzipTemp").c_str());
+    ExpandEnvironmentVars(folder, sizeof folder);
+    return FsIsDirectory(folder) ? std::string(folder) : std::string();
+}
+
+char DriveOf(const std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':')
+        return char(std::toupper(BYTE(path[0])));
+    return 0;
+}
+
+// Makes the file's data durable before it is renamed over the old archive.
+bool SyncHostFile(const std::string& hostPath)
+{
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    std::string dir = hostPath.substr(0, hostPath.find_last_of('/') + 1);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return ok;
+}
+
+// The one-step replace: the new file takes the old archive's name by rename(2), which puts it in
+// place atomically; at no moment is there no archive under that name. Stand-in for the delete
+// and rename of the DOS file functions, which would leave a window without the archive.
+bool RenameOver(const std::string& from, const std::string& to)
+{
+    auto hf = kvhost::HostPathOf(from);
+    auto ht = kvhost::HostPathOf(to);
+    if (!hf || !ht || !SyncHostFile(*hf))
+        return false;
+    if (::rename(hf->c_str(), ht->c_str()) != 0)
+        return false;
+    SyncHostFile(*ht);
+    return true;
+}
+
+void DeleteFileQuietly(const std::string& path)
+{
+    if (!path.empty())
+        FsDeleteFile(path.c_str(), false);
+}
+
+// The moved folders of the list (from the last to the first), removed when empty.
+void RemoveMovedFolders(const PackDriverArgs& a)
+{
+    if (!a.List)
+        return;
+    for (auto it = a.List->rbegin(); it != a.List->rend(); ++it) {
+        if (!(it->Attr & faDirectory))
+            continue;
+        std::string path = IsAbsolutePath(it->Name.c_str()) ? it->Name : a.SourceFolder + "\\" + it->Name;
+        FsRmDir(path.c_str());
+        if (LastFileError == 0)
+            PackServices().TreeDirRemoved(path);
+    }
+}
+
+// The temporary source folder of a pack out of an archive, removed at the end (never through a
+// link). FIXME: the temporary-folder unit's DeleteTempTree takes this over once it is built.
+void DeleteTree(const std::string& folder)
+{
+    SearchRecord rec {};
+    FsFindFirst((folder + "\\*.*").c_str(), 0x37, rec);
+    while (LastFileError == 0) {
+        std::string name = rec.Name;
+        std::string path = folder + "\\" + name;
+        if (rec.Attr & faDirectory) {
+            if (name != "." && name != ".." && !(rec.Attr32 & faReparse32))
+                DeleteTree(path);
+            else if (rec.Attr32 & faReparse32)
+                FsRmDir(path.c_str());
+        } else {
+            FsDeleteFile(path.c_str(), false);
+        }
+        FsFindNext(rec);
+    }
+    FsFindClose(rec);
+    FsRmDir(folder.c_str());
+}
+
+void FinishSourceFolder(const PackDriverArgs& a)
+{
+    if (!a.DeleteSourceFolder || a.SourceFolder.size() <= 3)
+        return;
+    FsChDir("C:\\");
+    DeleteTree(a.SourceFolder);
+    PackServices().TreeDirRemoved(a.SourceFolder);
+}
+
+// The name of an entry in the archive for a list entry (with or without paths).
+std::string EntryNameFor(const PackListEntry& e, bool withPaths, bool& absolute)
+{
+    std::string name = e.Name;
+    absolute = false;
+    if (!withPaths) {
+        std::size_t cut = name.find_last_of('\\');
+        if (e.Attr & faDirectory)
+            return std::string();
+        return cut == std::string::npos ? name : name.substr(cut + 1);
+    }
+    if (name.size() >= 2 && name[1] == ':')
+        return name.substr(name.size() > 2 && name[2] == '\\' ? 3 : 2);
+    if (name.rfind("\\\\", 0) == 0) {
+        absolute = true;
+        std::size_t server = name.find('\\', 2);
+        return server == std::string::npos ? std::string() : name.substr(server + 1);
+    }
+    return name;
+}
+
+struct OwnProgress {
+    HWND handle = 0;
+    ~OwnProgress()
+    {
+        if (handle)
+            CloseProgressWindow(handle);
+    }
+};
+
+// Writer calls of one kind of archive, so that one driver body serves ZIP and TAR.
+struct WriterOps {
+    bool zip = true;
+    tzipcollection* zl = nullptr;
+    ttarcollection* tl = nullptr;
+    ~WriterOps()
+    {
+        ZipFreeList(zl);
+        TarFreeList(tl);
+    }
+    PackResult AddFile(const std::string& src, const std::string& name, std::int64_t size, DWORD t, BYTE attr)
+    {
+        return zip ? ZipAddFile(zl, src.c_str(), name.c_str(), size, t, attr, -1)
+                   : TarAddFile(tl, src.c_str(), name.c_str(), size, t, attr, -1);
+    }
+    PackResult AddPath(const std::string& src, const std::string& name, DWORD t, BYTE attr, bool recurse, bool paths,
+                       bool use83, std::int64_t& total)
+    {
+        return zip ? ZipAddPath(zl, src.c_str(), name.c_str(), t, attr, recurse, paths, -1, use83, total)
+                   : TarAddPath(tl, src.c_str(), name.c_str(), t, attr, recurse, paths, -1, use83, total);
+    }
+    PackResult RemoveEntry(const std::string& n)
+    {
+        return zip ? ZipRemoveEntry(zl, n.c_str()) : TarRemoveEntry(tl, n.c_str());
+    }
+    PackResult RemoveByPrefix(const std::string& n)
+    {
+        return zip ? ZipRemoveByPrefix(zl, n.c_str()) : TarRemoveByPrefix(tl, n.c_str());
+    }
+    PackResult RemoveAt(std::int64_t at) { return zip ? ZipRemoveEntryAt(zl, at) : TarRemoveEntryAt(tl, at); }
+    bool Empty() const { return zip ? (!zl || zl->Count() == 0) : (!tl || tl->Count() == 0); }
+    bool Nil() const { return zip ? !zl : !tl; }
+};
+
+std::string JoinInner(const std::string& inner, const std::string& name)
+{
+    if (inner.empty())
+        return name;
+    std::string s = inner;
+    if (s.back() != '\\' && s.back() != '/')
+        s += '\\';
+    return s + name;
+}
+
+// Steps 8 and 9: the list changes of one command.
+int BuildList(const PackDriverArgs& a, WriterOps& w, bool adding, std::int64_t& total)
+{
+    const bool use83 = PackerInt("Zip83Name", 0) != 0;
+    if (!a.List) {
+        if (adding && !a.SingleSource.empty()) {
+            std::int64_t size = 0;
+            BYTE attr = 0;
+            SearchRecord rec {};
+            FsFindFirst(a.SingleSource.c_str(), 0x37, rec);
+            const bool found = LastFileError == 0;
+            DWORD t = rec.Time;
+            size = std::int64_t(rec.Size());
+            attr = rec.Attr;
+            FsFindClose(rec);
+            if (!found)
+                return PackSourceOpen;
+            if (size >= PackMaxFileSize)
+                return PackTooLarge;
+            total += size;
+            return w.AddFile(a.SingleSource, JoinInner(a.InnerFolder, a.SingleName), size, t, attr);
+        }
+        if (adding) {
+            const DWORD t = arcfb::UnixToDosTime(std::int64_t(std::time(nullptr)), true);
+            return w.AddFile("", JoinInner(a.InnerFolder, a.SingleName), 0, t, faDirectory);
+        }
+        if (a.Mode == PackModeDelete)
+            return w.RemoveEntry(a.SingleName);
+        return w.zip ? ZipRenameEntries(w.zl, a.SingleName.c_str(), a.SingleSource.c_str()) : PackOk;
+    }
+    int n = 0;
+    for (const PackListEntry& e : *a.List) {
+        if (++n % 16 == 0)
+            PackServices().ProcessPendingMessages();
+        if (IsProgressAborted(ZipState.Owner))
+            return PackCancelled;
+        std::string name = (use83 && !e.SecondName.empty()) ? e.SecondName : e.Name;
+        PackListEntry shown = e;
+        shown.Name = name;
+        bool absolute = false;
+        const bool abs = IsAbsolutePath(name.c_str());
+        const std::string prefix = abs ? std::string() : a.SourceFolder + (a.SourceFolder.empty() ? "" : "\\");
+        const std::string inArchive = EntryNameFor(shown, a.WithPaths, absolute);
+        if (adding) {
+            if (e.Attr & faDirectory) {
+                if (PackResult r = w.AddPath(prefix + name, JoinInner(a.InnerFolder, inArchive), e.Time, e.Attr,
+                                             a.Recurse, a.WithPaths, use83, total))
+                    return r;
+            } else {
+                if (std::int64_t(e.Size) >= PackMaxFileSize)
+                    return FsIsDirectory(a.SourceFolder.c_str()) || abs ? PackTooLarge : 6;
+                total += std::int64_t(e.Size);
+                if (PackResult r = w.AddFile(prefix + name, JoinInner(a.InnerFolder, inArchive), std::int64_t(e.Size),
+                                             e.Time, e.Attr))
+                    return r;
+            }
+        } else if (e.Attr & faDirectory) {
+            w.RemoveByPrefix(e.Name);
+        } else {
+            w.RemoveAt(e.ReadOrder);
+        }
+    }
+    return PackOk;
+}
+
+// The shared body of the ZIP and TAR drivers.
+int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
+{
+    const bool zip = type == PackerZip || type == PackerZipInternal;
+    const bool adding = a.Mode == PackModeAdd || a.Mode == PackModeMove;
+    const std::string archive = CompleteArchivePath(a.Archive);
+    std::int64_t oldSize = 0;
+    BYTE oldAttr = 0;
+    const bool exists = FindFile(archive, oldSize, oldAttr);
+    if (zip && a.Spanned && exists) {
+        MessageBeep(0);
+        MessageBox(a.Window, PackText(1137).c_str(), archive.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return PackBadArchive;
+    }
+    if (!zip && exists && (type != PackerTar || GetArchiveType(archive.c_str()) != PackerTar)) {
+        MessageBox(a.Window, PackText(1444).c_str(), "TAR", MB_OK | MB_ICONEXCLAMATION);
+        return PackBadArchive;
+    }
+    const std::string alternative = AlternativeFolder();
+    std::string newName = archive;
+    bool copyMode = false;
+    if (exists) {
+        if (!CanWriteExisting(archive)) {
+            char shortPath[300] = {};
+            ShortenPath(shortPath, archive.c_str());
+            MessageBox(a.Window, Format(65, shortPath).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+            return PackNoTempFile;
+        }
+    }
+    if (exists && !TempArchiveName(newName, alternative, zip ? "zip" : "tar")) {
+        MessageBox(a.Window, PackText(1129).c_str(), PackText(1133).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return PackNoTempFile;
+    }
+    copyMode = DriveOf(newName) != DriveOf(archive);
+    OwnProgress own;
+    if (!IsProgressWindowOpen() && a.Window)
+        own.handle = OpenProgressWindow(a.Window, (a.List && a.List->size() > 1) ? 2 : 1, true);
+    ZipState.Owner = own.handle ? own.handle : (LastProgressHandle ? LastProgressHandle : a.Window);
+    if (own.handle)
+        ProgressSetAction(own.handle, "ZIP prep:");
+    WriterOps w;
+    w.zip = zip;
+    PackResult code = zip ? ZipOpenArchive(exists ? archive.c_str() : "", w.zl, adding, a.OpenOption != 0)
+                          : TarOpenArchive(exists ? archive.c_str() : "", w.tl, a.OpenOption != 0,
+                                           PackerInt("LinuxCompatible", 1) != 0);
+    const HWND owner = ZipState.Owner;
+    std::int64_t total = 0;
+    if (code == PackOk)
+        code = PackResult(BuildList(a, w, adding, total));
+    if (code == PackOk && w.Empty())
+        code = PackNoFiles;
+    if (code == PackOk && total >= PackMaxFileSize && (zip || type == PackerTgz)) {
+        if (MessageBox(a.Window, PackText(1355).c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            code = PackResult(PackStoppedQuietly);
+    }
+    const int level = std::clamp(PackerInt("InternalZipRate", 6), 0, 9);
+    const bool verify = zip && PackerInt("VerifyZip", 1) != 0;
+    const bool setDate = PackerInt("ZipSetDateToNewest", 0) != 0;
+    bool wrote = false;
+    if (code == PackOk) {
+        if (owner)
+            ProgressSetAction(owner, zip ? "ZIP:" : type == PackerTgz ? "TAR.GZ:" : "TAR:");
+        // Only a file this write created is ever deleted again.
+        wrote = !FsExists(newName.c_str());
+        code = zip ? ZipWriteArchive(owner, w.zl, exists ? archive.c_str() : "", newName.c_str(), level, a.Spanned,
+                                     alternative.c_str(), total)
+                   : TarWriteArchive(owner, w.tl, exists ? archive.c_str() : "", newName.c_str(),
+                                     type == PackerTgz ? std::max(level, 1) : 0, false, "", total);
+        if (code == PackOk && setDate) {
+            if (zip)
+                ZipSetDateToNewest(w.zl, newName.c_str());
+            else
+                TarSetDateToNewest(w.tl, newName.c_str(), type == PackerTgz ? std::max(level, 1) : 0);
+        }
+        if (code == PackOk && verify)
+            code = ZipVerifyArchive(w.zl, newName.c_str(), a.Spanned);
+    }
+    int result = code;
+    if (code != PackOk && code != PackVerifyCancelled) {
+        ShowInternalPackError(a.Window, code, newName, type);
+        if (wrote)
+            DeleteFileQuietly(newName);
+    } else if (exists) {
+        if (ReplaceArchive(a.Window, copyMode, oldSize, newName, archive, w.zl) != 0)
+            result = PackWriteError;
+    }
+    if (result == PackOk && a.Mode == PackModeMove && !a.DeleteSourceFolder) {
+        PackResult d = zip ? ZipDeleteMovedSources(w.zl, archive.c_str()) : TarDeleteMovedSources(w.tl, archive.c_str());
+        RemoveMovedFolders(a);
+        if (d == PackNotDeleted && a.DeselectAfterwards)
+            MessageBox(a.Window, PackText(1130).c_str(), PackText(1133).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        result = d;
+    }
+    if (result == PackOk && a.DeselectAfterwards)
+        PackServices().DeselectActivePanel();
+    FinishSourceFolder(a);
+    if (a.Window)
+        PostMessage(a.Window, WM_REREADPANELS, 3, 0);
+    PackServices().ApplyTreeChanges();
+    return result;
+}
+
+} // namespace
+
+// ---- public functions ----
+
+int PackErrorTextNumber(int code)
+{
+    static const int table[][2] = {{1, 1120}, {2, 1121}, {3, 1122}, {4, 1123}, {5, 1124}, {6, 1125},
+                                   {7, 1126}, {8, 1127}, {9, 54},   {10, 1129}, {13, 176}, {14, 1138},
+                                   {15, 611}, {16, 1354}, {17, 1198}};
+    for (auto& row : table)
+        if (row[0] == code)
+            return row[1];
+    return 1132;
+}
+
+void ReplaceZipWord(std::string& text, PackerTypeCode type)
+{
+    const char* word = type == PackerGz ? "GZ " : type == PackerTar ? "TAR" : type == PackerTgz ? "TGZ" : nullptr;
+    if (!word)
+        return;
+    for (std::size_t i = 0; i + 3 <= text.size(); ++i)
+        if (std::tolower(BYTE(text[i])) == 'z' && std::tolower(BYTE(text[i + 1])) == 'i' &&
+            std::tolower(BYTE(text[i + 2])) == 'p') {
+            text.replace(i, 3, word);
+            return;
+        }
+}
+
+void ShowInternalPackError(HWND window, int code, const std::string& name, PackerTypeCode type)
+{
+    if (code == PackStoppedQuietly)
+        return;
+    const int number = PackErrorTextNumber(code);
+    std::string text;
+    if (number == 54) {
+        text = Format(54, DeflateLibraryName);
+    } else if (number == 176) {
+        char shortPath[300] = {};
+        ShortenPath(shortPath, name.c_str());
+        text = Format(176, shortPath);
+    } else if (number == 1132) {
+        text = PackText(1132);
+        std::size_t at = text.find("%i");
+        if (at != std::string::npos)
+            text.replace(at, 2, std::to_string(code));
+    } else {
+        text = PackText(number);
+    }
+    std::string caption = PackText(1133);
+    ReplaceZipWord(text, type);
+    ReplaceZipWord(caption, type);
+    MessageBeep(0);
+    MessageBox(window, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool TempArchiveName(std::string& target, const std::string& alternativeFolder, const char* extension)
+{
+    const char drive = DriveOf(target);
+    if (drive && FsDriveType(drive - 'A') == 2) {
+        std::int64_t freeBytes = 0, totalBytes = 0;
+        FsDiskSpace(target.c_str(), freeBytes, totalBytes);
+        if (freeBytes < RemovableFreeFloor || PackerInt("RemovableInTemp", 0) != 0) {
+            if (!alternativeFolder.empty()) {
+                target = alternativeFolder + (alternativeFolder.back() == '\\' ? "" : "\\") + "~kldmzip." + extension;
+            } else {
+                char path[MAX_PATH] = {};
+                if (FsGetTempFileName(0, "CMD", 0, path) == 0)
+                    return false;
+                FsDeleteFile(path, false);
+                target = path;
+            }
+        }
+    }
+    std::size_t slash = target.find_last_of("\\:");
+    std::size_t dot = target.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        target.resize(dot);
+    target += std::string(".") + extension;
+    if (!FsExists(target.c_str()))
+        return true;
+    std::string t = target;
+    const std::size_t n = t.size();
+    t[n - 1] = '#';
+    if (!FsExists(t.c_str()))
+        return (target = t), true;
+    t[n - 2] = '#';
+    for (const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"; *digits; ++digits) {
+        t[n - 1] = *digits;
+        if (!FsExists(t.c_str()))
+            return (target = t), true;
+    }
+    t[n - 3] = '#';
+    for (char x = 'A'; x <= 'Z'; ++x)
+        for (char y = 'A'; y <= 'Z'; ++y) {
+            t[n - 2] = x;
+            t[n - 1] = y;
+            if (!FsExists(t.c_str()))
+                return (target = t), true;
+        }
+    return false;
+}
+
+int CopyNewArchive(HWND window, const std::string& newFile, const std::string& target, std::string& copied)
+{
+    if (window) {
+        ProgressSetAction(window, "Copy:");
+        PackServices().SetProgressFromTo(window, newFile, target);
+    }
+    copied = target;
+    if (!TempArchiveName(copied, "", "zi_") || copied == target)
+        return 2;
+    FsHandle in = FsOpen(newFile.c_str(), fmOpenRead | fmShareDenyWrite);
+    if (LastFileError != 0)
+        return 2;
+    FsHandle out = FsCreateNew(copied.c_str(), 0);
+    if (LastFileError != 0) {
+        FsClose(in);
+        return 2;
+    }
+    const std::int64_t size = FsFileSize64(in);
+    std::vector<BYTE> buffer(CopyBlock);
+    std::int64_t done = 0;
+    int result = 0;
+    while (done < size) {
+        const std::size_t n = std::size_t(std::min<std::int64_t>(size - done, std::int64_t(CopyBlock)));
+        if (!ReadAll(in, buffer.data(), n)) {
+            result = 1;
+            break;
+        }
+        if (!WriteAll(out, buffer.data(), n)) {
+            result = 2;
+            break;
+        }
+        done += std::int64_t(n);
+        if (window)
+            ProgressSetPercent(window, int(done * 100 / size), false);
+        PackServices().ProcessPendingMessages();
+        if (IsProgressAborted(window)) {
+            result = -1000;
+            break;
+        }
+    }
+    FsClose(in);
+    FsClose(out);
+    if (result != 0)
+        DeleteFileQuietly(copied);
+    return result;
+}
+
+int ReplaceArchive(HWND window, bool copy, std::int64_t oldSize, const std::string& newFile, const std::string& target,
+                   tzipcollection* list)
+{
+    std::string source = newFile;
+    if (copy) {
+        const std::int64_t free512 = std::int64_t(FsDiskFreeBlocks(target.c_str()));
+        const std::int64_t newSize = [&] {
+            std::int64_t s = 0;
+            BYTE attr = 0;
+            FindFile(newFile, s, attr);
+            return s;
+        }();
+        if (free512 + (oldSize + 511) / 512 < (newSize + 511) / 512) {
+            MessageBeep(0);
+            MessageBox(window, PackText(1136).c_str(), newFile.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            DeleteFileQuietly(newFile);
+            return -1;
+        }
+        std::string copied;
+        const int r = CopyNewArchive(window, newFile, target, copied);
+        if (r != 0) {
+            DeleteFileQuietly(newFile);
+            MessageBox(window, r == -1000 ? PackText(14).c_str() : Format(1134, newFile).c_str(), newFile.c_str(),
+                       MB_OK | MB_ICONEXCLAMATION);
+            return -1;
+        }
+        source = copied;
+    }
+    const WORD attributes = WORD((FsGetAttr(target.c_str()) & 0x3F) | faArchive);
+    if (!RenameOver(source, target)) {
+        DeleteFileQuietly(source);
+        if (copy)
+            DeleteFileQuietly(newFile);
+        std::string text = Format(1134, newFile) + " Error " + std::to_string(errno);
+        MessageBox(window, text.c_str(), newFile.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return -1;
+    }
+    if (copy) {
+        DeleteFileQuietly(newFile);
+        if (list && PackerInt("ZipSetDateToNewest", 0) != 0)
+            ZipSetDateToNewest(list, target.c_str());
+    }
+    FsSetAttr(target.c_str(), attributes);
+    return 0;
+}
+
+int PackZipInternal(const PackDriverArgs& a)
+{
+    return PackInternal(a, PackerZip);
+}
+
+int PackTarInternal(const PackDriverArgs& a, PackerTypeCode type)
+{
+    return PackInternal(a, type == PackerTgz ? PackerTgz : PackerTar);
+}
+
+int PackGzipInternal(const PackDriverArgs& a)
+{
+    std::string source = a.SingleSource;
+    if (a.List) {
+        if (a.List->empty())
+            return PackStoppedQuietly;
+        const PackListEntry& e = a.List->front();
+        if (a.List->size() > 1 || (e.Attr & faDirectory)) {
+            MessageBox(a.Window, PackText(626).c_str(), "GZIP", MB_OK | MB_ICONEXCLAMATION);
+            return PackStoppedQuietly;
+        }
+        const bool use83 = PackerInt("Zip83Name", 0) != 0;
+        const std::string name = (use83 && !e.SecondName.empty()) ? e.SecondName : e.Name;
+        source = IsAbsolutePath(name.c_str()) ? name : a.SourceFolder + "\\" + name;
+    }
+    if (source.empty())
+        return PackStoppedQuietly;
+    if (!LoadDeflateLibrary()) {
+        ShowInternalPackError(a.Window, PackNoLibrary, a.Archive, PackerGz);
+        return PackNoLibrary;
+    }
+    const std::string archive = CompleteArchivePath(a.Archive);
+    std::int64_t oldSize = 0;
+    BYTE oldAttr = 0;
+    const bool exists = FindFile(archive, oldSize, oldAttr);
+    if (exists) {
+        if (MessageBox(a.Window, Format(12, archive).c_str(), "GZIP", MB_YESNO) != IDYES)
+            return PackStoppedQuietly;
+        if (!CanWriteExisting(archive)) {
+            MessageBox(a.Window, Format(65, archive).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+            return PackNoTempFile;
+        }
+    }
+    std::string newName = archive;
+    if (exists && !TempArchiveName(newName, AlternativeFolder(), "zip")) {
+        MessageBox(a.Window, PackText(1129).c_str(), "GZIP", MB_OK | MB_ICONEXCLAMATION);
+        return PackNoTempFile;
+    }
+    ZipState = PackWriterState {};
+    ZipState.Owner = LastProgressHandle ? LastProgressHandle : a.Window;
+    const int level = std::clamp(PackerInt("InternalZipRate", 6), 1, 9);
+    int code = PackOk;
+    DWORD sourceTime = 0;
+    bool created = false;
+    {
+        FsHandle in = FsOpen(source.c_str(), fmOpenRead | fmShareDenyNone);
+        if (LastFileError != 0) {
+            code = PackSourceOpen;
+        } else {
+            sourceTime = FsGetFileTime(in);
+            FsHandle out = FsCreateNew(newName.c_str(), 0);
+            if (LastFileError != 0) {
+                code = PackWriteError;
+            } else {
+                created = true;
+                std::string base = source.substr(source.find_last_of("\\:") + 1);
+                const std::uint64_t mtime = std::uint64_t(PackServices().DosToUnixTime(sourceTime));
+                std::string h = {'\x1F', '\x8B', 8, 8};
+                for (int i = 0; i < 4; ++i)
+                    h.push_back(char(BYTE(mtime >> (8 * i))));
+                h.push_back(char(level == 9 ? 2 : level == 1 ? 4 : 0));
+                h.push_back(0);
+                h += base;
+                h.push_back(0);
+                DWORD crc = 0;
+                std::int64_t read = 0;
+                if (!WriteAll(out, h.data(), h.size()))
+                    code = PackWriteError;
+                if (code == PackOk)
+                    code = DeflateFileData(in, out, crc, level, read);
+                if (code == PackOk) {
+                    BYTE trailer[8];
+                    for (int i = 0; i < 4; ++i) {
+                        trailer[i] = BYTE(crc >> (8 * i));
+                        trailer[4 + i] = BYTE(std::uint64_t(read) >> (8 * i));
+                    }
+                    if (!WriteAll(out, trailer, 8))
+                        code = PackWriteError;
+                }
+                if (code == PackOk && PackerInt("ZipSetDateToNewest", 0) != 0)
+                    FsSetFileTime(out, sourceTime);
+                FsFlush(out);
+                FsClose(out);
+                if (code == PackOk && LastFileError != 0)
+                    code = PackWriteError;
+            }
+            FsClose(in);
+        }
+    }
+    if (code != PackOk && code != PackVerifyCancelled) {
+        if (created)
+            DeleteFileQuietly(newName);
+    } else if (exists && ReplaceArchive(a.Window, DriveOf(newName) != DriveOf(archive), oldSize, newName, archive,
+                                        nullptr) != 0) {
+        code = PackWriteError;
+    }
+    if (code == PackOk && a.Mode == PackModeMove) {
+        FsDeleteFile(source.c_str(), false);
+        if (LastFileError != 0) {
+            code = PackNotDeleted;
+            MessageBox(a.Window, PackText(1130).c_str(), PackText(1133).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
+    if (code != PackOk)
+        ShowInternalPackError(a.Window, code, archive, PackerGz);
+    if (code == PackOk && a.DeselectAfterwards)
+        PackServices().DeselectActivePanel();
+    FinishSourceFolder(a);
+    if (a.Window)
+        PostMessage(a.Window, WM_REREADPANELS, 3, 0);
+    return code;
+}

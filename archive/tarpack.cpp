@@ -1,0 +1,694 @@
+#include "archive/tarpack.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "archive/arclist.h"
+#include "archive/codecbind.h"
+#include "archive/packservices.h"
+#include "foundation/general.h"
+#include "foundation/generalmisc.h"
+#include "foundation/progress.h"
+#include "platform/win16/codepage.h"
+
+bool TarLongNames = true;
+
+// ---- constants ----
+
+namespace {
+
+constexpr std::size_t Block = 512;
+constexpr std::size_t DataPiece = 32768;
+constexpr std::size_t GzOutBlock = 8192;
+constexpr int MaxEntryName = 259;
+
+// ---- file-local helpers ----
+
+std::string Upper(std::string s)
+{
+    if (!s.empty())
+        AnsiUpperBuff(s.data(), UINT(s.size()));
+    return s;
+}
+
+void Octal(BYTE* field, std::size_t width, std::uint64_t value)
+{
+    // width - 1 digits, zero-padded, then a zero byte.
+    for (std::size_t i = width - 1; i-- > 0;) {
+        field[i] = BYTE('0' + (value & 7));
+        value >>= 3;
+    }
+    field[width - 1] = 0;
+}
+
+void Checksum(BYTE* h)
+{
+    std::memset(h + 148, ' ', 8);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < Block; ++i)
+        sum += h[i];
+    Octal(h + 148, 8, sum);
+}
+
+void BaseHeader(BYTE* h, const std::string& name, std::int64_t size, std::int64_t unixTime, char type,
+                const char* mode, bool posix)
+{
+    std::memset(h, 0, Block);
+    std::memcpy(h, name.data(), std::min<std::size_t>(name.size(), 100));
+    std::memcpy(h + 100, mode, 8);
+    Octal(h + 124, 12, std::uint64_t(size));
+    Octal(h + 136, 12, std::uint64_t(std::max<std::int64_t>(0, unixTime)));
+    h[156] = BYTE(type);
+    // GNU magic "ustar  \0"; the prefix split needs the POSIX magic "ustar\0" "00", as GNU tar
+    // ignores the prefix field under the GNU magic.
+    std::memcpy(h + 257, posix ? "ustar\0" "00" : "ustar  ", 8);
+}
+
+// The TAR stream's one writer: plain bytes for TAR, one deflate stream for TGZ.
+class TarSink {
+public:
+    FsHandle out = FsNoHandle;
+    bool gzip = false;
+    DeflateStream stream {};
+    DWORD crc = 0;
+    DWORD count = 0;
+    bool started = false;
+    std::vector<BYTE> buffer = std::vector<BYTE>(GzOutBlock);
+
+    ~TarSink()
+    {
+        if (started)
+            DoneDeflate(&stream);
+    }
+    PackResult Start(int level)
+    {
+        if (!gzip)
+            return PackOk;
+        if (StartDeflate(&stream, std::int16_t(std::min(level, 9)), &crc) != 0)
+            return PackDeflateError;
+        started = true;
+        return PackOk;
+    }
+    PackResult Put(const BYTE* data, std::size_t n)
+    {
+        if (!gzip)
+            return WriteAll(out, data, n) ? PackOk : PackWriteError;
+        count += DWORD(n);
+        // Small pieces (headers, padding, small files) are gathered first: one library call per
+        // 32 KiB instead of three per entry.
+        while (n > 0) {
+            const std::size_t take = std::min(n, staging.size() - staged);
+            std::memcpy(staging.data() + staged, data, take);
+            staged += take;
+            data += take;
+            n -= take;
+            if (staged == staging.size())
+                if (PackResult r = Flush())
+                    return r;
+        }
+        return PackOk;
+    }
+    PackResult Finish()
+    {
+        if (!gzip)
+            return PackOk;
+        if (PackResult r = Flush())
+            return r;
+        for (;;) {
+            WORD consumed = 0, produced = 0;
+            WORD r = DeflateChunk(&stream, nullptr, 0, &consumed, buffer.data(), WORD(buffer.size()), &produced, &crc);
+            if (r != DeflateMore && r != DeflateFinished)
+                return PackDeflateError;
+            if (!WriteAll(out, buffer.data(), produced))
+                return PackWriteError;
+            if (r == DeflateFinished)
+                break;
+        }
+        DoneDeflate(&stream);
+        started = false;
+        BYTE trailer[8];
+        for (int i = 0; i < 4; ++i) {
+            trailer[i] = BYTE(crc >> (8 * i));
+            trailer[4 + i] = BYTE(count >> (8 * i));
+        }
+        return WriteAll(out, trailer, 8) ? PackOk : PackWriteError;
+    }
+
+private:
+    std::vector<BYTE> staging = std::vector<BYTE>(32768);
+    std::size_t staged = 0;
+
+    PackResult Flush()
+    {
+        const BYTE* data = staging.data();
+        std::size_t n = staged;
+        staged = 0;
+        while (n > 0)
+            if (PackResult r = Chunk(data, n))
+                return r;
+        return PackOk;
+    }
+    PackResult Chunk(const BYTE*& data, std::size_t& n)
+    {
+        WORD consumed = 0, produced = 0;
+        const WORD piece = WORD(std::min<std::size_t>(n, 32768));
+        WORD r = DeflateChunk(&stream, data, piece, &consumed, buffer.data(), WORD(buffer.size()), &produced, &crc);
+        if (r != DeflateMore)
+            return PackDeflateError;
+        data += consumed;
+        n -= consumed;
+        return WriteAll(out, buffer.data(), produced) ? PackOk : PackWriteError;
+    }
+};
+
+PackResult WriteGzipHeader(FsHandle out, const char* newName, int level)
+{
+    std::string base = newName;
+    std::size_t cut = base.find_last_of("\\/:");
+    if (cut != std::string::npos)
+        base = base.substr(cut + 1);
+    std::size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base = base.substr(0, dot) + ".tar";
+    const std::int64_t mtime = PackServices().DosToUnixTime(FsGetFileTime(out));
+    std::string h = {'\x1F', '\x8B', 8, 8};
+    for (int i = 0; i < 4; ++i)
+        h.push_back(char(BYTE(std::uint64_t(mtime) >> (8 * i))));
+    h.push_back(char(level >= 9 ? 2 : level == 1 ? 4 : 0));
+    h.push_back(0);
+    h += base;
+    h.push_back(0);
+    return WriteAll(out, h.data(), h.size()) ? PackOk : PackWriteError;
+}
+
+int FindItem(ttarcollection* list, const std::string& search, int limit)
+{
+    if (!list)
+        return -1;
+    if (limit < 0) {
+        if (list->IndexDirty) {
+            list->Index.clear();
+            for (int i = 0; i < list->Count(); ++i)
+                list->Index.emplace(list->At(i)->Search, i);
+            list->IndexDirty = false;
+        }
+        auto it = list->Index.find(search);
+        return it == list->Index.end() ? -1 : it->second;
+    }
+    int n = std::min(limit, list->Count());
+    for (int i = 0; i < n; ++i)
+        if (list->At(i)->Key == search[0] && list->At(i)->Search == search)
+            return i;
+    return -1;
+}
+
+PackResult PackNewTarEntry(TarSink& sink, tTarFileItem& item)
+{
+    FsHandle src = FsNoHandle;
+    struct Closer {
+        FsHandle& h;
+        ~Closer()
+        {
+            if (h != FsNoHandle)
+                FsClose(h);
+        }
+    } closer {src};
+    std::int64_t size = 0;
+    if (!item.Directory) {
+        if (item.Source.empty())
+            return PackSourceOpen;
+        for (;;) {
+            src = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
+            if (LastFileError == 0)
+                break;
+            src = FsNoHandle;
+            PackResult r = AskSourceReadError(item.Source);
+            if (r == PackSkipped)
+                ZipState.BytesDone += item.Size;
+            if (r != PackOk)
+                return r;
+        }
+        size = FsFileSize64(src);
+        if (size >= PackMaxFileSize)
+            return PackTooLarge;
+    }
+    std::string name = item.Name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string longBlocks;
+    BYTE header[Block];
+    if (!BuildTarHeader(name, size, PackServices().DosToUnixTime(item.DateTime), item.Directory, TarLongNames,
+                        longBlocks, header))
+        return PackNoMemory;
+    if (PackResult r = sink.Put(reinterpret_cast<const BYTE*>(longBlocks.data()), longBlocks.size()))
+        return r;
+    if (PackResult r = sink.Put(header, Block))
+        return r;
+    // Exactly the header's size goes into the archive, whatever the file does meanwhile.
+    std::vector<BYTE> buffer(DataPiece);
+    std::int64_t left = size;
+    while (left > 0) {
+        const std::size_t n = std::size_t(std::min<std::int64_t>(left, std::int64_t(DataPiece)));
+        if (!ReadAll(src, buffer.data(), n))
+            return PackSourceRead;
+        if (PackResult r = sink.Put(buffer.data(), n))
+            return r;
+        left -= std::int64_t(n);
+        if (size > std::int64_t(DataPiece) && ZipState.Owner) {
+            ProgressSetPercent(ZipState.Owner, int((size - left) * 100 / size), false);
+            if (ZipState.TotalBytes > 0)
+                ProgressSetPercent2(ZipState.Owner,
+                                    int((ZipState.BytesDone + size - left) * 100 / ZipState.TotalBytes));
+        }
+        if (PackCancelRequested())
+            return PackCancelled;
+    }
+    ZipState.BytesDone += item.Size;
+    static const BYTE zeros[Block] = {};
+    if (size % Block)
+        return sink.Put(zeros, Block - std::size_t(size % Block));
+    return PackOk;
+}
+
+PackResult CopyOldTarEntry(TarSink& sink, FsHandle existing, const tTarFileItem& item)
+{
+    FsSeek64(existing, item.Start, 0);
+    if (LastFileError != 0)
+        return PackBadArchive;
+    std::vector<BYTE> buffer(DataPiece);
+    std::int64_t left = item.Extent;
+    while (left > 0) {
+        const std::size_t n = std::size_t(std::min<std::int64_t>(left, std::int64_t(DataPiece)));
+        if (!ReadAll(existing, buffer.data(), n))
+            return PackReadError;
+        if (PackResult r = sink.Put(buffer.data(), n))
+            return r;
+        left -= std::int64_t(n);
+    }
+    return PackOk;
+}
+
+} // namespace
+
+// ---- public functions ----
+
+bool BuildTarHeader(const std::string& name, std::int64_t size, std::int64_t unixTime, bool directory,
+                    bool longNames, std::string& longBlocks, BYTE header[512])
+{
+    const char* mode = directory ? "000755 \0" : "000644 \0";
+    const char type = directory ? '5' : '0';
+    longBlocks.clear();
+    if (name.size() <= 100) {
+        BaseHeader(header, name, size, unixTime, type, mode, false);
+    } else if (longNames) {
+        BYTE link[Block];
+        const std::size_t stored = std::min<std::size_t>(name.size(), 511);
+        BaseHeader(link, "././@LongLink", std::int64_t(std::min<std::size_t>(512, name.size() + 1)), unixTime, 'L',
+                   "000000 \0", false);
+        Checksum(link);
+        BYTE block[Block] = {};
+        std::memcpy(block, name.data(), stored);
+        longBlocks.assign(reinterpret_cast<const char*>(link), Block);
+        longBlocks.append(reinterpret_cast<const char*>(block), Block);
+        BaseHeader(header, name.substr(0, 100), size, unixTime, type, mode, false);
+    } else {
+        std::string body = name;
+        const bool trailing = directory && !body.empty() && body.back() == '/';
+        if (trailing)
+            body.pop_back();
+        std::size_t cut = body.rfind('/', 154);
+        if (cut == std::string::npos || body.size() - cut - 1 + (trailing ? 1 : 0) > 100)
+            return false;
+        std::string rest = body.substr(cut + 1) + (trailing ? "/" : "");
+        BaseHeader(header, rest, size, unixTime, type, mode, true);
+        std::memcpy(header + 345, body.data(), cut);
+    }
+    Checksum(header);
+    return true;
+}
+
+PackResult TarOpenArchive(const char* name, ttarcollection*& list, bool replaceAll, bool longNames)
+{
+    ZipState = PackWriterState {};
+    ZipState.Owner = LastProgressHandle;
+    ZipState.ReplaceAll = replaceAll;
+    ZipState.OverwriteFlags = PackServices().ReadOverwriteConfirmations();
+    TarLongNames = longNames;
+    list = nullptr;
+    if (!name || !*name)
+        return PackOk;
+    PackResult r = TarReadExisting(name, list);
+    if (r != PackOk)
+        TarFreeList(list);
+    return r;
+}
+
+PackResult TarReadExisting(const char* name, ttarcollection*& list)
+{
+    SearchRecord find {};
+    FsFindFirst(name, 0x37, find);
+    const bool found = LastFileError == 0;
+    const std::int64_t fileSize = std::int64_t(find.Size());
+    FsFindClose(find);
+    if (!found)
+        return PackReadError;
+    ArchiveSearchRecord rec;
+    rec.Type = PackerTar;
+    int r = ArchiveFindFirst(name, rec);
+    tTarFileItem* previous = nullptr;
+    while (r == ArcListOk) {
+        std::string n = rec.Name;
+        if (!n.empty()) {
+            const bool dir = n.back() == '\\' || (rec.Attr & faDirectory);
+            while (!n.empty() && n.back() == '\\')
+                n.pop_back();
+            n = SafeEntryName(n, '\\');
+            if (!n.empty()) {
+                if (!list)
+                    list = new ttarcollection;
+                auto item = std::make_unique<tTarFileItem>();
+                item->Name = dir ? n + '\\' : n;
+                item->Size = std::int64_t(rec.UnpackedSize());
+                item->DateTime = rec.DateTime;
+                item->Start = rec.MemberStart;
+                item->HeaderLength = rec.HeaderOffset - rec.MemberStart;
+                item->Directory = dir;
+                item->Search = Upper(item->Name);
+                item->Key = item->Search[0];
+                if (previous)
+                    previous->Extent = item->Start - previous->Start;
+                previous = item.get();
+                list->Items.push_back(std::move(item));
+            }
+        }
+        r = ArchiveFindNext(rec);
+    }
+    ArchiveFindClose(rec);
+    if (r != ArcListEnd)
+        return PackBadArchive;
+    if (previous)
+        previous->Extent = previous->HeaderLength + 512 + (previous->Size + 511) / 512 * 512;
+    // Every span must lie within the file, in order: anything else is a damaged archive.
+    if (list)
+        for (auto& it : list->Items)
+            if (it->Start < 0 || it->HeaderLength < 0 || it->Extent < 512 || it->Start + it->Extent > fileSize)
+                return PackBadArchive;
+    return PackOk;
+}
+
+PackResult TarAddFile(ttarcollection*& list, const char* source, const char* entryName, std::int64_t size,
+                      DWORD dosDateTime, BYTE attributes, int searchLimit)
+{
+    if (PackCancelRequested())
+        return PackCancelled;
+    const bool directory = (attributes & faDirectory) != 0;
+    if (!directory && size >= PackMaxFileSize)
+        return PackTooLarge;
+    std::string name = entryName ? entryName : "";
+    for (;;) {
+        name = SafeEntryName(name, '\\');
+        if (name.size() > MaxEntryName)
+            name.resize(MaxEntryName);
+        while (!name.empty() && name.back() == '\\')
+            name.pop_back();
+        if (name.empty())
+            return PackOk;
+        if (directory)
+            name += '\\';
+        const std::string search = Upper(name);
+        const int at = FindItem(list, search, searchLimit);
+        if (at < 0) {
+            if (!list)
+                list = new ttarcollection;
+            auto item = std::make_unique<tTarFileItem>();
+            item->Name = name;
+            item->Source = source ? source : "";
+            item->Size = directory ? 0 : size;
+            item->DateTime = dosDateTime;
+            item->New = 1;
+            item->Directory = directory;
+            item->Key = search[0];
+            item->Search = search;
+            ZipState.TotalBytes += item->Size;
+            if (!list->IndexDirty)
+                list->Index.emplace(search, list->Count());
+            list->Items.push_back(std::move(item));
+            return PackOk;
+        }
+        tTarFileItem& old = *list->At(at);
+        if (directory) {
+            old.Present = 1;
+            if (old.Source.empty() && source)
+                old.Source = source;
+            return PackOk;
+        }
+        OverwriteAnswer answer = OverwriteAnswer::Replace;
+        std::string renamed;
+        if (!ZipState.ReplaceAll) {
+            OverwriteQuestion q;
+            q.owner = ZipState.Owner;
+            q.existingName = old.Name;
+            q.existingSize = old.Size;
+            q.existingTime = old.DateTime;
+            q.newName = source ? source : "";
+            q.newSize = size;
+            q.newTime = dosDateTime;
+            q.overwriteFlags = ZipState.OverwriteFlags;
+            answer = PackServices().AskOverwrite(q, renamed);
+        }
+        switch (answer) {
+        case OverwriteAnswer::ReplaceAll:
+            ZipState.ReplaceAll = true;
+            [[fallthrough]];
+        case OverwriteAnswer::Replace:
+            if (old.New)
+                ZipState.TotalBytes -= old.Size;
+            old.Name = name;
+            old.Search = search;
+            old.Source = source ? source : "";
+            old.Directory = 0;
+            old.DateTime = dosDateTime;
+            old.Size = size;
+            old.New = 1;
+            ZipState.TotalBytes += size;
+            return PackOk;
+        case OverwriteAnswer::Skip:
+            return PackOk;
+        case OverwriteAnswer::Rename:
+            name = renamed;
+            continue;
+        default:
+            return PackCancelled;
+        }
+    }
+}
+
+PackResult TarAddPath(ttarcollection*& list, const char* sourceFolder, const char* entryFolder, DWORD dosDateTime,
+                      BYTE attributes, bool recurse, bool storePaths, int searchLimit, bool use83,
+                      std::int64_t& runningTotal)
+{
+    std::string folder = sourceFolder ? sourceFolder : "";
+    std::string entry = entryFolder ? entryFolder : "";
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    if (!entry.empty() && entry.back() != '\\' && entry.back() != '/')
+        entry += '\\';
+    if (!entry.empty())
+        if (PackResult r = TarAddFile(list, folder.c_str(), entry.c_str(), 0, dosDateTime, BYTE(attributes | faDirectory),
+                                      searchLimit))
+            return r;
+    PackAddFileFn add = [](void*& l, const char* s, const char* e, std::int64_t size, DWORD t, BYTE a, int lim) {
+        ttarcollection* tl = static_cast<ttarcollection*>(l);
+        PackResult r = TarAddFile(tl, s, e, size, t, a, lim);
+        l = tl;
+        return r;
+    };
+    void* l = list;
+    PackResult r = WalkPackTree(l, add, folder, entry, recurse, storePaths, searchLimit, use83, runningTotal);
+    list = static_cast<ttarcollection*>(l);
+    return r;
+}
+
+PackResult TarRemoveEntry(ttarcollection* list, const char* name)
+{
+    if (!list || !name)
+        return PackOk;
+    std::string s = name;
+    std::replace(s.begin(), s.end(), '/', '\\');
+    const std::string search = Upper(s);
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->At(i)->Search == search) {
+            list->Items.erase(list->Items.begin() + i);
+            list->IndexDirty = true;
+            break;
+        }
+    return PackOk;
+}
+
+PackResult TarRemoveByPrefix(ttarcollection* list, const char* folder)
+{
+    if (!list || !folder)
+        return PackOk;
+    std::string prefix = folder;
+    std::replace(prefix.begin(), prefix.end(), '/', '\\');
+    if (prefix.empty() || prefix.back() != '\\')
+        prefix += '\\';
+    prefix = Upper(prefix);
+    for (int i = list->Count() - 1; i >= 0; --i)
+        if (list->At(i)->Search.rfind(prefix, 0) == 0)
+            list->Items.erase(list->Items.begin() + i);
+    list->IndexDirty = true;
+    return PackOk;
+}
+
+PackResult TarRemoveEntryAt(ttarcollection* list, std::int64_t mainHeaderOffset)
+{
+    if (!list)
+        return PackOk;
+    for (int i = 0; i < list->Count(); ++i)
+        if (!list->At(i)->New && list->At(i)->Start + list->At(i)->HeaderLength == mainHeaderOffset) {
+            list->Items.erase(list->Items.begin() + i);
+            list->IndexDirty = true;
+            break;
+        }
+    return PackOk;
+}
+
+PackResult TarWriteArchive(HWND owner, ttarcollection* list, const char* existing, const char* newName, int level,
+                           bool, const char*, std::int64_t totalBytes)
+{
+    const bool tgz = level >= 1;
+    if (tgz && !LoadDeflateLibrary())
+        return PackNoLibrary;
+    ZipState.Owner = owner;
+    ZipState.TotalBytes = totalBytes;
+    ZipState.BytesDone = 0;
+    ZipState.TotalFromList = totalBytes == 0;
+    if (!list)
+        return PackOk;
+    FsHandle old = FsNoHandle;
+    TarSink sink;
+    struct Closer {
+        FsHandle& a;
+        FsHandle& b;
+        ~Closer()
+        {
+            if (a != FsNoHandle)
+                FsClose(a);
+            if (b != FsNoHandle)
+                FsClose(b);
+        }
+    } closer {old, sink.out};
+    if (existing && *existing) {
+        old = FsOpen(existing, fmOpenRead | fmShareDenyWrite);
+        if (LastFileError != 0) {
+            old = FsNoHandle;
+            return PackReadError;
+        }
+    }
+    sink.out = FsCreateNew(newName, 0);
+    if (LastFileError != 0) {
+        sink.out = FsNoHandle;
+        return PackWriteError;
+    }
+    sink.gzip = tgz;
+    if (tgz) {
+        if (PackResult r = WriteGzipHeader(sink.out, newName, level))
+            return r;
+        if (PackResult r = sink.Start(level))
+            return r;
+    }
+    if (ZipState.TotalFromList) {
+        ZipState.TotalBytes = 0;
+        for (auto& p : list->Items)
+            ZipState.TotalBytes += p->Size;
+    }
+    for (auto& p : list->Items) {
+        tTarFileItem& it = *p;
+        if (!it.Source.empty() && it.New) {
+            std::string to = std::string(newName) + "/" + it.Name;
+            PackServices().SetProgressFromTo(ZipState.Owner, it.Source, to);
+        }
+        PackResult r = it.New ? PackNewTarEntry(sink, it) : CopyOldTarEntry(sink, old, it);
+        it.Written = r == PackOk;
+        if (r == PackSkipped)
+            continue;
+        if (r != PackOk)
+            return r;
+    }
+    static const BYTE endBlock[Block] = {};
+    if (PackResult r = sink.Put(endBlock, Block))
+        return r;
+    if (PackResult r = sink.Finish())
+        return r;
+    FsFlush(sink.out);
+    if (LastFileError != 0)
+        return PackWriteError;
+    FsClose(sink.out);
+    sink.out = FsNoHandle;
+    return LastFileError == 0 ? PackOk : PackWriteError;
+}
+
+void TarSetDateToNewest(ttarcollection* list, const char* archiveName, int level)
+{
+    if (!list)
+        return;
+    DWORD newest = 0;
+    for (auto& p : list->Items)
+        if (p->Written && !p->Directory && p->DateTime > newest)
+            newest = p->DateTime;
+    if (newest == 0)
+        return;
+    FsHandle h = FsOpen(archiveName, fmOpenReadWrite | fmShareDenyWrite);
+    if (LastFileError != 0)
+        return;
+    if (level >= 1) {
+        BYTE head[10];
+        if (ReadAll(h, head, 10)) {
+            const std::uint64_t t = std::uint64_t(PackServices().DosToUnixTime(newest));
+            for (int i = 0; i < 4; ++i)
+                head[4 + i] = BYTE(t >> (8 * i));
+            FsSeek64(h, 0, 0);
+            WriteAll(h, head, 10);
+        }
+    }
+    FsSetFileTime(h, newest);
+    FsClose(h);
+}
+
+PackResult TarDeleteMovedSources(ttarcollection*& list, const char* archiveName)
+{
+    if (!list)
+        return PackOk;
+    std::string archive = archiveName ? archiveName : "";
+    if (!archive.empty() && archive.back() == '.')
+        archive.pop_back();
+    PackResult result = PackOk;
+    for (int i = list->Count() - 1; i >= 0; --i) {
+        tTarFileItem& it = *list->At(i);
+        if (!((it.Written && it.New) || it.Present) || it.Source.empty())
+            continue;
+        if (PackCancelRequested())
+            return PackCancelled;
+        if (it.Directory) {
+            std::string folder = it.Source;
+            while (folder.size() > 3 && folder.back() == '\\')
+                folder.pop_back();
+            FsRmDir(folder.c_str());
+            if (LastFileError == 0)
+                PackServices().TreeDirRemoved(folder);
+            else
+                result = PackNotDeleted;
+        } else if (CompareTextUpper(it.Source.c_str(), archive.c_str()) != 0) {
+            FsDeleteFile(it.Source.c_str(), false);
+            if (LastFileError != 0)
+                result = PackNotDeleted;
+        }
+    }
+    return result;
+}
+
+void TarFreeList(ttarcollection*& list)
+{
+    delete list;
+    list = nullptr;
+}

@@ -1,0 +1,235 @@
+// Packing with the built-in writers as a user would compare them: a file of mixed text, binary
+// and random blocks packed to ZIP at level 6 (VerifyZip off) against zlib's deflate at level 6
+// on the same data and against `zip -6`; a TGZ of a 10,000-file tree against `tar czf`.
+// Ours and the anchors alternate round by round; each line prints the median ratio (ours/theirs)
+// with its spread and the peak memory of the process.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "archive/codecbind.h"
+#include "archive/packdrivers.h"
+#include "archive/packservices.h"
+#include "foundation/fileio.h"
+#include "foundation/settings.h"
+#include "foundation/thunks.h"
+#include "platform/win16/module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Seconds(const std::function<bool()>& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    if (!work())
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool Run(const std::vector<std::string>& argv, const std::string& dir)
+{
+    std::fflush(stdout);   // a child must not write our buffered lines again
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout))
+            _exit(126);
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Text, binary (structured, compressible) and random blocks of 64 KiB in turn.
+void WriteMixed(const std::string& path, std::size_t size)
+{
+    std::mt19937 g(42);
+    std::ofstream out(path, std::ios::binary);
+    std::string block(65536, '\0');
+    for (std::size_t done = 0, n = 0; done < size; done += block.size(), ++n) {
+        if (n % 3 == 0) {
+            block.clear();
+            while (block.size() < 65536)
+                block += "Line " + std::to_string(g() % 100000) + " of the report: the quick brown fox.\n";
+            block.resize(65536);
+        } else if (n % 3 == 1) {
+            for (std::size_t i = 0; i < block.size(); i += 4) {
+                std::uint32_t v = std::uint32_t(i * 7 + (g() & 0xFF));
+                std::memcpy(&block[i], &v, 4);
+            }
+        } else {
+            for (char& c : block)
+                c = char(g());
+        }
+        out.write(block.data(), std::streamsize(std::min(block.size(), size - done)));
+    }
+}
+
+bool ZlibDeflate(const std::string& in, const std::string& out)
+{
+    std::ifstream src(in, std::ios::binary);
+    std::ofstream dst(out, std::ios::binary);
+    z_stream z {};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    std::vector<char> ib(65536), ob(65536);
+    int flush = Z_NO_FLUSH;
+    uLong crc = crc32(0, nullptr, 0);
+    do {
+        src.read(ib.data(), std::streamsize(ib.size()));
+        z.avail_in = uInt(src.gcount());
+        z.next_in = reinterpret_cast<Bytef*>(ib.data());
+        crc = crc32(crc, z.next_in, z.avail_in);
+        flush = src.eof() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.avail_out = uInt(ob.size());
+            z.next_out = reinterpret_cast<Bytef*>(ob.data());
+            deflate(&z, flush);
+            dst.write(ob.data(), std::streamsize(ob.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    (void)crc;   // the CRC-32 is part of the work a ZIP writer does
+    return true;
+}
+
+struct Figure {
+    std::vector<double> ratios;
+    double ours = 0, theirs = 0;
+};
+
+void Print(const char* what, const Figure& f)
+{
+    std::vector<double> r = f.ratios;
+    std::sort(r.begin(), r.end());
+    auto at = [&](double q) { return r[std::size_t(q * double(r.size() - 1) + 0.5)]; };
+    rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("%s: ours %.3f s, theirs %.3f s, ratio R %.3f (p25 %.3f, p75 %.3f), peak %ld MiB\n", what,
+                f.ours / double(r.size()), f.theirs / double(r.size()), at(0.5), at(0.25), at(0.75),
+                ru.ru_maxrss / 1024);
+}
+
+void Measure(Figure& f, int rounds, const std::function<double()>& ours, const std::function<double()>& theirs)
+{
+    for (int i = 0; i < rounds; ++i) {
+        double a = ours(), b = theirs();
+        if (a < 0 || b < 0) {
+            std::printf("a run failed\n");
+            std::exit(1);
+        }
+        f.ours += a;
+        f.theirs += b;
+        f.ratios.push_back(a / b);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    char rootTemplate[] = "/tmp/kvbenchXXXXXX";
+    if (!mkdtemp(rootTemplate))
+        return 1;
+    const std::string root = rootTemplate;
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
+    fs::create_directories(root + "/.config/korvane");
+    kvwin::SetLibraryFolderForTests((fs::canonical(fs::path(argv[0])).parent_path().parent_path() / "bin").string());
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);
+    if (!LoadDeflateLibrary()) {
+        std::printf("the deflate library is missing\n");
+        return 1;
+    }
+    WriteIniInt(0, "VerifyZip", "Packer");
+    WriteIniInt(6, "InternalZipRate", "Packer");
+    PackServices().ProcessPendingMessages = [] {};
+
+    // ZIP of one mixed file at three sizes ("bench_zippack tgz" measures only the TGZ).
+    const bool zipFigures = !(argc > 1 && std::string(argv[1]) == "tgz");
+    for (std::size_t mib10 : {26, 256, 2560}) {
+        if (!zipFigures)
+            break;
+        const std::size_t size = mib10 * 1024 * 1024 / 10;
+        WriteMixed(root + "/mixed.bin", size);
+        Run({"cat", "mixed.bin"}, root);   // warm for both
+        PackListEntry e;
+        e.Name = "mixed.bin";
+        e.Size = size;
+        std::vector<PackListEntry> list = {e};
+        PackDriverArgs a;
+        a.SourceFolder = "C:\\";
+        a.Archive = "C:\\ours.zip";
+        a.List = &list;
+        auto ours = [&] {
+            fs::remove(root + "/ours.zip");
+            return Seconds([&] { return PackZipInternal(a) == 0; });
+        };
+        const int rounds = mib10 > 1000 ? 3 : 5;
+        Figure vsZlib, vsZip;
+        Measure(vsZlib, rounds, ours, [&] { return Seconds([&] { return ZlibDeflate(root + "/mixed.bin", root + "/z.raw"); }); });
+        Measure(vsZip, rounds, ours, [&] {
+            fs::remove(root + "/theirs.zip");
+            return Seconds([&] { return Run({"zip", "-q", "-6", "theirs.zip", "mixed.bin"}, root); });
+        });
+        char what[128];
+        std::snprintf(what, sizeof what, "ZIP level 6, %.1f MiB mixed vs zlib deflate 6", double(mib10) / 10);
+        Print(what, vsZlib);
+        std::snprintf(what, sizeof what, "ZIP level 6, %.1f MiB mixed vs zip -6", double(mib10) / 10);
+        Print(what, vsZip);
+        fs::remove(root + "/mixed.bin");
+    }
+
+    // TGZ of a tree of 10,000 small files.
+    std::mt19937 g(7);
+    for (int i = 0; i < 10000; ++i) {
+        const std::string dir = root + "/tree/d" + std::to_string(i / 100);
+        fs::create_directories(dir);
+        std::ofstream f(dir + "/f" + std::to_string(i) + ".txt", std::ios::binary);
+        for (unsigned n = g() % 40 + 1; n > 0; --n)
+            f << "entry " << g() % 1000 << " of the tree\n";
+    }
+    Run({"tar", "cf", "/dev/null", "tree"}, root);
+    PackListEntry tree;
+    tree.Name = "tree";
+    tree.Attr = faDirectory;
+    std::vector<PackListEntry> treeList = {tree};
+    PackDriverArgs t;
+    t.SourceFolder = "C:\\";
+    t.Archive = "C:\\ours.tgz";
+    t.List = &treeList;
+    Figure vsTar;
+    Measure(vsTar, 5,
+            [&] {
+                fs::remove(root + "/ours.tgz");
+                return Seconds([&] { return PackTarInternal(t, PackerTgz) == 0; });
+            },
+            [&] {
+                fs::remove(root + "/theirs.tgz");
+                return Seconds([&] { return Run({"tar", "czf", "theirs.tgz", "tree"}, root); });
+            });
+    Print("TGZ of 10,000 files vs tar czf", vsTar);
+    fs::remove_all(root);
+    return 0;
+}

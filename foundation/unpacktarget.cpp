@@ -1,0 +1,244 @@
+// The unpackers' target gate and output file.
+#include "foundation/unpacktarget.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/host/hostattr.h"
+#include "platform/host/hostfile.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/hosttime.h"
+
+// ---- file-local helpers ----
+
+namespace unpacktargetdetail {
+
+constexpr std::size_t MaxTarget = MAX_PATH - 1;   // 259: the program's path buffers
+constexpr std::size_t MaxHostName = 255;          // NAME_MAX of the host's file systems
+constexpr std::size_t DriveRootLength = 3;        // "X:\"
+constexpr WORD ErrInvalidName = 123;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveAbsolute(std::string_view path)
+{
+    const char d = path.size() >= 3 ? path[0] : 0;
+    return ((d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z')) && path[1] == ':' && IsSeparator(path[2]);
+}
+
+// A component as DOS's clean-up leaves it: trailing blanks and dots dropped.
+std::string_view DosCleaned(std::string_view name)
+{
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+        name.remove_suffix(1);
+    return name;
+}
+
+bool IsUnsafeComponent(std::string_view name)
+{
+    if (name.empty() || name.size() > MaxHostName || name.find(':') != std::string_view::npos)
+        return true;
+    // "." and ".." clean up to nothing; so do "...", ". " and ".. ", which DOS would take as "."
+    // or "..". A name of blanks and dots only is never a name of its own.
+    return DosCleaned(name).empty();
+}
+
+struct Component {
+    std::size_t start;
+    std::string_view name;
+};
+
+// The components of a path from `from` on, split at '\' and '/'; a trailing separator is dropped.
+std::vector<Component> ComponentsOf(std::string_view path, std::size_t from)
+{
+    std::vector<Component> out;
+    if (!path.empty() && IsSeparator(path.back()))
+        path.remove_suffix(1);
+    std::size_t start = from;
+    for (std::size_t i = from; i <= path.size(); ++i) {
+        if (i == path.size() || IsSeparator(path[i])) {
+            if (i > start || i < path.size())
+                out.push_back({start, path.substr(start, i - start)});
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+std::size_t EffectiveRoot(std::size_t rootLength) { return rootLength < DriveRootLength ? DriveRootLength : rootLength; }
+
+// The gate up to the host: the check, then the target in host names below its root.
+UnpackResult PassGate(std::string_view target, std::size_t rootLength, kvhost::HostPathBelow& where)
+{
+    using namespace unpacktargetdetail;
+    if (IsUnsafeUnpackTarget(target, rootLength)) {
+        LastFileError = ErrInvalidName;
+        return UnpackUnsafeName;
+    }
+    std::string_view root = target.substr(0, EffectiveRoot(rootLength));
+    where = kvhost::ResolveBelow(root, target);
+    if (where.error != 0) {
+        LastFileError = where.error;
+        return UnpackWriteError;
+    }
+    return UnpackOk;
+}
+
+// A refusal of the walk (a link on the way, a name the host cannot take) or a plain failure.
+UnpackResult WalkResult(WORD error)
+{
+    LastFileError = error;
+    if (error == 0)
+        return UnpackOk;
+    return error == kvhost::kErrLinkInTheWay || error == ErrInvalidName ? UnpackUnsafeName : UnpackWriteError;
+}
+
+}  // namespace unpacktargetdetail
+
+// ---- the check ----
+
+bool IsUnsafeMemberPath(std::string_view path)
+{
+    using namespace unpacktargetdetail;
+    if (path.empty() || IsSeparator(path.front()))
+        return true;
+    const auto parts = ComponentsOf(path, 0);
+    for (const Component& c : parts) {
+        if (IsUnsafeComponent(c.name))
+            return true;
+    }
+    return parts.empty();
+}
+
+bool IsUnsafeUnpackTarget(std::string_view target, std::size_t rootLength)
+{
+    using namespace unpacktargetdetail;
+    const std::size_t root = EffectiveRoot(rootLength);
+    if (target.size() > MaxTarget || !IsDriveAbsolute(target) || root >= target.size())
+        return true;
+    // The archive's names start right behind a separator. Every name of the path passes the
+    // check, the caller's folder too: no caller is trusted to hand over a clean one.
+    if (!IsSeparator(target[root - 1]))
+        return true;
+    return IsUnsafeMemberPath(target.substr(DriveRootLength));
+}
+
+std::size_t UnpackRootLength(std::string_view target, std::string_view memberName, bool wholeName)
+{
+    using namespace unpacktargetdetail;
+    if (!IsDriveAbsolute(target))
+        return 0;
+    const auto ours = ComponentsOf(target, DriveRootLength);
+    const auto theirs = ComponentsOf(memberName, 0);
+    std::size_t shared = 0;
+    while (shared < ours.size() && shared < theirs.size() &&
+           kvhost::SameNameNoCase(ours[ours.size() - 1 - shared].name, theirs[theirs.size() - 1 - shared].name))
+        ++shared;
+    if (shared == 0 || (wholeName && shared != theirs.size()))
+        return 0;
+    return ours[ours.size() - shared].start;
+}
+
+// ---- the output file ----
+
+UnpackResult UnpackOutput::Create(std::string_view target, std::size_t rootLength, std::uint64_t declaredSize)
+{
+    using namespace unpacktargetdetail;
+    Discard();
+    declared_ = declaredSize;
+    written_ = 0;
+    over_ = false;
+    kvhost::HostPathBelow where;
+    if (const UnpackResult r = PassGate(target, rootLength, where); r != UnpackOk)
+        return r;
+    if (where.below.empty())
+        return WalkResult(ErrInvalidName);
+    kvhost::FolderHandle folder;
+    const std::span<const std::string> folders(where.below.data(), where.below.size() - 1);
+    if (const UnpackResult r = WalkResult(kvhost::OpenFolderBelow(where.root, folders, true, folder)); r != UnpackOk)
+        return r;
+    const WORD error = file_.Create(std::move(folder), where.below.back());
+    LastFileError = error;
+    return error == 0 ? UnpackOk : UnpackWriteError;
+}
+
+bool UnpackOutput::Write(const void* data, std::size_t count)
+{
+    std::size_t fits = count;
+    if (declared_ - written_ < count) {
+        fits = static_cast<std::size_t>(declared_ - written_);
+        over_ = true;
+    }
+    if (fits > 0) {
+        LastFileError = file_.Write(data, fits);
+        if (LastFileError != 0)
+            return false;
+        written_ += fits;
+    }
+    return !over_;
+}
+
+void UnpackOutput::SetTime(DWORD dosDateTime)
+{
+    if (dosDateTime != 0)
+        (void)file_.SetLastWriteTime(kvhost::FileTimeOfDosDateTime(dosDateTime));
+}
+
+bool UnpackOutput::Commit()
+{
+    LastFileError = file_.Commit();
+    return LastFileError == 0;
+}
+
+void UnpackOutput::KeepPartial()
+{
+    (void)file_.CommitIfAbsent();
+}
+
+// ---- folders and link sources ----
+
+UnpackResult MakeUnpackFolder(std::string_view target, std::size_t rootLength, WORD attributes)
+{
+    using namespace unpacktargetdetail;
+    kvhost::HostPathBelow where;
+    if (const UnpackResult r = PassGate(target, rootLength, where); r != UnpackOk)
+        return r;
+    kvhost::FolderHandle folder;
+    if (const UnpackResult r = WalkResult(kvhost::OpenFolderBelow(where.root, where.below, true, folder)); r != UnpackOk)
+        return r;
+    const DWORD kept = attributes & (kvhost::kAttrHidden | kvhost::kAttrSystem | kvhost::kAttrArchive);
+    if (kept != 0 && !where.below.empty())
+        (void)kvhost::SetAttributesOfDescriptor(folder.Fd(), where.below.back(), kept);
+    return UnpackOk;
+}
+
+FsHandle OpenUnpackedFile(std::string_view path, std::size_t rootLength, kvhost::FileIdentity& identity,
+                          UnpackResult& result)
+{
+    using namespace unpacktargetdetail;
+    kvhost::HostPathBelow where;
+    result = PassGate(path, rootLength, where);
+    if (result != UnpackOk)
+        return FsNoHandle;
+    WORD error = 0;
+    const int fd = kvhost::OpenFileBelow(where.root, where.below, error);
+    if (fd < 0) {
+        result = WalkResult(error) == UnpackUnsafeName ? UnpackUnsafeName : UnpackReadError;
+        LastFileError = error;
+        return FsNoHandle;
+    }
+    struct stat st {};
+    (void)::fstat(fd, &st);
+    identity = kvhost::FileIdentity{st.st_dev, st.st_ino};
+    kvhost::OpenRequest read;
+    read.read = true;
+    read.shareWrite = false;
+    if (!kvhost::AdoptHostFile(fd, read, error)) {
+        LastFileError = error;
+        result = UnpackReadError;
+        return FsNoHandle;
+    }
+    LastFileError = 0;
+    return static_cast<FsHandle>(fd);
+}

@@ -1,0 +1,676 @@
+#include "panels/copyfile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "foundation/checksum.h"
+#include "foundation/extmsg.h"
+#include "foundation/fileio.h"
+#include "foundation/generalmisc.h"
+#include "foundation/langunit.h"
+#include "foundation/programstart.h"
+#include "foundation/progress.h"
+#include "panels/deletefiles.h"
+#include "panels/fileopservices.h"
+#include "panels/overwrite.h"
+#include "panels/shortcuts.h"
+#include "platform/host/hostcopy.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/ticks.h"
+
+BYTE CheckFreeSpacePerFile = 0;
+DWORD TimeKeepingDrives = 0;
+
+namespace {
+
+// One step of the data between two looks at the window and the abort state.
+constexpr std::int64_t kBlock = 32768;
+constexpr std::int64_t kStep = std::int64_t(1) << 22;
+constexpr DWORD kMessageEveryMs = 20;
+constexpr DWORD kPercentEveryMs = 200;
+
+void UpperCase(char* text)
+{
+    for (char* p = text; *p != 0; ++p)
+        if (*p >= 'a' && *p <= 'z')
+            *p = static_cast<char>(*p - 32);
+}
+
+std::string DirOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool IsCdDrive(LPCSTR path)
+{
+    return path[0] != 0 && path[1] == ':' && FsPathDriveType(path) == 5;
+}
+
+int DriveBit(LPCSTR path)
+{
+    if (path[0] == '\\' && path[1] == '\\')
+        return 26;
+    char c = path[0];
+    if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 32);
+    return c < 'A' ? 0 : std::min(c - 'A', 25);
+}
+
+// The copy in progress: a new hidden file beside the target, the user's alone until it is
+// complete; removed on every way out that does not rename it into place.
+class TempTarget {
+public:
+    ~TempTarget() { Discard(); }
+
+    // Creates the file (never an existing name). False when none could be made.
+    bool Create(const std::string& target)
+    {
+        WORD error = 0;
+        fd = kvhost::CreatePrivateBeside(target, path, error);
+        LastFileError = error;
+        if (fd < 0)
+            path.clear();
+        return fd >= 0;
+    }
+
+    // Closed, and flushed to the disk first when sync is set: true when both worked. A copy that
+    // replaces a file, or whose source is deleted next, is synced; a new copy beside nothing is
+    // not (a crash can then lose only the new copy itself).
+    bool Finish(bool sync)
+    {
+        const bool synced = !sync || kvhost::SyncHandle(fd) == 0;
+        const bool closed = kvhost::CloseDescriptor(fd) == 0;
+        fd = -1;
+        return synced && closed;
+    }
+
+    void Discard()
+    {
+        if (fd >= 0) {
+            kvhost::CloseDescriptor(fd);
+            fd = -1;
+        }
+        if (!path.empty()) {
+            kvhost::RemoveHostFile(path);
+            path.clear();
+        }
+    }
+
+    // The file now has its final name.
+    void Placed() { path.clear(); }
+
+    int fd = -1;
+    std::string path;  // host path
+};
+
+class SourceFile {
+public:
+    ~SourceFile() { Close(); }
+    void Close()
+    {
+        if (open) {
+            const WORD saved = LastFileError;
+            FsClose(handle);
+            LastFileError = saved;
+            open = false;
+        }
+    }
+    FsHandle handle = FsNoHandle;
+    bool open = false;
+};
+
+int ShowBox(HWND owner, WORD textNumber, LPCSTR path, const std::string& buttons)
+{
+    char text[1024] = "";
+    std::snprintf(text, sizeof text, LangStr(textNumber), path);
+    MessageBeep(MB_ICONEXCLAMATION);
+    return ExtMessageBoxNoHelp(owner, text, kApplicationTitle, buttons.c_str(), 0);
+}
+
+// Open error of the source: 0 opened, 1 skipped, -2 aborted.
+int OpenSource(HWND progress, LPCSTR source, SourceFile& file, DWORD& flags)
+{
+    for (;;) {
+        LastFileError = 0;
+        file.handle = FsOpen(source, fmOpenRead | fmShareCompat);
+        if (LastFileError != 0) {
+            LastFileError = 0;
+            file.handle = FsOpen(source, fmOpenRead | fmShareDenyNone);
+        }
+        if (LastFileError == 0) {
+            file.open = true;
+            return 0;
+        }
+        if (flags & owSkipAllErrors)
+            return 1;
+        const int answer = ShowBox(progress, 64, source, AddSkipAllButton());
+        if (answer == 101)
+            return 1;
+        if (answer == 102)
+            continue;
+        if (answer == 103) {
+            flags |= owSkipAllErrors;
+            return 1;
+        }
+        return -2;
+    }
+}
+
+// The user asked to stop: true when the answer is to stop.
+bool ConfirmAbort(HWND progress)
+{
+    MessageBeep(MB_ICONEXCLAMATION);
+    if (MessageBox(progress, LangStr(14), kApplicationTitle, MB_ICONHAND | MB_OKCANCEL) == IDCANCEL) {
+        ClearProgressAbort();
+        return false;
+    }
+    return true;
+}
+
+bool Aborted(HWND progress) { return IsProgressAborted(progress) || GetProgressAbort(); }
+
+struct CopyState {
+    std::int64_t size = 0;
+    DWORD time = 0;
+    WORD sourceAttr = 0;
+    WORD targetAttr = 0;
+    bool append = false;
+};
+
+enum class DataResult { Done, Failed, ReadFailed, Aborted };
+
+// The data of the source after `start` bytes of the existing target (append) into the temporary file.
+DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR existingTarget,
+                    const CopyState& st, bool insideTree, SpeedMeter* stats)
+{
+    if (st.append) {
+        // The existing target first, so that it stays whole until the result replaces it.
+        LastFileError = 0;
+        const FsHandle old = FsOpen(existingTarget, fmOpenRead | fmShareDenyNone);
+        if (LastFileError != 0)
+            return DataResult::ReadFailed;
+        kvhost::EntryIdentity id;
+        kvhost::IdentifyHandle(static_cast<int>(old), id);
+        std::int64_t done = 0;
+        const WORD error = kvhost::CopyHandleData(static_cast<int>(old), tmp.fd,
+                                                  id.size, done);
+        FsClose(old);
+        if (error != 0 || done != id.size)
+            return DataResult::Failed;
+    }
+    std::int64_t done = 0;
+    DWORD lastMessage = GetTickCount();
+    DWORD lastPercent = lastMessage;
+    const bool showPercent = st.size > kBlock;
+    while (done < st.size) {
+        const DWORD now = GetTickCount();
+        if (now - lastMessage >= kMessageEveryMs) {
+            ProcessPendingMessages();
+            lastMessage = now;
+        }
+        if (Aborted(progress) && ConfirmAbort(progress))
+            return DataResult::Aborted;
+        std::int64_t moved = 0;
+        const WORD error = kvhost::CopyHandleData(static_cast<int>(src.handle), tmp.fd,
+                                                  std::min(kStep, st.size - done), moved);
+        done += moved;
+        if (error != 0)
+            return error == 112 || error == 39 ? DataResult::Failed : DataResult::Failed;
+        if (moved == 0)
+            return DataResult::ReadFailed;  // the source became shorter
+        if (showPercent && GetTickCount() - lastPercent >= kPercentEveryMs) {
+            ProgressSetPercent(progress, static_cast<int>(done * 100 / st.size), !insideTree);
+            if (UpdateCopySpeedText(progress, done, st.size, stats) && ConfirmAbort(progress))
+                return DataResult::Aborted;
+            lastPercent = GetTickCount();
+        }
+    }
+    if (showPercent) {
+        ProgressSetPercent(progress, 100, !insideTree);
+        UpdateCopySpeedText(progress, st.size, st.size, stats);
+    }
+    return DataResult::Done;
+}
+
+// The read or write failure box: 1 skip, -4 cancel.
+int ReportDataFailure(HWND progress, DataResult what, LPCSTR source)
+{
+    MessageBeep(MB_ICONEXCLAMATION);
+    char text[1024] = "";
+    if (what == DataResult::ReadFailed)
+        std::snprintf(text, sizeof text, LangStr(64), source);
+    else
+        std::snprintf(text, sizeof text, "%s", LangStr(66));
+    const int answer = ExtMessageBoxNoHelp(progress, text, kApplicationTitle, LangStr(15), 0);
+    ProcessPendingMessages();
+    return answer == 101 ? 1 : -4;
+}
+
+// The name a target has on the disk. With long names it is taken exactly as given (Linux keeps
+// names that differ only in case apart, as a listing shows them); in DOS mode it is the entry the
+// 8.3 name stands for.
+std::string ExactTarget(LPCSTR target)
+{
+    if (LongNameMode)
+        return target;
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(target);
+    return r.error == 0 && r.exists ? r.windows : std::string(target);
+}
+
+bool TargetEntry(LPCSTR target, kvhost::EntryIdentity& out)
+{
+    return kvhost::IdentifyExactEntry(ExactTarget(target), out);
+}
+
+// A target that names the same file as the source (by device and inode, not by text).
+bool SameFile(LPCSTR source, LPCSTR target)
+{
+    kvhost::EntryIdentity a, b;
+    return kvhost::IdentifyEntry(source, a) && TargetEntry(target, b) && a.device == b.device &&
+           a.inode == b.inode;
+}
+
+void ShowCopyOntoItself(HWND progress)
+{
+    MessageBeep(MB_ICONASTERISK);
+    MessageBox(progress, LangStr(57), kApplicationTitle, MB_ICONASTERISK);
+}
+
+// Settles what happens to an existing target: 0 go on (overwrite or append), 1 skip, 2 try again
+// with a changed name, negative to stop.
+int SettleExisting(HWND progress, LPCSTR source, char* target, bool removable, CopyState& st, DWORD& flags)
+{
+    if ((flags & owOverwriteAll) == 0) {
+        const int answer = AskOverwrite(progress, target, source, removable, false, false, 0, 0, 0, 0,
+                                        true, true, flags);
+        if (answer == oaOverwriteAll) {
+            flags |= owOverwriteAll;
+        } else if (answer == oaSkip || answer == oaCancel || answer == oaClosed) {
+            if (Aborted(progress))
+                return -4;
+            return answer == oaSkip ? 1 : -2;
+        } else if (answer == oaRename) {
+            SetProgressFromTo(progress, source, target);
+            return 2;
+        } else if (answer == oaAppend) {
+            st.append = true;
+        }
+    }
+    // A protected target is replaced only when the user agrees.
+    const WORD attr = FsGetAttr(target);
+    LastFileError = 0;
+    const bool readOnly = (attr & faReadOnly) != 0 && (flags & owReadOnlyConfirmed) == 0;
+    const bool hidSys = (attr & (faHidden | faSysFile)) != 0 && (flags & owHidSysConfirmed) == 0;
+    if (readOnly || hidSys) {
+        const bool hs = (attr & (faHidden | faSysFile)) != 0;
+        const int answer = AskOverwriteProtected(progress, target, hs);
+        if (answer == 102) {
+            if (hs) {
+                flags |= owHidSysConfirmed;
+                if (attr & faReadOnly)
+                    flags |= owReadOnlyConfirmed;
+            } else {
+                flags |= owReadOnlyConfirmed;
+            }
+        } else if (answer == 103) {
+            return 1;
+        } else if (answer != 101) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// Free space for the file: 0 go on, 1 skip, -2 stop.
+int CheckFreeSpace(HWND progress, LPCSTR target, std::int64_t size)
+{
+    if (!CheckFreeSpacePerFile)
+        return 0;
+    std::int64_t freeBytes = 0, total = 0;
+    const std::string dir = DirOf(target) + "\\";
+    if (!FsDiskSpace(dir.c_str(), freeBytes, total)) {
+        LastFileError = 0;
+        return 0;
+    }
+    const std::int64_t needed = (size + 511) / 512;
+    if (freeBytes / 512 >= needed)
+        return 0;
+    kvhost::EntryIdentity old;
+    const std::int64_t existing = TargetEntry(target, old) && old.kind == kvhost::EntryKind::File ? old.size : 0;
+    if (freeBytes / 512 >= (std::max<std::int64_t>(size - existing, 0) + 511) / 512)
+        return 0;
+    MessageBeep(MB_ICONQUESTION);
+    const int answer = ExtMessageBoxNoHelp(progress, LangStr(1141), kApplicationTitle, LangStr(1310), 0);
+    if (answer == 101) {
+        CreatePathDirs(target);
+        LastFileError = 0;
+        return 0;
+    }
+    return answer == 103 ? 1 : -2;
+}
+
+// Puts the finished copy under the target name: replacing an existing target in one step, or
+// taking a name that must still be free. 0 placed, 1 skipped, -3 aborted.
+int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace)
+{
+    for (;;) {
+        LastFileError = 0;
+        const WORD error = kvhost::RenameHostToExactName(tmp.path, ExactTarget(target), replace);
+        if (error == 0) {
+            tmp.Placed();
+            LastFileError = 0;
+            return 0;
+        }
+        const int answer = AskWriteError(progress, target);
+        if (answer == 0)
+            return 1;
+        if (answer < 0)
+            return -3;
+    }
+}
+
+// A link inside a tree is copied as a link.
+int CopyLink(HWND progress, LPCSTR source, char* target, int kind, DWORD& flags)
+{
+    for (;;) {
+        kvhost::EntryIdentity existing;
+        bool replace = false;
+        if (TargetEntry(target, existing)) {
+            CopyState st;
+            const int settled = SettleExisting(progress, source, target, false, st, flags);
+            if (settled == 2)
+                continue;
+            if (settled != 0)
+                return settled;
+            if (existing.kind == kvhost::EntryKind::Directory)
+                return AskWriteError(progress, target) == 0 ? 1 : -3;
+            replace = true;
+        }
+        TempTarget tmp;
+        const std::string dir = DirOf(target);
+        WORD error = 0;
+        std::string linkName;
+        for (int i = 0; i < 64; ++i) {
+            char name[40];
+            std::snprintf(name, sizeof name, "\\.kv%08x.lnk", static_cast<unsigned>(std::random_device{}()));
+            linkName = dir + name;
+            error = kvhost::CopyLinkEntry(source, linkName);
+            if (error != 183)
+                break;
+        }
+        if (error == 0)
+            tmp.path = kvhost::ResolveWindowsPath(linkName).host;
+        if (error != 0) {
+            const int answer = AskWriteError(progress, target);
+            if (answer == 1)
+                continue;
+            return answer == 0 ? 1 : -3;
+        }
+        const int placed = PlaceCopy(progress, tmp, target, replace);
+        if (placed != 0)
+            return placed;
+        if (kind == 3)
+            return DeleteOneFile(progress, source, false, false, flags);
+        return 0;
+    }
+}
+
+}  // namespace
+
+void MakeName83(char* path)
+{
+    std::string whole(path);
+    const size_t slash = whole.find_last_of('\\');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = whole.substr(start);
+    const size_t dot = name.find('.');
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (ext.size() > 3)
+        ext.resize(3);
+    if (base.size() > 8)
+        base.resize(8);
+    name = dot == std::string::npos ? base : base + "." + ext;
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    const std::string result = whole.substr(0, start) + name;
+    std::memcpy(path, result.c_str(), result.size() + 1);
+}
+
+void RenameWithinDirectory(LPCSTR directory, LPCSTR oldName, LPCSTR newName)
+{
+    const std::string dir(directory);
+    FsRename((dir + "\\" + oldName).c_str(), (dir + "\\" + newName).c_str());
+}
+
+bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, SpeedMeter* stats)
+{
+    if (stats == nullptr || stats->callerFields[sfPrefix] == 0)
+        return false;
+    const DWORD now = GetTickCount();
+    const std::int64_t limit = stats->callerFields[sfByteLimit];
+    if (limit == 0 && now - static_cast<DWORD>(stats->callerFields[sfLastLineTime]) < 1000)
+        return false;
+    const std::int64_t atEnd = stats->callerFields[sfTotalAtFileEnd];
+    const std::int64_t overall = atEnd != 0 ? done + (atEnd - size) : done;
+    const LONG rate = SpeedMeterRate(*stats, overall);
+    std::string line = reinterpret_cast<const char*>(stats->callerFields[sfPrefix]);
+    if (rate > 0) {
+        char speed[32];
+        FormatBytesPerSec(rate, speed);
+        line += " ";
+        line += speed;
+        const std::int64_t total = stats->callerFields[sfOperationTotal];
+        std::int64_t remaining = -1;
+        if (total != 0)
+            remaining = (total - overall) / rate;
+        else if (size >= 1048576)
+            remaining = (size - done) / rate;
+        if (remaining > 2) {
+            char text[32];
+            stats->callerFields[sfPreviousEstimate] =
+                FormatRemainingTime(remaining, stats->callerFields[sfPreviousEstimate], text);
+            if (text[0] != 0) {
+                line += ", ";
+                line += text;
+            }
+        }
+    }
+    bool aborted = false;
+    if (!line.empty()) {
+        ProgressSetAction(progress, line.c_str());
+        aborted = Aborted(progress);
+    }
+    if (limit > 0) {
+        const std::int64_t lastBytes = stats->callerFields[sfLastWaitBytes];
+        const DWORD lastTime = static_cast<DWORD>(stats->callerFields[sfLastWait] & 0xFFFFFFFF);
+        std::int64_t carried = stats->callerFields[sfLastWait] >> 32;
+        const std::int64_t perMs = std::max<std::int64_t>(limit / 1000, 1);
+        if (overall > lastBytes && now != lastTime) {
+            std::int64_t wait = (overall - lastBytes) / perMs + carried - std::int64_t(now - lastTime);
+            if (wait > 5000) {
+                YieldDelay(5000);
+                carried = std::min<std::int64_t>(wait - 5000, 5000);
+            } else if (wait > 50) {
+                YieldDelay(static_cast<DWORD>(wait / 50 * 50));
+                carried = wait % 50;
+            } else {
+                carried = std::max<std::int64_t>(wait, 0);
+            }
+            stats->callerFields[sfLastWait] = (carried << 32) | GetTickCount();
+            stats->callerFields[sfLastWaitBytes] = overall;
+        }
+    }
+    stats->callerFields[sfLastLineTime] = now;
+    return aborted;
+}
+
+int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*preallocate*/,
+                DWORD& flags, bool insideTree, SpeedMeter* stats)
+{
+    char source[260];
+    std::snprintf(source, sizeof source, "%s", sourceIn);
+    if (!LongNameMode) {
+        UpperCase(source);
+        UpperCase(target);
+        MakeName83(target);
+    }
+    const bool removable = source[0] == 'A' || source[0] == 'B' || target[0] == 'A' || target[0] == 'B' ||
+                           source[0] == 'a' || source[0] == 'b' || target[0] == 'a' || target[0] == 'b';
+    SetProgressFromTo(progress, source, target);
+
+    if (kind == 4) {
+        if ((flags & owRenameCopied) == 0 && FsSamePath(source, target)) {
+            ShowCopyOntoItself(progress);
+            return -1;
+        }
+        ProcessPendingMessages();
+        if (Aborted(progress))
+            return -4;
+        return MakeShortcutOne(progress, source, target, flags);
+    }
+
+    // What the source is, never following a link: a link is copied as a link, and a device, FIFO
+    // or socket is never opened (its read could block or never end).
+    kvhost::EntryIdentity what;
+    if (kvhost::IdentifyEntry(source, what)) {
+        if (what.kind == kvhost::EntryKind::Link)
+            return CopyLink(progress, source, target, kind, flags);
+        if (what.kind == kvhost::EntryKind::Special) {
+            if (flags & owSkipAllErrors)
+                return 1;
+            const int answer = ShowBox(progress, 64, source, AddSkipAllButton());
+            if (answer == 103)
+                flags |= owSkipAllErrors;
+            return answer == 101 || answer == 103 ? 1 : -2;
+        }
+    }
+
+    CopyState st;
+    st.sourceAttr = FsGetAttr(source);
+    LastFileError = 0;
+    st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
+    if (IsCdDrive(source))
+        st.targetAttr &= ~faReadOnly;
+
+    SourceFile src;
+    if (const int opened = OpenSource(progress, source, src, flags); opened != 0)
+        return opened;
+    st.size = FsFileSize64(src.handle);
+    st.time = FsGetFileTime(src.handle);
+    if (UseFindForTime) {
+        SearchRecord rec{};
+        FsFindFirst(source, 0x37, rec);
+        if (LastFileError == 0) {
+            st.size = static_cast<std::int64_t>(rec.Size());
+            st.time = rec.Time;
+        }
+        FsFindClose(rec);
+    }
+    LastFileError = 0;
+    ProgressSetPercent(progress, 0, !insideTree);
+
+    // Settling the target, again after every new name.
+    bool replace = false;
+    for (;;) {
+        if (const int space = CheckFreeSpace(progress, target, st.size); space != 0)
+            return space;
+        kvhost::EntryIdentity existing;
+        const bool exists = TargetEntry(target, existing);
+        if (exists && SameFile(source, target)) {
+            if (flags & owRenameCopied) {
+                NextNumberedName(target);
+                continue;
+            }
+            ShowCopyOntoItself(progress);
+            return -1;
+        }
+        if (!exists) {
+            replace = false;
+            break;
+        }
+        if (existing.kind == kvhost::EntryKind::Directory) {
+            // A folder of that name is never replaced by a file.
+            char text[1024];
+            std::snprintf(text, sizeof text, LangStr(0), target);
+            MessageBeep(MB_ICONQUESTION);
+            const std::string buttons = std::string(LangStr(1131)) + ";" + LangStr(1308);
+            const int answer = ExtMessageBoxNoHelp(progress, text, kApplicationTitle, buttons.c_str(), 0);
+            if (answer == 101)
+                return 1;
+            if (answer == 102)
+                continue;
+            if (answer == 104) {
+                if (!AskRenameTarget(progress, target, true))
+                    return -2;
+                continue;
+            }
+            return -2;
+        }
+        const int settled = SettleExisting(progress, source, target, removable, st, flags);
+        if (settled == 2)
+            continue;
+        if (settled != 0)
+            return settled;
+        replace = true;
+        break;
+    }
+
+    // The copy goes to a new private file; without one, nothing is written in place.
+    TempTarget tmp;
+    while (!tmp.Create(target)) {
+        const int answer = AskWriteError(progress, target);
+        if (answer == 0)
+            return 1;
+        if (answer < 0)
+            return -3;
+    }
+    const DataResult data = CopyData(progress, src, tmp, target, st, insideTree, stats);
+    if (data == DataResult::Aborted)
+        return -4;
+    bool good = data == DataResult::Done;
+    if (good) {
+        // The permission bits and the exact time of the source, beneath the DOS attributes.
+        good = kvhost::CopyHandleMetadata(static_cast<int>(src.handle), tmp.fd) == 0;
+        good = tmp.Finish(replace || kind == 3) && good;
+    }
+    if (!good) {
+        tmp.Discard();
+        src.Close();
+        return ReportDataFailure(progress, data == DataResult::Done ? DataResult::Failed : data, source);
+    }
+    src.Close();
+    if (const int placed = PlaceCopy(progress, tmp, target, replace); placed != 0)
+        return placed;
+
+    const int bit = DriveBit(target);
+    if ((TimeKeepingDrives & (1u << bit)) == 0) {
+        const FsHandle check = FsOpen(target, fmOpenRead | fmShareDenyNone);
+        if (LastFileError == 0) {
+            if (FsGetFileTime(check) == st.time)
+                TimeKeepingDrives |= 1u << bit;
+            FsClose(check);
+        }
+        LastFileError = 0;
+    }
+    WORD attr = st.targetAttr;
+    if (attr & ~0x3F)
+        FsSetAttr(target, attr & 0x3F);
+    // The DOS attributes; a file that is read-only keeps no write bit, as its source had none.
+    if ((attr & 0x3F) != faArchive)
+        FsSetAttr(target, attr);
+    LastFileError = 0;
+
+    if (kind == 3) {
+        // The source goes only when its copy is all there.
+        kvhost::EntryIdentity placed;
+        if (!TargetEntry(target, placed) || placed.size < st.size)
+            return -2;
+        return DeleteOneFile(progress, source, false, false, flags);
+    }
+    return 0;
+}

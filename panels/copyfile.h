@@ -1,0 +1,42 @@
+// Copying one file: the only place where file data is moved. An existing target is replaced only
+// when its replacement is complete: the data goes to a new hidden file beside the target, which
+// is flushed, closed and then renamed over the target (or, for a new target, renamed to a name
+// that must still be free). A move by copy deletes its source only after that.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/startconfig.h"
+#include "foundation/transferrate.h"
+#include "platform/win16/wintypes.h"
+
+// Check the free space before each file (set by the copy driver for each operation).
+extern BYTE CheckFreeSpacePerFile;
+// Bit n: drive letter A+n keeps a file time set on an open handle (bit 26: UNC targets).
+extern DWORD TimeKeepingDrives;
+// [Configuration] UseFindForTime: size and time of the source from a search, not the handle.
+
+// The caller fields of a SpeedMeter that the copy engine reads and writes.
+enum SpeedField {
+    sfPrefix = 0,        // const char* of the speed line's prefix (0 = no speed line)
+    sfTotalAtFileEnd,    // the running total at the end of the current file (0 = not kept)
+    sfOperationTotal,    // bytes of the whole operation (0 = unknown)
+    sfPreviousEstimate,  // the previous remaining-time estimate
+    sfLastLineTime,      // time of the last speed line
+    sfByteLimit,         // bytes per second (0 = none)
+    sfLastWait,          // low 32 bits: time of the last wait; high 32 bits: wait carried over
+    sfLastWaitBytes,     // overall bytes at the last wait
+};
+
+// Results: 0 copied (kind 3: the result of deleting the source), 1 skipped, -1 stopped by a
+// question (copy onto itself, Cancel on a protected target), -2 stopped (Abort, Cancel, No; a move
+// whose copy did not complete), -3 Abort in the write-error question, -4 user abort or Cancel
+// after a read or write error. target: 260 bytes, may be changed by the questions.
+int CopyOneFile(HWND& progress, LPCSTR source, char* target, int kind, bool preallocate, DWORD& flags,
+                bool insideTree, SpeedMeter* stats);
+
+// Outside long-name mode: extension cut to 3, base to 8, blanks removed.
+void MakeName83(char* path);
+void RenameWithinDirectory(LPCSTR directory, LPCSTR oldName, LPCSTR newName);
+// The speed line; true when the progress window reports an abort.
+bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, SpeedMeter* stats);

@@ -1,0 +1,342 @@
+#include "panels/copytree.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/extmsg.h"
+#include "foundation/fileio.h"
+#include "foundation/langunit.h"
+#include "foundation/masks.h"
+#include "foundation/programstart.h"
+#include "foundation/progress.h"
+#include "foundation/treequeue.h"
+#include "panels/copyfile.h"
+#include "panels/fileopservices.h"
+#include "panels/moverename.h"
+#include "panels/overwrite.h"
+#include "platform/host/hostcopy.h"
+#include "platform/win16/msgbox.h"
+
+
+namespace {
+
+CreateMatchFileFn createMatchFile = nullptr;
+
+struct TreeEntry {
+    std::string name;
+    bool directory;
+    std::int64_t size;
+    DWORD time;
+    WORD attr;
+};
+
+// The state shared by every level of one tree copy.
+struct TreeCopy {
+    std::string sourcePath;
+    std::string targetPath;
+    HWND* progress = nullptr;
+    int kind = 1;
+    std::string filter;
+    std::unique_ptr<TMatchFile> criteria;
+    bool severalFiles = false;
+    std::int64_t* runningTotal = nullptr;
+    bool preallocate = false;
+    DWORD* flags = nullptr;
+    SpeedMeter* stats = nullptr;
+    int state = 0;
+    bool sameLocalDrive = false;
+    bool leftBehind = false;
+    // Device and inode of each source directory on the walk's path.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> onPath;
+};
+
+void UpperCase(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+}
+
+char Letter(const std::string& path)
+{
+    if (path.size() < 2 || path[1] != ':')
+        return 0;
+    char c = path[0];
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+void Warn(HWND owner, WORD textNumber, const std::string& arg)
+{
+    char text[1200];
+    std::snprintf(text, sizeof text, LangStr(textNumber), arg.c_str());
+    MessageBox(owner, text, kApplicationTitle, MB_ICONEXCLAMATION);
+}
+
+// Lists the source directory: directories first, each group in the order found. Links are
+// files here (copied as links), learnt from the host in both modes.
+std::vector<TreeEntry> ListLevel(TreeCopy& t)
+{
+    std::vector<TreeEntry> dirs, files;
+    SearchRecord rec{};
+    FsFindFirst((t.sourcePath + "\\*.*").c_str(), 0x37, rec);
+    while (LastFileError == 0) {
+        std::string name = rec.Name;
+        if (name != "." && name != "..") {
+            bool directory = (rec.Attr & faDirectory) != 0;
+            if (directory) {
+                kvhost::EntryIdentity id;
+                if ((rec.Attr32 & faReparse32) != 0 ||
+                    (kvhost::IdentifyEntry(t.sourcePath + "\\" + name, id) && id.kind == kvhost::EntryKind::Link))
+                    directory = false;
+            }
+            TreeEntry e{name, directory, static_cast<std::int64_t>(rec.Size()), rec.Time, rec.Attr};
+            bool take;
+            if (directory)
+                take = t.criteria ? t.criteria->MatchesDirectory(name.c_str())
+                                  : (t.filter.empty() || MatchDirMaskList(t.filter.c_str(), name.c_str()));
+            else
+                take = t.filter.empty() ||
+                       (t.criteria ? t.criteria->Matches(name.c_str(), e.size, e.time, e.attr)
+                                   : MatchMaskList(t.filter.c_str(), name.c_str()));
+            if (take)
+                (directory ? dirs : files).push_back(std::move(e));
+        }
+        FsFindNext(rec);
+    }
+    FsFindClose(rec);
+    LastFileError = 0;
+    dirs.insert(dirs.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+    return dirs;
+}
+
+// Makes the target directory of a level: true to go on.
+bool MakeTargetDirectory(TreeCopy& t)
+{
+    const std::string& target = t.targetPath;
+    LastFileError = 0;
+    FsMkDir(target.c_str());
+    if (LastFileError == 0) {
+        TreeDirAdded(target.c_str());
+        const WORD attr = FsGetAttr(t.sourcePath.c_str());
+        LastFileError = 0;
+        WORD newAttr = attr & ~faDirectory;
+        if (FsPathDriveType(t.sourcePath.c_str()) == 5)
+            newAttr &= ~faReadOnly;
+        if (newAttr != 0 && newAttr != faArchive)
+            FsSetAttr(target.c_str(), newAttr);
+        LastFileError = 0;
+        return true;
+    }
+    kvhost::EntryIdentity id;
+    const bool exists = kvhost::IdentifyEntry(target, id);
+    if (exists && id.kind == kvhost::EntryKind::Directory) {
+        LastFileError = 0;
+        return true;
+    }
+    if (!exists) {
+        while (LastFileError == 5) {
+            std::int64_t freeBytes = 0, total = 0;
+            if (!FsDiskSpace(target.c_str(), freeBytes, total) || freeBytes <= 0)
+                break;
+            char text[1200];
+            std::snprintf(text, sizeof text, LangStr(48), target.c_str());
+            if (MessageBox(*t.progress, text, kApplicationTitle, MB_ICONEXCLAMATION | MB_RETRYCANCEL) != IDRETRY) {
+                t.state = -1;
+                return false;
+            }
+            LastFileError = 0;
+            FsMkDir(target.c_str());
+            if (LastFileError == 0) {
+                TreeDirAdded(target.c_str());
+                return true;
+            }
+        }
+    }
+    Warn(*t.progress, 49, target);
+    t.state = -1;
+    return false;
+}
+
+void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::string& targetName);
+
+void CopyEntry(TreeCopy& t, const TreeEntry& e)
+{
+    std::string name = e.name;
+    if (!LongNameMode)
+        UpperCase(name);
+    if (e.directory) {
+        CopyDirectoryLevel(t, name, name);
+        return;
+    }
+    const std::string source = t.sourcePath + "\\" + name;
+    const std::string targetText = t.targetPath + "\\" + name;
+    if (source.size() > 259 || targetText.size() > 259) {
+        // No path is cut to fit: the entry is reported and left.
+        Warn(*t.progress, 64, source);
+        t.leftBehind = true;
+        return;
+    }
+    char target[260];
+    std::snprintf(target, sizeof target, "%s", targetText.c_str());
+    bool toCopy = true;
+    if (t.kind == fokMove && Letter(source) == Letter(targetText) &&
+        (Netwarebugfix || t.sameLocalDrive || !IsDriveRemote(Letter(source)))) {
+        int result = MoveRenameOneFile(*t.progress, source.c_str(), target, *t.flags);
+        if (result == 3)
+            result = 1;
+        if (result == 2) {
+            t.leftBehind = true;
+            toCopy = false;
+        } else if (result <= 0) {
+            toCopy = false;
+            if (result < 0)
+                t.state = result;
+        }
+        if (IsProgressAborted(*t.progress) || GetProgressAbort())
+            t.state = -1;
+    }
+    if (toCopy && t.state == 0) {
+        if (t.severalFiles) {
+            ProgressSetFileBytes(*t.progress, *t.runningTotal, e.size);
+            *t.runningTotal += e.size;
+            if (t.stats != nullptr)
+                t.stats->callerFields[sfTotalAtFileEnd] = *t.runningTotal;
+        }
+        const int result = CopyOneFile(*t.progress, source.c_str(), target, t.kind, t.preallocate, *t.flags,
+                                       true, t.stats);
+        if (result != 0) {
+            t.leftBehind = true;
+            if (t.stats != nullptr)
+                SpeedMeterShift(*t.stats, e.size);
+        }
+        if (result < 0)
+            t.state = result;
+    }
+}
+
+void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::string& targetName)
+{
+    if (t.state != 0)
+        return;
+    ProcessPendingMessagesSometimes();
+    const size_t sourceLength = t.sourcePath.size();
+    const size_t targetLength = t.targetPath.size();
+    t.sourcePath += "\\" + sourceName;
+    t.targetPath += "\\" + targetName;
+    auto cutBack = [&] {
+        t.sourcePath.resize(sourceLength);
+        t.targetPath.resize(targetLength);
+    };
+    if (t.sourcePath.size() > 259 || t.targetPath.size() > 259) {
+        Warn(*t.progress, 49, t.targetPath);
+        t.leftBehind = true;
+        cutBack();
+        return;
+    }
+    kvhost::EntryIdentity self;
+    if (!kvhost::IdentifyEntry(t.sourcePath, self) || self.kind != kvhost::EntryKind::Directory) {
+        cutBack();
+        return;
+    }
+    for (const auto& [dev, ino] : t.onPath)
+        if (dev == self.device && ino == self.inode) {
+            cutBack();
+            return;
+        }
+    t.onPath.emplace_back(self.device, self.inode);
+    if (!MakeTargetDirectory(t)) {
+        t.onPath.pop_back();
+        cutBack();
+        return;
+    }
+    SetProgressFromTo(*t.progress, t.sourcePath.c_str(), t.targetPath.c_str());
+    const std::vector<TreeEntry> entries = ListLevel(t);
+    for (const TreeEntry& e : entries) {
+        CopyEntry(t, e);
+        if (t.state != 0) {
+            LastFileError = 0;
+            t.onPath.pop_back();
+            cutBack();
+            return;
+        }
+    }
+    t.onPath.pop_back();
+    if (t.kind == fokMove) {
+        char current[260] = "";
+        FsGetDir(current, 0, sizeof current);
+        if (FsSamePath(current, t.sourcePath.c_str()))
+            FsChDir(t.sourcePath.substr(0, sourceLength).c_str());
+        LastFileError = 0;
+        FsRmDir(t.sourcePath.c_str());
+        if (LastFileError != 0) {
+            LastFileError = 0;
+            FsSetAttr(t.sourcePath.c_str(), 0);
+            LastFileError = 0;
+            FsRmDir(t.sourcePath.c_str());
+        }
+        if (LastFileError == 0) {
+            TreeDirRemoved(t.sourcePath.c_str());
+        } else if (!t.leftBehind && t.filter.empty() && (*t.flags & owSkipAll) == 0) {
+            t.state = -1;
+            char text[1200];
+            std::snprintf(text, sizeof text, LangStr(56), sourceName.c_str());
+            if (MessageBox(*t.progress, text, kApplicationTitle, MB_ICONEXCLAMATION | MB_OKCANCEL) == IDOK)
+                t.state = 0;
+        }
+        LastFileError = 0;
+    }
+    cutBack();
+}
+
+}  // namespace
+
+void SetCreateMatchFileFromText(CreateMatchFileFn fn) { createMatchFile = fn; }
+
+int CopyDirectoryTree(HWND& progress, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR sourceName,
+                      LPCSTR targetName, LPCSTR filterText, int kind, bool severalFiles,
+                      std::int64_t& runningTotal, bool preallocate, DWORD& flags, SpeedMeter* stats)
+{
+    TreeCopy t;
+    t.sourcePath = sourceDir;
+    t.targetPath = targetDir;
+    while (t.sourcePath.size() > 3 && t.sourcePath.back() == '\\')
+        t.sourcePath.pop_back();
+    while (t.targetPath.size() > 3 && t.targetPath.back() == '\\')
+        t.targetPath.pop_back();
+    if (t.sourcePath.size() == 3)
+        t.sourcePath.pop_back();
+    if (t.targetPath.size() == 3)
+        t.targetPath.pop_back();
+    t.progress = &progress;
+    t.kind = kind;
+    t.filter = filterText != nullptr ? filterText : "";
+    t.severalFiles = severalFiles;
+    t.runningTotal = &runningTotal;
+    t.preallocate = false;
+    (void)preallocate;
+    t.flags = &flags;
+    t.stats = stats;
+    const char sourceLetter = Letter(t.sourcePath);
+    t.sameLocalDrive = Netwarebugfix != 0 ||
+                       (sourceLetter != 0 && sourceLetter == Letter(t.targetPath) && !IsDriveRemote(sourceLetter));
+    if (!t.filter.empty() && (t.filter[0] == '>' || t.filter[0] == '<')) {
+        TMatchFile* criteria = createMatchFile != nullptr ? createMatchFile(t.filter.c_str()) : nullptr;
+        if (criteria == nullptr)
+            return -1;
+        t.criteria.reset(criteria);
+    }
+    // A copy into itself would never end: the target's folders are compared with the source by
+    // device and inode, whatever their names.
+    kvhost::EntryIdentity source;
+    if (kvhost::IdentifyEntry(t.sourcePath + "\\" + sourceName, source)) {
+        if (kvhost::FolderIsWithin(t.targetPath.size() == 2 ? t.targetPath + "\\" : t.targetPath, source)) {
+            MessageBox(progress, LangStr(57), kApplicationTitle, MB_ICONASTERISK);
+            return -1;
+        }
+    }
+    CopyDirectoryLevel(t, sourceName, targetName);
+    return t.state;
+}

@@ -1,0 +1,28 @@
+// Copying and moving one directory with everything below it. Links inside are copied or moved as
+// links, never followed; a directory whose device and inode are already on the walk's path is
+// never entered again.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/startconfig.h"
+#include "foundation/transferrate.h"
+#include "platform/win16/wintypes.h"
+
+// 0 when the operation may go on, negative to stop. sourceName and targetName are single path
+// components below sourceDir and targetDir.
+int CopyDirectoryTree(HWND& progress, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR sourceName,
+                      LPCSTR targetName, LPCSTR filterText, int kind, bool severalFiles,
+                      std::int64_t& runningTotal, bool preallocate, DWORD& flags, SpeedMeter* stats);
+
+// A saved search (">name") or a plain mask list ("<masks") as the filter of a tree copy.
+class TMatchFile {
+public:
+    virtual ~TMatchFile() = default;
+    virtual bool MatchesDirectory(LPCSTR name) = 0;
+    virtual bool Matches(LPCSTR name, std::int64_t size, DWORD dosTime, WORD attributes) = 0;
+};
+// FIXME: the find-files tool makes TMatchFile objects from a filter text; until it sets this,
+// a ">" or "<" filter is refused before anything is copied.
+using CreateMatchFileFn = TMatchFile* (*)(LPCSTR filterText);
+void SetCreateMatchFileFromText(CreateMatchFileFn fn);

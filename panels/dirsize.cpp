@@ -1,0 +1,176 @@
+#include "panels/dirsize.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/datetime.h"
+#include "foundation/fileio.h"
+#include "foundation/langunit.h"
+#include "foundation/masks.h"
+#include "platform/host/hostcopy.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/messages.h"
+
+namespace {
+
+struct Counter {
+    LPCSTR masks;
+    std::int64_t& bytes;
+    DWORD& files;
+    DWORD& directories;
+    std::int64_t& sourceRounded;
+    std::int64_t& targetRounded;
+    DWORD sourceCluster;
+    DWORD targetCluster;
+    bool keyAbort;
+    int depth = 0;
+    std::string path;
+};
+
+std::int64_t Rounded(std::int64_t size, DWORD cluster)
+{
+    return (size + cluster - 1) / cluster * cluster;
+}
+
+bool StopAsked(bool keyAbort)
+{
+    if (GetAsyncKeyState(VK_ESCAPE) & 0x8000)
+        return true;
+    MSG msg{};
+    return keyAbort && PeekMessage(&msg, 0, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE);
+}
+
+// One level; both passes share one listing: the files are counted as they come, the
+// subdirectories afterwards, in the order found.
+bool CountLevel(Counter& c)
+{
+    ++c.depth;
+    const size_t length = c.path.size();
+    std::vector<std::string> subdirs;
+    SearchRecord rec{};
+    FsFindFirst((c.path + "*.*").c_str(), 0x37, rec);
+    bool aborted = false;
+    unsigned looked = 0;
+    while (LastFileError == 0) {
+        // The keyboard is looked at every 64 entries: the state changes far more slowly.
+        if ((++looked & 63) == 1 && StopAsked(c.keyAbort)) {
+            aborted = true;
+            break;
+        }
+        if ((rec.Attr & faDirectory) == 0) {
+            if (c.masks == nullptr || c.masks[0] == 0 || MatchMaskList(c.masks, rec.Name)) {
+                const std::int64_t size = static_cast<std::int64_t>(rec.Size());
+                ++c.files;
+                c.bytes += size;
+                if (c.sourceCluster != 0)
+                    c.sourceRounded += Rounded(size, c.sourceCluster);
+                if (c.targetCluster != 0)
+                    c.targetRounded += Rounded(size, c.targetCluster);
+            }
+        } else if (std::strcmp(rec.Name, ".") != 0 && std::strcmp(rec.Name, "..") != 0) {
+            subdirs.emplace_back(rec.Name);
+            // A link to a directory is one entry; it is never entered.
+            if (rec.Attr32 & faReparse32)
+                subdirs.back().insert(0, 1, '\0');
+        }
+        FsFindNext(rec);
+    }
+    FsFindClose(rec);
+    LastFileError = 0;
+    for (size_t i = 0; i < subdirs.size() && !aborted; ++i) {
+        std::string& name = subdirs[i];
+        bool link = !name.empty() && name[0] == '\0';
+        if (link)
+            name.erase(0, 1);
+        if (c.masks != nullptr && c.masks[0] != 0 && !MatchDirMaskList(c.masks, name.c_str()))
+            continue;
+        ++c.directories;
+        if (!link && !LongNameMode) {
+            kvhost::EntryIdentity id;
+            link = kvhost::IdentifyEntry(c.path + name, id) && id.kind == kvhost::EntryKind::Link;
+        }
+        if (link || c.path.size() + name.size() + 1 > 510 || c.depth > 64)
+            continue;
+        c.path += name;
+        c.path += '\\';
+        if (!CountLevel(c))
+            aborted = true;
+        c.path.resize(length);
+    }
+    --c.depth;
+    return !aborted;
+}
+
+}  // namespace
+
+bool CountDirectoryTree(LPCSTR path, LPCSTR maskList, std::int64_t& bytes, DWORD& files, DWORD& directories,
+                        std::int64_t& sourceRounded, std::int64_t& targetRounded, DWORD sourceCluster,
+                        DWORD targetCluster, bool keyAbort)
+{
+    Counter c{maskList, bytes, files, directories, sourceRounded, targetRounded, sourceCluster, targetCluster,
+              keyAbort};
+    c.path.assign(path, strnlen(path, 511));
+    if (c.path.empty() || c.path.back() != '\\')
+        c.path += '\\';
+    return CountLevel(c);
+}
+
+void FormatOccupiedSpace(std::string& text, size_t room, std::int64_t bytes, DWORD files, DWORD directories,
+                         std::int64_t sourceRounded, DWORD sourceCluster, std::int64_t targetRounded,
+                         DWORD targetCluster, bool treeView)
+{
+    char b[40], f[40], d[40], line[600];
+    FormatThousands64(bytes < 0 ? -bytes : bytes, b);
+    FormatThousands(files, f);
+    FormatThousands(directories, d);
+    if (std::uint64_t(directories) + 1 + (treeView ? 0 : 0) > 1)
+        std::snprintf(line, sizeof line, LangStr(118), b, f, d);
+    else
+        std::snprintf(line, sizeof line, LangStr(119), b, f);
+    text = line;
+    if (sourceCluster > 0) {
+        FormatThousands64(sourceRounded, b);
+        std::snprintf(line, sizeof line, LangStr(120), b);
+        text += line;
+    } else {
+        text += "\r";
+    }
+    if (targetCluster > 0) {
+        FormatThousands64(targetRounded, b);
+        std::snprintf(line, sizeof line, LangStr(121), b);
+        text += line;
+    }
+    if (text.size() > room)
+        text.resize(room);
+}
+
+void AppendDriveSpaceLine(std::string& text, size_t room, LPCSTR path)
+{
+    std::string root;
+    // 64-bit kilobytes: a LONG count of kilobytes ends at 2 TiB.
+    std::int64_t freeBytes = 0, totalBytes = 0;
+    if (path[0] == '\\' && path[1] == '\\') {
+        const std::string p(path);
+        size_t cut = p.find('\\', 2);
+        cut = cut == std::string::npos ? p.size() : p.find('\\', cut + 1);
+        root = p.substr(0, cut == std::string::npos ? p.size() : cut) + "\\";
+
+    } else {
+        char letter = path[0];
+        if (letter >= 'A' && letter <= 'Z')
+            letter = static_cast<char>(letter + 32);
+        root = std::string(1, letter) + ":\\";
+    }
+    const bool known = FsDiskSpace(root.c_str(), freeBytes, totalBytes);
+    LastFileError = 0;
+    if (!known)
+        return;
+    char freeText[40], totalText[40];
+    FormatThousands64(freeBytes / 1024, freeText);
+    FormatThousands64(totalBytes / 1024, totalText);
+    std::string add = "\r\n" + root + " :  " + freeText + " " + LangStr(1451) + LangStr(1520) + totalText + " " +
+                      LangStr(1451) + LangStr(1521);
+    text += add;
+    if (text.size() > room)
+        text.resize(room);
+}

@@ -1,0 +1,349 @@
+// What a drop does.
+#include "panels/dropactions.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "foundation/fileio.h"
+#include "foundation/general.h"
+#include "foundation/langunit.h"
+#include "foundation/panelaccess.h"
+#include "foundation/smallsvc.h"
+#include "foundation/startup.h"
+#include "panels/dragdrop.h"
+#include "panels/mainformseams.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/vcl/vclmsgs.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/shell.h"
+#include "platform/win16/user.h"
+
+namespace {
+
+bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+std::string WithBackslash(std::string s)
+{
+    if (!s.empty() && s.back() != '\\')
+        s += '\\';
+    return s;
+}
+
+bool IsArchivePanel(PanelSide side)
+{
+    const tfilecollection* list = PanelState[side].FileList.get();
+    return list != nullptr && list->ArchivePathLen > 0;
+}
+
+// The archive panel's path with "/" between the archive file and the folder inside it.
+std::string ArchiveTargetOf(PanelSide side)
+{
+    std::string path = GetPanelFullPath(side);
+    const size_t len = PanelState[side].FileList ? PanelState[side].FileList->ArchivePathLen : 0;
+    if (len > 0 && len < path.size())
+        path[len] = '/';
+    return path;
+}
+
+// The panel whose list holds the point (-1 when none).
+int SideUnder(POINT screen)
+{
+    POINT client{};
+    for (PanelSide side : {LeftPanel, RightPanel})
+        if (PanelListUnderPoint(side, screen, client))
+            return side;
+    return -1;
+}
+
+// The drop target inside a panel: its path, and whether it is an archive (panel or file).
+struct TDropTarget {
+    std::string path;
+    bool archive = false;
+};
+
+TDropTarget PanelDropTarget(PanelSide target, PanelSide source, int targetIndex)
+{
+    TDropTarget t;
+    t.path = target == source ? GetPanelDir(target) : GetPanelFullPath(target);
+    const tfilecollection* list = PanelState[target].FileList.get();
+    if (!IsArchivePanel(target) && list != nullptr && targetIndex >= 0 && targetIndex < list->Count()) {
+        const tfileitem* e = list->At(targetIndex);
+        const std::string dir = WithBackslash(GetPanelDir(target));
+        if (!e->IsDirectory()) {
+            t.path = dir + e->Name;
+            t.archive = true;
+        } else if (e->Name == "..") {
+            std::string parent = dir.substr(0, dir.size() - 1);
+            const size_t slash = parent.rfind('\\');
+            t.path = slash == std::string::npos ? dir : parent.substr(0, slash + 1);
+        } else {
+            t.path = dir + e->Name + "\\";
+            if (!LongNameMode)
+                for (char& c : t.path)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    } else if (IsArchivePanel(target) && target != source) {
+        t.path = ArchiveTargetOf(target);
+        t.archive = true;
+    }
+    return t;
+}
+
+void CopyMove(int kind, const std::string& path, HWND main, int rows, bool fromDrop)
+{
+    if (DropEngines().CopyMoveCommand)
+        DropEngines().CopyMoveCommand(kind, path, main, PanelState[ActivePanel].FileList.get(),
+                                      PanelState[LeftPanel].ViewMode, PanelState[RightPanel].ViewMode, rows, fromDrop);
+}
+
+// Steps 6 and 7 of a drop inside the main window: a drop on a panel.
+void DropOnPanel(HWND main, int rows, POINT screen)
+{
+    const int kind = DropKind(LastDragRightButton, false);
+    const PanelSide source = ActivePanel;
+    const int under = SideUnder(screen);
+    const PanelSide target = under >= 0 ? static_cast<PanelSide>(under) : OtherSide(source);
+    const int targetIndex = DropTargetSide != 0 && (DropTargetSide == 2 ? LeftPanel : RightPanel) == target
+                                ? DropTargetIndex
+                                : -1;
+    ClearDropHighlight();
+    const TDropTarget t = PanelDropTarget(target, source, targetIndex);
+    const bool sourceArchive = IsArchivePanel(source);
+    const bool targetRemote = PanelIsRemote(target) && target != source;
+    auto& e = DropEngines();
+    if (sourceArchive && target != source && PanelIsRemote(target)) {
+        if (e.UploadFromArchiveCommand)
+            e.UploadFromArchiveCommand();
+    } else if (!sourceArchive) {
+        if (PanelIsRemote(source) && targetRemote) {
+            if (e.ServerToServerCopyCommand)
+                e.ServerToServerCopyCommand();
+        } else if (PanelIsRemote(source)) {
+            if (IsArchivePanel(target))
+                MessageBeep(MB_ICONHAND);
+            else if (e.DownloadCommand)
+                e.DownloadCommand(t.path);
+        } else if (targetRemote) {
+            if (e.UploadCommand)
+                e.UploadCommand(t.path);
+        } else if (t.archive) {
+            if (e.PackToArchiveCommand)
+                e.PackToArchiveCommand(kind, IsArchivePanel(target) ? PanelState[target].FileList->ArchiveKind : 0,
+                                       t.path, main, rows);
+        } else if (target != source || targetIndex >= 0) {
+            CopyMove(kind, t.path, main, rows, true);
+        }
+    } else if (kind == 1) {
+        if (t.archive) {
+            if (e.PackFromArchiveCommand)
+                e.PackFromArchiveCommand(t.path, main, target);
+        } else if (e.UnpackSelectedCommand) {
+            e.UnpackSelectedCommand(t.path, main);
+        }
+    }
+}
+
+// Names dropped by another program, grouped by their folder (the copy engine's source).
+std::map<std::string, std::vector<std::string>> ByFolder(HDROP drop)
+{
+    std::map<std::string, std::vector<std::string>> groups;
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        char name[1024] = {0};
+        DragQueryFile(drop, i, name, sizeof name);
+        std::string full = name;
+        const size_t slash = full.rfind('\\');
+        if (slash == std::string::npos || slash + 1 >= full.size())
+            continue;
+        groups[full.substr(0, slash + 1)].push_back(full.substr(slash + 1));
+    }
+    return groups;
+}
+
+}  // namespace
+
+// ---- public functions ----
+
+int DropKind(bool rightButton, bool anyVersion)
+{
+    if ((IsWin95OrLater || anyVersion) && KeyDown(VK_CONTROL) && KeyDown(VK_SHIFT))
+        return 4;
+    if (KeyDown(VK_MENU) || KeyDown(VK_SHIFT) || rightButton)
+        return 3;
+    return 1;
+}
+
+void DropInsideMainWindow(HWND main, int rows, POINT screen)
+{
+    const TMainFormHit hit = PanelFormServices().ControlAt ? PanelFormServices().ControlAt(screen) : TMainFormHit();
+    auto& e = DropEngines();
+    switch (hit.Spot) {
+    case TMainFormSpot::DeleteButton:
+        if (PanelIsRemote(ActivePanel)) {
+            if (e.DeleteRemoteCommand)
+                e.DeleteRemoteCommand();
+        } else if (IsArchivePanel(ActivePanel)) {
+            if (e.DeleteFromArchiveCommand)
+                e.DeleteFromArchiveCommand(main);
+        } else if (e.DeleteFiles) {
+            e.DeleteFiles(main, PanelState[ActivePanel].FileList.get(), PanelState[LeftPanel].ViewMode,
+                          PanelState[RightPanel].ViewMode, rows);
+        }
+        return;
+    case TMainFormSpot::ViewButton:
+        if (PanelFormServices().ViewButtonAction)
+            PanelFormServices().ViewButtonAction();
+        return;
+    case TMainFormSpot::EditButton:
+        if (PanelFormServices().EditButtonAction)
+            PanelFormServices().EditButtonAction();
+        return;
+    case TMainFormSpot::CommandLine: DropOnCommandLine(); return;
+    case TMainFormSpot::ButtonBar: {
+        int kind = PanelFormServices().ButtonBarDropTargetAt ? PanelFormServices().ButtonBarDropTargetAt(screen) : 0;
+        if (KeyDown(VK_SHIFT))
+            kind = 2;
+        if (kind == 1 && PanelFormServices().ButtonBarDropOnButton)
+            PanelFormServices().ButtonBarDropOnButton(screen);
+        else if (kind == 2 && !(PanelFormServices().ButtonBarLocked && PanelFormServices().ButtonBarLocked()) &&
+                 PanelFormServices().ButtonBarAddButtonFromPanel)
+            PanelFormServices().ButtonBarAddButtonFromPanel(screen);
+        return;
+    }
+    case TMainFormSpot::DriveBar:
+        if (hit.DriveLetter != 0) {
+            DropDriveLetter = hit.DriveLetter;
+            DropOnDriveCombo(main, rows);
+        }
+        return;
+    default: DropOnPanel(main, rows, screen); return;
+    }
+}
+
+void DropOnDriveCombo(HWND main, int rows)
+{
+    const int kind = DropKind(LastDragRightButton, true);
+    std::string target = "c:\\";
+    target[0] = DropDriveLetter;
+    CloseDragDriveCombo(true);
+    if (std::isdigit(static_cast<unsigned char>(DropDriveLetter)) || DropDriveLetter == 0) {
+        MessageBeep(0);
+        return;
+    }
+    if (PanelIsRemote(ActivePanel)) {
+        if (DropEngines().DownloadCommand)
+            DropEngines().DownloadCommand(target);
+    } else if (IsArchivePanel(ActivePanel)) {
+        if (DropEngines().UnpackSelectedCommand)
+            DropEngines().UnpackSelectedCommand(target, main);
+    } else {
+        CopyMove(kind, target, main, rows, true);
+    }
+}
+
+void DropOnProgramManager(HWND main, int rows)
+{
+    // Program Manager does not exist here: the desktop folder takes shortcuts.
+    const std::string desktop = DropEngines().DesktopFolder ? DropEngines().DesktopFolder() : std::string();
+    if (!desktop.empty())
+        CopyMove(4, desktop, main, rows, false);
+}
+
+void DropOnCommandLine()
+{
+    auto& s = PanelFormServices();
+    if (!s.GetCommandLineText || !s.SetCommandLineText)
+        return;
+    std::string text = s.GetCommandLineText();
+    const PanelSide side = ActivePanel;
+    if (KeyDown(VK_SHIFT)) {
+        if (PanelIsRemote(side)) {
+            if (DropEngines().BuildFtpUrl)
+                text += DropEngines().BuildFtpUrl(side);
+        } else {
+            const std::string path = GetPanelPathShort(side);
+            text += path;
+            if (!path.empty() && path.back() != '\\')
+                text += '\\';
+        }
+    }
+    const tfilecollection* list = PanelState[side].FileList.get();
+    int index = -1;
+    for (int i = 0; list != nullptr && i < list->Count() && index < 0; ++i)
+        if (PanelListIsSelected(side, i))
+            index = i;
+    if (index < 0)
+        index = PanelListCaretIndex(side);
+    if (list != nullptr && index >= 0 && index < list->Count()) {
+        char shortName[MAX_PATH] = {0};
+        list->At(index)->GetSecondName(shortName);
+        text += std::string(shortName) + " ";
+    }
+    s.SetCommandLineText(text);
+}
+
+void PrintFileByAssociation(HWND owner, const char* file)
+{
+    int text = 0;
+    const size_t len = file != nullptr ? std::strlen(file) : 0;
+    if (IsArchivePanel(ActivePanel))
+        text = 160;
+    else if (len >= 4 && StrLCompNoCase(file + len - 4, ".EXE", 4) == 0)
+        text = 124;
+    if (text == 0) {
+        const std::string dir = GetPanelDirShort(ActivePanel);
+        const HINSTANCE result = ShellExecute(owner, "print", file, nullptr, dir.c_str(), 7);
+        if (result > 32)
+            return;
+        text = result == SE_ERR_NOASSOC ? 125 : 0;
+        // FIXME: other start errors go to ReportExecError of the user commands' unit.
+    }
+    if (text == 0)
+        return;
+    MessageBeep(MB_ICONEXCLAMATION);
+    MessageBox(owner, LangStr(static_cast<WORD>(text)), nullptr, MB_ICONEXCLAMATION);
+}
+
+void DropFilesFromOtherProgram(HWND window, HDROP drop)
+{
+    POINT client{};
+    DragQueryPoint(drop, &client);
+    const POINT screen = kvwin::ClientPointToScreen(window, client);
+    const bool move = kvwin::DropIsMove(drop);
+    const auto groups = ByFolder(drop);
+    DragFinish(drop);
+    const int under = SideUnder(screen);
+    const PanelSide target = under >= 0 ? static_cast<PanelSide>(under) : ActivePanel;
+    if (groups.empty() || PanelIsRemote(target)) {
+        // FIXME: uploads of dropped files go with the remote connections.
+        MessageBeep(0);
+        return;
+    }
+    int index = -1;
+    if (under >= 0) {
+        const POINT listPoint = kvwin::ScreenPointToClient(PanelState[target].ListWindow, screen);
+        index = PanelListItemAt(target, listPoint);
+        const tfilecollection* list = PanelState[target].FileList.get();
+        if (list != nullptr && index >= 0 && index < list->Count()) {
+            const tfileitem* e = list->At(index);
+            const char* ext = e->Ext();
+            if (!(e->IsDirectory() || (ext != nullptr && IsPackerExt(ext))))
+                index = -1;
+        } else {
+            index = -1;
+        }
+    }
+    // The other program is never the active panel: the target folder is the panel's whole path.
+    const TDropTarget t = PanelDropTarget(target, OtherSide(target), index);
+    const int kind = move ? 3 : 1;
+    for (const auto& [folder, names] : groups) {
+        if (t.archive) {
+            if (DropEngines().PackDroppedFiles)
+                DropEngines().PackDroppedFiles(kind, folder, names, t.path, PanelMainWindow());
+        } else if (DropEngines().CopyDroppedFiles) {
+            DropEngines().CopyDroppedFiles(kind, folder, names, WithBackslash(t.path), PanelMainWindow());
+        }
+    }
+}

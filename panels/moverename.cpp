@@ -1,0 +1,303 @@
+#include "panels/moverename.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/fileio.h"
+#include "foundation/langunit.h"
+#include "foundation/programstart.h"
+#include "foundation/progress.h"
+#include "panels/copyfile.h"
+#include "panels/fileopservices.h"
+#include "panels/overwrite.h"
+#include "platform/host/hostcopy.h"
+#include "platform/win16/msgbox.h"
+
+
+namespace {
+
+RenameInTreeFileFn renameInTreeFile = nullptr;
+
+bool SameIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string NamePart(const std::string& path)
+{
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirPart(const std::string& path)
+{
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The directory holds an entry with exactly this name (no case folding, no alias).
+bool HasExactName(const std::string& path)
+{
+    const std::string name = NamePart(path);
+    SearchRecord rec{};
+    FsFindFirst((DirPart(path) + "\\*.*").c_str(), 0x37, rec);
+    bool found = false;
+    while (LastFileError == 0 && !found) {
+        found = name == rec.Name;
+        FsFindNext(rec);
+    }
+    FsFindClose(rec);
+    LastFileError = 0;
+    return found;
+}
+
+bool Aborted(HWND progress) { return IsProgressAborted(progress) || GetProgressAbort(); }
+
+int ReportAbort(HWND progress)
+{
+    MessageBeep(MB_ICONEXCLAMATION);
+    MessageBox(progress, LangStr(14), kApplicationTitle, MB_ICONEXCLAMATION);
+    return -1;
+}
+
+// The source's protection bits are lifted for the rename and put back on every way out that does
+// not rename; a link's attributes are never touched (they would be its target's).
+class SourceAttributes {
+public:
+    explicit SourceAttributes(LPCSTR source) : path(source)
+    {
+        kvhost::EntryIdentity id;
+        isLink = kvhost::IdentifyEntry(source, id) && id.kind == kvhost::EntryKind::Link;
+        LastFileError = 0;
+        attr = FsGetAttr(source);
+        readable = LastFileError == 0;
+        if (!readable)
+            attr = faArchive;
+        LastFileError = 0;
+        if (!isLink && (attr & 0x07) != 0) {
+            FsSetAttr(source, faArchive);
+            changed = true;
+            LastFileError = 0;
+        }
+    }
+    void Restore()
+    {
+        if (changed) {
+            const WORD saved = LastFileError;
+            FsSetAttr(path.c_str(), attr);
+            LastFileError = saved;
+        }
+    }
+    std::string path;
+    WORD attr = 0;
+    bool readable = false;
+    bool changed = false;
+    bool isLink = false;
+};
+
+// Rename; a rename that changes only the letter case counts only when the source entry itself now
+// has that name (a twin of that name elsewhere in the folder does not count).
+WORD TryRename(LPCSTR source, LPCSTR target)
+{
+    kvhost::EntryIdentity before;
+    const bool known = kvhost::IdentifyEntry(source, before);
+    LastFileError = 0;
+    WORD error;
+    if (LongNameMode) {
+        // The name exactly as given: a name that differs from another entry's only in case is a
+        // name of its own here.
+        error = kvhost::RenameToExactName(source, target, false);
+        if (error == 17)
+            error = 1;  // another file system: the caller copies
+    } else {
+        FsRename(source, target);
+        error = LastFileError;
+    }
+    if (error != 0 && known && SameIgnoringCase(source, target)) {
+        kvhost::EntryIdentity after;
+        if (kvhost::IdentifyExactEntry(target, after) && after.device == before.device &&
+            after.inode == before.inode && HasExactName(target))
+            error = 0;
+    }
+    return error;
+}
+
+}  // namespace
+
+void SetRenameInTreeFile(RenameInTreeFileFn fn) { renameInTreeFile = fn; }
+
+bool RenameAroundShortAlias(LPCSTR source, LPCSTR target)
+{
+    SearchRecord rec{};
+    FsFindFirst(target, 0x37, rec);
+    const bool found = LastFileError == 0;
+    const std::string longName = rec.Name;
+    const std::string alias = rec.ShortName;
+    FsFindClose(rec);
+    LastFileError = 0;
+    const std::string wanted = NamePart(target);
+    if (!found || alias.empty() || !SameIgnoringCase(alias, wanted) || SameIgnoringCase(longName, wanted))
+        return false;
+    const std::string dir = DirPart(target);
+    const std::string entry = dir + "\\" + longName;
+    const std::string parked = dir + "\\_kv_temp";
+    FsRename(entry.c_str(), parked.c_str());
+    if (LastFileError != 0)
+        return false;
+    FsRename(source, target);
+    if (LastFileError != 0) {
+        FsRename(parked.c_str(), entry.c_str());
+        LastFileError = 1;
+        return false;
+    }
+    FsRename(parked.c_str(), entry.c_str());
+    if (LastFileError != 0) {
+        FsRename(target, source);
+        FsRename(parked.c_str(), entry.c_str());
+        LastFileError = 1;
+        return false;
+    }
+    return true;
+}
+
+int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
+{
+    if (!LongNameMode)
+        MakeName83(target);
+    SetProgressFromTo(progress, source, target);
+    ProcessPendingMessagesSometimes();
+    if (Aborted(progress))
+        return ReportAbort(progress);
+
+    char current[260] = "";
+    FsGetDir(current, 0, sizeof current);
+    LastFileError = 0;
+    if (SameIgnoringCase(current, source) && source[1] == ':') {
+        const char root[4] = {source[0], ':', '\\', 0};
+        FsChDir(root);
+        LastFileError = 0;
+    }
+    if (Aborted(progress))
+        return ReportAbort(progress);
+
+    kvhost::EntryIdentity what;
+    const bool isDirectory = kvhost::IdentifyEntry(source, what) && what.kind == kvhost::EntryKind::Directory;
+    SourceAttributes attrs(source);
+    WORD error = TryRename(source, target);
+    if (error == 161 || error == 123) {
+        attrs.Restore();
+        return attrs.readable ? 3 : 1;
+    }
+    if (error != 0) {
+        if (RenameAroundShortAlias(source, target)) {
+            error = 0;
+        } else if (isDirectory) {
+            attrs.Restore();
+            return 1;
+        }
+    }
+    if (error != 0) {
+        if (error != 183 && error != 19 && error != 5 && error != 3 && error != 80) {
+            attrs.Restore();
+            return 1;
+        }
+        kvhost::EntryIdentity existing;
+        const bool exists = LongNameMode ? kvhost::IdentifyExactEntry(target, existing)
+                                         : kvhost::IdentifyEntry(target, existing);
+        if (!exists) {
+            attrs.Restore();
+            return 1;
+        }
+        for (;;) {
+            if (flags & owOverwriteAll)
+                break;
+            const int answer = AskOverwrite(progress, target, source, false, false, false, 0, 0, 0, 0, true,
+                                            false, flags);
+            if (answer == oaOverwriteAll) {
+                flags |= owOverwriteAll;
+                break;
+            }
+            if (answer == oaSkip) {
+                attrs.Restore();
+                return 2;
+            }
+            if (answer == oaRename) {
+                if (FsExists(target))
+                    continue;
+                break;
+            }
+            if (answer != oaOverwrite) {
+                attrs.Restore();
+                return -1;
+            }
+            break;
+        }
+        LastFileError = 0;
+        const WORD targetAttr = FsGetAttr(target);
+        LastFileError = 0;
+        const bool ro = (targetAttr & faReadOnly) != 0 && (flags & owReadOnlyConfirmed) == 0;
+        const bool hs = (targetAttr & (faHidden | faSysFile)) != 0 && (flags & owHidSysConfirmed) == 0;
+        if (FsExists(target) && (ro || hs)) {
+            const bool hidSys = (targetAttr & (faHidden | faSysFile)) != 0;
+            const int answer = AskOverwriteProtected(progress, target, hidSys);
+            if (answer == 102) {
+                if (hidSys) {
+                    flags |= owHidSysConfirmed;
+                    if (targetAttr & faReadOnly)
+                        flags |= owReadOnlyConfirmed;
+                } else {
+                    flags |= owReadOnlyConfirmed;
+                }
+            } else if (answer == 103) {
+                attrs.Restore();
+                return 2;
+            } else if (answer != 101) {
+                attrs.Restore();
+                return -1;
+            }
+        }
+        // One rename replaces the target: it is never deleted before the source has its name.
+        for (;;) {
+            kvhost::EntryIdentity there;
+            error = (LongNameMode ? kvhost::IdentifyExactEntry(target, there) : FsExists(target))
+                        ? kvhost::RenameToExactName(source, target, true)
+                        : TryRename(source, target);
+            if (error == 0)
+                break;
+            const int answer = AskWriteError(progress, target);
+            if (answer == 0) {
+                attrs.Restore();
+                return 2;
+            }
+            if (answer < 0) {
+                attrs.Restore();
+                return -1;
+            }
+        }
+    }
+    LastFileError = 0;
+    // The moved entry keeps its attributes; a file gets the archive bit as well.
+    if (!attrs.isLink) {
+        WORD attr = attrs.attr;
+        if (!isDirectory && SetArchiveBitOnRename)
+            attr |= faArchive;
+        if (attrs.changed || attr != attrs.attr) {
+            FsSetAttr(target, attr);
+            LastFileError = 0;
+        }
+    }
+    if (isDirectory && renameInTreeFile != nullptr)
+        renameInTreeFile(source, target);
+    return 0;
+}

@@ -1,0 +1,23 @@
+// Faults on demand for the file-system paths that change data: the n-th write of the process
+// fails with a chosen errno (ENOSPC, EIO), renames and unlinks fail with a chosen errno (EACCES).
+// Tests arm it to show that a failed copy, move or delete leaves every file as it was; nothing
+// arms it in the program, and an unarmed hook costs one relaxed atomic load per call.
+#pragma once
+
+namespace kvhost {
+
+// The n-th write from now (1 = the next one) fails with `error`; 0 disarms.
+void FailNthWrite(long n, int error);
+// Every rename (unlink) from now fails with `error`; 0 disarms.
+void FailRenames(int error);
+void FailUnlinks(int error);
+// Disarms everything.
+void ClearFaults();
+
+// Called by the write, rename and unlink paths right before the system call: 0 to go on,
+// else the errno to report instead of calling.
+int FaultBeforeWrite();
+int FaultBeforeRename();
+int FaultBeforeUnlink();
+
+}  // namespace kvhost

@@ -1,0 +1,314 @@
+#include "platform/host/hostcopy.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/host/faulthook.h"
+#include "platform/host/hosterror.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
+#include "platform/host/hostrename.h"
+
+namespace kvhost {
+
+namespace {
+
+EntryKind KindOf(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    if (S_ISDIR(mode))
+        return EntryKind::Directory;
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    return EntryKind::Special;
+}
+
+void Fill(const struct stat& st, EntryIdentity& out)
+{
+    out.kind = KindOf(st.st_mode);
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.size = st.st_size;
+}
+
+// One step of the data: up to `want` bytes at the current positions.
+ssize_t CopyStep(int from, int to, size_t want)
+{
+    if (const int fault = FaultBeforeWrite(); fault != 0) {
+        errno = fault;
+        return -1;
+    }
+    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, want, 0);
+    if (n >= 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+        return n;
+    // Not between these two files: the plain way through a buffer.
+    static thread_local std::vector<char> buffer(1 << 20);
+    const ssize_t got = ::read(from, buffer.data(), std::min(want, buffer.size()));
+    if (got <= 0)
+        return got;
+    ssize_t put = 0;
+    while (put < got) {
+        const ssize_t w = ::write(to, buffer.data() + put, static_cast<size_t>(got - put));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        put += w;
+    }
+    return got;
+}
+
+// The host path of a Windows path whose last name is taken exactly as given: a name that differs
+// from an existing one only in case is another name (Linux keeps both).
+bool ExactHostPath(std::string_view windowsPath, std::string& host)
+{
+    const std::string path(windowsPath);
+    const size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos || slash + 1 >= path.size())
+        return false;
+    std::string parent = path.substr(0, slash);
+    if (parent.size() == 2 && parent[1] == ':')
+        parent += '\\';
+    const ResolvedPath r = ResolveWindowsPath(parent);
+    if (r.error != 0 || !r.exists)
+        return false;
+    host = r.host;
+    if (host.empty() || host.back() != '/')
+        host += '/';
+    host += HostNameOf(path.substr(slash + 1));
+    return true;
+}
+
+}  // namespace
+
+bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out)
+{
+    out = {};
+    std::string host;
+    struct stat st {};
+    if (!ExactHostPath(windowsPath, host) || ::lstat(host.c_str(), &st) != 0)
+        return false;
+    Fill(st, out);
+    return true;
+}
+
+WORD RenameToExactName(std::string_view from, std::string_view to, bool replace)
+{
+    const ResolvedPath source = ResolveWindowsPath(from);
+    if (source.error != 0)
+        return source.error;
+    if (!source.exists)
+        return kErrFileNotFound;
+    return RenameHostToExactName(source.host, to, replace);
+}
+
+int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, WORD& error)
+{
+    std::string exact;
+    error = 0;
+    if (!ExactHostPath(windowsTarget, exact)) {
+        error = kErrPathNotFound;
+        return -1;
+    }
+    const std::string dir = exact.substr(0, exact.find_last_of('/') + 1);
+    static thread_local unsigned long long counter = 0;
+    for (int i = 0; i < 64; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, ".kv%d-%llx-%x.tmp", static_cast<int>(::getpid()), ++counter,
+                      static_cast<unsigned>(::random()));
+        hostPath = dir + name;
+        const int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
+            error = Win32ErrorOf(errno);
+            return -1;
+        }
+    }
+    error = kErrFileExists;
+    return -1;
+}
+
+WORD CloseDescriptor(int fd)
+{
+    return ::close(fd) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+void RemoveHostFile(const std::string& hostPath)
+{
+    ::unlink(hostPath.c_str());
+}
+
+WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, bool replace)
+{
+    std::string target;
+    if (!ExactHostPath(to, target))
+        return kErrPathNotFound;
+    if (!replace)
+        return RenameNoReplace(hostFrom, target);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return kErrAccessDenied;
+    if (const int fault = FaultBeforeRename(); fault != 0)
+        return Win32ErrorOf(fault);
+    return std::rename(hostFrom.c_str(), target.c_str()) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor)
+{
+    const ResolvedPath r = ResolveWindowsPath(folder);
+    if (r.error != 0 || !r.exists)
+        return false;
+    char* real = ::realpath(r.host.c_str(), nullptr);
+    if (real == nullptr)
+        return false;
+    std::string path = real;
+    std::free(real);
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && st.st_dev == ancestor.device && st.st_ino == ancestor.inode)
+            return true;
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path.size() <= 1)
+            return false;
+        path.resize(slash == 0 ? 1 : slash);
+    }
+}
+
+bool IdentifyEntry(std::string_view windowsPath, EntryIdentity& out)
+{
+    out = {};
+    const ResolvedPath r = ResolveWindowsPath(windowsPath);
+    struct stat st {};
+    if (r.error != 0 || !r.exists || ::lstat(r.host.c_str(), &st) != 0)
+        return false;
+    Fill(st, out);
+    return true;
+}
+
+bool IdentifyHandle(int fd, EntryIdentity& out)
+{
+    out = {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    Fill(st, out);
+    return true;
+}
+
+WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done)
+{
+    done = 0;
+    constexpr std::int64_t kStep = std::int64_t(1) << 22;
+    // Holes are looked for only in a file that has fewer blocks than its size needs.
+    struct stat st {};
+    const bool sparse = ::fstat(from, &st) == 0 && st.st_blocks * 512 < st.st_size;
+    while (done < count && !sparse) {
+        const ssize_t n = CopyStep(from, to, static_cast<size_t>(std::min(kStep, count - done)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EDQUOT ? kErrDiskFull : Win32ErrorOf(errno);
+        }
+        if (n == 0)
+            return 0;
+        done += n;
+    }
+    while (done < count) {
+        // A hole of the source is skipped on both sides; the size comes right at the end.
+        const off_t here = ::lseek(from, 0, SEEK_CUR);
+        const off_t data = ::lseek(from, here, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            const std::int64_t rest = count - done;
+            ::lseek(from, here + rest, SEEK_SET);
+            const off_t end = ::lseek(to, rest, SEEK_CUR);
+            if (end < 0 || ::ftruncate(to, end) != 0)
+                return Win32ErrorOf(errno);
+            done = count;
+            return 0;
+        }
+        if (data > here) {
+            const std::int64_t skip = std::min<std::int64_t>(data - here, count - done);
+            ::lseek(from, here + skip, SEEK_SET);
+            if (::lseek(to, skip, SEEK_CUR) < 0)
+                return Win32ErrorOf(errno);
+            done += skip;
+            if (done == count) {
+                const off_t end = ::lseek(to, 0, SEEK_CUR);
+                if (::ftruncate(to, end) != 0)
+                    return Win32ErrorOf(errno);
+                return 0;
+            }
+        } else if (data < 0) {
+            ::lseek(from, here, SEEK_SET);
+        }
+        const ssize_t n = CopyStep(from, to, static_cast<size_t>(std::min(kStep, count - done)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EDQUOT ? kErrDiskFull : Win32ErrorOf(errno);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return 0;
+}
+
+WORD CopyHandleMetadata(int from, int to)
+{
+    struct stat st {};
+    if (::fstat(from, &st) != 0)
+        return Win32ErrorOf(errno);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::fchmod(to, st.st_mode & 07777) != 0 || ::futimens(to, times) != 0)
+        return Win32ErrorOf(errno);
+    return 0;
+}
+
+WORD MakeHandlePrivate(int fd)
+{
+    return ::fchmod(fd, 0600) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+WORD SyncHandle(int fd)
+{
+    return ::fsync(fd) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+WORD CopyLinkEntry(std::string_view from, std::string_view to)
+{
+    const ResolvedPath source = ResolveWindowsPath(from);
+    if (source.error != 0)
+        return source.error;
+    if (!source.exists)
+        return kErrFileNotFound;
+    std::string targetHost;
+    if (!ExactHostPath(to, targetHost))
+        return kErrPathNotFound;
+    std::vector<char> text(4096);
+    const ssize_t n = ::readlink(source.host.c_str(), text.data(), text.size() - 1);
+    if (n < 0)
+        return Win32ErrorOf(errno);
+    text[static_cast<size_t>(n)] = 0;
+    if (const int fault = FaultBeforeWrite(); fault != 0)
+        return Win32ErrorOf(fault);
+    if (::symlink(text.data(), targetHost.c_str()) != 0)
+        return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
+    // The link keeps its own time, as cp -a keeps it.
+    struct stat st {};
+    if (::lstat(source.host.c_str(), &st) == 0) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, targetHost.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    return 0;
+}
+
+}  // namespace kvhost

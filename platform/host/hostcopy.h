@@ -1,0 +1,64 @@
+// What copying and moving need of the host beyond the Windows file functions: what an entry is
+// without following a link (a link is copied, moved and deleted as itself, and a walk never enters
+// a folder it is already inside), the data of an open file copied in large steps with its holes
+// kept, the owner's permission bits and the exact modification time carried over, a link made
+// anew, and the rename that replaces a finished copy's target in one step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/wintypes.h"
+
+namespace kvhost {
+
+enum class EntryKind { None, File, Directory, Link, Special };
+
+struct EntryIdentity {
+    EntryKind kind = EntryKind::None;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+};
+
+// The entry a Windows path names, never following a link at its end. False when it names nothing.
+bool IdentifyEntry(std::string_view windowsPath, EntryIdentity& out);
+// The folder (its links followed) is the ancestor or lies below it, by device and inode.
+bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor);
+// The same for an open file.
+bool IdentifyHandle(int fd, EntryIdentity& out);
+
+// Copies up to `count` bytes from the current position of `from` to the current position of `to`
+// (both move on); holes of the source stay holes. done: the bytes now behind both positions.
+// Returns 0 or the Windows error (112 disk full). Each step counts as one write for the fault hook.
+WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done);
+
+// The target gets the source's permission bits and its exact access and modification times.
+WORD CopyHandleMetadata(int from, int to);
+// Mode 0600: a copy in progress is the user's alone.
+WORD MakeHandlePrivate(int fd);
+// Data and size of the file reach the disk.
+WORD SyncHandle(int fd);
+
+// Makes `to` (exactly that last name) a new link with the same text as the link `from` (never
+// replacing; 183 when `to` exists).
+WORD CopyLinkEntry(std::string_view from, std::string_view to);
+
+// A new private file (mode 0600, created new, hidden by its leading dot) beside the Windows path
+// target, for a copy in progress. Returns its descriptor and host path, or -1 with the error.
+int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, WORD& error);
+// Closes such a descriptor: 0 or the error the close reported.
+WORD CloseDescriptor(int fd);
+// Removes a file by its host path (a copy's temporary file).
+void RemoveHostFile(const std::string& hostPath);
+// Renames a host file to exactly the last name of the Windows path `to` (see RenameToExactName).
+WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, bool replace);
+
+// The entry of exactly this last name (a name differing only in case is another entry).
+bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out);
+// Renames `from` to exactly the last name of `to`. replace: in one step over a file that is there
+// (never a folder); else only when that name is free (183).
+WORD RenameToExactName(std::string_view from, std::string_view to, bool replace);
+
+}  // namespace kvhost

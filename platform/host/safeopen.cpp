@@ -1,0 +1,382 @@
+#include "platform/host/safeopen.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/hostattr.h"
+#include "platform/host/hosterror.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
+#include "platform/host/hosttime.h"
+
+namespace kvhost {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kAttempts = 8;   // fresh names tried before a creation counts as failed
+
+std::int64_t writeBudget = -1;   // SetWriteFaultForTests
+
+// A name below the trusted folder that cannot stand for one new component.
+bool IsBadComponent(const std::string& name)
+{
+    return name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos;
+}
+
+// Why an open of `name` in `dir` without following links failed.
+WORD WhyNotOpened(int dir, const std::string& name, int openErrno)
+{
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? kErrPathNotFound : Win32ErrorOf(errno);
+    if (S_ISLNK(st.st_mode))
+        return kErrLinkInTheWay;
+    if (!S_ISDIR(st.st_mode))
+        return kErrPathNotFound;   // a file where a folder should be
+    return Win32ErrorOf(openErrno);
+}
+
+// The root as it stands; made with its parents when missing (the user chose it).
+int OpenRoot(const std::string& root, bool create)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT || !create)
+        return fd;
+    for (std::size_t at = 1; at <= root.size(); ++at) {
+        if (at == root.size() || root[at] == '/') {
+            if (::mkdir(root.substr(0, at).c_str(), 0777) != 0 && errno != EEXIST)
+                return -1;
+        }
+    }
+    return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The process's umask, read without changing it.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    const mode_t mask = ::umask(022);   // the one thread of the program: set and put back at once
+    ::umask(mask);
+    return mask;
+}
+
+bool FillRandom(unsigned char* buffer, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::getrandom(buffer + done, count - done, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Splits "a/b/c" (no leading "/") into its names.
+std::vector<std::string> SplitHost(std::string_view path)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t slash = path.find('/', at);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        out.emplace_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+std::size_t CountWindowsComponents(const std::string& fullPath)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 3; i < fullPath.size(); ++i) {
+        if (i == 3 || fullPath[i - 1] == '\\')
+            ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// ---- folders ----
+
+FolderHandle::~FolderHandle()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view windowsTarget)
+{
+    HostPathBelow r;
+    const FullPath root = FullWindowsPath(windowsRoot);
+    const FullPath target = FullWindowsPath(windowsTarget);
+    if (root.error != 0 || target.error != 0) {
+        r.error = root.error != 0 ? root.error : target.error;
+        return r;
+    }
+    // The target lies below the root: same drive, the root's names as its first names.
+    const bool driveRoot = root.path.size() == 3;
+    if (target.path.size() < root.path.size() || !SameNameNoCase(target.path.substr(0, root.path.size()), root.path) ||
+        (!driveRoot && target.path.size() > root.path.size() && target.path[root.path.size()] != '\\')) {
+        r.error = kErrInvalidParameter;
+        return r;
+    }
+    const std::size_t rootCount = CountWindowsComponents(root.path);
+    const std::size_t count = CountWindowsComponents(target.path);
+    const ResolvedPath resolved = ResolveWindowsPath(target.path);
+    const auto driveHost = DriveRootHost(target.path[0]);
+    if (!driveHost || (resolved.error != 0 && resolved.error != kErrPathNotFound)) {
+        r.error = driveHost ? resolved.error : kErrInvalidDrive;
+        return r;
+    }
+    const std::string& base = *driveHost;
+    std::string_view rest(resolved.host);
+    const std::size_t skip = base == "/" ? 1 : base.size() + 1;
+    if (rest.size() < base.size() || rest.substr(0, base.size()) != base) {
+        r.error = kErrInvalidParameter;
+        return r;
+    }
+    rest.remove_prefix(std::min(skip, rest.size()));
+    std::vector<std::string> names = SplitHost(rest);
+    if (names.size() != count) {
+        r.error = kErrInvalidParameter;
+        return r;
+    }
+    r.root = base;
+    for (std::size_t i = 0; i < rootCount; ++i)
+        r.root += (r.root == "/" ? "" : "/") + names[i];
+    r.below.assign(names.begin() + static_cast<std::ptrdiff_t>(rootCount), names.end());
+    return r;
+}
+
+WORD OpenFolderBelow(const std::string& root, std::span<const std::string> below, bool create, FolderHandle& out)
+{
+    FolderHandle dir(OpenRoot(root, create));
+    if (!dir.IsOpen())
+        return errno == ENOENT || errno == ENOTDIR ? kErrPathNotFound : Win32ErrorOf(errno);
+    for (const std::string& name : below) {
+        if (IsBadComponent(name))
+            return kErrInvalidName;
+        int next = ::openat(dir.Fd(), name.c_str(), kFolderFlags);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(dir.Fd(), name.c_str(), 0777) != 0 && errno != EEXIST)
+                return Win32ErrorOf(errno);
+            next = ::openat(dir.Fd(), name.c_str(), kFolderFlags);
+        }
+        if (next < 0)
+            return WhyNotOpened(dir.Fd(), name, errno);
+        dir = FolderHandle(next);
+    }
+    out = std::move(dir);
+    return 0;
+}
+
+int OpenFileBelow(const std::string& root, std::span<const std::string> below, WORD& error)
+{
+    if (below.empty()) {
+        error = kErrInvalidName;
+        return -1;
+    }
+    FolderHandle folder;
+    error = OpenFolderBelow(root, below.first(below.size() - 1), false, folder);
+    if (error != 0)
+        return -1;
+    const std::string& name = below.back();
+    if (IsBadComponent(name)) {
+        error = kErrInvalidName;
+        return -1;
+    }
+    // Non-blocking, so that a pipe standing at the name cannot hold the caller.
+    const int fd = ::openat(folder.Fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ELOOP ? kErrLinkInTheWay : errno == ENOENT ? kErrFileNotFound : Win32ErrorOf(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = kErrAccessDenied;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    error = 0;
+    return fd;
+}
+
+std::string RandomName(std::string_view prefix, std::string_view suffix)
+{
+    unsigned char bytes[8];
+    if (!FillRandom(bytes, sizeof bytes))
+        return {};
+    std::string name(prefix);
+    char hex[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        name += hex;
+    }
+    name += suffix;
+    return name;
+}
+
+// ---- new files ----
+
+WORD NewFileInFolder::Create(FolderHandle folder, const std::string& finalName)
+{
+    Discard();
+    if (IsBadComponent(finalName))
+        return kErrInvalidName;
+    folder_ = std::move(folder);
+    final_ = finalName;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        temp_ = RandomName(".~kv", ".tmp");
+        if (temp_.empty())
+            return kErrGenFailure;
+        fd_ = ::openat(folder_.Fd(), temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            break;
+        if (errno != EEXIST)
+            return Win32ErrorOf(errno);
+    }
+    if (fd_ < 0)
+        return kErrFileExists;
+    pending_ = true;
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0)
+        identity_ = FileIdentity{st.st_dev, st.st_ino};
+    return 0;
+}
+
+WORD NewFileInFolder::Write(const void* data, std::size_t count)
+{
+    if (fd_ < 0)
+        return kErrInvalidHandle;
+    const auto* p = static_cast<const char*>(data);
+    while (count > 0) {
+        std::size_t piece = count;
+        if (writeBudget >= 0) {
+            if (writeBudget == 0)
+                return kErrDiskFull;
+            piece = std::min<std::size_t>(piece, static_cast<std::size_t>(writeBudget));
+        }
+        const ssize_t n = ::write(fd_, p, piece);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Win32ErrorOf(errno);
+        }
+        if (writeBudget >= 0)
+            writeBudget -= n;
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+WORD NewFileInFolder::SetLastWriteTime(std::uint64_t fileTime)
+{
+    if (fd_ < 0)
+        return kErrInvalidHandle;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = TimespecOf(fileTime);
+    return ::futimens(fd_, times) == 0 ? 0 : Win32ErrorOf(errno);
+}
+
+// The file gets the mode of any new file (0666 less the umask) and its DOS attributes.
+WORD NewFileInFolder::Finish()
+{
+    if (fd_ < 0)
+        return kErrInvalidHandle;
+    if (::fchmod(fd_, 0666 & ~CurrentUmask()) != 0)
+        return Win32ErrorOf(errno);
+    return SetAttributesOfDescriptor(fd_, final_, attributes_ | kAttrArchive);
+}
+
+WORD NewFileInFolder::Rename(bool replace)
+{
+    struct stat st {};
+    const bool replacing = ::fstatat(folder_.Fd(), final_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && !replace) {
+        Discard();
+        return kErrAlreadyExists;
+    }
+    if (replacing && S_ISREG(st.st_mode) && ::fsync(fd_) != 0) {
+        const WORD error = Win32ErrorOf(errno);
+        Discard();
+        return error;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    const int done = replace ? ::renameat(folder_.Fd(), temp_.c_str(), folder_.Fd(), final_.c_str())
+                             : ::renameat2(folder_.Fd(), temp_.c_str(), folder_.Fd(), final_.c_str(), RENAME_NOREPLACE);
+    if (done != 0) {
+        const WORD error = Win32ErrorOf(errno);
+        Discard();
+        return error == kErrFileExists ? kErrAlreadyExists : error;
+    }
+    pending_ = false;
+    if (replacing)
+        ::fsync(folder_.Fd());
+    return 0;
+}
+
+WORD NewFileInFolder::Commit()
+{
+    if (const WORD error = Finish(); error != 0) {
+        Discard();
+        return error;
+    }
+    return Rename(true);
+}
+
+WORD NewFileInFolder::CommitIfAbsent()
+{
+    if (const WORD error = Finish(); error != 0) {
+        Discard();
+        return error;
+    }
+    return Rename(false);
+}
+
+void NewFileInFolder::Discard()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (pending_ && folder_.IsOpen())
+        ::unlinkat(folder_.Fd(), temp_.c_str(), 0);
+    pending_ = false;
+}
+
+void SetWriteFaultForTests(std::int64_t bytesUntilFull) { writeBudget = bytesUntilFull; }
+
+}  // namespace kvhost

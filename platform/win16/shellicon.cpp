@@ -1,0 +1,179 @@
+// SHELL's icon extraction and USER's icon handles over Qt images.
+#include "platform/win16/shellicon.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/host/hostpath.h"
+#include "platform/vcl/graphics.h"
+#include "platform/win16/iconres.h"
+
+namespace {
+
+constexpr std::size_t kMaxIcons = 0xFFF0;
+constexpr std::uint64_t kMaxSourceBytes = 256u << 20;  // larger files are not read for icons
+
+std::map<HICON, QImage>& Icons()
+{
+    static std::map<HICON, QImage> icons;
+    return icons;
+}
+
+// The bytes of a Windows file, or nothing when it cannot be read.
+std::optional<std::vector<BYTE>> ReadWindowsFile(LPCSTR file)
+{
+    if (file == nullptr)
+        return std::nullopt;
+    const std::optional<std::string> host = kvhost::HostPathOf(file);
+    if (!host)
+        return std::nullopt;
+    std::ifstream in(*host, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxSourceBytes)
+        return std::nullopt;
+    std::vector<BYTE> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return std::nullopt;
+    return bytes;
+}
+
+bool IsIcoFile(const std::vector<BYTE>& bytes)
+{
+    return bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0;
+}
+
+// The .ico bytes of the index-th icon of a file: an .ico file is one icon, a program has one per
+// group.
+std::vector<BYTE> IconSource(const std::vector<BYTE>& bytes, int index)
+{
+    if (IsIcoFile(bytes))
+        return index == 0 ? bytes : std::vector<BYTE>();
+    return kvicon::IconGroupAsIco(bytes, index);
+}
+
+int IconCount(const std::vector<BYTE>& bytes)
+{
+    if (IsIcoFile(bytes))
+        return kvwin::IcoImageNearest(bytes, 32).isNull() ? 0 : 1;
+    return kvicon::CountIconGroups(bytes);
+}
+
+}  // namespace
+
+// ---- exported functions ----
+
+HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index)
+{
+    const auto bytes = ReadWindowsFile(file);
+    if (!bytes)
+        return 0;
+    if (index == 0xFFFFFFFFu)
+        return static_cast<HICON>(IconCount(*bytes));
+    if (index > 0x7FFFFFFFu)
+        return 0;
+    return kvwin::IconFromImage(kvwin::IcoImageNearest(IconSource(*bytes, static_cast<int>(index)), 32));
+}
+
+UINT ExtractIconEx(LPCSTR file, int index, HICON* large, HICON* small, UINT count)
+{
+    const auto bytes = ReadWindowsFile(file);
+    if (!bytes)
+        return 0;
+    if (index == -1 && large == nullptr && small == nullptr)
+        return static_cast<UINT>(IconCount(*bytes));
+    UINT found = 0;
+    for (UINT i = 0; i < count && i < 1024; ++i) {
+        const int at = index < 0 ? (i == 0 ? index : 0) : index + static_cast<int>(i);
+        if (index < 0 && i > 0)
+            break;
+        const std::vector<BYTE> ico = IconSource(*bytes, at);
+        if (ico.empty())
+            break;
+        if (large != nullptr)
+            large[i] = kvwin::IconFromImage(kvwin::IcoImageNearest(ico, 32));
+        if (small != nullptr)
+            small[i] = kvwin::IconFromImage(kvwin::IcoImageNearest(ico, 16));
+        ++found;
+    }
+    return found;
+}
+
+BOOL DestroyIcon(HICON icon)
+{
+    return Icons().erase(icon) != 0 ? TRUE : FALSE;
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon)
+{
+    const QImage* image = kvwin::IconImage(icon);
+    TCanvas* canvas = TCanvas::FromHandle(dc);
+    if (image == nullptr || canvas == nullptr || canvas->Painter() == nullptr)
+        return FALSE;
+    canvas->Painter()->drawImage(x, y, *image);
+    return TRUE;
+}
+
+namespace kvwin {
+
+const QImage* IconImage(HICON icon)
+{
+    const auto it = Icons().find(icon);
+    return it == Icons().end() ? nullptr : &it->second;
+}
+
+HICON IconFromImage(const QImage& image)
+{
+    if (image.isNull() || Icons().size() >= kMaxIcons)
+        return 0;
+    static HICON next = 0;
+    do
+        next = static_cast<HICON>(next >= kMaxIcons ? 1 : next + 1);
+    while (Icons().count(next) != 0);
+    Icons().emplace(next, image.convertToFormat(QImage::Format_ARGB32));
+    return next;
+}
+
+std::size_t LiveIconCount() { return Icons().size(); }
+
+QImage IcoImageNearest(const std::vector<BYTE>& ico, int edge)
+{
+    if (ico.size() < 6)
+        return QImage();
+    QByteArray data(reinterpret_cast<const char*>(ico.data()), static_cast<qsizetype>(ico.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    QImage best;
+    int bestScore = 1 << 30;
+    for (int i = 0; i < reader.imageCount() && i < static_cast<int>(kvicon::MaxImagesPerGroup); ++i) {
+        if (!reader.jumpToImage(i))
+            break;
+        const QImage image = reader.read();
+        if (image.isNull())
+            continue;
+        // Nearest edge first, then the deeper colours.
+        const int score = std::abs(image.width() - edge) * 64 - image.depth();
+        if (score < bestScore) {
+            bestScore = score;
+            best = image;
+        }
+    }
+    if (!best.isNull() && (best.width() != edge || best.height() != edge))
+        best = best.scaled(edge, edge, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return best;
+}
+
+}  // namespace kvwin

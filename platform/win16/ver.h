@@ -1,0 +1,36 @@
+// VER: the version resource of a program file, read from its NE (16-bit) or PE (32-bit) header.
+// Only the fixed file information ("\") is looked up; every offset read from the file is checked
+// against the file's size first, so a damaged or hostile file gives no version, never a crash.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/win16/wintypes.h"
+
+struct VS_FIXEDFILEINFO {
+    DWORD dwSignature;  // 0xFEEF04BD
+    DWORD dwStrucVersion;
+    DWORD dwFileVersionMS;
+    DWORD dwFileVersionLS;
+    DWORD dwProductVersionMS;
+    DWORD dwProductVersionLS;
+    DWORD dwFileFlagsMask;
+    DWORD dwFileFlags;
+    DWORD dwFileOS;
+    DWORD dwFileType;
+    DWORD dwFileSubtype;
+    DWORD dwFileDateMS;
+    DWORD dwFileDateLS;
+};
+
+// The size of the version block of a file (0 when it has none); *handle is set to 0.
+DWORD GetFileVersionInfoSize(LPCSTR fileName, DWORD* handle);
+// Copies up to size bytes of the version block into data.
+BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD size, void* data);
+// "\" gives the fixed file information inside the block; other sub-blocks are not offered.
+BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* length);
+
+namespace kvwin {
+// Where the version block of a program file's bytes lies (NE or PE); false when there is none.
+bool FindVersionResource(const unsigned char* data, size_t size, size_t& offset, size_t& length);
+}  // namespace kvwin

@@ -1,0 +1,51 @@
+// The program start's unit order, and the units' exit routines on the program's exit chain.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/programmain.h"
+#include "foundation/langunit.h"
+#include "foundation/msgstrings.h"
+#include "foundation/runtime.h"
+#include "testworld.h"
+
+namespace {
+
+TEST(ProgramUnits, InitialiseInTheProgramsOrder)
+{
+    const std::vector<std::string> expected = {
+        "general helpers",
+        "32-bit calls",
+        "32-bit functions of the file layer",
+        "start-up environment",
+        "class library keyboard state",
+        "language file",
+        "message texts",
+        "checksums",
+        "ZIP writer",
+        "main window procedures",
+    };
+    std::vector<std::string> names;
+    for (const ProgramUnit& unit : ProgramUnits()) {
+        names.emplace_back(unit.name);
+        EXPECT_NE(unit.init, nullptr) << unit.name;
+    }
+    EXPECT_EQ(names, expected);
+}
+
+class ExitChainOfUnits : public kvtest::WorldTest {};
+
+TEST_F(ExitChainOfUnits, TextUnitsFreeTheirTextsThroughTheExitChain)
+{
+    const int before = ExitProcCount();
+    InitLanguageUnit();
+    InitMessageStrings();
+    EXPECT_EQ(ExitProcCount(), before + 2) << "both join the program's exit chain";
+    EXPECT_STRNE(MessageString(MessageStringNumbers()[0]), "");
+    RunExitProcs();
+    EXPECT_STREQ(MessageString(MessageStringNumbers()[0]), "") << "freed at program end";
+    EXPECT_EQ(ExitProcCount(), 0);
+}
+
+}  // namespace

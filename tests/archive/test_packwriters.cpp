@@ -1,0 +1,93 @@
+// The writers' own rules that need no outside program: the gzip wrapper of a TGZ, the empty
+// archive, removals by an offset that belongs to no entry, error texts and temporary names.
+#include "archive/packworld.h"
+#include "archive/tarpack.h"
+#include "archive/zipwriter.h"
+
+namespace {
+
+using packtest::PackWorld;
+
+class PackWriters : public PackWorld {};
+
+struct GzipCase {
+    const char* archive;
+    int level;
+    const char* storedName;
+    BYTE extraFlags;
+};
+
+TEST_F(PackWriters, TgzHeaderNamesTheTarAndItsLevel)
+{
+    const std::vector<GzipCase> cases = {
+        {"backup.tgz", 9, "backup.tar", 2},
+        {"backup", 1, "backup", 4},
+        {"x.tar.gz", 6, "x.tar.tar", 0},
+    };
+    for (const GzipCase& c : cases) {
+        SCOPED_TRACE(c.archive);
+        ttarcollection* list = nullptr;
+        ASSERT_EQ(TarOpenArchive("", list, true, true), PackOk);
+        list = new ttarcollection;   // an empty archive: one end block
+        ASSERT_EQ(TarWriteArchive(0, list, "", Win(c.archive).c_str(), c.level, false, "", 0), PackOk);
+        const std::string gz = Read(c.archive);
+        EXPECT_EQ(BYTE(gz[8]), c.extraFlags);
+        EXPECT_EQ(std::string(gz.data() + 10), c.storedName);
+        TarFreeList(list);
+    }
+    ttarcollection* list = new ttarcollection;
+    ASSERT_EQ(TarWriteArchive(0, list, "", Win("empty.tar").c_str(), 0, false, "", 0), PackOk);
+    EXPECT_EQ(Read("empty.tar"), std::string(512, '\0'));
+    TarFreeList(list);
+}
+
+TEST_F(PackWriters, RemovingByAnOffsetOfNoEntryChangesNothing)
+{
+    Write("src/a.txt", "a");
+    tzipcollection* zl = nullptr;
+    ASSERT_EQ(ZipOpenArchive("", zl, true, true), PackOk);
+    ASSERT_EQ(ZipAddFile(zl, Win("src/a.txt").c_str(), "a.txt", 1, 0x5D8E7000, 0x20, -1), PackOk);
+    ASSERT_EQ(ZipWriteArchive(0, zl, "", Win("a.zip").c_str(), 6, false, "", 0), PackOk);
+    ZipFreeList(zl);
+    ASSERT_EQ(ZipOpenArchive(Win("a.zip").c_str(), zl, false, true), PackOk);
+    EXPECT_EQ(ZipRemoveEntryAt(zl, 12345), PackOk);
+    EXPECT_EQ(zl->Count(), 1);
+    EXPECT_EQ(ZipRemoveEntryAt(zl, 0), PackOk);
+    EXPECT_EQ(zl->Count(), 0);
+    ZipFreeList(zl);
+}
+
+TEST_F(PackWriters, NamesNeverLeaveTheArchiveRoot)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"..\\..\\etc\\passwd", "etc/passwd"}, {"C:\\x\\y.txt", "x/y.txt"}, {"/abs/z", "abs/z"},
+        {"a/./b/../c", "a/b/c"},               {"dir\\", "dir/"},
+    };
+    for (auto& [given, stored] : cases)
+        EXPECT_EQ(SafeEntryName(given, '/'), stored) << given;
+}
+
+TEST_F(PackWriters, ErrorTextsAndTheirZipWord)
+{
+    const std::vector<std::pair<int, int>> numbers = {{1, 1120}, {2, 1121}, {3, 1122}, {9, 54}, {13, 176},
+                                                      {14, 1138}, {15, 611}, {16, 1354}, {17, 1198}, {99, 1132}};
+    for (auto& [code, number] : numbers)
+        EXPECT_EQ(PackErrorTextNumber(code), number) << code;
+    std::string t = "Error reading original ZIP file!";
+    ReplaceZipWord(t, PackerTgz);
+    EXPECT_EQ(t, "Error reading original TGZ file!");
+    t = "Error creating ZIP!";
+    ReplaceZipWord(t, PackerGz);
+    EXPECT_EQ(t, "Error creating GZ !");
+}
+
+TEST_F(PackWriters, AFileOfTwoGibMinusOneIsRefusedOneByteLessIsTaken)
+{
+    tzipcollection* zl = nullptr;
+    ASSERT_EQ(ZipOpenArchive("", zl, true, true), PackOk);
+    EXPECT_EQ(ZipAddFile(zl, "C:\\x", "x", PackMaxFileSize, 0, 0x20, -1), PackTooLarge);
+    EXPECT_EQ(ZipAddFile(zl, "C:\\x", "x", PackMaxFileSize - 1, 0, 0x20, -1), PackOk);
+    ZipFreeList(zl);
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+// Copying and moving directory trees against `cp -a` of the same tree: names with blanks, case
+// twins, hidden files, empty folders, links (to a file, to a folder, to nothing) and a sparse file
+// past 4 GiB; moved within one file system and across two.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include "fileops_world.h"
+#include "panels/copytree.h"
+#include "panels/dirsize.h"
+#include "platform/host/faulthook.h"
+#include "platform/win16/keystate.h"
+
+namespace {
+
+using fileops::ReadAll;
+using fileops::RunProgram;
+using fileops::TempFiles;
+using fileops::WriteAll;
+
+class Trees : public fileops::World {
+protected:
+    // The tree below host folder dir/top.
+    void MakeTree(const std::string& dir, bool withSparse = true)
+    {
+        const std::string top = dir + "/top";
+        WriteAll(top + "/a file with blanks.txt", "blanks");
+        WriteAll(top + "/Case.txt", "upper");
+        WriteAll(top + "/case.txt", "lower");
+        WriteAll(top + "/.hidden", "hidden");
+        std::filesystem::create_directories(top + "/empty folder");
+        WriteAll(top + "/sub/deep/x.bin", std::string(100000, 'x'));
+        ::chmod((top + "/sub/deep/x.bin").c_str(), 0600);
+        WriteAll(top + "/sub/script.sh", "#!/bin/sh\n");
+        ::chmod((top + "/sub/script.sh").c_str(), 0755);
+        std::filesystem::create_symlink("a file with blanks.txt", top + "/link to file");
+        std::filesystem::create_symlink("sub", top + "/link to folder");
+        std::filesystem::create_symlink("nowhere", top + "/link to nothing");
+        if (withSparse) {
+            const int fd = ::open((top + "/sparse.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+            ::pwrite(fd, "head", 4, 0);
+            ::pwrite(fd, "past 4 GiB", 10, (std::int64_t(4) << 30) + 12345);
+            ::ftruncate(fd, (std::int64_t(5) << 30));
+            ::close(fd);
+        }
+    }
+
+    // What find sees of every entry but folders (cp -a and we both make folders anew).
+    static std::string Listing(const std::string& dir)
+    {
+        return RunProgram({"sh", "-c", "cd \"$0\" && find . ! -type d -printf '%P %y %s %m %l\\n' | LC_ALL=C sort", dir});
+    }
+
+    static bool SameTree(const std::string& a, const std::string& b)
+    {
+        int status = 0;
+        RunProgram({"diff", "-r", "--no-dereference", a, b}, &status);
+        return status == 0;
+    }
+
+    int Tree(const std::string& sourceDir, const std::string& targetDir, int kind, const char* filter = "")
+    {
+        std::int64_t total = 0;
+        return CopyDirectoryTree(progress, sourceDir.c_str(), targetDir.c_str(), "top", "top", filter, kind, true,
+                                 total, false, flags, nullptr);
+    }
+};
+
+TEST_F(Trees, CopyMatchesCpA)
+{
+    MakeTree(H("src"));
+    RunProgram({"cp", "-a", H("src/top"), H("ref")});
+    std::filesystem::create_directories(H("dst"));
+    ASSERT_EQ(Tree(W("src"), W("dst"), 1), 0);
+    EXPECT_TRUE(SameTree(H("ref"), H("dst/top")));
+    EXPECT_EQ(Listing(H("dst/top")), Listing(H("ref")));
+    EXPECT_TRUE(std::filesystem::is_symlink(H("dst/top/link to folder")));
+    struct stat st {};
+    ::stat(H("dst/top/sparse.bin").c_str(), &st);
+    EXPECT_LT(st.st_blocks * 512, std::int64_t(1) << 24) << "holes are kept";
+    EXPECT_TRUE(TempFiles(fs.home).empty());
+}
+
+TEST_F(Trees, MoveWithinOneFileSystem)
+{
+    MakeTree(H("src"));
+    RunProgram({"cp", "-a", H("src/top"), H("ref")});
+    std::filesystem::create_directories(H("dst"));
+    ASSERT_EQ(Tree(W("src"), W("dst"), 3), 0);
+    EXPECT_FALSE(std::filesystem::exists(H("src/top")));
+    EXPECT_TRUE(SameTree(H("ref"), H("dst/top")));
+    EXPECT_EQ(Listing(H("dst/top")), Listing(H("ref")));
+}
+
+TEST_F(Trees, MoveAcrossFileSystems)
+{
+    if (shm.empty())
+        GTEST_SKIP() << "no /dev/shm for a second file system";
+    MakeTree(H("src"));
+    RunProgram({"cp", "-a", H("src/top"), H("ref")});
+    flags = owHidSysNoAsk;  // dot files are hidden: their deletion is not asked about here
+    ASSERT_EQ(Tree(W("src"), "E:\\", 3), 0);
+    EXPECT_FALSE(std::filesystem::exists(H("src/top")));
+    EXPECT_TRUE(SameTree(H("ref"), shm + "/top"));
+    EXPECT_EQ(Listing(shm + "/top"), Listing(H("ref")));
+}
+
+TEST_F(Trees, MoveAcrossFileSystemsKeepsSourcesThatCannotGo)
+{
+    if (shm.empty())
+        GTEST_SKIP() << "no /dev/shm for a second file system";
+    MakeTree(H("src"), false);
+    RunProgram({"cp", "-a", H("src/top"), H("ref")});
+    kvhost::FailUnlinks(EACCES);
+    for (int i = 0; i < 8; ++i)
+        extAnswers.push_back(103);  // Skip all in "cannot be deleted"
+    ASSERT_EQ(Tree(W("src"), "E:\\", 3), 0);
+    kvhost::ClearFaults();
+    // Every source is still there, every copy is complete.
+    EXPECT_TRUE(SameTree(H("ref"), shm + "/top"));
+    // Emptied folders go; every file stays.
+    std::filesystem::remove(H("ref/empty folder"));
+    EXPECT_TRUE(SameTree(H("ref"), H("src/top")));
+}
+
+TEST_F(Trees, FaultMidTreeStopsWithCompleteFilesOnly)
+{
+    MakeTree(H("src"), false);
+    std::filesystem::create_directories(H("dst"));
+    kvhost::FailNthWrite(3, ENOSPC);
+    extAnswers.push_back(102);  // Cancel in "Disk is full!"
+    EXPECT_LT(Tree(W("src"), W("dst"), 1), 0);
+    kvhost::ClearFaults();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(H("dst")))
+        if (e.is_regular_file() && !e.is_symlink()) {
+            const std::string rel = std::filesystem::relative(e.path(), H("dst")).string();
+            EXPECT_EQ(ReadAll(e.path()), ReadAll(H("src/" + rel))) << rel;
+        }
+    EXPECT_TRUE(TempFiles(fs.home).empty());
+}
+
+TEST_F(Trees, CopyIntoItselfIsRefused)
+{
+    MakeTree(H("src"), false);
+    boxAnswers.push_back(IDOK);
+    EXPECT_EQ(Tree(W("src"), W("src/top/sub"), 1), -1);
+    EXPECT_FALSE(std::filesystem::exists(H("src/top/sub/top")));
+    // The same folder by another name (a link to it) is the same folder.
+    std::filesystem::create_directory_symlink(H("src/top/sub"), H("alias"));
+    boxAnswers.push_back(IDOK);
+    EXPECT_EQ(Tree(W("src"), W("alias"), 1), -1);
+}
+
+TEST_F(Trees, FileWhereTheFolderShouldBeStops)
+{
+    MakeTree(H("src"), false);
+    WriteAll(H("dst/top"), "a file");
+    boxAnswers.push_back(IDOK);
+    EXPECT_EQ(Tree(W("src"), W("dst"), 1), -1);
+    EXPECT_NE(shown.at(0).find("not created"), std::string::npos);
+}
+
+TEST_F(Trees, MoveWithFilterLeavesTheRest)
+{
+    MakeTree(H("src"), false);
+    std::filesystem::create_directories(H("dst"));
+    ASSERT_EQ(Tree(W("src"), W("dst"), 3, "*.bin"), 0);
+    EXPECT_TRUE(std::filesystem::exists(H("dst/top/sub/deep/x.bin")));
+    EXPECT_FALSE(std::filesystem::exists(H("src/top/sub/deep/x.bin")));
+    EXPECT_TRUE(std::filesystem::exists(H("src/top/Case.txt")));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(Trees, SavedSearchFilterIsRefusedBeforeAnything)
+{
+    MakeTree(H("src"), false);
+    std::filesystem::create_directories(H("dst"));
+    EXPECT_EQ(Tree(W("src"), W("dst"), 1, ">saved"), -1);
+    EXPECT_FALSE(std::filesystem::exists(H("dst/top")));
+}
+
+TEST_F(Trees, CountMatchesFind)
+{
+    MakeTree(H("src"), false);
+    std::filesystem::remove(H("src/top/link to file"));
+    std::filesystem::remove(H("src/top/link to nothing"));
+    std::filesystem::remove(H("src/top/link to folder"));
+    std::int64_t bytes = 0, src = 0, tgt = 0;
+    DWORD files = 0, dirs = 0;
+    ASSERT_TRUE(CountDirectoryTree(W("src/top").c_str(), "", bytes, files, dirs, src, tgt, 4096, 0, false));
+    const std::string sizes = RunProgram({"find", H("src/top"), "-type", "f", "-printf", "%s\\n"});
+    std::int64_t sum = 0;
+    DWORD count = 0;
+    std::istringstream in(sizes);
+    for (std::int64_t s; in >> s; ++count)
+        sum += s;
+    EXPECT_EQ(bytes, sum);
+    EXPECT_EQ(files, count);
+    EXPECT_EQ(dirs, 3u);  // empty folder, sub, sub/deep
+    EXPECT_EQ(src % 4096, 0);
+}
+
+TEST_F(Trees, EscStopsACount)
+{
+    MakeTree(H("src"), false);
+    kvwin::SetKeyDown(VK_ESCAPE, true);
+    std::int64_t bytes = 0, s = 0, t = 0;
+    DWORD files = 0, dirs = 0;
+    const bool done = CountDirectoryTree(W("src/top").c_str(), "", bytes, files, dirs, s, t, 0, 0, false);
+    kvwin::SetKeyDown(VK_ESCAPE, false);
+    EXPECT_FALSE(done);
+}
+
+TEST_F(Trees, CountEntersSixtyFourLevels)
+{
+    std::string p = H("deep");
+    for (int i = 0; i < 70; ++i)
+        p += "/d";
+    WriteAll(p + "/f", "x");
+    std::int64_t bytes = 0, s = 0, t = 0;
+    DWORD files = 0, dirs = 0;
+    ASSERT_TRUE(CountDirectoryTree(W("deep").c_str(), "", bytes, files, dirs, s, t, 0, 0, false));
+    EXPECT_EQ(dirs, 65u);
+    EXPECT_EQ(files, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The small rules of the file operations in tables: numbered names, newer sources, button lists,
+// start flags, 8.3 names, paths, the occupied-space text; and the questions of rename and delete.
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+
+#include "fileops_world.h"
+#include "foundation/settings.h"
+#include "panels/copyfile.h"
+#include "panels/deletefiles.h"
+#include "panels/dirsize.h"
+#include "panels/fileopservices.h"
+#include "panels/moverename.h"
+#include "platform/host/faulthook.h"
+#include "platform/win16/profile.h"
+
+namespace {
+
+using fileops::ReadAll;
+using fileops::RunProgram;
+using fileops::WriteAll;
+
+TEST(NumberedNames, Table)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\report.txt", "C:\\report(2).txt"},
+        {"C:\\report(2).txt", "C:\\report(3).txt"},
+        {"C:\\report(41).txt", "C:\\report(42).txt"},
+        {"C:\\name(x).txt", "C:\\name(x)(2).txt"},
+        {"C:\\notes", "C:\\notes(2)"},
+        {"C:\\dir.d\\notes", "C:\\dir.d\\notes(2)"},
+        {"C:\\dir(3)\\a.b.c", "C:\\dir(3)\\a.b(2).c"},
+    };
+    for (const auto& [in, out] : cases) {
+        char path[260];
+        std::snprintf(path, sizeof path, "%s", in);
+        EXPECT_TRUE(NextNumberedName(path));
+        EXPECT_STREQ(path, out) << in;
+    }
+}
+
+TEST(SourceNewer, VersionsFirstThenDates)
+{
+    const DWORD older = 0x5A210000, newer = 0x5A220000;  // two dates a day apart
+    struct Case {
+        DWORD sMS, sLS, tMS, tLS, sTime, tTime;
+        bool newer;
+    } cases[] = {
+        {0x00010002, 0, 0x00010001, 0, older, newer, true},   // higher first version word wins
+        {0x00010001, 5, 0x00010001, 4, older, newer, true},   // then the second word
+        {0x00010001, 0, 0x00020000, 0, newer, older, true},   // a higher target version: dates decide
+        {0, 0, 0x00010000, 0, newer, older, true},            // one without a version: dates
+        {0, 0, 0, 0, older, newer, false},
+        {0, 0, 0, 0, older, older, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSourceNewer(c.sMS, c.sLS, c.tMS, c.tLS, c.sTime, c.tTime), c.newer);
+}
+
+TEST(Buttons, SkipAllStandsBeforeAbortOnTheSecondRow)
+{
+    EXPECT_EQ(AddSkipAllButton(), "&Skip;R&etry\tS&kip all;&Abort");
+}
+
+TEST(Names83, Table)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\DIR\\LONGFILENAME.TEXT", "C:\\DIR\\LONGFILE.TEX"},
+        {"C:\\DIR\\A B.TXT", "C:\\DIR\\AB.TXT"},
+        {"C:\\DIR\\NOEXTENSIONHERE", "C:\\DIR\\NOEXTENS"},
+        {"C:\\DIR\\A.B.C", "C:\\DIR\\A.B.C"},
+    };
+    for (const auto& [in, out] : cases) {
+        char path[260];
+        std::snprintf(path, sizeof path, "%s", in);
+        MakeName83(path);
+        EXPECT_STREQ(path, out);
+    }
+}
+
+TEST(StripDrive, Table)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"c:\\dir\\file.txt", "dir\\file.txt"}, {"\\\\server\\share", "\\server\\share"}, {"dir", "dir"}};
+    for (const auto& [in, out] : cases) {
+        char path[64];
+        std::snprintf(path, sizeof path, "%s", in);
+        StripDriveFromPath(path);
+        EXPECT_STREQ(path, out);
+    }
+}
+
+TEST(OccupiedSpace, TextsWithAndWithoutClusters)
+{
+    std::string text;
+    FormatOccupiedSpace(text, 512, 1234567, 3, 2, 1245184, 4096, 0, 0, false);
+    EXPECT_EQ(text, "Total space occupied:\r1,234,567 bytes in 3 file(s),\rin 2 directories"
+                    "\r\rActual space used (considering cluster size)\ron source drive: 1,245,184 Bytes\r");
+    FormatOccupiedSpace(text, 512, 1, 1, 0, 0, 0, 4096, 4096, false);
+    EXPECT_EQ(text, "Total space occupied:\r1 bytes in 1 file(s)\rRequired on target drive: 4,096 Bytes");
+    // Past 2 TiB the counts stay right.
+    FormatOccupiedSpace(text, 512, std::int64_t(3) << 40, 1, 0, 0, 0, 0, 0, false);
+    EXPECT_NE(text.find("3298,534,883,328 bytes"), std::string::npos);
+}
+
+class Questions : public fileops::World {
+protected:
+    int Rename(const std::string& from, const std::string& to)
+    {
+        char target[260];
+        std::snprintf(target, sizeof target, "%s", W(to).c_str());
+        return MoveRenameOneFile(progress, W(from).c_str(), target, flags);
+    }
+    static std::vector<std::string> Names(const std::string& dir)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(Questions, StartFlagsFromTheSettings)
+{
+    struct Case {
+        const char *ro, *hs, *files;
+        DWORD flags;
+    } cases[] = {
+        {"1", "1", "1", 0},
+        {"0", "1", "1", owReadOnlyNoAsk | owReadOnlyConfirmed},
+        {"1", "0", "1", owHidSysNoAsk | owHidSysConfirmed},
+        {"1", "1", "0", owOverwriteAll},
+    };
+    for (const Case& c : cases) {
+        WritePrivateProfileString("Confirmation", "OverwriteReadonly", c.ro, SettingsFilePath);
+        WritePrivateProfileString("Confirmation", "OverwriteHidSys", c.hs, SettingsFilePath);
+        WritePrivateProfileString("Confirmation", "OverwriteFiles", c.files, SettingsFilePath);
+        DWORD f = 0xFFFF;
+        ReadOverwriteConfirmations(f);
+        EXPECT_EQ(f, c.flags);
+    }
+}
+
+TEST_F(Questions, CaseOnlyRenameCountsWhenTheNameChanged)
+{
+    WriteAll(H("d/readme.txt"), "one");
+    EXPECT_EQ(Rename("d/readme.txt", "d/README.TXT"), 0);
+    EXPECT_EQ(Names(H("d")), std::vector<std::string>{"README.TXT"});
+}
+
+TEST_F(Questions, CaseOnlyRenameWithATwinAsksAndSkipLeavesBoth)
+{
+    WriteAll(H("d/readme.txt"), "lower");
+    WriteAll(H("d/README.TXT"), "upper");
+    extAnswers.push_back(oaSkip);
+    EXPECT_EQ(Rename("d/readme.txt", "d/README.TXT"), 2);
+    EXPECT_EQ(ReadAll(H("d/readme.txt")), "lower");
+    EXPECT_EQ(ReadAll(H("d/README.TXT")), "upper");
+}
+
+TEST_F(Questions, OverwriteByRenameNeverDeletesTheTargetFirst)
+{
+    WriteAll(H("a.txt"), "source");
+    WriteAll(H("b.txt"), "target");
+    kvhost::FailRenames(EACCES);
+    extAnswers = {oaOverwrite, 103};  // Overwrite; Abort in the write error
+    EXPECT_EQ(Rename("a.txt", "b.txt"), -1);
+    kvhost::ClearFaults();
+    EXPECT_EQ(ReadAll(H("a.txt")), "source");
+    EXPECT_EQ(ReadAll(H("b.txt")), "target");
+    extAnswers = {oaOverwrite};
+    EXPECT_EQ(Rename("a.txt", "b.txt"), 0);
+    EXPECT_EQ(ReadAll(H("b.txt")), "source");
+    EXPECT_FALSE(std::filesystem::exists(H("a.txt")));
+}
+
+TEST_F(Questions, ProtectedTargetSkipLeavesBoth)
+{
+    WriteAll(H("a.txt"), "source");
+    WriteAll(H("b.txt"), "target");
+    ::chmod(H("b.txt").c_str(), 0444);
+    extAnswers = {oaOverwrite, 103};
+    EXPECT_EQ(Rename("a.txt", "b.txt"), 2);
+    EXPECT_NE(shown.back().find("READ ONLY"), std::string::npos);
+    EXPECT_EQ(ReadAll(H("a.txt")), "source");
+    EXPECT_EQ(ReadAll(H("b.txt")), "target");
+}
+
+TEST_F(Questions, RenamedHiddenFileStaysHidden)
+{
+    WriteAll(H("file.txt"), "x");
+    FsSetAttr(W("file.txt").c_str(), faHidden);
+    ASSERT_EQ(Rename("file.txt", "moved.txt"), 0);
+    EXPECT_EQ(FsGetAttr(W("moved.txt").c_str()) & (faHidden | faArchive), faHidden | faArchive);
+}
+
+TEST_F(Questions, RenameOfTheCurrentDirectory)
+{
+    std::filesystem::create_directories(H("cur"));
+    FsChDir(W("cur").c_str());
+    ASSERT_EQ(Rename("cur", "renamed"), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(H("renamed")));
+}
+
+TEST_F(Questions, ReadOnlyDeleteAllAppliesToTheRest)
+{
+    WriteAll(H("r1"), "1");
+    WriteAll(H("r2"), "2");
+    ::chmod(H("r1").c_str(), 0444);
+    ::chmod(H("r2").c_str(), 0444);
+    extAnswers.push_back(102);  // All
+    EXPECT_EQ(DeleteOneFile(progress, W("r1").c_str(), false, false, flags), 0);
+    EXPECT_EQ(DeleteOneFile(progress, W("r2").c_str(), false, false, flags), 0);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("READ ONLY"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(H("r2")));
+}
+
+TEST_F(Questions, MissingFileIsReported)
+{
+    extAnswers.push_back(101);
+    EXPECT_EQ(DeleteOneFile(progress, W("gone.txt").c_str(), false, false, flags), 1);
+    EXPECT_NE(shown.at(0).find("not found"), std::string::npos);
+    EXPECT_EQ(DeleteOneFile(progress, W("gone.txt").c_str(), false, true, flags), 1);
+}
+
+TEST_F(Questions, DeleteToTheTrash)
+{
+    WriteAll(H("trashme.txt"), "x");
+    ASSERT_EQ(DeleteOneFile(progress, W("trashme.txt").c_str(), true, false, flags), 0);
+    EXPECT_FALSE(std::filesystem::exists(H("trashme.txt")));
+    int status = 0;
+    const std::string list = RunProgram({"trash-list"}, &status);
+    EXPECT_NE(list.find(H("trashme.txt")), std::string::npos) << list;
+}
+
+TEST_F(Questions, TreeDeleteRemovesLinksNotTheirTargets)
+{
+    WriteAll(H("keep/inside.txt"), "keep");
+    WriteAll(H("tree/sub/a.txt"), "a");
+    std::filesystem::create_directory_symlink(H("keep"), H("tree/link to keep"));
+    std::filesystem::create_symlink(H("keep/inside.txt"), H("tree/sub/file link"));
+    DWORD counter = 0;
+    ASSERT_EQ(DeleteDirectoryTree(progress, W("tree").c_str(), false, counter, 0, flags), 0);
+    EXPECT_FALSE(std::filesystem::exists(H("tree")));
+    EXPECT_EQ(ReadAll(H("keep/inside.txt")), "keep");
+}
+
+TEST_F(Questions, LinkToAReadOnlyFileGoesWithoutQuestionsAndLeavesItsTarget)
+{
+    WriteAll(H("ro.txt"), "ro");
+    ::chmod(H("ro.txt").c_str(), 0444);
+    std::filesystem::create_symlink(H("ro.txt"), H("link"));
+    EXPECT_EQ(DeleteOneFile(progress, W("link").c_str(), false, false, flags), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(H("link")));
+    EXPECT_EQ(RunProgram({"stat", "-c", "%a", H("ro.txt")}), "444\n");
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(Questions, TreeDeleteWithARefusedUnlinkReportsTheFolder)
+{
+    WriteAll(H("tree/a.txt"), "a");
+    kvhost::FailUnlinks(EACCES);
+    extAnswers = {101, 101};  // Skip the file, then Skip the folder that stays
+    DWORD counter = 0;
+    EXPECT_EQ(DeleteDirectoryTree(progress, W("tree").c_str(), false, counter, 0, flags), 0);
+    kvhost::ClearFaults();
+    EXPECT_EQ(ReadAll(H("tree/a.txt")), "a");
+    EXPECT_NE(shown.back().find("could not be deleted"), std::string::npos);
+}
+
+TEST_F(Questions, RemoveEmptyDirectory)
+{
+    std::filesystem::create_directories(H("empty"));
+    WriteAll(H("full/x"), "x");
+    EXPECT_TRUE(RemoveEmptyDirectory((W("empty") + "\\").c_str()));
+    EXPECT_FALSE(RemoveEmptyDirectory(W("full").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(H("full/x")));
+}
+
+}  // namespace
+
+#include "panels/makedir.h"
+
+namespace {
+
+TEST_F(Questions, DirectoryNamedLikeAnotherEntrysAlias)
+{
+    std::filesystem::create_directories(H("Long Folder Name"));
+    SearchRecord rec{};
+    FsFindFirst(W("Long Folder Name").c_str(), 0x37, rec);
+    const std::string alias = rec.ShortName;
+    FsFindClose(rec);
+    ASSERT_FALSE(alias.empty());
+    EXPECT_TRUE(MkDirAroundShortAlias(W(alias).c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(H("Long Folder Name")));
+    EXPECT_TRUE(std::filesystem::is_directory(H(alias)));
+    EXPECT_FALSE(MkDirAroundShortAlias(W("plain").c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The TAR/TGZ packer and the GZ driver against tar, gzip and 7z: listings, byte-identical
+// extraction, long names in both modes, block padding, updates of GNU and ustar archives, and
+// the refusals (an existing TGZ, two files to GZ).
+#include <sstream>
+
+#include "archive/packworld.h"
+#include "archive/tarpack.h"
+
+namespace {
+
+using packtest::PackWorld;
+
+class TarPack : public PackWorld {
+protected:
+    void SetUp() override
+    {
+        PackWorld::SetUp();
+        for (const char* t : {"tar", "gzip", "7z"})
+            if (!arctest::HaveProgram(t))
+                GTEST_SKIP() << t << " missing";
+        PackServices().AskOverwrite = [](OverwriteQuestion&, std::string&) { return OverwriteAnswer::Replace; };
+    }
+    int Pack(const std::string& archiveRel, const std::vector<std::string>& names, PackerTypeCode type,
+             const std::string& src = "src", int mode = PackModeAdd)
+    {
+        std::vector<PackListEntry> list;
+        for (auto& n : names)
+            list.push_back(Entry(src, n));
+        PackDriverArgs a = Args(mode, src, archiveRel, &list);
+        return type == PackerGz ? PackGzipInternal(a) : PackTarInternal(a, type);
+    }
+    std::vector<std::string> TarNames(const std::string& archiveRel)
+    {
+        std::string out;
+        EXPECT_EQ(Tool({"tar", "tf", archiveRel}, &out), 0) << out;
+        std::vector<std::string> v;
+        std::istringstream in(out);
+        // GNU tar notes the single end block ("A lone zero block") and still lists everything.
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("tar: ", 0) != 0)
+                v.push_back(line);
+        return v;
+    }
+    void ExpectExtractsIdentical(const std::string& archiveRel, const std::vector<std::string>& files)
+    {
+        std::filesystem::remove_all(Host("x"));
+        std::filesystem::create_directories(Host("x"));
+        std::string out;
+        EXPECT_EQ(Tool({"tar", "xf", archiveRel, "-C", "x"}, &out), 0) << out;
+        for (auto& f : files)
+            EXPECT_TRUE(Read("x/" + f) == Read("src/" + f)) << f;
+        EXPECT_EQ(Tool({"7z", "t", archiveRel}, &out), 0) << out;
+    }
+};
+
+TEST_F(TarPack, TarAndTgzPassTarGzipAnd7z)
+{
+    Write("src/zero.bin", "");
+    Write("src/b512.bin", packtest::RandomBytes(512, 1));
+    Write("src/b513.bin", packtest::RandomBytes(513, 2));
+    Write("src/dir/inner.txt", packtest::TextBytes(70000));
+    const std::vector<std::string> files = {"zero.bin", "b512.bin", "b513.bin", "dir/inner.txt"};
+    ASSERT_EQ(Pack("t.tar", {"zero.bin", "b512.bin", "b513.bin", "dir"}, PackerTar), 0);
+    EXPECT_EQ(TarNames("t.tar"), (std::vector<std::string> {"zero.bin", "b512.bin", "b513.bin", "dir/", "dir/inner.txt"}));
+    ExpectExtractsIdentical("t.tar", files);
+    // 512 bytes are followed directly by the next header; 513 by 511 zero bytes.
+    const std::string tar = Read("t.tar");
+    EXPECT_EQ(tar.size() % 512, 0u);
+    EXPECT_EQ(tar.substr(512 + 512 + 512, 8), "b513.bin");
+    ASSERT_EQ(Pack("t.tgz", {"zero.bin", "b512.bin", "b513.bin", "dir"}, PackerTgz), 0);
+    std::string out;
+    EXPECT_EQ(Tool({"gzip", "-t", "t.tgz"}, &out), 0) << out;
+    ExpectExtractsIdentical("t.tgz", files);
+    Tool({"gzip", "-lN", "t.tgz"}, &out);
+    EXPECT_NE(out.find("t.tar"), std::string::npos) << out;
+    EXPECT_EQ(BYTE(Read("t.tgz")[8]), 0) << "level 6: no extra flags";
+    // An existing TGZ is never changed.
+    const std::string before = Read("t.tgz");
+    EXPECT_EQ(Pack("t.tgz", {"zero.bin"}, PackerTgz), PackBadArchive);
+    EXPECT_TRUE(Read("t.tgz") == before);
+}
+
+TEST_F(TarPack, LongNamesInBothModesAreListedWhole)
+{
+    const std::string n100 = std::string(96, 'a') + ".txt";
+    const std::string n101 = std::string(97, 'b') + ".txt";
+    std::string n600;
+    for (int i = 0; i < 10; ++i)
+        n600 += std::string(54, char('c' + i)) + "/";
+    n600 += std::string(46, 'z') + ".txt";
+    ASSERT_EQ(n600.size(), 600u);
+    Write("src/" + n100, "100");
+    Write("src/" + n101, "101");
+    Write("src/" + n600, "600");
+    Write("src/" + n600.substr(0, 149) + "/s.txt", "split");
+    for (int longNames : {1, 0}) {
+        SCOPED_TRACE(longNames);
+        SetPacker("LinuxCompatible", longNames);
+        const std::string tar = "long" + std::to_string(longNames) + ".tar";
+        if (longNames) {
+            ASSERT_EQ(Pack(tar, {n100, n101}, PackerTar), 0);
+            auto names = TarNames(tar);
+            EXPECT_EQ(names, (std::vector<std::string> {n100, n101}));
+            // The 600-character name: its long-name block says 512 and holds 511 characters.
+            std::string block;
+            BYTE header[512];
+            ASSERT_TRUE(BuildTarHeader(n600, 3, 0, false, true, block, header));
+            EXPECT_EQ(std::string(block.data() + 124, 11), "00000001000");
+            EXPECT_EQ(std::string(block.data() + 512, 511), n600.substr(0, 511));
+        } else {
+            ASSERT_EQ(Pack(tar, {n100, n600.substr(0, 149) + "/s.txt"}, PackerTar), 0);
+            auto names = TarNames(tar);
+            EXPECT_EQ(names, (std::vector<std::string> {n100, n600.substr(0, 149) + "/s.txt"}));
+            EXPECT_EQ(Read(tar).substr(1024 + 257, 8), std::string("ustar\0" "00", 8));
+            // A last part over 100 characters cannot be split.
+            EXPECT_EQ(Pack("bad.tar", {n101.substr(0, 0) + n600}, PackerTar), PackNoMemory);
+            EXPECT_FALSE(std::filesystem::exists(Host("bad.tar")));
+        }
+    }
+}
+
+TEST_F(TarPack, UpdatesOfGnuAndUstarArchivesKeepOldEntries)
+{
+    Write("z/keep.txt", packtest::TextBytes(3000));
+    Write("z/gone.txt", "gone");
+    Write("z/" + std::string(120, 'L') + ".txt", "long");
+    Write("src/new.txt", "new");
+    Write("src/keep.txt", "replaced");
+    for (const char* format : {"gnu", "ustar"}) {
+        SCOPED_TRACE(format);
+        const std::string tar = std::string(format) + ".tar";
+        std::vector<std::string> members = {"keep.txt", "gone.txt"};
+        if (std::string(format) == "gnu")
+            members.push_back(std::string(120, 'L') + ".txt");
+        std::vector<std::string> argv = {"tar", std::string("--format=") + format, "-cf", "../" + tar};
+        argv.insert(argv.end(), members.begin(), members.end());
+        ASSERT_EQ(arctest::RunTool(argv, Host("z")), 0);
+        ASSERT_EQ(Pack(tar, {"new.txt"}, PackerTar), 0);
+        PackDriverArgs del = Args(PackModeDelete, "", tar, nullptr);
+        del.SingleName = "gone.txt";
+        ASSERT_EQ(PackTarInternal(del, PackerTar), 0);
+        auto names = TarNames(tar);
+        std::vector<std::string> want = {"keep.txt"};
+        if (std::string(format) == "gnu")
+            want.push_back(std::string(120, 'L') + ".txt");
+        want.push_back("new.txt");
+        EXPECT_EQ(names, want);
+        std::filesystem::remove_all(Host("x"));
+        std::filesystem::create_directories(Host("x"));
+        EXPECT_EQ(Tool({"tar", "xf", tar, "-C", "x"}), 0);
+        EXPECT_TRUE(Read("x/keep.txt") == Read("z/keep.txt"));
+        EXPECT_TRUE(Leftovers(".", tar).size() <= 2u);
+    }
+}
+
+TEST_F(TarPack, GzOfOneFileAndTwoFilesRefused)
+{
+    Write("src/one.txt", packtest::TextBytes(50000));
+    Write("src/two.txt", "2");
+    ASSERT_EQ(Pack("one.txt.gz", {"one.txt"}, PackerGz), 0);
+    std::string out;
+    EXPECT_EQ(Tool({"gzip", "-t", "one.txt.gz"}, &out), 0) << out;
+    EXPECT_EQ(Tool({"gzip", "-dc", "one.txt.gz"}, &out), 0);
+    EXPECT_TRUE(out == Read("src/one.txt"));
+    EXPECT_EQ(Tool({"7z", "t", "one.txt.gz"}, &out), 0) << out;
+    EXPECT_EQ(Pack("two.gz", {"one.txt", "two.txt"}, PackerGz), PackStoppedQuietly);
+    EXPECT_FALSE(std::filesystem::exists(Host("two.gz")));
+}
+
+} // namespace
