@@ -13,6 +13,7 @@
 
 #include "mainform_world.h"
 #include "foundation/maintimer.h"
+#include "foundation/fileio_shell.h"
 #include "foundation/inputdlg.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
@@ -185,6 +186,75 @@ TEST_F(UserCommand, AWatchedCopyOutsideTheTemporaryFolderIsNeverDeleted)
     fs::create_directory_symlink(world.home, hostTemp + "/out");
     EXPECT_FALSE(IsInsideTempFolder((temp + "\\out\\keep.txt").c_str()));
     fs::remove(hostTemp + "/out");
+}
+
+}  // namespace
+
+namespace {
+
+class WatchedCopies : public UserCommand {
+protected:
+    // A copy in the program's temporary folder under "_kv\sub" (host path out, Windows name back).
+    std::string MakeCopy(const std::string& name, std::string* host = nullptr)
+    {
+        const std::string hostDir = kvhost::TempDirectoryHost() + "/_kv/sub";
+        fs::create_directories(hostDir);
+        std::ofstream(hostDir + "/" + name) << "copy";
+        if (host != nullptr)
+            *host = hostDir + "/" + name;
+        return ProgramTempFolder() + "\\_kv\\sub\\" + name;
+    }
+    // Starts the recorder (a short program) and answers its process handle.
+    HANDLE ShortProgram()
+    {
+        HANDLE process = 0;
+        const int r = FsShellExecute(Korvane->Handle(), "open", "C:\\prog\\recorder", "", "C:\\out", SW_SHOWNORMAL,
+                                     true, &process);
+        EXPECT_GT(r, 32);
+        EXPECT_EQ(kvwin::WaitForProcess(process, 20000), WAIT_OBJECT_0);
+        return process;
+    }
+};
+
+TEST_F(WatchedCopies, AnUnchangedCopyGoesWithItsFoldersAndAHelpFileTakesItsGid)
+{
+    MakeWith({});
+    std::string host;
+    const std::string copy = MakeCopy("manual.HLP", &host);
+    std::ofstream(fs::path(host).replace_extension(".GID")) << "index";
+    WatchTempFile(copy.c_str(), ShortProgram(), "C:\\a.zip", 0, 0);
+    CheckWatchedFiles(Korvane->Handle(), 1);
+    EXPECT_TRUE(TempFileWatchList.empty());
+    EXPECT_FALSE(fs::exists(host));
+    EXPECT_FALSE(fs::exists(fs::path(host).replace_extension(".GID")));
+    EXPECT_FALSE(fs::exists(kvhost::TempDirectoryHost() + "/_kv"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WatchedCopies, AChangedCopyAsksAndAnOpenDialogDefersTheQuestion)
+{
+    MakeWith({});
+    std::string host;
+    const std::string copy = MakeCopy("note.txt", &host);
+    // The copy as it was handed out differs from what is there now.
+    WatchTempFile(copy.c_str(), ShortProgram(), "C:\\a.zip", 0x12345678, 1);
+    // A dialog is open (the main form disabled): the ended program is only marked.
+    EnableWindow(Korvane->Handle(), FALSE);
+    CheckWatchedFiles(Korvane->Handle(), 1);
+    EXPECT_EQ(TempFileWatchList.size(), 1u);
+    EXPECT_EQ(TempFileWatchList[0]->State, 1);
+    EXPECT_TRUE(boxes.empty());
+    EnableWindow(Korvane->Handle(), TRUE);
+    // Now the question comes; without the archive commands' repacking a Yes keeps the copy.
+    kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        return IDYES;
+    });
+    CheckWatchedFiles(Korvane->Handle(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("has changed"), std::string::npos);
+    EXPECT_TRUE(fs::exists(host));
+    EXPECT_TRUE(TempFileWatchList.empty());
 }
 
 }  // namespace
