@@ -136,6 +136,34 @@ TEST_F(MainEvents, TheDividerPopupsChoiceCountsOnlyWithin200Ms)
     SplitRatioMenuTime = -1;
 }
 
+TEST_F(MainEvents, ADeviceChangeRefreshesTheDriveBarsAndRechecksTheDrives)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    static std::vector<WPARAM> posted;
+    posted.clear();
+    kvwin::SetMessageFilter([](MSG& m) {
+        if (m.message == WM_REREADPANELS)
+            posted.push_back(m.wParam);
+        return m.message == WM_REREADPANELS;
+    });
+    EXPECT_EQ(SendMessage(f.Handle(), WM_DEVICECHANGE, 7, 0), TRUE);
+    kvwin::ProcessMessages();
+    EXPECT_EQ(posted, std::vector<WPARAM>{4});
+    EXPECT_TRUE(f.TimerRunning(7));
+    // The re-check (timer 7): a panel whose drive is gone goes to the default drive root.
+    posted.clear();
+    SetPanelPath(LeftPanel, "Q:\gone");
+    SendMessage(f.Handle(), WM_TIMER, 7, 0);
+    kvwin::ProcessMessages();
+    kvwin::SetMessageFilter(nullptr);
+    EXPECT_FALSE(f.TimerRunning(7));
+    EXPECT_EQ(std::string(GetPanelDir(LeftPanel)), "c:\\");
+    // Both local panels and the drive bars are read again.
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back(), 7u);
+}
+
 TEST_F(MainEvents, AMenuLetterThatMatchesNothingClosesTheMenu)
 {
     TKORVANE& f = Make();
