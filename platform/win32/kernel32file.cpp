@@ -266,6 +266,12 @@ DWORD GetFileAttributesA(LPCSTR name)
     if (!HostOf(name, r))
         return INVALID_FILE_ATTRIBUTES;
     DWORD a = 0;
+    if (r.looked) {
+        // The entry's status was read while its path was resolved.
+        const size_t slash = r.host.find_last_of('/');
+        Succeed();
+        return kvhost::AttributesOf(r.host, r.lst, std::string_view(r.host).substr(slash + 1));
+    }
     if (!kvhost::AttributesOfPath(r.host, a)) {
         Fail(r.exists ? kvhost::Win32ErrorOf(errno) : kvhost::kErrFileNotFound);
         return INVALID_FILE_ATTRIBUTES;
@@ -294,9 +300,9 @@ BOOL DeleteFileA(LPCSTR name)
     kvhost::ResolvedPath r;
     if (!HostOf(name, r))
         return FALSE;
-    struct stat st {};
-    if (!r.exists || ::lstat(r.host.c_str(), &st) != 0)
+    if (!r.exists || !r.looked)
         return Fail(kvhost::kErrFileNotFound);
+    const struct stat& st = r.lst;
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0))
         return Fail(kvhost::kErrAccessDenied);
     if (const int fault = kvhost::FaultBeforeUnlink(); fault != 0)
@@ -354,8 +360,7 @@ BOOL RemoveDirectoryA(LPCSTR name)
         return FALSE;
     if (!r.exists)
         return Fail(kvhost::kErrFileNotFound);
-    struct stat st {};
-    if (::lstat(r.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (r.looked && S_ISLNK(r.lst.st_mode)) {
         struct stat target {};
         if (::stat(r.host.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
             return Fail(kvhost::kErrDirectoryInvalid);
