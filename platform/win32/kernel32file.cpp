@@ -162,14 +162,28 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
         Fail(kvhost::kErrInvalidParameter);
         return INVALID_SET_FILE_POINTER;
     }
-    const off_t cur = ::lseek(Fd(file), 0, SEEK_CUR);
-    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? cur : ::lseek(Fd(file), 0, SEEK_END);
-    ::lseek(Fd(file), cur, SEEK_SET);
+    // The base is read without moving the position, so that a seek before the start leaves it
+    // where it was (the end of a regular file is its size; other files are asked by seeking).
+    const int fd = Fd(file);
+    off_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = ::lseek(fd, 0, SEEK_CUR);
+    } else if (whence == SEEK_END) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            base = st.st_size;
+        } else {
+            const off_t cur = ::lseek(fd, 0, SEEK_CUR);
+            base = ::lseek(fd, 0, SEEK_END);
+            ::lseek(fd, cur, SEEK_SET);
+        }
+    }
     if (base + offset < 0) {
         Fail(kvhost::kErrNegativeSeek);
         return INVALID_SET_FILE_POINTER;
     }
-    const off_t pos = ::lseek(Fd(file), base + offset, SEEK_SET);
+    // Asking where the file stands moves nothing.
+    const off_t pos = whence == SEEK_CUR && offset == 0 && base >= 0 ? base : ::lseek(fd, base + offset, SEEK_SET);
     if (pos < 0) {
         Fail(kvhost::Win32ErrorOf(errno));
         return INVALID_SET_FILE_POINTER;
