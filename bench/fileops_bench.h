@@ -1,5 +1,5 @@
 // Shared set-up of the file-operation benchmarks: a private home (drive C:) in a fresh folder,
-// the layer bound in long-name mode, a runner for the anchor tool and the median of alternating
+// the layer bound in long-name mode, a runner for the anchor tool and the ratio of alternating
 // rounds.
 #pragma once
 
@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/benchkit.h"
 #include "foundation/fileio.h"
+#include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
 
 namespace fobench {
@@ -45,6 +48,10 @@ inline void RunTool(const std::vector<std::string>& argv)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        // The tool's output is thrown away, as benchkit::Run does.
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            ::dup2(null, 1);
         std::vector<char*> args;
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -56,26 +63,28 @@ inline void RunTool(const std::vector<std::string>& argv)
     waitpid(pid, &status, 0);
 }
 
-inline double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Alternating rounds: prepare, ours, prepare, anchor; prints both medians and the ratio.
+// Alternating rounds after one untimed round of each (so both start warm): prepare, ours,
+// prepare, anchor. Each of our rounds starts as a user's first call does: no folder listing
+// kept from the round before. Prints the medians, the ratio per round (median and p25-p75) and
+// the peak heap of ours.
 inline void Compare(const char* what, int rounds, const std::function<void()>& prepare,
                     const std::function<void()>& ours, const std::function<void()>& anchor, const char* anchorName)
 {
-    std::vector<double> a, b;
-    for (int i = 0; i < rounds; ++i) {
+    benchkit::Pair pair;
+    long long peak = 0;
+    for (int i = 0; i <= rounds; ++i) {
         prepare();
-        a.push_back(Seconds(ours));
+        kvhost::ForgetFolderListings();
+        const long long base = benchkit::Heap().now;
+        benchkit::ResetHeapPeak();
+        const double a = Seconds(ours);
+        peak = std::max(peak, benchkit::HeapPeakSince(base));
         prepare();
-        b.push_back(Seconds(anchor));
+        const double b = Seconds(anchor);
+        if (i > 0)
+            pair.Add(a, b);
     }
-    const double ma = Median(a), mb = Median(b);
-    std::printf("%s: korvane %.3f s, %s %.3f s\n", what, ma, anchorName, mb);
-    std::printf("ratio %.2f\n", ma / mb);
+    std::printf("%s: %s, peak %lld KiB\n", what, pair.Figures(anchorName).c_str(), peak / 1024);
 }
 
 }  // namespace fobench

@@ -186,10 +186,9 @@ bool IdentifyEntry(std::string_view windowsPath, EntryIdentity& out)
 {
     out = {};
     const ResolvedPath r = ResolveWindowsPath(windowsPath);
-    struct stat st {};
-    if (r.error != 0 || !r.exists || ::lstat(r.host.c_str(), &st) != 0)
+    if (r.error != 0 || !r.exists || !r.looked)
         return false;
-    Fill(st, out);
+    Fill(r.lst, out);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/host/globalreset.h"
 #include "platform/host/hosterror.h"
 
 namespace kvhost {
@@ -227,6 +228,12 @@ std::shared_ptr<const std::vector<FolderEntry>> ListFolder(const std::string& ho
     return entries;
 }
 
+void ForgetFolderListings() { Cache().clear(); }
+
+namespace {
+const GlobalReset kResetListings(ResetStage::Host, &ForgetFolderListings);
+}  // namespace
+
 const FolderEntry* FindFolderEntry(const std::vector<FolderEntry>& entries, const std::string& windowsName)
 {
     const std::string folded = FoldCase(windowsName);
@@ -242,6 +249,65 @@ const FolderEntry* FindFolderEntry(const std::vector<FolderEntry>& entries, cons
         if (f.windowsName.size() == windowsName.size() && FoldCase(f.windowsName) == folded)
             return &f;
     return nullptr;
+}
+
+namespace {
+
+bool IsAscii(std::string_view s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// a equals the folded name `folded` without case (the same test FindFolderEntry makes).
+bool EqualsFolded(std::string_view a, std::string_view folded, bool foldedAscii)
+{
+    if (a.size() != folded.size())
+        return false;
+    if (foldedAscii && IsAscii(a)) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (AsciiUpper(a[i]) != folded[i])
+                return false;
+        return true;
+    }
+    return FoldCase(a) == folded;
+}
+
+}  // namespace
+
+bool FolderMayHoldNoCase(const std::string& hostDir, std::string_view windowsName)
+{
+    if (windowsName.find('~') != std::string_view::npos)
+        return true;
+    const int fd = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const std::string folded = FoldCase(windowsName);
+    const bool foldedAscii = IsAscii(folded);
+    alignas(struct dirent64) char batch[32 * 1024];
+    bool may = false;
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, batch, sizeof batch);
+        if (n < 0)
+            may = true;
+        if (n <= 0 || may)
+            break;
+        for (ssize_t at = 0; at < n && !may;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(batch + at);
+            at += d->d_reclen;
+            const std::string_view name = d->d_name;
+            if (name == "." || name == "..")
+                continue;
+            may = WindowsNameDiffers(name) ? EqualsFolded(WindowsNameOf(name), folded, foldedAscii)
+                                           : EqualsFolded(name, folded, foldedAscii);
+        }
+    }
+    ::close(fd);
+    return may;
 }
 
 std::string AliasOf(const std::string& hostDir, const std::string& hostName)

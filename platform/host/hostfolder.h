@@ -98,8 +98,17 @@ struct FolderEntry {
 // error in `error` when the folder cannot be read.
 std::shared_ptr<const std::vector<FolderEntry>> ListFolder(const std::string& hostDir, WORD& error);
 
+// Drops every kept listing (a fresh process has none; benchmarks start each round so).
+void ForgetFolderListings();
+
 // The entry of a folder that a Windows name means: the same name, an alias, or equal without case.
 const FolderEntry* FindFolderEntry(const std::vector<FolderEntry>& entries, const std::string& windowsName);
+
+// Whether a Windows name whose exact host name is missing may still mean an entry of the folder:
+// false only when no name there equals it without case and it cannot be an 8.3 alias (an alias
+// that is not a name's own upper-case form holds "~"). One pass over the names, no listing kept;
+// true when the folder cannot be read, so that the full lookup decides.
+bool FolderMayHoldNoCase(const std::string& hostDir, std::string_view windowsName);
 
 // The 8.3 alias of one host name in its folder ("" when the name is its own).
 std::string AliasOf(const std::string& hostDir, const std::string& hostName);

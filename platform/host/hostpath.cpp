@@ -1,6 +1,7 @@
 #include "platform/host/hostpath.h"
 
 #include <cctype>
+#include <cerrno>
 #include <sys/stat.h>
 #include <vector>
 
@@ -54,6 +55,10 @@ std::string JoinHost(const std::string& dir, const std::string& name)
 // The host name in a folder that a Windows name means when its exact form does not exist.
 std::optional<std::string> FindInFolder(const std::string& hostDir, const std::string& windowsName)
 {
+    // Most names asked for here are new ones: a quick pass over the names settles that nothing
+    // in the folder matches, without the listing and its alias table.
+    if (!FolderMayHoldNoCase(hostDir, windowsName))
+        return std::nullopt;
     WORD error = 0;
     const auto entries = ListFolder(hostDir, error);
     if (!entries)
@@ -62,6 +67,22 @@ std::optional<std::string> FindInFolder(const std::string& hostDir, const std::s
     if (f == nullptr)
         return std::nullopt;
     return f->hostName;
+}
+
+// The host path of a folder and the host names below it, each name as given.
+std::string DirectHostPath(const std::string& root, const std::vector<std::string>& comps, size_t count)
+{
+    std::string out = root;
+    for (size_t i = 0; i < count; ++i) {
+        if (out.empty() || out.back() != '/')
+            out += '/';
+        // Only a private-use character (its UTF-8 starts with 0xEF) stands for another host byte.
+        if (comps[i].find('\xEF') != std::string::npos)
+            out += HostNameOf(comps[i]);
+        else
+            out += comps[i];
+    }
+    return out;
 }
 
 }  // namespace
@@ -119,21 +140,39 @@ ResolvedPath ResolveWindowsPath(std::string_view path)
         return r;
     }
     const char letter = full.path[0];
-    std::string host = State().drives[letter - 'A']->root;
+    const std::string& root = State().drives[letter - 'A']->root;
     const std::vector<std::string> comps = Components(std::string_view(full.path).substr(3));
 
-    // The common case: every name exists exactly as given.
-    std::string direct = host;
-    for (const std::string& c : comps)
-        direct = JoinHost(direct, HostNameOf(c));
-    struct stat st {};
-    if (::lstat(direct.c_str(), &st) == 0) {
-        r.host = direct;
+    // The common case: every name exists exactly as given (one lstat).
+    std::string direct = DirectHostPath(root, comps, comps.size());
+    if (::lstat(direct.c_str(), &r.lst) == 0) {
+        r.host = std::move(direct);
         r.windows = full.path;
         r.exists = true;
+        r.looked = true;
         return r;
     }
+    // The next common case: a new name in a folder whose names all exist as given. Only the
+    // last name is looked for in its folder (exactly, by its alias, without case).
+    if (errno == ENOENT && !comps.empty()) {
+        struct stat folder {};
+        const std::string parent = DirectHostPath(root, comps, comps.size() - 1);
+        if (::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+            std::vector<std::string> winComps(comps.begin(), comps.end());
+            r.host = std::move(direct);
+            if (const auto other = FindInFolder(parent, comps.back())) {
+                r.host = JoinHost(parent, *other);
+                winComps.back() = WindowsNameOf(*other);
+                r.looked = ::lstat(r.host.c_str(), &r.lst) == 0;
+                r.exists = true;
+            }
+            r.windows = Join(letter, winComps);
+            return r;
+        }
+    }
 
+    std::string host = root;
+    struct stat st {};
     std::vector<std::string> winComps;
     bool exists = true;
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -166,6 +205,8 @@ ResolvedPath ResolveWindowsPath(std::string_view path)
     r.host = host;
     r.windows = Join(letter, winComps);
     r.exists = exists;
+    if (exists)
+        r.looked = ::lstat(r.host.c_str(), &r.lst) == 0;
     return r;
 }
 

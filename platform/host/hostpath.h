@@ -6,6 +6,8 @@
 // alias. Each drive keeps its own current directory, as DOS does.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,10 @@ struct ResolvedPath {
     std::string windows;  // the full Windows path with the names found on the host
     WORD error = 0;
     bool exists = false;
+    // The entry's own status (a link not followed), read while the path was resolved, so that
+    // the call that resolved it need not read it again; valid when `looked` is set.
+    struct stat lst {};
+    bool looked = false;
 };
 ResolvedPath ResolveWindowsPath(std::string_view path);
 

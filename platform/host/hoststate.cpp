@@ -149,11 +149,11 @@ bool IsOpticalFs(const MountEntry& m)
     return m.fsType == "iso9660" || m.fsType == "udf" || m.source.rfind("/dev/sr", 0) == 0;
 }
 
-// The removable flag of the block device (of the whole disk for a partition).
-bool RemovableDevice(const HostOptions& o, const MountEntry& m)
+namespace {
+
+// The removable flag of the block device (of the whole disk for a partition), read from /sys.
+bool ReadRemovableFlag(const HostOptions& o, const MountEntry& m)
 {
-    if (m.major == 0)
-        return false;
     const std::string dev = o.sysDevBlockDir + "/" + std::to_string(m.major) + ":" +
                             std::to_string(m.minor);
     for (const char* rel : {"/removable", "/../removable"}) {
@@ -163,6 +163,19 @@ bool RemovableDevice(const HostOptions& o, const MountEntry& m)
             return flag == 1;
     }
     return false;
+}
+
+}  // namespace
+
+// Drive types are asked for once per file by the file operations: the flag is read once per
+// mount line.
+bool RemovableDevice(const HostOptions& o, const MountEntry& m)
+{
+    if (m.major == 0)
+        return false;
+    if (m.removable < 0)
+        m.removable = ReadRemovableFlag(o, m) ? 1 : 0;
+    return m.removable == 1;
 }
 
 HostState& State()

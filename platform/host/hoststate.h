@@ -19,6 +19,9 @@ struct MountEntry {
     std::string fsType;
     std::string source;      // device or server
     unsigned major = 0, minor = 0;
+    // The device's removable flag once read (-1 not yet): it belongs to this reading of the
+    // mount table, as the rest of the line does, and goes with it at the next reload.
+    mutable signed char removable = -1;
 };
 
 struct DriveEntry {

@@ -162,14 +162,28 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
         Fail(kvhost::kErrInvalidParameter);
         return INVALID_SET_FILE_POINTER;
     }
-    const off_t cur = ::lseek(Fd(file), 0, SEEK_CUR);
-    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? cur : ::lseek(Fd(file), 0, SEEK_END);
-    ::lseek(Fd(file), cur, SEEK_SET);
+    // The base is read without moving the position, so that a seek before the start leaves it
+    // where it was (the end of a regular file is its size; other files are asked by seeking).
+    const int fd = Fd(file);
+    off_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = ::lseek(fd, 0, SEEK_CUR);
+    } else if (whence == SEEK_END) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            base = st.st_size;
+        } else {
+            const off_t cur = ::lseek(fd, 0, SEEK_CUR);
+            base = ::lseek(fd, 0, SEEK_END);
+            ::lseek(fd, cur, SEEK_SET);
+        }
+    }
     if (base + offset < 0) {
         Fail(kvhost::kErrNegativeSeek);
         return INVALID_SET_FILE_POINTER;
     }
-    const off_t pos = ::lseek(Fd(file), base + offset, SEEK_SET);
+    // Asking where the file stands moves nothing.
+    const off_t pos = whence == SEEK_CUR && offset == 0 && base >= 0 ? base : ::lseek(fd, base + offset, SEEK_SET);
     if (pos < 0) {
         Fail(kvhost::Win32ErrorOf(errno));
         return INVALID_SET_FILE_POINTER;
@@ -266,6 +280,12 @@ DWORD GetFileAttributesA(LPCSTR name)
     if (!HostOf(name, r))
         return INVALID_FILE_ATTRIBUTES;
     DWORD a = 0;
+    if (r.looked) {
+        // The entry's status was read while its path was resolved.
+        const size_t slash = r.host.find_last_of('/');
+        Succeed();
+        return kvhost::AttributesOf(r.host, r.lst, std::string_view(r.host).substr(slash + 1));
+    }
     if (!kvhost::AttributesOfPath(r.host, a)) {
         Fail(r.exists ? kvhost::Win32ErrorOf(errno) : kvhost::kErrFileNotFound);
         return INVALID_FILE_ATTRIBUTES;
@@ -294,9 +314,9 @@ BOOL DeleteFileA(LPCSTR name)
     kvhost::ResolvedPath r;
     if (!HostOf(name, r))
         return FALSE;
-    struct stat st {};
-    if (!r.exists || ::lstat(r.host.c_str(), &st) != 0)
+    if (!r.exists || !r.looked)
         return Fail(kvhost::kErrFileNotFound);
+    const struct stat& st = r.lst;
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0))
         return Fail(kvhost::kErrAccessDenied);
     if (const int fault = kvhost::FaultBeforeUnlink(); fault != 0)
@@ -354,8 +374,7 @@ BOOL RemoveDirectoryA(LPCSTR name)
         return FALSE;
     if (!r.exists)
         return Fail(kvhost::kErrFileNotFound);
-    struct stat st {};
-    if (::lstat(r.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (r.looked && S_ISLNK(r.lst.st_mode)) {
         struct stat target {};
         if (::stat(r.host.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
             return Fail(kvhost::kErrDirectoryInvalid);
