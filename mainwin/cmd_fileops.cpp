@@ -2,11 +2,16 @@
 
 #include <string>
 
+#include "foundation/inputdlg.h"
+#include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
 #include "mainwin/cmdservices.h"
 #include "panels/copymove.h"
 #include "panels/deletecmd.h"
+#include "panels/dirsize.h"
+#include "panels/makedir.h"
 #include "panels/fileopservices.h"
 #include "panels/mainformseams.h"
 
@@ -32,6 +37,27 @@ void DeleteFromPanel(PanelSide side, bool variant)
                 PanelState[OtherSide(side)].ViewMode, PanelState[side].VisibleRows, false, variant);
 }
 
+// F7: the names typed (several split at "|") are made one by one in the active panel's folder.
+void MakeDirectoryFromPanel(PanelSide)
+{
+    std::string text;
+    if (InputLineDialogPlain(MainFormHandle(), kApplicationTitle, LangStr(2), text, 259) != 1 || text.empty())
+        return;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t bar = text.find('|', start);
+        const std::string part = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (!part.empty())
+            MakeDirectory(part, MainFormHandle(), PanelState[LeftPanel].ListingCheckValue,
+                          PanelState[RightPanel].ListingCheckValue);
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+}
+
+void OccupiedSpaceOfPanel(PanelSide) { CalcOccupiedSpace(MainFormHandle(), false); }
+
 void ApplyTreeChangesThroughServices()
 {
     if (CommandServices().ApplyTreeChanges != nullptr)
@@ -47,6 +73,8 @@ void InstallFileOperationCommands()
     TCommandServices& services = CommandServices();
     services.CopyMoveCommand = &CopyMoveFromPanel;
     services.DeleteFiles = &DeleteFromPanel;
+    services.MakeDirectory = &MakeDirectoryFromPanel;
+    services.CalcOccupiedSpace = &OccupiedSpaceOfPanel;
     ApplyTreeChangesHook = &ApplyTreeChangesThroughServices;
 
     TDropEngines& drops = DropEngines();

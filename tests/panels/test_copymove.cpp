@@ -15,6 +15,8 @@
 #include "panelfixture.h"
 #include "panels/copymove.h"
 #include "panels/deletecmd.h"
+#include "panels/dirsize.h"
+#include "panels/makedir.h"
 #include "panels/fileopservices.h"
 #include "platform/win16/msgbox.h"
 
@@ -228,6 +230,47 @@ TEST_F(CopyMove, DeleteAnsweredNoDeletesNothing)
     DeleteFiles(0, PanelFileList(LeftPanel), vmBrief, vmBrief, 0, false, !UseTrash);
     EXPECT_TRUE(fs::exists(Home("src/a.txt")));
     EXPECT_EQ(PanelListSelCount(LeftPanel), 0) << "the cursor entry's selection is undone";
+}
+
+TEST_F(CopyMove, MakeDirectoryPutsTheCursorOnIt)
+{
+    fs::create_directories(Home("w"));
+    ASSERT_TRUE(Read("c:\\w"));
+    MakeDirectory("new dir", 0, PanelState[LeftPanel].ListingCheckValue, PanelState[RightPanel].ListingCheckValue);
+    EXPECT_TRUE(fs::is_directory(Home("w/new dir")));
+    EXPECT_EQ(PanelListCaretIndex(LeftPanel), IndexOf("new dir"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CopyMove, MakeDirectoryOfAPathMakesEveryLevel)
+{
+    fs::create_directories(Home("w/a"));
+    ASSERT_TRUE(Read("c:\\w"));
+    MakeDirectory("a/b\\c", 0, PanelState[LeftPanel].ListingCheckValue, PanelState[RightPanel].ListingCheckValue);
+    EXPECT_TRUE(fs::is_directory(Home("w/a/b/c")));
+    EXPECT_EQ(PanelListCaretIndex(LeftPanel), IndexOf("a"));
+}
+
+TEST_F(CopyMove, MakeDirectoryThatExistsIsReported)
+{
+    fs::create_directories(Home("w/there"));
+    ASSERT_TRUE(Read("c:\\w"));
+    MakeDirectory("there", 0, PanelState[LeftPanel].ListingCheckValue, PanelState[RightPanel].ListingCheckValue);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("not created"), std::string::npos) << boxes[0];
+}
+
+TEST_F(CopyMove, OccupiedSpaceOfASelectedTree)
+{
+    world.fs.Write("s/t/a.bin", std::string(1000, 'a'));
+    world.fs.Write("s/t/u/b.bin", std::string(24, 'b'));
+    world.fs.Write("s/c.bin", std::string(3, 'c'));
+    ASSERT_TRUE(Read("c:\\s"));
+    Select({"t", "c.bin"});
+    CalcOccupiedSpace(0, false);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Total space occupied:\r1,027 bytes in 3 file(s),\rin 2 directories", 0), 0u) << boxes[0];
+    EXPECT_EQ(PanelListSelCount(LeftPanel), 2) << "a selection made by the user stays";
 }
 
 }  // namespace
