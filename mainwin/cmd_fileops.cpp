@@ -8,6 +8,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "mainwin/cmdservices.h"
+#include "panels/attribdlg.h"
 #include "panels/copymove.h"
 #include "panels/deletecmd.h"
 #include "panels/dirsize.h"
@@ -58,6 +59,8 @@ void MakeDirectoryFromPanel(PanelSide)
 
 void OccupiedSpaceOfPanel(PanelSide) { CalcOccupiedSpace(MainFormHandle(), false); }
 
+void AttributesOfPanel(PanelSide side) { ChangeAttributes(MainFormHandle(), PanelFileList(side)); }
+
 void ApplyTreeChangesThroughServices()
 {
     if (CommandServices().ApplyTreeChanges != nullptr)
@@ -75,6 +78,7 @@ void InstallFileOperationCommands()
     services.DeleteFiles = &DeleteFromPanel;
     services.MakeDirectory = &MakeDirectoryFromPanel;
     services.CalcOccupiedSpace = &OccupiedSpaceOfPanel;
+    services.ChangeAttributes = &AttributesOfPanel;
     ApplyTreeChangesHook = &ApplyTreeChangesThroughServices;
 
     TDropEngines& drops = DropEngines();

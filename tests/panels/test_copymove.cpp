@@ -2,18 +2,26 @@
 // what is left on disk.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <QTimer>
+#include <QWidget>
 
 #include "foundation/extmsg.h"
 #include "foundation/langunit.h"
 #include "foundation/tovinform.h"
 #include "foundation/startconfig.h"
 #include "panelfixture.h"
+#include "foundation/dialog_driver.h"
+#include "foundation/settings.h"
+#include "panels/attribdlg.h"
 #include "panels/copymove.h"
+#include "panels/inpcombo.h"
+#include "platform/win16/profile.h"
 #include "panels/deletecmd.h"
 #include "panels/dirsize.h"
 #include "panels/makedir.h"
@@ -271,6 +279,83 @@ TEST_F(CopyMove, OccupiedSpaceOfASelectedTree)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Total space occupied:\r1,027 bytes in 3 file(s),\rin 2 directories", 0), 0u) << boxes[0];
     EXPECT_EQ(PanelListSelCount(LeftPanel), 2) << "a selection made by the user stays";
+}
+
+TEST_F(CopyMove, TheTargetDialogProposesAMaskAndKeepsTheFilterHistory)
+{
+    world.fs.Write("src/a.txt");
+    world.fs.Write("src/b.doc");
+    fs::create_directories(Home("dst"));
+    ASSERT_TRUE(Read("c:\\src"));
+    Select({"a.txt", "b.doc"});
+    std::string proposed, prompt;
+    dialogtest::WhenShown<TInpComboDlg>([&](TInpComboDlg& f) {
+        proposed = f.InputLine->Text();
+        prompt = f.TextField->Caption();
+        f.ComboEdit->SetText("*.txt");
+        f.OK->Click();
+    });
+    CopyMoveCommand(1, "C:\\dst", 0, PanelFileList(LeftPanel), vmBrief, vmBrief, 0, false, false);
+    EXPECT_EQ(proposed, "C:\\dst\\*.*");
+    EXPECT_EQ(prompt, "Copy 2 file(s) to ");
+    EXPECT_TRUE(fs::exists(Home("dst/a.txt")));
+    EXPECT_FALSE(fs::exists(Home("dst/b.doc")));
+    char value[64] = {0};
+    GetPrivateProfileString("Selection", "0", "", value, sizeof value, SettingsFilePath);
+    EXPECT_STREQ(value, "*.txt");
+}
+
+TEST_F(CopyMove, CancelInTheTargetDialogUndoesTheCursorSelection)
+{
+    world.fs.Write("src/a.txt");
+    fs::create_directories(Home("dst"));
+    ASSERT_TRUE(Read("c:\\src"));
+    PanelListSetCaret(LeftPanel, IndexOf("a.txt"));
+    std::string proposed;
+    dialogtest::WhenShown<TInpComboDlg>([&](TInpComboDlg& f) {
+        proposed = f.InputLine->Text();
+        f.Cancel->Click();
+    });
+    CopyMoveCommand(3, "C:\\dst", 0, PanelFileList(LeftPanel), vmBrief, vmBrief, 0, false, false);
+    EXPECT_EQ(proposed, "C:\\dst\\a.txt");
+    EXPECT_TRUE(fs::exists(Home("src/a.txt")));
+    EXPECT_EQ(PanelListSelCount(LeftPanel), 0);
+}
+
+TEST_F(CopyMove, AttributesOfOneFileShowItsStateAndSetReadOnly)
+{
+    world.fs.Write("src/a.txt");
+    ASSERT_TRUE(Read("c:\\src"));
+    PanelListSetCaret(LeftPanel, IndexOf("a.txt"));
+    bool twoState = false;
+    dialogtest::WhenShown<TATTRIBDLG>([&](TATTRIBDLG& f) {
+        twoState = !f.rReadonly->AllowGrayed && f.rReadonly->State() == TCheckBoxState::cbUnchecked;
+        f.rReadonly->SetChecked(true);
+        f.Ok->Click();
+    });
+    ChangeAttributes(0, PanelFileList(LeftPanel));
+    EXPECT_TRUE(twoState);
+    struct stat st {};
+    ASSERT_EQ(::stat(Home("src/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only clears every write bit";
+}
+
+TEST_F(CopyMove, AttributesOfSeveralEntriesStartGrayedAndOkChangesNothing)
+{
+    world.fs.Write("src/a.txt");
+    world.fs.Write("src/b.txt");
+    ASSERT_TRUE(Read("c:\\src"));
+    Select({"a.txt", "b.txt"});
+    bool grayed = false;
+    dialogtest::WhenShown<TATTRIBDLG>([&](TATTRIBDLG& f) {
+        grayed = f.aArchive->State() == TCheckBoxState::cbGrayed && f.sSystem->State() == TCheckBoxState::cbGrayed;
+        f.Ok->Click();
+    });
+    ChangeAttributes(0, PanelFileList(LeftPanel));
+    EXPECT_TRUE(grayed);
+    struct stat st {};
+    ASSERT_EQ(::stat(Home("src/b.txt").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0200, 0u);
 }
 
 }  // namespace
