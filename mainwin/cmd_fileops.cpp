@@ -71,26 +71,34 @@ void ApplyTreeChangesThroughServices()
 
 // ---- the installer ----
 
+// Entries already filled (a test's recording, a unit set up before) are kept.
 void InstallFileOperationCommands()
 {
     TCommandServices& services = CommandServices();
-    services.CopyMoveCommand = &CopyMoveFromPanel;
-    services.DeleteFiles = &DeleteFromPanel;
-    services.MakeDirectory = &MakeDirectoryFromPanel;
-    services.CalcOccupiedSpace = &OccupiedSpaceOfPanel;
-    services.ChangeAttributes = &AttributesOfPanel;
+    if (services.CopyMoveCommand == nullptr)
+        services.CopyMoveCommand = &CopyMoveFromPanel;
+    if (services.DeleteFiles == nullptr)
+        services.DeleteFiles = &DeleteFromPanel;
+    if (services.MakeDirectory == nullptr)
+        services.MakeDirectory = &MakeDirectoryFromPanel;
+    if (services.CalcOccupiedSpace == nullptr)
+        services.CalcOccupiedSpace = &OccupiedSpaceOfPanel;
+    if (services.ChangeAttributes == nullptr)
+        services.ChangeAttributes = &AttributesOfPanel;
     ApplyTreeChangesHook = &ApplyTreeChangesThroughServices;
 
     TDropEngines& drops = DropEngines();
-    drops.CopyMoveCommand = [](int kind, const std::string& target, HWND main, tfilecollection* list, BYTE viewLeft,
-                               BYTE viewRight, int visibleRows, bool fromDrop) {
-        const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
-        const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
-        CopyMoveCommand(kind, target, main, list, viewActive, viewOther, visibleRows, fromDrop, false);
-    };
-    drops.DeleteFiles = [](HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows) {
-        const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
-        const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
-        DeleteFiles(main, list, viewActive, viewOther, visibleRows, true, false);
-    };
+    if (!drops.CopyMoveCommand)
+        drops.CopyMoveCommand = [](int kind, const std::string& target, HWND main, tfilecollection* list,
+                                   BYTE viewLeft, BYTE viewRight, int visibleRows, bool fromDrop) {
+            const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
+            const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
+            CopyMoveCommand(kind, target, main, list, viewActive, viewOther, visibleRows, fromDrop, false);
+        };
+    if (!drops.DeleteFiles)
+        drops.DeleteFiles = [](HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows) {
+            const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
+            const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
+            DeleteFiles(main, list, viewActive, viewOther, visibleRows, true, false);
+        };
 }
