@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/fileio.h"
+#include "foundation/panelstate.h"
 #include "platform/host/hostcopy.h"
 
 TAttributeChangeOptions AttributeChangeOptions;
@@ -36,8 +37,9 @@ void BelowLevel(const std::string& dir)
         if (directory && !IsLink(path))
             subdirs.push_back(path + "\\");
     }
-    // FIXME: in the tree view only the selected level changes; the panel state that tells comes
-    // with the panels.
+    // The tree view shows one level: only the entries of the chosen directory change there.
+    if (PanelState[ActivePanel].ViewMode == vmTree)
+        return;
     for (const std::string& sub : subdirs) {
         if (sub.size() <= 511)
             BelowLevel(sub);

@@ -3,7 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cctype>
+#include <string>
+#include <strings.h>
+
 #include "foundation/datetime.h"
+#include "foundation/generalmisc.h"
+#include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
+#include "foundation/startconfig.h"
+#include "panels/fileopservices.h"
+#include "platform/win16/kernelsvc.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/sysinfo.h"
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
@@ -173,4 +185,123 @@ void AppendDriveSpaceLine(std::string& text, size_t room, LPCSTR path)
     text += add;
     if (text.size() > room)
         text.resize(room);
+}
+
+// ---- the occupied-space command ----
+
+namespace {
+
+std::int64_t RoundedTo(std::int64_t size, DWORD cluster)
+{
+    if (cluster == 0)
+        return size;
+    return (size + cluster - 1) / cluster * static_cast<std::int64_t>(cluster);
+}
+
+}  // namespace
+
+bool SumListedEntriesUnder(BYTE side, LPCSTR prefix, std::int64_t& bytes, DWORD& files, DWORD& /*unused*/,
+                           std::int64_t& targetRounded, DWORD /*unusedValue*/, DWORD targetCluster)
+{
+    const tfilecollection* list = PanelFileList(side);
+    if (list == nullptr)
+        return false;
+    const size_t prefixLength = std::strlen(prefix);
+    for (int i = 0; i < list->Count(); ++i) {
+        const tfileitem* entry = list->At(i);
+        if ((entry->Attr & 0x10) != 0)
+            continue;
+        if ((entry->Attr & 0x06 & ~ShowHiddenSystem) != 0)
+            continue;
+        std::string dir = entry->Name;
+        const size_t slash = dir.rfind('\\');
+        if (slash == std::string::npos)
+            continue;
+        dir.resize(slash);
+        if (dir.size() >= 2 && dir[1] == ':')
+            dir.erase(0, 2);
+        if (!dir.empty() && dir[0] == '\\')
+            dir.erase(0, 1);
+        if (dir.size() < prefixLength || strncasecmp(dir.c_str(), prefix, prefixLength) != 0)
+            continue;
+        if (dir.size() > prefixLength && dir[prefixLength] != '\\')
+            continue;
+        ++files;
+        bytes += static_cast<std::int64_t>(entry->Size());
+        if (targetCluster != 0)
+            targetRounded += RoundedTo(static_cast<std::int64_t>(entry->Size()), targetCluster);
+    }
+    return true;
+}
+
+void CalcOccupiedSpace(HWND main, bool cursorEntryOnly)
+{
+    const PanelSide side = ActivePanel;
+    tfilecollection* list = PanelFileList(side);
+    const bool archivePanel = list != nullptr && list->ArchiveKind != 0;
+    SetErrorMode(0x8001);
+    if (SelectCursorEntryIfNone(main, side, list) < 0)
+        return;
+    std::int64_t bytes = 0, sourceRounded = 0, targetRounded = 0;
+    DWORD files = 0, directories = 0;
+    SetMouseCursor(IDC_WAIT);
+    const std::string otherPath = GetPanelPath(OtherSide(side));
+    DWORD targetCluster = FsClusterSize(otherPath.c_str());
+    if (targetCluster == 0xFFFFFFFF)
+        targetCluster = 0;
+    const std::string path = GetPanelPath(side);
+    DWORD sourceCluster = 0;
+    if (!archivePanel && !path.empty()) {
+        FsChDirPath(path.c_str());
+        if (LastFileError != 0) {
+            MessageBeep(0);
+            UndoCursorEntrySelection(side);
+            SetMouseCursor(IDC_ARROW);
+            return;
+        }
+        sourceCluster = FsClusterSize(path.c_str());
+        if (sourceCluster == 0xFFFFFFFF)
+            sourceCluster = 0;
+    }
+    const std::string base = path.empty() || path.back() == '\\' ? path : path + "\\";
+    const int caret = PanelListCaretIndex(side);
+    for (int i = 0; list != nullptr && i < list->Count() && i < PanelListCount(side); ++i) {
+        if (cursorEntryOnly ? i != caret : !PanelListIsSelected(side, i))
+            continue;
+        const tfileitem* entry = list->At(i);
+        if ((entry->Attr & 0x10) == 0) {
+            const auto size = static_cast<std::int64_t>(entry->Size());
+            ++files;
+            bytes += size;
+            sourceRounded += RoundedTo(size, sourceCluster);
+            targetRounded += RoundedTo(size, targetCluster);
+            continue;
+        }
+        if (entry->Name == "..")
+            continue;
+        ++directories;
+        if (archivePanel) {
+            DWORD unused = 0;
+            SumListedEntriesUnder(side, entry->Name.c_str(), bytes, files, unused, targetRounded, 0, targetCluster);
+        } else if (!CountDirectoryTree((base + entry->Name).c_str(), "", bytes, files, directories, sourceRounded,
+                                       targetRounded, sourceCluster, targetCluster, false)) {
+            SetMouseCursor(IDC_ARROW);
+            UndoCursorEntrySelection(side);
+            return;
+        }
+    }
+    if (archivePanel)
+        directories = 0;
+    std::string report;
+    FormatOccupiedSpace(report, 512, bytes, files, directories, sourceRounded, sourceCluster, targetRounded,
+                        targetCluster, PanelState[side].ViewMode == vmTree);
+    report += "\r\n";
+    AppendDriveSpaceLine(report, 512, path.c_str());
+    if (!otherPath.empty() && !path.empty() &&
+        (std::tolower(static_cast<unsigned char>(otherPath[0])) != std::tolower(static_cast<unsigned char>(path[0])) ||
+         path.rfind("\\\\", 0) == 0))
+        AppendDriveSpaceLine(report, 512, otherPath.c_str());
+    SetMouseCursor(IDC_ARROW);
+    MessageBox(main, report.c_str(), kApplicationTitle, MB_ICONINFORMATION);
+    UndoCursorEntrySelection(side);
 }

@@ -20,3 +20,12 @@ void FormatOccupiedSpace(std::string& text, size_t room, std::int64_t bytes, DWO
 // "\r\n" root " :  " free "k of " total "k free" of the drive or share of path; nothing when the
 // free space is unknown.
 void AppendDriveSpaceLine(std::string& text, size_t room, LPCSTR path);
+
+// ---- the occupied-space command ----
+
+// For a panel that lists an archive or a search result: the listed files below the directory
+// prefix. False when the side has no list.
+bool SumListedEntriesUnder(BYTE side, LPCSTR prefix, std::int64_t& bytes, DWORD& files, DWORD& unused,
+                           std::int64_t& targetRounded, DWORD unusedValue, DWORD targetCluster);
+// Totals the selection (or only the cursor entry) and shows the report.
+void CalcOccupiedSpace(HWND main, bool cursorEntryOnly);

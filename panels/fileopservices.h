@@ -2,6 +2,7 @@
 // line of the progress window, whether a drive is remote, and a path helper.
 #pragma once
 
+#include "foundation/panelstate.h"
 #include "platform/win16/wintypes.h"
 
 // The application processes its pending window messages, three times in a row.
@@ -15,3 +16,23 @@ void SetProgressFromTo(HWND progress, LPCSTR source, LPCSTR target);
 bool IsDriveRemote(char letter);
 // "c:\dir\file.txt" -> "dir\file.txt".
 void StripDriveFromPath(LPSTR path);
+
+// ---- the selection an operation works on ----
+
+
+// The number of selected entries of the side; when none, the entry under the cursor is selected
+// and remembered (result 1). -1 when nothing can be selected: an empty list, or only the ".."
+// entry under the cursor ("No files selected!").
+int SelectCursorEntryIfNone(HWND owner, PanelSide side, tfilecollection* list);
+// The same without the box and without refreshing the status line.
+int SelectCursorEntryIfNoneQuiet(PanelSide side, tfilecollection* list);
+// Deselects the entry SelectCursorEntryIfNone selected itself, if any.
+void UndoCursorEntrySelection(PanelSide side);
+// The remembered index (-1 none), for tests.
+int RememberedCursorSelection();
+
+// Writes the queued directory-tree changes to the tree files after an operation. FIXME: the
+// directory tree fills it (through the main window's command services); until then the queue
+// waits for it.
+extern void (*ApplyTreeChangesHook)();
+void ApplyQueuedTreeChanges();

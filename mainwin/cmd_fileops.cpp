@@ -1,0 +1,104 @@
+#include "mainwin/cmd_fileops.h"
+
+#include <string>
+
+#include "foundation/inputdlg.h"
+#include "foundation/langunit.h"
+#include "foundation/mainform.h"
+#include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
+#include "mainwin/cmdservices.h"
+#include "panels/attribdlg.h"
+#include "panels/copymove.h"
+#include "panels/deletecmd.h"
+#include "panels/dirsize.h"
+#include "panels/makedir.h"
+#include "panels/fileopservices.h"
+#include "panels/mainformseams.h"
+
+// ---- file-local helpers ----
+
+namespace {
+
+// F5, F6, Ctrl+F5 shortcuts: the other panel's folder is the proposed target; the rename of the
+// selection (firstFlag with a move) asks only for the new name.
+void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag)
+{
+    const PanelSide other = OtherSide(source);
+    const std::string target = GetPanelPath(other);
+    const bool smallDialog = kind == 3 && firstFlag;
+    CopyMoveCommand(kind, smallDialog ? std::string() : target, MainFormHandle(), PanelFileList(source),
+                    PanelState[source].ViewMode, PanelState[other].ViewMode, PanelState[source].VisibleRows, false,
+                    smallDialog);
+}
+
+void DeleteFromPanel(PanelSide side, bool variant)
+{
+    DeleteFiles(MainFormHandle(), PanelFileList(side), PanelState[side].ViewMode,
+                PanelState[OtherSide(side)].ViewMode, PanelState[side].VisibleRows, false, variant);
+}
+
+// F7: the names typed (several split at "|") are made one by one in the active panel's folder.
+void MakeDirectoryFromPanel(PanelSide)
+{
+    std::string text;
+    if (InputLineDialogPlain(MainFormHandle(), kApplicationTitle, LangStr(2), text, 259) != 1 || text.empty())
+        return;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t bar = text.find('|', start);
+        const std::string part = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (!part.empty())
+            MakeDirectory(part, MainFormHandle(), PanelState[LeftPanel].ListingCheckValue,
+                          PanelState[RightPanel].ListingCheckValue);
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+}
+
+void OccupiedSpaceOfPanel(PanelSide) { CalcOccupiedSpace(MainFormHandle(), false); }
+
+void AttributesOfPanel(PanelSide side) { ChangeAttributes(MainFormHandle(), PanelFileList(side)); }
+
+void ApplyTreeChangesThroughServices()
+{
+    if (CommandServices().ApplyTreeChanges != nullptr)
+        CommandServices().ApplyTreeChanges();
+}
+
+}  // namespace
+
+// ---- the installer ----
+
+// Entries already filled (a test's recording, a unit set up before) are kept.
+void InstallFileOperationCommands()
+{
+    TCommandServices& services = CommandServices();
+    if (services.CopyMoveCommand == nullptr)
+        services.CopyMoveCommand = &CopyMoveFromPanel;
+    if (services.DeleteFiles == nullptr)
+        services.DeleteFiles = &DeleteFromPanel;
+    if (services.MakeDirectory == nullptr)
+        services.MakeDirectory = &MakeDirectoryFromPanel;
+    if (services.CalcOccupiedSpace == nullptr)
+        services.CalcOccupiedSpace = &OccupiedSpaceOfPanel;
+    if (services.ChangeAttributes == nullptr)
+        services.ChangeAttributes = &AttributesOfPanel;
+    ApplyTreeChangesHook = &ApplyTreeChangesThroughServices;
+
+    TDropEngines& drops = DropEngines();
+    if (!drops.CopyMoveCommand)
+        drops.CopyMoveCommand = [](int kind, const std::string& target, HWND main, tfilecollection* list,
+                                   BYTE viewLeft, BYTE viewRight, int visibleRows, bool fromDrop) {
+            const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
+            const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
+            CopyMoveCommand(kind, target, main, list, viewActive, viewOther, visibleRows, fromDrop, false);
+        };
+    if (!drops.DeleteFiles)
+        drops.DeleteFiles = [](HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows) {
+            const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
+            const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
+            DeleteFiles(main, list, viewActive, viewOther, visibleRows, true, false);
+        };
+}
