@@ -19,6 +19,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
+#include "mainwin/panelviews.h"
 #include "panels/drivelist.h"
 #include "panels/mainformseams.h"
 #include "panels/panelread.h"
@@ -530,6 +531,7 @@ void InstallPanelCommands()
         {2600, 2600, &SyncBrowsingCommand, false},
         {3100, 3101, &CopyFlagCommand, false},
     });
+    InstallPanelViews();
     PanelFormServices().ExecuteListEntry = [](PanelSide side, int) { ExecuteListEntry(side, true, true, false, 0); };
 }
 

@@ -426,4 +426,24 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
     EXPECT_EQ(EngineCalls(), std::vector<std::string>{"delete variant"});
 }
 
+TEST_F(OpenEntry, ViewCommandsSwitchBriefAndFullAndTreeWaitsForTheTree)
+{
+    world.Write("a.txt");
+    TKORVANE& f = MakeIn("C:\\");
+    const struct {
+        WORD command;
+        PanelSide side;
+        BYTE mode;
+    } rows[] = {{102, LeftPanel, vmFull}, {101, LeftPanel, vmBrief}, {202, RightPanel, vmFull}, {301, LeftPanel, vmBrief}};
+    for (const auto& row : rows) {
+        f.ExecuteCommand(row.command, 0);
+        EXPECT_EQ(PanelState[row.side].ViewMode, row.mode) << row.command;
+        EXPECT_EQ(PanelState[row.side].RestoreViewMode, row.mode) << row.command;
+        EXPECT_EQ(Path(row.side), "C:\\");
+    }
+    f.ExecuteCommand(103, 0);
+    EXPECT_EQ(PanelState[LeftPanel].ViewMode, vmBrief) << "no tree without the tree unit";
+    EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
+}
+
 }  // namespace
