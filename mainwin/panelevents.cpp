@@ -20,6 +20,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelviews.h"
+#include "mainwin/selectcmds.h"
 #include "panels/drivelist.h"
 #include "panels/mainformseams.h"
 #include "panels/panelread.h"
@@ -532,6 +533,7 @@ void InstallPanelCommands()
         {3100, 3101, &CopyFlagCommand, false},
     });
     InstallPanelViews();
+    InstallSelectionCommands();
     PanelFormServices().ExecuteListEntry = [](PanelSide side, int) { ExecuteListEntry(side, true, true, false, 0); };
 }
 
