@@ -20,6 +20,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelviews.h"
+#include "mainwin/clipcmds.h"
 #include "mainwin/selectcmds.h"
 #include "panels/drivelist.h"
 #include "panels/mainformseams.h"
@@ -534,6 +535,7 @@ void InstallPanelCommands()
     });
     InstallPanelViews();
     InstallSelectionCommands();
+    InstallClipboardCommands();
     PanelFormServices().ExecuteListEntry = [](PanelSide side, int) { ExecuteListEntry(side, true, true, false, 0); };
 }
 
