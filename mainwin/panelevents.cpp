@@ -21,6 +21,7 @@
 #include "mainwin/openentry.h"
 #include "mainwin/panelviews.h"
 #include "mainwin/clipcmds.h"
+#include "mainwin/inplaceedit.h"
 #include "mainwin/selectcmds.h"
 #include "panels/drivelist.h"
 #include "panels/mainformseams.h"
@@ -179,6 +180,14 @@ void ChangeDriveCommand(TKORVANE& form, WORD, LONG extra)
     ChangeDriveByLetter(form, -1, static_cast<char>(extra & 0xFF));
 }
 void SyncBrowsingCommand(TKORVANE&, WORD, LONG) { SyncBrowsing = !SyncBrowsing; }
+void RenameCommand(TKORVANE& form, WORD, LONG)
+{
+    if (PanelListSelCount(ActivePanel) <= 1)
+        StartInplaceRename(form, ActivePanel, false);
+    else
+        CopyOrMove(form, 3, true);
+}
+void PathEditCommand(TKORVANE& form, WORD, LONG) { BeginInplaceEdit(form, ActivePanel, true); }
 void CopyKeyCommand(TKORVANE& form, WORD, LONG) { idbCopyClick(form); }
 void RenMovKeyCommand(TKORVANE& form, WORD, LONG) { idbRenmovClick(form); }
 void DeleteKeyCommand(TKORVANE& form, WORD, LONG extra) { idbDeleteClick(form, extra != 0); }
@@ -494,9 +503,9 @@ void idbRenmovClick(TKORVANE& form)
     const PanelSide side = ActivePanel;
     const bool shift = Held(VK_SHIFT), remote = PanelIsRemote(side);
     const bool zipOrLocal = !IsArchivePanel(side) || ArchiveKindOf(side) == 1;
-    if ((shift || remote) && PanelListSelCount(side) <= 1 && zipOrLocal && services.StartInplaceRename != nullptr) {
+    if ((shift || remote) && PanelListSelCount(side) <= 1 && zipOrLocal) {
         form.ListOf(side)->SetFocus();
-        services.StartInplaceRename(form, side);
+        StartInplaceRename(form, side, false);
     } else if (remote) {
         if (services.RenameRemoteCommand != nullptr)
             services.RenameRemoteCommand();
@@ -525,6 +534,8 @@ void InstallPanelCommands()
         {908, 908, &DeleteKeyCommand, false},
         {1000, 1000, &ChangeDriveCommand, false},
         {1001, 1001, &ExecuteEntryCommand, false},
+        {1002, 1002, &RenameCommand, false},
+        {2912, 2912, &PathEditCommand, false},
         {1004, 1004, &ShortcutsCommand, false},
         {1005, 1005, &MoveCommand, false},
         {2001, 2001, &RootCommand, false},
@@ -551,6 +562,11 @@ void WirePanelEvents(TKORVANE& form, PanelSide side)
             return;
         }
         ExecuteListEntry(side, false, true, false, 0);
+    };
+    form.W_InPlaceEdit->OnGoingOff = [f](TObject*, TGoingOffReason reason, const std::string& text, bool cut,
+                                         bool& allowExit) {
+        allowExit = true;
+        FinishInplaceEdit(*f, reason, text, cut, allowExit);
     };
     TMyComboBox* drives = form.DrivesOf(side);
     drives->OnChange = [f, side](TObject*) { DrivesChange(*f, side, false); };

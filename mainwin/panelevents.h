@@ -43,8 +43,6 @@ bool DriveChangeInProgress();
 
 // What the front ends need of units built elsewhere.
 struct TPanelEventServices {
-    // FIXME: the in-place rename of the entry under the cursor (the list mouse handling).
-    void (*StartInplaceRename)(TKORVANE& form, PanelSide side) = nullptr;
     // FIXME: the remote connections: rename through the connection, copy to another session, a
     // connection's directory change, its root.
     void (*RenameRemoteCommand)() = nullptr;
