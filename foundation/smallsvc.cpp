@@ -9,7 +9,9 @@
 
 #include "foundation/datetime.h"
 #include "foundation/msgstrings.h"
+#include "foundation/langunit.h"
 #include "foundation/settings.h"
+#include "platform/win16/msgbox.h"
 
 // ---- helpers ----
 
@@ -101,4 +103,11 @@ bool IsArchiveExt(LPCSTR extension)
 bool IsPackerExt(LPCSTR extension)
 {
     return InList(extension, {"zip", "arj", "lzh", "rar", "lha", "uc2", "ace"});
+}
+
+void ShowNotSupported(HWND window)
+{
+    const char* text = LangStr(1348);
+    MessageBox(window, text != nullptr && *text != '\0' ? text : "Function not supported!", "Korvane",
+               MB_OK | MB_ICONSTOP);
 }

@@ -14,3 +14,5 @@ void FormatFileSize64(std::uint64_t size, LPSTR buffer, int style);
 bool IsArchiveExt(LPCSTR extension);
 // The same without "gz", "tar" and "tgz": archives that outside packers handle.
 bool IsPackerExt(LPCSTR extension);
+// The error box of a refused function: text 1348 "Function not supported!" with a stop icon.
+void ShowNotSupported(HWND window);

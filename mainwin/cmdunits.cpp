@@ -4,9 +4,11 @@
 
 #include "mainwin/cmd_fileops.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/panelevents.h"
 
 void InstallCommandUnits()
 {
     ResetCommandRows();
     InstallFileOperationCommands();
+    InstallPanelCommands();
 }

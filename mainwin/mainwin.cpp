@@ -32,6 +32,7 @@
 #include "mainwin/cmdservices.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
+#include "mainwin/panelevents.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
@@ -310,8 +311,9 @@ void TKORVANE::WireEvents()
             PathMouseDown(s, b, x, y);
         };
         PathOf(side)->OnDblClick = [this](TObject*) { PathDblClick(); };
-        RootOf(side)->OnClick = [this](TObject*) { ExecuteCommand(2000, 0); };
-        ParentOf(side)->OnClick = [this](TObject*) { ExecuteCommand(2001, 0); };
+        RootOf(side)->OnClick = [this, side](TObject*) { RootClick(*this, static_cast<PanelSide>(side)); };
+        ParentOf(side)->OnClick = [this, side](TObject*) { ParentClick(*this, static_cast<PanelSide>(side)); };
+        WirePanelEvents(*this, static_cast<PanelSide>(side));
         HeaderOf(side)->OnSizing = [this, side](TObject*, int section, int width) {
             HeaderSizing(side, section, width);
         };

@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 
 #include <cstring>
 #include <string>
@@ -140,3 +142,34 @@ BOOL IsClipboardFormatAvailable(UINT format)
 {
     return (format == CF_TEXT || format == CF_OEMTEXT) && HasText();
 }
+
+bool kvwin::SetClipboardTextAndFiles(const std::string& text, const std::vector<std::string>& hostPaths)
+{
+    if (Clip().open)
+        return false;
+    QClipboard* c = QtClipboard();
+    if (c == nullptr || hostPaths.empty()) {
+        SetText(text);
+        return true;
+    }
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    QList<QUrl> urls;
+    for (const std::string& p : hostPaths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromUtf8(p.data(), static_cast<int>(p.size()))));
+    data->setUrls(urls);
+    c->setMimeData(data);
+    return true;
+}
+
+std::vector<std::string> kvwin::ClipboardFileUrls()
+{
+    std::vector<std::string> out;
+    QClipboard* c = QtClipboard();
+    if (c == nullptr || c->mimeData() == nullptr)
+        return out;
+    for (const QUrl& u : c->mimeData()->urls())
+        out.push_back(u.toString(QUrl::FullyEncoded).toStdString());
+    return out;
+}
+

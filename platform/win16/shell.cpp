@@ -507,6 +507,10 @@ std::vector<std::string> ProgramsTableCommand(const std::string& programName)
     return DefaultProgram(key);
 }
 
+bool IsHostProgramFile(const std::string& hostPath) { return IsProgramFile(hostPath); }
+
+std::string DesktopTerminal() { return TerminalProgram(); }
+
 std::vector<std::string> AssociatedCommand(const std::string& hostFile, const std::string& verb)
 {
     if (LowerAscii(verb) == "print") {

@@ -86,4 +86,9 @@ std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::s
 // Windows-only program.
 std::vector<std::string> ProgramsTableCommand(const std::string& programName);
 
+// Whether a host file is a program the kernel starts: an executable ELF image or "#!" script.
+bool IsHostProgramFile(const std::string& hostPath);
+// The desktop's terminal program ($TERMINAL, else x-terminal-emulator, else xterm).
+std::string DesktopTerminal();
+
 }  // namespace kvwin

@@ -1,0 +1,222 @@
+// In-place rename and path bar editing.
+#include "mainwin/inplaceedit.h"
+
+#include <cstring>
+
+#include "foundation/fileio.h"
+#include "foundation/langunit.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/masks.h"
+#include "foundation/panelaccess.h"
+#include "foundation/progress.h"
+#include "foundation/selection.h"
+#include "mainwin/mainwin.h"
+#include "panels/moverename.h"
+#include "panels/overwrite.h"
+#include "panels/panelread.h"
+#include "panels/typedpath.h"
+#include "platform/host/globalreset.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+
+int InplaceEditMode = -1;
+
+namespace {
+
+void ResetInplaceEdit() { InplaceEditMode = -1; }
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetInplaceEdit);
+
+std::string Text(WORD number, const char* fallback)
+{
+    const char* t = LangStr(number);
+    return t != nullptr && *t != '\0' ? std::string(t) : std::string(fallback);
+}
+
+// Changes the active panel to a typed path; false when it cannot be shown.
+bool ChangeToTypedPath(const std::string& typed)
+{
+    const PanelSide side = ActivePanel;
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", typed.c_str());
+    // FIXME: the command line's "cd" (ExecuteCommandLine) takes the typed path once it is built;
+    // until then the path is expanded and read here.
+    if (!ExpandPanelPath(path, GetPanelFullPath(side), MAX_PATH - 1, side))
+        return false;
+    PanelState[side].ListingCheckValue = -1;
+    return ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, true, false);
+}
+
+// Renames a local entry: the last component of the typed text is a mask on the old name; a folder
+// that exists takes the entry under its own name.
+bool RenameLocal(TKORVANE& form, const std::string& oldPath, std::string typed)
+{
+    const PanelSide side = ActivePanel;
+    const size_t cut = typed.find_last_of('\\');
+    std::string last = cut == std::string::npos ? typed : typed.substr(cut + 1);
+    std::string head = cut == std::string::npos ? std::string() : typed.substr(0, cut + 1);
+    if (last == "..") {
+        head += "..\\";
+        last = "*.*";
+    }
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s", last.c_str());
+    const size_t slash = oldPath.rfind('\\');
+    FsApplyNameMask(name, oldPath.substr(slash + 1).c_str());
+    std::string target = head + name;
+    const bool absolute = (target.size() > 1 && target[1] == ':') || (!target.empty() && target[0] == '\\');
+    if (!absolute)
+        target = std::string(GetPanelDir(side)) + target;
+    if (FsPathKind(target.c_str()) == 2 && target != oldPath) {
+        if (target.back() != '\\')
+            target += '\\';
+        target += oldPath.substr(slash + 1);
+    }
+    char buffer[MAX_PATH];
+    std::snprintf(buffer, sizeof buffer, "%s", target.c_str());
+    HWND progress = OpenProgressWindowFor(form.Handle(), 3);
+    DWORD flags = 0;
+    ReadOverwriteConfirmations(flags);
+    const bool badColon = std::strchr(buffer + 2, ':') != nullptr;
+    const int result = badColon ? 3 : MoveRenameOneFile(progress, oldPath.c_str(), buffer, flags);
+    CloseProgressWindow(progress);
+    if (result == 1 || result == 3) {
+        char text[600];
+        if (result == 1)
+            std::snprintf(text, sizeof text, Text(64, "Error: Cannot read %s!").c_str(), oldPath.c_str());
+        else
+            std::snprintf(text, sizeof text,
+                          Text(65, "Error: Cannot write %s!\r\rPlease remove the write protection!").c_str(), buffer);
+        MessageBox(form.Handle(), text, "Korvane", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (result != 0)
+        return false;
+    // FIXME: a ".zip" renamed to ".exe" offers to make it self-extracting (text 1154 and the ZIP
+    // writer's PackZipInternal of the archive commands).
+    const char* newName = std::strrchr(buffer, '\\');
+    PendingFocusName = newName != nullptr ? newName + 1 : buffer;
+    WPARAM bits = side == LeftPanel ? 1 : 2;
+    const std::string other = GetPanelPath(OtherSide(side));
+    if (!other.empty() && std::toupper(static_cast<unsigned char>(other[0])) ==
+                              std::toupper(static_cast<unsigned char>(oldPath[0])))
+        bits = 3;
+    PostMessage(form.Handle(), WM_REREADPANELS, bits, 0);
+    return true;
+}
+
+}  // namespace
+
+void StartInplaceRename(TKORVANE& form, PanelSide side, bool noPathBar)
+{
+    tfilecollection* list = PanelFileList(side);
+    const bool onDotDot = list != nullptr && list->Count() > 0 && GetCursorIndex(side) == 0 &&
+                          list->At(0)->Name == "..";
+    BeginInplaceEdit(form, side, onDotDot && !noPathBar);
+}
+
+void BeginInplaceEdit(TKORVANE& form, PanelSide side, bool pathBar)
+{
+    TInEdit* edit = form.W_InPlaceEdit;
+    if (pathBar) {
+        TMyPanel* bar = form.PathOf(side);
+        if (!bar->Visible()) {
+            MessageBeep(0);
+            return;
+        }
+        edit->SetParent(bar);
+        edit->SetBounds(0, -2, bar->Width(), bar->Height() + 4);
+        InplaceEditMode = kPathBarEdit;
+        edit->SetText(GetPanelFullPath(side));
+        edit->Show();
+        edit->SetFocus();
+        return;
+    }
+    SaveSelection(side);
+    tfilecollection* list = PanelFileList(side);
+    const int index = GetCursorIndex(side);
+    if (list == nullptr || index < 0 || index >= list->Count())
+        return;
+    InplaceEditMode = index;
+    RECT row{};
+    PanelListItemRect(side, index, row);
+    TMyListBox* listBox = form.ListOf(side);
+    edit->SetParent(listBox);
+    const int height = row.bottom - row.top + 2;
+    const int left = row.left + (PanelMetrics.PictureSize > 0 ? PanelMetrics.PictureSize + 1 : 0);
+    edit->SetBounds(left, row.top - 1, std::max(row.right - left, 20), height);
+    char name[MAX_PATH] = "";
+    list->At(index)->GetNameN(name, MAX_PATH - 1);
+    edit->SetText(std::strcmp(name, "..") == 0 ? "" : name);
+    edit->Show();
+    edit->SetFocus();
+}
+
+void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::string& text, bool textCut,
+                       bool& allowExit)
+{
+    TInEdit* edit = form.W_InPlaceEdit;
+    if (reason == TGoingOffReason::Enter && textCut) {
+        // A text longer than the edit hands over would name something else: keep it for correction.
+        MessageBeep(MB_ICONHAND);
+        allowExit = false;
+        return;
+    }
+    if (reason == TGoingOffReason::Enter && (text.empty() || text == " ")) {
+        MessageBeep(MB_ICONHAND);
+        reason = TGoingOffReason::Esc;
+    }
+    const PanelSide side = ActivePanel;
+    if (reason == TGoingOffReason::Enter && InplaceEditMode == kPathBarEdit) {
+        if (!ChangeToTypedPath(text)) {
+            MessageBeep(MB_ICONHAND);
+            allowExit = false;
+            return;
+        }
+    } else if (reason == TGoingOffReason::Enter) {
+        tfilecollection* list = PanelFileList(side);
+        if (list != nullptr && InplaceEditMode >= 0 && InplaceEditMode < list->Count() &&
+            InplaceEditMode == GetCursorIndex(side)) {
+            char name[MAX_PATH] = "";
+            list->At(InplaceEditMode)->GetNameN(name, MAX_PATH - 1);
+            const std::string oldPath = std::string(GetPanelPath(side)) + name;
+            if (PanelIsRemote(side) || list->ArchivePathLen > 0) {
+                // FIXME: renames through a connection (RenameRemoteInPanel) and inside a ZIP archive
+                // (RenameInZip of the archive commands).
+                MessageBox(form.Handle(), "Function not implemented!", "Korvane", MB_OK);
+            } else {
+                FsChDir(GetPanelDir(side));
+                RenameLocal(form, oldPath, text);
+            }
+        }
+    }
+    switch (reason) {
+    case TGoingOffReason::LeftAtStart:
+    case TGoingOffReason::RightAtEnd:
+        allowExit = false;
+        break;
+    case TGoingOffReason::Up:
+    case TGoingOffReason::Down:
+        MessageBeep(0);
+        allowExit = false;
+        break;
+    case TGoingOffReason::PageUp:
+    case TGoingOffReason::PageDown:
+    case TGoingOffReason::CtrlHome:
+    case TGoingOffReason::CtrlEnd: {
+        const WPARAM key = reason == TGoingOffReason::PageUp     ? VK_PRIOR
+                           : reason == TGoingOffReason::PageDown ? VK_NEXT
+                           : reason == TGoingOffReason::CtrlHome ? VK_HOME
+                                                                 : VK_END;
+        PostMessage(form.ListOf(side)->Handle(), WM_KEYDOWN, key, 0);
+        break;
+    }
+    default:
+        break;
+    }
+    if (allowExit) {
+        form.ListOf(side)->SetFocus();
+        edit->Hide();
+        InplaceEditMode = -1;
+    }
+}

@@ -1,0 +1,575 @@
+// The panels' control events, the drive lists and the copy, move and delete front ends.
+#include "mainwin/panelevents.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "foundation/drivebar.h"
+#include "foundation/fileio.h"
+#include "foundation/general.h"
+#include "foundation/layoutcfg.h"
+#include "foundation/mainform.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/startconfig.h"
+#include "foundation/panelaccess.h"
+#include "foundation/smallsvc.h"
+#include "foundation/startup.h"
+#include "mainwin/cmdservices.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/mainwin.h"
+#include "mainwin/openentry.h"
+#include "mainwin/panelviews.h"
+#include "mainwin/clipcmds.h"
+#include "mainwin/inplaceedit.h"
+#include "mainwin/selectcmds.h"
+#include "panels/drivelist.h"
+#include "panels/mainformseams.h"
+#include "panels/panelread.h"
+#include "panels/panelstatus.h"
+#include "panels/typedpath.h"
+#include "platform/host/globalreset.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/timers.h"
+
+bool SuppressExitClick = false;
+
+namespace {
+
+TPanelEventServices services;
+bool driveChangeInProgress = false;
+// The selected count last shown in each side's status line.
+int lastSelCount[2] = {-1, -1};
+// The list top index each side had when it got the focus.
+int lastTopIndex[2] = {0, 0};
+
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetPanelEvents);
+
+bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+bool IsArchivePanel(PanelSide side)
+{
+    const tfilecollection* list = PanelFileList(side);
+    return list != nullptr && list->ArchivePathLen > 0;
+}
+
+WORD ArchiveKindOf(PanelSide side)
+{
+    const tfilecollection* list = PanelFileList(side);
+    return list != nullptr ? list->ArchiveKind : 0;
+}
+
+BYTE ArchivePathLenOf(PanelSide side)
+{
+    const tfilecollection* list = PanelFileList(side);
+    return list != nullptr ? list->ArchivePathLen : 0;
+}
+
+bool IsSearchResult(PanelSide side) { return PanelState[side].ResultListMark != 0; }
+
+void RefreshQuickView()
+{
+    if (services.UpdateQuickView != nullptr)
+        services.UpdateQuickView();
+}
+
+// The drive bar that belongs to a side: the first bar for the left side, the second (or the first
+// when there is only one) for the right side.
+TDrivePanel* BarOf(const TKORVANE& form, PanelSide side)
+{
+    if (side == LeftPanel || form.DriveBar(1) == nullptr)
+        return form.DriveBar(0);
+    return form.DriveBar(1);
+}
+
+// Runs a step for the other side with synchronised browsing off when it is on.
+template <typename Step>
+void WithOtherSideInStep(PanelSide side, Step step)
+{
+    const PanelSide other = OtherSide(side);
+    if (!SyncBrowsing || PanelState[other].ViewMode == vmTree)
+        return;
+    SyncBrowsing = false;
+    step(other);
+    SyncBrowsing = true;
+}
+
+char DriveLetterOf(const std::string& path) { return path.size() >= 2 && path[1] == ':' ? path[0] : 0; }
+
+// Steps 4 to 9 of a drive change: the side leaves a search result or tree view, opens the drive
+// where the other panel is when both are on it, and reads it.
+void ChangeSideDrive(TKORVANE& form, PanelSide side, char letter)
+{
+    TPanelState& panel = PanelState[side];
+    if (panel.ResultListMark != 0 || panel.ViewMode == vmTree) {
+        panel.ViewMode = panel.RestoreViewMode == vmTree ? vmBrief : panel.RestoreViewMode;
+        panel.ResultListMark = 0;
+    }
+    const std::string otherPath = GetPanelDir(OtherSide(side));
+    if (std::toupper(static_cast<unsigned char>(DriveLetterOf(otherPath))) ==
+            std::toupper(static_cast<unsigned char>(letter)) &&
+        !IsArchivePanel(OtherSide(side)))
+        FsChDir(otherPath.c_str());
+    SetInfoLabel(side, "");
+    if (services.QuickViewCovers != nullptr && services.QuickViewCovers(side) && services.CloseQuickView != nullptr)
+        services.CloseQuickView();
+    const char path[3] = {letter, ':', '\0'};
+    ReadPanelDir(path, panel.FilterText.c_str(), side, false, false, false);
+    if (services.QuickViewCovers != nullptr && services.QuickViewCovers(OtherSide(side)) && !form.TimerRunning(6)) {
+        SetTimer(form.Handle(), 6, 200, nullptr);
+        form.SetTimerRunning(6, true);
+    }
+    FocusPanelList(side);
+    if (PanelState[OtherSide(side)].ViewMode == vmTree)
+        PostMessage(form.Handle(), WM_EXECCOMMAND, side == LeftPanel ? 203 : 103, 0);
+}
+
+void StopDriveTip(TKORVANE& form)
+{
+    if (services.HideDriveTip != nullptr)
+        services.HideDriveTip();
+    KillTimer(form.Handle(), 4);
+    form.SetTimerRunning(4, false);
+}
+
+// The other panel's path as the target of a copy or move (with the tree view's cursor folder).
+std::string TargetPath(PanelSide other, bool full)
+{
+    char target[MAX_PATH + 2] = "";
+    std::snprintf(target, MAX_PATH, "%s", full ? GetPanelFullPath(other) : GetPanelPath(other));
+    if (PanelState[other].ViewMode == vmTree) {
+        const size_t used = std::strlen(target);
+        AppendTreeSelection(other, target + used, static_cast<int>(MAX_PATH - used));
+    }
+    target[MAX_PATH - 1] = '\0';
+    return target;
+}
+
+// The path inside another archive panel: "/" after the archive file's name.
+std::string ArchiveTarget(PanelSide other)
+{
+    std::string target = TargetPath(other, true);
+    const size_t cut = ArchivePathLenOf(other);
+    if (!target.empty() && target.back() == '\\')
+        target.pop_back();
+    if (target.size() > cut && cut > 0)
+        target[cut] = '/';
+    return target;
+}
+
+void LocalEngine(int type, bool flag)
+{
+    TCommandServices& engines = CommandServices();
+    if (engines.CopyMoveCommand == nullptr) {
+        MessageBox(MainFormHandle(), "Function not implemented!", "Korvane", MB_OK);
+        return;
+    }
+    engines.CopyMoveCommand(ActivePanel, type, flag);
+}
+
+// ---- command rows ----
+
+void ExecuteEntryCommand(TKORVANE&, WORD, LONG) { ExecuteListEntry(ActivePanel, false, false, false, 0); }
+void OpenAsArchiveCommand(TKORVANE&, WORD, LONG) { OpenEntryUnderCursor(); }
+void RootCommand(TKORVANE& form, WORD, LONG) { RootClick(form, ActivePanel); }
+void ParentCommand(TKORVANE& form, WORD, LONG) { ParentClick(form, ActivePanel); }
+void ChangeDriveCommand(TKORVANE& form, WORD, LONG extra)
+{
+    ChangeDriveByLetter(form, -1, static_cast<char>(extra & 0xFF));
+}
+void SyncBrowsingCommand(TKORVANE&, WORD, LONG) { SyncBrowsing = !SyncBrowsing; }
+void RenameCommand(TKORVANE& form, WORD, LONG)
+{
+    if (PanelListSelCount(ActivePanel) <= 1)
+        StartInplaceRename(form, ActivePanel, false);
+    else
+        CopyOrMove(form, 3, true);
+}
+void PathEditCommand(TKORVANE& form, WORD, LONG) { BeginInplaceEdit(form, ActivePanel, true); }
+void CopyKeyCommand(TKORVANE& form, WORD, LONG) { idbCopyClick(form); }
+void RenMovKeyCommand(TKORVANE& form, WORD, LONG) { idbRenmovClick(form); }
+void DeleteKeyCommand(TKORVANE& form, WORD, LONG extra) { idbDeleteClick(form, extra != 0); }
+void ShortcutsCommand(TKORVANE& form, WORD, LONG)
+{
+    CopyOrMove(form, 4, false);
+    form.ListOf(ActivePanel)->SetFocus();
+}
+void MoveCommand(TKORVANE& form, WORD, LONG)
+{
+    CopyOrMove(form, 3, false);
+    form.ListOf(ActivePanel)->SetFocus();
+}
+void CopyFlagCommand(TKORVANE& form, WORD command, LONG)
+{
+    if (command == 3100 && PanelIsRemote(ActivePanel) && services.RemoteCopyCommand != nullptr)
+        services.RemoteCopyCommand();
+    else
+        CopyOrMove(form, 1, command == 3100);
+    form.ListOf(ActivePanel)->SetFocus();
+}
+
+}  // namespace
+
+TPanelEventServices& PanelEventServices() { return services; }
+
+void ResetPanelEvents()
+{
+    services = TPanelEventServices();
+    driveChangeInProgress = false;
+    lastSelCount[0] = lastSelCount[1] = -1;
+    lastTopIndex[0] = lastTopIndex[1] = 0;
+    SuppressExitClick = false;
+}
+
+bool DriveChangeInProgress() { return driveChangeInProgress; }
+
+void ListEnter(TKORVANE& form, PanelSide side)
+{
+    form.ActivatePanel(side);
+    lastTopIndex[side] = PanelListTopIndex(side);
+    if (TDrivePanel* bar = BarOf(form, side); bar != nullptr) {
+        const std::string path = GetPanelPath(side);
+        if (!path.empty())
+            bar->SetActiveDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
+        bar->SetInfoText(form.InfoOf(side)->Caption());
+    }
+}
+
+void ListChange(TKORVANE& form, PanelSide side)
+{
+    if (form.TimerRunning(2)) {
+        KillTimer(form.Handle(), 2);
+        form.SetTimerRunning(2, false);
+    }
+    const int count = PanelListSelCount(side);
+    const TPanelState& panel = PanelState[side];
+    bool rebuild = count != lastSelCount[side];
+    if (!rebuild)
+        rebuild = panel.ViewMode == vmTree || (count == 0 && panel.ViewMode == vmBrief) || LongInStatus ||
+                  panel.ResultListMark != 0 || (PanelFileList(side) != nullptr && PanelFileList(side)->NameOnly);
+    lastSelCount[side] = count;
+    if (rebuild)
+        UpdatePanelStatus(side);
+}
+
+void RootClick(TKORVANE& form, PanelSide side)
+{
+    const PanelSide other = OtherSide(side);
+    if (PanelState[side].ViewMode == vmTree) {
+        PanelListSetCaret(side, 0);
+        char root[MAX_PATH + 2];
+        std::snprintf(root, sizeof root, "%s", GetPanelPath(other));
+        CutToRoot(root);
+        ReadPanelDir(root, PanelState[other].FilterText.c_str(), other, false, false, false);
+        UpdatePanelStatus(other);
+    } else {
+        WithOtherSideInStep(side, [&](PanelSide o) { RootClick(form, o); });
+        if (IsSearchResult(side)) {
+            form.ActivatePanel(side);
+            std::string drive = form.DrivesOf(side)->Text();
+            char root[4] = {DefaultDriveRoot[0], ':', '\\', '\0'};
+            if (drive.size() >= 3)
+                root[0] = drive[2];
+            FsChDir(root);
+            PanelState[side].ResultListMark = 0;
+            SetPanelPath(side, root);
+            RereadActivePanel();
+        } else {
+            if (PanelIsRemote(side) && services.ChangeRemoteDirInPanel != nullptr)
+                services.ChangeRemoteDirInPanel(side, "\\");
+            char root[MAX_PATH + 2];
+            std::snprintf(root, sizeof root, "%s", GetPanelDir(side));
+            CutToRoot(root);
+            ReadPanelDir(root, PanelState[side].FilterText.c_str(), side, false, false, false);
+        }
+        if (PanelState[other].ViewMode == vmTree)
+            PanelListSetCaret(other, 0);
+    }
+    RefreshQuickView();
+    form.ActivatePanel(side);
+}
+
+void ParentClick(TKORVANE& form, PanelSide side)
+{
+    if (PanelState[side].ViewMode == vmTree) {
+        MessageBeep(0);
+        return;
+    }
+    WithOtherSideInStep(side, [&](PanelSide o) { ParentClick(form, o); });
+    if (IsSearchResult(side)) {
+        FocusPanelList(side);
+        PanelState[side].ResultListMark = 0;
+        ReadPanelDir(GetPanelPath(side), PanelState[side].FilterText.c_str(), side, false, false, false);
+    } else {
+        char path[512];
+        std::snprintf(path, sizeof path, "%s", GetPanelFullPath(side));
+        if (path[0] == '\0')
+            return;
+        if (PanelIsRemote(side) && services.ChangeRemoteDirInPanel != nullptr)
+            services.ChangeRemoteDirInPanel(side, "..");
+        const std::string left = path;
+        const int kind = ArchiveKindOf(side);
+        const int archiveLen = ArchivePathLenOf(side);
+        CutToParentDir(path);
+        // A panel at an archive's root goes back to the folder that holds the archive.
+        const bool leavesArchive = archiveLen > 0 && std::strlen(path) < static_cast<size_t>(archiveLen) + 1;
+        ShowPathInPanel(side, path, leavesArchive ? 0 : kind, leavesArchive ? 0 : archiveLen, false);
+        FocusNameInPanel(side, left.c_str(), false, 0);
+        if (PanelState[OtherSide(side)].ViewMode == vmTree &&
+            OpenEntryServices().ShowPathInTreeView)
+            OpenEntryServices().ShowPathInTreeView(GetPanelDir(side), OtherSide(side));
+    }
+    RefreshQuickView();
+    form.ActivatePanel(side);
+}
+
+// ---- drive lists ----
+
+void DrivesChange(TKORVANE& form, PanelSide side, bool fromKeys)
+{
+    driveChangeInProgress = false;
+    const bool browsing = fromKeys || Held(VK_DOWN) || Held(VK_UP) || Held(VK_LEFT) || Held(VK_RIGHT) ||
+                          Held(VK_HOME) || Held(VK_END);
+    if (!browsing)
+        ChangeDriveFromCombo(form, side);
+}
+
+void DrivesKeyDown(TKORVANE& form, PanelSide side, WORD key)
+{
+    if (key != VK_RETURN)
+        return;
+    driveChangeInProgress = false;
+    ChangeDriveFromCombo(form, side);
+}
+
+void DrivesDropdown(TKORVANE&, PanelSide side)
+{
+    driveChangeInProgress = false;
+    FillDriveCombo(side);
+    // FIXME: the drive tip (timer 4 with [Configuration] DrivetipDelay) comes with the drive tip.
+}
+
+void LeftDrivesExit(TKORVANE& form, PanelSide side)
+{
+    StopDriveTip(form);
+    const std::string path = GetPanelPath(side);
+    if (path.empty())
+        return;
+    TComboBox* combo = form.DrivesOf(side);
+    const std::string entry = DriveEntryText(path[0]);
+    for (int i = 0; i < combo->ItemCount(); ++i)
+        if (combo->Item(i) == entry) {
+            combo->SetItemIndex(i);
+            break;
+        }
+}
+
+void ChangeDriveFromCombo(TKORVANE& form, PanelSide side)
+{
+    if (driveChangeInProgress)
+        return;
+    driveChangeInProgress = true;
+    TComboBox* combo = form.DrivesOf(side);
+    const std::string text = combo->Text();
+    if (text.size() < 3)
+        return;
+    const char letter = text[2];
+    StopDriveTip(form);
+    combo->SetDroppedDown(false);
+    ChangeSideDrive(form, side, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+}
+
+void ChangeDriveByLetter(TKORVANE& form, int bar, char letter)
+{
+    PanelSide side = ActivePanel;
+    if (bar >= 0 && form.DriveBar(1) != nullptr)
+        side = bar == 0 ? LeftPanel : RightPanel;
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (letter == '\\') {
+        RootClick(form, side);
+        return;
+    }
+    if (letter == '.') {
+        ParentClick(form, side);
+        return;
+    }
+    if (letter == 0)
+        return;
+    ChangeSideDrive(form, side, letter);
+    if (TDrivePanel* b = BarOf(form, side); b != nullptr) {
+        const std::string path = GetPanelPath(side);
+        if (!path.empty() && std::toupper(static_cast<unsigned char>(path[0])) != letter)
+            b->SetActiveDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
+    }
+}
+
+// ---- front ends ----
+
+void CopyOrMove(TKORVANE& form, int type, bool flag)
+{
+    const PanelSide source = ActivePanel, other = OtherSide(source);
+    const bool sourceArchive = IsArchivePanel(source), targetArchive = IsArchivePanel(other);
+    const bool sourceRemote = PanelIsRemote(source), targetRemote = PanelIsRemote(other);
+    const std::string target = TargetPath(other, false);
+    TDropEngines& engines = DropEngines();
+    const HWND main = form.Handle();
+    auto run = [](const auto& engine, auto&&... args) {
+        if (engine)
+            engine(args...);
+        else
+            MessageBox(MainFormHandle(), "Function not implemented!", "Korvane", MB_OK);
+    };
+    if (sourceArchive) {
+        if (targetRemote)
+            return run(engines.UploadFromArchiveCommand);
+        if (type == 3 || type == 4)
+            return;
+        if (targetArchive)
+            return run(engines.PackFromArchiveCommand, ArchiveTarget(other), main, static_cast<int>(source));
+        return run(engines.UnpackSelectedCommand, TargetPath(other, true), main);
+    }
+    if (sourceRemote && !flag) {
+        if (targetRemote)
+            return run(engines.ServerToServerCopyCommand);
+        if (!targetArchive)
+            return run(engines.DownloadCommand, target);
+        if (type == 4)
+            return run(engines.DownloadCommand, target);
+        ShowNotSupported(main);
+        return;
+    }
+    if (!sourceRemote && targetRemote && !flag)
+        return run(engines.UploadCommand, target);
+    if (!sourceRemote && targetArchive && !flag && (type == 1 || type == 3)) {
+        const bool atRoot = std::string(GetPanelFullPath(other)).size() <= static_cast<size_t>(ArchivePathLenOf(other)) + 1;
+        std::string into = atRoot ? target : ArchiveTarget(other);
+        if (atRoot && !into.empty() && into.back() == '\\')
+            into.pop_back();
+        return run(engines.PackToArchiveCommand, type, 0, into, main, PanelState[source].VisibleRows);
+    }
+    LocalEngine(type, type == 4 && targetArchive ? true : flag);
+}
+
+void DeleteSelected(TKORVANE& form, bool variant)
+{
+    const PanelSide side = ActivePanel;
+    TDropEngines& engines = DropEngines();
+    if (IsArchivePanel(side)) {
+        if (engines.DeleteFromArchiveCommand)
+            engines.DeleteFromArchiveCommand(form.Handle());
+        else
+            NotBuiltCommand(form, 908, 0);
+    } else if (PanelIsRemote(side)) {
+        if (engines.DeleteRemoteCommand)
+            engines.DeleteRemoteCommand();
+        else
+            NotBuiltCommand(form, 908, 0);
+    } else if (CommandServices().DeleteFiles != nullptr) {
+        CommandServices().DeleteFiles(side, variant);
+    } else {
+        NotBuiltCommand(form, 908, 0);
+    }
+    form.ListOf(ActivePanel)->SetFocus();
+}
+
+void idbCopyClick(TKORVANE& form)
+{
+    const bool shift = Held(VK_SHIFT), alt = Held(VK_MENU), ctrl = Held(VK_CONTROL);
+    const bool remote = PanelIsRemote(ActivePanel);
+    if (shift && remote && services.RemoteCopyCommand != nullptr) {
+        services.RemoteCopyCommand();
+    } else if (!alt || remote) {
+        if (ctrl)
+            CopyOrMove(form, 4, false);
+        else
+            CopyOrMove(form, 1, shift);
+    } else if (IsArchivePanel(ActivePanel)) {
+        if (DropEngines().PackFromArchiveCommand)
+            DropEngines().PackFromArchiveCommand(std::string(), form.Handle(), static_cast<int>(ActivePanel));
+        else
+            NotBuiltCommand(form, 905, 0);
+    } else if (services.PackCommand != nullptr) {
+        services.PackCommand(ctrl, shift);
+    } else {
+        NotBuiltCommand(form, 905, 0);
+    }
+    form.ListOf(ActivePanel)->SetFocus();
+}
+
+void idbRenmovClick(TKORVANE& form)
+{
+    const PanelSide side = ActivePanel;
+    const bool shift = Held(VK_SHIFT), remote = PanelIsRemote(side);
+    const bool zipOrLocal = !IsArchivePanel(side) || ArchiveKindOf(side) == 1;
+    if ((shift || remote) && PanelListSelCount(side) <= 1 && zipOrLocal) {
+        form.ListOf(side)->SetFocus();
+        StartInplaceRename(form, side, false);
+    } else if (remote) {
+        if (services.RenameRemoteCommand != nullptr)
+            services.RenameRemoteCommand();
+        else
+            NotBuiltCommand(form, 906, 0);
+    } else {
+        CopyOrMove(form, 3, shift);
+    }
+    form.ListOf(ActivePanel)->SetFocus();
+}
+
+void idbDeleteClick(TKORVANE& form, bool variant) { DeleteSelected(form, variant); }
+
+void idbExitClick(TKORVANE& form)
+{
+    if (!SuppressExitClick)
+        PostMessage(form.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    SuppressExitClick = false;
+}
+
+void InstallPanelCommands()
+{
+    RegisterCommandRows({
+        {905, 905, &CopyKeyCommand, false},
+        {906, 906, &RenMovKeyCommand, false},
+        {908, 908, &DeleteKeyCommand, false},
+        {1000, 1000, &ChangeDriveCommand, false},
+        {1001, 1001, &ExecuteEntryCommand, false},
+        {1002, 1002, &RenameCommand, false},
+        {2912, 2912, &PathEditCommand, false},
+        {1004, 1004, &ShortcutsCommand, false},
+        {1005, 1005, &MoveCommand, false},
+        {2001, 2001, &RootCommand, false},
+        {2002, 2002, &ParentCommand, false},
+        {2003, 2003, &OpenAsArchiveCommand, false},
+        {2600, 2600, &SyncBrowsingCommand, false},
+        {3100, 3101, &CopyFlagCommand, false},
+    });
+    InstallPanelViews();
+    InstallSelectionCommands();
+    InstallClipboardCommands();
+    PanelFormServices().ExecuteListEntry = [](PanelSide side, int) { ExecuteListEntry(side, true, true, false, 0); };
+}
+
+void WirePanelEvents(TKORVANE& form, PanelSide side)
+{
+    TKORVANE* f = &form;
+    form.ListOf(side)->OnEnter = [f, side](TObject*) { ListEnter(*f, side); };
+    form.ListOf(side)->OnChange = [f, side](TObject*) { ListChange(*f, side); };
+    form.ListOf(side)->OnDblClick = [f, side](TObject*) {
+        // Alt alone asks for the entry's properties; Ctrl with Alt opens as a plain double click.
+        if (Held(VK_MENU) && !Held(VK_CONTROL)) {
+            f->ExecuteCommand(510, 0);
+            return;
+        }
+        ExecuteListEntry(side, false, true, false, 0);
+    };
+    form.W_InPlaceEdit->OnGoingOff = [f](TObject*, TGoingOffReason reason, const std::string& text, bool cut,
+                                         bool& allowExit) {
+        allowExit = true;
+        FinishInplaceEdit(*f, reason, text, cut, allowExit);
+    };
+    TMyComboBox* drives = form.DrivesOf(side);
+    drives->OnChange = [f, side](TObject*) { DrivesChange(*f, side, false); };
+    drives->OnKeyDown = [f, side](TObject*, WORD& key, TShiftState) { DrivesKeyDown(*f, side, key); };
+    drives->OnExit = [f, side](TObject*) { LeftDrivesExit(*f, side); };
+}

@@ -1,0 +1,68 @@
+// The events of the panels' own controls (list focus, selection change, root and parent buttons,
+// the drive lists) and the function-key buttons, with the front ends that route copy, move and
+// delete by the kinds of the two panels: local, archive, connection or search result.
+#pragma once
+
+#include "foundation/panelstate.h"
+#include "platform/win16/wintypes.h"
+
+class TKORVANE;
+class TDrivePanel;
+
+// A list got the focus: its side becomes the active one and its drive bar follows it.
+void ListEnter(TKORVANE& form, PanelSide side);
+// The selection of a side changed: its status line is rebuilt when it shows something else now.
+void ListChange(TKORVANE& form, PanelSide side);
+// The root (2001) and parent (2002) buttons of a side.
+void RootClick(TKORVANE& form, PanelSide side);
+void ParentClick(TKORVANE& form, PanelSide side);
+
+// The drive lists. fromKeys: the change came from browsing the list with the cursor keys.
+void DrivesChange(TKORVANE& form, PanelSide side, bool fromKeys);
+void DrivesKeyDown(TKORVANE& form, PanelSide side, WORD key);
+void DrivesDropdown(TKORVANE& form, PanelSide side);
+void LeftDrivesExit(TKORVANE& form, PanelSide side);
+void ChangeDriveFromCombo(TKORVANE& form, PanelSide side);
+// Command 1000 and the drive bars: bar 0 or 1 (-1 none), the letter ("\" root, "." parent).
+void ChangeDriveByLetter(TKORVANE& form, int bar, char letter);
+
+// Copy (type 1), move (3) or shortcuts (4) from the active side to the other, by the panels' kinds.
+void CopyOrMove(TKORVANE& form, int type, bool flag);
+void DeleteSelected(TKORVANE& form, bool variant);
+
+// The function-key buttons (modifier keys read at the call).
+void idbCopyClick(TKORVANE& form);
+void idbRenmovClick(TKORVANE& form);
+void idbDeleteClick(TKORVANE& form, bool variant);
+void idbExitClick(TKORVANE& form);
+// Set when the Alt+F4 button's click is to be ignored once.
+extern bool SuppressExitClick;
+
+// The drive-change-in-progress flag (tests).
+bool DriveChangeInProgress();
+
+// What the front ends need of units built elsewhere.
+struct TPanelEventServices {
+    // FIXME: the remote connections: rename through the connection, copy to another session, a
+    // connection's directory change, its root.
+    void (*RenameRemoteCommand)() = nullptr;
+    void (*RemoteCopyCommand)() = nullptr;
+    bool (*ChangeRemoteDirInPanel)(PanelSide side, const char* name) = nullptr;
+    // FIXME: packing the selection (the pack command of the archive commands, Alt+F5).
+    void (*PackCommand)(bool ctrl, bool shift) = nullptr;
+    // FIXME: the quick view: refreshed after a root or parent change, closed when it covers a side
+    // whose drive changes.
+    void (*UpdateQuickView)() = nullptr;
+    bool (*QuickViewCovers)(PanelSide side) = nullptr;
+    void (*CloseQuickView)() = nullptr;
+    // FIXME: the drive tip (hidden when a drive list closes).
+    void (*HideDriveTip)() = nullptr;
+};
+TPanelEventServices& PanelEventServices();
+void ResetPanelEvents();
+
+// Connects a side's list and drive list to the handlers above (called when the form is made).
+void WirePanelEvents(TKORVANE& form, PanelSide side);
+
+// Registers the panel commands' rows with the dispatcher and fills the seams they serve.
+void InstallPanelCommands();

@@ -1,0 +1,449 @@
+// Opening the entry under the cursor and the panel front ends: directories, "..", archives shown
+// as folders, a false archive, the tool commands of special files, a program and a document
+// started for real, synchronised browsing, the drive list, and the copy/move/delete routing by the
+// kinds of the two panels.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mainform_world.h"
+#include "mainwin/mainmsgs.h"
+#include "mainwin/openentry.h"
+#include "mainwin/panelevents.h"
+#include "panels/mainformseams.h"
+#include "panels/panelarchive.h"
+#include "panels/drivelist.h"
+#include "panels/panelread.h"
+#include "platform/win16/keystate.h"
+
+namespace {
+
+// What the engines that take plain function pointers recorded.
+std::vector<std::string>& EngineCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+// A system data folder with the machine's MIME database and no applications, the same for the
+// whole program (the MIME database keeps the folders it found first); outside every test world,
+// which goes away after its test.
+class SystemDataFolder {
+public:
+    SystemDataFolder() : dir_("/tmp/kv-openentry-" + std::to_string(getpid()))
+    {
+        std::filesystem::create_directories(dir_);
+        std::error_code ec;
+        std::filesystem::create_directory_symlink("/usr/share/mime", dir_ + "/mime", ec);
+    }
+    ~SystemDataFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::string& Dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+const std::string& SystemData()
+{
+    static const SystemDataFolder folder;
+    return folder.Dir();
+}
+
+class OpenEntry : public MainFormWorld {
+protected:
+    void SetUp() override
+    {
+        MainFormWorld::SetUp();
+        // No association of the machine takes part: only the test's own data folders count.
+        setenv("XDG_DATA_DIRS", SystemData().c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", SystemData().c_str(), 1);
+        // Opening entries changes the current directory; each test starts in its own world.
+        std::filesystem::current_path(world.home);
+        ResetPanelFormServices();
+        ResetOpenEntry();
+        ResetPanelEvents();
+        kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        for (int key : {VK_SHIFT, VK_MENU, VK_CONTROL, VK_DOWN})
+            kvwin::SetKeyDown(key, false);
+        ResetPanelFormServices();
+        unsetenv("XDG_DATA_DIRS");
+        unsetenv("XDG_CONFIG_DIRS");
+        MainFormWorld::TearDown();
+    }
+    TKORVANE& MakeIn(const std::string& path)
+    {
+        TKORVANE& f = Make();
+        kvwin::ProcessMessages();
+        Show(LeftPanel, path);
+        Show(RightPanel, path);
+        f.ActivatePanel(LeftPanel);
+        return f;
+    }
+    void Show(PanelSide side, const std::string& path)
+    {
+        PanelState[side].ListingCheckValue = -1;
+        ASSERT_TRUE(ReadPanelDir(path.c_str(), "*.*", side, false, true, false)) << path;
+    }
+    // Puts the cursor on an entry by name.
+    void Point(PanelSide side, const char* name)
+    {
+        const int index = PanelFileList(side)->FindName(-1, name);
+        ASSERT_GE(index, 0) << name << " in " << Path(side) << " " << [&] {
+            std::string all;
+            for (int i = 0; i < PanelFileList(side)->Count(); ++i)
+                all += PanelFileList(side)->At(i)->Name + "|";
+            return all;
+        }();
+        PanelListSetCaret(side, index);
+    }
+    std::string Cursor(PanelSide side)
+    {
+        const int index = GetCursorIndex(side);
+        char name[MAX_PATH] = "";
+        if (index >= 0 && index < PanelFileList(side)->Count())
+            PanelFileList(side)->At(index)->GetNameN(name, MAX_PATH - 1);
+        return name;
+    }
+    std::string Path(PanelSide side) { return GetPanelFullPath(side); }
+    void Zip(const std::string& archive, const std::string& folder, const std::vector<std::string>& members)
+    {
+        const std::string cmd = "cd '" + world.home + "/" + folder + "' && zip -qr '" + world.home + "/" + archive +
+                                "'" + [&] {
+                                    std::string s;
+                                    for (const std::string& m : members)
+                                        s += " '" + m + "'";
+                                    return s;
+                                }();
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // Waits for a file that a started process writes (the process is the signal).
+    std::string WaitForFile(const std::string& path)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(path);
+            std::stringstream s;
+            s << in.rdbuf();
+            if (!s.str().empty() && s.str().back() == '\n')
+                return s.str();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::string();
+    }
+    std::vector<WORD> PostedCommands()
+    {
+        std::vector<WORD> out;
+        CommandObserver = [&out](WORD command, LONG) {
+            out.push_back(command);
+            return true;
+        };
+        kvwin::ProcessMessages();
+        CommandObserver = nullptr;
+        return out;
+    }
+    std::vector<std::string> boxes;
+};
+
+TEST_F(OpenEntry, EnterGoesIntoAFolderAndDotDotComesBackOntoIt)
+{
+    world.Write("src/inner.txt");
+    world.Write("other.txt");
+    TKORVANE& f = MakeIn("C:\\");
+    Point(LeftPanel, "src");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(Path(LeftPanel), "C:\\src\\") << "the folder is entered";
+    Point(LeftPanel, "..");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(Path(LeftPanel), "C:\\");
+    EXPECT_EQ(Cursor(LeftPanel), "src") << "the cursor is on the folder that was left";
+}
+
+TEST_F(OpenEntry, ArchivesOpenLikeFoldersByZipLikeDirectoryAndShift)
+{
+    world.Write("pack/sub/deep.txt");
+    world.Write("pack/top.txt");
+    Zip("a.zip", "pack", {"sub", "top.txt"});
+    struct Row {
+        const char* zipLike;
+        bool shift;
+        bool opensAsFolder;
+    };
+    for (const Row& row : {Row{"1", false, true}, Row{"1", true, false}, Row{"0", false, false}, Row{"0", true, true}}) {
+        SCOPED_TRACE(std::string(row.zipLike) + (row.shift ? " shift" : ""));
+        Put("Packer", "ZIPlikeDirectory", row.zipLike);
+        TKORVANE& f = MakeIn("C:\\");
+        // Without an association the run path ends at "no program associated" (or the
+        // desktop's Open With); only the folder case is checked by the panel's path.
+        Put("Programs", "openas", "");
+        Point(LeftPanel, "a.zip");
+        kvwin::SetKeyDown(VK_SHIFT, row.shift);
+        if (row.opensAsFolder) {
+            ExecuteListEntry(LeftPanel, false, false, false, 0);
+            kvwin::SetKeyDown(VK_SHIFT, false);
+            EXPECT_EQ(Path(LeftPanel).substr(0, 8), "C:\\a.zip") << Path(LeftPanel);
+        } else {
+            kvwin::SetKeyDown(VK_SHIFT, false);
+            EXPECT_EQ(Path(LeftPanel), "C:\\");
+        }
+        form.reset();
+        SetMainFormHandle(0);
+    }
+}
+
+TEST_F(OpenEntry, DotDotInsideAnArchiveAndAtItsRoot)
+{
+    world.Write("pack/sub/deep.txt");
+    world.Write("pack/top.txt");
+    Zip("a.zip", "pack", {"sub", "top.txt"});
+    TKORVANE& f = MakeIn("C:\\");
+    Point(LeftPanel, "a.zip");
+    f.ExecuteCommand(1001, 0);
+    Point(LeftPanel, "sub");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(Path(LeftPanel), "C:\\a.zip\\sub\\") << "a folder inside the archive";
+    Point(LeftPanel, "..");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(Path(LeftPanel), "C:\\a.zip\\") << "up one level inside the archive";
+    EXPECT_EQ(Cursor(LeftPanel), "sub");
+    Point(LeftPanel, "..");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(Path(LeftPanel), "C:\\") << "out of the archive";
+    EXPECT_EQ(Cursor(LeftPanel), "a.zip");
+}
+
+TEST_F(OpenEntry, AFalseArchiveReportsErrorInPackedFile)
+{
+    world.Write("x.zip", "not an archive at all");
+    TKORVANE& f = MakeIn("C:\\");
+    Point(LeftPanel, "x.zip");
+    f.ExecuteCommand(1001, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("C:\\x.zip!"), std::string::npos) << boxes[0];
+    EXPECT_EQ(Path(LeftPanel), "C:\\");
+}
+
+TEST_F(OpenEntry, SpecialFilesWithoutAssociationPostTheirToolCommand)
+{
+    world.Write("report.001");
+    world.Write("files.md5");
+    world.Write("mail.b64");
+    world.Write("list.crc");
+    TKORVANE& f = MakeIn("C:\\");
+    const struct {
+        const char* name;
+        WORD command;
+    } rows[] = {{"report.001", 561}, {"list.crc", 561}, {"files.md5", 565}, {"mail.b64", 563}};
+    for (const auto& row : rows) {
+        Point(LeftPanel, row.name);
+        ExecuteListEntry(LeftPanel, false, false, false, 0);
+        EXPECT_EQ(PostedCommands(), std::vector<WORD>{row.command}) << row.name;
+    }
+    (void)f;
+}
+
+TEST_F(OpenEntry, AProgramStartsAndADocumentOpensWithTheDesktopApplication)
+{
+    const std::string ran = world.root + "/ran.txt", args = world.root + "/args.txt";
+    world.Write("prog", "#!/bin/sh\necho started > '" + ran + "'\n");
+    chmod((world.home + "/prog").c_str(), 0755);
+    const std::string rec = world.root + "/rec.sh";
+    std::ofstream(rec) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << args << ".part'\nmv '" << args
+                       << ".part' '" << args << "'\n";
+    chmod(rec.c_str(), 0755);
+    std::filesystem::create_directories(world.root + "/data/applications");
+    std::ofstream(world.root + "/data/applications/rec.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Rec\nExec=" << rec << " %f\nMimeType=text/plain;\n";
+    std::ofstream(world.root + "/config/mimeapps.list") << "[Default Applications]\ntext/plain=rec.desktop\n";
+    world.Write("my doc.txt", "hello\n");
+    TKORVANE& f = MakeIn("C:\\");
+    Point(LeftPanel, "prog");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(WaitForFile(ran), "started\n");
+    Point(LeftPanel, "my doc.txt");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(WaitForFile(args), world.home + "/my doc.txt\n") << "one argument, the host path";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(OpenEntry, SynchronisedBrowsingFollowsOnlyWhereTheFolderExists)
+{
+    world.Write("l/src/x.txt");
+    world.Write("l/only/x.txt");
+    world.Write("r/src/y.txt");
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    Show(LeftPanel, "C:\\L\\");
+    Show(RightPanel, "C:\\R\\");
+    f.ActivatePanel(LeftPanel);
+    f.ExecuteCommand(2600, 0);
+    ASSERT_TRUE(SyncBrowsing);
+    Point(LeftPanel, "src");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(Path(LeftPanel), "C:\\L\\src\\");
+    EXPECT_EQ(Path(RightPanel), "C:\\R\\src\\");
+    EXPECT_TRUE(SyncBrowsing);
+    f.ExecuteCommand(2002, 0);
+    EXPECT_EQ(Path(LeftPanel), "C:\\L\\");
+    EXPECT_EQ(Path(RightPanel), "C:\\R\\") << "the parent button follows too";
+    Point(LeftPanel, "only");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(Path(LeftPanel), "C:\\L\\only\\");
+    EXPECT_EQ(Path(RightPanel), "C:\\R\\") << "no folder of that name: the other panel stays";
+}
+
+TEST_F(OpenEntry, RootAndParentButtonsOfEachSide)
+{
+    world.Write("a/b/c.txt");
+    TKORVANE& f = MakeIn("C:\\A\\B\\");
+    f.ParentOf(RightPanel)->OnClick(nullptr);
+    EXPECT_EQ(Path(RightPanel), "C:\\A\\");
+    EXPECT_EQ(Cursor(RightPanel), "b");
+    EXPECT_EQ(Path(LeftPanel), "C:\\A\\B\\");
+    f.RootOf(LeftPanel)->OnClick(nullptr);
+    EXPECT_EQ(Path(LeftPanel), "C:\\");
+    EXPECT_EQ(ActivePanel, LeftPanel);
+}
+
+TEST_F(OpenEntry, BrowsingTheDriveListWithKeysChangesNothingEnterChangesOnce)
+{
+    std::filesystem::create_directories(world.root + "/d/dd");
+    TKORVANE& f = MakeIn("C:\\");
+    TMyComboBox* drives = f.DrivesOf(LeftPanel);
+    FillDriveCombo(LeftPanel);
+    int dIndex = -1;
+    for (int i = 0; i < drives->ItemCount(); ++i)
+        if (drives->Item(i) == DriveEntryText('d'))
+            dIndex = i;
+    ASSERT_GE(dIndex, 0);
+    kvwin::SetKeyDown(VK_DOWN, true);
+    drives->SetItemIndex(dIndex);
+    DrivesChange(f, LeftPanel, false);
+    kvwin::SetKeyDown(VK_DOWN, false);
+    EXPECT_EQ(Path(LeftPanel), "C:\\") << "key browsing";
+    DrivesKeyDown(f, LeftPanel, VK_RETURN);
+    EXPECT_EQ(Path(LeftPanel).substr(0, 2), "D:");
+    EXPECT_TRUE(DriveChangeInProgress());
+    Show(LeftPanel, "C:\\");
+    ChangeDriveFromCombo(f, LeftPanel);
+    EXPECT_EQ(Path(LeftPanel), "C:\\") << "a report of the same change while it runs reads nothing";
+}
+
+// The routing of F5/F6 by the kinds of the panels, with recording engines.
+TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
+{
+    world.Write("pack/sub/deep.txt");
+    world.Write("pack/top.txt");
+    world.Write("local/f.txt");
+    Zip("x.zip", "pack", {"sub", "top.txt"});
+    std::vector<std::string> calls;
+    TDropEngines& e = DropEngines();
+    e.UnpackSelectedCommand = [&](const std::string& t, HWND) { calls.push_back("unpack " + t); };
+    e.PackToArchiveCommand = [&](int kind, int, const std::string& t, HWND, int) {
+        calls.push_back("pack" + std::to_string(kind) + " " + t);
+    };
+    e.PackFromArchiveCommand = [&](const std::string& t, HWND, int) { calls.push_back("repack " + t); };
+    e.UploadCommand = [&](const std::string&) { calls.push_back("upload"); };
+    e.DeleteFromArchiveCommand = [&](HWND) { calls.push_back("delete in archive"); };
+    CommandServices().CopyMoveCommand = [](PanelSide, int kind, bool flag) {
+        EngineCalls().push_back("local" + std::to_string(kind) + (flag ? " flag" : ""));
+    };
+    CommandServices().DeleteFiles = [](PanelSide, bool variant) {
+        EngineCalls().push_back(std::string("delete") + (variant ? " variant" : ""));
+    };
+    EngineCalls().clear();
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    struct Row {
+        const char* source;
+        const char* target;
+        int type;
+        bool flag;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"zip", "local", 1, false, "unpack C:\\LOCAL\\"},
+        {"zip", "local", 3, false, ""},
+        {"zip", "local", 4, false, ""},
+        {"zip", "zipsub", 1, false, "repack C:\\X.ZIP/sub"},
+        {"local", "zipsub", 1, false, "pack1 C:\\X.ZIP/sub"},
+        {"local", "zipsub", 3, false, "pack3 C:\\X.ZIP/sub"},
+        {"local", "zip", 1, false, "pack1 C:\\X.ZIP"},
+        {"local", "zip", 1, true, "local1 flag"},
+        {"local", "zip", 4, false, "local4 flag"},
+        {"local", "local", 1, false, "local1"},
+        {"local", "local", 3, true, "local3 flag"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.source) + " -> " + row.target + " type " + std::to_string(row.type));
+        calls.clear();
+        EngineCalls().clear();
+        auto place = [&](PanelSide side, const std::string& kind) {
+            if (kind == "local")
+                Show(side, "C:\\LOCAL\\");
+            else if (kind == "zip")
+                ReadPanelArchive(1, "C:\\X.ZIP", "", "*.*", side, false, false);
+            else
+                ReadPanelArchive(1, "C:\\X.ZIP", "sub", "*.*", side, false, false);
+        };
+        place(LeftPanel, row.source);
+        place(RightPanel, row.target);
+        f.ActivatePanel(LeftPanel);
+        CopyOrMove(f, row.type, row.flag);
+        std::vector<std::string> all = calls;
+        all.insert(all.end(), EngineCalls().begin(), EngineCalls().end());
+        if (*row.expected == '\0')
+            EXPECT_TRUE(all.empty()) << all.front();
+        else
+            EXPECT_EQ(all, std::vector<std::string>{row.expected});
+    }
+    calls.clear();
+    EngineCalls().clear();
+    ReadPanelArchive(1, "C:\\X.ZIP", "", "*.*", LeftPanel, false, false);
+    f.ExecuteCommand(908, 0);
+    EXPECT_EQ(calls, std::vector<std::string>{"delete in archive"});
+    Show(LeftPanel, "C:\\LOCAL\\");
+    f.ExecuteCommand(908, 1);
+    EXPECT_EQ(EngineCalls(), std::vector<std::string>{"delete variant"});
+}
+
+TEST_F(OpenEntry, ViewCommandsSwitchBriefAndFullAndTreeWaitsForTheTree)
+{
+    world.Write("a.txt");
+    TKORVANE& f = MakeIn("C:\\");
+    const struct {
+        WORD command;
+        PanelSide side;
+        BYTE mode;
+    } rows[] = {{102, LeftPanel, vmFull}, {101, LeftPanel, vmBrief}, {202, RightPanel, vmFull}, {301, LeftPanel, vmBrief}};
+    for (const auto& row : rows) {
+        f.ExecuteCommand(row.command, 0);
+        EXPECT_EQ(PanelState[row.side].ViewMode, row.mode) << row.command;
+        EXPECT_EQ(PanelState[row.side].RestoreViewMode, row.mode) << row.command;
+        EXPECT_EQ(Path(row.side), "C:\\");
+    }
+    f.ExecuteCommand(103, 0);
+    EXPECT_EQ(PanelState[LeftPanel].ViewMode, vmBrief) << "no tree without the tree unit";
+    EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Selection commands of the active panel as case tables: by the cursor entry's extension, by a
+// mask with exclusions, all (files only unless MarkDirectories, never ".."), invert, only the
+// selected kept until the next read, and a list of names from the clipboard of any length.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mainform_world.h"
+#include "foundation/startconfig.h"
+#include "mainwin/selectcmds.h"
+#include "panels/panelread.h"
+#include "platform/win16/clipboard.h"
+#include "platform/win16/globalmem.h"
+
+namespace {
+
+class SelectCmds : public MainFormWorld {
+protected:
+    void SetUp() override
+    {
+        MainFormWorld::SetUp();
+        std::filesystem::current_path(world.home);
+        kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        MarkDirectories = false;
+    }
+    void TearDown() override
+    {
+        MarkDirectories = false;
+        MainFormWorld::TearDown();
+    }
+    TKORVANE& MakeIn(const char* path)
+    {
+        TKORVANE& f = Make();
+        kvwin::ProcessMessages();
+        PanelState[LeftPanel].ListingCheckValue = -1;
+        EXPECT_TRUE(ReadPanelDir(path, "*.*", LeftPanel, false, true, false));
+        f.ActivatePanel(LeftPanel);
+        return f;
+    }
+    std::set<std::string> Selected()
+    {
+        std::set<std::string> out;
+        const tfilecollection* list = PanelFileList(LeftPanel);
+        for (int i = 0; i < list->Count(); ++i)
+            if (PanelListIsSelected(LeftPanel, i))
+                out.insert(list->At(i)->Name);
+        return out;
+    }
+    void Point(const char* name) { PanelListSetCaret(LeftPanel, PanelFileList(LeftPanel)->FindName(-1, name)); }
+    std::vector<std::string> boxes;
+};
+
+TEST_F(SelectCmds, ByExtensionAndMask)
+{
+    for (const char* n : {"report.txt", "b.txt", "README", "LICENSE", "x.bak", "old1.bak", "y.BAK"})
+        world.Write(std::string("w/") + n);
+    world.Write("w/dir.txt/inner");
+    TKORVANE& f = MakeIn("C:\\w\\");
+    Point("report.txt");
+    f.ExecuteCommand(527, 0);
+    EXPECT_EQ(Selected(), (std::set<std::string>{"report.txt", "b.txt"})) << "directories are left out";
+    f.ExecuteCommand(524, 0);
+    Point("README");
+    f.ExecuteCommand(527, 0);
+    EXPECT_EQ(Selected(), (std::set<std::string>{"README", "LICENSE"})) << "mask *.";
+    f.ExecuteCommand(528, 0);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_TRUE(SelectByMask(LeftPanel, "*.bak|old*", true));
+    EXPECT_EQ(Selected(), (std::set<std::string>{"x.bak", "y.BAK"}));
+    boxes.clear();
+    f.ExecuteCommand(524, 0);
+    Point("..");
+    EXPECT_FALSE(SelectByMask(LeftPanel, "*.zzz", true));
+}
+
+TEST_F(SelectCmds, AllInvertAndOnlySelected)
+{
+    world.Write("d/one/x");
+    world.Write("d/two/x");
+    TKORVANE& f = MakeIn("C:\\d\\");
+    f.ExecuteCommand(523, 0);
+    EXPECT_TRUE(Selected().empty()) << "only directories: nothing without MarkDirectories";
+    MarkDirectories = true;
+    f.ExecuteCommand(523, 0);
+    EXPECT_EQ(Selected(), (std::set<std::string>{"one", "two"})) << "never ..";
+    f.ExecuteCommand(525, 0);
+    EXPECT_TRUE(Selected().empty());
+    MarkDirectories = false;
+    world.Write("d/a.txt");
+    world.Write("d/b.txt");
+    PanelState[LeftPanel].ListingCheckValue = -1;
+    ReadPanelDir("C:\\d\\", "*.*", LeftPanel, false, true, false);
+    Point("a.txt");
+    f.ExecuteCommand(527, 0);
+    PanelListSelect(LeftPanel, false, PanelFileList(LeftPanel)->FindName(-1, "b.txt"));
+    f.ExecuteCommand(2023, 0);
+    EXPECT_EQ(PanelFileList(LeftPanel)->Count(), 2) << ".. and a.txt";
+    ReadPanelDir("C:\\d\\", "*.*", LeftPanel, true, true, false);
+    EXPECT_EQ(PanelFileList(LeftPanel)->Count(), 5) << "the next read shows everything";
+}
+
+TEST_F(SelectCmds, ClipboardListOfNamesPathsMasksAndDirectories)
+{
+    world.Write("c/docs/x");
+    world.Write("c/docs.txt");
+    world.Write("c/notes.md");
+    world.Write("c/a.log");
+    world.Write("c/b.log");
+    world.Write("c/keep.txt");
+    TKORVANE& f = MakeIn("C:\\c\\");
+    // A list longer than 65534 bytes is read whole: the name after the filler still counts.
+    std::string list = "docs\\\r\n\r\nC:\\elsewhere\\notes.md\n*.log\n";
+    list += std::string(70000, 'z') + "\r\nkeep.txt";
+    ASSERT_TRUE(OpenClipboard(f.Handle()));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(0x2002, static_cast<DWORD>(list.size() + 1));
+    std::memcpy(GlobalLock(block), list.c_str(), list.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+    f.ExecuteCommand(2033, 0);
+    EXPECT_EQ(Selected(), (std::set<std::string>{"docs", "notes.md", "a.log", "b.log", "keep.txt"}));
+}
+
+}  // namespace
