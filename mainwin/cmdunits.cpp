@@ -3,8 +3,10 @@
 #include "mainwin/cmdunits.h"
 
 #include "mainwin/dispatch.h"
+#include "mainwin/syscmds.h"
 
 void InstallCommandUnits()
 {
     ResetCommandRows();
+    InstallSystemCommands();
 }
