@@ -557,6 +557,7 @@ int ExpandOne(tfilecollection& list, int at, const std::string& dir, const std::
         if (name != "." && name != "..") {
             if ((rec.Attr & kDirectory) != 0) {
                 subdirectories.push_back(dir + "\\" + name);
+                Insert(list, at++, new tfileitem(name.c_str(), nullptr, 0, 0, rec.Time, 0, rec.Attr, 0, 0));
             } else if (MatchMaskList(mask.c_str(), name.c_str())) {
                 Insert(list, at++, new tfileitem(name.c_str(), nullptr, rec.SizeLow, rec.SizeHigh, rec.Time, 0,
                                                  rec.Attr, 0, 0));
@@ -586,18 +587,22 @@ void ExpandLevel(tfilecollection& list, int& at, const std::vector<std::string>&
     }
 }
 
-// Drops the directory blocks that hold no file (their header, summary and separating line).
+// Drops the directory blocks that hold no file (their header, entries, summary and separating
+// line); the blocks of their subdirectories stay when they hold files.
 void DropEmptyBlocks(tfilecollection& list)
 {
     for (int i = 0; i + 1 < list.Count(); ++i) {
         const tfileitem* item = list.At(i);
         if (!IsTextLine(item) || (item->Attr & kDirectory) == 0)
             continue;
-        const tfileitem* next = list.At(i + 1);
-        if (!IsTextLine(next))
+        int end = i + 1;
+        bool hasFile = false;
+        for (; end < list.Count() && !IsTextLine(list.At(end)); ++end)
+            hasFile = hasFile || (list.At(end)->Attr & kDirectory) == 0;
+        if (hasFile || end >= list.Count())
             continue;
-        list.AtFree(i + 1);  // the summary
-        list.AtFree(i);      // the header
+        for (int k = end; k >= i; --k)  // the summary, the block's entries and the header
+            list.AtFree(k);
         if (i > 0 && IsTextLine(list.At(i - 1)) && list.At(i - 1)->Name == " ")
             list.AtFree(--i);
         else if (i < list.Count() && IsTextLine(list.At(i)) && list.At(i)->Name == " ")

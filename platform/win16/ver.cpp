@@ -503,7 +503,15 @@ BOOL GetFileVersionInfo(LPCSTR fileName, DWORD, DWORD size, void* data)
     if (!block)
         return FALSE;
     std::memset(data, 0, size);
-    std::memcpy(data, block->data(), std::min<size_t>(size, block->size()));
+    const size_t copied = std::min<size_t>(size, block->size());
+    std::memcpy(data, block->data(), copied);
+    // VerQueryValue walks the block by its own length word: one that claims more than was copied
+    // is cut to the copy, so no walk leaves the caller's buffer.
+    auto* p = static_cast<unsigned char*>(data);
+    if (copied >= 2 && size_t(p[0] | (p[1] << 8)) > copied) {
+        p[0] = static_cast<unsigned char>(copied & 0xFF);
+        p[1] = static_cast<unsigned char>((copied >> 8) & 0xFF);
+    }
     return TRUE;
 }
 

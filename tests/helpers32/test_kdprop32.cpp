@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolrun.h"
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -25,21 +27,6 @@ namespace {
 
 // ---- helpers ----
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
 
 std::string Field(const std::vector<PropertiesRow>& rows, const std::string& caption)
 {
@@ -117,13 +104,13 @@ TEST_F(PropertiesWorld, FileFolderAndLinkRowsMatchStatAndGio)
 
     const auto file = PropertiesRows({"C:\\docs", "note.txt"});
     const std::string path = home + "/docs/note.txt";
-    EXPECT_EQ(Field(file, "Size"), RunTool("stat -c %s " + path));
-    EXPECT_EQ(Field(file, "Owner"), RunTool("stat -c %U " + path));
-    EXPECT_EQ(Field(file, "Group"), RunTool("stat -c %G " + path));
-    EXPECT_EQ("-" + Field(file, "Permissions"), RunTool("stat -c %A " + path));
+    EXPECT_EQ(Field(file, "Size"), kvtest::ToolLine("stat -c %s " + path));
+    EXPECT_EQ(Field(file, "Owner"), kvtest::ToolLine("stat -c %U " + path));
+    EXPECT_EQ(Field(file, "Group"), kvtest::ToolLine("stat -c %G " + path));
+    EXPECT_EQ("-" + Field(file, "Permissions"), kvtest::ToolLine("stat -c %A " + path));
     EXPECT_EQ(Field(file, "Location"), home + "/docs");
     EXPECT_EQ("standard::content-type: " + Field(file, "Type"),
-              RunTool("gio info -a standard::content-type " + path + " | grep content-type | sed 's/^ *//'"));
+              kvtest::ToolLine("gio info -a standard::content-type " + path + " | grep content-type | sed 's/^ *//'"));
 
     const auto folder = PropertiesRows({"C:\\", "docs"});
     EXPECT_EQ(Field(folder, "Size"), "1334") << "the files below, links not followed";
@@ -134,11 +121,11 @@ TEST_F(PropertiesWorld, FileFolderAndLinkRowsMatchStatAndGio)
 
     const auto root = PropertiesRows({"C:\\", ""});
     EXPECT_EQ(Field(root, "Drive"), "C:");
-    EXPECT_EQ(Field(root, "Mount point"), RunTool("stat -c %m " + home));
-    EXPECT_EQ(Field(root, "File system"), RunTool("findmnt -n -o FSTYPE --target " + home));
+    EXPECT_EQ(Field(root, "Mount point"), kvtest::ToolLine("stat -c %m " + home));
+    EXPECT_EQ(Field(root, "File system"), kvtest::ToolLine("findmnt -n -o FSTYPE --target " + home));
     EXPECT_EQ(Field(root, "Capacity"),
-              std::to_string(std::stoull(RunTool("stat -f -c %S " + home)) *
-                             std::stoull(RunTool("stat -f -c %b " + home))));
+              std::to_string(std::stoull(kvtest::ToolLine("stat -f -c %S " + home)) *
+                             std::stoull(kvtest::ToolLine("stat -f -c %b " + home))));
 
     EXPECT_TRUE(PropertiesRows({"C:\\docs", "missing.txt"}).empty());
 }

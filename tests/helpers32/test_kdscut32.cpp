@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolrun.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,21 +27,6 @@ namespace {
 
 // ---- helpers ----
 
-std::string RunTool(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if (status)
-        *status = rc;
-    return out;
-}
 
 std::string Quoted(const std::string& path)
 {
@@ -140,7 +127,7 @@ protected:
 TEST(ShortcutLibrary, ExportsOnlyItsThreeFunctions)
 {
     const std::string symbols =
-        RunTool("nm -D --defined-only " + std::string(KV_PROGRAM_DIR) + "/libkdscut32.so");
+        kvtest::ToolOutput("nm -D --defined-only " + std::string(KV_PROGRAM_DIR) + "/libkdscut32.so");
     std::istringstream lines(symbols);
     std::string line;
     std::vector<std::string> functions;
@@ -215,7 +202,7 @@ TEST_F(Shortcuts, EveryNameMakesAValidEntryThatLeadsToTheTarget)
         const std::string copy = world_->Root() + "/check.desktop";
         fs::copy_file(linkHost, copy, fs::copy_options::overwrite_existing);
         int status = 0;
-        const std::string complaints = RunTool("desktop-file-validate " + Quoted(copy) + " 2>&1", &status);
+        const std::string complaints = kvtest::ToolOutput("desktop-file-validate " + Quoted(copy) + " 2>&1", &status);
         EXPECT_EQ(status, 0) << complaints << text;
 
         const auto keys = EntryKeys(text);
@@ -229,7 +216,7 @@ TEST_F(Shortcuts, EveryNameMakesAValidEntryThatLeadsToTheTarget)
             EXPECT_EQ(keys.at("Type"), "Link");
             EXPECT_EQ(keys.at("URL").rfind("file://", 0), 0u);
             EXPECT_EQ(PercentDecoded(keys.at("URL").substr(7)), host);
-            const std::string type = RunTool("gio info -a standard::type " + Quoted(keys.at("URL")) + " 2>&1");
+            const std::string type = kvtest::ToolOutput("gio info -a standard::type " + Quoted(keys.at("URL")) + " 2>&1");
             EXPECT_NE(type.find(r.kind == Row::Folder ? "type: directory" : "type: regular"),
                       std::string::npos) << type;
         }
