@@ -16,6 +16,7 @@
 #include "foundation/fileio_shell.h"
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
+#include "panels/copyfile.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/module.h"
 #include "platform/win32/genthunk.h"
@@ -111,6 +112,7 @@ protected:
         InitCall32();
         BindWin32Functions();
         InitWindowsVersionFlags();
+        FsSetLongNameMode(true);
         FsForgetFirstUseDeclarations();
     }
     void TearDown() override
@@ -221,6 +223,24 @@ TEST_F(Shortcuts, EveryNameMakesAValidEntryThatLeadsToTheTarget)
                       std::string::npos) << type;
         }
     }
+}
+
+TEST_F(Shortcuts, CopyKindFourMakesAValidLink)
+{
+    const std::string home = world_->Home();
+    fs::create_directories(home + "/out");
+    std::ofstream(home + "/report 100%.txt") << "r";
+    HWND progress = 0;
+    DWORD flags = 0;
+    char target[MAX_PATH] = "C:\\out\\report 100%.lnk";
+    ASSERT_EQ(CopyOneFile(progress, "C:\\report 100%.txt", target, 4, false, flags, false, nullptr), 0);
+    const std::string copy = world_->Root() + "/kind4.desktop";
+    fs::copy_file(home + "/out/report 100%.lnk", copy);
+    int status = 0;
+    const std::string complaints = kvtest::ToolOutput("desktop-file-validate " + Quoted(copy) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << complaints;
+    const auto keys = EntryKeys(ReadAll(copy));
+    EXPECT_EQ(PercentDecoded(keys.at("URL").substr(7)), home + "/report 100%.txt");
 }
 
 TEST_F(Shortcuts, AnExistingLinkIsReplacedWhole)
