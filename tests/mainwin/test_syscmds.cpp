@@ -389,6 +389,101 @@ TEST(VersionKeys, DamagedBlocksGiveNothing)
     }
 }
 
+
+// ---- a 32-bit program's string table against exiftool ----
+
+// A 32-bit version block node: length, value length (in characters for text), type, the key in
+// UTF-16, then the value and the children at four-byte boundaries.
+std::string Utf16(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+std::string WideNode(const std::u16string& key, const std::u16string* text, const std::string& children)
+{
+    std::string b(6, '\0');
+    b += Utf16(key) + std::string(2, '\0');
+    while (b.size() % 4) b += '\0';
+    size_t valueLength = 0;
+    if (text) {
+        b += Utf16(*text) + std::string(2, '\0');
+        valueLength = text->size() + 1;
+    }
+    while (b.size() % 4) b += '\0';
+    b += children;
+    b[0] = static_cast<char>(b.size() & 0xFF);
+    b[1] = static_cast<char>(b.size() >> 8);
+    b[2] = static_cast<char>(valueLength & 0xFF);
+    b[3] = static_cast<char>(valueLength >> 8);
+    b[4] = text ? 1 : 0;
+    return b;
+}
+
+// A PE32 program whose one section holds the version block as resource 16/1/0x409.
+std::string PeWithVersion(const std::string& block)
+{
+    const size_t rawSize = (0x58 + block.size() + 0x1FF) & ~size_t(0x1FF);
+    std::string im(0x200 + rawSize, '\0');
+    auto W = [&](size_t o, unsigned v) { im[o] = static_cast<char>(v & 0xFF); im[o + 1] = static_cast<char>((v >> 8) & 0xFF); };
+    auto D = [&](size_t o, unsigned v) { W(o, v & 0xFFFF); W(o + 2, v >> 16); };
+    W(0, 0x5A4D); D(0x3C, 0x40); D(0x40, 0x4550);
+    const size_t coff = 0x44;
+    W(coff, 0x14C); W(coff + 2, 1); W(coff + 16, 0xE0); W(coff + 18, 0x0102);
+    const size_t opt = coff + 20;
+    W(opt, 0x10B); D(opt + 16, 0x1000); D(opt + 28, 0x400000); D(opt + 32, 0x1000); D(opt + 36, 0x200);
+    W(opt + 40, 4); W(opt + 48, 4); D(opt + 56, 0x1000 + static_cast<unsigned>(rawSize) + 0x1000);
+    D(opt + 60, 0x200); W(opt + 68, 2); D(opt + 92, 16);
+    D(opt + 96 + 2 * 8, 0x1000); D(opt + 96 + 2 * 8 + 4, static_cast<unsigned>(0x58 + block.size()));
+    const size_t sec = opt + 0xE0;
+    std::memcpy(&im[sec], ".rsrc", 5);
+    D(sec + 8, static_cast<unsigned>(rawSize)); D(sec + 12, 0x1000); D(sec + 16, static_cast<unsigned>(rawSize));
+    D(sec + 20, 0x200); D(sec + 36, 0x40000040);
+    const size_t r = 0x200;
+    W(r + 14, 1); D(r + 16, 16); D(r + 20, 0x80000018);
+    W(r + 0x18 + 14, 1); D(r + 0x18 + 16, 1); D(r + 0x18 + 20, 0x80000030);
+    W(r + 0x30 + 14, 1); D(r + 0x30 + 16, 0x409); D(r + 0x30 + 20, 0x48);
+    D(r + 0x48, 0x1058); D(r + 0x48 + 4, static_cast<unsigned>(block.size()));
+    std::memcpy(&im[r + 0x58], block.data(), block.size());
+    return im;
+}
+
+TEST_F(VersionWorld, AThirtyTwoBitStringTableAgainstExiftool)
+{
+    int status = 0;
+    kvtest::ToolOutput("exiftool -ver", &status);
+    if (status != 0)
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::u16string description = u"Datei-Werkzeug f\u00FCr alle", company = u"M\u00FCller & S\u00F6hne",
+                         version = u"2.5.0.1", product = u"Werkzeug", copyright = u"(c) 1997";
+    const std::string strings = WideNode(u"CompanyName", &company, "") + WideNode(u"FileDescription", &description, "") +
+                                WideNode(u"FileVersion", &version, "") + WideNode(u"ProductName", &product, "") +
+                                WideNode(u"ProductVersion", &version, "") + WideNode(u"LegalCopyright", &copyright, "");
+    const std::string block = WideNode(u"VS_VERSION_INFO", nullptr,
+                                       WideNode(u"StringFileInfo", nullptr, WideNode(u"040904B0", nullptr, strings)) +
+                                       WideNode(u"VarFileInfo", nullptr, [] {
+                                           // The one translation, English and Unicode, as 4 bytes.
+                                           std::string t = WideNode(u"Translation", nullptr, "");
+                                           t += std::string("\x09\x04\xB0\x04", 4);
+                                           t[0] = static_cast<char>(t.size());
+                                           t[2] = 4;
+                                           return t;
+                                       }()));
+    std::ofstream(world.home + "/tool.exe", std::ios::binary) << PeWithVersion(block);
+    const std::vector<unsigned char> read = BlockOf("C:\\tool.exe");
+    ASSERT_FALSE(read.empty());
+    const std::string key = ChooseVersionKey(read.data(), false);
+    EXPECT_EQ(key, "\\StringFileInfo\\040904B0") << "the table found through the codepage-swapped and list tries";
+    for (const char* name : {"CompanyName", "FileDescription", "FileVersion", "ProductName", "LegalCopyright"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(VersionString(read, key + "\\" + name),
+                  kvtest::ToolLine(std::string("exiftool -s3 -charset UTF8 -") + name + " " + world.home + "/tool.exe"));
+    }
+}
+
 // ---- print list ----
 
 class PrintWorld : public ::testing::Test {
