@@ -27,6 +27,12 @@
 #include "platform/host/hostpath.h"
 #include "platform/win16/ver.h"
 #include "foundation/fsworld.h"
+#include "platform/vcl/vcl_app.h"
+#include "platform/win16/msgbox.h"
+#include "foundation/tovinform.h"
+#include <QWidget>
+
+#include "foundation/dialog_driver.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +52,50 @@ TEST(VolumeLabel, RefusedCharactersAndLeadingBlank)
     };
     for (const Row& r : rows)
         EXPECT_EQ(CheckVolumeLabel(r.label), r.text) << r.label;
+}
+
+class LabelWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureVclApplication();
+        world.Build(fstest::kLong);
+    }
+    void TearDown() override
+    {
+        SetModalShowHook(nullptr);
+        kvwin::SetMessageBoxHook(nullptr);
+    }
+    fstest::World world;
+};
+
+TEST_F(LabelWorld, AWriteIsRefusedWithAccessDeniedAndTheDialogClosesWithOk)
+{
+    struct Row { const char* label; std::vector<std::string> boxes; bool closed; };
+    const Row rows[] = {
+        {"NEW LABEL", {"Access denied on file\nNEW LABEL!"}, true},
+        {" LEAD", {LangStr(135)}, false},
+        {"A.B", {LangStr(136)}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        std::vector<std::string> boxes;
+        kvwin::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        int maxLength = 0;
+        dialogtest::WhenShown<TVOLLABELDLG>([&](TVOLLABELDLG& dlg) {
+            maxLength = dlg.idLabelName->MaxLength();
+            dlg.idLabelName->SetText(r.label);
+            dlg.OkClick(&dlg);
+            if (dlg.ModalResult == 0)
+                dlg.ModalResult = mrCancel;  // a refused label leaves the dialog open
+        });
+        EXPECT_EQ(ShowVolumeLabelDialog(0, "C:\\"), r.closed);
+        EXPECT_EQ(boxes, r.boxes);
+        EXPECT_EQ(maxLength, 11);
+    }
 }
 
 // ---- processor ----
