@@ -97,26 +97,6 @@ std::string CommandLinePiece(const std::string& name)
     return "\"" + name + "\"";
 }
 
-// A document name as one argument of a command line, whatever it holds: in double quotes, with
-// a quote inside written as \" and the backslashes before it doubled, as programs split it.
-std::string CommandLineArgument(const std::string& name)
-{
-    if (!name.empty() && name.find_first_of(" \t\"") == std::string::npos)
-        return name;
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : name) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    return out + "\"";
-}
 
 // The last 32-bit error as StartProcess reports it: a 16-bit shell error, 2 for anything above 32.
 int StartError()
@@ -395,6 +375,27 @@ bool FsGetDesktopFolder(HWND window, char* outPath)
     if (static_cast<LONG>(r) < 0)
         return false;
     return Call32(g_firstUse.SHGetPathFromIDList, itemList, P(outPath)) != 0;
+}
+
+// CommandLineArgument: a document name as one argument of a command line, whatever it holds: in double quotes, with
+// a quote inside written as \" and the backslashes before it doubled, as programs split it.
+std::string CommandLineArgument(const std::string& name)
+{
+    if (!name.empty() && name.find_first_of(" \t\"") == std::string::npos)
+        return name;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : name) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
 }
 
 std::string ShortcutLinkName(const std::string& linkFile)

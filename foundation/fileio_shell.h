@@ -54,6 +54,10 @@ DWORD FsFileTimeToDosDateTime(const FILETIME& fileTime, WORD& dosDate, WORD& dos
 // library); called when the layer's functions are bound anew.
 void FsForgetFirstUseDeclarations();
 
+// A text as one argument of a command line, whatever it holds: in double quotes (unless it has
+// no blank, tab or quote), a quote inside written as \" and the backslashes before it doubled.
+std::string CommandLineArgument(const std::string& name);
+
 // The pieces of the helpers' rules, for their callers and tests.
 // The link name MakeShortcut writes: ".LNK" becomes ".lnk" unless the name before its first dot
 // is all capitals (the text after ".LNK" is dropped then).

@@ -5,10 +5,12 @@
 #include "mainwin/cmd_fileops.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/panelevents.h"
+#include "mainwin/syscmds.h"
 
 void InstallCommandUnits()
 {
     ResetCommandRows();
     InstallFileOperationCommands();
     InstallPanelCommands();
+    InstallSystemCommands();
 }

@@ -2,11 +2,20 @@
 
 #include <cstring>
 #include <fstream>
+#include <fcntl.h>
+#include <map>
+#include <strings.h>
+#include <mutex>
 #include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/host/hostpath.h"
+
+extern char** environ;
 
 namespace {
 
@@ -156,6 +165,312 @@ std::optional<Span> FindVersion(const Bytes& b)
     return std::nullopt;
 }
 
+
+// ---- Linux programs: the package that installed them ----
+//
+// An ELF program has no version resource; the package manager knows which package installed it
+// and that package's version, maintainer and summary. Those make a version block in the 16-bit
+// layout with one US-English string table, so the version dialog shows them as it would show a
+// program's own. A file of no package has no version.
+
+constexpr size_t kMaxToolOutput = 64 * 1024;
+
+// Runs a program (argv, no shell) and gives its standard output; nothing when it fails.
+std::optional<std::string> ToolOutput(const std::vector<std::string>& argv)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (started == 0 && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0 && out.size() < kMaxToolOutput)
+        out.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    if (started != 0)
+        return std::nullopt;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out;
+}
+
+struct PackageFacts {
+    std::string package, version, maintainer, summary;
+};
+
+// dpkg -S takes its argument as a pattern: a path with pattern characters is not asked about.
+std::optional<std::string> PackageOfPath(const std::string& hostPath)
+{
+    if (hostPath.empty() || hostPath[0] != '/' || hostPath.find_first_of("*?[]\\\n") != std::string::npos)
+        return std::nullopt;
+    const auto out = ToolOutput({"/usr/bin/dpkg", "-S", hostPath});
+    if (!out)
+        return std::nullopt;
+    // "package[:arch][, other]: /path" on the first line naming the path.
+    size_t start = 0;
+    while (start < out->size()) {
+        const size_t end = std::min(out->find('\n', start), out->size());
+        const std::string line = out->substr(start, end - start);
+        start = end + 1;
+        const size_t colon = line.rfind(": ");
+        if (colon == std::string::npos || line.substr(colon + 2) != hostPath ||
+            line.rfind("diversion", 0) == 0)
+            continue;
+        std::string package = line.substr(0, std::min(colon, line.find(", ")));
+        return package;
+    }
+    return std::nullopt;
+}
+
+std::optional<PackageFacts> PackageFactsOf(const std::string& hostPath)
+{
+    std::optional<std::string> package = PackageOfPath(hostPath);
+    if (!package) {
+        char resolved[4096];
+        if (realpath(hostPath.c_str(), resolved) == nullptr || hostPath == resolved)
+            return std::nullopt;
+        package = PackageOfPath(resolved);
+    }
+    if (!package || package->empty() || (*package)[0] == '-')
+        return std::nullopt;
+    const auto out = ToolOutput({"/usr/bin/dpkg-query", "-W", "-f",
+                                 "${Package}\n${Version}\n${Maintainer}\n${binary:Summary}\n", *package});
+    if (!out)
+        return std::nullopt;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < out->size() && lines.size() < 4) {
+        const size_t end = std::min(out->find('\n', start), out->size());
+        lines.push_back(out->substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() < 4 || lines[1].empty())
+        return std::nullopt;
+    return PackageFacts{lines[0], lines[1], lines[2], lines[3]};
+}
+
+// One node of a 16-bit version block: length, value length, the key, then the value and the
+// children, each at a four-byte boundary.
+void Align4(std::string& b)
+{
+    while (b.size() % 4 != 0)
+        b += '\0';
+}
+std::string Node16(const std::string& key, const std::string& value, const std::string& children)
+{
+    std::string b(4, '\0');
+    b += key;
+    b += '\0';
+    Align4(b);
+    b += value;
+    Align4(b);
+    b += children;
+    const size_t length = b.size();
+    b[0] = static_cast<char>(length & 0xFF);
+    b[1] = static_cast<char>((length >> 8) & 0xFF);
+    b[2] = static_cast<char>(value.size() & 0xFF);
+    b[3] = static_cast<char>((value.size() >> 8) & 0xFF);
+    return b;
+}
+std::string StringNode16(const std::string& key, std::string value)
+{
+    value = value.substr(0, 1000);
+    value += '\0';
+    return Node16(key, value, "");
+}
+
+std::string PackageVersionBlock(const PackageFacts& f)
+{
+    std::string strings = StringNode16("CompanyName", f.maintainer) +
+                          StringNode16("FileDescription", f.summary) +
+                          StringNode16("FileVersion", f.version) + StringNode16("ProductName", f.package) +
+                          StringNode16("ProductVersion", f.version);
+    const std::string table = Node16("040904E4", "", strings);
+    const std::string stringInfo = Node16("StringFileInfo", "", table);
+    const std::string translation = Node16("Translation", std::string("\x09\x04\xE4\x04", 4), "");
+    const std::string varInfo = Node16("VarFileInfo", "", translation);
+    return Node16("VS_VERSION_INFO", "", stringInfo + varInfo);
+}
+
+bool IsElf(const Bytes& b)
+{
+    return b.Has(0, 4) && b.data[0] == 0x7F && b.data[1] == 'E' && b.data[2] == 'L' && b.data[3] == 'F';
+}
+
+// The version block of a file: its own resource, or for a Linux program its package's facts.
+std::optional<std::string> VersionBlockOf(LPCSTR fileName)
+{
+    const auto bytes = ReadWhole(fileName);
+    if (!bytes)
+        return std::nullopt;
+    if (const auto span = FindVersion(*bytes))
+        return std::string(reinterpret_cast<const char*>(bytes->data.data()) + span->offset, span->size);
+    if (!IsElf(*bytes))
+        return std::nullopt;
+    const auto host = kvhost::HostPathOf(fileName);
+    const auto facts = host ? PackageFactsOf(*host) : std::nullopt;
+    if (!facts)
+        return std::nullopt;
+    return PackageVersionBlock(*facts);
+}
+
+// ---- walking a version block ----
+//
+// 16-bit blocks: length, value length, the key in ANSI. 32-bit blocks add a type word (1: the
+// value is text, its length counted in characters) and the key in UTF-16. In both the value and
+// the children start at four-byte boundaries. Every length is checked against its parent's end.
+
+struct Node {
+    size_t start = 0, end = 0;       // the node within the block
+    size_t value = 0, valueBytes = 0;
+    size_t children = 0;
+    bool text = false;
+    std::string key;
+};
+
+std::optional<Node> ReadNode(const unsigned char* p, size_t at, size_t limit, bool wide)
+{
+    const size_t header = wide ? 6 : 4;
+    if (at + header > limit)
+        return std::nullopt;
+    Node n;
+    const size_t length = p[at] | (p[at + 1] << 8);
+    const size_t valueLength = p[at + 2] | (p[at + 3] << 8);
+    if (length < header || length > limit - at)
+        return std::nullopt;
+    n.start = at;
+    n.end = at + length;
+    n.text = wide && (p[at + 4] | (p[at + 5] << 8)) == 1;
+    size_t k = at + header;
+    if (wide) {
+        std::u16string key;
+        while (k + 2 <= n.end && (p[k] | (p[k + 1] << 8)) != 0) {
+            key += static_cast<char16_t>(p[k] | (p[k + 1] << 8));
+            k += 2;
+        }
+        if (k + 2 > n.end)
+            return std::nullopt;
+        k += 2;
+        for (char16_t c : key)
+            n.key += c < 0x80 ? static_cast<char>(c) : '?';
+    } else {
+        while (k < n.end && p[k] != 0)
+            n.key += static_cast<char>(p[k++]);
+        if (k >= n.end)
+            return std::nullopt;
+        ++k;
+    }
+    k = (k + 3) & ~size_t(3);
+    n.value = std::min(k, n.end);
+    n.valueBytes = n.text ? valueLength * 2 : valueLength;
+    if (n.valueBytes > n.end - n.value)
+        n.valueBytes = n.end - n.value;
+    n.children = std::min((n.value + n.valueBytes + 3) & ~size_t(3), n.end);
+    return n;
+}
+
+// UTF-16 to UTF-8, the ANSI code page here; a lone surrogate becomes U+FFFD.
+std::string Utf8Of(const std::u16string& w)
+{
+    std::string out;
+    for (size_t i = 0; i < w.size(); ++i) {
+        char32_t c = w[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Texts of 32-bit blocks handed out in the ANSI code page; kept for the life of the process, at
+// most one per place of a block.
+std::map<std::pair<const void*, size_t>, std::string>& ConvertedTexts()
+{
+    static std::map<std::pair<const void*, size_t>, std::string> texts;
+    return texts;
+}
+std::mutex g_convertedLock;
+
+BOOL QueryValue(const unsigned char* p, const std::string& subBlock, void** buffer, UINT* length)
+{
+    const size_t total = p[0] | (p[1] << 8);
+    const bool wide = !(total >= 6 && p[4] == 'V' && p[5] == 'S');
+    auto node = ReadNode(p, 0, total, wide);
+    size_t at = 1;  // after the leading "\"
+    while (node && at < subBlock.size()) {
+        const size_t next = std::min(subBlock.find('\\', at), subBlock.size());
+        const std::string want = subBlock.substr(at, next - at);
+        at = next + 1;
+        if (want.empty())
+            continue;
+        std::optional<Node> found;
+        for (size_t c = node->children; c < node->end;) {
+            const auto child = ReadNode(p, c, node->end, wide);
+            if (!child)
+                break;
+            if (strcasecmp(child->key.c_str(), want.c_str()) == 0) {
+                found = child;
+                break;
+            }
+            c = (child->end + 3) & ~size_t(3);
+        }
+        node = found;
+    }
+    if (!node || node->valueBytes == 0)
+        return FALSE;
+    if (!node->text) {
+        *buffer = const_cast<unsigned char*>(p + node->value);
+        *length = static_cast<UINT>(node->valueBytes);
+        return TRUE;
+    }
+    std::u16string wideText;
+    for (size_t i = node->value; i + 1 < node->value + node->valueBytes; i += 2) {
+        const char16_t c = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
+        if (c == 0)
+            break;
+        wideText += c;
+    }
+    std::lock_guard<std::mutex> lock(g_convertedLock);
+    std::string& text = ConvertedTexts()[{p, node->value}];
+    text = Utf8Of(wideText);
+    *buffer = text.data();
+    *length = static_cast<UINT>(text.size() + 1);
+    return TRUE;
+}
+
 }  // namespace
 
 namespace kvwin {
@@ -176,30 +491,36 @@ DWORD GetFileVersionInfoSize(LPCSTR fileName, DWORD* handle)
 {
     if (handle != nullptr)
         *handle = 0;
-    const auto bytes = ReadWhole(fileName);
-    if (!bytes)
-        return 0;
-    const auto span = FindVersion(*bytes);
-    return span ? static_cast<DWORD>(span->size) : 0;
+    const auto block = VersionBlockOf(fileName);
+    return block ? static_cast<DWORD>(block->size()) : 0;
 }
 
 BOOL GetFileVersionInfo(LPCSTR fileName, DWORD, DWORD size, void* data)
 {
-    const auto bytes = ReadWhole(fileName);
-    if (!bytes || data == nullptr)
+    if (data == nullptr)
         return FALSE;
-    const auto span = FindVersion(*bytes);
-    if (!span)
+    const auto block = VersionBlockOf(fileName);
+    if (!block)
         return FALSE;
     std::memset(data, 0, size);
-    std::memcpy(data, bytes->data.data() + span->offset, std::min<size_t>(size, span->size));
+    const size_t copied = std::min<size_t>(size, block->size());
+    std::memcpy(data, block->data(), copied);
+    // VerQueryValue walks the block by its own length word: one that claims more than was copied
+    // is cut to the copy, so no walk leaves the caller's buffer.
+    auto* p = static_cast<unsigned char*>(data);
+    if (copied >= 2 && size_t(p[0] | (p[1] << 8)) > copied) {
+        p[0] = static_cast<unsigned char>(copied & 0xFF);
+        p[1] = static_cast<unsigned char>((copied >> 8) & 0xFF);
+    }
     return TRUE;
 }
 
 BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* length)
 {
-    if (block == nullptr || subBlock == nullptr || std::strcmp(subBlock, "\\") != 0)
+    if (block == nullptr || subBlock == nullptr || buffer == nullptr || length == nullptr)
         return FALSE;
+    if (std::strcmp(subBlock, "\\") != 0)
+        return subBlock[0] == '\\' && QueryValue(static_cast<const unsigned char*>(block), subBlock, buffer, length);
     const auto* p = static_cast<const unsigned char*>(block);
     const size_t total = p[0] | (p[1] << 8);
     // 16-bit blocks: length, value length, key in ANSI; 32-bit ones add a type word and the key in

@@ -1,6 +1,8 @@
 // VER: the version resource of a program file, read from its NE (16-bit) or PE (32-bit) header.
-// Only the fixed file information ("\") is looked up; every offset read from the file is checked
-// against the file's size first, so a damaged or hostile file gives no version, never a crash.
+// Every offset read from the file is checked against the file's size first, so a damaged or
+// hostile file gives no version, never a crash. A Linux program (ELF) has no resource: its block
+// is made from the package that installed it (dpkg -S of its path, then dpkg-query: package,
+// version, maintainer, summary, as a US-English string table); a file of no package has none.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +29,9 @@ struct VS_FIXEDFILEINFO {
 DWORD GetFileVersionInfoSize(LPCSTR fileName, DWORD* handle);
 // Copies up to size bytes of the version block into data.
 BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD size, void* data);
-// "\" gives the fixed file information inside the block; other sub-blocks are not offered.
+// "\" gives the fixed file information inside the block; "\VarFileInfo\Translation" the
+// translation pairs; "\StringFileInfo\<lang><codepage>\<Name>" a text (keys compare without case;
+// the texts of 32-bit blocks come in the ANSI code page).
 BOOL VerQueryValue(const void* block, LPCSTR subBlock, void** buffer, UINT* length);
 
 namespace kvwin {

@@ -296,10 +296,16 @@ HWND GetParent(HWND hwnd)
     return r ? r->parent : 0;
 }
 
-// DefWindowProc: closing destroys the window; the text messages read and write the title.
+// DefWindowProc: closing destroys the window (the system menu's Close sends WM_CLOSE first); the
+// text messages read and write the title.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_SYSCOMMAND:
+        // The low four bits of a system command are the system's own.
+        if ((wParam & 0xFFF0) == SC_CLOSE)
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+        return 0;
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;

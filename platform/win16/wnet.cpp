@@ -51,3 +51,9 @@ UINT WNetGetConnection(LPCSTR localName, LPSTR remoteName, UINT* remoteNameSize)
     std::memcpy(remoteName, name.c_str(), needed);
     return WN_SUCCESS;
 }
+
+// WNetGetCaps: no 16-bit network driver on this platform.
+WORD WNetGetCaps(WORD)
+{
+    return 0;
+}

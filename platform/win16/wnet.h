@@ -21,3 +21,8 @@ constexpr UINT WN_CONNECTION_CLOSED = 0x0036;
 // "\\server\share" and "\\server\export") followed by the drive root's folders below the mount.
 // Every other mapped drive is not connected; a name that is no drive letter is a bad local name.
 UINT WNetGetConnection(LPCSTR localName, LPSTR remoteName, UINT* remoteNameSize);
+
+// WNetGetCaps: Windows answers the installed network driver's capabilities of one index (0xFFFF:
+// the driver's module handle). Here no 16-bit network driver is installed: every index answers 0,
+// so nothing offers the driver's dialogs and no directory shows as shared.
+WORD WNetGetCaps(WORD index);

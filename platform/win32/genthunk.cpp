@@ -10,6 +10,7 @@
 #include "platform/win32/advapi32.h"
 #include "platform/win32/winbase.h"
 #include "platform/win32/winprocess.h"
+#include "platform/win16/module.h"
 
 namespace {
 
@@ -47,12 +48,14 @@ struct Export {
     std::string name;
     Export32Proc proc;
     DWORD paramCount;
+    FARPROC native = nullptr;  // an export of a loaded library, called with paramCount arguments
 };
 
 struct Dll {
     std::string name;  // lower case, without ".dll"
     std::vector<Export> exports;
     int loads = 0;
+    HINSTANCE library = 0;  // a library of the program folder, loaded by LoadLibrary
 };
 
 constexpr DWORD kModuleBase = 0x10000000u;
@@ -152,6 +155,72 @@ const Export* ExportOf(DWORD proc)
     return &Dlls()[dll].exports[index];
 }
 
+// A 32-bit library that has no stand-in: the program's own library of that name, loaded by the
+// module loader from the program folder (or the system folder) on the first load.
+DWORD LoadProgramLibrary(const std::string& key, LPCSTR name)
+{
+    const HINSTANCE library = LoadLibrary(name);
+    if (library < 32) {
+        SetLastError(kvhost::kErrFileNotFound);
+        return 0;
+    }
+    Dlls().push_back(Dll{key, {}, 1, library});
+    return kModuleBase + static_cast<DWORD>(Dlls().size() - 1);
+}
+
+// A standard-call export is named "Name@n", n the bytes of its arguments (4 each); the library's
+// C export is "Name". Nothing when the name has no such decoration.
+bool SplitDecoratedName(const std::string& decorated, std::string& name, DWORD& paramCount)
+{
+    const size_t at = decorated.rfind('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= decorated.size())
+        return false;
+    DWORD bytes = 0;
+    for (size_t i = at + 1; i < decorated.size(); ++i) {
+        const char c = decorated[i];
+        if (c < '0' || c > '9' || bytes > 1000)
+            return false;
+        bytes = bytes * 10 + static_cast<DWORD>(c - '0');
+    }
+    if (bytes % 4 != 0)
+        return false;
+    name = decorated.substr(0, at);
+    paramCount = bytes / 4;
+    return true;
+}
+
+// Calls a library's export with its arguments as pointer-wide values; on this platform's calling
+// convention integers and pointers travel alike, so the export's own types receive them.
+DWORD CallNative(FARPROC proc, DWORD count, const std::uintptr_t* a)
+{
+    using U = std::uintptr_t;
+    switch (count) {
+    case 0: return reinterpret_cast<DWORD (*)()>(proc)();
+    case 1: return reinterpret_cast<DWORD (*)(U)>(proc)(a[0]);
+    case 2: return reinterpret_cast<DWORD (*)(U, U)>(proc)(a[0], a[1]);
+    case 3: return reinterpret_cast<DWORD (*)(U, U, U)>(proc)(a[0], a[1], a[2]);
+    case 4: return reinterpret_cast<DWORD (*)(U, U, U, U)>(proc)(a[0], a[1], a[2], a[3]);
+    case 5: return reinterpret_cast<DWORD (*)(U, U, U, U, U)>(proc)(a[0], a[1], a[2], a[3], a[4]);
+    case 6: return reinterpret_cast<DWORD (*)(U, U, U, U, U, U)>(proc)(a[0], a[1], a[2], a[3], a[4], a[5]);
+    default: return 0;
+    }
+}
+
+constexpr DWORD kMaxNativeArguments = 6;
+
+DWORD NativeExport(Dll& d, DWORD module, const std::string& decorated)
+{
+    std::string name;
+    DWORD count = 0;
+    if (!SplitDecoratedName(decorated, name, count) || count > kMaxNativeArguments)
+        return 0;
+    const FARPROC proc = GetProcAddress(d.library, name.c_str());
+    if (proc == nullptr)
+        return 0;
+    d.exports.push_back(Export{decorated, nullptr, count, proc});
+    return kProcBase + (module - kModuleBase) * kProcStride + static_cast<DWORD>(d.exports.size() - 1);
+}
+
 }  // namespace
 
 DWORD LoadLibraryEx32W(LPCSTR name, DWORD, DWORD)
@@ -165,8 +234,7 @@ DWORD LoadLibraryEx32W(LPCSTR name, DWORD, DWORD)
             return kModuleBase + static_cast<DWORD>(i);
         }
     }
-    SetLastError(kvhost::kErrFileNotFound);
-    return 0;
+    return LoadProgramLibrary(key, name);
 }
 
 BOOL FreeLibrary32W(DWORD module)
@@ -186,7 +254,7 @@ DWORD GetProcAddress32W(DWORD module, LPCSTR name)
     for (size_t i = 0; i < d->exports.size(); ++i)
         if (d->exports[i].name == name)
             return kProcBase + static_cast<DWORD>(module - kModuleBase) * kProcStride + static_cast<DWORD>(i);
-    return 0;
+    return d->library != 0 ? NativeExport(*d, module, name) : 0;
 }
 
 DWORD CallProc32W(const std::uintptr_t* args, DWORD count, DWORD procAddress, DWORD)
@@ -196,7 +264,7 @@ DWORD CallProc32W(const std::uintptr_t* args, DWORD count, DWORD procAddress, DW
         SetLastError(kvhost::kErrInvalidParameter);
         return 0;
     }
-    return e->proc(args);
+    return e->native ? CallNative(e->native, count, args) : e->proc(args);
 }
 
 std::uintptr_t GetVDMPointer32W(const void* pointer, UINT)

@@ -12,13 +12,17 @@
 using Export32Proc = DWORD (*)(const std::uintptr_t* args);
 
 // LoadLibraryEx32W: Windows loads a 32-bit DLL for a 16-bit program; 0 on failure. Here one of
-// the stand-in DLLs by name ("kernel32", "KERNEL32.DLL" ...); each load counts.
+// the stand-in DLLs by name ("kernel32", "KERNEL32.DLL" ...); each load counts. A name without a
+// stand-in is the program's own library, loaded as LoadLibrary loads it (libname.so from the
+// program folder or the system folder).
 DWORD LoadLibraryEx32W(LPCSTR name, DWORD file, DWORD flags);
 
 // FreeLibrary32W: releases one load of a DLL.
 BOOL FreeLibrary32W(DWORD module);
 
-// GetProcAddress32W: the 32-bit address of an export by its exact name; 0 when missing.
+// GetProcAddress32W: the 32-bit address of an export by its exact name; 0 when missing. In a
+// library of the program the standard-call name "Name@n" is its C export "Name", called with n/4
+// pointer-wide arguments (at most 6).
 DWORD GetProcAddress32W(DWORD module, LPCSTR name);
 
 // CallProc32W: Windows calls a 32-bit function with count arguments, converting the 16:16

@@ -1,0 +1,736 @@
+#include "mainwin/syscmds.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "archive/arctype.h"
+#include "foundation/datetime.h"
+#include "foundation/fileio.h"
+#include "foundation/fileio_shell.h"
+#include "foundation/general.h"
+#include "foundation/langunit.h"
+#include "foundation/mainform.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/masks.h"
+#include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
+#include "foundation/selection.h"
+#include "foundation/settings.h"
+#include "foundation/startup.h"
+#include "foundation/usercmd.h"
+#include "mainwin/cmdservices.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/mainwin.h"
+#include "mainwin/netdrives.h"
+#include "mainwin/sysinfodlg.h"
+#include "mainwin/versiondlg.h"
+#include "mainwin/volumedlg.h"
+#include "panels/dropactions.h"
+#include "panels/mainformseams.h"
+#include "panels/panelarchive.h"
+#include "panels/panelread.h"
+#include "platform/host/globalreset.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/registry.h"
+#include "platform/win16/shell.h"
+#include "platform/win16/sysinfo.h"
+#include "platform/win16/user.h"
+#include "platform/vcl/vclmsgs.h"
+
+const char* const kHomePageUrl = "https://korvane.org/";
+
+namespace {
+
+// ---- constants ----
+
+constexpr BYTE kDirectory = 0x10;
+constexpr BYTE kTextLine = 0x40;  // ExtFlags of a print list's text lines
+constexpr UINT kErrorModeQuiet = 0x8001;
+constexpr WORD kCmCalcAllDirSizes = 2014;
+
+void ResetSystemCommands()
+{
+    ResetSystemCommandSeams();
+}
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetSystemCommands);
+
+// ---- helpers ----
+
+bool ShiftHeld()
+{
+    return (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+}
+
+tfileitem* CursorItem(PanelSide side)
+{
+    tfilecollection* list = PanelFileList(side);
+    const int index = GetCursorIndex(side);
+    return list != nullptr && index >= 0 && index < list->Count() ? list->At(index) : nullptr;
+}
+
+bool IsArchivePanel(PanelSide side)
+{
+    const tfilecollection* list = PanelFileList(side);
+    return list != nullptr && list->ArchiveKind != 0;
+}
+
+bool TreeView(PanelSide side)
+{
+    return PanelState[side].ViewMode == vmTree;
+}
+
+void Warn(HWND window, UINT icon, const char* text, const char* caption = kApplicationTitle)
+{
+    MessageBeep(icon);
+    MessageBox(window, text, caption, icon);
+}
+
+// Reports a command whose subsystem is not in the program: the dispatcher's one answer.
+void NotBuilt(WORD command)
+{
+    if (Korvane != nullptr)
+        NotBuiltCommand(*Korvane, command, 0);
+}
+
+std::string WithBackslash(std::string path)
+{
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    return path;
+}
+
+void CalcOccupiedOrNotBuilt()
+{
+    if (CommandServices().CalcOccupiedSpace)
+        CommandServices().CalcOccupiedSpace(ActivePanel);
+    else
+        NotBuilt(503);
+}
+
+// The shell's sheet where the platform has it, else the occupied space of a directory or the
+// version information of a file.
+void ShowItemProperties(HWND window, std::string path, bool directory)
+{
+    // The tree view's root entry "X:\.\." stands for the drive's root.
+    if (path.size() >= 6 && path.compare(2, 4, "\\.\\.") == 0)
+        path.resize(3);
+    if (IsWin95OrLater && ShowPropertiesSheet(window, path.c_str()))
+        return;
+    if (directory)
+        CalcOccupiedOrNotBuilt();
+    else
+        ShowVersionInfo(window, path.c_str());
+}
+
+}  // namespace
+
+TSystemCommandSeams& SystemCommandSeams()
+{
+    static TSystemCommandSeams seams;
+    return seams;
+}
+
+void ResetSystemCommandSeams()
+{
+    SystemCommandSeams() = TSystemCommandSeams{};
+}
+
+// ---- Properties ----
+
+void PropertiesCommand(HWND window)
+{
+    const tfilecollection* list = PanelFileList(ActivePanel);
+    if (list == nullptr || list->Count() == 0)
+        return;
+    if (IsArchivePanel(ActivePanel)) {
+        if (ShiftHeld() && !TreeView(ActivePanel))
+            PostMessage(MainFormHandle(), WM_EXECCOMMAND, kCmCalcAllDirSizes, 0);
+        else if (PanelFormServices().ExecuteListEntry)
+            PanelFormServices().ExecuteListEntry(ActivePanel, GetCursorIndex(ActivePanel));
+        else
+            NotBuilt(510);
+        return;
+    }
+    if (PanelIsRemote(ActivePanel)) {
+        auto& seams = SystemCommandSeams();
+        if (ShiftHeld()) {
+            if (seams.ResetPanelServerType)
+                seams.ResetPanelServerType(ActivePanel);
+            return;
+        }
+        const std::string listing = seams.PanelListingFile ? seams.PanelListingFile(ActivePanel) : "";
+        if (listing.empty() || seams.OpenViewer == nullptr)
+            return NotBuilt(510);
+        if (!seams.OpenViewer(window, listing))
+            Warn(window, MB_ICONEXCLAMATION, LangStr(116));
+        return;
+    }
+    const tfileitem* item = CursorItem(ActivePanel);
+    if (item == nullptr)
+        return;
+    if (ShiftHeld() && !TreeView(ActivePanel)) {
+        PostMessage(MainFormHandle(), WM_EXECCOMMAND, kCmCalcAllDirSizes, 0);
+        return;
+    }
+    const std::string path = (std::string(GetPanelPath(ActivePanel)) + item->Name).substr(0, MAX_PATH - 1);
+    ShowItemProperties(window, path, (item->Attr & kDirectory) != 0);
+}
+
+void ItemPropertiesCommand(HWND window)
+{
+    if (IsArchivePanel(ActivePanel) || PanelIsRemote(ActivePanel))
+        return PropertiesCommand(window);
+    const tfileitem* item = CursorItem(ActivePanel);
+    if (item == nullptr)
+        return;
+    const std::string path = WithBackslash(GetPanelDir(ActivePanel)) + item->Name;
+    if ((item->Attr & kDirectory) != 0 && ShiftHeld() && !TreeView(ActivePanel)) {
+        PostMessage(MainFormHandle(), WM_EXECCOMMAND, kCmCalcAllDirSizes, 0);
+        return;
+    }
+    ShowItemProperties(window, path, (item->Attr & kDirectory) != 0);
+}
+
+// ---- print, associate, share ----
+
+void PrintFileCommand(HWND window)
+{
+    if (IsArchivePanel(ActivePanel))
+        return Warn(window, MB_ICONEXCLAMATION, LangStr(160));
+    if (PanelIsRemote(ActivePanel))
+        return Warn(window, MB_ICONEXCLAMATION, LangStr(1348));
+    const tfileitem* item = CursorItem(ActivePanel);
+    if (item == nullptr || (item->Attr & kDirectory) != 0)
+        return Warn(window, MB_ICONASTERISK, LangStr(51));
+    PrintFileByAssociation(window, (std::string(GetPanelPath(ActivePanel)) + item->Name).c_str());
+}
+
+void AssociateCommand(HWND window)
+{
+    std::string extension;
+    if (const tfileitem* item = CursorItem(ActivePanel); item != nullptr && (item->Attr & kDirectory) == 0) {
+        const size_t dot = item->Name.find_last_of('.');
+        if (dot != std::string::npos)
+            extension = item->Name.substr(dot + 1);
+        std::string lower = extension;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.size() == 3 && std::string(" exe com bat pif").find(" " + lower) != std::string::npos)
+            extension.clear();
+    }
+    if (SystemCommandSeams().ShowAssociateDialog == nullptr)
+        return NotBuilt(507);
+    if (SystemCommandSeams().ShowAssociateDialog(window, extension)) {
+        InvalidatePanelList(LeftPanel, nullptr, true);
+        InvalidatePanelList(RightPanel, nullptr, true);
+        InvalidateRect(window, nullptr, TRUE);
+    }
+}
+
+WORD ShareDirCommand(HWND window, bool share)
+{
+    std::string dir = GetPanelDir(ActivePanel);
+    const tfileitem* item = CursorItem(ActivePanel);
+    if (item != nullptr && (TreeView(ActivePanel) || (!IsArchivePanel(ActivePanel) &&
+                                                      (item->Attr & kDirectory) != 0 && item->Name != "..")))
+        dir = WithBackslash(dir) + item->Name;
+    char path[MAX_PATH] = "";
+    std::snprintf(path, sizeof path, "%s", dir.c_str());
+    return ShareDirectoryDialog(window, share, path) ? 1 : 0;
+}
+
+// ---- programs ----
+
+void RunDosCommand(HWND window)
+{
+    const UINT oldMode = SetErrorMode(kErrorModeQuiet);
+    FsChDirPath(GetPanelDir(ActivePanel));
+    const char* comspec = GetEnvironmentVar("COMSPEC");
+    const int result = static_cast<int>(WinExec(comspec && *comspec ? comspec : "COMMAND.COM", SW_SHOWNORMAL));
+    SetErrorMode(oldMode);
+    ReportExecError(window, result);
+}
+
+void EditSettingsFilesCommand(HWND window)
+{
+    int mainResult = 33;
+    for (const char* file : {static_cast<const char*>(FtpSettingsFilePath), static_cast<const char*>(SettingsFilePath)}) {
+        std::string path = file;
+        if (path.find('\\') == std::string::npos) {
+            char windows[MAX_PATH] = "";
+            GetWindowsDirectory(windows, sizeof windows);
+            path = WithBackslash(windows) + path;
+        }
+        if (FsPathKind(path.c_str()) != 1)
+            continue;
+        // The path stays one argument, blanks and all.
+        const std::string line = "notepad.exe " + CommandLineArgument(path);
+        const int result = static_cast<int>(WinExec(line.c_str(), SW_SHOWNORMAL));
+        if (file == SettingsFilePath)
+            mainResult = result;
+    }
+    ReportExecError(window, mainResult);
+}
+
+LONG ReadHkcrValueAt(const char* subKey, char* out)
+{
+    LONG size = MAX_PATH;
+    out[0] = 0;
+    return RegQueryValue(HKEY_CLASSES_ROOT, subKey, out, &size);
+}
+
+std::string BrowserCommandLine(const std::string& registered, const std::string& url)
+{
+    std::string line = registered;
+    const size_t mark = line.find("%1");
+    if (mark != std::string::npos) {
+        size_t cut = mark;
+        if (cut > 0 && line[cut - 1] == '"')
+            --cut;
+        line.resize(cut);
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    // The address is one argument: a blank or a quote in it cannot add arguments.
+    return (line + " " + CommandLineArgument(url)).substr(0, 513);
+}
+
+bool OpenUrl(HWND window, const char* url, int show)
+{
+    if (url == nullptr || *url == 0)
+        return false;
+    if (ShellExecute(window, "open", url, nullptr, DefaultDriveRoot, show) > 32)
+        return true;
+    char className[MAX_PATH], command[MAX_PATH];
+    if (ReadHkcrValueAt(".htm", className) != 0 || className[0] == 0)
+        return false;
+    if (ReadHkcrValueAt((std::string(className) + "\\shell\\open\\command").c_str(), command) != 0 || command[0] == 0)
+        return false;
+    return WinExec(BrowserCommandLine(command, url).c_str(), static_cast<UINT>(show)) >= 32;
+}
+
+void VisitHomePageCommand(HWND window)
+{
+    OpenUrl(window, kHomePageUrl, SW_SHOWNORMAL);
+}
+
+// ---- pack and unpack ----
+
+void PackCommand(HWND window, bool noTarget, bool move)
+{
+    if (IsArchivePanel(ActivePanel))
+        return Warn(window, MB_ICONEXCLAMATION, LangStr(160));
+    if (SystemCommandSeams().PackSelection == nullptr)
+        return NotBuilt(508);
+    SystemCommandSeams().PackSelection(window, noTarget, move);
+}
+
+void UnpackCommand(HWND window, bool test)
+{
+    if (PanelIsRemote(ActivePanel)) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    std::string archive;
+    WORD kind = 0;
+    if (IsArchivePanel(ActivePanel)) {
+        archive = GetPanelPath(ActivePanel);
+        if (!archive.empty() && archive.back() == '\\')
+            archive.pop_back();
+        kind = PanelFileList(ActivePanel)->ArchiveKind;
+    } else {
+        const tfileitem* item = CursorItem(ActivePanel);
+        if (item == nullptr)
+            return;
+        const std::string full = std::string(GetPanelPath(ActivePanel)) + item->Name;
+        if ((item->Attr & kDirectory) != 0)
+            return Warn(window, MB_ICONEXCLAMATION, LangStr(51));
+        kind = static_cast<WORD>(GetArchiveType(full.c_str()));
+        if (kind == 0)
+            return Warn(window, MB_ICONEXCLAMATION, LangStr(609), item->Name.c_str());
+    }
+    if (SystemCommandSeams().UnpackArchives == nullptr)
+        return NotBuilt(test ? 518 : 509);
+    SystemCommandSeams().UnpackArchives(window, archive, kind, test);
+}
+
+// ---- find files ----
+
+void FindFilesCommand(HWND window, bool useCursor, LONG start)
+{
+    std::string folder;
+    if (start == 0) {
+        folder = GetPanelPath(ActivePanel);
+        if (folder.size() > 3 && folder.back() == '\\')
+            folder.pop_back();
+        const tfileitem* item = CursorItem(ActivePanel);
+        if (item != nullptr && (TreeView(ActivePanel) || (useCursor && (item->Attr & kDirectory) != 0 && item->Name != "..")))
+            folder = WithBackslash(folder) + item->Name + "\\";
+    } else if (start == 1 || start == 2) {
+        folder = GetPanelDir(start == 1 ? RightPanel : LeftPanel);
+    } else if (start == '\\') {
+        folder = GetPanelDir(ActivePanel);
+    } else {
+        folder = DefaultDriveRoot;
+        folder[0] = static_cast<char>(start);
+    }
+    if (!folder.empty() && std::isdigit(static_cast<unsigned char>(folder[0])))
+        return;  // a connection drive
+    if (SystemCommandSeams().ShowFindFilesDialog == nullptr)
+        return NotBuilt(501);
+    std::string result;
+    tfilecollection* list = nullptr;
+    SystemCommandSeams().ShowFindFilesDialog(window, folder, result, list, IsArchivePanel(ActivePanel));
+    if (result.empty())
+        FocusActivePanel();
+    else if (result[0] == '#')
+        ShowSearchResultList(ActivePanel, list, result.size() > 1 && result[1] == '#');
+    else
+        GoToFoundFile(result);
+}
+
+void ShowSearchResultList(PanelSide side, tfilecollection* list, bool kind2)
+{
+    if (list == nullptr)
+        return;
+    TPanelState& state = PanelState[side];
+    PanelListReset(side);
+    if (state.ViewMode != vmTree && state.ResultListMark == 0)
+        state.RestoreViewMode = state.ViewMode;
+    if (state.ViewMode == vmTree)
+        PostMessage(MainFormHandle(), WM_LAYOUTCHANGED, 0, 0);
+    state.FileList.reset(list);
+    state.ViewMode = vmFull;
+    state.ResultListMark = kind2 ? 2 : 1;
+    const char drive = state.Path.empty() ? 'c' : state.Path[0];
+    ShowPanelList(side, drive, state.Path.c_str(), false, false, vmFull, TPanelPosition{});
+    SetInfoLabel(side, LangStr(656));
+    state.ListingCheckValue = 0;
+}
+
+TFoundFile SplitFoundFile(const std::string& textIn)
+{
+    TFoundFile f;
+    std::string text = textIn;
+    f.inArchive = text.find('/') != std::string::npos && text.rfind("\\\\\\", 0) != 0;
+    if (!text.empty() && text.back() == '\\')
+        text.pop_back();
+    const size_t back = text.find_last_of('\\');
+    const size_t slash = text.find_last_of('/');
+    size_t cut = back;
+    if (f.inArchive && slash != std::string::npos && (back == std::string::npos || slash > back))
+        cut = slash;
+    if (cut == std::string::npos) {
+        f.name = text;
+        return f;
+    }
+    f.name = text.substr(cut + 1);
+    f.folder = text.substr(0, cut < 3 ? cut + 1 : cut);
+    if (f.inArchive) {
+        const size_t first = f.folder.find('/');
+        f.archive = f.folder.substr(0, first);
+        f.innerFolder = first == std::string::npos ? "" : f.folder.substr(first + 1);
+        for (char& c : f.innerFolder)
+            if (c == '/')
+                c = '\\';
+        if (!f.innerFolder.empty() && f.innerFolder.back() == '\\')
+            f.innerFolder.pop_back();
+        if (!f.innerFolder.empty())
+            f.name = f.innerFolder + "\\" + f.name;
+    }
+    return f;
+}
+
+void GoToFoundFile(const std::string& text)
+{
+    const TFoundFile f = SplitFoundFile(text);
+    TPanelState& state = PanelState[ActivePanel];
+    if (state.ViewMode == vmTree)
+        PostMessage(MainFormHandle(), WM_LAYOUTCHANGED, 0, 0);
+    if (state.ViewMode == vmTree || state.ResultListMark != 0)
+        state.ViewMode = state.RestoreViewMode;
+    if (f.inArchive)
+        ReadPanelArchive(0, f.archive.c_str(), f.innerFolder.c_str(), state.FilterText.c_str(), ActivePanel,
+                         false, false);
+    else
+        ReadPanelDir(f.folder.c_str(), state.FilterText.c_str(), ActivePanel, false, false, false);
+    const tfilecollection* list = PanelFileList(ActivePanel);
+    const int index = list ? list->FindName(0, f.name.c_str()) : -1;
+    state.CursorIndex = index;
+    if (index >= 0) {
+        PanelListSetCaret(ActivePanel, index);
+        if (state.ViewMode == vmFull)
+            PanelListSetTopIndex(ActivePanel, index > 10 ? index - 10 : 0);
+    }
+    FocusActivePanel();
+}
+
+// ---- compare by content ----
+
+void CompareByContentCommand(HWND window)
+{
+    // FIXME: the compare tool fills QuickCompareFiles; the files of archives and connections are
+    // then prepared (ExtractToTemp, FetchPanelRemoteFile) before it is called.
+    const tfilecollection* active = PanelFileList(ActivePanel);
+    if (active == nullptr)
+        return;
+    const PanelSide other = ActivePanel == LeftPanel ? RightPanel : LeftPanel;
+    int selected[2] = {-1, -1};
+    const int count = PanelListSelItems(ActivePanel, 2, selected);
+    const int firstIndex = count > 0 ? selected[0] : GetCursorIndex(ActivePanel);
+    const tfileitem* firstItem = firstIndex >= 0 && firstIndex < active->Count() ? active->At(firstIndex) : nullptr;
+    std::string first = firstItem ? std::string(GetPanelPath(ActivePanel)) + firstItem->Name : "";
+    std::string second;
+    if (count >= 2 && selected[1] < active->Count()) {
+        second = std::string(GetPanelPath(ActivePanel)) + active->At(selected[1])->Name;
+    } else if (const tfilecollection* otherList = PanelFileList(other); otherList != nullptr && firstItem != nullptr) {
+        int otherSelected = -1;
+        std::string name = firstItem->Name.substr(firstItem->Name.find_last_of('\\') + 1);
+        if (PanelListSelItems(other, 1, &otherSelected) == 1 && otherSelected < otherList->Count())
+            name = otherList->At(otherSelected)->Name;
+        second = std::string(GetPanelPath(other)) + name;
+        if (!IsArchivePanel(other) && !PanelIsRemote(other) && FsPathKind(second.c_str()) != 1)
+            second.clear();
+        if (ActivePanel == RightPanel)
+            std::swap(first, second);
+    }
+    for (std::string* file : {&first, &second}) {
+        const size_t cut = file->find_last_of("\\/");
+        if (cut != std::string::npos && file->substr(cut + 1) == "..")
+            file->clear();
+    }
+    if (SystemCommandSeams().QuickCompareFiles == nullptr)
+        return NotBuilt(2022);
+    SystemCommandSeams().QuickCompareFiles(window, first, second, 0);
+}
+
+// ---- print list ----
+
+namespace {
+
+tfileitem* TextLine(const std::string& text, BYTE attr)
+{
+    return new tfileitem(text.c_str(), nullptr, 0, 0, 0, 0, attr, kTextLine, 0);
+}
+
+std::string SummaryText(std::int64_t bytes, std::int64_t files)
+{
+    char kilo[40] = "", count[40] = "";
+    FormatThousands64(bytes / 1024, kilo);
+    FormatThousands64(files, count);
+    return std::string(kilo) + LangStr(1435) + count + " " + LangStr(1436);
+}
+
+bool IsTextLine(const tfileitem* item)
+{
+    return (item->ExtFlags & kTextLine) != 0;
+}
+
+bool Insert(tfilecollection& list, int at, tfileitem* item)
+{
+    if (!list.CollectionAtInsert(at, item)) {
+        delete item;
+        return false;
+    }
+    return true;
+}
+
+// Lists one directory after position at: the separating line, the header, its entries, the
+// summary. Gives the position after the block and the directories it added.
+int ExpandOne(tfilecollection& list, int at, const std::string& dir, const std::string& mask,
+              std::vector<std::string>& subdirectories)
+{
+    SearchRecord rec{};
+    FsFindFirst((dir + "\\*.*").c_str(), 0x3F, rec);
+    if (LastFileError != 0)
+        return at;
+    if (at > 0)
+        Insert(list, at++, TextLine(" ", 0));
+    Insert(list, at++, TextLine(dir, kDirectory));
+    std::int64_t bytes = 0, files = 0;
+    while (LastFileError == 0) {
+        const std::string name = rec.Name;
+        if (name != "." && name != "..") {
+            if ((rec.Attr & kDirectory) != 0) {
+                subdirectories.push_back(dir + "\\" + name);
+                Insert(list, at++, new tfileitem(name.c_str(), nullptr, 0, 0, rec.Time, 0, rec.Attr, 0, 0));
+            } else if (MatchMaskList(mask.c_str(), name.c_str())) {
+                Insert(list, at++, new tfileitem(name.c_str(), nullptr, rec.SizeLow, rec.SizeHigh, rec.Time, 0,
+                                                 rec.Attr, 0, 0));
+                bytes += static_cast<std::int64_t>(rec.Size());
+                ++files;
+            }
+        }
+        FsFindNext(rec);
+    }
+    FsFindClose(rec);
+    Insert(list, at++, TextLine(SummaryText(bytes, files), 0));
+    return at;
+}
+
+void ExpandLevel(tfilecollection& list, int& at, const std::vector<std::string>& dirs, int level, int levels,
+                 const std::string& mask, bool& aborted)
+{
+    for (const std::string& dir : dirs) {
+        if (aborted || (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0) {
+            aborted = true;
+            return;
+        }
+        std::vector<std::string> below;
+        at = ExpandOne(list, at, dir, mask, below);
+        if (level < levels)
+            ExpandLevel(list, at, below, level + 1, levels, mask, aborted);
+    }
+}
+
+// Drops the directory blocks that hold no file (their header, entries, summary and separating
+// line); the blocks of their subdirectories stay when they hold files.
+void DropEmptyBlocks(tfilecollection& list)
+{
+    for (int i = 0; i + 1 < list.Count(); ++i) {
+        const tfileitem* item = list.At(i);
+        if (!IsTextLine(item) || (item->Attr & kDirectory) == 0)
+            continue;
+        int end = i + 1;
+        bool hasFile = false;
+        for (; end < list.Count() && !IsTextLine(list.At(end)); ++end)
+            hasFile = hasFile || (list.At(end)->Attr & kDirectory) == 0;
+        if (hasFile || end >= list.Count())
+            continue;
+        for (int k = end; k >= i; --k)  // the summary, the block's entries and the header
+            list.AtFree(k);
+        if (i > 0 && IsTextLine(list.At(i - 1)) && list.At(i - 1)->Name == " ")
+            list.AtFree(--i);
+        else if (i < list.Count() && IsTextLine(list.At(i)) && list.At(i)->Name == " ")
+            list.AtFree(i);
+        --i;
+    }
+}
+
+}  // namespace
+
+void AppendPrintSummary(tfilecollection& list)
+{
+    std::int64_t bytes = 0, files = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        const tfileitem* item = list.At(i);
+        if (IsTextLine(item) || (item->Attr & kDirectory) != 0)
+            continue;
+        bytes += static_cast<std::int64_t>((std::uint64_t(item->SizeHigh) << 32) | item->SizeLow);
+        ++files;
+    }
+    Insert(list, list.Count(), TextLine(SummaryText(bytes, files), 0));
+}
+
+void ExpandPrintList(const std::string& base, tfilecollection& list, int levels, const std::string& mask)
+{
+    if (list.Count() == 0 || levels <= 0)
+        return;
+    std::vector<std::string> dirs;
+    for (int i = 0; i < list.Count(); ++i) {
+        const tfileitem* item = list.At(i);
+        if (!IsTextLine(item) && (item->Attr & kDirectory) != 0 && item->Name != "..")
+            dirs.push_back(WithBackslash(base) + item->Name);
+    }
+    int at = list.Count();
+    bool aborted = false;
+    ExpandLevel(list, at, dirs, 1, levels, mask, aborted);
+    while (list.Count() > 0 && list.At(0)->Name.empty())
+        list.AtFree(0);
+    if (mask != "*.*")
+        DropEmptyBlocks(list);
+}
+
+void PrintFileListCommand(HWND window, bool withSubdirectories)
+{
+    const std::string path = GetPanelPath(ActivePanel);
+    auto& seams = SystemCommandSeams();
+    if (seams.ShowPrintDirDialog == nullptr)
+        return NotBuilt(withSubdirectories ? 2028 : 2027);
+    TPanelState& state = PanelState[ActivePanel];
+    if (TreeView(ActivePanel) || state.ResultListMark == 2) {
+        if (tfilecollection* list = PanelFileList(ActivePanel))
+            seams.ShowPrintDirDialog(window, *list, path, state.ViewMode);
+        return;
+    }
+    std::unique_ptr<tfilecollection> list = CollectSelectedFiles(window, ActivePanel, 0, -1, false);
+    if (!list)
+        return;
+    AppendPrintSummary(*list);
+    // FIXME: with subdirectories the levels and mask come from InpComboDialog (texts 1433, 1342,
+    // 1434) once the print dialog exists; until then all levels and every file.
+    if (withSubdirectories && !IsArchivePanel(ActivePanel) && !PanelIsRemote(ActivePanel))
+        ExpandPrintList(path, *list, 32000, "*.*");
+    seams.ShowPrintDirDialog(window, *list, path, state.ViewMode);
+}
+
+// ---- the rows ----
+
+namespace {
+
+HWND Window(TKORVANE&)
+{
+    return MainFormHandle();
+}
+
+void RunSystemCommand(TKORVANE& form, WORD command, LONG extra)
+{
+    const HWND w = Window(form);
+    switch (command) {
+    case 501: return FindFilesCommand(w, false, 0);
+    case 504: return PrintFileCommand(w);
+    case 505: {
+        char root[4] = "C:\\";
+        const char* dir = GetPanelDir(ActivePanel);
+        root[0] = dir && *dir ? dir[0] : 'C';
+        ShowVolumeLabelDialog(w, root);
+        PostMessage(w, WM_REREADPANELS, 3, 0);
+        return;
+    }
+    case 506: return ShowSystemInfo(w);
+    case 507: return AssociateCommand(w);
+    case 509: return UnpackCommand(w, false);
+    case 510: return PropertiesCommand(w);
+    case 511: return RunDosCommand(w);
+    case 512:
+    case 513: {
+        const char* dir = GetPanelDir(ActivePanel);
+        const char letter = dir && *dir ? dir[0] : 'C';
+        const bool done = command == 512 ? NetConnectDialog(w, letter) : NetDisconnectDialog(w, letter);
+        if (done)
+            PostMessage(w, WM_REREADPANELS, 3, 0);
+        return;
+    }
+    case 514: ShareDirCommand(w, true); return;
+    case 515: ShareDirCommand(w, false); return;
+    case 517: return FindFilesCommand(w, true, extra);
+    case 518: return UnpackCommand(w, true);
+    case 581: return EditSettingsFilesCommand(w);
+    case 640: return VisitHomePageCommand(w);
+    case 1003:
+        if (PanelListSelCount(ActivePanel) > 1)
+            return CalcOccupiedOrNotBuilt();
+        return ItemPropertiesCommand(w);
+    case 2022: return CompareByContentCommand(w);
+    case 2027: return PrintFileListCommand(w, false);
+    case 2028: return PrintFileListCommand(w, true);
+    default: return NotBuiltCommand(form, command, extra);
+    }
+}
+
+}  // namespace
+
+void InstallSystemCommands()
+{
+    RegisterCommandRows({
+        {501, 501, &RunSystemCommand, false},   {504, 507, &RunSystemCommand, false},
+        {509, 515, &RunSystemCommand, false},   {517, 518, &RunSystemCommand, false},
+        {581, 581, &RunSystemCommand, false},   {640, 640, &RunSystemCommand, false},
+        {1003, 1003, &RunSystemCommand, false}, {2022, 2022, &RunSystemCommand, false},
+        {2027, 2028, &RunSystemCommand, false},
+    });
+}
