@@ -13,6 +13,9 @@
 #include "foundation/fileio.h"
 #include "foundation/thunks.h"
 #include "foundation/maintimer.h"
+#include "foundation/mainprocs.h"
+#include "foundation/settings.h"
+#include "platform/win16/profile.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
 
@@ -121,6 +124,33 @@ TEST_F(ArcTemp, ACopyWhoseProgramFailedGoesAtOnce)
     WatchArchiveCopy(2, 0, "dir\\f.txt", "C:\\a.zip\\", "", "");
     EXPECT_FALSE(fs::exists(tempHost_ + "/_kv"));
     EXPECT_TRUE(TempFileWatchList.empty());
+}
+
+TEST_F(ArcTemp, TheStartUpCleanUpDeletesThroughTheTempTreeRules)
+{
+    InstallArchiveTempHooks();
+    Write("keep/file", "keep");
+    fs::create_directories(tempHost_ + "/abc$kd1/sub");
+    fs::create_directory_symlink(Host("keep"), tempHost_ + "/abc$kd1/sub/link");
+    fs::create_directories(Host("tmp/abc$kd2"));
+    const struct {
+        std::string temp;      // %TEMP%
+        std::string wipeDir;
+        std::string folder;    // host folder looked at afterwards
+        bool gone;
+    } rows[] = {
+        {ProgramTempFolder(), temp_ + "abc$kd1", tempHost_ + "/abc$kd1", true},
+        {"C:\\tmp", "C:\\tmp\\abc$kd2", Host("tmp/abc$kd2"), false},   // not the program's own folder
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.wipeDir);
+        setenv("TEMP", r.temp.c_str(), 1);
+        WritePrivateProfileString("Configuration", "WipeDir", r.wipeDir.c_str(), SettingsFilePath);
+        WipeOldTempDir();
+        EXPECT_EQ(!fs::exists(r.folder), r.gone);
+        EXPECT_EQ(Read("keep/file"), "keep");
+    }
+    unsetenv("TEMP");
 }
 
 }  // namespace
