@@ -3,18 +3,24 @@
 
 #include <cctype>
 #include <cstdio>
+#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
 #include "archive/arclist.h"
+#include "archive/packset.h"
 #include "archive/unpackdispatch.h"
 #include "foundation/fileio.h"
+#include "foundation/mainmsgs.h"
 #include "foundation/masks.h"
+#include "foundation/panelaccess.h"
+#include "foundation/panelstate.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/strtable.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 
 namespace {
@@ -325,4 +331,109 @@ int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const
     }
     DoneUnpackArchive(type, kept);
     return 0;
+}
+
+namespace {
+
+ArchiveMemberInfo MemberOf(const tfileitem& e)
+{
+    ArchiveMemberInfo m;
+    m.Name = e.Name;
+    m.Attr = e.Attr;
+    m.DateTime = e.Time;
+    m.HeaderOffset = std::uint64_t(e.ReadOrder);
+    m.Size = e.Size();
+    if ((m.Attr & 0x10) && (m.Name.empty() || m.Name.back() != '\\'))
+        m.Name += '\\';
+    return m;
+}
+
+// Whether name lies below folder (whole components, without regard to case).
+bool IsInFolder(const std::string& name, const std::string& folder)
+{
+    return name.size() > folder.size() + 1 && name[folder.size()] == '\\' &&
+           strncasecmp(name.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
+}  // namespace
+
+void RefreshTargetPanels(const std::string& target, HWND window)
+{
+    std::string t = target;
+    while (t.size() > 3 && t.back() == '\\')
+        t.pop_back();
+    WPARAM bits = 0;
+    for (PanelSide side : {LeftPanel, RightPanel}) {
+        const std::string path = PanelState[side].Path;
+        if (path.size() >= t.size() && strncasecmp(path.c_str(), t.c_str(), t.size()) == 0)
+            bits |= side == LeftPanel ? 1 : 2;
+    }
+    if (bits != 0)
+        SendMessage(window, WM_REREADPANELS, bits, 0);
+}
+
+bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window)
+{
+    const PanelSide side = ActivePanel;
+    const tfilecollection* list = PanelState[side].FileList.get();
+    const tfilecollection* all = PanelState[side].ArchiveListing.get();
+    if (list == nullptr || list->ArchiveKind == 0)
+        return false;
+    std::string folder = target;
+    if (!folder.empty())
+        NormalizeUnpackTarget(folder);
+    while (folder.size() > 3 && folder.back() == '\\')
+        folder.pop_back();
+    const std::string path = PanelState[side].Path;
+    std::string archive = path.substr(0, std::min<std::size_t>(list->ArchivePathLen, path.size()));
+    while (!archive.empty() && archive.back() == '\\')
+        archive.pop_back();
+    std::size_t inner = path.size() > archive.size() + 1 ? path.size() - archive.size() : 0;
+    const PackerTypeCode type = PackerTypeCode(list->ArchiveKind);
+
+    std::vector<ArchiveMemberInfo> members;
+    auto add = [&](const tfileitem& e) {
+        members.push_back(MemberOf(e));
+        if (!(e.Attr & 0x10) || all == nullptr)
+            return;
+        for (int i = 0; i < all->Count(); ++i) {
+            const tfileitem& m = *all->At(i);
+            if (IsInFolder(m.Name, e.Name) && (withPaths || !(m.Attr & 0x10)))
+                members.push_back(MemberOf(m));
+        }
+    };
+    bool any = false;
+    if (!singleEntry)
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->At(i)->Selected && list->At(i)->Name != "..") {
+                add(*list->At(i));
+                any = true;
+            }
+    if (!any) {
+        const int cursor = GetCursorIndex(side);
+        if (cursor < 0 || cursor >= list->Count() || list->At(cursor)->Name == "..")
+            return false;
+        add(*list->At(cursor));
+    }
+    FsHandle kept = FsNoHandle;
+    int result = 0;
+    for (const ArchiveMemberInfo& m : members) {
+        if ((folder.empty() || !withPaths) && (m.Attr & 0x10))
+            continue;   // without paths no folder is made; a test has none to check
+        result = ExtractArchiveMember(type, archive, folder, m, withPaths, flags, window, inner, true, kept);
+        if (result != 0)
+            break;
+    }
+    if (result != -1)
+        DoneUnpackArchive(type, kept);
+    if (!folder.empty())
+        RefreshTargetPanels(folder, window);
+    return result == 0;
+}
+
+void UnpackSelectedCommand(const std::string& target, HWND window)
+{
+    const bool withPaths = ReadIniLong("Packer", "ExtractPathInZIP", 1, SettingsFilePath) != 0;
+    const BYTE flags = ReadIniLong("Packer", "UnZIPOverwrite", 0, SettingsFilePath) != 0 ? uoOverwrite : 0;
+    UnpackFiles(target, false, withPaths, flags, window);
 }

@@ -55,3 +55,12 @@ int ReportUnpackResult(UnpackResult result, HWND window, const std::string& arch
 // 0 done, 1 use the outside packer, 2 failed or cancelled, 3 encrypted member.
 int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const std::string& target,
                           const std::string& mask, bool withPaths, BYTE& flags, HWND window);
+
+// Unpacks the active archive panel's selection (or, with singleEntry or nothing selected, the
+// cursor entry) into target (empty: test); selected folders bring every member below them.
+// True when every member went through.
+bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window);
+// Re-reads the panels whose folder lies in target (WM_USER+3 with bit 1 left, bit 2 right).
+void RefreshTargetPanels(const std::string& target, HWND window);
+// The archive panels' unpack into a target typed or dropped (with the unpack settings).
+void UnpackSelectedCommand(const std::string& target, HWND window);

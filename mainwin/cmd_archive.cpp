@@ -5,6 +5,7 @@
 
 #include "archive/arctemp.h"
 #include "archive/unpacksel.h"
+#include "panels/mainformseams.h"
 #include "panels/overwrite.h"
 
 namespace {
@@ -29,7 +30,11 @@ void InstallArchiveCommands()
 {
     InstallArchiveTempHooks();
     InstallArchiveQuestions();
-    // FIXME: the unpack, pack and delete commands of the archive panels (DropEngines' archive
-    // entries, the pack and unpack dialogs, Alt+F5/Alt+F6) come with the archive command unit;
-    // CopyMoveFiles of the file operations is not in main yet.
+    DropEngines().UnpackSelectedCommand = [](const std::string& target, HWND main) {
+        UnpackSelectedCommand(target, main);
+    };
+    // FIXME: packing into an archive, packing out of one into another and deleting from one
+    // (DropEngines' other archive entries), the pack and unpack dialogs and Alt+F5/Alt+F6 come
+    // with the rest of the archive command unit; CopyMoveFiles of the file operations is not in
+    // main yet.
 }
