@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/arctemp.h"
 #include "archive/zipwriter.h"
 #include "foundation/checksum.h"
 #include "foundation/general.h"
@@ -48,6 +49,7 @@ constexpr std::array kUnits{
     ProgramUnit{"message texts", &InitMessageStrings},
     ProgramUnit{"checksums", &InitChecksumUnit},
     ProgramUnit{"ZIP writer", &InitZipWriter},
+    ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
 };
 

@@ -107,6 +107,23 @@ void ReadPaxHeader(ArchiveSearchRecord& record, std::int64_t dataOffset, std::in
     }
 }
 
+// GNU tar writes "./m.txt" for a file given as "./m.txt" and strips the "./" (and leading '/')
+// when it unpacks; so does the listing. Only that harmless prefix goes: a "." or ".." further in
+// stays and the unpack gate refuses the member.
+void StripTarNamePrefix(std::string& name)
+{
+    for (;;) {
+        if (!name.empty() && name[0] == '/')
+            name.erase(0, 1);
+        else if (name.size() >= 2 && name[0] == '.' && name[1] == '/')
+            name.erase(0, 2);
+        else if (name == ".")
+            name.clear();
+        else
+            return;
+    }
+}
+
 // The name of an ordinary header: the ustar prefix, a separator and the name field.
 std::string HeaderName(const BYTE* h)
 {
@@ -148,12 +165,12 @@ int ReadTarHeader(ArchiveSearchRecord& record)
     record.MemberStart = record.Position - record.TarPendingNameSpan - record.TarPendingLinkSpan;
 
     std::string name = record.TarLongNamePending ? record.TarLongName : HeaderName(h);
-    while (!name.empty() && name[0] == '/')
-        name.erase(0, 1);
+    const bool hadName = !name.empty();
+    StripTarNamePrefix(name);
     SanitizeArchiveName(name.data());   // SetListingName cuts it, on a character boundary
     name.resize(std::strlen(name.c_str()));
     SetListingName(record, name);
-    if (record.Name[0] == 0) {
+    if (record.Name[0] == 0 && !hadName) {
         ClearPending(record);
         return ArcListEnd;
     }
@@ -180,6 +197,8 @@ int ReadTarHeader(ArchiveSearchRecord& record)
         return ArcListSkip;
     }
     ClearPending(record);
+    if (record.Name[0] == 0)
+        return ArcListSkip;   // "./" itself: the archive's root folder, nothing to list
     switch (type) {
     case 0: case '0': case '1': case '2': case '5': case '6': case '7':
         return ArcListOk;

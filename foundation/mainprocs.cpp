@@ -9,6 +9,7 @@
 
 #include "foundation/runtime.h"
 #include "foundation/settings.h"
+#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
@@ -66,6 +67,17 @@ std::string WipeDirParent()
     return t;
 }
 
+static TempTreeRemover& TreeRemover()
+{
+    static TempTreeRemover remover = nullptr;
+    return remover;
+}
+
+static void ResetTreeRemover() { TreeRemover() = nullptr; }
+static const kvhost::GlobalReset kTreeRemoverReset(kvhost::ResetStage::Foundation, &ResetTreeRemover);
+
+void SetTempTreeRemover(TempTreeRemover remover) { TreeRemover() = remover; }
+
 // WipeOldTempDir: the key goes in every case but a value without "$". The folder's tree goes
 // only under the rules of MayWipe, and links inside it are removed, never followed.
 void WipeOldTempDir()
@@ -75,9 +87,13 @@ void WipeOldTempDir()
     if (dir[0] == '\0' || std::strrchr(dir, '$') == nullptr)
         return;
     if (MayWipe(dir)) {
-        const auto host = kvhost::HostPathOf(dir);
-        std::error_code ec;
-        std::filesystem::remove_all(*host, ec);
+        if (TreeRemover() != nullptr) {
+            (void)TreeRemover()(dir);
+        } else {
+            const auto host = kvhost::HostPathOf(dir);
+            std::error_code ec;
+            std::filesystem::remove_all(*host, ec);
+        }
     }
     WritePrivateProfileString("Configuration", "WipeDir", nullptr, SettingsFilePath);
 }

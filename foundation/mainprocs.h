@@ -47,6 +47,11 @@ void InitMainWindowProcs();
 // the program's temporary folder, and removes the key.
 void WipeOldTempDir();
 void DoneMainWindowProcs();
+// The archive unit's clean-up of temporary trees (links removed, never followed; only inside the
+// program's temporary folder), which WipeOldTempDir deletes through once it is set; until then
+// the tree goes without following links either. A null routine restores that.
+using TempTreeRemover = bool (*)(const std::string& windowsPath);
+void SetTempTreeRemover(TempTreeRemover remover);
 
 // The temporary folder a WipeDir folder must lie in (a Windows path without trailing "\"):
 // %TEMP%, else %TMP%.

@@ -3,6 +3,7 @@
 #include "mainwin/cmdunits.h"
 
 #include "mainwin/cmd_fileops.h"
+#include "mainwin/cmd_archive.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
@@ -13,4 +14,5 @@ void InstallCommandUnits()
     InstallFileOperationCommands();
     InstallPanelCommands();
     InstallSystemCommands();
+    InstallArchiveCommands();
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/platformini.h"
 #include "platform/host/winversion.h"
@@ -131,8 +132,22 @@ namespace kvwin {
 
 DWORD Win32Version() { return kvhost::ReportedVersion32(); }
 
+namespace {
+std::string& ModulePathOverride()
+{
+    static std::string path;
+    return path;
+}
+void ResetModulePathOverride() { ModulePathOverride().clear(); }
+const kvhost::GlobalReset kModulePathReset(kvhost::ResetStage::Platform, &ResetModulePathOverride);
+}  // namespace
+
+void SetModuleHostPathForTest(const std::string& path) { ModulePathOverride() = path; }
+
 std::string ModuleHostPath()
 {
+    if (!ModulePathOverride().empty())
+        return ModulePathOverride();
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string("/korvane");

@@ -56,4 +56,9 @@ DWORD Win32Version();
 // The program file as a host path (the folder beside it is the program folder).
 std::string ModuleHostPath();
 
+// Tests: the program file that ModuleHostPath answers (empty: the real one again). The program
+// folder holds files a test writes (the self-extractor head); a folder of the test's own keeps
+// two test programs run side by side from sharing them.
+void SetModuleHostPathForTest(const std::string& path);
+
 }  // namespace kvwin

@@ -24,6 +24,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "message texts",
         "checksums",
         "ZIP writer",
+        "archive temporary folders",
         "main window procedures",
     };
     std::vector<std::string> names;

@@ -245,13 +245,14 @@ TEST_F(WatchedCopies, AChangedCopyAsksAndAnOpenDialogDefersTheQuestion)
     EXPECT_EQ(TempFileWatchList[0]->State, 1);
     EXPECT_TRUE(boxes.empty());
     EnableWindow(Korvane->Handle(), TRUE);
-    // Now the question comes; without the archive commands' repacking a Yes keeps the copy.
+    // Now the question comes; a Yes repacks, and a copy whose repacking fails (there is no
+    // archive C:\a.zip) is kept.
     kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
         boxes.push_back(text);
         return IDYES;
     });
     CheckWatchedFiles(Korvane->Handle(), 1);
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_GE(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("has changed"), std::string::npos);
     EXPECT_TRUE(fs::exists(host));
     EXPECT_TRUE(TempFileWatchList.empty());

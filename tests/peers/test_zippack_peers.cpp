@@ -11,6 +11,7 @@
 #include "archive/unzip.h"
 #include "archive/zipspan.h"
 #include "archive/zipwriter.h"
+#include "platform/win16/sysinfo.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ protected:
     void SetUp() override
     {
         PackWorld::SetUp();
+        // The program folder (where the self-extractor head lives) inside this test's world, not
+        // beside the test program that another run may be using at the same time.
+        std::filesystem::create_directories(Host("prog"));
+        kvwin::SetModuleHostPathForTest(Host("prog/korvane"));
         for (const char* t : {"zip", "unzip", "zipinfo", "7z"})
             if (!arctest::HaveProgram(t))
                 GTEST_SKIP() << t << " missing";

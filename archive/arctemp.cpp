@@ -1,0 +1,282 @@
+// Temporary folders, extraction to temp and watched copies.
+#include "archive/arctemp.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/arctype.h"
+#include "archive/packdrivers.h"
+#include "archive/packset.h"
+#include "archive/unpackdispatch.h"
+#include "foundation/fileio.h"
+#include "foundation/maintimer.h"
+#include "foundation/mainprocs.h"
+#include "foundation/strtable.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/msgbox.h"
+
+namespace {
+
+constexpr int MaxNumberedFolders = 200;
+
+std::string WithSlash(std::string folder)
+{
+    if (FsIsDirectory(folder.c_str()))
+        folder += '\\';
+    return folder;
+}
+
+std::string MadeFolder(const std::string& name)
+{
+    FsMkDir(name.c_str());   // an existing folder is fine
+    return WithSlash(name);
+}
+
+// Removes everything below the open folder fd; links and files are unlinked, folders emptied
+// and removed, nothing is followed. False at the first error.
+bool EmptyFolderAt(int fd)
+{
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (ok) {
+        errno = 0;
+        const dirent* e = readdir(dir);
+        if (e == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = sub >= 0 && EmptyFolderAt(sub) && unlinkat(dirfd(dir), e->d_name, AT_REMOVEDIR) == 0;
+        } else {
+            ok = unlinkat(dirfd(dir), e->d_name, 0) == 0;
+        }
+    }
+    closedir(dir);
+    return ok;
+}
+
+// The host path of a tree that may be deleted, or nothing.
+std::optional<std::string> DeletableTree(std::string path)
+{
+    while (path.size() > 3 && path.back() == '\\')
+        path.pop_back();
+    if (path.size() <= 3 || path[1] != ':' || path[2] != '\\' || !IsInsideTempFolder(path.c_str()))
+        return std::nullopt;
+    auto host = kvhost::HostPathOf(path);
+    struct stat st {};
+    if (!host || lstat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return host;
+}
+
+bool RepackHook(tdeleteitem& entry, const char* sourcePath)
+{
+    std::string archive = sourcePath ? sourcePath : "";
+    std::string inner;
+    if (entry.SourcePath.size() > archive.size()) {
+        inner = entry.SourcePath.substr(archive.size());
+        while (!inner.empty() && (inner[0] == '\\' || inner[0] == '/'))
+            inner.erase(0, 1);
+    }
+    std::string copy = entry.CopyName;
+    const std::string kv = GetArchiveTempDir();
+    if (copy.size() > kv.size() && strncasecmp(copy.c_str(), kv.c_str(), kv.size()) == 0)
+        copy.erase(0, kv.size());
+    return RepackChangedFile(copy, archive, inner, 0, entry.ExtraPath);
+}
+
+}  // namespace
+
+std::string GetTempDir()
+{
+    std::string temp = ProgramTempFolder();
+    for (char& c : temp)
+        if (c == '/')
+            c = '\\';
+    return temp.empty() ? temp : temp + '\\';
+}
+
+std::string ArchiveTempDirName()
+{
+    const std::string temp = GetTempDir();
+    return temp.empty() ? temp : temp + "_kv";
+}
+
+std::string GetArchiveTempDir()
+{
+    const std::string name = ArchiveTempDirName();
+    return name.empty() ? name : MadeFolder(name);
+}
+
+std::string GetSecondTempDir()
+{
+    const std::string name = ArchiveTempDirName();
+    return name.empty() ? name : MadeFolder(name + "_");
+}
+
+bool MakeUniqueTempDir(std::string& folder)
+{
+    const std::string base = ArchiveTempDirName();
+    folder.clear();
+    if (base.empty())
+        return false;
+    for (int n = 0; n < MaxNumberedFolders; ++n) {
+        const std::string name = base + std::to_string(n);
+        if (FileExistsFind(name.c_str()))
+            continue;
+        FsMkDir(name.c_str());
+        folder = WithSlash(name);
+        return LastFileError == 0;
+    }
+    return false;
+}
+
+bool DeleteTreeContents(const std::string& path)
+{
+    const auto host = DeletableTree(path);
+    if (!host)
+        return false;
+    const int fd = open(host->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd >= 0 && EmptyFolderAt(fd);
+}
+
+bool DeleteTempTree(const std::string& path) { return DeleteTreeContents(path); }
+
+bool RemoveTempTree(const std::string& path)
+{
+    const auto host = DeletableTree(path);
+    return host && DeleteTreeContents(path) && rmdir(host->c_str()) == 0;
+}
+
+bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath)
+{
+    const std::size_t slash = spec.find('/');
+    if (slash == std::string::npos)
+        return false;
+    std::string archive = spec.substr(0, slash);
+    const std::string member = spec.substr(slash + 1);
+    const std::size_t cut = member.rfind('\\');
+    const std::string copy = keepPath || cut == std::string::npos ? member : member.substr(cut + 1);
+    const std::string folder = second ? GetSecondTempDir() : GetArchiveTempDir();
+    spec.clear();
+    if (folder.empty() || folder.back() != '\\')
+        return true;
+    const std::string target = folder + copy;
+    const PackerTypeCode type = GetArchiveType(archive.c_str());
+    HWND progress = 0;
+    FsHandle kept = FsNoHandle;
+    const UnpackResult r =
+        UnpackArchiveFile(type, archive.data(), member.c_str(), target.c_str(), 0x20, headerOffset, progress, 27, kept);
+    if (r != UnpackBusy)
+        DoneUnpackArchive(type, kept);
+    if (r == UnpackOk)
+        spec = "\t" + target;
+    return true;
+}
+
+void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const std::string& path,
+                      const std::string& password, const std::string& displayName)
+{
+    (void)password;
+    (void)displayName;
+    std::string full = copyName;
+    if (!(full.size() >= 2 && full[1] == ':') && full.rfind("\\\\", 0) != 0)
+        full = GetArchiveTempDir() + full;
+    std::string source = path;
+    while (source.size() > 3 && source.back() == '\\')
+        source.pop_back();
+    if (startResult > 32) {
+        SearchRecord rec {};
+        FsFindFirst(full.c_str(), 55, rec);
+        const bool found = LastFileError == 0;
+        FsFindClose(rec);
+        WatchTempFile(full.c_str(), program, source.c_str(), found ? rec.Time : 0, found ? rec.SizeLow : 0);
+        return;
+    }
+    // The program never ran: the copy and its emptied folders go now, up to TEMP\_kv itself.
+    if (!IsInsideTempFolder(full.c_str()))
+        return;
+    FsDeleteFile(full.c_str(), false);
+    if (LastFileError != 0)
+        return;
+    const std::string kv = ArchiveTempDirName();
+    std::string dir = full;
+    for (std::size_t at = dir.rfind('\\'); at != std::string::npos && at >= kv.size(); at = dir.rfind('\\')) {
+        dir.resize(at);
+        if (dir.size() < kv.size())
+            break;
+        FsChDir("\\");
+        FsRmDir(dir.c_str());
+        if (LastFileError != 0)
+            break;
+    }
+    FsChDir("\\");
+}
+
+bool RepackChangedFile(const std::string& copyName, const std::string& archive, const std::string& innerFolder,
+                       HWND window, const std::string& password)
+{
+    const PackerTypeCode type = GetArchiveType(archive.c_str());
+    auto unsupported = [&] {
+        char text[260] = {};
+        LoadBuiltinText(1348, text, sizeof text - 1);   // "Function not supported!"
+        MessageBox(window, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    };
+    if (!IsSupportedPackerType(type))
+        return unsupported();
+    const std::string source = GetArchiveTempDir() + copyName;
+    std::string entry = innerFolder.empty() ? copyName : innerFolder + "\\" + copyName;
+    if (!entry.empty() && entry.back() == '.')
+        entry.pop_back();
+    PackDriverArgs a;
+    a.Mode = 1;
+    a.Archive = archive;
+    a.WithPaths = true;
+    a.Recurse = true;
+    a.Window = window;
+    a.SingleName = entry;
+    a.SingleSource = source;
+    a.OpenOption = 1;
+    if (type == PackerZip && password.empty() && ReadPackerInt("InternalZip", 1) != 0)
+        return PackZipInternal(a) == 0;
+    if (type == PackerTar)
+        return PackTarInternal(a, PackerTar) == 0;
+    if (!innerFolder.empty() && type != PackerRar)
+        return unsupported();
+    if (type == PackerGz) {
+        a.WithPaths = false;
+        a.Recurse = false;
+        a.SingleName.clear();
+        a.SingleSource = source;
+        if (!a.SingleSource.empty() && a.SingleSource.back() == '.')
+            a.SingleSource.pop_back();
+        return PackGzipInternal(a) == 0;
+    }
+    // FIXME: the outside packers' add command (archive/extpack) repacks the other kinds; until it
+    // is built the copy stays and the user is told.
+    return unsupported();
+}
+
+void InstallArchiveTempHooks()
+{
+    MainTimerHooks().repack = &RepackHook;
+    SetTempTreeRemover(&RemoveTempTree);
+}

@@ -1,0 +1,45 @@
+// The temporary folders of the archive commands and the copies made in them: a member unpacked
+// for a program (view, edit, run, compare), the private folder of one operation, the clean-up of
+// those trees, and the repacking of a watched copy that its program changed.
+//
+// Every folder lies in the program's private temporary folder (TEMP below). DeleteTempTree acts
+// only inside it: real paths, no "." or "..", and links inside a tree are removed, never followed.
+#pragma once
+
+#include <string>
+
+#include "foundation/filelist.h"
+#include "platform/win16/wintypes.h"
+
+// TEMP with a trailing '\' (Windows form, never '/').
+std::string GetTempDir();
+// TEMP\_kv\ and TEMP\_kv_\, made when missing; the '\' only when the folder exists afterwards.
+std::string GetArchiveTempDir();
+std::string GetSecondTempDir();
+// TEMP\_kv without making it.
+std::string ArchiveTempDirName();
+// Makes the first free TEMP\_kv0 ... TEMP\_kv199 into folder (with '\'); false when none.
+bool MakeUniqueTempDir(std::string& folder);
+
+// Empties a tree inside TEMP (path with or without a trailing '\'). Refused (false, nothing
+// touched) for a path outside TEMP, TEMP itself, a relative path, a root or a path that is a
+// link. Stops at the first error.
+bool DeleteTreeContents(const std::string& path);
+bool DeleteTempTree(const std::string& path);
+// DeleteTempTree, then the folder itself.
+bool RemoveTempTree(const std::string& path);
+
+// spec: "archive/member" on entry; on return the TAB-marked copy name ("\tTEMP\_kv\f.txt"), or
+// empty when the member could not be unpacked. False when spec holds no '/'.
+bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath);
+
+// Queues a copy for the main timer when the program started (startResult above 32), else deletes
+// it and its emptied folders at once. path: the archive with its inner folder.
+void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const std::string& path,
+                      const std::string& password, const std::string& displayName);
+
+// Packs a changed copy back into its archive; true when the archive took it.
+bool RepackChangedFile(const std::string& copyName, const std::string& archive, const std::string& innerFolder,
+                       HWND window, const std::string& password);
+// The watched-copy hook of the main timer and the start-up clean-up use this unit.
+void InstallArchiveTempHooks();

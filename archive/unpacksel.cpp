@@ -1,0 +1,439 @@
+// Unpacking members one at a time, and whole archives with a mask.
+#include "archive/unpacksel.h"
+
+#include <cctype>
+#include <cstdio>
+#include <strings.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "archive/arclist.h"
+#include "archive/packset.h"
+#include "archive/unpackdispatch.h"
+#include "foundation/fileio.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/masks.h"
+#include "foundation/panelaccess.h"
+#include "foundation/panelstate.h"
+#include "foundation/settings.h"
+#include "foundation/startconfig.h"
+#include "foundation/strtable.h"
+#include "platform/host/globalreset.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+
+namespace {
+
+constexpr int AnswerOverwrite = 101, AnswerAll = 102, AnswerSkip = 103, AnswerCancel = 104, AnswerSkipAll = 106,
+              AnswerRename = 107;
+constexpr DWORD SkipAllBit = 0x0008;
+
+TArchiveQuestions& Questions()
+{
+    static TArchiveQuestions questions;
+    return questions;
+}
+
+void ResetUnpackSelection()
+{
+    Questions() = TArchiveQuestions();
+}
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetUnpackSelection);
+
+std::string Text(int number)
+{
+    char buffer[512] = {};
+    LoadBuiltinText(number, buffer, sizeof buffer - 1);
+    return buffer;
+}
+
+std::string TextWith(int number, const std::string& arg)
+{
+    std::string t = Text(number);
+    const std::size_t at = t.find("%s");
+    if (at != std::string::npos)
+        t.replace(at, 2, arg);
+    return t;
+}
+
+// The host's view of an existing target: found, a plain file (not a link), its attributes.
+struct ExistingTarget {
+    bool found = false;
+    bool regular = false;
+    std::uint64_t size = 0;
+    DWORD time = 0;
+    BYTE attr = 0;
+};
+
+ExistingTarget LookAtTarget(const std::string& target)
+{
+    ExistingTarget t;
+    const auto host = kvhost::HostPathOf(target);
+    struct stat st {};
+    if (!host || lstat(host->c_str(), &st) != 0)
+        return t;
+    t.found = true;
+    t.regular = S_ISREG(st.st_mode);
+    if (t.regular) {
+        SearchRecord rec {};
+        FsFindFirst(target.c_str(), 0x27, rec);
+        if (LastFileError == 0) {
+            t.size = rec.Size();
+            t.time = rec.Time;
+            t.attr = rec.Attr;
+        }
+        FsFindClose(rec);
+    }
+    return t;
+}
+
+// The protected-target question for one kind; -10 cancel, 0 skip, -1 go on.
+int AskProtected(HWND window, const std::string& target, bool hiddenOrSystem, BYTE& flags, BYTE bit)
+{
+    const int answer = Questions().askOverwriteProtected ? Questions().askOverwriteProtected(window, target.c_str(),
+                                                                                              hiddenOrSystem)
+                                                         : AnswerSkip;
+    if (answer == AnswerCancel || answer == 2)
+        return -10;
+    if (answer == AnswerSkip)
+        return 0;
+    if (answer == AnswerAll)
+        flags |= bit;
+    return -1;
+}
+
+}  // namespace
+
+TArchiveQuestions& ArchiveQuestions() { return Questions(); }
+
+int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string& target, const std::string& archive,
+                            std::uint64_t newSize, DWORD newTime, BYTE attributes, BYTE& flags, bool allowRename,
+                            DWORD& overwriteFlags)
+{
+    (void)member;
+    if (attributes & 0x10) {
+        if (target.empty() || target.back() != '\\')
+            target += '\\';
+        return -1;
+    }
+    const ExistingTarget existing = LookAtTarget(target);
+    if (!existing.found)
+        return -1;
+    if (!existing.regular)
+        return -1;   // a link or other thing at the name is replaced by the new file, never opened
+    if (!(flags & uoOverwrite)) {
+        if ((overwriteFlags & SkipAllBit) != 0)
+            return 0;
+        char buffer[MAX_PATH + 1] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", target.c_str());
+        const int answer = Questions().askOverwrite
+                               ? Questions().askOverwrite(window, buffer, archive.c_str(), std::int64_t(newSize),
+                                                          newTime, std::int64_t(existing.size), existing.time,
+                                                          allowRename, overwriteFlags)
+                               : AnswerSkip;
+        switch (answer) {
+        case AnswerOverwrite: break;
+        case AnswerAll: flags |= uoOverwrite; break;
+        case AnswerSkipAll: overwriteFlags |= SkipAllBit; return 0;
+        case AnswerSkip: return 0;
+        case AnswerRename:
+            target = buffer;
+            return -9;
+        default: return -10;
+        }
+    }
+    if ((flags & (uoReadOnly | uoHiddenSystem)) != (uoReadOnly | uoHiddenSystem)) {
+        if ((existing.attr & 0x01) && !(flags & uoReadOnly)) {
+            if (const int r = AskProtected(window, target, false, flags, uoReadOnly); r != -1)
+                return r;
+        }
+        if ((existing.attr & 0x06) && !(flags & uoHiddenSystem)) {
+            if (const int r = AskProtected(window, target, true, flags, uoHiddenSystem); r != -1)
+                return r;
+        }
+    }
+    FsSetAttr(target.c_str(), 0x20);
+    return -1;
+}
+
+std::string MemberTargetPath(const std::string& folder, const std::string& member, bool withPaths,
+                             std::size_t innerLength)
+{
+    std::string name = member;
+    if (withPaths) {
+        name = innerLength < name.size() ? name.substr(innerLength) : std::string();
+    } else {
+        std::string trimmed = name;
+        const bool isFolder = !trimmed.empty() && trimmed.back() == '\\';
+        if (isFolder)
+            trimmed.pop_back();
+        const std::size_t cut = trimmed.rfind('\\');
+        name = (cut == std::string::npos ? trimmed : trimmed.substr(cut + 1)) + (isFolder ? "\\" : "");
+    }
+    // Components made only of dots ("..", "...") climb out of the target: they are cut out.
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('\\', start), name.size());
+        const std::string part = name.substr(start, end - start);
+        const bool dots = !part.empty() && part.find_first_not_of('.') == std::string::npos;
+        if (!part.empty() && !dots)
+            kept += (kept.empty() ? "" : "\\") + part;
+        start = end + 1;
+    }
+    if (!name.empty() && name.back() == '\\' && !kept.empty())
+        kept += '\\';
+    std::string result = folder;
+    if (result.empty() || result.back() != '\\')
+        result += '\\';
+    return result + kept;
+}
+
+int ReportUnpackResult(UnpackResult result, HWND window, const std::string& archive, const std::string& shown,
+                       bool testing)
+{
+    if (result == UnpackOk)
+        return 0;
+    std::string text;
+    switch (result) {
+    case UnpackCrcError: text = testing ? Text(622) : TextWith(176, shown); break;
+    case UnpackWriteError: text = TextWith(178, shown); break;
+    case UnpackReadError: text = Text(30001); break;
+    case UnpackBadHeader: text = Text(165) + archive; break;
+    case UnpackCancelled: text = Text(14); break;
+    case UnpackNotSupported: text = TextWith(177, shown); break;
+    case UnpackEncrypted: text = TextWith(179, shown); break;
+    case UnpackBusy: text = Text(182); break;
+    default: text = Text(165) + archive; break;
+    }
+    if (result != UnpackEncrypted)
+        MessageBeep(MB_ICONEXCLAMATION);
+    if (result == UnpackCancelled) {
+        MessageBox(window, text.c_str(), kvwin::ApplicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return 2;
+    }
+    const UINT type = MB_OKCANCEL | MB_ICONEXCLAMATION | (OpenPartial ? MB_DEFBUTTON1 : MB_DEFBUTTON2);
+    if (MessageBox(window, text.c_str(), archive.c_str(), type) == IDOK)
+        return 0;
+    return result == UnpackBusy ? -1 : 2;
+}
+
+int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
+                         const ArchiveMemberInfo& member, bool withPaths, BYTE& flags, HWND window,
+                         std::size_t innerLength, bool allowRename, FsHandle& keptHandle)
+{
+    std::string path = archive;
+    HWND progress = 0;
+    const bool folder = (member.Attr & 0x10) != 0 || (!member.Name.empty() && member.Name.back() == '\\');
+    if (targetFolder.empty()) {
+        if (folder)
+            return 0;
+        DWORD crc = 0;
+        const UnpackResult r = TestArchiveFile(type, path.data(), member.HeaderOffset, progress, 27, crc, keptHandle);
+        return ReportUnpackResult(r, window, archive, "CRC", true);
+    }
+    WORD attributes = member.Attr;
+    if (!folder)
+        attributes |= 0x20;
+    std::string target = MemberTargetPath(targetFolder, member.Name, withPaths, innerLength);
+    if (target.size() <= targetFolder.size() + 1)
+        return 0;   // nothing of the name is left once the climbing steps are cut out
+    if (!LongNameMode && !folder) {
+        // DOS names: the last component fitted to 8.3, upper case.
+        const std::size_t cut = target.rfind('\\') + 1;
+        char shortName[MAX_PATH + 1] = {};
+        std::snprintf(shortName, sizeof shortName, "%s", target.c_str() + cut);
+        FsMakeShortName(shortName);
+        target = target.substr(0, cut) + shortName;
+        for (char& c : target)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    DWORD overwriteFlags = 0;
+    int answer;
+    while ((answer = ConfirmExtractOverwrite(window, member.Name, target, archive, member.Size, member.DateTime,
+                                             BYTE(attributes), flags, allowRename, overwriteFlags)) == -9) {
+    }
+    if (answer == -10)
+        return 2;
+    if (answer == 0)
+        return 0;
+    // The engine checks the name as it stands in the target again (where the archive's names
+    // begin, below which no link is followed).
+    std::string folderSlash = targetFolder;
+    if (folderSlash.back() != '\\')
+        folderSlash += '\\';
+    std::string inTarget = target.size() > folderSlash.size() && target.compare(0, folderSlash.size(), folderSlash) == 0
+                               ? target.substr(folderSlash.size())
+                               : target.substr(target.find_last_of('\\', target.size() - 2) + 1);
+    const UnpackResult r = UnpackArchiveFile(type, path.data(), inTarget.c_str(), target.c_str(), attributes,
+                                             member.HeaderOffset, progress, 27, keptHandle);
+    return ReportUnpackResult(r, window, archive, target, false);
+}
+
+int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const std::string& target,
+                          const std::string& mask, bool withPaths, BYTE& flags, HWND window)
+{
+    std::vector<ArchiveMemberInfo> members;
+    {
+        ArchiveSearchRecord rec;
+        rec.Type = type;
+        int r = ArchiveFindFirst(archive.c_str(), rec);
+        if (type == PackerRar || type == PackerAce) {
+            ArchiveFindClose(rec);
+            return 1;
+        }
+        if (r == ArcListReadError || r == ArcListNotArchive) {
+            MessageBox(window, Text(609).c_str(), archive.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            return 2;
+        }
+        const bool all = mask.empty() || mask == "*.*";
+        for (; r == ArcListOk; r = ArchiveFindNext(rec)) {
+            if (rec.Name[0] == 0)
+                continue;
+            ArchiveMemberInfo m;
+            m.Name = rec.Name;
+            m.Attr = rec.Attr;
+            m.DateTime = rec.DateTime;
+            m.HeaderOffset = std::uint64_t(rec.HeaderOffset);
+            m.Size = rec.UnpackedSize();
+            if (m.Attr & 0x10) {
+                if (m.Name.back() != '\\')
+                    m.Name += '\\';
+                m.Size = 0;
+            }
+            std::string part = m.Name;
+            if (!part.empty() && part.back() == '\\')
+                part.pop_back();
+            part = part.substr(part.rfind('\\') == std::string::npos ? 0 : part.rfind('\\') + 1);
+            if (!all && !MatchMaskList(mask.c_str(), part.c_str()))
+                continue;
+            if (rec.Flags & ArcFlagEncrypted) {
+                ArchiveFindClose(rec);
+                return 3;
+            }
+            while (m.Name.size() >= 2 && m.Name[1] == ':')
+                m.Name.erase(0, 2);
+            while (!m.Name.empty() && m.Name[0] == '\\')
+                m.Name.erase(0, 1);
+            members.push_back(std::move(m));
+        }
+        ArchiveFindClose(rec);
+    }
+    FsHandle kept = FsNoHandle;
+    for (const ArchiveMemberInfo& m : members) {
+        const int r = ExtractArchiveMember(type, archive, target, m, withPaths, flags, window, 0, true, kept);
+        if (r != 0) {
+            if (r != -1)
+                DoneUnpackArchive(type, kept);
+            return 2;
+        }
+    }
+    DoneUnpackArchive(type, kept);
+    return 0;
+}
+
+namespace {
+
+ArchiveMemberInfo MemberOf(const tfileitem& e)
+{
+    ArchiveMemberInfo m;
+    m.Name = e.Name;
+    m.Attr = e.Attr;
+    m.DateTime = e.Time;
+    m.HeaderOffset = std::uint64_t(e.ReadOrder);
+    m.Size = e.Size();
+    if ((m.Attr & 0x10) && (m.Name.empty() || m.Name.back() != '\\'))
+        m.Name += '\\';
+    return m;
+}
+
+// Whether name lies below folder (whole components, without regard to case).
+bool IsInFolder(const std::string& name, const std::string& folder)
+{
+    return name.size() > folder.size() + 1 && name[folder.size()] == '\\' &&
+           strncasecmp(name.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
+}  // namespace
+
+void RefreshTargetPanels(const std::string& target, HWND window)
+{
+    std::string t = target;
+    while (t.size() > 3 && t.back() == '\\')
+        t.pop_back();
+    WPARAM bits = 0;
+    for (PanelSide side : {LeftPanel, RightPanel}) {
+        const std::string path = PanelState[side].Path;
+        if (path.size() >= t.size() && strncasecmp(path.c_str(), t.c_str(), t.size()) == 0)
+            bits |= side == LeftPanel ? 1 : 2;
+    }
+    if (bits != 0)
+        SendMessage(window, WM_REREADPANELS, bits, 0);
+}
+
+bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window)
+{
+    const PanelSide side = ActivePanel;
+    const tfilecollection* list = PanelState[side].FileList.get();
+    const tfilecollection* all = PanelState[side].ArchiveListing.get();
+    if (list == nullptr || list->ArchiveKind == 0)
+        return false;
+    std::string folder = target;
+    if (!folder.empty())
+        NormalizeUnpackTarget(folder);
+    while (folder.size() > 3 && folder.back() == '\\')
+        folder.pop_back();
+    const std::string path = PanelState[side].Path;
+    std::string archive = path.substr(0, std::min<std::size_t>(list->ArchivePathLen, path.size()));
+    while (!archive.empty() && archive.back() == '\\')
+        archive.pop_back();
+    std::size_t inner = path.size() > archive.size() + 1 ? path.size() - archive.size() : 0;
+    const PackerTypeCode type = PackerTypeCode(list->ArchiveKind);
+
+    std::vector<ArchiveMemberInfo> members;
+    auto add = [&](const tfileitem& e) {
+        members.push_back(MemberOf(e));
+        if (!(e.Attr & 0x10) || all == nullptr)
+            return;
+        for (int i = 0; i < all->Count(); ++i) {
+            const tfileitem& m = *all->At(i);
+            if (IsInFolder(m.Name, e.Name) && (withPaths || !(m.Attr & 0x10)))
+                members.push_back(MemberOf(m));
+        }
+    };
+    bool any = false;
+    if (!singleEntry)
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->At(i)->Selected && list->At(i)->Name != "..") {
+                add(*list->At(i));
+                any = true;
+            }
+    if (!any) {
+        const int cursor = GetCursorIndex(side);
+        if (cursor < 0 || cursor >= list->Count() || list->At(cursor)->Name == "..")
+            return false;
+        add(*list->At(cursor));
+    }
+    FsHandle kept = FsNoHandle;
+    int result = 0;
+    for (const ArchiveMemberInfo& m : members) {
+        if ((folder.empty() || !withPaths) && (m.Attr & 0x10))
+            continue;   // without paths no folder is made; a test has none to check
+        result = ExtractArchiveMember(type, archive, folder, m, withPaths, flags, window, inner, true, kept);
+        if (result != 0)
+            break;
+    }
+    if (result != -1)
+        DoneUnpackArchive(type, kept);
+    if (!folder.empty())
+        RefreshTargetPanels(folder, window);
+    return result == 0;
+}
+
+void UnpackSelectedCommand(const std::string& target, HWND window)
+{
+    const bool withPaths = ReadIniLong("Packer", "ExtractPathInZIP", 1, SettingsFilePath) != 0;
+    const BYTE flags = ReadIniLong("Packer", "UnZIPOverwrite", 0, SettingsFilePath) != 0 ? uoOverwrite : 0;
+    UnpackFiles(target, false, withPaths, flags, window);
+}

@@ -1,0 +1,66 @@
+// Unpacking members of an archive one at a time through the engine dispatch: the overwrite
+// question for each target, the engines' results turned into messages, and a whole archive
+// unpacked or tested with a mask.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "archive/arctype.h"
+#include "archive/unpackres.h"
+#include "platform/win16/wintypes.h"
+
+// Bits of the unpack overwrite flags byte.
+constexpr BYTE uoOverwrite = 0x01;      // overwrite existing files without asking
+constexpr BYTE uoReadOnly = 0x02;       // read-only targets without asking
+constexpr BYTE uoHiddenSystem = 0x04;   // hidden or system targets without asking
+
+// The questions of the file operations (panels/overwrite.h), which archive/ cannot include;
+// an installer of the main window fills them. Unset: an existing file is skipped.
+struct TArchiveQuestions {
+    std::function<int(HWND owner, char* target, const char* source, std::int64_t sourceSize, DWORD sourceTime,
+                      std::int64_t targetSize, DWORD targetTime, bool allowRename, DWORD& flags)>
+        askOverwrite;   // oa... answers (101 overwrite, 102 all, 103 skip, 104 cancel, 107 rename, 2 closed)
+    std::function<int(HWND owner, const char* target, bool hiddenOrSystem)> askOverwriteProtected;
+    std::function<bool(HWND owner, char* target)> askRenameTarget;
+};
+TArchiveQuestions& ArchiveQuestions();
+
+// One member as the listing gives it.
+struct ArchiveMemberInfo {
+    std::string Name;              // inner path, '\' separated, a folder with a trailing '\'
+    std::uint64_t HeaderOffset = 0;
+    std::uint64_t Size = 0;
+    DWORD DateTime = 0;
+    BYTE Attr = 0;
+};
+
+// -1 extract, 0 skip, -9 extract under the new name in target, -10 cancel everything.
+int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string& target, const std::string& archive,
+                            std::uint64_t newSize, DWORD newTime, BYTE attributes, BYTE& flags, bool allowRename,
+                            DWORD& overwriteFlags);
+// The target file of a member: folder + '\' + (with paths: the name behind innerLength; else its
+// last component), every "\.." step cut out.
+std::string MemberTargetPath(const std::string& folder, const std::string& member, bool withPaths,
+                             std::size_t innerLength);
+// Extracts (target folder given) or tests (empty) one member: 0 go on, 2 stop, -1 library busy.
+int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
+                         const ArchiveMemberInfo& member, bool withPaths, BYTE& flags, HWND window,
+                         std::size_t innerLength, bool allowRename, FsHandle& keptHandle);
+// The message of an engine result (0 go on, 2 stop, -1 busy).
+int ReportUnpackResult(UnpackResult result, HWND window, const std::string& archive, const std::string& shown,
+                       bool testing);
+
+// 0 done, 1 use the outside packer, 2 failed or cancelled, 3 encrypted member.
+int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const std::string& target,
+                          const std::string& mask, bool withPaths, BYTE& flags, HWND window);
+
+// Unpacks the active archive panel's selection (or, with singleEntry or nothing selected, the
+// cursor entry) into target (empty: test); selected folders bring every member below them.
+// True when every member went through.
+bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window);
+// Re-reads the panels whose folder lies in target (WM_USER+3 with bit 1 left, bit 2 right).
+void RefreshTargetPanels(const std::string& target, HWND window);
+// The archive panels' unpack into a target typed or dropped (with the unpack settings).
+void UnpackSelectedCommand(const std::string& target, HWND window);
