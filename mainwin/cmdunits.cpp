@@ -2,9 +2,11 @@
 // that carries out commands adds its one installer call here.
 #include "mainwin/cmdunits.h"
 
+#include "mainwin/cmd_tree.h"
 #include "mainwin/dispatch.h"
 
 void InstallCommandUnits()
 {
     ResetCommandRows();
+    InstallTreeCommands();
 }
