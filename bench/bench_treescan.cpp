@@ -2,6 +2,8 @@
 // `find FOLDER -type d` to /dev/null: a folder of 100,000 directories three levels deep, mapped as
 // a drive of the benchmark's own drive table; both warm, best of three, in one run. Goal: ratio at
 // most 1.3.
+#include <QApplication>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,8 +49,10 @@ std::string MakeTree(const std::string& data)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
     const std::string data = benchkit::OwnFolder() + "/bench_treescan.data";
     std::filesystem::create_directories(data + "/config/korvane");
     const std::string tree = MakeTree(data);

@@ -9,6 +9,7 @@
 #include "panels/panelseams.h"
 #include "panels/quicksearch.h"
 #include "panels/treefile.h"
+#include "panels/treeview.h"
 
 namespace {
 
@@ -57,7 +58,10 @@ void InstallTreeCommands()
     cs.ShowQuickSearch = &ShowQuickSearchService;
     cs.QuickSearchOpen = &QuickSearchOpenService;
     cs.SendQuickSearchChar = &SendQuickSearchCharService;
+    cs.ExpandTreeEntry = &ExpandTreeEntry;
+    cs.CollapseTreeEntry = &CollapseTreeEntry;
     TPanelServices& ps = PanelServices();
+    ps.ReadPanelTree = &ReadPanelTree;
     ps.DrawTreeLines = [](TCanvas& canvas, const RECT& row, int depth, DWORD lineBits, bool deeper) {
         DrawTreeLines(canvas, row, depth, lineBits, deeper);
     };

@@ -1,5 +1,6 @@
 #include "panels/treefile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <strings.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "foundation/fileio.h"
@@ -20,6 +22,7 @@
 #include "foundation/treequeue.h"
 #include "panels/fileopservices.h"
 #include "platform/host/globalreset.h"
+#include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -279,13 +282,38 @@ struct ScanState {
     HWND busy = 0;
     const char* format = "";
     dev_t device = 0;
+    bool ordered = false;   // entries were added in list order (no sort needed)
 };
+
+void CountScannedDirectory(ScanState& s);
 
 void AddScannedDirectory(ScanState& s, const std::string& relative, int depth)
 {
     const std::string name = LongNameMode != 0 ? relative : LowerAscii(relative);
-    if (!s.list->Collect(NewTreeEntry(name, depth, faDirectory, 0)))
+    tfileitem* e = NewTreeEntry(name, depth, faDirectory, 0);
+    if (!s.list->Collect(e)) {
+        delete e;
         return;
+    }
+    CountScannedDirectory(s);
+}
+
+// Appends an entry at its place in the already ordered list; false (entry freed) when full.
+bool AppendScannedDirectory(ScanState& s, tfileitem* e)
+{
+    if (!s.list->CollectionAtInsert(s.list->Count(), e)) {
+        delete e;
+        return false;
+    }
+    if (TreeDepth(*e) > 0)
+        s.list->NamesHavePaths = true;
+    s.ordered = true;
+    CountScannedDirectory(s);
+    return true;
+}
+
+void CountScannedDirectory(ScanState& s)
+{
     ++s.count;
     if (s.count % 10 != 0)
         return;
@@ -342,6 +370,89 @@ void ScanTreeLevel(ScanState& s, const std::string& path, const std::string& rel
     FsFindClose(rec);
     if (dirFd >= 0)
         ::close(dirFd);
+}
+
+// The scan of the long-name branch straight over the host's folders: the same directories,
+// names and case that FsFindFirst gives with attributes 0x37, without the per-entry attribute and
+// alias work that a tree does not need.
+void PollScan(ScanState& s)
+{
+    if (GetAsyncKeyState(VK_ESCAPE) < 0) {
+        if (s.go)
+            MessageBeep(0);
+        s.go = false;
+    }
+    ProcessPendingMessagesSometimes();
+}
+
+std::string ScanDisplayName(const char* hostName)
+{
+    std::string name = kvhost::WindowsNameDiffers(hostName) ? kvhost::WindowsNameOf(hostName)
+                                                             : std::string(hostName);
+    if (Small83Names && !DbcsEnabled && name.size() <= 8 && kvhost::IsUpper83Name(name))
+        return Small83Case(name, nullptr);
+    return name;
+}
+
+// One level: the subdirectories are ordered among themselves as the list orders them and added
+// in that order, each followed by its own subtree, so the list comes out sorted without a sort of
+// the whole tree.
+void ScanHostLevel(ScanState& s, int dirFd, size_t pathLength, const std::string& relative, int depth)
+{
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        ::close(dirFd);
+        return;
+    }
+    std::vector<std::unique_ptr<tfileitem>> children;
+    std::vector<std::string> hostNames;
+    while (dirent* e = ::readdir(dir)) {
+        PollScan(s);
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN)
+            continue;
+        const std::string name = ScanDisplayName(n);
+        if (pathLength + name.size() >= 258)
+            continue;
+        std::string rel = relative.empty() ? name : relative + "\\" + name;
+        if (LongNameMode == 0)
+            rel = LowerAscii(rel);
+        children.emplace_back(NewTreeEntry(rel, depth, faDirectory, 0));
+        children.back()->ReadOrder = static_cast<std::int64_t>(hostNames.size());
+        hostNames.emplace_back(n);
+    }
+    std::sort(children.begin(), children.end(), [&](const auto& a, const auto& b) {
+        return s.list->CompareFileItems(a.get(), b.get()) < 0;
+    });
+    for (auto& child : children) {
+        const std::string& hostName = hostNames[static_cast<size_t>(child->ReadOrder)];
+        child->ReadOrder = -1;
+        const int fd = ::openat(::dirfd(dir), hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        const bool known = fd >= 0 ? ::fstat(fd, &st) == 0
+                                   : ::fstatat(::dirfd(dir), hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!known || !S_ISDIR(st.st_mode) || st.st_dev != s.device) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        const size_t nameLength = child->Name.size() - relative.size() - (relative.empty() ? 0 : 1);
+        const std::string rel = child->Name;
+        if (!AppendScannedDirectory(s, child.release())) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        if (fd < 0)
+            continue;
+        if (s.go)
+            ScanHostLevel(s, fd, pathLength + 1 + nameLength, rel, depth + 1);
+        else
+            ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 std::string ScanRootOf(const char* path)
@@ -524,8 +635,9 @@ tfilecollection* NewTreeList(const char* path)
     auto* list = new tfilecollection(20, 20, smName, false, SortDirsByName, 0, 0);
     list->CollectionUnbounded();
     list->Text = std::string(path != nullptr ? path : "");
-    if (!list->Collect(NewTreeEntry(".\\.", -1, faDirectory, 0)))
-        return list;
+    tfileitem* rootEntry = NewTreeEntry(".\\.", -1, faDirectory, 0);
+    if (!list->CollectionAtInsert(0, rootEntry))
+        delete rootEntry;
     return list;
 }
 
@@ -611,8 +723,14 @@ bool ScanDriveTree(HWND owner, const char* path, tfilecollection*& list, const c
     s.device = DeviceOf(root);
     std::string base = root;
     base.pop_back();
-    ScanTreeLevel(s, base, "", 0);
-    list->SortedSortCollected();
+    const std::string host = LongNameMode != 0 ? HostOf(root) : std::string();
+    const int rootFd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd >= 0)
+        ScanHostLevel(s, rootFd, base.size(), "", 0);
+    else
+        ScanTreeLevel(s, base, "", 0);
+    if (!s.ordered)
+        list->SortedSortCollected();
     ComputeTreeLines(*list);
     WriteTreeFile(root.c_str(), *list);
     if (s.busy != 0) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,10 +22,21 @@
 
 namespace {
 
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test_treefile";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end of the process: Qt's own statics go first at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
 class TreeFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        App();
         fs_.Build(fstest::kLong);
         drive_ = fs_.root + "/d";
     }
@@ -147,7 +160,7 @@ TEST_F(TreeFileTest, EmptyDriveScanDeletesTheFile)
 
 TEST_F(TreeFileTest, ScanSkipsLinksAndMatchesFind)
 {
-    for (const char* d : {"a/b/c", "a/d", "e", "f g/h"})
+    for (const char* d : {"a/b/c", "a/d", "e", "f g/h", "a b/x", "B/y", "a10", "a9", "Zed", "_u"})
         std::filesystem::create_directories(drive_ + "/" + d);
     std::filesystem::create_directory_symlink(drive_ + "/a", drive_ + "/a/b/loop");
     std::filesystem::create_directory_symlink("/", drive_ + "/out");
@@ -171,7 +184,11 @@ TEST_F(TreeFileTest, ScanSkipsLinksAndMatchesFind)
     }
     ::pclose(p);
     EXPECT_EQ(ours, theirs);
-    EXPECT_TRUE(std::filesystem::exists(drive_ + "/treeinfo.kd"));
+    // The scan's order is the order of a list sorted whole, as the file reads back.
+    tfilecollection* read = nullptr;
+    ASSERT_TRUE(ReadTreeFile("D:\\", read));
+    std::unique_ptr<tfilecollection> ownRead(read);
+    EXPECT_EQ(Names(*read), Names(*list));
 }
 
 TEST_F(TreeFileTest, EscDuringScanStoresThePartialTree)
