@@ -283,6 +283,7 @@ struct ScanState {
     const char* format = "";
     dev_t device = 0;
     bool ordered = false;   // entries were added in list order (no sort needed)
+    const tfilecollection* siblings = nullptr;  // orders the names of one folder
 };
 
 void CountScannedDirectory(ScanState& s);
@@ -416,15 +417,14 @@ void ScanHostLevel(ScanState& s, int dirFd, size_t pathLength, const std::string
         const std::string name = ScanDisplayName(n);
         if (pathLength + name.size() >= 258)
             continue;
-        std::string rel = relative.empty() ? name : relative + "\\" + name;
-        if (LongNameMode == 0)
-            rel = LowerAscii(rel);
-        children.emplace_back(NewTreeEntry(rel, depth, faDirectory, 0));
+        // Siblings share their parent's path, so their own names decide their order: they are
+        // compared as the plain names of one folder, which the keys of the entries decide fast.
+        children.emplace_back(NewTreeEntry(LongNameMode == 0 ? LowerAscii(name) : name, depth, faDirectory, 0));
         children.back()->ReadOrder = static_cast<std::int64_t>(hostNames.size());
         hostNames.emplace_back(n);
     }
     std::sort(children.begin(), children.end(), [&](const auto& a, const auto& b) {
-        return s.list->CompareFileItems(a.get(), b.get()) < 0;
+        return s.siblings->CompareFileItems(a.get(), b.get()) < 0;
     });
     for (auto& child : children) {
         const std::string& hostName = hostNames[static_cast<size_t>(child->ReadOrder)];
@@ -438,7 +438,9 @@ void ScanHostLevel(ScanState& s, int dirFd, size_t pathLength, const std::string
                 ::close(fd);
             continue;
         }
-        const size_t nameLength = child->Name.size() - relative.size() - (relative.empty() ? 0 : 1);
+        const size_t nameLength = child->Name.size();
+        if (!relative.empty())
+            child->SetName((relative + "\\" + child->Name).c_str());
         const std::string rel = child->Name;
         if (!AppendScannedDirectory(s, child.release())) {
             if (fd >= 0)
@@ -725,6 +727,9 @@ bool ScanDriveTree(HWND owner, const char* path, tfilecollection*& list, const c
     base.pop_back();
     const std::string host = LongNameMode != 0 ? HostOf(root) : std::string();
     const int rootFd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::unique_ptr<tfilecollection> siblings(
+        new tfilecollection(20, 20, smName, false, SortDirsByName, 0, 0));
+    s.siblings = siblings.get();
     if (rootFd >= 0)
         ScanHostLevel(s, rootFd, base.size(), "", 0);
     else

@@ -160,7 +160,7 @@ TEST_F(TreeFileTest, EmptyDriveScanDeletesTheFile)
 
 TEST_F(TreeFileTest, ScanSkipsLinksAndMatchesFind)
 {
-    for (const char* d : {"a/b/c", "a/d", "e", "f g/h", "a b/x", "B/y", "a10", "a9", "Zed", "_u"})
+    for (const char* d : {"a/b/c", "a/d", "e", "f g/h", "a b/x", "B/y", "a10", "a9", "Zed", "_u", "a.b/q", "a.c d", "A.b2", "x/a.z", "x/a", "x/A b.c"})
         std::filesystem::create_directories(drive_ + "/" + d);
     std::filesystem::create_directory_symlink(drive_ + "/a", drive_ + "/a/b/loop");
     std::filesystem::create_directory_symlink("/", drive_ + "/out");
