@@ -2,9 +2,16 @@
 // for the dispatcher and the keys, and the panels' tree seams.
 #include "mainwin/cmd_tree.h"
 
+#include "foundation/inputdlg.h"
 #include "foundation/mainform.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "mainwin/cmdservices.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/mainwin.h"
+#include "panels/panelread.h"
+#include "panels/treedlg.h"
 #include "panels/comparedirs.h"
 #include "panels/panelseams.h"
 #include "panels/quicksearch.h"
@@ -46,6 +53,40 @@ void DeleteTreeFileOfDrive(char drive)
     DeleteTreeFile(path);
 }
 
+// Command 500 (Alt+F10): the active panel changes to the directory chosen in the tree dialog.
+void CdTreeCommand(TKORVANE& form, WORD, LONG)
+{
+    std::string start = GetPanelPath(ActivePanel);
+    std::string chosen;
+    if (!ShowTreeDialog(form.Handle(), start, true, chosen))
+        return;
+    if (PanelState[ActivePanel].ViewMode == vmTree)
+        ShowPathInTreeView(chosen.c_str(), ActivePanel);
+    else
+        ReadPanelDir(chosen.c_str(), nullptr, ActivePanel, false, false, false);
+}
+
+// Commands 103, 203 and 303: the side shows the tree of its drive, or its listing again.
+void TreeViewCommand(TKORVANE& form, WORD command, LONG)
+{
+    const PanelSide side = command / 100 == 1 ? PanelSide(1) : command / 100 == 2 ? PanelSide(0) : ActivePanel;
+    TPanelState& p = PanelState[side];
+    std::string path = GetPanelPath(side);
+    if (p.ViewMode == vmTree) {
+        p.ViewMode = p.RestoreViewMode == vmTree ? vmFull : p.RestoreViewMode;
+    } else {
+        p.RestoreViewMode = p.ViewMode;
+        p.ViewMode = vmTree;
+        if (path.size() >= 2 && path[1] == ':')
+            path = path.substr(0, 2) + "\\";
+    }
+    p.ListingCheckValue = -1;
+    if (p.FileList)
+        p.FileList->Text.reset();
+    ReadPanelDir(path.c_str(), nullptr, side, false, false, false);
+    PostMessage(form.Handle(), WM_LAYOUTCHANGED, 0, 0);
+}
+
 }  // namespace
 
 void InstallTreeCommands()
@@ -66,4 +107,9 @@ void InstallTreeCommands()
         DrawTreeLines(canvas, row, depth, lineBits, deeper);
     };
     ps.DeleteTreeFile = &DeleteTreeFileOfDrive;
+    inputdlg::SetChooseDirectory(&ChooseDirectory);
+    RegisterCommandRows({{500, 500, &CdTreeCommand, false},
+                         {103, 103, &TreeViewCommand, false},
+                         {203, 203, &TreeViewCommand, false},
+                         {303, 303, &TreeViewCommand, false}});
 }
