@@ -7,6 +7,7 @@
 #include "foundation/mainmsgs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
+#include "foundation/filelistbox.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
@@ -34,7 +35,10 @@ void ShowQuickSearchService(PanelSide side, WORD firstKey)
             QuickSearchAddChar(static_cast<char>(firstKey));
         return;
     }
-    ShowQuickSearch(side, firstKey, false);
+    // The popup takes the left file list's font.
+    TPanelState& left = PanelState[1];
+    const TFont font = left.Controls.List != nullptr ? left.Controls.List->Font() : PanelMetrics.Font;
+    ShowQuickSearch(side, firstKey, font, false);
 }
 
 bool QuickSearchOpenService() { return QuickSearchWindow != 0; }

@@ -155,7 +155,7 @@ TEST_F(TreePanels, QuickSearchTypingTable)
                 "D:\\");
         ActivePanel = LeftPanel;
         PanelListSetCaret(LeftPanel, 0);
-        ShowQuickSearch(LeftPanel, static_cast<WORD>(c.typed[0]), true);
+        ShowQuickSearch(LeftPanel, static_cast<WORD>(c.typed[0]), PanelMetrics.Font, true);
         for (const char* p = c.typed + 1; *p != 0; ++p)
             QuickSearchAddChar(*p);
         EXPECT_EQ(PanelListCaretIndex(LeftPanel), c.cursor) << c.typed;
@@ -174,7 +174,7 @@ TEST_F(TreePanels, QuickSearchBackwardWrapsAndEmptyPanelDoesNothing)
     EXPECT_EQ(PanelListCaretIndex(LeftPanel), 2);
     SetList(RightPanel, {}, "D:\\x\\");
     ActivePanel = RightPanel;
-    ShowQuickSearch(RightPanel, 'a', true);
+    ShowQuickSearch(RightPanel, 'a', PanelMetrics.Font, true);
     EXPECT_EQ(QuickSearchText(), "");
 }
 
