@@ -14,6 +14,7 @@
 #include "panels/panelread.h"
 #include "panels/treedlg.h"
 #include "panels/comparedirs.h"
+#include "panels/drivetip.h"
 #include "panels/panelseams.h"
 #include "panels/quicksearch.h"
 #include "panels/treefile.h"
@@ -91,6 +92,21 @@ void TreeViewCommand(TKORVANE& form, WORD command, LONG)
     PostMessage(form.Handle(), WM_LAYOUTCHANGED, 0, 0);
 }
 
+// Timer 4: the tip beside a dropped-down drive list, gone when no list is dropped down.
+void DriveTipTimerService()
+{
+    for (PanelSide side : {PanelSide(1), PanelSide(0)}) {
+        TComboBox* combo = PanelState[side].Controls.DriveCombo;
+        if (combo != nullptr && combo->DroppedDown()) {
+            TForm* owner = Application != nullptr ? Application->MainForm : nullptr;
+            const TFont font = owner != nullptr ? owner->Font() : PanelMetrics.Font;
+            ShowDriveTip(owner, combo, font, PanelColors.ForeColor, PanelColors.BackColor);
+            return;
+        }
+    }
+    HideDriveTip();
+}
+
 }  // namespace
 
 void InstallTreeCommands()
@@ -103,6 +119,7 @@ void InstallTreeCommands()
     cs.ShowQuickSearch = &ShowQuickSearchService;
     cs.QuickSearchOpen = &QuickSearchOpenService;
     cs.SendQuickSearchChar = &SendQuickSearchCharService;
+    cs.DriveTipTimer = &DriveTipTimerService;
     cs.ExpandTreeEntry = &ExpandTreeEntry;
     cs.CollapseTreeEntry = &CollapseTreeEntry;
     TPanelServices& ps = PanelServices();
