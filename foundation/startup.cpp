@@ -279,11 +279,16 @@ void InitWindowsVersionFlags()
     IsWin95Family = (IsWin95OrLater && !IsWinNT) ? 1 : 0;
 }
 
-void InitStartupEnvironment(bool insideLibrary)
+void ReadMouseButtons()
 {
     const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
     PrimaryButtonKey = swapped ? VK_RBUTTON : VK_LBUTTON;
     SecondaryButtonKey = swapped ? VK_LBUTTON : VK_RBUTTON;
+}
+
+void InitStartupEnvironment(bool insideLibrary)
+{
+    ReadMouseButtons();
     InitDefaultDriveRoot();
     InitWindowsVersionFlags();
     ChooseFloppyCaptions();

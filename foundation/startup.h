@@ -12,6 +12,8 @@ constexpr int kRightSide = 0;
 
 extern WORD PrimaryButtonKey;
 extern WORD SecondaryButtonKey;
+// Reads which mouse button is the primary one (the buttons may be swapped).
+void ReadMouseButtons();
 extern char DefaultDriveRoot[4];
 extern BYTE IsWinNT;
 extern BYTE IsOS2;

@@ -4,12 +4,16 @@
 
 #include "foundation/drivebar.h"
 #include "foundation/ftpbar.h"
+#include "foundation/datetime.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/maintimer.h"
+#include "foundation/usercmd.h"
 #include "foundation/menuwalk.h"
 #include "foundation/panelaccess.h"
 #include "foundation/progress.h"
 #include "foundation/startconfig.h"
+#include "foundation/startup.h"
+#include "mainwin/cmdservices.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
@@ -20,6 +24,8 @@
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/timers.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
 
 void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
@@ -79,10 +85,18 @@ void TKORVANE::HandleCommandMessage(TMessage& m)
     const UINT id = LOWORD(static_cast<DWORD>(m.WParam));
     if (PopupMenuActive) {
         PopupMenuActive = 0;
-        // FIXME: the context, hotlist and history popups' own ids are answered by their
-        // commands; every other id runs as a command.
-        if (id != 0)
-            PostMessage(Handle(), WM_EXECCOMMAND, id, 0);
+        if (id == 0)
+            return;
+        if (id >= 16002 && id <= 16099) {
+            RunUserMenuEntry(Handle(), static_cast<int>(id) - 16001, true, nullptr, "DirMenu");
+            return;
+        }
+        // FIXME: the context menu's shell verbs (15000-15100), the hotlist's add and edit items
+        // (16000, 16001) and the directory history (17000-17099) come with their popups (panel
+        // commands); until then only command ids reach the dispatcher.
+        if ((id >= 15000 && id <= 15100) || id == 16000 || id == 16001 || (id >= 17000 && id <= 17099))
+            return;
+        PostMessage(Handle(), WM_EXECCOMMAND, id, 0);
         return;
     }
     if (id >= kSplitRatioFirstId && id <= kSplitRatioFirstId + 6 && SplitRatioMenuTime != -1 &&
@@ -91,6 +105,13 @@ void TKORVANE::HandleCommandMessage(TMessage& m)
         return;
     }
     TForm::WndProc(m);
+    // A selection change or focus of a list updates that side's status line.
+    const WORD code = HIWORD(static_cast<DWORD>(m.WParam));
+    const HWND from = static_cast<HWND>(m.LParam);
+    if (!ClosingStarted && (code == 1 || code == 4) && from != 0)
+        for (PanelSide side : {::LeftPanel, ::RightPanel})
+            if (from == ListOf(side)->Handle())
+                UpdatePanelStatus(side);
 }
 
 void TKORVANE::DrawItemMessage(TMessage& m)
@@ -148,7 +169,79 @@ void TKORVANE::WndProc(TMessage& m)
         m.Result = TRUE;
         return;
     case WM_TIMER:
+        if (m.WParam == 7)
+            recheckPending_ = false;
         HandleMainTimer(Handle(), static_cast<UINT>(m.WParam));
+        return;
+    case WM_ACTIVATEPOPUP: {
+        const HWND popup = static_cast<HWND>(m.WParam);
+        if (IsWindow(popup) && GetActiveWindow() != popup)
+            SetActiveWindow(popup);
+        return;
+    }
+    case WM_FONTSCHANGED:
+        WMFontsChanged();
+        return;
+    case WM_COLORSCHANGED:
+        WMColorsChanged();
+        return;
+    case WM_RELOADMENU:
+        WMReloadMenu();
+        return;
+    case WM_LANGUAGECHANGED:
+        WMLanguageChanged();
+        return;
+    case WM_CHANGEDIRS:
+        WMChangeDirs();
+        return;
+    case WM_REREADKEEPSEL:
+        WMRereadKeepSel(m.WParam, m.LParam);
+        return;
+    case WM_MOVE:
+        CloseDropDowns();
+        TForm::WndProc(m);
+        return;
+    case WM_ACTIVATE:
+        TForm::WndProc(m);
+        WMActivate(m.WParam);
+        return;
+    case WM_ACTIVATEAPP:
+        TForm::WndProc(m);
+        WMActivateApp(m.WParam != 0);
+        dragging_ = false;
+        return;
+    case WM_QUERYOPEN:
+        if (ProgressActive || ToolDialogActive) {
+            restoreFocus_ = ListOf(ActivePanel)->Handle();
+            RereadOnActivate = 1;
+        }
+        TForm::WndProc(m);
+        return;
+    case WM_SYSCOLORCHANGE:
+        TForm::WndProc(m);
+        if (CommandServices().FreePanelPictures != nullptr)
+            CommandServices().FreePanelPictures();
+        ApplyColors(true);
+        return;
+    case WM_WININICHANGE:
+        ResetLocaleCache();
+        LeftList->Invalidate();
+        RightList->Invalidate();
+        Invalidate();
+        ReadMouseButtons();
+        return;
+    case WM_COPYDATA:
+        m.Result = WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(m.LParam));
+        return;
+    case WM_INITMENUPOPUP:
+        WMInitMenuPopup();
+        return;
+    case WM_MENUCHAR:
+        m.Result = 0x10000;
+        return;
+    case WM_DEVICECHANGE:
+        WMDeviceChange();
+        m.Result = TRUE;
         return;
     case WM_QUERYENDSESSION:
         m.Result = CanCloseAndSave() ? 1 : 0;

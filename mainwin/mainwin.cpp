@@ -413,11 +413,7 @@ void TKORVANE::FormCreate()
     for (TPanelState& panel : PanelState)
         panel.FilterText = "*.*";
 
-    std::vector<TControl*> lists{LeftList, RightList};
-    TColorTargets targets;
-    targets.backOnly = lists;
-    targets.backAndText = {LeftDrives, RightDrives, CmdLine};
-    LoadColors(false, targets);
+    ApplyColors(false);
     LoadLayoutSettings();
 
     char commandList[260], menuFile[260];
@@ -430,6 +426,19 @@ void TKORVANE::FormCreate()
             loaded->AttachTo(this);
         }
     }
+}
+
+void TKORVANE::ApplyColors(bool reload)
+{
+    TColorTargets targets;
+    targets.backOnly = {LeftList, RightList};
+    targets.backAndText = {LeftDrives, RightDrives, CmdLine};
+    // The panels' rows keep no colour of their own; a repaint takes the new ones.
+    targets.forgetCachedColors = [this] {
+        LeftList->Invalidate();
+        RightList->Invalidate();
+    };
+    LoadColors(reload, targets);
 }
 
 // The closing checks, the connection toolbar and the log file reach the form through these.

@@ -18,6 +18,7 @@
 #include "foundation/smallctl.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
+#include "platform/win16/messages.h"
 
 class TDrivePanel;
 class TToolTip;
@@ -171,6 +172,23 @@ public:
     void BuildBuiltinMenu();
     TMenuItem* StartItem() const { return startItem_; }
 
+    // ---- messages from the system and other programs ----
+    void WMActivate(WPARAM state);
+    void WMActivateApp(bool active);
+    LRESULT WMCopyData(const COPYDATASTRUCT* data);
+    void WMChangeDirs();
+    void WMDeviceChange();
+    void WMFontsChanged();
+    void WMColorsChanged();
+    void WMReloadMenu();
+    void WMLanguageChanged();
+    void WMInitMenuPopup();
+    void WMRereadKeepSel(WPARAM sides, LPARAM drive);
+    void CloseDropDowns();
+    void ApplyColors(bool reload);
+    // The paths of the last change-directory request (left, right).
+    const std::string& ChangeDirPath(int side) const { return changeDirPaths_[side & 1]; }
+
     // ---- keys ----
     void FormKeyDown(WORD& key, TShiftState shift);
     void FormKeyPress(char32_t& key);
@@ -244,6 +262,8 @@ private:
     bool ShiftPageSelect(WORD key);
     void ShiftArrowSelect(WORD key);
 
+    bool recheckPending_ = false;
+    HWND restoreFocus_ = 0;
     BYTE keyHandled_ = 0;
     BYTE rangeSelect_ = 0;
     std::string typePrefix_;

@@ -347,10 +347,20 @@ bool TForm::QtEvent(QEvent* e)
         kvwin::SetActiveHandle(Handle());
         if (OnActivate)
             OnActivate(this);
+        SendMessage(Handle(), WM_ACTIVATE, 1, 0);   // WA_ACTIVE
         return false;
     case QEvent::WindowDeactivate:
         if (OnDeactivate)
             OnDeactivate(this);
+        SendMessage(Handle(), WM_ACTIVATE, 0, 0);   // WA_INACTIVE
+        return false;
+    case QEvent::ApplicationPaletteChange:
+        // The desktop's colours changed: Windows tells every top-level window.
+        SendMessage(Handle(), WM_SYSCOLORCHANGE, 0, 0);
+        return false;
+    case QEvent::LocaleChange:
+        // The international settings changed (WIN.INI [intl] on Windows).
+        SendMessage(Handle(), WM_WININICHANGE, 0, 0);
         return false;
     case QEvent::Resize:
         if (OnResize)

@@ -5,6 +5,8 @@
 // bar, so that the program's placement arithmetic gives the same results on every desktop.
 #pragma once
 
+class QObject;
+
 #include <string>
 #include <vector>
 
@@ -139,6 +141,8 @@ public:
     TNotifyEvent OnMinimize;
     TNotifyEvent OnRestore;
     void HookActivationEvents();
+    // Sends the main form WM_DEVICECHANGE when the mount table changes.
+    void WatchMountTable(QObject* app);
     bool Terminated() const;
     void Terminate();
     // Handles the pending events and posted messages, without waiting.

@@ -51,7 +51,7 @@ protected:
     {
         if (Application != nullptr)
             Application->MainForm = nullptr;
-        form.reset();
+        ReleaseForm();
         SetMainFormHandle(0);
         ResetGlobals();
         kvwin::SetScreenSizeForTests(0, 0);
@@ -99,6 +99,19 @@ protected:
         std::filesystem::copy_file(std::string(KV_PROGRAM_DIR) + "/korvane.inc", world.home + "/prog/korvane.inc",
                                    std::filesystem::copy_options::overwrite_existing);
         kvfoundation::OverrideProgramFileName("C:\\prog\\korvane");
+    }
+    // A form that was closed frees itself once the messages run (as the program's form does);
+    // any other form is freed here.
+    void ReleaseForm()
+    {
+        TKORVANE* f = form.release();
+        if (f == nullptr)
+            return;
+        if (ClosingStarted)
+            for (int i = 0; i < 50 && Korvane == f; ++i)
+                kvwin::ProcessMessages();
+        if (Korvane == f)
+            delete f;
     }
     TKORVANE& Make(bool show = true)
     {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mainform_world.h"
+#include "foundation/commands.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainmsgs.h"
 #include "panels/panelsort.h"
@@ -65,6 +66,27 @@ TEST_F(Dispatch, EveryNamedNumberHasARowAndEveryRowANameOrIsAStartEntry)
     // Every name resolves to its own number.
     for (int i = 0; i < list.count(); ++i)
         EXPECT_EQ(FindCommand(list.names[static_cast<size_t>(i)].c_str(), list), list.numbers[static_cast<size_t>(i)]);
+}
+
+// The command list file and the foundation's command names give the same numbers.
+TEST_F(Dispatch, TheCommandListFileNamesEveryNamedCommand)
+{
+    const CommandList list = Commands();
+    const std::set<WORD> inFile(list.numbers.begin(), list.numbers.end());
+    std::set<WORD> named;
+    for (const CommandName& c : CommandNames()) {
+        if (c.number == CmStartMenuFirst || c.number == CmStartMenuLast)
+            continue;
+        named.insert(c.number);
+        if (c.number < 200) {
+            named.insert(PanelCommand(c.number, CommandSide::Right));
+            if (c.number != CmQuickViewIn)
+                named.insert(PanelCommand(c.number, CommandSide::Active));
+        }
+    }
+    for (WORD n = CmToggleLayoutFirst; n <= CmToggleLayoutLast; ++n)
+        named.insert(n);
+    EXPECT_EQ(inFile, named);
 }
 
 TEST_F(Dispatch, TheRowsNotBuiltYetAreExactlyTheseAndAnswerTheBox)

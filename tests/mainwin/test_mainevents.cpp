@@ -1,0 +1,173 @@
+// The main form's messages from the system and other programs: change-directory requests read
+// within their data, re-reads nested and posted, the re-read on return to the program, the
+// divider's popup choice in time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "mainform_world.h"
+#include "foundation/menuwalk.h"
+#include "foundation/progress.h"
+#include "platform/win16/ticks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MainEvents : public MainFormWorld {
+protected:
+    void SetUp() override
+    {
+        MainFormWorld::SetUp();
+        for (const char* d : {"a", "b"})
+            fs::create_directories(world.home + "/" + d);
+    }
+    LRESULT SendChangeDir(TKORVANE& f, const std::string& bytes, DWORD size, DWORD data = 0x4443)
+    {
+        COPYDATASTRUCT cds{};
+        cds.dwData = data;
+        cds.cbData = size;
+        cds.lpData = const_cast<char*>(bytes.data());
+        return SendMessage(f.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    }
+    static std::string Dir(PanelSide side) { return GetPanelDir(side); }
+};
+
+TEST_F(MainEvents, AChangeDirRequestSetsBothPanelsAndSwapsWithS)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    std::string request = std::string("C:\\a\rC:\\b") + '\0' + "S";
+    ActivePanel = LeftPanel;
+    SendChangeDir(f, request, static_cast<DWORD>(request.size()));
+    kvwin::ProcessMessages();
+    EXPECT_EQ(Dir(LeftPanel), "C:\\a\\");
+    EXPECT_EQ(Dir(RightPanel), "C:\\b\\");
+    ActivePanel = RightPanel;
+    SendChangeDir(f, request, static_cast<DWORD>(request.size()));
+    kvwin::ProcessMessages();
+    EXPECT_EQ(Dir(LeftPanel), "C:\\b\\");
+    EXPECT_EQ(Dir(RightPanel), "C:\\a\\");
+}
+
+TEST_F(MainEvents, ARequestIsReadOnlyWithinItsDataAndItsPathsAreCut)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    // No carriage return: nothing happens.
+    const std::string plain = std::string("C:\\a") + '\0';
+    EXPECT_EQ(SendChangeDir(f, plain, static_cast<DWORD>(plain.size())), 0);
+    EXPECT_TRUE(f.ChangeDirPath(LeftPanel).empty());
+    // Another dwData: nothing.
+    const std::string request = std::string("C:\\a\rC:\\b") + '\0';
+    EXPECT_EQ(SendChangeDir(f, request, static_cast<DWORD>(request.size()), 0x1234), 0);
+    // cbData short of the text: only the bytes within it count (the right path is cut).
+    ActivePanel = LeftPanel;
+    EXPECT_EQ(SendChangeDir(f, request, 7), 1);
+    EXPECT_EQ(f.ChangeDirPath(LeftPanel), "C:\\a");
+    EXPECT_EQ(f.ChangeDirPath(RightPanel), "C:");
+    kvwin::ProcessMessages();
+    // A 600-character path is cut to 511.
+    const std::string longPath = "C:\\" + std::string(597, 'x');
+    const std::string big = longPath + "\r" + longPath + '\0';
+    SendChangeDir(f, big, static_cast<DWORD>(big.size()));
+    EXPECT_EQ(f.ChangeDirPath(LeftPanel).size(), 511u);
+    EXPECT_EQ(f.ChangeDirPath(RightPanel).size(), 511u);
+}
+
+TEST_F(MainEvents, RereadsPostedInARowRunTwiceAndBit8WaitsForTheProgressWindow)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    static int reads = 0;
+    reads = 0;
+    PanelState[LeftPanel].ViewMode = vmTree;
+    PanelServices().ReadPanelTree = [](const char*, PanelSide side, bool) {
+        if (side == LeftPanel)
+            ++reads;
+    };
+    PostMessage(f.Handle(), WM_REREADPANELS, 1, 0);
+    PostMessage(f.Handle(), WM_REREADPANELS, 1, 0);
+    kvwin::ProcessMessages();
+    EXPECT_EQ(reads, 2);
+    ProgressActive = 1;
+    f.RereadPanels(1 | 8, 0);
+    ProgressActive = 0;
+    EXPECT_EQ(reads, 2);
+}
+
+TEST_F(MainEvents, ReturningToTheProgramRereadsTheLocalPanelsOutsideNoreread)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    static std::vector<WPARAM> posted;
+    posted.clear();
+    kvwin::SetMessageFilter([](MSG& m) {
+        if (m.message == WM_REREADPANELS)
+            posted.push_back(m.wParam);
+        return m.message == WM_REREADPANELS;
+    });
+    RereadOnActivate = 1;
+    f.WMActivate(1);
+    kvwin::ProcessMessages();
+    EXPECT_EQ(posted, std::vector<WPARAM>{3});
+    // A drive listed in noreread is left alone.
+    posted.clear();
+    NoRereadDrives = "C";
+    RereadOnActivate = 1;
+    f.WMActivate(1);
+    kvwin::ProcessMessages();
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(RereadOnActivate, 0);
+    kvwin::SetMessageFilter(nullptr);
+}
+
+TEST_F(MainEvents, TheDividerPopupsChoiceCountsOnlyWithin200Ms)
+{
+    TKORVANE& f = Make();
+    SplitRatioMenuTime = static_cast<LONG>(GetTickCount());
+    SendMessage(f.Handle(), WM_COMMAND, kSplitRatioFirstId + 3, 0);
+    EXPECT_EQ(f.CurrentDivider(), 500);
+    f.SetDivider(300);
+    SplitRatioMenuTime = static_cast<LONG>(GetTickCount()) - 1000;
+    SendMessage(f.Handle(), WM_COMMAND, kSplitRatioFirstId + 3, 0);
+    EXPECT_EQ(f.CurrentDivider(), 300);
+    SplitRatioMenuTime = -1;
+}
+
+TEST_F(MainEvents, ADeviceChangeRefreshesTheDriveBarsAndRechecksTheDrives)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    static std::vector<WPARAM> posted;
+    posted.clear();
+    kvwin::SetMessageFilter([](MSG& m) {
+        if (m.message == WM_REREADPANELS)
+            posted.push_back(m.wParam);
+        return m.message == WM_REREADPANELS;
+    });
+    EXPECT_EQ(SendMessage(f.Handle(), WM_DEVICECHANGE, 7, 0), TRUE);
+    kvwin::ProcessMessages();
+    EXPECT_EQ(posted, std::vector<WPARAM>{4});
+    EXPECT_TRUE(f.TimerRunning(7));
+    // The re-check (timer 7): a panel whose drive is gone goes to the default drive root.
+    posted.clear();
+    SetPanelPath(LeftPanel, "Q:\gone");
+    SendMessage(f.Handle(), WM_TIMER, 7, 0);
+    kvwin::ProcessMessages();
+    kvwin::SetMessageFilter(nullptr);
+    EXPECT_FALSE(f.TimerRunning(7));
+    EXPECT_EQ(std::string(GetPanelDir(LeftPanel)), "c:\\");
+    // Both local panels and the drive bars are read again.
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back(), 7u);
+}
+
+TEST_F(MainEvents, AMenuLetterThatMatchesNothingClosesTheMenu)
+{
+    TKORVANE& f = Make();
+    EXPECT_EQ(SendMessage(f.Handle(), WM_MENUCHAR, 'q', 0), 0x10000);
+}
+
+}  // namespace
