@@ -112,16 +112,21 @@ void DriveTipTimerService()
 void InstallTreeCommands()
 {
     InitTreeFileUnit();
+    // An entry already set (by a test that records the calls) is left as it is.
     TCommandServices& cs = CommandServices();
-    cs.ApplyTreeChanges = &ApplyTreeChanges;
-    cs.CompareDirectories = &CompareService;
-    cs.MarkNewerHideSame = &MarkNewerService;
-    cs.ShowQuickSearch = &ShowQuickSearchService;
-    cs.QuickSearchOpen = &QuickSearchOpenService;
-    cs.SendQuickSearchChar = &SendQuickSearchCharService;
-    cs.DriveTipTimer = &DriveTipTimerService;
-    cs.ExpandTreeEntry = &ExpandTreeEntry;
-    cs.CollapseTreeEntry = &CollapseTreeEntry;
+    auto fill = [](auto& entry, auto value) {
+        if (entry == nullptr)
+            entry = value;
+    };
+    fill(cs.ApplyTreeChanges, &ApplyTreeChanges);
+    fill(cs.CompareDirectories, &CompareService);
+    fill(cs.MarkNewerHideSame, &MarkNewerService);
+    fill(cs.ShowQuickSearch, &ShowQuickSearchService);
+    fill(cs.QuickSearchOpen, &QuickSearchOpenService);
+    fill(cs.SendQuickSearchChar, &SendQuickSearchCharService);
+    fill(cs.DriveTipTimer, &DriveTipTimerService);
+    fill(cs.ExpandTreeEntry, &ExpandTreeEntry);
+    fill(cs.CollapseTreeEntry, &CollapseTreeEntry);
     TPanelServices& ps = PanelServices();
     ps.ReadPanelTree = &ReadPanelTree;
     ps.DrawTreeLines = [](TCanvas& canvas, const RECT& row, int depth, DWORD lineBits, bool deeper) {
