@@ -301,8 +301,12 @@ void CloseQuickSearch()
     TQUICKSEARCH* form = Quick.form;
     Quick = QuickState{};
     if (form != nullptr) {
+        const bool hadFocus = form->quickline->Focused();
         form->Hide();
         form->Release();
+        // The keys go back to the list that was searched.
+        if (hadFocus)
+            FocusPanelList(ActivePanel);
     }
 }
 
