@@ -122,8 +122,8 @@ using InputLineHook =
 void SetInputLineHook(InputLineHook hook);
 
 // The directory-tree dialog for an edit line: text in (start) and out (choice); false when
-// cancelled. FIXME: the directory-tree dialog of the panels is not built yet; until it is set
-// here the tree buttons change nothing.
+// cancelled. The panels' directory-tree dialog is set here when the main form is made
+// (mainwin/cmd_tree); without it the tree buttons change nothing.
 using ChooseDirectoryFn = std::function<bool(HWND owner, std::string& text, int room, HWND edit)>;
 void SetChooseDirectory(ChooseDirectoryFn fn);
 bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit);

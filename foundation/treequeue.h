@@ -1,7 +1,7 @@
 // The directory tree's change queue: directories that the program made or removed, to be merged
 // into the per-drive tree files.
 //
-// FIXME: the tree file that consumes these queues comes with the directory tree unit.
+// The directory tree unit (panels/treefile) takes them in ApplyTreeChanges.
 #pragma once
 
 #include <string>

@@ -2,8 +2,9 @@
 // that carries out commands adds its one installer call here.
 #include "mainwin/cmdunits.h"
 
-#include "mainwin/cmd_fileops.h"
 #include "mainwin/cmd_archive.h"
+#include "mainwin/cmd_fileops.h"
+#include "mainwin/cmd_tree.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
@@ -11,6 +12,9 @@
 void InstallCommandUnits()
 {
     ResetCommandRows();
+    // Rows registered later win for the same number: the panel commands' own view rows (103, 203,
+    // 303) go over the tree unit's.
+    InstallTreeCommands();
     InstallFileOperationCommands();
     InstallPanelCommands();
     InstallSystemCommands();

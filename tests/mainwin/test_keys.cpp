@@ -44,6 +44,8 @@ protected:
 TEST_F(Keys, KeyTable)
 {
     TKORVANE& f = MakeWithFiles();
+    // The table's keys only: the quick-search popup would take the focus from the list.
+    CommandServices().ShowQuickSearch = nullptr;
     struct Row {
         WORD key;
         TShiftState shift;

@@ -1,0 +1,235 @@
+// The tree file: its format read and written byte for byte, repairs, location, incremental
+// changes, the scan against find, and the tree lines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "foundation/fileio.h"
+#include "foundation/settings.h"
+#include "foundation/treequeue.h"
+#include "foundation/fsworld.h"
+#include "panels/quicksearch.h"
+#include "panels/treefile.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/profile.h"
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test_treefile";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end of the process: Qt's own statics go first at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class TreeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        fs_.Build(fstest::kLong);
+        drive_ = fs_.root + "/d";
+    }
+    std::string ReadHost(const std::string& rel)
+    {
+        std::ifstream in(drive_ + "/" + rel, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    void WriteHost(const std::string& rel, const std::string& bytes)
+    {
+        std::ofstream(drive_ + "/" + rel, std::ios::binary) << bytes;
+    }
+    std::vector<std::string> Names(const tfilecollection& list)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.Count(); ++i)
+            out.push_back(list.At(i)->Name + "@" + std::to_string(TreeDepth(*list.At(i))));
+        return out;
+    }
+    fstest::World fs_;
+    std::string drive_;
+};
+
+TEST_F(TreeFileTest, HandWrittenFileReadsAndIsRepairedByteForByte)
+{
+    WriteHost("treeinfo.kd", "[alpha\\.\\beta\\\\gamma\\]\r\nnot a line\r\n[zeta]\r\n[up\\..\\out]\r\n");
+    tfilecollection* list = nullptr;
+    ASSERT_TRUE(ReadTreeFile("D:\\", list));
+    std::unique_ptr<tfilecollection> own(list);
+    EXPECT_EQ(Names(*list), (std::vector<std::string>{".\\.@-1", "alpha@0", "alpha\\beta@1",
+                                                       "alpha\\beta\\gamma@2", "zeta@0"}));
+    // The missing parents were added and the file rewritten; ".." lines are dropped.
+    EXPECT_EQ(ReadHost("treeinfo.kd"), "[alpha\\beta\\gamma]\r\n[zeta]\r\n[alpha]\r\n[alpha\\beta]\r\n");
+    EXPECT_EQ(FsGetAttr("D:\\treeinfo.kd") & faHidden, faHidden);
+}
+
+TEST_F(TreeFileTest, CompleteFileIsWrittenBackUnchanged)
+{
+    const std::string bytes = "[alpha]\r\n[alpha\\beta]\r\n[alphabet]\r\n";
+    WriteHost("treeinfo.kd", bytes);
+    tfilecollection* list = nullptr;
+    ASSERT_TRUE(ReadTreeFile("D:\\", list));
+    std::unique_ptr<tfilecollection> own(list);
+    ASSERT_TRUE(WriteTreeFile("D:\\", *list));
+    EXPECT_EQ(ReadHost("treeinfo.kd"), bytes);
+}
+
+TEST_F(TreeFileTest, NormalizeTable)
+{
+    const struct { const char* in; const char* out; } cases[] = {
+        {"[alpha\\.\\beta\\\\gamma\\]", "[alpha\\beta\\gamma]"},
+        {"D:\\alpha\\beta", "[alpha\\beta]"},
+        {"[a\\..\\b]", ""},
+        {"[]", ""},
+        {"[x]\r", "[x]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalizeTreeLine(c.in), c.out) << c.in;
+}
+
+TEST_F(TreeFileTest, RenameChangesThePathAndItsChildrenOnly)
+{
+    WriteHost("treeinfo.kd", "[alpha]\r\n[alpha\\beta]\r\n[alphabet]\r\n");
+    RenameInTreeFile("D:\\alpha", "D:\\omega");
+    EXPECT_EQ(ReadHost("treeinfo.kd"), "[omega]\r\n[omega\\beta]\r\n[alphabet]\r\n");
+    EXPECT_EQ(TreeFilesChanged, 1);
+    // No fixed temporary name is left beside it.
+    EXPECT_FALSE(std::filesystem::exists(drive_ + "/treeinfo.tmp"));
+}
+
+TEST_F(TreeFileTest, QueuedRemovalDeletesOnlyThatLineAndTheNextReadRestoresIt)
+{
+    WriteHost("treeinfo.kd", "[alpha]\r\n[alpha\\beta]\r\n");
+    TreeDirRemoved("D:\\alpha");
+    TreeDirAdded("D:\\new");
+    TreeDirAdded("A:\\ignored");
+    ApplyTreeChanges();
+    EXPECT_EQ(ReadHost("treeinfo.kd"), "[alpha\\beta]\r\n[new]\r\n");
+    tfilecollection* list = nullptr;
+    ASSERT_TRUE(ReadTreeFile("D:\\", list));
+    delete list;
+    EXPECT_EQ(ReadHost("treeinfo.kd"), "[alpha\\beta]\r\n[new]\r\n[alpha]\r\n");
+}
+
+TEST_F(TreeFileTest, FloppyDrivesHaveNoTreeFile)
+{
+    EXPECT_EQ(TreeFileName("A:\\x"), "");
+    EXPECT_EQ(TreeFileName("b:\\"), "");
+    EXPECT_EQ(TreeFileName("D:\\x\\y"), "D:\\treeinfo.kd");
+}
+
+TEST_F(TreeFileTest, PerDriveKeyWithoutGeneralKeyHasNoEffect)
+{
+    WritePrivateProfileString("Configuration", "treefilelocationD", "C:\\x.kd", SettingsFilePath);
+    EXPECT_EQ(TreeFileName("D:\\"), "D:\\treeinfo.kd");
+}
+
+TEST_F(TreeFileTest, PlaceholdersExpand)
+{
+    setenv("KVTREEDIR", "trees", 1);
+    WritePrivateProfileString("Configuration", "treefilelocation", "%R%%kvtreedir%\\%D%.lst",
+                              SettingsFilePath);
+    EXPECT_EQ(TreeFileName("D:\\sub"), "D:\\trees\\D.lst");
+    WritePrivateProfileString("Configuration", "treefilelocationD", "C:\\only%L%.lst", SettingsFilePath);
+    // No label on D: the expansion stops at the L placeholder.
+    EXPECT_EQ(TreeFileName("D:\\sub"), "C:\\only%L%.lst");
+    unsetenv("KVTREEDIR");
+}
+
+TEST_F(TreeFileTest, EmptyDriveScanDeletesTheFile)
+{
+    WriteHost("treeinfo.kd", "[gone]\r\n");
+    tfilecollection* list = nullptr;
+    EXPECT_TRUE(ScanDriveTree(0, "D:\\", list, "%3i"));
+    std::unique_ptr<tfilecollection> own(list);
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(drive_ + "/treeinfo.kd"));
+}
+
+TEST_F(TreeFileTest, ScanSkipsLinksAndMatchesFind)
+{
+    for (const char* d : {"a/b/c", "a/d", "e", "f g/h", "a b/x", "B/y", "a10", "a9", "Zed", "_u", "a.b/q", "a.c d", "A.b2", "x/a.z", "x/a", "x/A b.c"})
+        std::filesystem::create_directories(drive_ + "/" + d);
+    std::filesystem::create_directory_symlink(drive_ + "/a", drive_ + "/a/b/loop");
+    std::filesystem::create_directory_symlink("/", drive_ + "/out");
+    tfilecollection* list = nullptr;
+    ASSERT_TRUE(ScanDriveTree(0, "D:\\", list, "%3i"));
+    std::unique_ptr<tfilecollection> own(list);
+    std::set<std::string> ours;
+    for (int i = 1; i < list->Count(); ++i) {
+        std::string n = list->At(i)->Name;
+        std::replace(n.begin(), n.end(), '\\', '/');
+        ours.insert(n);
+    }
+    std::set<std::string> theirs;
+    FILE* p = ::popen(("cd '" + drive_ + "' && find -P . -mindepth 1 -type d").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[1024];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        std::string s = line;
+        s.pop_back();
+        theirs.insert(s.substr(2));
+    }
+    ::pclose(p);
+    EXPECT_EQ(ours, theirs);
+    // The scan's order is the order of a list sorted whole, as the file reads back.
+    tfilecollection* read = nullptr;
+    ASSERT_TRUE(ReadTreeFile("D:\\", read));
+    std::unique_ptr<tfilecollection> ownRead(read);
+    EXPECT_EQ(Names(*read), Names(*list));
+}
+
+TEST_F(TreeFileTest, EscDuringScanStoresThePartialTree)
+{
+    for (const char* d : {"a/b/c", "d"})
+        std::filesystem::create_directories(drive_ + "/" + d);
+    kvwin::SetKeyDown(VK_ESCAPE, true);
+    tfilecollection* list = nullptr;
+    EXPECT_FALSE(ScanDriveTree(0, "D:\\", list, "%3i"));
+    kvwin::SetKeyDown(VK_ESCAPE, false);
+    std::unique_ptr<tfilecollection> own(list);
+    // The root level is listed whole, nothing deeper.
+    EXPECT_EQ(ReadHost("treeinfo.kd"), "[a]\r\n[d]\r\n");
+}
+
+TEST_F(TreeFileTest, ComputeTreeLinesTable)
+{
+    tfilecollection* list = NewTreeList("D:\\");
+    std::unique_ptr<tfilecollection> own(list);
+    const struct { const char* name; int depth; DWORD mask; } rows[] = {
+        {"a", 0, 0x3}, {"a\\b", 1, 0x3}, {"a\\c", 1, 0x1}, {"d", 0, 0x0},
+    };
+    for (const auto& r : rows)
+        ASSERT_TRUE(list->Collect(new tfileitem(r.name, nullptr, 0, 0, DWORD(r.depth), -1, faDirectory, 0, 0)));
+    list->SortedSortCollected();
+    ComputeTreeLines(*list);
+    EXPECT_EQ(list->At(0)->SizeLow, 1u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list->At(i + 1)->SizeLow, rows[i].mask) << rows[i].name;
+}
+
+TEST(QuickSearchMatch, Table)
+{
+    const struct { const char* name; const char* typed; bool match; } cases[] = {
+        {"abc", "abc.", true}, {"abc.txt", "abc.", true}, {"abcdef.x", "abc.", true},
+        {"alpha.txt", "a.t", true}, {"a.tmp", "a.t", true}, {"alpha", "a.t", false},
+        {"anything", ".", true}, {"dir\\Readme.txt", "rea", true}, {"dir\\Readme.txt", "dir", false},
+        {"ab", "abc", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuickSearchMatches(c.name, c.typed), c.match) << c.name << " / " << c.typed;
+}
+
+}  // namespace
