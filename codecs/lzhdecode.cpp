@@ -43,15 +43,17 @@ constexpr std::array<std::uint16_t, 256> kCrc16Table = [] {
   return t;
 }();
 
-// Wraps the member's output and keeps the CRC-16 of everything written.
+// Wraps the member's output and keeps the CRC-16 and the count of everything written.
 class Crc16Output final : public DecodeOutput {
  public:
   explicit Crc16Output(DecodeOutput& out) : out_(out) {}
   bool Write(std::span<const std::uint8_t> data) override {
     crc = Crc16Update(crc, data);
+    written += data.size();
     return out_.Write(data);
   }
   std::uint16_t crc = 0;
+  std::uint64_t written = 0;
 
  private:
   DecodeOutput& out_;
@@ -229,6 +231,8 @@ UnpackResult LzhDecodeMember(DecodeInput& in, DecodeOutput& out, DecodeWatcher& 
     r = LzhDecodeSlide(in, checked, watcher, m);
   }
   crc = checked.crc;
+  // A member that ends short of its original size is bad data, even where no CRC is stored.
+  if (r == UnpackOk && checked.written != m.originalSize) r = UnpackBadHeader;
   return r;
 }
 

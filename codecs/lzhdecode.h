@@ -36,7 +36,8 @@ UnpackResult LzhExtract(const char* archive, const char* target, WORD flags, std
                         HWND progressWindow, WORD commandId);
 
 // Decodes the member's data into `out`; `crc` gets the CRC-16 of what was written.
-// Returns UnpackOk, UnpackWriteError, UnpackReadError, UnpackBadHeader or UnpackCancelled.
+// Returns UnpackOk, UnpackWriteError, UnpackReadError, UnpackBadHeader or UnpackCancelled; a member
+// whose output is not exactly its original size is UnpackBadHeader, never UnpackOk.
 UnpackResult LzhDecodeMember(DecodeInput& in, DecodeOutput& out, DecodeWatcher& watcher,
                              const MemberInfo& member, std::uint32_t& crc);
 

@@ -88,6 +88,23 @@ TEST_F(CodecLibraryTest, ExtractsLzhMembersAndDirectoriesOfEveryHeaderLevel) {
   }
 }
 
+// A long run of one byte packed by lha comes out of the library whole, at every header level.
+TEST_F(CodecLibraryTest, LongRunFromLhaIsUnpackedWhole) {
+  if (!ToolAvailable("lha")) GTEST_FAIL() << "lha is not installed (scripts/install-deps installs every outside program a test uses)";
+  const Bytes data(70000, 'd');
+  for (const char* command : {"c0o5q", "c1o5q", "c2o5q"}) {
+    SCOPED_TRACE(command);
+    WriteFileBytes(dir_ / "FILE.BIN", data);
+    const fs::path archive = dir_ / (std::string(command) + ".lzh");
+    ASSERT_EQ(RunTool({"lha", command, archive.filename().string(), "FILE.BIN"}, dir_), 0);
+    fs::remove(dir_ / "FILE.BIN");
+    const fs::path out = dir_ / (std::string(command) + ".out");
+    ASSERT_EQ(UnlzhFile(WinPath(archive).c_str(), WinPath(out).c_str(), 0, 0, 0, 0), UnpackOk);
+    EXPECT_EQ(fs::file_size(out), data.size());
+    EXPECT_TRUE(ReadFileBytes(out) == data);
+  }
+}
+
 TEST_F(CodecLibraryTest, RefusedMethodLevelThreeAndMissingTargetCreateNothing) {
   const Bytes lh6 = ReadFileBytes(Fixture("lha-lh6.lzh"));
   const fs::path out = dir_ / "never" / "x";

@@ -292,4 +292,56 @@ TEST(LzhStreams, TruncatedMemberEndsInCrcOrDataError) {
   EXPECT_TRUE(d.data == UnpackBadHeader || (d.data == UnpackOk && d.crc != d.member.crc));
 }
 
+// The tables lha writes for a long run of one byte: characters 'd' (code 10), a match of 111
+// (code 11) and a match of 256 (code 0); positions: the single symbol 0 (distance 0, no bits).
+void PutRunTables(MsbBitWriter& w, unsigned count) {
+  PutBlockStart(w, count, {0, 0, 1, 2, 2});  // precode: 2 -> 0, 3 -> 10, 4 -> 11
+  w.Put(510, 9);                              // character lengths
+  w.Put(0, 1); w.Put(80, 9);                  // 100 zeros
+  w.Put(3, 2);                                // 'd': length 2
+  w.Put(0, 1); w.Put(243, 9);                 // 263 zeros
+  w.Put(3, 2);                                // 364, a match of 111: length 2
+  w.Put(0, 1); w.Put(124, 9);                 // 144 zeros
+  w.Put(2, 2);                                // 509, a match of 256: length 1
+  w.Put(0, 4); w.Put(0, 4);                   // positions: single symbol 0
+}
+
+// 70000 bytes of 'd': one literal, 273 matches of 256 at distance 0 across eight window flushes,
+// then a last match of 111 bytes, in one block or with the last match alone in a second block.
+TEST(LzhStreams, LongRunEndsWithItsLastMatch) {
+  const Bytes data(70000, 'd');
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split);
+    MsbBitWriter w;
+    PutRunTables(w, split ? 274 : 275);
+    w.Put(2, 2);                              // 'd'
+    for (int i = 0; i < 273; ++i) w.Put(0, 1);  // matches of 256
+    if (split) {
+      w.Put(1, 16);                           // one code
+      w.Put(0, 5); w.Put(0, 5);               // precode: single symbol 0
+      w.Put(0, 9); w.Put(364, 9);             // characters: single symbol 364, no bits
+      w.Put(0, 4); w.Put(0, 4);               // positions: single symbol 0
+    } else {
+      w.Put(3, 2);                            // the match of 111
+    }
+    for (bool withCrc : {true, false}) {
+      const Decoded d = DecodeLzh(LzhLevel0("-lh5-", w.Done(), 70000, Crc16(data), withCrc), 0);
+      ASSERT_EQ(d.data, UnpackOk);
+      EXPECT_EQ(d.bytes.size(), data.size());
+      EXPECT_TRUE(d.bytes == data);
+      EXPECT_EQ(d.crc, Crc16(data));
+    }
+  }
+}
+
+// A member whose data ends before its original size is reached is an error, CRC or not.
+TEST(LzhStreams, MemberShortOfItsOriginalSizeIsAnError) {
+  const Bytes data{'a', 'b'};
+  for (const char* method : {"-lh0-", "-lz4-"}) {
+    SCOPED_TRACE(method);
+    Bytes a = LzhLevel0(method, data, 5, 0, false);  // stored 2 bytes, original size 5
+    EXPECT_EQ(DecodeLzh(a, 0).data, UnpackBadHeader);
+  }
+}
+
 }  // namespace

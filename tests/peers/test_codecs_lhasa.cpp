@@ -109,4 +109,29 @@ TEST_F(HandBuiltLzh, Lh4MembersAgreeWithLhasa) {
   ExpectOursAgrees(a, data);
 }
 
+// A long run packed by lha: one literal, then matches of 256 bytes at distance 0, across many
+// window flushes, and a last short match that ends the member. Every byte must come back.
+TEST_F(HandBuiltLzh, LongRunFromLhaComesBackWhole) {
+  if (!ToolAvailable("lha")) GTEST_FAIL() << "lha is not installed (scripts/install-deps installs every outside program a test uses)";
+  for (const char* command : {"c0o5q", "c1o5q", "c2o5q"})
+  for (std::size_t size : {70000u, 8193u}) {
+    SCOPED_TRACE(std::string(command) + " " + std::to_string(size));
+    const Bytes data(size, 'd');
+    WriteFileBytes(dir_ / "FILE.BIN", data);
+    fs::remove(dir_ / "run.lzh");
+    ASSERT_EQ(RunTool({"lha", command, "run.lzh", "FILE.BIN"}, dir_), 0);
+    fs::remove(dir_ / "FILE.BIN");
+    const Bytes a = ReadFileBytes(dir_ / "run.lzh");
+    ASSERT_EQ(std::memcmp(&a[2], "-lh5-", 5), 0);
+    EXPECT_EQ(RunTool({"lha", "t", "run.lzh"}, dir_), 0);
+    if (ToolAvailable("lhasa")) EXPECT_EQ(RunTool({"lhasa", "t", "run.lzh"}, dir_), 0);
+    const Decoded d = DecodeLzh(a, 0);
+    ASSERT_EQ(d.header, UnpackOk);
+    EXPECT_EQ(d.data, UnpackOk);
+    EXPECT_EQ(d.bytes.size(), size);
+    EXPECT_EQ(d.crc, d.member.crc);
+    EXPECT_TRUE(d.bytes == data);
+  }
+}
+
 }  // namespace
