@@ -20,8 +20,8 @@ UnpackResult ArjReadHeader(DecodeInput& in, std::uint64_t offset, bool callerDir
 
 // The body of UNARJFILE: the library's common frame (unpackframe.h) over the ARJ header reader
 // and decoders.
-UnpackResult ArjExtract(const char* archive, const char* target, WORD flags, std::uint64_t headerOffset,
-                        HWND progressWindow, WORD commandId);
+UnpackResult ArjExtract(const char* archive, const char* target, WORD flags,
+                        std::uint64_t headerOffset, HWND progressWindow, WORD commandId);
 
 // Decodes the member's data into `out`; `crc` gets the finished CRC-32 of what was written.
 // Returns UnpackOk, UnpackWriteError, UnpackReadError, UnpackBadHeader or UnpackCancelled.

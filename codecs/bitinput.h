@@ -23,101 +23,117 @@
 namespace kvcodecs {
 
 class BitInput {
- public:
-  BitInput(DecodeInput& input, DecodeWatcher& watcher, std::uint64_t compressedSize,
-           std::uint32_t blockSize)
-      : input_(input), watcher_(watcher), total_(compressedSize), remaining_(compressedSize),
-        block_(blockSize + kPad, 0), blockSize_(blockSize) {}
+public:
+    BitInput(DecodeInput& input, DecodeWatcher& watcher, std::uint64_t compressedSize,
+             std::uint32_t blockSize)
+        : input_(input), watcher_(watcher), total_(compressedSize), remaining_(compressedSize),
+          block_(blockSize + kPad, 0), blockSize_(blockSize)
+    {}
 
-  // Makes at least 56 bits available.
-  void Refill() {
-    if (bits_ >= 56) return;
-    if (end_ - pos_ >= 8) {
-      std::uint64_t v;
-      std::memcpy(&v, block_.data() + pos_, 8);
-      v = __builtin_bswap64(v);
-      bitbuf_ |= v >> bits_;
-      pos_ += (63 - bits_) >> 3;
-      bits_ |= 56;
-      return;
+    // Makes at least 56 bits available.
+    void Refill()
+    {
+        if (bits_ >= 56)
+            return;
+        if (end_ - pos_ >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, block_.data() + pos_, 8);
+            v = __builtin_bswap64(v);
+            bitbuf_ |= v >> bits_;
+            pos_ += (63 - bits_) >> 3;
+            bits_ |= 56;
+            return;
+        }
+        RefillSlow();
     }
-    RefillSlow();
-  }
 
-  // The next n bits (1 <= n <= 32) without consuming them; needs a refill first.
-  [[nodiscard]] std::uint32_t Peek(unsigned n) const {
-    return static_cast<std::uint32_t>(bitbuf_ >> (64 - n));
-  }
-  // The bits after the next `skip` ones.
-  [[nodiscard]] std::uint32_t PeekAfter(unsigned skip, unsigned n) const {
-    return static_cast<std::uint32_t>((bitbuf_ << skip) >> (64 - n));
-  }
-  void Skip(unsigned n) {
-    bitbuf_ <<= n;
-    bits_ -= n;
-  }
-  // Reads n bits (0 <= n <= 32), refilling as needed.
-  std::uint32_t Get(unsigned n) {
-    if (n == 0) return 0;
-    Refill();
-    std::uint32_t v = Peek(n);
-    Skip(n);
-    return v;
-  }
-  // Reads n bits (0 <= n <= 24) that a refill already made available.
-  std::uint32_t GetNoRefill(unsigned n) {
-    if (n == 0) return 0;
-    std::uint32_t v = Peek(n);
-    Skip(n);
-    return v;
-  }
-  [[nodiscard]] std::uint64_t Bits() const { return bitbuf_; }
-  [[nodiscard]] unsigned Available() const { return bits_; }
-  // True once the watcher asked to stop.
-  [[nodiscard]] bool Cancelled() const { return cancelled_; }
-
- private:
-  static constexpr std::size_t kPad = 8;
-
-  void RefillSlow() {
-    while (bits_ <= 56) {
-      if (pos_ == end_ && !FetchBlock()) {
-        // Past the compressed data every bit reads as 0.
-        bits_ = 64;
-        return;
-      }
-      bitbuf_ |= static_cast<std::uint64_t>(block_[pos_++]) << (56 - bits_);
-      bits_ += 8;
+    // The next n bits (1 <= n <= 32) without consuming them; needs a refill first.
+    [[nodiscard]] std::uint32_t Peek(unsigned n) const
+    {
+        return static_cast<std::uint32_t>(bitbuf_ >> (64 - n));
     }
-  }
+    // The bits after the next `skip` ones.
+    [[nodiscard]] std::uint32_t PeekAfter(unsigned skip, unsigned n) const
+    {
+        return static_cast<std::uint32_t>((bitbuf_ << skip) >> (64 - n));
+    }
+    void Skip(unsigned n)
+    {
+        bitbuf_ <<= n;
+        bits_ -= n;
+    }
+    // Reads n bits (0 <= n <= 32), refilling as needed.
+    std::uint32_t Get(unsigned n)
+    {
+        if (n == 0)
+            return 0;
+        Refill();
+        std::uint32_t v = Peek(n);
+        Skip(n);
+        return v;
+    }
+    // Reads n bits (0 <= n <= 24) that a refill already made available.
+    std::uint32_t GetNoRefill(unsigned n)
+    {
+        if (n == 0)
+            return 0;
+        std::uint32_t v = Peek(n);
+        Skip(n);
+        return v;
+    }
+    [[nodiscard]] std::uint64_t Bits() const { return bitbuf_; }
+    [[nodiscard]] unsigned Available() const { return bits_; }
+    // True once the watcher asked to stop.
+    [[nodiscard]] bool Cancelled() const { return cancelled_; }
 
-  bool FetchBlock() {
-    if (remaining_ == 0) return false;
-    std::uint32_t want = remaining_ < blockSize_ ? static_cast<std::uint32_t>(remaining_) : blockSize_;
-    std::int64_t got = input_.Read(std::span(block_.data(), want));
-    if (got < 0) got = 0;
-    // A short read leaves zeros in the rest of the block, as the data past the end reads.
-    std::memset(block_.data() + got, 0, want - static_cast<std::uint32_t>(got) + kPad);
-    remaining_ -= want;
-    read_ += want;
-    pos_ = 0;
-    end_ = want;
-    if (watcher_.BlockRead(read_, total_)) cancelled_ = true;
-    return true;
-  }
+private:
+    static constexpr std::size_t kPad = 8;
 
-  DecodeInput& input_;
-  DecodeWatcher& watcher_;
-  std::uint64_t total_;
-  std::uint64_t remaining_;
-  std::uint64_t read_ = 0;
-  std::vector<std::uint8_t> block_;
-  std::uint32_t blockSize_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  std::uint64_t bitbuf_ = 0;
-  unsigned bits_ = 0;
-  bool cancelled_ = false;
+    void RefillSlow()
+    {
+        while (bits_ <= 56) {
+            if (pos_ == end_ && !FetchBlock()) {
+                // Past the compressed data every bit reads as 0.
+                bits_ = 64;
+                return;
+            }
+            bitbuf_ |= static_cast<std::uint64_t>(block_[pos_++]) << (56 - bits_);
+            bits_ += 8;
+        }
+    }
+
+    bool FetchBlock()
+    {
+        if (remaining_ == 0)
+            return false;
+        std::uint32_t want =
+            remaining_ < blockSize_ ? static_cast<std::uint32_t>(remaining_) : blockSize_;
+        std::int64_t got = input_.Read(std::span(block_.data(), want));
+        if (got < 0)
+            got = 0;
+        // A short read leaves zeros in the rest of the block, as the data past the end reads.
+        std::memset(block_.data() + got, 0, want - static_cast<std::uint32_t>(got) + kPad);
+        remaining_ -= want;
+        read_ += want;
+        pos_ = 0;
+        end_ = want;
+        if (watcher_.BlockRead(read_, total_))
+            cancelled_ = true;
+        return true;
+    }
+
+    DecodeInput& input_;
+    DecodeWatcher& watcher_;
+    std::uint64_t total_;
+    std::uint64_t remaining_;
+    std::uint64_t read_ = 0;
+    std::vector<std::uint8_t> block_;
+    std::uint32_t blockSize_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t bitbuf_ = 0;
+    unsigned bits_ = 0;
+    bool cancelled_ = false;
 };
 
 }  // namespace kvcodecs

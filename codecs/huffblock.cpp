@@ -8,9 +8,9 @@ namespace kvcodecs {
 // ---- constants of the block coding ----
 namespace {
 
-constexpr unsigned kCharCodes = 510;      // 256 literals + match lengths 3..256
+constexpr unsigned kCharCodes = 510;  // 256 literals + match lengths 3..256
 constexpr unsigned kCharCountBits = 9;
-constexpr unsigned kPrecodes = 19;        // lengths 0..16 plus the three zero-run codes
+constexpr unsigned kPrecodes = 19;  // lengths 0..16 plus the three zero-run codes
 constexpr unsigned kPrecodeCountBits = 5;
 constexpr unsigned kPrecodeRunAfter = 3;  // a 2-bit zero run follows the third precode length
 constexpr unsigned kMatchBias = 253;      // char code c >= 256 is a match of c - 253 bytes
@@ -21,156 +21,186 @@ static_assert(kCharCodes - 1 - kMatchBias == 256, "longest match is 256 bytes");
 static_assert(kPrecodes - 3 == kMaxCodeLength, "precode symbols 3..18 are lengths 1..16");
 
 struct BlockTables {
-  HuffmanTable precode;
-  HuffmanTable chars;
-  HuffmanTable positions;
-  std::array<std::uint8_t, kCharCodes> lengths{};
+    HuffmanTable precode;
+    HuffmanTable chars;
+    HuffmanTable positions;
+    std::array<std::uint8_t, kCharCodes> lengths{};
 };
 
 // Reads the lengths of the precode or the position code. Returns false on bad data.
 bool ReadSmallLengths(BitInput& in, unsigned codes, unsigned countBits, unsigned runAfter,
-                      HuffmanTable& table, std::span<std::uint8_t> lengths) {
-  unsigned n = in.Get(countBits);
-  if (n == 0) {
-    unsigned single = in.Get(countBits);
-    if (single >= codes) return false;
-    table.BuildSingle(static_cast<std::uint16_t>(single), kPositionTableBits);
-    return true;
-  }
-  if (n > codes) return false;
-  unsigned i = 0;
-  while (i < n) {
-    in.Refill();
-    unsigned len = in.Peek(3);
-    if (len == 7) {
-      // Lengths of 7 and above: one more 1 bit per unit, ended by a 0 bit.
-      unsigned extra = 0;
-      while (in.PeekAfter(3 + extra, 1) == 1) {
-        if (++extra + 7 > kMaxCodeLength) return false;
-      }
-      len += extra;
-      in.Skip(3 + extra + 1);
-    } else {
-      in.Skip(3);
+                      HuffmanTable& table, std::span<std::uint8_t> lengths)
+{
+    unsigned n = in.Get(countBits);
+    if (n == 0) {
+        unsigned single = in.Get(countBits);
+        if (single >= codes)
+            return false;
+        table.BuildSingle(static_cast<std::uint16_t>(single), kPositionTableBits);
+        return true;
     }
-    lengths[i++] = static_cast<std::uint8_t>(len);
-    if (i == runAfter) {
-      unsigned zeros = in.Get(2);
-      if (i + zeros > codes) return false;
-      while (zeros--) lengths[i++] = 0;
+    if (n > codes)
+        return false;
+    unsigned i = 0;
+    while (i < n) {
+        in.Refill();
+        unsigned len = in.Peek(3);
+        if (len == 7) {
+            // Lengths of 7 and above: one more 1 bit per unit, ended by a 0 bit.
+            unsigned extra = 0;
+            while (in.PeekAfter(3 + extra, 1) == 1) {
+                if (++extra + 7 > kMaxCodeLength)
+                    return false;
+            }
+            len += extra;
+            in.Skip(3 + extra + 1);
+        } else {
+            in.Skip(3);
+        }
+        lengths[i++] = static_cast<std::uint8_t>(len);
+        if (i == runAfter) {
+            unsigned zeros = in.Get(2);
+            if (i + zeros > codes)
+                return false;
+            while (zeros--)
+                lengths[i++] = 0;
+        }
     }
-  }
-  while (i < codes) lengths[i++] = 0;
-  return table.Build(lengths.first(codes), kPositionTableBits);
+    while (i < codes)
+        lengths[i++] = 0;
+    return table.Build(lengths.first(codes), kPositionTableBits);
 }
 
 // Reads the 510 character code lengths through the precode.
-bool ReadCharLengths(BitInput& in, BlockTables& t) {
-  unsigned n = in.Get(kCharCountBits);
-  if (n == 0) {
-    unsigned single = in.Get(kCharCountBits);
-    if (single >= kCharCodes) return false;
-    t.chars.BuildSingle(static_cast<std::uint16_t>(single), kCharTableBits);
-    return true;
-  }
-  if (n > kCharCodes) return false;
-  unsigned i = 0;
-  while (i < n) {
-    in.Refill();
-    unsigned c = t.precode.Decode(in);
-    if (c <= 2) {
-      unsigned zeros = c == 0 ? 1 : c == 1 ? in.Get(4) + 3 : in.Get(kCharCountBits) + 20;
-      if (i + zeros > kCharCodes) return false;
-      while (zeros--) t.lengths[i++] = 0;
-    } else {
-      t.lengths[i++] = static_cast<std::uint8_t>(c - 2);
+bool ReadCharLengths(BitInput& in, BlockTables& t)
+{
+    unsigned n = in.Get(kCharCountBits);
+    if (n == 0) {
+        unsigned single = in.Get(kCharCountBits);
+        if (single >= kCharCodes)
+            return false;
+        t.chars.BuildSingle(static_cast<std::uint16_t>(single), kCharTableBits);
+        return true;
     }
-  }
-  while (i < kCharCodes) t.lengths[i++] = 0;
-  return t.chars.Build(t.lengths, kCharTableBits);
+    if (n > kCharCodes)
+        return false;
+    unsigned i = 0;
+    while (i < n) {
+        in.Refill();
+        unsigned c = t.precode.Decode(in);
+        if (c <= 2) {
+            unsigned zeros = c == 0 ? 1 : c == 1 ? in.Get(4) + 3 : in.Get(kCharCountBits) + 20;
+            if (i + zeros > kCharCodes)
+                return false;
+            while (zeros--)
+                t.lengths[i++] = 0;
+        } else {
+            t.lengths[i++] = static_cast<std::uint8_t>(c - 2);
+        }
+    }
+    while (i < kCharCodes)
+        t.lengths[i++] = 0;
+    return t.chars.Build(t.lengths, kCharTableBits);
 }
 
-bool ReadBlockHeader(BitInput& in, BlockTables& t, const HuffBlockFormat& format) {
-  std::array<std::uint8_t, 32> small{};
-  static_assert(kPrecodes <= 32 && kArjBlocks.positionCodes <= 32);
-  return ReadSmallLengths(in, kPrecodes, kPrecodeCountBits, kPrecodeRunAfter, t.precode, small) &&
-         ReadCharLengths(in, t) &&
-         ReadSmallLengths(in, format.positionCodes, format.positionCountBits, 0, t.positions, small);
+bool ReadBlockHeader(BitInput& in, BlockTables& t, const HuffBlockFormat& format)
+{
+    std::array<std::uint8_t, 32> small{};
+    static_assert(kPrecodes <= 32 && kArjBlocks.positionCodes <= 32);
+    return ReadSmallLengths(in, kPrecodes, kPrecodeCountBits, kPrecodeRunAfter, t.precode, small) &&
+           ReadCharLengths(in, t) &&
+           ReadSmallLengths(in, format.positionCodes, format.positionCountBits, 0, t.positions,
+                            small);
 }
 
 }  // namespace
 
 // ---- HuffmanTable ----
 
-bool HuffmanTable::Build(std::span<const std::uint8_t> lengths, unsigned tableBits) {
-  std::array<std::uint32_t, kMaxCodeLength + 1> count{};
-  for (std::uint8_t len : lengths) {
-    if (len > kMaxCodeLength) return false;
-    ++count[len];
-  }
-  // A complete code fills the 16-bit code space exactly; anything else is bad data.
-  std::array<std::uint32_t, kMaxCodeLength + 2> start{};
-  for (unsigned len = 1; len <= kMaxCodeLength; ++len)
-    start[len + 1] = start[len] + (count[len] << (kMaxCodeLength - len));
-  if (start[kMaxCodeLength + 1] != (1u << kMaxCodeLength)) return false;
+bool HuffmanTable::Build(std::span<const std::uint8_t> lengths, unsigned tableBits)
+{
+    std::array<std::uint32_t, kMaxCodeLength + 1> count{};
+    for (std::uint8_t len : lengths) {
+        if (len > kMaxCodeLength)
+            return false;
+        ++count[len];
+    }
+    // A complete code fills the 16-bit code space exactly; anything else is bad data.
+    std::array<std::uint32_t, kMaxCodeLength + 2> start{};
+    for (unsigned len = 1; len <= kMaxCodeLength; ++len)
+        start[len + 1] = start[len] + (count[len] << (kMaxCodeLength - len));
+    if (start[kMaxCodeLength + 1] != (1u << kMaxCodeLength))
+        return false;
 
-  tableBits_ = tableBits;
-  const unsigned subBits = kMaxCodeLength - tableBits;
-  std::uint32_t nextSub = 1u << tableBits;
-  for (std::uint32_t& e : std::span(entries_).first(nextSub)) e = 0;
-  for (std::size_t sym = 0; sym < lengths.size(); ++sym) {
-    const unsigned len = lengths[sym];
-    if (len == 0) continue;
-    const std::uint32_t code = start[len];  // left-aligned in 16 bits
-    start[len] += 1u << (kMaxCodeLength - len);
-    const std::uint32_t entry = static_cast<std::uint32_t>(sym) | (len << 16);
-    if (len <= tableBits) {
-      const std::uint32_t first = code >> subBits;
-      for (std::uint32_t i = 0; i < (1u << (tableBits - len)); ++i) entries_[first + i] = entry;
-      continue;
+    tableBits_ = tableBits;
+    const unsigned subBits = kMaxCodeLength - tableBits;
+    std::uint32_t nextSub = 1u << tableBits;
+    for (std::uint32_t& e : std::span(entries_).first(nextSub))
+        e = 0;
+    for (std::size_t sym = 0; sym < lengths.size(); ++sym) {
+        const unsigned len = lengths[sym];
+        if (len == 0)
+            continue;
+        const std::uint32_t code = start[len];  // left-aligned in 16 bits
+        start[len] += 1u << (kMaxCodeLength - len);
+        const std::uint32_t entry = static_cast<std::uint32_t>(sym) | (len << 16);
+        if (len <= tableBits) {
+            const std::uint32_t first = code >> subBits;
+            for (std::uint32_t i = 0; i < (1u << (tableBits - len)); ++i)
+                entries_[first + i] = entry;
+            continue;
+        }
+        std::uint32_t& head = entries_[code >> subBits];
+        if (!(head & kSubtable)) {
+            head = kSubtable | nextSub;
+            nextSub += 1u << subBits;
+        }
+        const std::uint32_t first = (head & 0xFFFF) + (code & ((1u << subBits) - 1));
+        for (std::uint32_t i = 0; i < (1u << (kMaxCodeLength - len)); ++i)
+            entries_[first + i] = entry;
     }
-    std::uint32_t& head = entries_[code >> subBits];
-    if (!(head & kSubtable)) {
-      head = kSubtable | nextSub;
-      nextSub += 1u << subBits;
-    }
-    const std::uint32_t first = (head & 0xFFFF) + (code & ((1u << subBits) - 1));
-    for (std::uint32_t i = 0; i < (1u << (kMaxCodeLength - len)); ++i) entries_[first + i] = entry;
-  }
-  return true;
+    return true;
 }
 
-void HuffmanTable::BuildSingle(std::uint16_t symbol, unsigned tableBits) {
-  tableBits_ = tableBits;
-  for (std::uint32_t& e : std::span(entries_).first(1u << tableBits)) e = symbol;
+void HuffmanTable::BuildSingle(std::uint16_t symbol, unsigned tableBits)
+{
+    tableBits_ = tableBits;
+    for (std::uint32_t& e : std::span(entries_).first(1u << tableBits))
+        e = symbol;
 }
 
 // ---- the block decoder ----
 
-UnpackResult DecodeHuffBlocks(BitInput& in, SlideWindow& window, const HuffBlockFormat& format) {
-  auto tables = std::make_unique<BlockTables>();
-  std::uint32_t codesLeft = 0;
-  while (!window.Done()) {
-    if (codesLeft == 0) {
-      codesLeft = in.Get(16);
-      if (codesLeft == 0) codesLeft = 65536;  // the count is a 16-bit word that wraps
-      if (!ReadBlockHeader(in, *tables, format)) return UnpackBadHeader;
+UnpackResult DecodeHuffBlocks(BitInput& in, SlideWindow& window, const HuffBlockFormat& format)
+{
+    auto tables = std::make_unique<BlockTables>();
+    std::uint32_t codesLeft = 0;
+    while (!window.Done()) {
+        if (codesLeft == 0) {
+            codesLeft = in.Get(16);
+            if (codesLeft == 0)
+                codesLeft = 65536;  // the count is a 16-bit word that wraps
+            if (!ReadBlockHeader(in, *tables, format))
+                return UnpackBadHeader;
+        }
+        --codesLeft;
+        in.Refill();
+        const unsigned c = tables->chars.Decode(in);
+        if (c < 256) {
+            window.Literal(static_cast<std::uint8_t>(c));
+        } else {
+            const unsigned p = tables->positions.Decode(in);
+            const std::uint32_t distance = p == 0 ? 0 : (1u << (p - 1)) + in.GetNoRefill(p - 1);
+            if (distance >= window.size)
+                return UnpackBadHeader;
+            window.Match(distance, c - kMatchBias);
+        }
+        if (window.WriteFailed())
+            return UnpackWriteError;
+        if (in.Cancelled())
+            return UnpackCancelled;
     }
-    --codesLeft;
-    in.Refill();
-    const unsigned c = tables->chars.Decode(in);
-    if (c < 256) {
-      window.Literal(static_cast<std::uint8_t>(c));
-    } else {
-      const unsigned p = tables->positions.Decode(in);
-      const std::uint32_t distance = p == 0 ? 0 : (1u << (p - 1)) + in.GetNoRefill(p - 1);
-      if (distance >= window.size) return UnpackBadHeader;
-      window.Match(distance, c - kMatchBias);
-    }
-    if (window.WriteFailed()) return UnpackWriteError;
-    if (in.Cancelled()) return UnpackCancelled;
-  }
-  return UnpackOk;
+    return UnpackOk;
 }
 
 }  // namespace kvcodecs

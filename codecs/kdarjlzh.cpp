@@ -12,39 +12,53 @@
 
 extern "C" {
 
-KV_EXPORT WORD GETUNPACKDLLVERSION() { return 0x0101; }
+KV_EXPORT WORD GETUNPACKDLLVERSION()
+{
+    return 0x0101;
+}
 
-KV_EXPORT DWORD GETARJSUPPORTEDMETHODS() { return kvcodecs::kArjSupportedMethods; }
+KV_EXPORT DWORD GETARJSUPPORTEDMETHODS()
+{
+    return kvcodecs::kArjSupportedMethods;
+}
 
 KV_EXPORT UnpackResult UNARJFILE(const char* archive, const char* target, WORD flags,
-                                 std::uint64_t headerOffset, HWND progressWindow, WORD commandId) {
-  return kvcodecs::ArjExtract(archive, target, flags, headerOffset, progressWindow, commandId);
+                                 std::uint64_t headerOffset, HWND progressWindow, WORD commandId)
+{
+    return kvcodecs::ArjExtract(archive, target, flags, headerOffset, progressWindow, commandId);
 }
 
-KV_EXPORT DWORD GETLZHSUPPORTEDMETHODS() { return kvcodecs::kLzhSupportedMethods; }
+KV_EXPORT DWORD GETLZHSUPPORTEDMETHODS()
+{
+    return kvcodecs::kLzhSupportedMethods;
+}
 
 KV_EXPORT UnpackResult UNLZHFILE(const char* archive, const char* target, WORD flags,
-                                 std::uint64_t headerOffset, HWND progressWindow, WORD commandId) {
-  return kvcodecs::LzhExtract(archive, target, flags, headerOffset, progressWindow, commandId);
+                                 std::uint64_t headerOffset, HWND progressWindow, WORD commandId)
+{
+    return kvcodecs::LzhExtract(archive, target, flags, headerOffset, progressWindow, commandId);
 }
 
-KV_EXPORT int WEP(int) { return 1; }
+KV_EXPORT int WEP(int)
+{
+    return 1;
+}
 
 }  // extern "C"
 
 // ---- start-up ----
 namespace {
 
-constexpr ModuleEntry kEntryTable[] = {
-    {1, "GETUNPACKDLLVERSION"}, {6, "GETARJSUPPORTEDMETHODS"}, {7, "UNARJFILE"},
-    {8, "GETLZHSUPPORTEDMETHODS"}, {9, "UNLZHFILE"}, {10, "WEP"}};
+constexpr ModuleEntry kEntryTable[] = {{1, "GETUNPACKDLLVERSION"}, {6, "GETARJSUPPORTEDMETHODS"},
+                                       {7, "UNARJFILE"},           {8, "GETLZHSUPPORTEDMETHODS"},
+                                       {9, "UNLZHFILE"},           {10, "WEP"}};
 
 // LibMain: runs once when the library is loaded.
 [[maybe_unused]] const bool started = [] {
-  RegisterModuleEntryTable(reinterpret_cast<const void*>(&GETUNPACKDLLVERSION), kEntryTable,
-                           sizeof kEntryTable / sizeof kEntryTable[0]);
-  kvcodecs::StartArjLzhLibrary();
-  return true;
+    RegisterModuleEntryTable(reinterpret_cast<const void*>(&GETUNPACKDLLVERSION), kEntryTable,
+                             sizeof kEntryTable / sizeof kEntryTable[0]);
+    kvcodecs::StartArjLzhLibrary();
+    return true;
 }();
 
 }  // namespace

@@ -25,137 +25,172 @@ constexpr std::size_t kFileBlock = 4096;
 unsigned char fileInput[kFileBlock];
 WORD fileCompressBusy = 0;
 
-int InitRawDeflate(z_stream& z, int level) {
-  return deflateInit2(&z, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+int InitRawDeflate(z_stream& z, int level)
+{
+    return deflateInit2(&z, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
 }
 
-z_stream* Compressor(DeflateStream* s) { return s ? static_cast<z_stream*>(s->state) : nullptr; }
+z_stream* Compressor(DeflateStream* s)
+{
+    return s ? static_cast<z_stream*>(s->state) : nullptr;
+}
 
 // Copies what the compressor keeps back into the caller's record.
-void SyncRecord(DeflateStream& s, const z_stream& z) {
-  s.total_in = static_cast<DWORD>(z.total_in);
-  s.total_out = static_cast<DWORD>(z.total_out);
-  s.msg = z.msg;
-  s.data_type = static_cast<WORD>(z.data_type);
-  s.adler = static_cast<DWORD>(z.adler);
+void SyncRecord(DeflateStream& s, const z_stream& z)
+{
+    s.total_in = static_cast<DWORD>(z.total_in);
+    s.total_out = static_cast<DWORD>(z.total_out);
+    s.msg = z.msg;
+    s.data_type = static_cast<WORD>(z.data_type);
+    s.adler = static_cast<DWORD>(z.adler);
 }
 
-FILE* OpenHost(const char* windowsPath, const char* mode) {
-  if (windowsPath == nullptr) return nullptr;
-  const auto host = kvhost::HostPathOf(windowsPath);
-  return host ? std::fopen(host->c_str(), mode) : nullptr;
+FILE* OpenHost(const char* windowsPath, const char* mode)
+{
+    if (windowsPath == nullptr)
+        return nullptr;
+    const auto host = kvhost::HostPathOf(windowsPath);
+    return host ? std::fopen(host->c_str(), mode) : nullptr;
 }
 
 struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
+    void operator()(FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // The raw-deflate file writer: what the classic gzip file layer does, without header and
 // trailer, appending to the file.
 class RawDeflateWriter {
- public:
-  // Mode: 'w' (the only one that opens) and an optional level digit '1' to '9'.
-  bool Open(const char* path, const std::string& mode) {
-    int level = Z_DEFAULT_COMPRESSION;
-    char kind = 0;
-    for (char c : mode) {
-      if (c == 'r' || c == 'w') kind = c;
-      if (c >= '1' && c <= '9') level = c - '0';
+public:
+    // Mode: 'w' (the only one that opens) and an optional level digit '1' to '9'.
+    bool Open(const char* path, const std::string& mode)
+    {
+        int level = Z_DEFAULT_COMPRESSION;
+        char kind = 0;
+        for (char c : mode) {
+            if (c == 'r' || c == 'w')
+                kind = c;
+            if (c >= '1' && c <= '9')
+                level = c - '0';
+        }
+        if (kind != 'w' || InitRawDeflate(z_, level) != Z_OK)
+            return false;
+        started_ = true;
+        z_.next_out = out_;
+        z_.avail_out = kFileBlock;
+        file_.reset(OpenHost(path, "ab"));
+        return file_ != nullptr;
     }
-    if (kind != 'w' || InitRawDeflate(z_, level) != Z_OK) return false;
-    started_ = true;
-    z_.next_out = out_;
-    z_.avail_out = kFileBlock;
-    file_.reset(OpenHost(path, "ab"));
-    return file_ != nullptr;
-  }
 
-  // Compresses the bytes; returns how many were taken (fewer after a write error).
-  std::size_t Feed(const unsigned char* data, std::size_t length) {
-    z_.next_in = const_cast<unsigned char*>(data);
-    z_.avail_in = static_cast<uInt>(length);
-    while (z_.avail_in != 0 && error_ == 0) {
-      if (z_.avail_out == 0 && !FlushBlock()) break;
-      if (deflate(&z_, Z_NO_FLUSH) != Z_OK) error_ = -2;
+    // Compresses the bytes; returns how many were taken (fewer after a write error).
+    std::size_t Feed(const unsigned char* data, std::size_t length)
+    {
+        z_.next_in = const_cast<unsigned char*>(data);
+        z_.avail_in = static_cast<uInt>(length);
+        while (z_.avail_in != 0 && error_ == 0) {
+            if (z_.avail_out == 0 && !FlushBlock())
+                break;
+            if (deflate(&z_, Z_NO_FLUSH) != Z_OK)
+                error_ = -2;
+        }
+        const std::size_t taken = length - z_.avail_in;
+        crc_ = crc32(crc_, data, static_cast<uInt>(taken));
+        return taken;
     }
-    const std::size_t taken = length - z_.avail_in;
-    crc_ = crc32(crc_, data, static_cast<uInt>(taken));
-    return taken;
-  }
 
-  // Finishes the stream and closes the file; stores the CRC. False on any error on the way.
-  bool Close(DWORD& crc) {
-    bool ok = error_ == 0;
-    if (started_ && file_) {
-      int r = Z_OK;
-      while (ok && r != Z_STREAM_END) {
-        if (z_.avail_out == 0 && !FlushBlock()) ok = false;
-        else if ((r = deflate(&z_, Z_FINISH)) != Z_OK && r != Z_STREAM_END) ok = false;
-      }
-      if (ok && z_.avail_out != kFileBlock) ok = FlushPartial();
-      if (std::fflush(file_.get()) != 0) ok = false;
+    // Finishes the stream and closes the file; stores the CRC. False on any error on the way.
+    bool Close(DWORD& crc)
+    {
+        bool ok = error_ == 0;
+        if (started_ && file_) {
+            int r = Z_OK;
+            while (ok && r != Z_STREAM_END) {
+                if (z_.avail_out == 0 && !FlushBlock())
+                    ok = false;
+                else if ((r = deflate(&z_, Z_FINISH)) != Z_OK && r != Z_STREAM_END)
+                    ok = false;
+            }
+            if (ok && z_.avail_out != kFileBlock)
+                ok = FlushPartial();
+            if (std::fflush(file_.get()) != 0)
+                ok = false;
+        }
+        crc = static_cast<DWORD>(crc_);
+        if (started_ && deflateEnd(&z_) != Z_OK)
+            ok = false;
+        started_ = false;
+        if (file_ && std::fclose(file_.release()) != 0)
+            ok = false;
+        return ok;
     }
-    crc = static_cast<DWORD>(crc_);
-    if (started_ && deflateEnd(&z_) != Z_OK) ok = false;
-    started_ = false;
-    if (file_ && std::fclose(file_.release()) != 0) ok = false;
-    return ok;
-  }
 
-  ~RawDeflateWriter() {
-    if (started_) deflateEnd(&z_);
-  }
-
- private:
-  bool FlushBlock() {
-    if (std::fwrite(out_, 1, kFileBlock, file_.get()) != kFileBlock) {
-      error_ = -1;
-      return false;
+    ~RawDeflateWriter()
+    {
+        if (started_)
+            deflateEnd(&z_);
     }
-    z_.next_out = out_;
-    z_.avail_out = kFileBlock;
-    return true;
-  }
-  bool FlushPartial() {
-    const std::size_t n = kFileBlock - z_.avail_out;
-    if (std::fwrite(out_, 1, n, file_.get()) != n) return false;
-    z_.next_out = out_;
-    z_.avail_out = kFileBlock;
-    return true;
-  }
 
-  z_stream z_{};
-  bool started_ = false;
-  FilePtr file_;
-  unsigned char out_[kFileBlock];
-  uLong crc_ = 0;
-  int error_ = 0;
+private:
+    bool FlushBlock()
+    {
+        if (std::fwrite(out_, 1, kFileBlock, file_.get()) != kFileBlock) {
+            error_ = -1;
+            return false;
+        }
+        z_.next_out = out_;
+        z_.avail_out = kFileBlock;
+        return true;
+    }
+    bool FlushPartial()
+    {
+        const std::size_t n = kFileBlock - z_.avail_out;
+        if (std::fwrite(out_, 1, n, file_.get()) != n)
+            return false;
+        z_.next_out = out_;
+        z_.avail_out = kFileBlock;
+        return true;
+    }
+
+    z_stream z_{};
+    bool started_ = false;
+    FilePtr file_;
+    unsigned char out_[kFileBlock];
+    uLong crc_ = 0;
+    int error_ = 0;
 };
 
 // Lets messages run and sends the percentage; true when the receiver asked to stop.
-bool ReportFilePercent(HWND window, WORD commandId, DWORD percent) {
-  if (window == 0 || commandId == 0) return false;
-  kvcodecs::LetMessagesRun(window);
-  return kvcodecs::SendPercentLong(window, commandId, percent);
+bool ReportFilePercent(HWND window, WORD commandId, DWORD percent)
+{
+    if (window == 0 || commandId == 0)
+        return false;
+    kvcodecs::LetMessagesRun(window);
+    return kvcodecs::SendPercentLong(window, commandId, percent);
 }
 
-WORD CompressFile(FILE* input, RawDeflateWriter& writer, HWND window, WORD commandId) {
-  std::fseek(input, 0, SEEK_END);
-  const long size = std::ftell(input);
-  std::fseek(input, 0, SEEK_SET);
-  std::uint64_t done = 0;
-  for (;;) {
-    const std::size_t got = std::fread(fileInput, 1, kFileBlock, input);
-    if (got < kFileBlock && std::ferror(input)) return FileCompressReadError;
-    // The last, empty read ends the loop; only an empty input still reports its 0 %.
-    if (got == 0 && done > 0) return FileCompressOk;
-    if (writer.Feed(fileInput, got) < got) return FileCompressWriteError;
-    done += got;
-    const DWORD percent = size > 0 ? static_cast<DWORD>(done * 100 / static_cast<std::uint64_t>(size)) : 0;
-    if (ReportFilePercent(window, commandId, percent)) return FileCompressCancelled;
-    if (got == 0) return FileCompressOk;
-  }
+WORD CompressFile(FILE* input, RawDeflateWriter& writer, HWND window, WORD commandId)
+{
+    std::fseek(input, 0, SEEK_END);
+    const long size = std::ftell(input);
+    std::fseek(input, 0, SEEK_SET);
+    std::uint64_t done = 0;
+    for (;;) {
+        const std::size_t got = std::fread(fileInput, 1, kFileBlock, input);
+        if (got < kFileBlock && std::ferror(input))
+            return FileCompressReadError;
+        // The last, empty read ends the loop; only an empty input still reports its 0 %.
+        if (got == 0 && done > 0)
+            return FileCompressOk;
+        if (writer.Feed(fileInput, got) < got)
+            return FileCompressWriteError;
+        done += got;
+        const DWORD percent =
+            size > 0 ? static_cast<DWORD>(done * 100 / static_cast<std::uint64_t>(size)) : 0;
+        if (ReportFilePercent(window, commandId, percent))
+            return FileCompressCancelled;
+        if (got == 0)
+            return FileCompressOk;
+    }
 }
 
 }  // namespace
@@ -164,87 +199,103 @@ WORD CompressFile(FILE* input, RawDeflateWriter& writer, HWND window, WORD comma
 
 extern "C" {
 
-KV_EXPORT std::int16_t STARTDEFLATE(DeflateStream* stream, std::int16_t level, DWORD* crc) {
-  stream->zalloc = nullptr;
-  stream->zfree = nullptr;
-  auto z = std::make_unique<z_stream>();
-  const int r = InitRawDeflate(*z, level);
-  stream->state = r == Z_OK ? z.release() : nullptr;
-  if (crc) *crc = 0;
-  return static_cast<std::int16_t>(r);
+KV_EXPORT std::int16_t STARTDEFLATE(DeflateStream* stream, std::int16_t level, DWORD* crc)
+{
+    stream->zalloc = nullptr;
+    stream->zfree = nullptr;
+    auto z = std::make_unique<z_stream>();
+    const int r = InitRawDeflate(*z, level);
+    stream->state = r == Z_OK ? z.release() : nullptr;
+    if (crc)
+        *crc = 0;
+    return static_cast<std::int16_t>(r);
 }
 
 KV_EXPORT WORD DEFLATECHUNK(DeflateStream* stream, const BYTE* input, WORD inputLength,
                             WORD* consumed, BYTE* output, WORD outputRoom, WORD* produced,
-                            DWORD* crc) {
-  *consumed = 0;
-  *produced = 0;
-  z_stream* z = Compressor(stream);
-  if (z == nullptr) return DeflateFailed;
-  stream->next_in = input;
-  stream->avail_in = inputLength;
-  stream->next_out = output;
-  stream->avail_out = outputRoom;
-  z->next_in = const_cast<BYTE*>(input);
-  z->avail_in = inputLength;
-  z->next_out = output;
-  z->avail_out = outputRoom;
-  const int r = deflate(z, inputLength > 0 ? Z_NO_FLUSH : Z_FINISH);
-  stream->next_in = z->next_in;
-  stream->avail_in = static_cast<WORD>(z->avail_in);
-  stream->next_out = z->next_out;
-  stream->avail_out = static_cast<WORD>(z->avail_out);
-  SyncRecord(*stream, *z);
-  if (r != Z_OK && r != Z_STREAM_END) return DeflateFailed;
-  *consumed = static_cast<WORD>(inputLength - z->avail_in);
-  *produced = static_cast<WORD>(outputRoom - z->avail_out);
-  if (*consumed > 0 && crc) *crc = static_cast<DWORD>(crc32(*crc, input, *consumed));
-  return r == Z_STREAM_END ? DeflateFinished : DeflateMore;
+                            DWORD* crc)
+{
+    *consumed = 0;
+    *produced = 0;
+    z_stream* z = Compressor(stream);
+    if (z == nullptr)
+        return DeflateFailed;
+    stream->next_in = input;
+    stream->avail_in = inputLength;
+    stream->next_out = output;
+    stream->avail_out = outputRoom;
+    z->next_in = const_cast<BYTE*>(input);
+    z->avail_in = inputLength;
+    z->next_out = output;
+    z->avail_out = outputRoom;
+    const int r = deflate(z, inputLength > 0 ? Z_NO_FLUSH : Z_FINISH);
+    stream->next_in = z->next_in;
+    stream->avail_in = static_cast<WORD>(z->avail_in);
+    stream->next_out = z->next_out;
+    stream->avail_out = static_cast<WORD>(z->avail_out);
+    SyncRecord(*stream, *z);
+    if (r != Z_OK && r != Z_STREAM_END)
+        return DeflateFailed;
+    *consumed = static_cast<WORD>(inputLength - z->avail_in);
+    *produced = static_cast<WORD>(outputRoom - z->avail_out);
+    if (*consumed > 0 && crc)
+        *crc = static_cast<DWORD>(crc32(*crc, input, *consumed));
+    return r == Z_STREAM_END ? DeflateFinished : DeflateMore;
 }
 
-KV_EXPORT std::int16_t DONEDEFLATE(DeflateStream* stream) {
-  z_stream* z = Compressor(stream);
-  if (z == nullptr) return Z_STREAM_ERROR;
-  const int r = deflateEnd(z);
-  delete z;
-  stream->state = nullptr;
-  return static_cast<std::int16_t>(r);
+KV_EXPORT std::int16_t DONEDEFLATE(DeflateStream* stream)
+{
+    z_stream* z = Compressor(stream);
+    if (z == nullptr)
+        return Z_STREAM_ERROR;
+    const int r = deflateEnd(z);
+    delete z;
+    stream->state = nullptr;
+    return static_cast<std::int16_t>(r);
 }
 
-KV_EXPORT DWORD UPDATEONLYCRC(const BYTE* buffer, WORD length, DWORD* crc) {
-  const DWORD value = buffer == nullptr ? 0 : static_cast<DWORD>(crc32(*crc, buffer, length));
-  if (crc) *crc = value;
-  return value;
+KV_EXPORT DWORD UPDATEONLYCRC(const BYTE* buffer, WORD length, DWORD* crc)
+{
+    const DWORD value = buffer == nullptr ? 0 : static_cast<DWORD>(crc32(*crc, buffer, length));
+    if (crc)
+        *crc = value;
+    return value;
 }
 
 KV_EXPORT WORD FILE_COMPRESS(const char* input, const char* output, DWORD* crc, WORD level,
-                             HWND progressWindow, WORD commandId) {
-  if (fileCompressBusy) return FileCompressBusy;
-  std::string mode = "wb";
-  mode += static_cast<char>(48 + level);
-  fileCompressBusy = 1;
-  FilePtr in(OpenHost(input, "rb"));
-  if (!in) {
+                             HWND progressWindow, WORD commandId)
+{
+    if (fileCompressBusy)
+        return FileCompressBusy;
+    std::string mode = "wb";
+    mode += static_cast<char>(48 + level);
+    fileCompressBusy = 1;
+    FilePtr in(OpenHost(input, "rb"));
+    if (!in) {
+        fileCompressBusy = 0;
+        return FileCompressOpenInputError;
+    }
+    RawDeflateWriter writer;
+    if (!writer.Open(output, mode)) {
+        DWORD ignored = 0;
+        (void)writer.Close(ignored);
+        fileCompressBusy = 0;
+        return FileCompressOpenOutputError;
+    }
+    const WORD result = CompressFile(in.get(), writer, progressWindow, commandId);
+    in.reset();
+    DWORD value = 0;
+    const bool closed = writer.Close(value);
+    if (crc)
+        *crc = value;
     fileCompressBusy = 0;
-    return FileCompressOpenInputError;
-  }
-  RawDeflateWriter writer;
-  if (!writer.Open(output, mode)) {
-    DWORD ignored = 0;
-    (void)writer.Close(ignored);
-    fileCompressBusy = 0;
-    return FileCompressOpenOutputError;
-  }
-  const WORD result = CompressFile(in.get(), writer, progressWindow, commandId);
-  in.reset();
-  DWORD value = 0;
-  const bool closed = writer.Close(value);
-  if (crc) *crc = value;
-  fileCompressBusy = 0;
-  return closed ? result : FileCompressWriteError;
+    return closed ? result : FileCompressWriteError;
 }
 
-KV_EXPORT int WEP(int) { return 1; }
+KV_EXPORT int WEP(int)
+{
+    return 1;
+}
 
 }  // extern "C"
 
@@ -257,9 +308,9 @@ constexpr ModuleEntry kEntryTable[] = {{1, "FILE_COMPRESS"}, {2, "STARTDEFLATE"}
 
 // LibMain: registers the entry table and reports success; nothing else to start.
 [[maybe_unused]] const bool started = [] {
-  RegisterModuleEntryTable(reinterpret_cast<const void*>(&STARTDEFLATE), kEntryTable,
-                           sizeof kEntryTable / sizeof kEntryTable[0]);
-  return true;
+    RegisterModuleEntryTable(reinterpret_cast<const void*>(&STARTDEFLATE), kEntryTable,
+                             sizeof kEntryTable / sizeof kEntryTable[0]);
+    return true;
 }();
 
 }  // namespace

@@ -13,20 +13,20 @@
 // here; `state` holds the library's compressor from STARTDEFLATE to DONEDEFLATE. The caller
 // clears the record before STARTDEFLATE.
 struct DeflateStream {
-  const BYTE* next_in;
-  WORD avail_in;
-  DWORD total_in;
-  BYTE* next_out;
-  WORD avail_out;
-  DWORD total_out;
-  const char* msg;
-  void* state;
-  void* zalloc;
-  void* zfree;
-  void* opaque;
-  WORD data_type;
-  DWORD adler;
-  DWORD reserved;
+    const BYTE* next_in;
+    WORD avail_in;
+    DWORD total_in;
+    BYTE* next_out;
+    WORD avail_out;
+    DWORD total_out;
+    const char* msg;
+    void* state;
+    void* zalloc;
+    void* zfree;
+    void* opaque;
+    WORD data_type;
+    DWORD adler;
+    DWORD reserved;
 };
 
 // DEFLATECHUNK's results.

@@ -7,34 +7,38 @@
 
 namespace kvcodecs {
 
-void LetMessagesRun(HWND progressWindow) {
-  // FIXME: IsDialogMessage for the progress window is not in the platform yet; its keys go
-  // through the normal dispatch, which the Qt-based dialogs handle themselves.
-  (void)progressWindow;
-  MSG msg;
-  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
+void LetMessagesRun(HWND progressWindow)
+{
+    // FIXME: IsDialogMessage for the progress window is not in the platform yet; its keys go
+    // through the normal dispatch, which the Qt-based dialogs handle themselves.
+    (void)progressWindow;
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
 }
 
-bool SendPercentWord(HWND window, WORD commandId, std::int16_t& percent) {
-  SendMessage(window, WM_COMMAND, commandId, reinterpret_cast<LPARAM>(&percent));
-  return percent == -1;
+bool SendPercentWord(HWND window, WORD commandId, std::int16_t& percent)
+{
+    SendMessage(window, WM_COMMAND, commandId, reinterpret_cast<LPARAM>(&percent));
+    return percent == -1;
 }
 
-bool StopKeyHeld(WORD virtualKey) {
-  // One process is one task here: any active window of the process is one of the caller's.
-  return (GetAsyncKeyState(virtualKey) & 0x8000) != 0 && GetActiveWindow() != 0;
+bool StopKeyHeld(WORD virtualKey)
+{
+    // One process is one task here: any active window of the process is one of the caller's.
+    return (GetAsyncKeyState(virtualKey) & 0x8000) != 0 && GetActiveWindow() != 0;
 }
 
 }  // namespace kvcodecs
 
 namespace kvcodecs {
 
-bool SendPercentLong(HWND window, WORD commandId, DWORD& percent) {
-  SendMessage(window, WM_COMMAND, commandId, reinterpret_cast<LPARAM>(&percent));
-  return percent == 0x0000FFFFu;
+bool SendPercentLong(HWND window, WORD commandId, DWORD& percent)
+{
+    SendMessage(window, WM_COMMAND, commandId, reinterpret_cast<LPARAM>(&percent));
+    return percent == 0x0000FFFFu;
 }
 
 }  // namespace kvcodecs

@@ -24,48 +24,51 @@ constexpr std::array<std::pair<unsigned, unsigned>, 6> kPositionCodeGroups{
     {{1, 3}, {3, 4}, {8, 5}, {12, 6}, {24, 7}, {16, 8}}};
 
 struct PositionTable {
-  std::array<std::uint8_t, 256> high{};
-  std::array<std::uint8_t, 256> length{};
+    std::array<std::uint8_t, 256> high{};
+    std::array<std::uint8_t, 256> length{};
 };
 
-constexpr PositionTable MakePositionTable() {
-  PositionTable t;
-  unsigned index = 0, code = 0;
-  for (auto [count, length] : kPositionCodeGroups) {
-    for (unsigned k = 0; k < count; ++k, ++code) {
-      for (unsigned i = 0; i < (1u << (8 - length)); ++i, ++index) {
-        t.high[index] = static_cast<std::uint8_t>(code);
-        t.length[index] = static_cast<std::uint8_t>(length);
-      }
+constexpr PositionTable MakePositionTable()
+{
+    PositionTable t;
+    unsigned index = 0, code = 0;
+    for (auto [count, length] : kPositionCodeGroups) {
+        for (unsigned k = 0; k < count; ++k, ++code) {
+            for (unsigned i = 0; i < (1u << (8 - length)); ++i, ++index) {
+                t.high[index] = static_cast<std::uint8_t>(code);
+                t.length[index] = static_cast<std::uint8_t>(length);
+            }
+        }
     }
-  }
-  return t;
+    return t;
 }
 constexpr PositionTable kPositionTable = MakePositionTable();
 static_assert(kPositionTable.high[255] == 63 && kPositionTable.length[255] == 8,
               "the position code fills the 8-bit space exactly");
 
-
 }  // namespace
 
-UnpackResult DecodeAdaptiveLh1(BitInput& in, SlideWindow& window) {
-  auto tree = std::make_unique<AdaptiveTree>();
-  while (!window.Done()) {
-    in.Refill();
-    const unsigned c = tree->DecodeChar(in);
-    if (c < 256) {
-      window.Literal(static_cast<std::uint8_t>(c));
-    } else {
-      in.Refill();
-      const unsigned index = in.Peek(8);
-      in.Skip(kPositionTable.length[index]);
-      const std::uint32_t position = (kPositionTable.high[index] << 6) | in.GetNoRefill(6);
-      window.Match(position, c - kLh1MatchBias);
+UnpackResult DecodeAdaptiveLh1(BitInput& in, SlideWindow& window)
+{
+    auto tree = std::make_unique<AdaptiveTree>();
+    while (!window.Done()) {
+        in.Refill();
+        const unsigned c = tree->DecodeChar(in);
+        if (c < 256) {
+            window.Literal(static_cast<std::uint8_t>(c));
+        } else {
+            in.Refill();
+            const unsigned index = in.Peek(8);
+            in.Skip(kPositionTable.length[index]);
+            const std::uint32_t position = (kPositionTable.high[index] << 6) | in.GetNoRefill(6);
+            window.Match(position, c - kLh1MatchBias);
+        }
+        if (window.WriteFailed())
+            return UnpackWriteError;
+        if (in.Cancelled())
+            return UnpackCancelled;
     }
-    if (window.WriteFailed()) return UnpackWriteError;
-    if (in.Cancelled()) return UnpackCancelled;
-  }
-  return UnpackOk;
+    return UnpackOk;
 }
 
 }  // namespace kvcodecs

@@ -13,8 +13,8 @@
 namespace kvcodecs {
 
 // The method table; bit n of the supported mask belongs to entry n.
-inline constexpr std::array<const char*, 9> kLzhMethods{
-    "-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-"};
+inline constexpr std::array<const char*, 9> kLzhMethods{"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-",
+                                                        "-lh5-", "-lzs-", "-lz5-", "-lz4-"};
 inline constexpr std::uint32_t kLzhSupportedMethods = 0x000001B3;  // lh0 lh1 lh4 lh5 lz5 lz4
 
 // The size of the header buffer: no header the library reads is longer.
@@ -32,8 +32,8 @@ UnpackResult LzhReadHeader(DecodeInput& in, std::uint64_t offset, bool callerDir
 
 // The body of UNLZHFILE: the library's common frame (unpackframe.h) over the LZH header reader
 // and decoders.
-UnpackResult LzhExtract(const char* archive, const char* target, WORD flags, std::uint64_t headerOffset,
-                        HWND progressWindow, WORD commandId);
+UnpackResult LzhExtract(const char* archive, const char* target, WORD flags,
+                        std::uint64_t headerOffset, HWND progressWindow, WORD commandId);
 
 // Decodes the member's data into `out`; `crc` gets the CRC-16 of what was written.
 // Returns UnpackOk, UnpackWriteError, UnpackReadError, UnpackBadHeader or UnpackCancelled; a member

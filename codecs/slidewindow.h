@@ -19,62 +19,74 @@
 namespace kvcodecs {
 
 class SlideWindow {
- public:
-  SlideWindow(DecodeOutput& output, std::uint32_t size, std::uint64_t originalSize)
-      : dict(size, 0x20), size(size), left(originalSize), output_(output) {}
+public:
+    SlideWindow(DecodeOutput& output, std::uint32_t size, std::uint64_t originalSize)
+        : dict(size, 0x20), size(size), left(originalSize), output_(output)
+    {}
 
-  void Literal(std::uint8_t c) {
-    dict[pos++] = c;
-    --left;
-    if (pos == size) Flush();
-  }
-
-  // Copies a match; `distance` is below the size (the callers check it).
-  void Match(std::uint32_t distance, std::uint32_t length) {
-    if (length > left) length = static_cast<std::uint32_t>(left);
-    left -= length;
-    std::uint32_t src = pos >= distance + 1 ? pos - distance - 1 : pos + size - distance - 1;
-    if (pos + length < size && src + length <= size) {
-      // Fast path: neither side wraps. Forward byte order keeps the overlap semantics.
-      std::uint8_t* d = dict.data() + pos;
-      const std::uint8_t* s = dict.data() + src;
-      if (src + length <= pos || src >= pos + length) {
-        std::memcpy(d, s, length);
-      } else {
-        for (std::uint32_t i = 0; i < length; ++i) d[i] = s[i];
-      }
-      pos += length;
-      return;
+    void Literal(std::uint8_t c)
+    {
+        dict[pos++] = c;
+        --left;
+        if (pos == size)
+            Flush();
     }
-    while (length--) {
-      dict[pos] = dict[src];
-      if (++src == size) src = 0;
-      if (++pos == size) Flush();
+
+    // Copies a match; `distance` is below the size (the callers check it).
+    void Match(std::uint32_t distance, std::uint32_t length)
+    {
+        if (length > left)
+            length = static_cast<std::uint32_t>(left);
+        left -= length;
+        std::uint32_t src = pos >= distance + 1 ? pos - distance - 1 : pos + size - distance - 1;
+        if (pos + length < size && src + length <= size) {
+            // Fast path: neither side wraps. Forward byte order keeps the overlap semantics.
+            std::uint8_t* d = dict.data() + pos;
+            const std::uint8_t* s = dict.data() + src;
+            if (src + length <= pos || src >= pos + length) {
+                std::memcpy(d, s, length);
+            } else {
+                for (std::uint32_t i = 0; i < length; ++i)
+                    d[i] = s[i];
+            }
+            pos += length;
+            return;
+        }
+        while (length--) {
+            dict[pos] = dict[src];
+            if (++src == size)
+                src = 0;
+            if (++pos == size)
+                Flush();
+        }
     }
-  }
 
-  // Writes what is left in the dictionary; false after any failed write.
-  bool Finish() {
-    if (pos > 0 && ok_) ok_ = output_.Write(std::span(dict.data(), pos));
-    pos = 0;
-    return ok_;
-  }
-  [[nodiscard]] bool WriteFailed() const { return !ok_; }
-  [[nodiscard]] bool Done() const { return left == 0; }
+    // Writes what is left in the dictionary; false after any failed write.
+    bool Finish()
+    {
+        if (pos > 0 && ok_)
+            ok_ = output_.Write(std::span(dict.data(), pos));
+        pos = 0;
+        return ok_;
+    }
+    [[nodiscard]] bool WriteFailed() const { return !ok_; }
+    [[nodiscard]] bool Done() const { return left == 0; }
 
-  std::vector<std::uint8_t> dict;
-  std::uint32_t size;
-  std::uint32_t pos = 0;
-  std::uint64_t left;
+    std::vector<std::uint8_t> dict;
+    std::uint32_t size;
+    std::uint32_t pos = 0;
+    std::uint64_t left;
 
- private:
-  void Flush() {
-    if (ok_) ok_ = output_.Write(std::span(dict.data(), size));
-    pos = 0;
-  }
+private:
+    void Flush()
+    {
+        if (ok_)
+            ok_ = output_.Write(std::span(dict.data(), size));
+        pos = 0;
+    }
 
-  DecodeOutput& output_;
-  bool ok_ = true;
+    DecodeOutput& output_;
+    bool ok_ = true;
 };
 
 }  // namespace kvcodecs

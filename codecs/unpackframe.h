@@ -20,12 +20,12 @@ enum class ArchiveFormat { Arj, Lzh };
 // The state of one format's extraction; ARJ and LZH each have their own, so a call of one
 // format never blocks a call of the other.
 struct FormatState {
-  BYTE busy = 0;
-  DWORD lastActivity = 0;  // tick of the last message pump of the running call; 0 = none yet
-  HWND progressWindow = 0;
-  WORD commandId = 0;
-  std::int16_t lastPercent = 0;
-  BYTE cancel = 0;
+    BYTE busy = 0;
+    DWORD lastActivity = 0;  // tick of the last message pump of the running call; 0 = none yet
+    HWND progressWindow = 0;
+    WORD commandId = 0;
+    std::int16_t lastPercent = 0;
+    BYTE cancel = 0;
 };
 
 FormatState& StateOf(ArchiveFormat format);
@@ -36,8 +36,9 @@ inline constexpr WORD kMemberIsDirectory = 0x10;
 inline constexpr DWORD kBusyTimeout = 30000;
 
 // Extracts the member whose header lies at `headerOffset` to `target` (see UNARJFILE).
-UnpackResult ExtractMember(ArchiveFormat format, const char* archive, const char* target, WORD flags,
-                           std::uint64_t headerOffset, HWND progressWindow, WORD commandId);
+UnpackResult ExtractMember(ArchiveFormat format, const char* archive, const char* target,
+                           WORD flags, std::uint64_t headerOffset, HWND progressWindow,
+                           WORD commandId);
 
 // The library's start-up: the foundation units it uses, then the LZH module's part.
 void StartArjLzhLibrary();
