@@ -407,7 +407,7 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
     for (;;) {
         name = SafeEntryName(name, '\\');
         if (name.size() > MaxEntryName)
-            name.resize(MaxEntryName);
+            name = kvwin::CutUtf8(name, MaxEntryName);
         while (!name.empty() && name.back() == '\\')
             name.pop_back();
         if (name.empty())

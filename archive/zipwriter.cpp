@@ -735,7 +735,7 @@ PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* ent
     for (;;) {
         name = SafeEntryName(name, '/');
         if (name.size() > MaxEntryName)
-            name.resize(MaxEntryName);
+            name = kvwin::CutUtf8(name, MaxEntryName);
         while (!name.empty() && name.back() == '/')
             name.pop_back();
         if (name.empty())

@@ -30,11 +30,13 @@ void InstallArchiveCommands()
 {
     InstallArchiveTempHooks();
     InstallArchiveQuestions();
-    DropEngines().UnpackSelectedCommand = [](const std::string& target, HWND main) {
-        UnpackSelectedCommand(target, main);
-    };
+    // Only an empty entry is filled: a test that records the engine sets it before the form.
+    if (!DropEngines().UnpackSelectedCommand)
+        DropEngines().UnpackSelectedCommand = [](const std::string& target, HWND main) {
+            UnpackSelectedCommand(target, main);
+        };
     // FIXME: packing into an archive, packing out of one into another and deleting from one
     // (DropEngines' other archive entries), the pack and unpack dialogs and Alt+F5/Alt+F6 come
-    // with the rest of the archive command unit; CopyMoveFiles of the file operations is not in
-    // main yet.
+    // with the rest of the archive command unit, which also takes CopyMoveFiles for its plain
+    // copies.
 }

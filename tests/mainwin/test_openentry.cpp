@@ -426,7 +426,7 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
     EXPECT_EQ(EngineCalls(), std::vector<std::string>{"delete variant"});
 }
 
-TEST_F(OpenEntry, ViewCommandsSwitchBriefAndFullAndTreeWaitsForTheTree)
+TEST_F(OpenEntry, ViewCommandsSwitchBriefFullAndTree)
 {
     world.Write("a.txt");
     TKORVANE& f = MakeIn("C:\\");
@@ -442,8 +442,8 @@ TEST_F(OpenEntry, ViewCommandsSwitchBriefAndFullAndTreeWaitsForTheTree)
         EXPECT_EQ(Path(row.side), "C:\\");
     }
     f.ExecuteCommand(103, 0);
-    EXPECT_EQ(PanelState[LeftPanel].ViewMode, vmBrief) << "no tree without the tree unit";
-    EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
+    EXPECT_EQ(PanelState[LeftPanel].ViewMode, 2) << "the tree view";
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
