@@ -95,6 +95,8 @@ void InstallFileOperationCommands()
             const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
             CopyMoveCommand(kind, target, main, list, viewActive, viewOther, visibleRows, fromDrop, false);
         };
+    if (!drops.CopyDroppedFiles)
+        drops.CopyDroppedFiles = &CopyDroppedFiles;
     if (!drops.DeleteFiles)
         drops.DeleteFiles = [](HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows) {
             const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;

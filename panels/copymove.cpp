@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "foundation/fileio.h"
@@ -209,6 +210,8 @@ struct TCopyRun {
     std::int64_t runningTotal = 0;
     SpeedMeter stats{};
     std::string caption;
+    // The entries of a drop from another program (no panel rows behind them); empty otherwise.
+    std::vector<std::unique_ptr<tfileitem>> dropped;
 };
 
 bool FilterIsMaskList(const std::string& filter) { return !filter.empty() && filter[0] != '>'; }
@@ -233,13 +236,16 @@ bool TryRename(const TCopyRun& run)
 int ProcessEntry(TCopyRun& run, int index, tfileitem* entry)
 {
     const bool isDir = IsDirectoryEntry(entry);
-    if (run.viewMode == vmFull && run.visibleRows > 0) {
+    const bool panelRow = index >= 0;  // a dropped name has no row in the panel
+    if (panelRow && run.viewMode == vmFull && run.visibleRows > 0) {
         const int top = PanelListTopIndex(run.side);
         if (index < top || index >= top + run.visibleRows)
             PanelListSetTopIndex(run.side, index);
     }
-    PanelListSetCaret(run.side, index);
-    InvalidatePanelList(run.side, nullptr, false);
+    if (panelRow) {
+        PanelListSetCaret(run.side, index);
+        InvalidatePanelList(run.side, nullptr, false);
+    }
 
     std::string newName = NewNameOf(run.mask, entry->Name, isDir);
     if (run.renameEach) {
@@ -274,7 +280,8 @@ int ProcessEntry(TCopyRun& run, int index, tfileitem* entry)
                 FollowRenamedEntry(run.cursorIndex, run.selectedCount, run.viewMode, source, targetBuffer, isDir);
             if (!isDir)
                 run.runningTotal += static_cast<std::int64_t>(entry->Size());
-            PanelListSelect(run.side, false, index);
+            if (panelRow)
+                PanelListSelect(run.side, false, index);
             return 0;
         }
     }
@@ -323,13 +330,26 @@ int ProcessEntry(TCopyRun& run, int index, tfileitem* entry)
                 FollowRenamedEntry(run.cursorIndex, run.selectedCount, run.viewMode, source, targetBuffer, isDir);
         }
     }
-    PanelListSelect(run.side, false, index);
+    if (panelRow)
+        PanelListSelect(run.side, false, index);
     return 0;
 }
 
-// Step through the selection; false when the operation ended early.
+// Step through the selection (or the dropped entries); false when the operation ended early.
 bool RunSelection(TCopyRun& run)
 {
+    if (!run.dropped.empty()) {
+        for (const auto& entry : run.dropped) {
+            if (!IsDirectoryEntry(entry.get()) && FilterIsMaskList(run.filter) &&
+                !MatchMaskList(run.filter.c_str(), entry->Name.c_str()))
+                continue;
+            if (ProcessEntry(run, -1, entry.get()) < 0)
+                return false;
+            if (IsProgressAborted(run.progress))
+                return false;
+        }
+        return true;
+    }
     for (int i = 0; i < run.list->Count() && i < PanelListCount(run.side); ++i) {
         if (!PanelListIsSelected(run.side, i))
             continue;
@@ -401,6 +421,53 @@ std::string ResolveCopyTarget(const std::string& typed, const std::string& panel
     return target;
 }
 
+namespace {
+
+// Adds one entry of dir to the precount; false when Esc stopped the walk of a directory.
+bool CountEntry(const std::string& dir, const tfileitem* entry, const std::string& masks, std::int64_t& total,
+                DWORD& files)
+{
+    if (!IsDirectoryEntry(entry)) {
+        if (masks.empty() || MatchMaskList(masks.c_str(), entry->Name.c_str())) {
+            total += static_cast<std::int64_t>(entry->Size());
+            ++files;
+        }
+        return true;
+    }
+    if (!masks.empty() && !MatchDirMaskList(masks.c_str(), entry->Name.c_str()))
+        return true;
+    std::int64_t bytes = 0, sourceRounded = 0, targetRounded = 0;
+    DWORD dirFiles = 0, dirs = 0;
+    if (!CountDirectoryTree((dir + entry->Name).c_str(), masks.c_str(), bytes, dirFiles, dirs, sourceRounded,
+                            targetRounded, 0, 0, false))
+        return false;
+    total += bytes;
+    files += dirFiles + 1;
+    return true;
+}
+
+// The dropped names that are plain entries of the folder, as entries with their sizes; a name
+// with a path separator, a wildcard or a dot name came from outside and is left out.
+std::vector<std::unique_ptr<tfileitem>> DroppedEntries(const TDroppedNames& dropped)
+{
+    std::vector<std::unique_ptr<tfileitem>> entries;
+    for (const std::string& name : dropped.names) {
+        if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/*?") != std::string::npos)
+            continue;
+        SearchRecord rec{};
+        FsFindFirst((dropped.folder + name).c_str(), 0x37, rec);
+        const bool found = LastFileError == 0;
+        FsFindClose(rec);
+        if (!found)
+            continue;
+        entries.push_back(std::make_unique<tfileitem>(name.c_str(), nullptr, rec.SizeLow, rec.SizeHigh, rec.Time, -1,
+                                                      rec.Attr, 0, 0));
+    }
+    return entries;
+}
+
+}  // namespace
+
 bool PrecountSelection(PanelSide side, tfilecollection* list, const std::string& filter, std::int64_t& total,
                        DWORD& files)
 {
@@ -414,24 +481,10 @@ bool PrecountSelection(PanelSide side, tfilecollection* list, const std::string&
         const tfileitem* entry = list->At(i);
         if (IsParentEntry(entry))
             continue;
-        if (!IsDirectoryEntry(entry)) {
-            if (masks.empty() || MatchMaskList(masks.c_str(), entry->Name.c_str())) {
-                total += static_cast<std::int64_t>(entry->Size());
-                ++files;
-            }
-            continue;
-        }
-        if (!masks.empty() && !MatchDirMaskList(masks.c_str(), entry->Name.c_str()))
-            continue;
-        std::int64_t bytes = 0, sourceRounded = 0, targetRounded = 0;
-        DWORD dirFiles = 0, dirs = 0;
-        if (!CountDirectoryTree((dir + entry->Name).c_str(), masks.c_str(), bytes, dirFiles, dirs, sourceRounded,
-                                targetRounded, 0, 0, false)) {
+        if (!CountEntry(dir, entry, masks, total, files)) {
             total = 0;
             return false;
         }
-        total += bytes;
-        files += dirFiles + 1;
     }
     UpdatePanelStatus(side);
     return true;
@@ -480,7 +533,7 @@ void FinishCopyMove(HWND main, HWND& progress, int kind, int cursorIndex, bool e
 
 void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::string& filter, HWND main,
                    tfilecollection* list, BYTE viewActive, BYTE /*viewOther*/, int visibleRows, bool renameEach,
-                   DWORD /*options*/, DWORD flags)
+                   DWORD /*options*/, DWORD flags, const TDroppedNames* dropped)
 {
     TCopyRun run;
     run.kind = kind;
@@ -493,10 +546,16 @@ void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::
     run.selectedCount = selectedCount;
     run.viewMode = viewActive;
     run.visibleRows = visibleRows;
-    if (run.list == nullptr)
+    if (dropped != nullptr) {
+        run.list = nullptr;
+        run.dropped = DroppedEntries(*dropped);
+        if (run.dropped.empty())
+            return;
+    } else if (run.list == nullptr) {
         return;
+    }
     const std::string panelPath = GetPanelPath(ActivePanel);
-    run.sourceDir = WithBackslash(panelPath);
+    run.sourceDir = WithBackslash(dropped != nullptr ? dropped->folder : panelPath);
 
     std::string resolved = ResolveCopyTarget(target, panelPath, run.list, ActivePanel, selectedCount);
     if (resolved.size() >= 2 && resolved[1] == ':' && resolved.size() > 2 && resolved[2] != '\\')
@@ -510,7 +569,7 @@ void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::
     bool isDirectory = false;
     if (!wildcard && !resolved.empty() && resolved.back() != '\\') {
         isDirectory = FsIsDirectory(resolved.c_str());
-        if (isDirectory && selectedCount == 1) {
+        if (isDirectory && selectedCount == 1 && run.list != nullptr) {
             const int caret = PanelListCaretIndex(ActivePanel);
             if (caret >= 0 && caret < run.list->Count() &&
                 FsComparePaths((run.sourceDir + run.list->At(caret)->Name).c_str(), resolved.c_str()) == 0)
@@ -536,7 +595,7 @@ void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::
     if (DriveLetterOf(targetDir) == 0)
         run.targetDir = WithBackslash(targetDir);
 
-    const char sourceLetter = DriveLetterOf(panelPath);
+    const char sourceLetter = DriveLetterOf(run.sourceDir);
     const char targetLetter = DriveLetterOf(run.targetDir);
     if (Netwarebugfix || targetLetter == 0 || targetLetter != sourceLetter)
         run.sameLocalDrive = Netwarebugfix;
@@ -558,8 +617,17 @@ void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::
     DWORD files = 0;
     const bool moveWithinDrive = kind == fokMove && sourceLetter == targetLetter && run.sameLocalDrive;
     if (CountMarked && !moveWithinDrive && kind != fokShortcut) {
-        if (!PrecountSelection(ActivePanel, run.list, filter, total, files))
-            total = 0;
+        if (run.list != nullptr) {
+            if (!PrecountSelection(ActivePanel, run.list, filter, total, files))
+                total = 0;
+        } else {
+            const std::string masks = FilterIsMaskList(filter) ? filter : std::string();
+            for (const auto& entry : run.dropped)
+                if (!CountEntry(run.sourceDir, entry.get(), masks, total, files)) {
+                    total = 0;
+                    break;
+                }
+        }
         run.severalFiles = files > 1;
         const DWORD freeBlocks = FsDiskFreeBlocks(run.targetDir.c_str());
         CheckFreeSpacePerFile = static_cast<std::uint64_t>(freeBlocks) < static_cast<std::uint64_t>((total + 511) / 512) ? 1 : 0;
@@ -676,4 +744,21 @@ void CopyMoveCommand(int kind, const std::string& proposedTarget, HWND main, tfi
         target = std::string(DefaultDriveRoot) + target;
     CopyMoveFiles(count, kind, target, filter, main, list, viewActive, viewOther, visibleRows, renameEach, options,
                   flags);
+}
+
+void CopyDroppedFiles(int kind, const std::string& sourceDir, const std::vector<std::string>& names,
+                      const std::string& target, HWND main)
+{
+    if (kind != fokCopy && kind != fokMove)
+        return;
+    SetErrorMode(0x8001);
+    TDroppedNames dropped{WithBackslash(sourceDir), names};
+    DWORD flags = 0;
+    ReadOverwriteConfirmations(flags);
+    const DWORD options = LongNameMode != 0 ? 1 : 0;
+    // Several names go through the "*.*" mask like a panel selection does.
+    std::string typed = (WithBackslash(target) + "*.*").substr(0, 259);
+    CopyMoveFiles(static_cast<int>(names.size()), kind, typed, std::string(), main, nullptr,
+                  PanelState[ActivePanel].ViewMode, PanelState[OtherSide(ActivePanel)].ViewMode, 0, false, options,
+                  flags, &dropped);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/panelstate.h"
 #include "platform/win16/wintypes.h"
@@ -19,11 +20,24 @@ extern BYTE CopyDialogOpen;
 void CopyMoveCommand(int kind, const std::string& proposedTarget, HWND main, tfilecollection* list,
                      BYTE viewActive, BYTE viewOther, int visibleRows, bool fromMouse, bool smallDialog);
 
+// Names dropped from another program: plain names inside folder (ending in "\"), which is the
+// operation's source in place of the active panel's path.
+struct TDroppedNames {
+    std::string folder;
+    std::vector<std::string> names;
+};
+
 // Resolves the typed target, checks it, counts, and runs the operation over the selection of the
-// active panel. target: at most 259 characters.
+// active panel, or over the dropped names when dropped is given. target: at most 259 characters.
 void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::string& filter, HWND main,
                    tfilecollection* list, BYTE viewActive, BYTE viewOther, int visibleRows, bool renameEach,
-                   DWORD options, DWORD flags);
+                   DWORD options, DWORD flags, const TDroppedNames* dropped = nullptr);
+
+// Files dropped on a panel from another program are copied (kind 1) or moved (kind 3) from
+// sourceDir into target (a folder ending in "\") with the overwrite questions of a panel copy;
+// the panels are re-read after. Names that are not plain names in sourceDir are left out.
+void CopyDroppedFiles(int kind, const std::string& sourceDir, const std::vector<std::string>& names,
+                      const std::string& target, HWND main);
 
 // The typed target made absolute against the panel path: a relative one goes after it, one that
 // starts with a single "\" gets the panel's drive.

@@ -70,8 +70,8 @@ struct TDropEngines {
     std::function<void(int kind, const std::string& target, HWND main, tfilecollection* list, BYTE viewLeft,
                        BYTE viewRight, int visibleRows, bool fromDrop)>
         CopyMoveCommand;
-    // FIXME: the copy/move engine over names dropped from another program: the dropped names'
-    // folder is its source (kind 1 copy, 3 move).
+    // The copy/move engine over names dropped from another program: the dropped names' folder is
+    // its source (kind 1 copy, 3 move); CopyDroppedFiles of panels/copymove.h.
     std::function<void(int kind, const std::string& sourceDir, const std::vector<std::string>& names,
                        const std::string& target, HWND main)>
         CopyDroppedFiles;

@@ -12,6 +12,8 @@
 #include "foundation/dialog_driver.h"
 #include "foundation/langunit.h"
 #include "mainform_world.h"
+#include "platform/win16/dropfiles.h"
+#include "panels/dropactions.h"
 #include "panels/inpcombo.h"
 #include "panels/panelread.h"
 
@@ -127,6 +129,28 @@ TEST_F(FileOpsWindow, F7MakesEachNameTyped)
     EXPECT_TRUE(fs::is_directory(world.home + "/w/two/three"));
     kvwin::ProcessMessages();
     EXPECT_GE(IndexOf(RightPanel, "one"), 0) << "the other panel on the same folder shows it too";
+}
+
+TEST_F(FileOpsWindow, FilesDroppedFromAnotherProgramAreCopiedIntoTheActivePanelAndShown)
+{
+    Write("out/a b.txt");
+    Write("out/Grüße.txt");
+    Write("out/sub/inner.txt");
+    fs::create_directories(world.home + "/dst");
+    TKORVANE& f = Open("c:\\dst", "c:\\dst");
+    // Dropped beside the panels: the active panel's folder takes them.
+    const HDROP drop = kvwin::MakeDrop({"c:\\out\\a b.txt", "c:\\out\\Grüße.txt", "c:\\out\\sub"}, POINT{-50, -50},
+                                       false, false);
+    DropFilesFromOtherProgram(f.Handle(), drop);
+    EXPECT_TRUE(fs::exists(world.home + "/dst/a b.txt"));
+    EXPECT_TRUE(fs::exists(world.home + "/dst/Grüße.txt"));
+    EXPECT_TRUE(fs::exists(world.home + "/dst/sub/inner.txt"));
+    EXPECT_TRUE(fs::exists(world.home + "/out/a b.txt")) << "a copy keeps its sources";
+    kvwin::ProcessMessages();
+    EXPECT_GE(IndexOf(LeftPanel, "a b.txt"), 0) << "the panel is read again";
+    EXPECT_GE(IndexOf(RightPanel, "Grüße.txt"), 0);
+    EXPECT_TRUE(f.Enabled());
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "panels/attribdlg.h"
 #include "panels/copymove.h"
 #include "panels/inpcombo.h"
+#include "panels/overwrite.h"
 #include "platform/win16/profile.h"
 #include "panels/deletecmd.h"
 #include "panels/dirsize.h"
@@ -356,6 +357,75 @@ TEST_F(CopyMove, AttributesOfSeveralEntriesStartGrayedAndOkChangesNothing)
     struct stat st {};
     ASSERT_EQ(::stat(Home("src/b.txt").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0200, 0u);
+}
+
+// Files dropped from another program: their folder is the source, the panel's folder the target.
+class DroppedFiles : public CopyMove {
+protected:
+    void SetUp() override
+    {
+        CopyMove::SetUp();
+        world.fs.Write("out/a b.txt", "blank");
+        world.fs.Write("out/Grüße.txt", "umlauts");
+        world.fs.Write("out/dir x/inner.txt", "inner");
+        world.fs.Write("out/left.txt", "not dropped");
+        fs::create_directories(Home("dst"));
+        ASSERT_TRUE(Read("c:\\dst"));
+    }
+    void Drop(int kind) { CopyDroppedFiles(kind, "c:\\out\\", dropped, "c:\\dst\\", 0); }
+    const std::vector<std::string> dropped{"a b.txt", "Grüße.txt", "dir x"};
+};
+
+TEST_F(DroppedFiles, ACopyDropCopiesFilesAndFoldersAndKeepsTheSources)
+{
+    Drop(1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadText(Home("dst/a b.txt")), "blank");
+    EXPECT_EQ(ReadText(Home("dst/Grüße.txt")), "umlauts");
+    EXPECT_EQ(ReadText(Home("dst/dir x/inner.txt")), "inner");
+    EXPECT_FALSE(fs::exists(Home("dst/left.txt"))) << "only the dropped names";
+    for (const std::string& name : dropped)
+        EXPECT_TRUE(fs::exists(Home("out/" + name))) << name;
+}
+
+TEST_F(DroppedFiles, AMoveDropMovesThem)
+{
+    Drop(3);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadText(Home("dst/a b.txt")), "blank");
+    EXPECT_EQ(ReadText(Home("dst/Grüße.txt")), "umlauts");
+    EXPECT_EQ(ReadText(Home("dst/dir x/inner.txt")), "inner");
+    for (const std::string& name : dropped)
+        EXPECT_FALSE(fs::exists(Home("out/" + name))) << name;
+    EXPECT_TRUE(fs::exists(Home("out/left.txt")));
+}
+
+TEST_F(DroppedFiles, AnExistingTargetAsksTheOverwriteQuestion)
+{
+    const struct {
+        int press;
+        const char* left;
+    } rows[] = {{oaOverwrite, "blank"}, {oaSkip, "old"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.press);
+        boxes.clear();
+        fs::remove_all(Home("dst"));
+        world.fs.Write("dst/a b.txt", "old");
+        extPress = r.press;
+        Drop(1);
+        ASSERT_EQ(boxes.size(), 1u) << "one question, for the one existing name";
+        EXPECT_NE(boxes[0].find("a b.txt"), std::string::npos) << boxes[0];
+        EXPECT_EQ(ReadText(Home("dst/a b.txt")), r.left);
+        EXPECT_EQ(ReadText(Home("dst/Grüße.txt")), "umlauts") << "the other names are copied";
+    }
+}
+
+TEST_F(DroppedFiles, NamesThatAreNoPlainNamesOfTheFolderAreLeftOut)
+{
+    world.fs.Write("out/sub/x.txt");
+    CopyDroppedFiles(1, "c:\\out\\sub\\", {"..", ".", "*.txt", "..\\left.txt", "missing.txt"}, "c:\\dst\\", 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(fs::is_empty(Home("dst")));
 }
 
 }  // namespace
