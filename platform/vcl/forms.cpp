@@ -452,8 +452,3 @@ TForm* TScreen::ActiveForm() const
             return f;
     return nullptr;
 }
-
-void ReleaseLater(TObject* object)
-{
-    QTimer::singleShot(0, [object] { delete object; });
-}
