@@ -133,14 +133,17 @@ void PanelListSelect(PanelSide side, bool select, int index)
 }
 
 // Indexes are 32-bit, so the range goes by LB_SELITEMRANGEEX, whose order of the two indexes
-// says whether it selects.
+// says whether it selects. Equal indexes read as "select", so a range of one row goes by
+// LB_SETSEL, which can clear it as well.
 void PanelListSelectRange(PanelSide side, bool select, int first, int last)
 {
     first = std::max(first, 0);
     last = std::max(last, 0);
     if (first > last)
         std::swap(first, last);
-    if (select)
+    if (first == last)
+        PanelListSelect(side, select, first);
+    else if (select)
         SendList(side, LB_SELITEMRANGEEX, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
     else
         SendList(side, LB_SELITEMRANGEEX, static_cast<WPARAM>(last), static_cast<LPARAM>(first));

@@ -9,6 +9,7 @@
 #include "foundation/panelstate.h"
 #include "foundation/filelistbox.h"
 #include "mainwin/cmdservices.h"
+#include "mainwin/panelevents.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "panels/panelread.h"
@@ -125,6 +126,7 @@ void InstallTreeCommands()
     fill(cs.QuickSearchOpen, &QuickSearchOpenService);
     fill(cs.SendQuickSearchChar, &SendQuickSearchCharService);
     fill(cs.DriveTipTimer, &DriveTipTimerService);
+    fill(PanelEventServices().HideDriveTip, &HideDriveTip);
     fill(cs.ExpandTreeEntry, &ExpandTreeEntry);
     fill(cs.CollapseTreeEntry, &CollapseTreeEntry);
     TPanelServices& ps = PanelServices();

@@ -451,6 +451,13 @@ void TKORVANE::FillCommandHooks()
             SetTimerRunning(static_cast<int>(id), running);
     };
     MainTimerHooks().refillActiveDriveList = [] { FillDriveCombo(ActivePanel); };
+    // Timer 4 runs once: the tip opens beside the drive list that is still dropped down.
+    MainTimerHooks().driveTip = [this](HWND window) {
+        KillTimer(window, 4);
+        SetTimerRunning(4, false);
+        if (CommandServices().DriveTipTimer != nullptr)
+            CommandServices().DriveTipTimer();
+    };
     TUserCommandHooks& u = UserCommandHooks();
     u.readPanel = [](PanelSide side, const char* path) {
         ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);

@@ -1,6 +1,7 @@
 // The panels' control events, the drive lists and the copy, move and delete front ends.
 #include "mainwin/panelevents.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -32,6 +33,7 @@
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
+#include "platform/win16/profile.h"
 #include "platform/win16/timers.h"
 
 bool SuppressExitClick = false;
@@ -344,12 +346,22 @@ void DrivesKeyDown(TKORVANE& form, PanelSide side, WORD key)
     ChangeDriveFromCombo(form, side);
 }
 
-void DrivesDropdown(TKORVANE&, PanelSide side)
+// The list opens: it is refilled, and after [Configuration] DrivetipDelay (at least 50 ms) timer 4
+// shows the drive tip beside it.
+void DrivesDropdown(TKORVANE& form, PanelSide side)
 {
-    driveChangeInProgress = false;
     FillDriveCombo(side);
-    // FIXME: the drive tip (timer 4 with [Configuration] DrivetipDelay) comes with the drive tip.
+    // Refilling the list reports changes of its text; none of them is the user's choice.
+    driveChangeInProgress = false;
+    if (IsOS2)
+        return;
+    const int delay = std::max(50, static_cast<int>(GetPrivateProfileInt("Configuration", "DrivetipDelay", 0,
+                                                                         SettingsFilePath)));
+    KillTimer(form.Handle(), 4);
+    form.SetTimerRunning(4, SetTimer(form.Handle(), 4, static_cast<UINT>(delay), nullptr) != 0);
 }
+
+void DrivesCloseup(TKORVANE& form, PanelSide) { StopDriveTip(form); }
 
 void LeftDrivesExit(TKORVANE& form, PanelSide side)
 {
@@ -572,4 +584,6 @@ void WirePanelEvents(TKORVANE& form, PanelSide side)
     drives->OnChange = [f, side](TObject*) { DrivesChange(*f, side, false); };
     drives->OnKeyDown = [f, side](TObject*, WORD& key, TShiftState) { DrivesKeyDown(*f, side, key); };
     drives->OnExit = [f, side](TObject*) { LeftDrivesExit(*f, side); };
+    drives->OnDropDown = [f, side](TObject*) { DrivesDropdown(*f, side); };
+    drives->OnCloseup = [f, side](TObject*) { DrivesCloseup(*f, side); };
 }

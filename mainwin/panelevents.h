@@ -21,6 +21,7 @@ void ParentClick(TKORVANE& form, PanelSide side);
 void DrivesChange(TKORVANE& form, PanelSide side, bool fromKeys);
 void DrivesKeyDown(TKORVANE& form, PanelSide side, WORD key);
 void DrivesDropdown(TKORVANE& form, PanelSide side);
+void DrivesCloseup(TKORVANE& form, PanelSide side);
 void LeftDrivesExit(TKORVANE& form, PanelSide side);
 void ChangeDriveFromCombo(TKORVANE& form, PanelSide side);
 // Command 1000 and the drive bars: bar 0 or 1 (-1 none), the letter ("\" root, "." parent).
@@ -55,7 +56,7 @@ struct TPanelEventServices {
     void (*UpdateQuickView)() = nullptr;
     bool (*QuickViewCovers)(PanelSide side) = nullptr;
     void (*CloseQuickView)() = nullptr;
-    // FIXME: the drive tip (hidden when a drive list closes).
+    // The drive tip (hidden when a drive list closes or the drive changes).
     void (*HideDriveTip)() = nullptr;
 };
 TPanelEventServices& PanelEventServices();

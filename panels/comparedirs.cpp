@@ -81,11 +81,7 @@ int CompareSelectSide(PanelSide side, bool withDirectories)
     const int top = PanelListTopIndex(side);
     PanelListSetRedraw(side, false);
     const int count = mine != nullptr ? mine->Count() : 0;
-    // A range of one row cannot be deselected through LB_SELITEMRANGEEX (its order of indexes
-    // says select), so one row is deselected on its own.
-    if (count == 1)
-        PanelListSelect(side, false, 0);
-    else if (count > 1)
+    if (count > 0)
         PanelListSelectRange(side, false, 0, count - 1);
     int selected = 0;
     for (int i = 0; i < count; ++i) {

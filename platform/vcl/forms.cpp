@@ -267,7 +267,9 @@ int TForm::ShowModal()
 void TForm::Release()
 {
     Hide();
-    ReleaseLater(this);
+    // The delete waits for the messages in hand; a form that its owner frees meanwhile is gone
+    // with its window, and the delete then never comes.
+    QTimer::singleShot(0, Widget(), [this] { delete this; });
 }
 
 bool TForm::DialogKey(TWinControl* from, WORD key, TShiftState shift)
@@ -449,9 +451,4 @@ TForm* TScreen::ActiveForm() const
         if (f->HandleAllocated() && f->Handle() == a)
             return f;
     return nullptr;
-}
-
-void ReleaseLater(TObject* object)
-{
-    QTimer::singleShot(0, [object] { delete object; });
 }

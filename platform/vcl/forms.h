@@ -175,5 +175,3 @@ public:
 
 extern TScreen* Screen;
 
-// Free the form at the next round of the message loop (Release of the class library).
-void ReleaseLater(TObject* object);

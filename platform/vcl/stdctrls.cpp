@@ -376,6 +376,12 @@ public:
     TComboBox* box = nullptr;
 
 protected:
+    void showPopup() override
+    {
+        if (box != nullptr && !box->Destroying())
+            box->DropDown();
+        QComboBox::showPopup();
+    }
     void hidePopup() override
     {
         QComboBox::hidePopup();
@@ -470,6 +476,12 @@ void TComboBox::SetMaxLength(int n)
 {
     if (combo_->lineEdit() != nullptr)
         combo_->lineEdit()->setMaxLength(n > 0 ? n : 32767);
+}
+
+void TComboBox::DropDown()
+{
+    if (OnDropDown)
+        OnDropDown(this);
 }
 
 bool TComboBox::DroppedDown() const { return combo_->view()->isVisible(); }

@@ -178,10 +178,14 @@ public:
     bool DroppedDown() const;
     void SetDroppedDown(bool v);
     TNotifyEvent OnChange;
+    // The drop-down list is about to open (CBN_DROPDOWN).
+    TNotifyEvent OnDropDown;
     void WndProc(TMessage& message) override;
     QComboBox* Combo() const { return combo_; }
 
 protected:
+    // The drop-down list is about to open; the default calls OnDropDown.
+    virtual void DropDown();
     // The drop-down list closed (CBN_CLOSEUP); the default does nothing more.
     virtual void CloseUp() {}
     virtual void Change();

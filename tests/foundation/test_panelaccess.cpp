@@ -168,6 +168,36 @@ TEST_F(PanelAccess, ListWrappers)
     EXPECT_TRUE(IsValidItemIndex(0, LeftPanel) == false) << "the file list is still empty";
 }
 
+TEST_F(PanelAccess, SelectRangeTableIncludingOneRow)
+{
+    // Each row starts from rows 2..6 selected in a list of 10.
+    struct Row {
+        bool select;
+        int first, last;
+        int count;
+        bool row4;
+    };
+    const Row rows[] = {
+        {false, 4, 4, 4, false},  // one row cleared
+        {true, 8, 8, 6, true},    // one row added
+        {false, 3, 5, 2, false},
+        {false, 5, 3, 2, false},  // the order of the two indexes does not matter
+        {true, 7, 0, 8, true},
+        {false, -3, 0, 5, true},  // a negative index is row 0
+        {false, 9, 9, 5, true},   // clearing a row that is not selected
+    };
+    world.list[LeftPanel]->Perform(LB_SETCOUNT, 10, 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.select << " " << r.first << ".." << r.last);
+        PanelListSelectRange(LeftPanel, false, 0, 9);
+        PanelListSelectRange(LeftPanel, true, 2, 6);
+        ASSERT_EQ(PanelListSelCount(LeftPanel), 5);
+        PanelListSelectRange(LeftPanel, r.select, r.first, r.last);
+        EXPECT_EQ(PanelListSelCount(LeftPanel), r.count);
+        EXPECT_EQ(PanelListIsSelected(LeftPanel, 4), r.row4);
+    }
+}
+
 }  // namespace
 
 namespace {

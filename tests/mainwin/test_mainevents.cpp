@@ -9,6 +9,7 @@
 #include "mainform_world.h"
 #include "foundation/menuwalk.h"
 #include "foundation/progress.h"
+#include "panels/drivetip.h"
 #include "platform/win16/ticks.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +163,39 @@ TEST_F(MainEvents, ADeviceChangeRefreshesTheDriveBarsAndRechecksTheDrives)
     // Both local panels and the drive bars are read again.
     ASSERT_FALSE(posted.empty());
     EXPECT_EQ(posted.back(), 7u);
+}
+
+TEST_F(MainEvents, ADroppedDownDriveListShowsTheDriveTipUntilItCloses)
+{
+    Put("Configuration", "DrivetipDelay", "10");
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    TMyComboBox* drives = f.DrivesOf(LeftPanel);
+    drives->SetFocus();
+    drives->SetDroppedDown(true);
+    ASSERT_TRUE(drives->DroppedDown());
+    EXPECT_TRUE(f.TimerRunning(4)) << "opening the list starts the tip's delay";
+    EXPECT_EQ(CurrentDriveTip(), nullptr);
+    SendMessage(f.Handle(), WM_TIMER, 4, 0);
+    EXPECT_FALSE(f.TimerRunning(4)) << "the delay runs once";
+    ASSERT_NE(CurrentDriveTip(), nullptr);
+    EXPECT_EQ(CurrentDriveTip()->DriveList, drives);
+    EXPECT_TRUE(CurrentDriveTip()->Texts.At('C').has_value()) << "a row for drive C:";
+    drives->SetDroppedDown(false);
+    EXPECT_EQ(CurrentDriveTip(), nullptr) << "closing the list hides the tip";
+    EXPECT_FALSE(f.TimerRunning(4));
+}
+
+TEST_F(MainEvents, ATipTimerAfterTheListClosedShowsNothing)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    TMyComboBox* drives = f.DrivesOf(RightPanel);
+    drives->SetDroppedDown(true);
+    drives->SetDroppedDown(false);
+    EXPECT_FALSE(f.TimerRunning(4));
+    SendMessage(f.Handle(), WM_TIMER, 4, 0);
+    EXPECT_EQ(CurrentDriveTip(), nullptr);
 }
 
 TEST_F(MainEvents, AMenuLetterThatMatchesNothingClosesTheMenu)
