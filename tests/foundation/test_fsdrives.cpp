@@ -63,8 +63,20 @@ TEST_P(FsDrives, DriveTypesComeFromTheMountTable)
 TEST_P(FsDrives, FreeSpaceMatchesDf)
 {
     world.Build(GetParam());
+    // Other programs (and other tests running beside this one) write to the same disk, so each
+    // free-space answer is checked against readings taken just before and just after it.
+    auto hostFree = [&] {
+        struct statvfs v {};
+        EXPECT_EQ(::statvfs(world.home.c_str(), &v), 0);
+        return static_cast<std::int64_t>(v.f_bavail) * static_cast<std::int64_t>(v.f_frsize);
+    };
+    auto within = [](std::int64_t value, std::int64_t before, std::int64_t after, std::int64_t slack) {
+        return value >= std::min(before, after) - slack && value <= std::max(before, after) + slack;
+    };
+    const std::int64_t freeBefore = hostFree();
     std::int64_t freeBytes = 0, totalBytes = 0;
     ASSERT_TRUE(FsDiskSpace("C:\\", freeBytes, totalBytes));
+    const std::int64_t freeAfter = hostFree();
     const std::string cmd = "df -B1 --output=avail,size '" + world.home + "' | tail -1";
     FILE* p = ::popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
@@ -74,8 +86,9 @@ TEST_P(FsDrives, FreeSpaceMatchesDf)
     struct statvfs vfs {};
     ASSERT_EQ(::statvfs(world.home.c_str(), &vfs), 0);
     if (GetParam().longNames || std::string(GetParam().version) != "3.1") {
-        // Free space may move a little between the two readings.
-        EXPECT_NEAR(static_cast<double>(freeBytes), static_cast<double>(avail), 64.0 * 1024 * 1024);
+        // What df shows is the host's own reading; ours lies between the readings around it.
+        EXPECT_TRUE(within(freeBytes, freeBefore, freeAfter, 64LL << 20))
+            << freeBytes << " not between " << freeBefore << " and " << freeAfter << " (df " << avail << ")";
         EXPECT_NEAR(static_cast<double>(totalBytes), static_cast<double>(size), 1.0 * vfs.f_frsize);
         EXPECT_EQ(FsClusterSize("C:\\x"), vfs.f_frsize);
     } else {
@@ -88,7 +101,13 @@ TEST_P(FsDrives, FreeSpaceMatchesDf)
     EXPECT_TRUE(FsDriveSpaceKB('C', freeKB, totalKB));
     EXPECT_EQ(totalKB, static_cast<LONG>(std::min<std::int64_t>(totalBytes / 1024, 2147483647)));
     EXPECT_FALSE(FsDiskSpace("\\\\server\\share", freeBytes, totalBytes));
-    EXPECT_EQ(FsDiskFreeBlocks("C:\\x"), static_cast<DWORD>(std::min<std::int64_t>(FsDiskSpace("C:\\", freeBytes, totalBytes) ? freeBytes / 512 : 0, 0xFFFFFFFFLL)));
+    // The free blocks are the free bytes of the same moment in 512-byte blocks.
+    auto blocksOf = [](std::int64_t bytes) { return std::min<std::int64_t>(bytes / 512, 0xFFFFFFFFLL); };
+    std::int64_t before = 0, after = 0;
+    ASSERT_TRUE(FsDiskSpace("C:\\", before, totalBytes));
+    const std::int64_t blocks = FsDiskFreeBlocks("C:\\x");
+    ASSERT_TRUE(FsDiskSpace("C:\\", after, totalBytes));
+    EXPECT_TRUE(within(blocks, blocksOf(before), blocksOf(after), 0)) << blocks;
 }
 
 TEST_P(FsDrives, VolumeLabelIsReadAndWritingIsRefused)
