@@ -20,6 +20,7 @@
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
 #include "mainwin/mainwin.h"
+#include "panels/fileicons.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -37,7 +38,7 @@ void InitStartupUnit()
 //
 // FIXME: the units of the later subsystems join this list in their places when they are built:
 // after the checksums the remote transfer base (before the ZIP writer), the HTTP client,
-// the parallel-cable link, the connection sessions, the file icons, the tree-file queues and the
+// the parallel-cable link, the connection sessions, the tree-file queues and the
 // viewer's cursor; the ARJ/LZH binding needs no call (it starts with its first-use stubs).
 constexpr std::array kUnits{
     ProgramUnit{"general helpers", &InitGeneralHelpers},
@@ -49,6 +50,7 @@ constexpr std::array kUnits{
     ProgramUnit{"message texts", &InitMessageStrings},
     ProgramUnit{"checksums", &InitChecksumUnit},
     ProgramUnit{"ZIP writer", &InitZipWriter},
+    ProgramUnit{"file icons", &InitFileIconUnit},
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
 };

@@ -5,9 +5,11 @@
 #include "mainwin/cmd_archive.h"
 #include "mainwin/cmd_fileops.h"
 #include "mainwin/cmd_tree.h"
+#include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
+#include "panels/fileicons.h"
 
 void InstallCommandUnits()
 {
@@ -19,4 +21,7 @@ void InstallCommandUnits()
     InstallPanelCommands();
     InstallSystemCommands();
     InstallArchiveCommands();
+    // New fonts or colours make the row pictures again.
+    if (CommandServices().FreePanelPictures == nullptr)
+        CommandServices().FreePanelPictures = &FreeFileIcons;
 }

@@ -21,6 +21,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "panels/dragdrop.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
@@ -156,6 +157,7 @@ void TKORVANE::FormCloseQuery(bool& canClose)
 void TKORVANE::FormClose(TCloseAction& action)
 {
     Hide();
+    DoneDragDrop();
     kvwin::SetMessageFilter(nullptr);
     if (loadedMenu_ != nullptr) {
         MainMenu->AttachTo(this);

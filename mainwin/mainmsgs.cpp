@@ -17,6 +17,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "panels/dropactions.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
@@ -245,6 +246,11 @@ void TKORVANE::WndProc(TMessage& m)
         return;
     case WM_QUERYENDSESSION:
         m.Result = CanCloseAndSave() ? 1 : 0;
+        return;
+    case WM_DROPFILES:
+        // Files dropped here by another program.
+        DropFilesFromOtherProgram(Handle(), reinterpret_cast<HDROP>(m.WParam));
+        m.Result = 0;
         return;
     default:
         TForm::WndProc(m);

@@ -33,10 +33,12 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/panelevents.h"
+#include "panels/dragdrop.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
+#include "platform/win16/dropfiles.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/kernelsvc.h"
@@ -758,6 +760,9 @@ void TKORVANE::FormShow()
     if (shown_)
         return;
     AttachPanels();
+    // Dragging from the panels, and files dropped on the window by other programs.
+    InitDragDropUnit();
+    DragAcceptFiles(Handle(), TRUE);
     for (int side : {1, 0})
         PanelState[side].ViewMode = static_cast<BYTE>(GetPrivateProfileInt(
             side == 1 ? "left" : "right", "ShowAllDetails", 1, SettingsFilePath));

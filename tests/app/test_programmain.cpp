@@ -24,6 +24,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "message texts",
         "checksums",
         "ZIP writer",
+        "file icons",
         "archive temporary folders",
         "main window procedures",
     };
