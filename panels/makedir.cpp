@@ -14,28 +14,9 @@
 #include "foundation/treequeue.h"
 #include "panels/fileopservices.h"
 #include "panels/panelread.h"
+#include "platform/host/hostnames.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
-
-namespace {
-
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool MkDirAroundShortAlias(LPCSTR name)
 {
@@ -50,7 +31,7 @@ bool MkDirAroundShortAlias(LPCSTR name)
     const size_t slash = typed.find_last_of('\\');
     const std::string dir = slash == std::string::npos ? std::string() : typed.substr(0, slash + 1);
     const std::string part = slash == std::string::npos ? typed : typed.substr(slash + 1);
-    if (!found || alias.empty() || !SameIgnoringCase(alias, part) || SameIgnoringCase(longName, part))
+    if (!found || alias.empty() || !kvhost::SameNameNoCase(alias, part) || kvhost::SameNameNoCase(longName, part))
         return false;
     const std::string entry = dir + longName;
     const std::string parked = dir + "_kv_temp";

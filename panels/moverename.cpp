@@ -10,6 +10,7 @@
 #include "panels/copyfile.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
+#include "platform/host/hostnames.h"
 #include "platform/host/hostcopy.h"
 #include "platform/win16/msgbox.h"
 
@@ -17,22 +18,6 @@
 namespace {
 
 RenameInTreeFileFn renameInTreeFile = nullptr;
-
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 std::string NamePart(const std::string& path)
 {
@@ -124,7 +109,7 @@ WORD TryRename(LPCSTR source, LPCSTR target)
         FsRename(source, target);
         error = LastFileError;
     }
-    if (error != 0 && known && SameIgnoringCase(source, target)) {
+    if (error != 0 && known && kvhost::SameNameNoCase(source, target)) {
         kvhost::EntryIdentity after;
         if (kvhost::IdentifyExactEntry(target, after) && after.device == before.device &&
             after.inode == before.inode && HasExactName(target))
@@ -147,7 +132,7 @@ bool RenameAroundShortAlias(LPCSTR source, LPCSTR target)
     FsFindClose(rec);
     LastFileError = 0;
     const std::string wanted = NamePart(target);
-    if (!found || alias.empty() || !SameIgnoringCase(alias, wanted) || SameIgnoringCase(longName, wanted))
+    if (!found || alias.empty() || !kvhost::SameNameNoCase(alias, wanted) || kvhost::SameNameNoCase(longName, wanted))
         return false;
     const std::string dir = DirPart(target);
     const std::string entry = dir + "\\" + longName;
@@ -183,7 +168,7 @@ int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
     char current[260] = "";
     FsGetDir(current, 0, sizeof current);
     LastFileError = 0;
-    if (SameIgnoringCase(current, source) && source[1] == ':') {
+    if (kvhost::SameNameNoCase(current, source) && source[1] == ':') {
         const char root[4] = {source[0], ':', '\\', 0};
         FsChDir(root);
         LastFileError = 0;

@@ -45,7 +45,7 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
-// The keys of a Desktop Entry, values unescaped as the specification reads them.
+// The keys of a Desktop Entry, values unescaped as a desktop reads them.
 std::map<std::string, std::string> EntryKeys(const std::string& text)
 {
     std::map<std::string, std::string> keys;
