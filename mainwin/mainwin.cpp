@@ -1,5 +1,6 @@
 // TKORVANE: creation, first show, fonts, placement and the application hooks.
 #include "mainwin/cmdunits.h"
+#include "mainwin/listmouse.h"
 #include "mainwin/mainwin.h"
 
 #include <QFontMetrics>
@@ -316,6 +317,7 @@ void TKORVANE::WireEvents()
         RootOf(side)->OnClick = [this, side](TObject*) { RootClick(*this, static_cast<PanelSide>(side)); };
         ParentOf(side)->OnClick = [this, side](TObject*) { ParentClick(*this, static_cast<PanelSide>(side)); };
         WirePanelEvents(*this, static_cast<PanelSide>(side));
+        WireListMouse(*this, static_cast<PanelSide>(side));
         HeaderOf(side)->OnSizing = [this, side](TObject*, int section, int width) {
             HeaderSizing(side, section, width);
         };

@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -420,18 +421,24 @@ std::vector<std::string> kvwin::ExpandDesktopExec(const std::string& exec, const
 
 namespace {
 
-std::vector<std::string> DesktopIdsFor(const std::string& mime)
+// The desktop ids listed for a MIME type, folder by folder: the mimeapps.list defaults (with
+// withAdded the added associations after them), and in the data folders the mimeinfo.cache list.
+std::vector<std::string> DesktopIdsFor(const std::string& mime, bool withAdded = false)
 {
     std::vector<std::string> ids;
+    auto listed = [&](const std::string& file) {
+        for (const char* group : {"Default Applications", "Added Associations"}) {
+            for (const std::string& id : ListedIds(file, group, mime))
+                ids.push_back(id);
+            if (!withAdded)
+                break;
+        }
+    };
     for (const std::string& dir : ConfigDirs())
-        for (const std::string& id : ListedIds(dir + "/mimeapps.list", "Default Applications", mime))
-            ids.push_back(id);
+        listed(dir + "/mimeapps.list");
     for (const std::string& dir : DataDirs()) {
-        for (const std::string& id :
-             ListedIds(dir + "/applications/mimeapps.list", "Default Applications", mime))
-            ids.push_back(id);
-        for (const std::string& id :
-             ListedIds(dir + "/applications/mimeinfo.cache", "MIME Cache", mime))
+        listed(dir + "/applications/mimeapps.list");
+        for (const std::string& id : ListedIds(dir + "/applications/mimeinfo.cache", "MIME Cache", mime))
             ids.push_back(id);
     }
     return ids;
@@ -530,6 +537,36 @@ std::vector<std::string> AssociatedCommand(const std::string& hostFile, const st
             return argv;
     }
     return {};
+}
+
+std::vector<DesktopApplication> DesktopApplicationsFor(const std::string& hostFile)
+{
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
+    QStringList mimes{type.name()};
+    mimes += type.allAncestors();
+    std::vector<DesktopApplication> apps;
+    std::vector<std::string> seen;
+    for (const QString& m : mimes) {
+        for (const std::string& id : DesktopIdsFor(m.toStdString(), true)) {
+            if (std::find(seen.begin(), seen.end(), id) != seen.end())
+                continue;
+            seen.push_back(id);
+            const std::string path = DesktopFileOf(id);
+            if (path.empty())
+                continue;
+            const DesktopEntry e = ReadDesktopEntry(path, "");
+            if (!e.usable)
+                continue;
+            std::vector<std::string> argv = ExpandDesktopExec(e.exec, hostFile, e.fields);
+            if (argv.empty())
+                continue;
+            if (e.terminal)
+                argv.insert(argv.begin(), {TerminalProgram(), "-e"});
+            apps.push_back({id, e.fields.name.empty() ? id : e.fields.name, std::move(argv)});
+        }
+    }
+    return apps;
 }
 
 std::vector<std::string> HostCommandOf(const std::string& windowsCommandLine, DWORD* error)
