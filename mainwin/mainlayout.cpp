@@ -18,6 +18,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
@@ -428,11 +429,7 @@ void TKORVANE::UpdateDivider()
         SetDivider(wanted);
 }
 
-void TKORVANE::PlaceQuickView()
-{
-    // FIXME: the quick view window is placed over its panel by the quick view itself once it
-    // is built; the rectangle is the panel's from the header's top to the status line's bottom.
-}
+void TKORVANE::PlaceQuickView() { PlaceQuickViewPane(*this); }
 
 void TKORVANE::HeaderSizing(int side, int section, int width)
 {

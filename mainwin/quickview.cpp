@@ -151,14 +151,6 @@ void CheckQuickViewItems(TKORVANE& form, PanelSide covered, bool open)
     CheckMenuCommands(menu, 304, 304, open ? 304 : 0, 0, false);
 }
 
-void ShowCoveredSide(TKORVANE& form, PanelSide covered, bool show)
-{
-    if (LayoutFlags.TabHeader)
-        form.HeaderOf(covered)->SetVisible(show);
-    if (LayoutFlags.StatusBar)
-        form.SizeOf(covered)->SetVisible(show);
-}
-
 // Timer 6: the quick view follows the cursor once the arrow keys rest.
 void QuickViewTimer(HWND window)
 {
@@ -312,14 +304,14 @@ void OpenQuickView(TKORVANE& form, PanelSide side)
         char pathText[600] = "";
         GetPathLabel(covered, pathText, sizeof pathText - 1);
         qv.coveredPathText = pathText;
+        qv.shownTime = list != nullptr && cursor >= 0 && cursor < list->Count() ? list->At(cursor)->Time : 0;
         Divider = form.CurrentDivider();
         form.UpdateDivider();
-        ShowCoveredSide(form, covered, false);
-        form.ListOf(covered)->Hide();
         if (viewerCalls.SetVisible)
             viewerCalls.SetVisible(viewer, true);
-        form.SplitPanel->BringToFront();
+        // The layout hides the covered side's list, header and status line and puts the pane there.
         form.FormResize();
+        form.SplitPanel->BringToFront();
         SetPathLabel(covered, (name + ImageViewerSuffix()).c_str());
         const bool showsFile = !viewerCalls.ShowsFile || viewerCalls.ShowsFile(viewer);
         if (!showsFile && (GetArchiveType(path.c_str()) != PackerNone || IsNetworkRootPath(path))) {
@@ -356,7 +348,6 @@ void CloseQuickView()
         viewerCalls.Close(qv.viewer);
     qv.viewer = nullptr;
     if (form != nullptr) {
-        ShowCoveredSide(*form, covered, true);
         form->UpdateDivider();
         SetPathLabel(covered, qv.coveredPathText.c_str());
         CheckQuickViewItems(*form, covered, false);
@@ -374,6 +365,23 @@ void CloseQuickView()
             TreeDirRemoved(archiveDir.c_str());
     }
     qv.closing = false;
+}
+
+void PlaceQuickViewPane(TKORVANE& form)
+{
+    if (qv.viewer == nullptr)
+        return;
+    const PanelSide covered = OtherSide(qv.side);
+    TMyPanel* panel = form.PanelOf(covered);
+    THeaderClick* header = form.HeaderOf(covered);
+    TMyPanel* status = form.SizeOf(covered);
+    const RECT pane{panel->Left(), panel->Top() + header->Top(), panel->Left() + panel->Width(),
+                    panel->Top() + status->Top() + status->Height()};
+    header->Hide();
+    status->Hide();
+    form.ListOf(covered)->Hide();
+    if (viewerCalls.SetBounds)
+        viewerCalls.SetBounds(qv.viewer, pane);
 }
 
 void InstallQuickView()

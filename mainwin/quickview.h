@@ -31,6 +31,8 @@ struct TQuickViewer {
     std::function<bool(void* viewer)> HasFocus;
     // Shows the pane (in front, enabled) or hides it; closes it for good.
     std::function<void(void* viewer, bool visible)> SetVisible;
+    // Places the pane (main form's client coordinates).
+    std::function<void(void* viewer, const RECT& bounds)> SetBounds;
     std::function<void(void* viewer)> Close;
 };
 TQuickViewer& QuickViewer();
@@ -57,6 +59,10 @@ bool QuickViewCovers(PanelSide side);
 PanelSide QuickViewSide();
 // The full name last shown (empty when none).
 const std::string& QuickViewShownName();
+
+// The layout's part: hides the covered side's list, header and status line and places the pane
+// over them (nothing while the quick view is closed).
+void PlaceQuickViewPane(TKORVANE& form);
 
 // Fills the quick view's seams of the panels and the main form (when empty) and timer 6.
 void InstallQuickView();
