@@ -422,9 +422,9 @@ void TKORVANE::SetDivider(int v)
 void TKORVANE::UpdateDivider()
 {
     int wanted = Divider;
-    // FIXME: the quick view tells which side it covers; without it the normal divider holds.
-    if (MainFormServices().QuickViewOpen != nullptr && MainFormServices().QuickViewOpen())
-        wanted = DividerQuickView;
+    // The quick-view divider is kept for a pane over the right panel; over the left one it mirrors.
+    if (QuickViewOpen())
+        wanted = QuickViewCovers(::RightPanel) ? DividerQuickView : 1000 - DividerQuickView;
     if (wanted != divider_)
         SetDivider(wanted);
 }

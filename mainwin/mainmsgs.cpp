@@ -17,6 +17,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/dropactions.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
@@ -53,7 +54,7 @@ void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
     }
     if ((flags & (4 | 0x10)) != 0)
         RebuildDriveBars(flags);
-    // FIXME: the quick view is refreshed here once it is built.
+    UpdateQuickView();
     rereadInProgress_ = false;
     ActivationRereadPending = 0;
 }

@@ -2,6 +2,7 @@
 #include "mainwin/cmdunits.h"
 #include "mainwin/listmouse.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -848,7 +849,8 @@ void TKORVANE::FormShow()
 void TKORVANE::SavePosition()
 {
     const bool quickView = mainServices.QuickViewOpen != nullptr && mainServices.QuickViewOpen();
-    StoreMainWindowPosition(quickView, false, static_cast<LONG>(MAKELONG(Width(), divider_)));
+    StoreMainWindowPosition(quickView, quickView && QuickViewSide() == ::LeftPanel,
+                            static_cast<LONG>(MAKELONG(Width(), divider_)));
 }
 
 // ---- the program's main form ----
