@@ -146,6 +146,7 @@ TEST_F(ListMouseTest, ADoubleClickOpensAndKillsTheRenameThatASecondClickArmed)
     PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "sub"));
     Send(WM_LBUTTONDBLCLK, At(IndexOf(LeftPanel, "sub")), MK_LBUTTON);
     EXPECT_EQ(std::string(GetPanelFullPath(LeftPanel)), "C:\\sub\\");
+    EXPECT_EQ(PanelListSelCount(LeftPanel), 0) << "nothing in the folder entered is selected by the click";
 }
 
 TEST_F(ListMouseTest, ASingleClickOpensWhenItDidNotMoveAndHoveringMovesTheCursor)
