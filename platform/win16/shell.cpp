@@ -444,23 +444,42 @@ std::vector<std::string> DesktopIdsFor(const std::string& mime, bool withAdded =
     return ids;
 }
 
+// The host argv that opens a file with the entry of a desktop id; empty when the entry is missing
+// or hidden or its Exec line cannot be used. name (when given) receives the entry's Name.
+std::vector<std::string> DesktopCommandOf(const std::string& id, const std::string& file, std::string* name = nullptr)
+{
+    const std::string path = DesktopFileOf(id);
+    if (path.empty())
+        return {};
+    const DesktopEntry e = ReadDesktopEntry(path, "");
+    if (!e.usable)
+        return {};
+    std::vector<std::string> argv = kvwin::ExpandDesktopExec(e.exec, file, e.fields);
+    if (!argv.empty() && e.terminal)
+        argv.insert(argv.begin(), {TerminalProgram(), "-e"});
+    if (name != nullptr)
+        *name = e.fields.name;
+    return argv;
+}
+
 std::vector<std::string> CommandForMime(const std::string& mime, const std::string& file)
 {
     for (const std::string& id : DesktopIdsFor(mime)) {
-        const std::string path = DesktopFileOf(id);
-        if (path.empty())
-            continue;
-        const DesktopEntry e = ReadDesktopEntry(path, "");
-        if (!e.usable)
-            continue;
-        std::vector<std::string> argv = kvwin::ExpandDesktopExec(e.exec, file, e.fields);
-        if (argv.empty())
-            continue;
-        if (e.terminal)
-            argv.insert(argv.begin(), {TerminalProgram(), "-e"});
-        return argv;
+        std::vector<std::string> argv = DesktopCommandOf(id, file);
+        if (!argv.empty())
+            return argv;
     }
     return {};
+}
+
+// A host file's MIME type and then its parent types.
+QStringList MimeTypesOf(const std::string& hostFile)
+{
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
+    QStringList mimes{type.name()};
+    mimes += type.allAncestors();
+    return mimes;
 }
 
 // ---- programs ----
@@ -527,11 +546,7 @@ std::vector<std::string> AssociatedCommand(const std::string& hostFile, const st
         argv.push_back(hostFile);
         return argv;
     }
-    QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
-    QStringList mimes{type.name()};
-    mimes += type.allAncestors();
-    for (const QString& m : mimes) {
+    for (const QString& m : MimeTypesOf(hostFile)) {
         std::vector<std::string> argv = CommandForMime(m.toStdString(), hostFile);
         if (!argv.empty())
             return argv;
@@ -541,29 +556,17 @@ std::vector<std::string> AssociatedCommand(const std::string& hostFile, const st
 
 std::vector<DesktopApplication> DesktopApplicationsFor(const std::string& hostFile)
 {
-    QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
-    QStringList mimes{type.name()};
-    mimes += type.allAncestors();
     std::vector<DesktopApplication> apps;
     std::vector<std::string> seen;
-    for (const QString& m : mimes) {
+    for (const QString& m : MimeTypesOf(hostFile)) {
         for (const std::string& id : DesktopIdsFor(m.toStdString(), true)) {
             if (std::find(seen.begin(), seen.end(), id) != seen.end())
                 continue;
             seen.push_back(id);
-            const std::string path = DesktopFileOf(id);
-            if (path.empty())
-                continue;
-            const DesktopEntry e = ReadDesktopEntry(path, "");
-            if (!e.usable)
-                continue;
-            std::vector<std::string> argv = ExpandDesktopExec(e.exec, hostFile, e.fields);
-            if (argv.empty())
-                continue;
-            if (e.terminal)
-                argv.insert(argv.begin(), {TerminalProgram(), "-e"});
-            apps.push_back({id, e.fields.name.empty() ? id : e.fields.name, std::move(argv)});
+            std::string name;
+            std::vector<std::string> argv = DesktopCommandOf(id, hostFile, &name);
+            if (!argv.empty())
+                apps.push_back({id, name.empty() ? id : name, std::move(argv)});
         }
     }
     return apps;
