@@ -183,3 +183,24 @@ TEST_F(QuickView, ViewChangesOfTheCoveredSideCloseItAndNoViewerMeansNotBuilt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuickView, AnArchiveTheViewerCannotShowOpensOnItsDescription)
+{
+    Zip("both.zip", {{"readme.txt", "r"}, {"FILE_ID.DIZ", "d"}});
+    QuickViewer().ShowsFile = [](void*) { return false; };
+    TKORVANE& f = MakeOn("C:\\");
+    f.ActivatePanel(RightPanel);
+    PanelListSetCaret(RightPanel, IndexOf(RightPanel, "both.zip"));
+    OpenQuickView(f, RightPanel);
+    ASSERT_TRUE(QuickViewCovers(LeftPanel));
+    const std::string temp = GetArchiveTempDir() + "$q";
+    EXPECT_EQ(Take(), (std::vector<std::string>{"create C:\\|both.zip", "visible", "close file",
+                                                "show \t" + temp + "|FILE_ID.DIZ"}));
+    char text[600] = "";
+    GetPathLabel(LeftPanel, text, sizeof text - 1);
+    EXPECT_STREQ(text, "both.zip/FILE_ID.DIZ");
+}
+
+}  // namespace
