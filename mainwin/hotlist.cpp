@@ -258,7 +258,8 @@ void AddToHotlist(HWND window, PanelSide side)
                 MoveHotlistKey(key, i, i + 1);
         return;
     }
-    if (count >= 200 - 1)
+    // The menu shows the entries below kMostEntries; a new one must be among them.
+    if (count + 1 >= kMostEntries)
         return;
     std::string title = url;
     if (title.size() > 3 && (title.back() == '\\' || title.back() == '/'))
