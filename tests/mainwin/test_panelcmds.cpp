@@ -15,7 +15,9 @@
 #include "foundation/dialog_driver.h"
 #include "mainform_world.h"
 #include "mainwin/panelcmds.h"
+#include "mainwin/volumedlg.h"
 #include "panels/panelread.h"
+#include "panels/treedlg.h"
 
 namespace {
 
@@ -223,6 +225,34 @@ TEST_F(PanelCmds, AllFolderSizesAndTheCursorOnTheFirstFile)
     PanelListSetCaret(LeftPanel, 1);
     f.ExecuteCommand(2050, 0);
     EXPECT_EQ(PanelListCaretIndex(LeftPanel), 1) << "only folders: the cursor stays";
+}
+
+TEST_F(PanelCmds, TheTreeDialogAndTheVolumeLabelAskOnlyForALocalListing)
+{
+    world.Write("w/sub/x");
+    world.Write("r/y");
+    TKORVANE& f = MakeWith("c:\\w", "c:\\r");
+    std::vector<std::string> asked;
+    SetModalShowHook([&asked](tTovinForm& form) {
+        if (auto* tree = dynamic_cast<TCHANGETREEDLG*>(&form)) {
+            asked.push_back("tree " + tree->Path);
+            QTimer::singleShot(0, [tree] { tree->Cancel->Click(); });
+        } else {
+            asked.push_back(form.WindowClassName());
+            form.ModalResult = mrCancel;
+        }
+    });
+    f.ExecuteCommand(500, 0);
+    EXPECT_EQ(asked, std::vector<std::string>{"tree c:\\w\\"});
+    EXPECT_EQ(Place(LeftPanel), "c:\\w") << "cancelled";
+    asked.clear();
+    PanelState[LeftPanel].ViewMode = vmTree;
+    f.ExecuteCommand(500, 0);
+    PanelState[LeftPanel].ViewMode = vmFull;
+    SetPanelPath(LeftPanel, "3:\\pub");
+    f.ExecuteCommand(500, 0);
+    f.ExecuteCommand(505, 0);
+    EXPECT_TRUE(asked.empty()) << "tree view, then a connection: no dialog";
 }
 
 }  // namespace
