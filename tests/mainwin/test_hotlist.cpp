@@ -5,6 +5,7 @@
 // as WM_COMMAND on Windows 3.x.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QWidget>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
 #include "foundation/mainprocs.h"
+#include "foundation/maintimer.h"
 #include "mainform_world.h"
 #include "mainwin/hotlist.h"
 #include "panels/panelread.h"
@@ -263,6 +265,25 @@ TEST_F(Hotlist, APickedPlaceIsShownAlsoWhenTheChoiceComesAsACommandMessage)
         EXPECT_EQ(PanelState[LeftPanel].Path, "c:\\p1");
         EXPECT_EQ(PopupMenuActive, 0);
     }
+}
+
+TEST_F(Hotlist, HoldingTheRightButtonOnAPathBarShowsThatSidesHistory)
+{
+    world.Write("p1/x");
+    TKORVANE& f = MakeAt("c:\\p1", "c:\\r");
+    const TPoint inRight = f.PathOf(RightPanel)->ClientToScreen(TPoint{2, 2});
+    QCursor::setPos(inRight.x, inRight.y);
+    POINT now{};
+    GetCursorPos(&now);
+    if (now.x != inRight.x || now.y != inRight.y)
+        GTEST_SKIP() << "this platform plugin does not move the mouse";
+    HandleMainTimer(f.Handle(), 10);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "c:\\r\\") << "the right side's newest place";
+    shown.clear();
+    QCursor::setPos(-5000, -5000);
+    HandleMainTimer(f.Handle(), 10);
+    EXPECT_TRUE(shown.empty()) << "the mouse left the path bar";
 }
 
 }  // namespace
