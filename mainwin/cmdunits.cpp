@@ -8,6 +8,7 @@
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/listmouse.h"
+#include "mainwin/panelcmds.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
 #include "panels/fileicons.h"
@@ -22,6 +23,7 @@ void InstallCommandUnits()
     InstallPanelCommands();
     InstallSystemCommands();
     InstallArchiveCommands();
+    InstallPanelCommandUnit();
     InstallListMouse();
     // New fonts or colours make the row pictures again.
     if (CommandServices().FreePanelPictures == nullptr)
