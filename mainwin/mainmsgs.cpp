@@ -14,6 +14,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "mainwin/cmdservices.h"
+#include "mainwin/ctxmenu.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/hotlist.h"
@@ -92,10 +93,11 @@ void TKORVANE::HandleCommandMessage(TMessage& m)
             return;
         if (RunDirMenuChoice(Handle(), id))
             return;
-        // FIXME: the context menu's shell verbs (15000-15100) come with their popup (panel
-        // commands); until then only command ids reach the dispatcher.
-        if (id >= 15000 && id <= 15100)
+        // An application of the entry context menu.
+        if (id >= kFirstVerbItem && id <= kLastVerbItem) {
+            AddDirectoryShellVerbs(Handle(), false, static_cast<int>(id - kFirstVerbItem), nullptr);
             return;
+        }
         PostMessage(Handle(), WM_EXECCOMMAND, id, 0);
         return;
     }
