@@ -3,7 +3,10 @@
 // all driven by the mouse messages a list receives.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <set>
 
@@ -241,6 +244,34 @@ TEST_F(ListMouseTest, TheRightButtonSelectsAndItsHoldOpensTheMenu)
     HandleMainTimer(f.Handle(), 3);
     EXPECT_EQ(menus, std::vector<std::string>{"f11.txt"});
     EXPECT_TRUE(Selected().empty()) << "the entry was selected only for the menu";
+}
+
+// The same handlers reached by the mouse events Qt delivers to the list.
+TEST_F(ListMouseTest, QtsOwnMouseEventsReachTheHandlers)
+{
+    Make();
+    QWidget* widget = form->ListOf(LeftPanel)->Widget();
+    auto send = [&](QEvent::Type type, int index) {
+        const POINT client = At(index);
+        const TPoint screen = form->ListOf(LeftPanel)->ClientToScreen(TPoint{client.x, client.y});
+        const QPointF global(screen.x, screen.y);
+        const QPointF local = widget->mapFromGlobal(global);
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    PanelListSelect(LeftPanel, true, Entry(1));
+    PanelListSelect(LeftPanel, true, Entry(2));
+    send(QEvent::MouseButtonPress, Entry(2));
+    send(QEvent::MouseButtonRelease, Entry(2));
+    EXPECT_EQ(Selected(), std::set<int>{Entry(2)}) << "a click on one of the selected keeps only it";
+    const int sub = IndexOf(LeftPanel, "sub");
+    send(QEvent::MouseButtonPress, sub);
+    send(QEvent::MouseButtonRelease, sub);
+    send(QEvent::MouseButtonDblClick, sub);
+    send(QEvent::MouseButtonRelease, sub);
+    EXPECT_EQ(std::string(GetPanelFullPath(LeftPanel)), "C:\\sub\\");
+    EXPECT_EQ(PanelListSelCount(LeftPanel), 0);
 }
 
 }  // namespace
