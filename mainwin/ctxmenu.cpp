@@ -145,6 +145,7 @@ void ShowEntryContextMenu(TKORVANE& form, int x, int y)
         UpdatePanelStatus(side);
     }
     const int selected = PanelListSelCount(side);
+    const std::string name = entry != nullptr ? entry->Name : std::string();
     const std::vector<kvwin::TrackItem> menu = BuildMenu(form.Handle(), entry, selected);
     const UINT chosen = kvwin::TrackPopup(menu, x, y, TPM_RETURNCMD | TPM_RIGHTBUTTON, form.Handle());
     if (chosen >= kFirstVerbItem && chosen <= kLastVerbItem) {
@@ -155,8 +156,11 @@ void ShowEntryContextMenu(TKORVANE& form, int x, int y)
     } else if (chosen != 0) {
         SendMessage(form.Handle(), WM_EXECCOMMAND, chosen, 0);
     }
-    // A single entry was selected only for the menu; the command may have re-read the panel.
-    if (selected <= 1 && entry != nullptr && IsValidItemIndex(cursor, side)) {
+    // A single entry was selected only for the menu. The command may have read the panel again:
+    // only the same entry is given back.
+    const tfilecollection* list = PanelFileList(side);
+    if (selected <= 1 && entry != nullptr && IsValidItemIndex(cursor, side) && list != nullptr &&
+        cursor < list->Count() && list->At(cursor)->Name == name) {
         PanelListSelect(side, false, cursor);
         UpdatePanelStatus(side);
     }
