@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "archive/arclist.h"
+#include "archive/extops.h"
+#include "archive/packservices.h"
 #include "archive/packset.h"
 #include "archive/unpackdispatch.h"
 #include "foundation/fileio.h"
@@ -372,7 +374,22 @@ void RefreshTargetPanels(const std::string& target, HWND window)
         SendMessage(window, WM_REREADPANELS, bits, 0);
 }
 
-bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window)
+bool CanUnpackInternally(PackerTypeCode type)
+{
+    switch (type) {
+    case PackerZip: return ReadPackerInt("InternalUnzip", 1) != 0;
+    case PackerArj: return ReadPackerInt("InternalUnarj", 1) != 0;
+    case PackerLzh: return ReadPackerInt("InternalUnlzh", 1) != 0;
+    case PackerGz:
+    case PackerTar:
+    case PackerCab:
+    case PackerTgz: return true;
+    default: return false;
+    }
+}
+
+bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window,
+                 std::string* password)
 {
     const PanelSide side = ActivePanel;
     const tfilecollection* list = PanelState[side].FileList.get();
@@ -380,8 +397,11 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
     if (list == nullptr || list->ArchiveKind == 0)
         return false;
     std::string folder = target;
-    if (!folder.empty())
+    std::optional<std::string> options;
+    if (!folder.empty()) {
         NormalizeUnpackTarget(folder);
+        options = SplitArchiveOptions(folder);
+    }
     while (folder.size() > 3 && folder.back() == '\\')
         folder.pop_back();
     const std::string path = PanelState[side].Path;
@@ -392,14 +412,25 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
     const PackerTypeCode type = PackerTypeCode(list->ArchiveKind);
 
     std::vector<ArchiveMemberInfo> members;
+    std::vector<std::string> selectedFolders;
+    bool supported = true, encrypted = false;
+    auto note = [&](const tfileitem& e) {
+        if (!(e.Attr & 0x10))
+            supported = supported && (e.ExtFlags & efCompressed) != 0;
+        encrypted = encrypted || (e.ExtFlags & efEncrypted) != 0;
+    };
     auto add = [&](const tfileitem& e) {
         members.push_back(MemberOf(e));
+        note(e);
         if (!(e.Attr & 0x10) || all == nullptr)
             return;
+        selectedFolders.push_back(members.back().Name);
         for (int i = 0; i < all->Count(); ++i) {
             const tfileitem& m = *all->At(i);
-            if (IsInFolder(m.Name, e.Name) && (withPaths || !(m.Attr & 0x10)))
+            if (IsInFolder(m.Name, e.Name) && (withPaths || !(m.Attr & 0x10))) {
                 members.push_back(MemberOf(m));
+                note(m);
+            }
         }
     };
     bool any = false;
@@ -415,6 +446,43 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
             return false;
         add(*list->At(cursor));
     }
+
+    // The password switch typed behind the target is the outside packer's; nothing is asked then.
+    static const char* const kSwitches[] = {"", " -P", " -g", "", " -p", " -p", "", "", "", "", "", " -p"};
+    const char* passwordSwitch = type >= 0 && type < 12 ? kSwitches[type] : "";
+    const bool typedPassword = options && *passwordSwitch != 0 && (" " + *options).find(passwordSwitch) != std::string::npos;
+    std::string asked;
+    std::string& secret = password != nullptr ? *password : asked;
+    bool builtIn = CanUnpackInternally(type) && supported && !(options && !options->empty());
+    if (encrypted && !typedPassword) {
+        if (secret.empty() && !AskArchivePassword(window, secret))
+            return false;
+        builtIn = false;   // the built-in engines do not decrypt
+    }
+
+    if (!builtIn) {
+        ExtUnpackRequest r;
+        r.type = type;
+        r.archive = archive;
+        r.target = folder;
+        r.options = options.value_or("");
+        r.password = typedPassword ? std::string() : secret;
+        for (const ArchiveMemberInfo& m : members)
+            r.members.push_back(m.Name);
+        if (inner > 0 && withPaths && type != PackerUc2)
+            r.folderSteps = selectedFolders;
+        r.innerLength = inner;
+        r.withPaths = withPaths;
+        r.flags = &flags;
+        r.window = window;
+        const bool ok = r.folderSteps.empty() ? ExternalUnpack(r) : UnpackFoldersByBatch(r);
+        if (ok && PackServices().DeselectActivePanel)
+            PackServices().DeselectActivePanel();
+        if (!folder.empty())
+            RefreshTargetPanels(folder, window);
+        return ok;
+    }
+
     FsHandle kept = FsNoHandle;
     int result = 0;
     for (const ArchiveMemberInfo& m : members) {
