@@ -70,7 +70,7 @@ class BusyWindow {
 public:
     BusyWindow(HWND owner, int textNumber, bool wanted)
     {
-        if (wanted && !IsProgressWindowOpen())
+        if (wanted && owner != 0 && !IsProgressWindowOpen())
             handle_ = OpenBusyWindow(owner, kvwin::ApplicationTitle().c_str(), Text(textNumber).c_str());
     }
     ~BusyWindow()
