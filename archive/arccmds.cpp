@@ -286,6 +286,7 @@ bool UnpackArchive(HWND window, PackerTypeCode type, const std::string& archive,
     r.flags = &flags;
     r.window = window;
     r.busyWindow = busyWindow;
+    r.multiVolume = multiVolumeArj;
     const bool ok = ExternalUnpack(r);
     if (reread)
         SendMessage(MainFormHandle(), WM_REREADPANELS, 3, 0);

@@ -231,6 +231,7 @@ bool PlaceFile(MoveRun& run, const std::string& member, const std::string& hostF
     std::string target = MemberTargetPath(run.target, member, run.withPaths, run.innerLength);
     if (!found || target.size() <= run.target.size())
         return true;
+    FitDosTargetName(target);
     BYTE localFlags = 0;
     BYTE& flags = run.flags != nullptr ? *run.flags : localFlags;
     DWORD overwriteFlags = 0;
@@ -334,6 +335,7 @@ ExtJob UnpackJob(const ExtUnpackRequest& r, const std::string& archiveHost, cons
     job.password = r.password;
     job.withPaths = true;   // the private folder mirrors the archive; the move applies the choice
     job.overwrite = true;   // a fresh folder: nothing of the user's is there to keep
+    job.multiVolume = r.multiVolume;
     return job;
 }
 

@@ -57,6 +57,7 @@ struct ExtUnpackRequest {
     BYTE* flags = nullptr;              // the unpack overwrite flags (archive/unpacksel.h)
     HWND window = 0;
     bool busyWindow = true;
+    bool multiVolume = false;           // ARJ: a multi-volume set
 };
 // True when the packer went through (exit code 0) and every entry asked for was placed.
 bool ExternalUnpack(const ExtUnpackRequest& r);

@@ -267,6 +267,8 @@ ExtStep BuildPackerStep(const ExtProgram& program, const ExtJob& job)
         case ExtOp::Extract: Append(a, {"x", "-y", "-p1"}); if (!job.overwrite) a.push_back("-n"); break;
         case ExtOp::Test: Append(a, {"t", "-y"}); break;
         }
+        if (job.multiVolume && (job.op == ExtOp::Extract || job.op == ExtOp::Test))
+            a.push_back("-v");
         if (pw)
             a.push_back("-g" + job.password);
         Append(a, job.options);

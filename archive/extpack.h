@@ -46,6 +46,7 @@ struct ExtJob {
     bool withPaths = true;
     bool overwrite = true;
     bool hiddenSystem = false;
+    bool multiVolume = false;           // ARJ: the archive starts a multi-volume set
 };
 
 // One step of a command: the folder it runs in (host; empty = current), its argv, and the host

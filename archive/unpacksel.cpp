@@ -159,6 +159,20 @@ int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string&
     return -1;
 }
 
+void FitDosTargetName(std::string& target)
+{
+    if (LongNameMode)
+        return;
+    // DOS names: the last component fitted to 8.3, upper case.
+    const std::size_t cut = target.rfind('\\') + 1;
+    char shortName[MAX_PATH + 1] = {};
+    std::snprintf(shortName, sizeof shortName, "%s", target.c_str() + cut);
+    FsMakeShortName(shortName);
+    target = target.substr(0, cut) + shortName;
+    for (char& c : target)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
 std::string MemberTargetPath(const std::string& folder, const std::string& member, bool withPaths,
                              std::size_t innerLength)
 {
@@ -241,16 +255,8 @@ int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const 
     std::string target = MemberTargetPath(targetFolder, member.Name, withPaths, innerLength);
     if (target.size() <= targetFolder.size() + 1)
         return 0;   // nothing of the name is left once the climbing steps are cut out
-    if (!LongNameMode && !folder) {
-        // DOS names: the last component fitted to 8.3, upper case.
-        const std::size_t cut = target.rfind('\\') + 1;
-        char shortName[MAX_PATH + 1] = {};
-        std::snprintf(shortName, sizeof shortName, "%s", target.c_str() + cut);
-        FsMakeShortName(shortName);
-        target = target.substr(0, cut) + shortName;
-        for (char& c : target)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    if (!folder)
+        FitDosTargetName(target);
     DWORD overwriteFlags = 0;
     int answer;
     while ((answer = ConfirmExtractOverwrite(window, member.Name, target, archive, member.Size, member.DateTime,

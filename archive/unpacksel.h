@@ -44,6 +44,8 @@ int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string&
 // last component), every "\.." step cut out.
 std::string MemberTargetPath(const std::string& folder, const std::string& member, bool withPaths,
                              std::size_t innerLength);
+// Without long names the target's last component fitted to 8.3, the whole target upper-cased.
+void FitDosTargetName(std::string& target);
 // Extracts (target folder given) or tests (empty) one member: 0 go on, 2 stop, -1 library busy.
 int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
                          const ArchiveMemberInfo& member, bool withPaths, BYTE& flags, HWND window,

@@ -103,6 +103,12 @@ TEST(PackerTemplates, EachOperationGivesItsArgv)
         EXPECT_EQ(step.argv, r.argv) << int(r.syntax) << " " << int(r.op);
         EXPECT_EQ(step.input, r.input) << int(r.syntax) << " " << int(r.op);
     }
+    // A multi-volume ARJ set is unpacked across its volumes.
+    ExtJob volumes = base;
+    volumes.op = ExtOp::Test;
+    volumes.multiVolume = true;
+    EXPECT_EQ(BuildPackerStep(ExtProgram {"arj", {}, ExtSyntax::Arj}, volumes).argv,
+              (Argv {"arj", "t", "-y", "-v", "/h/a b.x"}));
     // Switches written in the setting follow the program.
     ExtProgram p {"zip", {"-b", "/tmp"}, ExtSyntax::Zip};
     EXPECT_EQ(BuildPackerStep(p, base).argv, (Argv {"zip", "-b", "/tmp", "-q", "-nw", "/h/a b.x", "-@"}));

@@ -270,6 +270,22 @@ TEST_F(ExtPeers, HostileNamesLandNowhereOutside)
     }
 }
 
+TEST_F(ExtPeers, ALinkTheProgramMadeIsNeverPlaced)
+{
+    Write("outside/keep.txt", "keep");
+    Write("src/ok.txt", "ok");
+    fs::create_directory_symlink(Host("outside"), Host("src/l"));
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "-y", "../ln.zip", "l", "ok.txt"}, Host("src")), 0);
+    OutsideUnpacking();
+    Unpack(PackerZip, "ln.zip", "out");
+    EXPECT_EQ(Read("out/ok.txt"), "ok");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Host("out/l"))));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(Shown(165));
+    EXPECT_EQ(Read("outside/keep.txt"), "keep");
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
 TEST_F(ExtPeers, DeletingGoesByLiteralNames)
 {
     Write("src/dir/a.txt", "a");
