@@ -197,12 +197,21 @@ struct StepFactory {
     }
 };
 
-int RunInFolder(HWND window, const std::vector<ExtStep>& steps)
+// Runs the steps under a busy window, then deletes the list files on every path; a packer that
+// could not start opens the packer options after that.
+int RunSteps(HWND window, StepFactory& factory, const std::vector<ExtStep>& steps, int busyText, bool busyWanted)
 {
-    for (const ExtStep& s : steps)
-        if (s.argv.empty())
-            return RunPackerSteps(window, {ExtStep {}});   // nothing can do it: the missing-program path
-    return RunPackerSteps(window, steps);
+    int code;
+    {
+        BusyWindow busy(window, busyText, busyWanted);
+        const bool runnable = std::none_of(steps.begin(), steps.end(), [](const ExtStep& s) { return s.argv.empty(); });
+        // Nothing here can do it: the missing-program path.
+        code = RunPackerSteps(window, runnable ? steps : std::vector<ExtStep> {ExtStep {}});
+    }
+    factory.lists.clear();
+    if (code == PackerNotStarted)
+        OpenPackerOptions();
+    return code;
 }
 
 // ---- the move into the target ----
@@ -430,12 +439,7 @@ int ExternalPackFiles(const ExtPackRequest& r)
         MessageBeep(MB_ICONHAND);
         return 1;
     }
-    int code;
-    {
-        BusyWindow busy(r.window, 163, true);
-        code = RunInFolder(r.window, steps);
-    }
-    factory.lists.clear();   // the list files go before anything else is shown
+    int code = RunSteps(r.window, factory, steps, 163, true);
     if (code == PackerNotStarted)
         return 1;
     code = NormalizeExitCode(r.type, code);
@@ -489,12 +493,7 @@ int ExternalDeleteEntries(PackerTypeCode type, const std::string& archive, const
         MessageBeep(MB_ICONHAND);
         return 1;
     }
-    int code;
-    {
-        BusyWindow busy(window, 164, true);
-        code = RunInFolder(window, steps);
-    }
-    factory.lists.clear();
+    int code = RunSteps(window, factory, steps, 164, true);
     if (code == PackerNotStarted)
         return 1;
     code = NormalizeExitCode(type, code);
@@ -546,12 +545,7 @@ bool ExternalUnpack(const ExtUnpackRequest& r)
         MessageBeep(MB_ICONHAND);
         return false;
     }
-    int code;
-    {
-        BusyWindow busy(r.window, 162, r.busyWindow);
-        code = RunInFolder(r.window, steps);
-    }
-    factory.lists.clear();
+    int code = RunSteps(r.window, factory, steps, 162, r.busyWindow);
     if (code == PackerNotStarted)
         return false;
     code = NormalizeExitCode(r.type, code);
@@ -614,12 +608,7 @@ bool ExternalRepack(PackerTypeCode type, const std::string& copyName, const std:
         MessageBeep(MB_ICONHAND);
         return false;
     }
-    int code;
-    {
-        BusyWindow busy(window, 163, true);
-        code = RunInFolder(window, steps);
-    }
-    factory.lists.clear();
+    int code = RunSteps(window, factory, steps, 163, true);
     if (code == PackerNotStarted)
         return false;
     code = NormalizeExitCode(type, code);

@@ -60,7 +60,6 @@ int RunPackerSteps(HWND window, const std::vector<ExtStep>& steps)
             step.argv.empty() ? kvwin::SpawnResult {2, 0} : kvwin::SpawnHostProgramQuiet(step.argv, step.folder, step.input);
         if (started.error != 0) {
             ReportPackerExecError(window, int(started.error));
-            SendMessage(MainFormHandle(), WM_EXECCOMMAND, 491, 0);
             return PackerNotStarted;
         }
         code = WaitForDosTask(started.process);
@@ -68,6 +67,11 @@ int RunPackerSteps(HWND window, const std::vector<ExtStep>& steps)
             return code;
     }
     return code;
+}
+
+void OpenPackerOptions()
+{
+    SendMessage(MainFormHandle(), WM_EXECCOMMAND, 491, 0);
 }
 
 int PackerExitTextNumber(int kind, int code, ExtSyntax syntax)

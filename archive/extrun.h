@@ -9,10 +9,12 @@
 #include "platform/win16/wintypes.h"
 
 // Starts the steps in order, each waited for; the first that cannot start or ends nonzero ends
-// them. Start failure: its text (627 for a missing program), then the packer page of the options
-// (WM_EXECCOMMAND 491 to the main window) and PackerNotStarted. Else the last exit code, or
-// PackerCancelled.
+// them. Start failure: its text (627 for a missing program) and PackerNotStarted; the caller
+// deletes its list files, then opens the packer options (OpenPackerOptions). Else the last exit
+// code, or PackerCancelled.
 int RunPackerSteps(HWND window, const std::vector<ExtStep>& steps);
+// The packer page of the options (WM_EXECCOMMAND 491 to the main window).
+void OpenPackerOptions();
 // Waits for a started packer while the messages are dispatched, and takes its exit code. Cancel
 // (the progress window's flag) stops the program (SIGTERM, then waits for it), shows "User abort!"
 // and gives PackerCancelled.
