@@ -13,6 +13,7 @@
 #include "panels/panelfixture.h"
 #include "platform/host/hosttemp.h"
 #include "platform/win16/msgbox.h"
+#include "scripted_answers.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,8 @@ protected:
             WriteIniInt(0, key, "Packer");
         for (const char* f : {"dir/a.txt", "dir/sub/b.txt", "dir/sub/deeper/c.txt", "top.txt"})
             world.fs.Write(std::string("src/") + f, std::string("data of ") + f);
+        world.fs.Write("src/dir/ro.txt", "read only");
+        fs::permissions(Home("src/dir/ro.txt"), fs::perms::owner_read | fs::perms::group_read);
         ActivePanel = LeftPanel;
     }
     void TearDown() override
@@ -93,11 +96,14 @@ TEST_F(OutsideSelection, FoldersAndSubfoldersUnpackLikeTheTools)
         fs::create_directories(Home("out_" + t));
         EXPECT_TRUE(UnpackFiles("c:\\out_" + t, false, true, 0, 0));
         Diff("ref_" + t, "out_" + t);
+        EXPECT_EQ(fs::status(Home("out_" + t + "/dir/ro.txt")).permissions() & fs::perms::owner_write,
+                  fs::status(Home("ref_" + t + "/dir/ro.txt")).permissions() & fs::perms::owner_write);
 
-        // Inside the archive's folder "dir": the folder "sub" and the file "a.txt".
+        // Inside the archive's folder "dir": the folder "sub" and the files.
         Open(std::string("c:\\") + r.archive + "\\dir");
         Select("sub");
         Select("a.txt");
+        Select("ro.txt");
         fs::create_directories(Home("in_" + t));
         EXPECT_TRUE(UnpackFiles("c:\\in_" + t, false, true, 0, 0));
         Diff("ref_" + t + "/dir", "in_" + t);
@@ -107,7 +113,7 @@ TEST_F(OutsideSelection, FoldersAndSubfoldersUnpackLikeTheTools)
         Select("dir");
         fs::create_directories(Home("flat_" + t));
         EXPECT_TRUE(UnpackFiles("c:\\flat_" + t, false, false, 0, 0));
-        for (const char* f : {"a.txt", "b.txt", "c.txt"})
+        for (const char* f : {"a.txt", "b.txt", "c.txt", "ro.txt"})
             EXPECT_TRUE(fs::exists(Home("flat_" + t + "/" + f))) << f;
         EXPECT_FALSE(fs::exists(Home("flat_" + t + "/sub")));
         Open(std::string("c:\\") + r.archive);
@@ -141,6 +147,31 @@ TEST_F(OutsideSelection, AnExistingFileStaysUnlessOverwriteIsSaid)
     EXPECT_FALSE(UnpackFiles("c:\\none", false, true, 0, 0));
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(fs::exists(Home("none/dir")));
+    EXPECT_TRUE(NoListFiles());
+}
+
+TEST_F(OutsideSelection, EncryptedEntriesAskThePasswordAndGoOutside)
+{
+    WriteIniInt(1, "InternalUnzip", "Packer");
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "-r", "-P", "pass word", "../e.zip", "dir", "top.txt"}, Home("src")), 0);
+    fs::create_directories(Home("ref"));
+    ASSERT_EQ(arctest::RunTool({"unzip", "-q", "-P", "pass word", "../e.zip", "dir/*"}, Home("ref")), 0);
+    kvtest::ScriptedAnswers answers;
+    answers.passwords = {"pass word"};
+    Open("c:\\e.zip");
+    Select("dir");
+    fs::create_directories(Home("out"));
+    EXPECT_TRUE(UnpackFiles("c:\\out", false, true, 0, 0));
+    Diff("ref", "out");
+    EXPECT_EQ(answers.asked.size(), 1u);
+    // A password typed behind the target goes to unzip as it stands; nothing is asked.
+    Open("c:\\e.zip");
+    Select("top.txt");
+    fs::create_directories(Home("typed"));
+    EXPECT_TRUE(UnpackFiles("c:\\typed -P \"pass word\"", false, true, 0, 0));
+    EXPECT_TRUE(fs::exists(Home("typed/top.txt")));
+    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(NoListFiles());
 }
 
