@@ -203,6 +203,12 @@ TEST_F(ExtPeers, AMissingProgramIsReportedAndLeavesNothing)
     EXPECT_EQ(Commands(), (std::vector<WPARAM> {491, 491}));
     EXPECT_TRUE(TempLeftovers().empty());
     EXPECT_FALSE(fs::exists(Host("out/a.txt")));
+    // Nothing on this system writes ACE or UC2.
+    messages.clear();
+    EXPECT_EQ(PackFiles(1, PackerAce, Win("a.ace"), true, true, 0, list, Win("src"), false, false, ""), 1);
+    EXPECT_TRUE(Shown(627));
+    EXPECT_EQ(Commands().size(), 3u);
+    EXPECT_TRUE(TempLeftovers().empty());
 }
 
 TEST_F(ExtPeers, OutsideUnpackingGivesTheToolsTrees)
@@ -242,6 +248,33 @@ TEST_F(ExtPeers, OutsideUnpackingGivesTheToolsTrees)
         EXPECT_TRUE(TempLeftovers().empty());
     }
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ExtPeers, The7zAndUnarTemplatesUnpackToo)
+{
+    MakeSource();
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "-r", "../a.zip", "top.txt", "dir"}, Host("src")), 0);
+    fs::create_directories(Host("ref"));
+    ASSERT_EQ(arctest::RunTool({"unzip", "-q", "../a.zip"}, Host("ref")), 0);
+    OutsideUnpacking();
+    for (const char* program : {"7z", "unar"}) {
+        SCOPED_TRACE(program);
+        if (!arctest::HaveProgram(program))
+            continue;
+        SetProgram("UnZIP", program);
+        const std::string out = std::string("out_") + program;
+        EXPECT_TRUE(Unpack(PackerZip, "a.zip", out));
+        Diff("ref", out);
+        EXPECT_TRUE(Unpack(PackerZip, "a.zip", ""));
+        EXPECT_TRUE(Unpack(PackerZip, "a.zip", out + "_mask", "top*"));
+        EXPECT_EQ(Read(out + "_mask/top.txt"), "top");
+        EXPECT_FALSE(fs::exists(Host(out + "_mask/dir")));
+    }
+    Write("bad.zip", "PK\x03\x04 not really an archive at all, just bytes");
+    SetProgram("UnZIP", "7z");
+    EXPECT_FALSE(Unpack(PackerZip, "bad.zip", ""));
+    EXPECT_TRUE(Shown(609));
+    EXPECT_TRUE(TempLeftovers().empty());
 }
 
 TEST_F(ExtPeers, HostileNamesLandNowhereOutside)
