@@ -197,6 +197,13 @@ struct StepFactory {
     }
 };
 
+// No program here can do it: the start error of a missing program, then the packer options.
+void NoProgram(HWND window)
+{
+    RunPackerSteps(window, {ExtStep {}});
+    OpenPackerOptions();
+}
+
 // Runs the steps under a busy window, then deletes the list files on every path; a packer that
 // could not start opens the packer options after that.
 int RunSteps(HWND window, StepFactory& factory, const std::vector<ExtStep>& steps, int busyText, bool busyWanted)
@@ -377,6 +384,10 @@ std::vector<std::string> SplitPackerOptions(const std::string& options)
 int ExternalPackFiles(const ExtPackRequest& r)
 {
     const ExtProgram program = ResolvePackerProgram(r.type, false);
+    if (program.syntax == ExtSyntax::None) {
+        NoProgram(r.window);
+        return 1;
+    }
     const std::string sourceWin = r.sourceFolder.empty() && PackServices().ActivePanelPath
                                       ? PackServices().ActivePanelPath()
                                       : r.sourceFolder;
@@ -454,6 +465,10 @@ int ExternalDeleteEntries(PackerTypeCode type, const std::string& archive, const
                           HWND window)
 {
     const ExtProgram program = ResolvePackerProgram(type, false);
+    if (program.syntax == ExtSyntax::None) {
+        NoProgram(window);
+        return 1;
+    }
     const auto archiveHost = kvhost::HostPathOf(archive);
     if (!archiveHost)
         return 1;
@@ -506,6 +521,10 @@ int ExternalDeleteEntries(PackerTypeCode type, const std::string& archive, const
 bool ExternalUnpack(const ExtUnpackRequest& r)
 {
     const ExtProgram program = ResolvePackerProgram(r.type, true);
+    if (program.syntax == ExtSyntax::None) {
+        NoProgram(r.window);
+        return false;
+    }
     const auto archiveHost = kvhost::HostPathOf(r.archive);
     if (!archiveHost)
         return false;
@@ -584,6 +603,10 @@ bool ExternalRepack(PackerTypeCode type, const std::string& copyName, const std:
                     const std::string& innerFolder, HWND window, const std::string& password)
 {
     const ExtProgram program = ResolvePackerProgram(type, false);
+    if (program.syntax == ExtSyntax::None) {
+        NoProgram(window);
+        return false;
+    }
     const std::string tempWin = GetArchiveTempDir();
     const auto tempHost = kvhost::HostPathOf(tempWin);
     const auto archiveHost = kvhost::HostPathOf(archive);
