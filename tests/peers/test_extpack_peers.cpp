@@ -185,6 +185,20 @@ TEST_F(ExtPeers, MovingDeletesTheSourcesAndPathsCanBeLeftOut)
     EXPECT_TRUE(TempLeftovers().empty());
 }
 
+TEST_F(ExtPeers, WithoutRecursionAFolderGivesItsOwnFilesOnly)
+{
+    Write("src/dir/a.txt", "a");
+    Write("src/dir/sub/b.txt", "b");
+    std::vector<PackListEntry> list = {Entry("src", "dir")};
+    EXPECT_EQ(PackFiles(1, PackerZipExternal, Win("r.zip"), true, false, 0, list, Win("src"), false, false, ""), 0);
+    std::string names;
+    arctest::RunTool({"unzip", "-Z1", "r.zip"}, Host(""), &names);
+    EXPECT_EQ(names, "dir/\ndir/a.txt\n");
+    EXPECT_EQ(PackFiles(1, PackerZipExternal, Win("all.zip"), true, true, 0, list, Win("src"), false, false, ""), 0);
+    arctest::RunTool({"unzip", "-Z1", "all.zip"}, Host(""), &names);
+    EXPECT_EQ(names, "dir/\ndir/a.txt\ndir/sub/\ndir/sub/b.txt\n");
+}
+
 TEST_F(ExtPeers, AMissingProgramIsReportedAndLeavesNothing)
 {
     Write("src/a.txt", "a");
