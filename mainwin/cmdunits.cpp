@@ -5,6 +5,7 @@
 #include "mainwin/cmd_archive.h"
 #include "mainwin/cmd_fileops.h"
 #include "mainwin/cmd_tree.h"
+#include "mainwin/cmdline.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/panelevents.h"
@@ -21,6 +22,7 @@ void InstallCommandUnits()
     InstallPanelCommands();
     InstallSystemCommands();
     InstallArchiveCommands();
+    InstallCommandLine();
     // New fonts or colours make the row pictures again.
     if (CommandServices().FreePanelPictures == nullptr)
         CommandServices().FreePanelPictures = &FreeFileIcons;
