@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/process.h"
 
 namespace {
@@ -67,13 +69,25 @@ std::string SingleQuoted(const std::string& text)
     return out + "'";
 }
 
+// A span as the host names it: a path with a drive, or from the current drive's root, becomes its
+// host path; any other text gets back the characters the host name holds (those a Windows name
+// cannot, which the program shows as private-use characters).
+std::string HostTextOf(const std::string& span)
+{
+    if (IsWindowsDrivePath(span, 0))
+        return kvwin::HostArgument(span);
+    if (span.size() > 1 && span[0] == '\\' && span[1] != '\\')
+        return kvhost::HostPathOf(span).value_or(span);
+    return kvhost::HostNameOf(span);
+}
+
 bool EndsShellWord(char c) { return c == ' ' || c == '\t' || c == '"' || std::strchr("<>|;&()", c) != nullptr; }
 
 }  // namespace
 
 bool CmdLineNameNeedsQuotes(const std::string& name)
 {
-    if (name.empty())
+    if (name.empty() || kvhost::HostNameOf(name) != name)
         return true;
     for (char c : name)
         if (!StandsAsItIs(static_cast<unsigned char>(c)))
@@ -119,7 +133,7 @@ std::string ShellTextOfCmdLine(const std::string& line)
         if (line[i] == '"') {
             std::string span;
             i = ReadQuotedSpan(line, i + 1, span);
-            out += SingleQuoted(kvwin::HostArgument(span));
+            out += SingleQuoted(HostTextOf(span));
             continue;
         }
         const bool wordStart = i == 0 || EndsShellWord(line[i - 1]);

@@ -8,8 +8,8 @@
 #include <string>
 
 // Whether a name must be quoted on the command line: empty, or holding a blank, a backslash, a
-// double quote, "%" or any character a POSIX shell reads (only letters, digits, non-ASCII
-// characters and . _ - + , : @ / stand as they are).
+// double quote, "%", any character a POSIX shell reads (only letters, digits, non-ASCII
+// characters and . _ - + , : @ / stand as they are) or one its host name holds in another form.
 bool CmdLineNameNeedsQuotes(const std::string& name);
 
 // The name as the command line holds it: unchanged when it needs no quotes, else in double
@@ -23,6 +23,6 @@ std::string UnquoteCmdLineText(const std::string& text);
 
 // The line as the user's shell receives it: the text outside double quotes as typed (the user's
 // own shell words), except that a word starting with a drive and "\" or "/" becomes its host path;
-// each double-quoted span, opened by the Windows rules, single-quoted, and as its host path when
-// it is a Windows path with a drive.
+// each double-quoted span, opened by the Windows rules, single-quoted: as its host path when it is
+// a Windows path with a drive or from the root, else with the characters of the host's name.
 std::string ShellTextOfCmdLine(const std::string& line);
