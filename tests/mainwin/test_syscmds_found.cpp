@@ -5,6 +5,7 @@
 
 #include "toolrun.h"
 
+#include <QPrinterInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "foundation/langunit.h"
 #include "mainform_world.h"
 #include "mainwin/syscmds.h"
+#include "mainwin/sysinfodlg.h"
 #include "panels/inpcombo.h"
 #include "panels/panelread.h"
 
@@ -171,6 +173,27 @@ TEST_F(FoundAndPrinted, PrintListWithLevelsAndMaskAgainstFind)
         }
         ASSERT_EQ(shownCount, 1);
         EXPECT_EQ(shown, FoundFiles(world.home + "/print", r.depth, r.pattern));
+    }
+}
+
+// The system information's printer: WIN.INI's device before its first comma, else the desktop's
+// default printer.
+TEST_F(FoundAndPrinted, ThePrinterComesFromWinIniElseTheDesktop)
+{
+    struct Row {
+        const char* device;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"HP LaserJet 4,HPPCL5E,LPT1:", "HP LaserJet 4"},
+        {"", QPrinterInfo::defaultPrinterName().toStdString()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.device);
+        WriteProfileString("windows", "device", *r.device != '\0' ? r.device : nullptr);
+        TINFODLG dlg(nullptr);
+        FillHardwarePage(dlg);
+        EXPECT_EQ(dlg.info_printer->Text(), r.shown);
     }
 }
 
