@@ -458,7 +458,7 @@ bool ExecuteCommandLine(const char* textArg)
         FocusPanelList(active);
         text = kvwin::CutUtf8(form->CmdLine->Text(), kCommandRoom);
         CmdLineItems history(form->CmdLine);
-        AddToHistory(history, false);
+        AddToHistory(history, true);
     }
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
     if (PanelIsRemote(active) && !localTarget) {

@@ -20,6 +20,7 @@
 #include "mainform_world.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/cmdunits.h"
+#include "mainwin/inplaceedit.h"
 #include "panels/panelread.h"
 #include "platform/host/hostnames.h"
 #include "platform/win16/keystate.h"
@@ -63,6 +64,7 @@ protected:
         MainFormWorld::SetUp();
         fs::current_path(world.home);
         oldPath_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+        oldShell_ = std::getenv("SHELL") != nullptr ? std::getenv("SHELL") : "";
         marker = world.root + "/terminal-done";
         bin = world.root + "/bin";
         fs::create_directories(bin);
@@ -83,6 +85,10 @@ protected:
         for (int key : {VK_SHIFT, VK_CONTROL})
             kvwin::SetKeyDown(key, false);
         setenv("PATH", oldPath_.c_str(), 1);
+        if (oldShell_.empty())
+            unsetenv("SHELL");
+        else
+            setenv("SHELL", oldShell_.c_str(), 1);
         unsetenv("TERMINAL");
         AllowedDrives.clear();
         MainFormWorld::TearDown();
@@ -133,7 +139,7 @@ protected:
     std::vector<std::string> boxes;
 
 private:
-    std::string oldPath_;
+    std::string oldPath_, oldShell_;
 };
 
 TEST_F(CmdLine, DirectoryWordsAndDrives)
@@ -199,8 +205,14 @@ TEST_F(CmdLine, DirIntoAFileRunsInTheShellOfTheTerminal)
         fs::remove(world.home + "/src/list.txt");
         TKORVANE& f = MakeIn("C:\\src\\");
         kvwin::SetKeyDown(VK_SHIFT, shift);
-        EnterAndWait(f, "dir > list.txt");
+        fs::remove(marker);
+        f.CmdLine->SetText("dir > list.txt");
+        WORD key = VK_RETURN;
+        f.FormKeyDown(key, shift ? ssShift : 0);
+        EXPECT_EQ(key, 0);
+        ASSERT_TRUE(WaitForFile(marker));
         kvwin::SetKeyDown(VK_SHIFT, false);
+        EXPECT_EQ(f.CmdLine->Text(), "") << "the line went into the history and the line is empty again";
         EXPECT_NE(ReadAll(world.home + "/src/list.txt").find("a.txt"), std::string::npos);
         EXPECT_EQ(ReadAll(marker), "0\n");
     }
@@ -324,6 +336,36 @@ TEST_F(CmdLine, ThePathAppendedByItsCommandLeadsBackThere)
     Show(LeftPanel, "C:\\");
     EXPECT_TRUE(Enter(f, line));
     EXPECT_EQ(GetPanelFullPath(LeftPanel), std::string("C:\\a b$c\\"));
+}
+
+// A path typed into the path bar changes the panel through the line's "cd": runs of separators
+// become one, a leading "//" is a network path.
+TEST_F(CmdLine, APathTypedIntoThePathBarGoesThroughCd)
+{
+    world.Write("src/inner/x.txt");
+    struct Row {
+        const char* typed;
+        const char* path;
+        bool stays;
+    };
+    const Row rows[] = {
+        {"C:\\src//inner", "C:\\src\\inner\\", false},
+        {"C:\\\\src\\\\", "C:\\src\\", false},
+        {"..", "C:\\", false},
+        {"C:\\src\\missing", "C:\\src\\", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        TKORVANE& f = MakeIn("C:\\src\\");
+        f.ExecuteCommand(2912, 0);
+        ASSERT_EQ(InplaceEditMode, kPathBarEdit);
+        TGoingOffReason reason = TGoingOffReason::Enter;
+        bool allowExit = true;
+        FinishInplaceEdit(f, reason, r.typed, false, allowExit);
+        EXPECT_EQ(allowExit, !r.stays);
+        EXPECT_EQ(GetPanelFullPath(LeftPanel), std::string(r.path));
+        f.W_InPlaceEdit->Hide();
+    }
 }
 
 TEST(CmdLineText, QuotingAndTheShellsText)
