@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "foundation/cmdlinetext.h"
+#include "foundation/dirhistory.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/filelist.h"
@@ -217,8 +218,7 @@ bool ChangeDirectory(std::string arg, PanelSide active, const std::string& activ
     if (up) {
         left = GetPanelFullPath(active);
         if (left.empty()) {
-            if (services.GoToDirHistory)
-                services.GoToDirHistory(MainHandle(), active, GetDirHistoryPos(active));
+            GoToDirHistory(MainHandle(), active, GetDirHistoryPos(active));
             return false;
         }
     }
@@ -359,6 +359,20 @@ bool IsInterpreterWord(const std::string& word)
     return false;
 }
 
+// The host argv that runs a line in the user's shell inside the desktop's terminal; stayOpen keeps
+// the terminal open with an interactive shell after the line has run. The line is one argument of
+// the shell's -c, never part of the terminal's or a wrapper's own script.
+std::vector<std::string> ShellCommandOfLine(const std::string& shellLine, bool stayOpen)
+{
+    const char* env = std::getenv("SHELL");
+    const std::string shell = env != nullptr && *env != '\0' ? env : "/bin/sh";
+    const std::string terminal = kvwin::DesktopTerminal();
+    if (!stayOpen)
+        return {terminal, "-e", shell, "-c", shellLine};
+    // The wrapper's script is fixed; the shell and the line are its arguments.
+    return {terminal, "-e", "sh", "-c", "\"$0\" -c \"$1\"; exec \"$0\"", shell, shellLine};
+}
+
 // The interpreter's line: the user's shell in the desktop's terminal, in the active directory.
 bool RunInShell(HWND main, const std::string& text, const std::string& activeDir, bool stayOpen)
 {
@@ -423,17 +437,6 @@ void CmdLineCommand(TKORVANE& form, WORD command, LONG)
 }  // namespace
 
 TCmdLineServices& CmdLineServices() { return services; }
-
-std::vector<std::string> ShellCommandOfLine(const std::string& shellLine, bool stayOpen)
-{
-    const char* env = std::getenv("SHELL");
-    const std::string shell = env != nullptr && *env != '\0' ? env : "/bin/sh";
-    const std::string terminal = kvwin::DesktopTerminal();
-    if (!stayOpen)
-        return {terminal, "-e", shell, "-c", shellLine};
-    // The wrapper's script is fixed; the shell and the line are its arguments.
-    return {terminal, "-e", "sh", "-c", "\"$0\" -c \"$1\"; exec \"$0\"", shell, shellLine};
-}
 
 bool ExecuteCommandLine(const char* textArg)
 {

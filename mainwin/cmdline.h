@@ -33,20 +33,12 @@ void CmdLineHistoryKey(WORD& key, bool focused);
 // text not in the history selects the newest entry).
 void CmdLineHistoryCommand(bool newer);
 
-// The host argv that runs a line in the user's shell inside the desktop's terminal; stayOpen
-// keeps the terminal open with an interactive shell after the line has run. The line is one
-// argument of the shell's -c, never part of the terminal's or a wrapper's own script.
-std::vector<std::string> ShellCommandOfLine(const std::string& shellLine, bool stayOpen);
-
 // What the command line needs of units built elsewhere.
 struct TCmdLineServices {
     // FIXME: the remote connections run a line typed in a connection panel (and "PUT ..." typed
     // while the other panel is one) through their own command handler (RunFtpCommandLine); until
     // they exist such a line answers "Function not implemented!".
     std::function<void(HWND main, const std::string& text, PanelSide side)> RunFtpCommandLine;
-    // FIXME: the directory history of the panel commands (GoToDirHistory) goes back to the
-    // history's current place when "cd .." finds no panel path; until it is there nothing happens.
-    std::function<void(HWND main, PanelSide side, int position)> GoToDirHistory;
 };
 TCmdLineServices& CmdLineServices();
 

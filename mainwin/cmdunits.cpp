@@ -8,6 +8,7 @@
 #include "mainwin/cmdline.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/panelcmds.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
 #include "panels/fileicons.h"
@@ -22,6 +23,7 @@ void InstallCommandUnits()
     InstallPanelCommands();
     InstallSystemCommands();
     InstallArchiveCommands();
+    InstallPanelCommandUnit();
     InstallCommandLine();
     // New fonts or colours make the row pictures again.
     if (CommandServices().FreePanelPictures == nullptr)
