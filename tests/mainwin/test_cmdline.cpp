@@ -21,6 +21,7 @@
 #include "mainwin/cmdline.h"
 #include "mainwin/cmdunits.h"
 #include "mainwin/inplaceedit.h"
+#include "panels/dropactions.h"
 #include "panels/panelread.h"
 #include "platform/host/hostnames.h"
 #include "platform/win16/keystate.h"
@@ -336,6 +337,37 @@ TEST_F(CmdLine, ThePathAppendedByItsCommandLeadsBackThere)
     Show(LeftPanel, "C:\\");
     EXPECT_TRUE(Enter(f, line));
     EXPECT_EQ(GetPanelFullPath(LeftPanel), std::string("C:\\a b$c\\"));
+}
+
+// A drop onto the command line adds the entry's 8.3 name (with Shift after the panel's path),
+// quoted when a shell would read it; the shell then writes into one file of that name.
+TEST_F(CmdLine, ADropOntoTheLineQuotesWhatItAdds)
+{
+    for (bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "shift" : "plain");
+        std::error_code ec;
+        fs::remove_all(world.home + "/src dir", ec);
+        world.Write("src dir/$(id>pwned)&x", "");
+        TKORVANE& f = MakeIn("C:\\src dir\\");
+        Point(LeftPanel, kvhost::WindowsNameOf("$(id>pwned)&x"));
+        char alias[MAX_PATH] = "";
+        PanelFileList(LeftPanel)->At(GetCursorIndex(LeftPanel))->GetSecondName(alias);
+        f.CmdLine->SetText("dir >");
+        kvwin::SetKeyDown(VK_SHIFT, shift);
+        DropOnCommandLine();
+        kvwin::SetKeyDown(VK_SHIFT, false);
+        const std::string piece = (shift ? std::string(GetPanelPathShort(LeftPanel)) : std::string()) + alias;
+        EXPECT_EQ(f.CmdLine->Text(), "dir >" + QuoteCmdLineName(piece) + " ");
+        EXPECT_NE(f.CmdLine->Text().find('"'), std::string::npos) << "the piece is quoted";
+        fs::remove(marker);
+        EXPECT_TRUE(ExecuteCommandLine());
+        ASSERT_TRUE(WaitForFile(marker));
+        EXPECT_FALSE(fs::exists(world.home + "/src dir/pwned"));
+        // A path with a drive reaches the shell as the host path of the entry; a bare 8.3 name
+        // stays that name, one word.
+        const std::string written = shift ? "$(id>pwned)&x" : kvhost::HostNameOf(alias);
+        EXPECT_NE(ReadAll(world.home + "/src dir/" + written), "") << "dir wrote into one file of that name";
+    }
 }
 
 // A path typed into the path bar changes the panel through the line's "cd": runs of separators
