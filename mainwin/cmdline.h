@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "foundation/panelstate.h"
 #include "platform/win16/wintypes.h"
@@ -25,7 +24,7 @@ bool ExecuteCommandLine(const char* text = nullptr);
 // is completed from the history instead.
 void AppendNameToCmdLine();
 // Command 2019: the active panel's path (in tree view with the directory under the tree cursor),
-// quoted as the line needs it; at most 255 characters.
+// cut to 255 characters, then quoted as the line needs it.
 std::string AppendPathToCmdLine(PanelSide side);
 // Ctrl+Up and Ctrl+Down: the history's drop-down list (the key becomes 0 when consumed).
 void CmdLineHistoryKey(WORD& key, bool focused);

@@ -92,6 +92,7 @@ protected:
             setenv("SHELL", oldShell_.c_str(), 1);
         unsetenv("TERMINAL");
         AllowedDrives.clear();
+        CmdLineServices() = TCmdLineServices();
         MainFormWorld::TearDown();
     }
     TKORVANE& MakeIn(const std::string& path)
@@ -367,6 +368,41 @@ TEST_F(CmdLine, ADropOntoTheLineQuotesWhatItAdds)
         // stays that name, one word.
         const std::string written = shift ? "$(id>pwned)&x" : kvhost::HostNameOf(alias);
         EXPECT_NE(ReadAll(world.home + "/src dir/" + written), "") << "dir wrote into one file of that name";
+    }
+}
+
+// A line of a connection panel, and "PUT ..." while the other panel is one, go to the connections;
+// "cd" with a drive leaves a connection panel for the local folder.
+TEST_F(CmdLine, ConnectionLinesGoToTheConnections)
+{
+    world.Write("src/x.txt");
+    static std::vector<std::string> sent;
+    struct Row {
+        const char* remoteSide;  // "active", "other"
+        const char* text;        // nullptr: the typed line "ls"
+        const char* sent;        // "" when nothing is sent
+        bool readsLocal;
+    };
+    const Row rows[] = {
+        {"active", nullptr, "1 ls", false},
+        {"active", "cd 3:/pub", "1 cd /pub", false},
+        {"active", "cd C:\\src", "", true},
+        {"other", "put a.txt", "0 put a.txt", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.remoteSide) + " " + (r.text ? r.text : "ls"));
+        sent.clear();
+        TKORVANE& f = MakeIn("C:\\");
+        CmdLineServices().RunFtpCommandLine = [](HWND, const std::string& text, PanelSide side) {
+            sent.push_back(std::to_string(side) + " " + text);
+        };
+        PanelState[std::string(r.remoteSide) == "active" ? LeftPanel : RightPanel].Path = "3:\\pub\\";
+        const bool result = r.text != nullptr ? ExecuteCommandLine(r.text) : Enter(f, "ls");
+        EXPECT_EQ(sent, *r.sent != '\0' ? std::vector<std::string>{r.sent} : std::vector<std::string>{});
+        EXPECT_EQ(result, r.readsLocal);
+        if (r.readsLocal)
+            EXPECT_EQ(GetPanelFullPath(LeftPanel), std::string("C:\\src\\"));
+        CmdLineServices().RunFtpCommandLine = nullptr;
     }
 }
 
