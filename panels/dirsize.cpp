@@ -4,8 +4,12 @@
 #include <cstring>
 
 #include <cctype>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/datetime.h"
 #include "foundation/generalmisc.h"
@@ -20,6 +24,8 @@
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 
@@ -113,6 +119,122 @@ bool CountLevel(Counter& c)
     return !aborted;
 }
 
+// ---- the long-name walk ----
+//
+// With long names the levels are read from the host directly: name and type from the folder
+// listing, the size of a file from one fstatat relative to the open folder (as du does), a link
+// followed only to learn whether it leads to a folder. The counts are those of the search
+// functions: every entry but "." and ".." (a name of 260 bytes or more is not listed), a link to
+// a folder counted as a folder and never entered, a link to a file with the size of that file.
+
+// A Windows name cannot be more than three times as long as its host name.
+constexpr size_t kShortHostName = (MAX_PATH - 1) / 3;
+
+std::string_view WindowsNameFor(std::string_view hostName, std::string& spare)
+{
+    if (!kvhost::WindowsNameDiffers(hostName))
+        return hostName;
+    spare = kvhost::WindowsNameOf(hostName);
+    return spare;
+}
+
+void CountFile(Counter& c, std::int64_t size)
+{
+    ++c.files;
+    c.bytes += size;
+    if (c.sourceCluster != 0)
+        c.sourceRounded += Rounded(size, c.sourceCluster);
+    if (c.targetCluster != 0)
+        c.targetRounded += Rounded(size, c.targetCluster);
+}
+
+bool Masked(const Counter& c) { return c.masks != nullptr && c.masks[0] != 0; }
+
+// What one listed entry is: 'd' a folder to enter, 'l' a link to a folder, 'f' a file (size set),
+// 0 gone since it was listed.
+char Classify(int dirFd, const dirent* e, std::int64_t& size)
+{
+    size = 0;
+    if (e->d_type == DT_DIR)
+        return 'd';
+    if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        return 'f';  // a device, FIFO or socket: an entry without bytes, never opened
+    struct stat st {};
+    if (e->d_type != DT_LNK) {
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return 0;
+        if (S_ISDIR(st.st_mode))
+            return 'd';
+    }
+    if ((e->d_type == DT_LNK || S_ISLNK(st.st_mode)) && ::fstatat(dirFd, e->d_name, &st, 0) != 0)
+        return 'f';  // a link that leads nowhere
+    if (S_ISDIR(st.st_mode))
+        return 'l';  // reached only through a link
+    size = S_ISREG(st.st_mode) ? st.st_size : 0;
+    return 'f';
+}
+
+// One level of the open folder dirFd (taken over) whose Windows path has windowsLength bytes
+// with its closing backslash. Files are counted as they come, the folders afterwards in the
+// order found; the names of the folders wait in one buffer.
+bool CountHostLevel(Counter& c, int dirFd, size_t windowsLength)
+{
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        ::close(dirFd);
+        return true;
+    }
+    ++c.depth;
+    std::string subdirs;  // host names, each with its kind letter first and a zero after it
+    std::string spare;
+    bool aborted = false;
+    unsigned looked = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        // The keyboard is looked at every 64 entries: the state changes far more slowly.
+        if ((++looked & 63) == 1 && StopAsked(c.keyAbort)) {
+            aborted = true;
+            break;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        const std::string_view hostName(n);
+        std::string_view name = hostName;
+        if (Masked(c) || hostName.size() > kShortHostName)
+            name = WindowsNameFor(hostName, spare);
+        if (name.size() >= MAX_PATH)
+            continue;
+        std::int64_t size = 0;
+        const char kind = Classify(::dirfd(dir), e, size);
+        if (kind == 'f') {
+            if (!Masked(c) || MatchMaskList(c.masks, std::string(name).c_str()))
+                CountFile(c, size);
+        } else if (kind != 0) {
+            subdirs += kind;
+            subdirs += hostName;
+            subdirs += '\0';
+        }
+    }
+    for (size_t at = 0; at < subdirs.size() && !aborted;) {
+        const char kind = subdirs[at];
+        const char* hostName = subdirs.c_str() + at + 1;
+        const size_t hostLength = std::strlen(hostName);
+        at += hostLength + 2;
+        const std::string_view name = WindowsNameFor(std::string_view(hostName, hostLength), spare);
+        if (Masked(c) && !MatchDirMaskList(c.masks, std::string(name).c_str()))
+            continue;
+        ++c.directories;
+        if (kind == 'l' || windowsLength + name.size() + 1 > 510 || c.depth > 64)
+            continue;
+        const int fd = ::openat(::dirfd(dir), hostName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && !CountHostLevel(c, fd, windowsLength + name.size() + 1))
+            aborted = true;
+    }
+    ::closedir(dir);
+    --c.depth;
+    return !aborted;
+}
+
 }  // namespace
 
 bool CountDirectoryTree(LPCSTR path, LPCSTR maskList, std::int64_t& bytes, DWORD& files, DWORD& directories,
@@ -124,7 +246,13 @@ bool CountDirectoryTree(LPCSTR path, LPCSTR maskList, std::int64_t& bytes, DWORD
     c.path.assign(path, strnlen(path, 511));
     if (c.path.empty() || c.path.back() != '\\')
         c.path += '\\';
-    return CountLevel(c);
+    if (!LongNameMode)
+        return CountLevel(c);
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(c.path);
+    if (r.error != 0 || !r.exists)
+        return true;
+    const int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 || CountHostLevel(c, fd, c.path.size());
 }
 
 void FormatOccupiedSpace(std::string& text, size_t room, std::int64_t bytes, DWORD files, DWORD directories,

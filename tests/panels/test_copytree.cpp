@@ -200,6 +200,20 @@ TEST_F(Trees, CountMatchesFind)
     EXPECT_EQ(src % 4096, 0);
 }
 
+TEST_F(Trees, CountTakesLinksAndFifosAsEntriesNeverEntered)
+{
+    MakeTree(H("src"), false);
+    ASSERT_EQ(::mkfifo(H("src/top/fifo").c_str(), 0600), 0);
+    std::int64_t bytes = 0, s = 0, t = 0;
+    DWORD files = 0, dirs = 0;
+    ASSERT_TRUE(CountDirectoryTree(W("src/top").c_str(), "", bytes, files, dirs, s, t, 0, 0, false));
+    // Six files, the link to a file with that file's 6 bytes, the dangling link and the FIFO
+    // without bytes; the link to a folder is a folder that is not entered.
+    EXPECT_EQ(files, 9u);
+    EXPECT_EQ(bytes, 6 + 5 + 5 + 6 + 100000 + 10 + 6);
+    EXPECT_EQ(dirs, 4u);
+}
+
 TEST_F(Trees, EscStopsACount)
 {
     MakeTree(H("src"), false);
