@@ -18,6 +18,7 @@
 #include "panels/overwrite.h"
 #include "panels/shortcuts.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostfile.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/ticks.h"
@@ -67,11 +68,13 @@ class TempTarget {
 public:
     ~TempTarget() { Discard(); }
 
-    // Creates the file (never an existing name). False when none could be made.
-    bool Create(const std::string& target)
+    // Creates the file (never an existing name) beside the target, or beside its host path when
+    // that is known. False when none could be made.
+    bool Create(const std::string& target, const std::string* hostTarget)
     {
         WORD error = 0;
-        fd = kvhost::CreatePrivateBeside(target, path, error);
+        fd = hostTarget != nullptr ? kvhost::CreatePrivateBesideHost(*hostTarget, path, error)
+                                   : kvhost::CreatePrivateBeside(target, path, error);
         LastFileError = error;
         if (fd < 0)
             path.clear();
@@ -132,12 +135,28 @@ int ShowBox(HWND owner, WORD textNumber, LPCSTR path, const std::string& buttons
     return ExtMessageBoxNoHelp(owner, text, kApplicationTitle, buttons.c_str(), 0);
 }
 
-// Open error of the source: 0 opened, 1 skipped, -2 aborted.
-int OpenSource(HWND progress, LPCSTR source, SourceFile& file, DWORD& flags)
+// Opens the source by its host path, as the file functions would (same sharing rules, a handle
+// they accept), without resolving its Windows path again.
+void OpenHostSource(const std::string& hostSource, SourceFile& file)
+{
+    kvhost::OpenRequest request;
+    request.read = true;
+    WORD error = 0;
+    const int fd = kvhost::OpenHostFile(hostSource, request, error);
+    file.handle = fd < 0 ? FsNoHandle : static_cast<FsHandle>(fd);
+    LastFileError = fd < 0 ? error : WORD(0);
+}
+
+// Open error of the source: 0 opened, 1 skipped, -2 aborted. hostSource: the source's host path
+// when the caller knows it.
+int OpenSource(HWND progress, LPCSTR source, const std::string* hostSource, SourceFile& file, DWORD& flags)
 {
     for (;;) {
         LastFileError = 0;
-        file.handle = FsOpen(source, fmOpenRead | fmShareCompat);
+        if (hostSource != nullptr)
+            OpenHostSource(*hostSource, file);
+        else
+            file.handle = FsOpen(source, fmOpenRead | fmShareCompat);
         if (LastFileError != 0) {
             LastFileError = 0;
             file.handle = FsOpen(source, fmOpenRead | fmShareDenyNone);
@@ -267,6 +286,11 @@ bool TargetEntry(LPCSTR target, kvhost::EntryIdentity& out)
     return kvhost::IdentifyExactEntry(ExactTarget(target), out);
 }
 
+bool TargetEntry(LPCSTR target, const std::string* hostTarget, kvhost::EntryIdentity& out)
+{
+    return hostTarget != nullptr ? kvhost::IdentifyHostEntry(*hostTarget, out) : TargetEntry(target, out);
+}
+
 // A target that names the same file as the source (by device and inode, not by text).
 bool SameFile(LPCSTR source, LPCSTR target)
 {
@@ -356,11 +380,12 @@ int CheckFreeSpace(HWND progress, LPCSTR target, std::int64_t size)
 
 // Puts the finished copy under the target name: replacing an existing target in one step, or
 // taking a name that must still be free. 0 placed, 1 skipped, -3 aborted.
-int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace)
+int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace, const std::string* hostTarget = nullptr)
 {
     for (;;) {
         LastFileError = 0;
-        const WORD error = kvhost::RenameHostToExactName(tmp.path, ExactTarget(target), replace);
+        const WORD error = hostTarget != nullptr ? kvhost::RenameHostToHost(tmp.path, *hostTarget, replace)
+                                                 : kvhost::RenameHostToExactName(tmp.path, ExactTarget(target), replace);
         if (error == 0) {
             tmp.Placed();
             LastFileError = 0;
@@ -509,8 +534,10 @@ bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, Sp
     return aborted;
 }
 
-int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*preallocate*/,
-                DWORD& flags, bool insideTree, SpeedMeter* stats)
+namespace {
+
+int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWORD& flags, bool insideTree,
+                   SpeedMeter* stats, const ListedSource* listed)
 {
     char source[260];
     std::snprintf(source, sizeof source, "%s", sourceIn);
@@ -537,32 +564,52 @@ int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*
     // What the source is, never following a link: a link is copied as a link, and a device, FIFO
     // or socket is never opened (its read could block or never end).
     kvhost::EntryIdentity what;
-    if (kvhost::IdentifyEntry(source, what)) {
-        if (what.kind == kvhost::EntryKind::Link)
-            return CopyLink(progress, source, target, kind, flags);
-        if (what.kind == kvhost::EntryKind::Special) {
-            if (flags & owSkipAllErrors)
-                return 1;
-            const int answer = ShowBox(progress, 64, source, AddSkipAllButton());
-            if (answer == 103)
-                flags |= owSkipAllErrors;
-            return answer == 101 || answer == 103 ? 1 : -2;
-        }
+    if (listed != nullptr)
+        what.kind = listed->kind;
+    else if (!kvhost::IdentifyEntry(source, what))
+        what.kind = kvhost::EntryKind::None;
+    if (what.kind == kvhost::EntryKind::Link)
+        return CopyLink(progress, source, target, kind, flags);
+    if (what.kind == kvhost::EntryKind::Special) {
+        if (flags & owSkipAllErrors)
+            return 1;
+        const int answer = ShowBox(progress, 64, source, AddSkipAllButton());
+        if (answer == 103)
+            flags |= owSkipAllErrors;
+        return answer == 101 || answer == 103 ? 1 : -2;
     }
 
     CopyState st;
-    st.sourceAttr = FsGetAttr(source);
+    st.sourceAttr = listed != nullptr ? listed->attributes : FsGetAttr(source);
     LastFileError = 0;
     st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
     if (IsCdDrive(source))
         st.targetAttr &= ~faReadOnly;
 
+    // The host paths a listing gave, the target's only while the questions leave its name as it was.
+    const std::string givenTarget = target;
+    const bool hostKnown = listed != nullptr && LongNameMode;
+    const std::string* hostSource = hostKnown && !listed->hostSource.empty() ? &listed->hostSource : nullptr;
+    auto hostTarget = [&]() -> const std::string* {
+        return hostKnown && !listed->hostTarget.empty() && givenTarget == target ? &listed->hostTarget : nullptr;
+    };
+
     SourceFile src;
-    if (const int opened = OpenSource(progress, source, src, flags); opened != 0)
+    if (const int opened = OpenSource(progress, source, hostSource, src, flags); opened != 0)
         return opened;
-    st.size = FsFileSize64(src.handle);
-    st.time = FsGetFileTime(src.handle);
+    // With long names the handle is the host's descriptor: one status read gives the size; the
+    // time is read only where a drive's time keeping is still to be learnt.
+    kvhost::EntryIdentity opened;
+    bool timeRead = false;
+    if (LongNameMode && kvhost::IdentifyHandle(static_cast<int>(src.handle), opened)) {
+        st.size = opened.size;
+    } else {
+        st.size = FsFileSize64(src.handle);
+        st.time = FsGetFileTime(src.handle);
+        timeRead = true;
+    }
     if (UseFindForTime) {
+        timeRead = true;
         SearchRecord rec{};
         FsFindFirst(source, 0x37, rec);
         if (LastFileError == 0) {
@@ -580,7 +627,7 @@ int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*
         if (const int space = CheckFreeSpace(progress, target, st.size); space != 0)
             return space;
         kvhost::EntryIdentity existing;
-        const bool exists = TargetEntry(target, existing);
+        const bool exists = TargetEntry(target, hostTarget(), existing);
         if (exists && SameFile(source, target)) {
             if (flags & owRenameCopied) {
                 NextNumberedName(target);
@@ -622,7 +669,7 @@ int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*
 
     // The copy goes to a new private file; without one, nothing is written in place.
     TempTarget tmp;
-    while (!tmp.Create(target)) {
+    while (!tmp.Create(target, hostTarget())) {
         const int answer = AskWriteError(progress, target);
         if (answer == 0)
             return 1;
@@ -643,12 +690,17 @@ int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*
         src.Close();
         return ReportDataFailure(progress, data == DataResult::Done ? DataResult::Failed : data, source);
     }
+    const int bit = DriveBit(target);
+    const bool learnTime = (TimeKeepingDrives & (1u << bit)) == 0;
+    if (learnTime && !timeRead) {
+        st.time = FsGetFileTime(src.handle);
+        LastFileError = 0;
+    }
     src.Close();
-    if (const int placed = PlaceCopy(progress, tmp, target, replace); placed != 0)
+    if (const int placed = PlaceCopy(progress, tmp, target, replace, hostTarget()); placed != 0)
         return placed;
 
-    const int bit = DriveBit(target);
-    if ((TimeKeepingDrives & (1u << bit)) == 0) {
+    if (learnTime) {
         const FsHandle check = FsOpen(target, fmOpenRead | fmShareDenyNone);
         if (LastFileError == 0) {
             if (FsGetFileTime(check) == st.time)
@@ -673,4 +725,18 @@ int CopyOneFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, bool /*
         return DeleteOneFile(progress, source, false, false, flags);
     }
     return 0;
+}
+
+}  // namespace
+
+int CopyOneFile(HWND& progress, LPCSTR source, char* target, int kind, bool /*preallocate*/, DWORD& flags,
+                bool insideTree, SpeedMeter* stats)
+{
+    return CopySourceFile(progress, source, target, kind, flags, insideTree, stats, nullptr);
+}
+
+int CopyListedFile(HWND& progress, LPCSTR source, char* target, int kind, DWORD& flags, SpeedMeter* stats,
+                   const ListedSource& listed)
+{
+    return CopySourceFile(progress, source, target, kind, flags, true, stats, &listed);
 }

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/startconfig.h"
 #include "foundation/transferrate.h"
+#include "platform/host/hostcopy.h"
 #include "platform/win16/wintypes.h"
 
 // Check the free space before each file (set by the copy driver for each operation).
@@ -34,6 +36,20 @@ enum SpeedField {
 // after a read or write error. target: 260 bytes, may be changed by the questions.
 int CopyOneFile(HWND& progress, LPCSTR source, char* target, int kind, bool preallocate, DWORD& flags,
                 bool insideTree, SpeedMeter* stats);
+
+// What a folder listing has already read of a source entry: its kind (a link not followed) and its
+// attributes, so that its copy need not look them up again by path.
+// With the host paths of source and target (empty when unknown) the copy looks up no Windows path
+// for them.
+struct ListedSource {
+    kvhost::EntryKind kind = kvhost::EntryKind::None;
+    WORD attributes = 0;
+    std::string hostSource;
+    std::string hostTarget;
+};
+// CopyOneFile for an entry of a listing just read (always inside a tree).
+int CopyListedFile(HWND& progress, LPCSTR source, char* target, int kind, DWORD& flags, SpeedMeter* stats,
+                   const ListedSource& listed);
 
 // Outside long-name mode: extension cut to 3, base to 8, blanks removed.
 void MakeName83(char* path);

@@ -1,7 +1,10 @@
 #include "panels/copytree.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostfolder.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/msgbox.h"
 
 
@@ -31,6 +36,8 @@ struct TreeEntry {
     std::int64_t size;
     DWORD time;
     WORD attr;
+    // Set when the listing read the entry from the host: its kind and 16 bits of attributes.
+    std::optional<ListedSource> listed;
 };
 
 // The state shared by every level of one tree copy.
@@ -75,11 +82,72 @@ void Warn(HWND owner, WORD textNumber, const std::string& arg)
     MessageBox(owner, text, kApplicationTitle, MB_ICONEXCLAMATION);
 }
 
+kvhost::EntryKind KindOf(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return kvhost::EntryKind::Link;
+    if (S_ISDIR(mode))
+        return kvhost::EntryKind::Directory;
+    return S_ISREG(mode) ? kvhost::EntryKind::File : kvhost::EntryKind::Special;
+}
+
+bool TakeEntry(TreeCopy& t, const TreeEntry& e)
+{
+    if (e.directory)
+        return t.criteria ? t.criteria->MatchesDirectory(e.name.c_str())
+                          : (t.filter.empty() || MatchDirMaskList(t.filter.c_str(), e.name.c_str()));
+    return t.filter.empty() || (t.criteria ? t.criteria->Matches(e.name.c_str(), e.size, e.time, e.attr)
+                                           : MatchMaskList(t.filter.c_str(), e.name.c_str()));
+}
+
+// With long names and no saved search the level is read from the host folder itself, the same
+// entries the search functions give (a name of 260 bytes or more is not listed); each entry's
+// kind and attributes are kept for its copy, which then need not look them up again.
+std::string HostChild(const std::string& hostDir, const char* name)
+{
+    if (hostDir.empty())
+        return {};
+    std::string path = hostDir;
+    if (path.back() != '/')
+        path += '/';
+    return path += name;
+}
+
+void ListHostLevel(TreeCopy& t, const std::string& targetHost, std::vector<TreeEntry>& dirs,
+                   std::vector<TreeEntry>& files)
+{
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.sourcePath + "\\");
+    kvhost::FolderScan scan;
+    if (r.error != 0 || !r.exists || scan.Open(r.host) != 0)
+        return;
+    kvhost::EntryLook look;
+    for (size_t i = 0; i < scan.Count(); ++i) {
+        const std::string_view name = scan.WindowsName(i);
+        if (name.size() >= MAX_PATH || !scan.Look(i, look))
+            continue;
+        const bool directory = S_ISDIR(look.lst.st_mode);
+        const std::int64_t size = !directory && S_ISREG(look.st.st_mode) ? look.st.st_size : 0;
+        TreeEntry e{std::string(name), directory, size, 0, static_cast<WORD>(look.attributes & 0x3F),
+                    std::nullopt};
+        if (!TakeEntry(t, e))
+            continue;
+        if (!directory)
+            e.listed = ListedSource{KindOf(look.lst.st_mode), static_cast<WORD>(look.attributes & 0xFFFF),
+                                    HostChild(r.host, scan.HostName(i)), HostChild(targetHost, scan.HostName(i))};
+        (directory ? dirs : files).push_back(std::move(e));
+    }
+}
+
 // Lists the source directory: directories first, each group in the order found. Links are
 // files here (copied as links), learnt from the host in both modes.
-std::vector<TreeEntry> ListLevel(TreeCopy& t)
+std::vector<TreeEntry> ListLevel(TreeCopy& t, const std::string& targetHost)
 {
     std::vector<TreeEntry> dirs, files;
+    if (LongNameMode && !t.criteria) {
+        ListHostLevel(t, targetHost, dirs, files);
+        dirs.insert(dirs.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+        return dirs;
+    }
     SearchRecord rec{};
     FsFindFirst((t.sourcePath + "\\*.*").c_str(), 0x37, rec);
     while (LastFileError == 0) {
@@ -92,16 +160,8 @@ std::vector<TreeEntry> ListLevel(TreeCopy& t)
                     (kvhost::IdentifyEntry(t.sourcePath + "\\" + name, id) && id.kind == kvhost::EntryKind::Link))
                     directory = false;
             }
-            TreeEntry e{name, directory, static_cast<std::int64_t>(rec.Size()), rec.Time, rec.Attr};
-            bool take;
-            if (directory)
-                take = t.criteria ? t.criteria->MatchesDirectory(name.c_str())
-                                  : (t.filter.empty() || MatchDirMaskList(t.filter.c_str(), name.c_str()));
-            else
-                take = t.filter.empty() ||
-                       (t.criteria ? t.criteria->Matches(name.c_str(), e.size, e.time, e.attr)
-                                   : MatchMaskList(t.filter.c_str(), name.c_str()));
-            if (take)
+            TreeEntry e{name, directory, static_cast<std::int64_t>(rec.Size()), rec.Time, rec.Attr, std::nullopt};
+            if (TakeEntry(t, e))
                 (directory ? dirs : files).push_back(std::move(e));
         }
         FsFindNext(rec);
@@ -205,8 +265,10 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e)
             if (t.stats != nullptr)
                 t.stats->callerFields[sfTotalAtFileEnd] = *t.runningTotal;
         }
-        const int result = CopyOneFile(*t.progress, source.c_str(), target, t.kind, t.preallocate, *t.flags,
-                                       true, t.stats);
+        const int result = e.listed ? CopyListedFile(*t.progress, source.c_str(), target, t.kind, *t.flags,
+                                                     t.stats, *e.listed)
+                                    : CopyOneFile(*t.progress, source.c_str(), target, t.kind, t.preallocate,
+                                                  *t.flags, true, t.stats);
         if (result != 0) {
             t.leftBehind = true;
             if (t.stats != nullptr)
@@ -253,7 +315,14 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         return;
     }
     SetProgressFromTo(*t.progress, t.sourcePath.c_str(), t.targetPath.c_str());
-    const std::vector<TreeEntry> entries = ListLevel(t);
+    // The target folder's host path, resolved once for every file copied into it.
+    std::string targetHost;
+    if (LongNameMode) {
+        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.targetPath);
+        if (r.error == 0 && r.exists)
+            targetHost = r.host;
+    }
+    const std::vector<TreeEntry> entries = ListLevel(t, targetHost);
     for (const TreeEntry& e : entries) {
         CopyEntry(t, e);
         if (t.state != 0) {

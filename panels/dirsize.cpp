@@ -242,7 +242,7 @@ bool CountDirectoryTree(LPCSTR path, LPCSTR maskList, std::int64_t& bytes, DWORD
                         DWORD targetCluster, bool keyAbort)
 {
     Counter c{maskList, bytes, files, directories, sourceRounded, targetRounded, sourceCluster, targetCluster,
-              keyAbort};
+              keyAbort, 0, {}};
     c.path.assign(path, strnlen(path, 511));
     if (c.path.empty() || c.path.back() != '\\')
         c.path += '\\';

@@ -92,8 +92,14 @@ bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out)
 {
     out = {};
     std::string host;
+    return ExactHostPath(windowsPath, host) && IdentifyHostEntry(host, out);
+}
+
+bool IdentifyHostEntry(const std::string& hostPath, EntryIdentity& out)
+{
+    out = {};
     struct stat st {};
-    if (!ExactHostPath(windowsPath, host) || ::lstat(host.c_str(), &st) != 0)
+    if (::lstat(hostPath.c_str(), &st) != 0)
         return false;
     Fill(st, out);
     return true;
@@ -112,12 +118,17 @@ WORD RenameToExactName(std::string_view from, std::string_view to, bool replace)
 int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, WORD& error)
 {
     std::string exact;
-    error = 0;
     if (!ExactHostPath(windowsTarget, exact)) {
         error = kErrPathNotFound;
         return -1;
     }
-    const std::string dir = exact.substr(0, exact.find_last_of('/') + 1);
+    return CreatePrivateBesideHost(exact, hostPath, error);
+}
+
+int CreatePrivateBesideHost(const std::string& hostTarget, std::string& hostPath, WORD& error)
+{
+    error = 0;
+    const std::string dir = hostTarget.substr(0, hostTarget.find_last_of('/') + 1);
     static thread_local unsigned long long counter = 0;
     for (int i = 0; i < 64; ++i) {
         char name[48];
@@ -151,6 +162,11 @@ WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, boo
     std::string target;
     if (!ExactHostPath(to, target))
         return kErrPathNotFound;
+    return RenameHostToHost(hostFrom, target, replace);
+}
+
+WORD RenameHostToHost(const std::string& hostFrom, const std::string& target, bool replace)
+{
     if (!replace)
         return RenameNoReplace(hostFrom, target);
     struct stat st {};

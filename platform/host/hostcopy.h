@@ -57,6 +57,12 @@ WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, boo
 
 // The entry of exactly this last name (a name differing only in case is another entry).
 bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out);
+
+// The same three steps for a caller that already holds the target's exact host path (a tree
+// copy resolves each target folder once, not once per file and step).
+bool IdentifyHostEntry(const std::string& hostPath, EntryIdentity& out);
+int CreatePrivateBesideHost(const std::string& hostTarget, std::string& hostPath, WORD& error);
+WORD RenameHostToHost(const std::string& hostFrom, const std::string& hostTarget, bool replace);
 // Renames `from` to exactly the last name of `to`. replace: in one step over a file that is there
 // (never a folder); else only when that name is free (183).
 WORD RenameToExactName(std::string_view from, std::string_view to, bool replace);
