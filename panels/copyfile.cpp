@@ -1,6 +1,9 @@
 #include "panels/copyfile.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -18,6 +21,7 @@
 #include "panels/overwrite.h"
 #include "panels/shortcuts.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/msgbox.h"
@@ -68,13 +72,13 @@ class TempTarget {
 public:
     ~TempTarget() { Discard(); }
 
-    // Creates the file (never an existing name) beside the target, or beside its host path when
-    // that is known. False when none could be made.
-    bool Create(const std::string& target, const std::string* hostTarget)
+    // Creates the file (never an existing name) beside the target, in the open target folder
+    // when the caller holds one. False when none could be made.
+    bool Create(const std::string& target, const ListedSource* inFolder)
     {
         WORD error = 0;
-        fd = hostTarget != nullptr ? kvhost::CreatePrivateBesideHost(*hostTarget, path, error)
-                                   : kvhost::CreatePrivateBeside(target, path, error);
+        fd = inFolder != nullptr ? kvhost::CreatePrivateAt(inFolder->targetDir, *inFolder->targetHostDir, path, name, error)
+                                 : kvhost::CreatePrivateBeside(target, path, error);
         LastFileError = error;
         if (fd < 0)
             path.clear();
@@ -109,6 +113,7 @@ public:
 
     int fd = -1;
     std::string path;  // host path
+    std::string name;  // its name in the open target folder
 };
 
 class SourceFile {
@@ -135,26 +140,30 @@ int ShowBox(HWND owner, WORD textNumber, LPCSTR path, const std::string& buttons
     return ExtMessageBoxNoHelp(owner, text, kApplicationTitle, buttons.c_str(), 0);
 }
 
-// Opens the source by its host path, as the file functions would (same sharing rules, a handle
-// they accept), without resolving its Windows path again.
-void OpenHostSource(const std::string& hostSource, SourceFile& file)
+// Opens the source in its open folder, never following a link and never waiting on what is no
+// file, and hands it to the file functions (same sharing rules, a handle they accept).
+void OpenListedSource(const ListedSource& listed, SourceFile& file)
 {
     kvhost::OpenRequest request;
     request.read = true;
     WORD error = 0;
-    const int fd = kvhost::OpenHostFile(hostSource, request, error);
-    file.handle = fd < 0 ? FsNoHandle : static_cast<FsHandle>(fd);
-    LastFileError = fd < 0 ? error : WORD(0);
+    const int fd = ::openat(listed.sourceDir, listed.hostName.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        error = kvhost::Win32ErrorOf(errno);
+    const bool adopted = fd >= 0 && kvhost::AdoptHostFile(fd, request, error);
+    file.handle = adopted ? static_cast<FsHandle>(fd) : FsNoHandle;
+    LastFileError = adopted ? WORD(0) : error;
 }
 
-// Open error of the source: 0 opened, 1 skipped, -2 aborted. hostSource: the source's host path
-// when the caller knows it.
-int OpenSource(HWND progress, LPCSTR source, const std::string* hostSource, SourceFile& file, DWORD& flags)
+// Open error of the source: 0 opened, 1 skipped, -2 aborted. inFolder: the source's open folder
+// when the caller holds it.
+int OpenSource(HWND progress, LPCSTR source, const ListedSource* inFolder, SourceFile& file, DWORD& flags)
 {
     for (;;) {
         LastFileError = 0;
-        if (hostSource != nullptr)
-            OpenHostSource(*hostSource, file);
+        if (inFolder != nullptr)
+            OpenListedSource(*inFolder, file);
         else
             file.handle = FsOpen(source, fmOpenRead | fmShareCompat);
         if (LastFileError != 0) {
@@ -286,9 +295,10 @@ bool TargetEntry(LPCSTR target, kvhost::EntryIdentity& out)
     return kvhost::IdentifyExactEntry(ExactTarget(target), out);
 }
 
-bool TargetEntry(LPCSTR target, const std::string* hostTarget, kvhost::EntryIdentity& out)
+bool TargetEntry(LPCSTR target, const ListedSource* inFolder, kvhost::EntryIdentity& out)
 {
-    return hostTarget != nullptr ? kvhost::IdentifyHostEntry(*hostTarget, out) : TargetEntry(target, out);
+    return inFolder != nullptr ? kvhost::IdentifyEntryAt(inFolder->targetDir, inFolder->hostName.c_str(), out)
+                               : TargetEntry(target, out);
 }
 
 // A target that names the same file as the source (by device and inode, not by text).
@@ -380,12 +390,14 @@ int CheckFreeSpace(HWND progress, LPCSTR target, std::int64_t size)
 
 // Puts the finished copy under the target name: replacing an existing target in one step, or
 // taking a name that must still be free. 0 placed, 1 skipped, -3 aborted.
-int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace, const std::string* hostTarget = nullptr)
+int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace, const ListedSource* inFolder = nullptr)
 {
     for (;;) {
         LastFileError = 0;
-        const WORD error = hostTarget != nullptr ? kvhost::RenameHostToHost(tmp.path, *hostTarget, replace)
-                                                 : kvhost::RenameHostToExactName(tmp.path, ExactTarget(target), replace);
+        const WORD error =
+            inFolder != nullptr
+                ? kvhost::RenameAt(inFolder->targetDir, tmp.name.c_str(), inFolder->hostName.c_str(), replace)
+                : kvhost::RenameHostToExactName(tmp.path, ExactTarget(target), replace);
         if (error == 0) {
             tmp.Placed();
             LastFileError = 0;
@@ -583,19 +595,21 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     st.sourceAttr = listed != nullptr ? listed->attributes : FsGetAttr(source);
     LastFileError = 0;
     st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
-    if (IsCdDrive(source))
+    // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).
+    if ((st.targetAttr & faReadOnly) != 0 && IsCdDrive(source))
         st.targetAttr &= ~faReadOnly;
 
-    // The host paths a listing gave, the target's only while the questions leave its name as it was.
+    // The open folders of a listing, the target's only while the questions leave its name as it was.
     const std::string givenTarget = target;
-    const bool hostKnown = listed != nullptr && LongNameMode;
-    const std::string* hostSource = hostKnown && !listed->hostSource.empty() ? &listed->hostSource : nullptr;
-    auto hostTarget = [&]() -> const std::string* {
-        return hostKnown && !listed->hostTarget.empty() && givenTarget == target ? &listed->hostTarget : nullptr;
+    const bool held = listed != nullptr && LongNameMode;
+    const ListedSource* sourceFolder = held && listed->sourceDir >= 0 ? listed : nullptr;
+    auto targetFolder = [&]() -> const ListedSource* {
+        return held && listed->targetDir >= 0 && listed->targetHostDir != nullptr && givenTarget == target ? listed
+                                                                                                              : nullptr;
     };
 
     SourceFile src;
-    if (const int opened = OpenSource(progress, source, hostSource, src, flags); opened != 0)
+    if (const int opened = OpenSource(progress, source, sourceFolder, src, flags); opened != 0)
         return opened;
     // With long names the handle is the host's descriptor: one status read gives the size; the
     // time is read only where a drive's time keeping is still to be learnt.
@@ -627,7 +641,7 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
         if (const int space = CheckFreeSpace(progress, target, st.size); space != 0)
             return space;
         kvhost::EntryIdentity existing;
-        const bool exists = TargetEntry(target, hostTarget(), existing);
+        const bool exists = TargetEntry(target, targetFolder(), existing);
         if (exists && SameFile(source, target)) {
             if (flags & owRenameCopied) {
                 NextNumberedName(target);
@@ -669,7 +683,7 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
 
     // The copy goes to a new private file; without one, nothing is written in place.
     TempTarget tmp;
-    while (!tmp.Create(target, hostTarget())) {
+    while (!tmp.Create(target, targetFolder())) {
         const int answer = AskWriteError(progress, target);
         if (answer == 0)
             return 1;
@@ -697,7 +711,7 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
         LastFileError = 0;
     }
     src.Close();
-    if (const int placed = PlaceCopy(progress, tmp, target, replace, hostTarget()); placed != 0)
+    if (const int placed = PlaceCopy(progress, tmp, target, replace, targetFolder()); placed != 0)
         return placed;
 
     if (learnTime) {

@@ -38,14 +38,16 @@ int CopyOneFile(HWND& progress, LPCSTR source, char* target, int kind, bool prea
                 bool insideTree, SpeedMeter* stats);
 
 // What a folder listing has already read of a source entry: its kind (a link not followed) and its
-// attributes, so that its copy need not look them up again by path.
-// With the host paths of source and target (empty when unknown) the copy looks up no Windows path
-// for them.
+// attributes, so that its copy need not look them up again by path. With the folders of a tree
+// level held open, the entry is opened, and its copy made, named and placed, relative to them by
+// its host name (the same in both folders), without looking up a path for each file.
 struct ListedSource {
     kvhost::EntryKind kind = kvhost::EntryKind::None;
     WORD attributes = 0;
-    std::string hostSource;
-    std::string hostTarget;
+    int sourceDir = -1;  // -1: not held open
+    int targetDir = -1;
+    std::string hostName;
+    const std::string* targetHostDir = nullptr;
 };
 // CopyOneFile for an entry of a listing just read (always inside a tree).
 int CopyListedFile(HWND& progress, LPCSTR source, char* target, int kind, DWORD& flags, SpeedMeter* stats,

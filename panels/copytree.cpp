@@ -1,6 +1,8 @@
 #include "panels/copytree.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -103,23 +105,33 @@ bool TakeEntry(TreeCopy& t, const TreeEntry& e)
 // With long names and no saved search the level is read from the host folder itself, the same
 // entries the search functions give (a name of 260 bytes or more is not listed); each entry's
 // kind and attributes are kept for its copy, which then need not look them up again.
-std::string HostChild(const std::string& hostDir, const char* name)
-{
-    if (hostDir.empty())
-        return {};
-    std::string path = hostDir;
-    if (path.back() != '/')
-        path += '/';
-    return path += name;
-}
+// The host folders of one level, held open while its files are copied, so that no file's path
+// is looked up again.
+struct LevelFolders {
+    LevelFolders() = default;
+    LevelFolders(const LevelFolders&) = delete;
+    LevelFolders& operator=(const LevelFolders&) = delete;
+    ~LevelFolders()
+    {
+        if (source >= 0)
+            ::close(source);
+        if (target >= 0)
+            ::close(target);
+    }
+    int source = -1;
+    int target = -1;
+    std::string targetHost;
+};
 
-void ListHostLevel(TreeCopy& t, const std::string& targetHost, std::vector<TreeEntry>& dirs,
-                   std::vector<TreeEntry>& files)
+int OpenFolder(const std::string& hostDir) { return ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& dirs, std::vector<TreeEntry>& files)
 {
     const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.sourcePath + "\\");
     kvhost::FolderScan scan;
     if (r.error != 0 || !r.exists || scan.Open(r.host) != 0)
         return;
+    folders.source = OpenFolder(r.host);
     kvhost::EntryLook look;
     for (size_t i = 0; i < scan.Count(); ++i) {
         const std::string_view name = scan.WindowsName(i);
@@ -133,18 +145,18 @@ void ListHostLevel(TreeCopy& t, const std::string& targetHost, std::vector<TreeE
             continue;
         if (!directory)
             e.listed = ListedSource{KindOf(look.lst.st_mode), static_cast<WORD>(look.attributes & 0xFFFF),
-                                    HostChild(r.host, scan.HostName(i)), HostChild(targetHost, scan.HostName(i))};
+                                    folders.source, folders.target, scan.HostName(i), &folders.targetHost};
         (directory ? dirs : files).push_back(std::move(e));
     }
 }
 
 // Lists the source directory: directories first, each group in the order found. Links are
 // files here (copied as links), learnt from the host in both modes.
-std::vector<TreeEntry> ListLevel(TreeCopy& t, const std::string& targetHost)
+std::vector<TreeEntry> ListLevel(TreeCopy& t, LevelFolders& folders)
 {
     std::vector<TreeEntry> dirs, files;
     if (LongNameMode && !t.criteria) {
-        ListHostLevel(t, targetHost, dirs, files);
+        ListHostLevel(t, folders, dirs, files);
         dirs.insert(dirs.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
         return dirs;
     }
@@ -315,14 +327,14 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         return;
     }
     SetProgressFromTo(*t.progress, t.sourcePath.c_str(), t.targetPath.c_str());
-    // The target folder's host path, resolved once for every file copied into it.
-    std::string targetHost;
+    // The target folder, resolved and opened once for every file copied into it.
+    LevelFolders folders;
     if (LongNameMode) {
         const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.targetPath);
-        if (r.error == 0 && r.exists)
-            targetHost = r.host;
+        if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0)
+            folders.targetHost = r.host;
     }
-    const std::vector<TreeEntry> entries = ListLevel(t, targetHost);
+    const std::vector<TreeEntry> entries = ListLevel(t, folders);
     for (const TreeEntry& e : entries) {
         CopyEntry(t, e);
         if (t.state != 0) {

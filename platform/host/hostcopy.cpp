@@ -92,14 +92,14 @@ bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out)
 {
     out = {};
     std::string host;
-    return ExactHostPath(windowsPath, host) && IdentifyHostEntry(host, out);
+    return ExactHostPath(windowsPath, host) && IdentifyEntryAt(AT_FDCWD, host.c_str(), out);
 }
 
-bool IdentifyHostEntry(const std::string& hostPath, EntryIdentity& out)
+bool IdentifyEntryAt(int dirFd, const char* name, EntryIdentity& out)
 {
     out = {};
     struct stat st {};
-    if (::lstat(hostPath.c_str(), &st) != 0)
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     Fill(st, out);
     return true;
@@ -122,20 +122,23 @@ int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, W
         error = kErrPathNotFound;
         return -1;
     }
-    return CreatePrivateBesideHost(exact, hostPath, error);
+    std::string name;
+    return CreatePrivateAt(AT_FDCWD, exact.substr(0, exact.find_last_of('/') + 1), hostPath, name, error);
 }
 
-int CreatePrivateBesideHost(const std::string& hostTarget, std::string& hostPath, WORD& error)
+int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath, std::string& name, WORD& error)
 {
     error = 0;
-    const std::string dir = hostTarget.substr(0, hostTarget.find_last_of('/') + 1);
+    const std::string dir = hostDir.empty() || hostDir.back() == '/' ? hostDir : hostDir + "/";
     static thread_local unsigned long long counter = 0;
     for (int i = 0; i < 64; ++i) {
-        char name[48];
-        std::snprintf(name, sizeof name, ".kv%d-%llx-%x.tmp", static_cast<int>(::getpid()), ++counter,
+        char text[48];
+        std::snprintf(text, sizeof text, ".kv%d-%llx-%x.tmp", static_cast<int>(::getpid()), ++counter,
                       static_cast<unsigned>(::random()));
+        name = text;
         hostPath = dir + name;
-        const int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const char* at = dirFd == AT_FDCWD ? hostPath.c_str() : text;
+        const int fd = ::openat(dirFd, at, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST) {
@@ -162,19 +165,19 @@ WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, boo
     std::string target;
     if (!ExactHostPath(to, target))
         return kErrPathNotFound;
-    return RenameHostToHost(hostFrom, target, replace);
+    return RenameAt(AT_FDCWD, hostFrom.c_str(), target.c_str(), replace);
 }
 
-WORD RenameHostToHost(const std::string& hostFrom, const std::string& target, bool replace)
+WORD RenameAt(int dirFd, const char* from, const char* to, bool replace)
 {
     if (!replace)
-        return RenameNoReplace(hostFrom, target);
+        return RenameNoReplaceAt(dirFd, from, to);
     struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::fstatat(dirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
         return kErrAccessDenied;
     if (const int fault = FaultBeforeRename(); fault != 0)
         return Win32ErrorOf(fault);
-    return std::rename(hostFrom.c_str(), target.c_str()) == 0 ? WORD(0) : Win32ErrorOf(errno);
+    return ::renameat(dirFd, from, dirFd, to) == 0 ? WORD(0) : Win32ErrorOf(errno);
 }
 
 bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor)

@@ -58,11 +58,13 @@ WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, boo
 // The entry of exactly this last name (a name differing only in case is another entry).
 bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out);
 
-// The same three steps for a caller that already holds the target's exact host path (a tree
-// copy resolves each target folder once, not once per file and step).
-bool IdentifyHostEntry(const std::string& hostPath, EntryIdentity& out);
-int CreatePrivateBesideHost(const std::string& hostTarget, std::string& hostPath, WORD& error);
-WORD RenameHostToHost(const std::string& hostFrom, const std::string& hostTarget, bool replace);
+// The same three steps inside a target folder the caller holds open (a tree copy opens each
+// target folder once and looks up no path per file): names are exact host names in the folder
+// dirFd, whose host path is hostDir; AT_FDCWD with full host paths works as well.
+bool IdentifyEntryAt(int dirFd, const char* name, EntryIdentity& out);
+// hostPath receives the new file's full host path, name its name in the folder.
+int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath, std::string& name, WORD& error);
+WORD RenameAt(int dirFd, const char* from, const char* to, bool replace);
 // Renames `from` to exactly the last name of `to`. replace: in one step over a file that is there
 // (never a folder); else only when that name is free (183).
 WORD RenameToExactName(std::string_view from, std::string_view to, bool replace);

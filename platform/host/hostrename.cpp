@@ -13,9 +13,14 @@ namespace kvhost {
 
 WORD RenameNoReplace(const std::string& from, const std::string& to)
 {
+    return RenameNoReplaceAt(AT_FDCWD, from.c_str(), to.c_str());
+}
+
+WORD RenameNoReplaceAt(int dirFd, const char* from, const char* to)
+{
     if (const int fault = FaultBeforeRename(); fault != 0)
         return Win32ErrorOf(fault);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno == EEXIST)
         return kErrAlreadyExists;
@@ -25,19 +30,19 @@ WORD RenameNoReplace(const std::string& from, const std::string& to)
     // A file system without RENAME_NOREPLACE: a file is linked under the new name (which fails
     // when the name exists) and then unlinked; a folder is renamed after a check.
     struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0)
+    if (::fstatat(dirFd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Win32ErrorOf(errno);
     if (!S_ISDIR(st.st_mode)) {
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
+        if (::linkat(dirFd, from, dirFd, to, 0) == 0) {
+            ::unlinkat(dirFd, from, 0);
             return 0;
         }
         if (errno == EEXIST)
             return kErrAlreadyExists;
     }
-    if (::lstat(to.c_str(), &st) == 0)
+    if (::fstatat(dirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
         return kErrAlreadyExists;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? WORD(0) : Win32ErrorOf(errno);
+    return ::renameat(dirFd, from, dirFd, to) == 0 ? WORD(0) : Win32ErrorOf(errno);
 }
 
 }  // namespace kvhost

@@ -10,5 +10,7 @@ namespace kvhost {
 // Renames within one file system; 0, or 183 when the target exists, 17 across file systems,
 // else the Windows error of the host failure.
 WORD RenameNoReplace(const std::string& from, const std::string& to);
+// The same with both names relative to the open folder dirFd (or AT_FDCWD).
+WORD RenameNoReplaceAt(int dirFd, const char* from, const char* to);
 
 }  // namespace kvhost
