@@ -297,8 +297,10 @@ bool TargetEntry(LPCSTR target, kvhost::EntryIdentity& out)
 
 bool TargetEntry(LPCSTR target, const ListedSource* inFolder, kvhost::EntryIdentity& out)
 {
-    return inFolder != nullptr ? kvhost::IdentifyEntryAt(inFolder->targetDir, inFolder->hostName.c_str(), out)
-                               : TargetEntry(target, out);
+    if (inFolder == nullptr)
+        return TargetEntry(target, out);
+    out = {};
+    return !inFolder->targetFolderNew && kvhost::IdentifyEntryAt(inFolder->targetDir, inFolder->hostName.c_str(), out);
 }
 
 // A target that names the same file as the source (by device and inode, not by text).

@@ -48,6 +48,9 @@ struct ListedSource {
     int targetDir = -1;
     std::string hostName;
     const std::string* targetHostDir = nullptr;
+    // The target folder was made by this copy, so no target of this name can be there but one
+    // made since by someone else, which the final rename never replaces.
+    bool targetFolderNew = false;
 };
 // CopyOneFile for an entry of a listing just read (always inside a tree).
 int CopyListedFile(HWND& progress, LPCSTR source, char* target, int kind, DWORD& flags, SpeedMeter* stats,

@@ -121,6 +121,7 @@ struct LevelFolders {
     int source = -1;
     int target = -1;
     std::string targetHost;
+    bool targetNew = false;  // made by this copy: it holds no file but the copies
 };
 
 int OpenFolder(const std::string& hostDir) { return ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
@@ -145,7 +146,8 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
             continue;
         if (!directory)
             e.listed = ListedSource{KindOf(look.lst.st_mode), static_cast<WORD>(look.attributes & 0xFFFF),
-                                    folders.source, folders.target, scan.HostName(i), &folders.targetHost};
+                                    folders.source, folders.target, scan.HostName(i), &folders.targetHost,
+                                    folders.targetNew};
         (directory ? dirs : files).push_back(std::move(e));
     }
 }
@@ -184,13 +186,15 @@ std::vector<TreeEntry> ListLevel(TreeCopy& t, LevelFolders& folders)
     return dirs;
 }
 
-// Makes the target directory of a level: true to go on.
-bool MakeTargetDirectory(TreeCopy& t)
+// Makes the target directory of a level: true to go on; made tells whether this call made it.
+bool MakeTargetDirectory(TreeCopy& t, bool& made)
 {
     const std::string& target = t.targetPath;
+    made = false;
     LastFileError = 0;
     FsMkDir(target.c_str());
     if (LastFileError == 0) {
+        made = true;
         TreeDirAdded(target.c_str());
         const WORD attr = FsGetAttr(t.sourcePath.c_str());
         LastFileError = 0;
@@ -222,6 +226,7 @@ bool MakeTargetDirectory(TreeCopy& t)
             LastFileError = 0;
             FsMkDir(target.c_str());
             if (LastFileError == 0) {
+                made = true;
                 TreeDirAdded(target.c_str());
                 return true;
             }
@@ -321,7 +326,8 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
             return;
         }
     t.onPath.emplace_back(self.device, self.inode);
-    if (!MakeTargetDirectory(t)) {
+    bool made = false;
+    if (!MakeTargetDirectory(t, made)) {
         t.onPath.pop_back();
         cutBack();
         return;
@@ -331,8 +337,10 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
     LevelFolders folders;
     if (LongNameMode) {
         const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.targetPath);
-        if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0)
+        if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0) {
             folders.targetHost = r.host;
+            folders.targetNew = made;
+        }
     }
     const std::vector<TreeEntry> entries = ListLevel(t, folders);
     for (const TreeEntry& e : entries) {
