@@ -44,7 +44,8 @@ void FreeSavedSelection(int side);
 // The unit's initialisation (the last of the program start).
 void InitMainWindowProcs();
 // Deletes the folder that [Configuration] WipeDir names, when it is a "$kd" folder directly in
-// the program's temporary folder, and removes the key.
+// the temporary folder or a numbered "_kv" folder (an unpack-everything folder whose program was
+// still running) directly in the program's temporary folder, and removes the key.
 void WipeOldTempDir();
 void DoneMainWindowProcs();
 // The archive unit's clean-up of temporary trees (links removed, never followed; only inside the
