@@ -521,9 +521,17 @@ std::vector<std::string> AssociatedCommand(const std::string& hostFile, const st
         return argv;
     }
     QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
-    QStringList mimes{type.name()};
-    mimes += type.allAncestors();
+    return AssociatedCommandForMime(db.mimeTypeForFile(QString::fromStdString(hostFile)).name().toStdString(),
+                                    hostFile);
+}
+
+std::vector<std::string> AssociatedCommandForMime(const std::string& mime, const std::string& hostFile)
+{
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForName(QString::fromStdString(mime));
+    QStringList mimes{QString::fromStdString(mime)};
+    if (type.isValid())
+        mimes += type.allAncestors();
     for (const QString& m : mimes) {
         std::vector<std::string> argv = CommandForMime(m.toStdString(), hostFile);
         if (!argv.empty())
