@@ -7,6 +7,8 @@
 #include "mainwin/cmd_tree.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/listmouse.h"
+#include "mainwin/panelcmds.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
 #include "panels/fileicons.h"
@@ -21,6 +23,8 @@ void InstallCommandUnits()
     InstallPanelCommands();
     InstallSystemCommands();
     InstallArchiveCommands();
+    InstallPanelCommandUnit();
+    InstallListMouse();
     // New fonts or colours make the row pictures again.
     if (CommandServices().FreePanelPictures == nullptr)
         CommandServices().FreePanelPictures = &FreeFileIcons;

@@ -60,7 +60,7 @@ bool QuickViewHasFocus()
 }
 
 // The panel the quick view stands over (the side whose path bar it colours).
-PanelSide QuickViewSide()
+PanelSide CoveredSide()
 {
     const TPanelEventServices& s = PanelEventServices();
     for (PanelSide side : {LeftPanel, RightPanel})
@@ -657,7 +657,7 @@ bool TKORVANE::AppMessage(MSG& message)
             if (list->Focused()) {
                 if (QWidget* w = kvwin::WidgetOf(view))
                     w->setFocus(Qt::TabFocusReason);
-                ColorPathBars(QuickViewSide());
+                ColorPathBars(CoveredSide());
             } else if (QuickViewHasFocus() || GetActiveWindow() == Handle()) {
                 list->SetFocus();
                 ColorPathBars(ActivePanel);
@@ -671,7 +671,7 @@ bool TKORVANE::AppMessage(MSG& message)
             return true;
         }
         if (message.message == WM_LBUTTONDOWN && message.hwnd == view)
-            ColorPathBars(QuickViewSide());
+            ColorPathBars(CoveredSide());
     }
     if (message.message == WM_ACTIVATEINSTANCE) {
         if (static_cast<LPARAM>(message.lParam) != kActivateInstanceCheck)

@@ -14,9 +14,12 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "mainwin/cmdservices.h"
+#include "mainwin/ctxmenu.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
+#include "mainwin/hotlist.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/dropactions.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
@@ -53,7 +56,7 @@ void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
     }
     if ((flags & (4 | 0x10)) != 0)
         RebuildDriveBars(flags);
-    // FIXME: the quick view is refreshed here once it is built.
+    UpdateQuickView();
     rereadInProgress_ = false;
     ActivationRereadPending = 0;
 }
@@ -88,15 +91,13 @@ void TKORVANE::HandleCommandMessage(TMessage& m)
         PopupMenuActive = 0;
         if (id == 0)
             return;
-        if (id >= 16002 && id <= 16099) {
-            RunUserMenuEntry(Handle(), static_cast<int>(id) - 16001, true, nullptr, "DirMenu");
+        if (RunDirMenuChoice(Handle(), id))
+            return;
+        // An application of the entry context menu.
+        if (id >= kFirstVerbItem && id <= kLastVerbItem) {
+            AddDirectoryShellVerbs(Handle(), false, static_cast<int>(id - kFirstVerbItem), nullptr);
             return;
         }
-        // FIXME: the context menu's shell verbs (15000-15100), the hotlist's add and edit items
-        // (16000, 16001) and the directory history (17000-17099) come with their popups (panel
-        // commands); until then only command ids reach the dispatcher.
-        if ((id >= 15000 && id <= 15100) || id == 16000 || id == 16001 || (id >= 17000 && id <= 17099))
-            return;
         PostMessage(Handle(), WM_EXECCOMMAND, id, 0);
         return;
     }

@@ -31,8 +31,8 @@ struct TMainFormServices {
     void (*WriteFtpLog)(const char* line, WPARAM type) = nullptr;
     // FIXME: filled by the quick view: whether it is open and its side.
     bool (*QuickViewOpen)() = nullptr;
-    // FIXME: filled by the quick view: its window while it is open (0 otherwise), which takes the
-    // focus from Tab and the arrow keys meant for it.
+    // FIXME: filled by the quick view once the file viewer's pane has a window: that window while
+    // it is open (0 otherwise), which keeps its keys and takes the focus from Tab.
     HWND (*QuickViewWindow)() = nullptr;
 };
 
