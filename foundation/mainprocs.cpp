@@ -1,18 +1,18 @@
 // The main-window procedures unit start and exit.
 #include "foundation/mainprocs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
 
-#include "foundation/maintimer.h"
 #include "foundation/runtime.h"
 #include "foundation/settings.h"
-#include "foundation/userkeys.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/hosttemp.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
 
@@ -22,6 +22,12 @@ TSavedSelection SavedSelection[2];
 namespace {
 
 bool ValidSide(int side) { return side == 0 || side == 1; }
+
+std::vector<ExitTableClearer>& ExitTableClearers()
+{
+    static std::vector<ExitTableClearer> clearers;
+    return clearers;
+}
 
 TempTreeRemover& TreeRemover()
 {
@@ -105,6 +111,17 @@ void WipeFolder(const std::string& dir)
 
 }  // namespace
 
+std::string ProgramTempFolder()
+{
+    const std::string host = kvhost::TempDirectoryHost();
+    if (host.empty())
+        return {};
+    std::string win = kvhost::WindowsPathOf(host).value_or("");
+    while (win.size() > 3 && win.back() == '\\')
+        win.pop_back();
+    return win;
+}
+
 std::string WipeDirParent()
 {
     char temp[MAX_PATH];
@@ -121,6 +138,13 @@ static void ResetTreeRemover() { TreeRemover() = nullptr; }
 static const kvhost::GlobalReset kTreeRemoverReset(kvhost::ResetStage::Foundation, &ResetTreeRemover);
 
 void SetTempTreeRemover(TempTreeRemover remover) { TreeRemover() = remover; }
+
+void AddExitTableClearer(ExitTableClearer clear)
+{
+    std::vector<ExitTableClearer>& list = ExitTableClearers();
+    if (std::find(list.begin(), list.end(), clear) == list.end())
+        list.push_back(clear);
+}
 
 // WipeOldTempDir: the key goes in every case but a value without "$" that is no numbered unpack
 // folder. The folder's tree goes only under the rules of MayWipe and IsNumberedUnpackFolder, and
@@ -179,7 +203,8 @@ void DoneMainWindowProcs()
 {
     // The language unit frees its own text buffers.
     EmptyDirHistories();
-    ClearShortcuts();
+    for (ExitTableClearer clear : ExitTableClearers())
+        clear();
     // FIXME: the colour-filter tables of the find-files tool are emptied here once that tool
     // exists.
 }

@@ -53,7 +53,13 @@ void DoneMainWindowProcs();
 // the tree goes without following links either. A null routine restores that.
 using TempTreeRemover = bool (*)(const std::string& windowsPath);
 void SetTempTreeRemover(TempTreeRemover remover);
+// The tables of other units that the exit routine empties (the user key table); each unit adds
+// its own when it is linked into the program.
+using ExitTableClearer = void (*)();
+void AddExitTableClearer(ExitTableClearer clear);
 
+// The program's temporary folder (Windows form, no trailing "\"); empty when there is none.
+std::string ProgramTempFolder();
 // The temporary folder a WipeDir folder must lie in (a Windows path without trailing "\"):
 // %TEMP%, else %TMP%.
 std::string WipeDirParent();

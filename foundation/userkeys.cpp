@@ -7,6 +7,7 @@
 
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/mainprocs.h"
 #include "foundation/startup.h"
 #include "platform/host/globalreset.h"
 #include "platform/vcl/menus.h"
@@ -94,6 +95,12 @@ bool StartKeyOf(int code, WORD tag, TUserKey& entry)
 void ClearUserKeys() { std::vector<TUserKey>().swap(UserKeyTable); }
 
 const kvhost::GlobalReset kKeysReset(kvhost::ResetStage::Foundation, &ClearShortcuts);
+
+// The main-window procedures' exit routine empties both tables.
+[[maybe_unused]] const bool kClearedAtExit = [] {
+    AddExitTableClearer(&ClearShortcuts);
+    return true;
+}();
 
 }  // namespace
 
