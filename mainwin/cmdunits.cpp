@@ -5,6 +5,7 @@
 #include "mainwin/cmd_archive.h"
 #include "mainwin/cmd_fileops.h"
 #include "mainwin/cmd_tree.h"
+#include "mainwin/cmdline.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/listmouse.h"
@@ -25,6 +26,7 @@ void InstallCommandUnits()
     InstallArchiveCommands();
     InstallPanelCommandUnit();
     InstallListMouse();
+    InstallCommandLine();
     // New fonts or colours make the row pictures again.
     if (CommandServices().FreePanelPictures == nullptr)
         CommandServices().FreePanelPictures = &FreeFileIcons;
