@@ -430,10 +430,3 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
         RefreshTargetPanels(folder, window);
     return result == 0;
 }
-
-void UnpackSelectedCommand(const std::string& target, HWND window)
-{
-    const bool withPaths = ReadIniLong("Packer", "ExtractPathInZIP", 1, SettingsFilePath) != 0;
-    const BYTE flags = ReadIniLong("Packer", "UnZIPOverwrite", 0, SettingsFilePath) != 0 ? uoOverwrite : 0;
-    UnpackFiles(target, false, withPaths, flags, window);
-}
