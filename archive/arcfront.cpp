@@ -1,6 +1,7 @@
 // The archive commands' front ends.
 #include "archive/arcfront.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -382,9 +383,11 @@ void DeleteFromArchiveCommand(HWND window)
     }
     FirstTimeZipStep(window);
     std::vector<std::string> names;
-    for (int i = 0; i < list->Count(); ++i)
-        if (list->At(i)->Selected && list->At(i)->Name != "..")
-            names.push_back(list->At(i)->Name);
+    std::vector<int> selected(static_cast<std::size_t>(std::max(0, PanelListSelCount(side))));
+    const int got = selected.empty() ? 0 : PanelListSelItems(side, static_cast<int>(selected.size()), selected.data());
+    for (int i = 0; i < got; ++i)
+        if (selected[i] >= 0 && selected[i] < list->Count() && list->At(selected[i])->Name != "..")
+            names.push_back(list->At(selected[i])->Name);
     // One entry is named by the entry that is deleted: the selected one (the cursor entry when
     // the command selected it itself).
     std::string one;

@@ -480,7 +480,6 @@ void Deselect(PanelSide side, const std::string& name)
     const int index = IndexOfName(list, name);
     if (index < 0)
         return;
-    list->At(index)->Selected = 0;
     PanelListSelect(side, false, index);
 }
 
@@ -573,10 +572,8 @@ void UnpackCommand(HWND window, bool test)
         if (list == nullptr)
             return;
         for (int i = 0; i < list->Count(); ++i)
-            if (list->At(i)->Selected && (list->At(i)->Attr & kDirectory) != 0) {
-                list->At(i)->Selected = 0;
+            if ((list->At(i)->Attr & kDirectory) != 0 && PanelListIsSelected(side, i))
                 PanelListSelect(side, false, i);
-            }
         count = SelectCursorEntryIfNone(window, side, list);
         if (count < 0)
             return;
