@@ -5,21 +5,41 @@
 #include "mainwin/cmd_archive.h"
 
 #include "archive/arcfront.h"
+#include "archive/arclist.h"
 #include "archive/arctemp.h"
+#include "archive/packinfd.h"
+#include "archive/packset.h"
 #include "archive/unpacksel.h"
+#include "foundation/fileio.h"
+#include "foundation/fileio_shell.h"
+#include "foundation/langunit.h"
+#include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
 #include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
+#include "foundation/settings.h"
+#include "foundation/smallsvc.h"
+#include "foundation/usercmd.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
 #include "panels/copymove.h"
 #include "panels/fileopservices.h"
 #include "panels/mainformseams.h"
 #include "panels/overwrite.h"
+#include "panels/panelarchive.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/profile.h"
+#include "platform/win16/shell.h"
+#include "platform/win16/user.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
+
+#include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -96,6 +116,152 @@ void PackRow(TKORVANE& form, WORD command, LONG extra)
     CommandServices().PackFiles(ActivePanel, ctrl, ctrl && Held(VK_SHIFT) && Held(VK_MENU));
 }
 
+// ---- an entry of an archive panel opened ----
+
+std::string ExtensionOfName(const std::string& name)
+{
+    const std::size_t slash = name.find_last_of('\\');
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
+                                                                                   : name.substr(dot + 1);
+}
+
+std::string BaseName(const std::string& name)
+{
+    const std::size_t slash = name.find_last_of('\\');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string WithoutTrail(std::string name)
+{
+    while (!name.empty() && (name.back() == '\\' || name.back() == '.'))
+        name.pop_back();
+    return name;
+}
+
+// The listing record of the entry: from the list entry itself for UC2, else from the archive.
+bool FindEntryRecord(const std::string& archive, const tfilecollection& list, const tfileitem& item,
+                     ArchiveSearchRecord& rec)
+{
+    if (GetArchiveType(archive.c_str()) == PackerUc2) {
+        rec.Type = PackerUc2;
+        std::snprintf(rec.Name, sizeof rec.Name, "%s", item.Name.c_str());
+        rec.Size = item.SizeLow;
+        rec.DateTime = item.Time;
+        rec.Attr = item.Attr;
+        return true;
+    }
+    rec.Type = static_cast<PackerTypeCode>(list.ArchiveKind);
+    const std::string wanted = WithoutTrail(item.Name);
+    for (int r = ArchiveFindFirst(archive.c_str(), rec); r == ArcListOk; r = ArchiveFindNext(rec))
+        if (strcasecmp(WithoutTrail(rec.Name).c_str(), wanted.c_str()) == 0) {
+            ArchiveFindClose(rec);
+            return true;
+        }
+    ArchiveFindClose(rec);
+    return false;
+}
+
+// Starts an unpacked file: a program by itself, a document through its association.
+int StartUnpacked(HWND main, const std::string& file, bool program, const std::string& verb, HANDLE& process)
+{
+    std::string folder = file.substr(0, file.find_last_of('\\'));
+    if (folder.size() == 2)
+        folder += '\\';
+    FsChDirPath(folder.c_str());
+    const int result = FsShellExecute(main, program ? nullptr : verb.c_str(), file.c_str(), "", folder.c_str(),
+                                      SW_SHOWNORMAL, true, &process);
+    ReportExecError(main, result);
+    return result;
+}
+
+void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
+{
+    tfilecollection* list = PanelFileList(side);
+    const int index = GetCursorIndex(side);
+    if (list == nullptr || index < 0 || index >= list->Count())
+        return;
+    const tfileitem& item = *list->At(index);
+    const HWND main = MainFormHandle();
+    std::string archive = GetPanelPath(side);
+    while (!archive.empty() && archive.back() == '\\')
+        archive.pop_back();
+    const std::string ext = ExtensionOfName(item.Name);
+    if (!infoOnly && !shift && IsArchiveExt(ext.c_str())) {
+        // A nested archive: its copy in the temporary folder is shown as an archive.
+        const std::string temp = GetArchiveTempDir();
+        if (!UnpackFiles(temp, true, false, uoOverwrite, main))
+            return;
+        const std::string file = temp + BaseName(item.Name);
+        if (FsPathKind(file.c_str()) == 1) {
+            FsSetAttr(file.c_str(), 0x20);
+            ReadPanelArchive(0, file.c_str(), "", PanelState[side].FilterText.c_str(), side, false, false);
+        }
+        return;
+    }
+    ArchiveSearchRecord rec;
+    if (!FindEntryRecord(archive, *list, item, rec))
+        return;
+    const bool expert = ReadPackerInt("ExpertMode", 0) != 0;
+    const int choice = expert && !infoOnly ? 1 : ShowPackedFileInfo(main, rec);
+    if (choice == 0) {
+        FocusPanelList(side);
+        return;
+    }
+    if ((RestrictInterface & 0x80) != 0) {
+        MessageBeep(0);
+        return;
+    }
+    std::string lower = ext;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool program = lower == "exe" || lower == "com" || lower == "bat" || lower == "pif";
+    std::string verb;
+    if (!program) {
+        bool known = false;
+        verb = GetDefaultVerbForExt(ext.c_str(), &known);
+        char line[MAX_PATH] = "";
+        GetProfileString("Extensions", ext.c_str(), "not found", line, sizeof line);
+        const std::string host = kvhost::HostPathOf(BaseName(item.Name)).value_or(BaseName(item.Name));
+        if (!known && std::strcmp(line, "not found") == 0 && kvwin::AssociatedCommand(host, "open").empty()) {
+            MessageBeep(MB_ICONASTERISK);
+            char text[600];
+            std::snprintf(text, sizeof text, LangStr(52), BaseName(item.Name).c_str());
+            MessageBox(main, text, kApplicationTitle, MB_ICONINFORMATION);
+            return;
+        }
+    }
+    HANDLE process = 0;
+    if (choice == 1) {
+        std::string spec = archive + "/" + item.Name;
+        if (!ExtractToTemp(std::uint64_t(rec.HeaderOffset), spec, false, false) || spec.empty() || spec[0] != '\t')
+            return;
+        const std::string file = spec.substr(1);
+        const int result = StartUnpacked(main, file, program, verb, process);
+        WatchArchiveCopy(result, process, file, GetPanelFullPath(side), std::string(), item.Name);
+        return;
+    }
+    // Everything unpacked into a folder of its own, removed once the program has ended.
+    std::string folder;
+    if (!MakeUniqueTempDir(folder))
+        return;
+    BYTE flags = 0;
+    if (ArchiveEngines().UnpackArchive == nullptr ||
+        !ArchiveEngines().UnpackArchive(main, static_cast<PackerTypeCode>(list->ArchiveKind), archive, folder, "*.*",
+                                        true, flags, false, true, false)) {
+        if (ArchiveEngines().UnpackArchive == nullptr)
+            ArchiveEngineMissing(main);
+        RemoveTempTree(folder);
+        return;
+    }
+    StartUnpacked(main, folder + item.Name, program, verb, process);
+    MessageBox(main, LangStr(1371), kApplicationTitle, MB_OK);
+    if (process != 0 && FsProcessRunning(process, false))
+        WriteIniString("Configuration", "WipeDir", folder.c_str());
+    else
+        RemoveTempTree(folder);
+}
+
 }  // namespace
 
 void InstallArchiveCommands()
@@ -113,5 +279,7 @@ void InstallArchiveCommands()
         PanelEventServices().PackCommand = [](bool noTarget, bool move) {
             PackCommand(MainFormHandle(), noTarget, move);
         };
+    if (!OpenEntryServices().RunArchiveEntry)
+        OpenEntryServices().RunArchiveEntry = &RunArchiveEntry;
     RegisterCommandRows({{508, 508, &PackRow, false}});
 }

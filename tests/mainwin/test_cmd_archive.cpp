@@ -14,6 +14,7 @@
 #include "archive/arcfront.h"
 #include "archive/codecbind.h"
 #include "archive/packdrivers.h"
+#include "archive/packinfd.h"
 #include "archive/packset.h"
 #include "archive/unzalldl.h"
 #include "archive/unzipdl.h"
@@ -487,6 +488,39 @@ TEST_F(ArchiveCommands, CommandsAndKeysReachTheFrontEnds)
     Point(LeftPanel, "a.txt");
     f.ExecuteCommand(508, 0);
     EXPECT_EQ(packDialogs, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the properties of a packed file ----
+
+TEST_F(ArchiveCommands, PropertiesOfAnEntryShowWhatTheListingKnows)
+{
+    world.Write("pack/sub/data.txt", std::string(3000, 'a'));
+    Zip("a.zip", "pack", {"sub"});
+    TKORVANE& f = MakeIn("C:\\", "C:\\");
+    CommandObserver = nullptr;
+    ShowArchive(LeftPanel, "C:\\a.zip", "sub");
+    Point(LeftPanel, "sub\\data.txt");
+    for (WORD command : {510, 1003}) {
+        SCOPED_TRACE(command);
+        TPackedFileInfo shown;
+        dialogtest::WhenShown<TDLGPACKERINFO>([&](TDLGPACKERINFO& dlg) {
+            shown.File = dlg.packed_file->Text();
+            shown.Packer = dlg.packed_packer->Text();
+            shown.OriginalSize = dlg.packed_orgsize->Text();
+            shown.Method = dlg.packed_method->Text();
+            dlg.Close->Click();
+        });
+        f.ExecuteCommand(command, 0);
+        EXPECT_EQ(shown.File, "sub\\data.txt");
+        EXPECT_EQ(shown.Packer, "zip");
+        EXPECT_EQ(shown.OriginalSize, "3,000 Bytes");
+        EXPECT_EQ(shown.Method, "deflated");
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
