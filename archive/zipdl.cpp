@@ -132,14 +132,14 @@ TDLGZIP::TDLGZIP(TComponent* owner) : tTovinForm(owner)
     // The dialog offers no encryption: the built-in writer writes no encrypted archives.
     DoEncrypt->Hide();
     Packer1 = Make<TGroupBox>(this, this, "Packer1", " Packer ", 316, 52, 146, 200);
-    struct Spec { TRadioButton** button; const char* name; const char* caption; };
-    const Spec specs[] = {
+    struct PackerButton { TRadioButton** button; const char* name; const char* caption; };
+    const PackerButton buttons[] = {
         {&zip_ZIP, "zip_ZIP", "&ZIP"}, {&zip_ARJ, "zip_ARJ", "&ARJ*"}, {&zip_LHA, "zip_LHA", "&LHA*"},
         {&zip_RAR, "zip_RAR", "&RAR*"}, {&zip_UC2, "zip_UC2", "&UC2*"}, {&zip_ACE, "zip_ACE", "AC&E*"},
         {&zip_TAR, "zip_TAR", "&TAR"}, {&zip_GZ, "zip_GZ", "&GZ"},     {&zip_TGZ, "zip_TGZ", "TGZ"},
     };
     int i = 0;
-    for (const Spec& s : specs) {
+    for (const PackerButton& s : buttons) {
         *s.button = Make<TRadioButton>(Packer1, this, s.name, s.caption, 8 + (i % 2) * 68, 18 + (i / 2) * 20, 64, 18);
         ++i;
     }

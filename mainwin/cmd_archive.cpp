@@ -233,10 +233,10 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
     }
     HANDLE process = 0;
     if (choice == 1) {
-        std::string spec = archive + "/" + item.Name;
-        if (!ExtractToTemp(std::uint64_t(rec.HeaderOffset), spec, false, false) || spec.empty() || spec[0] != '\t')
+        std::string copy = archive + "/" + item.Name;
+        if (!ExtractToTemp(std::uint64_t(rec.HeaderOffset), copy, false, false) || copy.empty() || copy[0] != '\t')
             return;
-        const std::string file = spec.substr(1);
+        const std::string file = copy.substr(1);
         const int result = StartUnpacked(main, file, program, verb, process);
         WatchArchiveCopy(result, process, file, GetPanelFullPath(side), std::string(), item.Name);
         return;

@@ -25,6 +25,7 @@
 #include "mainwin/syscmds.h"
 #include "panels/panelarchive.h"
 #include "panels/panelread.h"
+#include "platform/win16/keystate.h"
 #include "platform/win16/module.h"
 #include "toolrun.h"
 
@@ -477,17 +478,21 @@ TEST_F(ArchiveCommands, CommandsAndKeysReachTheFrontEnds)
         QTimer::singleShot(0, [shown] { shown->ModalResult = mrCancel; });
     });
     f.ExecuteCommand(508, 0);
+    kvwin::SetKeyDown(VK_MENU, true);   // Alt+F5
+    f.ExecuteCommand(905, 0);
+    kvwin::SetKeyDown(VK_MENU, false);
+    EXPECT_EQ(packDialogs, 2);
     Point(LeftPanel, "x.zip");
     f.ExecuteCommand(509, 0);
     f.ExecuteCommand(518, 0);
-    EXPECT_EQ(packDialogs, 1);
+    EXPECT_EQ(packDialogs, 2);
     EXPECT_EQ(unpackDialogs, 1);
     EXPECT_EQ(Calls(), std::vector<std::string>{"unpack 1 C:\\src\\x.zip ->  *.* p1r1"});
     // 508 in an archive panel packs its entries into another archive.
     ShowArchive(LeftPanel, "C:\\src\\x.zip", "");
     Point(LeftPanel, "a.txt");
     f.ExecuteCommand(508, 0);
-    EXPECT_EQ(packDialogs, 2);
+    EXPECT_EQ(packDialogs, 3);
 }
 
 }  // namespace
