@@ -59,19 +59,6 @@ void DeleteTreeFileOfDrive(char drive)
     DeleteTreeFile(path);
 }
 
-// Command 500 (Alt+F10): the active panel changes to the directory chosen in the tree dialog.
-void CdTreeCommand(TKORVANE& form, WORD, LONG)
-{
-    std::string start = GetPanelPath(ActivePanel);
-    std::string chosen;
-    if (!ShowTreeDialog(form.Handle(), start, true, chosen))
-        return;
-    if (PanelState[ActivePanel].ViewMode == vmTree)
-        ShowPathInTreeView(chosen.c_str(), ActivePanel);
-    else
-        ReadPanelDir(chosen.c_str(), nullptr, ActivePanel, false, false, false);
-}
-
 // Commands 103, 203 and 303: the side shows the tree of its drive, or its listing again.
 void TreeViewCommand(TKORVANE& form, WORD command, LONG)
 {
@@ -136,8 +123,7 @@ void InstallTreeCommands()
     };
     ps.DeleteTreeFile = &DeleteTreeFileOfDrive;
     inputdlg::SetChooseDirectory(&ChooseDirectory);
-    RegisterCommandRows({{500, 500, &CdTreeCommand, false},
-                         {103, 103, &TreeViewCommand, false},
+    RegisterCommandRows({{103, 103, &TreeViewCommand, false},
                          {203, 203, &TreeViewCommand, false},
                          {303, 303, &TreeViewCommand, false}});
 }

@@ -7,6 +7,7 @@
 #include "mainwin/cmd_tree.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/panelcmds.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
 #include "panels/fileicons.h"
@@ -21,6 +22,7 @@ void InstallCommandUnits()
     InstallPanelCommands();
     InstallSystemCommands();
     InstallArchiveCommands();
+    InstallPanelCommandUnit();
     // New fonts or colours make the row pictures again.
     if (CommandServices().FreePanelPictures == nullptr)
         CommandServices().FreePanelPictures = &FreeFileIcons;

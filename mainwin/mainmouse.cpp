@@ -12,6 +12,7 @@
 #include "foundation/menuwalk.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
+#include "mainwin/hotlist.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
@@ -216,9 +217,10 @@ void TKORVANE::HistoryHotlistButtonClick(TObject* sender)
             return;
         }
         if (sender == historyButtons_[side]) {
-            // FIXME: the directory-history popup (ShowDirHistoryMenu) comes with the history
-            // menus; the command dispatcher's entry stands for it.
-            PostMessage(Handle(), WM_EXECCOMMAND, 570, side == 1 ? 3 : 2);
+            // Just under the button.
+            const TMySpeedButton* b = historyButtons_[side];
+            const TPoint at = b->ClientToScreen(TPoint{0, b->Height()});
+            ShowDirHistoryMenu(Handle(), static_cast<PanelSide>(side), at.x, at.y);
             return;
         }
     }

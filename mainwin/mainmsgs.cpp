@@ -16,6 +16,7 @@
 #include "mainwin/cmdservices.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
+#include "mainwin/hotlist.h"
 #include "mainwin/mainwin.h"
 #include "panels/dropactions.h"
 #include "panels/drivelist.h"
@@ -88,14 +89,11 @@ void TKORVANE::HandleCommandMessage(TMessage& m)
         PopupMenuActive = 0;
         if (id == 0)
             return;
-        if (id >= 16002 && id <= 16099) {
-            RunUserMenuEntry(Handle(), static_cast<int>(id) - 16001, true, nullptr, "DirMenu");
+        if (RunDirMenuChoice(Handle(), id))
             return;
-        }
-        // FIXME: the context menu's shell verbs (15000-15100), the hotlist's add and edit items
-        // (16000, 16001) and the directory history (17000-17099) come with their popups (panel
+        // FIXME: the context menu's shell verbs (15000-15100) come with their popup (panel
         // commands); until then only command ids reach the dispatcher.
-        if ((id >= 15000 && id <= 15100) || id == 16000 || id == 16001 || (id >= 17000 && id <= 17099))
+        if (id >= 15000 && id <= 15100)
             return;
         PostMessage(Handle(), WM_EXECCOMMAND, id, 0);
         return;

@@ -135,6 +135,37 @@ BOOL ExitWindows(DWORD, UINT)
 
 namespace kvwin {
 
+namespace {
+
+void FillTrackMenu(QMenu& menu, const std::vector<TrackItem>& items)
+{
+    for (const TrackItem& item : items) {
+        if (item.text == "-") {
+            menu.addSeparator();
+            continue;
+        }
+        QString text = QString::fromStdString(item.text);
+        text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+        text.replace(QLatin1Char('\t'), QLatin1String("    "));
+        text.replace(QLatin1Char('\x01'), QLatin1String("&&"));
+        if (!item.submenu.empty()) {
+            QMenu* sub = menu.addMenu(text);
+            sub->setEnabled(item.enabled);
+            FillTrackMenu(*sub, item.submenu);
+            continue;
+        }
+        QAction* a = menu.addAction(text);
+        a->setData(item.id);
+        a->setEnabled(item.enabled);
+        if (item.checked) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
+    }
+}
+
+}  // namespace
+
 void SetTrackPopupHook(TrackPopupHook hook) { trackHook = std::move(hook); }
 
 UINT TrackPopup(const std::vector<TrackItem>& items, int x, int y, UINT flags, HWND owner)
@@ -144,23 +175,7 @@ UINT TrackPopup(const std::vector<TrackItem>& items, int x, int y, UINT flags, H
         chosen = trackHook(items);
     } else {
         QMenu menu;
-        for (const TrackItem& item : items) {
-            if (item.text == "-") {
-                menu.addSeparator();
-                continue;
-            }
-            QString text = QString::fromStdString(item.text);
-            text.replace(QLatin1String("&&"), QLatin1String("\x01"));
-            text.replace(QLatin1Char('\t'), QLatin1String("    "));
-            text.replace(QLatin1Char('\x01'), QLatin1String("&&"));
-            QAction* a = menu.addAction(text);
-            a->setData(item.id);
-            a->setEnabled(item.enabled);
-            if (item.checked) {
-                a->setCheckable(true);
-                a->setChecked(true);
-            }
-        }
+        FillTrackMenu(menu, items);
         if (QAction* a = menu.exec(QPoint(x, y)))
             chosen = a->data().toUInt();
     }

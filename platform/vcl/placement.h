@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/graphics.h"
@@ -44,12 +45,19 @@ constexpr UINT TPM_LEFTALIGN = 0x0000, TPM_RIGHTBUTTON = 0x0002, TPM_RETURNCMD =
 
 namespace kvwin {
 
-// One item of a tracked popup menu; the text "-" is a separator.
+// One item of a tracked popup menu; the text "-" is a separator, an item with sub-items opens a
+// submenu (its id is not chosen).
 struct TrackItem {
+    TrackItem() = default;
+    TrackItem(std::string itemText, UINT itemId, bool itemChecked = false, bool itemEnabled = true)
+        : text(std::move(itemText)), id(itemId), checked(itemChecked), enabled(itemEnabled)
+    {
+    }
     std::string text;
     UINT id = 0;
     bool checked = false;
     bool enabled = true;
+    std::vector<TrackItem> submenu;
 };
 
 // TrackPopupMenu of a menu built from items at a screen point: with TPM_RETURNCMD the chosen id

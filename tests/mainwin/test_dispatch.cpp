@@ -103,7 +103,7 @@ TEST_F(Dispatch, TheRowsNotBuiltYetAreExactlyTheseAndAnswerTheBox)
         if (row.notBuilt)
             notBuilt.emplace_back(row.first, row.last);
     EXPECT_EQ(notBuilt, expected);
-    for (WORD n : {104, 2024, 610, 269, 270, 300, 558, 559, 2121, 2204, 2700, 3001, 12345}) {
+    for (WORD n : {104, 2020, 610, 269, 270, 300, 558, 559, 2121, 2204, 2700, 3001, 12345}) {
         boxes.clear();
         SendMessage(f.Handle(), WM_EXECCOMMAND, n, 0);
         EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"}) << n;

@@ -1,0 +1,219 @@
+// A panel's history of places, walked with real panel reads: back and forward at both ends, the
+// same place twice, places inside an archive, a folder that vanished, the choice from the popup
+// with and without HistoryAppend, and remembered connection URLs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/arclist_fixture.h"
+#include "foundation/dirhistory.h"
+#include "foundation/startconfig.h"
+#include "panels/panelfixture.h"
+#include "platform/win16/msgbox.h"
+
+namespace {
+
+class DirHistoryTest : public paneltest::PanelFixture {
+protected:
+    void SetUp() override
+    {
+        PanelFixture::SetUp();
+        HistoryAppend = true;
+        ActivePanel = LeftPanel;
+        DirHistoryHooks().ShowPathInPanel = [](PanelSide side, const char* path, int archiveLen) {
+            ShowPathInPanel(side, path, 0, archiveLen, false);
+        };
+        DirHistoryHooks().OpenConnectionPlace = [this](HWND, PanelSide side, const char* url) {
+            opened.push_back(std::to_string(side) + " " + url);
+        };
+        kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        kvwin::SetMessageBoxHook(nullptr);
+        HistoryAppend = true;
+        PanelFixture::TearDown();
+    }
+    void Visit(const char* path, PanelSide side = LeftPanel)
+    {
+        ASSERT_TRUE(Read(path, side));
+    }
+    // The places of the left history, its current slot and its count.
+    std::vector<std::string> Places(PanelSide side = LeftPanel)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < DirHistory[side].count; ++i)
+            out.push_back(GetDirHistoryEntry(side, i));
+        return out;
+    }
+    std::string Shown(PanelSide side = LeftPanel) { return PanelState[side].Path; }
+    std::vector<std::string> opened;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(DirHistoryTest, BackAndForwardWalkThePlacesAndStopAtBothEnds)
+{
+    for (const char* d : {"p1/x", "p2/x", "p3/x", "p4/x"})
+        world.fs.Write(d);
+    Visit("c:\\p1");
+    Visit("c:\\p2");
+    Visit("c:\\p3");
+    struct Step {
+        bool back;
+        const char* shown;
+        int pos;
+    };
+    const Step steps[] = {
+        {true, "c:\\p2", 1},  {true, "c:\\p1", 0},  {true, "c:\\p1", 0},   // the oldest end: nothing
+        {false, "c:\\p2", 1}, {false, "c:\\p3", 2}, {false, "c:\\p3", 2},  // the newest end: nothing
+        {true, "c:\\p2", 1},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        if (steps[i].back)
+            DirHistoryBack(0);
+        else
+            DirHistoryForward(0);
+        EXPECT_EQ(Shown(), steps[i].shown);
+        EXPECT_EQ(GetDirHistoryPos(LeftPanel), steps[i].pos);
+        EXPECT_EQ(DirHistory[LeftPanel].count, 3);
+    }
+    Visit("c:\\p4");
+    EXPECT_EQ(Places(), (std::vector<std::string>{"c:\\p1\\", "c:\\p2\\", "c:\\p4\\"})) << "p3 is dropped";
+    Visit("c:\\p4");
+    EXPECT_EQ(DirHistory[LeftPanel].count, 3) << "the same place twice is kept once";
+}
+
+TEST_F(DirHistoryTest, TheFiftyFirstPlaceDropsTheOldest)
+{
+    for (int i = 0; i < 51; ++i)
+        AddToDirHistory(LeftPanel, ("c:\\d" + std::to_string(i)).c_str(), 0);
+    EXPECT_EQ(DirHistory[LeftPanel].position, 50);
+    EXPECT_STREQ(GetDirHistoryEntry(LeftPanel, 0), "c:\\d1\\");
+    EXPECT_STREQ(GetDirHistoryEntry(LeftPanel, 49), "c:\\d50\\");
+}
+
+TEST_F(DirHistoryTest, APlaceInsideAnArchiveComesBackWithItsInnerFolder)
+{
+    world.fs.Write("src/inner/a.txt");
+    world.fs.Write("other/x");
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "-r", "../arc.zip", "inner"}, world.fs.home + "/src"), 0);
+    ShowPathInPanel(LeftPanel, "c:\\arc.zip\\inner", 0, 10, false);
+    ASSERT_EQ(PanelFileList(LeftPanel)->ArchivePathLen, 10);
+    Visit("c:\\other");
+    EXPECT_STREQ(GetDirHistoryEntry(LeftPanel, 0), "c:\\arc.zip/inner\\") << "the archive file's end is marked";
+    DirHistoryBack(0);
+    EXPECT_EQ(Shown(), "c:\\arc.zip\\inner");
+    EXPECT_EQ(PanelFileList(LeftPanel)->ArchivePathLen, 10);
+    EXPECT_EQ(GetDirHistoryPos(LeftPanel), 0);
+    DirHistoryForward(0);
+    EXPECT_EQ(Shown(), "c:\\other");
+}
+
+TEST_F(DirHistoryTest, AVanishedFolderShowsItsParentAndTheHistoryNamesWhatIsShown)
+{
+    world.fs.Write("v/gone/x");
+    world.fs.Write("w/x");
+    Visit("c:\\v");
+    Visit("c:\\v\\gone");
+    Visit("c:\\w");
+    std::filesystem::remove_all(world.fs.home + "/v/gone");
+    DirHistoryBack(0);
+    EXPECT_EQ(Shown(), "c:\\v");
+    EXPECT_STREQ(GetDirHistoryEntry(LeftPanel, GetDirHistoryPos(LeftPanel)), "c:\\v\\");
+}
+
+TEST_F(DirHistoryTest, AStepThatArrivesNowhereLeavesThePositionOnTheShownPlace)
+{
+    world.fs.Write("a/x");
+    world.fs.Write("b/x");
+    Visit("c:\\a");
+    AddToDirHistory(LeftPanel, "ftp://host/dir", 0);
+    Visit("c:\\b");
+    DirHistoryHooks().OpenConnectionPlace = nullptr;
+    DirHistoryBack(0);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
+    EXPECT_EQ(Shown(), "c:\\b");
+    EXPECT_EQ(GetDirHistoryPos(LeftPanel), 2) << "the current place is still the one shown";
+    DirHistoryBack(0);
+    EXPECT_EQ(GetDirHistoryPos(LeftPanel), 2);
+}
+
+TEST_F(DirHistoryTest, APickedPlaceIsAddedAgainOnlyWithHistoryAppend)
+{
+    for (const char* d : {"p1/x", "p2/x", "p3/x"})
+        world.fs.Write(d);
+    struct Row {
+        bool append;
+        int pos;
+        int count;
+    };
+    for (const Row& row : {Row{true, 3, 4}, Row{false, 0, 3}}) {
+        SCOPED_TRACE(row.append);
+        ClearDirHistory(LeftPanel, 0);
+        DirHistory[LeftPanel].position = DirHistory[LeftPanel].count = 0;
+        Visit("c:\\p1");
+        Visit("c:\\p2");
+        Visit("c:\\p3");
+        HistoryAppend = row.append;
+        GoToDirHistory(0, LeftPanel, 0);
+        EXPECT_EQ(Shown(), "c:\\p1");
+        EXPECT_EQ(GetDirHistoryPos(LeftPanel), row.pos);
+        EXPECT_EQ(DirHistory[LeftPanel].count, row.count);
+    }
+}
+
+TEST_F(DirHistoryTest, WhileTheActiveSideShowsTheTreeTheOtherSideWalks)
+{
+    world.fs.Write("r1/x");
+    world.fs.Write("r2/x");
+    Visit("c:\\r1", RightPanel);
+    Visit("c:\\r2", RightPanel);
+    PanelState[LeftPanel].ViewMode = vmTree;
+    DirHistoryBack(0);
+    EXPECT_EQ(Shown(RightPanel), "c:\\r1");
+}
+
+TEST_F(DirHistoryTest, ConnectionPlacesGoToTheConnectionsWithTheirProxyPrefix)
+{
+    struct Row {
+        const char* text;
+        std::vector<std::string> opened;
+    };
+    const Row rows[] = {
+        {"ftp://user@host/pub/", {"0 ftp://user@host/pub/"}},
+        {" 2 FTP://host/", {"0  2 FTP://host/"}},
+        {"port://peer/", {"0 port://peer/"}},
+        {" 2", {}},  // a proxy number without the address
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        opened.clear();
+        GoToHistoryPath(0, RightPanel, row.text);
+        EXPECT_EQ(opened, row.opened);
+    }
+}
+
+TEST_F(DirHistoryTest, LeavingAnArchiveOrAConnectionReturnsToTheLastLocalPath)
+{
+    world.fs.Write("loc/x");
+    world.fs.Write("arc/src/inner/a.txt");
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "-r", "../a.zip", "inner"}, world.fs.home + "/arc/src"), 0);
+    RestoreLocalPath(0, RightPanel);
+    EXPECT_EQ(Shown(RightPanel), DefaultDriveRoot) << "no local path yet: the default drive root";
+    Visit("c:\\loc");
+    SetPanelPath(LeftPanel, "3:\\pub");
+    RestoreLocalPath(0, LeftPanel);
+    EXPECT_EQ(Shown(), "c:\\loc\\") << "a connection is no local path";
+    ShowPathInPanel(LeftPanel, "c:\\arc\\a.zip\\inner", 0, 12, false);
+    ASSERT_GT(PanelFileList(LeftPanel)->ArchivePathLen, 0);
+    RestoreLocalPath(0, LeftPanel);
+    EXPECT_EQ(Shown(), "c:\\arc\\") << "the folder that holds the archive";
+}
+
+}  // namespace
