@@ -472,10 +472,14 @@ void TDLGZIP::Button1Click(TObject*)
 void TDLGZIP::OkClick(TObject*)
 {
     ResultMode = MoveToArchive->Checked() ? 3 : 1;
-    std::string line = Line().substr(0, 259);
+    std::string line = Line();
     const std::size_t colon = line.find(':');
+    // A target longer than the caller's room is refused, never cut: a cut path names another file.
+    const std::size_t room = static_cast<std::size_t>(MaxLength);
     if (colon == std::string::npos || colon < 2) {
-        ResultTarget = line.substr(0, static_cast<std::size_t>(MaxLength));
+        if (line.size() > room)
+            return RefuseLongTarget();
+        ResultTarget = line;
         ResultType = 0;
         ModalResult = mrOk;
         return;
@@ -519,8 +523,16 @@ void TDLGZIP::OkClick(TObject*)
             line += sw;
         }
     }
-    ResultTarget = line.substr(colon + 1).substr(0, static_cast<std::size_t>(MaxLength));
+    if (line.size() - colon - 1 > room)
+        return RefuseLongTarget();
+    ResultTarget = line.substr(colon + 1);
     ModalResult = mrOk;
+}
+
+void TDLGZIP::RefuseLongTarget()
+{
+    MessageBeep(MB_ICONEXCLAMATION);
+    ZipText->SetFocus();
 }
 
 WORD ShowPackDialog(HWND owner, const std::string& caption, std::string& target, int maxLength, bool& withPaths,

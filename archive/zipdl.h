@@ -88,6 +88,7 @@ public:
 
 private:
     void SetPromptFor(bool packing);
+    void RefuseLongTarget();
     void ClearRadio(TRadioButton* button);
     bool settingLine_ = false;
     bool quietSeparate_ = false;

@@ -215,6 +215,24 @@ TEST_F(ArcDialogs, ALineWithoutPrefixIsAPlainCopyAndThePromptSaysSo)
     EXPECT_EQ(p.target, "c:\\a\\pack.zip");
 }
 
+TEST_F(ArcDialogs, ATargetLongerThanTheRoomIsRefusedNotCut)
+{
+    // The edit takes the room plus a prefix; a plain path that long is one character too many.
+    const std::string longPath = "c:\\" + std::string(253, 'a') + ".zip";
+    for (const std::string& typed : {longPath}) {
+        bool stayedOpen = false;
+        const Pack p = RunPack("c:\\a\\x.zip", 1, 1, [&](TDLGZIP& dlg) {
+            dlg.ZipText->SetText(typed);
+            dlg.Ok->Click();
+            stayedOpen = dlg.ModalResult == 0;
+            dlg.ModalResult = mrCancel;
+        });
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(p.result, 2);
+        EXPECT_EQ(p.target, "c:\\a\\x.zip");
+    }
+}
+
 TEST_F(ArcDialogs, MultiVolumeAndSelfExtractorSwitches)
 {
     struct Row {
