@@ -1,8 +1,8 @@
 // The menu's system commands: Properties (Alt+Enter) and the context menu's Properties, print a
 // file, associate, share a directory, the command interpreter, editing the settings files, the
-// home page and opening an address; the front ends of pack and unpack, find files, compare by
-// content and print list, whose work other subsystems do; and the installer that registers them
-// with the dispatcher.
+// home page and opening an address; packing the selection and unpacking or testing whole
+// archives; the front ends of find files, compare by content and print list, whose work other
+// subsystems do; and the installer that registers them with the dispatcher.
 #pragma once
 
 #include <cstdint>

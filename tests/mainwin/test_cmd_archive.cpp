@@ -430,8 +430,10 @@ TEST_F(ArchiveCommands, TestingSeveralArchivesSkipsAPlainFileSilently)
     Zip("src/two.zip", "pack", {"a.txt"});
     MakeIn("C:\\src\\", "C:\\src\\");
     Select(LeftPanel, {"one.zip", "three.txt", "two.zip"});
+    Put("Configuration", "FirstTimeUnpack", "1");
     UnpackCommand(MainFormHandle(), true);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(boxes, std::vector<std::string>{std::string("Korvane: ") + LangStr(148)}) << "the hint, once";
+    EXPECT_EQ(Key("Configuration", "FirstTimeUnpack"), "0");
     EXPECT_EQ(Calls(), (std::vector<std::string>{"unpack 1 C:\\src\\one.zip ->  *.* p1-n",
                                                  "unpack 1 C:\\src\\two.zip ->  *.* p1-n"}));
 }
