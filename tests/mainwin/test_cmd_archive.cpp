@@ -531,3 +531,23 @@ TEST_F(ArchiveCommands, PropertiesOfAnEntryShowWhatTheListingKnows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArchiveCommands, ALineWithoutPackerCopiesThePlainWay)
+{
+    world.Write("src/a.txt", "alpha");
+    std::filesystem::create_directories(world.home + "/dest");
+    MakeIn("C:\\src\\", "C:\\src\\");
+    Point(LeftPanel, "a.txt");
+    dialogtest::WhenShown<TDLGZIP>([](TDLGZIP& dlg) {
+        dlg.ZipText->SetText("C:\\dest\\");
+        dlg.Ok->Click();
+    });
+    PackToArchiveCommand(1, 1, "C:\\t.zip", MainFormHandle(), 0);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(Exists("dest/a.txt"));
+    EXPECT_TRUE(Exists("src/a.txt"));
+}
+
+}  // namespace
