@@ -15,8 +15,8 @@
 
 // The dispatchers that choose between the built-in packers and the outside ones.
 struct TArchiveEngines {
-    // FIXME: archive/arccmds (the dispatchers) fills these; until then the commands answer
-    // "Function not implemented!".
+    // The main window's archive unit fills these with archive/arccmds' dispatchers (a test sets
+    // its recording first); an empty entry answers "Function not implemented!".
     // mode 1 add, 3 move. sourceFolder empty: the active panel's path. 0 success, else an outside
     // packer's exit code or a built-in packer's error code.
     int (*PackFiles)(int mode, PackerTypeCode type, const std::string& archive, bool withPaths, bool recurse,

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "archive/arctype.h"
+#include "archive/extops.h"
 #include "archive/packdrivers.h"
 #include "archive/packset.h"
 #include "archive/unpackdispatch.h"
@@ -270,9 +271,8 @@ bool RepackChangedFile(const std::string& copyName, const std::string& archive, 
             a.SingleSource.pop_back();
         return PackGzipInternal(a) == 0;
     }
-    // FIXME: the outside packers' add command (archive/extpack) repacks the other kinds; until it
-    // is built the copy stays and the user is told.
-    return unsupported();
+    // The other kinds go to their outside packer, run in TEMP\_kv\ so the copy's inner path is kept.
+    return ExternalRepack(type, copyName, archive, innerFolder, window, password);
 }
 
 void InstallArchiveTempHooks()

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "archive/arclist.h"
+#include "archive/extops.h"
+#include "archive/packservices.h"
 #include "archive/packset.h"
 #include "archive/unpackdispatch.h"
 #include "foundation/fileio.h"
@@ -157,6 +159,20 @@ int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string&
     return -1;
 }
 
+void FitDosTargetName(std::string& target)
+{
+    if (LongNameMode)
+        return;
+    // DOS names: the last component fitted to 8.3, upper case.
+    const std::size_t cut = target.rfind('\\') + 1;
+    char shortName[MAX_PATH + 1] = {};
+    std::snprintf(shortName, sizeof shortName, "%s", target.c_str() + cut);
+    FsMakeShortName(shortName);
+    target = target.substr(0, cut) + shortName;
+    for (char& c : target)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
 std::string MemberTargetPath(const std::string& folder, const std::string& member, bool withPaths,
                              std::size_t innerLength)
 {
@@ -239,16 +255,8 @@ int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const 
     std::string target = MemberTargetPath(targetFolder, member.Name, withPaths, innerLength);
     if (target.size() <= targetFolder.size() + 1)
         return 0;   // nothing of the name is left once the climbing steps are cut out
-    if (!LongNameMode && !folder) {
-        // DOS names: the last component fitted to 8.3, upper case.
-        const std::size_t cut = target.rfind('\\') + 1;
-        char shortName[MAX_PATH + 1] = {};
-        std::snprintf(shortName, sizeof shortName, "%s", target.c_str() + cut);
-        FsMakeShortName(shortName);
-        target = target.substr(0, cut) + shortName;
-        for (char& c : target)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    if (!folder)
+        FitDosTargetName(target);
     DWORD overwriteFlags = 0;
     int answer;
     while ((answer = ConfirmExtractOverwrite(window, member.Name, target, archive, member.Size, member.DateTime,
@@ -372,7 +380,22 @@ void RefreshTargetPanels(const std::string& target, HWND window)
         SendMessage(window, WM_REREADPANELS, bits, 0);
 }
 
-bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window)
+bool CanUnpackInternally(PackerTypeCode type)
+{
+    switch (type) {
+    case PackerZip: return ReadPackerInt("InternalUnzip", 1) != 0;
+    case PackerArj: return ReadPackerInt("InternalUnarj", 1) != 0;
+    case PackerLzh: return ReadPackerInt("InternalUnlzh", 1) != 0;
+    case PackerGz:
+    case PackerTar:
+    case PackerCab:
+    case PackerTgz: return true;
+    default: return false;
+    }
+}
+
+bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window,
+                 std::string* password)
 {
     const PanelSide side = ActivePanel;
     const tfilecollection* list = PanelState[side].FileList.get();
@@ -380,8 +403,11 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
     if (list == nullptr || list->ArchiveKind == 0)
         return false;
     std::string folder = target;
-    if (!folder.empty())
+    std::optional<std::string> options;
+    if (!folder.empty()) {
         NormalizeUnpackTarget(folder);
+        options = SplitArchiveOptions(folder);
+    }
     while (folder.size() > 3 && folder.back() == '\\')
         folder.pop_back();
     const std::string path = PanelState[side].Path;
@@ -392,14 +418,25 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
     const PackerTypeCode type = PackerTypeCode(list->ArchiveKind);
 
     std::vector<ArchiveMemberInfo> members;
+    std::vector<std::string> selectedFolders;
+    bool supported = true, encrypted = false;
+    auto note = [&](const tfileitem& e) {
+        if (!(e.Attr & 0x10))
+            supported = supported && (e.ExtFlags & efCompressed) != 0;
+        encrypted = encrypted || (e.ExtFlags & efEncrypted) != 0;
+    };
     auto add = [&](const tfileitem& e) {
         members.push_back(MemberOf(e));
+        note(e);
         if (!(e.Attr & 0x10) || all == nullptr)
             return;
+        selectedFolders.push_back(members.back().Name);
         for (int i = 0; i < all->Count(); ++i) {
             const tfileitem& m = *all->At(i);
-            if (IsInFolder(m.Name, e.Name) && (withPaths || !(m.Attr & 0x10)))
+            if (IsInFolder(m.Name, e.Name) && (withPaths || !(m.Attr & 0x10))) {
                 members.push_back(MemberOf(m));
+                note(m);
+            }
         }
     };
     bool any = false;
@@ -415,6 +452,43 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
             return false;
         add(*list->At(cursor));
     }
+
+    // The password switch typed behind the target is the outside packer's; nothing is asked then.
+    static const char* const kSwitches[] = {"", " -P", " -g", "", " -p", " -p", "", "", "", "", "", " -p"};
+    const char* passwordSwitch = type >= 0 && type < 12 ? kSwitches[type] : "";
+    const bool typedPassword = options && *passwordSwitch != 0 && (" " + *options).find(passwordSwitch) != std::string::npos;
+    std::string asked;
+    std::string& secret = password != nullptr ? *password : asked;
+    bool builtIn = CanUnpackInternally(type) && supported && !(options && !options->empty());
+    if (encrypted && !typedPassword) {
+        if (secret.empty() && !AskArchivePassword(window, secret))
+            return false;
+        builtIn = false;   // the built-in engines do not decrypt
+    }
+
+    if (!builtIn) {
+        ExtUnpackRequest r;
+        r.type = type;
+        r.archive = archive;
+        r.target = folder;
+        r.options = options.value_or("");
+        r.password = typedPassword ? std::string() : secret;
+        for (const ArchiveMemberInfo& m : members)
+            r.members.push_back(m.Name);
+        if (inner > 0 && withPaths && type != PackerUc2)
+            r.folderSteps = selectedFolders;
+        r.innerLength = inner;
+        r.withPaths = withPaths;
+        r.flags = &flags;
+        r.window = window;
+        const bool ok = r.folderSteps.empty() ? ExternalUnpack(r) : UnpackFoldersByBatch(r);
+        if (ok && PackServices().DeselectActivePanel)
+            PackServices().DeselectActivePanel();
+        if (!folder.empty())
+            RefreshTargetPanels(folder, window);
+        return ok;
+    }
+
     FsHandle kept = FsNoHandle;
     int result = 0;
     for (const ArchiveMemberInfo& m : members) {

@@ -44,6 +44,8 @@ int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string&
 // last component), every "\.." step cut out.
 std::string MemberTargetPath(const std::string& folder, const std::string& member, bool withPaths,
                              std::size_t innerLength);
+// Without long names the target's last component fitted to 8.3, the whole target upper-cased.
+void FitDosTargetName(std::string& target);
 // Extracts (target folder given) or tests (empty) one member: 0 go on, 2 stop, -1 library busy.
 int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
                          const ArchiveMemberInfo& member, bool withPaths, BYTE& flags, HWND window,
@@ -58,7 +60,13 @@ int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const
 
 // Unpacks the active archive panel's selection (or, with singleEntry or nothing selected, the
 // cursor entry) into target (empty: test); selected folders bring every member below them.
-// True when every member went through.
-bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window);
+// True when every member went through. The built-in engines do it where they may; options typed
+// behind the target, kinds or methods they lack and encrypted members go to the outside packer
+// (password: the one the caller has, else asked; nullptr: asked).
+bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window,
+                 std::string* password = nullptr);
+// Whether the built-in engines may unpack a kind ([Packer] InternalUnzip, InternalUnarj,
+// InternalUnlzh; GZ, TAR, CAB and TGZ always).
+bool CanUnpackInternally(PackerTypeCode type);
 // Re-reads the panels whose folder lies in target (WM_USER+3 with bit 1 left, bit 2 right).
 void RefreshTargetPanels(const std::string& target, HWND window);

@@ -69,6 +69,14 @@ void TMyListBox::WndProc(TMessage& m)
                 return;   // the handler took the click: no selection, no focus
         }
         break;
+    case WM_LBUTTONDBLCLK:
+        if (OnLButtonDown) {
+            // An owner that takes the presses takes the second one too: the double click alone, so
+            // nothing of a list it opened in the meantime is selected by the list's own click.
+            DblClick();
+            return;
+        }
+        break;
     case LB_RESETCONTENT: {
         // The owner resets its horizontal position with a made-up scroll message.
         TMessage scroll{WM_HSCROLL, SB_THUMBPOSITION, 0, 0};

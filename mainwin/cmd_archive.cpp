@@ -5,6 +5,7 @@
 #include "mainwin/cmd_archive.h"
 
 #include "archive/arcfront.h"
+#include "archive/arccmds.h"
 #include "archive/arclist.h"
 #include "archive/arctemp.h"
 #include "archive/packinfd.h"
@@ -269,6 +270,18 @@ void InstallArchiveCommands()
     InstallArchiveTempHooks();
     InstallArchiveQuestions();
     // Only empty entries are filled: a test that records an engine sets it before the form.
+    TArchiveEngines& engines = ArchiveEngines();
+    if (engines.PackFiles == nullptr)
+        engines.PackFiles = &PackFiles;
+    if (engines.DeleteFromArchive == nullptr)
+        engines.DeleteFromArchive = &DeleteFromArchive;
+    if (engines.UnpackArchive == nullptr)
+        engines.UnpackArchive = &UnpackArchive;
+    if (CommandServices().PackFromList == nullptr)
+        CommandServices().PackFromList = [](const char* archive, const char* listFile) {
+            PackFromListFile(listFile, archive);
+            return true;
+        };
     InstallPanelServices();
     InstallDropEngines();
     if (CommandServices().PackFiles == nullptr)

@@ -5,8 +5,10 @@
 #include "mainwin/cmd_archive.h"
 #include "mainwin/cmd_fileops.h"
 #include "mainwin/cmd_tree.h"
+#include "mainwin/cmdline.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/listmouse.h"
 #include "mainwin/panelcmds.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
@@ -23,6 +25,8 @@ void InstallCommandUnits()
     InstallSystemCommands();
     InstallArchiveCommands();
     InstallPanelCommandUnit();
+    InstallListMouse();
+    InstallCommandLine();
     // New fonts or colours make the row pictures again.
     if (CommandServices().FreePanelPictures == nullptr)
         CommandServices().FreePanelPictures = &FreeFileIcons;

@@ -1,21 +1,25 @@
 // In-place rename and path bar editing.
 #include "mainwin/inplaceedit.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
 #include "foundation/progress.h"
 #include "foundation/selection.h"
+#include "mainwin/cmdline.h"
 #include "mainwin/mainwin.h"
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
 #include "panels/panelread.h"
 #include "panels/typedpath.h"
 #include "platform/host/globalreset.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -33,18 +37,22 @@ std::string Text(WORD number, const char* fallback)
     return t != nullptr && *t != '\0' ? std::string(t) : std::string(fallback);
 }
 
-// Changes the active panel to a typed path; false when it cannot be shown.
+// Changes the active panel to a typed path through the command line's "cd"; false when it cannot
+// be shown. A leading "//" is a network path; runs of separators become one "\" (of "/" too for a
+// network path or one with a drive).
 bool ChangeToTypedPath(const std::string& typed)
 {
-    const PanelSide side = ActivePanel;
-    char path[512];
-    std::snprintf(path, sizeof path, "%s", typed.c_str());
-    // FIXME: the command line's "cd" (ExecuteCommandLine) takes the typed path once it is built;
-    // until then the path is expanded and read here.
-    if (!ExpandPanelPath(path, GetPanelFullPath(side), MAX_PATH - 1, side))
-        return false;
-    PanelState[side].ListingCheckValue = -1;
-    return ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, true, false);
+    std::string path = kvwin::CutUtf8(typed, 256);
+    if (path.size() > 2) {
+        if (path.rfind("//", 0) == 0)
+            path.replace(0, 2, "\\\\");
+        const bool slashes = path.rfind("\\\\", 0) == 0 || (path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])));
+        char rest[1024];
+        std::snprintf(rest, sizeof rest, "%s", path.c_str() + 2);
+        NormalizeBackslashes(rest, slashes ? '/' : '\\');
+        path = path.substr(0, 2) + rest;
+    }
+    return ExecuteCommandLine(("cd " + path).c_str());
 }
 
 // Renames a local entry: the last component of the typed text is a mask on the old name; a folder

@@ -17,6 +17,7 @@
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
+#include "mainwin/cmdline.h"
 #include "mainwin/cmdlinekeys.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
@@ -114,9 +115,7 @@ void TKORVANE::CmdLineDblClick()
 {
     if (CmdLine->Text().empty())
         return;
-    // FIXME: ExecuteCommandLine comes with the command-line execution; the dispatcher's entry
-    // for the Enter key stands for it.
-    ExecuteCommand(4001, 0);
+    ExecuteCommandLine();
     CmdLineChange();
 }
 

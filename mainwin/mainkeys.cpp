@@ -10,6 +10,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/userkeys.h"
+#include "mainwin/cmdline.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainmsgs.h"
@@ -339,9 +340,9 @@ void TKORVANE::CtrlKey(WORD& key, TShiftState shift)
     switch (key) {
     case VK_RETURN:
     case 'J':
-        // FIXME: the command line's AppendNameToCmdLine (panel commands) appends the name here.
         key = 0;
-        NotBuiltCommand(*this, 0, 0);
+        AppendNameToCmdLine();
+        CmdLineChange();
         return;
     case VK_PRIOR: KeyCommand(key, 2002); return;
     case VK_NEXT: KeyCommand(key, 2003); return;
@@ -355,7 +356,7 @@ void TKORVANE::CtrlKey(WORD& key, TShiftState shift)
         return;
     case VK_UP:
     case VK_DOWN:
-        // FIXME: the command line's history keys (CmdLineHistoryKey, panel commands).
+        CmdLineHistoryKey(key, CmdLineFocused());
         if (ListFocused())
             key = 0;
         return;
@@ -429,8 +430,7 @@ void TKORVANE::FormKeyDown(WORD& key, TShiftState shift)
         } else if (!IsIconic(Handle())) {
             if (!CmdLine->Text().empty() && !DriveListFocused()) {
                 key = 0;
-                // FIXME: ExecuteCommandLine of the command line (panel commands) runs the text.
-                NotBuiltCommand(*this, 0, 0);
+                ExecuteCommandLine();
                 CmdLineChange();
             } else if (CmdLine->Text().empty()) {
                 if (LeftList->Focused() || RightList->Focused()) {

@@ -18,6 +18,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
@@ -421,18 +422,14 @@ void TKORVANE::SetDivider(int v)
 void TKORVANE::UpdateDivider()
 {
     int wanted = Divider;
-    // FIXME: the quick view tells which side it covers; without it the normal divider holds.
-    if (MainFormServices().QuickViewOpen != nullptr && MainFormServices().QuickViewOpen())
-        wanted = DividerQuickView;
+    // The quick-view divider is kept for a pane over the right panel; over the left one it mirrors.
+    if (QuickViewOpen())
+        wanted = QuickViewCovers(::RightPanel) ? DividerQuickView : 1000 - DividerQuickView;
     if (wanted != divider_)
         SetDivider(wanted);
 }
 
-void TKORVANE::PlaceQuickView()
-{
-    // FIXME: the quick view window is placed over its panel by the quick view itself once it
-    // is built; the rectangle is the panel's from the header's top to the status line's bottom.
-}
+void TKORVANE::PlaceQuickView() { PlaceQuickViewPane(*this); }
 
 void TKORVANE::HeaderSizing(int side, int section, int width)
 {

@@ -14,10 +14,12 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "mainwin/cmdservices.h"
+#include "mainwin/ctxmenu.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/hotlist.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/dropactions.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
@@ -54,7 +56,7 @@ void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
     }
     if ((flags & (4 | 0x10)) != 0)
         RebuildDriveBars(flags);
-    // FIXME: the quick view is refreshed here once it is built.
+    UpdateQuickView();
     rereadInProgress_ = false;
     ActivationRereadPending = 0;
 }
@@ -91,10 +93,11 @@ void TKORVANE::HandleCommandMessage(TMessage& m)
             return;
         if (RunDirMenuChoice(Handle(), id))
             return;
-        // FIXME: the context menu's shell verbs (15000-15100) come with their popup (panel
-        // commands); until then only command ids reach the dispatcher.
-        if (id >= 15000 && id <= 15100)
+        // An application of the entry context menu.
+        if (id >= kFirstVerbItem && id <= kLastVerbItem) {
+            AddDirectoryShellVerbs(Handle(), false, static_cast<int>(id - kFirstVerbItem), nullptr);
             return;
+        }
         PostMessage(Handle(), WM_EXECCOMMAND, id, 0);
         return;
     }

@@ -1,6 +1,8 @@
 // TKORVANE: creation, first show, fonts, placement and the application hooks.
 #include "mainwin/cmdunits.h"
+#include "mainwin/listmouse.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -316,6 +318,7 @@ void TKORVANE::WireEvents()
         RootOf(side)->OnClick = [this, side](TObject*) { RootClick(*this, static_cast<PanelSide>(side)); };
         ParentOf(side)->OnClick = [this, side](TObject*) { ParentClick(*this, static_cast<PanelSide>(side)); };
         WirePanelEvents(*this, static_cast<PanelSide>(side));
+        WireListMouse(*this, static_cast<PanelSide>(side));
         HeaderOf(side)->OnSizing = [this, side](TObject*, int section, int width) {
             HeaderSizing(side, section, width);
         };
@@ -846,7 +849,8 @@ void TKORVANE::FormShow()
 void TKORVANE::SavePosition()
 {
     const bool quickView = mainServices.QuickViewOpen != nullptr && mainServices.QuickViewOpen();
-    StoreMainWindowPosition(quickView, false, static_cast<LONG>(MAKELONG(Width(), divider_)));
+    StoreMainWindowPosition(quickView, quickView && QuickViewSide() == ::LeftPanel,
+                            static_cast<LONG>(MAKELONG(Width(), divider_)));
 }
 
 // ---- the program's main form ----

@@ -228,6 +228,9 @@ public:
     // Timers that are running (ids 1 to 12).
     bool TimerRunning(int id) const { return id >= 0 && id < 16 && timersRunning_[id]; }
     void SetTimerRunning(int id, bool running) { timersRunning_[id] = running; }
+    // What timer 2 edits when it runs out: 0 the cursor entry of the active list, 1 a path bar.
+    int Timer2Target() const { return timer2Target_; }
+    void SetTimer2Target(int target) { timer2Target_ = target; }
 
 protected:
     void CreateParams(TCreateParams& params) override;

@@ -567,14 +567,6 @@ void WirePanelEvents(TKORVANE& form, PanelSide side)
     TKORVANE* f = &form;
     form.ListOf(side)->OnEnter = [f, side](TObject*) { ListEnter(*f, side); };
     form.ListOf(side)->OnChange = [f, side](TObject*) { ListChange(*f, side); };
-    form.ListOf(side)->OnDblClick = [f, side](TObject*) {
-        // Alt alone asks for the entry's properties; Ctrl with Alt opens as a plain double click.
-        if (Held(VK_MENU) && !Held(VK_CONTROL)) {
-            f->ExecuteCommand(510, 0);
-            return;
-        }
-        ExecuteListEntry(side, false, true, false, 0);
-    };
     form.W_InPlaceEdit->OnGoingOff = [f](TObject*, TGoingOffReason reason, const std::string& text, bool cut,
                                          bool& allowExit) {
         allowExit = true;

@@ -1,6 +1,8 @@
 #include "mainwin/syscmds.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -38,7 +40,9 @@
 #include "panels/copymove.h"
 #include "panels/dropactions.h"
 #include "panels/fileopservices.h"
+#include "panels/inpcombo.h"
 #include "panels/overwrite.h"
+#include "panels/paneldraw.h"
 #include "panels/mainformseams.h"
 #include "panels/panelarchive.h"
 #include "panels/panelread.h"
@@ -755,23 +759,30 @@ TFoundFile SplitFoundFile(const std::string& textIn)
 void GoToFoundFile(const std::string& text)
 {
     const TFoundFile f = SplitFoundFile(text);
-    TPanelState& state = PanelState[ActivePanel];
+    const PanelSide side = ActivePanel;
+    TPanelState& state = PanelState[side];
     if (state.ViewMode == vmTree)
         PostMessage(MainFormHandle(), WM_LAYOUTCHANGED, 0, 0);
     if (state.ViewMode == vmTree || state.ResultListMark != 0)
         state.ViewMode = state.RestoreViewMode;
+    state.ResultListMark = 0;
+    if (state.ViewMode == vmBrief)
+        SetPanelListStyle(side, true);
     if (f.inArchive)
-        ReadPanelArchive(0, f.archive.c_str(), f.innerFolder.c_str(), state.FilterText.c_str(), ActivePanel,
-                         false, false);
+        ReadPanelArchive(0, f.archive.c_str(), f.innerFolder.c_str(), state.FilterText.c_str(), side, false, false);
     else
-        ReadPanelDir(f.folder.c_str(), state.FilterText.c_str(), ActivePanel, false, false, false);
-    const tfilecollection* list = PanelFileList(ActivePanel);
-    const int index = list ? list->FindName(0, f.name.c_str()) : -1;
+        ReadPanelDir(f.folder.c_str(), state.FilterText.c_str(), side, false, false, false);
+    std::string name = f.name;
+    if (!LongNameMode)
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const tfilecollection* list = PanelFileList(side);
+    const int index = list ? list->FindName(0, name.c_str()) : -1;
     state.CursorIndex = index;
     if (index >= 0) {
-        PanelListSetCaret(ActivePanel, index);
+        PanelListSetCaret(side, index);
         if (state.ViewMode == vmFull)
-            PanelListSetTopIndex(ActivePanel, index > 10 ? index - 10 : 0);
+            PanelListSetTopIndex(side, index > 10 ? index - 10 : 0);
     }
     FocusActivePanel();
 }
@@ -952,6 +963,43 @@ void ExpandPrintList(const std::string& base, tfilecollection& list, int levels,
         DropEmptyBlocks(list);
 }
 
+namespace {
+
+// The print list's question: the number of directory levels (-1 all) and the mask of the files.
+// False when cancelled or the number is not one.
+bool AskPrintLevels(HWND window, int& levels, std::string& mask)
+{
+    std::string levelsText = "-1";
+    mask = "*.*";
+    DWORD options = 0, flags = 0;
+    // The texts are copied: LangStr keeps only its last two answers.
+    const std::string caption = LangStr(1433), typeLabel = LangStr(1342), prompt = LangStr(1434);
+    if (InpComboDialog(window, caption.c_str(), typeLabel.c_str(), prompt, levelsText, mask, 259, options, false,
+                       flags, false, 0) != 1)
+        return false;
+    if (mask.empty())
+        mask = "*.*";
+    const std::string digits = levelsText.substr(0, levelsText.find_last_not_of(' ') + 1);
+    char* end = nullptr;
+    const long value = std::strtol(digits.c_str(), &end, 10);
+    if (digits.empty() || end == nullptr || *end != '\0')
+        return false;
+    levels = value == -1 ? 32000 : static_cast<int>(std::clamp<long>(value, -1, 32000));
+    return true;
+}
+
+// Takes from a list the files that the mask does not match (directories stay).
+void KeepMatchingFiles(tfilecollection& list, const std::string& mask)
+{
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        const tfileitem* item = list.At(i);
+        if ((item->Attr & kDirectory) == 0 && !MatchMaskList(mask.c_str(), item->Name.c_str()))
+            list.AtFree(i);
+    }
+}
+
+}  // namespace
+
 void PrintFileListCommand(HWND window, bool withSubdirectories)
 {
     const std::string path = GetPanelPath(ActivePanel);
@@ -964,14 +1012,19 @@ void PrintFileListCommand(HWND window, bool withSubdirectories)
             seams.ShowPrintDirDialog(window, *list, path, state.ViewMode);
         return;
     }
+    const bool expand = withSubdirectories && !IsArchivePanel(ActivePanel) && !PanelIsRemote(ActivePanel);
+    int levels = 0;
+    std::string mask = "*.*";
+    if (expand && !AskPrintLevels(window, levels, mask))
+        return;
     std::unique_ptr<tfilecollection> list = CollectSelectedFiles(window, ActivePanel, 0, -1, false);
     if (!list)
         return;
+    if (expand)
+        KeepMatchingFiles(*list, mask);
     AppendPrintSummary(*list);
-    // FIXME: with subdirectories the levels and mask come from InpComboDialog (texts 1433, 1342,
-    // 1434) once the print dialog exists; until then all levels and every file.
-    if (withSubdirectories && !IsArchivePanel(ActivePanel) && !PanelIsRemote(ActivePanel))
-        ExpandPrintList(path, *list, 32000, "*.*");
+    if (expand)
+        ExpandPrintList(path, *list, levels, mask);
     seams.ShowPrintDirDialog(window, *list, path, state.ViewMode);
 }
 

@@ -1,6 +1,7 @@
 #include "mainwin/sysinfodlg.h"
 
 #include <QGuiApplication>
+#include <QPrinterInfo>
 #include <QScreen>
 
 #include <algorithm>
@@ -267,8 +268,12 @@ void FillHardwarePage(TINFODLG& d)
         Set(d.info_cpu, "8086");
     Set(d.info_bios, Trimmed(ReadText("/sys/class/dmi/id/bios_date")).substr(0, 11));
     Set(d.info_copro, LangStr((flags & kWf80x87) ? 668 : 669));
-    const std::string device = Profile("win.ini", "windows", "device", "");
-    Set(d.info_printer, device.substr(0, device.find(',')));
+    // WIN.INI names the printer when it is set; else the desktop's default printer.
+    std::string device = Profile("win.ini", "windows", "device", "");
+    device = device.substr(0, device.find(','));
+    if (device.empty())
+        device = QPrinterInfo::defaultPrinterName().toStdString();
+    Set(d.info_printer, device);
     Set(d.info_display, Profile(LangStr(1024), "boot.description", "display.drv", LangStr(669)));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         Set(d.info_resolution, ResolutionText(screen->geometry().width(), screen->geometry().height(),

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "foundation/cmdlinetext.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
@@ -258,15 +259,16 @@ void DropOnCommandLine()
         return;
     std::string text = s.GetCommandLineText();
     const PanelSide side = ActivePanel;
+    // The dropped piece is the program's text, never shell code: quoted as the line needs it.
+    std::string piece;
     if (KeyDown(VK_SHIFT)) {
         if (PanelIsRemote(side)) {
             if (DropEngines().BuildFtpUrl)
-                text += DropEngines().BuildFtpUrl(side);
+                piece = DropEngines().BuildFtpUrl(side);
         } else {
-            const std::string path = GetPanelPathShort(side);
-            text += path;
-            if (!path.empty() && path.back() != '\\')
-                text += '\\';
+            piece = GetPanelPathShort(side);
+            if (!piece.empty() && piece.back() != '\\')
+                piece += '\\';
         }
     }
     const tfilecollection* list = PanelState[side].FileList.get();
@@ -276,11 +278,14 @@ void DropOnCommandLine()
             index = i;
     if (index < 0)
         index = PanelListCaretIndex(side);
-    if (list != nullptr && index >= 0 && index < list->Count()) {
+    const bool named = list != nullptr && index >= 0 && index < list->Count();
+    if (named) {
         char shortName[MAX_PATH] = {0};
         list->At(index)->GetSecondName(shortName);
-        text += std::string(shortName) + " ";
+        piece += shortName;
     }
+    if (!piece.empty())
+        text += QuoteCmdLineName(piece) + (named ? " " : "");
     s.SetCommandLineText(text);
 }
 

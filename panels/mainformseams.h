@@ -49,7 +49,8 @@ struct TPanelFormServices {
     // FIXME: the view (F3) and edit (F4) buttons' actions of the main form.
     std::function<void()> ViewButtonAction;
     std::function<void()> EditButtonAction;
-    // FIXME: the main form's command line: its text and setting it with the caret at its end.
+    // The main form's command line: its text and setting it with the caret at its end (filled by
+    // the command line unit).
     std::function<std::string()> GetCommandLineText;
     std::function<void(const std::string&)> SetCommandLineText;
     // FIXME: opening a list entry (ExecuteListEntry of the main window) for Enter while dragging.

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -238,7 +240,14 @@ std::string HostArgument(const std::string& argument)
     return host ? *host : argument;
 }
 
-SpawnResult SpawnHostProgram(const std::vector<std::string>& argv, const std::string& hostDir)
+namespace {
+
+struct SpawnStreams {
+    bool quiet = false;
+    std::string stdinHost;
+};
+
+SpawnResult Spawn(const std::vector<std::string>& argv, const std::string& hostDir, const SpawnStreams& streams)
 {
     SpawnResult result;
     if (argv.empty() || argv[0].empty()) {
@@ -261,6 +270,12 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& argv, const std::st
         posix_spawn_file_actions_addchdir_np(&actions, startDir.c_str());
     // The child gets stdin, stdout and stderr and nothing else of ours.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (streams.quiet) {
+        const std::string input = streams.stdinHost.empty() ? std::string("/dev/null") : streams.stdinHost;
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none;
@@ -286,6 +301,28 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& argv, const std::st
     }
     WatchProcess(record);
     return result;
+}
+
+}  // namespace
+
+SpawnResult SpawnHostProgram(const std::vector<std::string>& argv, const std::string& hostDir)
+{
+    return Spawn(argv, hostDir, SpawnStreams {});
+}
+
+SpawnResult SpawnHostProgramQuiet(const std::vector<std::string>& argv, const std::string& hostDir,
+                                  const std::string& stdinHost)
+{
+    return Spawn(argv, hostDir, SpawnStreams {true, stdinHost});
+}
+
+BOOL TerminateHostProcess(HANDLE process)
+{
+    std::lock_guard<std::mutex> g(Table().lock);
+    auto record = RecordOf(process);
+    if (!record || record->ended)
+        return FALSE;
+    return ::kill(record->pid, SIGTERM) == 0 ? TRUE : FALSE;
 }
 
 DWORD WaitForProcess(HANDLE process, DWORD milliseconds)

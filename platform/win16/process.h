@@ -51,6 +51,12 @@ struct SpawnResult {
 // something a Linux program can be told. Every started process gets a handle; a caller that does
 // not want it closes it, and the process is still reaped when it ends.
 SpawnResult SpawnHostProgram(const std::vector<std::string>& argv, const std::string& hostDir);
+// The same for a program that gets no console: standard input from stdinHost (empty: an empty
+// input), standard output and error discarded.
+SpawnResult SpawnHostProgramQuiet(const std::vector<std::string>& argv, const std::string& hostDir,
+                                  const std::string& stdinHost);
+// Asks a running process to end (SIGTERM); FALSE for an unknown handle or one that has ended.
+BOOL TerminateHostProcess(HANDLE process);
 
 // WaitForSingleObject on a process handle: WAIT_OBJECT_0 when it has ended, WAIT_TIMEOUT when
 // the time ran out, WAIT_FAILED for an unknown handle.

@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -420,40 +421,65 @@ std::vector<std::string> kvwin::ExpandDesktopExec(const std::string& exec, const
 
 namespace {
 
-std::vector<std::string> DesktopIdsFor(const std::string& mime)
+// The desktop ids listed for a MIME type, folder by folder: the mimeapps.list defaults (with
+// withAdded the added associations after them), and in the data folders the mimeinfo.cache list.
+std::vector<std::string> DesktopIdsFor(const std::string& mime, bool withAdded = false)
 {
     std::vector<std::string> ids;
+    auto listed = [&](const std::string& file) {
+        for (const char* group : {"Default Applications", "Added Associations"}) {
+            for (const std::string& id : ListedIds(file, group, mime))
+                ids.push_back(id);
+            if (!withAdded)
+                break;
+        }
+    };
     for (const std::string& dir : ConfigDirs())
-        for (const std::string& id : ListedIds(dir + "/mimeapps.list", "Default Applications", mime))
-            ids.push_back(id);
+        listed(dir + "/mimeapps.list");
     for (const std::string& dir : DataDirs()) {
-        for (const std::string& id :
-             ListedIds(dir + "/applications/mimeapps.list", "Default Applications", mime))
-            ids.push_back(id);
-        for (const std::string& id :
-             ListedIds(dir + "/applications/mimeinfo.cache", "MIME Cache", mime))
+        listed(dir + "/applications/mimeapps.list");
+        for (const std::string& id : ListedIds(dir + "/applications/mimeinfo.cache", "MIME Cache", mime))
             ids.push_back(id);
     }
     return ids;
 }
 
+// The host argv that opens a file with the entry of a desktop id; empty when the entry is missing
+// or hidden or its Exec line cannot be used. name (when given) receives the entry's Name.
+std::vector<std::string> DesktopCommandOf(const std::string& id, const std::string& file, std::string* name = nullptr)
+{
+    const std::string path = DesktopFileOf(id);
+    if (path.empty())
+        return {};
+    const DesktopEntry e = ReadDesktopEntry(path, "");
+    if (!e.usable)
+        return {};
+    std::vector<std::string> argv = kvwin::ExpandDesktopExec(e.exec, file, e.fields);
+    if (!argv.empty() && e.terminal)
+        argv.insert(argv.begin(), {TerminalProgram(), "-e"});
+    if (name != nullptr)
+        *name = e.fields.name;
+    return argv;
+}
+
 std::vector<std::string> CommandForMime(const std::string& mime, const std::string& file)
 {
     for (const std::string& id : DesktopIdsFor(mime)) {
-        const std::string path = DesktopFileOf(id);
-        if (path.empty())
-            continue;
-        const DesktopEntry e = ReadDesktopEntry(path, "");
-        if (!e.usable)
-            continue;
-        std::vector<std::string> argv = kvwin::ExpandDesktopExec(e.exec, file, e.fields);
-        if (argv.empty())
-            continue;
-        if (e.terminal)
-            argv.insert(argv.begin(), {TerminalProgram(), "-e"});
-        return argv;
+        std::vector<std::string> argv = DesktopCommandOf(id, file);
+        if (!argv.empty())
+            return argv;
     }
     return {};
+}
+
+// A host file's MIME type and then its parent types.
+QStringList MimeTypesOf(const std::string& hostFile)
+{
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
+    QStringList mimes{type.name()};
+    mimes += type.allAncestors();
+    return mimes;
 }
 
 // ---- programs ----
@@ -520,16 +546,30 @@ std::vector<std::string> AssociatedCommand(const std::string& hostFile, const st
         argv.push_back(hostFile);
         return argv;
     }
-    QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
-    QStringList mimes{type.name()};
-    mimes += type.allAncestors();
-    for (const QString& m : mimes) {
+    for (const QString& m : MimeTypesOf(hostFile)) {
         std::vector<std::string> argv = CommandForMime(m.toStdString(), hostFile);
         if (!argv.empty())
             return argv;
     }
     return {};
+}
+
+std::vector<DesktopApplication> DesktopApplicationsFor(const std::string& hostFile)
+{
+    std::vector<DesktopApplication> apps;
+    std::vector<std::string> seen;
+    for (const QString& m : MimeTypesOf(hostFile)) {
+        for (const std::string& id : DesktopIdsFor(m.toStdString(), true)) {
+            if (std::find(seen.begin(), seen.end(), id) != seen.end())
+                continue;
+            seen.push_back(id);
+            std::string name;
+            std::vector<std::string> argv = DesktopCommandOf(id, hostFile, &name);
+            if (!argv.empty())
+                apps.push_back({id, name.empty() ? id : name, std::move(argv)});
+        }
+    }
+    return apps;
 }
 
 std::vector<std::string> HostCommandOf(const std::string& windowsCommandLine, DWORD* error)

@@ -81,6 +81,18 @@ struct DesktopEntryFields {
 std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& hostFile,
                                            const DesktopEntryFields& entry);
 
+// One application the desktop lists for a file's MIME type.
+struct DesktopApplication {
+    std::string id;                 // the desktop id ("org.example.Viewer.desktop")
+    std::string name;               // its Name
+    std::vector<std::string> argv;  // the host argv that opens the file with it (ExpandDesktopExec)
+};
+
+// The applications the desktop lists for a host file's MIME type and then its parent types:
+// the mimeapps.list defaults, then their added associations, then the mimeinfo.cache lists; each
+// id once, in that order. Hidden entries and Exec lines that cannot be used safely are left out.
+std::vector<DesktopApplication> DesktopApplicationsFor(const std::string& hostFile);
+
 // The host argv that a [Programs] name stands for ("notepad", "command.com", "iexplore" ...),
 // with the platform.ini value first and the Linux default second; empty when the name is not a
 // Windows-only program.

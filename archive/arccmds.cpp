@@ -1,0 +1,387 @@
+// The archive dispatchers: the built-in writers and unpackers where they may do the work, the
+// outside packers otherwise.
+#include "archive/arccmds.h"
+
+#include <strings.h>
+
+#include <fstream>
+
+#include "archive/arclist.h"
+#include "archive/arctemp.h"
+#include "archive/extops.h"
+#include "archive/packservices.h"
+#include "archive/packset.h"
+#include "archive/unpacksel.h"
+#include "foundation/fileio.h"
+#include "foundation/mainform.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/panelaccess.h"
+#include "foundation/panelstate.h"
+#include "foundation/strtable.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+
+namespace {
+
+std::string Text(int number)
+{
+    char buffer[512] = {};
+    LoadBuiltinText(number, buffer, sizeof buffer - 1);
+    return buffer;
+}
+
+void Refuse(HWND window, int number)
+{
+    MessageBeep(MB_ICONEXCLAMATION);
+    MessageBox(window, Text(number).c_str(), kvwin::ApplicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 3 && path.back() == '\\')
+        path.pop_back();
+    return path;
+}
+
+// The archive the active panel shows (its path up to the archive's own name).
+std::string ActiveArchive()
+{
+    const TPanelState& p = PanelState[ActivePanel];
+    const tfilecollection* list = p.FileList.get();
+    if (list == nullptr || list->ArchivePathLen == 0)
+        return WithoutTrailingSlash(p.Path);
+    return WithoutTrailingSlash(p.Path.substr(0, std::min<std::size_t>(list->ArchivePathLen, p.Path.size())));
+}
+
+// The active panel's selected entries (the cursor entry when none is selected).
+std::vector<PackListEntry> ActiveSelection()
+{
+    std::vector<PackListEntry> out;
+    const tfilecollection* list = PanelState[ActivePanel].FileList.get();
+    if (list == nullptr)
+        return out;
+    auto add = [&](const tfileitem& e) {
+        PackListEntry p;
+        p.Name = e.Name;
+        p.SecondName = e.SecondName;
+        p.Attr = e.Attr;
+        p.Size = e.Size();
+        p.Time = e.Time;
+        p.ReadOrder = e.ReadOrder;
+        out.push_back(std::move(p));
+    };
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->At(i)->Selected && list->At(i)->Name != "..")
+            add(*list->At(i));
+    if (out.empty()) {
+        const int cursor = GetCursorIndex(ActivePanel);
+        if (cursor >= 0 && cursor < list->Count() && list->At(cursor)->Name != "..")
+            add(*list->At(cursor));
+    }
+    return out;
+}
+
+// Splits "archive/inner" when the '/' is not the first character and no blank stands before it.
+void SplitInnerFolder(std::string& archive, std::string& inner)
+{
+    const std::size_t slash = archive.find('/');
+    if (slash == std::string::npos || slash == 0 || archive[slash - 1] == ' ')
+        return;
+    inner = archive.substr(slash + 1);
+    archive.resize(slash);
+}
+
+bool IsZipType(PackerTypeCode type) { return type == PackerZip || type == PackerZipInternal || type == PackerZipExternal; }
+
+}  // namespace
+
+std::string& LastCreatedName()
+{
+    static std::string name;
+    return name;
+}
+
+int PackFiles(int mode, PackerTypeCode type, const std::string& archive, bool withPaths, bool recurse,
+              HWND window, const std::vector<PackListEntry>& list, const std::string& sourceFolder,
+              bool deleteSourceFolder, bool deselectAfter, const std::string& password)
+{
+    bool internalZip = false;
+    if (type == PackerZip || type == PackerZipExternal)
+        internalZip = type == PackerZip && ReadPackerInt("InternalZip", 1) != 0;
+    if (type == PackerZipInternal)
+        internalZip = true;
+    if (IsZipType(type))
+        type = PackerZip;
+
+    std::string name = archive;
+    const std::optional<std::string> split = SplitArchiveOptions(name);
+    std::string options = split.value_or("");
+    std::string inner;
+    SplitInnerFolder(name, inner);
+    const std::string source = sourceFolder.empty() && PackServices().ActivePanelPath
+                                   ? PackServices().ActivePanelPath()
+                                   : sourceFolder;
+
+    PackDriverArgs a;
+    a.Mode = mode;
+    a.SourceFolder = source;
+    a.Archive = name;
+    a.InnerFolder = inner;
+    a.WithPaths = withPaths;
+    a.Recurse = recurse;
+    a.Window = window;
+    a.List = &list;
+    a.DeleteSourceFolder = deleteSourceFolder;
+    a.DeselectAfterwards = deselectAfter;
+    a.Reserved = 1;
+    a.Password = password;
+    if (type == PackerZip && internalZip) {
+        // "-&v" asks for a spanned set, which the built-in writer makes; any other option is the
+        // outside packer's.
+        std::string rest = options;
+        if (strcasecmp(rest.c_str(), "-&v") == 0) {
+            a.Spanned = true;
+            rest.clear();
+        }
+        if (rest.find_first_not_of(' ') == std::string::npos)
+            return PackZipInternal(a);
+    }
+    if (type == PackerTar || type == PackerTgz || type > 10149)
+        return PackTarInternal(a, type);
+    if (type == PackerGz)
+        return PackGzipInternal(a);
+
+    auto dropSource = [&] {
+        if (deleteSourceFolder && !source.empty())
+            RemoveTempTree(source);
+    };
+    if (!inner.empty() && type != PackerUc2 && type != PackerRar) {
+        Refuse(window, 181);
+        dropSource();
+        if (PackServices().DeselectActivePanel)
+            PackServices().DeselectActivePanel();
+        return 1;
+    }
+    if (IsMultiVolumeArchive(name.c_str())) {
+        Refuse(window, 189);
+        return 1;
+    }
+    ExtPackRequest r;
+    r.mode = mode;
+    r.type = type;
+    r.archive = name;
+    r.innerFolder = inner;
+    r.options = options;
+    r.withPaths = withPaths;
+    r.recurse = recurse;
+    r.window = window;
+    r.list = &list;
+    r.sourceFolder = source;
+    r.password = password;
+    const int code = ExternalPackFiles(r);
+    if (code != -1)
+        dropSource();
+    return code;
+}
+
+void DeleteFromArchive(HWND window, const std::vector<PackListEntry>* list, const std::string& archive)
+{
+    const std::string path = archive.empty() ? ActiveArchive() : WithoutTrailingSlash(archive);
+    if (IsMultiVolumeArchive(path.c_str())) {
+        Refuse(window, 189);
+        return;
+    }
+    PackerTypeCode type = GetArchiveType(path.c_str());
+    const tfilecollection* shown = PanelState[ActivePanel].FileList.get();
+    if (list == nullptr && shown != nullptr && shown->ArchiveKind != 0)
+        type = PackerTypeCode(shown->ArchiveKind);
+    std::vector<PackListEntry> selection;
+    const std::vector<PackListEntry>& entries = list != nullptr ? *list : (selection = ActiveSelection());
+
+    PackDriverArgs a;
+    a.Mode = PackModeDelete;
+    a.Archive = path;
+    a.WithPaths = true;
+    a.Recurse = true;
+    a.Window = window;
+    a.List = &entries;
+    a.DeselectAfterwards = true;
+    if (type == PackerZip && ReadPackerInt("InternalZip", 1) != 0) {
+        PackZipInternal(a);
+        return;
+    }
+    if (type == PackerTar || type == PackerTgz) {
+        PackTarInternal(a, type);
+        return;
+    }
+    if (type == PackerGz) {
+        // A GZ file holds one file: deleting it deletes the archive.
+        FsDeleteFile(path.c_str(), false);
+        if (LastFileError == 0)
+            SendMessage(MainFormHandle(), WM_REREADPANELS, 3, 0);
+        return;
+    }
+    std::vector<std::string> names;
+    for (const PackListEntry& e : entries) {
+        std::string n = e.Name;
+        if ((e.Attr & 0x10) && (n.empty() || n.back() != '\\'))
+            n += '\\';
+        names.push_back(n);
+    }
+    ExternalDeleteEntries(type, path, names, window);
+}
+
+bool UnpackArchive(HWND window, PackerTypeCode type, const std::string& archive, const std::string& target,
+                   const std::string& mask, bool withPaths, BYTE& flags, bool reread, bool busyWindow, bool single)
+{
+    std::string folder = target;
+    std::optional<std::string> options;
+    if (!folder.empty()) {
+        NormalizeUnpackTarget(folder);
+        options = SplitArchiveOptions(folder);
+        folder = WithoutTrailingSlash(folder);
+    }
+    const bool testing = folder.empty();
+    BYTE volume = 0;
+    DetectArchiveType(archive.c_str(), volume);
+    const bool multiVolumeArj = type == PackerArj && volume != 0;
+    bool builtIn = (type == PackerZip && ReadPackerInt("InternalUnzip", 1) != 0) ||
+                   (type == PackerArj && !testing && ReadPackerInt("InternalUnarj", 1) != 0) ||
+                   (type == PackerLzh && !testing && ReadPackerInt("InternalUnlzh", 1) != 0) || type == PackerGz ||
+                   type == PackerTar || type == PackerTgz || type >= PackerPluginFirst;
+    if (multiVolumeArj || (options && !options->empty()))
+        builtIn = false;
+    auto rereadAfter = [&] {
+        if (reread && !(single && type == PackerZip))
+            PostMessage(MainFormHandle(), WM_REREADPANELS, 3, 0);
+    };
+    std::string password;
+    if (builtIn) {
+        const int r = UnpackArchiveInternal(type, archive, folder, mask, withPaths, flags, window);
+        if (r == 0 || r == 2) {
+            rereadAfter();
+            return r == 0;
+        }
+        if (r == 3 && !AskArchivePassword(window, password))
+            return false;
+    } else if (type == PackerZip || type == PackerArj || type == PackerRar) {
+        // An encrypted first entry: the outside packer needs the password.
+        ArchiveSearchRecord rec;
+        const bool encrypted = ArchiveFindFirst(archive.c_str(), rec) == ArcListOk && (rec.Flags & ArcFlagEncrypted);
+        ArchiveFindClose(rec);
+        if (encrypted && !AskArchivePassword(window, password))
+            return false;
+    }
+    if (type >= PackerPluginFirst || type == PackerGz || type == PackerTar || type == PackerTgz)
+        return false;
+    ExtUnpackRequest r;
+    r.type = type;
+    r.archive = archive;
+    r.target = folder;
+    r.options = options.value_or("");
+    r.password = password;
+    r.mask = mask.empty() ? "*.*" : mask;
+    r.withPaths = withPaths;
+    r.flags = &flags;
+    r.window = window;
+    r.busyWindow = busyWindow;
+    r.multiVolume = multiVolumeArj;
+    const bool ok = ExternalUnpack(r);
+    if (reread)
+        SendMessage(MainFormHandle(), WM_REREADPANELS, 3, 0);
+    return ok;
+}
+
+bool MakeDirInZip(const std::string& name, const std::string& archive, HWND window)
+{
+    PackDriverArgs a;
+    a.Mode = PackModeAdd;
+    a.Archive = archive;
+    a.WithPaths = true;
+    a.Recurse = false;
+    a.Window = window;
+    a.SingleName = name;
+    const bool ok = PackZipInternal(a) == 0;
+    if (ok)
+        LastCreatedName() = name;
+    return ok;
+}
+
+bool RenameInZip(const std::string& oldName, const std::string& newName, const std::string& archive, HWND window)
+{
+    PanelState[ActivePanel].ListingCheckValue = -1;
+    PackDriverArgs a;
+    a.Mode = PackModeRename;
+    a.Archive = WithoutTrailingSlash(archive);
+    a.WithPaths = true;
+    a.Recurse = false;
+    a.Window = window;
+    a.SingleName = oldName;
+    a.SingleSource = newName;
+    if (PackZipInternal(a) != 0)
+        return false;
+    std::string shown = newName;
+    for (char& c : shown)
+        if (c == '/')
+            c = '\\';
+    while (!shown.empty() && shown.back() == '\\')
+        shown.pop_back();
+    LastCreatedName() = shown;
+    return true;
+}
+
+void PackFromListFile(const std::string& listFile, const std::string& archive)
+{
+    const auto host = kvhost::HostPathOf(listFile);
+    if (!host)
+        return;
+    std::ifstream in(*host, std::ios::binary);
+    if (!in)
+        return;
+    std::string folder = PackServices().ActivePanelPath ? PackServices().ActivePanelPath() : std::string();
+    if (folder.empty())
+        folder = GetPanelDir(ActivePanel);
+    folder = WithoutTrailingSlash(folder);
+    std::vector<PackListEntry> list;
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        if (line.size() > 511)
+            line.resize(511);
+        if (!line.empty() && line.back() == '\\')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        const bool absolute = (line.size() >= 2 && line[1] == ':') || line.rfind("\\\\", 0) == 0;
+        const std::string pattern = absolute ? line : folder + "\\" + line;
+        const std::size_t cut = line.rfind('\\');
+        const std::string part = cut == std::string::npos ? std::string() : line.substr(0, cut + 1);
+        SearchRecord rec {};
+        for (FsFindFirst(pattern.c_str(), 55, rec); LastFileError == 0; FsFindNext(rec)) {
+            const std::string found = rec.Name;
+            if (found == "." || found == "..")
+                continue;
+            PackListEntry e;
+            e.Name = part + found;
+            e.Attr = rec.Attr;
+            e.Size = rec.Size();
+            e.Time = rec.Time;
+            e.ReadOrder = std::int64_t(list.size());
+            list.push_back(std::move(e));
+        }
+        FsFindClose(rec);
+    }
+    if (list.empty())
+        return;
+    PackDriverArgs a;
+    a.Mode = PackModeAdd;
+    a.SourceFolder = folder;
+    a.Archive = archive;
+    a.WithPaths = true;
+    a.Recurse = true;
+    a.Window = MainFormHandle();
+    a.List = &list;
+    PackZipInternal(a);
+}

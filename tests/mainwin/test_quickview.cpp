@@ -1,0 +1,206 @@
+// The quick view: which archive member describes an archive, and what the viewer is asked to show
+// as the cursor moves (a recording viewer stands in for the file viewer).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/arctemp.h"
+#include "listworld.h"
+#include "platform/host/hostpath.h"
+#include "mainwin/panelviews.h"
+
+namespace {
+
+class QuickView : public ListFormWorld {
+protected:
+    void SetUp() override
+    {
+        ListFormWorld::SetUp();
+        TQuickViewer& v = QuickViewer();
+        v.CreateQuickView = [this](HWND, const std::string& folder, const std::string& files) -> void* {
+            calls.push_back("create " + folder + "|" + files);
+            return &viewer;
+        };
+        v.ShowQuickFile = [this](void*, const std::string& folder, const std::string& name) {
+            calls.push_back("show " + folder + "|" + name);
+        };
+        v.CloseQuickFile = [this](void*) { calls.push_back("close file"); };
+        v.SetVisible = [this](void*, bool visible) { calls.push_back(visible ? "visible" : "hidden"); };
+        v.Close = [this](void*) { calls.push_back("closed"); };
+        v.ImageViewerName = [this](void*) { return imageViewer; };
+    }
+    void Zip(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& members)
+    {
+        const std::string dir = world.root + "/zipsrc-" + archive;
+        std::string list;
+        for (const auto& [name, content] : members) {
+            std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+            std::ofstream(dir + "/" + name) << content;
+            list += " '" + name + "'";
+        }
+        ASSERT_EQ(std::system(("cd '" + dir + "' && zip -q '" + world.home + "/" + archive + "'" + list).c_str()), 0);
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> out;
+        out.swap(calls);
+        return out;
+    }
+    static std::string HostOf(const std::string& windowsPath) { return kvhost::HostPathOf(windowsPath).value_or(""); }
+    std::string RightPathBar()
+    {
+        char text[600] = "";
+        GetPathLabel(RightPanel, text, sizeof text - 1);
+        return text;
+    }
+    int viewer = 0;
+    std::vector<std::string> calls;
+    std::string imageViewer;
+};
+
+TEST_F(QuickView, DescriptionRanks)
+{
+    const struct {
+        const char* name;
+        std::uint64_t size;
+        int rank;
+    } rows[] = {
+        {"FILE_ID.DIZ", 100, 1},  {"docs\\file_id.diz", 100, 1}, {"readme", 100, 2},   {"READ.ME", 100, 2},
+        {"readme.com", 100, 0},   {"ReadMe.COM", 100, 0},        {"info.nfo", 100, 3}, {"INFO.NFO", 100, 3},
+        {"info.Nfo", 100, 0},     {"notes.txt", 100, 4},         {"a.DOC", 100, 5},    {"notes.txt", 32767, 4},
+        {"notes.txt", 32768, 0},  {"readme.txt", 40000, 0},      {"prog.exe", 10, 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(DescriptionRank(r.name, r.size), r.rank) << r.name << " " << r.size;
+}
+
+TEST_F(QuickView, TheBestDescriptionOfAnArchive)
+{
+    Zip("both.zip", {{"readme.txt", "r"}, {"FILE_ID.DIZ", "d"}, {"z.txt", "z"}});
+    Zip("com.zip", {{"readme.com", "c"}, {"notes.txt", "n"}, {"later.txt", "l"}});
+    Zip("big.zip", {{"readme.txt", std::string(40000, 'x')}, {"prog.exe", "p"}});
+    const struct {
+        const char* archive;
+        const char* best;
+    } rows[] = {{"both.zip", "FILE_ID.DIZ"}, {"com.zip", "notes.txt"}, {"big.zip", ""}};
+    for (const auto& r : rows) {
+        TDescriptionMember best;
+        const std::string path = "C:\\" + std::string(r.archive);
+        EXPECT_EQ(FindDescriptionMember(path.c_str(), best), r.best[0] != '\0') << r.archive;
+        EXPECT_EQ(best.name, r.best) << r.archive;
+    }
+}
+
+TEST_F(QuickView, TheViewerFollowsTheCursorAsATable)
+{
+    world.Write("a.txt", "alpha");
+    world.Write("sub/in.txt");
+    Zip("both.zip", {{"readme.txt", "r"}, {"FILE_ID.DIZ", "d"}});
+    Zip("big.zip", {{"readme.txt", std::string(40000, 'x')}});
+    TKORVANE& f = MakeOn("C:\\");
+    PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "a.txt"));
+    const std::string coveredPath = RightPathBar();
+    OpenQuickView(f, LeftPanel);
+    ASSERT_TRUE(QuickViewOpen());
+    EXPECT_TRUE(QuickViewCovers(RightPanel));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"create C:\\|a.txt", "visible"}));
+    EXPECT_FALSE(f.ListOf(RightPanel)->Visible()) << "the viewer covers the other panel";
+    const std::string temp = GetArchiveTempDir() + "$q";
+    const struct {
+        const char* entry;
+        std::vector<std::string> calls;
+        const char* pathBar;
+    } rows[] = {
+        {"a.txt", {}, "a.txt"},
+        {"sub", {"show C:\\|sub\\"}, "sub"},
+        {"a.txt", {"show C:\\|a.txt"}, "a.txt"},
+        {"a.txt", {}, "a.txt"},
+        {"both.zip", {"close file", "show \t" + temp + "|FILE_ID.DIZ"}, "both.zip/FILE_ID.DIZ"},
+        {"big.zip", {"show C:\\|big.zip"}, "big.zip"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.entry);
+        PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, r.entry));
+        UpdateQuickView();
+        EXPECT_EQ(Take(), r.calls);
+        if (r.calls.empty())
+            continue;
+        EXPECT_EQ(RightPathBar(), r.pathBar);
+    }
+    EXPECT_TRUE(std::filesystem::exists(HostOf(temp) + "/FILE_ID.DIZ"));
+    imageViewer = "Picture Viewer";
+    PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "a.txt"));
+    UpdateQuickView();
+    EXPECT_EQ(RightPathBar(), "a.txt - Picture Viewer");
+    CloseQuickView();
+    EXPECT_FALSE(QuickViewOpen());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"show C:\\|a.txt", "close file", "hidden", "closed"}));
+    EXPECT_TRUE(f.ListOf(RightPanel)->Visible());
+    EXPECT_EQ(RightPathBar(), coveredPath) << "the covered side shows its path again";
+    EXPECT_FALSE(std::filesystem::exists(HostOf(temp))) << "the unpacked copies go with it";
+}
+
+TEST_F(QuickView, AMemberOfAnArchivePanelIsUnpackedAndShown)
+{
+    Zip("a.zip", {{"docs/one.txt", "one"}});
+    TKORVANE& f = MakeOn("C:\\");
+    PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "a.zip"));
+    ExecuteListEntry(LeftPanel, true, false, false, 0);
+    PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "docs"));
+    ExecuteListEntry(LeftPanel, false, false, false, 0);
+    ASSERT_EQ(std::string(GetPanelFullPath(LeftPanel)), "C:\\a.zip\\docs\\");
+    PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "docs\\one.txt"));
+    OpenQuickView(f, LeftPanel);
+    Take();
+    PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, ".."));
+    UpdateQuickView();
+    Take();
+    PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "docs\\one.txt"));
+    UpdateQuickView();
+    const std::string temp = GetArchiveTempDir() + "$q";
+    EXPECT_EQ(Take(), (std::vector<std::string>{"close file", "show \t" + temp + "|one.txt"}));
+    EXPECT_TRUE(std::filesystem::exists(HostOf(temp) + "/one.txt"));
+    EXPECT_EQ(RightPathBar(), "docs\\one.txt") << "the entry's name in the panel";
+}
+
+TEST_F(QuickView, ViewChangesOfTheCoveredSideCloseItAndNoViewerMeansNotBuilt)
+{
+    world.Write("a.txt");
+    TKORVANE& f = MakeOn("C:\\");
+    OpenQuickView(f, LeftPanel);
+    ASSERT_TRUE(QuickViewOpen());
+    SetFullView(f, LeftPanel, false);
+    EXPECT_TRUE(QuickViewOpen()) << "the shown side may change its view";
+    SetFullView(f, RightPanel, false);
+    EXPECT_FALSE(QuickViewOpen()) << "the covered side closes it";
+    QuickViewer().CreateQuickView = nullptr;
+    OpenQuickView(f, RightPanel);
+    EXPECT_FALSE(QuickViewOpen());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
+    EXPECT_EQ(ActivePanel, RightPanel);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuickView, AnArchiveTheViewerCannotShowOpensOnItsDescription)
+{
+    Zip("both.zip", {{"readme.txt", "r"}, {"FILE_ID.DIZ", "d"}});
+    QuickViewer().ShowsFile = [](void*) { return false; };
+    TKORVANE& f = MakeOn("C:\\");
+    f.ActivatePanel(RightPanel);
+    PanelListSetCaret(RightPanel, IndexOf(RightPanel, "both.zip"));
+    OpenQuickView(f, RightPanel);
+    ASSERT_TRUE(QuickViewCovers(LeftPanel));
+    const std::string temp = GetArchiveTempDir() + "$q";
+    EXPECT_EQ(Take(), (std::vector<std::string>{"create C:\\|both.zip", "visible", "close file",
+                                                "show \t" + temp + "|FILE_ID.DIZ"}));
+    char text[600] = "";
+    GetPathLabel(LeftPanel, text, sizeof text - 1);
+    EXPECT_STREQ(text, "both.zip/FILE_ID.DIZ");
+}
+
+}  // namespace

@@ -1,0 +1,439 @@
+// The outside packers against the real programs: names reach zip, arj and lha as they are, what
+// they pack passes their own tests, what they unpack equals what the tools give, hostile names land
+// nowhere outside the target, and no list file outlives its command (a missing program and a
+// Cancel included).
+#include "archive/arccmds.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "archive/arctemp.h"
+#include "archive/arctype.h"
+#include "archive/packworld.h"
+#include "archive/unpacksel.h"
+#include "foundation/mainform.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/progress.h"
+#include "foundation/settings.h"
+#include "foundation/strtable.h"
+#include "hostile_archives.h"
+#include "platform/host/hosttemp.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/user.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<WPARAM>& Commands()
+{
+    static std::vector<WPARAM> commands;
+    return commands;
+}
+
+LRESULT RecordCommands(HWND, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_EXECCOMMAND)
+        Commands().push_back(wParam);
+    return 0;
+}
+
+std::string TextOf(int number)
+{
+    char buffer[512] = {};
+    LoadBuiltinText(number, buffer, sizeof buffer - 1);
+    return buffer;
+}
+
+class ExtPeers : public packtest::PackWorld {
+protected:
+    void SetUp() override
+    {
+        PackWorld::SetUp();
+        kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+            messages.push_back(text);
+            return IDOK;
+        });
+        Commands().clear();
+        WNDCLASS wc;
+        wc.lpfnWndProc = &RecordCommands;
+        wc.lpszClassName = "KvExtPeersMain";
+        RegisterClass(&wc);
+        main_ = CreateWindow("KvExtPeersMain", "", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+        SetMainFormHandle(main_);
+        tempHost_ = kvhost::TempDirectoryHost();
+    }
+    void TearDown() override
+    {
+        SetMainFormHandle(0);
+        DestroyWindow(main_);
+        kvwin::SetMessageBoxHook(nullptr);
+        PackWorld::TearDown();
+    }
+    static void SetProgram(const char* key, const std::string& value) { WriteIniString("Packer", key, value.c_str()); }
+    // List files and private folders that outlived their command.
+    std::vector<std::string> TempLeftovers() const
+    {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(tempHost_, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("~CMD", 0) == 0 || (name.rfind("_kv", 0) == 0 && name != "_kv" && name != "_kv_"))
+                out.push_back(name);
+        }
+        return out;
+    }
+    bool Shown(int number) const
+    {
+        const std::string text = TextOf(number);
+        for (const std::string& m : messages)
+            if (m.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    int Diff(const std::string& a, const std::string& b)
+    {
+        std::string out;
+        const int r = arctest::RunTool({"diff", "-r", Host(a), Host(b)}, "/", &out);
+        EXPECT_EQ(r, 0) << out;
+        return r;
+    }
+    void MakeSource()
+    {
+        Write("src/top.txt", "top");
+        Write("src/dir/inner/deep.txt", packtest::TextBytes(70000));
+        Write("src/dir/ro.txt", "read only");
+        fs::permissions(Host("src/dir/ro.txt"), fs::perms::owner_read | fs::perms::group_read);
+    }
+    bool Unpack(PackerTypeCode type, const std::string& archive, const std::string& out, const std::string& mask = "*.*",
+                bool paths = true)
+    {
+        fs::create_directories(Host(out));
+        BYTE flags = 0;
+        return UnpackArchive(0, type, Win(archive), out.empty() ? std::string() : Win(out), mask, paths, flags, false,
+                             false, false);
+    }
+    void OutsideUnpacking()
+    {
+        SetPacker("InternalUnzip", 0);
+        SetPacker("InternalUnarj", 0);
+        SetPacker("InternalUnlzh", 0);
+    }
+
+    std::vector<std::string> messages;
+    HWND main_ = 0;
+    std::string tempHost_;
+};
+
+const std::vector<std::string> kOddNames = {"a b.txt", "q\"uo;te$`x.txt", "-lead.txt", "\xC3\xBCn\xC3\xAF.txt",
+                                            "dir/sub/f.txt"};
+
+TEST_F(ExtPeers, OddNamesReachThePackersAsTheyAre)
+{
+    const struct {
+        const char* tool;
+        PackerTypeCode type;
+        const char* archive;
+        std::vector<std::string> list, test, unpack;
+    } rows[] = {
+        {"zip", PackerZipExternal, "o.zip", {"unzip", "-Z1", "../o.zip"}, {"unzip", "-tq", "../o.zip"}, {"unzip", "-q", "../o.zip"}},
+        {"arj", PackerArj, "o.arj", {"arj", "v", "../o.arj"}, {"arj", "t", "-y", "../o.arj"}, {"arj", "x", "-y", "../o.arj"}},
+        {"lha", PackerLzh, "o.lzh", {"lha", "l", "../o.lzh"}, {"lha", "t", "../o.lzh"}, {"lha", "xq", "../o.lzh"}},
+    };
+    for (const std::string& n : kOddNames)
+        Write("src/" + n, "data of " + n);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tool);
+        std::vector<PackListEntry> list;
+        for (const char* n : {"a b.txt", "q\"uo;te$`x.txt", "-lead.txt", "\xC3\xBCn\xC3\xAF.txt", "dir"})
+            list.push_back(Entry("src", n));
+        EXPECT_EQ(PackFiles(1, r.type, Win(r.archive), true, true, 0, list, Win("src"), false, false, ""), 0);
+        std::string listing;
+        EXPECT_EQ(arctest::RunTool(r.list, Host("src"), &listing), 0);
+        for (const std::string& n : kOddNames)
+            EXPECT_NE(listing.find(n), std::string::npos) << n << "\n" << listing;
+        EXPECT_EQ(arctest::RunTool(r.test, Host("src")), 0);
+        const std::string check = std::string("chk_") + r.tool;
+        fs::create_directories(Host(check));
+        ASSERT_EQ(arctest::RunTool(r.unpack, Host(check)), 0);
+        Diff("src", check);
+        EXPECT_TRUE(TempLeftovers().empty());
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ExtPeers, MovingDeletesTheSourcesAndPathsCanBeLeftOut)
+{
+    Write("src/dir/a.txt", "a");
+    Write("src/dir/sub/b.txt", "b");
+    std::vector<PackListEntry> list = {Entry("src", "dir")};
+    EXPECT_EQ(PackFiles(3, PackerArj, Win("m.arj"), true, true, 0, list, Win("src"), false, false, ""), 0);
+    EXPECT_FALSE(fs::exists(Host("src/dir/a.txt")));
+    EXPECT_FALSE(fs::exists(Host("src/dir/sub/b.txt")));
+    Write("src/x/c.txt", "c");
+    Write("src/y/d.txt", "d");
+    list = {Entry("src", "x"), Entry("src", "y")};
+    EXPECT_EQ(PackFiles(1, PackerLzh, Win("flat.lzh"), false, true, 0, list, Win("src"), false, false, ""), 0);
+    std::string listing;
+    arctest::RunTool({"lha", "l", "flat.lzh"}, Host(""), &listing);
+    EXPECT_NE(listing.find(" c.txt"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("x/c.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(" d.txt"), std::string::npos) << listing;
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(ExtPeers, WithoutRecursionAFolderGivesItsOwnFilesOnly)
+{
+    Write("src/dir/a.txt", "a");
+    Write("src/dir/sub/b.txt", "b");
+    std::vector<PackListEntry> list = {Entry("src", "dir")};
+    EXPECT_EQ(PackFiles(1, PackerZipExternal, Win("r.zip"), true, false, 0, list, Win("src"), false, false, ""), 0);
+    std::string names;
+    arctest::RunTool({"unzip", "-Z1", "r.zip"}, Host(""), &names);
+    EXPECT_EQ(names, "dir/\ndir/a.txt\n");
+    EXPECT_EQ(PackFiles(1, PackerZipExternal, Win("all.zip"), true, true, 0, list, Win("src"), false, false, ""), 0);
+    arctest::RunTool({"unzip", "-Z1", "all.zip"}, Host(""), &names);
+    EXPECT_EQ(names, "dir/\ndir/a.txt\ndir/sub/\ndir/sub/b.txt\n");
+}
+
+TEST_F(ExtPeers, AMissingProgramIsReportedAndLeavesNothing)
+{
+    Write("src/a.txt", "a");
+    SetProgram("ZIP", "no-such-packer-kv");
+    SetProgram("UnZIP", "no-such-unpacker-kv");
+    std::vector<PackListEntry> list = {Entry("src", "a.txt")};
+    EXPECT_EQ(PackFiles(1, PackerZipExternal, Win("a.zip"), true, true, 0, list, Win("src"), false, false, ""), 1);
+    EXPECT_TRUE(Shown(627));
+    EXPECT_EQ(Commands(), std::vector<WPARAM> {491});
+    EXPECT_TRUE(TempLeftovers().empty());
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "../a.zip", "a.txt"}, Host("src")), 0);
+    OutsideUnpacking();
+    messages.clear();
+    EXPECT_FALSE(Unpack(PackerZip, "a.zip", "out"));
+    EXPECT_TRUE(Shown(627));
+    EXPECT_EQ(Commands(), (std::vector<WPARAM> {491, 491}));
+    EXPECT_TRUE(TempLeftovers().empty());
+    EXPECT_FALSE(fs::exists(Host("out/a.txt")));
+    // Nothing on this system writes ACE or UC2.
+    messages.clear();
+    EXPECT_EQ(PackFiles(1, PackerAce, Win("a.ace"), true, true, 0, list, Win("src"), false, false, ""), 1);
+    EXPECT_TRUE(Shown(627));
+    EXPECT_EQ(Commands().size(), 3u);
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(ExtPeers, OutsideUnpackingGivesTheToolsTrees)
+{
+    const struct {
+        const char* tool;
+        const char* archive;
+        std::vector<std::string> pack, unpack;
+    } rows[] = {
+        {"zip", "a.zip", {"zip", "-q", "-r", "../a.zip", "top.txt", "dir"}, {"unzip", "-q", "../a.zip"}},
+        {"tar", "a.tar", {"tar", "cf", "../a.tar", "top.txt", "dir"}, {"tar", "xf", "../a.tar"}},
+        {"arj", "a.arj", {"arj", "a", "-y", "-r", "../a.arj", "*"}, {"arj", "x", "-y", "../a.arj"}},
+        {"lha", "a.lzh", {"lha", "-aq", "../a.lzh", "top.txt", "dir"}, {"lha", "-xq", "../a.lzh"}},
+    };
+    MakeSource();
+    OutsideUnpacking();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tool);
+        ASSERT_EQ(arctest::RunTool(r.pack, Host("src")), 0);
+        const std::string ref = std::string("ref_") + r.tool, out = std::string("out_") + r.tool;
+        fs::create_directories(Host(ref));
+        ASSERT_EQ(arctest::RunTool(r.unpack, Host(ref)), 0);
+        const PackerTypeCode type = GetArchiveType(Win(r.archive).c_str());
+        EXPECT_TRUE(Unpack(type, r.archive, out));
+        Diff(ref, out);
+        if (std::string(r.tool) != "tar")   // the outside rows keep what the tool keeps
+            EXPECT_EQ(fs::status(Host(out + "/dir/ro.txt")).permissions() & fs::perms::owner_write,
+                      fs::status(Host(ref + "/dir/ro.txt")).permissions() & fs::perms::owner_write);
+        EXPECT_TRUE(Unpack(type, r.archive, ""));   // a test
+        EXPECT_TRUE(Unpack(type, r.archive, std::string("mask_") + r.tool, "deep*"));
+        EXPECT_TRUE(fs::exists(Host(std::string("mask_") + r.tool + "/dir/inner/deep.txt")));
+        EXPECT_FALSE(fs::exists(Host(std::string("mask_") + r.tool + "/top.txt")));
+        EXPECT_TRUE(Unpack(type, r.archive, std::string("flat_") + r.tool, "*.*", false));
+        EXPECT_TRUE(fs::exists(Host(std::string("flat_") + r.tool + "/deep.txt")));
+        if (std::string(r.tool) != "tar")   // the built-in TAR engine makes the folder entries
+            EXPECT_FALSE(fs::exists(Host(std::string("flat_") + r.tool + "/dir")));
+        EXPECT_TRUE(TempLeftovers().empty());
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ExtPeers, The7zAndUnarTemplatesUnpackToo)
+{
+    MakeSource();
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "-r", "../a.zip", "top.txt", "dir"}, Host("src")), 0);
+    fs::create_directories(Host("ref"));
+    ASSERT_EQ(arctest::RunTool({"unzip", "-q", "../a.zip"}, Host("ref")), 0);
+    OutsideUnpacking();
+    for (const char* program : {"7z", "unar"}) {
+        SCOPED_TRACE(program);
+        if (!arctest::HaveProgram(program))
+            continue;
+        SetProgram("UnZIP", program);
+        const std::string out = std::string("out_") + program;
+        EXPECT_TRUE(Unpack(PackerZip, "a.zip", out));
+        Diff("ref", out);
+        EXPECT_TRUE(Unpack(PackerZip, "a.zip", ""));
+        EXPECT_TRUE(Unpack(PackerZip, "a.zip", out + "_mask", "top*"));
+        EXPECT_EQ(Read(out + "_mask/top.txt"), "top");
+        EXPECT_FALSE(fs::exists(Host(out + "_mask/dir")));
+    }
+    Write("bad.zip", "PK\x03\x04 not really an archive at all, just bytes");
+    SetProgram("UnZIP", "7z");
+    EXPECT_FALSE(Unpack(PackerZip, "bad.zip", ""));
+    EXPECT_TRUE(Shown(609));
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(ExtPeers, HostileNamesLandNowhereOutside)
+{
+    const std::string abs = "/kv_extpeers_abs_" + std::to_string(getpid()) + ".txt";
+    const std::vector<hostile::Member> members = {
+        {"../up.txt", "up"}, {"../../two.txt", "two"}, {abs, "abs"}, {"ok.txt", "ok"}};
+    OutsideUnpacking();
+    for (hostile::Format f : {hostile::Format::Zip, hostile::Format::Arj, hostile::Format::Lzh}) {
+        SCOPED_TRACE(hostile::FormatName(f));
+        const std::string name = std::string("h.") + hostile::FormatName(f);
+        Write("t/" + name, hostile::Build(f, members));
+        fs::remove_all(Host("t/out"));
+        fs::create_directories(Host("t/out"));
+        Unpack(GetArchiveType(Win("t/" + name).c_str()), "t/" + name, "t/out");
+        EXPECT_FALSE(fs::exists(Host("t/up.txt")));
+        EXPECT_FALSE(fs::exists(Host("up.txt")));
+        EXPECT_FALSE(fs::exists(Host("two.txt")));
+        EXPECT_FALSE(fs::exists(abs));
+        EXPECT_FALSE(fs::exists(tempHost_ + "/up.txt"));
+        EXPECT_FALSE(fs::exists(tempHost_ + "/two.txt"));
+        for (const auto& e : fs::recursive_directory_iterator(Host("t/out")))
+            EXPECT_EQ(e.path().string().rfind(Host("t/out"), 0), 0u) << e.path();
+        EXPECT_EQ(Read("t/out/ok.txt"), "ok");
+        EXPECT_TRUE(TempLeftovers().empty());
+    }
+}
+
+TEST_F(ExtPeers, ALinkTheProgramMadeIsNeverPlaced)
+{
+    Write("outside/keep.txt", "keep");
+    Write("src/ok.txt", "ok");
+    fs::create_directory_symlink(Host("outside"), Host("src/l"));
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "-y", "../ln.zip", "l", "ok.txt"}, Host("src")), 0);
+    OutsideUnpacking();
+    Unpack(PackerZip, "ln.zip", "out");
+    EXPECT_EQ(Read("out/ok.txt"), "ok");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Host("out/l"))));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(Shown(165));
+    EXPECT_EQ(Read("outside/keep.txt"), "keep");
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(ExtPeers, DeletingGoesByLiteralNames)
+{
+    Write("src/dir/a.txt", "a");
+    Write("src/dir/sub/b.txt", "b");
+    Write("src/keep/f.txt", "keep");
+    Write("src/st*ar.txt", "star");
+    Write("src/stXar.txt", "other");
+    Write("src/-lead.txt", "lead");
+    ASSERT_EQ(arctest::RunTool({"zip", "-q", "-r", "-nw", "../d.zip", "dir", "keep", "st*ar.txt", "stXar.txt", "./-lead.txt"},
+                               Host("src")),
+              0);
+    SetPacker("InternalZip", 0);
+    std::vector<PackListEntry> list(3);
+    list[0].Name = "dir";
+    list[0].Attr = 0x10;
+    list[1].Name = "st*ar.txt";
+    list[2].Name = "-lead.txt";
+    DeleteFromArchive(0, &list, Win("d.zip"));
+    std::string names;
+    arctest::RunTool({"unzip", "-Z1", "d.zip"}, Host(""), &names);
+    EXPECT_EQ(names, "keep/\nkeep/f.txt\nstXar.txt\n");
+    // arj matches names without their folder unless told otherwise: only the named one goes.
+    ASSERT_EQ(arctest::RunTool({"arj", "a", "-y", "../d.arj", "dir/a.txt", "dir/sub/b.txt", "keep/f.txt"}, Host("src")), 0);
+    Write("src/f.txt", "top f");
+    ASSERT_EQ(arctest::RunTool({"arj", "a", "-y", "../d.arj", "f.txt"}, Host("src")), 0);
+    list.resize(1);
+    list[0].Name = "keep\\f.txt";
+    list[0].Attr = 0;
+    DeleteFromArchive(0, &list, Win("d.arj"));
+    std::string arj;
+    arctest::RunTool({"arj", "v", "d.arj"}, Host(""), &arj);
+    EXPECT_EQ(arj.find("keep/f.txt"), std::string::npos) << arj;
+    EXPECT_NE(arj.find("dir/sub/b.txt"), std::string::npos) << arj;
+    EXPECT_NE(arj.find(") f.txt"), std::string::npos) << arj;
+    EXPECT_TRUE(TempLeftovers().empty());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ExtPeers, DeletingFromAGzDeletesTheFile)
+{
+    Write("g.txt", "gz data");
+    ASSERT_EQ(arctest::RunTool({"gzip", "g.txt"}, Host("")), 0);
+    std::vector<PackListEntry> list(1);
+    list[0].Name = "g.txt";
+    DeleteFromArchive(0, &list, Win("g.txt.gz"));
+    EXPECT_FALSE(fs::exists(Host("g.txt.gz")));
+}
+
+TEST_F(ExtPeers, TheSpannedOptionStaysBuiltInOtherOptionsGoOutside)
+{
+    Write("src/a.txt", "a");
+    SetProgram("ZIP", "no-such-packer-kv");
+    std::vector<PackListEntry> list = {Entry("src", "a.txt")};
+    EXPECT_EQ(PackFiles(1, PackerZip, Win("s.zip") + " -&V", true, true, 0, list, Win("src"), false, false, ""), 0);
+    EXPECT_EQ(arctest::RunTool({"unzip", "-tq", "s.zip"}, Host("")), 0);
+    EXPECT_FALSE(Shown(627));
+    EXPECT_EQ(PackFiles(1, PackerZip, Win("o.zip") + " -9", true, true, 0, list, Win("src"), false, false, ""), 1);
+    EXPECT_TRUE(Shown(627));
+    EXPECT_FALSE(fs::exists(Host("o.zip")));
+}
+
+TEST_F(ExtPeers, ARepackedCopyGoesBackThroughTheOutsidePacker)
+{
+    Write("src/f.txt", "old");
+    ASSERT_EQ(arctest::RunTool({"arj", "a", "-y", "../r.arj", "f.txt"}, Host("src")), 0);
+    const auto kv = kvhost::HostPathOf(GetArchiveTempDir());
+    ASSERT_TRUE(kv);
+    std::ofstream(*kv + "/f.txt") << "changed";
+    EXPECT_TRUE(RepackChangedFile("f.txt", Win("r.arj"), "", 0, ""));
+    fs::create_directories(Host("chk"));
+    ASSERT_EQ(arctest::RunTool({"arj", "x", "-y", "../r.arj"}, Host("chk")), 0);
+    EXPECT_EQ(Read("chk/f.txt"), "changed");
+    fs::remove(*kv + "/f.txt");
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
+TEST_F(ExtPeers, CancelStopsTheRunningPacker)
+{
+    const std::string pidFile = Host("packer.pid");
+    Write("fake-arj", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 100000\n");
+    fs::permissions(Host("fake-arj"), fs::perms::owner_all);
+    SetProgram("ARJ", Host("fake-arj"));
+    Write("src/a.txt", "a");
+    // Cancel is pressed once the packer has started, from the wait's own message loop.
+    int pid = 0;
+    PackServices().ProcessPendingMessages = [&] {
+        std::ifstream in(pidFile);
+        std::string line;
+        if (pid == 0 && std::getline(in, line) && in.good() && !line.empty()) {
+            pid = std::stoi(line);
+            ProgressAbort = 1;
+        }
+    };
+    std::vector<PackListEntry> list = {Entry("src", "a.txt")};
+    EXPECT_EQ(PackFiles(1, PackerArj, Win("c.arj"), true, true, 0, list, Win("src"), false, false, ""), -1);
+    ASSERT_NE(pid, 0);
+    EXPECT_NE(kill(pid, 0), 0);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(Shown(618));
+    EXPECT_TRUE(TempLeftovers().empty());
+    ClearProgressAbort();
+}
+
+}  // namespace
