@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include "archive/arccmds.h"
 #include "archive/arcfront.h"
 #include "archive/codecbind.h"
 #include "archive/packdrivers.h"
@@ -172,6 +173,7 @@ protected:
             cmd += " '" + m + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
+    TKORVANE& f() { return *form; }
     bool Exists(const std::string& rel) { return std::filesystem::exists(world.home + "/" + rel); }
 
     std::vector<std::string> boxes;
@@ -548,6 +550,70 @@ TEST_F(ArchiveCommands, ALineWithoutPackerCopiesThePlainWay)
     EXPECT_TRUE(Calls().empty());
     EXPECT_TRUE(Exists("dest/a.txt"));
     EXPECT_TRUE(Exists("src/a.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// With the dispatchers themselves: packing, deleting and testing from the panels, checked by unzip.
+TEST_F(ArchiveCommands, PackDeleteAndTestThroughTheDispatchers)
+{
+    ArchiveEngines() = TArchiveEngines{&PackFiles, &DeleteFromArchive, &UnpackArchive};
+    world.Write("src/a.txt", "alpha");
+    world.Write("src/b.txt", "beta");
+    std::filesystem::create_directories(world.home + "/out");
+    MakeIn("C:\\src\\", "C:\\out\\");
+    CommandObserver = nullptr;
+    Select(LeftPanel, {"a.txt", "b.txt"});
+    dialogtest::WhenShown<TDLGZIP>([](TDLGZIP& dlg) { dlg.Ok->Click(); });
+    PackCommand(MainFormHandle(), false, false);
+    int status = -1;
+    std::string out = kvtest::ToolOutput("unzip -l '" + world.home + "/out/src.zip'", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("a.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("b.txt"), std::string::npos) << out;
+
+    ShowArchive(RightPanel, "C:\\out\\src.zip", "");
+    f().ActivatePanel(RightPanel);
+    Select(RightPanel, {"a.txt"});
+    boxAnswer = IDYES;
+    DeleteFromArchiveCommand(MainFormHandle());
+    out = kvtest::ToolOutput("unzip -l '" + world.home + "/out/src.zip'", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("a.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("b.txt"), std::string::npos) << out;
+
+    Show(LeftPanel, "C:\\out\\");
+    f().ActivatePanel(LeftPanel);
+    Point(LeftPanel, "src.zip");
+    boxes.clear();
+    UnpackCommand(MainFormHandle(), true);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+}  // namespace
+
+namespace {
+
+// The selection of an archive panel lives in its list window: every selected entry is unpacked,
+// not the entry under the cursor.
+TEST_F(ArchiveCommands, UnpackingASelectionTakesEverySelectedEntry)
+{
+    world.Write("pack/one.txt", "1");
+    world.Write("pack/two.txt", "2");
+    world.Write("pack/three.txt", "3");
+    Zip("a.zip", "pack", {"one.txt", "two.txt", "three.txt"});
+    std::filesystem::create_directories(world.home + "/x");
+    MakeIn("C:\\", "C:\\x\\");
+    ShowArchive(LeftPanel, "C:\\a.zip", "");
+    Select(LeftPanel, {"one.txt", "three.txt"});
+    Point(LeftPanel, "two.txt");
+    dialogtest::WhenShown<TDLGUNZIP>([](TDLGUNZIP& dlg) { dlg.Ok->Click(); });
+    UnpackSelectedCommand("C:\\x\\", MainFormHandle());
+    EXPECT_TRUE(Exists("x/one.txt"));
+    EXPECT_TRUE(Exists("x/three.txt"));
+    EXPECT_FALSE(Exists("x/two.txt"));
 }
 
 }  // namespace
