@@ -167,17 +167,8 @@ std::vector<PackListEntry> SelectedPackList(HWND window, PanelSide side, int pre
     const std::unique_ptr<tfilecollection> list = CollectSelectedFiles(window, side, prefixLength, -1, false);
     if (!list)
         return out;
-    for (int i = 0; i < list->Count(); ++i) {
-        const tfileitem& e = *list->At(i);
-        PackListEntry p;
-        p.Name = e.Name;
-        p.SecondName = e.SecondName;
-        p.Attr = e.Attr;
-        p.Size = e.Size();
-        p.Time = e.Time;
-        p.ReadOrder = e.ReadOrder;
-        out.push_back(std::move(p));
-    }
+    for (int i = 0; i < list->Count(); ++i)
+        out.push_back(PackListEntryOf(*list->At(i)));
     return out;
 }
 

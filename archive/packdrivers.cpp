@@ -756,3 +756,15 @@ int PackGzipInternal(const PackDriverArgs& a)
         PostMessage(a.Window, WM_REREADPANELS, 3, 0);
     return code;
 }
+
+PackListEntry PackListEntryOf(const tfileitem& e)
+{
+    PackListEntry p;
+    p.Name = e.Name;
+    p.SecondName = e.SecondName;
+    p.Attr = e.Attr;
+    p.Size = e.Size();
+    p.Time = e.Time;
+    p.ReadOrder = e.ReadOrder;
+    return p;
+}

@@ -391,18 +391,6 @@ std::string PerFileArchive(const std::string& text, const std::string& fileName,
     return archive;
 }
 
-PackListEntry ListEntryOf(const tfileitem& e)
-{
-    PackListEntry p;
-    p.Name = e.Name;
-    p.SecondName = e.SecondName;
-    p.Attr = e.Attr;
-    p.Size = e.Size();
-    p.Time = e.Time;
-    p.ReadOrder = e.ReadOrder;
-    return p;
-}
-
 void DropPendingRereads(HWND window)
 {
     MSG msg{};
@@ -423,7 +411,7 @@ bool PackEachFile(HWND window, int operation, PackerTypeCode type, const std::st
     for (int i = 0; i < list.Count() && ok; ++i) {
         if (progress != 0)
             ProgressSetPercent(progress, i * 100 / std::max(1, list.Count()), true);
-        PackListEntry entry = ListEntryOf(*list.At(i));
+        PackListEntry entry = PackListEntryOf(*list.At(i));
         std::string base = panelPath;
         std::string fileName = entry.Name;
         std::string archiveFolder = panelPath;
@@ -533,7 +521,7 @@ void PackCommand(HWND window, bool noTarget, bool move)
         } else if (selected) {
             std::vector<PackListEntry> entries;
             for (int i = 0; i < selected->Count(); ++i)
-                entries.push_back(ListEntryOf(*selected->At(i)));
+                entries.push_back(PackListEntryOf(*selected->At(i)));
             ArchiveEngines().PackFiles(operation, static_cast<PackerTypeCode>(type), text, withPaths, recurse,
                                        window, entries, GetPanelPath(side), false, true, std::string());
         }

@@ -288,21 +288,6 @@ std::vector<std::string> SplitExec(const std::string& exec)
     return args;
 }
 
-// A text as one word of a POSIX shell: in single quotes, each single quote of it written as
-// '\'' (end the quotes, an escaped quote, quotes again). Nothing inside single quotes is special
-// to the shell, so the name stays a name.
-std::string ShellQuoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 // How an Exec line's program treats a text around a field code.
 enum class CommandKind {
     Program,     // an argument is an argument
@@ -409,7 +394,7 @@ std::vector<std::string> kvwin::ExpandDesktopExec(const std::string& exec, const
             }
             if (code && kind == CommandKind::OtherShell)
                 return {};
-            out += code ? ShellQuoted(value) : value;
+            out += code ? kvwin::ShellQuoted(value) : value;
         }
         if (!out.empty() || a.empty())
             argv.push_back(out);  // an argument of removed field codes only goes with them
@@ -533,6 +518,21 @@ std::string ShowArgvError(DWORD* error, DWORD value)
 // ---- the platform's side ----
 
 namespace kvwin {
+
+// A text as one word of a POSIX shell: in single quotes, each single quote of it written as
+// '\'' (end the quotes, an escaped quote, quotes again). Nothing inside single quotes is special
+// to the shell, so the name stays a name.
+std::string ShellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
 
 std::vector<std::string> ProgramsTableCommand(const std::string& programName)
 {

@@ -45,6 +45,9 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result);
 
 namespace kvwin {
 
+// A text as one word of a POSIX shell (single-quoted; nothing in it is special to the shell).
+std::string ShellQuoted(const std::string& text);
+
 // The host argv that a Windows command line starts: the program resolved through [Programs],
 // the drive table and PATH, the arguments that are Windows paths made host paths. Empty when
 // the program cannot be found (error set to a Windows error number).
