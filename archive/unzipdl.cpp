@@ -9,6 +9,33 @@ constexpr WORD kVkF10 = 121;
 
 }  // namespace
 
+unpackdlg::TButtonRow unpackdlg::MakeButtonRow(tTovinForm& dialog, int top)
+{
+    int x = 8;
+    auto button = [&dialog, &x, top](const char* name, const char* caption) {
+        TButton* b = new TButton(&dialog);
+        b->Name = name;
+        b->SetParent(&dialog);
+        b->SetBounds(x, top, 85, 25);
+        b->SetCaption(caption);
+        x += 92;
+        return b;
+    };
+    TButtonRow row{};
+    row.ok = button("Ok", "OK");
+    row.ok->Tag = 4001;
+    row.ok->SetDefault(true);
+    row.ok->ModalResult = mrOk;
+    row.tree = button("id_calltree", "&Tree");
+    row.cancel = button("Cancel", "Cancel");
+    row.cancel->Tag = 4002;
+    row.cancel->SetCancel(true);
+    row.cancel->ModalResult = mrCancel;
+    row.help = button("Button1", "Help");
+    row.help->Tag = 4003;
+    return row;
+}
+
 void unpackdlg::ChooseIntoEdit(tTovinForm& dialog, TEdit* edit)
 {
     std::string folder = edit->Text().substr(0, 255);
@@ -42,27 +69,11 @@ TDLGUNZIP::TDLGUNZIP(TComponent* owner) : tTovinForm(owner)
     Overwrite->SetParent(this);
     Overwrite->SetBounds(8, 74, 400, 18);
     Overwrite->SetCaption("&Overwrite existing files");
-    int x = 8;
-    auto button = [this, &x](const char* name, const char* caption) {
-        TButton* b = new TButton(this);
-        b->Name = name;
-        b->SetParent(this);
-        b->SetBounds(x, 94, 85, 25);
-        b->SetCaption(caption);
-        x += 92;
-        return b;
-    };
-    Ok = button("Ok", "OK");
-    Ok->Tag = 4001;
-    Ok->SetDefault(true);
-    Ok->ModalResult = mrOk;
-    id_calltree = button("id_calltree", "&Tree");
-    Cancel = button("Cancel", "Cancel");
-    Cancel->Tag = 4002;
-    Cancel->SetCancel(true);
-    Cancel->ModalResult = mrCancel;
-    Button1 = button("Button1", "Help");
-    Button1->Tag = 4003;
+    const unpackdlg::TButtonRow row = unpackdlg::MakeButtonRow(*this, 94);
+    Ok = row.ok;
+    id_calltree = row.tree;
+    Cancel = row.cancel;
+    Button1 = row.help;
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5440;
     id_calltree->OnClick = [this](TObject* s) { id_calltreeClick(s); };

@@ -35,4 +35,13 @@ namespace unpackdlg {
 // The Tree button of both unpack dialogs: the folder tree starting at the edit's text; the edit
 // keeps its text when the user cancels; the focus goes back to the edit.
 void ChooseIntoEdit(tTovinForm& dialog, TEdit* edit);
+
+// The button row both unpack dialogs end with: OK, Tree, Cancel and Help at the given height.
+struct TButtonRow {
+    TButton* ok;
+    TButton* tree;
+    TButton* cancel;
+    TButton* help;
+};
+TButtonRow MakeButtonRow(tTovinForm& dialog, int top);
 }  // namespace unpackdlg
