@@ -16,6 +16,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
@@ -164,9 +165,16 @@ void TKORVANE::SplitPanelMouseUp(TMouseButton button, TShiftState, int x, int y)
 
 void TKORVANE::PathClick(int side, TObject* sender)
 {
-    // FIXME: the quick view over this side takes the focus once it is built.
+    if (FocusQuickViewOver(*this, static_cast<PanelSide>(side)))
+        return;
     if (side != ActivePanel) {
         ActivatePanel(side);
+        ListOf(side)->SetFocus();
+        return;
+    }
+    // With the quick view over the other side, a click on this side's bar first brings the
+    // focus back to its list.
+    if (QuickViewOpen() && !ListOf(side)->Focused()) {
         ListOf(side)->SetFocus();
         return;
     }

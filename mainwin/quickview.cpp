@@ -367,6 +367,16 @@ void CloseQuickView()
     qv.closing = false;
 }
 
+bool FocusQuickViewOver(TKORVANE& form, PanelSide covered)
+{
+    if (!QuickViewCovers(covered))
+        return false;
+    if (viewerCalls.FocusQuickView)
+        viewerCalls.FocusQuickView(qv.viewer);
+    form.ColorPathBars(covered);
+    return true;
+}
+
 void PlaceQuickViewPane(TKORVANE& form)
 {
     if (qv.viewer == nullptr)
