@@ -295,11 +295,8 @@ void TKORVANE::WireEvents()
     OnCreate = [this](TObject*) { FormCreate(); };
     OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
     OnKeyUp = [this](TObject*, WORD& key, TShiftState shift) { FormKeyUp(key, shift); };
-    // A list that gets the focus makes its side the active one.
-    // FIXME: the rest of the list's focus handling (top index, drive bar) comes with the panel
-    // commands.
-    LeftList->OnEnter = [this](TObject*) { ActivatePanel(::LeftPanel); };
-    RightList->OnEnter = [this](TObject*) { ActivatePanel(::RightPanel); };
+    // A list that gets the focus makes its side the active one: the panel events' ListEnter,
+    // wired with the rest of each side below.
     for (TMyListBox* list : {LeftList, RightList}) {
         list->OnKeyPress = [this](TObject*, char32_t& key) { FormKeyPress(key); };
         list->OnKeyUp = [this](TObject*, WORD& key, TShiftState) { ListKeyUp(key); };

@@ -245,3 +245,29 @@ TEST_F(QuickView, TheSideItCoversFocusesTheQuickView)
 }
 
 }  // namespace
+
+namespace {
+
+// Coming back to the program re-reads only the side the quick view shows.
+TEST_F(QuickView, ReturningToTheProgramLeavesTheCoveredSideAlone)
+{
+    world.Write("a.txt");
+    TKORVANE& f = MakeOn("C:\\");
+    kvwin::ProcessMessages();
+    OpenQuickView(f, LeftPanel);
+    ASSERT_TRUE(QuickViewCovers(RightPanel));
+    static std::vector<WPARAM> posted;
+    posted.clear();
+    kvwin::SetMessageFilter([](MSG& m) {
+        if (m.message == WM_REREADPANELS)
+            posted.push_back(m.wParam);
+        return m.message == WM_REREADPANELS;
+    });
+    RereadOnActivate = 1;
+    f.WMActivate(1);
+    kvwin::ProcessMessages();
+    kvwin::SetMessageFilter(nullptr);
+    EXPECT_EQ(posted, std::vector<WPARAM>{1});
+}
+
+}  // namespace
