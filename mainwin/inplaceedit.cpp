@@ -20,12 +20,15 @@
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
 #include "panels/panelread.h"
+#include "panels/panelstatus.h"
 #include "panels/typedpath.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/vclmsgs.h"
 
 int InplaceEditMode = -1;
 
@@ -300,5 +303,53 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
         form.ListOf(side)->SetFocus();
         edit->Hide();
         InplaceEditMode = -1;
+    }
+}
+
+void PathBarClick(TKORVANE& form, PanelSide side, TMyPanel* bar, int offset)
+{
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    const int x = form.ScreenToClient(TPoint{mouse.x, mouse.y}).x - offset;
+    const char separator = PanelIsRemote(side) ? '/' : '\\';
+    std::string path = kvwin::CutUtf8(GetPanelFullPath(side), 258);
+    if (!path.empty() && path.back() == separator)
+        path.pop_back();
+    // The last component is the directory shown: a click on it changes nothing. Measuring starts
+    // at its parent.
+    const size_t last = path.rfind(separator);
+    if (last == std::string::npos)
+        return;
+    std::string component = path.substr(last + 1);
+    path.resize(last);
+    TCanvas measure;
+    measure.Font = bar->Font();
+    bool cut = false;
+    while (measure.TextWidth(path) - 2 >= x) {
+        const size_t at = path.rfind(separator);
+        if (at == std::string::npos)
+            break;
+        component = path.substr(at + 1);
+        path.resize(at);
+        cut = true;
+    }
+    if (!cut)
+        return;
+    path += separator;
+    if (path == "\\" || path == "\\\\\\")
+        path = "\\\\";
+    ExecuteCommandLine(("cd " + path).c_str());
+    if (!LongNameMode)
+        for (char& c : component)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const tfilecollection* list = PanelFileList(side);
+    if (list == nullptr)
+        return;
+    int found = list->FindName(-1, component.c_str());
+    if (found < 0)
+        found = list->FindName(-1, ("\\" + component).c_str());
+    if (found >= 0) {
+        PanelListSetCaret(side, found);
+        UpdatePanelStatus(side);
     }
 }

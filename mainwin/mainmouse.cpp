@@ -13,6 +13,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "mainwin/hotlist.h"
+#include "mainwin/inplaceedit.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
@@ -181,8 +182,7 @@ void TKORVANE::PathClick(int side, TObject* sender)
     if (sender == SizeOf(side))
         return;
     if ((GetKeyState(VK_SHIFT) & 0x8000) != 0 || InplaceRenamePath == 2) {
-        // FIXME: the path-bar editing (PathBarClick) changes to the clicked component once the
-        // in-place path editing is built.
+        PathBarClick(*this, static_cast<PanelSide>(side), PathOf(side), PathOf(side)->Left() + PanelOf(side)->Left() + 2);
         return;
     }
     if (TimerRunning(2)) {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <QCursor>
+
 #include "mainform_world.h"
+#include "platform/vcl/graphics.h"
 #include "archive/zipspan.h"
 #include "mainwin/inplaceedit.h"
 #include "mainwin/openentry.h"
@@ -183,6 +186,43 @@ TEST_F(InplaceEdit, AZipRenamedToExeMayBecomeSelfExtracting)
         EXPECT_EQ(ZipList(world.home + "/r/a.exe"), "p.txt\n");
         form.reset();
         SetMainFormHandle(0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A click on a component of the path bar changes to its parent with the cursor on it; a click on
+// the last component or beyond the text does nothing.
+TEST_F(InplaceEdit, APathBarClickChangesToTheClickedComponentsParent)
+{
+    world.Write("a/b/c/f.txt");
+    TKORVANE& f = MakeIn("C:\\a\\b\\c\\");
+    TMyPanel* bar = f.PathOf(LeftPanel);
+    const int offset = bar->Left() + f.PanelOf(LeftPanel)->Left() + 2;
+    TCanvas measure;
+    measure.Font = bar->Font();
+    const std::string shown = std::string(GetPanelFullPath(LeftPanel));
+    ASSERT_EQ(shown, "C:\\a\\b\\c\\");
+    const struct {
+        const char* upTo;   // the click lies just before the end of this text
+        const char* dir;
+        const char* cursor;
+    } rows[] = {
+        {"C:\\a\\b\\c\\xxxx", "C:\\a\\b\\c\\", "f.txt"},
+        {"C:\\a\\b\\c", "C:\\a\\b\\c\\", "f.txt"},
+        {"C:\\a\\b", "C:\\a\\", "b"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.upTo);
+        PanelListSetCaret(LeftPanel, PanelFileList(LeftPanel)->FindName(-1, "f.txt"));
+        const TPoint at = f.ClientToScreen(TPoint{offset + measure.TextWidth(row.upTo) - 3, 2});
+        QCursor::setPos(at.x, at.y);
+        PathBarClick(f, LeftPanel, bar, offset);
+        EXPECT_EQ(std::string(GetPanelFullPath(LeftPanel)), row.dir);
+        const tfilecollection* list = PanelFileList(LeftPanel);
+        EXPECT_EQ(list->At(PanelListCaretIndex(LeftPanel))->Name, row.cursor);
     }
 }
 
