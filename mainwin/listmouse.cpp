@@ -331,6 +331,9 @@ void InstallListMouse()
 {
     InstallContextMenu();
     InstallQuickView();
+    TPanelFormServices& form = PanelFormServices();
+    if (!form.ControlAt)
+        form.ControlAt = [](POINT screen) { return Korvane != nullptr ? Korvane->DropSpotAt(screen) : TMainFormHit(); };
     TMainTimerHooks& hooks = MainTimerHooks();
     if (!hooks.inplaceRename)
         hooks.inplaceRename = [](HWND) {

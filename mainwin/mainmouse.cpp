@@ -162,6 +162,51 @@ void TKORVANE::SplitPanelMouseUp(TMouseButton button, TShiftState, int x, int y)
     dragging_ = false;
 }
 
+// ---- controls under a drop ----
+
+namespace {
+
+// The point in the control's client co-ordinates when the control is shown and holds it.
+bool Holds(const TControl* control, POINT screen, TPoint& client)
+{
+    if (control == nullptr || !control->Showing())
+        return false;
+    client = control->ScreenToClient(TPoint{screen.x, screen.y});
+    return client.x >= 0 && client.y >= 0 && client.x < control->Width() && client.y < control->Height();
+}
+
+}  // namespace
+
+TMainFormHit TKORVANE::DropSpotAt(POINT screen)
+{
+    TMainFormHit hit;
+    TPoint at;
+    const struct {
+        const TControl* control;
+        TMainFormSpot spot;
+    } fixed[] = {{idbDelete, TMainFormSpot::DeleteButton}, {idbList, TMainFormSpot::ViewButton},
+                 {idbEdit, TMainFormSpot::EditButton},     {CmdLine, TMainFormSpot::CommandLine},
+                 {ButtonBar(), TMainFormSpot::ButtonBar}};
+    for (const auto& f : fixed)
+        if (Holds(f.control, screen, at)) {
+            hit.Spot = f.spot;
+            return hit;
+        }
+    for (int i : {0, 1})
+        if (Holds(DriveBar(i), screen, at)) {
+            hit.Spot = TMainFormSpot::DriveBar;
+            hit.DriveLetter = DriveBar(i)->DriveAtPoint(at.x, at.y);
+            return hit;
+        }
+    for (int side : {1, 0})
+        if (Holds(DrivesOf(side), screen, at)) {
+            hit.Spot = TMainFormSpot::DriveCombo;
+            hit.Side = static_cast<PanelSide>(side);
+            return hit;
+        }
+    return hit;
+}
+
 // ---- path bars ----
 
 void TKORVANE::PathClick(int side, TObject* sender)

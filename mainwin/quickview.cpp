@@ -405,6 +405,8 @@ void InstallQuickView()
         panels.CloseQuickView = &CloseQuickView;
     if (MainFormServices().QuickViewOpen == nullptr)
         MainFormServices().QuickViewOpen = &QuickViewOpen;
+    if (!PanelFormServices().QuickViewOn)
+        PanelFormServices().QuickViewOn = &QuickViewCovers;
     if (!MainTimerHooks().quickView)
         MainTimerHooks().quickView = &QuickViewTimer;
 }

@@ -33,8 +33,8 @@ struct TMainFormHit {
 };
 
 struct TPanelFormServices {
-    // FIXME: the main form (TKORVANE) tells which of its controls lies under a screen point; until
-    // it exists only the two panel lists are found (by their windows).
+    // Which of the main form's controls lies under a screen point (filled by the main form's list
+    // mouse unit); the two panel lists are found by their windows.
     std::function<TMainFormHit(POINT screen)> ControlAt;
     // FIXME: the main form's RereadOnActivate is cleared after a modal box opened by a panel read.
     std::function<void()> ClearRereadOnActivate;
@@ -58,7 +58,7 @@ struct TPanelFormServices {
     // FIXME: the application window's icon, set from the first icon of [Configuration] IconLib
     // when the panels' pictures come from it (the main form owns the window and the icon).
     std::function<void(HICON)> SetApplicationIcon;
-    // FIXME: the quick view is open on a side (its list then takes no drop).
+    // The quick view is open over a side (its list then takes no drop); filled by the quick view.
     std::function<bool(PanelSide side)> QuickViewOn;
 };
 TPanelFormServices& PanelFormServices();
