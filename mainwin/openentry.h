@@ -33,8 +33,9 @@ struct TOpenEntryServices {
     // FIXME: the remote connections change a connection panel's directory; until they exist a
     // connection panel's directory cannot change (a beep).
     std::function<bool(PanelSide side, const char* name)> ChangeRemoteDirInPanel;
-    // FIXME: the in-panel tree view: whether a double click hit a row's expander (1 expand,
-    // 2 collapse, 0 none), and the other side's tree following a directory change.
+    // The in-panel tree view (filled by the tree unit's installer): whether a double click hit a
+    // row's expander (1 expand, 2 collapse, 0 none), and the other side's tree following a
+    // directory change.
     std::function<int(PanelSide side, int row)> TreeExpanderHit;
     std::function<void(const char* dir, PanelSide treeSide)> ShowPathInTreeView;
 };
