@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/filelist.h"
+#include "foundation/mainprocs.h"   // ProgramTempFolder
 #include "platform/win16/wintypes.h"
 
 // The copies being watched (empty when none; timer 1 runs while it holds entries).
@@ -33,8 +34,6 @@ void DropEmptyWatchList();
 // Whether path lies inside the program's temporary folder: whole path components, no ".." and no
 // link on the way from that folder to the file.
 bool IsInsideTempFolder(const char* path);
-// The program's temporary folder (Windows form, no trailing "\"); empty when there is none.
-std::string ProgramTempFolder();
 
 // The timers' actions that belong to units above the foundation (set by the main form and by
 // those units); an empty entry only stops its timer.

@@ -31,6 +31,9 @@ struct TMainFormServices {
     void (*WriteFtpLog)(const char* line, WPARAM type) = nullptr;
     // Whether the quick view is open (filled by the quick view, InstallQuickView).
     bool (*QuickViewOpen)() = nullptr;
+    // FIXME: filled by the quick view once the file viewer's pane has a window: that window while
+    // it is open (0 otherwise), which keeps its keys and takes the focus from Tab.
+    HWND (*QuickViewWindow)() = nullptr;
 };
 
 TMainFormServices& MainFormServices();

@@ -312,12 +312,6 @@ void RunProgram(const TOpening& o, const std::string& path, const std::string& f
     ReportExecError(MainWindow(), result);
 }
 
-// Whether the desktop knows an application for the file (the MIME association).
-bool DesktopKnows(const std::string& file)
-{
-    return !kvwin::AssociatedCommand(HostOf(file), "open").empty();
-}
-
 void OpenDocument(TOpening& o, const std::string& pathIn, std::string file, const std::string& ext)
 {
     std::string path = pathIn;
@@ -330,7 +324,7 @@ void OpenDocument(TOpening& o, const std::string& pathIn, std::string file, cons
     FsChDirPathRemember(path.c_str());
     bool known = false;
     const std::string verb = GetDefaultVerbForExt(ext.c_str(), &known);
-    known = known || DesktopKnows(file);
+    known = known || DesktopKnowsFile(file.c_str());
     if (known && (RestrictInterface & 0x80) == 0) {
         const int result = FsShellExecuteAlt(MainWindow(), verb.c_str(), file.c_str(), "", path.c_str(),
                                              SW_SHOWNORMAL, false, nullptr, 0, 0, 0);

@@ -472,14 +472,30 @@ std::vector<std::string> CommandForMime(const std::string& mime, const std::stri
     return {};
 }
 
+// A MIME type and then its parent types.
+QStringList WithAncestors(const QMimeType& type)
+{
+    QStringList mimes{type.name()};
+    mimes += type.allAncestors();
+    return mimes;
+}
+
 // A host file's MIME type and then its parent types.
 QStringList MimeTypesOf(const std::string& hostFile)
 {
     QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
-    QStringList mimes{type.name()};
-    mimes += type.allAncestors();
-    return mimes;
+    return WithAncestors(db.mimeTypeForFile(QString::fromStdString(hostFile)));
+}
+
+// The desktop's command for the first of the MIME types that has an application.
+std::vector<std::string> FirstCommandForMimes(const QStringList& mimes, const std::string& hostFile)
+{
+    for (const QString& m : mimes) {
+        std::vector<std::string> argv = CommandForMime(m.toStdString(), hostFile);
+        if (!argv.empty())
+            return argv;
+    }
+    return {};
 }
 
 // ---- programs ----
@@ -546,12 +562,15 @@ std::vector<std::string> AssociatedCommand(const std::string& hostFile, const st
         argv.push_back(hostFile);
         return argv;
     }
-    for (const QString& m : MimeTypesOf(hostFile)) {
-        std::vector<std::string> argv = CommandForMime(m.toStdString(), hostFile);
-        if (!argv.empty())
-            return argv;
-    }
-    return {};
+    return FirstCommandForMimes(MimeTypesOf(hostFile), hostFile);
+}
+
+std::vector<std::string> AssociatedCommandForMime(const std::string& mime, const std::string& hostFile)
+{
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForName(QString::fromStdString(mime));
+    return FirstCommandForMimes(type.isValid() ? WithAncestors(type) : QStringList{QString::fromStdString(mime)},
+                                hostFile);
 }
 
 std::vector<DesktopApplication> DesktopApplicationsFor(const std::string& hostFile)

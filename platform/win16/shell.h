@@ -62,6 +62,9 @@ SpawnResult ShellStart(const std::string& verb, const std::string& file,
 // The host argv that opens a host file with the desktop's association (empty for none), for
 // the verb "open" or "print".
 std::vector<std::string> AssociatedCommand(const std::string& hostFile, const std::string& verb);
+// The host argv that opens a host file of a MIME type, or of the nearest of its parent types,
+// with the desktop's application for it (empty for none).
+std::vector<std::string> AssociatedCommandForMime(const std::string& mime, const std::string& hostFile);
 
 // What of a desktop entry its Exec line's field codes can name: the Name and Icon values and the
 // entry's own file.
