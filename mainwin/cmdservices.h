@@ -42,7 +42,7 @@ struct TCommandServices {
     void (*DragHoldTimer)() = nullptr;
 
     // ---- packing ----
-    // FIXME: issue 24 (ZIP and TAR packing) fills these.
+    // Filled by the archive commands' front ends (InstallArchiveCommands, mainwin/cmd_archive).
     // Command 508 on a local panel: pack the selection (ctrlFlag: Ctrl held; allFlag: Ctrl, Shift
     // and Alt held).
     void (*PackFiles)(PanelSide side, bool ctrlFlag, bool allFlag) = nullptr;

@@ -26,9 +26,9 @@ extern bool SyncBrowsing;
 
 // What opening an entry needs of units built elsewhere.
 struct TOpenEntryServices {
-    // FIXME: the archive commands unpack an entry of an archive panel to the temporary folder and
-    // run it there, or show its packed-file information (Alt+Enter); until they exist the entry
-    // answers "Function not implemented!".
+    // The archive commands (filled by mainwin/cmd_archive) unpack an entry of an archive panel to
+    // the temporary folder and run it there, or show its packed-file information (Alt+Enter);
+    // empty, the entry answers "Function not implemented!".
     std::function<void(PanelSide side, bool infoOnly, bool shift)> RunArchiveEntry;
     // FIXME: the remote connections change a connection panel's directory; until they exist a
     // connection panel's directory cannot change (a beep).
