@@ -53,7 +53,8 @@ struct TPanelFormServices {
     // the command line unit).
     std::function<std::string()> GetCommandLineText;
     std::function<void(const std::string&)> SetCommandLineText;
-    // FIXME: opening a list entry (ExecuteListEntry of the main window) for Enter while dragging.
+    // Opening a list entry (ExecuteListEntry of the main window) for Enter while dragging; filled
+    // by the panel commands.
     std::function<void(PanelSide side, int index)> ExecuteListEntry;
     // FIXME: the application window's icon, set from the first icon of [Configuration] IconLib
     // when the panels' pictures come from it (the main form owns the window and the icon).
@@ -66,8 +67,9 @@ TPanelFormServices& PanelFormServices();
 // The engines that a drop starts, from File operations, Archive commands, Remote connections and
 // the shortcut library. Each is one call; every caller passes what the named engine takes.
 struct TDropEngines {
-    // FIXME: CopyMoveCommand of the file operations (kind 1 copy, 3 move, 4 shortcut; target
-    // path; the main window; the source file list; both view modes; the visible rows; from-drop).
+    // CopyMoveCommand of the file operations (kind 1 copy, 3 move, 4 shortcut; target path; the
+    // main window; the source file list; both view modes; the visible rows; from-drop); filled by
+    // mainwin/cmd_fileops.
     std::function<void(int kind, const std::string& target, HWND main, tfilecollection* list, BYTE viewLeft,
                        BYTE viewRight, int visibleRows, bool fromDrop)>
         CopyMoveCommand;
@@ -84,10 +86,10 @@ struct TDropEngines {
     // FIXME: the shortcut library makes shortcuts on the desktop (FsGetDesktopFolder of the
     // system commands); until then there is no desktop folder and nothing happens.
     std::function<std::string()> DesktopFolder;
-    // FIXME: DeleteFiles of the file operations (drop variant).
+    // DeleteFiles of the file operations (drop variant); filled by mainwin/cmd_fileops.
     std::function<void(HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows)>
         DeleteFiles;
-    // FIXME: the archive commands (Archive commands and dialogs).
+    // The archive commands; filled by mainwin/cmd_archive.
     std::function<void(const std::string& target, HWND main)> UnpackSelectedCommand;
     std::function<void(int kind, int packerType, const std::string& target, HWND main, int visibleRows)>
         PackToArchiveCommand;
