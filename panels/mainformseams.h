@@ -36,7 +36,8 @@ struct TPanelFormServices {
     // Which of the main form's controls lies under a screen point (filled by the main form's list
     // mouse unit); the two panel lists are found by their windows.
     std::function<TMainFormHit(POINT screen)> ControlAt;
-    // FIXME: the main form's RereadOnActivate is cleared after a modal box opened by a panel read.
+    // The main form's RereadOnActivate is cleared after a modal box opened by a panel read (filled
+    // by the main form's list mouse unit).
     std::function<void()> ClearRereadOnActivate;
     // FIXME: the button bar (TButtonBar.DropTargetAt / DropOnButton / AddButtonFromPanel) of the
     // configuration subsystem; until then the bar takes nothing.

@@ -24,6 +24,7 @@
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "panels/mainformseams.h"
+#include "panels/copymove.h"
 #include "panels/panelarchive.h"
 #include "panels/drivelist.h"
 #include "panels/panelread.h"
@@ -496,6 +497,21 @@ TEST_F(OpenEntry, ADoubleClickOnATreeRowTogglesItsBranch)
     EXPECT_EQ(rows(), closed);
     ExecuteListEntry(LeftPanel, false, false, false, 0);
     EXPECT_EQ(rows(), closed) << "the keyboard only opens the directory";
+}
+
+}  // namespace
+
+namespace {
+
+// A file operation's end clears the main form's re-read on return: its own boxes and progress
+// window took the activation, and its end re-reads the panels anyway.
+TEST_F(OpenEntry, TheEndOfACopyClearsTheRereadOnReturn)
+{
+    MakeIn("C:\\");
+    RereadOnActivate = 1;
+    HWND progress = 0;
+    FinishCopyMove(0, progress, 1, 0, false);
+    EXPECT_EQ(RereadOnActivate, 0);
 }
 
 }  // namespace
