@@ -72,8 +72,7 @@ std::vector<PackListEntry> ActiveSelection()
         out.push_back(std::move(p));
     };
     for (int i = 0; i < list->Count(); ++i)
-        // The panel's list window holds the selection (a list without one carries marks).
-        if ((list->At(i)->Selected || PanelListIsSelected(ActivePanel, i)) && list->At(i)->Name != "..")
+        if (PanelEntrySelected(ActivePanel, *list, i) && list->At(i)->Name != "..")
             add(*list->At(i));
     if (out.empty()) {
         const int cursor = GetCursorIndex(ActivePanel);

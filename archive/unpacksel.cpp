@@ -442,8 +442,7 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
     bool any = false;
     if (!singleEntry)
         for (int i = 0; i < list->Count(); ++i)
-            // The panel's list window holds the selection (a list without one carries marks).
-            if ((list->At(i)->Selected || PanelListIsSelected(side, i)) && list->At(i)->Name != "..") {
+            if (PanelEntrySelected(side, *list, i) && list->At(i)->Name != "..") {
                 add(*list->At(i));
                 any = true;
             }

@@ -95,7 +95,7 @@ std::vector<const tfileitem*> ListedEntries(PanelSide side)
     if (list == nullptr)
         return out;
     for (int i = 0; i < list->Count(); ++i)
-        if (list->At(i)->Selected && !IsDotDot(list->At(i)))
+        if (PanelEntrySelected(side, *list, i) && !IsDotDot(list->At(i)))
             out.push_back(list->At(i));
     if (out.empty())
         if (const tfileitem* e = EntryAt(side, PanelListCaretIndex(side)))

@@ -430,6 +430,29 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
     EXPECT_EQ(EngineCalls(), std::vector<std::string>{"delete variant"});
 }
 
+// Alt+F5 in an archive panel packs into another archive; only Ctrl proposes the archive's own
+// folder, whichever side the panel is on.
+TEST_F(OpenEntry, AltF5InAnArchivePanelProposesTheOtherFolderUnlessCtrl)
+{
+    world.Write("pack/top.txt");
+    Zip("x.zip", "pack", {"top.txt"});
+    std::vector<int> flags;
+    DropEngines().PackFromArchiveCommand = [&](const std::string&, HWND, int flag) { flags.push_back(flag); };
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    for (PanelSide side : {LeftPanel, RightPanel}) {
+        ReadPanelArchive(1, "C:\\X.ZIP", "", "*.*", side, false, false);
+        f.ActivatePanel(side);
+        kvwin::SetKeyDown(VK_MENU, true);
+        f.ExecuteCommand(905, 0);
+        kvwin::SetKeyDown(VK_CONTROL, true);
+        f.ExecuteCommand(905, 0);
+        kvwin::SetKeyDown(VK_CONTROL, false);
+        kvwin::SetKeyDown(VK_MENU, false);
+    }
+    EXPECT_EQ(flags, (std::vector<int>{0, 1, 0, 1}));
+}
+
 TEST_F(OpenEntry, ViewCommandsSwitchBriefFullAndTree)
 {
     world.Write("a.txt");
