@@ -1043,14 +1043,6 @@ void RunSystemCommand(TKORVANE& form, WORD command, LONG extra)
     switch (command) {
     case 501: return FindFilesCommand(w, false, 0);
     case 504: return PrintFileCommand(w);
-    case 505: {
-        char root[4] = "C:\\";
-        const char* dir = GetPanelDir(ActivePanel);
-        root[0] = dir && *dir ? dir[0] : 'C';
-        ShowVolumeLabelDialog(w, root);
-        PostMessage(w, WM_REREADPANELS, 3, 0);
-        return;
-    }
     case 506: return ShowSystemInfo(w);
     case 507: return AssociateCommand(w);
     case 509: return UnpackCommand(w, false);
@@ -1087,7 +1079,7 @@ void RunSystemCommand(TKORVANE& form, WORD command, LONG extra)
 void InstallSystemCommands()
 {
     RegisterCommandRows({
-        {501, 501, &RunSystemCommand, false},   {504, 507, &RunSystemCommand, false},
+        {501, 501, &RunSystemCommand, false},   {504, 504, &RunSystemCommand, false},   {506, 507, &RunSystemCommand, false},
         {509, 515, &RunSystemCommand, false},   {517, 518, &RunSystemCommand, false},
         {581, 581, &RunSystemCommand, false},   {640, 640, &RunSystemCommand, false},
         {1003, 1003, &RunSystemCommand, false}, {2022, 2022, &RunSystemCommand, false},

@@ -3,6 +3,10 @@
 // type-ahead search; range selections; the single-instance activation.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -186,6 +190,27 @@ TEST_F(Keys, CharactersGoToTheCommandLineAndEscEmptiesIt)
     f.FormKeyDown(esc, 0);
     EXPECT_EQ(esc, 0);
     EXPECT_EQ(f.CmdLine->Text(), "");
+}
+
+// A key the desktop delivers to a list passes the application's message filter first, as a queued
+// key did on Windows: Alt+letter with AltSearch 1 opens the quick search there.
+TEST_F(Keys, ADesktopKeyPassesTheApplicationFilterFirst)
+{
+    TKORVANE& f = MakeWithFiles();
+    AltSearch = 1;
+    static std::vector<WORD> searches;
+    searches.clear();
+    CommandServices().QuickSearchOpen = [] { return false; };
+    CommandServices().ShowQuickSearch = [](PanelSide, WORD key) { searches.push_back(key); };
+    f.LeftList->SetFocus();
+    ActivePanel = LeftPanel;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::AltModifier, QStringLiteral("r"));
+    QCoreApplication::sendEvent(f.LeftList->Widget(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, Qt::AltModifier, QStringLiteral("r"));
+    QCoreApplication::sendEvent(f.LeftList->Widget(), &release);
+    EXPECT_EQ(searches, std::vector<WORD>{'R'});
+    EXPECT_TRUE(commands.empty());
+    AltSearch = 0;
 }
 
 TEST_F(Keys, TypeAheadSearchesThePrefixAndStepsWithTheSameLetter)
