@@ -48,8 +48,8 @@ struct TMainTimerHooks {
     // Refills the active side's drive list (the panels).
     std::function<void()> refillActiveDriveList;
     // Repacks a changed copy into its archive (the archive commands); the answer is whether the
-    // copy may be deleted. FIXME: issue 25 (archive commands) fills it; until then a changed copy
-    // of an archive member is kept when the user answers Yes.
+    // copy may be deleted. Filled by the archive temporary folders' unit (InstallArchiveTempHooks);
+    // empty, a changed copy of an archive member is kept when the user answers Yes.
     std::function<bool(tdeleteitem& entry, const char* sourcePath)> repack;
     // The running-timer bookkeeping of the main form.
     std::function<void(UINT id, bool running)> timerState;
