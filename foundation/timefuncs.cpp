@@ -21,8 +21,7 @@ constexpr DWORD kUncBit = 1u << 26;
 // Drives whose unpacked files were found carrying their time already.
 DWORD extractedTimeDrives = 0;
 
-void ResetExtractedTimeDrives() { extractedTimeDrives = 0; }
-const kvhost::GlobalReset kTimeReset(kvhost::ResetStage::Foundation, &ResetExtractedTimeDrives);
+const kvhost::GlobalReset kTimeReset(kvhost::ResetStage::Foundation, &ForgetExtractedTimeDrives);
 
 // The local time's offset east of UTC in seconds at a Unix time, and whether it is daylight time.
 bool OffsetAt(std::int64_t seconds, long& offset, bool& daylight)
@@ -139,3 +138,5 @@ void SetExtractedFileTime(const char* path, DWORD dosDateTime)
 }
 
 DWORD ExtractedTimeDrives() { return extractedTimeDrives; }
+
+void ForgetExtractedTimeDrives() { extractedTimeDrives = 0; }

@@ -29,3 +29,5 @@ std::int64_t DosToUnixTime(DWORD dosDateTime, bool withDaylight);
 void SetExtractedFileTime(const char* path, DWORD dosDateTime);
 // The drives found so far (bit 0 = A: ... bit 25 = Z:, bit 26 = UNC paths).
 DWORD ExtractedTimeDrives();
+// Forgets them (the drives may have changed).
+void ForgetExtractedTimeDrives();

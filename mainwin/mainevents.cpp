@@ -20,6 +20,7 @@
 #include "foundation/selection.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
+#include "foundation/timefuncs.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
@@ -182,7 +183,7 @@ void TKORVANE::WMChangeDirs()
 
 void TKORVANE::WMDeviceChange()
 {
-    // FIXME: the drives that reported correct file times are forgotten (small services).
+    ForgetExtractedTimeDrives();
     MSG queued;
     if (!recheckPending_ && !PeekMessage(&queued, Handle(), WM_REREADPANELS, WM_REREADPANELS, PM_NOREMOVE))
         PostMessage(Handle(), WM_REREADPANELS, 4, 0);

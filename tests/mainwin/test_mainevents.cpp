@@ -7,6 +7,8 @@
 #include <string>
 
 #include "mainform_world.h"
+#include "foundation/fileio.h"
+#include "foundation/timefuncs.h"
 #include "foundation/menuwalk.h"
 #include "foundation/progress.h"
 #include "panels/drivetip.h"
@@ -149,7 +151,15 @@ TEST_F(MainEvents, ADeviceChangeRefreshesTheDriveBarsAndRechecksTheDrives)
             posted.push_back(m.wParam);
         return m.message == WM_REREADPANELS;
     });
+    // A drive that reported correct file times is forgotten: it may be another medium now.
+    world.Write("timed.txt");
+    const FsHandle h = FsOpen("c:\\timed.txt", fmOpenRead | fmShareDenyNone);
+    const DWORD time = FsGetFileTime(h);
+    FsClose(h);
+    SetExtractedFileTime("c:\\timed.txt", time);
+    ASSERT_NE(ExtractedTimeDrives(), 0u);
     EXPECT_EQ(SendMessage(f.Handle(), WM_DEVICECHANGE, 7, 0), TRUE);
+    EXPECT_EQ(ExtractedTimeDrives(), 0u);
     kvwin::ProcessMessages();
     EXPECT_EQ(posted, std::vector<WPARAM>{4});
     EXPECT_TRUE(f.TimerRunning(7));
