@@ -35,11 +35,10 @@ struct TCommandServices {
     // Timer 4: the drive tip.
     void (*DriveTipTimer)() = nullptr;
 
-    // ---- file icons, archive panel, drag and drop ----
-    // FIXME: issue 22 (file icons, archives shown as folders, drag and drop) fills these.
+    // ---- file icons ----
+    // Filled with the file icons' FreeFileIcons (InstallCommandUnits): new fonts or colours make
+    // the row pictures again. (The drag loop's timer 100 belongs to the drag itself, panels/dragdrop.)
     void (*FreePanelPictures)() = nullptr;
-    // Timer 100: the drag hold while a drag waits over a list.
-    void (*DragHoldTimer)() = nullptr;
 
     // ---- packing ----
     // Filled by the archive commands' front ends (InstallArchiveCommands, mainwin/cmd_archive).
