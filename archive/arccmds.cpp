@@ -61,18 +61,9 @@ std::vector<PackListEntry> ActiveSelection()
     const tfilecollection* list = PanelState[ActivePanel].FileList.get();
     if (list == nullptr)
         return out;
-    auto add = [&](const tfileitem& e) {
-        PackListEntry p;
-        p.Name = e.Name;
-        p.SecondName = e.SecondName;
-        p.Attr = e.Attr;
-        p.Size = e.Size();
-        p.Time = e.Time;
-        p.ReadOrder = e.ReadOrder;
-        out.push_back(std::move(p));
-    };
+    auto add = [&](const tfileitem& e) { out.push_back(PackListEntryOf(e)); };
     for (int i = 0; i < list->Count(); ++i)
-        if (list->At(i)->Selected && list->At(i)->Name != "..")
+        if (PanelEntrySelected(ActivePanel, *list, i) && list->At(i)->Name != "..")
             add(*list->At(i));
     if (out.empty()) {
         const int cursor = GetCursorIndex(ActivePanel);

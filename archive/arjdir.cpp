@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "archive/arcfallback.h"
+#include "foundation/timefuncs.h"
 #include "archive/arcfile.h"
 
 // ---- constants ----
@@ -110,7 +110,9 @@ int ReadArjEntry(ArchiveSearchRecord& record)
         record.Attr = (host == arjHostDos || host == arjHostWin95) ? h[30] : 0;
     record.Flags = BYTE((arjFlags & arjFlagGarbled) | (record.VolumeFlag ? ArcFlagMultiVolume : 0) |
                         ((arjFlags & arjFlagVolume) ? ArcFlagContinued : 0));
-    record.DateTime = host == arjHostUnix ? arcfb::UnixToDosTime(Dword(h + 12), false) : Dword(h + 12);
+    // A Unix time takes the daylight saving of its own date, as `arj v` shows it and as the
+    // unpacked file gets it.
+    record.DateTime = host == arjHostUnix ? UnixToDosTime(Dword(h + 12), true) : Dword(h + 12);
     record.Method = h[9];
 
     const BYTE* nameStart = h + 4 + firstSize;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/arcfallback.h"
+#include "foundation/timefuncs.h"
 #include "archive/inflate.h"
 #include "foundation/checksum.h"
 #include "archive/unzip.h"
@@ -110,7 +110,7 @@ GzResult Ungzip(const char* archivePath, const char* targetPath, const char* mem
             break;   // no further member: all done
         }
         const DWORD mtime = Long(buffer.data() + 4);
-        memberTime = mtime != 0 ? arcfb::UnixToDosTime(mtime, true) : FsGetFileTime(h);
+        memberTime = mtime != 0 ? UnixToDosTime(mtime, true) : FsGetFileTime(h);
         const std::int64_t dataStart = position + static_cast<std::int64_t>(start);
         if (FsSeek64(h, dataStart, 0) < 0 || LastFileError != 0) {
             r = DecodeInputExhausted;

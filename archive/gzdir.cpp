@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "archive/arcfallback.h"
+#include "foundation/timefuncs.h"
 #include "archive/arcfile.h"
 
 // ---- constants ----
@@ -99,7 +99,7 @@ int GzListFirst(const char* archivePath, ArchiveSearchRecord& record)
     record.Flags = 0;
     DWORD mtime = got >= 8 ? Dword(&buf[4]) : 0;
     if (mtime != 0) {
-        record.DateTime = arcfb::UnixToDosTime(mtime, true);
+        record.DateTime = UnixToDosTime(mtime, true);
     } else {
         SearchRecord rec;
         record.DateTime = arcfile::FindPath(archivePath, rec) ? rec.Time : 0;

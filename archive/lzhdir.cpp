@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "archive/arcfallback.h"
+#include "foundation/timefuncs.h"
 #include "archive/arcfile.h"
 
 // ---- constants ----
@@ -96,7 +96,9 @@ int ReadLzhEntry(ArchiveSearchRecord& record)
     record.Size = Dword(h + 11);
     record.SizeHigh = record.PackSizeHigh = 0;
     record.Attr = h[19];
-    record.DateTime = level == 2 ? arcfb::UnixToDosTime(Dword(h + 15), false) : Dword(h + 15);
+    // A level-2 Unix time takes the daylight saving of its own date, as `lha v` shows it and as
+    // the unpacked file gets it.
+    record.DateTime = level == 2 ? UnixToDosTime(Dword(h + 15), true) : Dword(h + 15);
     record.Method = MethodIndex(h + 2);
     record.HeaderOffset = record.Position;
     record.Flags = 0;

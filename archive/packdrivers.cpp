@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "archive/arcfallback.h"
+#include "foundation/timefuncs.h"
 #include "archive/codecbind.h"
 #include "archive/packservices.h"
 #include "archive/tarpack.h"
@@ -293,7 +293,7 @@ int BuildList(const PackDriverArgs& a, WriterOps& w, bool adding, std::int64_t& 
             return w.AddFile(a.SingleSource, JoinInner(a.InnerFolder, a.SingleName), size, t, attr);
         }
         if (adding) {
-            const DWORD t = arcfb::UnixToDosTime(std::int64_t(std::time(nullptr)), true);
+            const DWORD t = UnixToDosTime(std::int64_t(std::time(nullptr)), true);
             return w.AddFile("", JoinInner(a.InnerFolder, a.SingleName), 0, t, faDirectory);
         }
         if (a.Mode == PackModeDelete)
@@ -698,7 +698,9 @@ int PackGzipInternal(const PackDriverArgs& a)
             } else {
                 created = true;
                 std::string base = source.substr(source.find_last_of("\\:") + 1);
-                const std::uint64_t mtime = std::uint64_t(PackServices().DosToUnixTime(sourceTime));
+                // The header holds 32 bits: a time past February 2106 is stored as none (0).
+                const std::int64_t unixTime = DosToUnixTime(sourceTime, true);
+                const std::uint64_t mtime = unixTime > 0xFFFFFFFFLL ? 0 : std::uint64_t(unixTime);
                 std::string h = {'\x1F', '\x8B', 8, 8};
                 for (int i = 0; i < 4; ++i)
                     h.push_back(char(BYTE(mtime >> (8 * i))));
@@ -753,4 +755,16 @@ int PackGzipInternal(const PackDriverArgs& a)
     if (a.Window)
         PostMessage(a.Window, WM_REREADPANELS, 3, 0);
     return code;
+}
+
+PackListEntry PackListEntryOf(const tfileitem& e)
+{
+    PackListEntry p;
+    p.Name = e.Name;
+    p.SecondName = e.SecondName;
+    p.Attr = e.Attr;
+    p.Size = e.Size();
+    p.Time = e.Time;
+    p.ReadOrder = e.ReadOrder;
+    return p;
 }

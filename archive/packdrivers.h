@@ -10,6 +10,7 @@
 
 #include "archive/arctype.h"
 #include "archive/zipwriter.h"
+#include "foundation/filelist.h"
 
 // Driver modes.
 constexpr int PackModeAdd = 1;
@@ -48,6 +49,9 @@ struct PackDriverArgs {
     int OpenOption = 0;
     std::string Password;
 };
+
+// A panel entry as the drivers list it.
+PackListEntry PackListEntryOf(const tfileitem& e);
 
 int PackZipInternal(const PackDriverArgs& a);
 // type: PackerTar or PackerTgz (a plug-in code is passed on unchanged).

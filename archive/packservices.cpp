@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "archive/arcfallback.h"
 #include "archive/unzip.h"
 #include "foundation/extmsg.h"
 #include "foundation/fileio.h"
@@ -47,7 +46,6 @@ PackServicesTable Defaults()
     t.DeselectActivePanel = [] {};
     t.ApplyTreeChanges = [] {};
     t.TreeDirRemoved = [](const std::string&) {};
-    t.DosToUnixTime = [](DWORD dt) { return arcfb::DosToUnixTime(dt); };
     t.AskForDisk = nullptr;   // ZipAskForDisk's own box
     return t;
 }

@@ -51,8 +51,6 @@ struct PackServicesTable {
     std::function<void()> ApplyTreeChanges;
     // FIXME: the tree-file queue's TreeDirRemoved; nothing until it is built.
     std::function<void(const std::string& folder)> TreeDirRemoved;
-    // FIXME: the foundation's DosToUnixTime; the stand-in beside arcfb::UnixToDosTime until then.
-    std::function<std::int64_t(DWORD dosDateTime)> DosToUnixTime;
     // The disk prompt of a spanned write (ZipAskForDisk): true for OK. Tests move each volume aside.
     std::function<bool(int diskIndex)> AskForDisk;
     // Bytes one volume of a spanned set may hold, as a full disk would refuse more; 0 = no cap.

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "archive/arcfallback.h"
+#include "foundation/timefuncs.h"
 #include "archive/arcfile.h"
 #include "foundation/general.h"
 
@@ -161,7 +161,7 @@ int ReadTarHeader(ArchiveSearchRecord& record)
     record.Attr = type == '5' ? 0x10 : 0x20;
     record.Flags = 0;
     record.Method = 0;
-    record.DateTime = arcfb::UnixToDosTime(TarNumberField(h, timeField, timeFieldLength), true);
+    record.DateTime = UnixToDosTime(TarNumberField(h, timeField, timeFieldLength), true);
     record.MemberStart = record.Position - record.TarPendingNameSpan - record.TarPendingLinkSpan;
 
     std::string name = record.TarLongNamePending ? record.TarLongName : HeaderName(h);

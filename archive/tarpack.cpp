@@ -9,6 +9,7 @@
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/progress.h"
+#include "foundation/timefuncs.h"
 #include "platform/win16/codepage.h"
 
 bool TarLongNames = true;
@@ -170,7 +171,7 @@ PackResult WriteGzipHeader(FsHandle out, const char* newName, int level)
     std::size_t dot = base.rfind('.');
     if (dot != std::string::npos)
         base = base.substr(0, dot) + ".tar";
-    const std::int64_t mtime = PackServices().DosToUnixTime(FsGetFileTime(out));
+    const std::int64_t mtime = DosToUnixTime(FsGetFileTime(out), true);
     std::string h = {'\x1F', '\x8B', 8, 8};
     for (int i = 0; i < 4; ++i)
         h.push_back(char(BYTE(std::uint64_t(mtime) >> (8 * i))));
@@ -236,7 +237,7 @@ PackResult PackNewTarEntry(TarSink& sink, tTarFileItem& item)
     std::replace(name.begin(), name.end(), '\\', '/');
     std::string longBlocks;
     BYTE header[Block];
-    if (!BuildTarHeader(name, size, PackServices().DosToUnixTime(item.DateTime), item.Directory, TarLongNames,
+    if (!BuildTarHeader(name, size, DosToUnixTime(item.DateTime, true), item.Directory, TarLongNames,
                         longBlocks, header))
         return PackNoMemory;
     if (PackResult r = sink.Put(reinterpret_cast<const BYTE*>(longBlocks.data()), longBlocks.size()))
@@ -644,7 +645,7 @@ void TarSetDateToNewest(ttarcollection* list, const char* archiveName, int level
     if (level >= 1) {
         BYTE head[10];
         if (ReadAll(h, head, 10)) {
-            const std::uint64_t t = std::uint64_t(PackServices().DosToUnixTime(newest));
+            const std::uint64_t t = std::uint64_t(DosToUnixTime(newest, true));
             for (int i = 0; i < 4; ++i)
                 head[4 + i] = BYTE(t >> (8 * i));
             FsSeek64(h, 0, 0);

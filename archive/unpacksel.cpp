@@ -442,7 +442,7 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
     bool any = false;
     if (!singleEntry)
         for (int i = 0; i < list->Count(); ++i)
-            if (list->At(i)->Selected && list->At(i)->Name != "..") {
+            if (PanelEntrySelected(side, *list, i) && list->At(i)->Name != "..") {
                 add(*list->At(i));
                 any = true;
             }
@@ -503,11 +503,4 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
     if (!folder.empty())
         RefreshTargetPanels(folder, window);
     return result == 0;
-}
-
-void UnpackSelectedCommand(const std::string& target, HWND window)
-{
-    const bool withPaths = ReadIniLong("Packer", "ExtractPathInZIP", 1, SettingsFilePath) != 0;
-    const BYTE flags = ReadIniLong("Packer", "UnZIPOverwrite", 0, SettingsFilePath) != 0 ? uoOverwrite : 0;
-    UnpackFiles(target, false, withPaths, flags, window);
 }

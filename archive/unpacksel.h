@@ -70,5 +70,3 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
 bool CanUnpackInternally(PackerTypeCode type);
 // Re-reads the panels whose folder lies in target (WM_USER+3 with bit 1 left, bit 2 right).
 void RefreshTargetPanels(const std::string& target, HWND window);
-// The archive panels' unpack into a target typed or dropped (with the unpack settings).
-void UnpackSelectedCommand(const std::string& target, HWND window);

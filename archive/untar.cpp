@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "archive/arcfallback.h"
+#include "foundation/timefuncs.h"
 #include "archive/tardir.h"
 #include "archive/arctype.h"
 #include "foundation/checksum.h"
@@ -133,7 +133,7 @@ UnpackResult UntarFile(const char* archivePath, const char* targetPath, WORD att
         return UnpackBadHeader;
     const auto text = reinterpret_cast<const char*>(header.data());
     std::uint64_t size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TarNumberField(header.data(), 124, 12)));
-    const DWORD time = arcfb::UnixToDosTime(TarNumberField(header.data(), 136, 12), true);
+    const DWORD time = UnixToDosTime(TarNumberField(header.data(), 136, 12), true);
 
     std::string target = targetPath ? targetPath : "";
     if ((attributes & faDirectory) && (target.empty() || target.back() != '\\'))
@@ -177,10 +177,11 @@ UnpackResult UntarFile(const char* archivePath, const char* targetPath, WORD att
     output.SetTime(time);
     if (SendPercentMessage(progress, 100))
         return UnpackCancelled;
-    // FIXME: SetExtractedFileTime(target, time) once the foundation has it.
     output.SetAttributes(attributes);
     if (!output.Commit())
         return UnpackWriteError;
+    // The time is on the file already (set while it was open); this marks its drive.
+    SetExtractedFileTime(target.c_str(), time);
     NoteWritten(run, output.Identity());
     return UnpackOk;
 }

@@ -18,6 +18,7 @@
 #include "foundation/enginequestions.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
+#include "foundation/timefuncs.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 
@@ -288,12 +289,13 @@ MemberResult UnzipMember(char* archivePath, const char* targetPath, const char* 
         return m;
     }
     if (!testRun) {
-        // FIXME: SetExtractedFileTime(target, time) once the foundation has it; the time was set
-        // on the open file above and survives the rename, as the attributes do.
+        // The time was set on the open file above and survives the rename, as the attributes do;
+        // the check below then only marks the drive as one whose files keep their times.
         if (!output.Commit()) {
             m.result = UnpackWriteError;
             return m;
         }
+        SetExtractedFileTime(target.c_str(), lh.dosTime);
     }
     return m;
 }

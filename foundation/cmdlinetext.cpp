@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/fileio_shell.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/process.h"
+#include "platform/win16/shell.h"
 
 namespace {
 
@@ -57,18 +59,6 @@ bool IsWindowsDrivePath(const std::string& s, size_t i)
            (s[i + 2] == '\\' || s[i + 2] == '/');
 }
 
-std::string SingleQuoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 // A span as the host names it: a path with a drive, or from the current drive's root, becomes its
 // host path; any other text gets back the characters the host name holds (those a Windows name
 // cannot, which the program shows as private-use characters).
@@ -97,21 +87,7 @@ bool CmdLineNameNeedsQuotes(const std::string& name)
 
 std::string QuoteCmdLineName(const std::string& name)
 {
-    if (!CmdLineNameNeedsQuotes(name))
-        return name;
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : name) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    return out + "\"";
+    return CmdLineNameNeedsQuotes(name) ? QuotedCommandLineArgument(name) : name;
 }
 
 std::string UnquoteCmdLineText(const std::string& text)
@@ -133,7 +109,7 @@ std::string ShellTextOfCmdLine(const std::string& line)
         if (line[i] == '"') {
             std::string span;
             i = ReadQuotedSpan(line, i + 1, span);
-            out += SingleQuoted(HostTextOf(span));
+            out += kvwin::ShellQuoted(HostTextOf(span));
             continue;
         }
         const bool wordStart = i == 0 || EndsShellWord(line[i - 1]);
@@ -141,7 +117,7 @@ std::string ShellTextOfCmdLine(const std::string& line)
             size_t end = i;
             while (end < line.size() && !EndsShellWord(line[end]))
                 ++end;
-            out += SingleQuoted(kvwin::HostArgument(line.substr(i, end - i)));
+            out += kvwin::ShellQuoted(kvwin::HostArgument(line.substr(i, end - i)));
             i = end;
             continue;
         }

@@ -383,6 +383,11 @@ std::string CommandLineArgument(const std::string& name)
 {
     if (!name.empty() && name.find_first_of(" \t\"") == std::string::npos)
         return name;
+    return QuotedCommandLineArgument(name);
+}
+
+std::string QuotedCommandLineArgument(const std::string& name)
+{
     std::string out = "\"";
     size_t backslashes = 0;
     for (char c : name) {

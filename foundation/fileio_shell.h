@@ -57,6 +57,8 @@ void FsForgetFirstUseDeclarations();
 // A text as one argument of a command line, whatever it holds: in double quotes (unless it has
 // no blank, tab or quote), a quote inside written as \" and the backslashes before it doubled.
 std::string CommandLineArgument(const std::string& name);
+// The same in double quotes always.
+std::string QuotedCommandLineArgument(const std::string& name);
 
 // The pieces of the helpers' rules, for their callers and tests.
 // The link name MakeShortcut writes: ".LNK" becomes ".lnk" unless the name before its first dot

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "foundation/fileio.h"
+#include "foundation/usercmd.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -30,12 +31,6 @@ inputdlg::InputLineHook& TheInputLineHook()
 inputdlg::ChooseDirectoryFn& TheChooser()
 {
     static inputdlg::ChooseDirectoryFn fn;
-    return fn;
-}
-
-inputdlg::BrowseIntoEditFn& TheBrowser()
-{
-    static inputdlg::BrowseIntoEditFn fn;
     return fn;
 }
 
@@ -95,7 +90,6 @@ namespace inputdlg {
 
 void SetInputLineHook(InputLineHook hook) { TheInputLineHook() = std::move(hook); }
 void SetChooseDirectory(ChooseDirectoryFn fn) { TheChooser() = std::move(fn); }
-void SetBrowseIntoEdit(BrowseIntoEditFn fn) { TheBrowser() = std::move(fn); }
 void SetDefineSelectionDialog(DefineSelectionFn fn) { TheDefiner() = std::move(fn); }
 
 bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit)
@@ -223,8 +217,7 @@ void TSTDTREEDLG::id_calltreeClick(TObject*)
 
 void TSTDTREEDLG::BrowseButtonClick(TObject*)
 {
-    if (TheBrowser())
-        TheBrowser()(InputLine, "*.*", true);
+    BrowseIntoEdit(InputLine, "*.*", true);
 }
 
 void TSTDTREEDLG::FormCloseQuery(TObject*, bool& canClose)

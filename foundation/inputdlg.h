@@ -128,11 +128,6 @@ using ChooseDirectoryFn = std::function<bool(HWND owner, std::string& text, int 
 void SetChooseDirectory(ChooseDirectoryFn fn);
 bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit);
 
-// The open-file dialog whose choice replaces an edit's text. FIXME: comes with the user-command
-// helpers; until it is set here the browse button changes nothing.
-using BrowseIntoEditFn = std::function<bool(TEdit* edit, const char* mask, bool prefer32)>;
-void SetBrowseIntoEdit(BrowseIntoEditFn fn);
-
 // The find-files dialog in its "define selection" mode; true when a search was stored. FIXME:
 // comes with the find-files tool; until it is set here the define button changes nothing.
 using DefineSelectionFn = std::function<bool(tTovinForm* owner, const std::string& name)>;

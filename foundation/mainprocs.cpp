@@ -1,6 +1,7 @@
 // The main-window procedures unit start and exit.
 #include "foundation/mainprocs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <strings.h>
@@ -11,6 +12,7 @@
 #include "foundation/settings.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/hosttemp.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
 
@@ -20,6 +22,18 @@ TSavedSelection SavedSelection[2];
 namespace {
 
 bool ValidSide(int side) { return side == 0 || side == 1; }
+
+std::vector<ExitTableClearer>& ExitTableClearers()
+{
+    static std::vector<ExitTableClearer> clearers;
+    return clearers;
+}
+
+TempTreeRemover& TreeRemover()
+{
+    static TempTreeRemover remover = nullptr;
+    return remover;
+}
 
 // Empties both sides' histories: every slot, the position and the count.
 void EmptyDirHistories()
@@ -31,29 +45,82 @@ void EmptyDirHistories()
     }
 }
 
-// The folder a WipeDir value names, when it may be deleted: its last "$" part begins "$kd", it
-// lies directly in the temporary folder and it is a real folder, not a link.
-bool MayWipe(const std::string& dir)
+// The value without its trailing "\" characters (a root keeps its own).
+std::string WithoutTrailingSlash(std::string d)
 {
-    std::string d = dir;
     while (d.size() > 3 && d.back() == '\\')
         d.pop_back();
-    const size_t dollar = d.rfind('$');
-    if (dollar == std::string::npos || d.compare(dollar, 3, "$kd") != 0)
-        return false;
+    return d;
+}
+
+// Whether d is a real folder (not a link) whose last component lies directly in parent: the whole
+// components before it are parent's, compared without case, and it is no "." or "..".
+bool IsFolderDirectlyIn(const std::string& d, const std::string& parent)
+{
     const size_t slash = d.rfind('\\');
-    const std::string parent = WipeDirParent();
     if (slash == std::string::npos || parent.empty() || slash != parent.size() ||
-        strncasecmp(d.c_str(), parent.c_str(), parent.size()) != 0 ||
-        d.find('\\', slash + 1) != std::string::npos || d.substr(slash + 1) == ".." ||
-        d.substr(slash + 1) == ".")
+        strncasecmp(d.c_str(), parent.c_str(), parent.size()) != 0)
+        return false;
+    const std::string last = d.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..")
         return false;
     const auto host = kvhost::HostPathOf(d);
     struct stat st{};
     return host && lstat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A "$kd" folder of a WipeDir value: its last "$" part begins "$kd" and it lies directly in the
+// temporary folder.
+bool MayWipe(const std::string& dir)
+{
+    const std::string d = WithoutTrailingSlash(dir);
+    const size_t dollar = d.rfind('$');
+    if (dollar == std::string::npos || d.compare(dollar, 3, "$kd") != 0)
+        return false;
+    return IsFolderDirectlyIn(d, WipeDirParent());
+}
+
+// The folder that unpacking a whole archive for a program leaves behind while the program still
+// runs: "_kv" and a number, directly in the program's temporary folder.
+bool IsNumberedUnpackFolder(const std::string& dir)
+{
+    const std::string d = WithoutTrailingSlash(dir);
+    const size_t slash = d.rfind('\\');
+    if (slash == std::string::npos)
+        return false;
+    const std::string last = d.substr(slash + 1);
+    if (last.size() < 4 || last.compare(0, 3, "_kv") != 0 ||
+        last.find_first_not_of("0123456789", 3) != std::string::npos)
+        return false;
+    return IsFolderDirectlyIn(d, ProgramTempFolder());
+}
+
+// Deletes a checked folder's tree and the folder: through the archive unit's remover when it is
+// set, else without following links either.
+void WipeFolder(const std::string& dir)
+{
+    if (TreeRemover() != nullptr) {
+        (void)TreeRemover()(dir);
+        return;
+    }
+    const auto host = kvhost::HostPathOf(WithoutTrailingSlash(dir));
+    std::error_code ec;
+    if (host)
+        std::filesystem::remove_all(*host, ec);
+}
+
 }  // namespace
+
+std::string ProgramTempFolder()
+{
+    const std::string host = kvhost::TempDirectoryHost();
+    if (host.empty())
+        return {};
+    std::string win = kvhost::WindowsPathOf(host).value_or("");
+    while (win.size() > 3 && win.back() == '\\')
+        win.pop_back();
+    return win;
+}
 
 std::string WipeDirParent()
 {
@@ -67,33 +134,34 @@ std::string WipeDirParent()
     return t;
 }
 
-static TempTreeRemover& TreeRemover()
-{
-    static TempTreeRemover remover = nullptr;
-    return remover;
-}
-
 static void ResetTreeRemover() { TreeRemover() = nullptr; }
 static const kvhost::GlobalReset kTreeRemoverReset(kvhost::ResetStage::Foundation, &ResetTreeRemover);
 
 void SetTempTreeRemover(TempTreeRemover remover) { TreeRemover() = remover; }
 
-// WipeOldTempDir: the key goes in every case but a value without "$". The folder's tree goes
-// only under the rules of MayWipe, and links inside it are removed, never followed.
+void AddExitTableClearer(ExitTableClearer clear)
+{
+    std::vector<ExitTableClearer>& list = ExitTableClearers();
+    if (std::find(list.begin(), list.end(), clear) == list.end())
+        list.push_back(clear);
+}
+
+// WipeOldTempDir: the key goes in every case but a value without "$" that is no numbered unpack
+// folder. The folder's tree goes only under the rules of MayWipe and IsNumberedUnpackFolder, and
+// links inside it are removed, never followed.
 void WipeOldTempDir()
 {
     char dir[MAX_PATH];
     GetPrivateProfileString("Configuration", "WipeDir", "", dir, MAX_PATH, SettingsFilePath);
-    if (dir[0] == '\0' || std::strrchr(dir, '$') == nullptr)
+    if (dir[0] == '\0')
         return;
-    if (MayWipe(dir)) {
-        if (TreeRemover() != nullptr) {
-            (void)TreeRemover()(dir);
-        } else {
-            const auto host = kvhost::HostPathOf(dir);
-            std::error_code ec;
-            std::filesystem::remove_all(*host, ec);
-        }
+    if (IsNumberedUnpackFolder(dir)) {
+        WipeFolder(dir);
+    } else {
+        if (std::strrchr(dir, '$') == nullptr)
+            return;
+        if (MayWipe(dir))
+            WipeFolder(dir);
     }
     WritePrivateProfileString("Configuration", "WipeDir", nullptr, SettingsFilePath);
 }
@@ -135,8 +203,10 @@ void DoneMainWindowProcs()
 {
     // The language unit frees its own text buffers.
     EmptyDirHistories();
-    // FIXME: the colour-filter tables of the find-files tool and the user key table are emptied
-    // here once their units exist.
+    for (ExitTableClearer clear : ExitTableClearers())
+        clear();
+    // FIXME: the colour-filter tables of the find-files tool are emptied here once that tool
+    // exists.
 }
 
 void InitMainWindowProcs()

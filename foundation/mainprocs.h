@@ -44,7 +44,8 @@ void FreeSavedSelection(int side);
 // The unit's initialisation (the last of the program start).
 void InitMainWindowProcs();
 // Deletes the folder that [Configuration] WipeDir names, when it is a "$kd" folder directly in
-// the program's temporary folder, and removes the key.
+// the temporary folder or a numbered "_kv" folder (an unpack-everything folder whose program was
+// still running) directly in the program's temporary folder, and removes the key.
 void WipeOldTempDir();
 void DoneMainWindowProcs();
 // The archive unit's clean-up of temporary trees (links removed, never followed; only inside the
@@ -52,7 +53,13 @@ void DoneMainWindowProcs();
 // the tree goes without following links either. A null routine restores that.
 using TempTreeRemover = bool (*)(const std::string& windowsPath);
 void SetTempTreeRemover(TempTreeRemover remover);
+// The tables of other units that the exit routine empties (the user key table); each unit adds
+// its own when it is linked into the program.
+using ExitTableClearer = void (*)();
+void AddExitTableClearer(ExitTableClearer clear);
 
+// The program's temporary folder (Windows form, no trailing "\"); empty when there is none.
+std::string ProgramTempFolder();
 // The temporary folder a WipeDir folder must lie in (a Windows path without trailing "\"):
 // %TEMP%, else %TMP%.
 std::string WipeDirParent();

@@ -120,17 +120,6 @@ void ResetMainTimer()
     DeviceChangeMark = 0;
 }
 
-std::string ProgramTempFolder()
-{
-    const std::string host = kvhost::TempDirectoryHost();
-    if (host.empty())
-        return {};
-    std::string win = kvhost::WindowsPathOf(host).value_or("");
-    while (win.size() > 3 && win.back() == '\\')
-        win.pop_back();
-    return win;
-}
-
 bool IsInsideTempFolder(const char* path)
 {
     if (path == nullptr)

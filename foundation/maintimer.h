@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/filelist.h"
+#include "foundation/mainprocs.h"   // ProgramTempFolder
 #include "platform/win16/wintypes.h"
 
 // The copies being watched (empty when none; timer 1 runs while it holds entries).
@@ -33,8 +34,6 @@ void DropEmptyWatchList();
 // Whether path lies inside the program's temporary folder: whole path components, no ".." and no
 // link on the way from that folder to the file.
 bool IsInsideTempFolder(const char* path);
-// The program's temporary folder (Windows form, no trailing "\"); empty when there is none.
-std::string ProgramTempFolder();
 
 // The timers' actions that belong to units above the foundation (set by the main form and by
 // those units); an empty entry only stops its timer.
@@ -49,8 +48,8 @@ struct TMainTimerHooks {
     // Refills the active side's drive list (the panels).
     std::function<void()> refillActiveDriveList;
     // Repacks a changed copy into its archive (the archive commands); the answer is whether the
-    // copy may be deleted. FIXME: issue 25 (archive commands) fills it; until then a changed copy
-    // of an archive member is kept when the user answers Yes.
+    // copy may be deleted. Filled by the archive temporary folders' unit (InstallArchiveTempHooks);
+    // empty, a changed copy of an archive member is kept when the user answers Yes.
     std::function<bool(tdeleteitem& entry, const char* sourcePath)> repack;
     // The running-timer bookkeeping of the main form.
     std::function<void(UINT id, bool running)> timerState;

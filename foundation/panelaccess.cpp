@@ -127,6 +127,11 @@ bool PanelListIsSelected(PanelSide side, int index)
     return SendList(side, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
 }
 
+bool PanelEntrySelected(PanelSide side, const tfilecollection& list, int index)
+{
+    return list.At(index)->Selected != 0 || PanelListIsSelected(side, index);
+}
+
 void PanelListSelect(PanelSide side, bool select, int index)
 {
     SendList(side, LB_SETSEL, select ? 1 : 0, static_cast<LPARAM>(index));

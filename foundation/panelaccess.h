@@ -28,6 +28,9 @@ int PanelListDeleteItem(PanelSide side, int index);
 int PanelListSelItems(PanelSide side, int max, int* buffer);
 void PanelListReset(PanelSide side);
 bool PanelListIsSelected(PanelSide side, int index);
+// Whether entry index of the side's list is selected: the list window holds the selection; a list
+// without a window (or one saved by the sort) carries the marks on its items.
+bool PanelEntrySelected(PanelSide side, const tfilecollection& list, int index);
 // index -1 = all entries.
 void PanelListSelect(PanelSide side, bool select, int index);
 void PanelListSelectRange(PanelSide side, bool select, int first, int last);

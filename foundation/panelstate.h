@@ -129,7 +129,7 @@ extern TPanelColors PanelColors;
 struct TPanelHooks {
     std::function<void(PanelSide)> UpdatePanelStatus;
     // The drag-and-drop loop from a panel list; true when it ended with a drop that was carried
-    // out. FIXME: filled by the drag-and-drop unit; until then no drag starts a loop.
+    // out. Filled by the drag-and-drop unit; empty, no drag starts a loop.
     std::function<bool(PanelSide)> RunDragLoop;
 };
 TPanelHooks& PanelHooks();

@@ -1,5 +1,7 @@
-// Size texts and archive extensions.
+// Size texts, archive extensions, the "not supported" box and bitmap helpers.
 #include "foundation/smallsvc.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <cctype>
@@ -110,4 +112,29 @@ void ShowNotSupported(HWND window)
     const char* text = LangStr(1348);
     MessageBox(window, text != nullptr && *text != '\0' ? text : "Function not supported!", "Korvane",
                MB_OK | MB_ICONSTOP);
+}
+
+void RecolorBitmap(HBITMAP bitmap, DWORD oldColor, DWORD newColor, int width, int height)
+{
+    if (oldColor == newColor)
+        return;
+    QImage* image = kvgdi::BitmapImage(bitmap);
+    if (image == nullptr)
+        return;
+    auto rgbOf = [](DWORD c) { return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                           static_cast<int>((c >> 16) & 0xFF)); };
+    const QRgb from = rgbOf(oldColor), to = rgbOf(newColor);
+    const int w = std::min(width, image->width()), h = std::min(height, image->height());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((image->pixel(x, y) & 0xFFFFFF) == (from & 0xFFFFFF))
+                image->setPixel(x, y, to);
+}
+
+void FreeGdiObject(HGDIOBJ& handle)
+{
+    if (handle == 0)
+        return;
+    DeleteObject(handle);
+    handle = 0;
 }

@@ -1,5 +1,8 @@
 #include "foundation/usercmd.h"
 
+#include <QMimeDatabase>
+#include <QMimeType>
+
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -15,12 +18,14 @@
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "platform/host/hostpath.h"
 #include "platform/vcl/controls.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/registry.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/user.h"
 
@@ -90,7 +95,7 @@ std::vector<const tfileitem*> ListedEntries(PanelSide side)
     if (list == nullptr)
         return out;
     for (int i = 0; i < list->Count(); ++i)
-        if (list->At(i)->Selected && !IsDotDot(list->At(i)))
+        if (PanelEntrySelected(side, *list, i) && !IsDotDot(list->At(i)))
             out.push_back(list->At(i));
     if (out.empty())
         if (const tfileitem* e = EntryAt(side, PanelListCaretIndex(side)))
@@ -424,24 +429,35 @@ std::string GetDefaultShellVerb(const char* classKey, bool* found)
     if (found != nullptr)
         *found = false;
     const std::string cls = classKey != nullptr ? classKey : "";
+    HKEY shell = 0;
+    if (cls.empty() || RegOpenKey(HKEY_CLASSES_ROOT, (cls + "\\shell").c_str(), &shell) != ERROR_SUCCESS)
+        return {};
+    auto hasSubKey = [shell](const std::string& name) {
+        HKEY sub = 0;
+        if (name.empty() || RegOpenKey(shell, name.c_str(), &sub) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(sub);
+        return true;
+    };
     char value[64] = "";
-    if (!ReadHkcrValue((cls + "\\shell").c_str(), value, sizeof value)) {
-        char probe[64] = "";
-        if (!ReadHkcrValue((cls + "\\shell\\open").c_str(), probe, sizeof probe))
-            return {};
-    }
-    if (found != nullptr)
-        *found = true;
+    LONG room = sizeof value;
+    if (ReadRegValue(shell, nullptr, value, &room) != ERROR_SUCCESS)
+        value[0] = '\0';
     std::string verb = value;
     if (const size_t comma = verb.find(','); comma != std::string::npos)
         verb.resize(comma);
-    char probe[64] = "";
-    if (!verb.empty() && ReadHkcrValue((cls + "\\shell\\" + verb).c_str(), probe, sizeof probe))
-        return verb;
-    if (ReadHkcrValue((cls + "\\shell\\open").c_str(), probe, sizeof probe))
-        return "Open";
-    // FIXME: the first sub-key of "shell" needs the registry's key enumeration.
-    return "open";
+    if (!hasSubKey(verb)) {
+        verb.clear();
+        char first[64] = "";
+        if (hasSubKey("open"))
+            verb = "Open";
+        else if (RegEnumKey(shell, 0, first, sizeof first) == ERROR_SUCCESS)
+            verb = first;
+    }
+    RegCloseKey(shell);
+    if (found != nullptr)
+        *found = !verb.empty();
+    return verb;
 }
 
 std::string GetDefaultVerbForExt(const char* extension, bool* found)
@@ -452,11 +468,61 @@ std::string GetDefaultVerbForExt(const char* extension, bool* found)
     char cls[MAX_PATH] = "";
     bool classFound = false;
     std::string verb;
-    if (!ext.empty() && ReadHkcrValue(ext.c_str(), cls, sizeof cls) && cls[0] != '\0')
+    if (ext.size() > 1 && ReadHkcrValue(ext.c_str(), cls, sizeof cls) && cls[0] != '\0')
         verb = GetDefaultShellVerb(cls, &classFound);
+    // An extension the registration database does not know is still known when the desktop has
+    // an application for its MIME type; that application opens it.
+    if (!classFound && ext.size() > 1 && DesktopKnowsExtension(ext.c_str() + 1)) {
+        classFound = true;
+        verb = "open";
+    }
     if (found != nullptr)
         *found = classFound;
     return verb.empty() ? std::string("open") : verb;
+}
+
+bool DesktopKnowsFile(const char* windowsPath)
+{
+    if (windowsPath == nullptr || windowsPath[0] == '\0')
+        return false;
+    const std::string host = kvhost::HostPathOf(windowsPath).value_or(windowsPath);
+    const QMimeDatabase db;
+    return !kvwin::AssociatedCommandForMime(db.mimeTypeForFile(QString::fromStdString(host)).name().toStdString(),
+                                            host)
+                .empty();
+}
+
+bool DesktopKnowsExtension(const char* extension)
+{
+    if (extension == nullptr || extension[0] == '\0' || std::strpbrk(extension, "/\\") != nullptr)
+        return false;
+    const QMimeDatabase db;
+    for (const QMimeType& type : db.mimeTypesForFileName(QStringLiteral("x.") + QString::fromUtf8(extension)))
+        if (!kvwin::AssociatedCommandForMime(type.name().toStdString(), std::string()).empty())
+            return true;
+    return false;
+}
+
+bool BrowseIntoEdit(TEdit* edit, const char* mask, bool prefer32)
+{
+    if (edit == nullptr)
+        return false;
+    // The dialog starts in the folder of the edit's text, which becomes the current directory.
+    const std::string text = edit->Text();
+    const size_t slash = text.find_last_of("\\");
+    if (slash != std::string::npos) {
+        std::string folder = text.substr(0, slash);
+        if (folder.size() == 2 && folder[1] == ':')
+            folder += '\\';
+        FsChDir(folder.c_str());
+    }
+    char chosen[MAX_PATH] = "";
+    const char* title = LangStr(103);
+    if (!FsOpenFileDialog(chosen, mask != nullptr ? mask : "*.*", title[0] != '\0' ? title : "Browse", prefer32) ||
+        chosen[0] == '\0')
+        return false;
+    edit->SetText(chosen);
+    return true;
 }
 
 void StartUserCommand(HWND window, const char* iniFile, const char* section, int index, bool clickMode)

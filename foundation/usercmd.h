@@ -11,6 +11,8 @@
 #include "foundation/panelstate.h"
 #include "platform/win16/wintypes.h"
 
+class TEdit;
+
 // The panel state a parameter expansion reads (filled from the panels by UserCommandInputOf).
 struct TUserCommandInput {
     std::string activeDirLong;     // with a trailing "\" (tree view: plus the directory under the cursor)
@@ -40,10 +42,21 @@ TListFileFlags ListFileFlagsOf(const char* params);
 
 int ReportExecError(HWND window, int result);
 int ReportPackerExecError(HWND window, int result);
-// The shell verb for files of an extension ("open" when nothing better is known).
+// The shell verb for files of an extension ("open" when nothing better is known); found tells
+// whether the registration database or, failing it, the desktop's MIME associations know it.
 std::string GetDefaultVerbForExt(const char* extension, bool* found = nullptr);
-// The default verb of a class key's "shell" key; empty and found false when the class has none.
+// The default verb of a class key's "shell" key: its default value when that verb's key exists,
+// else "Open" when "open" exists, else its first sub-key; empty and found false when the class has
+// no "shell" key or it names no verb.
 std::string GetDefaultShellVerb(const char* classKey, bool* found = nullptr);
+// Whether the desktop has an application for a file (its MIME type by name and contents), and for
+// files of an extension (the MIME types of its name, without the dot).
+bool DesktopKnowsFile(const char* windowsPath);
+bool DesktopKnowsExtension(const char* extension);
+
+// The open-file dialog ("Browse") in the folder of the edit's text, which becomes the current
+// directory, with mask as its filter; the chosen file replaces the edit's text (true).
+bool BrowseIntoEdit(TEdit* edit, const char* mask, bool prefer32);
 
 // Runs entry index of section of iniFile (the settings file when nullptr).
 void StartUserCommand(HWND window, const char* iniFile, const char* section, int index, bool clickMode);

@@ -7,11 +7,15 @@
 
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/mainprocs.h"
 #include "foundation/startup.h"
+#include "platform/host/globalreset.h"
 #include "platform/vcl/menus.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/keystate.h"
 
 std::vector<TUserKey> UserKeyTable;
+std::vector<TUserKey> StartMenuKeyTable;
 
 namespace {
 
@@ -65,7 +69,9 @@ std::string ReadUser(const char* format, int index, int room)
     return value;
 }
 
-// The text shown after an item's caption for key%i: Ctrl+Alt(+Shift)+F1..F12.
+// The text shown after an item's caption for key%i: Ctrl+Alt(+Shift)+F1..F12. Desktops that
+// take Ctrl+Alt+F-keys for themselves never pass them on; the caption tells what the key is and
+// the item still works from the menu.
 std::string StartKeyText(int code)
 {
     if (code >= 1 && code <= 12)
@@ -74,6 +80,27 @@ std::string StartKeyText(int code)
         return "Ctrl+Alt+Shift+F" + std::to_string(code - 12);
     return {};
 }
+
+// The key of key%i as a table entry for the item's Tag; false for no key.
+bool StartKeyOf(int code, WORD tag, TUserKey& entry)
+{
+    if (code < 1 || code > 24)
+        return false;
+    entry.key = static_cast<WORD>(VK_F1 + (code - 1) % 12);
+    entry.modifiers = kKeyCtrl | kKeyAlt | (code > 12 ? kKeyShift : 0);
+    entry.command = tag;
+    return true;
+}
+
+void ClearUserKeys() { std::vector<TUserKey>().swap(UserKeyTable); }
+
+const kvhost::GlobalReset kKeysReset(kvhost::ResetStage::Foundation, &ClearShortcuts);
+
+// The main-window procedures' exit routine empties both tables.
+[[maybe_unused]] const bool kClearedAtExit = [] {
+    AddExitTableClearer(&ClearShortcuts);
+    return true;
+}();
 
 }  // namespace
 
@@ -113,13 +140,18 @@ void AddShortcut(const char* text, WORD command)
 
 WORD FindShortcut(WORD key, WORD modifiers)
 {
-    for (const TUserKey& e : UserKeyTable)
-        if (e.key == key && e.modifiers == modifiers)
-            return e.command;
+    for (const std::vector<TUserKey>* table : {&StartMenuKeyTable, &UserKeyTable})
+        for (const TUserKey& e : *table)
+            if (e.key == key && e.modifiers == modifiers)
+                return e.command;
     return 0;
 }
 
-void ClearShortcuts() { std::vector<TUserKey>().swap(UserKeyTable); }
+void ClearShortcuts()
+{
+    ClearUserKeys();
+    std::vector<TUserKey>().swap(StartMenuKeyTable);
+}
 
 void LoadShortcuts(const CommandList* commands)
 {
@@ -130,7 +162,7 @@ void LoadShortcuts(const CommandList* commands)
         LoadCommandList(file, own);
         commands = &own;
     }
-    ClearShortcuts();
+    ClearUserKeys();
     std::vector<char> names(4096 + 2, '\0');
     GetPrivateProfileString("Shortcuts", nullptr, "", names.data(), 4096, SettingsFilePath);
     for (const char* k = names.data(); *k != '\0'; k += std::strlen(k) + 1) {
@@ -155,6 +187,7 @@ void BuildStartMenu(TMenuItem* startMenu, const TStartMenuHandlers& handlers)
     GetCommandListFileName(file, sizeof file);
     LoadCommandList(file, commands);
     LoadShortcuts(&commands);
+    StartMenuKeyTable.clear();
     if ((RestrictInterface & 1) != 0) {
         startMenu->Visible = false;
         return;
@@ -181,7 +214,8 @@ void BuildStartMenu(TMenuItem* startMenu, const TStartMenuHandlers& handlers)
         const bool submenu = caption.size() > 1 && caption[0] == '-';
         auto* item = new TMenuItem(startMenu);
         item->Caption = submenu ? caption.substr(1) : caption;
-        const std::string keyText = StartKeyText(std::atoi(ReadUser("key%i", i, 15).c_str()));
+        const int keyCode = std::atoi(ReadUser("key%i", i, 15).c_str());
+        const std::string keyText = StartKeyText(keyCode);
         if (!keyText.empty())
             item->Caption += "\t" + keyText;
         if (caption == "-") {
@@ -196,6 +230,11 @@ void BuildStartMenu(TMenuItem* startMenu, const TStartMenuHandlers& handlers)
                 item->OnClick = handlers.startClick;
             }
         }
+        // The item's key runs what a click runs: its Tag goes to the dispatcher, whose rows
+        // 701-898 run the user entries.
+        TUserKey entry;
+        if (caption != "-" && !submenu && StartKeyOf(keyCode, static_cast<WORD>(item->Tag), entry))
+            StartMenuKeyTable.push_back(entry);
         parent->Add(item);
         if (submenu && depth < kMaxDepth) {
             parent = item;

@@ -25,14 +25,19 @@ struct TUserKey {
 };
 // The bound keys in the order they were read (the first binding of a key wins).
 extern std::vector<TUserKey> UserKeyTable;
+// The Start menu items' Ctrl+Alt(+Shift)+F1..F12 keys, each bound to its item's Tag; as a menu's
+// own shortcuts they take a key before the user's keys.
+extern std::vector<TUserKey> StartMenuKeyTable;
 
 // "C+F5", "CS+F10", "A+UP", "C++", "F12", any letter case; false when no key results.
 bool ParseShortcutKey(const char* text, WORD& key, WORD& modifiers);
 void AddShortcut(const char* text, WORD command);
-// The command of the first entry with that key and exactly those modifiers; 0 when none.
+// The command of the first entry with that key and exactly those modifiers (the Start menu's keys
+// first); 0 when none.
 WORD FindShortcut(WORD key, WORD modifiers);
+// Empties both tables (at exit).
 void ClearShortcuts();
-// Reads [Shortcuts]; without a command list the command list file is read for this call.
+// Reads [Shortcuts] anew; without a command list the command list file is read for this call.
 void LoadShortcuts(const CommandList* commands);
 
 // What the Start menu's items do when clicked: a command number item goes to the form's menu
@@ -41,6 +46,6 @@ struct TStartMenuHandlers {
     std::function<void(TObject*)> menuClick;
     std::function<void(TObject*)> startClick;
 };
-// Rebuilds startMenu from [user] (with the user keys); nothing but hiding it when
-// [Configuration] RestrictInterface has bit 1.
+// Rebuilds startMenu from [user] (with the user keys and the items' keys); nothing but hiding it
+// when [Configuration] RestrictInterface has bit 1.
 void BuildStartMenu(TMenuItem* startMenu, const TStartMenuHandlers& handlers);

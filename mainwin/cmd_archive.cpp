@@ -1,12 +1,46 @@
 // The archive commands' place in the main window: the archive unit's hooks into the main timer
-// (a changed watched copy is repacked), the start-up clean-up of temporary trees, and the file
-// operations' overwrite questions for the unpackers.
+// (a changed watched copy is repacked), the start-up clean-up of temporary trees, the file
+// operations' overwrite questions for the unpackers, the panels' selection and plain copy for the
+// archive front ends, the archive commands of drops, F5, F8 and Alt+F5, and command 508.
 #include "mainwin/cmd_archive.h"
 
+#include "archive/arcfront.h"
+#include "archive/arccmds.h"
+#include "archive/arclist.h"
 #include "archive/arctemp.h"
+#include "archive/packinfd.h"
+#include "archive/packset.h"
 #include "archive/unpacksel.h"
+#include "foundation/fileio.h"
+#include "foundation/fileio_shell.h"
+#include "foundation/langunit.h"
+#include "foundation/layoutcfg.h"
+#include "foundation/mainform.h"
+#include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
+#include "foundation/settings.h"
+#include "foundation/smallsvc.h"
+#include "foundation/usercmd.h"
+#include "mainwin/cmdservices.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/mainwin.h"
+#include "mainwin/openentry.h"
+#include "mainwin/panelevents.h"
+#include "mainwin/syscmds.h"
+#include "panels/copymove.h"
+#include "panels/fileopservices.h"
 #include "panels/mainformseams.h"
 #include "panels/overwrite.h"
+#include "panels/panelarchive.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/profile.h"
+#include "platform/win16/shell.h"
+#include "platform/win16/user.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/msgbox.h"
+
+#include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -24,19 +58,241 @@ void InstallArchiveQuestions()
     q.askRenameTarget = [](HWND owner, char* target) { return AskRenameTarget(owner, target, false); };
 }
 
+bool Held(int key)
+{
+    return (GetKeyState(key) & 0x8000) != 0;
+}
+
+void InstallPanelServices()
+{
+    TArchivePanelServices& p = ArchivePanelServices();
+    if (!p.SelectCursorEntryIfNone)
+        p.SelectCursorEntryIfNone = [](HWND window, PanelSide side) {
+            return SelectCursorEntryIfNone(window, side, PanelFileList(side));
+        };
+    if (!p.UndoCursorEntrySelection)
+        p.UndoCursorEntrySelection = [](PanelSide side) { UndoCursorEntrySelection(side); };
+    if (!p.CopyMoveSelection)
+        p.CopyMoveSelection = [](int count, int kind, const std::string& target, HWND window, int word) {
+            const PanelSide side = ActivePanel, other = side == LeftPanel ? RightPanel : LeftPanel;
+            DWORD flags = 0;
+            ReadOverwriteConfirmations(flags);
+            std::string to = target;
+            CopyMoveFiles(count, kind, to, std::string(), window, PanelFileList(side), PanelState[side].ViewMode,
+                          PanelState[other].ViewMode, word, false, 0, flags);
+        };
+}
+
+void InstallDropEngines()
+{
+    TDropEngines& e = DropEngines();
+    if (!e.UnpackSelectedCommand)
+        e.UnpackSelectedCommand = [](const std::string& target, HWND main) { UnpackSelectedCommand(target, main); };
+    if (!e.PackToArchiveCommand)
+        e.PackToArchiveCommand = [](int kind, int type, const std::string& target, HWND main, int rows) {
+            PackToArchiveCommand(kind, type, target, main, rows);
+        };
+    if (!e.PackFromArchiveCommand)
+        e.PackFromArchiveCommand = [](const std::string& target, HWND main, int samePanel) {
+            PackFromArchiveCommand(target, main, samePanel != 0);
+        };
+    if (!e.DeleteFromArchiveCommand)
+        e.DeleteFromArchiveCommand = [](HWND main) { DeleteFromArchiveCommand(main); };
+}
+
+// Command 508: a remote panel beeps; an archive panel packs its selected entries into another
+// archive (Ctrl: proposed in its own folder); else the selection is packed.
+void PackRow(TKORVANE& form, WORD command, LONG extra)
+{
+    if (PanelIsRemote(ActivePanel)) {
+        MessageBeep(0);
+        return;
+    }
+    const bool ctrl = Held(VK_CONTROL);
+    const tfilecollection* list = PanelFileList(ActivePanel);
+    if (list != nullptr && list->ArchiveKind != 0)
+        return PackFromArchiveCommand(std::string(), MainFormHandle(), ctrl);
+    if (CommandServices().PackFiles == nullptr)
+        return NotBuiltCommand(form, command, extra);
+    CommandServices().PackFiles(ActivePanel, ctrl, ctrl && Held(VK_SHIFT) && Held(VK_MENU));
+}
+
+// ---- an entry of an archive panel opened ----
+
+std::string ExtensionOfName(const std::string& name)
+{
+    const std::size_t slash = name.find_last_of('\\');
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string()
+                                                                                   : name.substr(dot + 1);
+}
+
+std::string BaseName(const std::string& name)
+{
+    const std::size_t slash = name.find_last_of('\\');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string WithoutTrail(std::string name)
+{
+    while (!name.empty() && (name.back() == '\\' || name.back() == '.'))
+        name.pop_back();
+    return name;
+}
+
+// The listing record of the entry: from the list entry itself for UC2, else from the archive.
+bool FindEntryRecord(const std::string& archive, const tfilecollection& list, const tfileitem& item,
+                     ArchiveSearchRecord& rec)
+{
+    if (GetArchiveType(archive.c_str()) == PackerUc2) {
+        rec.Type = PackerUc2;
+        std::snprintf(rec.Name, sizeof rec.Name, "%s", item.Name.c_str());
+        rec.Size = item.SizeLow;
+        rec.DateTime = item.Time;
+        rec.Attr = item.Attr;
+        return true;
+    }
+    rec.Type = static_cast<PackerTypeCode>(list.ArchiveKind);
+    const std::string wanted = WithoutTrail(item.Name);
+    for (int r = ArchiveFindFirst(archive.c_str(), rec); r == ArcListOk; r = ArchiveFindNext(rec))
+        if (strcasecmp(WithoutTrail(rec.Name).c_str(), wanted.c_str()) == 0) {
+            ArchiveFindClose(rec);
+            return true;
+        }
+    ArchiveFindClose(rec);
+    return false;
+}
+
+// Starts an unpacked file: a program by itself, a document through its association.
+int StartUnpacked(HWND main, const std::string& file, bool program, const std::string& verb, HANDLE& process)
+{
+    std::string folder = file.substr(0, file.find_last_of('\\'));
+    if (folder.size() == 2)
+        folder += '\\';
+    FsChDirPath(folder.c_str());
+    const int result = FsShellExecute(main, program ? nullptr : verb.c_str(), file.c_str(), "", folder.c_str(),
+                                      SW_SHOWNORMAL, true, &process);
+    ReportExecError(main, result);
+    return result;
+}
+
+void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
+{
+    tfilecollection* list = PanelFileList(side);
+    const int index = GetCursorIndex(side);
+    if (list == nullptr || index < 0 || index >= list->Count())
+        return;
+    const tfileitem& item = *list->At(index);
+    const HWND main = MainFormHandle();
+    std::string archive = GetPanelPath(side);
+    while (!archive.empty() && archive.back() == '\\')
+        archive.pop_back();
+    const std::string ext = ExtensionOfName(item.Name);
+    if (!infoOnly && !shift && IsArchiveExt(ext.c_str())) {
+        // A nested archive: its copy in the temporary folder is shown as an archive.
+        const std::string temp = GetArchiveTempDir();
+        if (!UnpackFiles(temp, true, false, uoOverwrite, main))
+            return;
+        const std::string file = temp + BaseName(item.Name);
+        if (FsPathKind(file.c_str()) == 1) {
+            FsSetAttr(file.c_str(), 0x20);
+            ReadPanelArchive(0, file.c_str(), "", PanelState[side].FilterText.c_str(), side, false, false);
+        }
+        return;
+    }
+    ArchiveSearchRecord rec;
+    if (!FindEntryRecord(archive, *list, item, rec))
+        return;
+    const bool expert = ReadPackerInt("ExpertMode", 0) != 0;
+    const int choice = expert && !infoOnly ? 1 : ShowPackedFileInfo(main, rec);
+    if (choice == 0) {
+        FocusPanelList(side);
+        return;
+    }
+    if ((RestrictInterface & 0x80) != 0) {
+        MessageBeep(0);
+        return;
+    }
+    std::string lower = ext;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool program = lower == "exe" || lower == "com" || lower == "bat" || lower == "pif";
+    std::string verb;
+    if (!program) {
+        bool known = false;
+        verb = GetDefaultVerbForExt(ext.c_str(), &known);
+        char line[MAX_PATH] = "";
+        GetProfileString("Extensions", ext.c_str(), "not found", line, sizeof line);
+        const std::string host = kvhost::HostPathOf(BaseName(item.Name)).value_or(BaseName(item.Name));
+        if (!known && std::strcmp(line, "not found") == 0 && kvwin::AssociatedCommand(host, "open").empty()) {
+            MessageBeep(MB_ICONASTERISK);
+            char text[600];
+            std::snprintf(text, sizeof text, LangStr(52), BaseName(item.Name).c_str());
+            MessageBox(main, text, kApplicationTitle, MB_ICONINFORMATION);
+            return;
+        }
+    }
+    HANDLE process = 0;
+    if (choice == 1) {
+        std::string copy = archive + "/" + item.Name;
+        if (!ExtractToTemp(std::uint64_t(rec.HeaderOffset), copy, false, false) || copy.empty() || copy[0] != '\t')
+            return;
+        const std::string file = copy.substr(1);
+        const int result = StartUnpacked(main, file, program, verb, process);
+        WatchArchiveCopy(result, process, file, GetPanelFullPath(side), std::string(), item.Name);
+        return;
+    }
+    // Everything unpacked into a folder of its own, removed once the program has ended.
+    std::string folder;
+    if (!MakeUniqueTempDir(folder))
+        return;
+    BYTE flags = 0;
+    if (ArchiveEngines().UnpackArchive == nullptr ||
+        !ArchiveEngines().UnpackArchive(main, static_cast<PackerTypeCode>(list->ArchiveKind), archive, folder, "*.*",
+                                        true, flags, false, true, false)) {
+        if (ArchiveEngines().UnpackArchive == nullptr)
+            ArchiveEngineMissing(main);
+        RemoveTempTree(folder);
+        return;
+    }
+    StartUnpacked(main, folder + item.Name, program, verb, process);
+    MessageBox(main, LangStr(1371), kApplicationTitle, MB_OK);
+    if (process != 0 && FsProcessRunning(process, false))
+        WriteIniString("Configuration", "WipeDir", folder.c_str());
+    else
+        RemoveTempTree(folder);
+}
+
 }  // namespace
 
 void InstallArchiveCommands()
 {
     InstallArchiveTempHooks();
     InstallArchiveQuestions();
-    // Only an empty entry is filled: a test that records the engine sets it before the form.
-    if (!DropEngines().UnpackSelectedCommand)
-        DropEngines().UnpackSelectedCommand = [](const std::string& target, HWND main) {
-            UnpackSelectedCommand(target, main);
+    // Only empty entries are filled: a test that records an engine sets it before the form.
+    TArchiveEngines& engines = ArchiveEngines();
+    if (engines.PackFiles == nullptr)
+        engines.PackFiles = &PackFiles;
+    if (engines.DeleteFromArchive == nullptr)
+        engines.DeleteFromArchive = &DeleteFromArchive;
+    if (engines.UnpackArchive == nullptr)
+        engines.UnpackArchive = &UnpackArchive;
+    if (CommandServices().PackFromList == nullptr)
+        CommandServices().PackFromList = [](const char* archive, const char* listFile) {
+            PackFromListFile(listFile, archive);
+            return true;
         };
-    // FIXME: packing into an archive, packing out of one into another and deleting from one
-    // (DropEngines' other archive entries), the pack and unpack dialogs and Alt+F5/Alt+F6 come
-    // with the rest of the archive command unit, which also takes CopyMoveFiles for its plain
-    // copies.
+    InstallPanelServices();
+    InstallDropEngines();
+    if (CommandServices().PackFiles == nullptr)
+        CommandServices().PackFiles = [](PanelSide, bool noTarget, bool move) {
+            PackCommand(MainFormHandle(), noTarget, move);
+        };
+    if (PanelEventServices().PackCommand == nullptr)
+        PanelEventServices().PackCommand = [](bool noTarget, bool move) {
+            PackCommand(MainFormHandle(), noTarget, move);
+        };
+    if (!OpenEntryServices().RunArchiveEntry)
+        OpenEntryServices().RunArchiveEntry = &RunArchiveEntry;
+    RegisterCommandRows({{508, 508, &PackRow, false}});
 }

@@ -9,6 +9,7 @@
 #include "foundation/panelstate.h"
 #include "foundation/filelistbox.h"
 #include "mainwin/cmdservices.h"
+#include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
@@ -116,6 +117,11 @@ void InstallTreeCommands()
     fill(PanelEventServices().HideDriveTip, &HideDriveTip);
     fill(cs.ExpandTreeEntry, &ExpandTreeEntry);
     fill(cs.CollapseTreeEntry, &CollapseTreeEntry);
+    TOpenEntryServices& open = OpenEntryServices();
+    if (!open.TreeExpanderHit)
+        open.TreeExpanderHit = [](PanelSide, int row) { return TreeExpanderHit(row, 0x7FFF); };
+    if (!open.ShowPathInTreeView)
+        open.ShowPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
     TPanelServices& ps = PanelServices();
     ps.ReadPanelTree = &ReadPanelTree;
     ps.DrawTreeLines = [](TCanvas& canvas, const RECT& row, int depth, DWORD lineBits, bool deeper) {

@@ -8,7 +8,7 @@
 
 struct TCommandServices {
     // ---- file operations ----
-    // FIXME: issue 20 (file operations) fills these.
+    // Filled by the file operations' front ends (InstallFileOperationCommands, mainwin/cmd_fileops).
     // kind 1 copy, 3 move or rename, 4 shortcuts; firstFlag: copy 3100 (to the other session) or
     // the rename flag of 1002 (rename the selection); the front end reads Shift/Ctrl/Alt itself.
     void (*CopyMoveCommand)(PanelSide source, int kind, bool firstFlag) = nullptr;
@@ -19,7 +19,7 @@ struct TCommandServices {
     void (*CalcOccupiedSpace)(PanelSide side) = nullptr;
 
     // ---- directory tree, quick search, comparison, drive tip ----
-    // FIXME: issue 21 (directory tree, quick search, compare directories, drive tip) fills these.
+    // Filled by the tree unit's installer (InstallTreeCommands, mainwin/cmd_tree).
     // Writes the queued directory-tree changes to the tree files; runs after every command.
     void (*ApplyTreeChanges)() = nullptr;
     void (*CompareDirectories)(bool secondMode) = nullptr;
@@ -35,14 +35,13 @@ struct TCommandServices {
     // Timer 4: the drive tip.
     void (*DriveTipTimer)() = nullptr;
 
-    // ---- file icons, archive panel, drag and drop ----
-    // FIXME: issue 22 (file icons, archives shown as folders, drag and drop) fills these.
+    // ---- file icons ----
+    // Filled with the file icons' FreeFileIcons (InstallCommandUnits): new fonts or colours make
+    // the row pictures again. (The drag loop's timer 100 belongs to the drag itself, panels/dragdrop.)
     void (*FreePanelPictures)() = nullptr;
-    // Timer 100: the drag hold while a drag waits over a list.
-    void (*DragHoldTimer)() = nullptr;
 
     // ---- packing ----
-    // FIXME: issue 24 (ZIP and TAR packing) fills these.
+    // Filled by the archive commands' front ends (InstallArchiveCommands, mainwin/cmd_archive).
     // Command 508 on a local panel: pack the selection (ctrlFlag: Ctrl held; allFlag: Ctrl, Shift
     // and Alt held).
     void (*PackFiles)(PanelSide side, bool ctrlFlag, bool allFlag) = nullptr;

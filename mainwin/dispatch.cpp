@@ -16,6 +16,7 @@
 #include "mainwin/cmdservices.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/panelread.h"
 #include "panels/panelsort.h"
 #include "platform/vcl/placement.h"
@@ -114,9 +115,11 @@ void EmptyCmdLineCommand(TKORVANE& form, WORD, LONG)
 
 void FocusCommand(TKORVANE& form, WORD command, LONG)
 {
-    // FIXME: the quick view takes the focus for a side it covers once it is built.
+    // The quick view covering that side takes the focus in its place.
     if (command == 4001 || command == 4002) {
-        form.ListOf(command == 4001 ? LeftPanel : RightPanel)->SetFocus();
+        const PanelSide side = command == 4001 ? LeftPanel : RightPanel;
+        if (!FocusQuickViewOver(form, side))
+            form.ListOf(side)->SetFocus();
         return;
     }
     if ((RestrictInterface & 2) == 0 && form.CmdLine->Visible())

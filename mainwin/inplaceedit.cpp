@@ -3,7 +3,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
+#include "archive/arccmds.h"
+#include "archive/packdrivers.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
@@ -17,12 +20,15 @@
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
 #include "panels/panelread.h"
+#include "panels/panelstatus.h"
 #include "panels/typedpath.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/vclmsgs.h"
 
 int InplaceEditMode = -1;
 
@@ -55,11 +61,33 @@ bool ChangeToTypedPath(const std::string& typed)
     return ExecuteCommandLine(("cd " + path).c_str());
 }
 
-// Renames a local entry: the last component of the typed text is a mask on the old name; a folder
-// that exists takes the entry under its own name.
-bool RenameLocal(TKORVANE& form, const std::string& oldPath, std::string typed)
+bool HasExtension(const std::string& name, const char* extension)
 {
-    const PanelSide side = ActivePanel;
+    const size_t n = std::strlen(extension);
+    return name.size() > n && strcasecmp(name.c_str() + name.size() - n, extension) == 0;
+}
+
+// A ZIP archive renamed to ".exe" may become self-extracting: rewriting it under its new name
+// (deleting the entry ":::", which no archive holds) puts the self-extractor head in front.
+void OfferSelfExtractor(TKORVANE& form, PanelSide side, const std::string& archive)
+{
+    form.RereadPanels(side == LeftPanel ? 1 : 2, 0);
+    if (MessageBox(form.Handle(), Text(1154, "Create self extracting ZIP file?").c_str(), "Korvane",
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    PackDriverArgs a;
+    a.Mode = PackModeDelete;
+    a.Archive = archive;
+    a.Window = form.Handle();
+    a.SingleName = ":::";
+    a.Reserved = 1;
+    PackZipInternal(a);
+}
+
+// The typed text with its last component used as a mask on the old name's last component
+// (".." moves the entry to the parent under its own name).
+std::string MaskedNewName(const std::string& oldName, const std::string& typed)
+{
     const size_t cut = typed.find_last_of('\\');
     std::string last = cut == std::string::npos ? typed : typed.substr(cut + 1);
     std::string head = cut == std::string::npos ? std::string() : typed.substr(0, cut + 1);
@@ -69,9 +97,53 @@ bool RenameLocal(TKORVANE& form, const std::string& oldPath, std::string typed)
     }
     char name[MAX_PATH];
     std::snprintf(name, sizeof name, "%s", last.c_str());
+    const size_t slash = oldName.rfind('\\');
+    FsApplyNameMask(name, slash == std::string::npos ? oldName.c_str() : oldName.substr(slash + 1).c_str());
+    return head + name;
+}
+
+// A name inside a ZIP archive: '/' separators, a trailing '/' for a folder, no leading "../" or
+// "/" and no empty components.
+std::string ZipEntryName(std::string name, bool folder)
+{
+    if (folder && (name.empty() || name.back() != '\\'))
+        name += '\\';
+    if (!folder)
+        while (!name.empty() && name.back() == '\\')
+            name.pop_back();
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    for (size_t at; (at = name.find("//")) != std::string::npos;)
+        name.erase(at, 1);
+    while (name.rfind("../", 0) == 0 || name.rfind('/', 0) == 0)
+        name.erase(0, name[0] == '/' ? 1 : 3);
+    // A ".." further in would point out of the archive's tree when it is unpacked: no name.
+    if (("/" + name + "/").find("/../") != std::string::npos)
+        return std::string();
+    return name;
+}
+
+// Renames an entry of a ZIP panel with the built-in writer; the new name gets the cursor.
+bool RenameInArchive(TKORVANE& form, PanelSide side, const tfileitem& entry, const std::string& typed)
+{
+    const bool folder = (entry.Attr & faDirectory) != 0;
+    const std::string oldName = ZipEntryName(entry.Name, folder);
+    const std::string newName = ZipEntryName(MaskedNewName(entry.Name, typed), folder);
+    if (newName.empty() || newName == "/" || !RenameInZip(oldName, newName, GetPanelPath(side), form.Handle()))
+        return false;
+    PendingFocusName = LastCreatedName();
+    PostMessage(form.Handle(), WM_REREADPANELS, side == LeftPanel ? 1 : 2, 0);
+    return true;
+}
+
+// Renames a local entry: the last component of the typed text is a mask on the old name; a folder
+// that exists takes the entry under its own name.
+bool RenameLocal(TKORVANE& form, const std::string& oldPath, std::string typed)
+{
+    const PanelSide side = ActivePanel;
     const size_t slash = oldPath.rfind('\\');
-    FsApplyNameMask(name, oldPath.substr(slash + 1).c_str());
-    std::string target = head + name;
+    std::string target = MaskedNewName(oldPath, typed);
     const bool absolute = (target.size() > 1 && target[1] == ':') || (!target.empty() && target[0] == '\\');
     if (!absolute)
         target = std::string(GetPanelDir(side)) + target;
@@ -100,8 +172,8 @@ bool RenameLocal(TKORVANE& form, const std::string& oldPath, std::string typed)
     }
     if (result != 0)
         return false;
-    // FIXME: a ".zip" renamed to ".exe" offers to make it self-extracting (text 1154 and the ZIP
-    // writer's PackZipInternal of the archive commands).
+    if (HasExtension(oldPath, ".zip") && HasExtension(buffer, ".exe"))
+        OfferSelfExtractor(form, side, buffer);
     const char* newName = std::strrchr(buffer, '\\');
     PendingFocusName = newName != nullptr ? newName + 1 : buffer;
     WPARAM bits = side == LeftPanel ? 1 : 2;
@@ -188,10 +260,15 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
             char name[MAX_PATH] = "";
             list->At(InplaceEditMode)->GetNameN(name, MAX_PATH - 1);
             const std::string oldPath = std::string(GetPanelPath(side)) + name;
-            if (PanelIsRemote(side) || list->ArchivePathLen > 0) {
-                // FIXME: renames through a connection (RenameRemoteInPanel) and inside a ZIP archive
-                // (RenameInZip of the archive commands).
+            if (PanelIsRemote(side)) {
+                // FIXME: the remote connections rename through the connection (RenameRemoteInPanel);
+                // until they exist the rename is not available.
                 MessageBox(form.Handle(), "Function not implemented!", "Korvane", MB_OK);
+            } else if (list->ArchivePathLen > 0 && list->ArchiveKind == 1) {
+                RenameInArchive(form, side, *list->At(InplaceEditMode), text);
+            } else if (list->ArchivePathLen > 0) {
+                // Only the built-in ZIP writer renames inside an archive.
+                MessageBox(form.Handle(), Text(1348, "Function not supported!").c_str(), "Korvane", MB_OK);
             } else {
                 FsChDir(GetPanelDir(side));
                 RenameLocal(form, oldPath, text);
@@ -226,5 +303,53 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
         form.ListOf(side)->SetFocus();
         edit->Hide();
         InplaceEditMode = -1;
+    }
+}
+
+void PathBarClick(TKORVANE& form, PanelSide side, TMyPanel* bar, int offset)
+{
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    const int x = form.ScreenToClient(TPoint{mouse.x, mouse.y}).x - offset;
+    const char separator = PanelIsRemote(side) ? '/' : '\\';
+    std::string path = kvwin::CutUtf8(GetPanelFullPath(side), 258);
+    if (!path.empty() && path.back() == separator)
+        path.pop_back();
+    // The last component is the directory shown: a click on it changes nothing. Measuring starts
+    // at its parent.
+    const size_t last = path.rfind(separator);
+    if (last == std::string::npos)
+        return;
+    std::string component = path.substr(last + 1);
+    path.resize(last);
+    TCanvas measure;
+    measure.Font = bar->Font();
+    bool cut = false;
+    while (measure.TextWidth(path) - 2 >= x) {
+        const size_t at = path.rfind(separator);
+        if (at == std::string::npos)
+            break;
+        component = path.substr(at + 1);
+        path.resize(at);
+        cut = true;
+    }
+    if (!cut)
+        return;
+    path += separator;
+    if (path == "\\" || path == "\\\\\\")
+        path = "\\\\";
+    ExecuteCommandLine(("cd " + path).c_str());
+    if (!LongNameMode)
+        for (char& c : component)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const tfilecollection* list = PanelFileList(side);
+    if (list == nullptr)
+        return;
+    int found = list->FindName(-1, component.c_str());
+    if (found < 0)
+        found = list->FindName(-1, ("\\" + component).c_str());
+    if (found >= 0) {
+        PanelListSetCaret(side, found);
+        UpdatePanelStatus(side);
     }
 }

@@ -20,13 +20,16 @@
 #include "foundation/selection.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
+#include "foundation/timefuncs.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
+#include "panels/quicksearch.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -71,14 +74,14 @@ void TKORVANE::WMActivate(WPARAM state)
     if (active) {
         LastActivationTime = GetTickCount();
         if (!IsIconic(Handle()) && !PanelReadBusy) {
-            // FIXME: the quick view keeps the focus and its side out of the re-read once built.
+            // The side the quick view covers is not re-read, and the quick view keeps the focus.
             if (RereadOnActivate && !ProgressActive && !ToolDialogActive) {
                 WPARAM bits = 0;
                 for (PanelSide side : {::LeftPanel, ::RightPanel}) {
                     const TPanelState& p = PanelState[side];
                     const tfilecollection* list = p.FileList.get();
                     if (p.ResultListMark != 0 || !AutoRereadAllowed(p.Path.c_str()) ||
-                        (list != nullptr && list->NamesHavePaths))
+                        (list != nullptr && list->NamesHavePaths) || QuickViewCovers(side))
                         continue;
                     bits |= side == ::LeftPanel ? 1 : 2;
                     if (PanelListSelCount(side) > 0)
@@ -87,19 +90,26 @@ void TKORVANE::WMActivate(WPARAM state)
                 if (bits != 0)
                     PostMessage(Handle(), WM_REREADPANELS, bits, 0);
                 RereadOnActivate = 0;
-                ListOf(ActivePanel)->SetFocus();
+                if (!QuickViewOpen())
+                    ListOf(ActivePanel)->SetFocus();
             } else if (RereadOnActivate && restoreFocus_ != 0) {
                 ::SetFocus(restoreFocus_);
                 restoreFocus_ = 0;
                 RereadOnActivate = 1;
-            } else {
+            } else if (!QuickViewOpen()) {
                 ListOf(ActivePanel)->SetFocus();
             }
         }
     } else {
         if (W_InPlaceEdit->Visible())
             W_InPlaceEdit->Hide();
-        // FIXME: a divider drag in progress ends at the cursor (the divider's mouse-up).
+        // A divider drag in progress ends where the mouse is.
+        if (Dragging()) {
+            POINT screen{};
+            GetCursorPos(&screen);
+            const TPoint at = SplitPanel->ScreenToClient(TPoint{screen.x, screen.y});
+            SplitPanelMouseUp(TMouseButton::mbLeft, 0, at.x, at.y);
+        }
     }
     ActivationRereadPending = 0;
 }
@@ -111,7 +121,8 @@ void TKORVANE::WMActivateApp(bool active)
             RereadOnActivate = 1;
             ActivationRereadPending = 1;
         }
-        // FIXME: deactivation closes the quick-search popup (the quick search unit).
+        if (!active)
+            CloseQuickSearch();
     }
 }
 
@@ -172,7 +183,7 @@ void TKORVANE::WMChangeDirs()
 
 void TKORVANE::WMDeviceChange()
 {
-    // FIXME: the drives that reported correct file times are forgotten (small services).
+    ForgetExtractedTimeDrives();
     MSG queued;
     if (!recheckPending_ && !PeekMessage(&queued, Handle(), WM_REREADPANELS, WM_REREADPANELS, PM_NOREMOVE))
         PostMessage(Handle(), WM_REREADPANELS, 4, 0);

@@ -2,6 +2,9 @@
 // the user's keys, then the built-in keys turn it into a command or an action; characters typed
 // in a panel go to the command line, a type-ahead search or the quick search; the application's
 // message filter takes the keys the form never sees and the single-instance activation.
+#include <QApplication>
+#include <QWidget>
+
 #include <algorithm>
 #include <cctype>
 
@@ -14,12 +17,16 @@
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainmsgs.h"
+#include "mainwin/mainservices.h"
+#include "mainwin/openentry.h"
+#include "mainwin/panelevents.h"
 #include "mainwin/mainwin.h"
 #include "panels/panelstatus.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/ticks.h"
+#include "platform/win16/timers.h"
 #include "platform/win16/user.h"
 
 namespace {
@@ -30,6 +37,47 @@ constexpr TColor kCaptionText = clSystem | 9;
 constexpr TColor kInactiveCaptionText = clSystem | 19;
 
 bool IsLetterOrDigit(WORD key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
+
+// ---- the quick view, as its seams tell ----
+
+bool QuickViewIsOpen()
+{
+    const TMainFormServices& s = MainFormServices();
+    return s.QuickViewOpen != nullptr && s.QuickViewOpen();
+}
+
+HWND QuickViewHandle()
+{
+    const TMainFormServices& s = MainFormServices();
+    return QuickViewIsOpen() && s.QuickViewWindow != nullptr ? s.QuickViewWindow() : 0;
+}
+
+// Whether the keyboard focus lies in the quick view's window or one of its controls.
+bool QuickViewHasFocus()
+{
+    QWidget* view = kvwin::WidgetOf(QuickViewHandle());
+    QWidget* focus = QApplication::focusWidget();
+    return view != nullptr && focus != nullptr && (focus == view || view->isAncestorOf(focus));
+}
+
+// The panel the quick view stands over (the side whose path bar it colours).
+PanelSide CoveredSide()
+{
+    const TPanelEventServices& s = PanelEventServices();
+    for (PanelSide side : {LeftPanel, RightPanel})
+        if (s.QuickViewCovers != nullptr && s.QuickViewCovers(side))
+            return side;
+    return OtherSide(ActivePanel);
+}
+
+// The accelerator letter of a caption (the character after its "&"), upper-cased; 0 for none.
+WORD AcceleratorOf(const std::string& caption)
+{
+    const size_t amp = caption.find('&');
+    if (amp == std::string::npos || amp + 1 >= caption.size())
+        return 0;
+    return static_cast<WORD>(std::toupper(static_cast<unsigned char>(caption[amp + 1])));
+}
 
 // The key that types "." on the main keyboard, and on the numeric pad.
 constexpr WORD kPeriodKey = 0xBE;
@@ -421,8 +469,14 @@ void TKORVANE::FormKeyDown(WORD& key, TShiftState shift)
     }
     if (key == 'Q' && ctrl && !alt && !sh)
         ExecuteCommand(304, 0);   // the quick view of the active panel; the key goes on
-    // FIXME: while the quick view is open its window keeps its keys, and the Alt+F4 button's
-    // letter is suppressed once (the quick view, panel commands).
+    if (QuickViewIsOpen()) {
+        // The viewer has its own keys; typed elsewhere, the Alt+F4 button's letter must not close
+        // the program through the button's accelerator.
+        if (QuickViewHasFocus())
+            return;
+        if (!alt && key != 0 && key == AcceleratorOf(idbExit->Caption()))
+            SuppressExitClick = true;
+    }
     if (key == VK_RETURN && !ctrl) {
         if (alt) {
             key = 0;
@@ -551,11 +605,28 @@ void TKORVANE::FormKeyPress(char32_t& key)
     typeTime_ = now;
 }
 
-void TKORVANE::ListKeyUp(WORD&)
+void TKORVANE::ListKeyUp(WORD& key)
 {
-    // FIXME: the quick view follows the cursor (timer 6 in an archive panel) and a tree view in
-    // follow mode opens the directory under the cursor; both come with the quick view and the
-    // panel commands.
+    const PanelSide side = ActivePanel;
+    if (QuickViewIsOpen()) {
+        // In an archive the quick view follows once the keys rest (timer 6); elsewhere at once.
+        const tfilecollection* list = PanelFileList(side);
+        if (list != nullptr && list->ArchiveKind != 0) {
+            KillTimer(Handle(), 6);
+            SetTimerRunning(6, SetTimer(Handle(), 6, 500, nullptr) != 0);
+        } else if (key != VK_ESCAPE && PanelEventServices().UpdateQuickView != nullptr) {
+            PanelEventServices().UpdateQuickView();
+        }
+        return;
+    }
+    if (PanelState[side].ViewMode != vmTree || !autotreechange)
+        return;
+    // The tree in follow mode shows the folder under the cursor in the other panel's place.
+    ExecuteListEntry(side, false, false, false, 0);
+    const std::string left = GetPanelDir(::LeftPanel), right = GetPanelDir(::RightPanel);
+    if (left.empty() || right.empty() ||
+        std::toupper(static_cast<unsigned char>(left[0])) != std::toupper(static_cast<unsigned char>(right[0])))
+        PostMessage(Handle(), WM_EXECCOMMAND, side == ::LeftPanel ? 103 : 203, 0);
 }
 
 bool TKORVANE::AppMessage(MSG& message)
@@ -579,6 +650,28 @@ bool TKORVANE::AppMessage(MSG& message)
     if (sysKey && message.wParam == VK_F4 && GetActiveWindow() != Handle() && GetActiveWindow() != 0) {
         SendMessage(GetActiveWindow(), WM_SYSKEYDOWN, message.wParam, message.lParam);
         return true;
+    }
+    if (const HWND view = QuickViewHandle(); view != 0) {
+        if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+            TWinControl* list = ListOf(ActivePanel);
+            if (list->Focused()) {
+                if (QWidget* w = kvwin::WidgetOf(view))
+                    w->setFocus(Qt::TabFocusReason);
+                ColorPathBars(CoveredSide());
+            } else if (QuickViewHasFocus() || GetActiveWindow() == Handle()) {
+                list->SetFocus();
+                ColorPathBars(ActivePanel);
+            }
+            return true;
+        }
+        if (message.message == WM_KEYDOWN && message.hwnd == view &&
+            (message.wParam == VK_LEFT || message.wParam == VK_UP || message.wParam == VK_RIGHT ||
+             message.wParam == VK_DOWN)) {
+            SendMessage(view, message.message, message.wParam, message.lParam);
+            return true;
+        }
+        if (message.message == WM_LBUTTONDOWN && message.hwnd == view)
+            ColorPathBars(CoveredSide());
     }
     if (message.message == WM_ACTIVATEINSTANCE) {
         if (static_cast<LPARAM>(message.lParam) != kActivateInstanceCheck)

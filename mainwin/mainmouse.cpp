@@ -13,9 +13,11 @@
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "mainwin/hotlist.h"
+#include "mainwin/inplaceedit.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/quickview.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
@@ -160,21 +162,72 @@ void TKORVANE::SplitPanelMouseUp(TMouseButton button, TShiftState, int x, int y)
     dragging_ = false;
 }
 
+// ---- controls under a drop ----
+
+namespace {
+
+// The point in the control's client co-ordinates when the control is shown and holds it.
+bool Holds(const TControl* control, POINT screen, TPoint& client)
+{
+    if (control == nullptr || !control->Showing())
+        return false;
+    client = control->ScreenToClient(TPoint{screen.x, screen.y});
+    return client.x >= 0 && client.y >= 0 && client.x < control->Width() && client.y < control->Height();
+}
+
+}  // namespace
+
+TMainFormHit TKORVANE::DropSpotAt(POINT screen)
+{
+    TMainFormHit hit;
+    TPoint at;
+    const struct {
+        const TControl* control;
+        TMainFormSpot spot;
+    } fixed[] = {{idbDelete, TMainFormSpot::DeleteButton}, {idbList, TMainFormSpot::ViewButton},
+                 {idbEdit, TMainFormSpot::EditButton},     {CmdLine, TMainFormSpot::CommandLine},
+                 {ButtonBar(), TMainFormSpot::ButtonBar}};
+    for (const auto& f : fixed)
+        if (Holds(f.control, screen, at)) {
+            hit.Spot = f.spot;
+            return hit;
+        }
+    for (int i : {0, 1})
+        if (Holds(DriveBar(i), screen, at)) {
+            hit.Spot = TMainFormSpot::DriveBar;
+            hit.DriveLetter = DriveBar(i)->DriveAtPoint(at.x, at.y);
+            return hit;
+        }
+    for (int side : {1, 0})
+        if (Holds(DrivesOf(side), screen, at)) {
+            hit.Spot = TMainFormSpot::DriveCombo;
+            hit.Side = static_cast<PanelSide>(side);
+            return hit;
+        }
+    return hit;
+}
+
 // ---- path bars ----
 
 void TKORVANE::PathClick(int side, TObject* sender)
 {
-    // FIXME: the quick view over this side takes the focus once it is built.
+    if (FocusQuickViewOver(*this, static_cast<PanelSide>(side)))
+        return;
     if (side != ActivePanel) {
         ActivatePanel(side);
+        ListOf(side)->SetFocus();
+        return;
+    }
+    // With the quick view over the other side, a click on this side's bar first brings the
+    // focus back to its list.
+    if (QuickViewOpen() && !ListOf(side)->Focused()) {
         ListOf(side)->SetFocus();
         return;
     }
     if (sender == SizeOf(side))
         return;
     if ((GetKeyState(VK_SHIFT) & 0x8000) != 0 || InplaceRenamePath == 2) {
-        // FIXME: the path-bar editing (PathBarClick) changes to the clicked component once the
-        // in-place path editing is built.
+        PathBarClick(*this, static_cast<PanelSide>(side), PathOf(side), PathOf(side)->Left() + PanelOf(side)->Left() + 2);
         return;
     }
     if (TimerRunning(2)) {

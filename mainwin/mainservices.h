@@ -29,8 +29,11 @@ struct TMainFormServices {
     HWND (*OpenViewerOnTempFile)(const char* file) = nullptr;
     // FIXME: filled by the connections: appends a log line to their log files.
     void (*WriteFtpLog)(const char* line, WPARAM type) = nullptr;
-    // FIXME: filled by the quick view: whether it is open and its side.
+    // Whether the quick view is open (filled by the quick view, InstallQuickView).
     bool (*QuickViewOpen)() = nullptr;
+    // FIXME: filled by the quick view once the file viewer's pane has a window: that window while
+    // it is open (0 otherwise), which keeps its keys and takes the focus from Tab.
+    HWND (*QuickViewWindow)() = nullptr;
 };
 
 TMainFormServices& MainFormServices();

@@ -12,10 +12,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "archive/arctemp.h"
 #include "foundation/mainform.h"
 #include "foundation/cmdlist.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
+#include "foundation/fileio_shell.h"
 #include "foundation/ftpbar.h"
 #include "foundation/mainprocs.h"
 #include "foundation/progress.h"
@@ -293,11 +295,8 @@ void TKORVANE::WireEvents()
     OnCreate = [this](TObject*) { FormCreate(); };
     OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
     OnKeyUp = [this](TObject*, WORD& key, TShiftState shift) { FormKeyUp(key, shift); };
-    // A list that gets the focus makes its side the active one.
-    // FIXME: the rest of the list's focus handling (top index, drive bar) comes with the panel
-    // commands.
-    LeftList->OnEnter = [this](TObject*) { ActivatePanel(::LeftPanel); };
-    RightList->OnEnter = [this](TObject*) { ActivatePanel(::RightPanel); };
+    // A list that gets the focus makes its side the active one: the panel events' ListEnter,
+    // wired with the rest of each side below.
     for (TMyListBox* list : {LeftList, RightList}) {
         list->OnKeyPress = [this](TObject*, char32_t& key) { FormKeyPress(key); };
         list->OnKeyUp = [this](TObject*, WORD& key, TShiftState) { ListKeyUp(key); };
@@ -381,8 +380,8 @@ void TKORVANE::FormCreate()
     RereadOnActivate = 0;
     ActivationRereadPending = 0;
     shown_ = false;
-    // FIXME: the application's message filter is the key handling's AppMessage (the keys and
-    // the command dispatcher); until it lands only the hook's two swallowed messages are taken.
+    // The application's message filter: the key handling's AppMessage, then the hook's two
+    // swallowed messages of the application window.
     kvwin::SetMessageFilter([this](MSG& m) { return AppMessage(m) || (m.hwnd == ApplicationWindow && MainWindowHook(m)); });
     if (Application != nullptr) {
         Application->HelpFile = HelpFilePath;
@@ -515,16 +514,13 @@ void TKORVANE::FillMainWindowServices()
             items.AddItem(CmdLine->Item(i));
         SaveHistory(items, "Command line history", nullptr);
     };
-    // FIXME: the archive module's ArchiveTempDirName; the same folder: %TEMP% (or %TMP%) and "_kv".
-    s.archiveTempDir = [] {
-        const std::string parent = WipeDirParent();
-        return parent.empty() ? parent : parent + (parent.back() == '\\' ? "_kv" : "\\_kv");
-    };
+    // The archive commands' temporary folder, which closing removes when it is empty.
+    s.archiveTempDir = [] { return ArchiveTempDirName(); };
     s.openViewerOnTempFile = [](const std::string& file) {
         return mainServices.OpenViewerOnTempFile != nullptr ? mainServices.OpenViewerOnTempFile(file.c_str()) : HWND(0);
     };
-    // FIXME: the Properties helper is told to quit by the file-system layer's 32-bit helpers.
-    s.quitPropertiesHelper = [] {};
+    // The hidden Properties program, when it runs, quits with the program.
+    s.quitPropertiesHelper = [this] { ClosePropertiesHelper(Handle()); };
     s.freePanelLists = [] {
         for (TPanelState& panel : PanelState) {
             panel.FileList.reset();

@@ -16,6 +16,7 @@
 #include "foundation/panelstate.h"
 #include "foundation/myspeed.h"
 #include "foundation/smallctl.h"
+#include "panels/mainformseams.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/win16/messages.h"
@@ -133,6 +134,8 @@ public:
     void SplitPanelMouseMove(TShiftState shift, int x, int y);
     void SplitPanelMouseUp(TMouseButton button, TShiftState shift, int x, int y);
     void TrackSplitter(int x, int y, TShiftState shift);
+    // Which of the form's controls that take dropped entries lies under a screen point.
+    TMainFormHit DropSpotAt(POINT screen);
     void PathClick(int side, TObject* sender);
     void PathMouseDown(TObject* sender, TMouseButton button, int x, int y);
     void PathDblClick();

@@ -13,6 +13,7 @@
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/maintimer.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/panelaccess.h"
@@ -20,6 +21,7 @@
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
+#include "mainwin/cmdservices.h"
 #include "panels/drivelist.h"
 #include "panels/panelarchive.h"
 #include "panels/panelread.h"
@@ -180,9 +182,20 @@ void OpenTreeEntry(TOpening& o)
     const PanelSide other = OtherSide(o.side);
     ReadPanelDir(path.c_str(), PanelState[other].FilterText.c_str(), other, false, false, false);
     UpdateDriveInfoLine(o.side);
+    // A double click on a tree row also opens or closes its branch.
     if (o.fromMouse && services.TreeExpanderHit) {
-        // FIXME: ExpandTreeEntry and CollapseTreeEntry of the in-panel tree (CommandServices).
-        services.TreeExpanderHit(o.side, o.index);
+        const TCommandServices& tree = CommandServices();
+        switch (services.TreeExpanderHit(o.side, o.index)) {
+        case 1:
+            if (tree.ExpandTreeEntry != nullptr)
+                tree.ExpandTreeEntry(ActivePanel);
+            break;
+        case 2:
+            if (tree.CollapseTreeEntry != nullptr)
+                tree.CollapseTreeEntry(ActivePanel);
+            break;
+        default: break;
+        }
     }
 }
 
@@ -258,10 +271,9 @@ void OpenDirectoryEntry(TOpening& o)
         LeaveArchiveFolder(o, fullPath);
     else
         EnterArchiveFolder(o, fullPath);
-    if (showedArchive && o.name == ".." && !dotDotInside) {
-        // FIXME: CheckWatchedFiles offers edited copies of the archive's files for repacking as
-        // the archive is left (the watched temporary copies of the archive commands).
-    }
+    // Leaving an archive offers the edited copies of its files for repacking at once.
+    if (showedArchive && o.name == ".." && !dotDotInside && !TempFileWatchList.empty())
+        CheckWatchedFiles(MainWindow(), 1);
     if (PanelState[OtherSide(o.side)].ViewMode == vmTree)
         UpdateDriveInfoLine(OtherSide(o.side));
 }
@@ -300,12 +312,6 @@ void RunProgram(const TOpening& o, const std::string& path, const std::string& f
     ReportExecError(MainWindow(), result);
 }
 
-// Whether the desktop knows an application for the file (the MIME association).
-bool DesktopKnows(const std::string& file)
-{
-    return !kvwin::AssociatedCommand(HostOf(file), "open").empty();
-}
-
 void OpenDocument(TOpening& o, const std::string& pathIn, std::string file, const std::string& ext)
 {
     std::string path = pathIn;
@@ -318,7 +324,7 @@ void OpenDocument(TOpening& o, const std::string& pathIn, std::string file, cons
     FsChDirPathRemember(path.c_str());
     bool known = false;
     const std::string verb = GetDefaultVerbForExt(ext.c_str(), &known);
-    known = known || DesktopKnows(file);
+    known = known || DesktopKnowsFile(file.c_str());
     if (known && (RestrictInterface & 0x80) == 0) {
         const int result = FsShellExecuteAlt(MainWindow(), verb.c_str(), file.c_str(), "", path.c_str(),
                                              SW_SHOWNORMAL, false, nullptr, 0, 0, 0);

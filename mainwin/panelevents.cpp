@@ -499,7 +499,8 @@ void idbCopyClick(TKORVANE& form)
             CopyOrMove(form, 1, shift);
     } else if (IsArchivePanel(ActivePanel)) {
         if (DropEngines().PackFromArchiveCommand)
-            DropEngines().PackFromArchiveCommand(std::string(), form.Handle(), static_cast<int>(ActivePanel));
+            // Ctrl proposes the archive's own folder, as the menu's Pack command does.
+            DropEngines().PackFromArchiveCommand(std::string(), form.Handle(), ctrl ? 1 : 0);
         else
             NotBuiltCommand(form, 905, 0);
     } else if (services.PackCommand != nullptr) {

@@ -49,10 +49,10 @@ struct TPanelEventServices {
     void (*RenameRemoteCommand)() = nullptr;
     void (*RemoteCopyCommand)() = nullptr;
     bool (*ChangeRemoteDirInPanel)(PanelSide side, const char* name) = nullptr;
-    // FIXME: packing the selection (the pack command of the archive commands, Alt+F5).
+    // Packing the selection (Alt+F5; filled by the archive commands' front end, mainwin/cmd_archive).
     void (*PackCommand)(bool ctrl, bool shift) = nullptr;
-    // FIXME: the quick view: refreshed after a root or parent change, closed when it covers a side
-    // whose drive changes.
+    // The quick view (filled by InstallQuickView): refreshed after a root or parent change, closed
+    // when it covers a side whose drive changes.
     void (*UpdateQuickView)() = nullptr;
     bool (*QuickViewCovers)(PanelSide side) = nullptr;
     void (*CloseQuickView)() = nullptr;

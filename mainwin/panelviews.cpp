@@ -102,7 +102,7 @@ void SetTreeView(TKORVANE& form, PanelSide side)
         MessageBeep(0);
         return;
     }
-    // FIXME: the in-panel tree (ReadPanelTree of the tree unit) reads the tree; without it the
+    // The tree unit reads the tree (ReadPanelTree, set by InstallTreeCommands); without it the
     // view is not available.
     if (!PanelServices().ReadPanelTree) {
         NotBuiltCommand(form, static_cast<WORD>(side == LeftPanel ? 103 : 203), 0);

@@ -367,6 +367,16 @@ void CloseQuickView()
     qv.closing = false;
 }
 
+bool FocusQuickViewOver(TKORVANE& form, PanelSide covered)
+{
+    if (!QuickViewCovers(covered))
+        return false;
+    if (viewerCalls.FocusQuickView)
+        viewerCalls.FocusQuickView(qv.viewer);
+    form.ColorPathBars(covered);
+    return true;
+}
+
 void PlaceQuickViewPane(TKORVANE& form)
 {
     if (qv.viewer == nullptr)
@@ -395,6 +405,8 @@ void InstallQuickView()
         panels.CloseQuickView = &CloseQuickView;
     if (MainFormServices().QuickViewOpen == nullptr)
         MainFormServices().QuickViewOpen = &QuickViewOpen;
+    if (!PanelFormServices().QuickViewOn)
+        PanelFormServices().QuickViewOn = &QuickViewCovers;
     if (!MainTimerHooks().quickView)
         MainTimerHooks().quickView = &QuickViewTimer;
 }

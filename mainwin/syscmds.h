@@ -1,8 +1,8 @@
 // The menu's system commands: Properties (Alt+Enter) and the context menu's Properties, print a
 // file, associate, share a directory, the command interpreter, editing the settings files, the
-// home page and opening an address; the front ends of pack and unpack, find files, compare by
-// content and print list, whose work other subsystems do; and the installer that registers them
-// with the dispatcher.
+// home page and opening an address; packing the selection and unpacking or testing whole
+// archives; the front ends of find files, compare by content and print list, whose work other
+// subsystems do; and the installer that registers them with the dispatcher.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,6 @@ class TKORVANE;
 //
 // An empty entry gives the dispatcher's not-built answer ("Function not implemented!").
 struct TSystemCommandSeams {
-    // FIXME: the archive commands (branch w25) fill these two: the whole pack and unpack commands
-    // with their dialogs (ShowPackDialog/PackFiles, ShowUnzipAllDialog/UnpackArchive).
-    bool (*PackSelection)(HWND owner, bool noTarget, bool move) = nullptr;
-    bool (*UnpackArchives)(HWND owner, const std::string& archive, WORD archiveKind, bool test) = nullptr;
     // FIXME: the file tools fill these: Find Files (its dialog answers the result text and list)
     // and the compare by content of two prepared files (flags bit 1/2: a temporary copy).
     bool (*ShowFindFilesDialog)(HWND owner, const std::string& startFolder, std::string& result,
@@ -54,7 +50,10 @@ void VisitHomePageCommand(HWND window);
 bool OpenUrl(HWND window, const char* url, int show);
 LONG ReadHkcrValueAt(const char* subKey, char* out);
 
+// Packs the active panel's selection (Alt+F5, command 508): the pack dialog, then one archive for
+// all or one per file, or a plain copy when the dialog names no packer.
 void PackCommand(HWND window, bool noTarget, bool move);
+// Unpacks (or tests) the archive shown in the active panel or the archives selected in it.
 void UnpackCommand(HWND window, bool test);
 
 void FindFilesCommand(HWND window, bool useCursor, LONG start);

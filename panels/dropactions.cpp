@@ -10,6 +10,7 @@
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
+#include "foundation/usercmd.h"
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
 #include "panels/dragdrop.h"
@@ -302,8 +303,11 @@ void PrintFileByAssociation(HWND owner, const char* file)
         const HINSTANCE result = ShellExecute(owner, "print", file, nullptr, dir.c_str(), 7);
         if (result > 32)
             return;
-        text = result == SE_ERR_NOASSOC ? 125 : 0;
-        // FIXME: other start errors go to ReportExecError of the user commands' unit.
+        if (result != SE_ERR_NOASSOC) {
+            ReportExecError(owner, static_cast<int>(result));
+            return;
+        }
+        text = 125;
     }
     if (text == 0)
         return;

@@ -311,7 +311,7 @@ void InitFileIconUnit()
     IconAssocCache.reset();
     IconBitmapCache.reset();
     BoundExtractIconEx = &ExtractIconEx;
-    // FIXME: SetErrorMode(0x8001) has nothing to keep quiet here: no drive asks for a disk.
+    // No error mode to set while icons are read: no drive here asks for a disk.
     AddExitProc(&FreeFileIcons);
     PanelServices().DrawEntryIcon = [](TCanvas& canvas, int x, int y, const tfileitem& entry, PanelSide side,
                                        bool highlighted) {

@@ -31,8 +31,7 @@ void UndoCursorEntrySelection(PanelSide side);
 // The remembered index (-1 none), for tests.
 int RememberedCursorSelection();
 
-// Writes the queued directory-tree changes to the tree files after an operation. FIXME: the
-// directory tree fills it (through the main window's command services); until then the queue
-// waits for it.
+// Writes the queued directory-tree changes to the tree files after an operation; the file
+// operations' front ends fill it with the main window's command service. Empty, the queue waits.
 extern void (*ApplyTreeChangesHook)();
 void ApplyQueuedTreeChanges();

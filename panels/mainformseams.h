@@ -33,10 +33,11 @@ struct TMainFormHit {
 };
 
 struct TPanelFormServices {
-    // FIXME: the main form (TKORVANE) tells which of its controls lies under a screen point; until
-    // it exists only the two panel lists are found (by their windows).
+    // Which of the main form's controls lies under a screen point (filled by the main form's list
+    // mouse unit); the two panel lists are found by their windows.
     std::function<TMainFormHit(POINT screen)> ControlAt;
-    // FIXME: the main form's RereadOnActivate is cleared after a modal box opened by a panel read.
+    // The main form's RereadOnActivate is cleared after a modal box opened by a panel read (filled
+    // by the main form's list mouse unit).
     std::function<void()> ClearRereadOnActivate;
     // FIXME: the button bar (TButtonBar.DropTargetAt / DropOnButton / AddButtonFromPanel) of the
     // configuration subsystem; until then the bar takes nothing.
@@ -53,12 +54,13 @@ struct TPanelFormServices {
     // the command line unit).
     std::function<std::string()> GetCommandLineText;
     std::function<void(const std::string&)> SetCommandLineText;
-    // FIXME: opening a list entry (ExecuteListEntry of the main window) for Enter while dragging.
+    // Opening a list entry (ExecuteListEntry of the main window) for Enter while dragging; filled
+    // by the panel commands.
     std::function<void(PanelSide side, int index)> ExecuteListEntry;
     // FIXME: the application window's icon, set from the first icon of [Configuration] IconLib
     // when the panels' pictures come from it (the main form owns the window and the icon).
     std::function<void(HICON)> SetApplicationIcon;
-    // FIXME: the quick view is open on a side (its list then takes no drop).
+    // The quick view is open over a side (its list then takes no drop); filled by the quick view.
     std::function<bool(PanelSide side)> QuickViewOn;
 };
 TPanelFormServices& PanelFormServices();
@@ -66,8 +68,9 @@ TPanelFormServices& PanelFormServices();
 // The engines that a drop starts, from File operations, Archive commands, Remote connections and
 // the shortcut library. Each is one call; every caller passes what the named engine takes.
 struct TDropEngines {
-    // FIXME: CopyMoveCommand of the file operations (kind 1 copy, 3 move, 4 shortcut; target
-    // path; the main window; the source file list; both view modes; the visible rows; from-drop).
+    // CopyMoveCommand of the file operations (kind 1 copy, 3 move, 4 shortcut; target path; the
+    // main window; the source file list; both view modes; the visible rows; from-drop); filled by
+    // mainwin/cmd_fileops.
     std::function<void(int kind, const std::string& target, HWND main, tfilecollection* list, BYTE viewLeft,
                        BYTE viewRight, int visibleRows, bool fromDrop)>
         CopyMoveCommand;
@@ -84,10 +87,10 @@ struct TDropEngines {
     // FIXME: the shortcut library makes shortcuts on the desktop (FsGetDesktopFolder of the
     // system commands); until then there is no desktop folder and nothing happens.
     std::function<std::string()> DesktopFolder;
-    // FIXME: DeleteFiles of the file operations (drop variant).
+    // DeleteFiles of the file operations (drop variant); filled by mainwin/cmd_fileops.
     std::function<void(HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows)>
         DeleteFiles;
-    // FIXME: the archive commands (Archive commands and dialogs).
+    // The archive commands; filled by mainwin/cmd_archive.
     std::function<void(const std::string& target, HWND main)> UnpackSelectedCommand;
     std::function<void(int kind, int packerType, const std::string& target, HWND main, int visibleRows)>
         PackToArchiveCommand;

@@ -9,12 +9,14 @@
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
+#include "foundation/mainform.h"
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
 #include "panels/fileopservices.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/sysinfo.h"
+#include "platform/win16/user.h"
 #include "platform/win16/ver.h"
 
 
@@ -288,9 +290,9 @@ bool AskRenameTarget(HWND owner, char* target, bool owned)
     if (name.size() > 259)
         name.resize(259);
     const std::string caption = WithoutAmpersand(LangStr(1308));
-    // FIXME: the main window's last active popup owns the dialog when `owned` is false; until
-    // the main form exists the given window does.
-    (void)owned;
+    // Not owned by the asking window: the main window's last active popup owns the dialog.
+    if (!owned && MainFormHandle() != 0)
+        owner = GetLastActivePopup(MainFormHandle());
     if (InputLineDialogPlain(owner, caption.c_str(), LangStr(1182), name, 259) != 1)
         return false;
     std::string result;

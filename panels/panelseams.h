@@ -30,18 +30,20 @@ struct TPanelServices {
     std::function<WORD()> OpenSlotMask;
     // FIXME: the connection toolbar goes with the connection toolbar's unit.
     std::function<void()> RemoveFtpToolbar;
-    // FIXME: the archive subsystem's type detection (packer type code, 0 = no archive).
+    // The archive subsystem's type detection (packer type code, 0 = no archive); set by the
+    // archive panel unit.
     std::function<int(const char* file)> GetArchiveType;
-    // FIXME: the archive panel shows the inside of an archive.
+    // The archive panel shows the inside of an archive (set by the archive panel unit).
     std::function<bool(int type, const char* file, const char* inner, const char* filter, PanelSide side,
                        bool keep, bool branch)>
         ReadPanelArchive;
-    // FIXME: the in-panel tree view reads its tree.
+    // The in-panel tree view reads its tree (set by the tree unit's installer).
     std::function<void(const char* path, PanelSide side, bool keep)> ReadPanelTree;
-    // FIXME: the tree view's lines of one row (depth, line bits, whether the next entry is deeper).
+    // The tree view's lines of one row (depth, line bits, whether the next entry is deeper); set
+    // by the tree unit's installer.
     std::function<void(TCanvas& canvas, const RECT& row, int depth, DWORD lineBits, bool deeper)>
         DrawTreeLines;
-    // FIXME: the file pictures of a row (the file icons' unit); until then a row has no picture.
+    // The file pictures of a row (set by the file icons' unit); empty, a row has no picture.
     std::function<void(TCanvas& canvas, int x, int y, const tfileitem& entry, PanelSide side,
                        bool highlighted)>
         DrawEntryIcon;
@@ -60,7 +62,8 @@ struct TPanelServices {
     // FIXME: whether the connection of a side is busy, and marking its cached listing old.
     std::function<bool(PanelSide side)> IsPanelBusy;
     std::function<void(PanelSide side)> InvalidatePanelDirCache;
-    // FIXME: the tree file of a drive is deleted so that the tree is scanned again.
+    // The tree file of a drive is deleted so that the tree is scanned again (set by the tree
+    // unit's installer).
     std::function<void(char drive)> DeleteTreeFile;
 };
 TPanelServices& PanelServices();

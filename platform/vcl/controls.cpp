@@ -13,6 +13,7 @@
 #include "platform/vcl/bridge.h"
 #include "platform/vcl/forms.h"
 #include "platform/win16/keystate.h"
+#include "platform/win16/messages.h"
 #include "platform/win16/user.h"
 
 // ---- helpers ----
@@ -552,6 +553,13 @@ bool TWinControl::DeliverKey(WORD key, TShiftState shift, char32_t character)
 {
     TForm* form = ParentForm();
     if (key != 0) {
+        MSG queued{};
+        queued.hwnd = Handle();
+        queued.message = (shift & ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        queued.wParam = key;
+        queued.lParam = static_cast<LPARAM>(shift);
+        if (kvwin::FilterInputMessage(queued))
+            return false;
         if (form != nullptr && form != this && form->KeyPreview) {
             form->KeyDown(key, shift);
             if (key == 0)
@@ -598,6 +606,13 @@ bool TWinControl::QtEvent(QEvent* e)
         WORD key = static_cast<WORD>(kvwin::VirtualKeyOfQtKey(ke->key()));
         TForm* form = ParentForm();
         const TShiftState shift = vcl::ShiftOfModifiers(ke->modifiers());
+        MSG queued{};
+        queued.hwnd = Handle();
+        queued.message = WM_KEYUP;
+        queued.wParam = key;
+        queued.lParam = static_cast<LPARAM>(shift);
+        if (key != 0 && kvwin::FilterInputMessage(queued))
+            return true;
         if (form != nullptr && form != this && form->KeyPreview) {
             form->KeyUp(key, shift);
             if (key == 0)

@@ -47,7 +47,10 @@ std::optional<std::string> ShowQtDialog(const kvwin::FileDialogRequest& r)
     QString selected;
     if (r.filterIndex >= 1 && r.filterIndex <= static_cast<DWORD>(filters.size()))
         selected = filters[static_cast<int>(r.filterIndex - 1)];
-    std::string start = r.initialDir.empty() ? std::string() : HostOf(r.initialDir);
+    // Without an initial folder Windows starts in the current directory (the program's own one,
+    // not the host process's).
+    std::string start = HostOf(r.initialDir.empty() ? kvhost::CurrentDirOf(kvhost::CurrentDriveLetter())
+                                                     : r.initialDir);
     if (!r.startName.empty()) {
         const std::string name = r.startName.find_first_of("\\:") != std::string::npos
                                      ? HostOf(r.startName)

@@ -320,6 +320,16 @@ void SetMessageFilter(MessageFilter filter)
     TheQueue().filter = std::move(filter);
 }
 
+bool FilterInputMessage(MSG& message)
+{
+    // A copy: the filter may replace itself while it runs.
+    const MessageFilter filter = TheQueue().filter;
+    if (!filter)
+        return false;
+    message.time = GetTickCount();
+    return filter(message);
+}
+
 BOOL ProcessMessages()
 {
     detail::LetQtRun(false);

@@ -152,6 +152,9 @@ namespace kvwin {
 // message before it is dispatched by the main loop; true = handled, not dispatched.
 using MessageFilter = std::function<bool(MSG&)>;
 void SetMessageFilter(MessageFilter filter);
+// Input the desktop delivers straight to a control (key presses and releases) passes the same
+// filter first, as on Windows, where it came through the queue; true = handled.
+bool FilterInputMessage(MSG& message);
 
 // One round of the class library's ProcessMessages: lets Qt handle its pending events, then
 // dispatches every posted message and due timer through the filter. Returns FALSE after WM_QUIT.

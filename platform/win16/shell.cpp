@@ -288,21 +288,6 @@ std::vector<std::string> SplitExec(const std::string& exec)
     return args;
 }
 
-// A text as one word of a POSIX shell: in single quotes, each single quote of it written as
-// '\'' (end the quotes, an escaped quote, quotes again). Nothing inside single quotes is special
-// to the shell, so the name stays a name.
-std::string ShellQuoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 // How an Exec line's program treats a text around a field code.
 enum class CommandKind {
     Program,     // an argument is an argument
@@ -409,7 +394,7 @@ std::vector<std::string> kvwin::ExpandDesktopExec(const std::string& exec, const
             }
             if (code && kind == CommandKind::OtherShell)
                 return {};
-            out += code ? ShellQuoted(value) : value;
+            out += code ? kvwin::ShellQuoted(value) : value;
         }
         if (!out.empty() || a.empty())
             argv.push_back(out);  // an argument of removed field codes only goes with them
@@ -472,14 +457,30 @@ std::vector<std::string> CommandForMime(const std::string& mime, const std::stri
     return {};
 }
 
+// A MIME type and then its parent types.
+QStringList WithAncestors(const QMimeType& type)
+{
+    QStringList mimes{type.name()};
+    mimes += type.allAncestors();
+    return mimes;
+}
+
 // A host file's MIME type and then its parent types.
 QStringList MimeTypesOf(const std::string& hostFile)
 {
     QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForFile(QString::fromStdString(hostFile));
-    QStringList mimes{type.name()};
-    mimes += type.allAncestors();
-    return mimes;
+    return WithAncestors(db.mimeTypeForFile(QString::fromStdString(hostFile)));
+}
+
+// The desktop's command for the first of the MIME types that has an application.
+std::vector<std::string> FirstCommandForMimes(const QStringList& mimes, const std::string& hostFile)
+{
+    for (const QString& m : mimes) {
+        std::vector<std::string> argv = CommandForMime(m.toStdString(), hostFile);
+        if (!argv.empty())
+            return argv;
+    }
+    return {};
 }
 
 // ---- programs ----
@@ -518,6 +519,21 @@ std::string ShowArgvError(DWORD* error, DWORD value)
 
 namespace kvwin {
 
+// A text as one word of a POSIX shell: in single quotes, each single quote of it written as
+// '\'' (end the quotes, an escaped quote, quotes again). Nothing inside single quotes is special
+// to the shell, so the name stays a name.
+std::string ShellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
 std::vector<std::string> ProgramsTableCommand(const std::string& programName)
 {
     const std::string key = LowerAscii(WithoutExeExtension(BaseNameOf(programName)));
@@ -546,12 +562,15 @@ std::vector<std::string> AssociatedCommand(const std::string& hostFile, const st
         argv.push_back(hostFile);
         return argv;
     }
-    for (const QString& m : MimeTypesOf(hostFile)) {
-        std::vector<std::string> argv = CommandForMime(m.toStdString(), hostFile);
-        if (!argv.empty())
-            return argv;
-    }
-    return {};
+    return FirstCommandForMimes(MimeTypesOf(hostFile), hostFile);
+}
+
+std::vector<std::string> AssociatedCommandForMime(const std::string& mime, const std::string& hostFile)
+{
+    QMimeDatabase db;
+    const QMimeType type = db.mimeTypeForName(QString::fromStdString(mime));
+    return FirstCommandForMimes(type.isValid() ? WithAncestors(type) : QStringList{QString::fromStdString(mime)},
+                                hostFile);
 }
 
 std::vector<DesktopApplication> DesktopApplicationsFor(const std::string& hostFile)

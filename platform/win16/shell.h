@@ -45,6 +45,9 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result);
 
 namespace kvwin {
 
+// A text as one word of a POSIX shell (single-quoted; nothing in it is special to the shell).
+std::string ShellQuoted(const std::string& text);
+
 // The host argv that a Windows command line starts: the program resolved through [Programs],
 // the drive table and PATH, the arguments that are Windows paths made host paths. Empty when
 // the program cannot be found (error set to a Windows error number).
@@ -62,6 +65,9 @@ SpawnResult ShellStart(const std::string& verb, const std::string& file,
 // The host argv that opens a host file with the desktop's association (empty for none), for
 // the verb "open" or "print".
 std::vector<std::string> AssociatedCommand(const std::string& hostFile, const std::string& verb);
+// The host argv that opens a host file of a MIME type, or of the nearest of its parent types,
+// with the desktop's application for it (empty for none).
+std::vector<std::string> AssociatedCommandForMime(const std::string& mime, const std::string& hostFile);
 
 // What of a desktop entry its Exec line's field codes can name: the Name and Icon values and the
 // entry's own file.

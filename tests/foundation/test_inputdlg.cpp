@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "foundation/fileio.h"
 #include "foundation/filelistbox.h"
 #include "foundation/inputdlg.h"
 #include "dialog_driver.h"
@@ -16,6 +17,7 @@
 #include "foundation/settings.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/vcl_app.h"
+#include "platform/win16/commdlg.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
@@ -118,6 +120,38 @@ TEST_F(InputDialogs, InputLineButtonsAndLook)
         });
         std::string text;
         InputLineDialog(0, "Title", "Prompt", text, 10, r.tree, r.password, r.browse, 77);
+    }
+}
+
+// The browse button opens the "Browse" dialog in the folder of the line's text, which becomes the
+// current directory; a chosen file replaces the text, Cancel keeps it.
+TEST_F(InputDialogs, BrowseButtonPutsTheChosenFileIntoTheLine)
+{
+    WriteFile("data/keep", "");
+    struct Row { std::optional<std::string> answer; const char* result; };
+    const Row rows[] = {{"C:\\data\\picked.txt", "C:\\data\\picked.txt"}, {std::nullopt, "c:\\data\\file.txt"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.result);
+        std::vector<kvwin::FileDialogRequest> asked;
+        kvwin::SetFileDialogHook([&](const kvwin::FileDialogRequest& q) {
+            asked.push_back(q);
+            return r.answer;
+        });
+        WhenShown<TSTDTREEDLG>([](TSTDTREEDLG& d) {
+            d.BrowseButton->Click();
+            d.OK->Click();
+        });
+        std::string text = "c:\\data\\file.txt";
+        EXPECT_EQ(InputLineDialog(0, "Korvane", "File:", text, 259, false, false, true, 0), 1);
+        kvwin::SetFileDialogHook(nullptr);
+        EXPECT_EQ(text, r.result);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "Browse");
+        using Filters = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(asked[0].filters, (Filters{{"*.*", "*.*"}}));
+        char dir[MAX_PATH];
+        FsGetDir(dir, 0, sizeof dir);
+        EXPECT_STRCASEEQ(dir, "C:\\data") << "the folder of the text is the current directory";
     }
 }
 

@@ -2,10 +2,12 @@
 // the single-instance check between two real processes, and the WipeDir clean-up.
 #include "foundation/fileio.h"
 #include "foundation/mainprocs.h"
+#include "foundation/maintimer.h"
 #include "foundation/programstart.h"
 #include "foundation/runtime.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "foundation/userkeys.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/messages.h"
@@ -210,6 +212,49 @@ TEST_F(ProgramStart, WipeDirRules)
     unsetenv("TEMP");
 }
 
+// A numbered "_kv" folder (left by unpacking a whole archive for a program that still ran) goes
+// at the next start when it lies directly in the program's temporary folder and is no link; its
+// links are removed, not followed. Any other "_kv" value stays with its key.
+TEST_F(ProgramStart, WipeDirTakesANumberedUnpackFolder)
+{
+    const std::string tempWin = ProgramTempFolder();
+    ASSERT_FALSE(tempWin.empty());
+    const std::string temp = *kvhost::HostPathOf(tempWin);
+    fs::create_directories(temp + "/_kv3/sub");
+    std::ofstream(temp + "/_kv3/sub/f.txt") << "x";
+    fs::create_directories(root + "/keep");
+    std::ofstream(root + "/keep/file") << "keep";
+    fs::create_directory_symlink(root + "/keep", temp + "/_kv3/link");
+    fs::create_directory_symlink(root + "/keep", temp + "/_kv7");
+    fs::create_directories(temp + "/_kvx1");
+    fs::create_directories(temp + "/deeper/_kv5");
+    fs::create_directories(root + "/other/_kv4");
+    struct Row {
+        std::string wipeDir;
+        std::string folder;  // host folder to look at afterwards
+        bool folderGone;
+        bool keyGone;
+    };
+    const Row rows[] = {
+        {tempWin + "\\_kvx1", temp + "/_kvx1", false, false},
+        {tempWin + "\\deeper\\_kv5", temp + "/deeper/_kv5", false, false},
+        {"C:\\other\\_kv4", root + "/other/_kv4", false, false},
+        {tempWin + "\\_kv7", root + "/keep", false, false},
+        {tempWin + "\\_kv3\\", temp + "/_kv3", true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.wipeDir);
+        WritePrivateProfileString("Configuration", "WipeDir", r.wipeDir.c_str(), SettingsFilePath);
+        WipeOldTempDir();
+        char left[MAX_PATH];
+        GetPrivateProfileString("Configuration", "WipeDir", "", left, MAX_PATH, SettingsFilePath);
+        EXPECT_EQ(left[0] == '\0', r.keyGone);
+        EXPECT_EQ(!fs::exists(r.folder), r.folderGone);
+        WritePrivateProfileString("Configuration", "WipeDir", nullptr, SettingsFilePath);
+    }
+    EXPECT_TRUE(fs::exists(root + "/keep/file")) << "a link inside is removed, not followed";
+}
+
 // The unit's start empties both panels' directory histories and saved selections; its exit
 // routine empties the histories again, and the start-up settings' exit frees the selections.
 TEST_F(ProgramStart, MainWindowProcsEmptyTheirTables)
@@ -246,11 +291,13 @@ TEST_F(ProgramStart, MainWindowProcsEmptyTheirTables)
         EXPECT_TRUE(SavedSelection[side].block.empty());
     }
     fill();
+    AddShortcut("C+F5", 905);
     FreeStartupBuffers();
     EXPECT_EQ(SavedSelection[kLeftSide].size, 0u);
     EXPECT_TRUE(SavedSelection[kRightSide].block.empty());
     RunExitProcs();
     EXPECT_EQ(DirHistory[kLeftSide].count, 0);
+    EXPECT_TRUE(UserKeyTable.empty()) << "the exit clears the user key table";
     EXPECT_TRUE(DirHistory[kRightSide].entries[0].empty());
 }
 

@@ -126,6 +126,48 @@ TEST_F(UserKeysWorld, StartMenuNestsAndEndsWithItsChangeItems)
     EXPECT_EQ(menuClicks, 1);
 }
 
+// key%i binds Ctrl+Alt(+Shift)+F1..F12 to the item's Tag, before the user's own keys; a line and a
+// submenu take no key; a restricted menu binds nothing.
+TEST_F(UserKeysWorld, StartMenuKeysAreBoundToTheirItems)
+{
+    struct Entry { const char* menu; const char* cmd; const char* key; };
+    const Entry entries[] = {
+        {"Reread", "cm_RereadSource", "1"}, {"Editor", "notepad.exe", "14"}, {"-", "", "2"},
+        {"-Sub", "", "3"},                  {"Plain", "notepad.exe", "25"},   {"--", "", ""},
+    };
+    for (int i = 0; i < 6; ++i) {
+        const std::string n = std::to_string(i + 1);
+        Put("user", ("menu" + n).c_str(), entries[i].menu);
+        Put("user", ("cmd" + n).c_str(), entries[i].cmd);
+        Put("user", ("key" + n).c_str(), entries[i].key);
+    }
+    Put("Shortcuts", "CA+F1", "905");
+    Put("Shortcuts", "CA+F4", "906");
+    TMenuItem start(nullptr);
+    BuildStartMenu(&start, {});
+    struct Row { WORD key; WORD modifiers; WORD command; };
+    const Row rows[] = {
+        {0x70, kKeyCtrl | kKeyAlt, 540},               // the menu item beats [Shortcuts]
+        {0x71, kKeyCtrl | kKeyAlt | kKeyShift, 702},   // 14: Shift+F2; a user entry's Tag
+        {0x71, kKeyCtrl | kKeyAlt, 0},                 // the line
+        {0x72, kKeyCtrl | kKeyAlt, 0},                 // the submenu
+        {0x73, kKeyCtrl | kKeyAlt, 906},               // no item: the user's key
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.command);
+        EXPECT_EQ(FindShortcut(r.key, r.modifiers), r.command);
+    }
+    EXPECT_EQ(StartMenuKeyTable.size(), 2u) << "key 25 is no key";
+    EXPECT_EQ(start.Items(1)->Caption, "Editor\tCtrl+Alt+Shift+F2");
+    LoadShortcuts(nullptr);
+    EXPECT_EQ(FindShortcut(0x70, kKeyCtrl | kKeyAlt), 540) << "reading [Shortcuts] again keeps the items' keys";
+    RestrictInterface = 1;
+    BuildStartMenu(&start, {});
+    EXPECT_EQ(FindShortcut(0x70, kKeyCtrl | kKeyAlt), 905);
+    ClearShortcuts();
+    EXPECT_EQ(FindShortcut(0x71, kKeyCtrl | kKeyAlt | kKeyShift), 0);
+}
+
 TEST_F(UserKeysWorld, AnEmptyStartMenuHasOnlyItsChangeItemsAndARestrictedOneHides)
 {
     TMenuItem start(nullptr);

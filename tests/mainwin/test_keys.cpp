@@ -3,6 +3,10 @@
 // type-ahead search; range selections; the single-instance activation.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,7 +15,10 @@
 #include "mainform_world.h"
 #include "foundation/programstart.h"
 #include "mainwin/mainmsgs.h"
+#include "mainwin/mainservices.h"
+#include "mainwin/panelevents.h"
 #include "platform/win16/keystate.h"
+#include "platform/win16/timers.h"
 
 namespace {
 
@@ -185,6 +192,27 @@ TEST_F(Keys, CharactersGoToTheCommandLineAndEscEmptiesIt)
     EXPECT_EQ(f.CmdLine->Text(), "");
 }
 
+// A key the desktop delivers to a list passes the application's message filter first, as a queued
+// key did on Windows: Alt+letter with AltSearch 1 opens the quick search there.
+TEST_F(Keys, ADesktopKeyPassesTheApplicationFilterFirst)
+{
+    TKORVANE& f = MakeWithFiles();
+    AltSearch = 1;
+    static std::vector<WORD> searches;
+    searches.clear();
+    CommandServices().QuickSearchOpen = [] { return false; };
+    CommandServices().ShowQuickSearch = [](PanelSide, WORD key) { searches.push_back(key); };
+    f.LeftList->SetFocus();
+    ActivePanel = LeftPanel;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::AltModifier, QStringLiteral("r"));
+    QCoreApplication::sendEvent(f.LeftList->Widget(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, Qt::AltModifier, QStringLiteral("r"));
+    QCoreApplication::sendEvent(f.LeftList->Widget(), &release);
+    EXPECT_EQ(searches, std::vector<WORD>{'R'});
+    EXPECT_TRUE(commands.empty());
+    AltSearch = 0;
+}
+
 TEST_F(Keys, TypeAheadSearchesThePrefixAndStepsWithTheSameLetter)
 {
     TKORVANE& f = MakeWithFiles();
@@ -259,6 +287,131 @@ TEST_F(Keys, TheSingleInstanceMessageNeedsItsCheckValue)
     MSG right{0, WM_ACTIVATEINSTANCE, 0, kActivateInstanceCheck, 0, {}};
     EXPECT_TRUE(f.AppMessage(right));
     EXPECT_FALSE(IsIconic(f.Handle()));
+}
+
+// A Start menu item's Ctrl+Alt+F-key runs the item through the dispatcher.
+TEST_F(Keys, AStartMenuItemsKeyRunsIt)
+{
+    Put("user", "menu1", "Editor");
+    Put("user", "cmd1", "notepad.exe");
+    Put("user", "key1", "1");
+    Put("user", "menu2", "Reread");
+    Put("user", "cmd2", "cm_RereadSource");
+    Put("user", "key2", "14");
+    ShipCommandList();
+    TKORVANE& f = MakeWithFiles();
+    Press(f, f.LeftList, VK_F1, ssCtrl | ssAlt);
+    Press(f, f.LeftList, VK_F2, ssCtrl | ssAlt | ssShift);
+    EXPECT_EQ(commands, (std::vector<WORD>{701, 540}));
+}
+
+// A stand-in quick view over the right panel: the command line plays its window.
+HWND gQuickView = 0;
+int gQuickViewUpdates = 0;
+
+class QuickViewKeys : public Keys {
+protected:
+    TKORVANE& MakeWithQuickView()
+    {
+        TKORVANE& f = MakeWithFiles();
+        gQuickView = f.CmdLine->Handle();
+        gQuickViewUpdates = 0;
+        MainFormServices().QuickViewOpen = [] { return true; };
+        MainFormServices().QuickViewWindow = [] { return gQuickView; };
+        PanelEventServices().QuickViewCovers = [](PanelSide side) { return side == RightPanel; };
+        PanelEventServices().UpdateQuickView = [] { ++gQuickViewUpdates; };
+        ActivePanel = LeftPanel;
+        f.LeftList->SetFocus();
+        return f;
+    }
+    void TearDown() override
+    {
+        PanelEventServices().QuickViewCovers = nullptr;
+        PanelEventServices().UpdateQuickView = nullptr;
+        SuppressExitClick = false;
+        Keys::TearDown();
+    }
+};
+
+// The key let go in a list: the quick view follows at once, in an archive after timer 6; Esc
+// leaves it; without the quick view a tree in follow mode shows the folder under the cursor in the
+// other panel.
+TEST_F(QuickViewKeys, ListKeyUpTable)
+{
+    std::filesystem::create_directories(world.home + "/sub");
+    TKORVANE& f = MakeWithQuickView();
+    struct Row { WORD key; bool archive; int updates; bool timer6; };
+    const Row rows[] = {{VK_DOWN, false, 1, false}, {VK_ESCAPE, false, 0, false}, {VK_DOWN, true, 0, true}};
+    auto* list = const_cast<tfilecollection*>(PanelFileList(LeftPanel));
+    ASSERT_NE(list, nullptr);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        gQuickViewUpdates = 0;
+        KillTimer(f.Handle(), 6);
+        f.SetTimerRunning(6, false);
+        list->ArchiveKind = r.archive ? 1 : 0;
+        WORD key = r.key;
+        f.ListKeyUp(key);
+        EXPECT_EQ(gQuickViewUpdates, r.updates);
+        EXPECT_EQ(f.TimerRunning(6), r.timer6);
+    }
+    list->ArchiveKind = 0;
+    MainFormServices().QuickViewOpen = nullptr;
+    for (bool follow : {false, true}) {
+        SCOPED_TRACE(follow);
+        PanelState[LeftPanel].ViewMode = vmTree;
+        const tfilecollection* shown = PanelFileList(LeftPanel);
+        int sub = -1;
+        for (int i = 0; i < shown->Count(); ++i)
+            if (shown->At(i)->Name == "sub")
+                sub = i;
+        ASSERT_GE(sub, 0);
+        PanelListSetCaret(LeftPanel, sub);
+        autotreechange = follow;
+        commands.clear();
+        WORD key = VK_DOWN;
+        f.ListKeyUp(key);
+        kvwin::ProcessMessages();
+        EXPECT_EQ(std::string(GetPanelDir(RightPanel)).find("sub") != std::string::npos, follow) << "the other panel shows the folder";
+        EXPECT_TRUE(commands.empty()) << "both panels show drive C:";
+    }
+    autotreechange = false;
+    EXPECT_EQ(gQuickViewUpdates, 0);
+}
+
+// With the quick view open its window keeps the keys; elsewhere the Alt+F4 button's letter is
+// suppressed once; Tab moves between the active list and the quick view, arrows meant for the
+// quick view reach it.
+TEST_F(QuickViewKeys, TheQuickViewKeys)
+{
+    TKORVANE& f = MakeWithQuickView();
+    f.idbExit->SetCaption("E&xit");
+    Press(f, f.LeftList, 'X', 0);
+    EXPECT_TRUE(SuppressExitClick) << "the button's letter typed in a list";
+    SuppressExitClick = false;
+    Press(f, f.LeftList, 'X', ssAlt);
+    EXPECT_FALSE(SuppressExitClick) << "not with Alt";
+    commands.clear();
+    Press(f, f.CmdLine, VK_F5, 0);
+    EXPECT_TRUE(commands.empty()) << "F5 in the quick view is the viewer's";
+
+    f.LeftList->SetFocus();
+    MSG tab{f.LeftList->Handle(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(f.AppMessage(tab));
+    EXPECT_TRUE(f.CmdLine->Focused());
+    const TColor active = f.RightPath->Color();
+    EXPECT_NE(active, f.LeftPath->Color()) << "the quick view's side is coloured";
+    tab.hwnd = gQuickView;
+    EXPECT_TRUE(f.AppMessage(tab));
+    EXPECT_TRUE(f.LeftList->Focused());
+    EXPECT_EQ(f.LeftPath->Color(), active);
+    MSG arrow{gQuickView, WM_KEYDOWN, VK_DOWN, 0, 0, {}};
+    EXPECT_TRUE(f.AppMessage(arrow));
+    arrow.hwnd = f.LeftList->Handle();
+    EXPECT_FALSE(f.AppMessage(arrow)) << "an arrow for a list is the list's";
+    MainFormServices().QuickViewOpen = nullptr;
+    tab.hwnd = f.LeftList->Handle();
+    EXPECT_FALSE(f.AppMessage(tab)) << "without the quick view Tab is no concern of the filter";
 }
 
 }  // namespace

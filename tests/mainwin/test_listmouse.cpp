@@ -15,6 +15,8 @@
 #include "foundation/startconfig.h"
 #include "listworld.h"
 #include "mainwin/ctxmenu.h"
+#include "panels/dropactions.h"
+#include "panels/mainformseams.h"
 #include "platform/vcl/placement.h"
 #include "platform/win16/ticks.h"
 
@@ -272,6 +274,37 @@ TEST_F(ListMouseTest, QtsOwnMouseEventsReachTheHandlers)
     send(QEvent::MouseButtonRelease, sub);
     EXPECT_EQ(std::string(GetPanelFullPath(LeftPanel)), "C:\\sub\\");
     EXPECT_EQ(PanelListSelCount(LeftPanel), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The form names the control under a dropped point: the function-key buttons, the command line
+// (where the drop writes the entry's name) and the drive lists; elsewhere nothing.
+TEST_F(ListMouseTest, ADropFindsTheFormsControlsAndTheCommandLineTakesTheName)
+{
+    TKORVANE& f = Make();
+    ASSERT_TRUE(PanelFormServices().ControlAt);
+    auto centre = [](const TControl* c) {
+        const TPoint p = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
+        return POINT{p.x, p.y};
+    };
+    const struct {
+        const TControl* control;
+        TMainFormSpot spot;
+    } rows[] = {
+        {f.idbDelete, TMainFormSpot::DeleteButton}, {f.idbList, TMainFormSpot::ViewButton},
+        {f.idbEdit, TMainFormSpot::EditButton},     {f.CmdLine, TMainFormSpot::CommandLine},
+        {f.RightDrives, TMainFormSpot::DriveCombo}, {f.LeftPath, TMainFormSpot::Nothing},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(PanelFormServices().ControlAt(centre(r.control)).Spot, r.spot) << r.control->Name;
+    EXPECT_EQ(PanelFormServices().ControlAt(centre(f.RightDrives)).Side, RightPanel);
+    PanelListSetCaret(LeftPanel, Entry(3));
+    f.CmdLine->SetText("edit ");
+    DropInsideMainWindow(f.Handle(), 10, centre(f.CmdLine));
+    EXPECT_EQ(f.CmdLine->Text(), "edit F13.TXT ") << "the short name, as a drop writes it";
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "mainform_world.h"
+#include "foundation/fileio.h"
+#include "foundation/timefuncs.h"
 #include "foundation/menuwalk.h"
 #include "foundation/progress.h"
 #include "panels/drivetip.h"
+#include "panels/quicksearch.h"
 #include "platform/win16/ticks.h"
 
 namespace fs = std::filesystem;
@@ -148,7 +151,15 @@ TEST_F(MainEvents, ADeviceChangeRefreshesTheDriveBarsAndRechecksTheDrives)
             posted.push_back(m.wParam);
         return m.message == WM_REREADPANELS;
     });
+    // A drive that reported correct file times is forgotten: it may be another medium now.
+    world.Write("timed.txt");
+    const FsHandle h = FsOpen("c:\\timed.txt", fmOpenRead | fmShareDenyNone);
+    const DWORD time = FsGetFileTime(h);
+    FsClose(h);
+    SetExtractedFileTime("c:\\timed.txt", time);
+    ASSERT_NE(ExtractedTimeDrives(), 0u);
     EXPECT_EQ(SendMessage(f.Handle(), WM_DEVICECHANGE, 7, 0), TRUE);
+    EXPECT_EQ(ExtractedTimeDrives(), 0u);
     kvwin::ProcessMessages();
     EXPECT_EQ(posted, std::vector<WPARAM>{4});
     EXPECT_TRUE(f.TimerRunning(7));
@@ -202,6 +213,33 @@ TEST_F(MainEvents, AMenuLetterThatMatchesNothingClosesTheMenu)
 {
     TKORVANE& f = Make();
     EXPECT_EQ(SendMessage(f.Handle(), WM_MENUCHAR, 'q', 0), 0x10000);
+}
+
+}  // namespace
+
+namespace {
+
+// Losing the activation ends a divider drag where it stands and closes the quick-search popup.
+TEST_F(MainEvents, DeactivationEndsADividerDragAndClosesTheQuickSearch)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    const int cw = f.ClientWidth();
+    const int leftBefore = f.LeftPanel->Width();
+    f.SplitPanelMouseDown(TMouseButton::mbLeft, ssShift, 0, 5);
+    f.SplitPanelMouseMove(ssShift, cw * 30 / 100 - f.SplitPanel->Left(), 5);
+    ASSERT_EQ(f.LeftPanel->Width(), leftBefore);
+    f.WMActivate(0);
+    EXPECT_FALSE(f.Dragging());
+    EXPECT_EQ(f.LeftPanel->Width(), f.SplitPanel->Left()) << "the panels took the dragged divider";
+    EXPECT_NE(f.LeftPanel->Width(), leftBefore);
+
+    ShowQuickSearch(LeftPanel, 'a', f.ListOf(LeftPanel)->Font(), true);
+    ASSERT_NE(QuickSearchWindow, HWND(0));
+    f.WMActivateApp(true);
+    EXPECT_NE(QuickSearchWindow, HWND(0)) << "activation leaves it open";
+    f.WMActivateApp(false);
+    EXPECT_EQ(QuickSearchWindow, HWND(0));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "mainform_world.h"
+#include "archive/arctemp.h"
+#include "foundation/fileio_shell.h"
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
@@ -276,14 +278,23 @@ TEST_F(MainForm_, CloseRemovesAnEmptyTempFolderAndSavesPathsAndHistory)
     TKORVANE& f = Make();
     const std::string temp = MainWindowServices().archiveTempDir();
     ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp, ArchiveTempDirName()) << "the archive commands' folder";
     FsMkDir(temp.c_str());
     ASSERT_TRUE(FsExists(temp.c_str()));
+    std::vector<DWORD> helperKinds;
+    const HWND helper = kvwin::CreateHandle(kPropertiesClass, kPropertiesTitle, [&](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == WM_COPYDATA)
+            helperKinds.push_back(static_cast<DWORD>(reinterpret_cast<const COPYDATASTRUCT*>(l)->dwData));
+        return msg == WM_COPYDATA ? 0 : DefWindowProc(h, msg, w, l);
+    });
     SetPanelPath(1, "C:\\");
     f.CmdLine->AddItem("make");
     bool canClose = false;
     f.FormCloseQuery(canClose);
     EXPECT_TRUE(canClose);
     EXPECT_EQ(ClosingStarted, 1);
+    EXPECT_EQ(helperKinds, std::vector<DWORD>{kPropertiesQuit}) << "the Properties program quits too";
+    DestroyWindow(helper);
     EXPECT_FALSE(FsExists(temp.c_str()));
     EXPECT_EQ(Key("left", "path"), "C:\\");
     EXPECT_EQ(Key("Command line history", "0"), "make");

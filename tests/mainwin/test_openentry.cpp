@@ -17,10 +17,14 @@
 #include <vector>
 
 #include "mainform_world.h"
+#include "archive/arctemp.h"
+#include "foundation/fileio.h"
+#include "foundation/maintimer.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "panels/mainformseams.h"
+#include "panels/copymove.h"
 #include "panels/panelarchive.h"
 #include "panels/drivelist.h"
 #include "panels/panelread.h"
@@ -426,6 +430,29 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
     EXPECT_EQ(EngineCalls(), std::vector<std::string>{"delete variant"});
 }
 
+// Alt+F5 in an archive panel packs into another archive; only Ctrl proposes the archive's own
+// folder, whichever side the panel is on.
+TEST_F(OpenEntry, AltF5InAnArchivePanelProposesTheOtherFolderUnlessCtrl)
+{
+    world.Write("pack/top.txt");
+    Zip("x.zip", "pack", {"top.txt"});
+    std::vector<int> flags;
+    DropEngines().PackFromArchiveCommand = [&](const std::string&, HWND, int flag) { flags.push_back(flag); };
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    for (PanelSide side : {LeftPanel, RightPanel}) {
+        ReadPanelArchive(1, "C:\\X.ZIP", "", "*.*", side, false, false);
+        f.ActivatePanel(side);
+        kvwin::SetKeyDown(VK_MENU, true);
+        f.ExecuteCommand(905, 0);
+        kvwin::SetKeyDown(VK_CONTROL, true);
+        f.ExecuteCommand(905, 0);
+        kvwin::SetKeyDown(VK_CONTROL, false);
+        kvwin::SetKeyDown(VK_MENU, false);
+    }
+    EXPECT_EQ(flags, (std::vector<int>{0, 1, 0, 1}));
+}
+
 TEST_F(OpenEntry, ViewCommandsSwitchBriefFullAndTree)
 {
     world.Write("a.txt");
@@ -444,6 +471,70 @@ TEST_F(OpenEntry, ViewCommandsSwitchBriefFullAndTree)
     f.ExecuteCommand(103, 0);
     EXPECT_EQ(PanelState[LeftPanel].ViewMode, 2) << "the tree view";
     EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving an archive at its root looks at the watched copies of its files at once: an unchanged
+// copy whose program has ended goes away without a question.
+TEST_F(OpenEntry, LeavingAnArchiveChecksItsWatchedCopies)
+{
+    world.Write("pack/top.txt");
+    Zip("a.zip", "pack", {"top.txt"});
+    TKORVANE& f = MakeIn("C:\\");
+    Point(LeftPanel, "a.zip");
+    f.ExecuteCommand(1001, 0);
+    ASSERT_EQ(Path(LeftPanel), "C:\\a.zip\\");
+    const std::string copy = GetArchiveTempDir() + "top.txt";
+    FsClose(FsCreate(copy.c_str()));
+    WatchArchiveCopy(33, 0, "top.txt", "C:\\a.zip\\", "", "top.txt");
+    ASSERT_FALSE(TempFileWatchList.empty());
+    Point(LeftPanel, "..");
+    f.ExecuteCommand(1001, 0);
+    EXPECT_EQ(Path(LeftPanel), "C:\\");
+    EXPECT_TRUE(TempFileWatchList.empty());
+    EXPECT_FALSE(FsExists(copy.c_str()));
+    EXPECT_TRUE(boxes.empty()) << "nothing changed, nothing asked";
+}
+
+// A double click on a tree row opens its directory in the other panel and opens or closes its
+// branch.
+TEST_F(OpenEntry, ADoubleClickOnATreeRowTogglesItsBranch)
+{
+    world.Write("t/a/one/x.txt");
+    world.Write("t/a/two/y.txt");
+    world.Write("t/b/z.txt");
+    TKORVANE& f = MakeIn("C:\\t\\");
+    f.ExecuteCommand(103, 0);
+    ASSERT_EQ(PanelState[LeftPanel].ViewMode, vmTree);
+    const auto rows = [] { return PanelFileList(LeftPanel)->Count(); };
+    Show(RightPanel, "C:\\t\\b\\");
+    Point(LeftPanel, "t");
+    const int closed = rows();
+    ExecuteListEntry(LeftPanel, false, true, false, 0);
+    EXPECT_EQ(rows(), closed + 2) << "a and b show under t";
+    EXPECT_EQ(Path(RightPanel), "C:\\t\\");
+    ExecuteListEntry(LeftPanel, false, true, false, 0);
+    EXPECT_EQ(rows(), closed);
+    ExecuteListEntry(LeftPanel, false, false, false, 0);
+    EXPECT_EQ(rows(), closed) << "the keyboard only opens the directory";
+}
+
+}  // namespace
+
+namespace {
+
+// A file operation's end clears the main form's re-read on return: its own boxes and progress
+// window took the activation, and its end re-reads the panels anyway.
+TEST_F(OpenEntry, TheEndOfACopyClearsTheRereadOnReturn)
+{
+    MakeIn("C:\\");
+    RereadOnActivate = 1;
+    HWND progress = 0;
+    FinishCopyMove(0, progress, 1, 0, false);
+    EXPECT_EQ(RereadOnActivate, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ protected:
         v.SetVisible = [this](void*, bool visible) { calls.push_back(visible ? "visible" : "hidden"); };
         v.Close = [this](void*) { calls.push_back("closed"); };
         v.ImageViewerName = [this](void*) { return imageViewer; };
+        v.FocusQuickView = [this](void*) { calls.push_back("focus"); };
     }
     void Zip(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& members)
     {
@@ -201,6 +203,71 @@ TEST_F(QuickView, AnArchiveTheViewerCannotShowOpensOnItsDescription)
     char text[600] = "";
     GetPathLabel(LeftPanel, text, sizeof text - 1);
     EXPECT_STREQ(text, "both.zip/FILE_ID.DIZ");
+}
+
+}  // namespace
+
+namespace {
+
+// The focus commands and a click on a path bar give the focus to the quick view covering that
+// side, with that side's path bar shown active; the shown side's list takes it back.
+TEST_F(QuickView, TheSideItCoversFocusesTheQuickView)
+{
+    world.Write("a.txt");
+    TKORVANE& f = MakeOn("C:\\");
+    ASSERT_EQ(ActivePanel, LeftPanel);
+    const TColor activeBar = f.PathOf(LeftPanel)->Color();
+    OpenQuickView(f, LeftPanel);
+    ASSERT_TRUE(QuickViewCovers(RightPanel));
+    Take();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> calls;
+        PanelSide activeBarSide;
+    } rows[] = {
+        {"4002", [&] { f.ExecuteCommand(4002, 0); }, {"focus"}, RightPanel},
+        {"4001", [&] { f.ExecuteCommand(4001, 0); }, {}, LeftPanel},
+        {"right path bar", [&] { f.PathClick(RightPanel, f.PathOf(RightPanel)); }, {"focus"}, RightPanel},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        f.ColorPathBars(LeftPanel);
+        r.act();
+        EXPECT_EQ(Take(), r.calls);
+        EXPECT_EQ(f.PathOf(r.activeBarSide)->Color(), activeBar);
+        EXPECT_EQ(ActivePanel, LeftPanel) << "the shown side stays the active one";
+    }
+    CloseQuickView();
+    Take();
+    f.ExecuteCommand(4002, 0);
+    EXPECT_TRUE(Take().empty()) << "no quick view: the list takes the focus";
+}
+
+}  // namespace
+
+namespace {
+
+// Coming back to the program re-reads only the side the quick view shows.
+TEST_F(QuickView, ReturningToTheProgramLeavesTheCoveredSideAlone)
+{
+    world.Write("a.txt");
+    TKORVANE& f = MakeOn("C:\\");
+    kvwin::ProcessMessages();
+    OpenQuickView(f, LeftPanel);
+    ASSERT_TRUE(QuickViewCovers(RightPanel));
+    static std::vector<WPARAM> posted;
+    posted.clear();
+    kvwin::SetMessageFilter([](MSG& m) {
+        if (m.message == WM_REREADPANELS)
+            posted.push_back(m.wParam);
+        return m.message == WM_REREADPANELS;
+    });
+    RereadOnActivate = 1;
+    f.WMActivate(1);
+    kvwin::ProcessMessages();
+    kvwin::SetMessageFilter(nullptr);
+    EXPECT_EQ(posted, std::vector<WPARAM>{1});
 }
 
 }  // namespace

@@ -588,7 +588,7 @@ TEST(SystemCommandRows, InstalledRowsTakeTheCommands)
 {
     ResetCommandRows();
     InstallSystemCommands();
-    for (WORD command : {501, 504, 505, 506, 507, 509, 510, 511, 512, 513, 514, 515, 517, 518, 581, 640, 1003, 2022, 2027, 2028}) {
+    for (WORD command : {501, 504, 506, 507, 509, 510, 511, 512, 513, 514, 515, 517, 518, 581, 640, 1003, 2022, 2027, 2028}) {
         const TCommandRow* row = FindCommandRow(command);
         ASSERT_NE(row, nullptr) << command;
         EXPECT_FALSE(row->notBuilt) << command;

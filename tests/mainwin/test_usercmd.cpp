@@ -105,8 +105,10 @@ TEST_F(UserCommand, TheListFileNamesTheSelectionAndGoesWhenTheProgramEnds)
 {
     TKORVANE& f = MakeWith({"one.txt", "two words.txt"});
     (void)f;
+    // The user's selection lives in the list window: one entry of two.
     for (int i = 0; i < PanelFileList(LeftPanel)->Count(); ++i)
-        PanelFileList(LeftPanel)->At(i)->Selected = 1;
+        if (PanelFileList(LeftPanel)->At(i)->Name == "two words.txt")
+            PanelListSelect(LeftPanel, true, i);
     Entry("C:\\prog\\recorder", "%L");
     StartUserCommand(Korvane->Handle(), nullptr, "user", 1, true);
     const std::vector<std::string> args = RecordedArgs();
@@ -118,7 +120,7 @@ TEST_F(UserCommand, TheListFileNamesTheSelectionAndGoesWhenTheProgramEnds)
     std::stringstream text;
     text << list.rdbuf();
     EXPECT_NE(text.str().find("c:\\two words.txt\r\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("c:\\one.txt\r\n"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("one.txt"), std::string::npos) << text.str();
     // The timer sees the program end and deletes the list file.
     ASSERT_EQ(kvwin::WaitForProcess(static_cast<HANDLE>(TempFileWatchList[0]->Program), 20000), WAIT_OBJECT_0);
     CheckWatchedFiles(Korvane->Handle(), 1);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "panelfixture.h"
+#include "foundation/langunit.h"
 #include "panels/dragdrop.h"
 #include "panels/dropactions.h"
 #include "panels/mainformseams.h"
@@ -17,6 +18,7 @@
 #include "platform/win16/dropfiles.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 
 namespace {
@@ -318,6 +320,31 @@ TEST_F(DragDrop, TheOtherPanelsWholeAreaTakesTheDrag)
     PanelFormServices().QuickViewOn = [](PanelSide side) { return side == RightPanel; };
     EXPECT_FALSE(DragOverMainWindow(POINT{inStatus.x, inStatus.y})) << "not while the quick view is open there";
     DragActive = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Printing by association: programs are refused, an archive panel cannot print, and a start that
+// fails reports its own reason (a missing file: "file not found").
+TEST_F(DragDrop, PrintingReportsWhyItCouldNotStart)
+{
+    std::vector<std::string> boxes;
+    kvwin::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const struct {
+        const char* file;
+        WORD text;
+    } rows[] = {{"C:\\src\\prog.exe", 124}, {"C:\\src\\missing.txt", 30002}};
+    for (const auto& r : rows) {
+        boxes.clear();
+        PrintFileByAssociation(world.form->Handle(), r.file);
+        EXPECT_EQ(boxes, std::vector<std::string>{LangStr(r.text)}) << r.file;
+    }
+    kvwin::SetMessageBoxHook(nullptr);
 }
 
 }  // namespace

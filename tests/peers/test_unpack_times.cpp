@@ -1,6 +1,7 @@
 // ARJ and LZH members show and get the time `arj v` and `lha v` (lhasa's LHa-for-UNIX listing)
 // show, in a zone with daylight saving: the listing and the unpacked file's time go through one
-// conversion, with the daylight saving of each member's own date.
+// conversion, with the daylight saving of each member's own date. ZIP and TAR members unpacked
+// one after the other onto one drive keep the times their files had.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "archive/arclist_fixture.h"
 #include "archive/codecbind.h"
 #include "archive/unpackdispatch.h"
+#include "foundation/timefuncs.h"
 #include "platform/win16/module.h"
 
 namespace {
@@ -180,6 +182,33 @@ TEST_F(BerlinTimes, LzhMembersOfEveryLevelShowAndGetTheTimeLhaShows)
             EXPECT_EQ(ours.at(name).listed.substr(5, 11), time);
             EXPECT_EQ(ours.at(name).unpacked.substr(5, 11), time);
         }
+    }
+}
+
+// The first ZIP member found with its time marks the drive, so nothing looks at later files
+// there: the TAR members unpacked next must have got their times while they were written.
+TEST_F(BerlinTimes, ZipThenTarOntoOneDriveKeepTheirTimes)
+{
+    const std::map<std::string, std::time_t> when = {
+        {"summer.txt", 1626352496},   // 2021-07-15 12:34:56 UTC
+        {"winter.txt", 1610714096},   // 2021-01-15 12:34:56 UTC
+        {"later.txt", 2200000000},    // 2039-09-18 23:06:40 UTC, past 32-bit seconds
+    };
+    for (const auto& [name, t] : when)
+        WriteAt(name, t);
+    Tool({"zip", "-q", "-X", "t.zip", "summer.txt", "winter.txt", "later.txt"});
+    Tool({"tar", "cf", "t.tar", "summer.txt", "winter.txt", "later.txt"});
+    for (const char* archive : {"t.zip", "t.tar"}) {
+        SCOPED_TRACE(archive);
+        const auto ours = ListAndUnpack(archive);
+        ASSERT_EQ(ours.size(), when.size());
+        for (const auto& [name, t] : when) {
+            SCOPED_TRACE(name);
+            struct stat st {};
+            ASSERT_EQ(::stat(Host("out/" + std::string(archive) + "/" + name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtime, t);
+        }
+        EXPECT_NE(ExtractedTimeDrives(), 0u) << "the drive is marked after the first archive";
     }
 }
 

@@ -1,0 +1,399 @@
+// The archive commands' front ends.
+#include "archive/arcfront.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/arctemp.h"
+#include "archive/packset.h"
+#include "archive/unpacksel.h"
+#include "archive/unzipdl.h"
+#include "archive/zipdl.h"
+#include "foundation/fileio.h"
+#include "foundation/langunit.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/panelaccess.h"
+#include "foundation/panelstate.h"
+#include "foundation/programstart.h"
+#include "foundation/selection.h"
+#include "foundation/settings.h"
+#include "foundation/smallsvc.h"
+#include "platform/host/globalreset.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+
+namespace {
+
+constexpr WORD kCmOptionsPackerPage = 491;
+constexpr int kTargetRoom = 259;
+
+TArchiveEngines& Engines()
+{
+    static TArchiveEngines engines;
+    return engines;
+}
+
+TArchivePanelServices& PanelServices()
+{
+    static TArchivePanelServices services;
+    return services;
+}
+
+void ResetArchiveFront()
+{
+    Engines() = TArchiveEngines();
+    PanelServices() = TArchivePanelServices();
+}
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetArchiveFront);
+
+PanelSide Other(PanelSide side) { return side == LeftPanel ? RightPanel : LeftPanel; }
+
+int SelectOrCursor(HWND window, PanelSide side)
+{
+    return PanelServices().SelectCursorEntryIfNone ? PanelServices().SelectCursorEntryIfNone(window, side) : -1;
+}
+
+void UndoSelection(PanelSide side)
+{
+    if (PanelServices().UndoCursorEntrySelection)
+        PanelServices().UndoCursorEntrySelection(side);
+}
+
+void UpdateStatus(PanelSide side)
+{
+    if (PanelHooks().UpdatePanelStatus)
+        PanelHooks().UpdatePanelStatus(side);
+}
+
+std::string Formatted(WORD number, int count)
+{
+    char buffer[600];
+    std::snprintf(buffer, sizeof buffer, LangStr(number), count);
+    return buffer;
+}
+
+std::string UpperCased(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return text.find(' ') != std::string::npos ? "\"" + text + "\"" : text;
+}
+
+std::string WithBackslash(std::string path)
+{
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    return path;
+}
+
+// A side's folder with '\', and in tree view the folder under its tree cursor.
+std::string FolderOf(PanelSide side)
+{
+    char buffer[512] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", WithBackslash(GetPanelDir(side)).c_str());
+    const std::size_t used = std::strlen(buffer);
+    AppendTreeSelection(side, buffer + used, static_cast<int>(sizeof buffer - used));
+    return WithBackslash(buffer);
+}
+
+int AbsType(int type) { return type < 0 ? -type : type; }
+
+bool InnerFolderAllowed(int type, bool tarToo)
+{
+    return type == PackerZip || type == PackerUc2 || type == PackerRar || (tarToo && type == PackerTar) ||
+           (tarToo && type >= PackerPluginFirst);
+}
+
+void RefuseInnerFolder(HWND window)
+{
+    MessageBeep(MB_ICONEXCLAMATION);
+    MessageBox(window, LangStr(181), kApplicationTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Where the active archive panel's shown folder starts in its entries' names (0 at the root).
+int InnerPrefixLength(PanelSide side)
+{
+    const tfilecollection* list = PanelFileList(side);
+    const std::string full = GetPanelFullPath(side);
+    if (list == nullptr || list->ArchivePathLen == 0 || full.size() <= std::size_t(list->ArchivePathLen) + 1)
+        return 0;
+    return static_cast<int>(full.size() - list->ArchivePathLen - 1);
+}
+
+void WriteBoolIfChanged(const char* key, bool now, bool before)
+{
+    if (now != before)
+        WriteIniInt(now ? 1 : 0, key, "Packer");
+}
+
+}  // namespace
+
+TArchiveEngines& ArchiveEngines() { return Engines(); }
+TArchivePanelServices& ArchivePanelServices() { return PanelServices(); }
+
+void ArchiveEngineMissing(HWND window)
+{
+    MessageBox(window, "Function not implemented!", kApplicationTitle, MB_OK);
+}
+
+void FirstTimeZipStep(HWND window)
+{
+    if (ReadIniLong("Configuration", "FirstTimeZIP", 1, SettingsFilePath) == 0)
+        return;
+    WriteIniInt(0, "FirstTimeZIP", "Configuration");
+    SendMessage(window, WM_EXECCOMMAND, kCmOptionsPackerPage, 0);
+}
+
+BYTE UnpackOverwriteFlags(bool overwrite)
+{
+    BYTE flags = overwrite ? uoOverwrite : 0;
+    if (ReadIniLong("Confirmation", "OverwriteReadonly", 1, SettingsFilePath) == 0)
+        flags |= uoReadOnly;
+    if (ReadIniLong("Confirmation", "OverwriteHidSys", 1, SettingsFilePath) == 0)
+        flags |= uoHiddenSystem;
+    return flags;
+}
+
+std::vector<PackListEntry> SelectedPackList(HWND window, PanelSide side, int prefixLength)
+{
+    std::vector<PackListEntry> out;
+    const std::unique_ptr<tfilecollection> list = CollectSelectedFiles(window, side, prefixLength, -1, false);
+    if (!list)
+        return out;
+    for (int i = 0; i < list->Count(); ++i)
+        out.push_back(PackListEntryOf(*list->At(i)));
+    return out;
+}
+
+std::string UnpackTargetBesideArchive(const std::string& target, const std::string& folder)
+{
+    if (!target.empty() && target.compare(0, 2, "..") != 0)
+        return target;
+    std::string rest = target.size() > 2 ? target.substr(2) : std::string();
+    // "..\x" is the folder x beside the archive: the folder already ends in '\'.
+    while (!rest.empty() && rest[0] == '\\')
+        rest.erase(0, 1);
+    return WithBackslash(folder) + rest;
+}
+
+void UnpackSelectedCommand(const std::string& targetIn, HWND window)
+{
+    const PanelSide side = ActivePanel;
+    const int count = SelectOrCursor(window, side);
+    if (count < 0)
+        return;
+    FirstTimeZipStep(window);
+    std::string target = targetIn.substr(0, kTargetRoom);
+    if (!target.empty() && std::isdigit(static_cast<unsigned char>(target[0])))
+        target = GetPanelDir(side);
+    const std::string prompt = Formatted(98, count);
+    const bool pathsBefore = ReadIniLong("Packer", "ExtractPathInZIP", 1, SettingsFilePath) != 0;
+    const bool overwriteBefore = ReadIniLong("Packer", "UnZIPOverwrite", 0, SettingsFilePath) != 0;
+    bool withPaths = pathsBefore, overwrite = overwriteBefore;
+    if (ShowUnzipDialog(window, LangStr(104), prompt, target, kTargetRoom, withPaths, overwrite) == 1) {
+        const BYTE flags = UnpackOverwriteFlags(overwrite);
+        target = UnpackTargetBesideArchive(target, GetPanelDirShort(side));
+        UnpackFiles(target, false, withPaths, flags, window);
+        WriteBoolIfChanged("ExtractPathInZIP", withPaths, pathsBefore);
+        WriteBoolIfChanged("UnZIPOverwrite", overwrite, overwriteBefore);
+    }
+    UndoSelection(side);
+    UpdateStatus(side);
+}
+
+void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWND window, int word)
+{
+    const PanelSide side = ActivePanel;
+    std::string target = targetIn;
+    if (!target.empty() && target.back() == '\\')
+        target.pop_back();
+    const tfilecollection* list = PanelFileList(side);
+    if (list == nullptr || list->Count() == 0) {
+        MessageBeep(0);
+        return;
+    }
+    const int count = SelectOrCursor(window, side);
+    if (count < 0)
+        return;
+    FirstTimeZipStep(window);
+    if (!LongNameMode)
+        target = UpperCased(target);
+    const bool pathsBefore = ReadPackerInt("ZIPDirectoryOfFile", 1) != 0;
+    const bool recurseBefore = ReadPackerInt("ZIPRecurseSubdirs", 1) != 0;
+    bool withPaths = pathsBefore, recurse = recurseBefore;
+    std::string inner;
+    if (const std::size_t slash = target.find('/'); slash != std::string::npos) {
+        inner = target.substr(slash + 1);
+        target.resize(slash);
+    }
+    int type = -AbsType(typeIn);
+    if (type == 0)
+        type = -GetArchiveType(target.c_str());
+    if (!IsSupportedPackerType(static_cast<PackerTypeCode>(AbsType(type)))) {
+        ShowNotSupported(window);
+        UndoSelection(side);
+        return;
+    }
+    if (!inner.empty() && !InnerFolderAllowed(AbsType(type), true)) {
+        RefuseInnerFolder(window);
+        UndoSelection(side);
+        return;
+    }
+    if (!inner.empty())
+        target += "/" + inner;
+    target = Quoted(target);
+    std::string password;
+    bool separate = false;
+    const WORD answer = ShowPackDialog(window, LangStr(105), target, kTargetRoom, withPaths, recurse, type, mode,
+                                       count, nullptr, &password, separate);
+    if (answer == 1 && type != 0) {
+        const std::vector<PackListEntry> entries = SelectedPackList(window, side, 0);
+        PanelState[Other(side)].ListingCheckValue = -1;
+        const std::string source = GetPanelPath(side);
+        if (Engines().PackFiles)
+            Engines().PackFiles(mode, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries,
+                                source, false, true, std::string());
+        else
+            ArchiveEngineMissing(window);
+        WriteBoolIfChanged("ZIPDirectoryOfFile", withPaths, pathsBefore);
+        WriteBoolIfChanged("ZIPRecurseSubdirs", recurse, recurseBefore);
+    } else if (answer == 1 && PanelServices().CopyMoveSelection) {
+        PanelServices().CopyMoveSelection(count, mode, target, window, word);
+    }
+    UndoSelection(side);
+}
+
+void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool samePanel)
+{
+    const PanelSide side = ActivePanel;
+    const tfilecollection* list = PanelFileList(side);
+    if (list == nullptr || list->Count() == 0) {
+        MessageBeep(0);
+        return;
+    }
+    const int count = SelectOrCursor(window, side);
+    if (count < 0)
+        return;
+    std::string target, inner;
+    int type = 0;
+    const bool proposed = targetIn.empty();
+    if (proposed) {
+        target = FolderOf(samePanel ? side : Other(side));
+        PackerTypeCode last = static_cast<PackerTypeCode>(ReadPackerInt("LastUsedPacker", 1));
+        target += DefaultArchiveName(count, last, nullptr);
+        type = last;
+    } else {
+        target = targetIn;
+        if (!target.empty() && target.back() == '\\')
+            target.pop_back();
+        if (const std::size_t slash = target.find('/'); slash != std::string::npos) {
+            inner = target.substr(slash + 1);
+            target.resize(slash);
+        }
+        type = -GetArchiveType(target.c_str());
+    }
+    const int proposedType = type;
+    FirstTimeZipStep(window);
+    if (!LongNameMode)
+        target = UpperCased(target);
+    bool withPaths = true, recurse = true;
+    int mode = 1;
+    if (!IsSupportedPackerType(static_cast<PackerTypeCode>(AbsType(type))))
+        type = PackerZip;
+    if (!inner.empty() && !InnerFolderAllowed(AbsType(type), false)) {
+        RefuseInnerFolder(window);
+        UndoSelection(side);
+        return;
+    }
+    if (!inner.empty())
+        target += "/" + inner;
+    target = Quoted(target);
+    std::string password;
+    bool separate = false;
+    if (ShowPackDialog(window, LangStr(105), target, kTargetRoom, withPaths, recurse, type, mode, count, nullptr,
+                       &password, separate) != 1) {
+        UndoSelection(side);
+        return;
+    }
+    if (proposed && type != proposedType)
+        WriteIniInt(type, "LastUsedPacker", "Packer");
+    type = AbsType(type);
+    if (type == 0) {
+        UnpackSelectedCommand(target, window);
+    } else if (!Engines().PackFiles) {
+        ArchiveEngineMissing(window);
+    } else {
+        std::string temp;
+        if (MakeUniqueTempDir(temp)) {
+            const std::vector<PackListEntry> entries = SelectedPackList(window, side, InnerPrefixLength(side));
+            if (UnpackFiles(temp, false, true, uoOverwrite | uoReadOnly | uoHiddenSystem, window))
+                Engines().PackFiles(3, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window,
+                                    entries, temp, true, true, password);
+        }
+    }
+    UndoSelection(side);
+}
+
+std::string DeleteFromArchiveQuestion(int count, const std::vector<std::string>& selectedNames,
+                                      const std::string& cursorName)
+{
+    char text[600];
+    if (count == 1) {
+        std::snprintf(text, sizeof text, LangStr(9), cursorName.c_str());
+        return text;
+    }
+    std::snprintf(text, sizeof text, LangStr(10), count);
+    std::string question = text;
+    for (std::size_t i = 0; i < selectedNames.size() && i < 5; ++i)
+        question += "\r\n" + selectedNames[i];
+    if (question.size() > 506)
+        question.resize(506);
+    if (count > 5)
+        question += "\r\n...";
+    return question;
+}
+
+void DeleteFromArchiveCommand(HWND window)
+{
+    const PanelSide side = ActivePanel;
+    const int count = SelectOrCursor(window, side);
+    if (count == -1)
+        return;
+    const tfilecollection* list = PanelFileList(side);
+    if (list == nullptr || !IsSupportedPackerType(static_cast<PackerTypeCode>(list->ArchiveKind))) {
+        ShowNotSupported(window);
+        UndoSelection(side);
+        return;
+    }
+    FirstTimeZipStep(window);
+    std::vector<std::string> names;
+    std::vector<int> selected(static_cast<std::size_t>(std::max(0, PanelListSelCount(side))));
+    const int got = selected.empty() ? 0 : PanelListSelItems(side, static_cast<int>(selected.size()), selected.data());
+    for (int i = 0; i < got; ++i)
+        if (selected[i] >= 0 && selected[i] < list->Count() && list->At(selected[i])->Name != "..")
+            names.push_back(list->At(selected[i])->Name);
+    // One entry is named by the entry that is deleted: the selected one (the cursor entry when
+    // the command selected it itself).
+    std::string one;
+    if (!names.empty()) {
+        one = names.front();
+    } else if (const int cursor = GetCursorIndex(side); cursor >= 0 && cursor < list->Count()) {
+        const tfileitem& e = *list->At(cursor);
+        one = e.SecondName.empty() ? e.Name : e.SecondName;
+    }
+    const std::string question = DeleteFromArchiveQuestion(count, names, one);
+    if (MessageBox(window, question.c_str(), kApplicationTitle, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
+        if (Engines().DeleteFromArchive)
+            Engines().DeleteFromArchive(window, nullptr, std::string());
+        else
+            ArchiveEngineMissing(window);
+    }
+    UndoSelection(side);
+}
