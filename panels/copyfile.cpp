@@ -202,6 +202,17 @@ bool ConfirmAbort(HWND progress)
 
 bool Aborted(HWND progress) { return IsProgressAborted(progress) || GetProgressAbort(); }
 
+// True at most once every kMessageEveryMs.
+bool NamesDue()
+{
+    static DWORD last = 0;
+    const DWORD now = GetTickCount();
+    if (now - last < kMessageEveryMs)
+        return false;
+    last = now;
+    return true;
+}
+
 struct CopyState {
     std::int64_t size = 0;
     DWORD time = 0;
@@ -562,7 +573,16 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     }
     const bool removable = source[0] == 'A' || source[0] == 'B' || target[0] == 'A' || target[0] == 'B' ||
                            source[0] == 'a' || source[0] == 'b' || target[0] == 'a' || target[0] == 'b';
-    SetProgressFromTo(progress, source, target);
+    // The names of a tree's small files pass faster than anyone reads them: they are shown at
+    // most every kMessageEveryMs, and always for a file with a percent line or a question.
+    bool namesShown = false;
+    auto showNames = [&] {
+        if (!namesShown)
+            SetProgressFromTo(progress, source, target);
+        namesShown = true;
+    };
+    if (listed == nullptr || NamesDue())
+        showNames();
 
     if (kind == 4) {
         if ((flags & owRenameCopied) == 0 && FsSamePath(source, target)) {
@@ -635,6 +655,8 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
         FsFindClose(rec);
     }
     LastFileError = 0;
+    if (st.size > kBlock)
+        showNames();
     ProgressSetPercent(progress, 0, !insideTree);
 
     // Settling the target, again after every new name.
@@ -656,6 +678,7 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
             replace = false;
             break;
         }
+        showNames();
         if (existing.kind == kvhost::EntryKind::Directory) {
             // A folder of that name is never replaced by a file.
             char text[1024];
