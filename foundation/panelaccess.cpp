@@ -474,3 +474,9 @@ bool AutoRereadAllowed(const char* path)
 }
 
 bool IsCDDrive(char letter) { return CDDrives.find(Upper(letter)) != std::string::npos; }
+
+bool IsArchivePanel(PanelSide side)
+{
+    const tfilecollection* list = PanelFileList(side);
+    return list != nullptr && list->ArchivePathLen > 0;
+}

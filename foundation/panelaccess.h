@@ -55,6 +55,8 @@ void SetInfoLabel(PanelSide side, const char* text);
 bool IsValidItemIndex(int index, PanelSide side);
 // The side's file list (nil before the main form creates the panels).
 tfilecollection* PanelFileList(PanelSide side);
+// Whether the side shows the inside of an archive (its list has an archive path length).
+bool IsArchivePanel(PanelSide side);
 
 // ---- paths (results in the shared buffer) ----
 

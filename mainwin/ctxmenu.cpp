@@ -32,11 +32,6 @@ namespace {
 
 constexpr size_t kMaxShownName = 32;
 
-bool IsArchivePanel(PanelSide side)
-{
-    const tfilecollection* list = PanelFileList(side);
-    return list != nullptr && list->ArchivePathLen > 0;
-}
 
 // The active panel's cursor entry, nullptr when there is none.
 const tfileitem* CursorEntry(int* index = nullptr)

@@ -58,11 +58,6 @@ POINT ToScreen(TKORVANE& form, PanelSide side, POINT client)
     return POINT{p.x, p.y};
 }
 
-bool IsArchivePanel(PanelSide side)
-{
-    const tfilecollection* list = PanelFileList(side);
-    return list != nullptr && list->ArchivePathLen > 0;
-}
 
 // Ctrl on an unselected entry: it joins the selection; the first one brings the old cursor entry.
 void CtrlSelect(PanelSide side, int entry)

@@ -51,11 +51,6 @@ const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetPanelEvent
 
 bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
-bool IsArchivePanel(PanelSide side)
-{
-    const tfilecollection* list = PanelFileList(side);
-    return list != nullptr && list->ArchivePathLen > 0;
-}
 
 WORD ArchiveKindOf(PanelSide side)
 {

@@ -53,11 +53,6 @@ bool ContainsAny(const std::string& text, const char* a, const char* b)
     return text.find(a) != std::string::npos || text.find(b) != std::string::npos;
 }
 
-bool IsArchivePanel(PanelSide side)
-{
-    const tfilecollection* list = PanelFileList(side);
-    return list != nullptr && list->ArchivePathLen > 0;
-}
 
 bool IsNetworkRootPath(const std::string& path) { return path.rfind("\\\\\\", 0) == 0; }
 

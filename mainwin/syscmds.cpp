@@ -87,11 +87,6 @@ tfileitem* CursorItem(PanelSide side)
     return list != nullptr && index >= 0 && index < list->Count() ? list->At(index) : nullptr;
 }
 
-bool IsArchivePanel(PanelSide side)
-{
-    const tfilecollection* list = PanelFileList(side);
-    return list != nullptr && list->ArchiveKind != 0;
-}
 
 bool TreeView(PanelSide side)
 {

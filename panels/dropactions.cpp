@@ -33,11 +33,6 @@ std::string WithBackslash(std::string s)
     return s;
 }
 
-bool IsArchivePanel(PanelSide side)
-{
-    const tfilecollection* list = PanelState[side].FileList.get();
-    return list != nullptr && list->ArchivePathLen > 0;
-}
 
 // The archive panel's path with "/" between the archive file and the folder inside it.
 std::string ArchiveTargetOf(PanelSide side)
