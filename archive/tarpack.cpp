@@ -10,6 +10,7 @@
 #include "foundation/generalmisc.h"
 #include "foundation/progress.h"
 #include "foundation/timefuncs.h"
+#include "platform/host/hostcopy.h"
 #include "platform/win16/codepage.h"
 
 bool TarLongNames = true;
@@ -20,7 +21,7 @@ namespace {
 
 constexpr std::size_t Block = 512;
 constexpr std::size_t DataPiece = 32768;
-constexpr std::size_t GzOutBlock = 8192;
+constexpr std::size_t GzOutBlock = 65535;   // the largest output one deflate call takes
 constexpr int MaxEntryName = 259;
 
 // ---- file-local helpers ----
@@ -75,6 +76,8 @@ public:
     DWORD count = 0;
     bool started = false;
     std::vector<BYTE> buffer = std::vector<BYTE>(GzOutBlock);
+    // One read buffer for every entry's data.
+    std::vector<BYTE> readBuffer = std::vector<BYTE>(DataPiece);
 
     ~TarSink()
     {
@@ -203,6 +206,18 @@ int FindItem(ttarcollection* list, const std::string& search, int limit)
     return -1;
 }
 
+// The size of a file just opened for reading: one status call on the host file where the handle
+// is one, else by seeking.
+std::int64_t OpenFileSize(FsHandle h)
+{
+    kvhost::EntryIdentity id;
+    if (LongNameMode && kvhost::IdentifyHandle(int(h), id) && id.kind == kvhost::EntryKind::File) {
+        LastFileError = 0;
+        return id.size;
+    }
+    return FsFileSize64(h);
+}
+
 PackResult PackNewTarEntry(TarSink& sink, tTarFileItem& item)
 {
     FsHandle src = FsNoHandle;
@@ -229,7 +244,7 @@ PackResult PackNewTarEntry(TarSink& sink, tTarFileItem& item)
             if (r != PackOk)
                 return r;
         }
-        size = FsFileSize64(src);
+        size = OpenFileSize(src);
         if (size >= PackMaxFileSize)
             return PackTooLarge;
     }
@@ -245,7 +260,7 @@ PackResult PackNewTarEntry(TarSink& sink, tTarFileItem& item)
     if (PackResult r = sink.Put(header, Block))
         return r;
     // Exactly the header's size goes into the archive, whatever the file does meanwhile.
-    std::vector<BYTE> buffer(DataPiece);
+    std::vector<BYTE>& buffer = sink.readBuffer;
     std::int64_t left = size;
     while (left > 0) {
         const std::size_t n = std::size_t(std::min<std::int64_t>(left, std::int64_t(DataPiece)));
@@ -275,7 +290,7 @@ PackResult CopyOldTarEntry(TarSink& sink, FsHandle existing, const tTarFileItem&
     FsSeek64(existing, item.Start, 0);
     if (LastFileError != 0)
         return PackBadArchive;
-    std::vector<BYTE> buffer(DataPiece);
+    std::vector<BYTE>& buffer = sink.readBuffer;
     std::int64_t left = item.Extent;
     while (left > 0) {
         const std::size_t n = std::size_t(std::min<std::int64_t>(left, std::int64_t(DataPiece)));
