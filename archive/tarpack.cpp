@@ -1,7 +1,11 @@
 #include "archive/tarpack.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "archive/arclist.h"
 #include "archive/codecbind.h"
@@ -10,6 +14,8 @@
 #include "foundation/generalmisc.h"
 #include "foundation/progress.h"
 #include "foundation/timefuncs.h"
+#include "platform/host/hostcopy.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 
 bool TarLongNames = true;
@@ -20,7 +26,7 @@ namespace {
 
 constexpr std::size_t Block = 512;
 constexpr std::size_t DataPiece = 32768;
-constexpr std::size_t GzOutBlock = 8192;
+constexpr std::size_t GzOutBlock = 65535;   // the largest output one deflate call takes
 constexpr int MaxEntryName = 259;
 
 // ---- file-local helpers ----
@@ -75,6 +81,8 @@ public:
     DWORD count = 0;
     bool started = false;
     std::vector<BYTE> buffer = std::vector<BYTE>(GzOutBlock);
+    // One read buffer for every entry's data.
+    std::vector<BYTE> readBuffer = std::vector<BYTE>(DataPiece);
 
     ~TarSink()
     {
@@ -203,8 +211,112 @@ int FindItem(ttarcollection* list, const std::string& search, int limit)
     return -1;
 }
 
-PackResult PackNewTarEntry(TarSink& sink, tTarFileItem& item)
+// The size of a file just opened for reading: one status call on the host file where the handle
+// is one, else by seeking.
+std::int64_t OpenFileSize(FsHandle h)
 {
+    kvhost::EntryIdentity id;
+    if (LongNameMode && kvhost::IdentifyHandle(int(h), id) && id.kind == kvhost::EntryKind::File) {
+        LastFileError = 0;
+        return id.size;
+    }
+    return FsFileSize64(h);
+}
+
+// The files of a tree come folder by folder: the folder is found and opened once, and each file
+// in it is opened by its name there, without a lookup of its whole path. Only a plain ASCII name
+// that names a regular file exactly is opened this way (never following a link, never waiting on
+// a FIFO or a device); anything else goes the general way, which finds names as the host model
+// does and asks about errors.
+class SourceFolder {
+public:
+    SourceFolder() = default;
+    SourceFolder(const SourceFolder&) = delete;
+    SourceFolder& operator=(const SourceFolder&) = delete;
+    ~SourceFolder() { CloseFolder(); }
+
+    // A descriptor of the regular file `source` opened for reading, with its size; -1 when the
+    // general way must open it.
+    int OpenFile(const std::string& source, std::int64_t& size)
+    {
+        if (!LongNameMode)
+            return -1;
+        const std::size_t cut = source.find_last_of('\\');
+        if (cut == std::string::npos || cut + 1 >= source.size())
+            return -1;
+        const char* name = source.c_str() + cut + 1;
+        for (const char* c = name; *c; ++c)
+            if (BYTE(*c) >= 0x80 || *c == '/')
+                return -1;
+        if (std::string_view(name) == "." || std::string_view(name) == "..")
+            return -1;
+        if (!Enter(std::string_view(source).substr(0, cut)))
+            return -1;
+        const int fd = ::openat(dirFd_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        size = st.st_size;
+        return fd;
+    }
+
+private:
+    std::string folder_;   // the Windows folder dirFd_ stands for
+    int dirFd_ = -1;
+    bool failed_ = false;  // that folder could not be opened: its files go the general way
+
+    bool Enter(std::string_view folder)
+    {
+        if (folder == folder_)
+            return !failed_;
+        CloseFolder();
+        folder_ = folder;
+        failed_ = true;
+        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(folder_ + '\\');
+        if (r.error != 0 || !r.exists || r.host.empty())
+            return false;
+        dirFd_ = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        failed_ = dirFd_ < 0;
+        return !failed_;
+    }
+    void CloseFolder()
+    {
+        if (dirFd_ >= 0)
+            ::close(dirFd_);
+        dirFd_ = -1;
+    }
+};
+
+// Reads exactly count bytes from a host descriptor.
+bool ReadHostAll(int fd, BYTE* data, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::read(fd, data, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        count -= std::size_t(n);
+    }
+    return true;
+}
+
+PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, tTarFileItem& item)
+{
+    int hostFd = -1;
+    struct HostCloser {
+        int& fd;
+        ~HostCloser()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } hostCloser {hostFd};
     FsHandle src = FsNoHandle;
     struct Closer {
         FsHandle& h;
@@ -218,7 +330,8 @@ PackResult PackNewTarEntry(TarSink& sink, tTarFileItem& item)
     if (!item.Directory) {
         if (item.Source.empty())
             return PackSourceOpen;
-        for (;;) {
+        hostFd = folders.OpenFile(item.Source, size);
+        for (; hostFd < 0;) {
             src = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
             if (LastFileError == 0)
                 break;
@@ -229,7 +342,8 @@ PackResult PackNewTarEntry(TarSink& sink, tTarFileItem& item)
             if (r != PackOk)
                 return r;
         }
-        size = FsFileSize64(src);
+        if (hostFd < 0)
+            size = OpenFileSize(src);
         if (size >= PackMaxFileSize)
             return PackTooLarge;
     }
@@ -245,11 +359,11 @@ PackResult PackNewTarEntry(TarSink& sink, tTarFileItem& item)
     if (PackResult r = sink.Put(header, Block))
         return r;
     // Exactly the header's size goes into the archive, whatever the file does meanwhile.
-    std::vector<BYTE> buffer(DataPiece);
+    std::vector<BYTE>& buffer = sink.readBuffer;
     std::int64_t left = size;
     while (left > 0) {
         const std::size_t n = std::size_t(std::min<std::int64_t>(left, std::int64_t(DataPiece)));
-        if (!ReadAll(src, buffer.data(), n))
+        if (!(hostFd >= 0 ? ReadHostAll(hostFd, buffer.data(), n) : ReadAll(src, buffer.data(), n)))
             return PackSourceRead;
         if (PackResult r = sink.Put(buffer.data(), n))
             return r;
@@ -275,7 +389,7 @@ PackResult CopyOldTarEntry(TarSink& sink, FsHandle existing, const tTarFileItem&
     FsSeek64(existing, item.Start, 0);
     if (LastFileError != 0)
         return PackBadArchive;
-    std::vector<BYTE> buffer(DataPiece);
+    std::vector<BYTE>& buffer = sink.readBuffer;
     std::int64_t left = item.Extent;
     while (left > 0) {
         const std::size_t n = std::size_t(std::min<std::int64_t>(left, std::int64_t(DataPiece)));
@@ -568,6 +682,7 @@ PackResult TarWriteArchive(HWND owner, ttarcollection* list, const char* existin
         return PackOk;
     FsHandle old = FsNoHandle;
     TarSink sink;
+    SourceFolder folders;
     struct Closer {
         FsHandle& a;
         FsHandle& b;
@@ -609,7 +724,7 @@ PackResult TarWriteArchive(HWND owner, ttarcollection* list, const char* existin
             std::string to = std::string(newName) + "/" + it.Name;
             PackServices().SetProgressFromTo(ZipState.Owner, it.Source, to);
         }
-        PackResult r = it.New ? PackNewTarEntry(sink, it) : CopyOldTarEntry(sink, old, it);
+        PackResult r = it.New ? PackNewTarEntry(sink, folders, it) : CopyOldTarEntry(sink, old, it);
         it.Written = r == PackOk;
         if (r == PackSkipped)
             continue;
