@@ -9,6 +9,7 @@
 
 #include "archive/arclist.h"
 #include "archive/codecbind.h"
+#include "archive/packentry.h"
 #include "archive/packservices.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr std::size_t Block = 512;
 constexpr std::size_t DataPiece = 32768;
 constexpr std::size_t GzOutBlock = 65535;   // the largest output one deflate call takes
-constexpr int MaxEntryName = 259;
 
 // ---- file-local helpers ----
 
@@ -513,32 +513,24 @@ PackResult TarReadExisting(const char* name, ttarcollection*& list)
 PackResult TarAddFile(ttarcollection*& list, const char* source, const char* entryName, std::int64_t size,
                       DWORD dosDateTime, BYTE attributes, int searchLimit)
 {
-    if (PackCancelRequested())
-        return PackCancelled;
-    const bool directory = (attributes & faDirectory) != 0;
-    if (!directory && size >= PackMaxFileSize)
-        return PackTooLarge;
-    std::string name = entryName ? entryName : "";
-    for (;;) {
-        name = SafeEntryName(name, '\\');
-        if (name.size() > MaxEntryName)
-            name = kvwin::CutUtf8(name, MaxEntryName);
-        while (!name.empty() && name.back() == '\\')
-            name.pop_back();
-        if (name.empty())
-            return PackOk;
-        if (directory)
-            name += '\\';
-        const std::string search = Upper(name);
-        const int at = FindItem(list, search, searchLimit);
-        if (at < 0) {
+    struct Ops {
+        ttarcollection*& list;
+        const char* source;
+        std::int64_t size;
+        DWORD time;
+        bool directory;
+        int searchLimit;
+        std::string Search(const std::string& name) { return Upper(name); }
+        int Find(const std::string& search) { return FindItem(list, search, searchLimit); }
+        void AddNew(const std::string& name, const std::string& search)
+        {
             if (!list)
                 list = new ttarcollection;
             auto item = std::make_unique<tTarFileItem>();
             item->Name = name;
             item->Source = source ? source : "";
             item->Size = directory ? 0 : size;
-            item->DateTime = dosDateTime;
+            item->DateTime = time;
             item->New = 1;
             item->Directory = directory;
             item->Key = search[0];
@@ -547,54 +539,37 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
             if (!list->IndexDirty)
                 list->Index.emplace(search, list->Count());
             list->Items.push_back(std::move(item));
-            return PackOk;
         }
-        tTarFileItem& old = *list->At(at);
-        if (directory) {
+        void KeepFolder(int at)
+        {
+            tTarFileItem& old = *list->At(at);
             old.Present = 1;
             if (old.Source.empty() && source)
                 old.Source = source;
-            return PackOk;
         }
-        OverwriteAnswer answer = OverwriteAnswer::Replace;
-        std::string renamed;
-        if (!ZipState.ReplaceAll) {
-            OverwriteQuestion q;
-            q.owner = ZipState.Owner;
+        void Describe(int at, OverwriteQuestion& q)
+        {
+            const tTarFileItem& old = *list->At(at);
             q.existingName = old.Name;
             q.existingSize = old.Size;
             q.existingTime = old.DateTime;
-            q.newName = source ? source : "";
-            q.newSize = size;
-            q.newTime = dosDateTime;
-            q.overwriteFlags = ZipState.OverwriteFlags;
-            answer = PackServices().AskOverwrite(q, renamed);
         }
-        switch (answer) {
-        case OverwriteAnswer::ReplaceAll:
-            ZipState.ReplaceAll = true;
-            [[fallthrough]];
-        case OverwriteAnswer::Replace:
+        void Replace(int at, const std::string& name, const std::string& search)
+        {
+            tTarFileItem& old = *list->At(at);
             if (old.New)
                 ZipState.TotalBytes -= old.Size;
             old.Name = name;
             old.Search = search;
             old.Source = source ? source : "";
             old.Directory = 0;
-            old.DateTime = dosDateTime;
+            old.DateTime = time;
             old.Size = size;
             old.New = 1;
             ZipState.TotalBytes += size;
-            return PackOk;
-        case OverwriteAnswer::Skip:
-            return PackOk;
-        case OverwriteAnswer::Rename:
-            name = renamed;
-            continue;
-        default:
-            return PackCancelled;
         }
-    }
+    } ops{list, source, size, dosDateTime, (attributes & faDirectory) != 0, searchLimit};
+    return AddPackEntry(source, entryName, size, dosDateTime, attributes, '\\', ops);
 }
 
 PackResult TarAddPath(ttarcollection*& list, const char* sourceFolder, const char* entryFolder, DWORD dosDateTime,

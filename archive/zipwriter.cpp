@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/codecbind.h"
+#include "archive/packentry.h"
 #include "archive/packservices.h"
 #include "archive/unzip.h"
 #include "archive/zipspan.h"
@@ -31,7 +32,6 @@ constexpr std::int64_t EndSearchReach = 65536 + 22 + 28;   // the largest commen
 // Input and output blocks of the compression loop. The compressed bytes do not depend on the
 // block size; 32 KiB blocks halve the calls per byte against 8 KiB ones.
 constexpr std::size_t DeflateBlock = 32768;
-constexpr int MaxEntryName = 259;
 
 // ---- file-local helpers ----
 
@@ -726,29 +726,22 @@ PackResult ZipOpenArchive(const char* name, tzipcollection*& list, bool willComp
 PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* entryName, std::int64_t size,
                       DWORD dosDateTime, BYTE attributes, int searchLimit)
 {
-    if (PackCancelRequested())
-        return PackCancelled;
-    const bool directory = (attributes & faDirectory) != 0;
-    if (!directory && size >= PackMaxFileSize)
-        return PackTooLarge;
-    std::string name = entryName ? entryName : "";
-    for (;;) {
-        name = SafeEntryName(name, '/');
-        if (name.size() > MaxEntryName)
-            name = kvwin::CutUtf8(name, MaxEntryName);
-        while (!name.empty() && name.back() == '/')
-            name.pop_back();
-        if (name.empty())
-            return PackOk;
-        if (directory)
-            name += '/';
-        const std::string search = ZipSearchForm(name);
-        const int at = FindEntry(list, search, searchLimit);
-        if (at < 0) {
+    struct Ops {
+        tzipcollection*& list;
+        const char* source;
+        std::int64_t size;
+        DWORD time;
+        BYTE attributes;
+        int searchLimit;
+        std::string Search(const std::string& name) { return ZipSearchForm(name); }
+        int Find(const std::string& search) { return FindEntry(list, search, searchLimit); }
+        void AddNew(const std::string& name, const std::string&)
+        {
+            const bool directory = (attributes & faDirectory) != 0;
             if (!list)
                 list = new tzipcollection;
             auto item = std::make_unique<tZipFileItem>();
-            FillNewHeader(*item, directory ? 0 : size, dosDateTime, attributes, directory);
+            FillNewHeader(*item, directory ? 0 : size, time, attributes, directory);
             SetStoredName(*item, name);
             item->New = 1;
             item->Source = source ? source : "";
@@ -757,55 +750,37 @@ PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* ent
             if (!list->IndexDirty)
                 list->Index.emplace(item->Search, list->Count());
             list->Items.push_back(std::move(item));
-            return PackOk;
         }
-        tZipFileItem& old = *list->At(at);
-        if (directory) {
+        void KeepFolder(int at)
+        {
+            tZipFileItem& old = *list->At(at);
             old.Present = 1;
             if (old.Source.empty() && source)
                 old.Source = source;
-            return PackOk;
         }
-        OverwriteAnswer answer = OverwriteAnswer::Replace;
-        std::string renamed;
-        if (!ZipState.ReplaceAll) {
-            OverwriteQuestion q;
-            q.owner = ZipState.Owner;
+        void Describe(int at, OverwriteQuestion& q)
+        {
+            const tZipFileItem& old = *list->At(at);
             q.existingName = EntryAnsiName(old);
             q.existingSize = old.Get32(zipcd::Size);
             q.existingTime = old.Get32(zipcd::Time);
             if (old.New && !SourceInfo(old.Source, q.existingSize, q.existingTime))
                 q.existingSize = -1;
-            q.newName = source ? source : "";
-            q.newSize = size;
-            q.newTime = dosDateTime;
-            q.overwriteFlags = ZipState.OverwriteFlags;
-            answer = PackServices().AskOverwrite(q, renamed);
         }
-        switch (answer) {
-        case OverwriteAnswer::ReplaceAll:
-            ZipState.ReplaceAll = true;
-            [[fallthrough]];
-        case OverwriteAnswer::Replace: {
+        void Replace(int at, const std::string& name, const std::string&)
+        {
+            tZipFileItem& old = *list->At(at);
             if (!old.Source.empty() && old.New)
                 ZipState.TotalBytes -= old.Get32(zipcd::Size);
             old.New = 1;
             old.Source = source ? source : "";
             old.Extra.clear();
-            FillNewHeader(old, size, dosDateTime, attributes, false);
+            FillNewHeader(old, size, time, attributes, false);
             SetStoredName(old, name);
             ZipState.TotalBytes += size;
-            return PackOk;
         }
-        case OverwriteAnswer::Skip:
-            return PackOk;
-        case OverwriteAnswer::Rename:
-            name = renamed;
-            continue;
-        default:
-            return PackCancelled;
-        }
-    }
+    } ops{list, source, size, dosDateTime, attributes, searchLimit};
+    return AddPackEntry(source, entryName, size, dosDateTime, attributes, '/', ops);
 }
 
 PackResult ZipAddPath(tzipcollection*& list, const char* sourceFolder, const char* entryFolder, DWORD dosDateTime,

@@ -334,11 +334,6 @@ namespace {
 
 constexpr int kPackTextRoom = 511;
 
-bool Held(int key)
-{
-    return (GetKeyState(key) & 0x8000) != 0;
-}
-
 // A side's folder with '\', and in tree view the folder under its tree cursor.
 std::string FolderWithTree(PanelSide side)
 {
