@@ -306,10 +306,18 @@ void TForm::WndProc(TMessage& m)
 }
 
 // The window procedure's defaults of a top-level window: the close box comes as SC_CLOSE and
-// becomes WM_CLOSE, which closes the form; minimizing and restoring act on the frame.
+// becomes WM_CLOSE, which closes the form; so does Alt+F4 that no control took; minimizing and
+// restoring act on the frame.
 void TForm::DefaultHandler(TMessage& m)
 {
     switch (m.Msg) {
+    case WM_SYSKEYDOWN:
+        if (m.WParam == VK_F4) {
+            Perform(WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        }
+        TWinControl::DefaultHandler(m);
+        return;
     case WM_SYSCOMMAND:
         switch (m.WParam & 0xFFF0) {
         case SC_CLOSE: Perform(WM_CLOSE, 0, 0); return;

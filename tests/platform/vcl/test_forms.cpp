@@ -110,6 +110,19 @@ TEST_F(Forms, CloseQueryCanRefuseAndTheCloseBoxComesAsSysCommand)
     EXPECT_FALSE(form.Visible());
 }
 
+TEST_F(Forms, AltF4ThatNoControlTookClosesTheForm)
+{
+    TForm form(nullptr);
+    int closes = 0;
+    form.OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    form.Show();
+    SendMessage(form.Handle(), WM_SYSKEYDOWN, VK_F3, static_cast<LPARAM>(ssAlt));
+    EXPECT_EQ(closes, 0);
+    SendMessage(form.Handle(), WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(ssAlt));
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form.Visible());
+}
+
 TEST_F(Forms, ShowModalEndsWithTheButtonsResult)
 {
     TForm form(nullptr);
