@@ -312,6 +312,19 @@ void tfileitem::GetNameN(char* Buffer, int MaxLen) const
     CopyOut(Name, Buffer, MaxLen);
 }
 
+std::string tfileitem::NameText() const
+{
+    char name[MAX_PATH] = "";
+    GetNameN(name, MAX_PATH - 1);
+    return name;
+}
+
+std::string LastNamePart(const std::string& name)
+{
+    const size_t slash = name.rfind('\\');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
 void tfileitem::GetSecondName(char* Buffer) const
 {
     if (!SecondName.empty())

@@ -25,6 +25,9 @@ constexpr BYTE efHighlight = 0x40;
 constexpr BYTE efQuickSearchHit = 0x80;
 
 // One entry of a file listing.
+// The part of a name after its last '\' (an entry of a list with paths).
+std::string LastNamePart(const std::string& name);
+
 class tfileitem : public TObject {
 public:
     // tfileitem.Create: a nil or empty second name counts as none.
@@ -75,6 +78,8 @@ public:
     virtual void GetNameN(char* Buffer, int MaxLen) const;
     // SecondName when not empty, else the name.
     void GetSecondName(char* Buffer) const;
+    // The name as GetNameN gives it (at most 259 characters).
+    std::string NameText() const;
     // Base without the dot and extension, Extension, SizeLow, Time and Attr; buffers of 260 bytes.
     void GetDetails(char* Base, char* Extension, DWORD& Size, DWORD& Time, BYTE& Attr) const;
     // The extension, or three blanks when there is none.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win16/wintypes.h"
 
@@ -53,6 +54,8 @@ void DecodeTextEscapes(const char* source, char* destination);
 // following call. A language text whose format conversions differ from the built-in text's is
 // not used; the built-in text stands in, so a language file cannot change what a format reads.
 LPCSTR LangStr(WORD number);
+// The parts of a text of several lines (header captions, menu items), split at its line feeds.
+std::vector<std::string> SplitAtLf(const std::string& text);
 
 // Whether two texts ask a formatter for the same arguments ("%%" asks none).
 bool SameFormatConversions(const char* a, const char* b);

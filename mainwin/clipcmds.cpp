@@ -15,19 +15,6 @@
 
 namespace {
 
-std::string NameOf(const tfileitem* item)
-{
-    char name[MAX_PATH] = "";
-    item->GetNameN(name, MAX_PATH - 1);
-    return name;
-}
-
-std::string NamePart(const std::string& name)
-{
-    const size_t slash = name.rfind('\\');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 // A connection panel's URL: "ftp://" + host + "/" + the remote directory + "/".
 std::string RemoteUrl(PanelSide side, bool trailingSlash)
 {
@@ -97,7 +84,7 @@ std::string SelectedNamesText(PanelSide side, int mode, bool wholeNames, std::ve
     if (chosen.empty()) {
         // Nothing selected: the entry under the cursor, never "..".
         const int cursor = GetCursorIndex(side);
-        if (cursor < 0 || cursor >= list->Count() || NameOf(list->At(cursor)) == "..")
+        if (cursor < 0 || cursor >= list->Count() || list->At(cursor)->NameText() == "..")
             return std::string();
         chosen.push_back(cursor);
     }
@@ -121,9 +108,9 @@ std::string SelectedNamesText(PanelSide side, int mode, bool wholeNames, std::ve
     std::string text;
     for (int index : chosen) {
         const tfileitem* item = list->At(index);
-        std::string name = NameOf(item);
+        std::string name = item->NameText();
         if (mode == 0 && !wholeNames)
-            name = NamePart(name);
+            name = LastNamePart(name);
         if (mode == 2 && name.size() > 1 && name[1] == ':')
             name = ToNetworkPath(name);
         const bool dir = (item->Attr & 0x10) != 0;
@@ -132,7 +119,7 @@ std::string SelectedNamesText(PanelSide side, int mode, bool wholeNames, std::ve
         text += prefix + name + (dir ? (remote ? "/" : "\\") : "");
         if (hostPaths != nullptr && local) {
             const std::string full = (mode == 0 ? std::string(GetPanelPath(side)) : prefix) + name;
-            const std::string host = HostOf(mode == 2 ? std::string(GetPanelPath(side)) + NameOf(item) : full);
+            const std::string host = HostOf(mode == 2 ? std::string(GetPanelPath(side)) + item->NameText() : full);
             if (!host.empty())
                 hostPaths->push_back(host);
         }

@@ -718,15 +718,7 @@ void TKORVANE::SetHeaderCaptions()
     const std::string text = LangStr(1140);
     if (text.empty())
         return;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t lf = text.find('\n', start);
-        parts.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
-        if (lf == std::string::npos)
-            break;
-        start = lf + 1;
-    }
+    const std::vector<std::string> parts = SplitAtLf(text);
     for (THeaderClick* h : {LeftHeader, RightHeader})
         for (int i = 0; i < static_cast<int>(parts.size()) && i < h->SectionCount(); ++i)
             h->SetSection(i, parts[static_cast<size_t>(i)]);

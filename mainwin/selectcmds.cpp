@@ -40,20 +40,7 @@ std::string Text(WORD number, const char* fallback)
 
 bool IsDir(const tfileitem* item) { return (item->Attr & 0x10) != 0; }
 
-std::string NameOf(const tfileitem* item)
-{
-    char name[MAX_PATH] = "";
-    item->GetNameN(name, MAX_PATH - 1);
-    return name;
-}
-
-std::string NamePart(const std::string& name)
-{
-    const size_t slash = name.rfind('\\');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-bool IsDotDot(const tfilecollection& list, int index) { return index == 0 && NameOf(list.At(0)) == ".."; }
+bool IsDotDot(const tfilecollection& list, int index) { return index == 0 && list.At(0)->NameText() == ".."; }
 
 // The first entry that is not a directory (the count when all are).
 int FirstFile(const tfilecollection& list)
@@ -126,7 +113,7 @@ bool SelectByMask(PanelSide side, const std::string& mask, bool select)
             continue;
         if (select && IsDotDot(*list, i))
             continue;
-        if (!MatchMaskList(mask.c_str(), NamePart(NameOf(item)).c_str()))
+        if (!MatchMaskList(mask.c_str(), LastNamePart(item->NameText()).c_str()))
             continue;
         PanelListSelect(side, select, i);
         changed = true;
@@ -156,7 +143,7 @@ void SelectGroupCommand(HWND owner, const char* caption, bool select)
         const int index = GetCursorIndex(side);
         if (list == nullptr || index < 0 || index >= list->Count())
             return;
-        const std::string name = NamePart(NameOf(list->At(index)));
+        const std::string name = LastNamePart(list->At(index)->NameText());
         const size_t dot = name.rfind('.');
         mask = "*" + (dot == std::string::npos ? std::string(".") : name.substr(dot));
     }
@@ -260,12 +247,12 @@ void SelectListedNames(PanelSide side, const std::string& text)
             line.pop_back();
         if (line.find_first_of("*?") != std::string::npos) {
             for (int i = 0; i < list->Count(); ++i)
-                if (MatchMaskList(line.c_str(), NamePart(NameOf(list->At(i))).c_str()))
+                if (MatchMaskList(line.c_str(), LastNamePart(list->At(i)->NameText()).c_str()))
                     PanelListSelect(side, true, i);
             lastHit = -1;
         } else {
             if (!searchResult && ((line.size() > 1 && line[1] == ':') || (line.size() > 1 && line[1] == '\\')))
-                line = NamePart(line);
+                line = LastNamePart(line);
             int hit = list->FindName(lastHit, line.c_str());
             if (hit < 0 && lastHit >= 0)
                 hit = list->FindName(-1, line.c_str());
