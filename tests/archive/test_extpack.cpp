@@ -138,8 +138,9 @@ TEST(PackerNames, EachProgramReadsItsNamesLiterally)
     for (const auto& r : rows) {
         std::string out;
         EXPECT_EQ(ProgramName(r.syntax, r.op, r.name, r.hostFile, out), r.ok) << r.name;
-        if (r.ok)
+        if (r.ok) {
             EXPECT_EQ(out, r.out) << r.name;
+        }
     }
 }
 

@@ -273,8 +273,9 @@ TEST_F(ArchiveCommands, AnInnerFolderIsAllowedForZipUc2RarAndTarOnly)
                                                         " [a.txt] pr-s"});
         } else {
             EXPECT_EQ(boxes.size(), 1u);
-            if (!boxes.empty())
+            if (!boxes.empty()) {
                 EXPECT_NE(boxes[0].find(r.box), std::string::npos) << boxes[0];
+            }
             EXPECT_TRUE(Calls().empty());
         }
         EXPECT_EQ(PanelListSelCount(LeftPanel), 0);

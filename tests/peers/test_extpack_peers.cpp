@@ -248,9 +248,10 @@ TEST_F(ExtPeers, OutsideUnpackingGivesTheToolsTrees)
         const PackerTypeCode type = GetArchiveType(Win(r.archive).c_str());
         EXPECT_TRUE(Unpack(type, r.archive, out));
         Diff(ref, out);
-        if (std::string(r.tool) != "tar")   // the outside rows keep what the tool keeps
+        if (std::string(r.tool) != "tar") {   // the outside rows keep what the tool keeps
             EXPECT_EQ(fs::status(Host(out + "/dir/ro.txt")).permissions() & fs::perms::owner_write,
                       fs::status(Host(ref + "/dir/ro.txt")).permissions() & fs::perms::owner_write);
+        }
         EXPECT_TRUE(Unpack(type, r.archive, ""));   // a test
         EXPECT_TRUE(Unpack(type, r.archive, std::string("mask_") + r.tool, "deep*"));
         EXPECT_TRUE(fs::exists(Host(std::string("mask_") + r.tool + "/dir/inner/deep.txt")));
