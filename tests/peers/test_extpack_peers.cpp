@@ -258,8 +258,9 @@ TEST_F(ExtPeers, OutsideUnpackingGivesTheToolsTrees)
         EXPECT_FALSE(fs::exists(Host(std::string("mask_") + r.tool + "/top.txt")));
         EXPECT_TRUE(Unpack(type, r.archive, std::string("flat_") + r.tool, "*.*", false));
         EXPECT_TRUE(fs::exists(Host(std::string("flat_") + r.tool + "/deep.txt")));
-        if (std::string(r.tool) != "tar")   // the built-in TAR engine makes the folder entries
+        if (std::string(r.tool) != "tar") {   // the built-in TAR engine makes the folder entries
             EXPECT_FALSE(fs::exists(Host(std::string("flat_") + r.tool + "/dir")));
+        }
         EXPECT_TRUE(TempLeftovers().empty());
     }
     EXPECT_TRUE(messages.empty()) << messages.front();
