@@ -332,9 +332,11 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, tTarFileItem& i
             return PackSourceOpen;
         hostFd = folders.OpenFile(item.Source, size);
         for (; hostFd < 0;) {
-            src = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
-            if (LastFileError == 0)
-                break;
+            if (!IsSpecialSourceFile(item.Source)) {
+                src = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
+                if (LastFileError == 0)
+                    break;
+            }
             src = FsNoHandle;
             PackResult r = AskSourceReadError(item.Source);
             if (r == PackSkipped)
@@ -349,6 +351,7 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, tTarFileItem& i
     }
     std::string name = item.Name;
     std::replace(name.begin(), name.end(), '\\', '/');
+    name = StoredHostName(name, '/');
     std::string longBlocks;
     BYTE header[Block];
     if (!BuildTarHeader(name, size, DosToUnixTime(item.DateTime, true), item.Directory, TarLongNames,
@@ -706,8 +709,9 @@ PackResult TarWriteArchive(HWND owner, ttarcollection* list, const char* existin
         if (r != PackOk)
             return r;
     }
-    static const BYTE endBlock[Block] = {};
-    if (PackResult r = sink.Put(endBlock, Block))
+    // The end of the archive is two zero blocks; a lone one makes tar warn of a damaged end.
+    static const BYTE endBlocks[2 * Block] = {};
+    if (PackResult r = sink.Put(endBlocks, sizeof endBlocks))
         return r;
     if (PackResult r = sink.Finish())
         return r;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/arclist.h"
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
 #include "archive/packservices.h"
@@ -66,13 +67,17 @@ std::string UpperAnsi(std::string text)
 // is stored in UTF-8 with flag bit 11: the OEM form would lose what CP437 cannot hold, and the
 // unzip of Linux systems shows even CP437 names wrong. Such an entry names Unix as its host and
 // carries a Unix mode beside the DOS attributes, since that unzip honours the flag only for it.
+// A host name that is not UTF-8 (or holds a line feed) is stored in its own bytes, as a Unix
+// entry without the flag: unzip and the listing take such bytes as they are.
 void SetStoredName(tZipFileItem& item, const std::string& ansi)
 {
-    const bool utf8 = std::any_of(ansi.begin(), ansi.end(), [](char c) { return BYTE(c) >= 0x80; });
-    item.Name = ansi;
+    const std::string stored = StoredHostName(ansi, '/');
+    const bool nonAscii = std::any_of(stored.begin(), stored.end(), [](char c) { return BYTE(c) >= 0x80; });
+    const bool utf8 = nonAscii && IsValidUtf8(reinterpret_cast<const BYTE*>(stored.data()), stored.size());
+    item.Name = stored;
     WORD flags = item.Get16(zipcd::Flags);
     item.Set16(zipcd::Flags, utf8 ? WORD(flags | zipcd::FlagUtf8) : WORD(flags & ~zipcd::FlagUtf8));
-    if (utf8) {
+    if (nonAscii) {
         item.Set16(zipcd::MadeBy, WORD((3 << 8) | (item.Get16(zipcd::MadeBy) & 0xFF)));
         DWORD external = item.Get32(zipcd::External) & 0xFFFF;
         const DWORD mode = ansi.back() == '/' ? 040755 : (external & faReadOnly) ? 0100444 : 0100644;
@@ -383,9 +388,11 @@ struct SourceFile {
 PackResult OpenSource(tZipFileItem& item, SourceFile& src)
 {
     for (;;) {
-        src.h = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
-        if (LastFileError == 0)
-            return PackOk;
+        if (!IsSpecialSourceFile(item.Source)) {
+            src.h = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
+            if (LastFileError == 0)
+                return PackOk;
+        }
         src.h = FsNoHandle;
         PackResult r = AskSourceReadError(item.Source);
         if (r == PackSkipped)
