@@ -12,6 +12,7 @@
 #include "archive/packworld.h"
 #include "archive/tarpack.h"
 #include "platform/host/hostnames.h"
+#include "platform/win16/msgbox.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,15 @@ protected:
             readErrors.push_back(text);
             return ReadErrorAnswer::Skip;
         };
+        kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+            messages.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        kvwin::SetMessageBoxHook(nullptr);
+        PackWorld::TearDown();
     }
     // Packs host names of src (each given by its host name) with the writer of type.
     int Pack(const std::string& archiveRel, const std::vector<std::string>& hostNames, PackerTypeCode type)
@@ -40,7 +50,7 @@ protected:
         for (const std::string& n : hostNames)
             list.push_back(Entry("src", kvhost::WindowsNameOf(n)));
         PackDriverArgs a = Args(PackModeAdd, "src", archiveRel, &list);
-        return type == PackerZip ? PackZipInternal(a) : PackTarInternal(a, type);
+        return type == PackerZip ? PackZipInternal(a) : type == PackerGz ? PackGzipInternal(a) : PackTarInternal(a, type);
     }
     std::vector<std::string> Lines(const std::string& text)
     {
@@ -52,6 +62,7 @@ protected:
     }
 
     std::vector<std::string> readErrors;
+    std::vector<std::string> messages;
 };
 
 const std::string kLineFeedName = "two\nlines.txt";
@@ -121,6 +132,10 @@ TEST_F(PackHostBytes, AFifoIsReportedAndNeverOpened)
             << out;
         EXPECT_EQ(Lines(out), (std::vector<std::string> {"a.txt", "z.txt"})) << out;
     }
+    // GZ holds the one file: it cannot be read, nothing is made.
+    EXPECT_EQ(Pack("pipe.gz", {"pipe"}, PackerGz), PackSourceOpen);
+    EXPECT_FALSE(fs::exists(Host("pipe.gz")));
+    EXPECT_FALSE(messages.empty());
 }
 
 TEST_F(PackHostBytes, ATarEndsWithTwoZeroBlocksAndTarDoesNotWarn)
