@@ -536,3 +536,8 @@ std::int64_t FindZipDataShift(FsHandle file, std::int64_t statedDirOffset)
         carried = shiftCarry;
     }
 }
+
+std::string ZipStoredNameText(const BYTE* field, std::size_t length, BYTE host, WORD gpFlags)
+{
+    return ZipEntryName(field, length, host, gpFlags);
+}

@@ -8,6 +8,7 @@
 #include "archive/packentry.h"
 #include "archive/packservices.h"
 #include "archive/unzip.h"
+#include "archive/zipdir.h"
 #include "archive/zipspan.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
@@ -88,11 +89,19 @@ void SetStoredName(tZipFileItem& item, const std::string& ansi)
     item.Key = item.Search.empty() ? 0 : item.Search[0];
 }
 
-// The entry's name as ANSI with '/' separators.
+// The entry's name as ANSI with '/' separators (a Unix name that is not UTF-8 as the listing
+// shows it, so that a name taken from the listing finds its entry).
 std::string EntryAnsiName(const tZipFileItem& item)
 {
     if (item.Get16(zipcd::Flags) & zipcd::FlagUtf8)
         return item.Name;
+    const BYTE host = BYTE(item.Get16(zipcd::MadeBy) >> 8);
+    const auto* bytes = reinterpret_cast<const BYTE*>(item.Name.data());
+    if (host == 3 && !IsValidUtf8(bytes, item.Name.size())) {
+        std::string out = ZipStoredNameText(bytes, item.Name.size(), host, 0);
+        std::replace(out.begin(), out.end(), '\\', '/');
+        return out;
+    }
     std::string out(item.Name.size() * 4 + 1, '\0');
     ArchiveNameToAnsi(BYTE(item.Get16(zipcd::MadeBy) >> 8), item.Name.c_str(), out.data());
     out.resize(std::strlen(out.c_str()));
@@ -645,16 +654,18 @@ bool ReadAll(FsHandle h, void* data, std::size_t count)
     return LastFileError == 0 && n == count;
 }
 
+// Names are compared in their host bytes: a name from the host (a line feed, a byte that is not
+// UTF-8 shown as its private-use character) finds the entry that stores those bytes.
 std::string ZipSearchForm(const std::string& name)
 {
     std::string s = name;
     std::replace(s.begin(), s.end(), '\\', '/');
-    return UpperAnsi(s);
+    return UpperAnsi(StoredHostName(s, '/'));
 }
 
 std::string ZipEntrySearchForm(const tZipFileItem& item)
 {
-    return UpperAnsi(EntryAnsiName(item));
+    return UpperAnsi(StoredHostName(EntryAnsiName(item), '/'));
 }
 
 std::string SafeEntryName(const std::string& name, char sep)

@@ -100,6 +100,16 @@ TEST_F(PackHostBytes, OddHostNamesAreStoredAsTheirBytesAndComeBack)
         EXPECT_TRUE(UnpackArchive(0, r.type, Win(r.archive), Win(target), "*.*", true, flags, false, false, false));
         EXPECT_EQ(Read(target + "/" + kLineFeedName), "line feed");
         EXPECT_EQ(Read(target + "/" + kLatin1Name), "latin-1");
+        // Packed again, each name finds its entry; deleted by the name the listing shows, it goes.
+        ASSERT_EQ(Pack(r.archive, {kLineFeedName, kLatin1Name}, r.type), 0);
+        ASSERT_EQ(Tool(r.list, &out), 0) << out;
+        EXPECT_EQ(Lines(out), r.listed) << out;
+        PackDriverArgs del = Args(PackModeDelete, "", r.archive, nullptr);
+        del.SingleName = kvhost::WindowsNameOf(kLatin1Name);
+        ASSERT_EQ(r.type == PackerZip ? PackZipInternal(del) : PackTarInternal(del, r.type), 0);
+        ASSERT_EQ(Tool(r.list, &out), 0) << out;
+        EXPECT_EQ(Lines(out), std::vector<std::string>(r.listed.begin(), r.listed.end() - 1)) << out;
+        ASSERT_EQ(Pack(r.archive, {kLatin1Name}, r.type), 0);
     }
     // And the tools unpack the same bytes (unzip drops control bytes from the names it writes).
     fs::create_directories(Host("by_unzip"));
