@@ -447,6 +447,20 @@ TEST_F(ExtPeers, ASingleArjWithTheVolumeFlagStaysBuiltIn)
     EXPECT_FALSE(fs::exists(Host("t/x")));
 }
 
+// A real multi-volume set still goes to the outside arj as one, its names checked in every part.
+TEST_F(ExtPeers, AMultiVolumeArjSetGoesToTheOutsideArj)
+{
+    Write("src/big.bin", packtest::RandomBytes(300000, 7));
+    ASSERT_EQ(arctest::RunTool({"arj", "a", "-v100k", "-y", "../set.arj", "big.bin"}, Host("src")), 0);
+    ASSERT_TRUE(fs::exists(Host("set.a01")));
+    EXPECT_EQ(ArjVolumeParts(Win("set.arj")).size(), 4u);
+    fs::create_directories(Host("out"));
+    EXPECT_TRUE(Unpack(PackerArj, "set.arj", "out"));
+    EXPECT_TRUE(Read("out/big.bin") == Read("src/big.bin"));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
 // A folder "q" + line feed made the list file name "q", a file outside the selection, which was
 // packed and (moving) deleted; deleting the member "junk" + line feed + "important.txt" deleted
 // "important.txt". A name with a line break never goes to an outside program: packing, deleting
