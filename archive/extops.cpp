@@ -53,9 +53,6 @@ std::string Slashed(std::string name)
     return name;
 }
 
-// A line feed, carriage return or zero byte: a list file would read it as the end of the name.
-bool HasLineBreak(const std::string& name) { return name.find_first_of(std::string("\n\r\0", 3)) != std::string::npos; }
-
 std::string Backslashed(std::string name)
 {
     std::replace(name.begin(), name.end(), '/', '\\');

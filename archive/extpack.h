@@ -62,6 +62,10 @@ ExtStep BuildPackerStep(const ExtProgram& program, const ExtJob& job);
 // Whether the language reads its names from a list file (else they go on the argv).
 bool ReadsListFile(ExtSyntax syntax, ExtOp op);
 
+// A line feed, carriage return or zero byte: a list file or a program line would read it as the
+// end of the name.
+bool HasLineBreak(const std::string& name);
+
 // A host name as the program reads it in a list file or on its argv: the name itself, "./" before
 // a leading '-' where the program would take it for a switch, wildcards escaped where it reads
 // patterns. False where the program reads patterns and knows no escape for a character the name

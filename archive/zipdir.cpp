@@ -99,7 +99,11 @@ std::string HostBytesName(const BYTE* field, std::size_t length)
     std::string out;
     for (std::size_t i = 0; i < length;) {
         const BYTE b = field[i];
-        const std::size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
+        const std::size_t extra = b < 0x80                ? 0
+                                  : (b & 0xE0) == 0xC0 ? 1
+                                  : (b & 0xF0) == 0xE0 ? 2
+                                  : (b & 0xF8) == 0xF0 ? 3
+                                                       : 9;   // no lead byte
         if (extra != 9 && i + extra < length && IsValidUtf8(field + i, extra + 1)) {
             out.append(reinterpret_cast<const char*>(field + i), extra + 1);
             i += extra + 1;

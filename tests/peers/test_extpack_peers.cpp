@@ -475,7 +475,8 @@ TEST_F(ExtPeers, NamesWithLineBreaksNeverReachAnOutsideProgram)
             SCOPED_TRACE(std::string(PackerTypeName(type)) + " " + (selected[0] == 'q' ? "line feed" : "return"));
             messages.clear();
             std::vector<PackListEntry> list = {Entry("src", kvhost::WindowsNameOf(selected))};
-            EXPECT_EQ(PackFiles(PackModeMove, type, Win("lf.arc"), true, true, 0, list, Win("src"), false, false, ""), 1);
+            EXPECT_EQ(
+                PackFiles(PackModeMove, type, Win("lf.arc"), true, true, 0, list, Win("src"), false, false, ""), 1);
             EXPECT_TRUE(Shown(608));
             ASSERT_FALSE(messages.empty());
             EXPECT_NE(messages[0].find(selected), std::string::npos) << messages[0];

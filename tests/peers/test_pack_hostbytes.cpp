@@ -50,7 +50,9 @@ protected:
         for (const std::string& n : hostNames)
             list.push_back(Entry("src", kvhost::WindowsNameOf(n)));
         PackDriverArgs a = Args(PackModeAdd, "src", archiveRel, &list);
-        return type == PackerZip ? PackZipInternal(a) : type == PackerGz ? PackGzipInternal(a) : PackTarInternal(a, type);
+        if (type == PackerZip)
+            return PackZipInternal(a);
+        return type == PackerGz ? PackGzipInternal(a) : PackTarInternal(a, type);
     }
     std::vector<std::string> Lines(const std::string& text)
     {
