@@ -144,6 +144,22 @@ TEST_F(PackHostBytes, AFifoIsReportedAndNeverOpened)
             << out;
         EXPECT_EQ(Lines(out), (std::vector<std::string> {"a.txt", "z.txt"})) << out;
     }
+    // One found in a folder that is packed is reported the same way.
+    Write("src/d/f.txt", "in the folder");
+    ASSERT_EQ(mkfifo(Host("src/d/pipe").c_str(), 0600), 0);
+    for (const auto& [type, archive] : {std::pair {PackerZip, "d.zip"}, std::pair {PackerTar, "d.tar"}}) {
+        SCOPED_TRACE(archive);
+        readErrors.clear();
+        Pack(archive, {"d"}, type);
+        EXPECT_EQ(readErrors.size(), 1u);
+        std::string out;
+        ASSERT_EQ(Tool(type == PackerZip ? std::vector<std::string> {"unzip", "-Z1", archive}
+                                         : std::vector<std::string> {"tar", "tf", archive},
+                       &out),
+                  0)
+            << out;
+        EXPECT_EQ(Lines(out), (std::vector<std::string> {"d/", "d/f.txt"})) << out;
+    }
     // GZ holds the one file: it cannot be read, nothing is made.
     EXPECT_EQ(Pack("pipe.gz", {"pipe"}, PackerGz), PackSourceOpen);
     EXPECT_FALSE(fs::exists(Host("pipe.gz")));
