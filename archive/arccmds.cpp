@@ -236,7 +236,9 @@ bool UnpackArchive(HWND window, PackerTypeCode type, const std::string& archive,
     const bool testing = folder.empty();
     BYTE volume = 0;
     DetectArchiveType(archive.c_str(), volume);
-    const bool multiVolumeArj = type == PackerArj && volume != 0;
+    // Only a set whose next volume is there goes to the outside arj as one: the flag alone is the
+    // archive's word, and a single archive is unpacked as any other.
+    const bool multiVolumeArj = type == PackerArj && volume != 0 && ArjVolumeParts(archive).size() > 1;
     bool builtIn = (type == PackerZip && ReadPackerInt("InternalUnzip", 1) != 0) ||
                    (type == PackerArj && !testing && ReadPackerInt("InternalUnarj", 1) != 0) ||
                    (type == PackerLzh && !testing && ReadPackerInt("InternalUnlzh", 1) != 0) || type == PackerGz ||

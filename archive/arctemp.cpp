@@ -87,6 +87,24 @@ std::optional<std::string> DeletableTree(std::string path)
     return host;
 }
 
+// The folder a copy goes into: the temporary folder itself while no file of the copy's name is
+// there, else a new folder of its own in it (another archive's member of the same name may be
+// watched there), so that every copy keeps its own text and goes back to its own archive. Empty
+// when no folder can be made.
+std::string CopyFolderFor(const std::string& folder, const std::string& copy)
+{
+    if (!FileExistsFind((folder + copy).c_str()))
+        return folder;
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = folder + "~" + std::to_string(n);
+        if (FileExistsFind(name.c_str()))
+            continue;
+        FsMkDir(name.c_str());
+        return LastFileError == 0 ? name + '\\' : std::string();
+    }
+    return {};
+}
+
 bool RepackHook(tdeleteitem& entry, const char* sourcePath)
 {
     std::string archive = sourcePath ? sourcePath : "";
@@ -96,11 +114,18 @@ bool RepackHook(tdeleteitem& entry, const char* sourcePath)
         while (!inner.empty() && (inner[0] == '\\' || inner[0] == '/'))
             inner.erase(0, 1);
     }
-    std::string copy = entry.CopyName;
+    // The copy's name in the archive is kept beside it (DisplayName), its folder is the rest:
+    // a copy in a folder of its own goes back under its name alone.
+    const std::string& copy = entry.CopyName;
+    const std::string& name = entry.DisplayName;
+    if (!name.empty() && copy.size() > name.size() + 1 && copy[copy.size() - name.size() - 1] == '\\' &&
+        strcasecmp(copy.c_str() + copy.size() - name.size(), name.c_str()) == 0)
+        return RepackChangedFile(name, archive, inner, 0, entry.ExtraPath, copy.substr(0, copy.size() - name.size()));
+    std::string relative = copy;
     const std::string kv = GetArchiveTempDir();
-    if (copy.size() > kv.size() && strncasecmp(copy.c_str(), kv.c_str(), kv.size()) == 0)
-        copy.erase(0, kv.size());
-    return RepackChangedFile(copy, archive, inner, 0, entry.ExtraPath);
+    if (relative.size() > kv.size() && strncasecmp(relative.c_str(), kv.c_str(), kv.size()) == 0)
+        relative.erase(0, kv.size());
+    return RepackChangedFile(relative, archive, inner, 0, entry.ExtraPath);
 }
 
 }  // namespace
@@ -175,9 +200,12 @@ bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, b
     const std::string member = spec.substr(slash + 1);
     const std::size_t cut = member.rfind('\\');
     const std::string copy = keepPath || cut == std::string::npos ? member : member.substr(cut + 1);
-    const std::string folder = second ? GetSecondTempDir() : GetArchiveTempDir();
+    const std::string base = second ? GetSecondTempDir() : GetArchiveTempDir();
     spec.clear();
-    if (folder.empty() || folder.back() != '\\')
+    if (base.empty() || base.back() != '\\')
+        return true;
+    const std::string folder = CopyFolderFor(base, copy);
+    if (folder.empty())
         return true;
     const std::string target = folder + copy;
     const PackerTypeCode type = GetArchiveType(archive.c_str());
@@ -196,7 +224,6 @@ void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyNa
                       const std::string& password, const std::string& displayName)
 {
     (void)password;
-    (void)displayName;
     std::string full = copyName;
     if (!(full.size() >= 2 && full[1] == ':') && full.rfind("\\\\", 0) != 0)
         full = GetArchiveTempDir() + full;
@@ -209,6 +236,9 @@ void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyNa
         const bool found = LastFileError == 0;
         FsFindClose(rec);
         WatchTempFile(full.c_str(), program, source.c_str(), found ? rec.Time : 0, found ? rec.SizeLow : 0);
+        // The copy's own name in the archive: its folder may be one of its own (CopyFolderFor).
+        if (!TempFileWatchList.empty() && TempFileWatchList.back()->CopyName == full)
+            TempFileWatchList.back()->DisplayName = displayName;
         return;
     }
     // The program never ran: the copy and its emptied folders go now, up to TEMP\_kv itself.
@@ -232,7 +262,7 @@ void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyNa
 }
 
 bool RepackChangedFile(const std::string& copyName, const std::string& archive, const std::string& innerFolder,
-                       HWND window, const std::string& password)
+                       HWND window, const std::string& password, const std::string& copyFolder)
 {
     const PackerTypeCode type = GetArchiveType(archive.c_str());
     auto unsupported = [&] {
@@ -243,7 +273,8 @@ bool RepackChangedFile(const std::string& copyName, const std::string& archive, 
     };
     if (!IsSupportedPackerType(type))
         return unsupported();
-    const std::string source = GetArchiveTempDir() + copyName;
+    const std::string folder = copyFolder.empty() ? GetArchiveTempDir() : copyFolder;
+    const std::string source = folder + copyName;
     std::string entry = innerFolder.empty() ? copyName : innerFolder + "\\" + copyName;
     if (!entry.empty() && entry.back() == '.')
         entry.pop_back();
@@ -272,7 +303,7 @@ bool RepackChangedFile(const std::string& copyName, const std::string& archive, 
         return PackGzipInternal(a) == 0;
     }
     // The other kinds go to their outside packer, run in TEMP\_kv\ so the copy's inner path is kept.
-    return ExternalRepack(type, copyName, archive, innerFolder, window, password);
+    return ExternalRepack(type, copyName, archive, innerFolder, window, password, folder);
 }
 
 void InstallArchiveTempHooks()

@@ -30,16 +30,21 @@ bool DeleteTempTree(const std::string& path);
 bool RemoveTempTree(const std::string& path);
 
 // spec: "archive/member" on entry; on return the TAB-marked copy name ("\tTEMP\_kv\f.txt"), or
-// empty when the member could not be unpacked. False when spec holds no '/'.
+// empty when the member could not be unpacked. False when spec holds no '/'. When a file of the
+// copy's name is there already (another archive's member of that name), the copy goes into a new
+// folder of its own in TEMP\_kv\ ("\tTEMP\_kv\~1\f.txt").
 bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath);
 
 // Queues a copy for the main timer when the program started (startResult above 32), else deletes
-// it and its emptied folders at once. path: the archive with its inner folder.
+// it and its emptied folders at once. path: the archive with its inner folder; displayName: the
+// copy's name in that folder of the archive (the copy's file name may sit in a folder of its own).
 void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const std::string& path,
                       const std::string& password, const std::string& displayName);
 
-// Packs a changed copy back into its archive; true when the archive took it.
+// Packs a changed copy back into its archive; true when the archive took it. copyName is the
+// copy's name relative to copyFolder (a Windows folder with '\'; empty: TEMP\_kv\) and the name
+// it gets below innerFolder.
 bool RepackChangedFile(const std::string& copyName, const std::string& archive, const std::string& innerFolder,
-                       HWND window, const std::string& password);
+                       HWND window, const std::string& password, const std::string& copyFolder = {});
 // The watched-copy hook of the main timer and the start-up clean-up use this unit.
 void InstallArchiveTempHooks();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -356,18 +357,109 @@ ExtJob UnpackJob(const ExtUnpackRequest& r, const std::string& archiveHost, cons
 }
 
 // The names a step hands to the program: every file member (folders come with their files).
-std::vector<std::string> MemberNames(ExtSyntax syntax, const std::vector<std::string>& members)
+// False when a name cannot go to the program (a line break in it: it would become another
+// name); that entry is reported. With exact, a name the program would read as a wider pattern
+// is left out rather than widened.
+bool MemberNames(HWND window, ExtSyntax syntax, const std::vector<std::string>& members, bool exact,
+                 std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
+    names.clear();
     for (const std::string& m : members) {
         if (m.empty() || m.back() == '\\')
             continue;
+        if (HasLineBreak(m)) {
+            Refuse(window, 608, " " + m);
+            return false;
+        }
         std::string name;
-        if (!ProgramName(syntax, ExtOp::Extract, Slashed(m), false, name))
+        if (!ProgramName(syntax, ExtOp::Extract, Slashed(m), false, name)) {
+            if (exact)
+                continue;
             name = Slashed(m);   // a wider match only unpacks more into the private folder
+        }
         names.push_back(name);
     }
-    return names;
+    return true;
+}
+
+// What the stored names allow before an outside program unpacks anything.
+struct StoredNameCheck {
+    bool stop = false;                  // nothing may run
+    bool narrowed = false;              // only `members` may be asked for, each by its exact name
+    std::vector<std::string> members;
+};
+
+// Whether a name is one of the unsafe names or a folder above one (a program that takes a
+// folder's name takes what lies below it).
+bool LeadsToUnsafe(const std::string& name, const std::vector<std::string>& unsafe)
+{
+    return std::any_of(unsafe.begin(), unsafe.end(), [&](const std::string& u) {
+        return strcasecmp(u.c_str(), name.c_str()) == 0 || IsBelow(u, WithSlash(name));
+    });
+}
+
+// The stored names of the archive (each volume of an ARJ set) pass the unpack gate before an
+// outside program runs: a program that keeps a ".." in the middle of a name, or a root, would
+// write outside its private folder, where no later check can undo it. Each refused name is
+// reported with the gate's message. When some are refused, the program is asked for the others by
+// their exact names only (none of them a folder above a refused one); a program that takes no
+// names (unar) does not run. An archive that cannot be listed is not handed over either.
+StoredNameCheck CheckStoredNames(const ExtUnpackRequest& r, ExtSyntax syntax)
+{
+    StoredNameCheck check;
+    std::vector<ArchiveEntry> safe;
+    std::vector<std::string> unsafe;
+    const std::vector<std::string> parts =
+        r.multiVolume ? ArjVolumeParts(r.archive) : std::vector<std::string> {r.archive};
+    for (const std::string& part : parts) {
+        ArchiveSearchRecord rec;
+        int answer = ArchiveFindFirst(part.c_str(), rec);
+        if (answer != ArcListOk && answer != ArcListEnd) {
+            ArchiveFindClose(rec);
+            Refuse(r.window, 161);
+            check.stop = true;
+            return check;
+        }
+        for (; answer == ArcListOk; answer = ArchiveFindNext(rec)) {
+            if (rec.Name[0] == 0)
+                continue;
+            std::string name = rec.Name;
+            if (rec.UnsafeName || IsUnsafeMemberPath(name)) {
+                unsafe.push_back(name);
+                continue;
+            }
+            ArchiveEntry e;
+            e.folder = (rec.Attr & 0x10) != 0 || name.back() == '\\';
+            if (e.folder && name.back() != '\\')
+                name += '\\';
+            e.name = std::move(name);
+            safe.push_back(std::move(e));
+        }
+        ArchiveFindClose(rec);
+    }
+    if (unsafe.empty())
+        return check;
+    for (const std::string& u : unsafe)
+        Refuse(r.window, 165, u);
+    if (syntax == ExtSyntax::Unar || syntax == ExtSyntax::None) {
+        check.stop = true;
+        return check;
+    }
+    check.narrowed = true;
+    for (const ArchiveEntry& e : safe) {
+        if (e.folder || LeadsToUnsafe(e.name, unsafe))
+            continue;
+        const bool asked = r.members.empty()
+                               ? MatchesMask(r.mask, e.name)
+                               : std::any_of(r.members.begin(), r.members.end(), [&](const std::string& m) {
+                                     return strcasecmp(m.c_str(), e.name.c_str()) == 0 ||
+                                            (!m.empty() && m.back() == '\\' && IsBelow(e.name, m));
+                                 });
+        if (asked)
+            check.members.push_back(e.name);
+    }
+    check.stop = check.members.empty();
+    return check;
 }
 
 }  // namespace
@@ -535,28 +627,44 @@ bool ExternalUnpack(const ExtUnpackRequest& r)
         return false;
     }
     const ExtJob job = UnpackJob(r, *archiveHost, unpacked.Host());
+    StoredNameCheck check;
+    if (!testing) {
+        check = CheckStoredNames(r, program.syntax);
+        if (check.stop)
+            return false;
+    }
+    const std::vector<std::string>& members = check.narrowed ? check.members : r.members;
     // lha and unar take no list: they unpack the whole archive and the move picks the entries.
-    const bool byName = !r.members.empty() && program.syntax != ExtSyntax::Lha && program.syntax != ExtSyntax::Unar;
+    // Names the gate refused leave only exact names to ask for, which lha takes too.
+    const bool byName = check.narrowed ||
+                        (!members.empty() && program.syntax != ExtSyntax::Lha && program.syntax != ExtSyntax::Unar);
+    const std::vector<std::string> folderSteps = check.narrowed ? std::vector<std::string> {} : r.folderSteps;
     StepFactory factory {program, {}};
     std::vector<ExtStep> steps;
     bool made = true;
+    std::vector<std::string> names;
     if (testing || !byName) {
         made = factory.Add(job, {}, "", steps);
     } else {
         // Folders selected inside a subfolder: one step each, then the files.
-        for (const std::string& folder : r.folderSteps) {
+        for (const std::string& folder : folderSteps) {
             std::vector<std::string> below;
-            for (const std::string& m : r.members)
+            for (const std::string& m : members)
                 if (IsBelow(m, folder))
                     below.push_back(m);
-            made = made && factory.Add(job, MemberNames(program.syntax, below), "", steps);
+            if (!MemberNames(r.window, program.syntax, below, check.narrowed, names))
+                return false;
+            made = made && factory.Add(job, names, "", steps);
         }
         std::vector<std::string> rest;
-        for (const std::string& m : r.members)
-            if (std::none_of(r.folderSteps.begin(), r.folderSteps.end(),
+        for (const std::string& m : members)
+            if (std::none_of(folderSteps.begin(), folderSteps.end(),
                              [&](const std::string& f) { return IsBelow(m, f); }))
                 rest.push_back(m);
-        const std::vector<std::string> names = MemberNames(program.syntax, rest);
+        if (!MemberNames(r.window, program.syntax, rest, check.narrowed, names))
+            return false;
+        if (check.narrowed && names.empty())
+            return false;
         if (!names.empty() || steps.empty())
             made = made && factory.Add(job, names, "", steps);
     }
@@ -594,20 +702,43 @@ bool ExternalUnpack(const ExtUnpackRequest& r)
     return !run.stopped;
 }
 
+std::vector<std::string> ArjVolumeParts(const std::string& archive)
+{
+    std::vector<std::string> parts {archive};
+    const std::size_t dot = archive.rfind('.');
+    const std::size_t slash = archive.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
+        return parts;
+    for (int n = 1; n < 100; ++n) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".a%02d", n);
+        const std::string part = archive.substr(0, dot) + ext;
+        SearchRecord rec {};
+        FsFindFirst(part.c_str(), 0x27, rec);
+        const bool found = LastFileError == 0;
+        FsFindClose(rec);
+        if (!found)
+            break;
+        parts.push_back(part);
+    }
+    return parts;
+}
+
 bool UnpackFoldersByBatch(const ExtUnpackRequest& r)
 {
     return ExternalUnpack(r);
 }
 
 bool ExternalRepack(PackerTypeCode type, const std::string& copyName, const std::string& archive,
-                    const std::string& innerFolder, HWND window, const std::string& password)
+                    const std::string& innerFolder, HWND window, const std::string& password,
+                    const std::string& copyFolder)
 {
     const ExtProgram program = ResolvePackerProgram(type, false);
     if (program.syntax == ExtSyntax::None) {
         NoProgram(window);
         return false;
     }
-    const std::string tempWin = GetArchiveTempDir();
+    const std::string tempWin = copyFolder.empty() ? GetArchiveTempDir() : copyFolder;
     const auto tempHost = kvhost::HostPathOf(tempWin);
     const auto archiveHost = kvhost::HostPathOf(archive);
     if (!tempHost || !archiveHost)

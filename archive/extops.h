@@ -59,14 +59,20 @@ struct ExtUnpackRequest {
     bool busyWindow = true;
     bool multiVolume = false;           // ARJ: a multi-volume set
 };
+// The parts of an ARJ set in order: the archive, then each later volume that is there (x.arj,
+// x.a01, x.a02, ...). One element: no later volume exists, whatever the archive's flags say.
+std::vector<std::string> ArjVolumeParts(const std::string& archive);
+
 // True when the packer went through (exit code 0) and every entry asked for was placed.
 bool ExternalUnpack(const ExtUnpackRequest& r);
 // The folder steps of a selection unpacked inside a subfolder of the archive with paths.
 bool UnpackFoldersByBatch(const ExtUnpackRequest& r);
 
-// Packs copyName (relative to the archive temporary folder TEMP\_kv\) back into archive.
+// Packs copyName (relative to copyFolder, a Windows folder with '\'; empty: the archive temporary
+// folder TEMP\_kv\) back into archive.
 bool ExternalRepack(PackerTypeCode type, const std::string& copyName, const std::string& archive,
-                    const std::string& innerFolder, HWND window, const std::string& password);
+                    const std::string& innerFolder, HWND window, const std::string& password,
+                    const std::string& copyFolder = {});
 
 // The password an outside packer needs for encrypted entries, from the password question (text
 // 173 as its prompt). False when the user cancelled. It goes on the packer's argv only.

@@ -159,10 +159,17 @@ bool ReadsListFile(ExtSyntax syntax, ExtOp op)
     }
 }
 
+bool HasLineBreak(const std::string& name)
+{
+    return name.find_first_of(std::string("\n\r\0", 3)) != std::string::npos;
+}
+
 bool ProgramName(ExtSyntax syntax, ExtOp op, const std::string& name, bool hostFile, std::string& out)
 {
     out = name;
-    if (name.empty())
+    // A line break would end the name in a list file and start another one there; no program
+    // here reads such a name back as one.
+    if (name.empty() || HasLineBreak(name))
         return false;
     switch (syntax) {
     case ExtSyntax::Zip:

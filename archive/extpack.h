@@ -62,10 +62,15 @@ ExtStep BuildPackerStep(const ExtProgram& program, const ExtJob& job);
 // Whether the language reads its names from a list file (else they go on the argv).
 bool ReadsListFile(ExtSyntax syntax, ExtOp op);
 
+// A line feed, carriage return or zero byte: a list file or a program line would read it as the
+// end of the name.
+bool HasLineBreak(const std::string& name);
+
 // A host name as the program reads it in a list file or on its argv: the name itself, "./" before
 // a leading '-' where the program would take it for a switch, wildcards escaped where it reads
 // patterns. False where the program reads patterns and knows no escape for a character the name
-// holds (the name would match others).
+// holds (the name would match others). False for a name holding a line feed, carriage return or
+// zero byte, which no list file or program line can carry as one name.
 bool ProgramName(ExtSyntax syntax, ExtOp op, const std::string& name, bool hostFile, std::string& out);
 
 // A list file in the program's private temporary folder, deleted with the object on every path.

@@ -144,8 +144,14 @@ GzResult Ungzip(const char* archivePath, const char* targetPath, const char* mem
             break;
         }
         g.crc = ~d->crc;
-        if (g.crc != trailerCrc || trailerSize != static_cast<DWORD>(d->bytesWritten)) {
+        if (g.crc != trailerCrc) {
             crcOk = false;
+            break;
+        }
+        // A member whose data ends before (or goes past) the size its trailer declares is broken,
+        // even with a matching CRC.
+        if (trailerSize != static_cast<DWORD>(d->bytesWritten)) {
+            r = DecodeBadData;
             break;
         }
         if (FsSeek64(h, dataStart + static_cast<std::int64_t>(d->BytesConsumed()), 0) < 0)

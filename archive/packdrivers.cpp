@@ -8,6 +8,7 @@
 
 #include "foundation/timefuncs.h"
 #include "archive/codecbind.h"
+#include "archive/packentry.h"
 #include "archive/packservices.h"
 #include "archive/tarpack.h"
 #include "foundation/general.h"
@@ -687,8 +688,9 @@ int PackGzipInternal(const PackDriverArgs& a)
     DWORD sourceTime = 0;
     bool created = false;
     {
-        FsHandle in = FsOpen(source.c_str(), fmOpenRead | fmShareDenyNone);
-        if (LastFileError != 0) {
+        // A FIFO, socket or device is never opened: that could wait forever.
+        FsHandle in = IsSpecialSourceFile(source) ? FsNoHandle : FsOpen(source.c_str(), fmOpenRead | fmShareDenyNone);
+        if (in == FsNoHandle || LastFileError != 0) {
             code = PackSourceOpen;
         } else {
             sourceTime = FsGetFileTime(in);

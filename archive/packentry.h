@@ -2,12 +2,47 @@
 // list's own work passed in.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
 #include "archive/packservices.h"
 #include "archive/zipwriter.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
+
+// A source that is no file of data (a FIFO, a socket, a device): opening it to read could wait
+// forever, so it is never opened; the writers treat it as a file that cannot be read.
+inline bool IsSpecialSourceFile(const std::string& windowsSource)
+{
+    const auto host = kvhost::HostPathOf(windowsSource);
+    struct stat st {};
+    return host && ::stat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// An entry's name as the archive stores it: each part separated by sep in the host's own bytes.
+// The characters that stand in a Windows name for host bytes it cannot hold (a line feed, a byte
+// that is not UTF-8) are turned back into those bytes, so that unpacking gives the host name
+// again. A part whose host form would hold a separator or a zero byte stays as it is.
+inline std::string StoredHostName(const std::string& name, char sep)
+{
+    std::string out;
+    std::size_t p = 0;
+    while (p <= name.size()) {
+        std::size_t q = name.find(sep, p);
+        if (q == std::string::npos)
+            q = name.size();
+        const std::string part = name.substr(p, q - p);
+        const std::string host = kvhost::HostNameOf(part);
+        out += host.find_first_of(std::string("/\\\0", 3)) == std::string::npos || host == part ? host : part;
+        if (q < name.size())
+            out += sep;
+        p = q + 1;
+    }
+    return out;
+}
 
 // Adding one entry to a writer's list, shared by the ZIP and TAR writers: the name made safe, cut
 // to 259 bytes at a whole character and ended by sep for a folder; an entry of the same name asks

@@ -38,6 +38,10 @@ std::string Upper(std::string s)
     return s;
 }
 
+// Names are compared in their host bytes ('\\' separating the parts): a name from the host
+// finds the entry that stores its bytes.
+std::string TarSearchForm(const std::string& name) { return Upper(StoredHostName(name, '\\')); }
+
 void Octal(BYTE* field, std::size_t width, std::uint64_t value)
 {
     // width - 1 digits, zero-padded, then a zero byte.
@@ -332,9 +336,11 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, tTarFileItem& i
             return PackSourceOpen;
         hostFd = folders.OpenFile(item.Source, size);
         for (; hostFd < 0;) {
-            src = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
-            if (LastFileError == 0)
-                break;
+            if (!IsSpecialSourceFile(item.Source)) {
+                src = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
+                if (LastFileError == 0)
+                    break;
+            }
             src = FsNoHandle;
             PackResult r = AskSourceReadError(item.Source);
             if (r == PackSkipped)
@@ -349,6 +355,7 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, tTarFileItem& i
     }
     std::string name = item.Name;
     std::replace(name.begin(), name.end(), '\\', '/');
+    name = StoredHostName(name, '/');
     std::string longBlocks;
     BYTE header[Block];
     if (!BuildTarHeader(name, size, DosToUnixTime(item.DateTime, true), item.Directory, TarLongNames,
@@ -487,7 +494,7 @@ PackResult TarReadExisting(const char* name, ttarcollection*& list)
                 item->Start = rec.MemberStart;
                 item->HeaderLength = rec.HeaderOffset - rec.MemberStart;
                 item->Directory = dir;
-                item->Search = Upper(item->Name);
+                item->Search = TarSearchForm(item->Name);
                 item->Key = item->Search[0];
                 if (previous)
                     previous->Extent = item->Start - previous->Start;
@@ -520,7 +527,7 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
         DWORD time;
         bool directory;
         int searchLimit;
-        std::string Search(const std::string& name) { return Upper(name); }
+        std::string Search(const std::string& name) { return TarSearchForm(name); }
         int Find(const std::string& search) { return FindItem(list, search, searchLimit); }
         void AddNew(const std::string& name, const std::string& search)
         {
@@ -604,7 +611,7 @@ PackResult TarRemoveEntry(ttarcollection* list, const char* name)
         return PackOk;
     std::string s = name;
     std::replace(s.begin(), s.end(), '/', '\\');
-    const std::string search = Upper(s);
+    const std::string search = TarSearchForm(s);
     for (int i = 0; i < list->Count(); ++i)
         if (list->At(i)->Search == search) {
             list->Items.erase(list->Items.begin() + i);
@@ -622,7 +629,7 @@ PackResult TarRemoveByPrefix(ttarcollection* list, const char* folder)
     std::replace(prefix.begin(), prefix.end(), '/', '\\');
     if (prefix.empty() || prefix.back() != '\\')
         prefix += '\\';
-    prefix = Upper(prefix);
+    prefix = TarSearchForm(prefix);
     for (int i = list->Count() - 1; i >= 0; --i)
         if (list->At(i)->Search.rfind(prefix, 0) == 0)
             list->Items.erase(list->Items.begin() + i);
@@ -706,8 +713,9 @@ PackResult TarWriteArchive(HWND owner, ttarcollection* list, const char* existin
         if (r != PackOk)
             return r;
     }
-    static const BYTE endBlock[Block] = {};
-    if (PackResult r = sink.Put(endBlock, Block))
+    // The end of the archive is two zero blocks; a lone one makes tar warn of a damaged end.
+    static const BYTE endBlocks[2 * Block] = {};
+    if (PackResult r = sink.Put(endBlocks, sizeof endBlocks))
         return r;
     if (PackResult r = sink.Finish())
         return r;

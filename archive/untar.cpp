@@ -207,8 +207,10 @@ UnpackResult TarCopyData(FsHandle source, UnpackOutput& target, std::uint64_t co
     while (copied < count && !stop) {
         const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(block.size(), count - copied));
         const DWORD got = FsReadLong(source, block.data(), want);
-        if (LastFileError != 0 || got != want)
+        if (LastFileError != 0)
             return UnpackReadError;
+        if (got != want)
+            return UnpackBadHeader;   // the data ends before the member's declared size
         if (!target.Write(block.data(), got))
             return UnpackWriteError;
         copied += got;

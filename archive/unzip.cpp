@@ -261,6 +261,8 @@ MemberResult UnzipMember(char* archivePath, const char* targetPath, const char* 
     DecodeResult r = lh.method == 0 ? CopyStored(*d) : DecodeMember(*d, lh);
     if (d->overLimit)
         r = DecodeBadData;   // more data than the member declares
+    else if (r == DecodeOk && lh.unpacked != UnknownSize && d->bytesWritten < lh.unpacked)
+        r = DecodeBadData;   // the data ends before the declared size, whatever its CRC says
     m.crc = ~d->crc;
     if (r == DecodeOk && (lh.flags & FlagDescriptor) && m.crc != expectedCrc)
         expectedCrc = DescriptorCrc(*d, lh, expectedCrc);

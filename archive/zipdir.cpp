@@ -92,8 +92,35 @@ bool AskForDisk(ArchiveSearchRecord& record, int textNumber, int disk)
     return AskDiskQuestion(textNumber, disk);
 }
 
+// The bytes of a Unix name that is not UTF-8: each byte outside UTF-8 becomes the private-use
+// character that stands for that host byte (U+F000 + the byte), as for a file of the host.
+std::string HostBytesName(const BYTE* field, std::size_t length)
+{
+    std::string out;
+    for (std::size_t i = 0; i < length;) {
+        const BYTE b = field[i];
+        const std::size_t extra = b < 0x80                ? 0
+                                  : (b & 0xE0) == 0xC0 ? 1
+                                  : (b & 0xF0) == 0xE0 ? 2
+                                  : (b & 0xF8) == 0xF0 ? 3
+                                                       : 9;   // no lead byte
+        if (extra != 9 && i + extra < length && IsValidUtf8(field + i, extra + 1)) {
+            out.append(reinterpret_cast<const char*>(field + i), extra + 1);
+            i += extra + 1;
+            continue;
+        }
+        const unsigned code = 0xF000u + b;
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+        ++i;
+    }
+    return out;
+}
+
 // A ZIP name: UTF-8 when the entry says so, else OEM; names from NTFS hosts are taken as they
-// are when they are valid UTF-8 (the system is DBCS-enabled).
+// are when they are valid UTF-8 (the system is DBCS-enabled). A Unix entry whose name is not
+// UTF-8 holds the bytes of a host name: they are kept, so that unpacking gives that name again.
 std::string ZipEntryName(const BYTE* field, std::size_t length, BYTE host, WORD gpFlags)
 {
     // The whole field is converted; SetListingName cuts the result on a character boundary (a cut
@@ -104,6 +131,8 @@ std::string ZipEntryName(const BYTE* field, std::size_t length, BYTE host, WORD 
     bool takeAsIs = (gpFlags & flagUtf8Name) || host == 11;
     if (takeAsIs && IsValidUtf8(field, length))
         return std::string(reinterpret_cast<const char*>(field), length);
+    if (host == 3 && !(gpFlags & flagUtf8Name) && !IsValidUtf8(field, length))
+        return HostBytesName(field, length);
     return OemNameToAnsi(field, length);
 }
 
@@ -510,4 +539,9 @@ std::int64_t FindZipDataShift(FsHandle file, std::int64_t statedDirOffset)
         base = next - shiftCarry;
         carried = shiftCarry;
     }
+}
+
+std::string ZipStoredNameText(const BYTE* field, std::size_t length, BYTE host, WORD gpFlags)
+{
+    return ZipEntryName(field, length, host, gpFlags);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "archive/arclist.h"
 #include "foundation/startconfig.h"
@@ -23,6 +24,11 @@ void ApplyZip64Extra(const BYTE* extra, std::size_t length, ArchiveSearchRecord&
 // count (self-extractors): the offset of the first local header h for which h + the stated
 // directory offset holds a central-directory entry; -1 when there is none.
 std::int64_t FindZipDataShift(FsHandle file, std::int64_t statedDirOffset);
+
+// A stored name as the listing reads it (before its clean-up): UTF-8 when the entry says so or
+// its host is NTFS and the bytes are UTF-8; a Unix name that is not UTF-8 in its host bytes, each
+// byte outside UTF-8 as the private-use character U+F000 + the byte; else OEM text.
+std::string ZipStoredNameText(const BYTE* field, std::size_t length, BYTE host, WORD gpFlags);
 
 // [Packer] OpenPartial (list a ZIP without an end-of-central-directory record by walking its
 // local headers) is read at start-up (foundation/startconfig.h).

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/arclist.h"
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
 #include "archive/packservices.h"
 #include "archive/unzip.h"
+#include "archive/zipdir.h"
 #include "archive/zipspan.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
@@ -66,13 +68,17 @@ std::string UpperAnsi(std::string text)
 // is stored in UTF-8 with flag bit 11: the OEM form would lose what CP437 cannot hold, and the
 // unzip of Linux systems shows even CP437 names wrong. Such an entry names Unix as its host and
 // carries a Unix mode beside the DOS attributes, since that unzip honours the flag only for it.
+// A host name that is not UTF-8 (or holds a line feed) is stored in its own bytes, as a Unix
+// entry without the flag: unzip and the listing take such bytes as they are.
 void SetStoredName(tZipFileItem& item, const std::string& ansi)
 {
-    const bool utf8 = std::any_of(ansi.begin(), ansi.end(), [](char c) { return BYTE(c) >= 0x80; });
-    item.Name = ansi;
+    const std::string stored = StoredHostName(ansi, '/');
+    const bool nonAscii = std::any_of(stored.begin(), stored.end(), [](char c) { return BYTE(c) >= 0x80; });
+    const bool utf8 = nonAscii && IsValidUtf8(reinterpret_cast<const BYTE*>(stored.data()), stored.size());
+    item.Name = stored;
     WORD flags = item.Get16(zipcd::Flags);
     item.Set16(zipcd::Flags, utf8 ? WORD(flags | zipcd::FlagUtf8) : WORD(flags & ~zipcd::FlagUtf8));
-    if (utf8) {
+    if (nonAscii) {
         item.Set16(zipcd::MadeBy, WORD((3 << 8) | (item.Get16(zipcd::MadeBy) & 0xFF)));
         DWORD external = item.Get32(zipcd::External) & 0xFFFF;
         const DWORD mode = ansi.back() == '/' ? 040755 : (external & faReadOnly) ? 0100444 : 0100644;
@@ -83,11 +89,19 @@ void SetStoredName(tZipFileItem& item, const std::string& ansi)
     item.Key = item.Search.empty() ? 0 : item.Search[0];
 }
 
-// The entry's name as ANSI with '/' separators.
+// The entry's name as ANSI with '/' separators (a Unix name that is not UTF-8 as the listing
+// shows it, so that a name taken from the listing finds its entry).
 std::string EntryAnsiName(const tZipFileItem& item)
 {
     if (item.Get16(zipcd::Flags) & zipcd::FlagUtf8)
         return item.Name;
+    const BYTE host = BYTE(item.Get16(zipcd::MadeBy) >> 8);
+    const auto* bytes = reinterpret_cast<const BYTE*>(item.Name.data());
+    if (host == 3 && !IsValidUtf8(bytes, item.Name.size())) {
+        std::string out = ZipStoredNameText(bytes, item.Name.size(), host, 0);
+        std::replace(out.begin(), out.end(), '\\', '/');
+        return out;
+    }
     std::string out(item.Name.size() * 4 + 1, '\0');
     ArchiveNameToAnsi(BYTE(item.Get16(zipcd::MadeBy) >> 8), item.Name.c_str(), out.data());
     out.resize(std::strlen(out.c_str()));
@@ -383,9 +397,11 @@ struct SourceFile {
 PackResult OpenSource(tZipFileItem& item, SourceFile& src)
 {
     for (;;) {
-        src.h = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
-        if (LastFileError == 0)
-            return PackOk;
+        if (!IsSpecialSourceFile(item.Source)) {
+            src.h = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
+            if (LastFileError == 0)
+                return PackOk;
+        }
         src.h = FsNoHandle;
         PackResult r = AskSourceReadError(item.Source);
         if (r == PackSkipped)
@@ -638,16 +654,18 @@ bool ReadAll(FsHandle h, void* data, std::size_t count)
     return LastFileError == 0 && n == count;
 }
 
+// Names are compared in their host bytes: a name from the host (a line feed, a byte that is not
+// UTF-8 shown as its private-use character) finds the entry that stores those bytes.
 std::string ZipSearchForm(const std::string& name)
 {
     std::string s = name;
     std::replace(s.begin(), s.end(), '\\', '/');
-    return UpperAnsi(s);
+    return UpperAnsi(StoredHostName(s, '/'));
 }
 
 std::string ZipEntrySearchForm(const tZipFileItem& item)
 {
-    return UpperAnsi(EntryAnsiName(item));
+    return UpperAnsi(StoredHostName(EntryAnsiName(item), '/'));
 }
 
 std::string SafeEntryName(const std::string& name, char sep)

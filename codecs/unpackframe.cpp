@@ -188,6 +188,9 @@ UnpackResult DecodeToOutput(ArchiveFormat format, FormatState& st, FileScope& ar
     archive.Close();
     if (output.OverDeclaredSize())
         r = UnpackBadHeader;
+    // Data that ends before the declared size is a broken member, whatever its CRC says.
+    if (r == UnpackOk && output.Written() < m.originalSize)
+        r = UnpackBadHeader;
     output.SetTime(m.dosDateTime);
     if (r == UnpackOk && m.hasCrc && crc != m.crc)
         r = UnpackCrcError;

@@ -28,7 +28,7 @@ TEST_F(PackWriters, TgzHeaderNamesTheTarAndItsLevel)
         SCOPED_TRACE(c.archive);
         ttarcollection* list = nullptr;
         ASSERT_EQ(TarOpenArchive("", list, true, true), PackOk);
-        list = new ttarcollection;   // an empty archive: one end block
+        list = new ttarcollection;   // an empty archive: the two end blocks
         ASSERT_EQ(TarWriteArchive(0, list, "", Win(c.archive).c_str(), c.level, false, "", 0), PackOk);
         const std::string gz = Read(c.archive);
         EXPECT_EQ(BYTE(gz[8]), c.extraFlags);
@@ -37,7 +37,7 @@ TEST_F(PackWriters, TgzHeaderNamesTheTarAndItsLevel)
     }
     ttarcollection* list = new ttarcollection;
     ASSERT_EQ(TarWriteArchive(0, list, "", Win("empty.tar").c_str(), 0, false, "", 0), PackOk);
-    EXPECT_EQ(Read("empty.tar"), std::string(512, '\0'));
+    EXPECT_EQ(Read("empty.tar"), std::string(1024, '\0'));
     TarFreeList(list);
 }
 

@@ -9,17 +9,23 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "archive/arctemp.h"
 #include "archive/arctype.h"
+#include "archive/extops.h"
+#include "archive/packset.h"
 #include "archive/packworld.h"
 #include "archive/unpacksel.h"
+#include "archive/arclist.h"
 #include "foundation/mainform.h"
+#include "foundation/maintimer.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"
 #include "foundation/strtable.h"
 #include "hostile_archives.h"
+#include "platform/host/hostnames.h"
 #include "platform/host/hosttemp.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
@@ -319,6 +325,198 @@ TEST_F(ExtPeers, HostileNamesLandNowhereOutside)
     }
 }
 
+std::string ReadHostFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file and link below the world's root and the temporary folders, with its content; the
+// unpack target is left out.
+std::map<std::string, std::string> Snapshot(const std::string& root, const std::string& skip)
+{
+    std::map<std::string, std::string> seen;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string path = it->path().string();
+        if (path == skip || it->path().filename() == ".config") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const auto st = it->symlink_status();
+        if (fs::is_symlink(st)) {
+            seen[path] = "link " + fs::read_symlink(it->path()).string();
+        } else if (fs::is_regular_file(st)) {
+            std::ifstream in(path, std::ios::binary);
+            seen[path] = std::string(std::istreambuf_iterator<char>(in), {});
+        } else if (fs::is_directory(st) && it->path().filename().string().rfind("_kv", 0) != 0) {
+            seen[path] = "folder";
+        } else if (fs::is_directory(st)) {
+            it.disable_recursion_pending();   // the private folders come and go
+        }
+    }
+    return seen;
+}
+
+// An ARJ member "a/../../x/t.txt" went to the outside arj, which strips only a leading "../",
+// and overwrote a file beside the private folder. Now the stored names pass the unpack gate
+// before any outside unpacker runs: the refused ones are named with the gate's message, the
+// program is asked for the others by their exact names (unar, which takes no names, does not
+// run), and nothing outside the target changes.
+TEST_F(ExtPeers, OutsideUnpackersNeverGetNamesTheGateRefuses)
+{
+    const std::string world = fs::path(root_).parent_path().string();
+    const std::string abs = world + "/x/abs.txt";
+    const std::vector<hostile::Member> members = {{"a/../../x/t.txt", "evil 1"},
+                                                  {"a/../../../x/t.txt", "evil 2"},
+                                                  {"a/b/../../../../x/t.txt", "evil 3"},
+                                                  {"a/b/../../../../../x/t.txt", "evil 4"},
+                                                  {abs, "evil 5"},
+                                                  {"ok.txt", "ok"}};
+    // Old files wherever a climbing name could land.
+    std::vector<std::string> landings;
+    for (fs::path d = tempHost_; d.string().size() >= world.size(); d = d.parent_path())
+        landings.push_back(d.string() + "/x/t.txt");
+    landings.push_back(Host("t/x/t.txt"));
+    for (const std::string& l : landings) {
+        fs::create_directories(fs::path(l).parent_path());
+        std::ofstream(l) << "old";
+    }
+    std::ofstream(abs) << "old";
+    const struct {
+        hostile::Format format;
+        const char* key;
+        const char* program;
+    } rows[] = {
+        {hostile::Format::Zip, "UnZIP", "unzip"}, {hostile::Format::Zip, "UnZIP", "7z"},
+        {hostile::Format::Zip, "UnZIP", "unar"},  {hostile::Format::Arj, "ARJ", "arj"},
+        {hostile::Format::Lzh, "LHA", "lha"},     {hostile::Format::Lzh, "LHA", "lhasa"},
+    };
+    OutsideUnpacking();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(hostile::FormatName(r.format)) + " with " + r.program);
+        if (!arctest::HaveProgram(r.program))
+            continue;
+        SetProgram(r.key, r.program);
+        const std::string name = std::string("h.") + hostile::FormatName(r.format);
+        Write("t/" + name, hostile::Build(r.format, members));
+        fs::remove_all(Host("t/out"));
+        fs::create_directories(Host("t/out"));
+        const auto before = Snapshot(world, Host("t/out"));
+        messages.clear();
+        const bool ok = Unpack(GetArchiveType(Win("t/" + name).c_str()), "t/" + name, "t/out");
+        EXPECT_EQ(Snapshot(world, Host("t/out")), before) << "something outside the target changed";
+        for (const std::string& l : landings)
+            EXPECT_EQ(ReadHostFile(l), "old") << l;
+        EXPECT_EQ(ReadHostFile(abs), "old");
+        EXPECT_TRUE(Shown(165));
+        const bool runs = std::string(r.program) != "unar";
+        EXPECT_EQ(ok, runs);
+        EXPECT_EQ(fs::exists(Host("t/out/ok.txt")), runs);
+        for (const auto& e : fs::recursive_directory_iterator(Host("t/out")))
+            EXPECT_EQ(e.path().string().rfind(Host("t/out"), 0), 0u) << e.path();
+        EXPECT_TRUE(TempLeftovers().empty());
+    }
+    fs::remove(abs);
+}
+
+// A single ARJ archive whose main header carries the multi-volume flag went to the outside arj
+// for that flag alone. Without a next volume it stays with the built-in unpacker, whose gate
+// refuses the climbing name itself.
+TEST_F(ExtPeers, ASingleArjWithTheVolumeFlagStaysBuiltIn)
+{
+    const std::string marker = Host("arj-ran");
+    Write("fake-arj", "#!/bin/sh\ntouch '" + marker + "'\nexit 0\n");
+    fs::permissions(Host("fake-arj"), fs::perms::owner_all);
+    SetProgram("ARJ", Host("fake-arj"));
+    std::string arj = hostile::Build(hostile::Format::Arj, {{"a/../../x/t.txt", "evil"}, {"ok.txt", "ok"}});
+    // The main header's flags byte gets the volume bit; its CRC is made again.
+    arj[8] = static_cast<char>(arj[8] | 0x04);
+    const unsigned basicSize = static_cast<unsigned char>(arj[2]) | (static_cast<unsigned char>(arj[3]) << 8);
+    const std::uint32_t crc = hostile::Crc32Of(arj.substr(4, basicSize));
+    for (int i = 0; i < 4; ++i)
+        arj[4 + basicSize + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    Write("t/v.arj", arj);
+    ASSERT_TRUE(IsMultiVolumeArchive(Win("t/v.arj").c_str()));
+    Write("x/t.txt", "old");
+    fs::create_directories(Host("t/out"));
+    Unpack(PackerArj, "t/v.arj", "t/out");
+    EXPECT_FALSE(fs::exists(marker)) << "the outside arj ran";
+    EXPECT_EQ(Read("t/out/ok.txt"), "ok");
+    EXPECT_EQ(Read("x/t.txt"), "old");
+    EXPECT_FALSE(fs::exists(Host("t/x")));
+}
+
+// A real multi-volume set still goes to the outside arj as one, its names checked in every part.
+TEST_F(ExtPeers, AMultiVolumeArjSetGoesToTheOutsideArj)
+{
+    Write("src/big.bin", packtest::RandomBytes(300000, 7));
+    ASSERT_EQ(arctest::RunTool({"arj", "a", "-v100k", "-y", "../set.arj", "big.bin"}, Host("src")), 0);
+    ASSERT_TRUE(fs::exists(Host("set.a01")));
+    EXPECT_EQ(ArjVolumeParts(Win("set.arj")).size(), 4u);
+    fs::create_directories(Host("out"));
+    EXPECT_TRUE(Unpack(PackerArj, "set.arj", "out"));
+    EXPECT_TRUE(Read("out/big.bin") == Read("src/big.bin"));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(TempLeftovers().empty());
+}
+
+// A folder "q" + line feed made the list file name "q", a file outside the selection, which was
+// packed and (moving) deleted; deleting the member "junk" + line feed + "important.txt" deleted
+// "important.txt". A name with a line break never goes to an outside program: packing, deleting
+// and unpacking refuse it and name it.
+TEST_F(ExtPeers, NamesWithLineBreaksNeverReachAnOutsideProgram)
+{
+    Write("src/q", "not selected");
+    Write("src/q\n/x.txt", "inside the odd folder");
+    Write("src/cr\r.txt", "carriage return");
+    for (const PackerTypeCode type : {PackerArj, PackerZipExternal, PackerLzh}) {
+        for (const char* selected : {"q\n", "cr\r.txt"}) {
+            SCOPED_TRACE(std::string(PackerTypeName(type)) + " " + (selected[0] == 'q' ? "line feed" : "return"));
+            messages.clear();
+            std::vector<PackListEntry> list = {Entry("src", kvhost::WindowsNameOf(selected))};
+            EXPECT_EQ(
+                PackFiles(PackModeMove, type, Win("lf.arc"), true, true, 0, list, Win("src"), false, false, ""), 1);
+            EXPECT_TRUE(Shown(608));
+            ASSERT_FALSE(messages.empty());
+            EXPECT_NE(messages[0].find(selected), std::string::npos) << messages[0];
+            EXPECT_FALSE(fs::exists(Host("lf.arc")));
+            EXPECT_EQ(Read("src/q"), "not selected");
+            EXPECT_EQ(Read("src/q\n/x.txt"), "inside the odd folder");
+            EXPECT_EQ(Read("src/cr\r.txt"), "carriage return");
+        }
+    }
+    SetPacker("InternalZip", 0);
+    OutsideUnpacking();
+    const std::vector<hostile::Member> members = {{"junk\nimportant.txt", "junk"}, {"important.txt", "important"}};
+    for (const hostile::Format f : {hostile::Format::Zip, hostile::Format::Arj}) {
+        SCOPED_TRACE(hostile::FormatName(f));
+        const std::string name = std::string("d.") + hostile::FormatName(f);
+        Write(name, hostile::Build(f, members));
+        const std::string before = Read(name);
+        messages.clear();
+        std::vector<PackListEntry> list(1);
+        list[0].Name = "junk\nimportant.txt";
+        DeleteFromArchive(0, &list, Win(name));
+        EXPECT_TRUE(Shown(608));
+        EXPECT_TRUE(Read(name) == before) << "the archive changed";
+        // Unpacking the entry by its name is refused as well; nothing lands in the target.
+        messages.clear();
+        fs::create_directories(Host("sel"));
+        BYTE flags = 0;
+        ExtUnpackRequest r;
+        r.type = GetArchiveType(Win(name).c_str());
+        r.archive = Win(name);
+        r.target = Win("sel");
+        r.members = {"junk\nimportant.txt"};
+        r.flags = &flags;
+        EXPECT_FALSE(ExternalUnpack(r));
+        EXPECT_TRUE(Shown(608));
+        EXPECT_TRUE(fs::is_empty(Host("sel")));
+        EXPECT_TRUE(TempLeftovers().empty());
+    }
+}
+
 TEST_F(ExtPeers, ALinkTheProgramMadeIsNeverPlaced)
 {
     Write("outside/keep.txt", "keep");
@@ -409,6 +607,68 @@ TEST_F(ExtPeers, ARepackedCopyGoesBackThroughTheOutsidePacker)
     EXPECT_EQ(Read("chk/f.txt"), "changed");
     fs::remove(*kv + "/f.txt");
     EXPECT_TRUE(TempLeftovers().empty());
+}
+
+// Two archives holding a member of the same name shared one watched copy: after one "Yes" the
+// text of archive B was packed into archive A. Each copy now has its own file, and each goes back
+// to its own archive (through the built-in ZIP writer and through the outside arj).
+TEST_F(ExtPeers, TwoArchivesWithTheSameMemberNameGetTwoCopies)
+{
+    InstallArchiveTempHooks();
+    kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+        messages.push_back(text);
+        return IDYES;
+    });
+    const struct {
+        const char* ext;
+        std::vector<std::string> pack, unpack;
+    } rows[] = {
+        {"zip", {"zip", "-q"}, {"unzip", "-q", "-o"}},
+        {"arj", {"arj", "a", "-y"}, {"arj", "x", "-y"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.ext);
+        std::vector<std::string> copies;
+        for (const char* side : {"a", "b"}) {
+            const std::string archive = std::string(side) + "." + r.ext;
+            Write(std::string(side) + "/f.txt", std::string("text of ") + side);
+            std::vector<std::string> pack = r.pack;
+            pack.push_back("../" + archive);
+            pack.push_back("f.txt");
+            ASSERT_EQ(arctest::RunTool(pack, Host(side)), 0);
+            ArchiveSearchRecord rec;
+            ASSERT_EQ(ArchiveFindFirst(Win(archive).c_str(), rec), ArcListOk);
+            const std::int64_t offset = rec.HeaderOffset;
+            ArchiveFindClose(rec);
+            std::string spec = Win(archive) + "/f.txt";
+            ASSERT_TRUE(ExtractToTemp(std::uint64_t(offset), spec, false, false));
+            ASSERT_FALSE(spec.empty());
+            copies.push_back(spec.substr(1));
+            WatchArchiveCopy(33, 0, copies.back(), Win(archive) + "\\", "", "f.txt");
+        }
+        ASSERT_NE(copies[0], copies[1]);
+        for (int i = 0; i < 2; ++i) {
+            const auto host = kvhost::HostPathOf(copies[i]);
+            ASSERT_TRUE(host);
+            EXPECT_EQ(ReadHostFile(*host), std::string("text of ") + "ab"[i]);
+            std::ofstream(*host, std::ios::trunc) << "changed in copy " << "ab"[i] << ", and longer";
+        }
+        messages.clear();
+        CheckWatchedFiles(main_, 1);
+        EXPECT_EQ(messages.size(), 2u);
+        EXPECT_TRUE(TempFileWatchList.empty());
+        for (const char* side : {"a", "b"}) {
+            const std::string check = std::string("chk_") + side + r.ext;
+            fs::create_directories(Host(check));
+            std::vector<std::string> unpack = r.unpack;
+            unpack.push_back("../" + std::string(side) + "." + r.ext);
+            ASSERT_EQ(arctest::RunTool(unpack, Host(check)), 0);
+            EXPECT_EQ(Read(check + "/f.txt"), std::string("changed in copy ") + side + ", and longer");
+        }
+        for (const std::string& c : copies)
+            EXPECT_FALSE(FsExists(c.c_str())) << c;
+    }
+    ResetMainTimer();
 }
 
 TEST_F(ExtPeers, CancelStopsTheRunningPacker)

@@ -325,6 +325,30 @@ TEST_F(HostileWorld, MemberNeverWritesMoreThanItsDeclaredSize)
     }
 }
 
+// A member whose data ends before its declared size fails as a bad header, even though the CRC
+// stored with it is the CRC of what was there to read: the size is part of what was promised.
+TEST_F(HostileWorld, MemberEndingBeforeItsDeclaredSizeFails)
+{
+    for (const Format f : kAllFormats) {
+        for (const bool deflate : {false, true}) {
+            if (deflate && f != Format::Zip && f != Format::Gz)
+                continue;
+            for (const Road road : {Road::Dispatch, Road::Engine}) {
+                SCOPED_TRACE(std::string(hostile::FormatName(f)) + (deflate ? " deflated" : " stored") +
+                             (road == Road::Dispatch ? " dispatch" : " engine"));
+                Fresh();
+                const auto before = Outside();
+                Member m{"good.txt", "only this much is there"};
+                m.declared = f == Format::Tar ? 100000 : static_cast<long long>(m.data.size()) + 1000;
+                m.deflate = deflate;
+                const Run run = Unpack(f, hostile::Build(f, {m}), road);
+                ASSERT_EQ(run.results, std::vector<UnpackResult>{UnpackBadHeader});
+                ExpectContained(before);
+            }
+        }
+    }
+}
+
 // ---- TAR links ----
 
 TEST_F(HostileWorld, TarLinksResolveOnlyToMembersThisRunWrote)

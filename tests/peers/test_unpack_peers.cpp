@@ -218,7 +218,8 @@ TEST_F(UnpackPeers, GzipCrcLengthAndHeaderFaults)
         UnpackResult result;
     } rows[] = {
         {"trailer CRC", good.size() - 8, UnpackCrcError},
-        {"trailer length", good.size() - 4, UnpackCrcError},
+        // A size that is not the data's: the member is broken even with its CRC right.
+        {"trailer length", good.size() - 4, UnpackBadHeader},
         {"method byte", 2, UnpackBadHeader},
     };
     for (const Row& row : rows) {
