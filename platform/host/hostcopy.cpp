@@ -152,15 +152,17 @@ const GlobalReset kResetSwept(ResetStage::Host, &ResetSwept);
 // folder is swept once per run, so a tree copy does not list a folder again for every file.
 void SweepLeftCopies(int dirFd, const std::string& dir)
 {
+    // The folder itself: the open one, or the one the path names.
+    const char* folder = dirFd != AT_FDCWD || dir.empty() ? "." : dir.c_str();
     struct stat self {};
-    if (::fstatat(dirFd, dir.empty() ? "." : dir.c_str(), &self, 0) != 0 || !S_ISDIR(self.st_mode))
+    if (::fstatat(dirFd, folder, &self, 0) != 0 || !S_ISDIR(self.st_mode))
         return;
     {
         const std::lock_guard<std::mutex> hold(SweptLock());
         if (!Swept().insert({self.st_dev, self.st_ino}).second)
             return;
     }
-    const int listFd = ::openat(dirFd, dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listFd = ::openat(dirFd, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0)
         return;
     DIR* listing = ::fdopendir(listFd);
