@@ -164,12 +164,7 @@ void RestoreAttributes(FileAccess& file, WORD attr, bool changed)
     }
 }
 
-int DeleteFileThrough(HWND progress, LPCSTR path, FileAccess& file, bool recycle, bool quiet, DWORD& flags);
-
-}  // namespace
-
-namespace {
-
+// One file with all its questions, reached through `file`; path is what the questions show.
 int DeleteFileThrough(HWND progress, LPCSTR path, FileAccess& file, bool recycle, bool quiet, DWORD& flags)
 {
     {

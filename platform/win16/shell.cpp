@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
@@ -310,9 +311,11 @@ CommandKind KindOfProgram(const std::string& program)
     for (const char* shell : {"csh", "tcsh", "fish", "rc", "es", "nu", "elvish", "xonsh", "pwsh"})
         if (base == shell)
             return CommandKind::OtherShell;
+    // An interpreter's name may carry its version (python3, python3.12, lua5.4).
     for (const char* language : {"python", "pypy", "perl", "ruby", "node", "nodejs", "php", "lua", "luajit",
                                  "tclsh", "wish", "julia", "Rscript", "deno", "bun", "osascript"})
-        if (base.starts_with(language))
+        if (base.starts_with(language) &&
+            base.find_first_not_of("0123456789.", std::string_view(language).size()) == std::string::npos)
             return CommandKind::Interpreter;
     return CommandKind::Program;
 }

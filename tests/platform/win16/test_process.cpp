@@ -296,6 +296,7 @@ TEST(DesktopExec, FieldCodesExpandAsTheDesktopEntryRulesSay)
         {"sh -c \"p \\\\%f\"", "/d/x", {}, "a code after a backslash: not run"},
         {"python3 -c \"import sys; p('%f')\"", "/d/x", {}, "an interpreter's code: not run"},
         {"perl -ne \"print '%f'\"", "/d/x", {}, "perl's code: not run"},
+        {"/usr/bin/python3.12 -u -c \"p('%f')\"", "/d/x", {}, "an interpreter with its version"},
         {"python3 -c \"import sys; p(sys.argv[1])\" %f", "/d/x", {"python3", "-c", "import sys; p(sys.argv[1])", "/d/x"},
          "the name after an interpreter's code is an argument"},
         {"python3 /opt/app.py --file=%f", "/d/x", {"python3", "/opt/app.py", "--file=/d/x"}, "a script's option"},
