@@ -1,6 +1,6 @@
-// Deleting trees whose folders change under the walk: a folder swapped for a link while the tree
-// is deleted goes as the link, and nothing it points to is touched; FIFOs in a tree are neither
-// waited on by a copy nor by a delete.
+// Entries that change under a walk or are no files: a folder swapped for a link while its tree is
+// deleted goes as the link, and nothing it points to is touched; a FIFO is never waited on by a
+// copy, a delete or a reader of a file's contents.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +13,8 @@
 #include "fileops_world.h"
 #include "panels/copytree.h"
 #include "panels/deletefiles.h"
+#include "platform/win16/shellicon.h"
+#include "platform/win16/ver.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ private:
     std::thread watcher_;
 };
 
-class DeleteTree : public fileops::World {
+class OddEntries : public fileops::World {
 protected:
     int Delete(const std::string& rel, bool recycle = false)
     {
@@ -82,7 +84,7 @@ void SwapFoldersForLinks(const std::string& tree, const std::string& outside, co
     }
 }
 
-TEST_F(DeleteTree, FoldersSwappedForLinksDuringTheWalkNeverLeadOutside)
+TEST_F(OddEntries, FoldersSwappedForLinksDuringTheWalkNeverLeadOutside)
 {
     const std::string outside = H("outside");
     for (int f = 0; f < kFiles; ++f)
@@ -107,7 +109,7 @@ TEST_F(DeleteTree, FoldersSwappedForLinksDuringTheWalkNeverLeadOutside)
     extAnswers.clear();
 }
 
-TEST_F(DeleteTree, AFolderThatIsALinkIsRemovedAsTheLink)
+TEST_F(OddEntries, AFolderThatIsALinkIsRemovedAsTheLink)
 {
     WriteAll(H("outside/kept.txt"), "kept");
     fsys::create_directory_symlink(H("outside"), H("tree"));
@@ -116,7 +118,7 @@ TEST_F(DeleteTree, AFolderThatIsALinkIsRemovedAsTheLink)
     EXPECT_EQ(ReadAll(H("outside/kept.txt")), "kept");
 }
 
-TEST_F(DeleteTree, TreeGoesToTheTrashFileByFile)
+TEST_F(OddEntries, TreeGoesToTheTrashFileByFile)
 {
     WriteAll(H("tree/sub/in trash.txt"), "t");
     ASSERT_EQ(Delete("tree", true), 0);
@@ -126,7 +128,7 @@ TEST_F(DeleteTree, TreeGoesToTheTrashFileByFile)
     EXPECT_NE(list.find(H("tree/sub/in trash.txt")), std::string::npos) << list;
 }
 
-TEST_F(DeleteTree, FifosInATreeAreDeletedWithoutWaiting)
+TEST_F(OddEntries, FifosInATreeAreDeletedWithoutWaiting)
 {
     const HangGuard guard(std::chrono::seconds(60));
     WriteAll(H("tree/a.txt"), "a");
@@ -138,7 +140,7 @@ TEST_F(DeleteTree, FifosInATreeAreDeletedWithoutWaiting)
     EXPECT_TRUE(shown.empty());
 }
 
-TEST_F(DeleteTree, AReadOnlyFifoIsAskedAboutAndNeverOpened)
+TEST_F(OddEntries, AReadOnlyFifoIsAskedAboutAndNeverOpened)
 {
     const HangGuard guard(std::chrono::seconds(60));
     ASSERT_EQ(::mkfifo(H("pipe").c_str(), 0444), 0);
@@ -149,7 +151,7 @@ TEST_F(DeleteTree, AReadOnlyFifoIsAskedAboutAndNeverOpened)
     EXPECT_NE(shown[0].find("READ ONLY"), std::string::npos);
 }
 
-TEST_F(DeleteTree, FifosInATreeAreReportedByACopyAndTheRestIsCopied)
+TEST_F(OddEntries, FifosInATreeAreReportedByACopyAndTheRestIsCopied)
 {
     const HangGuard guard(std::chrono::seconds(60));
     WriteAll(H("src/top/a.txt"), "a");
@@ -166,6 +168,24 @@ TEST_F(DeleteTree, FifosInATreeAreReportedByACopyAndTheRestIsCopied)
     EXPECT_EQ(ReadAll(H("dst/top/a.txt")), "a");
     EXPECT_EQ(ReadAll(H("dst/top/sub/b.txt")), "b");
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("dst/top/sub/pipe"))));
+}
+
+// Opening a file, reading its version or its icons: each sees a FIFO as a file it cannot read.
+TEST_F(OddEntries, ReadersOfAFileNeverWaitOnAFifo)
+{
+    const HangGuard guard(std::chrono::seconds(60));
+    for (const char* name : {"pipe", "pipe.exe", "pipe.ico"})
+        ASSERT_EQ(::mkfifo(H(name).c_str(), 0644), 0);
+    LastFileError = 0;
+    FsOpen(W("pipe").c_str(), fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(LastFileError, 5) << "a FIFO is no file to open";
+    LastFileError = 0;
+    FsOpen(W("pipe").c_str(), fmOpenReadWrite | fmShareDenyNone);
+    EXPECT_EQ(LastFileError, 5);
+    DWORD handle = 0;
+    EXPECT_EQ(GetFileVersionInfoSize(W("pipe.exe").c_str(), &handle), 0u);
+    EXPECT_EQ(ExtractIcon(0, W("pipe.ico").c_str(), 0), HICON(0));
+    EXPECT_EQ(ExtractIconEx(W("pipe.ico").c_str(), -1, nullptr, nullptr, 0), 0u);
 }
 
 }  // namespace
