@@ -114,6 +114,9 @@ WORD FsGetAttr(const char* name);  // 0 on error
 // Renames or moves within a drive; fails when the target exists.
 void FsRename(const char* oldName, const char* newName);
 void FsDeleteFile(const char* name, bool toRecycleBin);
+// Whether a delete can go to the recycle bin (the 32-bit shell's, on Windows 95 or later); when
+// not, a delete meant for it fails with 5 and the file stays.
+bool FsRecycleBinAvailable();
 void FsMkDir(const char* name);
 void FsRmDir(const char* name);
 

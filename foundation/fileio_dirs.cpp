@@ -82,9 +82,14 @@ void FsRename(const char* oldName, const char* newName)
     LastFileError = DosRename(ToOem(oldName, SIZE_MAX).c_str(), ToOem(newName, SIZE_MAX).c_str());
 }
 
+bool FsRecycleBinAvailable()
+{
+    return Bound(FsWin32.SHFileOperation) && IsWin95OrLater;
+}
+
 void FsDeleteFile(const char* name, bool toRecycleBin)
 {
-    const bool recycleBin = Bound(FsWin32.SHFileOperation) && IsWin95OrLater;
+    const bool recycleBin = FsRecycleBinAvailable();
     // A delete meant for the recycle bin never becomes a permanent one: without the recycle bin
     // it fails with 5 and the file stays.
     if (toRecycleBin && !recycleBin) {

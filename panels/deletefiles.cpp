@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostdelete.h"
+#include "platform/host/hosterror.h"
+#include "platform/host/hostfolder.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
+#include "platform/host/trash.h"
 #include "platform/win16/msgbox.h"
 
 namespace {
@@ -51,44 +58,114 @@ void UpperCase(std::string& text)
             c = static_cast<char>(c - 32);
 }
 
-struct Entry {
-    std::string name;
-    bool directory;
-    bool link;
-};
-
-// The entries of a directory; links are learnt from the host, as a DOS search cannot tell them.
-std::vector<Entry> ListDirectory(const std::string& dir)
+// Outside long-name mode a name shows in upper case.
+std::string ShownName(const std::string& hostDir, const std::string& hostName)
 {
-    std::vector<Entry> out;
-    SearchRecord rec{};
-    const std::string mask = dir + "*.*";
-    FsFindFirst(mask.c_str(), 0x37, rec);
-    while (LastFileError == 0) {
-        const std::string name = rec.Name;
-        if (name != "." && name != "..") {
-            // The long name where the path fits (an 8.3 alias has to be looked up in its folder).
-            const bool useLong = LongNameMode && dir.size() + name.size() < 260;
-            Entry e{useLong || rec.ShortName[0] == 0 ? name : std::string(rec.ShortName),
-                    (rec.Attr & faDirectory) != 0, (rec.Attr32 & faReparse32) != 0};
-            if (!LongNameMode)
-                UpperCase(e.name);
-            // A DOS search cannot tell a link: the host tells, for the folders that would be entered.
-            kvhost::EntryIdentity id;
-            if (e.directory && !e.link && kvhost::IdentifyEntry(dir + e.name, id))
-                e.link = id.kind == kvhost::EntryKind::Link;
-            out.push_back(e);
-        }
-        FsFindNext(rec);
-    }
-    FsFindClose(rec);
-    LastFileError = 0;
-    return out;
+    if (LongNameMode)
+        return kvhost::WindowsNameOf(hostName);
+    std::string name = kvhost::AliasOf(hostDir, hostName);
+    if (name.empty())
+        name = kvhost::WindowsNameOf(hostName);
+    UpperCase(name);
+    return name;
 }
 
-}  // namespace
+// How the file of one delete is reached: by its Windows path (an entry the user selected), or by
+// its name in a folder held open (an entry inside a tree, whose folders the tree's owner may swap
+// for links while it is deleted: the name is then looked up in the folder that was opened, never
+// along a path).
+class FileAccess {
+public:
+    virtual ~FileAccess() = default;
+    virtual bool Identify(kvhost::EntryIdentity& id) = 0;
+    // The DOS attributes; readable false when they could not be read.
+    virtual WORD Attributes(bool& readable) = 0;
+    // 0 or the error.
+    virtual WORD SetAttributes(WORD attributes) = 0;
+    virtual WORD Delete(bool recycle) = 0;
+    // Opens the file for reading once and closes it: 0 when that works.
+    virtual WORD Probe() = 0;
+};
 
-int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& flags)
+class PathAccess final : public FileAccess {
+public:
+    explicit PathAccess(LPCSTR path) : path_(path) {}
+    bool Identify(kvhost::EntryIdentity& id) override { return kvhost::IdentifyEntry(path_, id); }
+    WORD Attributes(bool& readable) override
+    {
+        LastFileError = 0;
+        const WORD attr = FsGetAttr(path_);
+        readable = LastFileError == 0;
+        return attr;
+    }
+    WORD SetAttributes(WORD attributes) override
+    {
+        LastFileError = 0;
+        FsSetAttr(path_, attributes);
+        return LastFileError;
+    }
+    WORD Delete(bool recycle) override
+    {
+        LastFileError = 0;
+        FsDeleteFile(path_, recycle);
+        return LastFileError;
+    }
+    WORD Probe() override
+    {
+        LastFileError = 0;
+        const FsHandle h = FsOpen(path_, fmOpenRead | fmShareDenyNone);
+        const WORD error = LastFileError;
+        if (error == 0)
+            FsClose(h);
+        return error;
+    }
+
+private:
+    LPCSTR path_;
+};
+
+class HeldAccess final : public FileAccess {
+public:
+    HeldAccess(int dirFd, const std::string& hostDir, const std::string& name)
+        : dirFd_(dirFd), hostDir_(hostDir), name_(name)
+    {
+    }
+    bool Identify(kvhost::EntryIdentity& id) override { return kvhost::IdentifyEntryAt(dirFd_, name_.c_str(), id); }
+    WORD Attributes(bool& readable) override
+    {
+        DWORD attr = 0;
+        readable = kvhost::HeldAttributes(dirFd_, hostDir_, name_, attr);
+        return readable ? static_cast<WORD>(attr & 0xFFFF) : WORD(0);
+    }
+    WORD SetAttributes(WORD attributes) override { return kvhost::SetHeldAttributes(dirFd_, name_, attributes); }
+    WORD Delete(bool recycle) override
+    {
+        if (!recycle)
+            return kvhost::RemoveHeldEntry(dirFd_, name_, false);
+        // As a delete by path: without the recycle bin the file stays.
+        if (!FsRecycleBinAvailable())
+            return 5;
+        return kvhost::MoveToTrashAt(dirFd_, name_, hostDir_ + "/" + name_);
+    }
+    WORD Probe() override { return kvhost::ProbeHeldFile(dirFd_, name_); }
+
+private:
+    int dirFd_;
+    const std::string& hostDir_;
+    const std::string& name_;
+};
+
+void RestoreAttributes(FileAccess& file, WORD attr, bool changed)
+{
+    if (changed) {
+        const WORD saved = LastFileError;
+        file.SetAttributes(attr);
+        LastFileError = saved;
+    }
+}
+
+// One file with all its questions, reached through `file`; path is what the questions show.
+int DeleteFileThrough(HWND progress, LPCSTR path, FileAccess& file, bool recycle, bool quiet, DWORD& flags)
 {
     {
         std::string line = std::string("\r") + LangStr(666);
@@ -107,10 +184,9 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
     // never touched.
     {
         kvhost::EntryIdentity id;
-        if (kvhost::IdentifyEntry(path, id) && id.kind == kvhost::EntryKind::Link) {
+        if (file.Identify(id) && id.kind == kvhost::EntryKind::Link) {
             for (;;) {
-                LastFileError = 0;
-                FsDeleteFile(path, recycle);
+                LastFileError = file.Delete(recycle);
                 if (LastFileError == 0)
                     return 0;
                 if (flags & owSkipAll)
@@ -125,9 +201,8 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
             }
         }
     }
-    LastFileError = 0;
-    const WORD attr = FsGetAttr(path);
-    const bool readable = LastFileError == 0;
+    bool readable = false;
+    const WORD attr = file.Attributes(readable);
     WORD clear = 0;
     if (flags & owReadOnlyNoAsk)
         clear |= faReadOnly;
@@ -135,14 +210,13 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
         clear |= faHidden | faSysFile;
     bool changed = false;
     if (readable && (attr & clear) != 0) {
-        FsSetAttr(path, attr & ~clear);
+        file.SetAttributes(static_cast<WORD>(attr & ~clear));
         changed = true;
     }
     const WORD now = readable ? WORD(attr & ~clear) : attr;
     bool locked = false;
     if (readable && (now & (faReadOnly | faHidden | faSysFile)) == 0) {
-        LastFileError = 0;
-        FsDeleteFile(path, recycle);
+        LastFileError = file.Delete(recycle);
         if (LastFileError == 0)
             return 0;
         locked = IsWinNT && LastFileError == 32;
@@ -151,7 +225,7 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
     }
     if (!locked) {
         kvhost::EntryIdentity id;
-        while (!kvhost::IdentifyEntry(path, id)) {
+        while (!file.Identify(id)) {
             if (quiet)
                 return 1;
             MessageBeep(MB_ICONEXCLAMATION);
@@ -161,26 +235,23 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
             if (answer != 102)
                 return -2;
         }
-        const FsHandle h = FsOpen(path, fmOpenRead | fmShareDenyNone);
-        if (LastFileError == 0) {
-            FsClose(h);
-            LastFileError = 0;
-        }
+        // Never blocking: a FIFO or device is not opened as a file.
+        LastFileError = file.Probe();
     }
     if (locked || (LastFileError != 0 && (now & (faReadOnly | faHidden | faSysFile)) == 0)) {
         if (flags & owSkipAll) {
-            RestoreAttributes(path, attr, changed);
+            RestoreAttributes(file, attr, changed);
             return 1;
         }
         const int answer = Box(progress, 0, path, AddSkipAllButton());
         if (answer == 101 || answer == 103) {
             if (answer == 103)
                 flags |= owSkipAll;
-            RestoreAttributes(path, attr, changed);
+            RestoreAttributes(file, attr, changed);
             return 1;
         }
         if (answer != 102) {
-            RestoreAttributes(path, attr, changed);
+            RestoreAttributes(file, attr, changed);
             return -2;
         }
     }
@@ -198,35 +269,34 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
                 flags |= owReadOnlyNoAsk;
             }
         } else if (answer == 103) {
-            RestoreAttributes(path, attr, changed);
+            RestoreAttributes(file, attr, changed);
             return 1;
         } else if (answer != 101) {
-            RestoreAttributes(path, attr, changed);
+            RestoreAttributes(file, attr, changed);
             return -1;
         }
     }
     for (;;) {
         // Attributes are changed on the entry itself; a link is never followed to its target.
         kvhost::EntryIdentity id;
-        const bool link = kvhost::IdentifyEntry(path, id) && id.kind == kvhost::EntryKind::Link;
+        const bool link = file.Identify(id) && id.kind == kvhost::EntryKind::Link;
         if (!link) {
-            FsSetAttr(path, faArchive);
+            file.SetAttributes(faArchive);
             changed = true;
         }
-        LastFileError = 0;
-        FsDeleteFile(path, recycle);
+        LastFileError = file.Delete(recycle);
         if (LastFileError == 0)
             return 0;
         const WORD textNumber = (IsWinNT && LastFileError == 32) ? 0 : 55;
         if (flags & owSkipAll) {
-            RestoreAttributes(path, attr, changed);
+            RestoreAttributes(file, attr, changed);
             return 1;
         }
         MessageBeep(MB_ICONEXCLAMATION);
         const int answer = Box(progress, textNumber, path, AddSkipAllButton());
         if (answer == 102)
             continue;
-        RestoreAttributes(path, attr, changed);
+        RestoreAttributes(file, attr, changed);
         if (answer == 101 || answer == 103) {
             if (answer == 103)
                 flags |= owSkipAll;
@@ -234,6 +304,14 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
         }
         return -1;
     }
+}
+
+}  // namespace
+
+int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& flags)
+{
+    PathAccess file(path);
+    return DeleteFileThrough(progress, path, file, recycle, quiet, flags);
 }
 
 bool RemoveEmptyDirectory(LPCSTR pathIn)
@@ -263,37 +341,73 @@ bool RemoveEmptyDirectory(LPCSTR pathIn)
 
 namespace {
 
-int DeleteLevel(HWND progress, const std::string& dir, bool recycle, DWORD& counter, DWORD total, DWORD& flags)
+int DeleteHeldFolder(HWND progress, int parentFd, const std::string& parentHost, const std::string& name,
+                     const std::string& path, bool recycle, DWORD& counter, DWORD total, DWORD& flags);
+
+// One entry that is no folder: deleted with its questions, counted for the percent bar.
+int DeleteHeldFile(HWND progress, int dirFd, const std::string& hostDir, const std::string& name,
+                   const std::string& path, bool recycle, DWORD& counter, DWORD total, DWORD& flags)
 {
-    if (dir.size() <= 256) {
-        for (const Entry& e : ListDirectory(dir)) {
-            const std::string path = dir + e.name;
-            if (e.directory && !e.link) {
-                const int result = DeleteLevel(progress, path + "\\", recycle, counter, total, flags);
-                if (result < 0)
-                    return result;
-            } else {
-                const int result = DeleteOneFile(progress, path.c_str(), recycle, false, flags);
-                ++counter;
-                if (total != 0)
-                    ProgressSetPercent(progress, static_cast<int>(std::uint64_t(counter) * 100 / total), false);
-                if (result < 0) {
-                    LastFileError = 0;
-                    return result;
-                }
-            }
+    HeldAccess file(dirFd, hostDir, name);
+    const int result = DeleteFileThrough(progress, path.c_str(), file, recycle, false, flags);
+    ++counter;
+    if (total != 0)
+        ProgressSetPercent(progress, static_cast<int>(std::uint64_t(counter) * 100 / total), false);
+    if (result < 0) {
+        LastFileError = 0;
+        return result;
+    }
+    return 0;
+}
+
+// Deletes everything in an open folder, bottom-up; the folder itself is left to the caller. A
+// path longer than 256 characters is not listed, as the system's search could not reach it.
+int DeleteHeldContents(HWND progress, const kvhost::FolderHandle& folder, const std::string& hostDir,
+                       const std::string& dir, bool recycle, DWORD& counter, DWORD total, DWORD& flags)
+{
+    if (dir.size() > 256)
+        return 0;
+    WORD error = 0;
+    for (const kvhost::HeldEntry& e : kvhost::ListHeldFolder(folder, error)) {
+        const std::string path = dir + ShownName(hostDir, e.hostName);
+        const int result =
+            e.kind == kvhost::EntryKind::Directory
+                ? DeleteHeldFolder(progress, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total, flags)
+                : DeleteHeldFile(progress, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total, flags);
+        if (result < 0)
+            return result;
+    }
+    return 0;
+}
+
+// A folder of the tree, reached from the open folder above it: opened without following a link,
+// emptied and removed. One that was swapped for a link (or a file) since it was listed is deleted
+// as what it is now, and nothing it points to is touched.
+int DeleteHeldFolder(HWND progress, int parentFd, const std::string& parentHost, const std::string& name,
+                     const std::string& path, bool recycle, DWORD& counter, DWORD total, DWORD& flags)
+{
+    {
+        kvhost::FolderHandle folder;
+        const WORD opened = kvhost::OpenFolderNoFollow(parentFd, name, folder);
+        if (opened == kvhost::kErrLinkInTheWay || opened == kvhost::kErrDirectoryInvalid)
+            return DeleteHeldFile(progress, parentFd, parentHost, name, path, recycle, counter, total, flags);
+        if (opened == 2)
+            return 0;  // gone since it was listed
+        if (opened == 0) {
+            const std::string hostDir = parentHost == "/" ? "/" + name : parentHost + "/" + name;
+            const int result = DeleteHeldContents(progress, folder, hostDir, path + "\\", recycle, counter, total, flags);
+            if (result < 0)
+                return result;
         }
     }
-    const std::string self = WithoutTrailingSlash(dir.c_str());
-    LastFileError = 0;
-    FsRmDir(self.c_str());
+    LastFileError = kvhost::RemoveHeldEntry(parentFd, name, true);
     if (LastFileError != 0) {
         MessageBeep(MB_ICONEXCLAMATION);
-        const int answer = Box(progress, 56, self.c_str(), LangStr(15));
+        const int answer = Box(progress, 56, path.c_str(), LangStr(15));
         LastFileError = 0;
         return answer == 101 ? 0 : -1;
     }
-    TreeDirRemoved(self.c_str());
+    TreeDirRemoved(path.c_str());
     return 0;
 }
 
@@ -306,5 +420,20 @@ int DeleteDirectoryTree(HWND progress, LPCSTR path, bool recycle, DWORD& counter
         FsChDir((dir.substr(0, 2) + "\\").c_str());
         LastFileError = 0;
     }
-    return DeleteLevel(progress, dir + "\\", recycle, counter, total, flags);
+    // The folder that holds the tree is the one the user chose and is opened as it stands; from
+    // there on every folder is opened from the one above it.
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(dir);
+    const size_t slash = r.host.find_last_of('/');
+    kvhost::FolderHandle parent;
+    if (r.error == 0 && r.exists && slash != std::string::npos && slash + 1 < r.host.size()) {
+        const std::string parentHost = slash == 0 ? "/" : r.host.substr(0, slash);
+        parent = kvhost::FolderHandle(::open(parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (parent.IsOpen())
+            return DeleteHeldFolder(progress, parent.Fd(), parentHost, r.host.substr(slash + 1), dir, recycle, counter,
+                                    total, flags);
+    }
+    MessageBeep(MB_ICONEXCLAMATION);
+    const int answer = Box(progress, 56, dir.c_str(), LangStr(15));
+    LastFileError = 0;
+    return answer == 101 ? 0 : -1;
 }

@@ -11,5 +11,7 @@ int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& f
 // Removes an empty directory (clearing its attributes for a second try); true when it is gone.
 bool RemoveEmptyDirectory(LPCSTR path);
 // Deletes a directory with everything below it, bottom-up: 0 done (also when the user skipped
-// the removal of a directory), negative to stop.
+// the removal of a directory), negative to stop. The walk holds each folder open and deletes
+// by name within it, so a folder swapped for a link meanwhile is removed as that link; a FIFO
+// or device is never opened.
 int DeleteDirectoryTree(HWND progress, LPCSTR path, bool recycle, DWORD& counter, DWORD total, DWORD& flags);

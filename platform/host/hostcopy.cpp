@@ -1,18 +1,26 @@
 #include "platform/host/hostcopy.h"
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/host/faulthook.h"
+#include "platform/host/globalreset.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hostrename.h"
+#include "platform/host/hosttemp.h"
 
 namespace kvhost {
 
@@ -86,6 +94,94 @@ bool ExactHostPath(std::string_view windowsPath, std::string& host)
     return true;
 }
 
+// A copy in progress is written to ".kv<pid>-<counter>-<random>.tmp" beside its target. A copy
+// that was killed leaves that file behind (as large as what it had copied); the process id in its
+// name tells a later copy whether its writer is gone.
+constexpr const char* kLeftCopyPrefix = ".kv";
+constexpr const char* kLeftCopySuffix = ".tmp";
+
+// The writer's process id of a copy's temporary name, or 0 when the name is not of that form.
+pid_t LeftCopyWriter(std::string_view name)
+{
+    const std::string_view prefix = kLeftCopyPrefix, suffix = kLeftCopySuffix;
+    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return 0;
+    const std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    long long pid = 0;
+    size_t i = 0;
+    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && i < 10; ++i)
+        pid = pid * 10 + (rest[i] - '0');
+    if (i == 0 || i >= rest.size() || rest[i] != '-' || pid <= 0 || pid > 0x7FFFFFFF)
+        return 0;
+    // Then the counter in hexadecimal, "-" and the random letters and digits.
+    const size_t dash = rest.find('-', i + 1);
+    if (dash == std::string_view::npos || dash == i + 1 || dash + 1 >= rest.size())
+        return 0;
+    for (size_t k = i + 1; k < dash; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(rest[k])))
+            return 0;
+    for (size_t k = dash + 1; k < rest.size(); ++k)
+        if (!std::isalnum(static_cast<unsigned char>(rest[k])))
+            return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// The folders swept in this run, by device and inode.
+std::mutex& SweptLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::pair<std::uint64_t, std::uint64_t>>& Swept()
+{
+    static std::set<std::pair<std::uint64_t, std::uint64_t>> swept;
+    return swept;
+}
+
+void ResetSwept()
+{
+    const std::lock_guard<std::mutex> hold(SweptLock());
+    Swept().clear();
+}
+const GlobalReset kResetSwept(ResetStage::Host, &ResetSwept);
+
+// Removes the temporary files that killed copies left in a target folder: only regular files of
+// this user whose writing process no longer exists; a live process's copy is never touched. Each
+// folder is swept once per run, so a tree copy does not list a folder again for every file.
+void SweepLeftCopies(int dirFd, const std::string& dir)
+{
+    // The folder itself: the open one, or the one the path names.
+    const char* folder = dirFd != AT_FDCWD || dir.empty() ? "." : dir.c_str();
+    struct stat self {};
+    if (::fstatat(dirFd, folder, &self, 0) != 0 || !S_ISDIR(self.st_mode))
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(SweptLock());
+        if (!Swept().insert({self.st_dev, self.st_ino}).second)
+            return;
+    }
+    const int listFd = ::openat(dirFd, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    DIR* listing = ::fdopendir(listFd);
+    if (listing == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    while (const struct dirent* e = ::readdir(listing)) {
+        const pid_t writer = LeftCopyWriter(e->d_name);
+        if (writer == 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(listFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            ::unlinkat(listFd, e->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
 }  // namespace
 
 bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out)
@@ -130,11 +226,19 @@ int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath
 {
     error = 0;
     const std::string dir = hostDir.empty() || hostDir.back() == '/' ? hostDir : hostDir + "/";
+    SweepLeftCopies(dirFd, dir);
     static thread_local unsigned long long counter = 0;
     for (int i = 0; i < 64; ++i) {
-        char text[48];
-        std::snprintf(text, sizeof text, ".kv%d-%llx-%x.tmp", static_cast<int>(::getpid()), ++counter,
-                      static_cast<unsigned>(::random()));
+        // The random part makes the name unguessable for another program of the user; without
+        // random bytes no name is made at all.
+        const std::string random = RandomNamePart(8);
+        if (random.empty()) {
+            error = kErrAccessDenied;
+            return -1;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%s%d-%llx-%s%s", kLeftCopyPrefix, static_cast<int>(::getpid()),
+                      ++counter, random.c_str(), kLeftCopySuffix);
         name = text;
         hostPath = dir + name;
         const char* at = dirFd == AT_FDCWD ? hostPath.c_str() : text;
@@ -282,13 +386,23 @@ WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done)
 
 WORD CopyHandleMetadata(int from, int to)
 {
-    struct stat st {};
-    if (::fstat(from, &st) != 0)
+    struct stat st {}, copy {};
+    if (::fstat(from, &st) != 0 || ::fstat(to, &copy) != 0)
         return Win32ErrorOf(errno);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::fchmod(to, st.st_mode & 07777) != 0 || ::futimens(to, times) != 0)
+    if (::fchmod(to, KeptModeBits(st, copy)) != 0 || ::futimens(to, times) != 0)
         return Win32ErrorOf(errno);
     return 0;
+}
+
+mode_t KeptModeBits(const struct stat& source, const struct stat& copy)
+{
+    mode_t mode = source.st_mode & 07777;
+    // Set-user-id and set-group-id run the file as its owner and group: a copy owned by someone
+    // else (root copying another user's program) must not carry them, as cp -p drops them.
+    if (copy.st_uid != source.st_uid || copy.st_gid != source.st_gid)
+        mode &= ~mode_t(S_ISUID | S_ISGID);
+    return mode;
 }
 
 WORD MakeHandlePrivate(int fd)

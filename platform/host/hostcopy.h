@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "platform/wintypes.h"
 
@@ -35,7 +36,10 @@ bool IdentifyHandle(int fd, EntryIdentity& out);
 WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done);
 
 // The target gets the source's permission bits and its exact access and modification times.
+// Set-user-id and set-group-id stay only when the copy's owner and group are the source's.
 WORD CopyHandleMetadata(int from, int to);
+// The permission bits a copy takes from its source, given both files' status.
+mode_t KeptModeBits(const struct stat& source, const struct stat& copy);
 // Mode 0600: a copy in progress is the user's alone.
 WORD MakeHandlePrivate(int fd);
 // Data and size of the file reach the disk.
@@ -47,6 +51,8 @@ WORD CopyLinkEntry(std::string_view from, std::string_view to);
 
 // A new private file (mode 0600, created new, hidden by its leading dot) beside the Windows path
 // target, for a copy in progress. Returns its descriptor and host path, or -1 with the error.
+// Its name carries this process's id and a random part; the first such call for a folder removes
+// the files that copies of processes no longer running left there.
 int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, WORD& error);
 // Closes such a descriptor: 0 or the error the close reported.
 WORD CloseDescriptor(int fd);

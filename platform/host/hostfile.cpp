@@ -34,9 +34,11 @@ bool Conflicts(const OpenFile& a, const OpenFile& b)
             (b.write && !a.shareWrite));
 }
 
+// O_NONBLOCK: opening a FIFO waits for its other end, and a device's open may wait as well; the
+// open comes back at once, and what is no file is refused below.
 int AccessFlags(const OpenRequest& r)
 {
-    return O_CLOEXEC | O_NOCTTY | ((r.read && r.write) ? O_RDWR : r.write ? O_WRONLY : O_RDONLY);
+    return O_CLOEXEC | O_NOCTTY | O_NONBLOCK | ((r.read && r.write) ? O_RDWR : r.write ? O_WRONLY : O_RDONLY);
 }
 
 // Opens the descriptor by the disposition; `created` tells whether the file is new.
@@ -85,14 +87,17 @@ int OpenHostFile(const std::string& hostPath, const OpenRequest& request, WORD& 
         return -1;
     }
     struct stat st {};
-    ::fstat(fd, &st);
+    const bool known = ::fstat(fd, &st) == 0;
     // A read-only file refuses writers even where the host would let them in (the superuser).
     const bool readOnly = !created && (st.st_mode & S_IWUSR) == 0 && (r.write || truncate);
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || readOnly) {
+    // Only files are files here: a folder, FIFO, socket or device is refused as Windows refuses
+    // a folder, so no read ever waits on a pipe or a terminal.
+    if (!known || !S_ISREG(st.st_mode) || readOnly) {
         ::close(fd);
         error = kErrAccessDenied;
         return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const OpenFile entry{st.st_dev, st.st_ino, request.read, request.write || truncate,
                          request.shareRead, request.shareWrite};
     for (const auto& [other, file] : Table()) {
@@ -153,5 +158,30 @@ bool CloseHostFile(int fd, WORD& error)
 }
 
 bool IsHostFile(int fd) { return Table().count(fd) != 0; }
+
+bool ReadRegularFile(const std::string& hostPath, std::uint64_t maxBytes, std::vector<unsigned char>& out)
+{
+    out.clear();
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxBytes;
+    if (ok) {
+        out.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (ok && got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;  // the file became shorter: what was read
+            got += static_cast<size_t>(n);
+        }
+        out.resize(got);
+    }
+    ::close(fd);
+    return ok;
+}
 
 }  // namespace kvhost

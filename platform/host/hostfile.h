@@ -2,7 +2,9 @@
 // handle is the host file descriptor (a small number, so it fits the 32-bit and the DOS handle).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -35,5 +37,10 @@ bool CloseHostFile(int fd, WORD& error);
 
 // True when fd is a handle opened by OpenHostFile.
 bool IsHostFile(int fd);
+
+// The whole contents of a regular file of at most maxBytes (its links followed); false for
+// anything else. A FIFO, socket or device is never waited on: the open does not block, and what
+// it opened is looked at before a byte is read.
+bool ReadRegularFile(const std::string& hostPath, std::uint64_t maxBytes, std::vector<unsigned char>& out);
 
 }  // namespace kvhost

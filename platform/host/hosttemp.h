@@ -7,8 +7,11 @@
 
 namespace kvhost {
 
-// $TMPDIR (or /tmp) + "/korvane-<uid>", created 0700; refused (empty) when it exists but is not
-// a folder of this user with no access for others, so no one else can place files in it.
+// $TMPDIR (or /tmp) + "/korvane-<uid>", created 0700. When that name is taken by what is not a
+// folder of this user with no access for others (another user's folder, a link), no one else may
+// place files in ours: $XDG_RUNTIME_DIR/korvane or a new folder of a random name is used instead
+// for the run, and a line on stderr says so once. Empty only when no private folder can be had
+// (said on stderr too).
 std::string TempDirectoryHost();
 
 // Fills out with bytes from the kernel's random source (getrandom). False only when the kernel

@@ -102,8 +102,13 @@ std::string HomeTrashDir()
 
 WORD MoveToTrash(const std::string& hostPath)
 {
+    return MoveToTrashAt(AT_FDCWD, hostPath, hostPath);
+}
+
+WORD MoveToTrashAt(int dirFd, const std::string& entry, const std::string& hostPath)
+{
     struct stat st {};
-    if (::lstat(hostPath.c_str(), &st) != 0)
+    if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Win32ErrorOf(errno);
     std::string trash, topdir;
     if (!TrashFor(hostPath, st.st_dev, trash, topdir))
@@ -128,7 +133,8 @@ WORD MoveToTrash(const std::string& hostPath)
         }
         const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
         ::close(fd);
-        WORD err = written ? RenameNoReplace(hostPath, trash + "/files/" + name) : WORD(kErrDiskFull);
+        const std::string into = trash + "/files/" + name;
+        WORD err = written ? RenameNoReplaceAt(dirFd, entry.c_str(), into.c_str()) : WORD(kErrDiskFull);
         if (err == kErrAlreadyExists || err == kErrFileExists) {
             ::unlink(info.c_str());
             continue;

@@ -391,9 +391,12 @@ Request HeaderOf(const Connection& c)
     return req;
 }
 
-// The text of a text parameter: the payload up to its first zero byte.
+// The text of a text parameter: the payload up to its first zero byte. An empty payload has no
+// bytes at all (its data may be a null pointer, which strnlen must never see): the empty text.
 std::string PayloadText(const std::vector<char>& payload)
 {
+    if (payload.empty())
+        return {};
     return std::string(payload.data(), strnlen(payload.data(), payload.size()));
 }
 

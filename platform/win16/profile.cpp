@@ -507,15 +507,23 @@ bool ApplyWrite(IniFile& file, std::string_view section, LPCSTR key, LPCSTR valu
 
 bool HasLineBreak(LPCSTR s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
 
-// A key name that would read back as something else: "=" ends the name early, and a line that
-// starts with "[" or ";" is a section header or a comment.
+// A key name that would read back as something else: "=" ends the name early, a line that
+// starts with "[" or ";" is a section header or a comment, and blanks around the name are dropped
+// when the file is read, so that such a key would never be found again and every write would add
+// one more line.
 bool IsUnwritableKey(LPCSTR key)
 {
     if (key == nullptr)
         return false;
     const std::string_view name = Trim(key);
-    return HasLineBreak(key) || name.find('=') != std::string_view::npos ||
+    return HasLineBreak(key) || name.size() != std::strlen(key) || name.find('=') != std::string_view::npos ||
            (!name.empty() && (name[0] == '[' || name[0] == ';'));
+}
+
+// A section name that would read back as another one: "]" ends the header early.
+bool IsUnwritableSection(LPCSTR section)
+{
+    return HasLineBreak(section) || std::strchr(section, ']') != nullptr;
 }
 
 }  // namespace
@@ -603,13 +611,14 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 // in this program or another, take turns on a lock beside it across reading, changing and
 // replacing the file, so that no change is lost. A section, key or value holding a line break
 // is refused (FALSE): written as it is, it would add lines of its own to the file. So is a key
-// name holding "=" or starting with "[" or ";", which would read back as another key, a
-// section or a comment.
+// name holding "=", starting with "[" or ";", or with blanks before or after it, and a section
+// name holding "]": each would read back as another key, a section or a comment, or never be
+// found again.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
 {
     if (section == nullptr)
         return key == nullptr && value == nullptr ? TRUE : FALSE;
-    if (HasLineBreak(section) || IsUnwritableKey(key) || HasLineBreak(value))
+    if (IsUnwritableSection(section) || IsUnwritableKey(key) || HasLineBreak(value))
         return FALSE;
     const auto at = LocateProfile(fileName);
     if (!at)

@@ -4,8 +4,9 @@
 // entries are read as the XDG desktop rules lay them out (mimeapps.list defaults, then the
 // mimeinfo.cache lists, for the file's MIME type and then its parent types); their Exec line is
 // split by the desktop-entry quoting rules and its field codes are filled in with the file as one
-// argument. An entry may run a shell itself (sh -c "prog %f"): the name is then quoted for that
-// shell, so that no file name becomes code.
+// argument. An entry may run a shell itself (sh -c "prog %f"): the name then goes as an argument
+// after the code, which refers to it as "$1", so that no file name becomes code; an interpreter's
+// or another shell's code with a field code in it is not run at all.
 #include "platform/win16/shell.h"
 
 #include <QMimeDatabase>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
@@ -290,48 +293,277 @@ std::vector<std::string> SplitExec(const std::string& exec)
 
 // How an Exec line's program treats a text around a field code.
 enum class CommandKind {
-    Program,     // an argument is an argument
-    PosixShell,  // the argument after -c is shell code: a name in it is quoted for the shell
-    OtherShell,  // shell code with other quoting rules: a name in it cannot be made safe
+    Program,      // an argument is an argument
+    PosixShell,   // the argument after -c is shell code, which can take the file as "$1"
+    OtherShell,   // shell code with other quoting rules: no field code may be in it
+    Interpreter,  // code after -c, -e and the like: no field code may be in it
+    Unknown,      // a command line split by env -S: no field code may be inside a text
 };
+
+std::string BaseName(const std::string& program) { return program.substr(program.rfind('/') + 1); }
 
 CommandKind KindOfProgram(const std::string& program)
 {
-    const std::string base = program.substr(program.rfind('/') + 1);
+    const std::string base = BaseName(program);
     for (const char* shell : {"sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "yash", "posh", "busybox"})
         if (base == shell)
             return CommandKind::PosixShell;
-    for (const char* shell : {"csh", "tcsh", "fish", "rc", "es", "nu", "elvish", "xonsh"})
+    for (const char* shell : {"csh", "tcsh", "fish", "rc", "es", "nu", "elvish", "xonsh", "pwsh"})
         if (base == shell)
             return CommandKind::OtherShell;
+    // An interpreter's name may carry its version (python3, python3.12, lua5.4).
+    for (const char* language : {"python", "pypy", "perl", "ruby", "node", "nodejs", "php", "lua", "luajit",
+                                 "tclsh", "wish", "julia", "Rscript", "deno", "bun", "osascript"})
+        if (base.starts_with(language) &&
+            base.find_first_not_of("0123456789.", std::string_view(language).size()) == std::string::npos)
+            return CommandKind::Interpreter;
     return CommandKind::Program;
 }
 
-// The index of the argument that holds the shell code of `shell -c code`, or 0 for none; the
-// program may come after env and its NAME=value settings.
-size_t ShellCodeArgument(const std::vector<std::string>& args, CommandKind& kind)
+bool IsFieldCode(const std::string& a) { return a == "%f" || a == "%F" || a == "%u" || a == "%U"; }
+bool OptionLike(const std::string& a) { return a.size() > 1 && (a[0] == '-' || a[0] == '+'); }
+
+// The index after the options of a program that only starts another (env, nice, setsid, nohup),
+// with the options that take a value of their own. -1 for env -S, which splits a text of its own
+// into a command line.
+long SkipLauncher(const std::vector<std::string>& args, size_t i)
 {
-    size_t program = 0;
-    if (!args.empty() && args[0].substr(args[0].rfind('/') + 1) == "env")
-        for (program = 1; program < args.size() && (args[program].find('=') != std::string::npos ||
-                                                    args[program].starts_with("-"));)
-            ++program;
-    kind = program < args.size() ? KindOfProgram(args[program]) : CommandKind::Program;
-    if (kind == CommandKind::Program)
-        return 0;
-    bool codeNext = false;
+    const std::string base = BaseName(args[i]);
+    const bool env = base == "env", nice = base == "nice";
+    if (!env && !nice && base != "setsid" && base != "nohup")
+        return static_cast<long>(i);
+    for (++i; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--")
+            return static_cast<long>(i + 1);
+        if (env && (a.starts_with("-S") || a.starts_with("--split-string")))
+            return -1;
+        const bool withValue = (env && (a == "-u" || a == "-C" || a == "--unset" || a == "--chdir")) ||
+                               (nice && (a == "-n" || a == "--adjustment"));
+        if (withValue)
+            ++i;
+        else if (!(a.size() > 1 && a[0] == '-') && !(env && a.find('=') != std::string::npos))
+            return static_cast<long>(i);
+    }
+    return static_cast<long>(i);
+}
+
+// The program an Exec line runs: after launchers, and a shell or interpreter that a program
+// runs (a terminal's "-e sh -c ..."). kind receives what it is.
+size_t ProgramOf(const std::vector<std::string>& args, CommandKind& kind)
+{
+    size_t i = 0;
+    for (;;) {
+        const long next = SkipLauncher(args, i);
+        if (next < 0) {
+            kind = CommandKind::Unknown;
+            return i;
+        }
+        if (static_cast<size_t>(next) == i || static_cast<size_t>(next) >= args.size())
+            break;
+        i = static_cast<size_t>(next);
+    }
+    if (i >= args.size()) {
+        kind = CommandKind::Program;
+        return i;
+    }
+    kind = KindOfProgram(args[i]);
+    for (size_t j = i + 1; kind == CommandKind::Program && j < args.size(); ++j)
+        if (KindOfProgram(args[j]) != CommandKind::Program) {
+            i = j;
+            kind = KindOfProgram(args[j]);
+        }
+    // busybox runs the shell named after it.
+    if (BaseName(args[i]) == "busybox" && i + 1 < args.size() && KindOfProgram(args[i + 1]) == CommandKind::PosixShell)
+        ++i;
+    return i;
+}
+
+// The index of the argument that holds the code of `shell ... -c ... code` (-c anywhere among
+// the shell's options, "-o x" taking its value, "--" or "-" before the code), or 0 for none.
+size_t ShellCodeArgument(const std::vector<std::string>& args, size_t program)
+{
+    bool code = false;
     for (size_t i = program + 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (codeNext && !(a.size() > 1 && (a[0] == '-' || a[0] == '+')))
-            return i;
-        if (a == "--")
-            break;
-        if (a.size() > 1 && a[0] == '-' && a.find('c') != std::string::npos)
-            codeNext = true;
-        else if (!(a.size() > 1 && (a[0] == '-' || a[0] == '+')))
-            break;  // a script file: its arguments are no code
+        if (a == "--" || a == "-")
+            return code && i + 1 < args.size() ? i + 1 : 0;
+        if (!OptionLike(a))
+            return code ? i : 0;  // without -c: a script file, whose arguments are no code
+        if (a == "--rcfile" || a == "--init-file") {
+            ++i;
+        } else if (!a.starts_with("--")) {
+            if (a[0] == '-' && a.find('c') != std::string::npos)
+                code = true;
+            if (a.back() == 'o' || a.back() == 'O')
+                ++i;  // -o option, +O shopt: the next word is its value
+        }
     }
     return 0;
+}
+
+// The index of the code of an interpreter (`python3 -c code`, `perl -ne code`, `node --eval
+// code`, `php -r code`), or 0 for none.
+// Options that take a value (python3 -X dev) make the end of the options hard to tell, so the
+// whole line is looked at: a script's own "-c" argument counts as well, which only refuses more.
+size_t InterpreterCodeArgument(const std::vector<std::string>& args, size_t program)
+{
+    for (size_t i = program + 1; i + 1 < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--eval" || a == "--print" || a == "-Command" || a == "-command")
+            return i + 1;
+        if (a.size() > 1 && a[0] == '-' && a[1] != '-' && std::strchr("ceEpr", a.back()) != nullptr)
+            return i + 1;
+    }
+    return 0;
+}
+
+// Whether a text holds a field code other than %%.
+bool HasFieldCode(const std::string& a)
+{
+    for (size_t i = 0; i + 1 < a.size(); ++i)
+        if (a[i] == '%') {
+            if (a[i + 1] != '%')
+                return true;
+            ++i;
+        }
+    return false;
+}
+
+// The value of a field code within a text; nullopt for a code the rules do not know, "" with
+// removed set for a deprecated code (and %i within a word), which goes.
+std::optional<std::string> FieldValue(char c, const std::string& file, const kvwin::DesktopEntryFields& entry,
+                                      bool& removed, bool& isFile)
+{
+    removed = false;
+    isFile = c == 'f' || c == 'F' || c == 'u' || c == 'U';
+    if (isFile)
+        return file;
+    if (c == 'c')
+        return entry.name;
+    if (c == 'k')
+        return entry.location;
+    if (c != '\0' && std::strchr("dDnNvmi", c) != nullptr) {
+        removed = true;
+        return std::string();
+    }
+    return std::nullopt;
+}
+
+// A text with its field codes filled in as plain text (an argument of the program, never code).
+std::optional<std::string> ExpandText(const std::string& a, const std::string& file,
+                                      const kvwin::DesktopEntryFields& entry, bool& fileUsed)
+{
+    std::string out;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != '%' || i + 1 >= a.size()) {
+            out += a[i];
+            continue;
+        }
+        const char c = a[++i];
+        if (c == '%') {
+            out += '%';
+            continue;
+        }
+        bool removed = false, isFile = false;
+        const std::optional<std::string> value = FieldValue(c, file, entry, removed, isFile);
+        if (!value)
+            return std::nullopt;
+        fileUsed = fileUsed || isFile;
+        out += *value;
+    }
+    return out;
+}
+
+// The code of a POSIX shell with each field code turned into a reference to a positional
+// parameter ("$1", "$2"...), whose values go as separate arguments after the code: the values
+// never become part of the code. The reference is written for where it stands: "$1" outside
+// quotes, $1 within double quotes, '"$1"' within single quotes. nullopt when the code cannot
+// take one there (after a backslash) or the code is unknown.
+std::optional<std::string> CodeWithParameters(const std::string& code, const std::string& file,
+                                              const kvwin::DesktopEntryFields& entry,
+                                              std::vector<std::string>& values, bool& fileUsed)
+{
+    enum class Quote { None, Single, Double } quote = Quote::None;
+    std::string out;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '%' && i + 1 < code.size()) {
+            const char f = code[++i];
+            if (f == '%') {
+                out += '%';
+                continue;
+            }
+            bool removed = false, isFile = false;
+            const std::optional<std::string> value = FieldValue(f, file, entry, removed, isFile);
+            if (!value)
+                return std::nullopt;
+            if (removed)
+                continue;
+            fileUsed = fileUsed || isFile;
+            const auto known = std::find(values.begin(), values.end(), *value);
+            const size_t n = static_cast<size_t>(known - values.begin()) + 1;
+            if (known == values.end())
+                values.push_back(*value);
+            const std::string ref = "$" + std::to_string(n);  // at most three values: one digit
+            out += quote == Quote::None ? "\"" + ref + "\"" : quote == Quote::Double ? ref : "'\"" + ref + "\"'";
+            continue;
+        }
+        out += c;
+        if (quote != Quote::Single && c == '\\' && i + 1 < code.size()) {
+            if (code[i + 1] == '%')
+                return std::nullopt;
+            out += code[++i];
+        } else if (quote == Quote::None && (c == '\'' || c == '"')) {
+            quote = c == '\'' ? Quote::Single : Quote::Double;
+        } else if ((quote == Quote::Single && c == '\'') || (quote == Quote::Double && c == '"')) {
+            quote = Quote::None;
+        }
+    }
+    return out;
+}
+
+// Where a field code may not stand in an Exec line that runs code: 0 for none, else the index
+// of the code argument of a POSIX shell whose field codes become parameters. Refused (false)
+// when a file name would become code or the code cannot take it.
+bool FindCodeArgument(const std::vector<std::string>& args, size_t& codeArg, size_t& program)
+{
+    codeArg = 0;
+    CommandKind kind = CommandKind::Program;
+    program = ProgramOf(args, kind);
+    switch (kind) {
+    case CommandKind::Program:
+        return true;
+    case CommandKind::Unknown:
+        // env -S splits a text into a command line of its own: no field code inside a text.
+        return std::none_of(args.begin() + static_cast<long>(program), args.end(),
+                            [](const std::string& a) { return !IsFieldCode(a) && HasFieldCode(a); });
+    case CommandKind::Interpreter: {
+        const size_t code = InterpreterCodeArgument(args, program);
+        // No field code in the code, nor glued to an option of the interpreter (-c"...").
+        for (size_t i = program + 1; i < args.size(); ++i)
+            if ((i == code && (IsFieldCode(args[i]) || HasFieldCode(args[i]))) ||
+                (args[i].size() > 1 && args[i][0] == '-' && args[i][1] != '-' && HasFieldCode(args[i])))
+                return false;
+        return true;
+    }
+    case CommandKind::OtherShell: {
+        const size_t code = ShellCodeArgument(args, program);
+        return code == 0 || !HasFieldCode(args[code]);
+    }
+    case CommandKind::PosixShell: {
+        const size_t code = ShellCodeArgument(args, program);
+        if (code == 0 || !HasFieldCode(args[code]))
+            return true;
+        // A field code that is the whole code would run the name; the parameters go right after
+        // the code, so nothing may follow it already.
+        if (IsFieldCode(args[code]) || code + 1 != args.size())
+            return false;
+        codeArg = code;
+        return true;
+    }
+    }
+    return false;
 }
 
 }  // namespace
@@ -342,17 +574,19 @@ std::vector<std::string> kvwin::ExpandDesktopExec(const std::string& exec, const
     const std::vector<std::string> args = SplitExec(exec);
     if (args.empty())
         return {};
-    CommandKind kind = CommandKind::Program;
-    const size_t codeArg = ShellCodeArgument(args, kind);
+    size_t codeArg = 0, program = 0;
+    if (!FindCodeArgument(args, codeArg, program))
+        return {};
     // A relative name that starts with "-" would read as an option.
     const std::string file = hostFile.empty() || hostFile[0] == '/' ? hostFile : "./" + hostFile;
 
     std::vector<std::string> argv;
+    std::vector<std::string> parameters;  // the values the shell code refers to as "$1"...
     bool fileUsed = false;
     for (size_t n = 0; n < args.size(); ++n) {
         const std::string& a = args[n];
         // A field code standing alone is replaced by whole arguments, never split or joined.
-        if (a == "%f" || a == "%F" || a == "%u" || a == "%U") {
+        if (IsFieldCode(a)) {
             argv.push_back(file);
             fileUsed = true;
             continue;
@@ -366,38 +600,18 @@ std::vector<std::string> kvwin::ExpandDesktopExec(const std::string& exec, const
             argv.push_back(a == "%c" ? entry.name : entry.location);
             continue;
         }
-        // Within a longer argument each replacement is text; in the code of a POSIX shell it is
-        // quoted for that shell, and other shells' code cannot take a name safely at all.
-        const bool code = n == codeArg && codeArg != 0;
-        std::string out;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (a[i] != '%' || i + 1 >= a.size()) {
-                out += a[i];
-                continue;
-            }
-            const char c = a[++i];
-            std::string value;
-            if (c == '%') {
-                out += '%';
-                continue;
-            } else if (c == 'f' || c == 'F' || c == 'u' || c == 'U') {
-                value = file;
-                fileUsed = true;
-            } else if (c == 'c') {
-                value = entry.name;
-            } else if (c == 'k') {
-                value = entry.location;
-            } else if (std::strchr("dDnNvmi", c) != nullptr) {
-                continue;  // deprecated (and %i within a word): removed
-            } else {
-                return {};  // a field code the rules do not know: the line is invalid
-            }
-            if (code && kind == CommandKind::OtherShell)
-                return {};
-            out += code ? kvwin::ShellQuoted(value) : value;
-        }
-        if (!out.empty() || a.empty())
-            argv.push_back(out);  // an argument of removed field codes only goes with them
+        const std::optional<std::string> out = n == codeArg && codeArg != 0
+                                                   ? CodeWithParameters(a, file, entry, parameters, fileUsed)
+                                                   : ExpandText(a, file, entry, fileUsed);
+        if (!out)
+            return {};  // a field code the rules do not know: the line is invalid
+        if (!out->empty() || a.empty())
+            argv.push_back(*out);  // an argument of removed field codes only goes with them
+    }
+    if (codeArg != 0 && !parameters.empty()) {
+        // sh -c CODE sh FILE: the first word after the code is the shell's $0.
+        argv.push_back(BaseName(args[program]));
+        argv.insert(argv.end(), parameters.begin(), parameters.end());
     }
     if (!fileUsed && !argv.empty())
         argv.push_back(file);

@@ -81,9 +81,13 @@ struct DesktopEntryFields {
 // split and unquoted by the desktop-entry rules, then the field codes filled in. %f %F %u %U
 // give the file as one argument (a relative name starting "./"), %i "--icon" and the icon, %c
 // the name, %k the entry's file, %% a "%"; deprecated codes go. A code inside the code of a
-// POSIX shell (sh -c "prog %f") gives the name quoted for that shell. Empty when the line is
-// invalid (a code the rules do not know) or cannot be run safely (a name inside the code of a
-// shell with other quoting rules). Without a file code the file is the last argument.
+// POSIX shell (sh -c "prog %f", also behind env, nice, setsid, nohup or a terminal) becomes a
+// reference to a positional parameter ("$1", written for the quotes it stands in) and the value
+// goes after the code: sh -c 'prog "$1"' sh FILE. Empty when the line is invalid (a code the
+// rules do not know) or cannot be run safely: a field code that is the whole code, in code
+// followed by arguments of its own, after a backslash in code, in the code of another shell or
+// of an interpreter (python3 -c, perl -e ...), or inside the text env -S splits. Without a file
+// code the file is the last argument.
 std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& hostFile,
                                            const DesktopEntryFields& entry);
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/hostfile.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/graphics.h"
 #include "platform/win16/iconres.h"
@@ -34,18 +35,8 @@ std::optional<std::vector<BYTE>> ReadWindowsFile(LPCSTR file)
     if (file == nullptr)
         return std::nullopt;
     const std::optional<std::string> host = kvhost::HostPathOf(file);
-    if (!host)
-        return std::nullopt;
-    std::ifstream in(*host, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxSourceBytes)
-        return std::nullopt;
-    std::vector<BYTE> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    std::vector<BYTE> bytes;
+    if (!host || !kvhost::ReadRegularFile(*host, kMaxSourceBytes, bytes))
         return std::nullopt;
     return bytes;
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/hostfile.h"
 #include "platform/host/hostpath.h"
 
 extern char** environ;
@@ -35,19 +36,8 @@ struct Bytes {
 std::optional<Bytes> ReadWhole(LPCSTR fileName)
 {
     const auto host = kvhost::HostPathOf(fileName);
-    if (!host)
-        return std::nullopt;
-    std::ifstream in(*host, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<size_t>(size) > kMaxFile)
-        return std::nullopt;
-    in.seekg(0);
     Bytes b;
-    b.data.resize(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(b.data.data()), size))
+    if (!host || !kvhost::ReadRegularFile(*host, kMaxFile, b.data) || b.data.empty())
         return std::nullopt;
     return b;
 }

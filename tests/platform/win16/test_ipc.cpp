@@ -322,6 +322,7 @@ TEST_F(Ipc, MessagesOfPointersTravelByValueOrNotAtAll)
         {SendRequest(local, WM_DRAWITEM, 0, 0x1234), "", true, 0, "a system message with a pointer"},
         {SendRequest(local, WM_TIMER, 1, 0x1234), "", true, 0, "a timer with a callback pointer"},
         {posted, "", true, 0, "a posted text message"},
+        {setText, "", true, 1, "WM_SETTEXT with an empty payload: the empty text"},
         {setText, "safe", true, 1, "WM_SETTEXT takes its payload, never lParam"},
         {SendRequest(local, WM_GETTEXT, 0xFFFFFFFFFFFFull, 0x1234), "", true, 1,
          "WM_GETTEXT with any room and buffer: bounded, by value"},

@@ -264,13 +264,43 @@ TEST(DesktopExec, FieldCodesExpandAsTheDesktopEntryRulesSay)
         {"\"/opt/my app/run\" %f", "/d/x", {"/opt/my app/run", "/d/x"}, "a quoted program path"},
         {"prog \"a \\\"q\\\" \\$b \\\\c\" %f", "/d/x", {"prog", "a \"q\" $b \\c", "/d/x"},
          "escapes inside quotes"},
-        {"sh -c \"prog %f\"", "/d/x\";touch pwned;\"", {"sh", "-c", "prog '/d/x\";touch pwned;\"'"},
-         "a name in shell code is quoted for the shell"},
-        {"sh -c \"prog %f\"", "/d/it's", {"sh", "-c", "prog '/d/it'\\''s'"}, "a quote in the name"},
-        {"/bin/bash -lc \"prog --in=%u\"", "/d/$(id)", {"/bin/bash", "-lc", "prog --in='/d/$(id)'"},
+        {"sh -c \"prog %f\"", "/d/x\";touch pwned;\"", {"sh", "-c", "prog \"$1\"", "sh", "/d/x\";touch pwned;\""},
+         "a name in shell code goes after it as $1"},
+        {"sh -c \"prog %f\"", "/d/it's", {"sh", "-c", "prog \"$1\"", "sh", "/d/it's"}, "a quote in the name"},
+        {"/bin/bash -lc \"prog --in=%u\"", "/d/$(id)", {"/bin/bash", "-lc", "prog --in=\"$1\"", "bash", "/d/$(id)"},
          "options before -c"},
-        {"env A=1 sh -c \"prog %f\"", "/d/`id`", {"env", "A=1", "sh", "-c", "prog '/d/`id`'"},
+        {"env A=1 sh -c \"prog %f\"", "/d/`id`", {"env", "A=1", "sh", "-c", "prog \"$1\"", "sh", "/d/`id`"},
          "a shell behind env"},
+        {"sh -c \"p '%f'\"", "/d/'; touch INJECTED; '", {"sh", "-c", "p ''\"$1\"''", "sh", "/d/'; touch INJECTED; '"},
+         "a code within single quotes of the code"},
+        {"sh -c \"p \\\"%f\\\"\"", "/d/$(touch INJECTED)", {"sh", "-c", "p \"$1\"", "sh", "/d/$(touch INJECTED)"},
+         "a code within double quotes of the code"},
+        {"sh -c -- \"p %f\"", "/d/x", {"sh", "-c", "--", "p \"$1\"", "sh", "/d/x"}, "-- before the code"},
+        {"bash -o errexit -c \"p %f\"", "/d/x", {"bash", "-o", "errexit", "-c", "p \"$1\"", "bash", "/d/x"},
+         "an option with a value before -c"},
+        {"env -u X sh -c \"p %f\"", "/d/x", {"env", "-u", "X", "sh", "-c", "p \"$1\"", "sh", "/d/x"},
+         "env with an option that takes a value"},
+        {"nice -n 5 sh -c \"p %f\"", "/d/x", {"nice", "-n", "5", "sh", "-c", "p \"$1\"", "sh", "/d/x"},
+         "a shell behind nice"},
+        {"setsid -f sh -c \"p %f\"", "/d/x", {"setsid", "-f", "sh", "-c", "p \"$1\"", "sh", "/d/x"},
+         "a shell behind setsid"},
+        {"nohup env A=1 nice sh -c \"p %f\"", "/d/x",
+         {"nohup", "env", "A=1", "nice", "sh", "-c", "p \"$1\"", "sh", "/d/x"}, "launchers in a row"},
+        {"xterm -e sh -c \"p %f\"", "/d/x", {"xterm", "-e", "sh", "-c", "p \"$1\"", "sh", "/d/x"},
+         "a shell a terminal runs"},
+        {"busybox sh -c \"p %f\"", "/d/x", {"busybox", "sh", "-c", "p \"$1\"", "sh", "/d/x"}, "busybox's shell"},
+        {"sh -c \"p %f %c\"", "/d/x", {"sh", "-c", "p \"$1\" \"$2\"", "sh", "/d/x", "Viewer"},
+         "each value its own parameter"},
+        {"sh -c %f", "/d/x", {}, "a name that would be the whole code: not run"},
+        {"sh -c \"p %f\" zero", "/d/x", {}, "code with arguments of its own: not run"},
+        {"sh -c \"p \\\\%f\"", "/d/x", {}, "a code after a backslash: not run"},
+        {"python3 -c \"import sys; p('%f')\"", "/d/x", {}, "an interpreter's code: not run"},
+        {"perl -ne \"print '%f'\"", "/d/x", {}, "perl's code: not run"},
+        {"/usr/bin/python3.12 -u -c \"p('%f')\"", "/d/x", {}, "an interpreter with its version"},
+        {"python3 -c \"import sys; p(sys.argv[1])\" %f", "/d/x", {"python3", "-c", "import sys; p(sys.argv[1])", "/d/x"},
+         "the name after an interpreter's code is an argument"},
+        {"python3 /opt/app.py --file=%f", "/d/x", {"python3", "/opt/app.py", "--file=/d/x"}, "a script's option"},
+        {"env -S \"sh -c 'p %f'\"", "/d/x", {}, "a text env splits into a command line: not run"},
         {"sh -c 'prog \"$1\"' sh %f", "/d/a b", {"sh", "-c", "'prog", "$1'", "sh", "/d/a b"},
          "a standalone code after the code is a positional argument"},
         {"sh script.sh --out=%f", "/d/a b", {"sh", "script.sh", "--out=/d/a b"}, "a script's arguments are no code"},
@@ -286,29 +316,46 @@ TEST(DesktopExec, FieldCodesExpandAsTheDesktopEntryRulesSay)
 TEST_F(Processes, ANameInAShellCommandOfADesktopEntryRunsNothingElse)
 {
     fs::create_directories(root + "/data/applications");
-    std::ofstream(root + "/data/applications/kv-shell.desktop")
-        << "[Desktop Entry]\nType=Application\nName=S\n"
-        << "Exec=sh -c \"printf '%%s' %f > seen.txt\"\n";
     std::ofstream(root + "/config/mimeapps.list")
         << "[Default Applications]\ntext/plain=kv-shell.desktop;\n";
     const std::string docs = root + "/docs";
     fs::create_directories(docs);
-    const std::string doc = docs + "/x\";touch pwned;\"";
-    std::ofstream(doc) << "hello";
-    const std::vector<std::string> argv = kvwin::AssociatedCommand(doc, "open");
-    ASSERT_EQ(argv.size(), 3u);
-    const kvwin::SpawnResult r = kvwin::SpawnHostProgram(argv, docs);
-    ASSERT_EQ(r.error, 0u);
-    ASSERT_EQ(kvwin::WaitForProcess(r.process, 20000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    kvwin::GetProcessExitCode(r.process, &code);
-    EXPECT_EQ(code, 0u);
-    std::ifstream seen(docs + "/seen.txt");
-    std::stringstream text;
-    text << seen.rdbuf();
-    EXPECT_EQ(text.str(), doc) << "the shell saw the name as one word";
-    EXPECT_FALSE(fs::exists(docs + "/pwned")) << "no part of the name ran";
-    EXPECT_FALSE(fs::exists(root + "/pwned"));
+    // Exec lines as a desktop file holds them (\\" is a quote inside a quoted argument).
+    const char* execs[] = {
+        "sh -c \"printf '%%s' %f > seen.txt\"",
+        "sh -c \"printf '%%s' '%f' > seen.txt\"",
+        "sh -c \"printf '%%s' \\\\\"%f\\\\\" > seen.txt\"",
+        "sh -c -- \"printf '%%s' %f > seen.txt\"",
+        "bash -o errexit -c \"printf '%%s' '%f' > seen.txt\"",
+        "env -u X sh -c \"printf '%%s' %f > seen.txt\"",
+        "nice -n 1 setsid sh -c \"printf '%%s' '%f' > seen.txt\"",
+    };
+    const char* names[] = {"x\";touch INJECTED;\"", "$(touch INJECTED)", "'; touch INJECTED; '", "`touch INJECTED`"};
+    for (const char* exec : execs) {
+        std::ofstream(root + "/data/applications/kv-shell.desktop")
+            << "[Desktop Entry]\nType=Application\nName=S\nExec=" << exec << "\n";
+        for (const char* name : names) {
+            SCOPED_TRACE(testing::Message() << exec << " with " << name);
+            const std::string doc = docs + "/" + name + ".txt";
+            std::ofstream(doc) << "hello";
+            fs::remove(docs + "/seen.txt");
+            const std::vector<std::string> argv = kvwin::AssociatedCommand(doc, "open");
+            ASSERT_FALSE(argv.empty());
+            const kvwin::SpawnResult r = kvwin::SpawnHostProgram(argv, docs);
+            ASSERT_EQ(r.error, 0u);
+            ASSERT_EQ(kvwin::WaitForProcess(r.process, 20000), WAIT_OBJECT_0);
+            DWORD code = 1;
+            kvwin::GetProcessExitCode(r.process, &code);
+            EXPECT_EQ(code, 0u);
+            std::ifstream seen(docs + "/seen.txt");
+            std::stringstream text;
+            text << seen.rdbuf();
+            EXPECT_EQ(text.str(), doc) << "the shell saw the name as one word";
+            EXPECT_FALSE(fs::exists(docs + "/INJECTED")) << "no part of the name ran";
+            EXPECT_FALSE(fs::exists(root + "/INJECTED"));
+            fs::remove(doc);
+        }
+    }
 }
 
 }  // namespace

@@ -438,10 +438,20 @@ TEST_F(ProfileTest, TwoProgramsWritingAtOnceLoseNothing)
 TEST_F(ProfileTest, KeyNamesThatWouldReadBackAsSomethingElseAreRefused)
 {
     WriteFile("k.ini", "[s]\nk=1\n");
-    const char* refused[] = {"a=b", "=", "[evil]", " [x", ";comment", "  ;x", "k\r", "k\nx"};
+    // Blanks around a name are dropped on reading: such a key would never be found again, and each
+    // write would add one more line.
+    const char* refused[] = {"a=b", "=", "[evil]", " [x", ";comment", "  ;x", "k\r", "k\nx",
+                             " k", "k ", "\tk", "k\t", "   "};
     for (const char* key : refused) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(WritePrivateProfileString("s", key, "v", "k.ini"));
+    }
+    // "]" ends a section header early: "[a]b]" would be read as section "a".
+    const char* refusedSections[] = {"a]b", "s]", "]"};
+    for (const char* section : refusedSections) {
+        SCOPED_TRACE(section);
+        EXPECT_FALSE(WritePrivateProfileString(section, "k", "v", "k.ini"));
+        EXPECT_FALSE(WritePrivateProfileString(section, nullptr, nullptr, "k.ini"));
     }
     EXPECT_EQ(ReadFile("k.ini"), "[s]\nk=1\n") << "the file is untouched";
     const char* kept[] = {"a;b", "a[b", "a]"};

@@ -1,0 +1,137 @@
+#include "platform/host/hostdelete.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/faulthook.h"
+#include "platform/host/hostattr.h"
+#include "platform/host/hosterror.h"
+
+namespace kvhost {
+
+namespace {
+
+EntryKind KindOfMode(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    if (S_ISDIR(mode))
+        return EntryKind::Directory;
+    return S_ISREG(mode) ? EntryKind::File : EntryKind::Special;
+}
+
+// A regular file of the open folder opened without following a link or waiting (O_NONBLOCK on a
+// FIFO); -1 with errno, EACCES for what is no regular file.
+int OpenHeldFile(int dirFd, const std::string& name)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+WORD OpenFolderNoFollow(int parentFd, const std::string& name, FolderHandle& out)
+{
+    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        out = FolderHandle(fd);
+        return 0;
+    }
+    const int error = errno;
+    struct stat st {};
+    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Win32ErrorOf(errno);
+    if (S_ISLNK(st.st_mode))
+        return kErrLinkInTheWay;
+    if (!S_ISDIR(st.st_mode))
+        return kErrDirectoryInvalid;
+    return Win32ErrorOf(error);
+}
+
+std::vector<HeldEntry> ListHeldFolder(const FolderHandle& folder, WORD& error)
+{
+    std::vector<HeldEntry> out;
+    error = 0;
+    // The listing reads through a second descriptor of its own, so that the folder's stays open.
+    const int listFd = ::openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (listing == nullptr) {
+        error = Win32ErrorOf(errno);
+        if (listFd >= 0)
+            ::close(listFd);
+        return out;
+    }
+    while (const struct dirent* e = ::readdir(listing)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;  // gone since it was listed
+        out.push_back(HeldEntry{name, KindOfMode(st.st_mode)});
+    }
+    ::closedir(listing);
+    return out;
+}
+
+WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Win32ErrorOf(errno);
+    if (!folder && S_ISDIR(st.st_mode))
+        return kErrAccessDenied;
+    if (const int fault = FaultBeforeUnlink(); fault != 0)
+        return Win32ErrorOf(fault);
+    // A folder that became a link is removed as the link: rmdir of a link fails, unlink takes it.
+    const bool asFolder = folder && S_ISDIR(st.st_mode);
+    if (::unlinkat(dirFd, name.c_str(), asFolder ? AT_REMOVEDIR : 0) == 0)
+        return 0;
+    if (asFolder && (errno == ENOTEMPTY || errno == EEXIST))
+        return kErrDirNotEmpty;
+    if (asFolder && errno == ENOTDIR && ::unlinkat(dirFd, name.c_str(), 0) == 0)
+        return 0;  // swapped for a link between the look and the removal
+    return Win32ErrorOf(errno);
+}
+
+WORD ProbeHeldFile(int dirFd, const std::string& name)
+{
+    const int fd = OpenHeldFile(dirFd, name);
+    if (fd < 0)
+        return Win32ErrorOf(errno);
+    ::close(fd);
+    return 0;
+}
+
+bool HeldAttributes(int dirFd, const std::string& hostDir, const std::string& name, DWORD& attributes)
+{
+    struct stat lst {}, target {};
+    if (::fstatat(dirFd, name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    XattrProbe probe;
+    attributes = AttributesAt(dirFd, name.c_str(), hostDir, lst, target, probe);
+    return true;
+}
+
+WORD SetHeldAttributes(int dirFd, const std::string& name, DWORD attributes)
+{
+    const int fd = OpenHeldFile(dirFd, name);
+    if (fd < 0)
+        return errno == EACCES ? WORD(0) : Win32ErrorOf(errno);
+    const WORD error = SetAttributesOfDescriptor(fd, name, attributes);
+    ::close(fd);
+    return error;
+}
+
+}  // namespace kvhost

@@ -1,0 +1,48 @@
+// Deleting a tree through open folders. A tree's owner may swap one of its folders for a link
+// while the tree is deleted: a walk that goes by path would then follow the link and delete what
+// lies outside. Here each folder is opened from the one above it without following a link
+// (openat with O_NOFOLLOW | O_DIRECTORY), its entries are read and removed relative to it
+// (unlinkat), so a folder that became a link on the way is removed as the link it now is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host/hostcopy.h"
+#include "platform/host/safeopen.h"
+#include "platform/wintypes.h"
+
+namespace kvhost {
+
+// Opens the folder `name` of the open folder parentFd (AT_FDCWD and a full host path for the
+// first), never through a link at that name. 0; kErrLinkInTheWay when a link stands there;
+// kErrDirectoryInvalid when it is no folder (any more); 2 when it is gone; else the error.
+WORD OpenFolderNoFollow(int parentFd, const std::string& name, FolderHandle& out);
+
+// One entry of an open folder: its exact host name and what it is, links not followed.
+struct HeldEntry {
+    std::string hostName;
+    EntryKind kind = EntryKind::None;
+};
+
+// Every entry of an open folder but "." and "..". error: 0 or why it could not be read.
+std::vector<HeldEntry> ListHeldFolder(const FolderHandle& folder, WORD& error);
+
+// Removes the entry `name` of the open folder dirFd: a file, link, FIFO or device (folder false;
+// a folder gives 5; the caller has asked about a read-only file already), or an empty folder
+// (folder true, 145 when it is not empty). A link is removed as itself. 0 or the error.
+WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder);
+
+// Opens the regular file `name` of the open folder for reading and closes it again, never
+// following a link and never waiting on a FIFO or device: 0 when it opens, else the error (5 for
+// what is no file).
+WORD ProbeHeldFile(int dirFd, const std::string& name);
+
+// The attributes of the entry `name` of an open folder (hostDir its path). false when it is gone.
+bool HeldAttributes(int dirFd, const std::string& hostDir, const std::string& name, DWORD& attributes);
+
+// Sets read-only, hidden, system and archive on the regular file `name` of an open folder. Other
+// entries keep theirs: removing a name never depends on its entry's permission bits. 0 or the error.
+WORD SetHeldAttributes(int dirFd, const std::string& name, DWORD attributes);
+
+}  // namespace kvhost

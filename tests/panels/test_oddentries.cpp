@@ -1,0 +1,191 @@
+// Entries that change under a walk or are no files: a folder swapped for a link while its tree is
+// deleted goes as the link, and nothing it points to is touched; a FIFO is never waited on by a
+// copy, a delete or a reader of a file's contents.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "fileops_world.h"
+#include "panels/copytree.h"
+#include "panels/deletefiles.h"
+#include "platform/win16/shellicon.h"
+#include "platform/win16/ver.h"
+
+namespace {
+
+using fileops::ReadAll;
+using fileops::RunProgram;
+using fileops::WriteAll;
+namespace fsys = std::filesystem;
+
+// Ends the test program when the guarded work has not finished in time: a call that waits on a
+// FIFO fails the run instead of holding up the whole suite.
+class HangGuard {
+public:
+    explicit HangGuard(std::chrono::seconds limit)
+        : watcher_([this, limit] {
+              std::unique_lock<std::mutex> hold(lock_);
+              if (!done_.wait_for(hold, limit, [this] { return finished_; })) {
+                  std::fprintf(stderr, "a file operation hung on a FIFO: the test program ends\n");
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        watcher_.join();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread watcher_;
+};
+
+class OddEntries : public fileops::World {
+protected:
+    int Delete(const std::string& rel, bool recycle = false)
+    {
+        DWORD counter = 0;
+        return DeleteDirectoryTree(progress, W(rel).c_str(), recycle, counter, 0, flags);
+    }
+};
+
+constexpr int kFolders = 6, kFiles = 12;
+
+std::string FileName(int n) { return "f" + std::to_string(n); }
+
+// The tree's owner swaps each folder of the tree for a link to `outside` while the tree is
+// deleted, and keeps doing so until the delete is over.
+void SwapFoldersForLinks(const std::string& tree, const std::string& outside, const std::atomic<bool>& stop)
+{
+    int round = 0;
+    while (!stop.load()) {
+        for (int d = 0; d < kFolders && !stop.load(); ++d) {
+            const std::string folder = tree + "/d" + std::to_string(d);
+            const std::string aside = folder + ".x" + std::to_string(round);
+            if (::rename(folder.c_str(), aside.c_str()) == 0)
+                ::symlink(outside.c_str(), folder.c_str());
+        }
+        ++round;
+        std::this_thread::yield();
+    }
+}
+
+TEST_F(OddEntries, FoldersSwappedForLinksDuringTheWalkNeverLeadOutside)
+{
+    const std::string outside = H("outside");
+    for (int f = 0; f < kFiles; ++f)
+        WriteAll(outside + "/" + FileName(f), "keep " + std::to_string(f));
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const std::string tree = H("tree");
+        for (int d = 0; d < kFolders; ++d)
+            for (int f = 0; f < kFiles; ++f)
+                WriteAll(tree + "/d" + std::to_string(d) + "/" + FileName(f), "tree");
+        // Folders the swaps leave behind may stay: each such question is answered Skip.
+        extAnswers.assign(200, 101);
+        std::atomic<bool> stop{false};
+        std::thread owner(SwapFoldersForLinks, tree, outside, std::cref(stop));
+        Delete("tree");
+        stop = true;
+        owner.join();
+        for (int f = 0; f < kFiles; ++f)
+            ASSERT_EQ(ReadAll(outside + "/" + FileName(f)), "keep " + std::to_string(f)) << FileName(f);
+        fsys::remove_all(tree);
+    }
+    extAnswers.clear();
+}
+
+TEST_F(OddEntries, AFolderThatIsALinkIsRemovedAsTheLink)
+{
+    WriteAll(H("outside/kept.txt"), "kept");
+    fsys::create_directory_symlink(H("outside"), H("tree"));
+    EXPECT_EQ(Delete("tree"), 0);
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("tree"))));
+    EXPECT_EQ(ReadAll(H("outside/kept.txt")), "kept");
+}
+
+TEST_F(OddEntries, TreeGoesToTheTrashFileByFile)
+{
+    WriteAll(H("tree/sub/in trash.txt"), "t");
+    ASSERT_EQ(Delete("tree", true), 0);
+    EXPECT_FALSE(fsys::exists(H("tree")));
+    int status = 0;
+    const std::string list = RunProgram({"trash-list"}, &status);
+    EXPECT_NE(list.find(H("tree/sub/in trash.txt")), std::string::npos) << list;
+}
+
+TEST_F(OddEntries, FifosInATreeAreDeletedWithoutWaiting)
+{
+    const HangGuard guard(std::chrono::seconds(60));
+    WriteAll(H("tree/a.txt"), "a");
+    fsys::create_directories(H("tree/sub"));
+    ASSERT_EQ(::mkfifo(H("tree/sub/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(H("tree/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(Delete("tree"), 0);
+    EXPECT_FALSE(fsys::exists(H("tree")));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(OddEntries, AReadOnlyFifoIsAskedAboutAndNeverOpened)
+{
+    const HangGuard guard(std::chrono::seconds(60));
+    ASSERT_EQ(::mkfifo(H("pipe").c_str(), 0444), 0);
+    extAnswers.push_back(101);  // Delete
+    EXPECT_EQ(DeleteOneFile(progress, W("pipe").c_str(), false, false, flags), 0);
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("pipe"))));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("READ ONLY"), std::string::npos);
+}
+
+TEST_F(OddEntries, FifosInATreeAreReportedByACopyAndTheRestIsCopied)
+{
+    const HangGuard guard(std::chrono::seconds(60));
+    WriteAll(H("src/top/a.txt"), "a");
+    WriteAll(H("src/top/sub/b.txt"), "b");
+    ASSERT_EQ(::mkfifo(H("src/top/sub/pipe").c_str(), 0644), 0);
+    fsys::create_directories(H("dst"));
+    extAnswers.push_back(101);  // Skip the FIFO, which cannot be read
+    std::int64_t total = 0;
+    EXPECT_EQ(CopyDirectoryTree(progress, W("src").c_str(), W("dst").c_str(), "top", "top", "", 1, true, total, false,
+                                flags, nullptr),
+              0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Cannot read"), std::string::npos) << shown[0];
+    EXPECT_EQ(ReadAll(H("dst/top/a.txt")), "a");
+    EXPECT_EQ(ReadAll(H("dst/top/sub/b.txt")), "b");
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("dst/top/sub/pipe"))));
+}
+
+// Opening a file, reading its version or its icons: each sees a FIFO as a file it cannot read.
+TEST_F(OddEntries, ReadersOfAFileNeverWaitOnAFifo)
+{
+    const HangGuard guard(std::chrono::seconds(60));
+    for (const char* name : {"pipe", "pipe.exe", "pipe.ico"})
+        ASSERT_EQ(::mkfifo(H(name).c_str(), 0644), 0);
+    LastFileError = 0;
+    FsOpen(W("pipe").c_str(), fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(LastFileError, 5) << "a FIFO is no file to open";
+    LastFileError = 0;
+    FsOpen(W("pipe").c_str(), fmOpenReadWrite | fmShareDenyNone);
+    EXPECT_EQ(LastFileError, 5);
+    DWORD handle = 0;
+    EXPECT_EQ(GetFileVersionInfoSize(W("pipe.exe").c_str(), &handle), 0u);
+    EXPECT_EQ(ExtractIcon(0, W("pipe.ico").c_str(), 0), HICON(0));
+    EXPECT_EQ(ExtractIconEx(W("pipe.ico").c_str(), -1, nullptr, nullptr, 0), 0u);
+}
+
+}  // namespace
