@@ -30,6 +30,10 @@ public:
     // F10 acts as the Tree button.
     void UnzipTextKeyDown(TObject* sender, WORD& key, TShiftState shift);
     void Button1Click(TObject* sender);
+    // Shows the dialog for owner with the caption, the prompt and the target (cut to maxLength on
+    // the way back) and the overwrite box; true for OK. The caller sets and reads its other boxes.
+    bool Ask(HWND owner, const std::string& caption, const std::string& prompt, std::string& target, int maxLength,
+             bool& overwrite);
 
 protected:
     TUnpackForm(TComponent* owner, int clientHeight);
@@ -40,10 +44,6 @@ protected:
     // F10 on the controls given and on the buttons.
     void FinishForm(int buttonTop, int translateTag, std::initializer_list<TWinControl*> controls);
     TKeyEvent TreeKey();
-    // Shows the dialog for owner with the caption, the prompt and the target (cut to maxLength on
-    // the way back) and the overwrite box; true for OK. The caller sets and reads its other boxes.
-    bool Ask(HWND owner, const std::string& caption, const std::string& prompt, std::string& target, int maxLength,
-             bool& overwrite);
 };
 
 }  // namespace unpackdlg
