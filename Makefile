@@ -1,8 +1,9 @@
-# The two commands a user needs: `make run` and `make test`. Both install what is missing first.
+# The two commands a user needs: `make run` and `make test`; `make fuzz` runs the fuzzers longer.
+# Each installs what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test fuzz run bench clean
 
 all: build
 
@@ -17,6 +18,11 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets built with clang and the sanitizers, each run for a few seconds
+# (KV_FUZZ_SECONDS); `make test` only replays their corpora.
+fuzz: deps
+	scripts/run-fuzzers $(BUILD)/fuzz
 
 run: build
 	$(BUILD)/bin/korvane

@@ -11,6 +11,7 @@
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
 #include "foundation/strtable.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 
@@ -27,17 +28,6 @@ std::string LastComponent(const std::string& path)
 {
     const std::size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-bool AllUpperCase(const std::string& text)
-{
-    bool letter = false;
-    for (unsigned char c : text) {
-        if (std::islower(c))
-            return false;
-        letter = letter || std::isupper(c);
-    }
-    return letter;
 }
 
 }  // namespace
@@ -166,7 +156,7 @@ std::string DefaultArchiveNameFor(const std::string& entryName, bool entryIsFold
         at = dot;
     if (at >= 256)
         return base;
-    const bool upper = AllUpperCase(base);
+    const bool upper = kvwin::AllUpper(base);
     std::string ext = PackerExtensionName(type);
     if (upper)
         for (char& c : ext)

@@ -4,30 +4,16 @@
 
 #include <string>
 
-#include "foundation/tovinform.h"
-#include "foundation/translate.h"
-#include "platform/vcl/stdctrls.h"
+#include "archive/unzipdl.h"
 
-class TDLGUNZIPALL : public tTovinForm {
+class TDLGUNZIPALL : public unpackdlg::TUnpackForm {
 public:
     explicit TDLGUNZIPALL(TComponent* owner);
     const char* WindowClassName() const override { return "TDLGUNZIPALL"; }
-    TLabel* Prompt;
-    TEdit* UnzipText;
     TLabel* Filestounpack;
     TEdit* FileList;
     TCheckBox* Pathextract;
-    TCheckBox* Overwrite;
     TCheckBox* SeparateSubdir;
-    TButton* Ok;
-    TButton* id_calltree;
-    TButton* Cancel;
-    TButton* Button1;
-    TTranslate* Translate1;
-
-    void id_calltreeClick(TObject* sender);
-    void UnzipTextKeyDown(TObject* sender, WORD& key, TShiftState shift);
-    void Button1Click(TObject* sender);
 };
 
 // Owned by the main window. 1 OK (target and mask each cut to maxLength, the three flags written

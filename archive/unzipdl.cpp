@@ -1,6 +1,8 @@
-// The "Unpack files" dialog of an archive panel's selection.
+// The "Unpack files" dialog of an archive panel's selection, and what it shares with the one of
+// whole archives.
 #include "archive/unzipdl.h"
 
+#include "foundation/formbuttons.h"
 #include "foundation/inputdlg.h"
 
 namespace {
@@ -9,91 +11,85 @@ constexpr WORD kVkF10 = 121;
 
 }  // namespace
 
-unpackdlg::TButtonRow unpackdlg::MakeButtonRow(tTovinForm& dialog, int top)
-{
-    int x = 8;
-    auto button = [&dialog, &x, top](const char* name, const char* caption) {
-        TButton* b = new TButton(&dialog);
-        b->Name = name;
-        b->SetParent(&dialog);
-        b->SetBounds(x, top, 85, 25);
-        b->SetCaption(caption);
-        x += 92;
-        return b;
-    };
-    TButtonRow row{};
-    row.ok = button("Ok", "OK");
-    row.ok->Tag = 4001;
-    row.ok->SetDefault(true);
-    row.ok->ModalResult = mrOk;
-    row.tree = button("id_calltree", "&Tree");
-    row.cancel = button("Cancel", "Cancel");
-    row.cancel->Tag = 4002;
-    row.cancel->SetCancel(true);
-    row.cancel->ModalResult = mrCancel;
-    row.help = button("Button1", "Help");
-    row.help->Tag = 4003;
-    return row;
-}
+namespace unpackdlg {
 
-void unpackdlg::ChooseIntoEdit(tTovinForm& dialog, TEdit* edit)
-{
-    std::string folder = edit->Text().substr(0, 255);
-    if (inputdlg::ChooseDirectory(dialog.Handle(), folder, 255, edit->Handle()))
-        edit->SetText(folder);
-    edit->SetFocus();
-}
-
-TDLGUNZIP::TDLGUNZIP(TComponent* owner) : tTovinForm(owner)
+TUnpackForm::TUnpackForm(TComponent* owner, int clientHeight) : tTovinForm(owner)
 {
     SetCaption("Unpack files");
     SetClientWidth(420);
-    SetClientHeight(120);
+    SetClientHeight(clientHeight);
     HelpContext = 160;
-    Prompt = new TLabel(this);
-    Prompt->Name = "Prompt";
-    Prompt->SetParent(this);
-    Prompt->SetBounds(8, 8, 404, 16);
-    Prompt->SetCaption("Unpack &file to:");
-    UnzipText = new TEdit(this);
-    UnzipText->Name = "UnzipText";
-    UnzipText->SetParent(this);
-    UnzipText->SetBounds(8, 26, 404, 21);
-    PathExtract = new TCheckBox(this);
-    PathExtract->Name = "PathExtract";
-    PathExtract->SetParent(this);
-    PathExtract->SetBounds(8, 54, 400, 18);
-    PathExtract->SetCaption("&Unpack path names if stored with files");
-    Overwrite = new TCheckBox(this);
-    Overwrite->Name = "Overwrite";
-    Overwrite->SetParent(this);
-    Overwrite->SetBounds(8, 74, 400, 18);
-    Overwrite->SetCaption("&Overwrite existing files");
-    const unpackdlg::TButtonRow row = unpackdlg::MakeButtonRow(*this, 94);
-    Ok = row.ok;
-    id_calltree = row.tree;
-    Cancel = row.cancel;
-    Button1 = row.help;
+}
+
+TLabel* TUnpackForm::AddLabel(const char* name, const char* caption, int y)
+{
+    TLabel* l = new TLabel(this);
+    l->Name = name;
+    l->SetParent(this);
+    l->SetBounds(8, y, 404, 16);
+    l->SetCaption(caption);
+    return l;
+}
+
+TEdit* TUnpackForm::AddEdit(const char* name, int y)
+{
+    TEdit* e = new TEdit(this);
+    e->Name = name;
+    e->SetParent(this);
+    e->SetBounds(8, y, 404, 21);
+    return e;
+}
+
+TCheckBox* TUnpackForm::AddBox(const char* name, const char* caption, int y, int width)
+{
+    TCheckBox* b = new TCheckBox(this);
+    b->Name = name;
+    b->SetParent(this);
+    b->SetBounds(8, y, width, 18);
+    b->SetCaption(caption);
+    return b;
+}
+
+void TUnpackForm::FinishForm(int buttonTop, int translateTag, std::initializer_list<TWinControl*> controls)
+{
+    auto button = [this, buttonTop](const char* name, const char* caption, int x) {
+        TButton* b = new TButton(this);
+        b->Name = name;
+        b->SetParent(this);
+        b->SetBounds(x, buttonTop, 85, 25);
+        b->SetCaption(caption);
+        return b;
+    };
+    Ok = MakeOkButton(this, "Ok", "OK", {8, buttonTop, 85, 25});
+    id_calltree = button("id_calltree", "&Tree", 100);
+    Cancel = MakeCancelButton(this, "Cancel", {192, buttonTop, 85, 25});
+    Button1 = button("Button1", "Help", 284);
+    Button1->Tag = 4003;
     Translate1 = new TTranslate(this);
-    Translate1->Tag = 5440;
+    Translate1->Tag = translateTag;
     id_calltree->OnClick = [this](TObject* s) { id_calltreeClick(s); };
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
-    // F10 on any control, and on the form itself, acts as the Tree button.
-    const TKeyEvent f10 = [this](TObject* s, WORD& key, TShiftState shift) { UnzipTextKeyDown(s, key, shift); };
-    for (TWinControl* c : {static_cast<TWinControl*>(UnzipText), static_cast<TWinControl*>(PathExtract),
-                           static_cast<TWinControl*>(Overwrite), static_cast<TWinControl*>(Ok),
-                           static_cast<TWinControl*>(id_calltree), static_cast<TWinControl*>(Cancel),
-                           static_cast<TWinControl*>(Button1)})
+    const TKeyEvent f10 = TreeKey();
+    for (TWinControl* c : controls)
         c->OnKeyDown = f10;
-    OnKeyDown = f10;
+    for (TWinControl* c : {Ok, id_calltree, Cancel, Button1})
+        c->OnKeyDown = f10;
 }
 
-void TDLGUNZIP::id_calltreeClick(TObject*)
+TKeyEvent TUnpackForm::TreeKey()
 {
-    unpackdlg::ChooseIntoEdit(*this, UnzipText);
+    return [this](TObject* s, WORD& key, TShiftState shift) { UnzipTextKeyDown(s, key, shift); };
 }
 
-void TDLGUNZIP::UnzipTextKeyDown(TObject* sender, WORD& key, TShiftState)
+void TUnpackForm::id_calltreeClick(TObject*)
+{
+    std::string folder = UnzipText->Text().substr(0, 255);
+    if (inputdlg::ChooseDirectory(Handle(), folder, 255, UnzipText->Handle()))
+        UnzipText->SetText(folder);
+    UnzipText->SetFocus();
+}
+
+void TUnpackForm::UnzipTextKeyDown(TObject* sender, WORD& key, TShiftState)
 {
     if (key != kVkF10)
         return;
@@ -101,26 +97,47 @@ void TDLGUNZIP::UnzipTextKeyDown(TObject* sender, WORD& key, TShiftState)
     id_calltreeClick(sender);
 }
 
-void TDLGUNZIP::Button1Click(TObject*)
+void TUnpackForm::Button1Click(TObject*)
 {
     // FIXME: the help system (its own later subsystem) shows the topic of HelpContext here.
+}
+
+bool TUnpackForm::Ask(HWND owner, const std::string& caption, const std::string& prompt, std::string& target,
+                      int maxLength, bool& overwrite)
+{
+    SetCaption(caption);
+    Prompt->SetCaption(prompt);
+    UnzipText->SetMaxLength(maxLength);
+    UnzipText->SetText(target);
+    Overwrite->SetChecked(overwrite);
+    UnzipText->SetFocus();
+    if (ShowModalFor(owner, this) != mrOk)
+        return false;
+    target = UnzipText->Text().substr(0, static_cast<std::size_t>(maxLength));
+    overwrite = Overwrite->Checked();
+    return true;
+}
+
+}  // namespace unpackdlg
+
+TDLGUNZIP::TDLGUNZIP(TComponent* owner) : TUnpackForm(owner, 120)
+{
+    Prompt = AddLabel("Prompt", "Unpack &file to:", 8);
+    UnzipText = AddEdit("UnzipText", 26);
+    PathExtract = AddBox("PathExtract", "&Unpack path names if stored with files", 54, 400);
+    Overwrite = AddBox("Overwrite", "&Overwrite existing files", 74, 400);
+    FinishForm(94, 5440, {UnzipText, PathExtract, Overwrite});
+    // F10 on the form itself too.
+    OnKeyDown = TreeKey();
 }
 
 WORD ShowUnzipDialog(HWND owner, const std::string& caption, const std::string& prompt, std::string& target,
                      int maxLength, bool& withPaths, bool& overwrite)
 {
     TDLGUNZIP dlg(nullptr);
-    dlg.SetCaption(caption);
-    dlg.Prompt->SetCaption(prompt);
-    dlg.UnzipText->SetMaxLength(maxLength);
-    dlg.UnzipText->SetText(target);
     dlg.PathExtract->SetChecked(withPaths);
-    dlg.Overwrite->SetChecked(overwrite);
-    dlg.UnzipText->SetFocus();
-    if (ShowModalFor(owner, &dlg) != mrOk)
+    if (!dlg.Ask(owner, caption, prompt, target, maxLength, overwrite))
         return 2;
-    target = dlg.UnzipText->Text().substr(0, static_cast<std::size_t>(maxLength));
     withPaths = dlg.PathExtract->Checked();
-    overwrite = dlg.Overwrite->Checked();
     return 1;
 }

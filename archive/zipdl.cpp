@@ -10,11 +10,13 @@
 
 #include "archive/packset.h"
 #include "foundation/fileio.h"
+#include "foundation/formbuttons.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/programstart.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 
@@ -30,31 +32,6 @@ std::string Formatted(WORD number, int count)
     char buffer[300];
     std::snprintf(buffer, sizeof buffer, LangStr(number), count);
     return buffer;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool AllUpper(const std::string& text)
-{
-    bool letter = false;
-    for (unsigned char c : text) {
-        if (std::islower(c))
-            return false;
-        letter = letter || std::isupper(c);
-    }
-    return letter;
-}
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The prefix of a line: the text before its first colon when that colon stands at index 2 or
@@ -147,14 +124,9 @@ TDLGZIP::TDLGZIP(TComponent* owner) : tTovinForm(owner)
     NeedsExternalLabel = Make<TLabel>(Packer1, this, "NeedsExternalLabel", "* needs external packer", 8, 122, 130, 16);
     ConfigNow = Make<TButton>(Packer1, this, "ConfigNow", "&Configure", 8, 140, 100, 25);
     Packer1->SetBounds(316, 52, 146, 140 + 25 + 5);
-    Ok = Make<TButton>(this, this, "Ok", "OK", 8, 266, 85, 25);
-    Ok->Tag = 4001;
-    Ok->SetDefault(true);
+    Ok = MakeOkButton(this, "Ok", "OK", {8, 266, 85, 25}, mrNone);
     id_calltree = Make<TButton>(this, this, "id_calltree", "Tree", 100, 266, 85, 25);
-    Cancel = Make<TButton>(this, this, "Cancel", "Cancel", 192, 266, 85, 25);
-    Cancel->Tag = 4002;
-    Cancel->SetCancel(true);
-    Cancel->ModalResult = mrCancel;
+    Cancel = MakeCancelButton(this, "Cancel", {192, 266, 85, 25});
     Button1 = Make<TButton>(this, this, "Button1", "Help", 284, 266, 85, 25);
     Button1->Tag = 4003;
     Translate1 = new TTranslate(this);
@@ -243,7 +215,7 @@ void TDLGZIP::ZipTextChange(TObject*)
         CreateSeparateArchives->SetChecked(false);
         quietSeparate_ = false;
     }
-    const std::string prefix = Lower(PrefixOf(line));
+    const std::string prefix = kvwin::LowerText(PrefixOf(line));
     bool hasPrefix = true;
     if (prefix == "zip")
         TickPacker(zip_ZIP);
@@ -352,8 +324,8 @@ void TDLGZIP::SetPackerInTarget(const std::string& extensionIn, const std::strin
         for (const char* k : known)
             replace = replace || strncasecmp(old.c_str(), k, 3) == 0;
         if (replace) {
-            const bool upper = AllUpper(line.substr(nameStart));
-            line = line.substr(0, extStart + 1) + (upper ? Upper(extension) : extension) + quote;
+            const bool upper = kvwin::AllUpper(line.substr(nameStart));
+            line = line.substr(0, extStart + 1) + (upper ? kvwin::UpperText(extension) : extension) + quote;
         }
     }
     const std::size_t colon = line.find(':');

@@ -377,32 +377,6 @@ bool FsGetDesktopFolder(HWND window, char* outPath)
     return Call32(g_firstUse.SHGetPathFromIDList, itemList, P(outPath)) != 0;
 }
 
-// CommandLineArgument: a document name as one argument of a command line, whatever it holds: in double quotes, with
-// a quote inside written as \" and the backslashes before it doubled, as programs split it.
-std::string CommandLineArgument(const std::string& name)
-{
-    if (!name.empty() && name.find_first_of(" \t\"") == std::string::npos)
-        return name;
-    return QuotedCommandLineArgument(name);
-}
-
-std::string QuotedCommandLineArgument(const std::string& name)
-{
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : name) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, '\\');
-    return out + "\"";
-}
-
 std::string ShortcutLinkName(const std::string& linkFile)
 {
     std::string link = kvwin::CutUtf8(linkFile, MAX_PATH - 1);

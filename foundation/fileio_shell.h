@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/win16/process.h"
 #include "platform/win16/registry.h"
 #include "platform/win16/wintypes.h"
 #include "platform/win32/winbase.h"
@@ -54,11 +55,9 @@ DWORD FsFileTimeToDosDateTime(const FILETIME& fileTime, WORD& dosDate, WORD& dos
 // library); called when the layer's functions are bound anew.
 void FsForgetFirstUseDeclarations();
 
-// A text as one argument of a command line, whatever it holds: in double quotes (unless it has
-// no blank, tab or quote), a quote inside written as \" and the backslashes before it doubled.
-std::string CommandLineArgument(const std::string& name);
-// The same in double quotes always.
-std::string QuotedCommandLineArgument(const std::string& name);
+// A text as one argument of a command line, by the Windows rules of the process layer.
+using kvwin::CommandLineArgument;
+using kvwin::QuotedCommandLineArgument;
 
 // The pieces of the helpers' rules, for their callers and tests.
 // The link name MakeShortcut writes: ".LNK" becomes ".lnk" unless the name before its first dot

@@ -178,6 +178,11 @@ char AsciiLowerChar(char ch)
     return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
 }
 
+char AsciiUpperChar(char ch)
+{
+    return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+}
+
 void SanitizeFileName(LPSTR text)
 {
     for (LPSTR p = text; *p; p = Mutable(NextChar(p)))

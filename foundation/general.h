@@ -44,6 +44,8 @@ void QuotePath(LPSTR path);
 void AddBrackets(LPSTR text, int size);
 // "A" to "Z" lowered; every other character unchanged.
 char AsciiLowerChar(char ch);
+// "a" to "z" raised; every other character unchanged.
+char AsciiUpperChar(char ch);
 // * / : < > ? and "|" become "_" in place; DBCS-aware ("\\" and double quotes stay).
 void SanitizeFileName(LPSTR text);
 // SanitizeFileName after the first two characters, only for paths longer than 2 (keeps "X:").

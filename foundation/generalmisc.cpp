@@ -1,5 +1,7 @@
 #include "foundation/generalmisc.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -316,6 +318,18 @@ int FormatWithShortPath(LPSTR out, LPCSTR format, LPCSTR path)
 char Base64Char(int value)
 {
     return Base64Alphabet[value & 0x3F];
+}
+
+std::string PathWithBackslash(std::string path)
+{
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    return path;
+}
+
+std::string NonEmptyPathWithBackslash(std::string path)
+{
+    return path.empty() ? path : PathWithBackslash(std::move(path));
 }
 
 void Base64EncodeGroup(const BYTE* bytes, int count, char out[4])

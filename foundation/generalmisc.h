@@ -43,6 +43,13 @@ int FormatWithShortPath(LPSTR out, LPCSTR format, LPCSTR path);
 LPSTR FirstPathSeparator(LPCSTR path);
 LPSTR LastPathSeparator(LPCSTR path);
 
+// ---- paths as texts ----
+
+// The path ending in "\": one is added unless it ends in one already (an empty path gives "\").
+std::string PathWithBackslash(std::string path);
+// The same for a path that is not empty; an empty one stays empty.
+std::string NonEmptyPathWithBackslash(std::string path);
+
 // ---- encodings ----
 
 char Base64Char(int value);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "foundation/fileio.h"
+#include "foundation/formbuttons.h"
 #include "foundation/usercmd.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -131,14 +132,7 @@ TSTDTREEDLG::TSTDTREEDLG(TComponent* owner) : tTovinForm(owner)
     InputLine->SetParent(this);
     InputLine->SetBounds(16, 40, 321, 21);
     InputLine->OnKeyDown = keys;
-    OK = new TButton(this);
-    OK->Name = "OK";
-    OK->SetParent(this);
-    OK->SetBounds(68, 69, 90, 24);
-    OK->Tag = 4001;
-    OK->SetCaption("OK");
-    OK->SetDefault(true);
-    OK->ModalResult = mrOk;
+    OK = MakeOkButton(this, "OK", "OK", {68, 69, 90, 24});
     OK->OnKeyDown = keys;
     id_calltree = new TButton(this);
     id_calltree->Name = "id_calltree";
@@ -148,14 +142,7 @@ TSTDTREEDLG::TSTDTREEDLG(TComponent* owner) : tTovinForm(owner)
     id_calltree->SetCaption("&Tree");
     id_calltree->OnClick = [this](TObject* s) { id_calltreeClick(s); };
     id_calltree->OnKeyDown = keys;
-    Cancel = new TButton(this);
-    Cancel->Name = "Cancel";
-    Cancel->SetParent(this);
-    Cancel->SetBounds(256, 69, 90, 24);
-    Cancel->Tag = 4002;
-    Cancel->SetCaption("Cancel");
-    Cancel->SetCancel(true);
-    Cancel->ModalResult = mrCancel;
+    Cancel = MakeCancelButton(this, "Cancel", {256, 69, 90, 24});
     Cancel->OnKeyDown = keys;
     BrowseButton = new TButton(this);
     BrowseButton->Name = "BrowseButton";
@@ -359,22 +346,9 @@ TCOMBOINPUT::TCOMBOINPUT(TComponent* owner) : tTovinForm(owner)
     DefineButton->SetBounds(61, 174, 80, 23);
     DefineButton->SetCaption("&Define...");
     DefineButton->OnClick = [this](TObject* s) { DefineButtonClick(s); };
-    OK = new TButton(this);
-    OK->Name = "OK";
-    OK->SetParent(this);
-    OK->SetBounds(143, 174, 80, 23);
-    OK->Tag = 4001;
-    OK->SetCaption("OK");
-    OK->SetDefault(true);
-    OK->ModalResult = mrOk;
-    Cancel = new TButton(this);
-    Cancel->Name = "Cancel";
-    Cancel->SetParent(this);
-    Cancel->SetBounds(227, 174, 80, 23);
-    Cancel->Tag = 4002;
-    Cancel->SetCaption("Cancel");
+    OK = MakeOkButton(this, "OK", "OK", {143, 174, 80, 23});
     // Esc reaches CancelClick, which first only closes an open drop-down list.
-    Cancel->SetCancel(true);
+    Cancel = MakeCancelButton(this, "Cancel", {227, 174, 80, 23}, mrNone);
     Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
     Translate1 = new TTranslate(this);
     ResolutionFix1 = new TResolutionFix(this);

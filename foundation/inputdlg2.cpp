@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "foundation/fileio.h"
+#include "foundation/formbuttons.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
@@ -87,14 +88,7 @@ TCheckEditBox::TCheckEditBox(TComponent* owner) : tTovinForm(owner)
     }
     CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
     CheckBox2->OnClick = [this](TObject* s) { CheckBox2Click(s); };
-    BtnOK = new TButton(this);
-    BtnOK->Name = "BtnOK";
-    BtnOK->SetParent(this);
-    BtnOK->SetBounds(54, 100, 90, 23);
-    BtnOK->Tag = 4001;
-    BtnOK->SetCaption("&OK");
-    BtnOK->SetDefault(true);
-    BtnOK->ModalResult = mrOk;
+    BtnOK = MakeOkButton(this, "BtnOK", "&OK", {54, 100, 90, 23});
     BtnTree = new TButton(this);
     BtnTree->Name = "BtnTree";
     BtnTree->SetParent(this);
@@ -102,14 +96,7 @@ TCheckEditBox::TCheckEditBox(TComponent* owner) : tTovinForm(owner)
     BtnTree->Tag = 5002;
     BtnTree->SetCaption("Tree");
     BtnTree->OnClick = [this](TObject* s) { BtnTreeClick(s); };
-    BtnCancel = new TButton(this);
-    BtnCancel->Name = "BtnCancel";
-    BtnCancel->SetParent(this);
-    BtnCancel->SetBounds(242, 100, 90, 23);
-    BtnCancel->Tag = 4002;
-    BtnCancel->SetCaption("Cancel");
-    BtnCancel->SetCancel(true);
-    BtnCancel->ModalResult = mrCancel;
+    BtnCancel = MakeCancelButton(this, "BtnCancel", {242, 100, 90, 23});
     ResolutionFix1 = new TResolutionFix(this);
     Translate1 = new TTranslate(this);
     SetActiveControl(Edit1);
@@ -346,21 +333,9 @@ TDRIVEDLG::TDRIVEDLG(TComponent* owner) : tTovinForm(owner)
     id_drivedlgchoose->DropDownCount = 20;
     id_drivedlgchoose->OnChange = [this](TObject* s) { id_drivedlgchooseChange(s); };
     id_drivedlgchoose->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { id_drivedlgchooseKeyDown(s, k, sh); };
-    Ok = new TButton(this);
-    Ok->Name = "Ok";
-    Ok->SetParent(this);
-    Ok->SetBounds(43, 70, 90, 23);
-    Ok->Tag = 4001;
-    Ok->SetCaption("OK");
-    Ok->SetDefault(true);
+    Ok = MakeOkButton(this, "Ok", "OK", {43, 70, 90, 23}, mrNone);
     Ok->OnClick = [this](TObject* s) { OkClick(s); };
-    Cancel = new TButton(this);
-    Cancel->Name = "Cancel";
-    Cancel->SetParent(this);
-    Cancel->SetBounds(139, 70, 90, 23);
-    Cancel->Tag = 4002;
-    Cancel->SetCaption("Cancel");
-    Cancel->SetCancel(true);
+    Cancel = MakeCancelButton(this, "Cancel", {139, 70, 90, 23}, mrNone);
     Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5500;

@@ -15,6 +15,7 @@
 #include "foundation/startup.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/sysinfo.h"
@@ -51,13 +52,6 @@ void StartWatchTimer(HWND window)
         WatchTimerRunning = 1;
         TimerState(1, true);
     }
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // A copy's full name: a name without a drive or UNC start lies in the temporary folder.
@@ -126,7 +120,7 @@ bool IsInsideTempFolder(const char* path)
         return false;
     const std::string temp = ProgramTempFolder();
     const std::string p = path;
-    if (temp.empty() || p.size() <= temp.size() + 1 || Lower(p.substr(0, temp.size())) != Lower(temp) ||
+    if (temp.empty() || p.size() <= temp.size() + 1 || kvwin::LowerText(p.substr(0, temp.size())) != kvwin::LowerText(temp) ||
         p[temp.size()] != '\\')
         return false;
     // No "." or ".." component may lead back out.

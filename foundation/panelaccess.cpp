@@ -49,8 +49,6 @@ bool IsLetterColon(const char* p)
     return p != nullptr && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
 }
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
 // The work copy of a path cased for display as SetPanelPathEx and the prompt do it.
 void CaseForDisplay(char* text)
 {
@@ -424,7 +422,7 @@ void UpdateCmdLinePrompt()
 
 bool IsDriveAllowed(char letter)
 {
-    const char up = Upper(letter);
+    const char up = AsciiUpperChar(letter);
     if (AllowedDrives.empty() || !((up >= 'A' && up <= 'Z') || up == '\\'))
         return true;
     return AllowedDrives.find(up) != std::string::npos;
@@ -447,7 +445,7 @@ void RememberKnownDrives(TComboBox* combo)
     if (combo == nullptr)
         return;
     for (int i = 0; i < combo->ItemCount(); ++i) {
-        const char c = Upper(DriveEntryLetter(combo->Item(i)));
+        const char c = AsciiUpperChar(DriveEntryLetter(combo->Item(i)));
         if (c >= 'A' && c <= 'Z')
             KnownDrives[c - 'A'] = true;
     }
@@ -467,13 +465,13 @@ bool AutoRereadAllowed(const char* path)
 {
     if (path == nullptr || path[0] == '\0')
         return true;
-    const char c = Upper(path[0]);
+    const char c = AsciiUpperChar(path[0]);
     if (NoRereadDrives.find(c) != std::string::npos || IsDigitChar(path[0]) || IsTripleBackslashPath(path))
         return false;
     return true;
 }
 
-bool IsCDDrive(char letter) { return CDDrives.find(Upper(letter)) != std::string::npos; }
+bool IsCDDrive(char letter) { return CDDrives.find(AsciiUpperChar(letter)) != std::string::npos; }
 
 bool IsArchivePanel(PanelSide side)
 {

@@ -14,6 +14,7 @@
 #include "foundation/general.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startup.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 
 bool ShowCentury = true;
@@ -99,13 +100,6 @@ std::string ReadText(const char* section, const char* key, const char* defaultVa
     return buffer;
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 void ReadConfigurationValues()
 {
     ShowCentury = Flag("ShowCentury", 1);
@@ -143,15 +137,15 @@ void ReadConfigurationValues()
     ExpertMode = ReadInt("Packer", "ExpertMode", 0) != 0;
     ShowAmPm = Flag("ShowAMPM", 0);
     DirsInFooter = Flag("DirsInFooter", 1);
-    NoRereadDrives = Upper(ReadText(kConfig, "noreread", "", 31));
-    CDDrives = Upper(ReadText(kConfig, "driveisCD", "", 26));
+    NoRereadDrives = kvwin::UpperText(ReadText(kConfig, "noreread", "", 31));
+    CDDrives = kvwin::UpperText(ReadText(kConfig, "driveisCD", "", 26));
     SingleClickStart = Flag("SingleClickStart", 0);
     HistoryAppend = Flag("HistoryAppend", 1);
     ReverseHistory = Flag("ReverseHistory", 0);
     DeviceChange = Flag("DeviceChange", 1);
     DirBrackets = Flag("DirBrackets", 1);
     PanelsVertical = Flag("PanelsVertical", 0);
-    const std::string mode = Upper(ReadText("General", "transfermode", "", 511, FtpSettingsFilePath));
+    const std::string mode = kvwin::UpperText(ReadText("General", "transfermode", "", 511, FtpSettingsFilePath));
     if (!mode.empty() && (mode[0] == 'I' || mode[0] == 'A' || mode[0] == 'X'))
         FtpTransferMode = mode[0];
     WarnWrongMode = ReadInt("General", "WarnWrongMode", 1, FtpSettingsFilePath) != 0;

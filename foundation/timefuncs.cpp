@@ -14,8 +14,6 @@ namespace {
 // Seconds between 1601-01-01 and 1970-01-01, and file-time units per second.
 constexpr std::int64_t kEpochDelta = 11644473600LL;
 constexpr std::int64_t kTicksPerSecond = 10000000LL;
-constexpr DWORD kFirstDosTime = 0x00210000u;   // 1980-01-01 00:00:00
-constexpr DWORD kLastDosTime = 0xFF9FBF7Du;    // 2107-12-31 23:59:58
 constexpr DWORD kUncBit = 1u << 26;
 
 // Drives whose unpacked files were found carrying their time already.
@@ -87,17 +85,7 @@ LONG TimeZoneBiasAt(std::uint64_t fileTime, bool withDaylight)
 
 DWORD UnixToDosTime(std::int64_t seconds, bool withDaylight)
 {
-    // Far outside the DOS years the zone does not matter; this also keeps the sums in range.
-    constexpr std::int64_t kYear = 366LL * 86400;
-    if (seconds < 10 * kYear - kYear)       // before 1979
-        return kFirstDosTime;
-    if (seconds > 138 * kYear + kYear)      // after 2109
-        return kLastDosTime;
-    const std::int64_t local = seconds - BiasSecondsAt(seconds, withDaylight);
-    kvhost::CalendarTime c {};
-    if (!kvhost::CalendarOf(static_cast<std::uint64_t>(local + kEpochDelta) * kTicksPerSecond, c))
-        return kFirstDosTime;
-    return kvhost::PackDosClamped(c);
+    return kvhost::DosDateTimeAtOffset(seconds, -BiasSecondsAt(seconds, withDaylight));
 }
 
 std::int64_t DosToUnixTime(DWORD dosDateTime, bool withDaylight)

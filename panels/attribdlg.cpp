@@ -8,6 +8,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
+#include "foundation/formbuttons.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/mainmsgs.h"
@@ -150,22 +151,9 @@ TATTRIBDLG::TATTRIBDLG(TComponent* owner) : tTovinForm(owner)
     AttrCurrent->Tag = 2;
     AttrCurrent->SetCaption("C&urrent");
     AttrCurrent->OnClick = [this](TObject* s) { AttrCurrentClick(s); };
-    Ok = new TButton(this);
-    Ok->Name = "Ok";
-    Ok->SetParent(this);
-    Ok->SetBounds(12, 230, 90, 24);
-    Ok->Tag = 4001;
-    Ok->SetCaption("OK");
-    Ok->SetDefault(true);
+    Ok = MakeOkButton(this, "Ok", "OK", {12, 230, 90, 24}, mrNone);
     Ok->OnClick = [this](TObject* s) { OkClick(s); };
-    Cancel = new TButton(this);
-    Cancel->Name = "Cancel";
-    Cancel->SetParent(this);
-    Cancel->SetBounds(112, 230, 90, 24);
-    Cancel->Tag = 4002;
-    Cancel->SetCaption("Cancel");
-    Cancel->SetCancel(true);
-    Cancel->ModalResult = mrCancel;
+    Cancel = MakeCancelButton(this, "Cancel", {112, 230, 90, 24});
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5040;
     ResolutionFix1 = new TResolutionFix(this);

@@ -32,6 +32,7 @@
 #include "panels/panelstatus.h"
 #include "panels/shortcuts.h"
 #include "platform/dos/doskernel.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/host/globalreset.h"
@@ -48,20 +49,6 @@ namespace {
 
 void ResetCopyMoveUnit() { CopyDialogOpen = 0; }
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetCopyMoveUnit);
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The first count characters of a UTF-8 text.
 std::string Utf8Left(const std::string& text, int count)
@@ -124,14 +111,7 @@ bool ContainsIgnoringCase(const std::string& haystack, const std::string& needle
 {
     if (needle.empty())
         return false;
-    return Lower(haystack).find(Lower(needle)) != std::string::npos;
-}
-
-std::string WithBackslash(std::string path)
-{
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    return path;
+    return kvwin::LowerText(haystack).find(kvwin::LowerText(needle)) != std::string::npos;
 }
 
 // The drive's full current directory, ending in "\".
@@ -140,7 +120,7 @@ std::string CurrentDirOf(char letter)
     char buffer[512] = {0};
     const BYTE drive = letter != 0 ? static_cast<BYTE>(letter - 'A' + 1) : 0;
     FsGetDir(buffer, drive, sizeof buffer);
-    return WithBackslash(buffer);
+    return PathWithBackslash(buffer);
 }
 
 // The new name of an entry through the rename mask.
@@ -255,8 +235,8 @@ int ProcessEntry(TCopyRun& run, int index, tfileitem* entry)
     std::string source = run.sourceDir + entry->Name;
     std::string target = run.targetDir + newName;
     if (LongNameMode == 0) {
-        source = Upper(source);
-        target = Upper(target);
+        source = kvwin::UpperText(source);
+        target = kvwin::UpperText(target);
     }
     if (source.size() > 259 || target.size() > 259) {
         // No path is cut to fit: the entry is reported and left selected.
@@ -400,7 +380,7 @@ void BringPanelsUpToDate(const TCopyRun& run)
 std::string ResolveCopyTarget(const std::string& typed, const std::string& panelPath, tfilecollection* list,
                               PanelSide side, int selectedCount)
 {
-    std::string target = LongNameMode == 0 ? Upper(typed) : typed;
+    std::string target = LongNameMode == 0 ? kvwin::UpperText(typed) : typed;
     target.erase(0, target.find_first_not_of(' ') == std::string::npos ? target.size() : target.find_first_not_of(' '));
     const bool hasDrive = target.size() >= 2 && target[1] == ':';
     if (!hasDrive && (target.empty() || target[0] != '\\')) {
@@ -411,10 +391,10 @@ std::string ResolveCopyTarget(const std::string& typed, const std::string& panel
                 const std::string& name = list->At(caret)->Name;
                 const size_t slash = name.rfind('\\');
                 if (slash != std::string::npos)
-                    base = WithBackslash(base) + name.substr(0, slash);
+                    base = PathWithBackslash(base) + name.substr(0, slash);
             }
         }
-        target = WithBackslash(base) + target;
+        target = PathWithBackslash(base) + target;
     } else if (!hasDrive && target.size() >= 1 && target[0] == '\\' && (target.size() < 2 || target[1] != '\\')) {
         target = panelPath.substr(0, 2) + target;
     }
@@ -472,7 +452,7 @@ bool PrecountSelection(PanelSide side, tfilecollection* list, const std::string&
                        DWORD& files)
 {
     const std::string masks = FilterIsMaskList(filter) ? filter : std::string();
-    const std::string dir = WithBackslash(GetPanelPath(side));
+    const std::string dir = PathWithBackslash(GetPanelPath(side));
     total = 0;
     files = 0;
     for (int i = 0; list != nullptr && i < list->Count(); ++i) {
@@ -506,7 +486,7 @@ void FollowRenamedEntry(int& cursorIndex, int selectedCount, BYTE viewMode, cons
         std::string name = targetSlash == std::string::npos ? target : target.substr(targetSlash + 1);
         if (!isDirectory && name.find('.') == std::string::npos)
             name += '.';
-        PendingFocusName = LongNameMode == 0 ? Lower(name) : name;
+        PendingFocusName = LongNameMode == 0 ? kvwin::LowerText(name) : name;
     } else {
         ++cursorIndex;
     }
@@ -555,7 +535,7 @@ void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::
         return;
     }
     const std::string panelPath = GetPanelPath(ActivePanel);
-    run.sourceDir = WithBackslash(dropped != nullptr ? dropped->folder : panelPath);
+    run.sourceDir = PathWithBackslash(dropped != nullptr ? dropped->folder : panelPath);
 
     std::string resolved = ResolveCopyTarget(target, panelPath, run.list, ActivePanel, selectedCount);
     if (resolved.size() >= 2 && resolved[1] == ':' && resolved.size() > 2 && resolved[2] != '\\')
@@ -593,7 +573,7 @@ void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::
     }
     run.targetDir = CurrentDirOf(DriveLetterOf(targetDir));
     if (DriveLetterOf(targetDir) == 0)
-        run.targetDir = WithBackslash(targetDir);
+        run.targetDir = PathWithBackslash(targetDir);
 
     const char sourceLetter = DriveLetterOf(run.sourceDir);
     const char targetLetter = DriveLetterOf(run.targetDir);
@@ -668,7 +648,7 @@ void CopyMoveCommand(int kind, const std::string& proposedTarget, HWND main, tfi
         return;
     std::string target = proposedTarget.substr(0, 259);
     if (LongNameMode == 0)
-        target = Upper(target);
+        target = kvwin::UpperText(target);
     if (smallDialog && !fromMouse)
         target.clear();
 
@@ -681,12 +661,12 @@ void CopyMoveCommand(int kind, const std::string& proposedTarget, HWND main, tfi
     }
     std::string prompt;
     if (count > 1 || (entryIsDir && !target.empty())) {
-        target = WithBackslash(target) + "*.*";
+        target = PathWithBackslash(target) + "*.*";
         if (target == "\\*.*")
             target = "*.*";
     } else {
         if (!target.empty())
-            target = WithBackslash(target);
+            target = PathWithBackslash(target);
         target += entryName;
         std::string shown = entryName;
         if (inputdlg::CharCount(shown) > 25)
@@ -704,7 +684,7 @@ void CopyMoveCommand(int kind, const std::string& proposedTarget, HWND main, tfi
             dot = target.size();
         const std::string base = target.substr(start, dot - start);
         // Shortcuts are .desktop files on this desktop.
-        target = target.substr(0, dot) + (base == Upper(base) ? ".DESKTOP" : ".desktop");
+        target = target.substr(0, dot) + (base == kvwin::UpperText(base) ? ".DESKTOP" : ".desktop");
     }
 
     std::string filter;
@@ -752,12 +732,12 @@ void CopyDroppedFiles(int kind, const std::string& sourceDir, const std::vector<
     if (kind != fokCopy && kind != fokMove)
         return;
     SetErrorMode(0x8001);
-    TDroppedNames dropped{WithBackslash(sourceDir), names};
+    TDroppedNames dropped{PathWithBackslash(sourceDir), names};
     DWORD flags = 0;
     ReadOverwriteConfirmations(flags);
     const DWORD options = LongNameMode != 0 ? 1 : 0;
     // Several names go through the "*.*" mask like a panel selection does.
-    std::string typed = (WithBackslash(target) + "*.*").substr(0, 259);
+    std::string typed = (PathWithBackslash(target) + "*.*").substr(0, 259);
     CopyMoveFiles(static_cast<int>(names.size()), kind, typed, std::string(), main, nullptr,
                   PanelState[ActivePanel].ViewMode, PanelState[OtherSide(ActivePanel)].ViewMode, 0, false, options,
                   flags, &dropped);

@@ -21,6 +21,7 @@
 #include "panels/overwrite.h"
 #include "panels/panelstatus.h"
 #include "platform/dos/doskernel.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/keystate.h"
@@ -35,20 +36,6 @@ namespace {
 WPARAM SideBit(PanelSide side) { return side == LeftPanel ? RereadLeft : RereadRight; }
 
 bool IsDirectoryEntry(const tfileitem* entry) { return (entry->Attr & 0x10) != 0; }
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string WithBackslash(std::string path)
-{
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    return path;
-}
 
 std::string ConfirmationText(PanelSide side, tfilecollection* list, int count)
 {
@@ -103,7 +90,7 @@ int DeleteOneDirectory(HWND progress, const std::string& path, bool recycle, DWO
 DWORD CountFilesToDelete(PanelSide side, tfilecollection* list)
 {
     DWORD total = 0;
-    const std::string dir = WithBackslash(GetPanelPath(side));
+    const std::string dir = PathWithBackslash(GetPanelPath(side));
     for (int i = 0; list != nullptr && i < list->Count(); ++i) {
         if (!PanelListIsSelected(side, i) || list->At(i)->Name == "..")
             continue;
@@ -128,7 +115,7 @@ void DropDeletedResultEntries(int& cursorIndex)
     RestoreSelection(side);
     PanelListSetRedraw(side, false);
     const int caret = PanelListCaretIndex(side);
-    const std::string base = WithBackslash(GetPanelPath(side));
+    const std::string base = PathWithBackslash(GetPanelPath(side));
     for (int i = std::min(list->Count(), PanelListCount(side)) - 1; i >= 0; --i) {
         if (!PanelListIsSelected(side, i) && i != caret)
             continue;
@@ -198,7 +185,7 @@ void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOth
     SetWindowText(progress, LangStr(666));
     const DWORD total = CountMarked ? CountFilesToDelete(side, list) : 0;
     int cursorIndex = PanelListCaretIndex(side);
-    const std::string base = WithBackslash(panelPath);
+    const std::string base = PathWithBackslash(panelPath);
     DWORD counter = 0;
     bool deleteAll = false;
     bool endedEarly = false;
@@ -236,7 +223,7 @@ void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOth
     const PanelSide other = OtherSide(side);
     const std::string otherPath = GetPanelPath(other);
     WPARAM panels = SideBit(side);
-    if (endedEarly || Lower(otherPath).find(Lower(panelPath)) != std::string::npos || viewOther == vmTree)
+    if (endedEarly || kvwin::LowerText(otherPath).find(kvwin::LowerText(panelPath)) != std::string::npos || viewOther == vmTree)
         panels = RereadBoth;
     else if (!otherPath.empty() && !panelPath.empty() && std::tolower(otherPath[0]) == std::tolower(panelPath[0]) &&
              main != 0)

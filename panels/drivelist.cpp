@@ -18,17 +18,9 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/messages.h"
 
-// ---- helpers ----
-
-namespace {
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-}  // namespace
-
 // ---- public ----
 
-std::string DriveEntryText(char drive) { return std::string("[-") + Lower(drive) + "-]"; }
+std::string DriveEntryText(char drive) { return std::string("[-") + AsciiLowerChar(drive) + "-]"; }
 
 bool FirmwareReportsFloppyA() { return BiosFloppyType(0) != 0; }
 
@@ -74,7 +66,7 @@ void SwitchPanelDrive(PanelSide side)
         if (entry.size() > 2)
             chosen = entry[2];
     }
-    const bool otherDrive = path.empty() || Lower(path[0]) != Lower(chosen);
+    const bool otherDrive = path.empty() || AsciiLowerChar(path[0]) != AsciiLowerChar(chosen);
     std::string title = LangStr(656);
     const bool searchResult = !path.empty() && StrLCompNoCase(path.c_str(), title.c_str(), static_cast<int>(title.size())) == 0;
     if (chosen != 0 && (otherDrive || searchResult || p.ViewMode == vmTree))
@@ -108,7 +100,7 @@ void FocusNameInPanel(PanelSide side, const char* path, bool, int nameOffset)
         name.pop_back();
     if (!LongNameMode)
         for (char& c : name)
-            c = Lower(c);
+            c = AsciiLowerChar(c);
     const tfilecollection& list = *p.FileList;
     int index = -1;
     if (PanelIsRemote(side)) {

@@ -8,6 +8,7 @@
 #include "foundation/cmdlinetext.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
+#include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
 #include "foundation/usercmd.h"
@@ -25,13 +26,6 @@
 namespace {
 
 bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
-
-std::string WithBackslash(std::string s)
-{
-    if (!s.empty() && s.back() != '\\')
-        s += '\\';
-    return s;
-}
 
 
 // The archive panel's path with "/" between the archive file and the folder inside it.
@@ -67,7 +61,7 @@ TDropTarget PanelDropTarget(PanelSide target, PanelSide source, int targetIndex)
     const tfilecollection* list = PanelState[target].FileList.get();
     if (!IsArchivePanel(target) && list != nullptr && targetIndex >= 0 && targetIndex < list->Count()) {
         const tfileitem* e = list->At(targetIndex);
-        const std::string dir = WithBackslash(GetPanelDir(target));
+        const std::string dir = NonEmptyPathWithBackslash(GetPanelDir(target));
         if (!e->IsDirectory()) {
             t.path = dir + e->Name;
             t.archive = true;
@@ -347,7 +341,7 @@ void DropFilesFromOtherProgram(HWND window, HDROP drop)
             if (DropEngines().PackDroppedFiles)
                 DropEngines().PackDroppedFiles(kind, folder, names, t.path, PanelMainWindow());
         } else if (DropEngines().CopyDroppedFiles) {
-            DropEngines().CopyDroppedFiles(kind, folder, names, WithBackslash(t.path), PanelMainWindow());
+            DropEngines().CopyDroppedFiles(kind, folder, names, NonEmptyPathWithBackslash(t.path), PanelMainWindow());
         }
     }
 }

@@ -20,6 +20,7 @@
 #include "foundation/smallsvc.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/themeicon.h"
 
@@ -41,13 +42,6 @@ constexpr const char* kThemePrefix = "theme:";
 
 bool traceStarted = false;
 int traceEnabled = -1;   // -1: [Configuration] DebugIcon not read yet
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool ExtIs(const char* ext, std::initializer_list<const char*> names)
 {
@@ -215,7 +209,7 @@ std::string FindIconFile(const std::string& key, int& index)
     char expanded[MAX_PATH] = {0};
     std::strncpy(expanded, found.c_str(), MAX_PATH - 1);
     ExpandEnvironmentVars(expanded, MAX_PATH);
-    return Lower(expanded);
+    return kvwin::LowerText(expanded);
 }
 
 tBmpItem* BitmapItem(int index)
@@ -268,7 +262,7 @@ int ThemeIconCode(const std::string& key, int size)
     const std::string file = kThemePrefix + name;
     for (int i = 0; IconBitmapCache && i < IconBitmapCache->Count(); ++i) {
         const tBmpItem* item = BitmapItem(i);
-        if (item->Name == Lower(file) && BitmapOf(item, size) != 0) {
+        if (item->Name == kvwin::LowerText(file) && BitmapOf(item, size) != 0) {
             DestroyIcon(icon);
             return i;
         }
@@ -430,7 +424,7 @@ HBITMAP GetFileIcon(const char* name, const char* ext, int size, PanelSide)
 {
     if (Showicons == 1)
         return PanelPictures[ppDocument];
-    const std::string key = Lower(ext != nullptr ? ext : "");
+    const std::string key = kvwin::LowerText(ext != nullptr ? ext : "");
     Trace(key.c_str(), std::string("============== Requesting icon for file: ") + (name ? name : "") + "." + key +
                            ", Size: ",
           size);

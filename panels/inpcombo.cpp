@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "foundation/fileio.h"
+#include "foundation/formbuttons.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/menuwalk.h"
@@ -70,16 +71,12 @@ TInpComboDlg::TInpComboDlg(TComponent* owner) : tTovinForm(owner)
     PermissionsBox->SetParent(this);
     PermissionsBox->SetBounds(8, 110, 399, 17);
     PermissionsBox->Tag = 3;
-    OK = MakeButton(this, "OK", 8, 116, 4001, "OK");
-    OK->SetDefault(true);
-    OK->ModalResult = mrOk;
+    OK = MakeOkButton(this, "OK", "OK", {8, 116, 90, 24});
     OK->OnKeyDown = keys;
     id_calltree = MakeButton(this, "id_calltree", 102, 116, 2, "&Tree");
     id_calltree->OnClick = [this](TObject* s) { id_calltreeClick(s); };
     id_calltree->OnKeyDown = keys;
-    Cancel = MakeButton(this, "Cancel", 196, 116, 4002, "Cancel");
-    Cancel->SetCancel(true);
-    Cancel->ModalResult = mrCancel;
+    Cancel = MakeCancelButton(this, "Cancel", {196, 116, 90, 24});
     Cancel->OnKeyDown = keys;
     CopyOptionsBtn = MakeButton(this, "CopyOptionsBtn", 317, 116, 5930, "Options");
     CopyOptionsBtn->OnClick = [this](TObject* s) { CopyOptionsBtnClick(s); };

@@ -14,44 +14,13 @@
 #include "foundation/treequeue.h"
 #include "panels/fileopservices.h"
 #include "panels/panelread.h"
-#include "platform/host/hostnames.h"
+#include "panels/shortalias.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 
 bool MkDirAroundShortAlias(LPCSTR name)
 {
-    SearchRecord rec{};
-    FsFindFirst(name, 0x37, rec);
-    const bool found = LastFileError == 0;
-    const std::string longName = rec.Name;
-    const std::string alias = rec.ShortName;
-    FsFindClose(rec);
-    LastFileError = 0;
-    const std::string typed(name);
-    const size_t slash = typed.find_last_of('\\');
-    const std::string dir = slash == std::string::npos ? std::string() : typed.substr(0, slash + 1);
-    const std::string part = slash == std::string::npos ? typed : typed.substr(slash + 1);
-    if (!found || alias.empty() || !kvhost::SameNameNoCase(alias, part) || kvhost::SameNameNoCase(longName, part))
-        return false;
-    const std::string entry = dir + longName;
-    const std::string parked = dir + "_kv_temp";
-    FsRename(entry.c_str(), parked.c_str());
-    if (LastFileError != 0)
-        return false;
-    FsMkDir(name);
-    if (LastFileError != 0) {
-        FsRename(parked.c_str(), entry.c_str());
-        LastFileError = 1;
-        return false;
-    }
-    FsRename(parked.c_str(), entry.c_str());
-    if (LastFileError != 0) {
-        FsRmDir(name);
-        FsRename(parked.c_str(), entry.c_str());
-        LastFileError = 1;
-        return false;
-    }
-    return true;
+    return MakeAroundShortAlias(name, [name] { FsMkDir(name); }, [name] { FsRmDir(name); });
 }
 
 // ---- MakeDirectory ----

@@ -10,6 +10,7 @@
 #include "panels/copyfile.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
+#include "panels/shortalias.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostcopy.h"
 #include "platform/win16/msgbox.h"
@@ -124,36 +125,8 @@ void SetRenameInTreeFile(RenameInTreeFileFn fn) { renameInTreeFile = fn; }
 
 bool RenameAroundShortAlias(LPCSTR source, LPCSTR target)
 {
-    SearchRecord rec{};
-    FsFindFirst(target, 0x37, rec);
-    const bool found = LastFileError == 0;
-    const std::string longName = rec.Name;
-    const std::string alias = rec.ShortName;
-    FsFindClose(rec);
-    LastFileError = 0;
-    const std::string wanted = NamePart(target);
-    if (!found || alias.empty() || !kvhost::SameNameNoCase(alias, wanted) || kvhost::SameNameNoCase(longName, wanted))
-        return false;
-    const std::string dir = DirPart(target);
-    const std::string entry = dir + "\\" + longName;
-    const std::string parked = dir + "\\_kv_temp";
-    FsRename(entry.c_str(), parked.c_str());
-    if (LastFileError != 0)
-        return false;
-    FsRename(source, target);
-    if (LastFileError != 0) {
-        FsRename(parked.c_str(), entry.c_str());
-        LastFileError = 1;
-        return false;
-    }
-    FsRename(parked.c_str(), entry.c_str());
-    if (LastFileError != 0) {
-        FsRename(target, source);
-        FsRename(parked.c_str(), entry.c_str());
-        LastFileError = 1;
-        return false;
-    }
-    return true;
+    return MakeAroundShortAlias(target, [source, target] { FsRename(source, target); },
+                                [source, target] { FsRename(target, source); });
 }
 
 int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)

@@ -12,6 +12,7 @@
 #include "foundation/fileio.h"
 #include "foundation/filelistbox.h"
 #include "foundation/general.h"
+#include "foundation/generalmisc.h"
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
 #include "foundation/mainprocs.h"
@@ -94,13 +95,6 @@ bool StartsWithDrive(const std::string& s)
 bool IsDriveRoot(const std::string& s) { return s.size() == 3 && StartsWithDrive(s) && s[2] == '\\'; }
 
 char UpperChar(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-std::string WithBackslash(std::string s)
-{
-    if (!s.empty() && s.back() != '\\')
-        s += '\\';
-    return s;
-}
 
 std::string WithoutBackslash(std::string s)
 {
@@ -295,7 +289,7 @@ bool EnterParent(std::string& target)
             dir += '\\';
         FsChDirPathRemember(dir.c_str());
         if (LastFileError == 0) {
-            target = WithBackslash(dir);
+            target = NonEmptyPathWithBackslash(dir);
             return true;
         }
         if (IsDriveRoot(dir))
@@ -319,7 +313,7 @@ bool AskForDrive(std::string& target, const std::string& oldPath)
             char candidate[MAX_PATH] = {drive, ':', '\\', 0};
             FsChDir(DefaultDriveRoot);
             if (FsSwitchToDir(candidate, MAX_PATH - 1) == 0) {
-                target = WithBackslash(candidate);
+                target = NonEmptyPathWithBackslash(candidate);
                 ok = true;
                 break;
             }
@@ -330,13 +324,13 @@ bool AskForDrive(std::string& target, const std::string& oldPath)
             char back[MAX_PATH] = {0};
             std::strncpy(back, oldPath.c_str(), MAX_PATH - 1);
             if (FsSwitchToDir(back, MAX_PATH - 1) == 0) {
-                target = WithBackslash(back);
+                target = NonEmptyPathWithBackslash(back);
                 ok = true;
             } else {
                 char root[MAX_PATH] = {0};
                 std::strncpy(root, DefaultDriveRoot, MAX_PATH - 1);
                 if (FsSwitchToDir(root, MAX_PATH - 1) == 0) {
-                    target = WithBackslash(root);
+                    target = NonEmptyPathWithBackslash(root);
                     ok = true;
                 }
             }
@@ -380,7 +374,7 @@ int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::strin
     char work[MAX_PATH] = {0};
     std::strncpy(work, WithoutBackslash(target).c_str(), MAX_PATH - 1);
     if (FsSwitchToDir(work, MAX_PATH - 1) == 0) {
-        target = WithBackslash(work);
+        target = NonEmptyPathWithBackslash(work);
     } else {
         branch = false;
         if (!EnterParent(target) && !AskForDrive(target, oldPath)) {
@@ -483,7 +477,7 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     std::strncpy(expanded, target.c_str(), kPathRoom);
     if (!ExpandPanelPath(expanded, oldPath.c_str(), static_cast<int>(kPathRoom), side))
         return true;  // a path beyond its room is refused (with a beep), nothing changes
-    target = WithBackslash(expanded);
+    target = NonEmptyPathWithBackslash(expanded);
     TWaitCursor wait;
     TReadContext ctx;
     TEntryGuard entriesGuard{ctx.entries};
@@ -640,7 +634,7 @@ void ShowPathInPanel(PanelSide side, const char* path, int archiveType, int arch
     side &= 1;
     TPanelState& p = PanelState[side];
     bool branch = keepPosition && p.FileList && p.FileList->NamesHavePaths;
-    std::string text = WithBackslash(path != nullptr ? path : "");
+    std::string text = NonEmptyPathWithBackslash(path != nullptr ? path : "");
     if (archivePartLength > 0 && static_cast<size_t>(archivePartLength) < text.size()) {
         const std::string file = text.substr(0, static_cast<size_t>(archivePartLength));
         const std::string inner = WithoutBackslash(text.substr(static_cast<size_t>(archivePartLength) + 1));

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "foundation/fileio.h"
+#include "foundation/formbuttons.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
@@ -16,6 +17,7 @@
 #include "panels/treefile.h"
 #include "platform/host/globalreset.h"
 #include "platform/vcl/vclmsgs.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -38,13 +40,6 @@ std::string OwnName(const std::string& name)
 {
     const size_t slash = name.rfind('\\');
     return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = AsciiLowerChar(c);
-    return s;
 }
 
 template <class T>
@@ -92,16 +87,9 @@ TCHANGETREEDLG::TCHANGETREEDLG(TComponent* owner) : tTovinForm(owner)
     F2rescantree = Make<TLabel>(BottomPanel, this, "F2rescantree", 264, 38, 130, 16);
     F2rescantree->Tag = 5;
     F2rescantree->SetCaption("F2 re-scan tree");
-    Ok = Make<TButton>(BottomPanel, this, "Ok", 1, 62, 98, 23);
-    Ok->Tag = 4001;
-    Ok->SetCaption("OK");
-    Ok->SetDefault(true);
+    Ok = MakeOkButton(BottomPanel, "Ok", "OK", {1, 62, 98, 23}, mrNone, this);
     Ok->OnClick = [this](TObject* s) { OkClick(s); };
-    Cancel = Make<TButton>(BottomPanel, this, "Cancel", 102, 62, 98, 23);
-    Cancel->Tag = 4002;
-    Cancel->SetCaption("Cancel");
-    Cancel->SetCancel(true);
-    Cancel->ModalResult = mrCancel;
+    Cancel = MakeCancelButton(BottomPanel, "Cancel", {102, 62, 98, 23}, mrCancel, this);
     Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
     PrintBtn = Make<TButton>(BottomPanel, this, "PrintBtn", 202, 62, 98, 23);
     PrintBtn->Tag = 6809;
@@ -149,7 +137,7 @@ void TCHANGETREEDLG::LoadTree()
     if (static_cast<size_t>(RootLength) < start.size()) {
         relative = start.substr(static_cast<size_t>(RootLength));
         if (LongNameMode == 0)
-            relative = Lower(relative);
+            relative = kvwin::LowerText(relative);
     }
     Path = root;
     LoadAndSelect(relative);
@@ -246,7 +234,7 @@ bool TCHANGETREEDLG::SearchRows(int start, const std::string& text)
             const std::string own = OwnName(Tree->At(i)->Name);
             if (own.size() >= text.size() && strncasecmp(own.c_str(), text.c_str(), text.size()) == 0) {
                 TreeListbox->Perform(LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-                TreeQuick->SetCaption(Lower(text));
+                TreeQuick->SetCaption(kvwin::LowerText(text));
                 treecurrent->SetCaption(Bracketed(Tree->At(i)->Name));
                 return true;
             }
@@ -418,7 +406,7 @@ bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit)
     if (!ShowTreeDialog(owner, start, false, chosen))
         return false;
     if (LongNameMode == 0)
-        chosen = Lower(chosen);
+        chosen = kvwin::LowerText(chosen);
     if (room > 0 && chosen.size() > static_cast<size_t>(room))
         chosen.resize(static_cast<size_t>(room));
     text = chosen;

@@ -31,10 +31,6 @@
 
 extern char** environ;
 
-namespace {
-char AsciiUpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-}  // namespace
-
 BYTE TreeFilesChanged = 0;
 
 namespace {

@@ -15,6 +15,7 @@
 #include "panels/panelstatus.h"
 #include "panels/treefile.h"
 #include "platform/vcl/vclmsgs.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/profile.h"
 #include "foundation/settings.h"
@@ -31,13 +32,6 @@ bool IsDriveOrRoot(const std::string& p)
     if (p.size() == 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0])))
         return true;
     return IsRootPath(p.c_str());
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = AsciiLowerChar(c);
-    return s;
 }
 
 HWND ListOf(PanelSide side) { return PanelState[side].ListWindow; }
@@ -173,7 +167,7 @@ void ShowPathInTreeView(const char* path, PanelSide side)
     int found = 0;
     if (!part.empty()) {
         ExpandTreePath(side, part, false);
-        found = st.FileList->FindName(-1, Lower(part).c_str());
+        found = st.FileList->FindName(-1, kvwin::LowerText(part).c_str());
     }
     if (found >= 0) {
         if (TreeOpenMarkIndex >= 0 && TreeOpenMarkIndex < st.FileList->Count())
@@ -224,7 +218,7 @@ void ExpandTreeEntry(PanelSide side)
             std::strcmp(rec.Name, "..") != 0) {
             std::string name = atRoot ? std::string(rec.Name) : parentName + "\\" + rec.Name;
             if (LongNameMode == 0)
-                name = Lower(name);
+                name = kvwin::LowerText(name);
             bool listed = false;
             for (int i = cur + 1; i < end && !listed; ++i)
                 listed = strcasecmp(list.At(i)->Name.c_str(), name.c_str()) == 0;

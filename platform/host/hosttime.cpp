@@ -94,11 +94,26 @@ DWORD DosDateTimeOf(std::uint64_t utcFileTime)
     return PackDosClamped(c);
 }
 
+DWORD DosDateTimeAtOffset(std::int64_t seconds, std::int64_t offsetSeconds)
+{
+    // Far outside the DOS years the zone does not matter; this also keeps the sums in range.
+    constexpr std::int64_t kYear = 366LL * 86400;
+    if (seconds < 10 * kYear - kYear)       // before 1979
+        return 0x00210000u;
+    if (seconds > 138 * kYear + kYear)      // after 2109
+        return 0xFF9FBF7Du;
+    CalendarTime c {};
+    if (!CalendarOf(static_cast<std::uint64_t>(seconds + offsetSeconds + kEpochDelta) * kTicksPerSecond, c))
+        return 0x00210000u;
+    return PackDosClamped(c);
+}
+
 DWORD DosDateTimeOfUnixTime(std::int64_t seconds)
 {
-    if (seconds < -kEpochDelta)
-        return 0x00210000u;   // before 1601: clamped as any time before 1980
-    return DosDateTimeOf(static_cast<std::uint64_t>(seconds + kEpochDelta) * kTicksPerSecond);
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local {};
+    const std::int64_t offset = localtime_r(&t, &local) != nullptr ? local.tm_gmtoff : 0;
+    return DosDateTimeAtOffset(seconds, offset);
 }
 
 std::uint64_t FileTimeOfDosDateTime(DWORD dosDateTime)

@@ -27,9 +27,13 @@ bool FileTimeOfCalendar(const CalendarTime& c, std::uint64_t& fileTime);
 DWORD PackDosClamped(const CalendarTime& c);
 // A UTC file time as a local packed DOS date-time.
 DWORD DosDateTimeOf(std::uint64_t utcFileTime);
-// Seconds since 1970 (UTC) as a local packed DOS date-time, with the daylight saving of that
-// date: the one conversion of the Unix times that archives store (gzip, TAR, ARJ from Unix
-// hosts, LZH level 2), for listing and unpacking alike, as `arj v`, `lha v` and `tar tv` show them.
+// Seconds since 1970 (UTC) as a packed DOS date-time in the time offsetSeconds east of UTC,
+// clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58 (far outside those years the offset
+// does not matter): the one conversion of the Unix times that archives store (gzip, TAR, ARJ
+// from Unix hosts, LZH level 2), for listing and unpacking alike, as `arj v`, `lha v` and
+// `tar tv` show them.
+DWORD DosDateTimeAtOffset(std::int64_t seconds, std::int64_t offsetSeconds);
+// The same in local time, with the daylight saving of that date.
 DWORD DosDateTimeOfUnixTime(std::int64_t seconds);
 // A local packed DOS date-time as a UTC file time.
 std::uint64_t FileTimeOfDosDateTime(DWORD dosDateTime);

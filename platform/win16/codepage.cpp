@@ -555,3 +555,30 @@ int wsprintf(LPSTR out, LPCSTR format, ...)
     va_end(args);
     return n;
 }
+
+std::string kvwin::LowerText(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string kvwin::UpperText(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool kvwin::AllUpper(std::string_view text)
+{
+    bool capital = false;
+    for (char c : text) {
+        if (c >= 'a' && c <= 'z')
+            return false;
+        capital = capital || (c >= 'A' && c <= 'Z');
+    }
+    return capital;
+}

@@ -63,4 +63,11 @@ inline std::string CutUtf8(LPCSTR text, std::size_t room)
     return CutUtf8(std::string_view(text, n), room);
 }
 
+// The text with its ASCII letters lowered / raised; every other byte (those of UTF-8 sequences
+// among them) stays.
+std::string LowerText(std::string text);
+std::string UpperText(std::string text);
+// The text holds an ASCII capital and no ASCII small letter.
+bool AllUpper(std::string_view text);
+
 }  // namespace kvwin

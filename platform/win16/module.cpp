@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/sysinfo.h"
 
 // ---- state ----
@@ -33,16 +34,6 @@ std::map<void*, int>& LoadedHandles() {
 std::string& TestFolder() {
   static std::string folder;
   return folder;
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-  return s;
 }
 
 std::string FolderOf(const std::string& hostPath) {
@@ -104,13 +95,13 @@ std::string NameOfOrdinal(void* handle, WORD ordinal) {
 // A name in any case, matched against the entry table's names first (the Windows loader compares
 // names without case), then as given and in upper case.
 FARPROC FindByName(void* handle, const std::string& name) {
-  std::vector<std::string> tries{name, Upper(name)};
+  std::vector<std::string> tries{name, kvwin::UpperText(name)};
   {
     std::lock_guard lock(tableLock);
     const auto it = EntryTables().find(HostFileOfHandle(handle));
     if (it != EntryTables().end())
       for (const auto& entry : it->second.entries)
-        if (Upper(entry.second) == Upper(name)) tries.insert(tries.begin(), entry.second);
+        if (kvwin::UpperText(entry.second) == kvwin::UpperText(name)) tries.insert(tries.begin(), entry.second);
   }
   for (const std::string& t : tries)
     if (void* p = ::dlsym(handle, t.c_str())) return reinterpret_cast<FARPROC>(p);
@@ -180,7 +171,7 @@ void RegisterModuleEntryTable(const void* anchor, const ModuleEntry* entries, st
 namespace kvwin {
 
 std::string LibraryFileName(const std::string& libraryName) {
-  std::string base = Lower(libraryName);
+  std::string base = kvwin::LowerText(libraryName);
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".dll") == 0) base.resize(base.size() - 4);
   return "lib" + base + ".so";
 }

@@ -205,28 +205,33 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments)
             line += needQuotes ? "\"" + a + "\"" : a;
             continue;
         }
-        if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) {
-            line += a;
-            continue;
-        }
-        line += '"';
-        size_t backslashes = 0;
-        for (char c : a) {
-            if (c == '\\') {
-                ++backslashes;
-                continue;
-            }
-            if (c == '"')
-                line.append(backslashes * 2 + 1, '\\');
-            else
-                line.append(backslashes, '\\');
-            backslashes = 0;
-            line += c;
-        }
-        line.append(backslashes * 2, '\\');
-        line += '"';
+        line += CommandLineArgument(a);
     }
     return line;
+}
+
+std::string CommandLineArgument(const std::string& argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+        return argument;
+    return QuotedCommandLineArgument(argument);
+}
+
+std::string QuotedCommandLineArgument(const std::string& argument)
+{
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
 }
 
 std::string HostArgument(const std::string& argument)

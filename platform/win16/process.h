@@ -35,6 +35,12 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // Joins arguments into one command line that SplitCommandLine gives back unchanged.
 std::string JoinCommandLine(const std::vector<std::string>& arguments);
 
+// A text as one argument of a command line, whatever it holds: in double quotes (unless it has
+// no blank, tab or quote), a quote inside written as \" and the backslashes before it doubled.
+std::string CommandLineArgument(const std::string& argument);
+// The same in double quotes always.
+std::string QuotedCommandLineArgument(const std::string& argument);
+
 // An argument that is a Windows path with a drive ("C:\x", "c:/x") becomes its host path; any
 // other argument stays as it is.
 std::string HostArgument(const std::string& argument);

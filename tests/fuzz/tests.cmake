@@ -1,4 +1,15 @@
-# Runs every fuzz target for a few seconds under AddressSanitizer and UndefinedBehaviorSanitizer.
-add_test(NAME fuzz_targets
-  COMMAND ${KV_ROOT}/scripts/run-fuzzers ${CMAKE_BINARY_DIR}/fuzz)
-set_tests_properties(fuzz_targets PROPERTIES TIMEOUT 3000)
+# Every fuzz target replays its seed corpus once, built like the program (a test of a few seconds).
+# The timed fuzz run under the sanitizers is `make fuzz` (scripts/run-fuzzers), not a test.
+add_library(kv_fuzz_replay_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/replay_main.cpp)
+file(GLOB KV_FUZZ_TARGETS CONFIGURE_DEPENDS ${KV_ROOT}/fuzz/*_fuzz.cpp)
+foreach(src ${KV_FUZZ_TARGETS})
+  get_filename_component(target ${src} NAME_WE)
+  string(REGEX REPLACE "_fuzz$" "" corpus ${target})
+  set(name fuzz_replay_${corpus})
+  add_executable(${name} ${src} $<TARGET_OBJECTS:kv_fuzz_replay_main>)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${KV_ROOT})
+  target_link_libraries(${name} PRIVATE ${KV_TEST_LIBS} ZLIB::ZLIB)
+  add_test(NAME ${name} COMMAND ${name} ${KV_ROOT}/fuzz/corpus/${corpus})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endforeach()

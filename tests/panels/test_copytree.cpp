@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "fileops_world.h"
 #include "panels/copytree.h"
@@ -51,11 +56,55 @@ protected:
         return RunProgram({"sh", "-c", "cd \"$0\" && find . ! -type d -printf '%P %y %s %m %l\\n' | LC_ALL=C sort", dir});
     }
 
+    // Where a file holds data (SEEK_DATA to SEEK_HOLE), as [start, end) ranges.
+    static std::vector<std::pair<off_t, off_t>> DataExtents(int fd)
+    {
+        std::vector<std::pair<off_t, off_t>> extents;
+        for (off_t at = 0;;) {
+            const off_t data = ::lseek(fd, at, SEEK_DATA);
+            if (data < 0)
+                break;
+            at = ::lseek(fd, data, SEEK_HOLE);
+            extents.emplace_back(data, at);
+        }
+        return extents;
+    }
+
+    // Two files are the same when their sizes are and so are their bytes wherever either holds
+    // data; elsewhere both are holes, read as zeros. Only the data is read, not the 5 GiB.
+    static bool SameSparseFile(const std::string& a, const std::string& b)
+    {
+        const int fa = ::open(a.c_str(), O_RDONLY), fb = ::open(b.c_str(), O_RDONLY);
+        struct stat sa {}, sb {};
+        bool same = fa >= 0 && fb >= 0 && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+        auto extents = same ? DataExtents(fa) : decltype(DataExtents(fa)){};
+        if (same) {
+            const auto more = DataExtents(fb);
+            extents.insert(extents.end(), more.begin(), more.end());
+        }
+        std::vector<char> x(1 << 16), y(1 << 16);
+        for (const auto& [start, end] : extents)
+            for (off_t at = start; same && at < end; at += off_t(x.size())) {
+                const size_t n = size_t(std::min<off_t>(end - at, off_t(x.size())));
+                same = ::pread(fa, x.data(), n, at) == ssize_t(n) && ::pread(fb, y.data(), n, at) == ssize_t(n) &&
+                       std::equal(x.begin(), x.begin() + n, y.begin());
+            }
+        if (fa >= 0)
+            ::close(fa);
+        if (fb >= 0)
+            ::close(fb);
+        return same;
+    }
+
+    // diff -r over the tree but the sparse file, which SameSparseFile compares.
     static bool SameTree(const std::string& a, const std::string& b)
     {
         int status = 0;
-        RunProgram({"diff", "-r", "--no-dereference", a, b}, &status);
-        return status == 0;
+        RunProgram({"diff", "-r", "--no-dereference", "-x", "sparse.bin", a, b}, &status);
+        const bool sparseInA = std::filesystem::exists(a + "/sparse.bin");
+        if (sparseInA != std::filesystem::exists(b + "/sparse.bin"))
+            return false;
+        return status == 0 && (!sparseInA || SameSparseFile(a + "/sparse.bin", b + "/sparse.bin"));
     }
 
     int Tree(const std::string& sourceDir, const std::string& targetDir, int kind, const char* filter = "")

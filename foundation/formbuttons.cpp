@@ -1,0 +1,33 @@
+#include "foundation/formbuttons.h"
+
+namespace {
+
+TButton* MakeButton(TWinControl* parent, TComponent* owner, const char* name, const char* caption, TButtonPlace place,
+                    int tag, int modalResult)
+{
+    auto* button = new TButton(owner != nullptr ? owner : parent);
+    button->Name = name;
+    button->SetParent(parent);
+    button->SetBounds(place.left, place.top, place.width, place.height);
+    button->Tag = tag;
+    button->SetCaption(caption);
+    button->ModalResult = modalResult;
+    return button;
+}
+
+}  // namespace
+
+TButton* MakeOkButton(TWinControl* parent, const char* name, const char* caption, TButtonPlace place, int modalResult,
+                      TComponent* owner)
+{
+    TButton* ok = MakeButton(parent, owner, name, caption, place, 4001, modalResult);
+    ok->SetDefault(true);
+    return ok;
+}
+
+TButton* MakeCancelButton(TWinControl* parent, const char* name, TButtonPlace place, int modalResult, TComponent* owner)
+{
+    TButton* cancel = MakeButton(parent, owner, name, "Cancel", place, 4002, modalResult);
+    cancel->SetCancel(true);
+    return cancel;
+}
