@@ -123,4 +123,33 @@ TEST_P(RealKeyTable, TheKeyReachesItsCommand)
 INSTANTIATE_TEST_SUITE_P(Keys, RealKeyTable, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return "row" + std::to_string(info.index); });
 
+// A function-key button clicked with a modifier does what the key with that modifier does.
+class RealButtons : public RealFormTest {};
+
+TEST_F(RealButtons, TheF5ButtonPacksWithAltAndCopiesWithout)
+{
+    Write("left/a.txt", "alpha");
+    TKORVANE& f = Start();
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    QTest::mouseClick(f.idbCopy->Widget(), Qt::LeftButton, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the pack dialog opened";
+    EXPECT_EQ(answeredTitles, std::vector<std::string>{"Pack files"});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    QTest::mouseClick(f.idbCopy->Widget(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the copy dialog opened";
+    EXPECT_EQ(Read("right/a.txt"), "alpha");
+}
+
+TEST_F(RealButtons, TheAltF4ButtonClosesTheProgram)
+{
+    TKORVANE& f = Start();
+    QTest::mouseClick(f.idbExit->Widget(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(ClosingStarted, 1);
+    ClosingStarted = 0;
+}
+
 }  // namespace
