@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "foundation/commands.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/panelaccess.h"
 #include "mainwin/dispatch.h"
@@ -172,8 +173,8 @@ void CopyPathToClipboardCommand(PanelSide side)
 void InstallClipboardCommands()
 {
     RegisterCommandRows({
-        {2017, 2018, &NamesCommand, false},
-        {2021, 2021, &NamesCommand, false},
-        {2029, 2031, &NamesCommand, false},
+        {CmCopyNames, CmCopyFullNames, &NamesCommand},
+        {CmCopyNamesWithDetails, CmCopyNamesWithDetails, &NamesCommand},
+        {CmCopyActivePath, CmSaveSelectionToFile, &NamesCommand},
     });
 }

@@ -4,6 +4,8 @@
 // archive front ends, the archive commands of drops, F5, F8 and Alt+F5, and command 508.
 #include "mainwin/cmd_archive.h"
 
+#include "foundation/commands.h"
+#include "foundation/userkeys.h"
 #include "archive/arcfront.h"
 #include "archive/arccmds.h"
 #include "archive/arclist.h"
@@ -36,7 +38,6 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/user.h"
-#include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 
 #include <cstring>
@@ -56,11 +57,6 @@ void InstallArchiveQuestions()
         return AskOverwriteProtected(owner, target, hiddenOrSystem);
     };
     q.askRenameTarget = [](HWND owner, char* target) { return AskRenameTarget(owner, target, false); };
-}
-
-bool Held(int key)
-{
-    return (GetKeyState(key) & 0x8000) != 0;
 }
 
 void InstallPanelServices()
@@ -100,21 +96,29 @@ void InstallDropEngines()
         e.DeleteFromArchiveCommand = [](HWND main) { DeleteFromArchiveCommand(main); };
 }
 
+// 508 from the menu: Ctrl proposes no target, Ctrl+Shift+Alt sets the second flag too.
+LONG PackFlagsOfClick(WORD modifiers)
+{
+    const bool ctrl = (modifiers & kKeyCtrl) != 0;
+    return (ctrl ? kPackNoTarget : 0) |
+           (ctrl && (modifiers & (kKeyShift | kKeyAlt)) == (kKeyShift | kKeyAlt) ? kPackSecondFlag : 0);
+}
+
 // Command 508: a remote panel beeps; an archive panel packs its selected entries into another
-// archive (Ctrl: proposed in its own folder); else the selection is packed.
+// archive (kPackNoTarget: proposed in its own folder); else the selection is packed.
 void PackRow(TKORVANE& form, WORD command, LONG extra)
 {
     if (PanelIsRemote(ActivePanel)) {
         MessageBeep(0);
         return;
     }
-    const bool ctrl = Held(VK_CONTROL);
+    const bool ctrl = (extra & kPackNoTarget) != 0;
     const tfilecollection* list = PanelFileList(ActivePanel);
     if (list != nullptr && list->ArchiveKind != 0)
         return PackFromArchiveCommand(std::string(), MainFormHandle(), ctrl);
     if (CommandServices().PackFiles == nullptr)
         return NotBuiltCommand(form, command, extra);
-    CommandServices().PackFiles(ActivePanel, ctrl, ctrl && Held(VK_SHIFT) && Held(VK_MENU));
+    CommandServices().PackFiles(ActivePanel, ctrl, (extra & kPackSecondFlag) != 0);
 }
 
 // ---- an entry of an archive panel opened ----
@@ -294,5 +298,5 @@ void InstallArchiveCommands()
         };
     if (!OpenEntryServices().RunArchiveEntry)
         OpenEntryServices().RunArchiveEntry = &RunArchiveEntry;
-    RegisterCommandRows({{508, 508, &PackRow, false}});
+    RegisterCommandRows({{CmPack, CmPack, &PackRow, false, &PackFlagsOfClick}});
 }

@@ -20,13 +20,14 @@
 
 namespace {
 
-// F5, F6, Ctrl+F5 shortcuts: the other panel's folder is the proposed target; the rename of the
-// selection (firstFlag with a move) asks only for the new name.
+// F5, F6, Ctrl+Shift+F5 shortcuts: the other panel's folder is the proposed target; with
+// firstFlag (Shift+F5, Shift+F6 on a selection, the rename of a selection) only a new name in the
+// same folder is asked for.
 void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag)
 {
     const PanelSide other = OtherSide(source);
     const std::string target = GetPanelPath(other);
-    const bool smallDialog = kind == 3 && firstFlag;
+    const bool smallDialog = firstFlag;
     CopyMoveCommand(kind, smallDialog ? std::string() : target, MainFormHandle(), PanelFileList(source),
                     PanelState[source].ViewMode, PanelState[other].ViewMode, PanelState[source].VisibleRows, false,
                     smallDialog);

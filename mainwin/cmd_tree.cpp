@@ -60,27 +60,6 @@ void DeleteTreeFileOfDrive(char drive)
     DeleteTreeFile(path);
 }
 
-// Commands 103, 203 and 303: the side shows the tree of its drive, or its listing again.
-void TreeViewCommand(TKORVANE& form, WORD command, LONG)
-{
-    const PanelSide side = command / 100 == 1 ? PanelSide(1) : command / 100 == 2 ? PanelSide(0) : ActivePanel;
-    TPanelState& p = PanelState[side];
-    std::string path = GetPanelPath(side);
-    if (p.ViewMode == vmTree) {
-        p.ViewMode = p.RestoreViewMode == vmTree ? vmFull : p.RestoreViewMode;
-    } else {
-        p.RestoreViewMode = p.ViewMode;
-        p.ViewMode = vmTree;
-        if (path.size() >= 2 && path[1] == ':')
-            path = path.substr(0, 2) + "\\";
-    }
-    p.ListingCheckValue = -1;
-    if (p.FileList)
-        p.FileList->Text.reset();
-    ReadPanelDir(path.c_str(), nullptr, side, false, false, false);
-    PostMessage(form.Handle(), WM_LAYOUTCHANGED, 0, 0);
-}
-
 // Timer 4: the tip beside a dropped-down drive list, gone when no list is dropped down.
 void DriveTipTimerService()
 {
@@ -129,7 +108,4 @@ void InstallTreeCommands()
     };
     ps.DeleteTreeFile = &DeleteTreeFileOfDrive;
     inputdlg::SetChooseDirectory(&ChooseDirectory);
-    RegisterCommandRows({{103, 103, &TreeViewCommand, false},
-                         {203, 203, &TreeViewCommand, false},
-                         {303, 303, &TreeViewCommand, false}});
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/commands.h"
 #include "foundation/cmdlinetext.h"
 #include "foundation/dirhistory.h"
 #include "foundation/fileio.h"
@@ -585,7 +586,8 @@ void CmdLineHistoryCommand(bool newer)
 
 void InstallCommandLine()
 {
-    RegisterCommandRows({{2005, 2006, &CmdLineCommand, false}, {2019, 2019, &CmdLineCommand, false}});
+    RegisterCommandRows({{CmNextCommandLine, CmPreviousCommandLine, &CmdLineCommand},
+                         {CmAppendPathToCommandLine, CmAppendPathToCommandLine, &CmdLineCommand}});
     TPanelFormServices& s = PanelFormServices();
     if (!s.GetCommandLineText)
         s.GetCommandLineText = [] { return Korvane != nullptr ? Korvane->CmdLine->Text() : std::string(); };

@@ -14,11 +14,13 @@
 #include "mainwin/syscmds.h"
 #include "panels/fileicons.h"
 
-void InstallCommandUnits()
+std::function<void()> LaterCommandUnits;
+
+bool InstallCommandUnits()
 {
+    // A main form made again (tests) registers every row again.
     ResetCommandRows();
-    // Rows registered later win for the same number: the panel commands' own view rows (103, 203,
-    // 303) go over the tree unit's.
+    InstallDispatcherCommands();
     InstallTreeCommands();
     InstallFileOperationCommands();
     InstallPanelCommands();
@@ -30,4 +32,7 @@ void InstallCommandUnits()
     // New fonts or colours make the row pictures again.
     if (CommandServices().FreePanelPictures == nullptr)
         CommandServices().FreePanelPictures = &FreeFileIcons;
+    if (LaterCommandUnits)
+        LaterCommandUnits();
+    return DoubledCommandNumbers().empty();
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/commands.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
@@ -234,7 +235,7 @@ void RightButtonHoldMenu(TKORVANE& form)
 
 void InstallContextMenu()
 {
-    RegisterCommandRows({{2500, 2500, [](TKORVANE& form, WORD, LONG) { ContextMenuCommand(form); }, false}});
+    RegisterCommandRows({{CmContextMenu, CmContextMenu, [](TKORVANE& form, WORD, LONG) { ContextMenuCommand(form); }}});
     TMainTimerHooks& hooks = MainTimerHooks();
     if (!hooks.rightButtonHold)
         hooks.rightButtonHold = [](HWND) {

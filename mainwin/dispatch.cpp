@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "foundation/commands.h"
 #include "foundation/fileio.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/masks.h"
@@ -40,8 +41,6 @@ PanelSide SideOf(WORD command)
     }
 }
 
-bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
 // ---- panels ----
 
 void SortCommand(TKORVANE&, WORD command, LONG) { SetPanelSort(SideOf(command), command % 100 - 21); }
@@ -69,7 +68,7 @@ void RestoreSelectionCommand(TKORVANE&, WORD, LONG) { RestoreSelection(ActivePan
 void FormCommand(TKORVANE& form, WORD command, LONG)
 {
     switch (command) {
-    case 305:
+    case CmVerticalArrangement:
         VerticalArrangement = !VerticalArrangement;
         form.ArrangeControls();
         form.UpdateDivider();
@@ -79,19 +78,19 @@ void FormCommand(TKORVANE& form, WORD command, LONG)
             PanelListSetCaretPartial(side, PanelListCaretIndex(side));
         }
         break;
-    case 493:
+    case CmSavePosition:
         form.SavePosition();
         break;
-    case 498:
+    case CmButtonBarSetup:
         form.ConfigureButtonBar();
         break;
-    case 580:
+    case CmSaveSettings:
         FlashWindow(form.Handle(), TRUE);
         form.SavePosition();
         SavePanelSettings(true);
         FlashWindow(form.Handle(), FALSE);
         break;
-    case 909:
+    case CmDividerCentre:
         form.SetDivider(500);
         break;
     default:
@@ -103,7 +102,10 @@ void LayoutToggleCommand(TKORVANE& form, WORD command, LONG) { form.ToggleLayout
 
 void SystemCommand(TKORVANE& form, WORD command, LONG)
 {
-    const WPARAM sc = command == 2000 ? SC_MINIMIZE : command == 2015 ? SC_MAXIMIZE : command == 2016 ? SC_RESTORE : SC_CLOSE;
+    const WPARAM sc = command == CmMinimize    ? SC_MINIMIZE
+                             : command == CmMaximize ? SC_MAXIMIZE
+                             : command == CmRestore  ? SC_RESTORE
+                                                     : SC_CLOSE;
     PostMessage(form.Handle(), WM_SYSCOMMAND, sc, 0);
 }
 
@@ -116,8 +118,8 @@ void EmptyCmdLineCommand(TKORVANE& form, WORD, LONG)
 void FocusCommand(TKORVANE& form, WORD command, LONG)
 {
     // The quick view covering that side takes the focus in its place.
-    if (command == 4001 || command == 4002) {
-        const PanelSide side = command == 4001 ? LeftPanel : RightPanel;
+    if (command == CmFocusLeft || command == CmFocusRight) {
+        const PanelSide side = command == CmFocusLeft ? LeftPanel : RightPanel;
         if (!FocusQuickViewOver(form, side))
             form.ListOf(side)->SetFocus();
         return;
@@ -126,11 +128,11 @@ void FocusCommand(TKORVANE& form, WORD command, LONG)
         form.CmdLine->SetFocus();
 }
 
-// 2010-2013: the switches that change how every panel lists or shows its entries.
+// CmToggleLongNames..CmToggleSmall83Names: the switches that change how every panel lists or shows its entries.
 void SwitchCommand(TKORVANE& form, WORD command, LONG)
 {
     switch (command) {
-    case 2010: {
+    case CmToggleLongNames: {
         const bool on = GetPrivateProfileInt("Configuration", "UseLongNames", 1, SettingsFilePath) == 0;
         FsSetLongNameMode(on);
         WriteIniInt(on ? 1 : 0, "UseLongNames", "Configuration");
@@ -139,17 +141,17 @@ void SwitchCommand(TKORVANE& form, WORD command, LONG)
         PostMessage(form.Handle(), WM_REREADPANELS, 3, 0);
         break;
     }
-    case 2011:
+    case CmToggleHiddenSystem:
         ShowHiddenSystem = ShowHiddenSystem == 0x27 ? 0x21 : 0x27;
         WriteIniInt(ShowHiddenSystem == 0x27 ? 1 : 0, "ShowHiddenSystem", "Configuration");
         PostMessage(form.Handle(), WM_REREADPANELS, 3, 0);
         break;
-    case 2012:
+    case CmToggleSortDirsByName:
         SortDirsByName = !SortDirsByName;
         WriteIniInt(SortDirsByName ? 1 : 0, "SortDirsByName", "Configuration");
         PostMessage(form.Handle(), WM_REREADPANELS, 3, 0);
         break;
-    case 2013:
+    case CmToggleSmall83Names:
         Small83Names = !Small83Names;
         WriteIniInt(Small83Names ? 1 : 0, "Small83Names", "Configuration");
         form.LeftList->Invalidate();
@@ -160,7 +162,7 @@ void SwitchCommand(TKORVANE& form, WORD command, LONG)
     }
 }
 
-// 700: the Start menu's own editor.
+// CmEditStartMenu: the Start menu's own editor.
 void EditStartMenuCommand(TKORVANE& form, WORD command, LONG extra)
 {
     FsChDir(GetPanelDir(ActivePanel));
@@ -171,39 +173,10 @@ void EditStartMenuCommand(TKORVANE& form, WORD command, LONG extra)
     NotBuiltCommand(form, command, extra);
 }
 
-void UserMenuCommand(TKORVANE& form, WORD command, LONG)
-{
-    const bool ctrl = Held(VK_CONTROL) && !Held(VK_MENU);
-    RunUserMenuEntry(form.Handle(), command - 700, ctrl);
-}
+// CmStartMenuFirst..CmStartMenuLast: extra 1 runs the entry as a Ctrl+click does.
+void UserMenuCommand(TKORVANE& form, WORD command, LONG extra) { RunUserMenuEntry(form.Handle(), command - 700, extra != 0); }
 
 // ---- commands of units built elsewhere (TCommandServices) ----
-
-void CopyCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    if (services.CopyMoveCommand == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    switch (command) {
-    case 905: services.CopyMoveCommand(ActivePanel, 1, false); break;
-    case 906: services.CopyMoveCommand(ActivePanel, 3, false); break;
-    case 1004: services.CopyMoveCommand(ActivePanel, 4, false); break;
-    case 1005: services.CopyMoveCommand(ActivePanel, 3, false); break;
-    case 3100:
-    case 3101:
-        // FIXME: a remote panel's 3100 copies to another server session (the connections).
-        services.CopyMoveCommand(ActivePanel, 1, command == 3100);
-        form.ListOf(ActivePanel)->SetFocus();
-        break;
-    default: break;
-    }
-}
-
-void DeleteCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    if (services.DeleteFiles == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.DeleteFiles(ActivePanel, extra != 0);
-}
 
 void MakeDirectoryCommand(TKORVANE& form, WORD command, LONG extra)
 {
@@ -222,9 +195,6 @@ void AttributesCommand(TKORVANE& form, WORD command, LONG extra)
 
 void OccupiedSpaceCommand(TKORVANE& form, WORD command, LONG extra)
 {
-    // 1003 with one entry shows its properties (system commands, not built yet).
-    if (command == 1003 && PanelListSelCount(ActivePanel) <= 1)
-        return NotBuiltCommand(form, command, extra);
     if (services.CalcOccupiedSpace == nullptr)
         return NotBuiltCommand(form, command, extra);
     services.CalcOccupiedSpace(ActivePanel);
@@ -232,7 +202,7 @@ void OccupiedSpaceCommand(TKORVANE& form, WORD command, LONG extra)
 
 void CompareCommand(TKORVANE& form, WORD command, LONG extra)
 {
-    if (command == 534) {
+    if (command == CmMarkNewerHideSame) {
         if (services.MarkNewerHideSame == nullptr)
             return NotBuiltCommand(form, command, extra);
         services.MarkNewerHideSame();
@@ -240,7 +210,7 @@ void CompareCommand(TKORVANE& form, WORD command, LONG extra)
     }
     if (services.CompareDirectories == nullptr)
         return NotBuiltCommand(form, command, extra);
-    services.CompareDirectories(command == 536);
+    services.CompareDirectories(command == CmCompareDirectoriesSecond);
 }
 
 void QuickSearchCommand(TKORVANE& form, WORD command, LONG extra)
@@ -250,101 +220,159 @@ void QuickSearchCommand(TKORVANE& form, WORD command, LONG extra)
     services.ShowQuickSearch(ActivePanel, 0);
 }
 
-void PackCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    if (PanelIsRemote(ActivePanel)) {
-        MessageBeep(0);
-        return;
-    }
-    const tfilecollection* list = PanelFileList(ActivePanel);
-    // FIXME: an archive panel packs its selected entries into another archive (archive commands).
-    if (list != nullptr && list->ArchiveKind != 0)
-        return NotBuiltCommand(form, command, extra);
-    if (services.PackFiles == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    const bool ctrl = Held(VK_CONTROL);
-    services.PackFiles(ActivePanel, ctrl, ctrl && Held(VK_SHIFT) && Held(VK_MENU));
-}
+// A Start-menu entry clicked with Ctrl (and without Alt) is run differently (RunUserMenuEntry).
+LONG StartEntryClickExtra(WORD modifiers) { return (modifiers & (kKeyCtrl | kKeyAlt)) == kKeyCtrl ? 1 : 0; }
 
-// The table. Rows marked notBuilt belong to units this program does not have yet; their
-// FIXME is the unit that turns them into real handlers:
-// views, filters, quick view, drive lists of keys, opening entries, the command line's commands,
-// selections, hotlist, panel commands (issue 19, panel commands); options, menu files and the
-// Start-menu editor (the configuration); find files, printing, properties, system information,
-// volume label, network dialogs (issue 23, system commands and dialogs); unpacking (issue 25,
-// archive commands); the file tools; the viewer; the remote connections; help.
-const std::vector<TCommandRow> kTable = {
-    {101, 104, &NotBuiltCommand, true},          {111, 114, &NotBuiltCommand, true},
-    {121, 125, &SortCommand, false},             {130, 130, &ReverseCommand, false},
-    {131, 131, &DropDriveListCommand, false},    {201, 204, &NotBuiltCommand, true},
-    {211, 214, &NotBuiltCommand, true},          {221, 225, &SortCommand, false},
-    {230, 230, &ReverseCommand, false},          {231, 231, &DropDriveListCommand, false},
-    {301, 304, &NotBuiltCommand, true},          {305, 305, &FormCommand, false},
-    {311, 314, &NotBuiltCommand, true},          {321, 325, &SortCommand, false},
-    {330, 330, &ReverseCommand, false},          {331, 331, &DropDriveListCommand, false},
-    {485, 486, &NotBuiltCommand, true},          {489, 492, &NotBuiltCommand, true},
-    {493, 493, &FormCommand, false},             {494, 496, &NotBuiltCommand, true},
-    {498, 498, &FormCommand, false},             {499, 501, &NotBuiltCommand, true},
-    {502, 502, &AttributesCommand, false},       {503, 503, &OccupiedSpaceCommand, false},
-    {504, 507, &NotBuiltCommand, true},          {508, 508, &PackCommand, false},
-    {509, 518, &NotBuiltCommand, true},          {521, 528, &NotBuiltCommand, true},
-    {529, 529, &RestoreSelectionCommand, false}, {530, 530, &SaveSelectionCommand, false},
-    {531, 532, &NotBuiltCommand, true},          {533, 534, &CompareCommand, false},
-    {536, 536, &CompareCommand, false},          {540, 540, &RereadCommand, false},
-    {550, 556, &NotBuiltCommand, true},          {560, 565, &NotBuiltCommand, true},
-    {570, 572, &NotBuiltCommand, true},          {580, 580, &FormCommand, false},
-    {581, 581, &NotBuiltCommand, true},          {610, 610, &NotBuiltCommand, true},
-    {620, 620, &NotBuiltCommand, true},          {640, 640, &NotBuiltCommand, true},
-    {700, 700, &EditStartMenuCommand, false},    {701, 898, &UserMenuCommand, false},
-    {900, 900, &NotBuiltCommand, true},          {903, 904, &NotBuiltCommand, true},
-    {905, 906, &CopyCommand, false},             {907, 907, &MakeDirectoryCommand, false},
-    {908, 908, &DeleteCommand, false},           {909, 909, &FormCommand, false},
-    {1000, 1002, &NotBuiltCommand, true},        {1003, 1003, &OccupiedSpaceCommand, false},
-    {1004, 1005, &CopyCommand, false},           {1006, 1006, &NotBuiltCommand, true},
-    {2000, 2000, &SystemCommand, false},         {2001, 2003, &NotBuiltCommand, true},
-    {2004, 2004, &EmptyCmdLineCommand, false},   {2005, 2006, &NotBuiltCommand, true},
-    {2010, 2013, &SwitchCommand, false},         {2014, 2014, &NotBuiltCommand, true},
-    {2015, 2016, &SystemCommand, false},         {2017, 2035, &NotBuiltCommand, true},
-    {2050, 2050, &NotBuiltCommand, true},        {2300, 2300, &NotBuiltCommand, true},
-    {2400, 2400, &NotBuiltCommand, true},        {2500, 2500, &NotBuiltCommand, true},
-    {2600, 2600, &NotBuiltCommand, true},        {2901, 2911, &LayoutToggleCommand, false},
-    {2912, 2912, &NotBuiltCommand, true},        {2915, 2915, &QuickSearchCommand, false},
-    {2919, 2919, &LayoutToggleCommand, false},   {3100, 3101, &CopyCommand, false},
-    {4001, 4003, &FocusCommand, false},          {24340, 24340, &SystemCommand, false},
+constexpr WORD Left(WORD command) { return PanelCommand(command, CommandSide::Left); }
+constexpr WORD Right(WORD command) { return PanelCommand(command, CommandSide::Right); }
+constexpr WORD Active(WORD command) { return PanelCommand(command, CommandSide::Active); }
+
+// The rows of the commands whose subsystem this program does not have yet: each answers
+// "Function not implemented!" until that subsystem registers the row itself (and these lines go).
+struct TMissingRows {
+    std::string_view subsystem;
+    std::vector<std::pair<WORD, WORD>> numbers;
 };
 
+const std::vector<TMissingRows>& MissingRows()
+{
+    static const std::vector<TMissingRows> rows = {
+        // FIXME: the viewer: quick view, F3, F4 and the internal viewer.
+        {"viewer",
+         {{Left(CmQuickViewIn), Left(CmQuickViewIn)},
+          {Right(CmQuickViewIn), Right(CmQuickViewIn)},
+          {CmQuickViewPanel, CmQuickViewPanel},
+          {CmView, CmEdit},
+          {CmViewInternal, CmViewInternal}}},
+        // FIXME: the configuration: the options dialog at its pages.
+        {"config",
+         {{CmOptions485, CmOptions486},
+          {CmOptions489, CmOptions492},
+          {CmOptions494, CmOptions496},
+          {CmOptions499, CmOptions499},
+          {CmOptions516, CmOptions516},
+          {CmOptionsPage5, CmOptionsPage5}}},
+        // FIXME: the remote connections.
+        {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
+        // FIXME: the file tools.
+        {"tools", {{CmSplitFile, CmVerifyChecksums}, {CmSynchronizeDirs, CmSynchronizeDirs}, {CmMultiRename, CmMultiRename}}},
+        // FIXME: the help file.
+        {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
+    };
+    return rows;
+}
+
 }  // namespace
+
+void InstallDispatcherCommands()
+{
+    std::vector<TCommandRow> rows;
+    for (CommandSide side : {CommandSide::Left, CommandSide::Right, CommandSide::Active}) {
+        rows.push_back({PanelCommand(CmSortByName, side), PanelCommand(CmUnsorted, side), &SortCommand});
+        rows.push_back({PanelCommand(CmReversedOrder, side), PanelCommand(CmReversedOrder, side), &ReverseCommand});
+        rows.push_back({PanelCommand(CmDriveListDropDown, side), PanelCommand(CmDriveListDropDown, side),
+                        &DropDriveListCommand});
+    }
+    const std::vector<TCommandRow> own = {
+        {CmVerticalArrangement, CmVerticalArrangement, &FormCommand},
+        {CmSavePosition, CmSavePosition, &FormCommand},
+        {CmButtonBarSetup, CmButtonBarSetup, &FormCommand},
+        {CmChangeAttributes, CmChangeAttributes, &AttributesCommand},
+        {CmCalcOccupiedSpace, CmCalcOccupiedSpace, &OccupiedSpaceCommand},
+        {CmRestoreSelection, CmRestoreSelection, &RestoreSelectionCommand},
+        {CmSaveSelection, CmSaveSelection, &SaveSelectionCommand},
+        {CmCompareDirectories, CmMarkNewerHideSame, &CompareCommand},
+        {CmCompareDirectoriesSecond, CmCompareDirectoriesSecond, &CompareCommand},
+        {CmRereadSource, CmRereadSource, &RereadCommand},
+        {CmSaveSettings, CmSaveSettings, &FormCommand},
+        {CmEditStartMenu, CmEditStartMenu, &EditStartMenuCommand},
+        {CmStartMenuFirst, CmStartMenuLast, &UserMenuCommand, false, &StartEntryClickExtra},
+        {CmMakeDir, CmMakeDir, &MakeDirectoryCommand},
+        {CmDividerCentre, CmDividerCentre, &FormCommand},
+        {CmMinimize, CmMinimize, &SystemCommand},
+        {CmClearCommandLine, CmClearCommandLine, &EmptyCmdLineCommand},
+        {CmToggleLongNames, CmToggleSmall83Names, &SwitchCommand},
+        {CmMaximize, CmRestore, &SystemCommand},
+        {CmToggleLayoutFirst, CmToggleLayoutLast, &LayoutToggleCommand},
+        {CmQuickSearch, CmQuickSearch, &QuickSearchCommand},
+        {CmToggleLayout2919, CmToggleLayout2919, &LayoutToggleCommand},
+        {CmFocusLeft, CmFocusCommandLine, &FocusCommand},
+        {CmQuit, CmQuit, &SystemCommand},
+    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    for (const TMissingRows& missing : MissingRows())
+        for (const auto& [first, last] : missing.numbers)
+            rows.push_back({first, last, &NotBuiltCommand, true});
+    RegisterCommandRows(rows);
+}
 
 std::function<bool(WORD command, LONG extra)> CommandObserver;
 
 TCommandServices& CommandServices() { return services; }
 void ResetCommandServices() { services = TCommandServices(); }
 
-const std::vector<TCommandRow>& CommandTable() { return kTable; }
-
 namespace {
-// Rows of the units that carry out commands of their own (panel commands, file operations, tree,
-// archive and system commands); each unit registers them at start, and they take the place of the
-// built-in table's rows for the same numbers.
-std::vector<TCommandRow> unitRows;
+std::vector<TCommandRow> registered;
+std::vector<WORD> doubled;
 }  // namespace
 
-void RegisterCommandRows(const std::vector<TCommandRow>& rows)
+bool RegisterCommandRows(const std::vector<TCommandRow>& rows)
 {
-    unitRows.insert(unitRows.begin(), rows.begin(), rows.end());
+    bool allNew = true;
+    for (const TCommandRow& row : rows) {
+        bool rowNew = row.first <= row.last;
+        for (int n = row.first; n <= row.last; ++n)
+            if (FindCommandRow(static_cast<WORD>(n)) != nullptr) {
+                doubled.push_back(static_cast<WORD>(n));
+                rowNew = false;
+            }
+        if (rowNew)
+            registered.push_back(row);
+        allNew = allNew && rowNew;
+    }
+    return allNew;
 }
 
-void ResetCommandRows() { unitRows.clear(); }
+void ResetCommandRows()
+{
+    registered.clear();
+    doubled.clear();
+}
+
+const std::vector<WORD>& DoubledCommandNumbers() { return doubled; }
+const std::vector<TCommandRow>& CommandRows() { return registered; }
 
 const TCommandRow* FindCommandRow(WORD command)
 {
-    for (const TCommandRow& row : unitRows)
-        if (command >= row.first && command <= row.last)
-            return &row;
-    for (const TCommandRow& row : kTable)
+    for (const TCommandRow& row : registered)
         if (command >= row.first && command <= row.last)
             return &row;
     return nullptr;
+}
+
+std::string_view MissingSubsystemOf(WORD command)
+{
+    const TCommandRow* row = FindCommandRow(command);
+    if (row == nullptr || !row->notBuilt)
+        return {};
+    for (const TMissingRows& missing : MissingRows())
+        for (const auto& [first, last] : missing.numbers)
+            if (command >= first && command <= last)
+                return missing.subsystem;
+    return {};
+}
+
+LONG ClickExtraOf(WORD command, WORD modifiers)
+{
+    const TCommandRow* row = FindCommandRow(command);
+    return row != nullptr && row->clickExtra != nullptr ? row->clickExtra(modifiers) : 0;
+}
+
+WORD HeldModifiers()
+{
+    auto held = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+    return static_cast<WORD>((held(VK_CONTROL) ? kKeyCtrl : 0) | (held(VK_MENU) ? kKeyAlt : 0) |
+                             (held(VK_SHIFT) ? kKeyShift : 0));
 }
 
 void NotBuiltCommand(TKORVANE& form, WORD, LONG)
@@ -354,13 +382,14 @@ void NotBuiltCommand(TKORVANE& form, WORD, LONG)
 
 void TKORVANE::MenuDispatch(TObject* sender)
 {
-    ExecuteCommand(static_cast<WORD>(static_cast<TComponent*>(sender)->Tag), 0);
+    const WORD command = static_cast<WORD>(static_cast<TComponent*>(sender)->Tag);
+    ExecuteCommand(command, ClickExtraOf(command, HeldModifiers()));
 }
 
 void TKORVANE::StartHandlerClick(TObject* sender)
 {
-    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0 && (GetKeyState(VK_MENU) & 0x8000) == 0;
-    RunUserMenuEntry(Handle(), static_cast<int>(static_cast<TComponent*>(sender)->Tag) - 700, ctrl);
+    const WORD entry = static_cast<WORD>(static_cast<TComponent*>(sender)->Tag);
+    RunUserMenuEntry(Handle(), entry - 700, StartEntryClickExtra(HeldModifiers()) != 0);
 }
 
 void TKORVANE::ExecuteCommand(WORD command, LONG extra)

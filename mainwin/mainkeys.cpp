@@ -15,7 +15,9 @@
 #include "foundation/userkeys.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/cmdservices.h"
+#include "foundation/commands.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/openentry.h"
@@ -82,7 +84,6 @@ WORD AcceleratorOf(const std::string& caption)
 // The key that types "." on the main keyboard, and on the numeric pad.
 constexpr WORD kPeriodKey = 0xBE;
 constexpr WORD kDecimalKey = 0x6E;
-constexpr WORD kBackslashKey = 0xDC;
 
 }  // namespace
 
@@ -168,7 +169,42 @@ void TKORVANE::ShiftArrowSelect(WORD key)
     rangeSelect_ = 1;
 }
 
-// ---- the keys without Ctrl ----
+// ---- the built-in key table ----
+
+bool TKORVANE::BuiltInKeyCommand(WORD& key, WORD modifiers)
+{
+    const TBuiltInKey* row = FindBuiltInKey(key, modifiers);
+    if (row == nullptr)
+        return false;
+    switch (row->place) {
+    case TKeyPlace::Anywhere: break;
+    case TKeyPlace::NotCommandLine:
+        if (CmdLineFocused())
+            return false;
+        break;
+    case TKeyPlace::List:
+        if (!ListFocused())
+            return false;
+        break;
+    case TKeyPlace::ActiveList:
+        if (!ListOf(ActivePanel)->Focused())
+            return false;
+        break;
+    }
+    key = 0;
+    keyHandled_ = 1;
+    if (row->posted) {
+        PostMessage(Handle(), WM_EXECCOMMAND, row->command, row->extra);
+        return true;
+    }
+    // The in-place rename starts from the active list, as for the user's keys.
+    if (row->command == CmRenameInPlace)
+        ListOf(ActivePanel)->SetFocus();
+    ExecuteCommand(row->command, row->extra);
+    return true;
+}
+
+// ---- the keys without Ctrl that depend on the focus, the view or the settings ----
 
 void TKORVANE::PlainKey(WORD& key, TShiftState shift)
 {
@@ -178,17 +214,9 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
     const BYTE view = PanelState[side].ViewMode;
     TCommandServices& cs = CommandServices();
     switch (key) {
-    case VK_BACK:
-        if (!CmdLineFocused())
-            KeyCommand(key, 2002);
-        return;
     case VK_ESCAPE:
-        if (alt)
+        if (alt || sh)
             return;
-        if (sh) {
-            KeyCommand(key, 2000);
-            return;
-        }
         key = 0;
         if (DriveListFocused()) {
             LeftDrives->SetDroppedDown(false);
@@ -215,10 +243,6 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
             ListOf(side)->SetFocus();
         }
         return;
-    case VK_DELETE:
-        if (!CmdLineFocused())
-            KeyCommand(key, 908);
-        return;
     case VK_PRIOR:
     case VK_NEXT:
         if (sh && !CmdLineFocused() && ShiftPageSelect(key))
@@ -226,11 +250,9 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
         return;
     case VK_UP:
     case VK_DOWN:
-        if (onlyAlt && key == VK_DOWN) {
-            KeyCommand(key, 572);
+        if (alt)
             return;
-        }
-        if (sh && !alt && !CmdLineFocused()) {
+        if (sh && !CmdLineFocused()) {
             ShiftArrowSelect(key);
             key = 0;
             return;
@@ -247,11 +269,7 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
         return;
     case VK_LEFT:
     case VK_RIGHT:
-        if (onlyAlt) {
-            KeyCommand(key, key == VK_LEFT ? 570 : 571);
-            return;
-        }
-        if (DriveListFocused() || CmdLineFocused())
+        if (onlyAlt || DriveListFocused() || CmdLineFocused())
             return;
         if (view == vmFull || sh) {
             if (ListFocused() && (RestrictInterface & 2) == 0) {
@@ -286,63 +304,32 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
             }
         }
         return;
-    case VK_MULTIPLY:
-        if (!alt && ListFocused())
-            KeyCommand(key, 525);
-        return;
     case VK_ADD:
-    case VK_SUBTRACT: {
-        if (CmdLineFocused())
+    case VK_SUBTRACT:
+        // Gray + and Gray - open and close the tree's branches; elsewhere the key table selects.
+        if (alt || CmdLineFocused())
             return;
-        const bool add = key == VK_ADD;
-        if (alt) {
-            KeyCommand(key, add ? 527 : 528);
-            return;
-        }
         keyHandled_ = 1;
         if (view == vmTree) {
+            const bool add = key == VK_ADD;
             key = 0;
             if (add && cs.ExpandTreeEntry != nullptr)
                 cs.ExpandTreeEntry(side);
             else if (!add && cs.CollapseTreeEntry != nullptr)
                 cs.CollapseTreeEntry(side);
-            return;
         }
-        KeyCommand(key, add ? 521 : 522);
-        return;
-    }
-    case VK_DIVIDE:
-        if (!alt && ListFocused())
-            KeyCommand(key, 529);
         return;
     case VK_F1:
+    case VK_F1 + 1:
         if (alt) {
+            const PanelSide dropped = key == VK_F1 ? ::LeftPanel : ::RightPanel;
             key = 0;
-            DropDriveList(::LeftPanel);
-        } else {
-            KeyCommand(key, 610);
+            DropDriveList(dropped);
         }
         return;
-    case VK_F2:
-        if (alt) {
-            key = 0;
-            DropDriveList(::RightPanel);
-        } else if (shift == 0) {
-            KeyCommand(key, 540);
-        } else if (sh) {
-            KeyCommand(key, 533);
-        }
-        return;
-    case VK_F3: KeyCommand(key, 903); return;
-    case VK_F4: KeyCommand(key, alt && !sh ? 24340 : 904); return;
-    case VK_F5: KeyCommand(key, 905); return;
-    case VK_F6: KeyCommand(key, alt ? (sh ? 518 : 509) : 906); return;
-    case VK_F7: KeyCommand(key, alt ? 501 : 907); return;
-    case VK_F8:
-        if (!alt) {
-            KeyCommand(key, 908);
+    case VK_F1 + 7:
+        if (!alt)
             return;
-        }
         key = 0;
         if (ListFocused()) {
             CmdLine->SetFocus();
@@ -350,41 +337,31 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
         }
         CmdLine->SetDroppedDown(!CmdLine->DroppedDown());
         return;
-    case VK_F9:
-        if (alt) {
-            KeyCommand(key, sh ? 518 : 509);
+    case VK_F1 + 8:
+        if (alt)
             return;
-        }
         key = 0;
-        PostMessage(Handle(), WM_KEYDOWN, VK_F10, 0);
-        PostMessage(Handle(), WM_KEYUP, VK_F10, 0);
+        PostMessage(Handle(), WM_KEYDOWN, VK_F1 + 9, 0);
+        PostMessage(Handle(), WM_KEYUP, VK_F1 + 9, 0);
         if (ActivePanel == ::RightPanel)
             for (int i = 0; i < 2; ++i) {
                 PostMessage(Handle(), WM_KEYDOWN, VK_LEFT, 0);
                 PostMessage(Handle(), WM_KEYUP, VK_LEFT, 0);
             }
         return;
-    case VK_F10:
-        if (alt)
-            KeyCommand(key, 500);
-        else if (sh)
-            KeyCommand(key, 2500);
-        return;
     case 'X':
         if (onlyAlt && AltSearch != 1)
-            KeyCommand(key, 24340);
+            KeyCommand(key, CmQuit);
         return;
     default:
         return;
     }
 }
 
-// ---- the keys with Ctrl and without Alt ----
+// ---- the keys with Ctrl and without Alt that are not commands of the key table ----
 
-void TKORVANE::CtrlKey(WORD& key, TShiftState shift)
+void TKORVANE::CtrlKey(WORD& key, TShiftState)
 {
-    const bool sh = (shift & ssShift) != 0;
-    const PanelSide side = ActivePanel;
     switch (key) {
     case VK_RETURN:
     case 'J':
@@ -392,60 +369,16 @@ void TKORVANE::CtrlKey(WORD& key, TShiftState shift)
         AppendNameToCmdLine();
         CmdLineChange();
         return;
-    case VK_PRIOR: KeyCommand(key, 2002); return;
-    case VK_NEXT: KeyCommand(key, 2003); return;
-    case VK_LEFT:
-        if (!CmdLineFocused())
-            KeyCommand(key, 2024);
-        return;
-    case VK_RIGHT:
-        if (ListFocused())
-            KeyCommand(key, 2025);
-        return;
     case VK_UP:
     case VK_DOWN:
         CmdLineHistoryKey(key, CmdLineFocused());
         if (ListFocused())
             key = 0;
         return;
-    case kBackslashKey: KeyCommand(key, 2001); return;
-    case 'A':
-        if (ListOf(side)->Focused())
-            KeyCommand(key, 523);
-        return;
-    case 'B': KeyCommand(key, 2026); return;
-    case 'D':
-        key = 0;
-        keyHandled_ = 1;
-        PostMessage(Handle(), WM_EXECCOMMAND, 526, 0);
-        return;
-    case 'E': KeyCommand(key, 2006); return;
-    case 'F': KeyCommand(key, sh ? 552 : 550); return;
     case 'I':
         key = 0;
-        ListOf(OtherSide(side))->SetFocus();
+        ListOf(OtherSide(ActivePanel))->SetFocus();
         return;
-    case 'L': KeyCommand(key, 503); return;
-    case 'M': KeyCommand(key, sh ? 556 : 2400); return;
-    case 'N': KeyCommand(key, 551); return;
-    case 'P': KeyCommand(key, 2019); return;
-    case 'R': KeyCommand(key, 540); return;
-    case 'U': KeyCommand(key, 531); return;
-    case 'Y': KeyCommand(key, 2004); return;
-    case VK_ADD: KeyCommand(key, 523); return;
-    case VK_SUBTRACT: KeyCommand(key, 524); return;
-    case VK_F1: KeyCommand(key, 301); return;
-    case VK_F2: KeyCommand(key, sh ? 300 : 302); return;
-    case VK_F3: KeyCommand(key, 321); return;
-    case VK_F4: KeyCommand(key, 322); return;
-    case VK_F5: KeyCommand(key, sh ? 905 : 324); return;
-    case VK_F6: KeyCommand(key, sh ? 905 : 323); return;
-    case VK_F7: KeyCommand(key, 325); return;
-    case VK_F8: KeyCommand(key, 303); return;
-    case VK_F9: KeyCommand(key, 504); return;
-    case VK_F10: KeyCommand(key, 312); return;
-    case VK_F1 + 10: KeyCommand(key, 311); return;
-    case VK_F1 + 11: KeyCommand(key, 314); return;
     default:
         // Ctrl+C, Ctrl+V and Ctrl+X stay with the command line's edit.
         return;
@@ -468,7 +401,7 @@ void TKORVANE::FormKeyDown(WORD& key, TShiftState shift)
         return;
     }
     if (key == 'Q' && ctrl && !alt && !sh)
-        ExecuteCommand(304, 0);   // the quick view of the active panel; the key goes on
+        ExecuteCommand(CmQuickViewPanel, 0);   // the quick view of the active panel; the key goes on
     if (QuickViewIsOpen()) {
         // The viewer has its own keys; typed elsewhere, the Alt+F4 button's letter must not close
         // the program through the button's accelerator.
@@ -480,7 +413,7 @@ void TKORVANE::FormKeyDown(WORD& key, TShiftState shift)
     if (key == VK_RETURN && !ctrl) {
         if (alt) {
             key = 0;
-            ExecuteCommand(510, 0);
+            ExecuteCommand(CmProperties, 0);
         } else if (!IsIconic(Handle())) {
             if (!CmdLine->Text().empty() && !DriveListFocused()) {
                 key = 0;
@@ -489,7 +422,7 @@ void TKORVANE::FormKeyDown(WORD& key, TShiftState shift)
             } else if (CmdLine->Text().empty()) {
                 if (LeftList->Focused() || RightList->Focused()) {
                     key = 0;
-                    ExecuteCommand(1001, 0);
+                    ExecuteCommand(CmExecuteEntry, 0);
                 }
             }
         }
@@ -499,6 +432,8 @@ void TKORVANE::FormKeyDown(WORD& key, TShiftState shift)
         PlainKey(key, shift);
     if (ctrl && !alt && key != 0)
         CtrlKey(key, shift);
+    if (key != 0)
+        BuiltInKeyCommand(key, modifiers);
     if (key != 0 && sh && !alt && (key == VK_HOME || key == VK_END)) {
         if (ListFocused()) {
             const PanelSide side = ActivePanel;
@@ -626,7 +561,7 @@ void TKORVANE::ListKeyUp(WORD& key)
     const std::string left = GetPanelDir(::LeftPanel), right = GetPanelDir(::RightPanel);
     if (left.empty() || right.empty() ||
         std::toupper(static_cast<unsigned char>(left[0])) != std::toupper(static_cast<unsigned char>(right[0])))
-        PostMessage(Handle(), WM_EXECCOMMAND, side == ::LeftPanel ? 103 : 203, 0);
+        PostMessage(Handle(), WM_EXECCOMMAND, PanelCommand(CmTree, side == ::LeftPanel ? CommandSide::Left : CommandSide::Right), 0);
 }
 
 bool TKORVANE::AppMessage(MSG& message)

@@ -10,11 +10,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "archive/arctemp.h"
 #include "foundation/mainform.h"
 #include "foundation/cmdlist.h"
+#include "foundation/commands.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
@@ -34,6 +38,7 @@
 #include "foundation/maintimer.h"
 #include "foundation/usercmd.h"
 #include "mainwin/cmdservices.h"
+#include "mainwin/dispatch.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/panelevents.h"
@@ -155,6 +160,7 @@ TKORVANE::TKORVANE(TComponent* owner) : TForm(owner)
     KeyPreview = true;
     // The panels draw into this form's lists and tell the foundation how to refresh their status.
     InitPanelUnit();
+    // Two rows for one command number are reported when the program starts (CreateKorvaneMainForm).
     InstallCommandUnits();
     CreateControls();
     BuildBuiltinMenu();
@@ -269,7 +275,8 @@ void TKORVANE::CreateControls()
     CmdLine->DropDownCount = 5;
     static const char* const kButtonNames[] = {"idbList", "idbEdit", "idbCopy", "idbRenmov",
                                                "idbMkdir", "idbDelete", "idbExit"};
-    static const LONG kButtonTags[] = {903, 904, 905, 906, 907, 908, 1};
+    // The Alt+F4 button's tag is no command: it closes the program by its own click handler.
+    static const LONG kButtonTags[] = {CmView, CmEdit, CmCopy, CmRenameMove, CmMakeDir, CmDelete, 1};
     for (int i = 0; i < 7; ++i) {
         auto* b = new TMySpeedButton(BottomPanel);
         b->Name = kButtonNames[i];
@@ -339,10 +346,13 @@ void TKORVANE::WireEvents()
     CmdLine->OnChange = [this](TObject*) { CmdLineChange(); };
     CmdLine->OnEnter = [this](TObject*) { CmdLineChange(); };
     CmdLine->OnExit = [this](TObject*) { CmdLineChange(); };
+    // A button's command takes the modifiers the click had (F5 with Alt packs).
     for (TMySpeedButton* b : keyButtons_)
         b->OnClick = [this](TObject* s) {
-            PostMessage(Handle(), WM_EXECCOMMAND, static_cast<WPARAM>(static_cast<TComponent*>(s)->Tag), 0);
+            const WORD command = static_cast<WORD>(static_cast<TComponent*>(s)->Tag);
+            PostMessage(Handle(), WM_EXECCOMMAND, command, ClickExtraOf(command, HeldModifiers()));
         };
+    idbExit->OnClick = [this](TObject*) { idbExitClick(*this); };
 }
 
 void TKORVANE::CreateParams(TCreateParams& params)
@@ -843,9 +853,27 @@ void TKORVANE::SavePosition()
 
 // ---- the program's main form ----
 
+namespace {
+
+// A command number with two rows is a fault of the program: it is named when the program starts.
+void ReportDoubledCommands()
+{
+    const std::vector<WORD>& doubled = DoubledCommandNumbers();
+    if (doubled.empty())
+        return;
+    std::string text = "Commands with more than one handler:";
+    for (WORD command : doubled)
+        text += " " + std::to_string(command) + " (" + std::string(CommandNameOf(command)) + ")";
+    std::fprintf(stderr, "korvane: %s\n", text.c_str());
+    MessageBox(0, text.c_str(), "Korvane", MB_OK | MB_ICONHAND);
+}
+
+}  // namespace
+
 HWND CreateKorvaneMainForm()
 {
     auto* form = new TKORVANE(Application);
+    ReportDoubledCommands();
     if (Application != nullptr)
         Application->MainForm = form;
     SetMainFormHandle(form->Handle());

@@ -262,6 +262,9 @@ private:
     bool DriveListFocused() const;
     void KeyCommand(WORD& key, WORD command);
     void DropDriveList(int side);
+    // The key table's command for the key, when the focus is where its row asks; the key is
+    // then consumed.
+    bool BuiltInKeyCommand(WORD& key, WORD modifiers);
     void PlainKey(WORD& key, TShiftState shift);
     void CtrlKey(WORD& key, TShiftState shift);
     void ToggleRange(PanelSide side, int from, int to);

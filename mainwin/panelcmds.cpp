@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/commands.h"
 #include "archive/arctype.h"
 #include "foundation/dirhistory.h"
 #include "foundation/drivebar.h"
@@ -469,11 +470,21 @@ void VolumeLabelCommand(HWND owner)
 
 void InstallPanelCommandUnit()
 {
-    RegisterCommandRows({
-        {111, 114, &FilterRow, false},     {211, 214, &FilterRow, false},   {311, 314, &FilterRow, false},
-        {500, 500, &PanelRow, false},      {505, 505, &PanelRow, false},    {526, 526, &HotlistRow, false},
-        {531, 532, &PanelRow, false},      {570, 572, &HistoryRow, false},  {2014, 2014, &PanelRow, false},
-        {2024, 2026, &PanelRow, false},    {2034, 2035, &PanelRow, false},  {2050, 2050, &PanelRow, false},
-    });
+    std::vector<TCommandRow> rows;
+    for (CommandSide side : {CommandSide::Left, CommandSide::Right, CommandSide::Active})
+        rows.push_back({PanelCommand(CmProgramsFilter, side), PanelCommand(CmCustomFilter, side), &FilterRow});
+    const std::vector<TCommandRow> own = {
+        {CmCdTree, CmCdTree, &PanelRow},
+        {CmVolumeLabel, CmVolumeLabel, &PanelRow},
+        {CmDirectoryHotlist, CmDirectoryHotlist, &HotlistRow},
+        {CmSwapPanels, CmTargetEqualsSource, &PanelRow},
+        {CmGoBack, CmDirHistoryMenu, &HistoryRow},
+        {CmCalcAllDirSizes, CmCalcAllDirSizes, &PanelRow},
+        {CmOpenDirInLeft, CmBranchView, &PanelRow},
+        {CmBranchViewLeft, CmBranchViewRight, &PanelRow},
+        {CmCursorToFirstFile, CmCursorToFirstFile, &PanelRow},
+    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    RegisterCommandRows(rows);
     InstallHotlistUnit();
 }

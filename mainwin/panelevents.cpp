@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/commands.h"
+#include "foundation/userkeys.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
@@ -177,16 +179,21 @@ void ChangeDriveCommand(TKORVANE& form, WORD, LONG extra)
     ChangeDriveByLetter(form, -1, static_cast<char>(extra & 0xFF));
 }
 void SyncBrowsingCommand(TKORVANE&, WORD, LONG) { SyncBrowsing = !SyncBrowsing; }
+// Shift+F6 too: one entry is renamed in place (not inside an archive other than ZIP), a
+// selection moved with an empty target proposed.
 void RenameCommand(TKORVANE& form, WORD, LONG)
 {
-    if (PanelListSelCount(ActivePanel) <= 1)
-        StartInplaceRename(form, ActivePanel, false);
-    else
+    const bool zipOrLocal = !IsArchivePanel(ActivePanel) || ArchiveKindOf(ActivePanel) == 1;
+    if (PanelListSelCount(ActivePanel) > 1)
         CopyOrMove(form, 3, true);
+    else if (zipOrLocal)
+        StartInplaceRename(form, ActivePanel, false);
 }
 void PathEditCommand(TKORVANE& form, WORD, LONG) { BeginInplaceEdit(form, ActivePanel, true); }
-void CopyKeyCommand(TKORVANE& form, WORD, LONG) { idbCopyClick(form); }
-void RenMovKeyCommand(TKORVANE& form, WORD, LONG) { idbRenmovClick(form); }
+// F5 and F6 (extra 0), or their buttons clicked with the modifiers in extra.
+void CopyKeyCommand(TKORVANE& form, WORD, LONG extra) { idbCopyClick(form, static_cast<WORD>(extra)); }
+void RenMovKeyCommand(TKORVANE& form, WORD, LONG extra) { idbRenmovClick(form, static_cast<WORD>(extra)); }
+LONG ModifiersOfClick(WORD modifiers) { return modifiers; }
 void DeleteKeyCommand(TKORVANE& form, WORD, LONG extra) { idbDeleteClick(form, extra != 0); }
 void ShortcutsCommand(TKORVANE& form, WORD, LONG)
 {
@@ -481,9 +488,9 @@ void DeleteSelected(TKORVANE& form, bool variant)
     form.ListOf(ActivePanel)->SetFocus();
 }
 
-void idbCopyClick(TKORVANE& form)
+void idbCopyClick(TKORVANE& form, WORD modifiers)
 {
-    const bool shift = Held(VK_SHIFT), alt = Held(VK_MENU), ctrl = Held(VK_CONTROL);
+    const bool shift = (modifiers & kKeyShift) != 0, alt = (modifiers & kKeyAlt) != 0, ctrl = (modifiers & kKeyCtrl) != 0;
     const bool remote = PanelIsRemote(ActivePanel);
     if (shift && remote && services.RemoteCopyCommand != nullptr) {
         services.RemoteCopyCommand();
@@ -506,10 +513,10 @@ void idbCopyClick(TKORVANE& form)
     form.ListOf(ActivePanel)->SetFocus();
 }
 
-void idbRenmovClick(TKORVANE& form)
+void idbRenmovClick(TKORVANE& form, WORD modifiers)
 {
     const PanelSide side = ActivePanel;
-    const bool shift = Held(VK_SHIFT), remote = PanelIsRemote(side);
+    const bool shift = (modifiers & kKeyShift) != 0, remote = PanelIsRemote(side);
     const bool zipOrLocal = !IsArchivePanel(side) || ArchiveKindOf(side) == 1;
     if ((shift || remote) && PanelListSelCount(side) <= 1 && zipOrLocal) {
         form.ListOf(side)->SetFocus();
@@ -537,20 +544,20 @@ void idbExitClick(TKORVANE& form)
 void InstallPanelCommands()
 {
     RegisterCommandRows({
-        {905, 905, &CopyKeyCommand, false},
-        {906, 906, &RenMovKeyCommand, false},
-        {908, 908, &DeleteKeyCommand, false},
-        {1000, 1000, &ChangeDriveCommand, false},
-        {1001, 1001, &ExecuteEntryCommand, false},
-        {1002, 1002, &RenameCommand, false},
-        {2912, 2912, &PathEditCommand, false},
-        {1004, 1004, &ShortcutsCommand, false},
-        {1005, 1005, &MoveCommand, false},
-        {2001, 2001, &RootCommand, false},
-        {2002, 2002, &ParentCommand, false},
-        {2003, 2003, &OpenAsArchiveCommand, false},
-        {2600, 2600, &SyncBrowsingCommand, false},
-        {3100, 3101, &CopyFlagCommand, false},
+        {CmCopy, CmCopy, &CopyKeyCommand, false, &ModifiersOfClick},
+        {CmRenameMove, CmRenameMove, &RenMovKeyCommand, false, &ModifiersOfClick},
+        {CmDelete, CmDelete, &DeleteKeyCommand},
+        {CmChangeDrive, CmChangeDrive, &ChangeDriveCommand},
+        {CmExecuteEntry, CmExecuteEntry, &ExecuteEntryCommand},
+        {CmRenameInPlace, CmRenameInPlace, &RenameCommand},
+        {CmEditPathBar, CmEditPathBar, &PathEditCommand},
+        {CmCreateShortcuts, CmCreateShortcuts, &ShortcutsCommand},
+        {CmMoveWithoutRename, CmMoveWithoutRename, &MoveCommand},
+        {CmGoToRoot, CmGoToRoot, &RootCommand},
+        {CmGoToParent, CmGoToParent, &ParentCommand},
+        {CmOpenAsArchive, CmOpenAsArchive, &OpenAsArchiveCommand},
+        {CmSyncBrowsing, CmSyncBrowsing, &SyncBrowsingCommand},
+        {CmCopyToOtherSession, CmCopyPlain, &CopyFlagCommand},
     });
     InstallPanelViews();
     InstallSelectionCommands();

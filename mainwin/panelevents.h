@@ -32,8 +32,10 @@ void CopyOrMove(TKORVANE& form, int type, bool flag);
 void DeleteSelected(TKORVANE& form, bool variant);
 
 // The function-key buttons (modifier keys read at the call).
-void idbCopyClick(TKORVANE& form);
-void idbRenmovClick(TKORVANE& form);
+// F5 and F6 by the modifier keys (kKeyCtrl | kKeyAlt | kKeyShift) of the button click; the keys
+// name their commands themselves and come with none.
+void idbCopyClick(TKORVANE& form, WORD modifiers);
+void idbRenmovClick(TKORVANE& form, WORD modifiers);
 void idbDeleteClick(TKORVANE& form, bool variant);
 void idbExitClick(TKORVANE& form);
 // Set when the Alt+F4 button's click is to be ignored once.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/commands.h"
 #include "foundation/general.h"
 #include "foundation/menuwalk.h"
 #include "foundation/panelaccess.h"
@@ -139,9 +140,8 @@ void SetTreeView(TKORVANE& form, PanelSide side)
 
 void InstallPanelViews()
 {
-    RegisterCommandRows({
-        {101, 103, &ViewCommand, false},
-        {201, 203, &ViewCommand, false},
-        {301, 303, &ViewCommand, false},
-    });
+    std::vector<TCommandRow> rows;
+    for (CommandSide side : {CommandSide::Left, CommandSide::Right, CommandSide::Active})
+        rows.push_back({PanelCommand(CmBrief, side), PanelCommand(CmTree, side), &ViewCommand});
+    RegisterCommandRows(rows);
 }

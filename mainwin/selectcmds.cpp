@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/commands.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
@@ -301,9 +302,9 @@ void LoadSelectionFromList(HWND owner, PanelSide side, const char* file)
 void InstallSelectionCommands()
 {
     RegisterCommandRows({
-        {521, 525, &GroupCommand, false},
-        {527, 528, &GroupCommand, false},
-        {2023, 2023, &GroupCommand, false},
-        {2032, 2033, &GroupCommand, false},
+        {CmSelectGroup, CmInvertSelection, &GroupCommand},
+        {CmSelectSameExtension, CmUnselectSameExtension, &GroupCommand},
+        {CmOnlySelectedFiles, CmOnlySelectedFiles, &GroupCommand},
+        {CmLoadSelectionFromFile, CmLoadSelectionFromClipboard, &GroupCommand},
     });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/commands.h"
 #include "archive/arcfront.h"
 #include "archive/arctype.h"
 #include "archive/packset.h"
@@ -1057,10 +1058,15 @@ void RunSystemCommand(TKORVANE& form, WORD command, LONG extra)
 void InstallSystemCommands()
 {
     RegisterCommandRows({
-        {501, 501, &RunSystemCommand, false},   {504, 504, &RunSystemCommand, false},   {506, 507, &RunSystemCommand, false},
-        {509, 515, &RunSystemCommand, false},   {517, 518, &RunSystemCommand, false},
-        {581, 581, &RunSystemCommand, false},   {640, 640, &RunSystemCommand, false},
-        {1003, 1003, &RunSystemCommand, false}, {2022, 2022, &RunSystemCommand, false},
-        {2027, 2028, &RunSystemCommand, false},
+        {CmSearch, CmSearch, &RunSystemCommand},
+        {CmPrintFile, CmPrintFile, &RunSystemCommand},
+        {CmSystemInformation, CmAssociateWith, &RunSystemCommand},
+        {CmUnpack, CmUnshareDir, &RunSystemCommand},
+        {CmSearchWithParameter, CmTestArchives, &RunSystemCommand},
+        {CmEditSettingsFiles, CmEditSettingsFiles, &RunSystemCommand},
+        {CmVisitHomePage, CmVisitHomePage, &RunSystemCommand},
+        {CmItemProperties, CmItemProperties, &RunSystemCommand},
+        {CmCompareByContent, CmCompareByContent, &RunSystemCommand},
+        {CmPrintFileList, CmPrintFileListWithSubdirs, &RunSystemCommand},
     });
 }

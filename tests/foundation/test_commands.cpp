@@ -63,8 +63,13 @@ TEST(CommandNumbers, EveryNameAndNumberIsOneOfAKindAndInItsRange)
                              (n >= 1000 && n <= 1006) || (n >= 2000 && n <= 2919) ||
                              (n >= 3100 && n <= 3101) || (n >= 4001 && n <= 4003) || n == 24340;
         EXPECT_TRUE(inRange) << n;
+        // Each number gives its name back, a panel command's right and active numbers too.
+        EXPECT_EQ(CommandNameOf(c.number), c.name);
+        if (n < 200 && c.number != CmQuickViewIn) {
+            EXPECT_EQ(CommandNameOf(PanelCommand(c.number, CommandSide::Right)), c.name);
+            EXPECT_EQ(CommandNameOf(PanelCommand(c.number, CommandSide::Active)), c.name);
+        }
     }
-    EXPECT_EQ(CommandNames().size(), 152u);
 }
 
 TEST(MainMessages, NumbersOfTheMainForm)

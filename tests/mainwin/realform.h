@@ -182,6 +182,8 @@ protected:
     size_t UnusedAnswers() const { return answers_.size(); }
     // The texts of the message boxes that were answered (their caption and text), in order.
     std::vector<std::string> answeredTexts;
+    // The captions of all answered dialogs and message boxes, in order.
+    std::vector<std::string> answeredTitles;
 
     // What a panel shows: its folder and the names of its rows, in order.
     static std::string PanelPath(PanelSide side) { return PanelState[side].Path; }
@@ -260,6 +262,7 @@ private:
         if (dialog == nullptr || dialog == lastAnswered_.data())
             return;
         lastAnswered_ = dialog;
+        answeredTitles.push_back(dialog->windowTitle().toStdString());
         if (auto* box = qobject_cast<QMessageBox*>(dialog))
             answeredTexts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
         const std::vector<realform::Stroke> strokes = std::move(answers_.front());

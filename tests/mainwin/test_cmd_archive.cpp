@@ -483,9 +483,8 @@ TEST_F(ArchiveCommands, CommandsAndKeysReachTheFrontEnds)
         QTimer::singleShot(0, [shown] { shown->ModalResult = mrCancel; });
     });
     f.ExecuteCommand(508, 0);
-    kvwin::SetKeyDown(VK_MENU, true);   // Alt+F5
-    f.ExecuteCommand(905, 0);
-    kvwin::SetKeyDown(VK_MENU, false);
+    WORD key = VK_F5;   // Alt+F5
+    f.FormKeyDown(key, ssAlt);
     EXPECT_EQ(packDialogs, 2);
     Point(LeftPanel, "x.zip");
     f.ExecuteCommand(509, 0);

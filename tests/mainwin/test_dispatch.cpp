@@ -3,13 +3,18 @@
 // brought up to date after every command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "mainform_world.h"
 #include "foundation/commands.h"
+#include "foundation/userkeys.h"
+#include "mainwin/cmd_archive.h"
+#include "mainwin/cmdunits.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"
 #include "panels/panelsort.h"
 #include "platform/win16/keystate.h"
@@ -59,10 +64,11 @@ TEST_F(Dispatch, EveryNamedNumberHasARowAndEveryRowANameOrIsAStartEntry)
         EXPECT_NE(FindCommandRow(n), nullptr) << n;
     // Every row number is named in the command list file, except the Start menu's own entries.
     std::set<WORD> named(list.numbers.begin(), list.numbers.end());
-    for (const TCommandRow& row : CommandTable())
+    for (const TCommandRow& row : CommandRows())
         for (int n = row.first; n <= row.last; ++n)
-            if (n < 701 || n > 898)
+            if (n < 701 || n > 898) {
                 EXPECT_TRUE(named.count(static_cast<WORD>(n))) << n;
+            }
     // Every name resolves to its own number.
     for (int i = 0; i < list.count(); ++i)
         EXPECT_EQ(FindCommand(list.names[static_cast<size_t>(i)].c_str(), list), list.numbers[static_cast<size_t>(i)]);
@@ -89,25 +95,111 @@ TEST_F(Dispatch, TheCommandListFileNamesEveryNamedCommand)
     EXPECT_EQ(inFile, named);
 }
 
-TEST_F(Dispatch, TheRowsNotBuiltYetAreExactlyTheseAndAnswerTheBox)
+// Every number a user reaches, from the menus, the built-in keys, the function-key buttons and
+// the command names of the button bar and the Start menu, has one row; the rows that answer "Function not implemented!" belong to the subsystems this
+// program does not have yet, and say so.
+TEST_F(Dispatch, EveryNumberOfTheMenusKeysAndButtonsReachesOneRow)
 {
     TKORVANE& f = Make();
-    const std::vector<std::pair<int, int>> expected = {
-        {101, 104}, {111, 114}, {201, 204}, {211, 214}, {301, 304}, {311, 314}, {485, 486}, {489, 492},
-        {494, 496}, {499, 501}, {504, 507}, {509, 518}, {521, 528}, {531, 532}, {550, 556}, {560, 565},
-        {570, 572}, {581, 581}, {610, 610}, {620, 620}, {640, 640}, {900, 900}, {903, 904}, {1000, 1002},
-        {1006, 1006}, {2001, 2003}, {2005, 2006}, {2014, 2014}, {2017, 2035}, {2050, 2050}, {2300, 2300},
-        {2400, 2400}, {2500, 2500}, {2600, 2600}, {2912, 2912}};
-    std::vector<std::pair<int, int>> notBuilt;
-    for (const TCommandRow& row : CommandTable())
-        if (row.notBuilt)
-            notBuilt.emplace_back(row.first, row.last);
-    EXPECT_EQ(notBuilt, expected);
-    for (WORD n : {104, 2020, 610, 269, 270, 300, 558, 559, 2121, 2204, 2700, 3001, 12345}) {
+    EXPECT_TRUE(DoubledCommandNumbers().empty());
+    std::set<WORD> numbers;
+    Collect(f.MainMenu->Items(), numbers);
+    for (const TBuiltInKey& key : BuiltInKeys())
+        numbers.insert(key.command);
+    for (TMySpeedButton* button : {f.idbList, f.idbEdit, f.idbCopy, f.idbRenmov, f.idbMkdir, f.idbDelete})
+        numbers.insert(static_cast<WORD>(button->Tag));
+    // The names the button bar, the Start menu and the user's keys give their commands by.
+    const CommandList list = Commands();
+    numbers.insert(list.numbers.begin(), list.numbers.end());
+    ASSERT_GT(numbers.size(), 180u);
+    const std::set<std::string_view> notBuiltYet = {"viewer", "tools",    "remote",   "config",
+                                                    "help",   "printing", "installer"};
+    std::set<WORD> withoutRow;
+    for (WORD n : numbers) {
+        SCOPED_TRACE(n);
+        int rows = 0;
+        for (const TCommandRow& row : CommandRows())
+            rows += n >= row.first && n <= row.last ? 1 : 0;
+        if (rows == 0)
+            withoutRow.insert(n);
+        else
+            EXPECT_EQ(rows, 1);
+        const TCommandRow* row = FindCommandRow(n);
+        if (row == nullptr || !row->notBuilt)
+            continue;
+        EXPECT_TRUE(notBuiltYet.count(MissingSubsystemOf(n))) << MissingSubsystemOf(n);
+        boxes.clear();
+        SendMessage(f.Handle(), WM_EXECCOMMAND, n, 0);
+        EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
+    }
+    // Ctrl+Shift+F2 sends 300, a number without an action.
+    EXPECT_EQ(withoutRow, std::set<WORD>{300});
+    for (WORD n : {300, 269, 270, 558, 559, 2121, 2204, 2700, 3001, 12345}) {
         boxes.clear();
         SendMessage(f.Handle(), WM_EXECCOMMAND, n, 0);
         EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"}) << n;
     }
+}
+
+TEST_F(Dispatch, ANumberRegisteredTwiceIsRefusedAndNamed)
+{
+    Make();
+    const TCommandRow* copy = FindCommandRow(CmCopy);
+    ASSERT_NE(copy, nullptr);
+    const TCommandHandler copyHandler = copy->run;
+    EXPECT_FALSE(RegisterCommandRows({{CmSwapPanels, CmCopy, &NotBuiltCommand}}));
+    EXPECT_EQ(FindCommandRow(CmCopy)->run, copyHandler) << "the first row stays";
+    EXPECT_EQ(FindCommandRow(CmSwapPanels)->run, FindCommandRow(CmTargetEqualsSource)->run);
+    EXPECT_NE(std::find(DoubledCommandNumbers().begin(), DoubledCommandNumbers().end(), CmCopy),
+              DoubledCommandNumbers().end());
+    EXPECT_TRUE(RegisterCommandRows({{3001, 3001, &NotBuiltCommand}}));
+}
+
+// Units of later subsystems register through one hook, after the program's own units, each
+// time a main form is made; a number they take twice makes the installation fail.
+TEST_F(Dispatch, LaterUnitsRegisterThroughTheirHookAfterTheOwnUnits)
+{
+    static int ran = 0;
+    ran = 0;
+    LaterCommandUnits = [] {
+        ++ran;
+        RegisterCommandRows({{3001, 3001, [](TKORVANE&, WORD, LONG) { ++ran; }}});
+    };
+    TKORVANE& f = Make();
+    EXPECT_EQ(ran, 1);
+    boxes.clear();
+    SendMessage(f.Handle(), WM_EXECCOMMAND, 3001, 0);
+    EXPECT_EQ(ran, 2);
+    EXPECT_TRUE(boxes.empty());
+    LaterCommandUnits = [] { RegisterCommandRows({{CmQuit, CmQuit, &NotBuiltCommand}}); };
+    EXPECT_FALSE(InstallCommandUnits());
+    EXPECT_EQ(DoubledCommandNumbers(), std::vector<WORD>{CmQuit});
+    LaterCommandUnits = nullptr;
+    EXPECT_TRUE(InstallCommandUnits());
+}
+
+// A menu item or button clicked with modifiers passes them to the commands that read them.
+TEST_F(Dispatch, AClickPassesItsModifiersToTheCommandsThatTakeThem)
+{
+    Make();
+    struct Row {
+        WORD command;
+        WORD modifiers;
+        LONG extra;
+    };
+    const Row rows[] = {
+        {CmPack, 0, 0},
+        {CmPack, kKeyCtrl, kPackNoTarget},
+        {CmPack, kKeyCtrl | kKeyShift | kKeyAlt, kPackNoTarget | kPackSecondFlag},
+        {CmPack, kKeyShift | kKeyAlt, 0},
+        {CmCopy, kKeyAlt | kKeyShift, kKeyAlt | kKeyShift},
+        {CmRenameMove, kKeyShift, kKeyShift},
+        {CmStartMenuFirst + 4, kKeyCtrl, 1},
+        {CmStartMenuFirst + 4, kKeyCtrl | kKeyAlt, 0},
+        {CmSelectAll, kKeyCtrl, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ClickExtraOf(r.command, r.modifiers), r.extra) << r.command << " " << r.modifiers;
 }
 
 // The file operations, the tree unit, quick search and packing come through their services.
