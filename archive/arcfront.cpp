@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr WORD kCmOptionsPackerPage = 491;
+[[maybe_unused]] constexpr WORD kCmOptionsPackerPage = 491;  // the options dialog at its packer page
 constexpr int kTargetRoom = 259;
 
 TArchiveEngines& Engines()
@@ -143,12 +143,13 @@ void ArchiveEngineMissing(HWND window)
     MessageBox(window, "Function not implemented!", kApplicationTitle, MB_OK);
 }
 
-void FirstTimeZipStep(HWND window)
+void FirstTimeZipStep(HWND /*window*/)
 {
-    if (ReadIniLong("Configuration", "FirstTimeZIP", 1, SettingsFilePath) == 0)
-        return;
-    WriteIniInt(0, "FirstTimeZIP", "Configuration");
-    SendMessage(window, WM_EXECCOMMAND, kCmOptionsPackerPage, 0);
+    // FIXME: the options dialog (its packer page, command kCmOptionsPackerPage) is not built yet.
+    // Until it is, the first archive command goes straight to its own dialog: nothing is opened and
+    // [Configuration] FirstTimeZIP stays as it is, so that the packer page is still offered once
+    // when the options dialog exists. Then: if the key is not 0, write 0 to it and send
+    // WM_EXECCOMMAND kCmOptionsPackerPage to the window before the command goes on.
 }
 
 BYTE UnpackOverwriteFlags(bool overwrite)

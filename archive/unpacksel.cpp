@@ -206,11 +206,18 @@ std::string MemberTargetPath(const std::string& folder, const std::string& membe
     return result + kept;
 }
 
+std::uint32_t& UnpackFailuresReported()
+{
+    static std::uint32_t count = 0;
+    return count;
+}
+
 int ReportUnpackResult(UnpackResult result, HWND window, const std::string& archive, const std::string& shown,
                        bool testing)
 {
     if (result == UnpackOk)
         return 0;
+    ++UnpackFailuresReported();
     std::string text;
     switch (result) {
     case UnpackCrcError: text = testing ? Text(622) : TextWith(176, shown); break;
@@ -292,6 +299,7 @@ int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const
             return 1;
         }
         if (r == ArcListReadError || r == ArcListNotArchive) {
+            ++UnpackFailuresReported();
             MessageBox(window, Text(609).c_str(), archive.c_str(), MB_OK | MB_ICONEXCLAMATION);
             return 2;
         }

@@ -50,6 +50,9 @@ void FitDosTargetName(std::string& target);
 int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
                          const ArchiveMemberInfo& member, bool withPaths, BYTE& flags, HWND window,
                          std::size_t innerLength, bool allowRename, FsHandle& keptHandle);
+// How many failures the unpack and test runs have reported so far (each one a box the user saw);
+// a caller that tells a test's result compares it before and after.
+std::uint32_t& UnpackFailuresReported();
 // The message of an engine result (0 go on, 2 stop, -1 busy).
 int ReportUnpackResult(UnpackResult result, HWND window, const std::string& archive, const std::string& shown,
                        bool testing);

@@ -221,7 +221,9 @@ WORD ExtMessageBox(HWND owner, const char* text, const char* caption, const char
     form.TextField->SetBounds(4, 4, l.clientWidth - 8, lineHeight);
     form.TextField->SetAlignment((flags & EXTMSG_LEFTALIGN) ? TAlignment::taLeftJustify : TAlignment::taCenter);
     form.TextField->SetWordWrap(false);
-    form.TextField->SetCaption(kvwin::CutUtf8(body, 255));
+    // The whole text, as the layout measured it: cut to a short string's 255 characters, a question
+    // with two long paths and their details would lose its last lines.
+    form.TextField->SetCaption(body);
     for (int k = 0; k < 8; ++k) {
         TButton* b = form.B[k];
         if (k < static_cast<int>(l.captions.size())) {

@@ -13,6 +13,7 @@
 #include "archive/arcfront.h"
 #include "archive/arctype.h"
 #include "archive/packset.h"
+#include "archive/unpacksel.h"
 #include "archive/unzalldl.h"
 #include "archive/zipdl.h"
 #include "foundation/checksum.h"
@@ -527,6 +528,30 @@ void PackCommand(HWND window, bool noTarget, bool move)
     UpdateStatusLine(side);
 }
 
+namespace {
+
+std::string NamePartOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A test that went through tells so: its failures were each told by a box of their own, and a
+// test without any would otherwise end without a word.
+void TellTestResult(HWND window, std::uint32_t failuresBefore, const std::string& archive, int archives)
+{
+    if (UnpackFailuresReported() != failuresBefore)
+        return;
+    char text[600];
+    if (!archive.empty())
+        std::snprintf(text, sizeof text, LangStr(30013), archive.c_str());
+    else
+        std::snprintf(text, sizeof text, LangStr(30014), archives);
+    MessageBox(window, text, kApplicationTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
 void UnpackCommand(HWND window, bool test)
 {
     const PanelSide side = ActivePanel;
@@ -606,18 +631,25 @@ void UnpackCommand(HWND window, bool test)
         return;
     }
     BYTE flags = overwrite ? 1 : 0;
+    const std::uint32_t failuresBefore = UnpackFailuresReported();
     if (count <= 1) {
         std::string into = target;
         if (separate && !test)
             into = SeparateFolderFor(BelowActiveFolder(target), archive);
-        ArchiveEngines().UnpackArchive(window, kind, archive, into, mask, withPaths, flags, true, true, true);
+        const bool done =
+            ArchiveEngines().UnpackArchive(window, kind, archive, into, mask, withPaths, flags, true, true, true);
         UndoCursorEntrySelection(side);
         UpdateStatusLine(side);
+        if (test && done)
+            TellTestResult(window, failuresBefore, NamePartOf(archive), 1);
+        else if (!test)
+            PostMessage(window, WM_REREADPANELS, 3, 0);  // the target panel shows what came out
         return;
     }
     const std::unique_ptr<tfilecollection> selected = CollectSelectedFiles(window, side, 0, -1, false);
     HWND progress = OpenProgressWindowFor(window, 2);
     bool ended = false;
+    int tested = 0;
     for (int i = 0; selected && i < selected->Count() && !ended; ++i) {
         const std::string name = selected->At(i)->Name;
         const std::string file = std::string(GetPanelPath(side)) + name;
@@ -625,6 +657,7 @@ void UnpackCommand(HWND window, bool test)
             PanelListSetCaret(side, row);
         const PackerTypeCode type = static_cast<PackerTypeCode>(GetArchiveType(file.c_str()));
         if (type != 0) {
+            ++tested;
             const std::string into = separate && !test ? SeparateFolderFor(BelowActiveFolder(target), file) : target;
             flags = overwrite ? 1 : 0;
             if (!ArchiveEngines().UnpackArchive(window, type, file, into, mask, withPaths, flags, false, false, false)) {
@@ -646,6 +679,8 @@ void UnpackCommand(HWND window, bool test)
     FreeProgressWindow();
     if (!test)
         PostMessage(window, WM_REREADPANELS, 3, 0);
+    else if (tested > 0)
+        TellTestResult(window, failuresBefore, {}, tested);
 }
 
 // ---- find files ----

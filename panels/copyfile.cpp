@@ -246,7 +246,9 @@ DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR exis
     DWORD lastMessage = GetTickCount();
     DWORD lastPercent = lastMessage;
     const bool showPercent = st.size > kBlock;
-    while (done < st.size) {
+    // The size the source reports is where the copy expects its end; the copy goes on until a read
+    // gives nothing (a file of /proc reports 0 bytes and has more).
+    for (;;) {
         const DWORD now = GetTickCount();
         if (now - lastMessage >= kMessageEveryMs) {
             ProcessPendingMessages();
@@ -255,15 +257,18 @@ DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR exis
         if (Aborted(progress) && ConfirmAbort(progress))
             return DataResult::Aborted;
         std::int64_t moved = 0;
-        const WORD error = kvhost::CopyHandleData(static_cast<int>(src.handle), tmp.fd,
-                                                  std::min(kStep, st.size - done), moved);
+        const std::int64_t want = done < st.size ? std::min(kStep, st.size - done) : kStep;
+        const WORD error = kvhost::CopyHandleData(static_cast<int>(src.handle), tmp.fd, want, moved);
         done += moved;
         if (error != 0)
-            return error == 112 || error == 39 ? DataResult::Failed : DataResult::Failed;
-        if (moved == 0)
-            return DataResult::ReadFailed;  // the source became shorter
+            return DataResult::Failed;
+        if (moved == 0) {
+            if (done < st.size)
+                return DataResult::ReadFailed;  // the source became shorter
+            break;
+        }
         if (showPercent && GetTickCount() - lastPercent >= kPercentEveryMs) {
-            ProgressSetPercent(progress, static_cast<int>(done * 100 / st.size), !insideTree);
+            ProgressSetPercent(progress, static_cast<int>(std::min(done, st.size) * 100 / st.size), !insideTree);
             if (UpdateCopySpeedText(progress, done, st.size, stats) && ConfirmAbort(progress))
                 return DataResult::Aborted;
             lastPercent = GetTickCount();

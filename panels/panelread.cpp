@@ -15,9 +15,11 @@
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
+#include "foundation/mainform.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
 #include "foundation/selection.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
@@ -41,6 +43,7 @@ namespace {
 constexpr size_t kPathRoom = 259;
 constexpr WORD kNoMoreEntries = 18;
 constexpr WORD kFileNotFound = 2;
+constexpr WORD kAccessDenied = 5;
 
 // The state one ReadPanelDir call shares with its branch listing.
 struct TReadContext {
@@ -341,6 +344,17 @@ bool AskForDrive(std::string& target, const std::string& oldPath)
     return ok;
 }
 
+// A folder that is there but may not be listed says so: the panel would otherwise just stay where
+// it was, and the user would not learn why.
+void ShowUnreadableFolder(const std::string& target)
+{
+    char text[1024] = "";
+    FormatWithShortPath(text, LangStr(64), WithoutBackslash(target).c_str());
+    LastFileError = 0;
+    MessageBeep(MB_ICONEXCLAMATION);
+    MessageBox(MainFormHandle(), text, kApplicationTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
 // Step 10 of a read: the probe failed. 1 = go on listing target, 0 = done (true), -1 = the read
 // fails quietly (false).
 int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::string& filter, const std::string& path,
@@ -369,6 +383,8 @@ int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::strin
             return 0;
         }
     }
+    if (probeError == kAccessDenied && FsPathKind(WithoutBackslash(target).c_str()) == 2)
+        ShowUnreadableFolder(target);
     if (probeError != kNoMoreEntries && probeError != kFileNotFound)
         FsChDir(DefaultDriveRoot);
     char work[MAX_PATH] = {0};

@@ -53,9 +53,10 @@ ssize_t CopyStep(int from, int to, size_t want)
         return -1;
     }
     const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, want, 0);
-    if (n >= 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+    if (n > 0 || (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
         return n;
-    // Not between these two files: the plain way through a buffer.
+    // Not between these two files, or 0: a file of /proc or /sys reports the size 0 and gives its
+    // data only to read, so only read's 0 is the end. The plain way through a buffer.
     static thread_local std::vector<char> buffer(1 << 20);
     const ssize_t got = ::read(from, buffer.data(), std::min(want, buffer.size()));
     if (got <= 0)
@@ -348,12 +349,16 @@ WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done)
         const off_t here = ::lseek(from, 0, SEEK_CUR);
         const off_t data = ::lseek(from, here, SEEK_DATA);
         if (data < 0 && errno == ENXIO) {
-            const std::int64_t rest = count - done;
+            // No data after here: a hole up to the file's end (never beyond it, so that a caller
+            // that reads on to the end finds the end).
+            const std::int64_t rest = std::min<std::int64_t>(count - done, st.st_size - here);
+            if (rest <= 0)
+                return 0;
             ::lseek(from, here + rest, SEEK_SET);
             const off_t end = ::lseek(to, rest, SEEK_CUR);
             if (end < 0 || ::ftruncate(to, end) != 0)
                 return Win32ErrorOf(errno);
-            done = count;
+            done += rest;
             return 0;
         }
         if (data > here) {

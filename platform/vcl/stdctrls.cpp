@@ -68,9 +68,27 @@ void TLabel::SetWordWrap(bool v)
     label_->setWordWrap(v);
 }
 
+// A label draws its caption as DrawText does: CR LF, a lone CR and a lone LF each end a line (the
+// program's texts break lines with "\r"); Qt breaks plain text at LF only.
+std::string LabelLines(const std::string& caption)
+{
+    std::string out;
+    out.reserve(caption.size());
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '\r') {
+            out += '\n';
+            if (i + 1 < caption.size() && caption[i + 1] == '\n')
+                ++i;
+        } else {
+            out += caption[i];
+        }
+    }
+    return out;
+}
+
 void TLabel::CaptionChanged()
 {
-    label_->setText(Q(ShowAccelChar ? StripAccelChars(Caption()) : Caption()));
+    label_->setText(Q(LabelLines(ShowAccelChar ? StripAccelChars(Caption()) : Caption())));
     if (AutoSize)
         label_->adjustSize();
 }

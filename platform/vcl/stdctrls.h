@@ -224,3 +224,5 @@ private:
 
 // Strips the accelerator marks of a caption ("&&" stays one "&").
 std::string StripAccelChars(const std::string& caption);
+// A label's caption with its line ends as Qt breaks lines: CR LF, CR and LF each become one LF.
+std::string LabelLines(const std::string& caption);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -180,10 +181,24 @@ protected:
     }
     // How many queued answers were not used: a dialog that should have opened did not.
     size_t UnusedAnswers() const { return answers_.size(); }
+    // Drops the answers not used (a guard queued against a dialog that must not open).
+    void ForgetAnswers() { answers_.clear(); }
     // The texts of the message boxes that were answered (their caption and text), in order.
     std::vector<std::string> answeredTexts;
     // The captions of all answered dialogs and message boxes, in order.
     std::vector<std::string> answeredTitles;
+    // Every answered dialog as it was up: its caption, its frame on the screen and its labels, each
+    // with whether its whole text fits in the label's room.
+    struct SeenLabel {
+        std::string text;
+        bool fits = true;
+    };
+    struct SeenDialog {
+        std::string title;
+        QRect frame;
+        std::vector<SeenLabel> labels;
+    };
+    std::vector<SeenDialog> seenDialogs;
 
     // What a panel shows: its folder and the names of its rows, in order.
     static std::string PanelPath(PanelSide side) { return PanelState[side].Path; }
@@ -265,6 +280,7 @@ private:
         answeredTitles.push_back(dialog->windowTitle().toStdString());
         if (auto* box = qobject_cast<QMessageBox*>(dialog))
             answeredTexts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        Remember(dialog);
         const std::vector<realform::Stroke> strokes = std::move(answers_.front());
         answers_.pop_front();
         // The keys go to the dialog's window after the dialog has drawn and taken the focus.
@@ -277,6 +293,21 @@ private:
             }
             (void)this;
         });
+    }
+
+    void Remember(QWidget* dialog)
+    {
+        SeenDialog seen;
+        seen.title = dialog->windowTitle().toStdString();
+        seen.frame = dialog->frameGeometry();
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QSize need = label->sizeHint();
+            seen.labels.push_back({label->text().toStdString(),
+                                   need.width() <= label->width() && need.height() <= label->height()});
+        }
+        seenDialogs.push_back(std::move(seen));
     }
 
     std::deque<std::vector<realform::Stroke>> answers_;

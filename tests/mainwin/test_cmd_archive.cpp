@@ -182,7 +182,9 @@ protected:
 
 // ---- the first-use step ----
 
-TEST_F(ArchiveCommands, TheFirstArchiveCommandOpensThePackerOptionsOnceAndStillRuns)
+// The options dialog is not built: the first archive command goes straight on, and the key stays
+// so that its packer page is still offered once when it is.
+TEST_F(ArchiveCommands, TheFirstArchiveCommandGoesStraightOnWhileThereIsNoOptionsDialog)
 {
     world.Write("pack/a.txt");
     Zip("a.zip", "pack", {"a.txt"});
@@ -193,8 +195,8 @@ TEST_F(ArchiveCommands, TheFirstArchiveCommandOpensThePackerOptionsOnceAndStillR
     boxAnswer = IDYES;
     DeleteFromArchiveCommand(MainFormHandle());
     DeleteFromArchiveCommand(MainFormHandle());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"command 491", "delete selection []", "delete selection []"}));
-    EXPECT_EQ(Key("Configuration", "FirstTimeZIP"), "0");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"delete selection []", "delete selection []"}));
+    EXPECT_EQ(Key("Configuration", "FirstTimeZIP"), "1");
 }
 
 // ---- unpacking the selection of an archive panel ----
