@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "foundation/commands.h"
 #include "foundation/cmdlinetext.h"
@@ -198,6 +199,13 @@ bool ChangeDirectory(std::string arg, PanelSide active, const std::string& activ
         arg.erase(0, first);
     if (arg.empty())
         return false;  // a bare "cd" names nothing
+    // A host folder typed as on Linux ("/usr/share") goes to the drive path that maps it
+    // (Z:\usr\share with Z: = "/"); a "/" path that names no host folder keeps the DOS meaning,
+    // a folder from the root of the current drive.
+    if (arg[0] == '/')
+        if (const std::optional<std::string> windows = kvhost::WindowsPathOf(arg);
+            windows && FsPathKind(windows->c_str()) == 2)
+            arg = *windows;
     const tfilecollection* list = PanelFileList(active);
     const int archiveLength = list != nullptr ? list->ArchivePathLen : 0;
     const bool inArchive = archiveLength > 0;

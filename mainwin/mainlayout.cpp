@@ -3,7 +3,9 @@
 // No size is ever negative: on a tiny window the parts shrink to nothing.
 #include <QApplication>
 #include <QFontMetrics>
+#include <QComboBox>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/panelevents.h"
 #include "mainwin/quickview.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
@@ -35,6 +38,20 @@ void Place(TControl* c, int left, int top, int width, int height)
 }
 
 int ScrollBarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+
+// The drive list shows "[-w-]" whole: the scroll-bar-wide button, the text and a margin of 6, or
+// what this platform's style needs around that text (its frame and button are wider), whichever
+// is more.
+int DriveListWidth(TMyComboBox* drives)
+{
+    QComboBox* box = drives->Combo();
+    const int text = QFontMetrics(drives->Font().ToQFont()).horizontalAdvance(QStringLiteral("[-w-]"));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    const QSize styled = box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, box->height()), box);
+    return std::max(ScrollBarWidth() + text + 6, styled.width() + 6);
+}
 
 }  // namespace
 
@@ -73,11 +90,17 @@ void TKORVANE::MakeHistoryButtons(int height)
             history->SetCaption("v");
             history->OnClick = [this](TObject* s) { HistoryHotlistButtonClick(s); };
             historyButtons_[side] = history;
+            hot->SetLeft(RootOf(side)->Left());
+            history->SetLeft(ParentOf(side)->Left());
         }
         hotlistButtons_[side]->SetFlatButton(LayoutFlags.InterfaceFlat);
         historyButtons_[side]->SetFlatButton(LayoutFlags.InterfaceFlat);
-        hotlistButtons_[side]->SetBounds(0, 0, RootOf(side)->Width(), height);
-        historyButtons_[side]->SetBounds(0, 0, ParentOf(side)->Width(), height);
+        // They stay in the root and parent buttons' columns where the panel's resize put them; a
+        // new layout changes only their size (and their top with the path bar's, step 10).
+        TMySpeedButton* hot = hotlistButtons_[side];
+        TMySpeedButton* history = historyButtons_[side];
+        hot->SetBounds(hot->Left(), hot->Top(), RootOf(side)->Width(), height);
+        history->SetBounds(history->Left(), history->Top(), ParentOf(side)->Width(), height);
     }
 }
 
@@ -134,6 +157,13 @@ void TKORVANE::ArrangeControls()
                 driveBars_[i]->SetFlatButtons(LayoutFlags.DriveBarFlat);
                 driveBars_[i]->ShowDrives(!LayoutFlags.DriveCombo);
                 driveBars_[i]->ArrangeButtons(width);
+                // A drive button changes the drive of the bar's side (the active one with one bar).
+                driveBars_[i]->OnDriveClick = [this, i](TObject*, char drive) { ChangeDriveByLetter(*this, i, drive); };
+                // The first bar shows the left panel's drive when there are two, else the active one's.
+                const PanelSide shown = driveBars_[1] == nullptr ? ActivePanel : i == 0 ? ::LeftPanel : ::RightPanel;
+                const std::string path = GetPanelPath(shown);
+                if (!path.empty())
+                    driveBars_[i]->SetActiveDrive(path[0]);
             }
     }
     if (!LayoutFlags.DriveBar1 && driveBars_[0] != nullptr) {
@@ -199,6 +229,10 @@ void TKORVANE::ArrangeControls()
         PathOf(side)->SetVisible(LayoutFlags.CurDir != 0);
         PathOf(side)->SetTop(pathTop);
         PathOf(side)->SetHeight(H);
+        if (historyButtons_[side] != nullptr) {
+            hotlistButtons_[side]->SetTop(pathTop);
+            historyButtons_[side]->SetTop(pathTop);
+        }
         const int headerTop = pathTop + (LayoutFlags.CurDir ? H : 0) + (IsWin95OrLater ? 0 : 1);
         const int headerHeight = LayoutFlags.TabHeader && PanelState[side].ViewMode != vmTree ? P + 1 : 0;
         HeaderOf(side)->SetVisible(headerHeight > 0);
@@ -341,8 +375,7 @@ void TKORVANE::PanelResize(int side)
 
     // 2. Drive list width: scroll bar, "[-w-]" and a margin.
     TMyComboBox* drives = DrivesOf(side);
-    const int driveWidth = ScrollBarWidth() +
-                           QFontMetrics(drives->Font().ToQFont()).horizontalAdvance(QStringLiteral("[-w-]")) + 6;
+    const int driveWidth = DriveListWidth(drives);
     Place(drives, drives->Left(), drives->Top(), std::min(driveWidth, std::max(0, root->Left() - 2)),
           drives->Height());
 

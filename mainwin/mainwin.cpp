@@ -803,8 +803,8 @@ void TKORVANE::FormShow()
     cfg.buildStartMenu = [this] { RebuildStartMenu(); };
     cfg.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };
     LoadConfiguration();
-    if (ActiveRight)
-        ActivePanel = 0;
+    // The panel that starts active is the setting's, whatever was active before.
+    ActivePanel = ActiveRight ? ::RightPanel : ::LeftPanel;
 
     SetFunctionKeyCaptions();
     SetHeaderCaptions();

@@ -29,6 +29,7 @@
 #include "panels/drivelist.h"
 #include "panels/mainformseams.h"
 #include "panels/panelread.h"
+#include "panels/panelsort.h"
 #include "panels/panelstatus.h"
 #include "panels/typedpath.h"
 #include "platform/host/globalreset.h"
@@ -256,6 +257,16 @@ void ListChange(TKORVANE& form, PanelSide side)
     lastSelCount[side] = count;
     if (rebuild)
         UpdatePanelStatus(side);
+}
+
+// Sections 0 to 3 sort the side by name, extension, size or date (the same column again reverses
+// the order); the attributes section has no sort and beeps.
+void HeaderSectionClick(PanelSide side, int section)
+{
+    if (section >= 0 && section <= 3)
+        SetPanelSort(side, section);
+    else
+        MessageBeep(0);
 }
 
 void RootClick(TKORVANE& form, PanelSide side)
@@ -520,8 +531,11 @@ void idbRenmovClick(TKORVANE& form, WORD modifiers)
     const bool zipOrLocal = !IsArchivePanel(side) || ArchiveKindOf(side) == 1;
     if ((shift || remote) && PanelListSelCount(side) <= 1 && zipOrLocal) {
         form.ListOf(side)->SetFocus();
+        // The editor keeps the focus: the list taking it back would end the rename at once.
         StartInplaceRename(form, side, false);
-    } else if (remote) {
+        return;
+    }
+    if (remote) {
         if (services.RenameRemoteCommand != nullptr)
             services.RenameRemoteCommand();
         else
@@ -570,6 +584,7 @@ void WirePanelEvents(TKORVANE& form, PanelSide side)
     TKORVANE* f = &form;
     form.ListOf(side)->OnEnter = [f, side](TObject*) { ListEnter(*f, side); };
     form.ListOf(side)->OnChange = [f, side](TObject*) { ListChange(*f, side); };
+    form.HeaderOf(side)->OnSectionClick = [side](TObject*, int section) { HeaderSectionClick(side, section); };
     form.W_InPlaceEdit->OnGoingOff = [f](TObject*, TGoingOffReason reason, const std::string& text, bool cut,
                                          bool& allowExit) {
         allowExit = true;

@@ -13,6 +13,8 @@ class TDrivePanel;
 void ListEnter(TKORVANE& form, PanelSide side);
 // The selection of a side changed: its status line is rebuilt when it shows something else now.
 void ListChange(TKORVANE& form, PanelSide side);
+// A click on a section of a side's column header: sort by that column.
+void HeaderSectionClick(PanelSide side, int section);
 // The root (2001) and parent (2002) buttons of a side.
 void RootClick(TKORVANE& form, PanelSide side);
 void ParentClick(TKORVANE& form, PanelSide side);

@@ -21,6 +21,12 @@ QColor SystemColor(int index)
     switch (index) {
     case 0: return pal.color(QPalette::Mid);
     case 1: return QColor(0, 128, 128);
+    // The captions: the active one in the selection colours, the inactive one in the shadow and
+    // light of a button, so that a path bar in caption colours shows which panel is active.
+    case 2: return pal.color(QPalette::Highlight);
+    case 3: return pal.color(QPalette::Dark);
+    case 9: return pal.color(QPalette::HighlightedText);
+    case 19: return pal.color(QPalette::Light);
     case 5: return pal.color(QPalette::Base);
     case 8: return pal.color(QPalette::Text);
     case 13: return pal.color(QPalette::Highlight);

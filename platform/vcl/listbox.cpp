@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "platform/vcl/bridge.h"
+#include "platform/vcl/forms.h"
 #include "platform/win16/keystate.h"
 
 // ---- ListBoxState: layout ----
@@ -616,6 +617,14 @@ void TCustomListBox::DefaultHandler(TMessage& m)
         dragging_ = false;
         return;
     case WM_KEYDOWN:
+        // A list box wants neither Enter nor Esc (its WM_GETDLGCODE has no DLGC_WANTALLKEYS):
+        // they are the dialog's, for its default and cancel buttons.
+        if (m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) {
+            if (TForm* form = ParentForm(); form != nullptr &&
+                form->DialogKey(this, static_cast<WORD>(m.WParam), static_cast<TShiftState>(m.LParam)))
+                m.Result = 1;
+            return;
+        }
         if (state_.Key(static_cast<WORD>(m.WParam), static_cast<TShiftState>(m.LParam))) {
             Changed();
             SelChange();

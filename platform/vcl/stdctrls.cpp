@@ -415,7 +415,26 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new ComboBridge())
     SetColor(clWindow);
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(combo_, &QComboBox::currentTextChanged, combo_, [this] {
+    // Only the user's changes report: a choice from the list (mouse, or the cursor keys in the
+    // closed box) and typing in the edit part. A combo box sends no CBN_SELCHANGE for CB_SETCURSEL
+    // and no CBN_EDITCHANGE for WM_SETTEXT, so what the program sets itself reports nothing.
+    QObject::connect(combo_, &QComboBox::activated, combo_, [this] {
+        if (!Destroying())
+            Change();
+    });
+    WatchEditPart();
+}
+
+// The edit part comes and goes with the style; each new one reports what the user types.
+void TComboBox::WatchEditPart()
+{
+    QLineEdit* edit = combo_->lineEdit();
+    if (edit == nullptr || edit == watchedEdit_)
+        return;
+    watchedEdit_ = edit;
+    // A combo box's edit part never completes what the user types from its list by itself.
+    combo_->setCompleter(nullptr);
+    QObject::connect(edit, &QLineEdit::textEdited, combo_, [this] {
         if (!Destroying())
             Change();
     });
@@ -431,6 +450,9 @@ void TComboBox::SetStyle(TComboBoxStyle s)
 {
     style_ = s;
     combo_->setEditable(s == TComboBoxStyle::csDropDown);
+    if (combo_->lineEdit() == nullptr)
+        watchedEdit_ = nullptr;
+    WatchEditPart();
 }
 
 std::string TComboBox::Text() const { return combo_->currentText().toStdString(); }

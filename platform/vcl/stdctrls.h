@@ -191,7 +191,9 @@ protected:
     virtual void Change();
 
 private:
+    void WatchEditPart();
     QComboBox* combo_;
+    QLineEdit* watchedEdit_ = nullptr;
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     friend class ComboBridge;
 };

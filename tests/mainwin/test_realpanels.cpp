@@ -1,0 +1,368 @@
+// The panels as a user meets them, with real keys and the mouse: the label above a panel names
+// the folder it lists, the command line's cd goes where it says, the drive lists and drive
+// buttons change the drive of their own panel, the path bars show the folder and which panel is
+// active, header clicks sort, Shift+F6 renames in place and the tree dialog takes its keys.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <strings.h>
+
+#include "foundation/drivebar.h"
+#include "foundation/filelistbox.h"
+#include "foundation/smallctl.h"
+#include "panels/panelsort.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win16/profile.h"
+#include "realform.h"
+
+namespace {
+
+using realform::Stroke;
+
+bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+class PanelsAsShown : public RealFormTest {
+protected:
+    // Drive Z: is the host's root folder, as the default drive table has it.
+    void WithRootDrive()
+    {
+        world.Build(fstest::kLong, "Z=/\n");
+        std::filesystem::create_directories(world.home + "/left");
+        std::filesystem::create_directories(world.home + "/right");
+    }
+    // A [Layout] switch in the settings file, before the program starts.
+    void Layout(const char* key, const char* value)
+    {
+        std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app)
+            << "[Layout]\n" << key << "=" << value << "\n";
+    }
+
+    // A left click in the middle of a control (or at a point of it), through the form's window as
+    // the desktop delivers it.
+    void ClickOn(QWidget* widget, QPoint at = QPoint(-1, -1))
+    {
+        if (at.x() < 0)
+            at = widget->rect().center();
+        QWidget* top = widget->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, at));
+        Settle();
+    }
+    // Types a command into the command line (clicked first, as a user would) and runs it with Enter.
+    void RunCommandLine(const char* text)
+    {
+        TKORVANE& form = *Korvane;
+        ClickOn(form.CmdLine->Combo()->lineEdit());
+        Type(text);
+        Press(Qt::Key_Return);
+    }
+    static std::string PathLabel(PanelSide side)
+    {
+        char label[600];
+        GetPathLabel(side, label, sizeof label);
+        return label;
+    }
+    // The label above the panel begins with the folder that the panel lists.
+    static void ExpectLabelNamesFolder(PanelSide side)
+    {
+        const std::string path = PanelPath(side), label = PathLabel(side);
+        EXPECT_TRUE(label.size() >= path.size() && SameText(label.substr(0, path.size()), path))
+            << "label " << label << " for " << path;
+    }
+};
+
+// ---- item: the label and the folder never disagree ----
+
+TEST_F(PanelsAsShown, CdToAnotherDriveAndBackListsTheFolderTheLabelNames)
+{
+    WithRootDrive();
+    Write("left/onlyleft.txt");
+    Write("right/onlyright.txt");
+    Start();
+    RunCommandLine("cd z:\\usr\\share");
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "z:\\usr\\share")) << PanelPath(LeftPanel);
+    RunCommandLine("cd c:\\left");
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left")) << PanelPath(LeftPanel);
+    ExpectLabelNamesFolder(LeftPanel);
+    EXPECT_NE(RowOf(LeftPanel, "onlyleft.txt"), -1) << "the panel lists c:\\left";
+    EXPECT_EQ(RowOf(LeftPanel, "onlyright.txt"), -1) << "not c:\\right";
+    EXPECT_TRUE(SameText(PanelPath(RightPanel), "c:\\right"));
+}
+
+TEST_F(PanelsAsShown, CdGoesWhereItSaysWithDrivePathsAndHostPaths)
+{
+    WithRootDrive();
+    Start();
+    struct Case {
+        const char* typed;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"cd z:\\usr\\share", "z:\\usr\\share"},
+        {"cd z:\\usr", "z:\\usr"},
+        {"cd c:\\left", "c:\\left"},
+        {"cd /usr", "z:\\usr"},
+        {"cd /usr/share", "z:\\usr\\share"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RunCommandLine(c.typed);
+        EXPECT_TRUE(SameText(PanelPath(LeftPanel), c.lands)) << PanelPath(LeftPanel);
+        ExpectLabelNamesFolder(LeftPanel);
+    }
+}
+
+TEST_F(PanelsAsShown, F5CopiesFromTheFolderTheLabelNamesAfterACd)
+{
+    WithRootDrive();
+    Write("left/a.txt", "from left");
+    Write("right/a.txt", "kept in right");
+    Write("other/x.txt");
+    Start();
+    RunCommandLine("cd z:\\usr\\share");
+    RunCommandLine("cd c:\\left");
+    ASSERT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left"));
+    RunCommandLine("cd c:\\other");
+    // The right panel is the target: it lists c:\right as its label says.
+    Press(Qt::Key_Tab);
+    ClickRow(LeftPanel, 0);
+    CursorTo("x.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F5);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the copy dialog opened";
+    EXPECT_EQ(Read("right/x.txt"), "x");
+    EXPECT_EQ(Read("right/a.txt"), "kept in right");
+}
+
+// ---- item: the drive lists ----
+
+// The drive list's entry of a letter ("[-d-]").
+int DriveRow(TComboBox* combo, char letter)
+{
+    for (int i = 0; i < combo->ItemCount(); ++i)
+        if (combo->Item(i).size() >= 3 && combo->Item(i)[2] == letter)
+            return i;
+    return -1;
+}
+
+TEST_F(PanelsAsShown, AltF1AndAltF2OpenTheirPanelsDriveListAndKeysChangeOnlyThatPanel)
+{
+    struct Case {
+        Qt::Key key;
+        PanelSide side;
+    };
+    for (const Case c : {Case{Qt::Key_F1, LeftPanel}, Case{Qt::Key_F2, RightPanel}}) {
+        SCOPED_TRACE(c.side == LeftPanel ? "Alt+F1" : "Alt+F2");
+        TearDown();
+        SetUp();
+        TKORVANE& form = Start();
+        const PanelSide other = OtherSide(c.side);
+        Press(c.key, Qt::AltModifier);
+        TMyComboBox* drives = form.DrivesOf(c.side);
+        ASSERT_TRUE(drives->DroppedDown()) << "the drive list is open";
+        EXPECT_TRUE(SameText(PanelPath(c.side), c.side == LeftPanel ? "c:\\left" : "c:\\right"))
+            << "opening the list changes nothing";
+        EXPECT_TRUE(SameText(PanelPath(other), other == LeftPanel ? "c:\\left" : "c:\\right"));
+        // From [-c-] one down is [-d-].
+        ASSERT_EQ(DriveRow(drives, 'd'), DriveRow(drives, 'c') + 1);
+        Press(Qt::Key_Down);
+        Press(Qt::Key_Return);
+        EXPECT_FALSE(drives->DroppedDown());
+        EXPECT_TRUE(SameText(PanelPath(c.side), "d:\\")) << PanelPath(c.side);
+        ExpectLabelNamesFolder(c.side);
+        EXPECT_TRUE(SameText(PanelPath(other), other == LeftPanel ? "c:\\left" : "c:\\right"))
+            << "the other panel stays";
+    }
+}
+
+TEST_F(PanelsAsShown, AClickOnTheDriveBoxOpensItsListAndAChoiceChangesThatPanel)
+{
+    TKORVANE& form = Start();
+    TMyComboBox* drives = form.DrivesOf(RightPanel);
+    ClickOn(drives->Widget());
+    ASSERT_TRUE(drives->DroppedDown()) << "the drive list is open";
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left"));
+    EXPECT_TRUE(SameText(PanelPath(RightPanel), "c:\\right"));
+    // From [-c-] one down is [-d-]; Enter takes it.
+    ASSERT_EQ(DriveRow(drives, 'd'), DriveRow(drives, 'c') + 1);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(drives->DroppedDown());
+    EXPECT_TRUE(SameText(PanelPath(RightPanel), "d:\\")) << PanelPath(RightPanel);
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left")) << "the other panel stays";
+}
+
+// ---- item: path bars and the drive box ----
+
+// How many pixels of a colour a widget shows.
+int PixelsOf(QWidget* widget, TColor color)
+{
+    const QImage image = widget->grab().toImage();
+    const TColor rgb = ColorToRGB(color);  // 0x00BBGGRR
+    const QRgb want = qRgb(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF))
+                ++n;
+    return n;
+}
+
+TEST_F(PanelsAsShown, PathBarsShowTheFolderAndWhichPanelIsActive)
+{
+    Write("right/r.txt");
+    TKORVANE& form = Start();
+    // The system colours of the active and inactive caption and the caption's text.
+    const TColor active = clSystem | 2, inactive = clSystem | 3, text = clSystem | 9;
+    ASSERT_NE(ColorToRGB(active), ColorToRGB(inactive)) << "the two colours differ on this desktop";
+    for (const PanelSide side : {LeftPanel, RightPanel}) {
+        QWidget* bar = form.PathOf(side)->Widget();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GE(bar->height(), QFontMetrics(bar->font()).height()) << "the text fits the bar";
+        ExpectLabelNamesFolder(side);
+    }
+    auto expectActive = [&](PanelSide side) {
+        QWidget* on = form.PathOf(side)->Widget();
+        QWidget* off = form.PathOf(OtherSide(side))->Widget();
+        const int area = on->width() * on->height();
+        EXPECT_GT(PixelsOf(on, active), area / 2) << "the active panel's bar has the active colour";
+        EXPECT_GT(PixelsOf(on, text), 0) << "and shows its text";
+        EXPECT_GT(PixelsOf(off, inactive), area / 2) << "the other bar has the inactive colour";
+    };
+    ASSERT_EQ(ActiveSide(), LeftPanel);
+    expectActive(LeftPanel);
+    ClickRow(RightPanel, 0);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    expectActive(RightPanel);
+}
+
+TEST_F(PanelsAsShown, TheDriveBoxShowsItsWholeText)
+{
+    TKORVANE& form = Start();
+    for (const PanelSide side : {LeftPanel, RightPanel}) {
+        QComboBox* box = form.DrivesOf(side)->Combo();
+        ASSERT_EQ(box->currentText().toStdString(), "[-c-]");
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.currentText = box->currentText();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        EXPECT_GE(field.width(), QFontMetrics(box->font()).horizontalAdvance("[-w-]")) << "[-w-] fits";
+    }
+}
+
+// ---- item: header clicks, drive buttons, rename in place, the tree dialog ----
+
+TEST_F(PanelsAsShown, AClickOnAColumnHeaderSortsByItAndAgainReverses)
+{
+    Write("left/b_small.txt", "1");
+    Write("left/a_big.txt", std::string(5000, 'x'));
+    Write("left/c_mid.txt", std::string(300, 'x'));
+    TKORVANE& form = Start();
+    Press(Qt::Key_F2, Qt::ControlModifier);  // full view, where the header has the size column
+    THeaderClick* header = form.HeaderOf(LeftPanel);
+    ASSERT_TRUE(header->Widget()->isVisible());
+    auto sectionPoint = [&](int section) {
+        int left = 0;
+        for (int i = 0; i < section; ++i)
+            left += header->SectionWidth(i);
+        return QPoint(left + header->SectionWidth(section) / 2, header->Height() / 2);
+    };
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const std::string& n : Names(LeftPanel))
+            if (n.find(".txt") != std::string::npos)
+                names.push_back(n);
+        return names;
+    };
+    ClickOn(header->Widget(), sectionPoint(2));
+    EXPECT_EQ(PanelState[LeftPanel].SortColumn, 2);
+    EXPECT_EQ(files(), (std::vector<std::string>{"a_big.txt", "c_mid.txt", "b_small.txt"}));
+    ClickOn(header->Widget(), sectionPoint(2));
+    EXPECT_EQ(files(), (std::vector<std::string>{"b_small.txt", "c_mid.txt", "a_big.txt"}));
+    ClickOn(header->Widget(), sectionPoint(0));
+    EXPECT_EQ(PanelState[LeftPanel].SortColumn, 0);
+    EXPECT_EQ(files(), (std::vector<std::string>{"a_big.txt", "b_small.txt", "c_mid.txt"}));
+}
+
+TEST_F(PanelsAsShown, ADriveButtonChangesTheActivePanelsDrive)
+{
+    Layout("DriveBar1", "1");
+    TKORVANE& form = Start();
+    TDrivePanel* bar = form.DriveBar(0);
+    ASSERT_NE(bar, nullptr) << "the drive button bar is on";
+    ClickRow(RightPanel, 0);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    TMySpeedButton* d = bar->DriveButtons['D' - 'A'];
+    ASSERT_NE(d, nullptr);
+    ClickOn(d->Widget());
+    EXPECT_TRUE(SameText(PanelPath(RightPanel), "d:\\")) << PanelPath(RightPanel);
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left"));
+    EXPECT_EQ(bar->ActiveDrive(), 'D');
+}
+
+TEST_F(PanelsAsShown, ShiftF6RenamesTheFileUnderTheCursorInPlace)
+{
+    Write("left/old.txt", "content");
+    TKORVANE& form = Start();
+    CursorTo("old.txt");
+    Press(Qt::Key_F6, Qt::ShiftModifier);
+    ASSERT_TRUE(form.W_InPlaceEdit->Widget()->isVisible()) << "the editor opened";
+    EXPECT_TRUE(form.W_InPlaceEdit->Focused()) << "and keeps the focus";
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Type("new.txt");
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(form.W_InPlaceEdit->Widget()->isVisible());
+    EXPECT_FALSE(Exists("left/old.txt"));
+    EXPECT_EQ(Read("left/new.txt"), "content");
+    EXPECT_NE(RowOf(LeftPanel, "new.txt"), -1) << "the panel shows the new name";
+}
+
+// Opens the tree dialog (Alt+F10) answered by the strokes; a guard closes it should the strokes
+// not, so that a failure ends the test instead of leaving the dialog open.
+class TreeDialog : public PanelsAsShown {
+protected:
+    void OpenAnswered(std::vector<Stroke> strokes)
+    {
+        AnswerNextDialog(std::move(strokes));
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            for (int i = Screen->FormCount() - 1; i >= 0; --i)
+                if (TForm* f = Screen->Forms(i); f != Korvane && f->Widget()->isVisible())
+                    f->ModalResult = mrCancel;
+        });
+        guard.start(5000);
+        Press(Qt::Key_F10, Qt::AltModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u) << "the tree dialog opened";
+        EXPECT_TRUE(guard.isActive()) << "the keys closed the dialog, not the guard";
+    }
+};
+
+TEST_F(TreeDialog, EnterTakesTheFolderUnderTheCursor)
+{
+    Write("left/alpha/deep/x.txt");
+    Write("left/beta/y.txt");
+    Start();
+    // The dialog opens on c:\left; one down is its first folder.
+    OpenAnswered({Stroke(Qt::Key_Down), Stroke(Qt::Key_Return)});
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left\\alpha")) << PanelPath(LeftPanel);
+}
+
+TEST_F(TreeDialog, TypingFindsAFolderAndEnterTakesIt)
+{
+    Write("left/alpha/deep/x.txt");
+    Write("left/beta/y.txt");
+    Write("left/gamma/z.txt");
+    Start();
+    OpenAnswered({"gam", Stroke(Qt::Key_Return)});
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left\\gamma")) << PanelPath(LeftPanel);
+}
+
+}  // namespace
