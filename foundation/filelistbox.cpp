@@ -18,7 +18,9 @@
 
 TMyListBox::TMyListBox(TComponent* owner) : TCustomListBox(owner)
 {
-    SetListStyle(OwnerDrawnListStyle(ListStyle()) | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED);
+    // The multiple selection, not the extended one: the cursor entry is no selected entry, and
+    // moving it never changes the selection; the program selects by its own keys and clicks.
+    SetListStyle(OwnerDrawnListStyle(ListStyle()) | LBS_MULTIPLESEL | LBS_OWNERDRAWFIXED);
     Style = TListBoxStyle::lbOwnerDrawFixed;
 }
 
@@ -85,10 +87,13 @@ void TMyListBox::WndProc(TMessage& m)
         break;
     }
     case WM_CHAR: {
+        // OnKeyPress comes first, as for every control; then OnKeyPress1. The list's own
+        // incremental search never sees characters.
         char32_t ch = static_cast<char32_t>(m.WParam);
-        if (OnKeyPress1)
+        KeyPress(ch);
+        if (ch != 0 && OnKeyPress1)
             OnKeyPress1(this, ch);
-        return;   // the list's own incremental search never sees characters
+        return;
     }
     default: break;
     }

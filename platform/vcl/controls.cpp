@@ -441,11 +441,72 @@ HWND TWinControl::Handle()
 void TWinControl::AddControl(TControl* c)
 {
     controls_.push_back(c);
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+        tabList_.push_back(w);
 }
 
 void TWinControl::RemoveControl(TControl* c)
 {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+    tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), c), tabList_.end());
+}
+
+// ---- tab order ----
+
+int TWinControl::TabOrder() const
+{
+    if (Parent() == nullptr)
+        return -1;
+    const auto& list = Parent()->tabList_;
+    const auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+// TabOrder := order moves the control there; the others keep their order. A value past the end
+// puts it last, as the class library does.
+void TWinControl::SetTabOrder(int order)
+{
+    if (Parent() == nullptr)
+        return;
+    auto& list = Parent()->tabList_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    const size_t at = std::min(static_cast<size_t>(std::max(order, 0)), list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const
+{
+    for (TWinControl* c : tabList_) {
+        list.push_back(c);
+        c->GetTabOrderList(list);
+    }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward, bool checkTabStop,
+                                          bool checkParent) const
+{
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    if (list.empty())
+        return nullptr;
+    const int n = static_cast<int>(list.size());
+    const auto it = std::find(list.begin(), list.end(), current);
+    // Without a current control the walk starts at the end, so the first one comes first.
+    int i = it != list.end() ? static_cast<int>(it - list.begin()) : (forward ? n - 1 : 0);
+    const int start = i;
+    do {
+        i = forward ? (i + 1) % n : (i + n - 1) % n;
+        TWinControl* c = list[static_cast<size_t>(i)];
+        if (c->CanFocus() && (!checkTabStop || c->TabStop) && (!checkParent || c->Parent() == this))
+            return c;
+    } while (i != start);
+    return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop)
+{
+    if (TWinControl* next = FindNextControl(current, forward, checkTabStop, false))
+        next->SetFocus();
 }
 
 bool TWinControl::Focused() const
@@ -514,6 +575,8 @@ void TWinControl::WndProc(TMessage& m)
         WORD key = static_cast<WORD>(m.WParam);
         KeyDown(key, static_cast<TShiftState>(m.LParam));
         if (key == 0) {
+            // The event swallowed it; whoever delivered the key sees that in WParam.
+            m.WParam = 0;
             m.Result = 1;
             return;
         }
@@ -549,9 +612,15 @@ void TWinControl::WndProc(TMessage& m)
 
 // A key goes first to the form when it previews keys, then to the control; the Windows way the
 // lParam here carries the shift state instead of the repeat count and scan code.
+//
+// As the class library did: Tab that the control does not want (WM_GETDLGCODE) is the form's,
+// which moves the focus (DialogKey); and a key down that the control itself took does not stop
+// the character of the key, which Windows made from the key before the control saw it. Only a
+// key that an event swallowed (set to 0) makes no character.
 bool TWinControl::DeliverKey(WORD key, TShiftState shift, char32_t character)
 {
     TForm* form = ParentForm();
+    bool keyPassed = true;
     if (key != 0) {
         MSG queued{};
         queued.hwnd = Handle();
@@ -565,12 +634,16 @@ bool TWinControl::DeliverKey(WORD key, TShiftState shift, char32_t character)
             if (key == 0)
                 return false;
         }
+        if (key == VK_TAB && form != nullptr && (shift & (ssAlt | ssCtrl)) == 0 &&
+            (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB) == 0 && form->DialogKey(this, key, shift))
+            return false;
         TMessage m{(shift & ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, static_cast<LPARAM>(shift), 0};
         passToWidget_ = false;
         WndProc(m);
-        if (!passToWidget_)
+        if (m.WParam == 0)
             return false;
-        if (form != nullptr && form->DialogKey(this, static_cast<WORD>(m.WParam), shift))
+        keyPassed = passToWidget_;
+        if (keyPassed && form != nullptr && form->DialogKey(this, static_cast<WORD>(m.WParam), shift))
             return false;
     }
     if (character != 0) {
@@ -585,7 +658,7 @@ bool TWinControl::DeliverKey(WORD key, TShiftState shift, char32_t character)
         if (!passToWidget_)
             return false;
     }
-    return true;
+    return keyPassed;
 }
 
 bool TWinControl::QtEvent(QEvent* e)

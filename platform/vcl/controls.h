@@ -221,6 +221,18 @@ public:
     virtual bool CanFocus() const;
     virtual void SetFocus();
     bool TabStop = true;
+    // The place among the parent's windowed controls that Tab walks; creation order at first.
+    int TabOrder() const;
+    void SetTabOrder(int order);
+    // Every windowed control inside this one, each container before its children, in tab order.
+    void GetTabOrderList(std::vector<TWinControl*>& list) const;
+    // The control after (or before) `current` that can take the focus, wrapping around; nullptr
+    // when there is none. checkTabStop skips controls without TabStop, checkParent those that
+    // are not direct children.
+    TWinControl* FindNextControl(TWinControl* current, bool forward, bool checkTabStop,
+                                 bool checkParent) const;
+    // Focuses the control FindNextControl gives (Tab and Shift+Tab of a form).
+    void SelectNext(TWinControl* current, bool forward, bool checkTabStop);
 
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
@@ -250,6 +262,7 @@ private:
     HWND handle_ = 0;
     bool creatingHandle_ = false;   // WM_CREATE arrives before the handle is known
     std::vector<TControl*> controls_;
+    std::vector<TWinControl*> tabList_;   // the windowed children in tab order
     friend class TControl;
 };
 

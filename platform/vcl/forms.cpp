@@ -276,6 +276,11 @@ bool TForm::DialogKey(TWinControl* from, WORD key, TShiftState shift)
 {
     if (shift & (ssAlt | ssCtrl))
         return false;
+    if (key == VK_TAB) {
+        // The next (Shift: the previous) control that takes the tab, from the focused one.
+        SelectNext(from, (shift & ssShift) == 0, true);
+        return true;
+    }
     if (key == VK_RETURN) {
         if (auto* b = dynamic_cast<TButton*>(from)) {
             b->Click();

@@ -93,8 +93,9 @@ public:
     // every component's Loaded, then OnCreate.
     void FinishCreate();
 
-    // Enter and Esc that no control wanted: the focused button, the default button, the cancel
-    // button. True when a button took the key.
+    // Tab that no control wanted moves the focus to the next control that takes the tab
+    // (Shift+Tab: the previous). Enter and Esc that no control wanted: the focused button, the
+    // default button, the cancel button. True when the form took the key.
     bool DialogKey(TWinControl* from, WORD key, TShiftState shift);
 
     void WndProc(TMessage& message) override;

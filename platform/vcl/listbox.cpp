@@ -450,15 +450,31 @@ TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new vcl::
 void TCustomListBox::SetListStyle(DWORD style)
 {
     state_.style = style;
-    if (style & LBS_EXTENDEDSEL)
+    if (style & (LBS_EXTENDEDSEL | LBS_MULTIPLESEL)) {
         state_.multipleSel = true;
+        extendedSelect_ = (style & LBS_EXTENDEDSEL) != 0;
+    }
     Layout();
+}
+
+// The class library's window style from MultiSelect and ExtendedSelect.
+void TCustomListBox::ApplySelectionStyle()
+{
+    state_.style &= ~(LBS_EXTENDEDSEL | LBS_MULTIPLESEL);
+    if (state_.multipleSel)
+        state_.style |= extendedSelect_ ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
 }
 
 void TCustomListBox::SetMultiSelect(bool v)
 {
     state_.multipleSel = v;
-    state_.style = v ? (state_.style | LBS_EXTENDEDSEL) : (state_.style & ~LBS_EXTENDEDSEL);
+    ApplySelectionStyle();
+}
+
+void TCustomListBox::SetExtendedSelect(bool v)
+{
+    extendedSelect_ = v;
+    ApplySelectionStyle();
 }
 
 void TCustomListBox::SetColumns(int n)

@@ -15,7 +15,8 @@
 
 class ListBoxState {
 public:
-    // Styles that change behaviour: LBS_HASSTRINGS, LBS_SORT, LBS_MULTICOLUMN, LBS_EXTENDEDSEL.
+    // Styles that change behaviour: LBS_HASSTRINGS, LBS_SORT, LBS_MULTICOLUMN, LBS_MULTIPLESEL,
+    // LBS_EXTENDEDSEL.
     DWORD style = LBS_HASSTRINGS | LBS_NOTIFY;
     bool multipleSel = false;   // LBS_MULTIPLESEL or LBS_EXTENDEDSEL: several items selected
     int itemHeight = 13;
@@ -42,7 +43,7 @@ public:
     // The item under a client point (clamped to the last item), -1 for an empty list.
     int ItemAt(int x, int y) const;
 
-    // The user's actions, as Windows handles them for an extended-selection list.
+    // The user's actions, as Windows handles them for the list's selection style.
     void Click(int index, TShiftState shift);
     void DragTo(int index);
     // A navigation key; false when the key is not one.
@@ -80,8 +81,14 @@ public:
     // The window style; LBS_ bits as the list box is made with.
     DWORD ListStyle() const { return state_.style; }
     void SetListStyle(DWORD style);
+    // MultiSelect lets several items be selected; ExtendedSelect (on unless changed) makes that
+    // the extended selection (LBS_EXTENDEDSEL: a click or an arrow key selects the item alone,
+    // Shift a range), off the multiple selection (LBS_MULTIPLESEL: a click and Space toggle an
+    // item, the keys move only the caret).
     bool MultiSelect() const { return state_.multipleSel; }
     void SetMultiSelect(bool v);
+    bool ExtendedSelect() const { return extendedSelect_; }
+    void SetExtendedSelect(bool v);
     // Columns > 0 makes it a multi-column list.
     int Columns() const { return state_.MultiColumn() ? 1 : 0; }
     void SetColumns(int n);
@@ -124,7 +131,9 @@ protected:
 
 private:
     void Changed();
+    void ApplySelectionStyle();
     ListBoxState state_;
+    bool extendedSelect_ = true;
     bool redraw_ = true;
     bool dragging_ = false;
     int border_ = 2;
