@@ -320,7 +320,8 @@ TEST_F(Processes, ANameInAShellCommandOfADesktopEntryRunsNothingElse)
         << "[Default Applications]\ntext/plain=kv-shell.desktop;\n";
     const std::string docs = root + "/docs";
     fs::create_directories(docs);
-    // Exec lines as a desktop file holds them (\\" is a quote inside a quoted argument).
+    // Exec lines as a desktop file holds them (\\" is a quote inside a quoted argument); setsid
+    // waits for its shell (-w), so that the file is written when the run ends.
     const char* execs[] = {
         "sh -c \"printf '%%s' %f > seen.txt\"",
         "sh -c \"printf '%%s' '%f' > seen.txt\"",
@@ -328,7 +329,7 @@ TEST_F(Processes, ANameInAShellCommandOfADesktopEntryRunsNothingElse)
         "sh -c -- \"printf '%%s' %f > seen.txt\"",
         "bash -o errexit -c \"printf '%%s' '%f' > seen.txt\"",
         "env -u X sh -c \"printf '%%s' %f > seen.txt\"",
-        "nice -n 1 setsid sh -c \"printf '%%s' '%f' > seen.txt\"",
+        "nice -n 1 setsid -w sh -c \"printf '%%s' '%f' > seen.txt\"",
     };
     const char* names[] = {"x\";touch INJECTED;\"", "$(touch INJECTED)", "'; touch INJECTED; '", "`touch INJECTED`"};
     for (const char* exec : execs) {
