@@ -231,8 +231,8 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
             return;
         }
         if (sh && !alt && !CmdLineFocused()) {
+            // The key goes on: the list moves the cursor, which leaves the selection alone.
             ShiftArrowSelect(key);
-            key = 0;
             return;
         }
         if (shift == 0 && CmdLineFocused() && !CmdLine->DroppedDown()) {
