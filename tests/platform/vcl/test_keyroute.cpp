@@ -144,6 +144,28 @@ TEST_F(KeyRoute, AControlThatWantsTheTabKeepsIt)
     EXPECT_EQ(keeper->tabs, 1);
 }
 
+// The rename edit handles Tab itself, before the form could move the focus: it reports how the
+// user left it.
+TEST_F(KeyRoute, TheRenameEditTakesTabAsItsWayOut)
+{
+    TCustomListBox* list = List(form, 0, 3);
+    auto* edit = new TInEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(100, 0, 80, 20);
+    made = {list, edit};
+    std::vector<TGoingOffReason> reasons;
+    edit->OnGoingOff = [&](TObject*, TGoingOffReason reason, const std::string&, bool, bool& allow) {
+        reasons.push_back(reason);
+        allow = true;
+    };
+    edit->Show();
+    ShowWithFocus(edit);
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.front(), TGoingOffReason::ShiftTab);
+    EXPECT_FALSE(edit->Visible());
+}
+
 // Windows makes the character from the key before the control sees the key down: a list box that
 // takes every key down still gets OnKeyPress. A key that an event swallowed gives none.
 TEST_F(KeyRoute, AKeyTheListTookStillGivesItsCharacter)
