@@ -3,6 +3,7 @@
 
 #include "foundation/drivebar.h"
 #include "foundation/filelistbox.h"
+#include "platform/host/globalreset.h"
 #include "platform/vcl/forms.h"
 
 std::array<TPanelState, 2> PanelState;
@@ -16,6 +17,9 @@ TPanelColors PanelColors;
 
 namespace {
 TDrivePanel* driveBars[2] = {nullptr, nullptr};
+
+// A fresh process starts with the left panel active.
+const kvhost::GlobalReset kActivePanelReset(kvhost::ResetStage::Foundation, [] { ActivePanel = LeftPanel; });
 }
 
 void AttachPanelControls(PanelSide side, const TPanelControls& controls)

@@ -253,8 +253,8 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
         if (alt)
             return;
         if (sh && !CmdLineFocused()) {
+            // The key goes on: the list moves the cursor, which leaves the selection alone.
             ShiftArrowSelect(key);
-            key = 0;
             return;
         }
         if (shift == 0 && CmdLineFocused() && !CmdLine->DroppedDown()) {

@@ -272,6 +272,9 @@ void TKORVANE::CreateControls()
     CmdLine->Name = "CmdLine";
     CmdLine->SetParent(BottomPanel);
     CmdLine->SetMaxLength(259);
+    // Tab goes from one panel's list to the other's and back; the command line is reached by
+    // typing in a panel.
+    CmdLine->TabStop = false;
     CmdLine->DropDownCount = 5;
     static const char* const kButtonNames[] = {"idbList", "idbEdit", "idbCopy", "idbRenmov",
                                                "idbMkdir", "idbDelete", "idbExit"};

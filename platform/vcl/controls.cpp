@@ -574,8 +574,8 @@ void TWinControl::WndProc(TMessage& m)
     case WM_SYSKEYDOWN: {
         WORD key = static_cast<WORD>(m.WParam);
         KeyDown(key, static_cast<TShiftState>(m.LParam));
-        if (key == 0) {
-            // The event swallowed it; whoever delivered the key sees that in WParam.
+        if (key == 0 || TabToForm(key, static_cast<TShiftState>(m.LParam))) {
+            // Swallowed; whoever delivered the key sees that in WParam.
             m.WParam = 0;
             m.Result = 1;
             return;
@@ -610,13 +610,22 @@ void TWinControl::WndProc(TMessage& m)
     TControl::WndProc(m);
 }
 
+// Tab (without Ctrl and Alt) that the control does not want (WM_GETDLGCODE) is the form's, which
+// moves the focus (DialogKey); a posted Tab does the same. True when the form took it.
+bool TWinControl::TabToForm(WORD key, TShiftState shift)
+{
+    if (key != VK_TAB || (shift & (ssAlt | ssCtrl)) != 0 || (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB) != 0)
+        return false;
+    TForm* form = ParentForm();
+    return form != nullptr && form->DialogKey(this, key, shift);
+}
+
 // A key goes first to the form when it previews keys, then to the control; the Windows way the
 // lParam here carries the shift state instead of the repeat count and scan code.
 //
-// As the class library did: Tab that the control does not want (WM_GETDLGCODE) is the form's,
-// which moves the focus (DialogKey); and a key down that the control itself took does not stop
-// the character of the key, which Windows made from the key before the control saw it. Only a
-// key that an event swallowed (set to 0) makes no character.
+// As the class library did, a key down that the control itself took does not stop the character
+// of the key, which Windows made from the key before the control saw it. Only a key that an
+// event swallowed (set to 0), or a Tab that moved the focus, makes no character.
 bool TWinControl::DeliverKey(WORD key, TShiftState shift, char32_t character)
 {
     TForm* form = ParentForm();
@@ -634,9 +643,6 @@ bool TWinControl::DeliverKey(WORD key, TShiftState shift, char32_t character)
             if (key == 0)
                 return false;
         }
-        if (key == VK_TAB && form != nullptr && (shift & (ssAlt | ssCtrl)) == 0 &&
-            (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTTAB) == 0 && form->DialogKey(this, key, shift))
-            return false;
         TMessage m{(shift & ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, static_cast<LPARAM>(shift), 0};
         passToWidget_ = false;
         WndProc(m);

@@ -255,6 +255,7 @@ protected:
     virtual void DoExit();
     // A key as the control's window sees it; false when the key was swallowed.
     bool DeliverKey(WORD key, TShiftState shift, char32_t character);
+    bool TabToForm(WORD key, TShiftState shift);
 
 private:
     void AddControl(TControl* c);

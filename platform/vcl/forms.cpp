@@ -53,6 +53,8 @@ TForm::~TForm()
     destroying_ = true;
     if (OnDestroy)
         OnDestroy(this);
+    if (Widget()->isVisible())
+        PassOnActivation();
     auto& f = Screen->forms;
     f.erase(std::remove(f.begin(), f.end(), this), f.end());
     if (Application->MainForm == this)
@@ -137,6 +139,20 @@ void TForm::SetActiveControl(TWinControl* c)
         c->Widget()->setFocus(Qt::OtherFocusReason);
 }
 
+// An activated form focuses its active control when nothing inside it has the focus (a form that
+// was disabled while a dialog ran lost it), as the class library's form does on WM_ACTIVATE. The
+// control is the same as before, so it gets no OnEnter.
+void TForm::RestoreFocus()
+{
+    if (Widget()->focusWidget() != nullptr || activeControl_ == nullptr)
+        return;
+    std::vector<TWinControl*> mine;
+    GetTabOrderList(mine);
+    if (std::find(mine.begin(), mine.end(), activeControl_) == mine.end() || !activeControl_->CanFocus())
+        return;
+    activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 TWindowState TForm::WindowState() const
 {
     if (Widget()->isMinimized())
@@ -202,6 +218,20 @@ void TForm::DoHide()
         OnHide(this);
 }
 
+// Windows gives the activation of a window that is hidden while active to its owner; here the
+// owner form, else the main form. Without a window manager nobody else would, and the keys that
+// follow would reach no control.
+void TForm::PassOnActivation()
+{
+    if (!HandleAllocated() || GetActiveWindow() != Handle() || this == Application->MainForm)
+        return;
+    TForm* next = dynamic_cast<TForm*>(Owner());
+    if (next == nullptr || !next->Widget()->isVisible() || !next->Enabled())
+        next = Application->MainForm;
+    if (next != nullptr && next != this && next->Widget()->isVisible() && next->Widget()->isEnabled())
+        SetActiveWindow(next->Handle());
+}
+
 bool TForm::CloseQuery()
 {
     bool can = true;
@@ -234,8 +264,11 @@ void TForm::Close()
         Application->Terminate();
 }
 
+// ShowModal: as the class library's, the window that was active before is active again when the
+// form closes, and so gets its focus back (the disabled forms lost theirs).
 int TForm::ShowModal()
 {
+    const HWND activeBefore = GetActiveWindow();
     std::vector<TForm*> disabled;
     for (TForm* f : Screen->forms)
         if (f != this && f->Widget()->isVisible() && f->Enabled()) {
@@ -259,6 +292,8 @@ int TForm::ShowModal()
     for (TForm* f : disabled)
         f->SetEnabled(true);
     Hide();
+    if (activeBefore != 0 && activeBefore != Handle() && IsWindow(activeBefore))
+        SetActiveWindow(activeBefore);
     const int result = ModalResult;
     ModalResult = 0;
     return result;
@@ -357,8 +392,10 @@ bool TForm::QtEvent(QEvent* e)
         return false;
     case QEvent::Hide:
         DoHide();
+        PassOnActivation();
         return false;
     case QEvent::WindowActivate:
+        RestoreFocus();
         kvwin::SetActiveHandle(Handle());
         if (OnActivate)
             OnActivate(this);

@@ -112,6 +112,8 @@ protected:
     virtual void DoHide();
 
 private:
+    void RestoreFocus();
+    void PassOnActivation();
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TWinControl* activeControl_ = nullptr;

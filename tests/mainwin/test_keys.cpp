@@ -268,7 +268,7 @@ TEST_F(Keys, ShiftDownSelectsARangeThatEndsWhenShiftIsReleased)
     for (int i = 0; i < 3; ++i) {
         WORD key = VK_DOWN;
         f.FormKeyDown(key, ssShift);
-        EXPECT_EQ(key, 0);
+        EXPECT_EQ(key, VK_DOWN) << "the key goes on to the list";
         PanelListSetCaret(LeftPanel, PanelListCaretIndex(LeftPanel) + 1);   // the list's own move
     }
     EXPECT_EQ(PanelListSelCount(LeftPanel), 3);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,28 @@ TEST_F(KeyRoute, AControlThatWantsTheTabKeepsIt)
     EXPECT_EQ(keeper->tabs, 1);
 }
 
+// The rename edit handles Tab itself, before the form could move the focus: it reports how the
+// user left it.
+TEST_F(KeyRoute, TheRenameEditTakesTabAsItsWayOut)
+{
+    TCustomListBox* list = List(form, 0, 3);
+    auto* edit = new TInEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(100, 0, 80, 20);
+    made = {list, edit};
+    std::vector<TGoingOffReason> reasons;
+    edit->OnGoingOff = [&](TObject*, TGoingOffReason reason, const std::string&, bool, bool& allow) {
+        reasons.push_back(reason);
+        allow = true;
+    };
+    edit->Show();
+    ShowWithFocus(edit);
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.front(), TGoingOffReason::ShiftTab);
+    EXPECT_FALSE(edit->Visible());
+}
+
 // Windows makes the character from the key before the control sees the key down: a list box that
 // takes every key down still gets OnKeyPress. A key that an event swallowed gives none.
 TEST_F(KeyRoute, AKeyTheListTookStillGivesItsCharacter)
@@ -214,6 +237,31 @@ TEST_F(KeyRoute, AMultipleSelectionListKeepsItsSelectionWhileTheCaretMoves)
     EXPECT_TRUE(list->Selected(3));
     EXPECT_TRUE(list->Selected(5)) << "a click toggles without clearing";
     EXPECT_EQ(list->SelCount(), 2);
+}
+
+// The caret row is drawn with the focus mark and, until it is selected, without the selection.
+TEST_F(KeyRoute, TheCaretRowIsDrawnFocusedNotSelected)
+{
+    auto* list = new TListBox(form);
+    list->SetParent(form);
+    list->SetBounds(0, 0, 100, 104);
+    list->SetItemHeight(10);
+    list->SetMultiSelect(true);
+    list->SetExtendedSelect(false);
+    list->Style = TListBoxStyle::lbOwnerDrawFixed;
+    for (int i = 0; i < 5; ++i)
+        list->AddItem("x" + std::to_string(i));
+    made = {list};
+    std::map<int, TOwnerDrawState> drawn;
+    list->OnDrawItem = [&](TWinControl*, int index, TRect, TOwnerDrawState state) { drawn[index] = state; };
+    ShowWithFocus(list);
+    Press(Qt::Key_Down);
+    list->Widget()->repaint();
+    EXPECT_EQ(drawn[1] & (ODS_FOCUS | ODS_SELECTED), ODS_FOCUS);
+    EXPECT_EQ(drawn[0] & ODS_SELECTED, 0u);
+    Press(Qt::Key_Space);
+    list->Widget()->repaint();
+    EXPECT_EQ(drawn[1] & (ODS_FOCUS | ODS_SELECTED), ODS_FOCUS | ODS_SELECTED);
 }
 
 // An extended-selection list (the class library's default for MultiSelect) still works the

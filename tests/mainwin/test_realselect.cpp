@@ -1,0 +1,180 @@
+// Switching panels and selecting files with real keys and the mouse, and typing into the
+// command line from a panel: what the panels show and what is left on disk.
+#include <gtest/gtest.h>
+
+#include "mainwin/mainwin.h"
+#include "realform.h"
+
+namespace {
+
+using realform::Stroke;
+using NameList = std::vector<std::string>;
+
+class Selecting : public RealFormTest {
+protected:
+    // Answers the mask dialog of Gray+ and Gray-: the old mask goes, the new one is typed.
+    void AnswerMask(const char* mask)
+    {
+        std::vector<Stroke> strokes = {Stroke(Qt::Key_End)};
+        for (int i = 0; i < 40; ++i)
+            strokes.emplace_back(Qt::Key_Backspace);
+        strokes.emplace_back(mask);
+        strokes.emplace_back(Qt::Key_Return);
+        AnswerNextDialog(strokes);
+    }
+    void GrayPlus() { Press(Qt::Key_Plus, Qt::KeypadModifier); }
+    void GrayMinus() { Press(Qt::Key_Minus, Qt::KeypadModifier); }
+    static bool ListFocused(PanelSide side) { return PanelState[side].Controls.List->Focused(); }
+    static std::string CommandLineText() { return Korvane->CmdLine->Text(); }
+};
+
+TEST_F(Selecting, TabSwitchesTheActivePanelAndBack)
+{
+    Start();
+    ASSERT_EQ(ActiveSide(), LeftPanel);
+    ASSERT_TRUE(ListFocused(LeftPanel));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(ActiveSide(), RightPanel);
+    EXPECT_TRUE(ListFocused(RightPanel));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(ActiveSide(), LeftPanel);
+    EXPECT_TRUE(ListFocused(LeftPanel));
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(ActiveSide(), RightPanel);
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(ActiveSide(), LeftPanel);
+}
+
+// The sequence that once deleted the originals: copy, Tab to the copies, select them all, F8.
+TEST_F(Selecting, AfterTabF8DeletesTheFilesOfTheNowActivePanel)
+{
+    Write("left/a.dat", "alpha");
+    Write("left/b.dat", "beta");
+    Start();
+    Press(Qt::Key_Home);
+    AnswerMask("*.*");
+    GrayPlus();
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.dat", "b.dat"}));
+
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F5);
+    ASSERT_EQ(Read("right/a.dat"), "alpha");
+    ASSERT_EQ(Read("right/b.dat"), "beta");
+
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    AnswerMask("*.*");
+    GrayPlus();
+    EXPECT_EQ(SelectedNames(RightPanel), (NameList{"a.dat", "b.dat"}));
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F8);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "F8 asked";
+    EXPECT_FALSE(Exists("right/a.dat"));
+    EXPECT_FALSE(Exists("right/b.dat"));
+    EXPECT_EQ(Read("left/a.dat"), "alpha") << "the originals stay";
+    EXPECT_EQ(Read("left/b.dat"), "beta");
+}
+
+TEST_F(Selecting, InsertSelectsTheCursorEntryAndMovesDownSpaceToggles)
+{
+    for (const char* n : {"left/a.txt", "left/b.txt", "left/c.txt", "left/d.txt"})
+        Write(n);
+    Start();
+    CursorTo("a.txt");
+    Press(Qt::Key_Insert);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt"}));
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "b.txt"));
+    Press(Qt::Key_Insert);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt"}));
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "c.txt"));
+    Press(Qt::Key_Space);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt", "c.txt"}));
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "c.txt"})) << "Space toggles";
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "b.txt"));
+}
+
+TEST_F(Selecting, ShiftArrowsSelectAsTheCursorMoves)
+{
+    for (const char* n : {"left/a.txt", "left/b.txt", "left/c.txt", "left/d.txt", "left/e.txt"})
+        Write(n);
+    Start();
+    CursorTo("a.txt");
+    for (int i = 0; i < 3; ++i)
+        Press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "d.txt"));
+    Press(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt", "c.txt", "d.txt"}))
+        << "the cursor entry gets the opposite of its state";
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "c.txt"));
+    Press(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt", "d.txt"}));
+}
+
+// The cursor row is no selected row: a mask selects only what matches, wherever the cursor is,
+// and moving the cursor afterwards keeps the selection.
+TEST_F(Selecting, GrayPlusSelectsByMaskTheCursorRowApartAndDownKeepsIt)
+{
+    for (const char* n : {"left/1.dat", "left/2.dat", "left/3.dat", "left/a.txt", "left/b.txt"})
+        Write(n);
+    Start();
+    CursorTo("a.txt");
+    AnswerMask("*.dat");
+    GrayPlus();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the mask dialog opened";
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"1.dat", "2.dat", "3.dat"}));
+    Press(Qt::Key_Down);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"1.dat", "2.dat", "3.dat"})) << "Down keeps the selection";
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "b.txt"));
+    Press(Qt::Key_Home);
+    EXPECT_EQ(SelectedNames(LeftPanel).size(), 3u);
+
+    AnswerMask("2.*");
+    GrayMinus();
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"1.dat", "3.dat"})) << "Gray- unselects";
+    AnswerMask("*.txt");
+    GrayMinus();
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"1.dat", "3.dat"})) << "nothing to unselect";
+}
+
+TEST_F(Selecting, TypingInAPanelFillsTheCommandLineAndEnterRunsIt)
+{
+    Write("left/a.txt");
+    Start();
+    Type("md x");
+    EXPECT_EQ(CommandLineText(), "md x");
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(std::filesystem::is_directory(world.home + "/left/x"));
+    EXPECT_NE(RowOf(LeftPanel, "x"), -1) << "the panel shows it";
+    EXPECT_EQ(CommandLineText(), "");
+}
+
+// With the settings a new user has (the right button selects), a click moves the cursor and
+// selects nothing, Ctrl+click selects (the first one takes the cursor entry along), a double click
+// opens a folder.
+TEST_F(Selecting, ClickMovesTheCursorCtrlClickSelectsDoubleClickOpens)
+{
+    for (const char* n : {"left/a.txt", "left/b.txt", "left/c.txt"})
+        Write(n);
+    Write("left/sub/inner.txt");
+    Start();
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    ClickRow(LeftPanel, RowOf(LeftPanel, "b.txt"));
+    EXPECT_EQ(ActiveSide(), LeftPanel) << "a click activates the panel";
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "b.txt"));
+    EXPECT_TRUE(SelectedNames(LeftPanel).empty());
+    ClickRow(LeftPanel, RowOf(LeftPanel, "a.txt"), Qt::ControlModifier);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt"}));
+    ClickRow(LeftPanel, RowOf(LeftPanel, "c.txt"), Qt::ControlModifier);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt", "c.txt"}));
+    Press(Qt::Key_Up);
+    EXPECT_EQ(SelectedNames(LeftPanel).size(), 3u) << "the cursor keys keep a clicked selection";
+    DoubleClickRow(LeftPanel, RowOf(LeftPanel, "sub"));
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left\\sub");
+    EXPECT_NE(RowOf(LeftPanel, "inner.txt"), -1);
+}
+
+}  // namespace
