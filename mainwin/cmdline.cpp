@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/commands.h"
 #include "foundation/cmdlinetext.h"
+#include "foundation/commands.h"
 #include "foundation/dirhistory.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"

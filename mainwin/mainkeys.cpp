@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/commands.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
@@ -15,7 +16,6 @@
 #include "foundation/userkeys.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/cmdservices.h"
-#include "foundation/commands.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"

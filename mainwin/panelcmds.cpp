@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/commands.h"
 #include "archive/arctype.h"
+#include "foundation/commands.h"
 #include "foundation/dirhistory.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"

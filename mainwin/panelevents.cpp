@@ -7,7 +7,6 @@
 #include <string>
 
 #include "foundation/commands.h"
-#include "foundation/userkeys.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
@@ -18,6 +17,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
+#include "foundation/userkeys.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"

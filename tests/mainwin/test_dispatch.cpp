@@ -287,6 +287,18 @@ TEST_F(Dispatch, QuitClosesTheForm)
     EXPECT_FALSE(f.Visible());
 }
 
+// The Alt+F4 button closes the program by its click, not through a command number.
+TEST_F(Dispatch, TheAltF4ButtonClosesTheForm)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    ASSERT_TRUE(f.idbExit->OnClick);
+    f.idbExit->OnClick(f.idbExit);
+    kvwin::ProcessMessages();
+    EXPECT_EQ(ClosingStarted, 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(Dispatch, StartMenuEntriesPostTheirCommands)
 {
     Put("user", "menu1", "Select");

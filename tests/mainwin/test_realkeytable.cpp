@@ -143,13 +143,4 @@ TEST_F(RealButtons, TheF5ButtonPacksWithAltAndCopiesWithout)
     EXPECT_EQ(Read("right/a.txt"), "alpha");
 }
 
-TEST_F(RealButtons, TheAltF4ButtonClosesTheProgram)
-{
-    TKORVANE& f = Start();
-    QTest::mouseClick(f.idbExit->Widget(), Qt::LeftButton);
-    Settle();
-    EXPECT_EQ(ClosingStarted, 1);
-    ClosingStarted = 0;
-}
-
 }  // namespace
