@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "realform.h"
+#include "foundation/commands.h"
+#include "mainwin/dispatch.h"
 
 namespace {
 
@@ -125,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, RealKeyTable, ::testing::ValuesIn(Rows()),
 
 // A function-key button clicked with a modifier does what the key with that modifier does.
 class RealButtons : public RealFormTest {};
+
+// The program as started has one row for each command number (a second one would be refused
+// and reported at start).
+TEST_F(RealButtons, TheStartedProgramHasOneRowPerCommand)
+{
+    Start();
+    EXPECT_TRUE(DoubledCommandNumbers().empty());
+    EXPECT_NE(FindCommandRow(CmCopy), nullptr);
+}
 
 TEST_F(RealButtons, TheF5ButtonPacksWithAltAndCopiesWithout)
 {
