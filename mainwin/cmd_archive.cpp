@@ -100,8 +100,8 @@ void InstallDropEngines()
 LONG PackFlagsOfClick(WORD modifiers)
 {
     const bool ctrl = (modifiers & kKeyCtrl) != 0;
-    return (ctrl ? kPackNoTarget : 0) |
-           (ctrl && (modifiers & (kKeyShift | kKeyAlt)) == (kKeyShift | kKeyAlt) ? kPackSecondFlag : 0);
+    const bool all = ctrl && (modifiers & (kKeyShift | kKeyAlt)) == (kKeyShift | kKeyAlt);
+    return (ctrl ? kPackNoTarget : 0) | (all ? kPackSecondFlag : 0);
 }
 
 // Command 508: a remote panel beeps; an archive panel packs its selected entries into another

@@ -191,8 +191,14 @@ void RenameCommand(TKORVANE& form, WORD, LONG)
 }
 void PathEditCommand(TKORVANE& form, WORD, LONG) { BeginInplaceEdit(form, ActivePanel, true); }
 // F5 and F6 (extra 0), or their buttons clicked with the modifiers in extra.
-void CopyKeyCommand(TKORVANE& form, WORD, LONG extra) { idbCopyClick(form, static_cast<WORD>(extra)); }
-void RenMovKeyCommand(TKORVANE& form, WORD, LONG extra) { idbRenmovClick(form, static_cast<WORD>(extra)); }
+void CopyKeyCommand(TKORVANE& form, WORD, LONG extra)
+{
+    idbCopyClick(form, static_cast<WORD>(extra));
+}
+void RenMovKeyCommand(TKORVANE& form, WORD, LONG extra)
+{
+    idbRenmovClick(form, static_cast<WORD>(extra));
+}
 LONG ModifiersOfClick(WORD modifiers) { return modifiers; }
 void DeleteKeyCommand(TKORVANE& form, WORD, LONG extra) { idbDeleteClick(form, extra != 0); }
 void ShortcutsCommand(TKORVANE& form, WORD, LONG)
@@ -490,7 +496,8 @@ void DeleteSelected(TKORVANE& form, bool variant)
 
 void idbCopyClick(TKORVANE& form, WORD modifiers)
 {
-    const bool shift = (modifiers & kKeyShift) != 0, alt = (modifiers & kKeyAlt) != 0, ctrl = (modifiers & kKeyCtrl) != 0;
+    const bool shift = (modifiers & kKeyShift) != 0, alt = (modifiers & kKeyAlt) != 0;
+    const bool ctrl = (modifiers & kKeyCtrl) != 0;
     const bool remote = PanelIsRemote(ActivePanel);
     if (shift && remote && services.RemoteCopyCommand != nullptr) {
         services.RemoteCopyCommand();
