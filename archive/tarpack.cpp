@@ -31,13 +31,6 @@ constexpr std::size_t GzOutBlock = 65535;   // the largest output one deflate ca
 
 // ---- file-local helpers ----
 
-std::string Upper(std::string s)
-{
-    if (!s.empty())
-        AnsiUpperBuff(s.data(), UINT(s.size()));
-    return s;
-}
-
 void Octal(BYTE* field, std::size_t width, std::uint64_t value)
 {
     // width - 1 digits, zero-padded, then a zero byte.
@@ -487,7 +480,7 @@ PackResult TarReadExisting(const char* name, ttarcollection*& list)
                 item->Start = rec.MemberStart;
                 item->HeaderLength = rec.HeaderOffset - rec.MemberStart;
                 item->Directory = dir;
-                item->Search = Upper(item->Name);
+                item->Search = kvwin::AnsiUpperText(item->Name);
                 item->Key = item->Search[0];
                 if (previous)
                     previous->Extent = item->Start - previous->Start;
@@ -520,7 +513,7 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
         DWORD time;
         bool directory;
         int searchLimit;
-        std::string Search(const std::string& name) { return Upper(name); }
+        std::string Search(const std::string& name) { return kvwin::AnsiUpperText(name); }
         int Find(const std::string& search) { return FindItem(list, search, searchLimit); }
         void AddNew(const std::string& name, const std::string& search)
         {
@@ -604,7 +597,7 @@ PackResult TarRemoveEntry(ttarcollection* list, const char* name)
         return PackOk;
     std::string s = name;
     std::replace(s.begin(), s.end(), '/', '\\');
-    const std::string search = Upper(s);
+    const std::string search = kvwin::AnsiUpperText(s);
     for (int i = 0; i < list->Count(); ++i)
         if (list->At(i)->Search == search) {
             list->Items.erase(list->Items.begin() + i);
@@ -622,7 +615,7 @@ PackResult TarRemoveByPrefix(ttarcollection* list, const char* folder)
     std::replace(prefix.begin(), prefix.end(), '/', '\\');
     if (prefix.empty() || prefix.back() != '\\')
         prefix += '\\';
-    prefix = Upper(prefix);
+    prefix = kvwin::AnsiUpperText(prefix);
     for (int i = list->Count() - 1; i >= 0; --i)
         if (list->At(i)->Search.rfind(prefix, 0) == 0)
             list->Items.erase(list->Items.begin() + i);
