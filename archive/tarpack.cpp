@@ -31,16 +31,9 @@ constexpr std::size_t GzOutBlock = 65535;   // the largest output one deflate ca
 
 // ---- file-local helpers ----
 
-std::string Upper(std::string s)
-{
-    if (!s.empty())
-        AnsiUpperBuff(s.data(), UINT(s.size()));
-    return s;
-}
-
 // Names are compared in their host bytes ('\\' separating the parts): a name from the host
 // finds the entry that stores its bytes.
-std::string TarSearchForm(const std::string& name) { return Upper(StoredHostName(name, '\\')); }
+std::string TarSearchForm(const std::string& name) { return kvwin::AnsiUpperText(StoredHostName(name, '\\')); }
 
 void Octal(BYTE* field, std::size_t width, std::uint64_t value)
 {

@@ -57,13 +57,6 @@ std::string PackText(int number)
     return buffer;
 }
 
-std::string UpperAnsi(std::string text)
-{
-    if (!text.empty())
-        AnsiUpperBuff(text.data(), UINT(text.size()));
-    return text;
-}
-
 // The stored form of a name. ASCII is the same in the OEM code page and in UTF-8. Any other name
 // is stored in UTF-8 with flag bit 11: the OEM form would lose what CP437 cannot hold, and the
 // unzip of Linux systems shows even CP437 names wrong. Such an entry names Unix as its host and
@@ -543,7 +536,7 @@ PackResult PackNewEntry(WriteFiles& f, tzipcollection* list, tZipFileItem& item,
 bool IsExe(const char* name)
 {
     std::string s = name ? name : "";
-    return s.size() > 4 && UpperAnsi(s.substr(s.size() - 4)) == ".EXE";
+    return s.size() > 4 && kvwin::AnsiUpperText(s.substr(s.size() - 4)) == ".EXE";
 }
 
 PackResult WriteHead(WriteFiles& f, tzipcollection* list, const char* existing, const char* newName, bool spanning)
@@ -660,12 +653,12 @@ std::string ZipSearchForm(const std::string& name)
 {
     std::string s = name;
     std::replace(s.begin(), s.end(), '\\', '/');
-    return UpperAnsi(StoredHostName(s, '/'));
+    return kvwin::AnsiUpperText(StoredHostName(s, '/'));
 }
 
 std::string ZipEntrySearchForm(const tZipFileItem& item)
 {
-    return UpperAnsi(StoredHostName(EntryAnsiName(item), '/'));
+    return kvwin::AnsiUpperText(StoredHostName(EntryAnsiName(item), '/'));
 }
 
 std::string SafeEntryName(const std::string& name, char sep)

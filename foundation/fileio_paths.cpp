@@ -17,9 +17,7 @@ namespace {
 
 std::string Upper(const char* text, size_t maxChars)
 {
-    std::string s = kvwin::CutUtf8(text != nullptr ? text : "", maxChars);
-    AnsiUpperBuff(s.data(), static_cast<UINT>(s.size()));
-    return s;
+    return kvwin::AnsiUpperText(kvwin::CutUtf8(text != nullptr ? text : "", maxChars));
 }
 
 // The prefix of a path that the walk keeps (drive, UNC server and share, a leading "\") and

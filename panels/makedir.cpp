@@ -15,6 +15,7 @@
 #include "panels/fileopservices.h"
 #include "panels/panelread.h"
 #include "panels/shortalias.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 
@@ -44,13 +45,6 @@ std::string DosFormOfName(std::string name)
     if (base.size() > 8)
         base.resize(8);
     return name.substr(0, start) + base + ext;
-}
-
-std::string LowerText(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 void MakeDirWarn(HWND main, int number, const std::string& name)
@@ -135,7 +129,7 @@ void MakeDirectory(const std::string& typed, HWND main, std::int32_t& leftCheck,
         rightCheck = 0;
     const PanelSide other = OtherSide(side);
     const std::string otherPath = GetPanelPath(other);
-    const bool rereadOther = (!otherPath.empty() && LowerText(base).rfind(LowerText(otherPath), 0) == 0) ||
+    const bool rereadOther = (!otherPath.empty() && kvwin::LowerText(base).rfind(kvwin::LowerText(otherPath), 0) == 0) ||
                              name.find_first_of("\\:") != std::string::npos || PanelState[other].ViewMode == vmTree;
     if (main != 0 && rereadOther)
         SendMessage(main, WM_REREADPANELS, other == LeftPanel ? RereadLeft : RereadRight, 0);
@@ -154,7 +148,7 @@ void MakeDirectory(const std::string& typed, HWND main, std::int32_t& leftCheck,
         else if (slash != std::string::npos)
             first.resize(slash);
         if (LongNameMode == 0)
-            first = LowerText(first);
+            first = kvwin::LowerText(first);
     }
     const int index = first.empty() ? -1 : list->FindName(-1, first.c_str());
     if (index >= 0) {

@@ -24,6 +24,7 @@
 #include "panels/panelseams.h"
 #include "panels/panelstatus.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
@@ -56,13 +57,6 @@ struct TNoCaseLess {
 bool SameNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && StrLCompNoCase(a.c_str(), b.c_str(), static_cast<int>(a.size())) == 0;
-}
-
-std::string LowerText(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The archive file's own entry, as the file key is made from it.
@@ -186,7 +180,7 @@ void FallBackToFolder(PanelSide side, const char* archivePath, const char* filte
     PanelReadBusy = 0;
     std::string shown = archivePath;
     if (!LongNameMode)
-        shown = LowerText(shown);
+        shown = kvwin::LowerText(shown);
     const std::string message = std::string(LangStr(165)) + shown + "!";
     std::string folder = archivePath;
     const size_t slash = folder.rfind('\\');
@@ -337,7 +331,7 @@ void ReadPanelArchive(int archiveType, const char* archivePath, const char* inne
         const TTaken t = PlaceEntry(e, inner, branch);
         if (!t.take)
             continue;
-        std::string name = LongNameMode ? t.name : LowerText(t.name);
+        std::string name = LongNameMode ? t.name : kvwin::LowerText(t.name);
         if (t.directory) {
             if (!folders.insert(name).second)
                 continue;

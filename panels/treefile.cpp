@@ -24,6 +24,7 @@
 #include "platform/host/globalreset.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -80,13 +81,6 @@ std::string RootOf(const std::string& p)
     if (r.empty() || r.back() != '\\')
         r += '\\';
     return r;
-}
-
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        c = AsciiLowerChar(c);
-    return s;
 }
 
 std::string ReadConfig(const char* key, const std::string& def)
@@ -286,7 +280,7 @@ void CountScannedDirectory(ScanState& s);
 
 void AddScannedDirectory(ScanState& s, const std::string& relative, int depth)
 {
-    const std::string name = LongNameMode != 0 ? relative : LowerAscii(relative);
+    const std::string name = LongNameMode != 0 ? relative : kvwin::LowerText(relative);
     tfileitem* e = NewTreeEntry(name, depth, faDirectory, 0);
     if (!s.list->Collect(e)) {
         delete e;
@@ -415,7 +409,7 @@ void ScanHostLevel(ScanState& s, int dirFd, size_t pathLength, const std::string
             continue;
         // Siblings share their parent's path, so their own names decide their order: they are
         // compared as the plain names of one folder, which the keys of the entries decide fast.
-        children.emplace_back(NewTreeEntry(LongNameMode == 0 ? LowerAscii(name) : name, depth, faDirectory, 0));
+        children.emplace_back(NewTreeEntry(LongNameMode == 0 ? kvwin::LowerText(name) : name, depth, faDirectory, 0));
         children.back()->ReadOrder = static_cast<std::int64_t>(hostNames.size());
         hostNames.emplace_back(n);
     }
@@ -577,7 +571,7 @@ std::string NormalizeTreeLine(const std::string& line)
     if (out.empty())
         return {};
     if (LongNameMode == 0)
-        out = LowerAscii(out);
+        out = kvwin::LowerText(out);
     return AddBrackets(out);
 }
 
@@ -611,13 +605,13 @@ bool AddMissingParents(std::vector<std::string>& lines)
     std::unordered_set<std::string> have;
     have.reserve(lines.size() * 2);
     for (const std::string& l : lines)
-        have.insert(LowerAscii(l));
+        have.insert(kvwin::LowerText(l));
     std::vector<std::string> added;
     for (const std::string& l : lines) {
         const size_t first = added.size();
         for (size_t p = l.rfind('\\'); p != std::string::npos && p > 0; p = l.rfind('\\', p - 1)) {
             const std::string parent = l.substr(0, p);
-            if (!have.insert(LowerAscii(parent)).second)
+            if (!have.insert(kvwin::LowerText(parent)).second)
                 break;
             added.push_back(parent);
         }
@@ -757,7 +751,7 @@ bool ReadTopLevelTree(HWND owner, const char* path, tfilecollection*& list)
     FsFindFirst((base + "\\*.*").c_str(), 0x37, rec);
     while (LastFileError == 0) {
         if (IsRealSubdir(rec, dirFd, device) && base.size() + std::strlen(rec.Name) < 258) {
-            const std::string name = LongNameMode != 0 ? std::string(rec.Name) : LowerAscii(rec.Name);
+            const std::string name = LongNameMode != 0 ? std::string(rec.Name) : kvwin::LowerText(rec.Name);
             DWORD mask = 1;
             if (FsHasSubdirs((base + "\\" + rec.Name).c_str()))
                 mask |= 0x80000000u;
@@ -837,8 +831,8 @@ void RenameInTreeFile(const char* oldPath, const char* newPath)
     std::string oldP = oldPath != nullptr ? oldPath : "";
     std::string newP = newPath != nullptr ? newPath : "";
     if (LongNameMode == 0) {
-        oldP = LowerAscii(oldP);
-        newP = LowerAscii(newP);
+        oldP = kvwin::LowerText(oldP);
+        newP = kvwin::LowerText(newP);
     }
     if (!IsDrivePath(oldP) || !IsDrivePath(newP) ||
         AsciiUpperChar(oldP[0]) != AsciiUpperChar(newP[0]) || AsciiUpperChar(oldP[0]) <= 'B')

@@ -572,6 +572,13 @@ std::string kvwin::UpperText(std::string text)
     return text;
 }
 
+std::string kvwin::AnsiUpperText(std::string text)
+{
+    if (!text.empty())
+        AnsiUpperBuff(text.data(), static_cast<UINT>(text.size()));
+    return text;
+}
+
 bool kvwin::AllUpper(std::string_view text)
 {
     bool capital = false;

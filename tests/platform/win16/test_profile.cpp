@@ -31,6 +31,36 @@ namespace {
 
 constexpr unsigned char kSentinel = 0xA5;
 
+// The de_DE.UTF-8 locale compiled once per run of the program (localedef takes seconds), in a
+// private folder that goes when the program ends; "" when it cannot be compiled.
+class GermanLocale {
+public:
+    static const std::string& Folder()
+    {
+        static GermanLocale locale;
+        return locale.folder;
+    }
+    ~GermanLocale()
+    {
+        if (!base.empty() && ::getpid() == owner)   // not in a forked child that exits
+            fs::remove_all(base);
+    }
+
+private:
+    GermanLocale()
+    {
+        char name[] = "/tmp/kvlocaleXXXXXX";
+        if (::mkdtemp(name) == nullptr)
+            return;
+        base = name;
+        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + base + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0 && fs::exists(base + "/de_DE.UTF-8"))
+            folder = base;
+    }
+    std::string base, folder;
+    pid_t owner = ::getpid();
+};
+
 // Each test gets its own home and Windows directory, and the C locale.
 class ProfileTest : public testing::Test {
 protected:
@@ -386,13 +416,11 @@ TEST_F(ProfileTest, IntlKeysInWinIniWin)
     EXPECT_NE(std::find(keys.begin(), keys.end(), "iDate"), keys.end());
 }
 
-// A German locale, compiled into the test's own folder (LOCPATH), gives German [intl] values.
+// A German locale, compiled once into a folder of its own (LOCPATH), gives German [intl] values.
 TEST_F(ProfileTest, IntlFromAGermanLocale)
 {
-    const std::string locdir = root_ + "/locale";
-    fs::create_directories(locdir);
-    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + locdir + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0 || !fs::exists(locdir + "/de_DE.UTF-8"))
+    const std::string& locdir = GermanLocale::Folder();
+    if (locdir.empty())
         GTEST_FAIL() << "localedef or the de_DE locale source is missing (scripts/install-deps installs every outside program a test uses)";
     setenv("LOCPATH", locdir.c_str(), 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
