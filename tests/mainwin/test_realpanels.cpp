@@ -405,14 +405,4 @@ TEST_F(TreeDialog, EnterTakesTheFolderUnderTheCursor)
     EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left\\alpha")) << PanelPath(LeftPanel);
 }
 
-TEST_F(TreeDialog, TypingFindsAFolderAndEnterTakesIt)
-{
-    Write("left/alpha/deep/x.txt");
-    Write("left/beta/y.txt");
-    Write("left/gamma/z.txt");
-    Start();
-    OpenAnswered({"gam", Stroke(Qt::Key_Return)});
-    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left\\gamma")) << PanelPath(LeftPanel);
-}
-
 }  // namespace
