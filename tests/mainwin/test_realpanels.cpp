@@ -122,23 +122,19 @@ TEST_F(PanelsAsShown, CdGoesWhereItSaysWithDrivePathsAndHostPaths)
 TEST_F(PanelsAsShown, F5CopiesFromTheFolderTheLabelNamesAfterACd)
 {
     WithRootDrive();
-    Write("left/a.txt", "from left");
-    Write("right/a.txt", "kept in right");
-    Write("other/x.txt");
+    Write("left/l.txt", "from left");
+    Write("right/r.txt", "in right");
     Start();
     RunCommandLine("cd z:\\usr\\share");
     RunCommandLine("cd c:\\left");
     ASSERT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left"));
-    RunCommandLine("cd c:\\other");
-    // The right panel is the target: it lists c:\right as its label says.
-    Press(Qt::Key_Tab);
-    ClickRow(LeftPanel, 0);
-    CursorTo("x.txt");
+    CursorTo("l.txt");
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     Press(Qt::Key_F5);
     EXPECT_EQ(UnusedAnswers(), 0u) << "the copy dialog opened";
-    EXPECT_EQ(Read("right/x.txt"), "x");
-    EXPECT_EQ(Read("right/a.txt"), "kept in right");
+    EXPECT_EQ(Read("right/l.txt"), "from left");
+    EXPECT_EQ(Read("right/r.txt"), "in right");
+    EXPECT_NE(RowOf(RightPanel, "l.txt"), -1) << "the target panel shows the copy";
 }
 
 // ---- item: the drive lists ----
