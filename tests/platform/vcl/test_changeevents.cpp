@@ -71,6 +71,14 @@ TEST_F(ChangeEvents, AComboBoxReportsTheUsersChoiceButNotTheProgramsOwn)
         QApplication::processEvents();
         EXPECT_EQ(changes, 1) << "the user's Down in the closed box chooses the next entry";
         EXPECT_EQ(box->ItemIndex(), 1);
+        // The list opened and the chosen entry chosen again: nothing changed.
+        box->SetDroppedDown(true);
+        ASSERT_TRUE(box->DroppedDown());
+        QTest::keyClick(Window(), Qt::Key_Return);  // to the open list, as the desktop routes it
+        QApplication::processEvents();
+        EXPECT_FALSE(box->DroppedDown());
+        EXPECT_EQ(changes, 1) << "the same entry again reports nothing";
+        box->SetItemIndex(1);
         if (style == TComboBoxStyle::csDropDown) {
             QTest::keyClick(Window(), Qt::Key_X);
             EXPECT_EQ(changes, 2) << "typing in the edit part";
