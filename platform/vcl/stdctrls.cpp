@@ -396,8 +396,11 @@ public:
 protected:
     void showPopup() override
     {
-        if (box != nullptr && !box->Destroying())
+        if (box != nullptr && !box->Destroying()) {
             box->DropDown();
+            // What the list shows now is where the user's choice starts from.
+            box->indexChanged_ = false;
+        }
         QComboBox::showPopup();
     }
     void hidePopup() override
@@ -418,8 +421,12 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new ComboBridge())
     // Only the user's changes report: a choice from the list (mouse, or the cursor keys in the
     // closed box) and typing in the edit part. A combo box sends no CBN_SELCHANGE for CB_SETCURSEL
     // and no CBN_EDITCHANGE for WM_SETTEXT, so what the program sets itself reports nothing.
+    // A choice of the entry that was already chosen changes nothing and reports nothing.
+    QObject::connect(combo_, &QComboBox::currentIndexChanged, combo_, [this] { indexChanged_ = true; });
     QObject::connect(combo_, &QComboBox::activated, combo_, [this] {
-        if (!Destroying())
+        const bool changed = indexChanged_;
+        indexChanged_ = false;
+        if (changed && !Destroying())
             Change();
     });
     WatchEditPart();

@@ -194,6 +194,8 @@ private:
     void WatchEditPart();
     QComboBox* combo_;
     QLineEdit* watchedEdit_ = nullptr;
+    // The current entry changed since the list opened (or since the last choice).
+    bool indexChanged_ = false;
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     friend class ComboBridge;
 };

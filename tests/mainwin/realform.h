@@ -284,10 +284,7 @@ private:
         answers_.pop_front();
         // The keys go to the dialog's window after the dialog has drawn and taken the focus.
         QPointer<QWidget> target(dialog);
-        // Windows hands a window its posted messages before the user's input, so what the dialog
-        // posted to itself when it opened (filling its lists) is done before the keys arrive.
         QTimer::singleShot(0, [this, target, strokes] {
-            kvwin::ProcessMessages();
             for (const realform::Stroke& s : strokes) {
                 if (target.isNull() || !target->isVisible())
                     return;
