@@ -21,7 +21,6 @@
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
 #include "foundation/usercmd.h"
-#include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
@@ -102,7 +101,7 @@ void InstallDropEngines()
 
 // Command 508: a remote panel beeps; an archive panel packs its selected entries into another
 // archive (Ctrl: proposed in its own folder); else the selection is packed.
-void PackRow(TKORVANE& form, WORD command, LONG extra)
+void PackRow(TKORVANE&, WORD, LONG)
 {
     if (PanelIsRemote(ActivePanel)) {
         MessageBeep(0);
@@ -112,9 +111,7 @@ void PackRow(TKORVANE& form, WORD command, LONG extra)
     const tfilecollection* list = PanelFileList(ActivePanel);
     if (list != nullptr && list->ArchiveKind != 0)
         return PackFromArchiveCommand(std::string(), MainFormHandle(), ctrl);
-    if (CommandServices().PackFiles == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    CommandServices().PackFiles(ActivePanel, ctrl, ctrl && Held(VK_SHIFT) && Held(VK_MENU));
+    PackCommand(MainFormHandle(), ctrl, ctrl && Held(VK_SHIFT) && Held(VK_MENU));
 }
 
 // ---- an entry of an archive panel opened ----
@@ -175,6 +172,8 @@ int StartUnpacked(HWND main, const std::string& file, bool program, const std::s
     ReportExecError(main, result);
     return result;
 }
+
+}  // namespace
 
 void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
 {
@@ -263,7 +262,11 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
         RemoveTempTree(folder);
 }
 
-}  // namespace
+bool PackFromList(const char* archive, const char* listFile)
+{
+    PackFromListFile(listFile, archive);
+    return true;
+}
 
 void InstallArchiveCommands()
 {
@@ -277,22 +280,11 @@ void InstallArchiveCommands()
         engines.DeleteFromArchive = &DeleteFromArchive;
     if (engines.UnpackArchive == nullptr)
         engines.UnpackArchive = &UnpackArchive;
-    if (CommandServices().PackFromList == nullptr)
-        CommandServices().PackFromList = [](const char* archive, const char* listFile) {
-            PackFromListFile(listFile, archive);
-            return true;
-        };
     InstallPanelServices();
     InstallDropEngines();
-    if (CommandServices().PackFiles == nullptr)
-        CommandServices().PackFiles = [](PanelSide, bool noTarget, bool move) {
-            PackCommand(MainFormHandle(), noTarget, move);
-        };
     if (PanelEventServices().PackCommand == nullptr)
         PanelEventServices().PackCommand = [](bool noTarget, bool move) {
             PackCommand(MainFormHandle(), noTarget, move);
         };
-    if (!OpenEntryServices().RunArchiveEntry)
-        OpenEntryServices().RunArchiveEntry = &RunArchiveEntry;
     RegisterCommandRows({{508, 508, &PackRow, false}});
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/mainform.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
 #include "foundation/selection.h"
@@ -13,12 +14,15 @@
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
 #include "foundation/userkeys.h"
-#include "mainwin/cmdservices.h"
+#include "mainwin/cmd_fileops.h"
+#include "mainwin/cmd_tree.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
+#include "mainwin/syscmds.h"
 #include "panels/panelread.h"
 #include "panels/panelsort.h"
+#include "panels/treefile.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -27,8 +31,6 @@
 #include "platform/win16/user.h"
 
 namespace {
-
-TCommandServices services;
 
 // The side of a per-panel command: 1xx left, 2xx right, 3xx the active side.
 PanelSide SideOf(WORD command)
@@ -177,78 +179,49 @@ void UserMenuCommand(TKORVANE& form, WORD command, LONG)
     RunUserMenuEntry(form.Handle(), command - 700, ctrl);
 }
 
-// ---- commands of units built elsewhere (TCommandServices) ----
+// ---- commands carried out by the file operations, the tree unit and the archive commands ----
 
-void CopyCommand(TKORVANE& form, WORD command, LONG extra)
+void CopyCommand(TKORVANE& form, WORD command, LONG)
 {
-    if (services.CopyMoveCommand == nullptr)
-        return NotBuiltCommand(form, command, extra);
     switch (command) {
-    case 905: services.CopyMoveCommand(ActivePanel, 1, false); break;
-    case 906: services.CopyMoveCommand(ActivePanel, 3, false); break;
-    case 1004: services.CopyMoveCommand(ActivePanel, 4, false); break;
-    case 1005: services.CopyMoveCommand(ActivePanel, 3, false); break;
+    case 905: CopyMoveToOtherPanel(ActivePanel, 1, false); break;
+    case 906: CopyMoveToOtherPanel(ActivePanel, 3, false); break;
+    case 1004: CopyMoveToOtherPanel(ActivePanel, 4, false); break;
+    case 1005: CopyMoveToOtherPanel(ActivePanel, 3, false); break;
     case 3100:
     case 3101:
         // FIXME: a remote panel's 3100 copies to another server session (the connections).
-        services.CopyMoveCommand(ActivePanel, 1, command == 3100);
+        CopyMoveToOtherPanel(ActivePanel, 1, command == 3100);
         form.ListOf(ActivePanel)->SetFocus();
         break;
     default: break;
     }
 }
 
-void DeleteCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    if (services.DeleteFiles == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.DeleteFiles(ActivePanel, extra != 0);
-}
+void DeleteCommand(TKORVANE&, WORD, LONG extra) { DeleteFromPanel(ActivePanel, extra != 0); }
 
-void MakeDirectoryCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    if (services.MakeDirectory == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.MakeDirectory(ActivePanel);
-}
+void MakeDirectoryCommand(TKORVANE&, WORD, LONG) { MakeDirectoryFromPanel(); }
 
-void AttributesCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    // FIXME: a remote panel changes the permissions of its selection (the connections).
-    if (services.ChangeAttributes == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.ChangeAttributes(ActivePanel);
-}
+// FIXME: a remote panel changes the permissions of its selection (the connections).
+void AttributesCommand(TKORVANE&, WORD, LONG) { AttributesOfPanel(ActivePanel); }
 
 void OccupiedSpaceCommand(TKORVANE& form, WORD command, LONG extra)
 {
     // 1003 with one entry shows its properties (system commands, not built yet).
     if (command == 1003 && PanelListSelCount(ActivePanel) <= 1)
         return NotBuiltCommand(form, command, extra);
-    if (services.CalcOccupiedSpace == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.CalcOccupiedSpace(ActivePanel);
+    OccupiedSpaceOfPanel();
 }
 
-void CompareCommand(TKORVANE& form, WORD command, LONG extra)
+void CompareCommand(TKORVANE&, WORD command, LONG)
 {
-    if (command == 534) {
-        if (services.MarkNewerHideSame == nullptr)
-            return NotBuiltCommand(form, command, extra);
-        services.MarkNewerHideSame();
-        return;
-    }
-    if (services.CompareDirectories == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.CompareDirectories(command == 536);
+    if (command == 534)
+        MarkNewerFromPanels();
+    else
+        CompareFromPanels(command == 536);
 }
 
-void QuickSearchCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    if (services.ShowQuickSearch == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.ShowQuickSearch(ActivePanel, 0);
-}
+void QuickSearchCommand(TKORVANE&, WORD, LONG) { OpenQuickSearch(ActivePanel, 0); }
 
 void PackCommand(TKORVANE& form, WORD command, LONG extra)
 {
@@ -260,10 +233,8 @@ void PackCommand(TKORVANE& form, WORD command, LONG extra)
     // FIXME: an archive panel packs its selected entries into another archive (archive commands).
     if (list != nullptr && list->ArchiveKind != 0)
         return NotBuiltCommand(form, command, extra);
-    if (services.PackFiles == nullptr)
-        return NotBuiltCommand(form, command, extra);
     const bool ctrl = Held(VK_CONTROL);
-    services.PackFiles(ActivePanel, ctrl, ctrl && Held(VK_SHIFT) && Held(VK_MENU));
+    ::PackCommand(MainFormHandle(), ctrl, ctrl && Held(VK_SHIFT) && Held(VK_MENU));
 }
 
 // The table. Rows marked notBuilt belong to units this program does not have yet; their
@@ -316,9 +287,6 @@ const std::vector<TCommandRow> kTable = {
 }  // namespace
 
 std::function<bool(WORD command, LONG extra)> CommandObserver;
-
-TCommandServices& CommandServices() { return services; }
-void ResetCommandServices() { services = TCommandServices(); }
 
 const std::vector<TCommandRow>& CommandTable() { return kTable; }
 
@@ -376,6 +344,5 @@ void TKORVANE::ExecuteCommand(WORD command, LONG extra)
         row->run(*this, command, extra);
     else
         NotBuiltCommand(*this, command, extra);
-    if (services.ApplyTreeChanges != nullptr)
-        services.ApplyTreeChanges();
+    ApplyTreeChanges();
 }

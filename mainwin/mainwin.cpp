@@ -33,7 +33,8 @@
 #include "foundation/translate.h"
 #include "foundation/maintimer.h"
 #include "foundation/usercmd.h"
-#include "mainwin/cmdservices.h"
+#include "mainwin/cmd_archive.h"
+#include "mainwin/cmd_tree.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/panelevents.h"
@@ -459,8 +460,7 @@ void TKORVANE::FillCommandHooks()
     MainTimerHooks().driveTip = [this](HWND window) {
         KillTimer(window, 4);
         SetTimerRunning(4, false);
-        if (CommandServices().DriveTipTimer != nullptr)
-            CommandServices().DriveTipTimer();
+        DriveTipTick();
     };
     TUserCommandHooks& u = UserCommandHooks();
     u.readPanel = [](PanelSide side, const char* path) {
@@ -474,7 +474,7 @@ void TKORVANE::FillCommandHooks()
         CheckMenuRadio(menu, 111, 113, kind == fkUser ? 113 : 112, right);
     };
     u.packFromList = [](const char* archive, const char* listFile) {
-        return CommandServices().PackFromList != nullptr && CommandServices().PackFromList(archive, listFile);
+        return PackFromList(archive, listFile);
     };
 }
 
