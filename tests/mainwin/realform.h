@@ -1,0 +1,282 @@
+// The main form as a user meets it. The program's units start and its main form is made the way
+// `make run` makes them (offscreen, with the start parameters a user would give), and the tests
+// send real key and mouse events with QTest to the form's top-level window, which Qt routes to the
+// focus widget as a desktop does. What a test checks is what the user would see: the files on disk
+// and what the panels show.
+//
+// The program's dialogs are modal loops of their own: a test queues the keys that answer the next
+// dialog (AnswerNextDialog) before it presses the key that opens it; a watcher types them into the
+// dialog's window as soon as it is up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/programmain.h"
+#include "foundation/fsworld.h"
+#include "foundation/mainform.h"
+#include "foundation/panelaccess.h"
+#include "foundation/panelstate.h"
+#include "foundation/programstart.h"
+#include "foundation/runtime.h"
+#include "mainwin/mainwin.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/vcl_app.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/screensize.h"
+
+namespace realform {
+
+// One key of a typed sequence: a key with its modifiers, or a text typed character by character.
+struct Stroke {
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    std::string text;
+    Stroke(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) : key(k), modifiers(m) {}
+    Stroke(const char* typed) : text(typed) {}
+};
+
+// The top-level window of a widget, made real (shown windows have one).
+inline QWindow* WindowOf(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    return top->windowHandle();
+}
+
+inline void SendStroke(QWindow* window, const Stroke& stroke)
+{
+    if (!stroke.text.empty()) {
+        for (QChar c : QString::fromStdString(stroke.text))
+            QTest::keyClick(window, c.toLatin1() != 0 ? c.toLatin1() : ' ');
+        return;
+    }
+    QTest::keyClick(window, stroke.key, stroke.modifiers);
+}
+
+}  // namespace realform
+
+class RealFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureVclApplication();
+        world.Build(fstest::kLong);
+        kvwin::SetScreenSizeForTests(1024, 768);
+        std::filesystem::create_directories(world.home + "/left");
+        std::filesystem::create_directories(world.home + "/right");
+    }
+
+    void TearDown() override
+    {
+        watcher_.reset();
+        TForm* form = Korvane;
+        if (form != nullptr) {
+            if (Application != nullptr)
+                Application->MainForm = nullptr;
+            delete form;
+        }
+        SetMainFormHandle(0);
+        Settle();
+        kvwin::ResetMessageQueueForTests();
+        kvwin::SetScreenSizeForTests(0, 0);
+    }
+
+    // Starts the program as a user does with these parameters (by default the left panel in
+    // C:\left and the right one in C:\right): its units, then its main form, shown and active,
+    // with the focus where the program puts it.
+    TKORVANE& Start(std::vector<std::string> parameters = {"L=c:\\left", "R=c:\\right"})
+    {
+        SetProgramParameters(parameters);
+        InitProgramUnits();
+        SetMainFormFactory(&CreateKorvaneMainForm);
+        CreateMainForm();
+        EXPECT_NE(Korvane, nullptr) << "the main form";
+        QWidget* top = Korvane->Widget()->window();
+        top->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(top, 5000)) << "the main form becomes active";
+        Settle();
+        return *Korvane;
+    }
+
+    // Runs what the program has in hand: Qt's events and the posted messages, until both are
+    // empty (a bounded number of rounds: a timer that re-arms itself does not keep a test here).
+    static void Settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents);
+            kvwin::ProcessMessages();
+        }
+    }
+
+    QWindow* MainWindow() const { return realform::WindowOf(Korvane->Widget()); }
+
+    // Keys to the main form's window, as the desktop delivers them; the program's work runs after
+    // each one.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        realform::SendStroke(MainWindow(), realform::Stroke(key, modifiers));
+        Settle();
+    }
+    void Type(const char* text)
+    {
+        realform::SendStroke(MainWindow(), realform::Stroke(text));
+        Settle();
+    }
+
+    // Mouse on a row of a panel's list (its middle), through the list's window.
+    QWidget* ListWidget(PanelSide side) const
+    {
+        TPanelControls& c = PanelState[side].Controls;
+        return c.List != nullptr ? c.List->Widget() : nullptr;
+    }
+    QPoint RowPoint(PanelSide side, int index) const
+    {
+        RECT r{};
+        PanelListItemRect(side, index, r);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void ClickRow(PanelSide side, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(ListWidget(side), Qt::LeftButton, modifiers, RowPoint(side, index));
+        Settle();
+    }
+    void DoubleClickRow(PanelSide side, int index)
+    {
+        const QPoint p = RowPoint(side, index);
+        QTest::mousePress(ListWidget(side), Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseRelease(ListWidget(side), Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseDClick(ListWidget(side), Qt::LeftButton, Qt::NoModifier, p);
+        Settle();
+    }
+
+    // The keys that answer the next dialog or message box the program opens; each queued answer
+    // serves one dialog, in order.
+    void AnswerNextDialog(std::vector<realform::Stroke> strokes)
+    {
+        answers_.push_back(std::move(strokes));
+        if (!watcher_) {
+            watcher_ = std::make_unique<QTimer>();
+            watcher_->setInterval(5);
+            QObject::connect(watcher_.get(), &QTimer::timeout, [this] { AnswerOpenDialog(); });
+            watcher_->start();
+        }
+    }
+    // How many queued answers were not used: a dialog that should have opened did not.
+    size_t UnusedAnswers() const { return answers_.size(); }
+    // The texts of the message boxes that were answered (their caption and text), in order.
+    std::vector<std::string> answeredTexts;
+
+    // What a panel shows: its folder and the names of its rows, in order.
+    static std::string PanelPath(PanelSide side) { return PanelState[side].Path; }
+    static std::vector<std::string> Names(PanelSide side)
+    {
+        std::vector<std::string> names;
+        tfilecollection* list = PanelFileList(side);
+        if (list == nullptr)
+            return names;
+        for (int i = 0; i < list->Count(); ++i)
+            names.push_back(list->At(i)->Name);
+        return names;
+    }
+    static int RowOf(PanelSide side, const std::string& name)
+    {
+        const std::vector<std::string> names = Names(side);
+        const auto it = std::find(names.begin(), names.end(), name);
+        return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+    }
+    static std::vector<std::string> SelectedNames(PanelSide side)
+    {
+        std::vector<std::string> names;
+        tfilecollection* list = PanelFileList(side);
+        if (list == nullptr)
+            return names;
+        for (int i = 0; i < list->Count(); ++i)
+            if (PanelEntrySelected(side, *list, i))
+                names.push_back(list->At(i)->Name);
+        return names;
+    }
+    // Moves the cursor of the active panel to a name with the cursor keys, as a user does.
+    void CursorTo(const std::string& name)
+    {
+        const PanelSide side = ActiveSide();
+        const int row = RowOf(side, name);
+        ASSERT_GE(row, 0) << name << " is shown";
+        Press(Qt::Key_Home);
+        for (int i = 0; i < row; ++i)
+            Press(Qt::Key_Down);
+        ASSERT_EQ(GetCursorIndex(side), row);
+    }
+    static PanelSide ActiveSide() { return static_cast<PanelSide>(ActivePanel); }
+
+    // Files in the world (host paths below the home folder, which is drive C:).
+    void Write(const std::string& rel, const std::string& content = "x") { world.Write(rel, content); }
+    bool Exists(const std::string& rel) const { return std::filesystem::exists(world.home + "/" + rel); }
+    std::string Read(const std::string& rel) const
+    {
+        std::ifstream in(world.home + "/" + rel, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fstest::World world;
+
+private:
+    // The dialog that is up now, besides the main form: a message box, or the newest shown form
+    // of the program's own.
+    static QWidget* OpenDialog()
+    {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+            TForm* f = Screen->Forms(i);
+            if (f != Korvane && f->Widget()->isVisible() && f->Enabled())
+                return f->Widget();
+        }
+        return nullptr;
+    }
+    void AnswerOpenDialog()
+    {
+        if (answers_.empty())
+            return;
+        if (!lastAnswered_.isNull() && !lastAnswered_->isVisible())
+            lastAnswered_ = nullptr;  // a dialog shown again is a new question
+        QWidget* dialog = OpenDialog();
+        if (dialog == nullptr || dialog == lastAnswered_.data())
+            return;
+        lastAnswered_ = dialog;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            answeredTexts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        const std::vector<realform::Stroke> strokes = std::move(answers_.front());
+        answers_.pop_front();
+        // The keys go to the dialog's window after the dialog has drawn and taken the focus.
+        QPointer<QWidget> target(dialog);
+        QTimer::singleShot(0, [this, target, strokes] {
+            for (const realform::Stroke& s : strokes) {
+                if (target.isNull() || !target->isVisible())
+                    return;
+                realform::SendStroke(realform::WindowOf(target), s);
+            }
+            (void)this;
+        });
+    }
+
+    std::deque<std::vector<realform::Stroke>> answers_;
+    std::unique_ptr<QTimer> watcher_;
+    QPointer<QWidget> lastAnswered_;
+};

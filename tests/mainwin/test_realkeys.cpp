@@ -1,0 +1,50 @@
+// The first things a user does in the window, with real keys and the mouse: open a folder, make
+// one, copy a file, go back up.
+#include <gtest/gtest.h>
+
+#include "realform.h"
+
+namespace {
+
+using realform::Stroke;
+
+class FirstMinute : public RealFormTest {};
+
+TEST_F(FirstMinute, EnterOpensTheFolderUnderTheCursorAndBackspaceGoesBack)
+{
+    Write("left/sub/inner.txt");
+    Start();
+    ASSERT_EQ(ActiveSide(), LeftPanel);
+    CursorTo("sub");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left\\sub");
+    EXPECT_NE(RowOf(LeftPanel, "inner.txt"), -1);
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left");
+    EXPECT_NE(RowOf(LeftPanel, "sub"), -1);
+}
+
+TEST_F(FirstMinute, F7MakesTheFolderTypedInItsDialog)
+{
+    Start();
+    AnswerNextDialog({"made", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F7);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog opened";
+    EXPECT_TRUE(std::filesystem::is_directory(world.home + "/left/made"));
+    EXPECT_NE(RowOf(LeftPanel, "made"), -1) << "the panel shows it";
+}
+
+TEST_F(FirstMinute, F5CopiesTheFileUnderTheCursorToTheOtherPanel)
+{
+    Write("left/a.txt", "alpha");
+    Start();
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F5);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the copy dialog opened";
+    EXPECT_EQ(Read("right/a.txt"), "alpha");
+    EXPECT_EQ(Read("left/a.txt"), "alpha");
+    EXPECT_NE(RowOf(RightPanel, "a.txt"), -1) << "the target panel shows the copy";
+}
+
+}  // namespace
