@@ -96,6 +96,8 @@ PackResult AddPackEntry(const char* source, const char* entryName, std::int64_t 
             q.newTime = dosDateTime;
             q.overwriteFlags = ZipState.OverwriteFlags;
             answer = PackServices().AskOverwrite(q, renamed);
+            // "Skip all" and "overwrite older" hold for the rest of the operation.
+            ZipState.OverwriteFlags = q.overwriteFlags;
         }
         switch (answer) {
         case OverwriteAnswer::ReplaceAll:

@@ -6,6 +6,7 @@
 #include "foundation/extmsg.h"
 #include "foundation/fileio.h"
 #include "foundation/progress.h"
+#include "foundation/treequeue.h"
 
 // ---- defaults ----
 
@@ -45,7 +46,7 @@ PackServicesTable Defaults()
     t.ActivePanelPath = CurrentFolder;
     t.DeselectActivePanel = [] {};
     t.ApplyTreeChanges = [] {};
-    t.TreeDirRemoved = [](const std::string&) {};
+    t.TreeDirRemoved = [](const std::string& folder) { TreeDirRemoved(folder.c_str()); };
     t.AskForDisk = nullptr;   // ZipAskForDisk's own box
     return t;
 }

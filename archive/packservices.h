@@ -1,6 +1,6 @@
 // What the built-in packers need of the panels, the file operations and the main window: one table
-// of calls, filled with plain defaults here. The subsystems that own these services put their own
-// calls in at start; tests put in scripted answers.
+// of calls, filled with plain defaults here; the main window puts in the panels' calls at start
+// and a test that needs a scripted answer replaces one entry (ResetPackServices restores them).
 #pragma once
 
 #include <cstdint>
@@ -30,26 +30,24 @@ struct OverwriteQuestion {
 enum class ReadErrorAnswer { Skip, Retry, SkipAll, Abort };
 
 struct PackServicesTable {
-    // FIXME: the file operations' overwrite dialog (AskOverwrite) fills this; until then every
-    // question answers Cancel, so that nothing is replaced without the user's word.
+    // The overwrite question and the [Confirmation] start flags of the file operations, the active
+    // panel's folder, deselecting it and applying the queued tree changes: the panels are built on
+    // this unit and cannot be included here, so the main window's archive commands fill these once
+    // at start. Until then a question answers Cancel (nothing is replaced without the user's word),
+    // the folder is the current one and the rest does nothing.
     std::function<OverwriteAnswer(OverwriteQuestion& q, std::string& renamedTo)> AskOverwrite;
-    // FIXME: the file operations' ReadOverwriteConfirmations fills this; 0 until then.
     std::function<WORD()> ReadOverwriteConfirmations;
-    // The read-error box: beeps and asks with the buttons that AddSkipAllButton gives.
-    // FIXME: AddSkipAllButton of the file operations builds the button row; the default here asks
-    // through the foundation's choice box with the same four buttons.
-    std::function<ReadErrorAnswer(HWND owner, const std::string& text)> AskReadError;
-    // FIXME: the panels' ProcessPendingMessages; the default dispatches the posted messages.
-    std::function<void()> ProcessPendingMessages;
-    // FIXME: the file operations' SetProgressFromTo; the default shows the target as the
-    // progress text.
-    std::function<void(HWND progress, const std::string& from, const std::string& to)> SetProgressFromTo;
-    // FIXME: the panel accessors of the main window: the active panel's folder (default: the
-    // current folder), deselecting its entries, and applying the queued tree changes.
     std::function<std::string()> ActivePanelPath;
     std::function<void()> DeselectActivePanel;
     std::function<void()> ApplyTreeChanges;
-    // FIXME: the tree-file queue's TreeDirRemoved; nothing until it is built.
+    // The read-error box: beeps and asks through the foundation's choice box with the buttons
+    // "&Skip", "R&etry", "S&kip all", "&Abort".
+    std::function<ReadErrorAnswer(HWND owner, const std::string& text)> AskReadError;
+    // Dispatches the posted messages between blocks.
+    std::function<void()> ProcessPendingMessages;
+    // Shows the target as the progress window's text.
+    std::function<void(HWND progress, const std::string& from, const std::string& to)> SetProgressFromTo;
+    // A folder emptied by a move: the tree-file queue takes it.
     std::function<void(const std::string& folder)> TreeDirRemoved;
     // The disk prompt of a spanned write (ZipAskForDisk): true for OK. Tests move each volume aside.
     std::function<bool(int diskIndex)> AskForDisk;

@@ -9,6 +9,7 @@
 #include "archive/arclist.h"
 #include "archive/arctemp.h"
 #include "archive/packinfd.h"
+#include "archive/packservices.h"
 #include "archive/packset.h"
 #include "archive/unpacksel.h"
 #include "foundation/commands.h"
@@ -23,7 +24,6 @@
 #include "foundation/smallsvc.h"
 #include "foundation/usercmd.h"
 #include "foundation/userkeys.h"
-#include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
@@ -34,16 +34,61 @@
 #include "panels/mainformseams.h"
 #include "panels/overwrite.h"
 #include "panels/panelarchive.h"
+#include "panels/panelstatus.h"
+#include "panels/treefile.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/user.h"
 #include "platform/win16/msgbox.h"
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 namespace {
+
+// The overwrite question of the file operations for the built-in packers: the flag word keeps
+// the answers that hold for the rest of one pack (all, skip all).
+OverwriteAnswer AskPackOverwrite(OverwriteQuestion& q, std::string& renamedTo)
+{
+    char target[MAX_PATH] = {};
+    std::snprintf(target, sizeof target, "%s", q.existingName.c_str());
+    DWORD flags = q.overwriteFlags;
+    const int answer = AskOverwrite(q.owner, target, q.newName.c_str(), false, true, q.existingSize >= 0, q.newSize,
+                                    q.newTime, q.existingSize, q.existingTime, q.allowRename, q.allowAppend, flags);
+    q.overwriteFlags = static_cast<WORD>(flags);
+    switch (answer) {
+    case oaOverwrite: return OverwriteAnswer::Replace;
+    case oaOverwriteAll: return OverwriteAnswer::ReplaceAll;
+    case oaSkip:
+    case oaSkipAll: return OverwriteAnswer::Skip;
+    case oaRename:
+        renamedTo = target;
+        return OverwriteAnswer::Rename;
+    default: return OverwriteAnswer::Cancel;
+    }
+}
+
+// The built-in packers' calls of the file operations, the panels and the tree files. The archive
+// unit cannot include the panels (they are built on it), so the main window fills them at start.
+void InstallPackServices()
+{
+    PackServicesTable& s = PackServices();
+    s.AskOverwrite = &AskPackOverwrite;
+    s.ReadOverwriteConfirmations = [] {
+        DWORD flags = 0;
+        ReadOverwriteConfirmations(flags);
+        return static_cast<WORD>(flags);
+    };
+    s.ActivePanelPath = [] { return std::string(GetPanelPath(ActivePanel)); };
+    s.DeselectActivePanel = [] {
+        for (int i = 0; i < PanelListCount(ActivePanel); ++i)
+            PanelListSelect(ActivePanel, false, i);
+        UpdatePanelStatus(ActivePanel);
+    };
+    s.ApplyTreeChanges = &ApplyTreeChanges;
+}
 
 void InstallArchiveQuestions()
 {
@@ -106,7 +151,7 @@ LONG PackFlagsOfClick(WORD modifiers)
 
 // Command 508: a remote panel beeps; an archive panel packs its selected entries into another
 // archive (kPackNoTarget: proposed in its own folder); else the selection is packed.
-void PackRow(TKORVANE& form, WORD command, LONG extra)
+void PackRow(TKORVANE&, WORD, LONG extra)
 {
     if (PanelIsRemote(ActivePanel)) {
         MessageBeep(0);
@@ -116,9 +161,7 @@ void PackRow(TKORVANE& form, WORD command, LONG extra)
     const tfilecollection* list = PanelFileList(ActivePanel);
     if (list != nullptr && list->ArchiveKind != 0)
         return PackFromArchiveCommand(std::string(), MainFormHandle(), ctrl);
-    if (CommandServices().PackFiles == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    CommandServices().PackFiles(ActivePanel, ctrl, (extra & kPackSecondFlag) != 0);
+    PackCommand(MainFormHandle(), ctrl, (extra & kPackSecondFlag) != 0);
 }
 
 // ---- an entry of an archive panel opened ----
@@ -179,6 +222,8 @@ int StartUnpacked(HWND main, const std::string& file, bool program, const std::s
     ReportExecError(main, result);
     return result;
 }
+
+}  // namespace
 
 void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
 {
@@ -267,12 +312,17 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
         RemoveTempTree(folder);
 }
 
-}  // namespace
+bool PackFromList(const char* archive, const char* listFile)
+{
+    PackFromListFile(listFile, archive);
+    return true;
+}
 
 void InstallArchiveCommands()
 {
     InstallArchiveTempHooks();
     InstallArchiveQuestions();
+    InstallPackServices();
     // Only empty entries are filled: a test that records an engine sets it before the form.
     TArchiveEngines& engines = ArchiveEngines();
     if (engines.PackFiles == nullptr)
@@ -281,22 +331,11 @@ void InstallArchiveCommands()
         engines.DeleteFromArchive = &DeleteFromArchive;
     if (engines.UnpackArchive == nullptr)
         engines.UnpackArchive = &UnpackArchive;
-    if (CommandServices().PackFromList == nullptr)
-        CommandServices().PackFromList = [](const char* archive, const char* listFile) {
-            PackFromListFile(listFile, archive);
-            return true;
-        };
     InstallPanelServices();
     InstallDropEngines();
-    if (CommandServices().PackFiles == nullptr)
-        CommandServices().PackFiles = [](PanelSide, bool noTarget, bool move) {
-            PackCommand(MainFormHandle(), noTarget, move);
-        };
     if (PanelEventServices().PackCommand == nullptr)
         PanelEventServices().PackCommand = [](bool noTarget, bool move) {
             PackCommand(MainFormHandle(), noTarget, move);
         };
-    if (!OpenEntryServices().RunArchiveEntry)
-        OpenEntryServices().RunArchiveEntry = &RunArchiveEntry;
     RegisterCommandRows({{CmPack, CmPack, &PackRow, false, &PackFlagsOfClick}});
 }

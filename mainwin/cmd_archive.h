@@ -1,6 +1,7 @@
 // The archive commands' rows and services, installed with the other command units.
 #pragma once
 
+#include "foundation/panelstate.h"
 #include "platform/win16/wintypes.h"
 
 // The extra value of command 508 (CmPack): the pack dialog proposes no target (an archive panel:
@@ -9,3 +10,10 @@ constexpr LONG kPackNoTarget = 1;
 constexpr LONG kPackSecondFlag = 2;
 
 void InstallArchiveCommands();
+
+// An entry of an archive panel opened: unpacked to the temporary folder and run there, or its
+// packed-file information shown (infoOnly, Alt+Enter).
+void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift);
+
+// A user command's ZIPFROMLIST: packs the names listed in listFile into archive; true when done.
+bool PackFromList(const char* archive, const char* listFile);

@@ -7,7 +7,6 @@
 #include "foundation/mainform.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
-#include "mainwin/cmdservices.h"
 #include "panels/attribdlg.h"
 #include "panels/copymove.h"
 #include "panels/deletecmd.h"
@@ -16,21 +15,23 @@
 #include "panels/fileopservices.h"
 #include "panels/mainformseams.h"
 
-// ---- file-local helpers ----
+// ---- the front ends ----
 
-namespace {
-
-// F5, F6, Ctrl+Shift+F5 shortcuts: the other panel's folder is the proposed target; with
-// firstFlag (Shift+F5, Shift+F6 on a selection, the rename of a selection) only a new name in the
-// same folder is asked for.
-void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag)
+// F5, F6, Ctrl+Shift+F5 shortcuts toward target (the other panel's folder, or the tree's cursor
+// folder when it shows a tree); with firstFlag (Shift+F5, Shift+F6 on a selection, the rename of a
+// selection) only a new name in the same folder is asked for.
+void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag, const std::string& target)
 {
     const PanelSide other = OtherSide(source);
-    const std::string target = GetPanelPath(other);
     const bool smallDialog = firstFlag;
     CopyMoveCommand(kind, smallDialog ? std::string() : target, MainFormHandle(), PanelFileList(source),
                     PanelState[source].ViewMode, PanelState[other].ViewMode, PanelState[source].VisibleRows, false,
                     smallDialog);
+}
+
+void CopyMoveToOtherPanel(PanelSide source, int kind, bool renameSelection)
+{
+    CopyMoveFromPanel(source, kind, renameSelection, GetPanelPath(OtherSide(source)));
 }
 
 void DeleteFromPanel(PanelSide side, bool variant)
@@ -39,8 +40,7 @@ void DeleteFromPanel(PanelSide side, bool variant)
                 PanelState[OtherSide(side)].ViewMode, PanelState[side].VisibleRows, false, variant);
 }
 
-// F7: the names typed (several split at "|") are made one by one in the active panel's folder.
-void MakeDirectoryFromPanel(PanelSide)
+void MakeDirectoryFromPanel()
 {
     std::string text;
     if (InputLineDialogPlain(MainFormHandle(), kApplicationTitle, LangStr(2), text, 259) != 1 || text.empty())
@@ -58,36 +58,14 @@ void MakeDirectoryFromPanel(PanelSide)
     }
 }
 
-void OccupiedSpaceOfPanel(PanelSide) { CalcOccupiedSpace(MainFormHandle(), false); }
+void OccupiedSpaceOfPanel() { CalcOccupiedSpace(MainFormHandle(), false); }
 
 void AttributesOfPanel(PanelSide side) { ChangeAttributes(MainFormHandle(), PanelFileList(side)); }
 
-void ApplyTreeChangesThroughServices()
-{
-    if (CommandServices().ApplyTreeChanges != nullptr)
-        CommandServices().ApplyTreeChanges();
-}
-
-}  // namespace
-
 // ---- the installer ----
 
-// Entries already filled (a test's recording, a unit set up before) are kept.
 void InstallFileOperationCommands()
 {
-    TCommandServices& services = CommandServices();
-    if (services.CopyMoveCommand == nullptr)
-        services.CopyMoveCommand = &CopyMoveFromPanel;
-    if (services.DeleteFiles == nullptr)
-        services.DeleteFiles = &DeleteFromPanel;
-    if (services.MakeDirectory == nullptr)
-        services.MakeDirectory = &MakeDirectoryFromPanel;
-    if (services.CalcOccupiedSpace == nullptr)
-        services.CalcOccupiedSpace = &OccupiedSpaceOfPanel;
-    if (services.ChangeAttributes == nullptr)
-        services.ChangeAttributes = &AttributesOfPanel;
-    ApplyTreeChangesHook = &ApplyTreeChangesThroughServices;
-
     TDropEngines& drops = DropEngines();
     if (!drops.CopyMoveCommand)
         drops.CopyMoveCommand = [](int kind, const std::string& target, HWND main, tfilecollection* list,

@@ -2,4 +2,22 @@
 // occupied space, and the drops that copy, move or delete through the same engines.
 #pragma once
 
+#include <string>
+
+#include "foundation/panelstate.h"
+
 void InstallFileOperationCommands();
+
+// F5, F6, Ctrl+F5 shortcuts of the local engines from a side: kind 1 copy, 3 move or rename, 4
+// shortcuts; target is the proposed target folder (the other panel's folder, or its tree view's
+// cursor folder); firstFlag (Shift+F5, Shift+F6 on a selection, the rename of a selection) asks only
+// for a new name in the same folder.
+void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag, const std::string& target);
+// The proposed target of a side's copy or move: the other panel's folder.
+void CopyMoveToOtherPanel(PanelSide source, int kind, bool renameSelection);
+// F8 on a local panel; variant: the variant of 908 (past the recycle bin).
+void DeleteFromPanel(PanelSide side, bool variant);
+// F7 on a local panel: the names typed (several split at "|") are made in the active folder.
+void MakeDirectoryFromPanel();
+void OccupiedSpaceOfPanel();
+void AttributesOfPanel(PanelSide side);

@@ -8,7 +8,6 @@
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/filelistbox.h"
-#include "mainwin/cmdservices.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/dispatch.h"
@@ -22,16 +21,14 @@
 #include "panels/treefile.h"
 #include "panels/treeview.h"
 
-namespace {
+void CompareFromPanels(bool withDirectories) { CompareDirectories(MainFormHandle(), withDirectories); }
 
-void CompareService(bool withDirectories) { CompareDirectories(MainFormHandle(), withDirectories); }
-
-void MarkNewerService()
+void MarkNewerFromPanels()
 {
     MarkNewerHideSame(MainFormHandle(), PanelState[1].ListingCheckValue, PanelState[0].ListingCheckValue);
 }
 
-void ShowQuickSearchService(PanelSide side, WORD firstKey)
+void OpenQuickSearch(PanelSide side, WORD firstKey)
 {
     if (QuickSearchWindow != 0) {
         if (firstKey != 0)
@@ -44,9 +41,9 @@ void ShowQuickSearchService(PanelSide side, WORD firstKey)
     ShowQuickSearch(side, firstKey, font, false);
 }
 
-bool QuickSearchOpenService() { return QuickSearchWindow != 0; }
+bool QuickSearchIsOpen() { return QuickSearchWindow != 0; }
 
-bool SendQuickSearchCharService(char character)
+bool SendCharToQuickSearch(char character)
 {
     if (QuickSearchWindow == 0)
         return false;
@@ -54,14 +51,17 @@ bool SendQuickSearchCharService(char character)
     return true;
 }
 
+namespace {
+
 void DeleteTreeFileOfDrive(char drive)
 {
     const char path[4] = {drive, ':', '\\', 0};
     DeleteTreeFile(path);
 }
 
-// Timer 4: the tip beside a dropped-down drive list, gone when no list is dropped down.
-void DriveTipTimerService()
+}  // namespace
+
+void DriveTipTick()
 {
     for (PanelSide side : {PanelSide(1), PanelSide(0)}) {
         TComboBox* combo = PanelState[side].Controls.DriveCombo;
@@ -75,32 +75,14 @@ void DriveTipTimerService()
     HideDriveTip();
 }
 
-}  // namespace
-
 void InstallTreeCommands()
 {
     InitTreeFileUnit();
-    // An entry already set (by a test that records the calls) is left as it is.
-    TCommandServices& cs = CommandServices();
     auto fill = [](auto& entry, auto value) {
         if (entry == nullptr)
             entry = value;
     };
-    fill(cs.ApplyTreeChanges, &ApplyTreeChanges);
-    fill(cs.CompareDirectories, &CompareService);
-    fill(cs.MarkNewerHideSame, &MarkNewerService);
-    fill(cs.ShowQuickSearch, &ShowQuickSearchService);
-    fill(cs.QuickSearchOpen, &QuickSearchOpenService);
-    fill(cs.SendQuickSearchChar, &SendQuickSearchCharService);
-    fill(cs.DriveTipTimer, &DriveTipTimerService);
     fill(PanelEventServices().HideDriveTip, &HideDriveTip);
-    fill(cs.ExpandTreeEntry, &ExpandTreeEntry);
-    fill(cs.CollapseTreeEntry, &CollapseTreeEntry);
-    TOpenEntryServices& open = OpenEntryServices();
-    if (!open.TreeExpanderHit)
-        open.TreeExpanderHit = [](PanelSide, int row) { return TreeExpanderHit(row, 0x7FFF); };
-    if (!open.ShowPathInTreeView)
-        open.ShowPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
     TPanelServices& ps = PanelServices();
     ps.ReadPanelTree = &ReadPanelTree;
     ps.DrawTreeLines = [](TCanvas& canvas, const RECT& row, int depth, DWORD lineBits, bool deeper) {

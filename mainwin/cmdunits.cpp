@@ -6,13 +6,11 @@
 #include "mainwin/cmd_fileops.h"
 #include "mainwin/cmd_tree.h"
 #include "mainwin/cmdline.h"
-#include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/listmouse.h"
 #include "mainwin/panelcmds.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
-#include "panels/fileicons.h"
 
 std::function<void()> LaterCommandUnits;
 
@@ -29,9 +27,6 @@ bool InstallCommandUnits()
     InstallPanelCommandUnit();
     InstallListMouse();
     InstallCommandLine();
-    // New fonts or colours make the row pictures again.
-    if (CommandServices().FreePanelPictures == nullptr)
-        CommandServices().FreePanelPictures = &FreeFileIcons;
     if (LaterCommandUnits)
         LaterCommandUnits();
     return DoubledCommandNumbers().empty();

@@ -6,6 +6,7 @@
 #include "foundation/commands.h"
 #include "foundation/fileio.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/mainform.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
 #include "foundation/selection.h"
@@ -14,12 +15,15 @@
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
 #include "foundation/userkeys.h"
-#include "mainwin/cmdservices.h"
+#include "mainwin/cmd_fileops.h"
+#include "mainwin/cmd_tree.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
+#include "mainwin/syscmds.h"
 #include "panels/panelread.h"
 #include "panels/panelsort.h"
+#include "panels/treefile.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -28,8 +32,6 @@
 #include "platform/win16/user.h"
 
 namespace {
-
-TCommandServices services;
 
 // The side of a per-panel command: 1xx left, 2xx right, 3xx the active side.
 PanelSide SideOf(WORD command)
@@ -180,49 +182,27 @@ void UserMenuCommand(TKORVANE& form, WORD command, LONG extra)
     RunUserMenuEntry(form.Handle(), command - 700, extra != 0);
 }
 
-// ---- commands of units built elsewhere (TCommandServices) ----
+// ---- commands carried out by the file operations, the tree unit and the archive commands ----
 
-void MakeDirectoryCommand(TKORVANE& form, WORD command, LONG extra)
+void MakeDirectoryCommand(TKORVANE&, WORD, LONG) { MakeDirectoryFromPanel(); }
+
+// FIXME: a remote panel changes the permissions of its selection (the connections).
+void AttributesCommand(TKORVANE&, WORD, LONG) { AttributesOfPanel(ActivePanel); }
+
+void OccupiedSpaceCommand(TKORVANE&, WORD, LONG)
 {
-    if (services.MakeDirectory == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.MakeDirectory(ActivePanel);
+    OccupiedSpaceOfPanel();
 }
 
-void AttributesCommand(TKORVANE& form, WORD command, LONG extra)
+void CompareCommand(TKORVANE&, WORD command, LONG)
 {
-    // FIXME: a remote panel changes the permissions of its selection (the connections).
-    if (services.ChangeAttributes == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.ChangeAttributes(ActivePanel);
+    if (command == CmMarkNewerHideSame)
+        MarkNewerFromPanels();
+    else
+        CompareFromPanels(command == CmCompareDirectoriesSecond);
 }
 
-void OccupiedSpaceCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    if (services.CalcOccupiedSpace == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.CalcOccupiedSpace(ActivePanel);
-}
-
-void CompareCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    if (command == CmMarkNewerHideSame) {
-        if (services.MarkNewerHideSame == nullptr)
-            return NotBuiltCommand(form, command, extra);
-        services.MarkNewerHideSame();
-        return;
-    }
-    if (services.CompareDirectories == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.CompareDirectories(command == CmCompareDirectoriesSecond);
-}
-
-void QuickSearchCommand(TKORVANE& form, WORD command, LONG extra)
-{
-    if (services.ShowQuickSearch == nullptr)
-        return NotBuiltCommand(form, command, extra);
-    services.ShowQuickSearch(ActivePanel, 0);
-}
+void QuickSearchCommand(TKORVANE&, WORD, LONG) { OpenQuickSearch(ActivePanel, 0); }
 
 // A Start-menu entry clicked with Ctrl (and without Alt) is run differently (RunUserMenuEntry).
 LONG StartEntryClickExtra(WORD modifiers)
@@ -320,8 +300,6 @@ void InstallDispatcherCommands()
 
 std::function<bool(WORD command, LONG extra)> CommandObserver;
 
-TCommandServices& CommandServices() { return services; }
-void ResetCommandServices() { services = TCommandServices(); }
 
 namespace {
 std::vector<TCommandRow> registered;
@@ -417,6 +395,5 @@ void TKORVANE::ExecuteCommand(WORD command, LONG extra)
         row->run(*this, command, extra);
     else
         NotBuiltCommand(*this, command, extra);
-    if (services.ApplyTreeChanges != nullptr)
-        services.ApplyTreeChanges();
+    ApplyTreeChanges();
 }

@@ -21,11 +21,11 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/timefuncs.h"
-#include "mainwin/cmdservices.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
+#include "panels/fileicons.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
@@ -200,8 +200,7 @@ void TKORVANE::WMFontsChanged()
     for (TDrivePanel* bar : {DriveBar(0), DriveBar(1)})
         if (bar != nullptr)
             bar->BuildButtons(!LayoutFlags.DriveCombo, false);
-    if (CommandServices().FreePanelPictures != nullptr)
-        CommandServices().FreePanelPictures();
+    FreeFileIcons();
     for (PanelSide side : {::LeftPanel, ::RightPanel})
         SetPanelListStyle(side, PanelState[side].ViewMode == vmBrief);
     ArrangeControls();
@@ -215,8 +214,7 @@ void TKORVANE::WMFontsChanged()
 void TKORVANE::WMColorsChanged()
 {
     ApplyColors(true);
-    if (CommandServices().FreePanelPictures != nullptr)
-        CommandServices().FreePanelPictures();
+    FreeFileIcons();
     for (PanelSide side : {::LeftPanel, ::RightPanel})
         LayoutPanelHeader(side);
     if (ColumnWidthsChanged)

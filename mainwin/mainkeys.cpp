@@ -15,7 +15,8 @@
 #include "foundation/layoutcfg.h"
 #include "foundation/userkeys.h"
 #include "mainwin/cmdline.h"
-#include "mainwin/cmdservices.h"
+#include "mainwin/cmd_tree.h"
+#include "panels/treeview.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"
@@ -212,7 +213,6 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
     const bool onlyAlt = alt && !sh;
     const PanelSide side = ActivePanel;
     const BYTE view = PanelState[side].ViewMode;
-    TCommandServices& cs = CommandServices();
     switch (key) {
     case VK_ESCAPE:
         if (alt || sh)
@@ -281,13 +281,11 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
         if (view == vmTree) {
             if (key == VK_RIGHT) {
                 key = VK_DOWN;
-                if (cs.ExpandTreeEntry != nullptr)
-                    cs.ExpandTreeEntry(side);
+                ExpandTreeEntry(side);
             } else {
                 key = 0;
                 // FIXME: without a collapse the tree unit moves the cursor up a level itself.
-                if (cs.CollapseTreeEntry != nullptr)
-                    cs.CollapseTreeEntry(side);
+                CollapseTreeEntry(side);
             }
             return;
         }
@@ -313,10 +311,10 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
         if (view == vmTree) {
             const bool add = key == VK_ADD;
             key = 0;
-            if (add && cs.ExpandTreeEntry != nullptr)
-                cs.ExpandTreeEntry(side);
-            else if (!add && cs.CollapseTreeEntry != nullptr)
-                cs.CollapseTreeEntry(side);
+            if (add)
+                ExpandTreeEntry(side);
+            else
+                CollapseTreeEntry(side);
         }
         return;
     case VK_F1:
@@ -448,8 +446,7 @@ void TKORVANE::FormKeyDown(WORD& key, TShiftState shift)
         const bool searchKey = IsLetterOrDigit(pressed) || pressed == kPeriodKey || pressed == VK_MULTIPLY;
         if (searchKey && !CmdLineFocused() && ((AltSearch == 1 && !ctrl) || (AltSearch == 0 && ctrl))) {
             ListOf(ActivePanel)->SetFocus();
-            if (CommandServices().ShowQuickSearch != nullptr)
-                CommandServices().ShowQuickSearch(ActivePanel, pressed);
+            OpenQuickSearch(ActivePanel, pressed);
             keyHandled_ = 1;
         }
     }
@@ -512,8 +509,7 @@ void TKORVANE::FormKeyPress(char32_t& key)
     }
     if (AltSearch == 3) {
         ListOf(side)->SetFocus();
-        if (CommandServices().ShowQuickSearch != nullptr)
-            CommandServices().ShowQuickSearch(side, static_cast<WORD>(key));
+        OpenQuickSearch(side, static_cast<WORD>(key));
         key = 0;
         return;
     }
@@ -574,14 +570,11 @@ bool TKORVANE::AppMessage(MSG& message)
         (message.hwnd == LeftList->Handle() || message.hwnd == RightList->Handle())) {
         const WORD key = static_cast<WORD>(message.wParam);
         if ((IsLetterOrDigit(key) || key == kPeriodKey || key == kDecimalKey) && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
-            TCommandServices& cs = CommandServices();
             const char c = static_cast<char>(std::tolower(key == kPeriodKey || key == kDecimalKey ? '.' : key));
-            if (cs.QuickSearchOpen != nullptr && cs.QuickSearchOpen()) {
-                if (cs.SendQuickSearchChar != nullptr)
-                    cs.SendQuickSearchChar(c);
-            } else if (cs.ShowQuickSearch != nullptr) {
-                cs.ShowQuickSearch(ActivePanel, key);
-            }
+            if (QuickSearchIsOpen())
+                SendCharToQuickSearch(c);
+            else
+                OpenQuickSearch(ActivePanel, key);
             return true;
         }
     }

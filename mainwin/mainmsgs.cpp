@@ -13,13 +13,13 @@
 #include "foundation/progress.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
-#include "mainwin/cmdservices.h"
 #include "mainwin/ctxmenu.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/hotlist.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
+#include "panels/fileicons.h"
 #include "panels/dropactions.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
@@ -221,8 +221,7 @@ void TKORVANE::WndProc(TMessage& m)
         return;
     case WM_SYSCOLORCHANGE:
         TForm::WndProc(m);
-        if (CommandServices().FreePanelPictures != nullptr)
-            CommandServices().FreePanelPictures();
+        FreeFileIcons();
         ApplyColors(true);
         return;
     case WM_WININICHANGE:

@@ -37,7 +37,8 @@
 #include "foundation/translate.h"
 #include "foundation/maintimer.h"
 #include "foundation/usercmd.h"
-#include "mainwin/cmdservices.h"
+#include "mainwin/cmd_archive.h"
+#include "mainwin/cmd_tree.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
@@ -473,8 +474,7 @@ void TKORVANE::FillCommandHooks()
     MainTimerHooks().driveTip = [this](HWND window) {
         KillTimer(window, 4);
         SetTimerRunning(4, false);
-        if (CommandServices().DriveTipTimer != nullptr)
-            CommandServices().DriveTipTimer();
+        DriveTipTick();
     };
     TUserCommandHooks& u = UserCommandHooks();
     u.readPanel = [](PanelSide side, const char* path) {
@@ -488,7 +488,7 @@ void TKORVANE::FillCommandHooks()
         CheckMenuRadio(menu, 111, 113, kind == fkUser ? 113 : 112, right);
     };
     u.packFromList = [](const char* archive, const char* listFile) {
-        return CommandServices().PackFromList != nullptr && CommandServices().PackFromList(archive, listFile);
+        return PackFromList(archive, listFile);
     };
 }
 

@@ -21,7 +21,8 @@
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
-#include "mainwin/cmdservices.h"
+#include "mainwin/cmd_archive.h"
+#include "panels/treeview.h"
 #include "panels/drivelist.h"
 #include "panels/panelarchive.h"
 #include "panels/panelread.h"
@@ -166,8 +167,8 @@ void EnterDirectory(TOpening& o, const std::string& name, int index)
     }
     if (name == "..")
         FocusNameInPanel(o.side, oldPath.c_str(), showedArchive, 0);
-    if (PanelState[OtherSide(o.side)].ViewMode == vmTree && services.ShowPathInTreeView)
-        services.ShowPathInTreeView(GetPanelDir(o.side), OtherSide(o.side));
+    if (PanelState[OtherSide(o.side)].ViewMode == vmTree)
+        ShowPathInTreeView(GetPanelDir(o.side), OtherSide(o.side));
 }
 
 void OpenTreeEntry(TOpening& o)
@@ -183,17 +184,10 @@ void OpenTreeEntry(TOpening& o)
     ReadPanelDir(path.c_str(), PanelState[other].FilterText.c_str(), other, false, false, false);
     UpdateDriveInfoLine(o.side);
     // A double click on a tree row also opens or closes its branch.
-    if (o.fromMouse && services.TreeExpanderHit) {
-        const TCommandServices& tree = CommandServices();
-        switch (services.TreeExpanderHit(o.side, o.index)) {
-        case 1:
-            if (tree.ExpandTreeEntry != nullptr)
-                tree.ExpandTreeEntry(ActivePanel);
-            break;
-        case 2:
-            if (tree.CollapseTreeEntry != nullptr)
-                tree.CollapseTreeEntry(ActivePanel);
-            break;
+    if (o.fromMouse) {
+        switch (TreeExpanderHit(o.index, 0x7FFF)) {
+        case 1: ExpandTreeEntry(ActivePanel); break;
+        case 2: CollapseTreeEntry(ActivePanel); break;
         default: break;
         }
     }
@@ -471,11 +465,7 @@ void ExecuteListEntry(PanelSide side, bool openAsArchive, bool fromMouse, bool i
         return;
     }
     // An entry inside an archive: a nested archive or a file to unpack and run.
-    if (!services.RunArchiveEntry) {
-        MessageBox(MainWindow(), "Function not implemented!", ProgramTitle(), MB_OK);
-        return;
-    }
-    services.RunArchiveEntry(side, infoOnly, o.shift);
+    RunArchiveEntry(side, infoOnly, o.shift);
 }
 
 void OpenEntryUnderCursor()

@@ -24,20 +24,11 @@ bool ShowOpenWithDialog(const char* file);
 // the same name in the other.
 extern bool SyncBrowsing;
 
-// What opening an entry needs of units built elsewhere.
+// What opening an entry needs of a subsystem not built yet.
 struct TOpenEntryServices {
-    // The archive commands (filled by mainwin/cmd_archive) unpack an entry of an archive panel to
-    // the temporary folder and run it there, or show its packed-file information (Alt+Enter);
-    // empty, the entry answers "Function not implemented!".
-    std::function<void(PanelSide side, bool infoOnly, bool shift)> RunArchiveEntry;
     // FIXME: the remote connections change a connection panel's directory; until they exist a
     // connection panel's directory cannot change (a beep).
     std::function<bool(PanelSide side, const char* name)> ChangeRemoteDirInPanel;
-    // The in-panel tree view (filled by the tree unit's installer): whether a double click hit a
-    // row's expander (1 expand, 2 collapse, 0 none), and the other side's tree following a
-    // directory change.
-    std::function<int(PanelSide side, int row)> TreeExpanderHit;
-    std::function<void(const char* dir, PanelSide treeSide)> ShowPathInTreeView;
 };
 TOpenEntryServices& OpenEntryServices();
 void ResetOpenEntry();

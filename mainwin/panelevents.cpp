@@ -18,7 +18,7 @@
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
 #include "foundation/userkeys.h"
-#include "mainwin/cmdservices.h"
+#include "mainwin/cmd_fileops.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
@@ -31,6 +31,7 @@
 #include "panels/panelread.h"
 #include "panels/panelsort.h"
 #include "panels/panelstatus.h"
+#include "panels/treeview.h"
 #include "panels/typedpath.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/keystate.h"
@@ -159,14 +160,10 @@ std::string ArchiveTarget(PanelSide other)
     return target;
 }
 
-void LocalEngine(int type, bool flag)
+// The local engines with the target the caller worked out (a tree view's cursor folder included).
+void LocalEngine(int type, bool flag, const std::string& target)
 {
-    TCommandServices& engines = CommandServices();
-    if (engines.CopyMoveCommand == nullptr) {
-        MessageBox(MainFormHandle(), "Function not implemented!", "Korvane", MB_OK);
-        return;
-    }
-    engines.CopyMoveCommand(ActivePanel, type, flag);
+    CopyMoveFromPanel(ActivePanel, type, flag, target);
 }
 
 // ---- command rows ----
@@ -338,9 +335,8 @@ void ParentClick(TKORVANE& form, PanelSide side)
         const bool leavesArchive = archiveLen > 0 && std::strlen(path) < static_cast<size_t>(archiveLen) + 1;
         ShowPathInPanel(side, path, leavesArchive ? 0 : kind, leavesArchive ? 0 : archiveLen, false);
         FocusNameInPanel(side, left.c_str(), false, 0);
-        if (PanelState[OtherSide(side)].ViewMode == vmTree &&
-            OpenEntryServices().ShowPathInTreeView)
-            OpenEntryServices().ShowPathInTreeView(GetPanelDir(side), OtherSide(side));
+        if (PanelState[OtherSide(side)].ViewMode == vmTree)
+            ShowPathInTreeView(GetPanelDir(side), OtherSide(side));
     }
     RefreshQuickView();
     form.ActivatePanel(side);
@@ -480,7 +476,7 @@ void CopyOrMove(TKORVANE& form, int type, bool flag)
             into.pop_back();
         return run(engines.PackToArchiveCommand, type, 0, into, main, PanelState[source].VisibleRows);
     }
-    LocalEngine(type, type == 4 && targetArchive ? true : flag);
+    LocalEngine(type, type == 4 && targetArchive ? true : flag, target);
 }
 
 void DeleteSelected(TKORVANE& form, bool variant)
@@ -497,10 +493,8 @@ void DeleteSelected(TKORVANE& form, bool variant)
             engines.DeleteRemoteCommand();
         else
             NotBuiltCommand(form, 908, 0);
-    } else if (CommandServices().DeleteFiles != nullptr) {
-        CommandServices().DeleteFiles(side, variant);
     } else {
-        NotBuiltCommand(form, 908, 0);
+        DeleteFromPanel(side, variant);
     }
     form.ListOf(ActivePanel)->SetFocus();
 }

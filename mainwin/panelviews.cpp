@@ -17,6 +17,7 @@
 #include "panels/panelread.h"
 #include "panels/panelseams.h"
 #include "panels/panelsort.h"
+#include "panels/treeview.h"
 #include "platform/win16/msgbox.h"
 
 namespace {
@@ -132,8 +133,7 @@ void SetTreeView(TKORVANE& form, PanelSide side)
     LayoutPanelHeader(side);
     ReadPanelDir(root, panel.FilterText.c_str(), side, false, false, false);
     CheckViewItem(form, side, 103);
-    if (OpenEntryServices().ShowPathInTreeView)
-        OpenEntryServices().ShowPathInTreeView(GetPanelDir(other), side);
+    ShowPathInTreeView(GetPanelDir(other), side);
     form.ArrangeControls();
     form.UpdateDivider();
 }

@@ -32,7 +32,7 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
-#include "mainwin/cmdservices.h"
+#include "mainwin/cmd_fileops.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/netdrives.h"
@@ -115,13 +115,7 @@ std::string WithBackslash(std::string path)
     return path;
 }
 
-void CalcOccupiedOrNotBuilt()
-{
-    if (CommandServices().CalcOccupiedSpace)
-        CommandServices().CalcOccupiedSpace(ActivePanel);
-    else
-        NotBuilt(503);
-}
+void CalcOccupiedOrNotBuilt() { OccupiedSpaceOfPanel(); }
 
 // The shell's sheet where the platform has it, else the occupied space of a directory or the
 // version information of a file.

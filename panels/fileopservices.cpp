@@ -8,6 +8,7 @@
 #include "foundation/programstart.h"
 #include "foundation/selection.h"
 #include "panels/panelstatus.h"
+#include "panels/treefile.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/msgbox.h"
 #include "foundation/langunit.h"
@@ -131,10 +132,4 @@ int RememberedCursorSelection() { return rememberedCursorEntry; }
 
 // ---- the tree files ----
 
-void (*ApplyTreeChangesHook)() = nullptr;
-
-void ApplyQueuedTreeChanges()
-{
-    if (ApplyTreeChangesHook != nullptr)
-        ApplyTreeChangesHook();
-}
+void ApplyQueuedTreeChanges() { ApplyTreeChanges(); }

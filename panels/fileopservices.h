@@ -31,7 +31,5 @@ void UndoCursorEntrySelection(PanelSide side);
 // The remembered index (-1 none), for tests.
 int RememberedCursorSelection();
 
-// Writes the queued directory-tree changes to the tree files after an operation; the file
-// operations' front ends fill it with the main window's command service. Empty, the queue waits.
-extern void (*ApplyTreeChangesHook)();
+// Writes the queued directory-tree changes to the tree files after an operation.
 void ApplyQueuedTreeChanges();

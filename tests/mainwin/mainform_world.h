@@ -22,7 +22,6 @@
 #include "foundation/maintimer.h"
 #include "foundation/usercmd.h"
 #include "foundation/userkeys.h"
-#include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainservices.h"
 #include "platform/win16/msgbox.h"
@@ -66,7 +65,6 @@ protected:
         ResetStartConfig();
         ResetPanelState();
         ResetPanelServices();
-        ResetCommandServices();
         CommandObserver = nullptr;
         ResetMainTimer();
         ResetUserCommandHooks();

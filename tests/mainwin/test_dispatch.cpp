@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,10 +14,15 @@
 #include "foundation/userkeys.h"
 #include "mainwin/cmd_archive.h"
 #include "mainwin/cmdunits.h"
+#include "foundation/inputdlg.h"
+#include "foundation/tovinform.h"
+#include "foundation/treequeue.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"
+#include "panels/panelread.h"
 #include "panels/panelsort.h"
+#include "panels/treefile.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 
@@ -204,42 +210,66 @@ TEST_F(Dispatch, AClickPassesItsModifiersToTheCommandsThatTakeThem)
         EXPECT_EQ(ClickExtraOf(r.command, r.modifiers), r.extra) << r.command << " " << r.modifiers;
 }
 
-// The file operations, the tree unit, quick search and packing come through their services.
-TEST_F(Dispatch, CommandsOfOtherUnitsReachTheirServiceAndTheTreeFilesFollowEveryCommand)
+// The file operations, the tree unit, quick search and packing are reached directly: each command
+// brings up its own unit's first question (the dialogs are cancelled, the boxes answered No), and
+// the tree files take the queued changes after every command.
+TEST_F(Dispatch, CommandsOfOtherUnitsReachTheirUnitAndTheTreeFilesFollowEveryCommand)
 {
-    static std::vector<std::string> calls;
-    calls.clear();
-    TCommandServices& s = CommandServices();
-    s.CopyMoveCommand = [](PanelSide side, int kind, bool flag) {
-        calls.push_back("copy " + std::to_string(side) + " " + std::to_string(kind) + (flag ? " flag" : ""));
-    };
-    s.DeleteFiles = [](PanelSide, bool variant) { calls.push_back(variant ? "delete variant" : "delete"); };
-    s.MakeDirectory = [](PanelSide) { calls.push_back("mkdir"); };
-    s.ChangeAttributes = [](PanelSide) { calls.push_back("attributes"); };
-    s.CalcOccupiedSpace = [](PanelSide) { calls.push_back("space"); };
-    s.CompareDirectories = [](bool second) { calls.push_back(second ? "compare 2" : "compare"); };
-    s.MarkNewerHideSame = [] { calls.push_back("newer"); };
-    s.ShowQuickSearch = [](PanelSide, WORD key) { calls.push_back("quick " + std::to_string(key)); };
-    s.PackFiles = [](PanelSide, bool, bool) { calls.push_back("pack"); };
-    s.ApplyTreeChanges = [] { calls.push_back("tree"); };
+    world.Write("src/a.txt");
+    world.Write("src/b.txt");
+    std::vector<std::string> shown;
+    SetModalShowHook([&](tTovinForm& form) {
+        shown.push_back(form.WindowClassName());
+        PostMessage(form.Handle(), WM_CLOSE, 0, 0);   // the close box: Cancel
+    });
+    inputdlg::SetInputLineHook([&](const std::string&, const std::string&, std::string&, int) -> WORD {
+        shown.push_back("input line");
+        return 2;
+    });
+    kvwin::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+        shown.push_back("box " + text.substr(0, text.find('\n')));
+        return IDNO;
+    });
     TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    ASSERT_TRUE(ReadPanelDir("C:\\SRC", "*.*", RightPanel, false, true, false));
     ActivePanel = RightPanel;
-    struct Row { WORD command; LONG extra; const char* call; };
+    const tfilecollection* list = PanelFileList(RightPanel);
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->At(i)->Name == "a.txt")
+            PanelListSetCaret(RightPanel, i);
+    // The tree file of drive C: holds one folder; a queued new folder joins it after each command.
+    std::filesystem::create_directories(world.home + "/made");
+    struct Row { WORD command; LONG extra; const char* first; };
     const Row rows[] = {
-        {905, 0, "copy 0 1"}, {906, 0, "copy 0 3"}, {1004, 0, "copy 0 4"}, {1005, 0, "copy 0 3"},
-        {3100, 0, "copy 0 1 flag"}, {3101, 0, "copy 0 1"}, {907, 0, "mkdir"}, {908, 0, "delete"},
-        {908, 1, "delete variant"}, {502, 0, "attributes"}, {503, 0, "space"}, {533, 0, "compare"},
-        {536, 0, "compare 2"}, {534, 0, "newer"}, {2915, 0, "quick 0"}, {508, 0, "pack"},
+        {905, 0, "TInpComboDlg"}, {906, 0, "TInpComboDlg"}, {3101, 0, "TInpComboDlg"}, {907, 0, "input line"},
+        {908, 0, "box Do you really want to delete the selected file a.txt?"},
+        {908, 1, "box Do you really want to delete the selected file a.txt?"}, {502, 0, "TATTRIBDLG"},
+        {533, 0, ""}, {536, 0, ""}, {508, 0, "TDLGZIP"},
     };
     for (const Row& r : rows) {
-        calls.clear();
+        shown.clear();
+        ASSERT_TRUE(WriteTreeFile("C:\\", std::vector<std::string>{"src"}));
+        TreeDirAdded("C:\\made");
         f.ExecuteCommand(r.command, r.extra);
-        EXPECT_EQ(calls, (std::vector<std::string>{r.call, "tree"})) << r.command;
+        kvwin::ProcessMessages();
+        if (*r.first == '\0') {
+            // The comparisons ask nothing: they select what only the right panel holds.
+            EXPECT_TRUE(shown.empty()) << r.command;
+            EXPECT_GT(PanelListSelCount(RightPanel), 0) << r.command;
+            for (int i = 0; i < list->Count(); ++i)
+                PanelListSelect(RightPanel, false, i);
+        } else {
+            ASSERT_FALSE(shown.empty()) << r.command;
+            EXPECT_EQ(shown.front(), r.first) << r.command;
+        }
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadTreeFileStrings("C:\\", lines));
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "made"), lines.end()) << r.command;
     }
-    calls.clear();
-    f.ExecuteCommand(3001, 0);   // nothing, and still the tree files
-    EXPECT_EQ(calls, std::vector<std::string>{"tree"});
-    EXPECT_TRUE(boxes.size() == 1);
+    EXPECT_TRUE(std::filesystem::exists(world.home + "/src/a.txt"));
+    SetModalShowHook(nullptr);
+    inputdlg::SetInputLineHook(nullptr);
 }
 
 TEST_F(Dispatch, PanelCommandsActOnTheirSide)

@@ -89,6 +89,40 @@ TEST_F(FileOpsWindow, F5CopiesTheSelectionIntoTheOtherPanelsFolderAndTheOtherPan
     EXPECT_TRUE(boxes.empty());
 }
 
+// F5 and F6 into a panel that shows the drive's tree go to the folder under the tree's cursor,
+// not to the drive's root.
+TEST_F(FileOpsWindow, F5AndF6IntoATreeViewGoToTheTreesCursorFolder)
+{
+    Write("src/a.txt");
+    Write("src/b.txt");
+    fs::create_directories(world.home + "/dst/deep");
+    TKORVANE& f = Open("c:\\src", "c:\\dst");
+    f.ExecuteCommand(203, 0);   // the right panel shows the tree of drive C:
+    kvwin::ProcessMessages();
+    ASSERT_EQ(PanelState[RightPanel].ViewMode, vmTree);
+    ActivePanel = LeftPanel;
+    const int dst = IndexOf(RightPanel, "dst");
+    ASSERT_GE(dst, 0);
+    PanelListSetCaret(RightPanel, dst);
+    struct Row { WORD command; const char* name; const char* proposed; };
+    const Row rows[] = {{905, "a.txt", "c:\\dst\\a.txt"}, {906, "b.txt", "c:\\dst\\b.txt"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.command);
+        PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, r.name));
+        std::string proposed;
+        dialogtest::WhenShown<TInpComboDlg>([&](TInpComboDlg& d) {
+            proposed = d.InputLine->Text();
+            d.OK->Click();
+        });
+        f.ExecuteCommand(r.command, 0);
+        kvwin::ProcessMessages();
+        EXPECT_EQ(proposed, r.proposed);
+        EXPECT_TRUE(fs::exists(world.home + "/dst/" + r.name)) << "into the tree's cursor folder";
+        EXPECT_FALSE(fs::exists(world.home + "/" + r.name)) << "not into the drive's root";
+    }
+    EXPECT_FALSE(fs::exists(world.home + "/src/b.txt")) << "F6 moved";
+}
+
 TEST_F(FileOpsWindow, F6RenamesTheCursorEntryAndF8DeletesIt)
 {
     Write("src/old.txt");

@@ -17,6 +17,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/panelevents.h"
+#include "panels/quicksearch.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/timers.h"
 
@@ -51,8 +52,6 @@ protected:
 TEST_F(Keys, KeyTable)
 {
     TKORVANE& f = MakeWithFiles();
-    // The table's keys only: the quick-search popup would take the focus from the list.
-    CommandServices().ShowQuickSearch = nullptr;
     struct Row {
         WORD key;
         TShiftState shift;
@@ -111,7 +110,6 @@ TEST_F(Keys, KeyTable)
         {VK_SUBTRACT, ssAlt, 1, vmFull, 0, 528, true, "Alt+Gray -"},
         {VK_DIVIDE, 0, 1, vmFull, 0, 529, true, "Gray /"},
         {'X', ssAlt, 1, vmFull, 0, 24340, true, "Alt+X quits"},
-        {'X', ssAlt, 1, vmFull, 1, 0, true, "Alt+X with AltSearch 1 searches instead"},
         {VK_PRIOR, ssCtrl, 1, vmFull, 0, 2002, true, "Ctrl+PgUp"},
         {VK_NEXT, ssCtrl, 1, vmFull, 0, 2003, true, "Ctrl+PgDn"},
         {VK_LEFT, ssCtrl, 1, vmFull, 0, 2024, true, "Ctrl+Left"},
@@ -148,6 +146,8 @@ TEST_F(Keys, KeyTable)
         {VK_DOWN, 0, 1, vmFull, 0, 0, false, "Down in a list is the list's"},
         {VK_LEFT, 0, 1, vmFull, 0, 0, true, "Left in the full view goes to the command line"},
         {VK_LEFT, 0, 1, vmBrief, 0, 0, true, "Left in the first column of the brief view: first entry"},
+        // Last: the quick search it opens is a window of its own, which keeps the activation.
+        {'X', ssAlt, 1, vmFull, 1, 0, true, "Alt+X with AltSearch 1 searches instead"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
@@ -165,6 +165,8 @@ TEST_F(Keys, KeyTable)
         else
             EXPECT_TRUE(commands.empty());
     }
+    EXPECT_NE(QuickSearchWindow, 0) << "Alt+X with AltSearch 1 opened the quick search";
+    CloseQuickSearch();
     AltSearch = 0;
 }
 
@@ -211,18 +213,17 @@ TEST_F(Keys, ADesktopKeyPassesTheApplicationFilterFirst)
 {
     TKORVANE& f = MakeWithFiles();
     AltSearch = 1;
-    static std::vector<WORD> searches;
-    searches.clear();
-    CommandServices().QuickSearchOpen = [] { return false; };
-    CommandServices().ShowQuickSearch = [](PanelSide, WORD key) { searches.push_back(key); };
     f.LeftList->SetFocus();
     ActivePanel = LeftPanel;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_R, Qt::AltModifier, QStringLiteral("r"));
     QCoreApplication::sendEvent(f.LeftList->Widget(), &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, Qt::AltModifier, QStringLiteral("r"));
     QCoreApplication::sendEvent(f.LeftList->Widget(), &release);
-    EXPECT_EQ(searches, std::vector<WORD>{'R'});
+    EXPECT_NE(QuickSearchWindow, 0) << "the quick search opens on the list";
+    EXPECT_EQ(QuickSearchText(), "r");
+    EXPECT_EQ(PanelFileList(LeftPanel)->At(PanelListCaretIndex(LeftPanel))->Name, "rex.txt");
     EXPECT_TRUE(commands.empty());
+    CloseQuickSearch();
     AltSearch = 0;
 }
 

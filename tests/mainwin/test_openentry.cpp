@@ -20,11 +20,13 @@
 #include "archive/arctemp.h"
 #include "foundation/fileio.h"
 #include "foundation/maintimer.h"
+#include "foundation/tovinform.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "panels/mainformseams.h"
 #include "panels/copymove.h"
+#include "panels/inpcombo.h"
 #include "panels/panelarchive.h"
 #include "panels/drivelist.h"
 #include "panels/panelread.h"
@@ -90,6 +92,7 @@ protected:
         for (int key : {VK_SHIFT, VK_MENU, VK_CONTROL, VK_DOWN})
             kvwin::SetKeyDown(key, false);
         ResetPanelFormServices();
+        SetModalShowHook(nullptr);
         unsetenv("XDG_DATA_DIRS");
         unsetenv("XDG_CONFIG_DIRS");
         MainFormWorld::TearDown();
@@ -368,12 +371,14 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
     e.PackFromArchiveCommand = [&](const std::string& t, HWND, int) { calls.push_back("repack " + t); };
     e.UploadCommand = [&](const std::string&) { calls.push_back("upload"); };
     e.DeleteFromArchiveCommand = [&](HWND) { calls.push_back("delete in archive"); };
-    CommandServices().CopyMoveCommand = [](PanelSide, int kind, bool flag) {
-        EngineCalls().push_back("local" + std::to_string(kind) + (flag ? " flag" : ""));
-    };
-    CommandServices().DeleteFiles = [](PanelSide, bool variant) {
-        EngineCalls().push_back(std::string("delete") + (variant ? " variant" : ""));
-    };
+    // The local engines are the real ones: their dialog shows what they were given, and is cancelled.
+    SetModalShowHook([](tTovinForm& shown) {
+        if (auto* d = dynamic_cast<TInpComboDlg*>(&shown))
+            EngineCalls().push_back(std::string("local ") + d->InputLine->Text());
+        else
+            EngineCalls().push_back(std::string("dialog ") + shown.WindowClassName());
+        PostMessage(shown.Handle(), WM_CLOSE, 0, 0);   // the close box: Cancel
+    });
     EngineCalls().clear();
     TKORVANE& f = Make();
     kvwin::ProcessMessages();
@@ -392,10 +397,10 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
         {"local", "zipsub", 1, false, "pack1 C:\\X.ZIP/sub"},
         {"local", "zipsub", 3, false, "pack3 C:\\X.ZIP/sub"},
         {"local", "zip", 1, false, "pack1 C:\\X.ZIP"},
-        {"local", "zip", 1, true, "local1 flag"},
-        {"local", "zip", 4, false, "local4 flag"},
-        {"local", "local", 1, false, "local1"},
-        {"local", "local", 3, true, "local3 flag"},
+        {"local", "zip", 1, true, "local C:\\X.ZIP\\f.txt"},
+        {"local", "zip", 4, false, "local C:\\X.ZIP\\f.desktop"},
+        {"local", "local", 1, false, "local C:\\LOCAL\\f.txt"},
+        {"local", "local", 3, true, "dialog TSTDTREEDLG"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.source) + " -> " + row.target + " type " + std::to_string(row.type));
@@ -410,6 +415,10 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
                 ReadPanelArchive(1, "C:\\X.ZIP", "sub", "*.*", side, false, false);
         };
         place(LeftPanel, row.source);
+        const tfilecollection* source = PanelFileList(LeftPanel);
+        for (int i = 0; i < source->Count(); ++i)
+            if (source->At(i)->Name == "f.txt")
+                PanelListSetCaret(LeftPanel, i);
         place(RightPanel, row.target);
         f.ActivatePanel(LeftPanel);
         CopyOrMove(f, row.type, row.flag);
@@ -426,8 +435,14 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
     f.ExecuteCommand(908, 0);
     EXPECT_EQ(calls, std::vector<std::string>{"delete in archive"});
     Show(LeftPanel, "C:\\LOCAL\\");
+    std::vector<std::string> questions;
+    kvwin::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+        questions.push_back(text);
+        return IDNO;
+    });
     f.ExecuteCommand(908, 1);
-    EXPECT_EQ(EngineCalls(), std::vector<std::string>{"delete variant"});
+    EXPECT_EQ(questions.size(), 1u) << "the local delete asks first";
+    EXPECT_TRUE(std::filesystem::exists(world.home + "/local/f.txt")) << "and keeps the file on No";
 }
 
 // Alt+F5 in an archive panel packs into another archive; only Ctrl proposes the archive's own

@@ -48,3 +48,35 @@ TEST_F(FirstMinute, F5CopiesTheFileUnderTheCursorToTheOtherPanel)
 }
 
 }  // namespace
+
+namespace {
+
+class TreeTarget : public RealFormTest {};
+
+// The other panel shows the drive's tree: F5 and F6 go to the folder under the tree's cursor.
+TEST_F(TreeTarget, F5AndF6IntoATreeViewGoToTheTreesCursorFolder)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    std::filesystem::create_directories(world.home + "/dst");
+    Start();
+    ClickRow(RightPanel, 0);
+    Press(Qt::Key_F8, Qt::ControlModifier);   // the active panel shows the tree
+    ASSERT_EQ(PanelState[RightPanel].ViewMode, vmTree);
+    ASSERT_NE(RowOf(RightPanel, "dst"), -1);
+    ClickRow(RightPanel, RowOf(RightPanel, "dst"));
+    for (const char* name : {"a.txt", "b.txt"}) {
+        SCOPED_TRACE(name);
+        ClickRow(LeftPanel, RowOf(LeftPanel, name));
+        ASSERT_EQ(ActiveSide(), LeftPanel);
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        Press(std::string(name) == "a.txt" ? Qt::Key_F5 : Qt::Key_F6);
+        EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog opened";
+        EXPECT_TRUE(Exists(std::string("dst/") + name)) << "into the tree's cursor folder";
+        EXPECT_FALSE(Exists(name)) << "not into the drive's root";
+    }
+    EXPECT_TRUE(Exists("left/a.txt")) << "F5 copied";
+    EXPECT_FALSE(Exists("left/b.txt")) << "F6 moved";
+}
+
+}  // namespace
