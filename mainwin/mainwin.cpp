@@ -207,6 +207,9 @@ void TKORVANE::CreatePanelSide(int side)
     drives->SetStyle(TComboBoxStyle::csDropDownList);
     drives->DropDownCount = 9;
     drives->TabStop = false;
+    // Not a tab stop: the window never gives it the focus on its own (when it is activated), only
+    // a click or the program (Alt+F1, Alt+F2) does.
+    drives->Widget()->setFocusPolicy(Qt::ClickFocus);
     auto* info = new TMyPanel(panel);
     info->Name = left ? "LeftInfo" : "RightInfo";
     info->SetParent(panel);

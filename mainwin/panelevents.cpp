@@ -380,6 +380,9 @@ void DrivesCloseup(TKORVANE& form, PanelSide) { StopDriveTip(form); }
 
 void LeftDrivesExit(TKORVANE& form, PanelSide side)
 {
+    // Its own dropped-down list takes the focus here, where Windows leaves it in the box: no exit.
+    if (form.DrivesOf(side)->DroppedDown())
+        return;
     StopDriveTip(form);
     const std::string path = GetPanelPath(side);
     if (path.empty())

@@ -183,6 +183,10 @@ void TCHANGETREEDLG::LoadAndSelect(const std::string& relative)
     }
     TreeListbox->Perform(WM_SETREDRAW, 1, 0);
     TreeListbox->Invalidate();
+    // A scan's busy window took the focus from the dialog; the list has it again, as the form's
+    // active control has it when the form is active again.
+    if (TreeListbox->CanFocus())
+        TreeListbox->SetFocus();
 }
 
 std::string TCHANGETREEDLG::RowCaption(int index) const

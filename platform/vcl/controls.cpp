@@ -2,7 +2,6 @@
 #include "platform/vcl/controls.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,9 +43,6 @@ TShiftState ShiftOfModifiers(int m)
 }  // namespace vcl
 
 namespace {
-
-// The control whose focus a popup (a dropped-down list, a menu) took for a while.
-QPointer<QWidget> focusLeftForPopup;
 
 WPARAM MouseKeys(const QMouseEvent* e)
 {
@@ -708,11 +704,6 @@ bool TWinControl::QtEvent(QEvent* e)
     }
     case QEvent::FocusIn: {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
-        // Back from a popup that took the focus (see FocusOut): the control never lost it.
-        if (focusLeftForPopup == Widget()) {
-            focusLeftForPopup = nullptr;
-            return false;
-        }
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
             if (TForm* f = ParentForm(); f != nullptr && f != this)
                 f->NoteActiveControl(this);
@@ -722,12 +713,6 @@ bool TWinControl::QtEvent(QEvent* e)
     }
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
-        // A dropped-down list or a menu takes no focus on Windows: the control keeps it (a combo
-        // box is not left when its list opens).
-        if (QApplication::activePopupWidget() != nullptr) {
-            focusLeftForPopup = Widget();
-            return false;
-        }
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             Perform(CM_EXIT, 0, 0);
         return false;

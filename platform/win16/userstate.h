@@ -28,9 +28,6 @@ struct WindowRecord {
     bool zoomed = false;
     bool enabled = true;
     HWND lastActivePopup = 0;
-    // The control that had the focus in this window when it was disabled (Qt takes the focus from
-    // a disabled window; Windows gives it back when the window is enabled and active again).
-    QPointer<QWidget> focusWhenDisabled;
 };
 
 // The record of a window of this process; nullptr for none (and for remote handles).

@@ -477,18 +477,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
     SyncFromWidget(*r);
     const BOOL wasDisabled = r->enabled ? FALSE : TRUE;
     r->enabled = enable != FALSE;
-    if (!r->widget.isNull()) {
-        if (!r->enabled && !wasDisabled)
-            r->focusWhenDisabled = r->widget->focusWidget();
+    if (!r->widget.isNull())
         r->widget->setEnabled(r->enabled);
-        // The control that had the focus has it again, as when Windows reactivates the window.
-        QPointer<QWidget> kept = r->focusWhenDisabled;
-        if (r->enabled && !kept.isNull() && kept->window() == r->widget->window() && kept->isEnabled() &&
-            kept->isVisible() && r->widget->focusWidget() == nullptr)
-            kept->setFocus(Qt::OtherFocusReason);
-        if (r->enabled)
-            r->focusWhenDisabled = nullptr;
-    }
     if (wasDisabled == (enable != FALSE))
         kvwin::detail::CallProcedure(hwnd, WM_ENABLE, enable != FALSE, 0);
     return wasDisabled;

@@ -1,8 +1,7 @@
 // Change events through real Qt events: a combo box reports the user's choice and typing, never
 // what the program sets (no CBN_SELCHANGE for CB_SETCURSEL, no CBN_EDITCHANGE for WM_SETTEXT);
 // the other stand-ins keep the class library's rules (an edit reports every change of its text,
-// a check box clicks when the program checks it, a list box reports only the user's selection);
-// a window that was disabled gives the focus back to the control that had it.
+// a check box clicks when the program checks it, a list box reports only the user's selection).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +11,6 @@
 
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
-#include "platform/win16/user.h"
 #include "vcl_app.h"
 
 namespace {
@@ -125,18 +123,6 @@ TEST_F(ChangeEvents, TheOtherControlsKeepTheClassLibrarysRules)
     ShowAndFocus(list);
     QTest::keyClick(Window(), Qt::Key_Down);
     EXPECT_EQ(listClicks, 1) << "but the user's";
-}
-
-TEST_F(ChangeEvents, AWindowEnabledAgainGivesTheFocusBackToItsControl)
-{
-    auto* first = Make<TEdit>(10);
-    auto* second = Make<TEdit>(40);
-    ShowAndFocus(second);
-    ASSERT_EQ(form->Widget()->focusWidget(), second->Widget());
-    EnableWindow(form->Handle(), FALSE);
-    EnableWindow(form->Handle(), TRUE);
-    EXPECT_EQ(form->Widget()->focusWidget(), second->Widget());
-    (void)first;
 }
 
 }  // namespace
