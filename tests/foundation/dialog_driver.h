@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -32,6 +33,15 @@ inline void PressKey(TWinControl* c, int qtKey)
 {
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
     QApplication::sendEvent(c->Widget(), &press);
+}
+
+// A user's choice of a combo box's entry, as a click in its dropped-down list makes it (a choice
+// the program makes itself reports nothing).
+inline void ChooseItem(TComboBox* box, int index)
+{
+    auto* combo = static_cast<QComboBox*>(box->Widget());
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
 }
 
 }  // namespace dialogtest

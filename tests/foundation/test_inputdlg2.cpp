@@ -212,7 +212,7 @@ TEST_F(CheckAndDrive, ChoosingADriveClosesWithItsLetter)
         char drive;
     };
     const Row rows[] = {
-        {"choice", [](TDRIVEDLG& d) { d.id_drivedlgchoose->SetItemIndex(2); }, 1, 'd'},
+        {"choice", [](TDRIVEDLG& d) { dialogtest::ChooseItem(d.id_drivedlgchoose, 2); }, 1, 'd'},
         {"Enter", [](TDRIVEDLG& d) { WORD k = VK_RETURN; d.id_drivedlgchooseKeyDown(&d, k, 0); }, 1, 'c'},
         {"Cancel", [](TDRIVEDLG& d) { d.Cancel->Click(); }, 2, 'c'},
         {"Esc", [](TDRIVEDLG& d) { PressKey(d.Ok, Qt::Key_Escape); }, 2, 'c'},

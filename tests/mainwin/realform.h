@@ -41,6 +41,7 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/messages.h"
+#include "platform/win16/module.h"
 #include "platform/win16/screensize.h"
 
 namespace realform {
@@ -80,6 +81,8 @@ protected:
         EnsureVclApplication();
         world.Build(fstest::kLong);
         kvwin::SetScreenSizeForTests(1024, 768);
+        // The codec libraries come from the program's folder, as the installed program's do.
+        kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
         std::filesystem::create_directories(world.home + "/left");
         std::filesystem::create_directories(world.home + "/right");
     }

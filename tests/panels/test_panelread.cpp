@@ -158,7 +158,7 @@ TEST_F(PanelRead, AVanishedDriveAsksForAnotherOne)
         busyWhileAsked = PanelReadBusy != 0;
         for (int i = 0; i < d.id_drivedlgchoose->ItemCount(); ++i)
             if (d.id_drivedlgchoose->Item(i) == "[-d-]")
-                d.id_drivedlgchoose->SetItemIndex(i);
+                dialogtest::ChooseItem(d.id_drivedlgchoose, i);
     });
     ASSERT_TRUE(Read("q:\\x"));
     EXPECT_TRUE(busyWhileAsked);
