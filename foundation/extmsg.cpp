@@ -154,8 +154,11 @@ Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::stri
     const std::vector<std::string> lines = SplitLines(text);
     int lineCount = std::max<int>(1, static_cast<int>(lines.size()));
     int t = boxWidth;
+    // The label draws a line a few pixels wider than its advance (the last glyph's overhang): those
+    // pixels are added, so that no line loses its end.
+    constexpr int kOverhang = 4;
     for (const std::string& line : lines)
-        t = std::max(t, measure.TextWidth(line) + 8);
+        t = std::max(t, measure.TextWidth(line) + 8 + kOverhang);
     if (boxWidth < t) {
         if (l.n1 > 0)
             w += (t - boxWidth) / l.n1;

@@ -4,8 +4,6 @@
 // archive front ends, the archive commands of drops, F5, F8 and Alt+F5, and command 508.
 #include "mainwin/cmd_archive.h"
 
-#include "foundation/commands.h"
-#include "foundation/userkeys.h"
 #include "archive/arcfront.h"
 #include "archive/arccmds.h"
 #include "archive/arclist.h"
@@ -13,6 +11,7 @@
 #include "archive/packinfd.h"
 #include "archive/packset.h"
 #include "archive/unpacksel.h"
+#include "foundation/commands.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
@@ -23,6 +22,7 @@
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
 #include "foundation/usercmd.h"
+#include "foundation/userkeys.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
@@ -100,8 +100,8 @@ void InstallDropEngines()
 LONG PackFlagsOfClick(WORD modifiers)
 {
     const bool ctrl = (modifiers & kKeyCtrl) != 0;
-    return (ctrl ? kPackNoTarget : 0) |
-           (ctrl && (modifiers & (kKeyShift | kKeyAlt)) == (kKeyShift | kKeyAlt) ? kPackSecondFlag : 0);
+    const bool all = ctrl && (modifiers & (kKeyShift | kKeyAlt)) == (kKeyShift | kKeyAlt);
+    return (ctrl ? kPackNoTarget : 0) | (all ? kPackSecondFlag : 0);
 }
 
 // Command 508: a remote panel beeps; an archive panel packs its selected entries into another

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <optional>
 
-#include "foundation/commands.h"
 #include "foundation/cmdlinetext.h"
+#include "foundation/commands.h"
 #include "foundation/dirhistory.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"

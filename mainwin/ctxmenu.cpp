@@ -235,7 +235,8 @@ void RightButtonHoldMenu(TKORVANE& form)
 
 void InstallContextMenu()
 {
-    RegisterCommandRows({{CmContextMenu, CmContextMenu, [](TKORVANE& form, WORD, LONG) { ContextMenuCommand(form); }}});
+    RegisterCommandRows({{CmContextMenu, CmContextMenu,
+                          [](TKORVANE& form, WORD, LONG) { ContextMenuCommand(form); }}});
     TMainTimerHooks& hooks = MainTimerHooks();
     if (!hooks.rightButtonHold)
         hooks.rightButtonHold = [](HWND) {

@@ -102,10 +102,10 @@ void LayoutToggleCommand(TKORVANE& form, WORD command, LONG) { form.ToggleLayout
 
 void SystemCommand(TKORVANE& form, WORD command, LONG)
 {
-    const WPARAM sc = command == CmMinimize    ? SC_MINIMIZE
-                             : command == CmMaximize ? SC_MAXIMIZE
-                             : command == CmRestore  ? SC_RESTORE
-                                                     : SC_CLOSE;
+    const WPARAM sc = command == CmMinimize   ? SC_MINIMIZE
+                      : command == CmMaximize ? SC_MAXIMIZE
+                      : command == CmRestore  ? SC_RESTORE
+                                              : SC_CLOSE;
     PostMessage(form.Handle(), WM_SYSCOMMAND, sc, 0);
 }
 
@@ -128,7 +128,8 @@ void FocusCommand(TKORVANE& form, WORD command, LONG)
         form.CmdLine->SetFocus();
 }
 
-// CmToggleLongNames..CmToggleSmall83Names: the switches that change how every panel lists or shows its entries.
+// CmToggleLongNames..CmToggleSmall83Names: the switches that change how every panel lists or
+// shows its entries.
 void SwitchCommand(TKORVANE& form, WORD command, LONG)
 {
     switch (command) {
@@ -174,7 +175,10 @@ void EditStartMenuCommand(TKORVANE& form, WORD command, LONG extra)
 }
 
 // CmStartMenuFirst..CmStartMenuLast: extra 1 runs the entry as a Ctrl+click does.
-void UserMenuCommand(TKORVANE& form, WORD command, LONG extra) { RunUserMenuEntry(form.Handle(), command - 700, extra != 0); }
+void UserMenuCommand(TKORVANE& form, WORD command, LONG extra)
+{
+    RunUserMenuEntry(form.Handle(), command - 700, extra != 0);
+}
 
 // ---- commands of units built elsewhere (TCommandServices) ----
 
@@ -221,7 +225,10 @@ void QuickSearchCommand(TKORVANE& form, WORD command, LONG extra)
 }
 
 // A Start-menu entry clicked with Ctrl (and without Alt) is run differently (RunUserMenuEntry).
-LONG StartEntryClickExtra(WORD modifiers) { return (modifiers & (kKeyCtrl | kKeyAlt)) == kKeyCtrl ? 1 : 0; }
+LONG StartEntryClickExtra(WORD modifiers)
+{
+    return (modifiers & (kKeyCtrl | kKeyAlt)) == kKeyCtrl ? 1 : 0;
+}
 
 constexpr WORD Left(WORD command) { return PanelCommand(command, CommandSide::Left); }
 constexpr WORD Right(WORD command) { return PanelCommand(command, CommandSide::Right); }
@@ -255,7 +262,10 @@ const std::vector<TMissingRows>& MissingRows()
         // FIXME: the remote connections.
         {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
         // FIXME: the file tools.
-        {"tools", {{CmSplitFile, CmVerifyChecksums}, {CmSynchronizeDirs, CmSynchronizeDirs}, {CmMultiRename, CmMultiRename}}},
+        {"tools",
+         {{CmSplitFile, CmVerifyChecksums},
+          {CmSynchronizeDirs, CmSynchronizeDirs},
+          {CmMultiRename, CmMultiRename}}},
         // FIXME: the help file.
         {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
     };
@@ -268,10 +278,12 @@ void InstallDispatcherCommands()
 {
     std::vector<TCommandRow> rows;
     for (CommandSide side : {CommandSide::Left, CommandSide::Right, CommandSide::Active}) {
-        rows.push_back({PanelCommand(CmSortByName, side), PanelCommand(CmUnsorted, side), &SortCommand});
-        rows.push_back({PanelCommand(CmReversedOrder, side), PanelCommand(CmReversedOrder, side), &ReverseCommand});
-        rows.push_back({PanelCommand(CmDriveListDropDown, side), PanelCommand(CmDriveListDropDown, side),
-                        &DropDriveListCommand});
+        const WORD reverse = PanelCommand(CmReversedOrder, side);
+        const WORD drives = PanelCommand(CmDriveListDropDown, side);
+        rows.push_back(
+            {PanelCommand(CmSortByName, side), PanelCommand(CmUnsorted, side), &SortCommand});
+        rows.push_back({reverse, reverse, &ReverseCommand});
+        rows.push_back({drives, drives, &DropDriveListCommand});
     }
     const std::vector<TCommandRow> own = {
         {CmVerticalArrangement, CmVerticalArrangement, &FormCommand},

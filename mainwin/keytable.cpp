@@ -15,8 +15,14 @@ constexpr WORD A = kKeyAlt;
 constexpr WORD S = kKeyShift;
 constexpr WORD All = C | A | S;
 
-constexpr WORD F(int n) { return static_cast<WORD>(VK_F1 + n - 1); }
-constexpr WORD Active(WORD command) { return PanelCommand(command, CommandSide::Active); }
+constexpr WORD F(int n)
+{
+    return static_cast<WORD>(VK_F1 + n - 1);
+}
+constexpr WORD Active(WORD command)
+{
+    return PanelCommand(command, CommandSide::Active);
+}
 
 // The key that types "\" on the main keyboard.
 constexpr WORD kBackslashKey = 0xDC;
@@ -101,7 +107,10 @@ constexpr std::array kKeys{
 
 }  // namespace
 
-std::span<const TBuiltInKey> BuiltInKeys() { return kKeys; }
+std::span<const TBuiltInKey> BuiltInKeys()
+{
+    return kKeys;
+}
 
 const TBuiltInKey* FindBuiltInKey(WORD key, WORD modifiers)
 {

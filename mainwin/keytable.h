@@ -11,19 +11,19 @@
 // Where the focus must be for a key's row to apply.
 enum class TKeyPlace : BYTE {
     Anywhere,
-    NotCommandLine,   // anywhere but the command line
-    List,             // one of the two lists
-    ActiveList,       // the active panel's list
+    NotCommandLine,  // anywhere but the command line
+    List,            // one of the two lists
+    ActiveList,      // the active panel's list
 };
 
 struct TBuiltInKey {
-    WORD key;         // virtual key
-    WORD modifiers;   // kKeyCtrl | kKeyAlt | kKeyShift (foundation/userkeys.h) that must be held
-    WORD compared;    // the modifiers looked at; the others may be held or not
+    WORD key;        // virtual key
+    WORD modifiers;  // kKeyCtrl | kKeyAlt | kKeyShift (foundation/userkeys.h) that must be held
+    WORD compared;   // the modifiers looked at; the others may be held or not
     TKeyPlace place;
     WORD command;
     LONG extra = 0;
-    bool posted = false;   // the command is posted (runs after the key), not run at once
+    bool posted = false;  // the command is posted (runs after the key), not run at once
 };
 
 // Every row, the first matching row of a key wins.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/commands.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
@@ -15,7 +16,6 @@
 #include "foundation/userkeys.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/cmdservices.h"
-#include "foundation/commands.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"
@@ -401,7 +401,7 @@ void TKORVANE::FormKeyDown(WORD& key, TShiftState shift)
         return;
     }
     if (key == 'Q' && ctrl && !alt && !sh)
-        ExecuteCommand(CmQuickViewPanel, 0);   // the quick view of the active panel; the key goes on
+        ExecuteCommand(CmQuickViewPanel, 0);   // the active panel's quick view; the key goes on
     if (QuickViewIsOpen()) {
         // The viewer has its own keys; typed elsewhere, the Alt+F4 button's letter must not close
         // the program through the button's accelerator.
@@ -561,7 +561,10 @@ void TKORVANE::ListKeyUp(WORD& key)
     const std::string left = GetPanelDir(::LeftPanel), right = GetPanelDir(::RightPanel);
     if (left.empty() || right.empty() ||
         std::toupper(static_cast<unsigned char>(left[0])) != std::toupper(static_cast<unsigned char>(right[0])))
-        PostMessage(Handle(), WM_EXECCOMMAND, PanelCommand(CmTree, side == ::LeftPanel ? CommandSide::Left : CommandSide::Right), 0);
+        PostMessage(Handle(), WM_EXECCOMMAND,
+                    PanelCommand(CmTree, side == ::LeftPanel ? CommandSide::Left
+                                                             : CommandSide::Right),
+                    0);
 }
 
 bool TKORVANE::AppMessage(MSG& message)

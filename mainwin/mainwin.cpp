@@ -276,7 +276,8 @@ void TKORVANE::CreateControls()
     static const char* const kButtonNames[] = {"idbList", "idbEdit", "idbCopy", "idbRenmov",
                                                "idbMkdir", "idbDelete", "idbExit"};
     // The Alt+F4 button's tag is no command: it closes the program by its own click handler.
-    static const LONG kButtonTags[] = {CmView, CmEdit, CmCopy, CmRenameMove, CmMakeDir, CmDelete, 1};
+    static const LONG kButtonTags[] = {CmView,    CmEdit,   CmCopy, CmRenameMove,
+                                       CmMakeDir, CmDelete, 1};
     for (int i = 0; i < 7; ++i) {
         auto* b = new TMySpeedButton(BottomPanel);
         b->Name = kButtonNames[i];

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/commands.h"
 #include "archive/arctype.h"
+#include "foundation/commands.h"
 #include "foundation/dirhistory.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
@@ -472,7 +472,8 @@ void InstallPanelCommandUnit()
 {
     std::vector<TCommandRow> rows;
     for (CommandSide side : {CommandSide::Left, CommandSide::Right, CommandSide::Active})
-        rows.push_back({PanelCommand(CmProgramsFilter, side), PanelCommand(CmCustomFilter, side), &FilterRow});
+        rows.push_back(
+            {PanelCommand(CmProgramsFilter, side), PanelCommand(CmCustomFilter, side), &FilterRow});
     const std::vector<TCommandRow> own = {
         {CmCdTree, CmCdTree, &PanelRow},
         {CmVolumeLabel, CmVolumeLabel, &PanelRow},

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "foundation/commands.h"
-#include "foundation/userkeys.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
@@ -18,6 +17,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
+#include "foundation/userkeys.h"
 #include "mainwin/cmdservices.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
@@ -192,8 +192,14 @@ void RenameCommand(TKORVANE& form, WORD, LONG)
 }
 void PathEditCommand(TKORVANE& form, WORD, LONG) { BeginInplaceEdit(form, ActivePanel, true); }
 // F5 and F6 (extra 0), or their buttons clicked with the modifiers in extra.
-void CopyKeyCommand(TKORVANE& form, WORD, LONG extra) { idbCopyClick(form, static_cast<WORD>(extra)); }
-void RenMovKeyCommand(TKORVANE& form, WORD, LONG extra) { idbRenmovClick(form, static_cast<WORD>(extra)); }
+void CopyKeyCommand(TKORVANE& form, WORD, LONG extra)
+{
+    idbCopyClick(form, static_cast<WORD>(extra));
+}
+void RenMovKeyCommand(TKORVANE& form, WORD, LONG extra)
+{
+    idbRenmovClick(form, static_cast<WORD>(extra));
+}
 LONG ModifiersOfClick(WORD modifiers) { return modifiers; }
 void DeleteKeyCommand(TKORVANE& form, WORD, LONG extra) { idbDeleteClick(form, extra != 0); }
 void ShortcutsCommand(TKORVANE& form, WORD, LONG)
@@ -501,7 +507,8 @@ void DeleteSelected(TKORVANE& form, bool variant)
 
 void idbCopyClick(TKORVANE& form, WORD modifiers)
 {
-    const bool shift = (modifiers & kKeyShift) != 0, alt = (modifiers & kKeyAlt) != 0, ctrl = (modifiers & kKeyCtrl) != 0;
+    const bool shift = (modifiers & kKeyShift) != 0, alt = (modifiers & kKeyAlt) != 0;
+    const bool ctrl = (modifiers & kKeyCtrl) != 0;
     const bool remote = PanelIsRemote(ActivePanel);
     if (shift && remote && services.RemoteCopyCommand != nullptr) {
         services.RemoteCopyCommand();

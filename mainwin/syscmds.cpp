@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-#include "foundation/commands.h"
 #include "archive/arcfront.h"
 #include "archive/arctype.h"
 #include "archive/packset.h"
@@ -17,6 +16,7 @@
 #include "archive/unzalldl.h"
 #include "archive/zipdl.h"
 #include "foundation/checksum.h"
+#include "foundation/commands.h"
 #include "foundation/progress.h"
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"

@@ -126,6 +126,12 @@ std::string CurrentDirOf(char letter)
 // The new name of an entry through the rename mask.
 std::string NewNameOf(const std::string& mask, const std::string& name, bool isDirectory)
 {
+    // A Linux name keeps its trailing dots and blanks: the Windows rule that drops them is not
+    // applied to a name taken as it is (the mask "*.*", or the name itself in another case).
+    if (LongNameMode != 0 && (mask == "*.*" || mask == "*"))
+        return name;
+    if (LongNameMode != 0 && strcasecmp(mask.c_str(), name.c_str()) == 0)
+        return mask;
     std::string result;
     if (strcasecmp(mask.c_str(), name.c_str()) == 0) {
         result = mask;
@@ -540,7 +546,10 @@ void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::
     std::string resolved = ResolveCopyTarget(target, panelPath, run.list, ActivePanel, selectedCount);
     if (resolved.size() >= 2 && resolved[1] == ':' && resolved.size() > 2 && resolved[2] != '\\')
         resolved.insert(2, "\\");
-    if (resolved.size() >= 3 && resolved.back() == '.' && resolved[resolved.size() - 2] != '.')
+    // "x\." is the folder itself; a trailing dot of a name is dropped only where Windows drops it
+    // (8.3 names): a Linux name "name." is another name than "name".
+    if (resolved.size() >= 3 && resolved.back() == '.' && resolved[resolved.size() - 2] != '.' &&
+        (LongNameMode == 0 || resolved[resolved.size() - 2] == '\\'))
         resolved.pop_back();
     target = resolved;
 

@@ -181,8 +181,6 @@ protected:
     }
     // How many queued answers were not used: a dialog that should have opened did not.
     size_t UnusedAnswers() const { return answers_.size(); }
-    // Drops the answers not used (a guard queued against a dialog that must not open).
-    void ForgetAnswers() { answers_.clear(); }
     // The texts of the message boxes that were answered (their caption and text), in order.
     std::vector<std::string> answeredTexts;
     // The captions of all answered dialogs and message boxes, in order.
@@ -192,6 +190,7 @@ protected:
     struct SeenLabel {
         std::string text;
         bool fits = true;
+        std::string sizes;  // the room the text needs, and the room it has
     };
     struct SeenDialog {
         std::string title;
@@ -308,7 +307,9 @@ private:
                 continue;
             const QSize need = label->sizeHint();
             seen.labels.push_back({label->text().toStdString(),
-                                   need.width() <= label->width() && need.height() <= label->height()});
+                                   need.width() <= label->width() && need.height() <= label->height(),
+                                   std::to_string(need.width()) + "x" + std::to_string(need.height()) + " in " +
+                                       std::to_string(label->width()) + "x" + std::to_string(label->height())});
         }
         seenDialogs.push_back(std::move(seen));
     }

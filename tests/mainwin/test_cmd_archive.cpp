@@ -437,7 +437,9 @@ TEST_F(ArchiveCommands, TestingSeveralArchivesSkipsAPlainFileSilently)
     Select(LeftPanel, {"one.zip", "three.txt", "two.zip"});
     Put("Configuration", "FirstTimeUnpack", "1");
     UnpackCommand(MainFormHandle(), true);
-    EXPECT_EQ(boxes, std::vector<std::string>{std::string("Korvane: ") + LangStr(148)}) << "the hint, once";
+    EXPECT_EQ(boxes, (std::vector<std::string>{std::string("Korvane: ") + LangStr(148),
+                                               "Korvane: No errors found in the 2 archives tested."}))
+        << "the hint, once, and the result";
     EXPECT_EQ(Key("Configuration", "FirstTimeUnpack"), "0");
     EXPECT_EQ(Calls(), (std::vector<std::string>{"unpack 1 C:\\src\\one.zip ->  *.* p1-n",
                                                  "unpack 1 C:\\src\\two.zip ->  *.* p1-n"}));

@@ -96,8 +96,9 @@ TEST_F(Dispatch, TheCommandListFileNamesEveryNamedCommand)
 }
 
 // Every number a user reaches, from the menus, the built-in keys, the function-key buttons and
-// the command names of the button bar and the Start menu, has one row; the rows that answer "Function not implemented!" belong to the subsystems this
-// program does not have yet, and say so.
+// the command names of the button bar and the Start menu, has one row; the rows that answer
+// "Function not implemented!" belong to the subsystems this program does not have yet, and say
+// so.
 TEST_F(Dispatch, EveryNumberOfTheMenusKeysAndButtonsReachesOneRow)
 {
     TKORVANE& f = Make();
@@ -106,7 +107,8 @@ TEST_F(Dispatch, EveryNumberOfTheMenusKeysAndButtonsReachesOneRow)
     Collect(f.MainMenu->Items(), numbers);
     for (const TBuiltInKey& key : BuiltInKeys())
         numbers.insert(key.command);
-    for (TMySpeedButton* button : {f.idbList, f.idbEdit, f.idbCopy, f.idbRenmov, f.idbMkdir, f.idbDelete})
+    for (TMySpeedButton* button :
+         {f.idbList, f.idbEdit, f.idbCopy, f.idbRenmov, f.idbMkdir, f.idbDelete})
         numbers.insert(static_cast<WORD>(button->Tag));
     // The names the button bar, the Start menu and the user's keys give their commands by.
     const CommandList list = Commands();
@@ -285,6 +287,18 @@ TEST_F(Dispatch, QuitClosesTheForm)
     kvwin::ProcessMessages();
     EXPECT_EQ(ClosingStarted, 1);
     EXPECT_FALSE(f.Visible());
+}
+
+// The Alt+F4 button closes the program by its click, not through a command number.
+TEST_F(Dispatch, TheAltF4ButtonClosesTheForm)
+{
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    ASSERT_TRUE(f.idbExit->OnClick);
+    f.idbExit->OnClick(f.idbExit);
+    kvwin::ProcessMessages();
+    EXPECT_EQ(ClosingStarted, 1);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Dispatch, StartMenuEntriesPostTheirCommands)

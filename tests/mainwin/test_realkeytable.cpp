@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "foundation/commands.h"
+#include "mainwin/dispatch.h"
 #include "realform.h"
 
 namespace {
@@ -19,11 +21,14 @@ struct Row {
     Qt::KeyboardModifiers modifiers;
     // The keys that answer each dialog the key opens, in order; none: no dialog.
     std::vector<std::vector<Stroke>> answers;
-    const char* title;   // part of the last dialog's caption; nullptr: no dialog opens
-    std::function<void(RealKeyTable&)> check;   // what the user sees afterwards
+    const char* title;  // part of the last dialog's caption; nullptr: no dialog opens
+    std::function<void(RealKeyTable&)> check;  // what the user sees afterwards
 };
 
-void PrintTo(const Row& row, std::ostream* out) { *out << row.note; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.note;
+}
 
 class RealKeyTable : public RealFormTest, public ::testing::WithParamInterface<Row> {
     friend std::vector<Row> Rows();
@@ -33,23 +38,42 @@ std::vector<Row> Rows()
 {
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     return {
-        {"F5 copies to the other panel", Qt::Key_F5, none, {{Stroke(Qt::Key_Return)}}, "Korvane",
+        {"F5 copies to the other panel",
+         Qt::Key_F5,
+         none,
+         {{Stroke(Qt::Key_Return)}},
+         "Korvane",
          [](RealKeyTable& t) { EXPECT_EQ(t.Read("right/a.txt"), "alpha"); }},
-        {"Shift+F5 copies under a new name in the same folder", Qt::Key_F5, Qt::ShiftModifier,
-         {{Stroke(Qt::Key_End), Stroke(Qt::Key_Home, Qt::ShiftModifier), "twin.txt", Stroke(Qt::Key_Return)}},
+        {"Shift+F5 copies under a new name in the same folder",
+         Qt::Key_F5,
+         Qt::ShiftModifier,
+         {{Stroke(Qt::Key_End), Stroke(Qt::Key_Home, Qt::ShiftModifier), "twin.txt",
+           Stroke(Qt::Key_Return)}},
          "Korvane",
          [](RealKeyTable& t) {
              EXPECT_EQ(t.Read("left/twin.txt"), "alpha");
              EXPECT_FALSE(t.Exists("right/twin.txt"));
          }},
-        {"Alt+F5 packs", Qt::Key_F5, Qt::AltModifier, {{Stroke(Qt::Key_Escape)}}, "Pack",
+        {"Alt+F5 packs",
+         Qt::Key_F5,
+         Qt::AltModifier,
+         {{Stroke(Qt::Key_Escape)}},
+         "Pack",
          [](RealKeyTable& t) { EXPECT_TRUE(t.Exists("left/a.txt")); }},
-        {"F6 moves to the other panel", Qt::Key_F6, none, {{Stroke(Qt::Key_Return)}}, "Korvane",
+        {"F6 moves to the other panel",
+         Qt::Key_F6,
+         none,
+         {{Stroke(Qt::Key_Return)}},
+         "Korvane",
          [](RealKeyTable& t) {
              EXPECT_FALSE(t.Exists("left/a.txt"));
              EXPECT_EQ(t.Read("right/a.txt"), "alpha");
          }},
-        {"Shift+F6 renames in place", Qt::Key_F6, Qt::ShiftModifier, {}, nullptr,
+        {"Shift+F6 renames in place",
+         Qt::Key_F6,
+         Qt::ShiftModifier,
+         {},
+         nullptr,
          [](RealKeyTable& t) {
              t.Press(Qt::Key_End);
              t.Press(Qt::Key_Home, Qt::ShiftModifier);
@@ -58,35 +82,69 @@ std::vector<Row> Rows()
              EXPECT_FALSE(t.Exists("left/a.txt"));
              EXPECT_EQ(t.Read("left/renamed.txt"), "alpha");
          }},
-        {"F7 asks for a new folder", Qt::Key_F7, none, {{"made", Stroke(Qt::Key_Escape)}}, "Korvane",
+        {"F7 asks for a new folder",
+         Qt::Key_F7,
+         none,
+         {{"made", Stroke(Qt::Key_Escape)}},
+         "Korvane",
          [](RealKeyTable& t) {
              EXPECT_FALSE(t.Exists("left/made"));
              EXPECT_EQ(t.RowOf(LeftPanel, "made"), -1);
          }},
-        {"F8 deletes", Qt::Key_F8, none, {{Stroke(Qt::Key_Return)}}, "Korvane",
+        {"F8 deletes",
+         Qt::Key_F8,
+         none,
+         {{Stroke(Qt::Key_Return)}},
+         "Korvane",
          [](RealKeyTable& t) {
              EXPECT_FALSE(t.Exists("left/a.txt"));
              EXPECT_EQ(t.RowOf(LeftPanel, "a.txt"), -1);
          }},
-        {"Alt+F9 unpacks", Qt::Key_F9, Qt::AltModifier, {{Stroke(Qt::Key_Return)}, {Stroke(Qt::Key_Escape)}}, "a.txt",
+        {"Alt+F9 unpacks",
+         Qt::Key_F9,
+         Qt::AltModifier,
+         {{Stroke(Qt::Key_Return)}, {Stroke(Qt::Key_Escape)}},
+         "a.txt",
          [](RealKeyTable& t) { EXPECT_FALSE(t.Exists("right/a.txt")); }},
-        {"Alt+F10 chooses a folder in the tree", Qt::Key_F10, Qt::AltModifier, {{Stroke(Qt::Key_Escape)}}, "Directory Tree",
+        {"Alt+F10 chooses a folder in the tree",
+         Qt::Key_F10,
+         Qt::AltModifier,
+         {{Stroke(Qt::Key_Escape)}},
+         "Directory Tree",
          [](RealKeyTable& t) { EXPECT_EQ(t.PanelPath(LeftPanel), "c:\\left"); }},
-        {"Ctrl+R re-reads the panel", Qt::Key_R, Qt::ControlModifier, {}, nullptr,
+        {"Ctrl+R re-reads the panel",
+         Qt::Key_R,
+         Qt::ControlModifier,
+         {},
+         nullptr,
          [](RealKeyTable& t) { EXPECT_NE(t.RowOf(LeftPanel, "late.txt"), -1); }},
-        {"Ctrl+U swaps the panels", Qt::Key_U, Qt::ControlModifier, {}, nullptr,
+        {"Ctrl+U swaps the panels",
+         Qt::Key_U,
+         Qt::ControlModifier,
+         {},
+         nullptr,
          [](RealKeyTable& t) {
              EXPECT_EQ(t.PanelPath(LeftPanel), "c:\\right");
              EXPECT_EQ(t.PanelPath(RightPanel), "c:\\left");
          }},
-        {"Gray + selects by mask", Qt::Key_Plus, Qt::KeypadModifier, {{Stroke(Qt::Key_End), Stroke(Qt::Key_Home, Qt::ShiftModifier), "*.txt", Stroke(Qt::Key_Return)}},
+        {"Gray + selects by mask",
+         Qt::Key_Plus,
+         Qt::KeypadModifier,
+         {{Stroke(Qt::Key_End), Stroke(Qt::Key_Home, Qt::ShiftModifier), "*.txt",
+           Stroke(Qt::Key_Return)}},
          "Expand selection",
          [](RealKeyTable& t) {
              EXPECT_EQ(t.SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt", "b.txt"}));
          }},
-        {"Gray - unselects by mask", Qt::Key_Minus, Qt::KeypadModifier, {{Stroke(Qt::Key_End), Stroke(Qt::Key_Home, Qt::ShiftModifier), "a*", Stroke(Qt::Key_Return)}},
+        {"Gray - unselects by mask",
+         Qt::Key_Minus,
+         Qt::KeypadModifier,
+         {{Stroke(Qt::Key_End), Stroke(Qt::Key_Home, Qt::ShiftModifier), "a*",
+           Stroke(Qt::Key_Return)}},
          "Shrink selection",
-         [](RealKeyTable& t) { EXPECT_EQ(t.SelectedNames(LeftPanel), std::vector<std::string>{"b.txt"}); }},
+         [](RealKeyTable& t) {
+             EXPECT_EQ(t.SelectedNames(LeftPanel), std::vector<std::string>{"b.txt"});
+         }},
     };
 }
 
@@ -121,10 +179,21 @@ TEST_P(RealKeyTable, TheKeyReachesItsCommand)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RealKeyTable, ::testing::ValuesIn(Rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) { return "row" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return "row" + std::to_string(info.index);
+                         });
 
 // A function-key button clicked with a modifier does what the key with that modifier does.
 class RealButtons : public RealFormTest {};
+
+// The program as started has one row for each command number (a second one would be refused
+// and reported at start).
+TEST_F(RealButtons, TheStartedProgramHasOneRowPerCommand)
+{
+    Start();
+    EXPECT_TRUE(DoubledCommandNumbers().empty());
+    EXPECT_NE(FindCommandRow(CmCopy), nullptr);
+}
 
 TEST_F(RealButtons, TheF5ButtonPacksWithAltAndCopiesWithout)
 {
@@ -141,15 +210,6 @@ TEST_F(RealButtons, TheF5ButtonPacksWithAltAndCopiesWithout)
     Settle();
     EXPECT_EQ(UnusedAnswers(), 0u) << "the copy dialog opened";
     EXPECT_EQ(Read("right/a.txt"), "alpha");
-}
-
-TEST_F(RealButtons, TheAltF4ButtonClosesTheProgram)
-{
-    TKORVANE& f = Start();
-    QTest::mouseClick(f.idbExit->Widget(), Qt::LeftButton);
-    Settle();
-    EXPECT_EQ(ClosingStarted, 1);
-    ClosingStarted = 0;
 }
 
 }  // namespace
