@@ -280,24 +280,79 @@ TEST_F(DialogsAndCopies, NamesThatDifferOnlyInCaseCopyAndMoveAsTwoFiles)
     EXPECT_FALSE(Exists("left/m")) << "moved";
 }
 
-// FIXME: an unpacked member is written through the name lookup that ignores case, so Index.html
-// lands on index.html; the unpack engines' output must be created under its exact name.
-TEST_F(DialogsAndCopies, DISABLED_NamesThatDifferOnlyInCaseUnpackAsTwoFiles)
+// Each way an archive is unpacked: the built-in ZIP and TAR unpackers, and ZIP through the outside
+// unzip (whose files are moved from a private folder into the target).
+struct UnpackWay {
+    const char* name;
+    const char* archive;
+    std::vector<std::string> pack;  // the program that makes the archive, before the members
+    const char* internalUnzip;      // [Packer] InternalUnzip
+};
+void PrintTo(const UnpackWay& way, std::ostream* out) { *out << way.name; }
+
+class CaseOfUnpackedNames : public DialogsAndCopies, public ::testing::WithParamInterface<UnpackWay> {
+protected:
+    // The archive of pack/index.html ("lower") and pack/Index.html ("upper") in left/, made by its
+    // program, and the panel's cursor on it.
+    void StartOnArchive()
+    {
+        const UnpackWay& way = GetParam();
+        Write("pack/index.html", "lower");
+        Write("pack/Index.html", "upper");
+        std::vector<std::string> argv = way.pack;
+        argv.push_back(world.home + "/left/" + way.archive);
+        argv.insert(argv.end(), {"index.html", "Index.html"});
+        ASSERT_EQ(RunIn(world.home + "/pack", argv), 0);
+        Start();
+        WritePrivateProfileString("Packer", "InternalUnzip", way.internalUnzip, SettingsFilePath);
+        CursorTo(way.archive);
+    }
+    // Alt+F9 with the first-time tip and the unpack dialog answered by Enter, and the keys for
+    // every question that follows.
+    void Unpack(std::vector<std::vector<Stroke>> questions)
+    {
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        for (auto& q : questions)
+            AnswerNextDialog(std::move(q));
+        Press(Qt::Key_F9, Qt::AltModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u) << Titles(seenDialogs);
+    }
+};
+
+TEST_P(CaseOfUnpackedNames, UnpackAsTwoFiles)
 {
-    Write("pack/index.html", "lower");
-    Write("pack/Index.html", "upper");
-    Zip("left/a.zip", "pack", {"index.html", "Index.html"});
-    Start();
-    // Unpacked files overwrite without a question (see above).
+    StartOnArchive();
+    // Unpacked files overwrite without a question: a name taken for the other one would show in
+    // the files' contents (and no question can wait for an answer).
     WritePrivateProfileString("Packer", "UnZIPOverwrite", "1", SettingsFilePath);
-    CursorTo("a.zip");
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the first-time tip
-    AnswerNextDialog({Stroke(Qt::Key_Return)});
-    Press(Qt::Key_F9, Qt::AltModifier);
-    EXPECT_EQ(UnusedAnswers(), 0u);
+    Unpack({});
+    EXPECT_EQ(Read("right/index.html"), "lower");
+    EXPECT_EQ(Read("right/Index.html"), "upper");
+    EXPECT_EQ(seenDialogs.size(), 2u) << Titles(seenDialogs);
+}
+
+TEST_P(CaseOfUnpackedNames, TheSameNameIsStillAskedAbout)
+{
+    Write("right/index.html", "old");
+    StartOnArchive();
+    WritePrivateProfileString("Packer", "UnZIPOverwrite", "0", SettingsFilePath);
+    Unpack({{Stroke(Qt::Key_Return)}});  // the one overwrite question: Overwrite
+    ASSERT_EQ(seenDialogs.size(), 3u) << Titles(seenDialogs);
+    std::string asked;
+    for (const SeenLabel& l : seenDialogs[2].labels)
+        asked += l.text + "|";
+    EXPECT_NE(asked.find("index.html"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("Index.html"), std::string::npos) << "no question for the other name: " << asked;
     EXPECT_EQ(Read("right/index.html"), "lower");
     EXPECT_EQ(Read("right/Index.html"), "upper");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CaseOfUnpackedNames,
+                         ::testing::Values(UnpackWay{"zip", "a.zip", {"zip", "-q"}, "1"},
+                                           UnpackWay{"tar", "a.tar", {"tar", "-cf"}, "1"},
+                                           UnpackWay{"outside_unzip", "a.zip", {"zip", "-q"}, "0"}),
+                         [](const ::testing::TestParamInfo<UnpackWay>& info) { return std::string(info.param.name); });
 
 // ---- a folder that may not be read ----
 
@@ -348,3 +403,4 @@ TEST_F(DialogsAndCopies, EnterOnAFolderThatMayNotBeReadSaysSo)
 }
 
 }  // namespace
+
