@@ -132,6 +132,35 @@ TEST_F(DialogsAndCopies, PackAndUnpackDialogsOpenWhollyOnTheScreen)
     }
 }
 
+// A smaller screen with the main form at its right edge: each dialog opened over it still lies
+// wholly on the screen, as Windows keeps a dialog it shows.
+TEST_F(DialogsAndCopies, DialogsOverAFormAtTheScreensEdgeStayOnTheScreen)
+{
+    kvwin::SetScreenSizeForTests(800, 600);
+    Write("left/a.txt", "alpha");
+    Zip("left/a.zip", "left", {"a.txt"});
+    Start();
+    Korvane->SetBounds(560, 380, 600, 400);
+    Settle();
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F5, Qt::AltModifier);
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F5);
+    CursorTo("a.zip");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the first-time tip
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F9, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u) << Titles(seenDialogs);
+    ASSERT_EQ(seenDialogs.size(), 4u) << Titles(seenDialogs);
+    for (const SeenDialog& d : seenDialogs) {
+        SCOPED_TRACE(d.title);
+        const QRect screen(0, 0, 800, 600);
+        EXPECT_TRUE(screen.contains(d.frame)) << d.frame.x() << "," << d.frame.y() << " " << d.frame.width() << "x"
+                                              << d.frame.height();
+    }
+}
+
 TEST_F(DialogsAndCopies, TheFirstArchiveCommandGoesStraightToItsDialog)
 {
     Write("left/a.txt", "alpha");
