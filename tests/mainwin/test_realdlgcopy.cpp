@@ -100,6 +100,35 @@ TEST_F(DialogsAndCopies, TheOverwriteQuestionShowsBothFilesOnLinesOfTheirOwn)
     EXPECT_EQ(Read("right/" + std::string(40, 'n') + ".txt"), "old") << "cancelled";
 }
 
+// ---- the full view's size column ----
+
+// A file of 1,234,567,890 bytes beside one of a byte, both with the extension "iso": in the
+// window the two rows look the same from just left of the extension column to the end of the
+// extension, so the large size covers neither.
+TEST_F(DialogsAndCopies, ATenDigitSizeLeavesTheExtensionAlone)
+{
+    Write("left/a.iso", "1");
+    Write("left/b.iso");
+    std::filesystem::resize_file(world.home + "/left/b.iso", 1234567890u);  // sparse: no disk taken
+    Write("left/c.txt");
+    Start();
+    ASSERT_EQ(PanelState[LeftPanel].ViewMode, vmFull);
+    CursorTo("c.txt");  // the cursor's frame is on neither row
+    QWidget* list = ListWidget(LeftPanel);
+    TCanvas c;
+    c.Font = PanelMetrics.Font;
+    const int from = PanelMetrics.ExtColumn - 4;
+    const int to = PanelMetrics.ExtColumn + c.TextWidth("iso") + c.TextWidth(" ");
+    auto extensionOf = [&](const char* name) {
+        RECT r{};
+        PanelListItemRect(LeftPanel, RowOf(LeftPanel, name), r);
+        return list->grab(QRect(r.left + from, r.top, to - from, r.bottom - r.top))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(extensionOf("a.iso"), extensionOf("b.iso"));
+}
+
 // ---- the archive dialogs ----
 
 TEST_F(DialogsAndCopies, PackAndUnpackDialogsOpenWhollyOnTheScreen)
