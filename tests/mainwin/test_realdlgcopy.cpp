@@ -444,7 +444,10 @@ TEST_F(DialogsAndCopies, EnterOnAFolderThatMayNotBeReadSaysSo)
     Write("left/closed/inside.txt");
     std::filesystem::permissions(world.home + "/left/closed", std::filesystem::perms::none);
     WithoutReadOverride refused;
-    if (::access((world.home + "/left/closed").c_str(), R_OK) == 0) {
+    // Opening the folder tells (access() would not: for a real user id of 0 it checks with all the
+    // capabilities the process may hold, not the ones in effect).
+    if (const int fd = ::open((world.home + "/left/closed").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
         std::filesystem::permissions(world.home + "/left/closed", std::filesystem::perms::owner_all);
         GTEST_SKIP() << "this process reads a folder without read permission (root with its capabilities)";
     }
