@@ -46,7 +46,7 @@ struct TRow {
     BYTE mark = 0;
     TColor back = 0;
     TColor fore = 0;
-    std::string size;       // the size column's text, as it fits the row (FittedSizeText)
+    std::string size;  // the size column's text, as it fits the row (FittedSizeText)
 };
 
 int AverageCharWidth(const TCanvas& canvas) { return std::max(1, canvas.TextWidth("x")); }
@@ -91,8 +91,8 @@ std::string FittedSizeText(const TRow& row, const std::string& ext)
 {
     const tfileitem& e = *row.entry;
     std::string text = SizeText(e);
-    if (!row.full || row.mark != 0 || PanelMetrics.ExtColumn < 0 || SizeStyle >= 2 || text == "<DIR>" ||
-        text == "?   " || text.empty())
+    if (!row.full || row.mark != 0 || PanelMetrics.ExtColumn < 0 || SizeStyle >= 2 ||
+        text == "<DIR>" || text == "?   " || text.empty())
         return text;
     TCanvas& c = *row.canvas;
     int room = PanelMetrics.SizeEdge - PanelMetrics.ExtColumn;

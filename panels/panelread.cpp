@@ -363,7 +363,8 @@ int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::strin
     TPanelState& p = PanelState[side & 1];
     // A folder that is there but may not be listed says so, also to a caller that fails quietly
     // (opening a folder with Enter): the panel stays where it was, and the user learns why.
-    const bool unreadableFolder = probeError == kAccessDenied && FsPathKind(WithoutBackslash(target).c_str()) == 2;
+    const bool unreadableFolder =
+        probeError == kAccessDenied && FsPathKind(WithoutBackslash(target).c_str()) == 2;
     if (failQuietly && probeError != kNoMoreEntries && probeError != kFileNotFound) {
         if (unreadableFolder)
             ShowUnreadableFolder(target);

@@ -147,7 +147,8 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
     return *this;
 }
 
-HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view windowsTarget, bool exactBelow)
+HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view windowsTarget,
+                           bool exactBelow)
 {
     HostPathBelow r;
     const FullPath root = FullWindowsPath(windowsRoot);

@@ -53,7 +53,8 @@ struct HostPathBelow {
     std::vector<std::string> below;
     WORD error = 0;
 };
-HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view windowsTarget, bool exactBelow = false);
+HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view windowsTarget,
+                           bool exactBelow = false);
 
 // Opens root/below[0]/.../below[n-1]. The root is opened as it stands (made with its parents
 // when missing and create is set); every component below it without following a link, missing

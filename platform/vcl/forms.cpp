@@ -180,20 +180,23 @@ void TForm::SetVisible(bool visible)
 // when it has none), as a dialog does, never where the desktop happens to put it.
 void TForm::PlaceOverOwner()
 {
-    const QWidget* owner = Widget()->parentWidget() != nullptr ? Widget()->parentWidget()->window() : nullptr;
+    const QWidget* owner =
+        Widget()->parentWidget() != nullptr ? Widget()->parentWidget()->window() : nullptr;
     if (owner == nullptr || !owner->isVisible()) {
         Widget()->move((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2);
         return;
     }
     const QRect frame = owner->frameGeometry();
-    Widget()->move(frame.x() + (frame.width() - Width()) / 2, frame.y() + (frame.height() - Height()) / 2);
+    Widget()->move(frame.x() + (frame.width() - Width()) / 2,
+                   frame.y() + (frame.height() - Height()) / 2);
 }
 
 // Windows shows a dialog wholly on the screen, wherever it was asked to go.
 void TForm::KeepOnScreen()
 {
     const QPoint at = Widget()->pos();
-    const kvwin::ScreenPoint p = kvwin::KeptOnScreen(at.x(), at.y(), Width(), Height(), Screen->Width(), Screen->Height());
+    const kvwin::ScreenPoint p =
+        kvwin::KeptOnScreen(at.x(), at.y(), Width(), Height(), Screen->Width(), Screen->Height());
     if (p.x != at.x() || p.y != at.y())
         Widget()->move(p.x, p.y);
 }

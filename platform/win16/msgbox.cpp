@@ -102,11 +102,14 @@ int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, U
     const QWidget* over = parent != nullptr ? parent->window() : nullptr;
     int screenWidth = 0, screenHeight = 0;
     kvwin::ScreenSize(screenWidth, screenHeight);
-    const QRect area = over != nullptr && over->isVisible() ? over->frameGeometry() : QRect(0, 0, screenWidth, screenHeight);
+    const QRect area = over != nullptr && over->isVisible()
+                           ? over->frameGeometry()
+                           : QRect(0, 0, screenWidth, screenHeight);
     const QSize frame = box.size() + QSize(2 * kBoxFrameX, kBoxCaptionY + kBoxFrameX);
     const kvwin::ScreenPoint at =
-        kvwin::KeptOnScreen(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2,
-                            frame.width(), frame.height(), screenWidth, screenHeight);
+        kvwin::KeptOnScreen(area.x() + (area.width() - frame.width()) / 2,
+                            area.y() + (area.height() - frame.height()) / 2, frame.width(),
+                            frame.height(), screenWidth, screenHeight);
     box.move(at.x, at.y);
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)

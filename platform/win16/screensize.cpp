@@ -36,7 +36,8 @@ void ScreenSize(int& width, int& height)
     height = s != nullptr ? s->geometry().height() : 600;
 }
 
-ScreenPoint KeptOnScreen(int left, int top, int width, int height, int screenWidth, int screenHeight)
+ScreenPoint KeptOnScreen(int left, int top, int width, int height, int screenWidth,
+                         int screenHeight)
 {
     ScreenPoint p{left, top};
     p.x = std::max(0, std::min(p.x, screenWidth - width));

@@ -17,6 +17,7 @@ struct ScreenPoint {
     int x = 0;
     int y = 0;
 };
-ScreenPoint KeptOnScreen(int left, int top, int width, int height, int screenWidth, int screenHeight);
+ScreenPoint KeptOnScreen(int left, int top, int width, int height, int screenWidth,
+                         int screenHeight);
 
 }  // namespace kvwin

@@ -274,7 +274,8 @@ private:
     static bool WaitsForAnswer(TForm* form)
     {
         const auto* dialog = dynamic_cast<tTovinForm*>(form);
-        return dialog != nullptr && dialog->InModal != 0 && form->Widget()->isVisible() && form->Enabled();
+        return dialog != nullptr && dialog->InModal != 0 && form->Widget()->isVisible() &&
+               form->Enabled();
     }
     void AnswerOpenDialog()
     {

@@ -185,8 +185,8 @@ TEST_F(DialogsAndCopies, DialogsOverAFormAtTheScreensEdgeStayOnTheScreen)
     for (const SeenDialog& d : seenDialogs) {
         SCOPED_TRACE(d.title);
         const QRect screen(0, 0, 800, 600);
-        EXPECT_TRUE(screen.contains(d.frame)) << d.frame.x() << "," << d.frame.y() << " " << d.frame.width() << "x"
-                                              << d.frame.height();
+        EXPECT_TRUE(screen.contains(d.frame)) << d.frame.x() << "," << d.frame.y() << " "
+                                              << d.frame.width() << "x" << d.frame.height();
     }
 }
 
@@ -346,9 +346,13 @@ struct UnpackWay {
     std::vector<std::string> pack;  // the program that makes the archive, before the members
     const char* internalUnzip;      // [Packer] InternalUnzip
 };
-void PrintTo(const UnpackWay& way, std::ostream* out) { *out << way.name; }
+void PrintTo(const UnpackWay& way, std::ostream* out)
+{
+    *out << way.name;
+}
 
-class CaseOfUnpackedNames : public DialogsAndCopies, public ::testing::WithParamInterface<UnpackWay> {
+class CaseOfUnpackedNames : public DialogsAndCopies,
+                            public ::testing::WithParamInterface<UnpackWay> {
 protected:
     // The archive of pack/index.html ("lower") and pack/Index.html ("upper") in left/, made by its
     // program, and the panel's cursor on it.
@@ -401,7 +405,8 @@ TEST_P(CaseOfUnpackedNames, TheSameNameIsStillAskedAbout)
     for (const SeenLabel& l : seenDialogs[2].labels)
         asked += l.text + "|";
     EXPECT_NE(asked.find("index.html"), std::string::npos) << asked;
-    EXPECT_EQ(asked.find("Index.html"), std::string::npos) << "no question for the other name: " << asked;
+    EXPECT_EQ(asked.find("Index.html"), std::string::npos)
+        << "no question for the other name: " << asked;
     EXPECT_EQ(Read("right/index.html"), "lower");
     EXPECT_EQ(Read("right/Index.html"), "upper");
 }
@@ -410,7 +415,9 @@ INSTANTIATE_TEST_SUITE_P(Ways, CaseOfUnpackedNames,
                          ::testing::Values(UnpackWay{"zip", "a.zip", {"zip", "-q"}, "1"},
                                            UnpackWay{"tar", "a.tar", {"tar", "-cf"}, "1"},
                                            UnpackWay{"outside_unzip", "a.zip", {"zip", "-q"}, "0"}),
-                         [](const ::testing::TestParamInfo<UnpackWay>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UnpackWay>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- a folder that may not be read ----
 
@@ -446,7 +453,9 @@ TEST_F(DialogsAndCopies, EnterOnAFolderThatMayNotBeReadSaysSo)
     WithoutReadOverride refused;
     // Opening the folder tells (access() would not: for a real user id of 0 it checks with all the
     // capabilities the process may hold, not the ones in effect).
-    if (const int fd = ::open((world.home + "/left/closed").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    if (const int fd =
+            ::open((world.home + "/left/closed").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd >= 0) {
         ::close(fd);
         std::filesystem::permissions(world.home + "/left/closed", std::filesystem::perms::owner_all);
         GTEST_SKIP() << "this process reads a folder without read permission (root with its capabilities)";
@@ -464,4 +473,3 @@ TEST_F(DialogsAndCopies, EnterOnAFolderThatMayNotBeReadSaysSo)
 }
 
 }  // namespace
-
