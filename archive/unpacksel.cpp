@@ -21,6 +21,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/strtable.h"
 #include "platform/host/globalreset.h"
+#include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -70,13 +71,13 @@ struct ExistingTarget {
 
 ExistingTarget LookAtTarget(const std::string& target)
 {
+    // Exactly this name: a file whose name differs only in case is another file on Linux.
     ExistingTarget t;
-    const auto host = kvhost::HostPathOf(target);
-    struct stat st {};
-    if (!host || lstat(host->c_str(), &st) != 0)
+    kvhost::EntryIdentity entry;
+    if (!kvhost::IdentifyExactEntry(target, entry))
         return t;
     t.found = true;
-    t.regular = S_ISREG(st.st_mode);
+    t.regular = entry.kind == kvhost::EntryKind::File;
     if (t.regular) {
         SearchRecord rec {};
         FsFindFirst(target.c_str(), 0x27, rec);

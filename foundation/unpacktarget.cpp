@@ -77,7 +77,10 @@ UnpackResult PassGate(std::string_view target, std::size_t rootLength, kvhost::H
         return UnpackUnsafeName;
     }
     std::string_view root = target.substr(0, EffectiveRoot(rootLength));
-    where = kvhost::ResolveBelow(root, target);
+    // The archive's names are exact host names: a member "Index.html" is not written over an
+    // "index.html" beside it. Without a known start of those names (0) the walk finds the names
+    // as the host model does, so the user's folder is still found as typed.
+    where = kvhost::ResolveBelow(root, target, rootLength >= DriveRootLength);
     if (where.error != 0) {
         LastFileError = where.error;
         return UnpackWriteError;

@@ -46,6 +46,7 @@ struct TRow {
     BYTE mark = 0;
     TColor back = 0;
     TColor fore = 0;
+    std::string size;  // the size column's text, as it fits the row (FittedSizeText)
 };
 
 int AverageCharWidth(const TCanvas& canvas) { return std::max(1, canvas.TextWidth("x")); }
@@ -82,13 +83,35 @@ std::string SizeText(const tfileitem& e)
     return text;
 }
 
+// The size text of a full-view row. A size whose bytes would reach into the aligned extension
+// column (and over the row's extension: at most three of its characters, a longer one is cut to
+// its room) is written in whole units instead ("1,177 M" for 1,234,567,890 bytes), so that the
+// size column never covers the extension or the name.
+std::string FittedSizeText(const TRow& row, const std::string& ext)
+{
+    const tfileitem& e = *row.entry;
+    std::string text = SizeText(e);
+    if (!row.full || row.mark != 0 || PanelMetrics.ExtColumn < 0 || SizeStyle >= 2 ||
+        text == "<DIR>" || text == "?   " || text.empty())
+        return text;
+    TCanvas& c = *row.canvas;
+    int room = PanelMetrics.SizeEdge - PanelMetrics.ExtColumn;
+    if (HoldsMoreThanBlanks(ext))
+        room -= c.TextWidth(ext.substr(0, 3)) + c.TextWidth(" ");
+    if (c.TextWidth(text) <= room)
+        return text;
+    char shorter[48];
+    FormatFileSize(e.SizeLow, e.SizeHigh, shorter, 2);
+    return shorter;
+}
+
 // The room the size text takes before the size edge.
 int SizeRoom(const TRow& row)
 {
     const tfileitem& e = *row.entry;
     if (e.IsDirectory() && e.SizeLow == 0 && e.SizeHigh == 0)
         return 7 * AverageCharWidth(*row.canvas);
-    return row.canvas->TextWidth(SizeText(e));
+    return row.canvas->TextWidth(row.size);
 }
 
 TColor EntryColor(const TRow& row)
@@ -198,7 +221,7 @@ void DrawFullColumns(TRow& row, TColor color, bool inverted)
     const int left = row.rect.left;
     const int y = row.rect.top + std::max(0, (row.rect.bottom - row.rect.top - c.TextHeight("X")) / 2);
     const int sizeEdge = left + PanelMetrics.SizeEdge;
-    const std::string size = SizeText(e);
+    const std::string& size = row.size;
     if (size == "<DIR>")
         DrawRowText(c, sizeEdge - 7 * AverageCharWidth(c), y, size, row, color, inverted);
     else if (!size.empty())
@@ -296,6 +319,7 @@ void DrawFullRow(TRow& row)
     const int width = row.rect.right - row.rect.left;
     const bool extSeparateShown = separateExt && HoldsMoreThanBlanks(ext);
     const int extWidth = extSeparateShown ? c.TextWidth(ext) : 0;
+    row.size = FittedSizeText(row, extSeparateShown ? ext : std::string());
     // The end of the name area.
     const int r = row.full && row.mark == 0 && PanelMetrics.ExtColumn >= 0
                       ? PanelMetrics.ExtColumn

@@ -361,8 +361,15 @@ int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::strin
                            const std::string& oldPath, WORD probeError, bool keep, bool failQuietly, bool& branch)
 {
     TPanelState& p = PanelState[side & 1];
-    if (failQuietly && probeError != kNoMoreEntries && probeError != kFileNotFound)
+    // A folder that is there but may not be listed says so, also to a caller that fails quietly
+    // (opening a folder with Enter): the panel stays where it was, and the user learns why.
+    const bool unreadableFolder =
+        probeError == kAccessDenied && FsPathKind(WithoutBackslash(target).c_str()) == 2;
+    if (failQuietly && probeError != kNoMoreEntries && probeError != kFileNotFound) {
+        if (unreadableFolder)
+            ShowUnreadableFolder(target);
         return -1;
+    }
     // A path into the archive the panel shows already.
     std::string file = WithoutBackslash(target);
     std::string inner;
@@ -383,7 +390,7 @@ int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::strin
             return 0;
         }
     }
-    if (probeError == kAccessDenied && FsPathKind(WithoutBackslash(target).c_str()) == 2)
+    if (unreadableFolder)
         ShowUnreadableFolder(target);
     if (probeError != kNoMoreEntries && probeError != kFileNotFound)
         FsChDir(DefaultDriveRoot);

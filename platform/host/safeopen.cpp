@@ -102,6 +102,20 @@ std::vector<std::string> SplitHost(std::string_view path)
     return out;
 }
 
+// The names of a full Windows path ("X:\a\b") below its drive's root.
+std::vector<std::string> SplitWindows(const std::string& fullPath)
+{
+    std::vector<std::string> out;
+    std::size_t at = 3;
+    while (at < fullPath.size()) {
+        const std::size_t slash = fullPath.find('\\', at);
+        const std::size_t end = slash == std::string::npos ? fullPath.size() : slash;
+        out.push_back(fullPath.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 std::size_t CountWindowsComponents(const std::string& fullPath)
 {
     std::size_t n = 0;
@@ -133,7 +147,8 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept
     return *this;
 }
 
-HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view windowsTarget)
+HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view windowsTarget,
+                           bool exactBelow)
 {
     HostPathBelow r;
     const FullPath root = FullWindowsPath(windowsRoot);
@@ -174,6 +189,15 @@ HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view window
     for (std::size_t i = 0; i < rootCount; ++i)
         r.root += (r.root == "/" ? "" : "/") + names[i];
     r.below.assign(names.begin() + static_cast<std::ptrdiff_t>(rootCount), names.end());
+    if (exactBelow) {
+        const std::vector<std::string> given = SplitWindows(target.path);
+        if (given.size() != count) {
+            r.error = kErrInvalidParameter;
+            return r;
+        }
+        for (std::size_t i = 0; i < r.below.size(); ++i)
+            r.below[i] = HostNameOf(given[rootCount + i]);
+    }
     return r;
 }
 

@@ -44,13 +44,17 @@ private:
 // A Windows target below a Windows folder, in host names: the folder's host path and the host
 // names of the components below it (each found as the host model finds names: exactly, without
 // case, by its 8.3 alias; a missing one mapped by name). error: 0, or 15 / 53 for a drive that is
-// not mapped or a network path, 87 when the target does not lie below the folder.
+// not mapped or a network path, 87 when the target does not lie below the folder. With exactBelow
+// the names below the folder are taken exactly as given (names from an archive or a listing: on
+// Linux a name that differs from an existing one only in case, or looks like its 8.3 alias, is
+// another name); only the folder itself is found as the host model finds names.
 struct HostPathBelow {
     std::string root;
     std::vector<std::string> below;
     WORD error = 0;
 };
-HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view windowsTarget);
+HostPathBelow ResolveBelow(std::string_view windowsRoot, std::string_view windowsTarget,
+                           bool exactBelow = false);
 
 // Opens root/below[0]/.../below[n-1]. The root is opened as it stands (made with its parents
 // when missing and create is set); every component below it without following a link, missing

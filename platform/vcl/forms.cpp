@@ -178,6 +178,10 @@ void TForm::SetVisible(bool visible)
         if (Position == TPosition::poScreenCenter)
             SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(),
                       Height());
+        else if (Application->MainForm != this && !Widget()->testAttribute(Qt::WA_Moved))
+            PlaceOverOwner();
+        if (Application->MainForm != this)
+            KeepOnScreen();
         TControl::SetVisible(true);
         if (activeControl_ != nullptr && activeControl_->CanFocus())
             activeControl_->Widget()->setFocus(Qt::OtherFocusReason);
@@ -186,6 +190,31 @@ void TForm::SetVisible(bool visible)
     } else {
         TControl::SetVisible(visible);
     }
+}
+
+// A form that placed itself nowhere opens centred over the window that owns it (on the screen
+// when it has none), as a dialog does, never where the desktop happens to put it.
+void TForm::PlaceOverOwner()
+{
+    const QWidget* owner =
+        Widget()->parentWidget() != nullptr ? Widget()->parentWidget()->window() : nullptr;
+    if (owner == nullptr || !owner->isVisible()) {
+        Widget()->move((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2);
+        return;
+    }
+    const QRect frame = owner->frameGeometry();
+    Widget()->move(frame.x() + (frame.width() - Width()) / 2,
+                   frame.y() + (frame.height() - Height()) / 2);
+}
+
+// Windows shows a dialog wholly on the screen, wherever it was asked to go.
+void TForm::KeepOnScreen()
+{
+    const QPoint at = Widget()->pos();
+    const kvwin::ScreenPoint p =
+        kvwin::KeptOnScreen(at.x(), at.y(), Width(), Height(), Screen->Width(), Screen->Height());
+    if (p.x != at.x() || p.y != at.y())
+        Widget()->move(p.x, p.y);
 }
 
 void TForm::Show()

@@ -108,6 +108,8 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void Paint() override;
+    void PlaceOverOwner();
+    void KeepOnScreen();
     virtual void DoShow();
     virtual void DoHide();
 

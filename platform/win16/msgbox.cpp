@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/win16/screensize.h"
 #include "platform/win16/user.h"
 
 namespace {
@@ -77,6 +78,10 @@ int EscapeAnswer(UINT type)
     return (type & MB_TYPEMASK) == MB_OK ? IDOK : 0;
 }
 
+// The desktop's frame around a box, as the forms count it.
+constexpr int kBoxFrameX = 4;
+constexpr int kBoxCaptionY = 23;
+
 int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
     QWidget* parent = kvwin::WidgetOf(owner);
@@ -91,6 +96,21 @@ int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, U
     if (escape != 0)
         box.setEscapeButton(buttons[static_cast<size_t>(
             std::find(ids.begin(), ids.end(), escape) - ids.begin())]);
+    // Placed as Windows places a message box: centred over its owner (on the screen without
+    // one), and wholly on the screen. The frame is the box with the desktop's frame around it.
+    box.adjustSize();
+    const QWidget* over = parent != nullptr ? parent->window() : nullptr;
+    int screenWidth = 0, screenHeight = 0;
+    kvwin::ScreenSize(screenWidth, screenHeight);
+    const QRect area = over != nullptr && over->isVisible()
+                           ? over->frameGeometry()
+                           : QRect(0, 0, screenWidth, screenHeight);
+    const QSize frame = box.size() + QSize(2 * kBoxFrameX, kBoxCaptionY + kBoxFrameX);
+    const kvwin::ScreenPoint at =
+        kvwin::KeptOnScreen(area.x() + (area.width() - frame.width()) / 2,
+                            area.y() + (area.height() - frame.height()) / 2, frame.width(),
+                            frame.height(), screenWidth, screenHeight);
+    box.move(at.x, at.y);
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])

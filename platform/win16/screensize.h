@@ -7,5 +7,17 @@ namespace kvwin {
 void SetScreenSizeForTests(int width, int height);
 // True when a test screen is set; width and height receive it.
 bool TestScreenSize(int& width, int& height);
+// The screen's size: the test screen when one is set, else Qt's primary screen.
+void ScreenSize(int& width, int& height);
+
+// Where a dialog's frame of this size goes so that it lies wholly on a screen of that size, as
+// Windows keeps a dialog it shows: the frame is moved in from the right and bottom edges, then
+// from the left and top ones (a frame larger than the screen keeps its top left corner on it).
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+ScreenPoint KeptOnScreen(int left, int top, int width, int height, int screenWidth,
+                         int screenHeight);
 
 }  // namespace kvwin

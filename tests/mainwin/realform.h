@@ -37,6 +37,7 @@
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
 #include "foundation/runtime.h"
+#include "foundation/tovinform.h"
 #include "mainwin/mainwin.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/vcl_app.h"
@@ -97,6 +98,9 @@ protected:
             delete form;
         }
         SetMainFormHandle(0);
+        // The panels' state outlives the form: a listing that looks like the last test's (the
+        // same names, sizes and times) would count as already shown in the new form's lists.
+        ResetPanelState();
         Settle();
         kvwin::ResetMessageQueueForTests();
         kvwin::SetScreenSizeForTests(0, 0);
@@ -256,18 +260,25 @@ protected:
     fstest::World world;
 
 private:
-    // The dialog that is up now, besides the main form: a message box, or the newest shown form
-    // of the program's own.
+    // The dialog that waits for an answer now: a message box, or the newest of the program's
+    // dialogs that runs its modal loop. Windows shown without one (the progress window, the log
+    // windows) wait for nobody and are never answered.
     static QWidget* OpenDialog()
     {
         if (QWidget* modal = QApplication::activeModalWidget())
             return modal;
         for (int i = Screen->FormCount() - 1; i >= 0; --i) {
             TForm* f = Screen->Forms(i);
-            if (f != Korvane && f->Widget()->isVisible() && f->Enabled())
+            if (WaitsForAnswer(f))
                 return f->Widget();
         }
         return nullptr;
+    }
+    static bool WaitsForAnswer(TForm* form)
+    {
+        const auto* dialog = dynamic_cast<tTovinForm*>(form);
+        return dialog != nullptr && dialog->InModal != 0 && form->Widget()->isVisible() &&
+               form->Enabled();
     }
     void AnswerOpenDialog()
     {

@@ -593,7 +593,8 @@ TEST_F(ArchiveCommands, PackDeleteAndTestThroughTheDispatchers)
     Point(LeftPanel, "src.zip");
     boxes.clear();
     UnpackCommand(MainFormHandle(), true);
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Korvane: No errors found in src.zip."})
+        << "no error, and the result is told";
 }
 
 }  // namespace

@@ -100,6 +100,35 @@ TEST_F(DialogsAndCopies, TheOverwriteQuestionShowsBothFilesOnLinesOfTheirOwn)
     EXPECT_EQ(Read("right/" + std::string(40, 'n') + ".txt"), "old") << "cancelled";
 }
 
+// ---- the full view's size column ----
+
+// A file of 1,234,567,890 bytes beside one of a byte, both with the extension "iso": in the
+// window the two rows look the same from just left of the extension column to the end of the
+// extension, so the large size covers neither.
+TEST_F(DialogsAndCopies, ATenDigitSizeLeavesTheExtensionAlone)
+{
+    Write("left/a.iso", "1");
+    Write("left/b.iso");
+    std::filesystem::resize_file(world.home + "/left/b.iso", 1234567890u);  // sparse: no disk taken
+    Write("left/c.txt");
+    Start();
+    ASSERT_EQ(PanelState[LeftPanel].ViewMode, vmFull);
+    CursorTo("c.txt");  // the cursor's frame is on neither row
+    QWidget* list = ListWidget(LeftPanel);
+    TCanvas c;
+    c.Font = PanelMetrics.Font;
+    const int from = PanelMetrics.ExtColumn - 4;
+    const int to = PanelMetrics.ExtColumn + c.TextWidth("iso") + c.TextWidth(" ");
+    auto extensionOf = [&](const char* name) {
+        RECT r{};
+        PanelListItemRect(LeftPanel, RowOf(LeftPanel, name), r);
+        return list->grab(QRect(r.left + from, r.top, to - from, r.bottom - r.top))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(extensionOf("a.iso"), extensionOf("b.iso"));
+}
+
 // ---- the archive dialogs ----
 
 TEST_F(DialogsAndCopies, PackAndUnpackDialogsOpenWhollyOnTheScreen)
@@ -129,6 +158,35 @@ TEST_F(DialogsAndCopies, PackAndUnpackDialogsOpenWhollyOnTheScreen)
         SCOPED_TRACE(d.title);
         EXPECT_TRUE(FrameOnScreen(d)) << d.frame.x() << "," << d.frame.y() << " " << d.frame.width() << "x"
                                       << d.frame.height();
+    }
+}
+
+// A smaller screen with the main form at its right edge: each dialog opened over it still lies
+// wholly on the screen, as Windows keeps a dialog it shows.
+TEST_F(DialogsAndCopies, DialogsOverAFormAtTheScreensEdgeStayOnTheScreen)
+{
+    kvwin::SetScreenSizeForTests(800, 600);
+    Write("left/a.txt", "alpha");
+    Zip("left/a.zip", "left", {"a.txt"});
+    Start();
+    Korvane->SetBounds(560, 380, 600, 400);
+    Settle();
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F5, Qt::AltModifier);
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F5);
+    CursorTo("a.zip");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the first-time tip
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F9, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u) << Titles(seenDialogs);
+    ASSERT_EQ(seenDialogs.size(), 4u) << Titles(seenDialogs);
+    for (const SeenDialog& d : seenDialogs) {
+        SCOPED_TRACE(d.title);
+        const QRect screen(0, 0, 800, 600);
+        EXPECT_TRUE(screen.contains(d.frame)) << d.frame.x() << "," << d.frame.y() << " "
+                                              << d.frame.width() << "x" << d.frame.height();
     }
 }
 
@@ -280,24 +338,86 @@ TEST_F(DialogsAndCopies, NamesThatDifferOnlyInCaseCopyAndMoveAsTwoFiles)
     EXPECT_FALSE(Exists("left/m")) << "moved";
 }
 
-// FIXME: an unpacked member is written through the name lookup that ignores case, so Index.html
-// lands on index.html; the unpack engines' output must be created under its exact name.
-TEST_F(DialogsAndCopies, DISABLED_NamesThatDifferOnlyInCaseUnpackAsTwoFiles)
+// Each way an archive is unpacked: the built-in ZIP and TAR unpackers, and ZIP through the outside
+// unzip (whose files are moved from a private folder into the target).
+struct UnpackWay {
+    const char* name;
+    const char* archive;
+    std::vector<std::string> pack;  // the program that makes the archive, before the members
+    const char* internalUnzip;      // [Packer] InternalUnzip
+};
+void PrintTo(const UnpackWay& way, std::ostream* out)
 {
-    Write("pack/index.html", "lower");
-    Write("pack/Index.html", "upper");
-    Zip("left/a.zip", "pack", {"index.html", "Index.html"});
-    Start();
-    // Unpacked files overwrite without a question (see above).
+    *out << way.name;
+}
+
+class CaseOfUnpackedNames : public DialogsAndCopies,
+                            public ::testing::WithParamInterface<UnpackWay> {
+protected:
+    // The archive of pack/index.html ("lower") and pack/Index.html ("upper") in left/, made by its
+    // program, and the panel's cursor on it.
+    void StartOnArchive()
+    {
+        const UnpackWay& way = GetParam();
+        Write("pack/index.html", "lower");
+        Write("pack/Index.html", "upper");
+        std::vector<std::string> argv = way.pack;
+        argv.push_back(world.home + "/left/" + way.archive);
+        argv.insert(argv.end(), {"index.html", "Index.html"});
+        ASSERT_EQ(RunIn(world.home + "/pack", argv), 0);
+        Start();
+        WritePrivateProfileString("Packer", "InternalUnzip", way.internalUnzip, SettingsFilePath);
+        CursorTo(way.archive);
+    }
+    // Alt+F9 with the first-time tip and the unpack dialog answered by Enter, and the keys for
+    // every question that follows.
+    void Unpack(std::vector<std::vector<Stroke>> questions)
+    {
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        for (auto& q : questions)
+            AnswerNextDialog(std::move(q));
+        Press(Qt::Key_F9, Qt::AltModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u) << Titles(seenDialogs);
+    }
+};
+
+TEST_P(CaseOfUnpackedNames, UnpackAsTwoFiles)
+{
+    StartOnArchive();
+    // Unpacked files overwrite without a question: a name taken for the other one would show in
+    // the files' contents (and no question can wait for an answer).
     WritePrivateProfileString("Packer", "UnZIPOverwrite", "1", SettingsFilePath);
-    CursorTo("a.zip");
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the first-time tip
-    AnswerNextDialog({Stroke(Qt::Key_Return)});
-    Press(Qt::Key_F9, Qt::AltModifier);
-    EXPECT_EQ(UnusedAnswers(), 0u);
+    Unpack({});
+    EXPECT_EQ(Read("right/index.html"), "lower");
+    EXPECT_EQ(Read("right/Index.html"), "upper");
+    EXPECT_EQ(seenDialogs.size(), 2u) << Titles(seenDialogs);
+}
+
+TEST_P(CaseOfUnpackedNames, TheSameNameIsStillAskedAbout)
+{
+    Write("right/index.html", "old");
+    StartOnArchive();
+    WritePrivateProfileString("Packer", "UnZIPOverwrite", "0", SettingsFilePath);
+    Unpack({{Stroke(Qt::Key_Return)}});  // the one overwrite question: Overwrite
+    ASSERT_EQ(seenDialogs.size(), 3u) << Titles(seenDialogs);
+    std::string asked;
+    for (const SeenLabel& l : seenDialogs[2].labels)
+        asked += l.text + "|";
+    EXPECT_NE(asked.find("index.html"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("Index.html"), std::string::npos)
+        << "no question for the other name: " << asked;
     EXPECT_EQ(Read("right/index.html"), "lower");
     EXPECT_EQ(Read("right/Index.html"), "upper");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CaseOfUnpackedNames,
+                         ::testing::Values(UnpackWay{"zip", "a.zip", {"zip", "-q"}, "1"},
+                                           UnpackWay{"tar", "a.tar", {"tar", "-cf"}, "1"},
+                                           UnpackWay{"outside_unzip", "a.zip", {"zip", "-q"}, "0"}),
+                         [](const ::testing::TestParamInfo<UnpackWay>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- a folder that may not be read ----
 
@@ -331,7 +451,12 @@ TEST_F(DialogsAndCopies, EnterOnAFolderThatMayNotBeReadSaysSo)
     Write("left/closed/inside.txt");
     std::filesystem::permissions(world.home + "/left/closed", std::filesystem::perms::none);
     WithoutReadOverride refused;
-    if (::access((world.home + "/left/closed").c_str(), R_OK) == 0) {
+    // Opening the folder tells (access() would not: for a real user id of 0 it checks with all the
+    // capabilities the process may hold, not the ones in effect).
+    if (const int fd =
+            ::open((world.home + "/left/closed").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd >= 0) {
+        ::close(fd);
         std::filesystem::permissions(world.home + "/left/closed", std::filesystem::perms::owner_all);
         GTEST_SKIP() << "this process reads a folder without read permission (root with its capabilities)";
     }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "foundation/layoutcfg.h"
 #include "panelfixture.h"
 
 namespace {
@@ -121,6 +122,69 @@ TEST_F(PanelDraw, OnePaintPerView)
                 dark += qGray(shot.pixel(x, y)) < 128;
         EXPECT_GT(dark, 50) << "text was drawn";
         EXPECT_EQ(PanelState[LeftPanel].FileList->At(2)->CachedColor, -2) << "no colour filter matched";
+    }
+}
+
+// The full view's size column, right-aligned at the size edge, never covers the extension or the
+// name: a row is drawn with a one-byte size and again with a large one, and everything left of
+// the end of its extension (a blank after it) must look the same.
+TEST_F(PanelDraw, ALargeSizeLeavesTheExtensionAndTheNameAlone)
+{
+    const struct {
+        const char* name;
+        const char* ext;  // what is drawn at the extension column
+        DWORD low, high;
+    } cases[] = {
+        {"big.iso", "iso", 1234567890u, 0},  // ten digits
+        {"bigfile", "", 1234567890u, 0},
+        {"big.iso", "iso", 0x2A05F1FFu, 23},  // 99,511,627,263 bytes: eleven digits
+        {"small.iso", "iso", 123456u, 0},     // fits as it is
+    };
+    PanelState[LeftPanel].ViewMode = vmFull;
+    SetPanelListStyle(LeftPanel, false);
+    PanelMetrics.ExtColumn = CharUnitsToPixels(42);
+    PanelMetrics.SizeEdge = CharUnitsToPixels(90);
+    PanelMetrics.DateColumn = CharUnitsToPixels(93);
+    PanelMetrics.AttrColumn = CharUnitsToPixels(152);
+    world.form->Show();
+    world.form->DrawRow = [](const DRAWITEMSTRUCT& d) { DrawPanelItem(d.hwndItem, d, false); };
+    TCanvas c;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name + std::string(" ") + std::to_string(k.high) + ":" +
+                     std::to_string(k.low));
+        std::filesystem::remove_all(world.fs.home + "/s");
+        world.fs.Write(std::string("s/") + k.name, "x");
+        PanelState[LeftPanel].ListingCheckValue = -1;
+        ASSERT_TRUE(Read("c:\\s"));
+        tfilecollection& list = *PanelState[LeftPanel].FileList;
+        const int index = list.FindNameExact(0, k.name);
+        ASSERT_GE(index, 0);
+        RECT r{};
+        PanelListItemRect(LeftPanel, index, r);
+        const int kept =
+            PanelMetrics.ExtColumn + (*k.ext ? c.TextWidth(k.ext) + c.TextWidth(" ") : 0);
+        auto rowShot = [&](DWORD low, DWORD high) {
+            list.At(index)->SizeLow = low;
+            list.At(index)->SizeHigh = high;
+            return world.list[LeftPanel]
+                ->Widget()
+                ->grab(QRect(r.left, r.top, kept, r.bottom - r.top))
+                .toImage();
+        };
+        const QImage small = rowShot(1, 0);
+        const QImage large = rowShot(k.low, k.high);
+        EXPECT_EQ(small, large) << "the size reaches left of x = " << kept;
+        // The size is shown all the same: something is drawn just before the size edge.
+        const QImage sizeArea =
+            world.list[LeftPanel]
+                ->Widget()
+                ->grab(QRect(r.left + kept, r.top, PanelMetrics.SizeEdge - kept, r.bottom - r.top))
+                .toImage();
+        int dark = 0;
+        for (int y = 0; y < sizeArea.height(); ++y)
+            for (int x = 0; x < sizeArea.width(); ++x)
+                dark += qGray(sizeArea.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 10);
     }
 }
 

@@ -192,6 +192,17 @@ TEST_F(SafeOpen, ResolveBelowGivesHostNamesUnderTheRoot)
     EXPECT_EQ(drive.below, (std::vector<std::string>{"target", "a"}));
 }
 
+TEST_F(SafeOpen, ResolveBelowTakesTheNamesBelowTheRootExactlyWhenAsked)
+{
+    // The folder is found without case; the names below it are an archive's, exact on Linux:
+    // "Real\\NEW.TXT" is not the file "real/new.txt".
+    std::ofstream(root_ + "/target/real/new.txt") << "x";
+    const auto r = kvhost::ResolveBelow("C:\\TARGET", "C:\\TARGET\\Real\\NEW.TXT", true);
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(r.root, root_ + "/target");
+    EXPECT_EQ(r.below, (std::vector<std::string>{"Real", "NEW.TXT"}));
+}
+
 TEST(RandomNames, ComeFromTheRandomSourceNotTheClock)
 {
     std::set<std::string> seen;

@@ -9,6 +9,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/keystate.h"
+#include "platform/win16/screensize.h"
 #include "vcl_app.h"
 
 namespace {
@@ -51,6 +52,35 @@ TEST_F(Forms, GeometryIsAbsoluteAndFormsHaveAFixedFrame)
     EXPECT_EQ(edit->Left(), 8);
     EXPECT_EQ(edit->Parent(), box);
     EXPECT_EQ(box->ControlCount(), 1);
+}
+
+// A shown form lies wholly on the screen wherever it was asked to go, and a form that placed
+// itself nowhere opens centred on the screen (it has no owner here), not where the desktop puts it.
+TEST_F(Forms, AShownFormLiesWhollyOnTheScreen)
+{
+    kvwin::SetScreenSizeForTests(800, 600);
+    const struct {
+        int left, top;
+        bool placed;
+        int wantLeft, wantTop;
+    } cases[] = {
+        {100, 80, true, 100, 80},    // on the screen: stays
+        {700, 500, true, 592, 373},  // over the right and bottom edges: moved in
+        {-50, -20, true, 0, 0},      // over the left and top edges
+        {0, 0, false, 296, 186},     // never placed: centred
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+        TForm form(nullptr);
+        form.SetClientWidth(200);
+        form.SetClientHeight(200);
+        if (c.placed)
+            form.SetBounds(c.left, c.top, form.Width(), form.Height());
+        form.Show();
+        EXPECT_EQ(form.Widget()->pos(), QPoint(c.wantLeft, c.wantTop));
+        form.Hide();
+    }
+    kvwin::SetScreenSizeForTests(0, 0);
 }
 
 TEST_F(Forms, SendMessageReachesTheFormsWindowProcedure)
