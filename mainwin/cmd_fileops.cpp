@@ -19,11 +19,11 @@
 
 // F5, F6, Ctrl+Shift+F5 shortcuts toward target (the other panel's folder, or the tree's cursor
 // folder when it shows a tree); with firstFlag (Shift+F5, Shift+F6 on a selection, the rename of a
-// selection) only a new name in the same folder is asked for.
+// selection) only a new name in the same folder is asked for when moving.
 void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag, const std::string& target)
 {
     const PanelSide other = OtherSide(source);
-    const bool smallDialog = firstFlag;
+    const bool smallDialog = kind == 3 && firstFlag;
     CopyMoveCommand(kind, smallDialog ? std::string() : target, MainFormHandle(), PanelFileList(source),
                     PanelState[source].ViewMode, PanelState[other].ViewMode, PanelState[source].VisibleRows, false,
                     smallDialog);
