@@ -4,6 +4,8 @@
 // kinds of the two panels.
 #include <gtest/gtest.h>
 
+#include "foundation/userkeys.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -458,12 +460,9 @@ TEST_F(OpenEntry, AltF5InAnArchivePanelProposesTheOtherFolderUnlessCtrl)
     for (PanelSide side : {LeftPanel, RightPanel}) {
         ReadPanelArchive(1, "C:\\X.ZIP", "", "*.*", side, false, false);
         f.ActivatePanel(side);
-        kvwin::SetKeyDown(VK_MENU, true);
-        f.ExecuteCommand(905, 0);
-        kvwin::SetKeyDown(VK_CONTROL, true);
-        f.ExecuteCommand(905, 0);
-        kvwin::SetKeyDown(VK_CONTROL, false);
-        kvwin::SetKeyDown(VK_MENU, false);
+        // The F5 button clicked with Alt, then with Ctrl+Alt.
+        idbCopyClick(f, kKeyAlt);
+        idbCopyClick(f, kKeyAlt | kKeyCtrl);
     }
     EXPECT_EQ(flags, (std::vector<int>{0, 1, 0, 1}));
 }
