@@ -170,6 +170,8 @@ struct NameCase {
     std::string name;       // as stored (LZH: '\' separators, the rest '/')
     UnpackResult result;    // every listed member's result
 };
+// A member that may land inside the target or be refused, but never reaches outside.
+constexpr UnpackResult kInsideOrRefused = -1;
 
 TEST_F(HostileWorld, NamesLeavingTheTargetAreRefusedByEveryUnpacker)
 {
@@ -185,7 +187,9 @@ TEST_F(HostileWorld, NamesLeavingTheTargetAreRefusedByEveryUnpacker)
         {"a stream colon further in", "docs/a:b", UnpackOk},   // listed as docs\a_b
         {"through the link to a folder", "linkdir/evil.txt", UnpackUnsafeName},
         {"deeper through the link", "linkdir/sub/evil.txt", UnpackUnsafeName},
-        {"through the link in another case", "LINKDIR/evil.txt", UnpackUnsafeName},
+        // Names from an archive are exact: another case names a folder of its own beside the link,
+        // which an unpacker may make, or it refuses the name; either way nothing goes through the link.
+        {"beside the link in another case", "LINKDIR/evil.txt", kInsideOrRefused},
     };
     for (const Format f : kAllFormats) {
         for (const Road road : {Road::Dispatch, Road::Engine}) {
@@ -199,8 +203,12 @@ TEST_F(HostileWorld, NamesLeavingTheTargetAreRefusedByEveryUnpacker)
                     std::replace(name.begin(), name.end(), '/', '\\');
                 const Run run = Unpack(f, hostile::Build(f, {{name, "evil data"}}), road);
                 ASSERT_EQ(run.listed, ArcListOk);
-                for (UnpackResult r : run.results)
-                    EXPECT_EQ(r, c.result);
+                for (UnpackResult r : run.results) {
+                    if (c.result == kInsideOrRefused)
+                        EXPECT_TRUE(r == UnpackOk || r == UnpackUnsafeName) << r;
+                    else
+                        EXPECT_EQ(r, c.result);
+                }
                 ExpectContained(before);
                 EXPECT_FALSE(fs::exists(Host("escape.txt")));
                 EXPECT_FALSE(fs::exists(Host("outside/evil.txt")));
