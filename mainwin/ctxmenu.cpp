@@ -236,10 +236,4 @@ void RightButtonHoldMenu(TKORVANE& form)
 void InstallContextMenu()
 {
     RegisterCommandRows({{CmContextMenu, CmContextMenu, [](TKORVANE& form, WORD, LONG) { ContextMenuCommand(form); }}});
-    TMainTimerHooks& hooks = MainTimerHooks();
-    if (!hooks.rightButtonHold)
-        hooks.rightButtonHold = [](HWND) {
-            if (Korvane != nullptr)
-                RightButtonHoldMenu(*Korvane);
-        };
 }

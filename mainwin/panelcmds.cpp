@@ -486,5 +486,4 @@ void InstallPanelCommandUnit()
     };
     rows.insert(rows.end(), own.begin(), own.end());
     RegisterCommandRows(rows);
-    InstallHotlistUnit();
 }

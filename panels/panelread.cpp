@@ -743,6 +743,5 @@ void RereadActivePanel()
 
 void InitPanelUnit()
 {
-    PanelHooks().UpdatePanelStatus = [](PanelSide side) { UpdatePanelStatus(side); };
     InitArchivePanel();
 }
