@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/arccmds.h"
 #include "archive/arctemp.h"
 #include "foundation/mainform.h"
 #include "foundation/cmdlist.h"
@@ -513,7 +514,8 @@ void TKORVANE::WireMainFormPort()
 
     port.repack = &RepackWatchedCopy;
     port.packFromList = [](const char* archive, const char* listFile) {
-        return CommandServices().PackFromList != nullptr && CommandServices().PackFromList(archive, listFile);
+        PackFromListFile(listFile, archive);
+        return true;
     };
 
     port.anyConnectionOpen = [] {
