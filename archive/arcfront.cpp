@@ -13,6 +13,7 @@
 #include "archive/zipdl.h"
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
@@ -63,8 +64,8 @@ void UndoSelection(PanelSide side)
 
 void UpdateStatus(PanelSide side)
 {
-    if (PanelHooks().UpdatePanelStatus)
-        PanelHooks().UpdatePanelStatus(side);
+    if (MainFormPort().updatePanelStatus)
+        MainFormPort().updatePanelStatus(side);
 }
 
 std::string Formatted(WORD number, int count)

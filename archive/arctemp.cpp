@@ -105,7 +105,9 @@ std::string CopyFolderFor(const std::string& folder, const std::string& copy)
     return {};
 }
 
-bool RepackHook(tdeleteitem& entry, const char* sourcePath)
+}  // namespace
+
+bool RepackWatchedCopy(tdeleteitem& entry, const char* sourcePath)
 {
     std::string archive = sourcePath ? sourcePath : "";
     std::string inner;
@@ -126,23 +128,6 @@ bool RepackHook(tdeleteitem& entry, const char* sourcePath)
     if (relative.size() > kv.size() && strncasecmp(relative.c_str(), kv.c_str(), kv.size()) == 0)
         relative.erase(0, kv.size());
     return RepackChangedFile(relative, archive, inner, 0, entry.ExtraPath);
-}
-
-}  // namespace
-
-std::string GetTempDir()
-{
-    std::string temp = ProgramTempFolder();
-    for (char& c : temp)
-        if (c == '/')
-            c = '\\';
-    return temp.empty() ? temp : temp + '\\';
-}
-
-std::string ArchiveTempDirName()
-{
-    const std::string temp = GetTempDir();
-    return temp.empty() ? temp : temp + "_kv";
 }
 
 std::string GetArchiveTempDir()
@@ -308,6 +293,5 @@ bool RepackChangedFile(const std::string& copyName, const std::string& archive, 
 
 void InstallArchiveTempHooks()
 {
-    MainTimerHooks().repack = &RepackHook;
     SetTempTreeRemover(&RemoveTempTree);
 }

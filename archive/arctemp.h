@@ -9,15 +9,12 @@
 #include <string>
 
 #include "foundation/filelist.h"
+#include "foundation/mainprocs.h"   // GetTempDir, ArchiveTempDirName
 #include "platform/win16/wintypes.h"
 
-// TEMP with a trailing '\' (Windows form, never '/').
-std::string GetTempDir();
 // TEMP\_kv\ and TEMP\_kv_\, made when missing; the '\' only when the folder exists afterwards.
 std::string GetArchiveTempDir();
 std::string GetSecondTempDir();
-// TEMP\_kv without making it.
-std::string ArchiveTempDirName();
 // Makes the first free TEMP\_kv0 ... TEMP\_kv199 into folder (with '\'); false when none.
 bool MakeUniqueTempDir(std::string& folder);
 
@@ -46,5 +43,8 @@ void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyNa
 // it gets below innerFolder.
 bool RepackChangedFile(const std::string& copyName, const std::string& archive, const std::string& innerFolder,
                        HWND window, const std::string& password, const std::string& copyFolder = {});
-// The watched-copy hook of the main timer and the start-up clean-up use this unit.
+// Repacks a watched copy that its program changed into its archive (sourcePath: the archive
+// file); the answer is whether the copy may be deleted. The main form hands it to the watch list.
+bool RepackWatchedCopy(tdeleteitem& entry, const char* sourcePath);
+// The start-up clean-up of temporary trees uses this unit's remover.
 void InstallArchiveTempHooks();

@@ -7,6 +7,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/general.h"
+#include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
@@ -15,13 +16,9 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 
-std::function<std::string(const char* path)> ConnectionHistoryText;
-
 // ---- helpers ----
 
 namespace {
-
-TDirHistoryHooks hooks;
 
 bool IsDriveLetterPath(const char* p)
 {
@@ -58,8 +55,6 @@ void GoToSlot(HWND window, PanelSide side, int index, std::int16_t positionBefor
 
 void ResetDirHistoryUnit()
 {
-    hooks = TDirHistoryHooks();
-    ConnectionHistoryText = nullptr;
     for (int side = 0; side < 2; ++side) {
         ClearDirHistory(side, 0);
         DirHistory[side].position = 0;
@@ -71,8 +66,6 @@ const kvhost::GlobalReset kReset(kvhost::ResetStage::Foundation, &ResetDirHistor
 
 }  // namespace
 
-TDirHistoryHooks& DirHistoryHooks() { return hooks; }
-
 // ---- public ----
 
 std::string DirHistoryText(PanelSide, const char* path, int archivePathLen)
@@ -80,8 +73,8 @@ std::string DirHistoryText(PanelSide, const char* path, int archivePathLen)
     if (path == nullptr)
         return {};
     if (IsConnectionPath(path)) {
-        if (ConnectionHistoryText)
-            return ConnectionHistoryText(path);
+        if (MainFormPort().connectionHistoryText)
+            return MainFormPort().connectionHistoryText(path);
         return path;
     }
     std::string text(path, std::min<size_t>(std::strlen(path), 258));
@@ -192,8 +185,8 @@ void GoToHistoryPath(HWND window, PanelSide side, const char* text)
         rest = blank + 1;
     }
     if (StrLCompNoCase(rest, "ftp://", 6) == 0 || StrLCompNoCase(rest, "port://", 7) == 0) {
-        if (hooks.OpenConnectionPlace)
-            hooks.OpenConnectionPlace(window, side, text);
+        if (MainFormPort().openConnectionPlace)
+            MainFormPort().openConnectionPlace(window, side, text);
         else
             MessageBox(window, "Function not implemented!", "Korvane", MB_OK);
         return;
@@ -210,9 +203,10 @@ void GoToHistoryPath(HWND window, PanelSide side, const char* text)
     TPanelState& p = PanelState[side];
     if (p.ResultListMark != 0 && p.RestoreViewMode == vmBrief)
         SendMessage(window, WM_EXECCOMMAND, side == LeftPanel ? 101 : 201, 0);
-    if (hooks.ShowPathInPanel)
-        hooks.ShowPathInPanel(side, path.c_str(), archivePathLen);
+    const TMainFormPort& port = MainFormPort();
+    if (port.showPathInPanel)
+        port.showPathInPanel(side, path.c_str(), archivePathLen);
     const PanelSide other = OtherSide(side);
-    if (PanelState[other].ViewMode == vmTree && hooks.ShowPathInTreeView)
-        hooks.ShowPathInTreeView(path.c_str(), other);
+    if (PanelState[other].ViewMode == vmTree && port.showPathInTreeView)
+        port.showPathInTreeView(path.c_str(), other);
 }

@@ -2,7 +2,6 @@
 // with the main-window procedures' unit start, foundation/mainprocs.h).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "foundation/panelstate.h"
@@ -31,21 +30,3 @@ void GoToDirHistory(HWND window, PanelSide side, int index);
 // connections, a local or archive place (a "/" marks the archive file's end) in the panel.
 // A text only ever changes the side's folder.
 void GoToHistoryPath(HWND window, PanelSide side, const char* text);
-
-// The URL under which a connection drive path ("d:" and a remote path) is remembered.
-// FIXME: filled by the remote connections (the slot's proxy, scheme, user and host); until they
-// exist a connection path is remembered as it is.
-extern std::function<std::string(const char* path)> ConnectionHistoryText;
-
-// What going to a history place needs of the units above the foundation.
-struct TDirHistoryHooks {
-    // Shows a path in a side (archivePathLen: the archive file's name length, 0 = none).
-    std::function<void(PanelSide side, const char* path, int archivePathLen)> ShowPathInPanel;
-    // Moves the tree of a side in tree view to a directory.
-    std::function<void(const char* dir, PanelSide treeSide)> ShowPathInTreeView;
-    // FIXME: the remote connections reuse an open connection to the same host and user that the
-    // other side does not show, else open the URL (with its proxy prefix) in the side and create
-    // the connection toolbar; until they exist a remembered URL answers "Function not implemented!".
-    std::function<void(HWND window, PanelSide side, const char* url)> OpenConnectionPlace;
-};
-TDirHistoryHooks& DirHistoryHooks();

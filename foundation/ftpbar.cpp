@@ -4,7 +4,13 @@
 #include <cstring>
 
 #include "foundation/fileio.h"
+#include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
+#include "foundation/mainprocs.h"
+#include "foundation/menuwalk.h"
+#include "foundation/panelstate.h"
+#include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
@@ -12,24 +18,48 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/timers.h"
 
 TFtpToolbar FtpToolbar;
 std::vector<HWND> ViewerWindowList;
-std::function<void(bool enable)> EnableConnectionItems;
 
 namespace {
-
-TMainWindowServices services;
 
 constexpr const char* kProgramTitle = "Korvane";
 constexpr UINT kRereadPanels = WM_USER + 3;
 constexpr UINT kReleaseHwndItem = WM_USER + 10;
 
-bool AnyConnectionOpen() { return services.anyConnectionOpen && services.anyConnectionOpen(); }
+bool AnyConnectionOpen()
+{
+    const TMainFormPort& port = MainFormPort();
+    return port.anyConnectionOpen && port.anyConnectionOpen();
+}
+
+// The connection items of the form's menu.
+void EnableConnectionItems(bool enable)
+{
+    if (MainFormPort().menu != nullptr)
+        EnableConnectionMenuItems(MainFormPort().menu, enable);
+}
+
+void Relayout()
+{
+    if (MainFormPort().relayout)
+        MainFormPort().relayout();
+}
+
+bool TimerRunning(int id) { return MainFormPort().timerRunning && MainFormPort().timerRunning(id); }
+
+void StopTimer(int id)
+{
+    KillTimer(MainFormPortWindow(), static_cast<UINT_PTR>(id));
+    if (MainFormPort().timerState)
+        MainFormPort().timerState(static_cast<UINT>(id), false);
+}
 
 void BuildToolbar()
 {
-    TWinControl* form = services.form;
+    TWinControl* form = MainFormPort().form;
     auto* bar = new TPanel(form);
     bar->SetParent(form);
     bar->BevelOuter = TPanelBevel::bvLowered;
@@ -61,24 +91,20 @@ void BuildToolbar()
         FtpToolbar.logList->SetBounds(416, 0, 300, 30);
         FtpToolbar.logList->Show();
     }
-    if (services.connectToolbar)
-        services.connectToolbar(FtpToolbar);
+    if (MainFormPort().connectToolbar)
+        MainFormPort().connectToolbar(FtpToolbar);
 }
 
 }  // namespace
 
-TMainWindowServices& MainWindowServices() { return services; }
-void ResetMainWindowServices() { services = TMainWindowServices(); }
-
 int CreateFtpToolbar()
 {
-    if (services.mainWindow != 0)
-        SendMessage(services.mainWindow, kRereadPanels, 4, 0);
+    if (const HWND main = MainFormPortWindow(); main != 0)
+        SendMessage(main, kRereadPanels, 4, 0);
     if (!AnyConnectionOpen())
         return 0;
     if (FtpToolbar.bar == nullptr) {
-        if (EnableConnectionItems)
-            EnableConnectionItems(true);
+        EnableConnectionItems(true);
         BuildToolbar();
     }
     FtpToolbar.modeLabel->SetCaption(LangStr(1155));
@@ -90,8 +116,7 @@ int CreateFtpToolbar()
     for (const std::string& item : SplitAtLf(LangStr(1232)))
         FtpToolbar.modeBox->AddItem(item);
     FtpToolbar.modeBox->SetItemIndex(mode);
-    if (services.relayout)
-        services.relayout();
+    Relayout();
     return 0;
 }
 
@@ -99,27 +124,25 @@ int RemoveFtpToolbar()
 {
     if (FtpToolbar.bar == nullptr)
         return 0;
-    if (services.connectionsStillOpen) {
-        const int answer = services.connectionsStillOpen();
+    if (MainFormPort().connectionsStillOpen) {
+        const int answer = MainFormPort().connectionsStillOpen();
         if (answer != 0)
             return answer;
     }
-    if (EnableConnectionItems)
-        EnableConnectionItems(false);
+    EnableConnectionItems(false);
     if (FtpToolbar.logList != nullptr) {
         // The log list is the form's; it stays, hidden, for the next bar.
         FtpToolbar.logList->Hide();
-        FtpToolbar.logList->SetParent(services.form);
+        FtpToolbar.logList->SetParent(MainFormPort().form);
     }
     delete FtpToolbar.bar;
     FtpToolbar.bar = nullptr;
     FtpToolbar.caption = FtpToolbar.modeLabel = nullptr;
     FtpToolbar.modeBox = nullptr;
     FtpToolbar.disconnect = nullptr;
-    if (services.relayout)
-        services.relayout();
-    if (services.mainWindow != 0)
-        SendMessage(services.mainWindow, kRereadPanels, 4, 0);
+    Relayout();
+    if (const HWND main = MainFormPortWindow(); main != 0)
+        SendMessage(main, kRereadPanels, 4, 0);
     return 0;
 }
 
@@ -141,7 +164,7 @@ void ShowFtpLog(HWND window, const std::vector<std::string>& lines)
 {
     if (FtpToolbar.logList == nullptr)
         return;
-    const std::string folder = services.archiveTempDir ? services.archiveTempDir() : std::string();
+    const std::string folder = MainFormPort().form != nullptr ? ArchiveTempDirName() : std::string();
     if (folder.empty())
         return;
     FsMkDir(folder.c_str());
@@ -154,7 +177,8 @@ void ShowFtpLog(HWND window, const std::vector<std::string>& lines)
         FsWriteLong(file, text.data(), static_cast<DWORD>(text.size()));
     }
     FsClose(file);
-    const HWND viewer = services.openViewerOnTempFile ? services.openViewerOnTempFile(name) : 0;
+    const auto& openViewer = MainFormPort().openViewerOnTempFile;
+    const HWND viewer = openViewer ? openViewer(name) : 0;
     if (viewer != 0) {
         ViewerWindowList.push_back(viewer);
     } else {
@@ -165,36 +189,33 @@ void ShowFtpLog(HWND window, const std::vector<std::string>& lines)
 
 bool CanCloseAndSave()
 {
-    if (services.fileWorkRunning && services.fileWorkRunning()) {
+    const TMainFormPort& port = MainFormPort();
+    if (port.fileWorkRunning && port.fileWorkRunning()) {
         MessageBeep(MB_ICONEXCLAMATION);
         return false;
     }
-    if (services.viewerSearchRunning && services.viewerSearchRunning()) {
+    if (port.viewerSearchRunning && port.viewerSearchRunning()) {
         MessageBeep(MB_ICONEXCLAMATION);
-        MessageBox(services.mainWindow, LangStr(130), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(MainFormPortWindow(), LangStr(130), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    auto running = [](int id) { return services.timerRunning && services.timerRunning(id); };
-    auto kill = [](int id) {
-        if (services.killTimer)
-            services.killTimer(id);
-    };
-    if (running(1)) {
+    if (TimerRunning(1)) {
         MessageBeep(MB_ICONQUESTION);
-        if (MessageBox(services.mainWindow, LangStr(168), kProgramTitle,
+        if (MessageBox(MainFormPortWindow(), LangStr(168), kProgramTitle,
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
             return false;
-        kill(1);
+        StopTimer(1);
     }
     for (int id : {2, 3, 4, 6, 7, 10})
-        if (running(id))
-            kill(id);
+        if (TimerRunning(id))
+            StopTimer(id);
     SavePanelSettings(false);
     if (GetPrivateProfileInt("Configuration", "SaveCommands", 1, SettingsFilePath) != 0 &&
-        services.saveCommandHistory)
-        services.saveCommandHistory();
-    if (services.quitPropertiesHelper)
-        services.quitPropertiesHelper();
+        port.commandHistory != nullptr)
+        SaveHistory(*port.commandHistory, "Command line history", nullptr);
+    // The hidden Properties program, when it runs, quits with the program.
+    if (port.form != nullptr)
+        ClosePropertiesHelper(MainFormPortWindow());
     return true;
 }
 
@@ -203,6 +224,8 @@ void FreeMainWindowLists()
     for (HWND viewer : ViewerWindowList)
         SendMessage(viewer, kReleaseHwndItem, 0, 0);
     ViewerWindowList.clear();
-    if (services.freePanelLists)
-        services.freePanelLists();
+    for (TPanelState& panel : PanelState) {
+        panel.FileList.reset();
+        panel.ArchiveListing.reset();
+    }
 }

@@ -3,7 +3,6 @@
 // about to close.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,38 +27,8 @@ struct TFtpToolbar {
 };
 extern TFtpToolbar FtpToolbar;
 
-// What these procedures need of the main form and of units not in the foundation; the form fills
-// it at creation.
-struct TMainWindowServices {
-    HWND mainWindow = 0;
-    TWinControl* form = nullptr;
-    // Connections (FIXME: filled by the connection sessions; without them none is open).
-    std::function<bool()> anyConnectionOpen;
-    // The connection layer's answer when the bar may not go (non-zero), 0 when it may.
-    std::function<int()> connectionsStillOpen;
-    // Work that forbids closing: a file operation or a file search, a search in a viewer.
-    std::function<bool()> fileWorkRunning;
-    std::function<bool()> viewerSearchRunning;
-    // The main window's timers: running flags and killing.
-    std::function<bool(int id)> timerRunning;
-    std::function<void(int id)> killTimer;
-    // Lays the form out again (history buttons, resize).
-    std::function<void()> relayout;
-    // Hooks the toolbar's controls to the form's handlers.
-    std::function<void(TFtpToolbar& bar)> connectToolbar;
-    // The command line's history is saved ([Command line history]).
-    std::function<void()> saveCommandHistory;
-    // The archive temporary folder ("_kv" in %TEMP%, no trailing backslash).
-    std::function<std::string()> archiveTempDir;
-    // Opens the viewer on a file it deletes itself; answers its window (FIXME: the viewer; 0).
-    std::function<HWND(const std::string& file)> openViewerOnTempFile;
-    // Tells the 32-bit Properties program to quit.
-    std::function<void()> quitPropertiesHelper;
-    // Frees the panels' file lists and filter objects (FIXME: filled by the panels).
-    std::function<void()> freePanelLists;
-};
-TMainWindowServices& MainWindowServices();
-void ResetMainWindowServices();
+// These procedures reach the main form, the connections and the viewer through the main-form port
+// (foundation/mainport.h).
 
 // Windows of viewers opened by ShowFtpLog (WM_RELEASEHWNDITEM removes them).
 extern std::vector<HWND> ViewerWindowList;
@@ -71,5 +40,3 @@ void ShowFtpLog(HWND window, const std::vector<std::string>& lines);
 std::string FtpLogFileName(const std::string& folder);
 bool CanCloseAndSave();
 void FreeMainWindowLists();
-// Disables or enables the connection items of the form's menu (set by the form).
-extern std::function<void(bool enable)> EnableConnectionItems;

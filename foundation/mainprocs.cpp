@@ -122,6 +122,21 @@ std::string ProgramTempFolder()
     return win;
 }
 
+std::string GetTempDir()
+{
+    std::string temp = ProgramTempFolder();
+    for (char& c : temp)
+        if (c == '/')
+            c = '\\';
+    return temp.empty() ? temp : temp + '\\';
+}
+
+std::string ArchiveTempDirName()
+{
+    const std::string temp = GetTempDir();
+    return temp.empty() ? temp : temp + "_kv";
+}
+
 std::string WipeDirParent()
 {
     char temp[MAX_PATH];

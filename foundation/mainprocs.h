@@ -60,6 +60,10 @@ void AddExitTableClearer(ExitTableClearer clear);
 
 // The program's temporary folder (Windows form, no trailing "\"); empty when there is none.
 std::string ProgramTempFolder();
+// The program's temporary folder with a trailing '\' (Windows form, never '/'); empty when none.
+std::string GetTempDir();
+// The archive commands' temporary folder, TEMP\_kv, without making it.
+std::string ArchiveTempDirName();
 // The temporary folder a WipeDir folder must lie in (a Windows path without trailing "\"):
 // %TEMP%, else %TMP%.
 std::string WipeDirParent();

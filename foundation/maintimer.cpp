@@ -9,6 +9,7 @@
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
@@ -30,14 +31,11 @@ namespace {
 
 constexpr const char* kProgramTitle = "Korvane";
 constexpr UINT kReread = WM_USER + 3;    // WM_REREADPANELS
-constexpr UINT kExecCommand = WM_USER + 51;
-
-TMainTimerHooks hooks;
 
 void TimerState(UINT id, bool running)
 {
-    if (hooks.timerState)
-        hooks.timerState(id, running);
+    if (MainFormPort().timerState)
+        MainFormPort().timerState(id, running);
 }
 
 void StopTimer(HWND window, UINT id)
@@ -104,11 +102,8 @@ void CloseProgram(tdeleteitem& e)
 
 }  // namespace
 
-TMainTimerHooks& MainTimerHooks() { return hooks; }
-
 void ResetMainTimer()
 {
-    hooks = TMainTimerHooks();
     TempFileWatchList.clear();
     WatchTimerRunning = 0;
     DeviceChangeMark = 0;
@@ -209,7 +204,8 @@ bool CheckChangedTempFile(tdeleteitem& entry, HWND window)
     std::snprintf(text, sizeof text, LangStr(170), copy.c_str(), source.c_str());
     if (MessageBox(window, text, kProgramTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return true;
-    return hooks.repack ? hooks.repack(entry, archive.c_str()) : false;
+    const auto& repack = MainFormPort().repack;
+    return repack ? repack(entry, archive.c_str()) : false;
 }
 
 void CheckWatchedFiles(HWND window, UINT id)
@@ -278,76 +274,5 @@ void CheckWatchedFiles(HWND window, UINT id)
             bits |= 2;
         if (bits != 0)
             PostMessage(window, kReread, bits, 0);
-    }
-}
-
-namespace {
-
-// Timer 7: the drives are checked again after a network connection or a device change.
-void RecheckDrives(HWND window)
-{
-    StopTimer(window, 7);
-    WPARAM flags = 0;
-    if (DeviceChangeMark == 0xFF) {
-        flags = 4;
-        for (PanelSide side : {LeftPanel, RightPanel})
-            if (!PanelIsRemote(side) && PanelState[side].ViewMode != vmTree)
-                flags |= side == LeftPanel ? 1 : 2;
-    } else if (DeviceChangeMark != 0) {
-        flags = 4;
-        for (PanelSide side : {LeftPanel, RightPanel}) {
-            const std::string dir = GetPanelDir(side);
-            if (!dir.empty() && std::toupper(static_cast<unsigned char>(dir[0])) == DeviceChangeMark)
-                flags |= side == LeftPanel ? 1 : 2;
-        }
-    }
-    // FIXME: switching the active panel to a new network drive waits for the network dialogs.
-    if (hooks.refillActiveDriveList)
-        hooks.refillActiveDriveList();
-    DeviceChangeMark = 0;
-    for (PanelSide side : {LeftPanel, RightPanel}) {
-        if (PanelState[side].ViewMode == vmTree || (flags & (side == LeftPanel ? 1 : 2)) == 0)
-            continue;
-        std::string root = GetPanelDir(side);
-        if (root.size() > 3)
-            root.resize(3);
-        const UINT old = SetErrorMode(0x8001);
-        FsChDir(root.c_str());
-        const bool failed = LastFileError != 0;
-        SetErrorMode(old);
-        if (failed) {
-            SetPanelPath(side, DefaultDriveRoot);
-            PanelState[side].ListingCheckValue = -1;
-        }
-    }
-    for (PanelSide side : {LeftPanel, RightPanel})
-        if (PanelState[side].ViewMode == vmTree)
-            PostMessage(window, kExecCommand, side == LeftPanel ? 103 : 203, 0);
-    if (!ProgressActive && flags != 0)
-        PostMessage(window, kReread, flags, 0);
-}
-
-void RunTimerHook(HWND window, UINT id, const std::function<void(HWND)>& hook)
-{
-    if (hook)
-        hook(window);
-    else
-        StopTimer(window, id);
-}
-
-}  // namespace
-
-void HandleMainTimer(HWND window, UINT id)
-{
-    switch (id) {
-    case 2: RunTimerHook(window, id, hooks.inplaceRename); break;
-    case 3: RunTimerHook(window, id, hooks.rightButtonHold); break;
-    case 4: RunTimerHook(window, id, hooks.driveTip); break;
-    case 6: RunTimerHook(window, id, hooks.quickView); break;
-    case 7: RecheckDrives(window); break;
-    case 10: RunTimerHook(window, id, hooks.pathBarHold); break;
-    case 12: RunTimerHook(window, id, hooks.keepAlive); break;
-    case 100: RunTimerHook(window, id, hooks.dragHold); break;
-    default: CheckWatchedFiles(window, id); break;
     }
 }

@@ -1,10 +1,9 @@
-// The main window's timers and the watched temporary copies: every WM_TIMER of the main window
-// comes to HandleMainTimer; timer 1 checks the copies handed to other programs (list files of
-// user commands, unpacked or downloaded copies) and deletes each when its program has ended,
-// after offering a changed copy for repacking or upload.
+// The watched temporary copies: timer 1 of the main window checks the copies handed to other
+// programs (list files of user commands, unpacked or downloaded copies) and deletes each when its
+// program has ended, after offering a changed copy for repacking (through the main-form port) or
+// upload. The main window's other timers are its own (mainwin/maintimers.h).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +26,6 @@ extern BYTE DeviceChangeMark;
 void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath = "", DWORD copyTime = 0,
                    DWORD copySize = 0);
 
-void HandleMainTimer(HWND window, UINT id);
 void CheckWatchedFiles(HWND window, UINT id);
 bool CheckChangedTempFile(tdeleteitem& entry, HWND window);
 void DropEmptyWatchList();
@@ -35,24 +33,5 @@ void DropEmptyWatchList();
 // link on the way from that folder to the file.
 bool IsInsideTempFolder(const char* path);
 
-// The timers' actions that belong to units above the foundation (set by the main form and by
-// those units); an empty entry only stops its timer.
-struct TMainTimerHooks {
-    std::function<void(HWND window)> inplaceRename;     // timer 2
-    std::function<void(HWND window)> rightButtonHold;   // timer 3
-    std::function<void(HWND window)> driveTip;          // timer 4
-    std::function<void(HWND window)> quickView;         // timer 6
-    std::function<void(HWND window)> pathBarHold;       // timer 10
-    std::function<void(HWND window)> keepAlive;         // timer 12
-    std::function<void(HWND window)> dragHold;          // timer 100
-    // Refills the active side's drive list (the panels).
-    std::function<void()> refillActiveDriveList;
-    // Repacks a changed copy into its archive (the archive commands); the answer is whether the
-    // copy may be deleted. Filled by the archive temporary folders' unit (InstallArchiveTempHooks);
-    // empty, a changed copy of an archive member is kept when the user answers Yes.
-    std::function<bool(tdeleteitem& entry, const char* sourcePath)> repack;
-    // The running-timer bookkeeping of the main form.
-    std::function<void(UINT id, bool running)> timerState;
-};
-TMainTimerHooks& MainTimerHooks();
+// Empties the watch list and its marks (tests).
 void ResetMainTimer();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/filelistbox.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "platform/vcl/vclmsgs.h"
@@ -25,8 +26,8 @@ bool ButtonDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
 void StatusHook(PanelSide side)
 {
-    if (PanelHooks().UpdatePanelStatus)
-        PanelHooks().UpdatePanelStatus(side);
+    if (MainFormPort().updatePanelStatus)
+        MainFormPort().updatePanelStatus(side);
 }
 
 // The mouse position in the list's client coordinates.
@@ -96,9 +97,9 @@ bool DetectPanelDragStart(PanelSide side, bool& pending, POINT downPoint, DWORD 
         else
             temporary = -1;
     }
-    if (PanelHooks().RunDragLoop) {
+    if (MainFormPort().runDragLoop) {
         PanelDragActive = 1;
-        PanelHooks().RunDragLoop(side);
+        MainFormPort().runDragLoop(side);
         PanelDragActive = 0;
     }
     if (temporary >= 0)

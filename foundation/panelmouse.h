@@ -20,7 +20,7 @@ extern TPanelMouseState PanelMouse;
 // from the anchor); the status line is updated and the mouse-pressed flag cleared.
 void PanelListLButtonUp(PanelSide side, bool& pending, POINT point);
 // While a button is held: a move of more than half an entry height, at least 125 ms after the
-// press, starts a drag (the drag-and-drop loop through PanelHooks); true when it started.
+// press, starts a drag (the drag-and-drop loop through the main-form port); true when it started.
 bool DetectPanelDragStart(PanelSide side, bool& pending, POINT downPoint, DWORD downTime);
 // While a selection is dragged: the cursor and the selection follow the mouse; the list scrolls
 // when the mouse leaves it.

@@ -54,10 +54,4 @@ void ResetPanelState()
     driveBars[0] = driveBars[1] = nullptr;
 }
 
-TPanelHooks& PanelHooks()
-{
-    static TPanelHooks hooks;
-    return hooks;
-}
-
 HWND PanelMainWindow() { return Application != nullptr ? Application->MainHandle() : 0; }

@@ -1,6 +1,6 @@
 // The two file panels' shared state: one PanelState record per side (1 = left, 0 = right), the
-// globals that belong to the panels, the controls the main form hands each side, and the hooks
-// through which the foundation reaches the panel code above it.
+// globals that belong to the panels and the controls the main form hands each side (the panel
+// code above is reached through the main-form port, mainport.h).
 //
 // Everything that shows, reads, sorts or changes a panel goes through these records; the main
 // form owns the windows, the panels own the lists and the bookkeeping.
@@ -123,16 +123,6 @@ struct TPanelColors {
     std::int32_t CursorPen = 0;
 };
 extern TPanelColors PanelColors;
-
-// What the foundation calls in the panel code (set by the panels when they start; a test or a
-// program without panels leaves them empty and the calls do nothing).
-struct TPanelHooks {
-    std::function<void(PanelSide)> UpdatePanelStatus;
-    // The drag-and-drop loop from a panel list; true when it ended with a drop that was carried
-    // out. Filled by the drag-and-drop unit; empty, no drag starts a loop.
-    std::function<bool(PanelSide)> RunDragLoop;
-};
-TPanelHooks& PanelHooks();
 
 // The main window the panels post to (the application's main form; 0 when there is none).
 HWND PanelMainWindow();

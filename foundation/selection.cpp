@@ -7,6 +7,7 @@
 
 #include "foundation/checksum.h"
 #include "foundation/general.h"
+#include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
@@ -32,8 +33,8 @@ void PutLe32(BYTE* out, DWORD v)
 
 void UpdatePanelStatusHook(PanelSide side)
 {
-    if (PanelHooks().UpdatePanelStatus)
-        PanelHooks().UpdatePanelStatus(side);
+    if (MainFormPort().updatePanelStatus)
+        MainFormPort().updatePanelStatus(side);
 }
 
 // The index after `from` (wrapping once to the start) of the entry that carries the name.

@@ -7,6 +7,8 @@
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
 #include "foundation/filelist.h"
+#include "foundation/filelistbox.h"
+#include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
 #include "foundation/menuwalk.h"
@@ -14,6 +16,7 @@
 #include "foundation/general.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startup.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 
@@ -81,7 +84,13 @@ namespace {
 
 constexpr const char* kConfig = "Configuration";
 
-TStartConfigServices services;
+// The item count of the side's drive list (after the panels filled it); 0 without one.
+int DriveComboItems(int side)
+{
+    const TComboBox* combo = PanelState[side].Controls.DriveCombo;
+    return combo != nullptr ? combo->ItemCount() : 0;
+}
+
 
 int ReadInt(const char* section, const char* key, int defaultValue, const char* file = nullptr)
 {
@@ -222,10 +231,6 @@ std::string CheckedPanelPath(int side, std::string path)
 
 }  // namespace
 
-TStartConfigServices& StartConfigServices() { return services; }
-
-void ResetStartConfigServices() { services = TStartConfigServices(); }
-
 const char* PanelSettingsSection(int side) { return side == 1 ? "left" : "right"; }
 
 void LoadPanelSettings(int side)
@@ -233,7 +238,8 @@ void LoadPanelSettings(int side)
     side &= 1;
     const char* section = PanelSettingsSection(side);
     const bool right = side == 0;
-    TMenuItem* menu = services.menu;
+    const TMainFormPort& port = MainFormPort();
+    TMenuItem* menu = port.menu;
     TPanelState& panel = PanelState[side];
 
     // 1. The user mask, also the caption of the side's item 113.
@@ -274,22 +280,24 @@ void LoadPanelSettings(int side)
     panel.Descending = ReadInt(section, "negative Sortorder", 0) != 0 ? 1 : 0;
     if (menu != nullptr)
         CheckMenuCommands(menu, 130, 130, panel.Descending ? 130 : 0, 0, right);
-    if (services.setHeaderSort && sort >= 0 && sort < 4)
-        services.setHeaderSort(side, sort, panel.Descending ? -1 : 1);
+    if (THeaderClick* header = panel.Controls.Header; header != nullptr && sort >= 0 && sort < 4) {
+        header->SetSelectedHeader(sort);
+        header->SetArrow(panel.Descending ? -1 : 1);
+    }
 
     // 4.-7. The path, checked.
     const std::string stored = ReadText(section, "path", DefaultDriveRoot, 259);
     const std::string path = CheckedPanelPath(side, stored);
 
     // 8. The drive list and the path.
-    if (services.fillDriveCombo)
-        services.fillDriveCombo(side);
+    if (port.fillDriveCombo)
+        port.fillDriveCombo(static_cast<PanelSide>(side));
     SetPanelPath(static_cast<PanelSide>(side), path.c_str());
 
     // 9. The view mode and its menu item.
     const int viewItem = panel.ViewMode <= vmTree ? 101 + panel.ViewMode : 0;
-    if (panel.ViewMode == vmBrief && services.switchToBriefView)
-        services.switchToBriefView(side);
+    if (panel.ViewMode == vmBrief && port.switchToBriefView)
+        port.switchToBriefView(static_cast<PanelSide>(side));
     if (menu != nullptr && viewItem != 0)
         CheckMenuRadio(menu, 101, 103, viewItem, right);
 }
@@ -297,19 +305,20 @@ void LoadPanelSettings(int side)
 void LoadConfiguration()
 {
     ReadConfigurationValues();
-    if (services.commandHistory != nullptr)
-        LoadHistory(*services.commandHistory, "Command line history", nullptr);
+    const TMainFormPort& port = MainFormPort();
+    if (port.commandHistory != nullptr)
+        LoadHistory(*port.commandHistory, "Command line history", nullptr);
     ReadProgramsAndViews();
     LoadPanelSettings(1);
     LoadPanelSettings(0);
     for (int side = 0; side < 2; ++side)
-        DriveComboCount[side] = services.driveComboCount ? services.driveComboCount(side) : 0;
-    if (services.buildStartMenu)
-        services.buildStartMenu();
-    if (services.removeUnavailableMenuItems && services.menu != nullptr)
-        services.removeUnavailableMenuItems(services.menu);
-    if (services.menu != nullptr)
-        EnableConnectionMenuItems(services.menu, false);
+        DriveComboCount[side] = DriveComboItems(side);
+    if (port.buildStartMenu)
+        port.buildStartMenu();
+    if (port.removeUnavailableMenuItems && port.menu != nullptr)
+        port.removeUnavailableMenuItems(port.menu);
+    if (port.menu != nullptr)
+        EnableConnectionMenuItems(port.menu, false);
     Showicons = static_cast<std::int16_t>(ReadInt(kConfig, "Showicons", 2));
     ShowEXEandLNKicons = static_cast<BYTE>(ReadInt(kConfig, "ShowEXEandLNKicons", 2));
 }

@@ -7,13 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "foundation/settings.h"
 #include "platform/win16/wintypes.h"
-
-class TMenuItem;
 
 // ---- the values kept for the run ([Configuration] unless named) ----
 extern bool ShowCentury;            // 1: four-digit years
@@ -74,26 +71,6 @@ extern std::int16_t Showicons;      // 2
 extern BYTE ShowEXEandLNKicons;     // 2
 // [Configuration] Allowed, upper-cased; empty = all. Read by the main form when it is created.
 extern std::string AllowedDrives;
-
-// What the configuration needs of the main form; the form fills it at creation.
-struct TStartConfigServices {
-    TMenuItem* menu = nullptr;                 // the main menu's root
-    ComboItems* commandHistory = nullptr;      // the command line's items
-    // The side's drive list's item count (after the panels filled it).
-    std::function<int(int side)> driveComboCount;
-    // The side's column header: selected section and arrow direction (+1 / -1).
-    std::function<void(int side, int section, int arrow)> setHeaderSort;
-    // The Start menu (built-in: its two Change items).
-    std::function<void()> buildStartMenu;
-    // Takes the items of functions this edition does not have out of the menu.
-    std::function<void(TMenuItem* menu)> removeUnavailableMenuItems;
-    // The panels' work the form lends (the foundation does not reach the panels itself): filling
-    // the side's drive list, and switching the side's list to the brief view.
-    std::function<void(int side)> fillDriveCombo;
-    std::function<void(int side)> switchToBriefView;
-};
-TStartConfigServices& StartConfigServices();
-void ResetStartConfigServices();
 
 // Drive combo item counts remembered by LoadConfiguration.
 extern int DriveComboCount[2];

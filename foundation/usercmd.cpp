@@ -14,6 +14,8 @@
 #include "foundation/general.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
+#include "foundation/menuwalk.h"
 #include "foundation/maintimer.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
@@ -33,8 +35,6 @@ namespace {
 
 constexpr size_t kParamRoom = 259;
 constexpr const char* kProgramTitle = "Korvane";
-
-TUserCommandHooks hooks;
 
 bool HasBlank(const std::string& s) { return s.find(' ') != std::string::npos; }
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -191,6 +191,19 @@ TUserCommandInput InputOf(PanelSide side, bool clickMode)
     return in;
 }
 
+// The checks of the side's filter items 111-113 (211-213) in the main menu, and the caption of
+// the user mask's item.
+void ShowFilterInMenu(PanelSide side, int kind, const std::string& mask)
+{
+    TMenuItem* menu = MainFormPort().menu;
+    if (menu == nullptr)
+        return;
+    const bool right = side == RightPanel;
+    if (kind == fkUser)
+        SetMenuCaptionByTag(menu, right ? 213 : 113, mask);
+    CheckMenuRadio(menu, 111, 113, kind == fkUser ? 113 : 112, right);
+}
+
 // Changes a side to a mask and/or a folder as the internal "CD" does.
 void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
 {
@@ -210,12 +223,11 @@ void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
         } else {
             p.FilterKind = fkAllFiles;
         }
-        if (hooks.showFilter)
-            hooks.showFilter(side, p.FilterKind, last.c_str());
+        ShowFilterInMenu(side, p.FilterKind, last);
         rest.resize(slash == std::string::npos ? 0 : slash + 1);
         if (rest.empty()) {
-            if (rereadMaskOnly && hooks.readPanel)
-                hooks.readPanel(side, GetPanelDir(side));
+            if (rereadMaskOnly && MainFormPort().readPanel)
+                MainFormPort().readPanel(side, GetPanelDir(side));
             return;
         }
     }
@@ -224,8 +236,8 @@ void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
         MessageBox(0, "Function not implemented!", kProgramTitle, MB_OK);
         return;
     }
-    if (!rest.empty() && hooks.readPanel)
-        hooks.readPanel(side, rest.c_str());
+    if (!rest.empty() && MainFormPort().readPanel)
+        MainFormPort().readPanel(side, rest.c_str());
 }
 
 void InternalCd(const std::string& command, const std::string& params, const std::string& pathValue)
@@ -293,8 +305,6 @@ int ShowStateOf(int iconic) { return iconic == 0 ? SW_SHOWNORMAL : iconic > 0 ? 
 
 }  // namespace
 
-TUserCommandHooks& UserCommandHooks() { return hooks; }
-void ResetUserCommandHooks() { hooks = TUserCommandHooks(); }
 
 bool ContainsPlaceholder(const char* text, char placeholder)
 {
@@ -596,7 +606,7 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
     if (isCommand("ZIPFROMLIST") && !expanded.empty()) {
         FsChDir(startDir.c_str());
         const std::string archive = command.size() > 12 ? command.substr(12) : std::string();
-        if (!hooks.packFromList || !hooks.packFromList(archive.c_str(), expanded.c_str()))
+        if (!MainFormPort().packFromList || !MainFormPort().packFromList(archive.c_str(), expanded.c_str()))
             MessageBox(window, "Function not implemented!", kProgramTitle, MB_OK);
         DeleteListFile(listFile);
         return;

@@ -5,7 +5,6 @@
 // arguments by the Windows command-line rules.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "foundation/panelstate.h"
@@ -64,15 +63,3 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
 // StartUserCommand.
 void RunUserMenuEntry(HWND window, int index, bool clickMode, const char* iniFile = nullptr,
                       const char* section = "user");
-
-// What the internal commands need of units above the foundation (set by the main form).
-struct TUserCommandHooks {
-    // Reads path into a side with its filter (the panels' read).
-    std::function<void(PanelSide side, const char* path)> readPanel;
-    // ZIPFROMLIST: packs the files listed in listFile into archive (the packers); true when done.
-    std::function<bool(const char* archive, const char* listFile)> packFromList;
-    // The command's checks of the menu items 111-113 (211-213) and the caption of 113 (213).
-    std::function<void(PanelSide side, int kind, const char* mask)> showFilter;
-};
-TUserCommandHooks& UserCommandHooks();
-void ResetUserCommandHooks();

@@ -235,12 +235,5 @@ void RightButtonHoldMenu(TKORVANE& form)
 
 void InstallContextMenu()
 {
-    RegisterCommandRows({{CmContextMenu, CmContextMenu,
-                          [](TKORVANE& form, WORD, LONG) { ContextMenuCommand(form); }}});
-    TMainTimerHooks& hooks = MainTimerHooks();
-    if (!hooks.rightButtonHold)
-        hooks.rightButtonHold = [](HWND) {
-            if (Korvane != nullptr)
-                RightButtonHoldMenu(*Korvane);
-        };
+    RegisterCommandRows({{CmContextMenu, CmContextMenu, [](TKORVANE& form, WORD, LONG) { ContextMenuCommand(form); }}});
 }

@@ -177,14 +177,17 @@ PanelSide HistoryMenuSide(PanelSide side)
     return side;
 }
 
+}  // namespace
+
+// ---- public ----
+
 // Timer 10: the history of the path bar the mouse is still held in.
 void PathBarHoldTimer(HWND window)
 {
     KillTimer(window, 10);
-    if (MainTimerHooks().timerState)
-        MainTimerHooks().timerState(10, false);
     if (Korvane == nullptr)
         return;
+    Korvane->SetTimerRunning(10, false);
     POINT mouse{};
     GetCursorPos(&mouse);
     for (PanelSide side : {LeftPanel, RightPanel}) {
@@ -199,10 +202,6 @@ void PathBarHoldTimer(HWND window)
         }
     }
 }
-
-}  // namespace
-
-// ---- public ----
 
 std::string DoubleAmpersands(const std::string& text)
 {
@@ -412,17 +411,4 @@ void DirHistoryMenuCommand(TKORVANE& form, LONG extra)
         at.y = form.LeftList->ClientToScreen(TPoint{0, 0}).y;
     }
     ShowDirHistoryMenu(form.Handle(), ActivePanel, at.x, at.y);
-}
-
-void InstallHotlistUnit()
-{
-    TDirHistoryHooks& h = DirHistoryHooks();
-    if (!h.ShowPathInPanel)
-        h.ShowPathInPanel = [](PanelSide side, const char* path, int archivePathLen) {
-            ShowPathInPanel(side, path, 0, archivePathLen, false);
-        };
-    if (!h.ShowPathInTreeView)
-        h.ShowPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
-    if (!MainTimerHooks().pathBarHold)
-        MainTimerHooks().pathBarHold = &PathBarHoldTimer;
 }

@@ -44,5 +44,5 @@ bool RunDirMenuChoice(HWND window, UINT id);
 void HotlistMenuCommand(TKORVANE& form, LONG extra);
 void DirHistoryMenuCommand(TKORVANE& form, LONG extra);
 
-// Fills the history's and the timer's hooks (only empty ones).
-void InstallHotlistUnit();
+// Timer 10: the history of the path bar the mouse is still held in.
+void PathBarHoldTimer(HWND window);

@@ -332,10 +332,4 @@ void InstallListMouse()
     // A box a panel read opened took the activation: coming back must not read the panels again.
     if (!form.ClearRereadOnActivate)
         form.ClearRereadOnActivate = [] { RereadOnActivate = 0; };
-    TMainTimerHooks& hooks = MainTimerHooks();
-    if (!hooks.inplaceRename)
-        hooks.inplaceRename = [](HWND) {
-            if (Korvane != nullptr)
-                DelayedRenameTimer(*Korvane);
-        };
 }

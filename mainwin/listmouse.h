@@ -44,6 +44,5 @@ void DelayedRenameTimer(TKORVANE& form);
 
 // Connects a side's list to the handlers above (called when the form is made).
 void WireListMouse(TKORVANE& form, PanelSide side);
-// Registers the context menu's command, fills the timer hooks of the list mouse (timers 2 and 3)
-// and the quick view's seams when they are empty.
+// Registers the context menu's command and fills the quick view's seams when they are empty.
 void InstallListMouse();

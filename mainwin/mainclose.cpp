@@ -138,8 +138,7 @@ void TKORVANE::FormCloseQuery(bool& canClose)
     FreeMainWindowLists();
     FsChDirPath(DefaultDriveRoot);
     // The archive temporary folder goes when it is empty; a full one stays.
-    const auto& tempDir = MainWindowServices().archiveTempDir;
-    const std::string temp = tempDir ? tempDir() : std::string();
+    const std::string temp = ArchiveTempDirName();
     if (!temp.empty()) {
         const size_t slash = temp.find_last_of('\\');
         std::string container = temp.substr(0, slash);

@@ -135,8 +135,7 @@ void TKORVANE::ToggleRange(PanelSide side, int from, int to)
 {
     const bool select = !PanelListIsSelected(side, from);
     PanelListSelectRange(side, select, std::min(from, to), std::max(from, to));
-    if (PanelHooks().UpdatePanelStatus)
-        PanelHooks().UpdatePanelStatus(side);
+    UpdatePanelStatus(side);
 }
 
 bool TKORVANE::ShiftPageSelect(WORD key)
@@ -165,8 +164,7 @@ void TKORVANE::ShiftArrowSelect(WORD key)
     if (rangeSelect_)
         index = std::clamp(index + (key == VK_DOWN ? 1 : -1), 0, count - 1);
     PanelListSelect(side, !PanelListIsSelected(side, index), index);
-    if (PanelHooks().UpdatePanelStatus)
-        PanelHooks().UpdatePanelStatus(side);
+    UpdatePanelStatus(side);
     rangeSelect_ = 1;
 }
 
@@ -531,8 +529,7 @@ void TKORVANE::FormKeyPress(char32_t& key)
             std::tolower(static_cast<unsigned char>(typePrefix_.back())) == std::tolower(static_cast<unsigned char>(typed)))
             SearchListPrefix(caret + 1, count);
     }
-    if (PanelHooks().UpdatePanelStatus)
-        PanelHooks().UpdatePanelStatus(side);
+    UpdatePanelStatus(side);
     typeTime_ = now;
 }
 

@@ -17,6 +17,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/hotlist.h"
+#include "mainwin/maintimers.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
 #include "panels/fileicons.h"

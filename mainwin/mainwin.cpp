@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/arccmds.h"
 #include "archive/arctemp.h"
 #include "foundation/mainform.h"
 #include "foundation/cmdlist.h"
@@ -23,6 +24,7 @@
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/ftpbar.h"
+#include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
 #include "foundation/progress.h"
 #include "foundation/generalmisc.h"
@@ -48,6 +50,7 @@
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
+#include "panels/treeview.h"
 #include "platform/win16/dropfiles.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vclmsgs.h"
@@ -159,13 +162,14 @@ TKORVANE::TKORVANE(TComponent* owner) : TForm(owner)
     SetCaption("Korvane");
     SetBounds(0, 0, 640, 400);
     KeyPreview = true;
-    // The panels draw into this form's lists and tell the foundation how to refresh their status.
+    // The panels' start: the archive panels' state.
     InitPanelUnit();
     // Two rows for one command number are reported when the program starts (CreateKorvaneMainForm).
     InstallCommandUnits();
     CreateControls();
     BuildBuiltinMenu();
     WireEvents();
+    WireMainFormPort();
     Korvane = this;
 }
 
@@ -185,12 +189,8 @@ TKORVANE::~TKORVANE()
             Application->MainForm = nullptr;
     }
     kvwin::SetMessageFilter(nullptr);
-    if (EnableConnectionItems)
-        EnableConnectionItems = nullptr;
-    ResetMainWindowServices();
-    ResetStartConfigServices();
-    ResetUserCommandHooks();
-    MainTimerHooks() = TMainTimerHooks();
+    // The form takes back what it lent the foundation.
+    ResetMainFormPort();
     delete loadedMenu_;
 }
 
@@ -427,8 +427,6 @@ void TKORVANE::FormCreate()
                 break;
             }
     }
-    FillMainWindowServices();
-    FillCommandHooks();
     SetVersionText();
     ApplyFonts();
     FsSetLongNameMode(GetPrivateProfileInt("Configuration", "UseLongNames", 1, SettingsFilePath) != 0);
@@ -465,86 +463,80 @@ void TKORVANE::ApplyColors(bool reload)
     LoadColors(reload, targets);
 }
 
-// The closing checks, the connection toolbar and the log file reach the form through these.
-void TKORVANE::FillCommandHooks()
+// The foundation's one way up: the form lends its menu, command line, layout and timers, and hands
+// on the panels' and the archive commands' work that the foundation's units start. Set once, when
+// the form is made.
+void TKORVANE::WireMainFormPort()
 {
-    MainTimerHooks().timerState = [this](UINT id, bool running) {
-        if (id < 16)
-            SetTimerRunning(static_cast<int>(id), running);
-    };
-    MainTimerHooks().refillActiveDriveList = [] { FillDriveCombo(ActivePanel); };
-    // Timer 4 runs once: the tip opens beside the drive list that is still dropped down.
-    MainTimerHooks().driveTip = [this](HWND window) {
-        KillTimer(window, 4);
-        SetTimerRunning(4, false);
-        DriveTipTick();
-    };
-    TUserCommandHooks& u = UserCommandHooks();
-    u.readPanel = [](PanelSide side, const char* path) {
-        ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);
-    };
-    u.showFilter = [this](PanelSide side, int kind, const char* mask) {
-        const bool right = side == ::RightPanel;
-        TMenuItem* menu = MainMenu->Items();
-        if (kind == fkUser)
-            SetMenuCaptionByTag(menu, right ? 213 : 113, mask);
-        CheckMenuRadio(menu, 111, 113, kind == fkUser ? 113 : 112, right);
-    };
-    u.packFromList = [](const char* archive, const char* listFile) {
-        return PackFromList(archive, listFile);
-    };
-}
-
-void TKORVANE::FillMainWindowServices()
-{
-    TMainWindowServices& s = MainWindowServices();
-    s.mainWindow = Handle();
-    s.form = this;
-    s.anyConnectionOpen = [] {
-        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen();
-    };
-    s.connectionsStillOpen = [] {
-        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen() ? 1 : 0;
-    };
-    // FIXME: the file search and the viewer's search report their own running flags once they
-    // are built; a file operation shows the progress window.
-    s.fileWorkRunning = [] { return ProgressActive != 0 || ToolDialogActive != 0; };
-    s.viewerSearchRunning = [] { return false; };
-    s.timerRunning = [this](int id) { return TimerRunning(id); };
-    s.killTimer = [this](int id) {
-        KillTimer(Handle(), static_cast<UINT_PTR>(id));
-        SetTimerRunning(id, false);
-    };
-    s.relayout = [this] {
+    TMainFormPort& port = MainFormPort();
+    port.form = this;
+    port.menu = MainMenu->Items();
+    static class : public ComboItems {
+    public:
+        TComboBox* box = nullptr;
+        int ItemCount() const override { return box->ItemCount(); }
+        std::string Item(int i) const override { return box->Item(i); }
+        void AddItem(const std::string& t) override { box->AddItem(t); }
+        void InsertItem(int i, const std::string& t) override { box->InsertItem(i, t); }
+        void DeleteItem(int i) override { box->DeleteItem(i); }
+        std::string Text() const override { return box->Text(); }
+        void SetText(const std::string& t) override { box->SetText(t); }
+    } history;
+    history.box = CmdLine;
+    port.commandHistory = &history;
+    port.relayout = [this] {
         ArrangeControls();
         FormResize();
         ArrangeFtpToolbar();
     };
-    s.connectToolbar = [this](TFtpToolbar& bar) {
+    port.connectToolbar = [this](TFtpToolbar& bar) {
         bar.modeBox->OnChange = [this](TObject*) { FtpTransferModeBoxChange(); };
         bar.modeBox->OnKeyDown = [this](TObject*, WORD& key, TShiftState) { FtpTransferModeBoxKeyDown(key); };
         bar.disconnect->OnClick = [this](TObject*) { DisconnectButtonClick(); };
     };
-    s.saveCommandHistory = [this] {
-        MemoryComboItems items;
-        for (int i = 0; i < CmdLine->ItemCount(); ++i)
-            items.AddItem(CmdLine->Item(i));
-        SaveHistory(items, "Command line history", nullptr);
+    port.timerRunning = [this](int id) { return TimerRunning(id); };
+    port.timerState = [this](UINT id, bool running) {
+        if (id < 16)
+            SetTimerRunning(static_cast<int>(id), running);
     };
-    // The archive commands' temporary folder, which closing removes when it is empty.
-    s.archiveTempDir = [] { return ArchiveTempDirName(); };
-    s.openViewerOnTempFile = [](const std::string& file) {
+    // FIXME: the file search reports its own running flag once it is built; a file operation
+    // shows the progress window.
+    port.fileWorkRunning = [] { return ProgressActive != 0 || ToolDialogActive != 0; };
+    port.buildStartMenu = [this] { RebuildStartMenu(); };
+    port.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };
+
+    port.updatePanelStatus = &UpdatePanelStatus;
+    port.runDragLoop = &RunPanelDragLoop;
+    port.readPanel = [](PanelSide side, const char* path) {
+        ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);
+    };
+    port.fillDriveCombo = &FillDriveCombo;
+    port.switchToBriefView = [](PanelSide side) {
+        SetPanelListStyle(side, true);
+        LayoutPanelHeader(side);
+    };
+    port.showPathInPanel = [](PanelSide side, const char* path, int archivePathLen) {
+        ShowPathInPanel(side, path, 0, archivePathLen, false);
+    };
+    port.showPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
+
+    port.repack = &RepackWatchedCopy;
+    port.packFromList = [](const char* archive, const char* listFile) {
+        PackFromListFile(listFile, archive);
+        return true;
+    };
+
+    port.anyConnectionOpen = [] {
+        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen();
+    };
+    port.connectionsStillOpen = [] {
+        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen() ? 1 : 0;
+    };
+    port.openViewerOnTempFile = [](const std::string& file) {
         return mainServices.OpenViewerOnTempFile != nullptr ? mainServices.OpenViewerOnTempFile(file.c_str()) : HWND(0);
     };
-    // The hidden Properties program, when it runs, quits with the program.
-    s.quitPropertiesHelper = [this] { ClosePropertiesHelper(Handle()); };
-    s.freePanelLists = [] {
-        for (TPanelState& panel : PanelState) {
-            panel.FileList.reset();
-            panel.ArchiveListing.reset();
-        }
-    };
-    EnableConnectionItems = [this](bool enable) { EnableConnectionMenuItems(MainMenu->Items(), enable); };
+    // FIXME: the viewer reports its search's running flag once it is built.
+    port.viewerSearchRunning = [] { return false; };
 }
 
 void TKORVANE::PlaceAtStart()
@@ -769,7 +761,7 @@ void TKORVANE::FormShow()
         return;
     AttachPanels();
     // Dragging from the panels, and files dropped on the window by other programs.
-    InitDragDropUnit();
+    InitDragDrop();
     DragAcceptFiles(Handle(), TRUE);
     for (int side : {1, 0})
         PanelState[side].ViewMode = static_cast<BYTE>(GetPrivateProfileInt(
@@ -781,34 +773,7 @@ void TKORVANE::FormShow()
     SetErrorMode(0x8001);
     MeasureListRows();
 
-    // The start-up settings; the form lends them its menu, command line and drive lists.
-    TStartConfigServices& cfg = StartConfigServices();
-    cfg.menu = MainMenu->Items();
-    static class : public ComboItems {
-    public:
-        TComboBox* box = nullptr;
-        int ItemCount() const override { return box->ItemCount(); }
-        std::string Item(int i) const override { return box->Item(i); }
-        void AddItem(const std::string& t) override { box->AddItem(t); }
-        void InsertItem(int i, const std::string& t) override { box->InsertItem(i, t); }
-        void DeleteItem(int i) override { box->DeleteItem(i); }
-        std::string Text() const override { return box->Text(); }
-        void SetText(const std::string& t) override { box->SetText(t); }
-    } history;
-    history.box = CmdLine;
-    cfg.commandHistory = &history;
-    cfg.fillDriveCombo = [](int side) { FillDriveCombo(static_cast<PanelSide>(side)); };
-    cfg.switchToBriefView = [](int side) {
-        SetPanelListStyle(static_cast<PanelSide>(side), true);
-        LayoutPanelHeader(static_cast<PanelSide>(side));
-    };
-    cfg.driveComboCount = [this](int side) { return DrivesOf(side)->ItemCount(); };
-    cfg.setHeaderSort = [this](int side, int section, int arrow) {
-        HeaderOf(side)->SetSelectedHeader(section);
-        HeaderOf(side)->SetArrow(arrow);
-    };
-    cfg.buildStartMenu = [this] { RebuildStartMenu(); };
-    cfg.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };
+    // The start-up settings reach the menu, the command line and the drive lists through the port.
     LoadConfiguration();
     // The panel that starts active is the setting's, whatever was active before.
     ActivePanel = ActiveRight ? ::RightPanel : ::LeftPanel;

@@ -240,8 +240,7 @@ protected:
 
 private:
     void CreateControls();
-    void FillMainWindowServices();
-    void FillCommandHooks();
+    void WireMainFormPort();
     void CreatePanelSide(int side);
     void WireEvents();
     void PlaceAtStart();

@@ -487,5 +487,4 @@ void InstallPanelCommandUnit()
     };
     rows.insert(rows.end(), own.begin(), own.end());
     RegisterCommandRows(rows);
-    InstallHotlistUnit();
 }

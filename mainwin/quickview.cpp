@@ -146,6 +146,8 @@ void CheckQuickViewItems(TKORVANE& form, PanelSide covered, bool open)
     CheckMenuCommands(menu, 304, 304, open ? 304 : 0, 0, false);
 }
 
+}  // namespace
+
 // Timer 6: the quick view follows the cursor once the arrow keys rest.
 void QuickViewTimer(HWND window)
 {
@@ -159,8 +161,6 @@ void QuickViewTimer(HWND window)
     if (IsWindowEnabled(window))
         UpdateQuickView();
 }
-
-}  // namespace
 
 TQuickViewer& QuickViewer() { return viewerCalls; }
 
@@ -402,6 +402,4 @@ void InstallQuickView()
         MainFormServices().QuickViewOpen = &QuickViewOpen;
     if (!PanelFormServices().QuickViewOn)
         PanelFormServices().QuickViewOn = &QuickViewCovers;
-    if (!MainTimerHooks().quickView)
-        MainTimerHooks().quickView = &QuickViewTimer;
 }

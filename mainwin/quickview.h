@@ -62,11 +62,13 @@ PanelSide QuickViewSide();
 bool FocusQuickViewOver(TKORVANE& form, PanelSide covered);
 // The full name last shown (empty when none).
 const std::string& QuickViewShownName();
+// Timer 6: the quick view follows the cursor once the arrow keys rest.
+void QuickViewTimer(HWND window);
 
 // The layout's part: hides the covered side's list, header and status line and places the pane
 // over them (nothing while the quick view is closed).
 void PlaceQuickViewPane(TKORVANE& form);
 
-// Fills the quick view's seams of the panels and the main form (when empty) and timer 6.
+// Fills the quick view's seams of the panels and the main form (when empty).
 void InstallQuickView();
 void ResetQuickView();

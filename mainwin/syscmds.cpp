@@ -48,6 +48,7 @@
 #include "panels/mainformseams.h"
 #include "panels/panelarchive.h"
 #include "panels/panelread.h"
+#include "panels/panelstatus.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
@@ -463,8 +464,7 @@ void Deselect(PanelSide side, const std::string& name)
 
 void UpdateStatusLine(PanelSide side)
 {
-    if (PanelHooks().UpdatePanelStatus)
-        PanelHooks().UpdatePanelStatus(side);
+    UpdatePanelStatus(side);
 }
 
 }  // namespace

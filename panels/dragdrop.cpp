@@ -478,14 +478,11 @@ void DropFilesOnWindow(HWND mainWindow, int visibleRows)
     ClearDropHighlight();
 }
 
-void InitDragDropUnit()
+bool RunPanelDragLoop(PanelSide)
 {
-    InitDragDrop();
-    PanelHooks().RunDragLoop = [](PanelSide) {
-        const HWND main = PanelMainWindow();
-        if (!DragSelectedFiles(main))
-            return false;
-        DropFilesOnWindow(main, PanelState[ActivePanel].VisibleRows);
-        return true;
-    };
+    const HWND main = PanelMainWindow();
+    if (!DragSelectedFiles(main))
+        return false;
+    DropFilesOnWindow(main, PanelState[ActivePanel].VisibleRows);
+    return true;
 }

@@ -53,5 +53,7 @@ bool PanelListUnderPoint(PanelSide side, POINT screen, POINT& client);
 void CloseDragDriveCombo(bool restoreSelection);
 // The full Windows names of the dragged entries (the active panel's directory + each name).
 std::vector<std::string> DraggedNames(PanelSide side);
-// Sets the panels' drag hook (RunDragLoop) to this unit.
-void InitDragDropUnit();
+// The drag-and-drop loop from a panel list (the selection, or the cursor entry the caller
+// selected for the drag) to the spot the mouse is released on; true when it ended with a drop
+// that was carried out.
+bool RunPanelDragLoop(PanelSide side);

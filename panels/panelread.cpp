@@ -750,6 +750,5 @@ void RereadActivePanel()
 
 void InitPanelUnit()
 {
-    PanelHooks().UpdatePanelStatus = [](PanelSide side) { UpdatePanelStatus(side); };
     InitArchivePanel();
 }

@@ -35,5 +35,5 @@ void RereadActivePanel();
 bool MoveEntriesSorted(tfilecollection& list, std::vector<tfileitem*>& entries);
 // The check value of a list (-1 for an empty list; 0 becomes 1).
 std::int32_t ListingCheckValueOf(const tfilecollection& list);
-// Sets the hooks through which the foundation reaches the panels.
+// The panels' start: the archive panels' state.
 void InitPanelUnit();

@@ -18,6 +18,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/fsworld.h"
+#include "foundation/mainport.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vcl_app.h"
@@ -45,9 +46,8 @@ inline void ResetPanelGlobals()
 {
     ResetPanelState();
     ResetStartConfig();
-    PanelHooks() = TPanelHooks();
+    ResetMainFormPort();
     PanelMouse = TPanelMouseState();
-    ConnectionHistoryText = nullptr;
     Small83Names = true;
     for (int side = 0; side < 2; ++side) {
         ClearDirHistory(side, 0);

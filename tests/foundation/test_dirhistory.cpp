@@ -10,6 +10,7 @@
 #include "archive/arclist_fixture.h"
 #include "foundation/dirhistory.h"
 #include "foundation/startconfig.h"
+#include "foundation/mainport.h"
 #include "panels/panelfixture.h"
 #include "platform/win16/msgbox.h"
 
@@ -22,10 +23,10 @@ protected:
         PanelFixture::SetUp();
         HistoryAppend = true;
         ActivePanel = LeftPanel;
-        DirHistoryHooks().ShowPathInPanel = [](PanelSide side, const char* path, int archiveLen) {
+        MainFormPort().showPathInPanel = [](PanelSide side, const char* path, int archiveLen) {
             ShowPathInPanel(side, path, 0, archiveLen, false);
         };
-        DirHistoryHooks().OpenConnectionPlace = [this](HWND, PanelSide side, const char* url) {
+        MainFormPort().openConnectionPlace = [this](HWND, PanelSide side, const char* url) {
             opened.push_back(std::to_string(side) + " " + url);
         };
         kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
@@ -135,7 +136,7 @@ TEST_F(DirHistoryTest, AStepThatArrivesNowhereLeavesThePositionOnTheShownPlace)
     Visit("c:\\a");
     AddToDirHistory(LeftPanel, "ftp://host/dir", 0);
     Visit("c:\\b");
-    DirHistoryHooks().OpenConnectionPlace = nullptr;
+    MainFormPort().openConnectionPlace = nullptr;
     DirHistoryBack(0);
     EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
     EXPECT_EQ(Shown(), "c:\\b");

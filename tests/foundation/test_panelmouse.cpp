@@ -5,6 +5,7 @@
 #include <QCursor>
 
 #include "foundation/panelmouse.h"
+#include "foundation/mainport.h"
 #include "panelworld.h"
 #include "platform/win16/ticks.h"
 
@@ -22,7 +23,7 @@ protected:
         PanelState[LeftPanel].FileList = std::move(list);
         world.list[LeftPanel]->Perform(LB_SETCOUNT, 60, 0);
         world.form->Show();
-        PanelHooks().RunDragLoop = [this](PanelSide) {
+        MainFormPort().runDragLoop = [this](PanelSide) {
             ++drags;
             return false;
         };

@@ -6,18 +6,22 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <string>
 
 #include "foundation/datetime.h"
 #include "foundation/filelist.h"
+#include "foundation/filelistbox.h"
 #include "foundation/fsworld.h"
+#include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
+#include "platform/vcl/vcl_app.h"
 #include "platform/win16/profile.h"
 
 namespace {
@@ -32,7 +36,7 @@ protected:
         std::strcpy(DefaultDriveRoot, "c:\\");
         PanelStartPath[0][0] = PanelStartPath[1][0] = '\0';
         ResetStartConfig();
-        ResetStartConfigServices();
+        ResetMainFormPort();
         ResetPanelState();
         for (int side = 0; side < 2; ++side)
             ClearDirHistory(side, 0), DirHistory[side].position = DirHistory[side].count = 0;
@@ -40,7 +44,7 @@ protected:
     void SetUp() override { Build(fstest::kLong); }
     void TearDown() override
     {
-        ResetStartConfigServices();
+        ResetMainFormPort();
         ResetPanelState();
         ResetStartConfig();
         std::strcpy(SettingsFilePath, "KALDRITH.INI");
@@ -208,10 +212,15 @@ TEST_F(StartConfig, PanelSectionsSetFilterViewAndSort)
     Put("left", "sortorder", "2");
     Put("left", "negative Sortorder", "1");
     Put("right", "show", "2");
-    int headerSection[2] = {-1, -1}, headerArrow[2] = {0, 0};
-    StartConfigServices().setHeaderSort = [&](int side, int section, int arrow) {
-        headerSection[side] = section, headerArrow[side] = arrow;
-    };
+    // Each side's column header shows the sort column and its direction.
+    EnsureVclApplication();
+    std::unique_ptr<THeaderClick> headers[2];
+    for (int side = 0; side < 2; ++side) {
+        headers[side] = std::make_unique<THeaderClick>(nullptr);
+        TPanelControls controls;
+        controls.Header = headers[side].get();
+        AttachPanelControls(static_cast<PanelSide>(side), controls);
+    }
     LoadConfiguration();
     EXPECT_EQ(PanelState[1].FilterKind, 2);
     EXPECT_EQ(PanelState[1].FilterText, "*.TXT");
@@ -219,10 +228,10 @@ TEST_F(StartConfig, PanelSectionsSetFilterViewAndSort)
     EXPECT_EQ(PanelState[1].ViewMode, 0);
     EXPECT_EQ(PanelState[1].SortColumn, 2);
     EXPECT_EQ(PanelState[1].Descending, 1);
-    EXPECT_EQ(headerSection[1], 2);
-    EXPECT_EQ(headerArrow[1], -1);
-    EXPECT_EQ(headerSection[0], 0);
-    EXPECT_EQ(headerArrow[0], 1);
+    EXPECT_EQ(headers[1]->SelectedHeader(), 2);
+    EXPECT_EQ(headers[1]->Arrow(), -1);
+    EXPECT_EQ(headers[0]->SelectedHeader(), 0);
+    EXPECT_EQ(headers[0]->Arrow(), 1);
     EXPECT_EQ(PanelState[0].FilterKind, 0);
     EXPECT_EQ(PanelState[0].FilterText, std::string(kProgramsFilter));
     EXPECT_EQ(PanelState[0].ViewMode, 1);

@@ -13,6 +13,7 @@
 #include "foundation/ftpbar.h"
 #include "foundation/mainform.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
@@ -60,14 +61,12 @@ protected:
     void ResetGlobals()
     {
         ResetMainFormServices();
-        ResetStartConfigServices();
-        ResetMainWindowServices();
+        ResetMainFormPort();
         ResetStartConfig();
         ResetPanelState();
         ResetPanelServices();
         CommandObserver = nullptr;
         ResetMainTimer();
-        ResetUserCommandHooks();
         ClearShortcuts();
         kvfoundation::OverrideProgramFileName(std::nullopt);
         kvwin::SetMessageBoxHook(nullptr);

@@ -21,6 +21,7 @@
 #include "foundation/maintimer.h"
 #include "mainform_world.h"
 #include "mainwin/hotlist.h"
+#include "mainwin/maintimers.h"
 #include "panels/panelread.h"
 
 namespace {

@@ -13,8 +13,10 @@
 #include "foundation/maintimer.h"
 #include "foundation/panelmouse.h"
 #include "foundation/startconfig.h"
+#include "foundation/mainport.h"
 #include "listworld.h"
 #include "mainwin/ctxmenu.h"
+#include "mainwin/maintimers.h"
 #include "panels/dropactions.h"
 #include "panels/mainformseams.h"
 #include "platform/vcl/placement.h"
@@ -42,7 +44,7 @@ protected:
     TKORVANE& Make()
     {
         TKORVANE& f = MakeOn("C:\\");
-        PanelHooks().RunDragLoop = [this](PanelSide) {
+        MainFormPort().runDragLoop = [this](PanelSide) {
             ++drags;
             return false;
         };

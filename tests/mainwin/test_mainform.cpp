@@ -18,6 +18,7 @@
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/mainprocs.h"
+#include "foundation/progress.h"
 #include "foundation/menuwalk.h"
 #include "mainwin/cmdlinekeys.h"
 #include "mainwin/mainmsgs.h"
@@ -276,9 +277,8 @@ TEST_F(MainForm_, CommandLineCtrlKeys)
 TEST_F(MainForm_, CloseRemovesAnEmptyTempFolderAndSavesPathsAndHistory)
 {
     TKORVANE& f = Make();
-    const std::string temp = MainWindowServices().archiveTempDir();
+    const std::string temp = ArchiveTempDirName();
     ASSERT_FALSE(temp.empty());
-    EXPECT_EQ(temp, ArchiveTempDirName()) << "the archive commands' folder";
     FsMkDir(temp.c_str());
     ASSERT_TRUE(FsExists(temp.c_str()));
     std::vector<DWORD> helperKinds;
@@ -303,17 +303,18 @@ TEST_F(MainForm_, CloseRemovesAnEmptyTempFolderAndSavesPathsAndHistory)
 TEST_F(MainForm_, CloseKeepsAFullTempFolderAndIsRefusedDuringACopy)
 {
     TKORVANE& f = Make();
-    const std::string temp = MainWindowServices().archiveTempDir();
+    const std::string temp = ArchiveTempDirName();
     FsMkDir(temp.c_str());
     const std::string file = temp + "\\kept.txt";
     FsClose(FsCreate(file.c_str()));
-    MainWindowServices().fileWorkRunning = [] { return true; };
+    // A copy shows the progress window.
+    ProgressActive = 1;
     bool canClose = true;
     f.FormCloseQuery(canClose);
     EXPECT_FALSE(canClose);
     EXPECT_EQ(ClosingStarted, 0);
     EXPECT_EQ(Key("left", "path"), "<absent>");
-    MainWindowServices().fileWorkRunning = [] { return false; };
+    ProgressActive = 0;
     f.FormCloseQuery(canClose);
     EXPECT_TRUE(canClose);
     EXPECT_TRUE(FsExists(file.c_str()));

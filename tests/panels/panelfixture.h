@@ -32,6 +32,8 @@ protected:
                     mountInfo);
         ResetPanelServices();
         InitPanelUnit();
+        // The foundation's selection work refreshes the status lines as the main form has it do.
+        MainFormPort().updatePanelStatus = &UpdatePanelStatus;
         world.form->DrawRow = [](const DRAWITEMSTRUCT& d) { DrawPanelItem(d.hwndItem, d, false); };
     }
     static std::vector<std::string> Names(PanelSide side)

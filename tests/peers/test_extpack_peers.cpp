@@ -19,6 +19,7 @@
 #include "archive/unpacksel.h"
 #include "archive/arclist.h"
 #include "foundation/mainform.h"
+#include "foundation/mainport.h"
 #include "foundation/maintimer.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/progress.h"
@@ -614,7 +615,8 @@ TEST_F(ExtPeers, ARepackedCopyGoesBackThroughTheOutsidePacker)
 // to its own archive (through the built-in ZIP writer and through the outside arj).
 TEST_F(ExtPeers, TwoArchivesWithTheSameMemberNameGetTwoCopies)
 {
-    InstallArchiveTempHooks();
+    // The main form hands the watch list this repacking.
+    MainFormPort().repack = &RepackWatchedCopy;
     kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
         messages.push_back(text);
         return IDYES;

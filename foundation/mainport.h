@@ -1,0 +1,88 @@
+// The main-form port: the one way the foundation reaches the main form and the subsystems above
+// it. The foundation's units (the start-up configuration, the connection toolbar and the closing
+// checks, the user commands, the watched temporary copies, the directory history, the panels'
+// mouse and selection work) call these entries; the main form's unit sets every entry once when it
+// makes the form, and takes them back when the form goes. The test world empties the port before
+// each test; a test that needs one entry sets that entry itself.
+//
+// An empty entry does nothing (or answers "no"): a program without a main form has no menu to
+// check, no panels to refresh and no copies to repack.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "foundation/filelist.h"
+#include "foundation/panelstate.h"
+#include "platform/win16/wintypes.h"
+
+class ComboItems;
+class TMenuItem;
+class TWinControl;
+struct TFtpToolbar;
+
+struct TMainFormPort {
+    // ---- the form ----
+    TWinControl* form = nullptr;              // the main form; its window is form->Handle()
+    TMenuItem* menu = nullptr;                // the main menu's root
+    ComboItems* commandHistory = nullptr;     // the command line's items
+    // Lays the form out again (history buttons, the connection toolbar, resize).
+    std::function<void()> relayout;
+    // Hooks the connection toolbar's controls to the form's handlers.
+    std::function<void(TFtpToolbar& bar)> connectToolbar;
+    // The form's bookkeeping of its running timers (ids below 16).
+    std::function<bool(int id)> timerRunning;
+    std::function<void(UINT id, bool running)> timerState;
+    // Work that forbids closing: a file operation or a tool dialog.
+    std::function<bool()> fileWorkRunning;
+    // The Start menu (built-in: its two Change items), and taking the items of functions this
+    // edition does not have out of the menu.
+    std::function<void()> buildStartMenu;
+    std::function<void(TMenuItem* menu)> removeUnavailableMenuItems;
+
+    // ---- the panels ----
+    std::function<void(PanelSide side)> updatePanelStatus;
+    // The drag-and-drop loop from a panel list; true when it ended with a drop that was carried out.
+    std::function<bool(PanelSide side)> runDragLoop;
+    // Reads path into a side with the side's filter.
+    std::function<void(PanelSide side, const char* path)> readPanel;
+    // Fills the side's drive list.
+    std::function<void(PanelSide side)> fillDriveCombo;
+    // Switches the side's list to the brief view.
+    std::function<void(PanelSide side)> switchToBriefView;
+    // Shows a path in a side (archivePathLen: the archive file's name length, 0 = none).
+    std::function<void(PanelSide side, const char* path, int archivePathLen)> showPathInPanel;
+    // Moves the tree of a side in tree view to a directory.
+    std::function<void(const char* dir, PanelSide treeSide)> showPathInTreeView;
+
+    // ---- the archive commands ----
+    // Repacks a changed copy of an archive member into its archive; the answer is whether the
+    // copy may be deleted. Empty, a changed copy is kept when the user answers Yes.
+    std::function<bool(tdeleteitem& entry, const char* archive)> repack;
+    // ZIPFROMLIST: packs the files listed in listFile into archive; true when done.
+    std::function<bool(const char* archive, const char* listFile)> packFromList;
+
+    // ---- subsystems not built yet ----
+    // FIXME: the connection sessions. Whether a connection is open; the connection layer's
+    // answer when the toolbar may not go (non-zero), 0 when it may; the keep-alive of timer 12.
+    std::function<bool()> anyConnectionOpen;
+    std::function<int()> connectionsStillOpen;
+    std::function<void(HWND window)> keepAlive;
+    // FIXME: the connection sessions. The URL under which a connection drive path ("d:" and a
+    // remote path) is remembered; until they exist a connection path is remembered as it is.
+    std::function<std::string(const char* path)> connectionHistoryText;
+    // FIXME: the connection sessions reuse an open connection to the same host and user that the
+    // other side does not show, else open the URL (with its proxy prefix) in the side and create
+    // the connection toolbar; until they exist a remembered URL answers "Function not implemented!".
+    std::function<void(HWND window, PanelSide side, const char* url)> openConnectionPlace;
+    // FIXME: the viewer. Opens the viewer on a file it deletes itself and answers its window (0:
+    // none); whether a search in a viewer runs.
+    std::function<HWND(const std::string& file)> openViewerOnTempFile;
+    std::function<bool()> viewerSearchRunning;
+};
+
+TMainFormPort& MainFormPort();
+// Empties every entry (the form's end; the test world before each test).
+void ResetMainFormPort();
+// The main form's window, 0 when there is none.
+HWND MainFormPortWindow();
