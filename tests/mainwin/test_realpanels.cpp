@@ -401,4 +401,15 @@ TEST_F(TreeDialog, EnterTakesTheFolderUnderTheCursor)
     EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left\\alpha")) << PanelPath(LeftPanel);
 }
 
+// Typing in the tree finds the folder by its first letters; Enter takes it.
+TEST_F(TreeDialog, TypingFindsAFolderAndEnterTakesIt)
+{
+    Write("left/alpha/deep/x.txt");
+    Write("left/beta/y.txt");
+    Write("left/gamma/z.txt");
+    Start();
+    OpenAnswered({"gam", Stroke(Qt::Key_Return)});
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left\\gamma")) << PanelPath(LeftPanel);
+}
+
 }  // namespace
