@@ -24,22 +24,20 @@
 
 namespace kvhost {
 
-namespace {
-
-EntryKind KindOf(mode_t mode)
+EntryKind EntryKindOfMode(mode_t mode)
 {
     if (S_ISLNK(mode))
         return EntryKind::Link;
     if (S_ISDIR(mode))
         return EntryKind::Directory;
-    if (S_ISREG(mode))
-        return EntryKind::File;
-    return EntryKind::Special;
+    return S_ISREG(mode) ? EntryKind::File : EntryKind::Special;
 }
+
+namespace {
 
 void Fill(const struct stat& st, EntryIdentity& out)
 {
-    out.kind = KindOf(st.st_mode);
+    out.kind = EntryKindOfMode(st.st_mode);
     out.device = st.st_dev;
     out.inode = st.st_ino;
     out.size = st.st_size;

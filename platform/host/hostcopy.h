@@ -16,6 +16,9 @@ namespace kvhost {
 
 enum class EntryKind { None, File, Directory, Link, Special };
 
+// The kind of an entry from its status mode (a link's own, from lstat).
+EntryKind EntryKindOfMode(mode_t mode);
+
 struct EntryIdentity {
     EntryKind kind = EntryKind::None;
     std::uint64_t device = 0;

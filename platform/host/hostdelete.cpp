@@ -14,15 +14,6 @@ namespace kvhost {
 
 namespace {
 
-EntryKind KindOfMode(mode_t mode)
-{
-    if (S_ISLNK(mode))
-        return EntryKind::Link;
-    if (S_ISDIR(mode))
-        return EntryKind::Directory;
-    return S_ISREG(mode) ? EntryKind::File : EntryKind::Special;
-}
-
 // A regular file of the open folder opened without following a link or waiting (O_NONBLOCK on a
 // FIFO); -1 with errno, EACCES for what is no regular file.
 int OpenHeldFile(int dirFd, const std::string& name)
@@ -79,7 +70,7 @@ std::vector<HeldEntry> ListHeldFolder(const FolderHandle& folder, WORD& error)
         struct stat st {};
         if (::fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone since it was listed
-        out.push_back(HeldEntry{name, KindOfMode(st.st_mode)});
+        out.push_back(HeldEntry{name, EntryKindOfMode(st.st_mode)});
     }
     ::closedir(listing);
     return out;
