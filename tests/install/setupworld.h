@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
-#include "foundation/fsworld.h"
+#include "foundation/fileio.h"
+#include "foundation/startup.h"
+#include "testworld.h"
 #include "toolrun.h"
 
 namespace setuptest {
@@ -32,7 +35,21 @@ inline std::string ReadAll(const std::string& hostPath)
 
 class World : public ::testing::Test {
 protected:
-    void SetUp() override { fs.Build(fstest::kLong); }
+    // The world's default drive table: C: is the home folder, so the Windows directory is
+    // C:\.config\korvane. Long names, as on Windows NT.
+    void SetUp() override
+    {
+        world.emplace();
+        fs.root = world->Root();
+        fs.home = world->Home();
+        FreeWin32Functions();
+        InitCall32();
+        BindWin32Functions();
+        InitWindowsVersionFlags();
+        FsSetLongNameMode(true);
+        LastFileError = 0;
+    }
+    void TearDown() override { world.reset(); }
 
     // A host path below the home folder, and the same as a Windows path on C:.
     std::string H(const std::string& rel) const { return fs.home + "/" + rel; }
@@ -43,7 +60,12 @@ protected:
                 c = '\\';
         return "C:\\" + rel;
     }
-    void Write(const std::string& rel, const std::string& content) { fs.Write(rel, content); }
+    void Write(const std::string& rel, const std::string& content)
+    {
+        const std::filesystem::path p = H(rel);
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
 
     // Runs zip in the folder rel with the given arguments (the test's own text); the status.
     int Zip(const std::string& rel, const std::string& args, const std::string& stdinText = "")
@@ -61,7 +83,10 @@ protected:
         return status;
     }
 
-    fstest::World fs;
+    struct Folders {
+        std::string root, home;
+    } fs;
+    std::optional<kvtest::World> world;
 };
 
 }  // namespace setuptest
