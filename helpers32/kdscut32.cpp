@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/desktopentry.h"
 #include "platform/host/hostpath.h"
 
 namespace {
@@ -18,40 +19,9 @@ bool g_oleStarted = false;
 
 // ---- Desktop Entry values ----
 
-// A string value: a backslash, a line break, a tab and a carriage return are escaped, and a
-// leading blank is kept as \s, so that no text can end the line and start a key of its own.
-std::string EntryString(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case ' ': out += i == 0 ? "\\s" : " "; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
-// One argument of an Exec line: always in double quotes, with ", `, $ and \ escaped inside them
-// and % doubled (a single % would start a field code); the whole then escaped as a string value.
-std::string ExecArgument(const std::string& argument)
-{
-    std::string quoted = "\"";
-    for (char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
-    }
-    quoted += '"';
-    return EntryString(quoted);
-}
+// The escaping of Desktop Entry values is shared with the setup program's menu entries.
+using kvhost::EntryString;
+using kvhost::ExecArgument;
 
 // A file URL: every byte but the unreserved characters and "/" percent-encoded.
 std::string FileUrl(const std::string& hostPath)
