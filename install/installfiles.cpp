@@ -23,6 +23,7 @@ namespace {
 
 constexpr DWORD kCopyBlock = 32000;
 constexpr std::size_t kMaxPath = 259;
+constexpr WORD kErrDiskFull = 112;
 
 // ---- File-local helpers -------------------------------------------------------------------
 
@@ -146,6 +147,8 @@ std::int16_t UnpackMember(SetupZipDirectory& d, const std::string& archive, cons
                                      SetupPercentCommand, kept, memberName.c_str());
     if (r == UnpackOk)
         return InstallDone;
+    if (r == UnpackWriteError && LastFileError == kErrDiskFull)
+        return InstallDiskFull;
     if (r == UnpackWriteError || (r == UnpackUnsafeName && LastFileError == kvhost::kErrLinkInTheWay)) {
         run.errorFile = output;
         if (route.kind != InstallKind::Target) {

@@ -76,6 +76,8 @@ struct ProgressState {
     bool open = false;
 };
 
+void (*g_openedHook)(HWND) = nullptr;
+
 ProgressState& Progress()
 {
     static ProgressState state;
@@ -84,6 +86,7 @@ ProgressState& Progress()
 
 void ResetProgress()
 {
+    g_openedHook = nullptr;
     if (Progress().open)
         ProgressClose();
     Progress() = ProgressState();
@@ -146,6 +149,8 @@ HWND OpenProgressDialog(HWND owner)
     if (owner != 0)
         EnableWindow(owner, FALSE);
     p.open = true;
+    if (g_openedHook != nullptr)
+        g_openedHook(p.window);
     return p.window;
 }
 
@@ -165,6 +170,8 @@ void ProgressClose()
         DestroyWindow(window);
     delete widget;
 }
+
+void SetProgressOpenedHookForTests(void (*hook)(HWND)) { g_openedHook = hook; }
 
 HWND SetupProgressWindow() { return Progress().window; }
 

@@ -34,7 +34,7 @@ inline std::string ReadAll(const std::string& hostPath)
 }
 
 class World : public ::testing::Test {
-protected:
+public:
     // The world's default drive table: C: is the home folder, so the Windows directory is
     // C:\.config\korvane. Long names, as on Windows NT.
     void SetUp() override
