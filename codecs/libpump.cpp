@@ -1,6 +1,7 @@
 // Message pumping and percentage reports of the codec libraries.
 #include "codecs/libpump.h"
 
+#include "platform/win16/dialogs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/user.h"
@@ -9,11 +10,12 @@ namespace kvcodecs {
 
 void LetMessagesRun(HWND progressWindow)
 {
-    // FIXME: IsDialogMessage for the progress window is not in the platform yet; its keys go
-    // through the normal dispatch, which the Qt-based dialogs handle themselves.
-    (void)progressWindow;
+    // Messages for the progress window go through the dialog manager, so that its Esc and Enter
+    // reach its Cancel.
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        if (progressWindow != 0 && IsDialogMessage(progressWindow, &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }

@@ -1,17 +1,15 @@
 #include "install/setupprogress.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
 #include <cstdint>
 
 #include "platform/host/globalreset.h"
+#include "install/setupdialogs.h"
+#include "platform/win16/dialogs.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/user.h"
 
@@ -19,56 +17,11 @@
 
 namespace {
 
-// The dialog's face: Esc, or Enter while the owner is not minimised, cancels as the button does.
-class ProgressWidget : public QWidget {
-public:
-    ProgressWidget()
-    {
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        auto* layout = new QVBoxLayout(this);
-        action = new QLabel(this);
-        action->setAlignment(Qt::AlignHCenter);
-        file = new QLabel(this);
-        file->setMinimumHeight(2 * fontMetrics().height());
-        first = new QProgressBar(this);
-        second = new QProgressBar(this);
-        cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-        cancel->setDefault(true);
-        for (QWidget* w : {static_cast<QWidget*>(action), static_cast<QWidget*>(file),
-                           static_cast<QWidget*>(first), static_cast<QWidget*>(second)})
-            layout->addWidget(w);
-        layout->addWidget(cancel, 0, Qt::AlignHCenter);
-        resize(360, 170);
-        QObject::connect(cancel, &QPushButton::clicked, [] { SetupProgressCancel(); });
-    }
-
-    QLabel* action;
-    QLabel* file;
-    QProgressBar* first;
-    QProgressBar* second;
-    QPushButton* cancel;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            SetupProgressCancel();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent* event) override
-    {
-        // Closing the window cancels; the run closes the dialog when it has stopped.
-        SetupProgressCancel();
-        event->ignore();
-    }
-};
-
 struct ProgressState {
     HWND window = 0;
     HWND owner = 0;
-    ProgressWidget* widget = nullptr;
+    QProgressBar* first = nullptr;
+    QProgressBar* second = nullptr;
     int firstValue = 0, secondValue = 0;
     DWORD total = 0, partSize = 0;
     int partBase = 0;
@@ -96,11 +49,46 @@ const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetProgress);
 
 // ---- File-local helpers -------------------------------------------------------------------
 
+LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 void PaintBar(QProgressBar* bar, int& last, int percent)
 {
     last = percent;
     if (bar != nullptr)
         bar->setValue(std::clamp(percent, 0, 100));
+}
+
+// A bar inside the frame control of the template.
+QProgressBar* BarIn(HWND dialog, int id)
+{
+    QWidget* frame = kvwin::WidgetOf(GetDlgItem(dialog, id));
+    if (frame == nullptr)
+        return nullptr;
+    auto* bar = new QProgressBar(frame);
+    bar->setGeometry(frame->rect().adjusted(1, 1, -1, -1));
+    bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: rgb(255, 0, 0); }"));
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setValue(0);
+    bar->show();
+    return bar;
+}
+
+BOOL ProgressDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        char caption[260] = "";
+        if (Progress().owner != 0)
+            GetWindowText(Progress().owner, caption, sizeof caption);
+        SetWindowText(hwnd, caption);
+        if (QWidget* w = kvwin::WidgetOf(hwnd))
+            w->setWindowTitle(QString::fromUtf8(caption));
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == SetupPercentCommand || wParam == 2)) {
+        ProgressProc(hwnd, message, wParam, lParam);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -134,17 +122,17 @@ HWND OpenProgressDialog(HWND owner)
         ProgressClose();
     p = ProgressState();
     p.owner = owner;
-    if (QApplication::instance() != nullptr) {
-        p.widget = new ProgressWidget();
-        char caption[260] = "";
-        if (owner != 0)
-            GetWindowText(owner, caption, sizeof caption);
-        p.widget->setWindowTitle(QString::fromUtf8(caption));
-    }
-    p.window = kvwin::CreateHandle("DLG2FILEACTIONMIN", "Action", &ProgressProc, owner, p.widget);
-    if (p.widget != nullptr) {
-        p.widget->show();
-        p.widget->activateWindow();
+    RegisterSetupDialogs();
+    p.window = CreateDialog(0, "DLG2FILEACTIONMIN", owner, &ProgressDialogProc);
+    if (p.window != 0) {
+        p.first = BarIn(p.window, IdProgressBar1);
+        p.second = BarIn(p.window, IdProgressBar2);
+        if (QWidget* w = kvwin::WidgetOf(p.window))
+            w->activateWindow();
+    } else {
+        // Without a screen the dialog is a window without a face, which still answers the
+        // engines' percent messages.
+        p.window = kvwin::CreateHandle("DLG2FILEACTIONMIN", "Action", &ProgressProc, owner);
     }
     if (owner != 0)
         EnableWindow(owner, FALSE);
@@ -164,11 +152,9 @@ void ProgressClose()
         EnableWindow(p.owner, TRUE);
     const HWND window = p.window;
     p.window = 0;
-    ProgressWidget* widget = p.widget;
-    p.widget = nullptr;
-    if (window != 0)
+    p.first = p.second = nullptr;
+    if (window != 0 && !EndDialog(window, 0))
         DestroyWindow(window);
-    delete widget;
 }
 
 void SetProgressOpenedHookForTests(void (*hook)(HWND)) { g_openedHook = hook; }
@@ -195,7 +181,7 @@ void SetupProgressSetPercent(int percent)
 {
     ProgressState& p = Progress();
     if (percent != p.firstValue || percent == 0 || percent == 100)
-        PaintBar(p.widget ? p.widget->first : nullptr, p.firstValue, percent);
+        PaintBar(p.first, p.firstValue, percent);
     if (p.partSize == 0 || p.total == 0)
         return;
     int second;
@@ -210,20 +196,18 @@ void SetupProgressSetSecond(int percent)
 {
     ProgressState& p = Progress();
     if (percent != p.secondValue || percent == 0 || percent == 100)
-        PaintBar(p.widget ? p.widget->second : nullptr, p.secondValue, percent);
+        PaintBar(p.second, p.secondValue, percent);
     p.secondValue = percent;
 }
 
 void SetupProgressSetAction(const std::string& text)
 {
-    if (Progress().widget != nullptr)
-        Progress().widget->action->setText(QString::fromStdString(text));
+    SetDlgItemText(Progress().window, IdProgressAction, text.c_str());
 }
 
 void SetupProgressSetFile(const std::string& text)
 {
-    if (Progress().widget != nullptr)
-        Progress().widget->file->setText(QString::fromStdString(text));
+    SetDlgItemText(Progress().window, IdProgressFile, text.c_str());
 }
 
 bool SetupProgressCancelled() { return Progress().cancelled; }
