@@ -76,11 +76,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->key() == Qt::Key_Escape) {
+            event->accept();
             SendCommand(handle, IDCANCEL, 0);
             return;
         }
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             // A focused push button takes Enter itself; otherwise the default button's id.
+            event->accept();
             auto* button = qobject_cast<QPushButton*>(focusWidget());
             const auto it = Dialogs().find(handle);
             if (button != nullptr)
@@ -220,7 +222,14 @@ HWND BuildDialog(LPCSTR templateName, HWND owner, DLGPROC proc, bool modal)
     if (t == Templates().end() || QApplication::instance() == nullptr)
         return 0;
     const kvwin::DialogTemplate& dt = *t->second;
-    auto* dialog = new TemplateDialog(owner != 0 ? kvwin::WidgetOf(owner) : nullptr);
+    // The owner is disabled while a modal dialog runs, and a disabled Qt widget disables the
+    // widgets below it: the dialog is a window of its own, placed over its owner.
+    auto* dialog = new TemplateDialog(nullptr);
+    if (QWidget* ownerWidget = owner != 0 ? kvwin::WidgetOf(owner) : nullptr) {
+        const QRect o = ownerWidget->frameGeometry();
+        const QSize size = DialogRect(0, 0, dt.cx, dt.cy).size();
+        dialog->move(o.center().x() - size.width() / 2, o.center().y() - size.height() / 2);
+    }
     dialog->setWindowTitle(QString::fromUtf8(dt.caption != nullptr ? dt.caption : ""));
     dialog->setFixedSize(DialogRect(0, 0, dt.cx, dt.cy).size());
     dialog->setModal(modal);
