@@ -1,5 +1,9 @@
 #include "install/installfiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -106,6 +110,29 @@ MemberRoute RouteMember(const std::string& path, const std::string& targetFolder
     return r;
 }
 
+// A program file keeps the right to run: the member was executable where it was packed, or the
+// copied source is. The mode is that of a new program (0777 less the umask); nothing is followed.
+void MakeExecutable(const std::string& windowsPath)
+{
+    const auto host = kvhost::HostPathOf(windowsPath);
+    if (!host)
+        return;
+    const int fd = ::open(host->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ::fchmod(fd, 0777 & ~mask);
+    ::close(fd);
+}
+
+bool HostExecutable(const std::string& windowsPath)
+{
+    const auto host = kvhost::HostPathOf(windowsPath);
+    struct stat st {};
+    return host && ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0;
+}
+
 // Replaces existing by the finished "$" file in one rename when its version is higher; the
 // existing file is never deleted first, so a failed rename leaves it in place.
 void ReplaceByDollarFile(const std::string& dollar, const std::string& existing)
@@ -145,8 +172,11 @@ std::int16_t UnpackMember(SetupZipDirectory& d, const std::string& archive, cons
     const UnpackResult r = UnzipFile(archiveBuffer, output.c_str(), WORD(d.attributes & ~faReadOnly),
                                      std::uint64_t(base) + d.localHeaderOffset, SetupProgressWindow(),
                                      SetupPercentCommand, kept, memberName.c_str());
-    if (r == UnpackOk)
+    if (r == UnpackOk) {
+        if ((d.unixMode & 0111) != 0)
+            MakeExecutable(output);
         return InstallDone;
+    }
     if (r == UnpackWriteError && LastFileError == kErrDiskFull)
         return InstallDiskFull;
     if (r == UnpackWriteError || (r == UnpackUnsafeName && LastFileError == kvhost::kErrLinkInTheWay)) {
@@ -337,6 +367,8 @@ std::int16_t CopyInstallFile(const char* sourcePath, const char* destinationPath
                 out.SetTime(time);
                 if (!out.Commit())
                     result = InstallWriteError;
+                else if (HostExecutable(source))
+                    MakeExecutable(destination);
             } else {
                 out.Discard();
             }

@@ -23,6 +23,7 @@ constexpr DWORD kDirectoryWindow = 64000;
 constexpr WORD kHeaderBytes = 512;
 constexpr DWORD kSfxTail = 2048;
 constexpr WORD kUtf8NameFlag = 0x0800;
+constexpr BYTE kUnixHost = 3;
 
 // ---- File-local helpers -------------------------------------------------------------------
 
@@ -116,6 +117,7 @@ std::int16_t ReadNextZipEntry(SetupZipDirectory& d)
     d.compressedSize = Dword(e + 20);
     d.uncompressedSize = Dword(e + 24);
     d.attributes = e[5] == 0 ? WORD(e[38]) : 0;
+    d.unixMode = e[5] == kUnixHost ? Word(e + 40) : 0;
     d.localHeaderOffset = Dword(e + 42);
     TakeName(d, e + kCentralHeaderSize, Word(e + 28));
     // The comment may reach beyond the window; the next entry's parse refills or ends then.
@@ -141,7 +143,7 @@ void ClearDirectory(SetupZipDirectory& d)
     d.dateTime = d.uncompressedSize = d.compressedSize = d.localHeaderOffset = d.crc = 0;
     d.path.clear();
     d.pathTooLong = false;
-    d.method = d.attributes = d.flags = 0;
+    d.method = d.attributes = d.flags = d.unixMode = 0;
 }
 
 // Finds the end record in the range: its offset in the range, or -1.

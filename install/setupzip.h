@@ -37,6 +37,7 @@ struct SetupZipDirectory {
     bool pathTooLong = false;
     WORD method = 0;
     WORD attributes = 0;         // DOS attributes for members made on MS-DOS hosts, else 0
+    WORD unixMode = 0;           // the mode of members made on Unix hosts, else 0
     WORD flags = 0;
 
     SetupZipDirectory() = default;
