@@ -19,6 +19,7 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
+#include "neimage.h"
 #include "runworld.h"
 
 namespace {
@@ -262,6 +263,51 @@ TEST_F(SetupRunTest, BackupsAreNumberedAndIdenticalOnesRemoved)
     EXPECT_EQ(BackupName("readme.txt", '0'), "readme0.txt");
     EXPECT_EQ(BackupName("settings.ini", '3'), "setting3.ini");
     EXPECT_EQ(BackupName("noext", '1'), "noext1");
+}
+
+TEST_F(SetupRunTest, ReplacedSystemFileAsksToRestartTheProgramNotWindows)
+{
+    std::filesystem::create_directories(WindowsDir() + "/SYSTEM");
+    std::ofstream(WindowsDir() + "/SYSTEM/lib.dll", std::ios::binary) << setuptest::MakeNe(0x00010000, 0);
+    Write("pack/system/lib.dll", setuptest::MakeNe(0x00020000, 0));
+    MakeSetup("1", "[Group]\nGroupname=none\n1=korvane\n");
+    std::string zip = ReadAll(H("setup/korvane.zip"));
+    setuptest::SetDosAttributes(zip, "system/lib.dll", 0x21);
+    Write("setup/korvane.zip", zip);
+    std::vector<std::string> startedPrograms;
+    SetSetupStarterForTests([&](const std::string& program) { startedPrograms.push_back(program); });
+    struct Case {
+        int answer;
+        std::vector<std::string> started;
+    } cases[] = {
+        {IDNO, {}},
+        {IDYES, {"C:\\.local\\share\\korvane\\korvane"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::ofstream(WindowsDir() + "/SYSTEM/lib.dll", std::ios::binary) << setuptest::MakeNe(0x00010000, 0);
+        startedPrograms.clear();
+        boxes.clear();
+        answers["restart Windows NOW"] = c.answer;
+        RunInstallation();
+        EXPECT_EQ(ReadAll(WindowsDir() + "/SYSTEM/lib.dll"), setuptest::MakeNe(0x00020000, 0));
+        EXPECT_TRUE(Shown("Do you want to restart Windows NOW?"));
+        EXPECT_FALSE(Shown("Installation successful!")) << "the question stands in its place";
+        EXPECT_EQ(startedPrograms, c.started) << "the installed program starts once; the session stays";
+    }
+}
+
+TEST_F(SetupRunTest, SourceClimbingOutFailsTheRunAndChangesNothing)
+{
+    Write(".local/share/korvane/blocker", "a file");
+    Write("setup/sub/x.txt", "x");
+    Write("escape.txt", "outside the setup folder");
+    WriteInf("[install]\n1=sub\\x.txt\n2=../escape.txt\n");
+    RunInstallation();
+    EXPECT_TRUE(Shown("Error reading"));
+    EXPECT_FALSE(Shown(".setup-")) << "messages name the target, not the staging folder";
+    EXPECT_EQ(ReadAll(Target("blocker")), "a file");
+    EXPECT_FALSE(std::filesystem::exists(Target("sub/x.txt"))) << "a failed run changes nothing";
 }
 
 // A window that stands for a running copy: it closes on SC_CLOSE unless told to refuse, and

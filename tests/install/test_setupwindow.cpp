@@ -150,21 +150,30 @@ TEST_F(SetupWindow, OneLanguageAsksOnlyForTheTypedTarget)
     EXPECT_FALSE(Shown("all other languages"));
 }
 
-TEST_F(SetupWindow, EscOnTheProgressDialogCancelsAndKeepsTheOldInstallation)
+TEST_F(SetupWindow, EscOrCancelOnTheProgressDialogKeepsTheOldInstallation)
 {
     Write("pack/big.bin", std::string(30 << 20, 'b'));
     ASSERT_EQ(Zip("pack", "-0 -r ../setup/korvane.zip ."), 0);
-    Write(".local/share/korvane/korvane", "old program");
     WriteInf("[Installation]\nProgram=Korvane\n[Destination]\nDir=C:\\.local\\share\\korvane\n[install]\n1=korvane.zip,Z\n");
-    WhenShownWith<QLineEdit>([](QWidget*, QLineEdit* edit) {
-        WhenShownWith<QProgressBar>([](QWidget* progress, QProgressBar*) { QTest::keyClick(progress, Qt::Key_Escape); });
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
-    EXPECT_EQ(RunSetupWindow(), 0);
-    EXPECT_TRUE(Shown("Installation aborted!"));
-    EXPECT_TRUE(Shown("Installation NOT successful!"));
-    EXPECT_EQ(ReadAll(Target("korvane")), "old program");
-    EXPECT_FALSE(std::filesystem::exists(Target("big.bin")));
+    using Stop = void (*)(QWidget*);
+    const std::pair<const char*, Stop> ways[] = {
+        {"Esc", [](QWidget* progress) { QTest::keyClick(progress, Qt::Key_Escape); }},
+        {"Cancel button", [](QWidget* progress) { QTest::mouseClick(Button(progress, "&Cancel"), Qt::LeftButton); }},
+    };
+    for (const auto& [name, stop] : ways) {
+        SCOPED_TRACE(name);
+        Write(".local/share/korvane/korvane", "old program");
+        boxes.clear();
+        WhenShownWith<QLineEdit>([stop](QWidget*, QLineEdit* edit) {
+            WhenShownWith<QProgressBar>([stop](QWidget* progress, QProgressBar*) { stop(progress); });
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        EXPECT_EQ(RunSetupWindow(), 0);
+        EXPECT_TRUE(Shown("Installation aborted!"));
+        EXPECT_TRUE(Shown("Installation NOT successful!"));
+        EXPECT_EQ(ReadAll(Target("korvane")), "old program");
+        EXPECT_FALSE(std::filesystem::exists(Target("big.bin")));
+    }
 }
 
 TEST_F(SetupWindow, MissingSetupInformationEndsTheProgram)
