@@ -11,6 +11,7 @@
 #include "install/setupdialogs.h"
 #include "platform/win16/dialogs.h"
 #include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 
 // ---- Types --------------------------------------------------------------------------------
@@ -150,6 +151,11 @@ void ProgressClose()
     p.open = false;
     if (p.owner != 0)
         EnableWindow(p.owner, TRUE);
+    // The user who looked away hears that the work is done.
+    if (p.owner != 0 && (GetActiveWindow() != p.owner || IsIconic(p.owner))) {
+        MessageBeep(0);
+        MessageBeep(0);
+    }
     const HWND window = p.window;
     p.window = 0;
     p.first = p.second = nullptr;

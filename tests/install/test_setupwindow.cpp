@@ -183,6 +183,33 @@ TEST_F(SetupWindow, MissingSetupInformationEndsTheProgram)
     EXPECT_TRUE(Shown("Die Setup-Informationsdatei wurde nicht gefunden!"));
 }
 
+TEST_F(SetupWindow, LanguageConfirmedWithoutSelectionEndsWithCodeOne)
+{
+    std::string inf = kInf;
+    inf.replace(inf.find("Default=1"), 9, "Default=0");
+    WriteInf(inf);
+    WhenShownWith<QListWidget>([](QWidget* dialog, QListWidget*) { QTest::keyClick(dialog, Qt::Key_Return); });
+    EXPECT_EQ(RunSetupWindow(), 1);
+    EXPECT_FALSE(std::filesystem::exists(Target()));
+}
+
+TEST_F(SetupWindow, VersionDialogTicksTheSixteenBitBoxWithoutLongNames)
+{
+    SetupRun().longNames = false;
+    std::string inf = kInf;
+    inf.replace(inf.find("Count=2"), 7, "Count=1");
+    WriteInf(inf);
+    WhenShownWith<QCheckBox>([](QWidget* dialog, QCheckBox*) {
+        const auto boxes = dialog->findChildren<QCheckBox*>();
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_TRUE(boxes[0]->isChecked());
+        EXPECT_FALSE(boxes[1]->isChecked());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(RunSetupWindow(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Target()));
+}
+
 TEST_F(SetupWindow, FontHeightsFollowTheScreenWidth)
 {
     struct Case {
