@@ -303,6 +303,16 @@ TEST_F(InstallFiles, HostileMemberNamesNeverLandOutside)
     EXPECT_EQ(Files(H("target")), std::set<std::string>{"link"});
 }
 
+TEST_F(InstallFiles, MemberPathLongerThanAPathIsAReadErrorNotACutName)
+{
+    const std::string part(120, 'd');
+    const std::string longer = part + "/" + part + "/" + part + ".txt";  // 366 characters
+    Write("pack/" + longer, "long");
+    ASSERT_EQ(Zip("pack", "../setup/long.zip " + setuptest::Quote(longer)), 0);
+    EXPECT_EQ(InstallZip("long.zip"), InstallReadError);
+    EXPECT_TRUE(Files(H("target")).empty()) << "nothing lands under a cut name";
+}
+
 TEST_F(InstallFiles, VersionFoldersAndLanguageFiles)
 {
     struct Case {
