@@ -293,8 +293,8 @@ EngineRun::EngineRun(EngineQuestions& questions, RunStart start) : questions_(qu
 {
     if (start_.overwriteAll)
         overwriteAll_ = OverwriteAnswer::OverwriteAll;
-    readOnlyConfirmed_ = start_.readOnlyNoAsk;
-    hidSysConfirmed_ = start_.hidSysNoAsk;
+    readOnlyConfirmed_[0] = readOnlyConfirmed_[1] = start_.readOnlyNoAsk;
+    hidSysConfirmed_[0] = hidSysConfirmed_[1] = start_.hidSysNoAsk;
 }
 
 EngineRun::EngineRun(EngineProgress& progress, RunStart start, EngineQuestions& questions)
@@ -336,26 +336,28 @@ OverwriteAnswer EngineRun::Overwrite(const OverwriteQuestion& question, std::str
     }
 }
 
-bool EngineRun::ProtectedConfirmed(bool readOnly, bool hiddenOrSystem) const
+bool EngineRun::ProtectedConfirmed(bool readOnly, bool hiddenOrSystem, bool deleting) const
 {
-    return (!readOnly || readOnlyConfirmed_) && (!hiddenOrSystem || hidSysConfirmed_);
+    const int k = deleting ? 1 : 0;
+    return (!readOnly || readOnlyConfirmed_[k]) && (!hiddenOrSystem || hidSysConfirmed_[k]);
 }
 
 ProtectedAnswer EngineRun::Protected(const std::string& path, bool readOnly, bool hiddenOrSystem, bool deleting)
 {
-    if (ProtectedConfirmed(readOnly, hiddenOrSystem))
+    if (ProtectedConfirmed(readOnly, hiddenOrSystem, deleting))
         return ProtectedAnswer::Yes;
     const ProtectedAnswer a = questions_.AskProtected({path, hiddenOrSystem, deleting});
     if (a != ProtectedAnswer::All)
         return a;
     // "All" for a hidden or system file holds for hidden and system files, and for read-only
     // ones when this one was read-only too.
+    const int k = deleting ? 1 : 0;
     if (hiddenOrSystem) {
-        hidSysConfirmed_ = true;
+        hidSysConfirmed_[k] = true;
         if (readOnly)
-            readOnlyConfirmed_ = true;
+            readOnlyConfirmed_[k] = true;
     } else {
-        readOnlyConfirmed_ = true;
+        readOnlyConfirmed_[k] = true;
     }
     return ProtectedAnswer::Yes;
 }

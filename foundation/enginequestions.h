@@ -276,11 +276,15 @@ public:
     [[nodiscard]] bool OverwritingAll() const;
     // A protected target: Yes, Skip or Cancel after the answers given for all files ("All" holds
     // for the kind asked about; for a hidden or system file that is also read-only, for both).
-    // readOnly/hiddenOrSystem: the target's attributes.
+    // readOnly/hiddenOrSystem: the target's attributes. Overwriting and deleting keep their own
+    // "All" (a move's deletion of its source is asked apart from its overwrite).
     [[nodiscard]] ProtectedAnswer Protected(const std::string& path, bool readOnly, bool hiddenOrSystem,
                                             bool deleting);
     // True when a target of these attributes needs no question (start values or "All").
-    [[nodiscard]] bool ProtectedConfirmed(bool readOnly, bool hiddenOrSystem) const;
+    [[nodiscard]] bool ProtectedConfirmed(bool readOnly, bool hiddenOrSystem, bool deleting) const;
+    // The answer that holds for every further existing target (OverwriteAll, SkipAll,
+    // OverwriteAllOlder), if one was given.
+    [[nodiscard]] std::optional<OverwriteAnswer> OverwriteForAll() const { return overwriteAll_; }
     // Retry, Skip, Abort or Rename for this error, after a "skip all" (kept for the run).
     [[nodiscard]] ErrorAnswer Error(const ErrorQuestion& question);
     [[nodiscard]] bool SkippingAllErrors() const { return skipAllErrors_; }
@@ -313,8 +317,9 @@ private:
     EngineProgress* progress_ = &silent_;
     RunStart start_;
     std::optional<OverwriteAnswer> overwriteAll_;
-    bool readOnlyConfirmed_ = false;
-    bool hidSysConfirmed_ = false;
+    // [0]: overwriting, [1]: deleting.
+    bool readOnlyConfirmed_[2] = {false, false};
+    bool hidSysConfirmed_[2] = {false, false};
     bool skipAllErrors_ = false;
     std::optional<std::string> password_;
 };
