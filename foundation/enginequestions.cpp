@@ -41,12 +41,6 @@ EngineQuestions*& Dialogs()
 const kvhost::GlobalReset kQuestionsResetRegistered(kvhost::ResetStage::Foundation,
                                                     [] { Override() = nullptr; });
 
-// The dialogs are owned by the window in front (the progress window during an operation).
-HWND Owner()
-{
-    return GetActiveWindow();
-}
-
 std::string WithPath(WORD textNumber, const std::string& path)
 {
     char text[1024] = "";
@@ -123,6 +117,7 @@ std::string ErrorQuestionText(const ErrorQuestion& q)
     case FileProblem::CannotDelete: return WithPath(55, q.path);
     case FileProblem::AccessDenied: return WithPath(0, q.path);
     case FileProblem::DirectoryNotDeleted: return WithPath(56, q.path);
+    case FileProblem::CannotMakeDirectory: return WithPath(48, q.path);
     case FileProblem::Other: break;
     }
     return q.text + "\n(error " + std::to_string(q.code) + ")";
@@ -150,9 +145,17 @@ OverwriteAnswer DialogQuestions::AskOverwrite(const OverwriteQuestion& question)
 
 ProtectedAnswer DialogQuestions::AskProtected(const ProtectedQuestion& q)
 {
-    const WORD number = q.deleting ? (q.hiddenOrSystem ? 81 : 80) : (q.hiddenOrSystem ? 83 : 82);
-    const std::string text = WithPath(number, q.path);
-    MessageBeep(MB_ICONEXCLAMATION);
+    const WORD number =
+        q.directory ? 11 : q.deleting ? (q.hiddenOrSystem ? 81 : 80) : (q.hiddenOrSystem ? 83 : 82);
+    std::string text;
+    if (q.directory) {
+        char buffer[800];
+        std::snprintf(buffer, sizeof buffer, LangStr(number), q.path.c_str());
+        text = buffer;
+    } else {
+        text = WithPath(number, q.path);
+        MessageBeep(MB_ICONEXCLAMATION);
+    }
     const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), kApplicationTitle, LangStr(q.deleting ? 4 : 5), 0);
     switch (r) {
     case kFirstChoice: return ProtectedAnswer::Yes;
@@ -165,6 +168,14 @@ ProtectedAnswer DialogQuestions::AskProtected(const ProtectedQuestion& q)
 ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
 {
     const std::string text = ErrorQuestionText(q);
+    if (q.choices == ErrorChoices::RetryCancel)
+        return MessageBox(Owner(), text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION | MB_RETRYCANCEL) == IDRETRY
+                   ? ErrorAnswer::Retry
+                   : ErrorAnswer::Abort;
+    if (q.choices == ErrorChoices::OkCancel)
+        return MessageBox(Owner(), text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION | MB_OKCANCEL) == IDOK
+                   ? ErrorAnswer::Skip
+                   : ErrorAnswer::Abort;
     std::string buttons;
     switch (q.choices) {
     case ErrorChoices::SkipRetryAbort: buttons = LangStr(1131); break;
@@ -172,6 +183,8 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     case ErrorChoices::SkipCancel: buttons = LangStr(15); break;
     case ErrorChoices::SkipRetryAbortRename: buttons = std::string(LangStr(1131)) + ";" + LangStr(1308); break;
     case ErrorChoices::RetrySkipSkipAllAbort: buttons = "&Retry;&Skip;S&kip all;&Abort"; break;
+    case ErrorChoices::RetryCancel:
+    case ErrorChoices::OkCancel: break;
     }
     MessageBeep(MB_ICONEXCLAMATION);
     const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), kApplicationTitle, buttons.c_str(),
@@ -187,6 +200,8 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
         return n == 0 ? ErrorAnswer::Skip : n == 1 ? ErrorAnswer::Retry : n == 3 ? ErrorAnswer::Rename : ErrorAnswer::Abort;
     case ErrorChoices::RetrySkipSkipAllAbort:
         return n == 0 ? ErrorAnswer::Retry : n == 1 ? ErrorAnswer::Skip : n == 2 ? ErrorAnswer::SkipAll : ErrorAnswer::Abort;
+    case ErrorChoices::RetryCancel:
+    case ErrorChoices::OkCancel: break;
     }
     return ErrorAnswer::Abort;
 }
@@ -232,6 +247,11 @@ void DialogQuestions::Report(const Notice& n)
     if (n.beep)
         MessageBeep(icon);
     MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(), icon);
+}
+
+HWND DialogQuestions::Owner() const
+{
+    return GetActiveWindow();
 }
 
 // ---- which answerer ----
@@ -359,6 +379,21 @@ ProtectedAnswer EngineRun::Protected(const std::string& path, bool readOnly, boo
     } else {
         readOnlyConfirmed_[k] = true;
     }
+    return ProtectedAnswer::Yes;
+}
+
+ProtectedAnswer EngineRun::DeleteDirectory(const std::string& path)
+{
+    if (start_.deleteDirsNoAsk || deleteDirsAll_)
+        return ProtectedAnswer::Yes;
+    ProtectedQuestion q;
+    q.path = path;
+    q.deleting = true;
+    q.directory = true;
+    const ProtectedAnswer a = questions_.AskProtected(q);
+    if (a != ProtectedAnswer::All)
+        return a;
+    deleteDirsAll_ = true;
     return ProtectedAnswer::Yes;
 }
 

@@ -59,6 +59,9 @@ struct ProtectedQuestion {
     std::string path;
     bool hiddenOrSystem = false;  // else read-only
     bool deleting = false;        // "delete it anyway?" rather than "overwrite it anyway?"
+    // A directory that is not empty, to be deleted with everything in it ("The directory %s is
+    // not empty! Do you want to delete it with all its files and subdirectories?").
+    bool directory = false;
 };
 
 // ---- a file that failed ----
@@ -72,6 +75,7 @@ enum class FileProblem : BYTE {
     CannotDelete,         // "Error: %s cannot be deleted! ... remove the write protection!"
     AccessDenied,         // "Access denied on file %s!"
     DirectoryNotDeleted,  // "The directory %s could not be deleted!"
+    CannotMakeDirectory,  // "Cannot create directory [%s]! ... remove the write protection!"
     Other,                // the question's text as it is, with the error code
 };
 
@@ -82,6 +86,8 @@ enum class ErrorChoices : BYTE {
     SkipCancel,             // &Skip;&Cancel (Cancel answers Abort)
     SkipRetryAbortRename,   // &Skip;R&etry;&Abort;&Rename
     RetrySkipSkipAllAbort,  // &Retry;&Skip;S&kip all;&Abort (for Other)
+    RetryCancel,            // a message box's Retry and Cancel (Cancel answers Abort)
+    OkCancel,               // a message box's OK and Cancel (OK answers Skip, Cancel Abort)
 };
 
 enum class ErrorAnswer : BYTE { Retry, Skip, SkipAll, Abort, Rename };
@@ -217,6 +223,10 @@ public:
     bool AskNewName(const NewNameQuestion& question, std::string& name) override;
     bool AskStop() override;
     void Report(const Notice& notice) override;
+
+protected:
+    // The window that owns the boxes: the one in front (during an operation its progress window).
+    [[nodiscard]] virtual HWND Owner() const;
 };
 
 // For runs without a user (fuzzing, batch runs): every question is cancelled, no stop asked.
@@ -250,6 +260,7 @@ struct RunStart {
     bool overwriteAll = false;   // overwrite existing targets without asking
     bool renameCopied = false;   // the copy gets the next numbered name
     bool renameExisting = false; // the existing target moves to the next numbered name
+    bool deleteDirsNoAsk = false; // a directory that is not empty is deleted without asking
 };
 // The start values from [Confirmation] (OverwriteReadonly, OverwriteHidSys, OverwriteFiles).
 [[nodiscard]] RunStart RunStartFromConfirmations();
@@ -280,6 +291,9 @@ public:
     // "All" (a move's deletion of its source is asked apart from its overwrite).
     [[nodiscard]] ProtectedAnswer Protected(const std::string& path, bool readOnly, bool hiddenOrSystem,
                                             bool deleting);
+    // A directory that is not empty is to be deleted with its contents: Yes, Skip or Cancel after
+    // an "All" (kept for the run) or the start value.
+    [[nodiscard]] ProtectedAnswer DeleteDirectory(const std::string& path);
     // True when a target of these attributes needs no question (start values or "All").
     [[nodiscard]] bool ProtectedConfirmed(bool readOnly, bool hiddenOrSystem, bool deleting) const;
     // The answer that holds for every further existing target (OverwriteAll, SkipAll,
@@ -321,7 +335,22 @@ private:
     bool readOnlyConfirmed_[2] = {false, false};
     bool hidSysConfirmed_[2] = {false, false};
     bool skipAllErrors_ = false;
+    bool deleteDirsAll_ = false;
     std::optional<std::string> password_;
+};
+
+// What an operation over a selection tells its caller about each entry, so that only the caller
+// touches the panel: it shows the entry being worked on (caret, scrolling, repaint), follows a
+// renamed or copied entry with the cursor, and deselects an entry when it is done. index: the
+// entry's row in the panel (-1: an entry without a row, such as a dropped name).
+class EntryReport {
+public:
+    virtual ~EntryReport() = default;
+    virtual void Starting(int /*index*/) {}
+    virtual void Renamed(int /*index*/, const std::string& /*source*/, const std::string& /*target*/,
+                         bool /*isDirectory*/) {}
+    // removed: the entry is gone from its folder (deleted, moved away).
+    virtual void Done(int /*index*/, bool /*removed*/) {}
 };
 
 // The typed name of the Rename box made a full path: relative to target's folder, "\x" on

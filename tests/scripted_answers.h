@@ -7,7 +7,8 @@
 // - Answers by kind (overwrite, errors, disks, passwords ...): each question takes the next answer
 //   of its kind; `asked` lists what was asked, in order.
 //
-// The texts of the questions: "overwrite <target>", "protected <path>", "error <problem> <path>"
+// The texts of the questions: "overwrite <target>", "protected <path>", "directory <path>" (a
+// directory that is not empty, to be deleted), "error <problem> <path>"
 // ("error <text>" for a plain one), "space <target>", "disk <n> <prompt>", "password <member>",
 // "new name <proposal>" ("new name <caption>: <proposal>" with a caption), "stop",
 // "report <text>".
@@ -102,6 +103,7 @@ public:
         case FileProblem::CannotDelete: return "cannot-delete";
         case FileProblem::AccessDenied: return "access-denied";
         case FileProblem::DirectoryNotDeleted: return "directory-not-deleted";
+        case FileProblem::CannotMakeDirectory: return "cannot-make-directory";
         case FileProblem::Other: break;
         }
         return "other";
@@ -114,7 +116,7 @@ public:
     }
     ProtectedAnswer AskProtected(const ProtectedQuestion& q) override
     {
-        return Answer("protected " + q.path, protectedTargets, ProtectedAnswer::Cancel);
+        return Answer((q.directory ? "directory " : "protected ") + q.path, protectedTargets, ProtectedAnswer::Cancel);
     }
     ErrorAnswer AskError(const ErrorQuestion& q) override
     {
