@@ -10,21 +10,18 @@
 #include <string>
 
 #include "foundation/checksum.h"
-#include "foundation/extmsg.h"
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
-#include "foundation/programstart.h"
-#include "foundation/progress.h"
 #include "panels/deletefiles.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
+#include "panels/overwriteask.h"
 #include "panels/shortcuts.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
 #include "platform/host/hostpath.h"
-#include "platform/win16/msgbox.h"
 #include "platform/win16/ticks.h"
 
 BYTE CheckFreeSpacePerFile = 0;
@@ -132,14 +129,6 @@ public:
     bool open = false;
 };
 
-int ShowBox(HWND owner, WORD textNumber, LPCSTR path, const std::string& buttons)
-{
-    char text[1024] = "";
-    std::snprintf(text, sizeof text, LangStr(textNumber), path);
-    MessageBeep(MB_ICONEXCLAMATION);
-    return ExtMessageBoxNoHelp(owner, text, kApplicationTitle, buttons.c_str(), 0);
-}
-
 // Opens the source in its open folder, never following a link and never waiting on what is no
 // file, and hands it to the file functions (same sharing rules, a handle they accept).
 void OpenListedSource(const ListedSource& listed, SourceFile& file)
@@ -158,7 +147,7 @@ void OpenListedSource(const ListedSource& listed, SourceFile& file)
 
 // Open error of the source: 0 opened, 1 skipped, -2 aborted. inFolder: the source's open folder
 // when the caller holds it.
-int OpenSource(HWND progress, LPCSTR source, const ListedSource* inFolder, SourceFile& file, DWORD& flags)
+int OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, SourceFile& file)
 {
     for (;;) {
         LastFileError = 0;
@@ -174,33 +163,40 @@ int OpenSource(HWND progress, LPCSTR source, const ListedSource* inFolder, Sourc
             file.open = true;
             return 0;
         }
-        if (flags & owSkipAllErrors)
-            return 1;
-        const int answer = ShowBox(progress, 64, source, AddSkipAllButton());
-        if (answer == 101)
-            return 1;
-        if (answer == 102)
-            continue;
-        if (answer == 103) {
-            flags |= owSkipAllErrors;
-            return 1;
+        switch (run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort})) {
+        case ErrorAnswer::Skip: return 1;
+        case ErrorAnswer::Retry: continue;
+        default: return -2;
         }
-        return -2;
     }
 }
 
 // The user asked to stop: true when the answer is to stop.
-bool ConfirmAbort(HWND progress)
+bool StopAsked(EngineRun& run) { return run.StopRequested(); }
+
+// The codes below: 0 done, 1 skipped, negative to stop, in the order of CopyResult.
+int DeleteCode(DeleteResult r)
 {
-    MessageBeep(MB_ICONEXCLAMATION);
-    if (MessageBox(progress, LangStr(14), kApplicationTitle, MB_ICONHAND | MB_OKCANCEL) == IDCANCEL) {
-        ClearProgressAbort();
-        return false;
+    switch (r) {
+    case DeleteResult::Deleted: return 0;
+    case DeleteResult::Skipped: return 1;
+    case DeleteResult::Cancelled: return -1;
+    case DeleteResult::Aborted: break;
     }
-    return true;
+    return -2;
 }
 
-bool Aborted(HWND progress) { return IsProgressAborted(progress) || GetProgressAbort(); }
+int ShortcutCode(ShortcutResult r)
+{
+    switch (r) {
+    case ShortcutResult::Made: return 0;
+    case ShortcutResult::Skipped: return 1;
+    case ShortcutResult::Failed: return -1;
+    case ShortcutResult::NoLibrary: return -2;
+    case ShortcutResult::Cancelled: break;
+    }
+    return -3;
+}
 
 // True at most once every kMessageEveryMs.
 bool NamesDue()
@@ -224,7 +220,7 @@ struct CopyState {
 enum class DataResult { Done, Failed, ReadFailed, Aborted };
 
 // The data of the source after `start` bytes of the existing target (append) into the temporary file.
-DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR existingTarget,
+DataResult CopyData(EngineRun& run, SourceFile& src, TempTarget& tmp, LPCSTR existingTarget,
                     const CopyState& st, bool insideTree, SpeedMeter* stats)
 {
     if (st.append) {
@@ -254,7 +250,7 @@ DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR exis
             ProcessPendingMessages();
             lastMessage = now;
         }
-        if (Aborted(progress) && ConfirmAbort(progress))
+        if (StopAsked(run))
             return DataResult::Aborted;
         std::int64_t moved = 0;
         const std::int64_t want = done < st.size ? std::min(kStep, st.size - done) : kStep;
@@ -268,31 +264,26 @@ DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR exis
             break;
         }
         if (showPercent && GetTickCount() - lastPercent >= kPercentEveryMs) {
-            ProgressSetPercent(progress, static_cast<int>(std::min(done, st.size) * 100 / st.size), !insideTree);
-            if (UpdateCopySpeedText(progress, done, st.size, stats) && ConfirmAbort(progress))
+            run.Progress().ShowPercent(static_cast<int>(std::min(done, st.size) * 100 / st.size), !insideTree);
+            if (UpdateCopySpeedText(run.Progress(), done, st.size, stats) && StopAsked(run))
                 return DataResult::Aborted;
             lastPercent = GetTickCount();
         }
     }
     if (showPercent) {
-        ProgressSetPercent(progress, 100, !insideTree);
-        UpdateCopySpeedText(progress, st.size, st.size, stats);
+        run.Progress().ShowPercent(100, !insideTree);
+        UpdateCopySpeedText(run.Progress(), st.size, st.size, stats);
     }
     return DataResult::Done;
 }
 
-// The read or write failure box: 1 skip, -4 cancel.
-int ReportDataFailure(HWND progress, DataResult what, LPCSTR source)
+// The read or write failure: 1 skip, -4 cancel.
+int ReportDataFailure(EngineRun& run, DataResult what, LPCSTR source)
 {
-    MessageBeep(MB_ICONEXCLAMATION);
-    char text[1024] = "";
-    if (what == DataResult::ReadFailed)
-        std::snprintf(text, sizeof text, LangStr(64), source);
-    else
-        std::snprintf(text, sizeof text, "%s", LangStr(66));
-    const int answer = ExtMessageBoxNoHelp(progress, text, kApplicationTitle, LangStr(15), 0);
+    const FileProblem problem = what == DataResult::ReadFailed ? FileProblem::CannotRead : FileProblem::DiskFull;
+    const ErrorAnswer answer = run.Error({problem, source, ErrorChoices::SkipCancel});
     ProcessPendingMessages();
-    return answer == 101 ? 1 : -4;
+    return answer == ErrorAnswer::Skip ? 1 : -4;
 }
 
 // The name a target has on the disk. With long names it is taken exactly as given (Linux keeps
@@ -327,59 +318,43 @@ bool SameFile(LPCSTR source, LPCSTR target)
            a.inode == b.inode;
 }
 
-void ShowCopyOntoItself(HWND progress)
-{
-    MessageBeep(MB_ICONASTERISK);
-    MessageBox(progress, LangStr(57), kApplicationTitle, MB_ICONASTERISK);
-}
-
 // Settles what happens to an existing target: 0 go on (overwrite or append), 1 skip, 2 try again
 // with a changed name, negative to stop.
-int SettleExisting(HWND progress, LPCSTR source, char* target, bool removable, CopyState& st, DWORD& flags)
+int SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st)
 {
-    if ((flags & owOverwriteAll) == 0) {
-        const int answer = AskOverwrite(progress, target, source, removable, false, false, 0, 0, 0, 0,
-                                        true, true, flags);
-        if (answer == oaOverwriteAll) {
-            flags |= owOverwriteAll;
-        } else if (answer == oaSkip || answer == oaCancel || answer == oaClosed) {
-            if (Aborted(progress))
-                return -4;
-            return answer == oaSkip ? 1 : -2;
-        } else if (answer == oaRename) {
-            SetProgressFromTo(progress, source, target);
-            return 2;
-        } else if (answer == oaAppend) {
-            st.append = true;
-        }
+    switch (AskOverwriteThrough(run, target, source, removable, true, true)) {
+    case OverwriteAnswer::Overwrite: break;
+    case OverwriteAnswer::Append: st.append = true; break;
+    case OverwriteAnswer::Rename:
+        run.Progress().ShowNames(source, target);
+        return 2;
+    case OverwriteAnswer::Skip:
+        if (run.Cancelled())
+            return -4;
+        return 1;
+    default:
+        if (run.Cancelled())
+            return -4;
+        return -2;
     }
     // A protected target is replaced only when the user agrees.
     const WORD attr = FsGetAttr(target);
     LastFileError = 0;
-    const bool readOnly = (attr & faReadOnly) != 0 && (flags & owReadOnlyConfirmed) == 0;
-    const bool hidSys = (attr & (faHidden | faSysFile)) != 0 && (flags & owHidSysConfirmed) == 0;
+    const bool readOnly = (attr & faReadOnly) != 0;
+    const bool hidSys = (attr & (faHidden | faSysFile)) != 0;
     if (readOnly || hidSys) {
-        const bool hs = (attr & (faHidden | faSysFile)) != 0;
-        const int answer = AskOverwriteProtected(progress, target, hs);
-        if (answer == 102) {
-            if (hs) {
-                flags |= owHidSysConfirmed;
-                if (attr & faReadOnly)
-                    flags |= owReadOnlyConfirmed;
-            } else {
-                flags |= owReadOnlyConfirmed;
-            }
-        } else if (answer == 103) {
-            return 1;
-        } else if (answer != 101) {
-            return -1;
+        switch (run.Protected(target, readOnly, hidSys, false)) {
+        case ProtectedAnswer::Yes:
+        case ProtectedAnswer::All: break;
+        case ProtectedAnswer::Skip: return 1;
+        case ProtectedAnswer::Cancel: return -1;
         }
     }
     return 0;
 }
 
 // Free space for the file: 0 go on, 1 skip, -2 stop.
-int CheckFreeSpace(HWND progress, LPCSTR target, std::int64_t size)
+int CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size)
 {
     if (!CheckFreeSpacePerFile)
         return 0;
@@ -396,19 +371,28 @@ int CheckFreeSpace(HWND progress, LPCSTR target, std::int64_t size)
     const std::int64_t existing = TargetEntry(target, old) && old.kind == kvhost::EntryKind::File ? old.size : 0;
     if (freeBytes / 512 >= (std::max<std::int64_t>(size - existing, 0) + 511) / 512)
         return 0;
-    MessageBeep(MB_ICONQUESTION);
-    const int answer = ExtMessageBoxNoHelp(progress, LangStr(1141), kApplicationTitle, LangStr(1310), 0);
-    if (answer == 101) {
+    switch (run.Space({target, size - existing, freeBytes})) {
+    case SpaceAnswer::Continue:
         CreatePathDirs(target);
         LastFileError = 0;
         return 0;
+    case SpaceAnswer::Skip: return 1;
+    case SpaceAnswer::Stop: break;
     }
-    return answer == 103 ? 1 : -2;
+    return -2;
+}
+
+// The write-error question of a target: 0 skip, 1 retry, -1 abort.
+int AskWriteError(EngineRun& run, LPCSTR target)
+{
+    const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});
+    ProcessPendingMessages();
+    return answer == ErrorAnswer::Skip ? 0 : answer == ErrorAnswer::Retry ? 1 : -1;
 }
 
 // Puts the finished copy under the target name: replacing an existing target in one step, or
 // taking a name that must still be free. 0 placed, 1 skipped, -3 aborted.
-int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace, const ListedSource* inFolder = nullptr)
+int PlaceCopy(EngineRun& run, TempTarget& tmp, LPCSTR target, bool replace, const ListedSource* inFolder = nullptr)
 {
     for (;;) {
         LastFileError = 0;
@@ -421,7 +405,7 @@ int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace, const
             LastFileError = 0;
             return 0;
         }
-        const int answer = AskWriteError(progress, target);
+        const int answer = AskWriteError(run, target);
         if (answer == 0)
             return 1;
         if (answer < 0)
@@ -430,20 +414,20 @@ int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace, const
 }
 
 // A link inside a tree is copied as a link.
-int CopyLink(HWND progress, LPCSTR source, char* target, int kind, DWORD& flags)
+int CopyLink(EngineRun& run, LPCSTR source, char* target, int kind)
 {
     for (;;) {
         kvhost::EntryIdentity existing;
         bool replace = false;
         if (TargetEntry(target, existing)) {
             CopyState st;
-            const int settled = SettleExisting(progress, source, target, false, st, flags);
+            const int settled = SettleExisting(run, source, target, false, st);
             if (settled == 2)
                 continue;
             if (settled != 0)
                 return settled;
             if (existing.kind == kvhost::EntryKind::Directory)
-                return AskWriteError(progress, target) == 0 ? 1 : -3;
+                return AskWriteError(run, target) == 0 ? 1 : -3;
             replace = true;
         }
         TempTarget tmp;
@@ -461,16 +445,16 @@ int CopyLink(HWND progress, LPCSTR source, char* target, int kind, DWORD& flags)
         if (error == 0)
             tmp.path = kvhost::ResolveWindowsPath(linkName).host;
         if (error != 0) {
-            const int answer = AskWriteError(progress, target);
+            const int answer = AskWriteError(run, target);
             if (answer == 1)
                 continue;
             return answer == 0 ? 1 : -3;
         }
-        const int placed = PlaceCopy(progress, tmp, target, replace);
+        const int placed = PlaceCopy(run, tmp, target, replace);
         if (placed != 0)
             return placed;
         if (kind == 3)
-            return DeleteOneFile(progress, source, false, false, flags);
+            return DeleteCode(DeleteOneFile(run, source, false, false));
         return 0;
     }
 }
@@ -502,7 +486,7 @@ void RenameWithinDirectory(LPCSTR directory, LPCSTR oldName, LPCSTR newName)
     FsRename((dir + "\\" + oldName).c_str(), (dir + "\\" + newName).c_str());
 }
 
-bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, SpeedMeter* stats)
+bool UpdateCopySpeedText(EngineProgress& progress, std::int64_t done, std::int64_t size, SpeedMeter* stats)
 {
     if (stats == nullptr || stats->callerFields[sfPrefix] == 0)
         return false;
@@ -537,8 +521,8 @@ bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, Sp
     }
     bool aborted = false;
     if (!line.empty()) {
-        ProgressSetAction(progress, line.c_str());
-        aborted = Aborted(progress);
+        progress.ShowAction(line);
+        aborted = progress.Cancelled();
     }
     if (limit > 0) {
         const std::int64_t lastBytes = stats->callerFields[sfLastWaitBytes];
@@ -566,8 +550,8 @@ bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, Sp
 
 namespace {
 
-int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWORD& flags, bool insideTree,
-                   SpeedMeter* stats, const ListedSource* listed)
+int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
+                   const ListedSource* listed)
 {
     char source[260];
     std::snprintf(source, sizeof source, "%s", sourceIn);
@@ -583,21 +567,21 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     bool namesShown = false;
     auto showNames = [&] {
         if (!namesShown)
-            SetProgressFromTo(progress, source, target);
+            run.Progress().ShowNames(source, target);
         namesShown = true;
     };
     if (listed == nullptr || NamesDue())
         showNames();
 
     if (kind == 4) {
-        if ((flags & owRenameCopied) == 0 && FsSamePath(source, target)) {
-            ShowCopyOntoItself(progress);
+        if (!run.Start().renameCopied && FsSamePath(source, target)) {
+            run.Report(StandardNotice::CopyOntoSelf);
             return -1;
         }
         ProcessPendingMessages();
-        if (Aborted(progress))
+        if (run.Cancelled())
             return -4;
-        return MakeShortcutOne(progress, source, target, flags);
+        return ShortcutCode(MakeShortcutOne(run, source, target));
     }
 
     // What the source is, never following a link: a link is copied as a link, and a device, FIFO
@@ -608,14 +592,11 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     else if (!kvhost::IdentifyEntry(source, what))
         what.kind = kvhost::EntryKind::None;
     if (what.kind == kvhost::EntryKind::Link)
-        return CopyLink(progress, source, target, kind, flags);
+        return CopyLink(run, source, target, kind);
     if (what.kind == kvhost::EntryKind::Special) {
-        if (flags & owSkipAllErrors)
-            return 1;
-        const int answer = ShowBox(progress, 64, source, AddSkipAllButton());
-        if (answer == 103)
-            flags |= owSkipAllErrors;
-        return answer == 101 || answer == 103 ? 1 : -2;
+        // A device, FIFO or socket is never read: Retry could only ask again.
+        const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
+        return answer == ErrorAnswer::Skip ? 1 : -2;
     }
 
     CopyState st;
@@ -636,7 +617,7 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     };
 
     SourceFile src;
-    if (const int opened = OpenSource(progress, source, sourceFolder, src, flags); opened != 0)
+    if (const int opened = OpenSource(run, source, sourceFolder, src); opened != 0)
         return opened;
     // With long names the handle is the host's descriptor: one status read gives the size; the
     // time is read only where a drive's time keeping is still to be learnt.
@@ -662,21 +643,21 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     LastFileError = 0;
     if (st.size > kBlock)
         showNames();
-    ProgressSetPercent(progress, 0, !insideTree);
+    run.Progress().ShowPercent(0, !insideTree);
 
     // Settling the target, again after every new name.
     bool replace = false;
     for (;;) {
-        if (const int space = CheckFreeSpace(progress, target, st.size); space != 0)
+        if (const int space = CheckFreeSpace(run, target, st.size); space != 0)
             return space;
         kvhost::EntryIdentity existing;
         const bool exists = TargetEntry(target, targetFolder(), existing);
         if (exists && SameFile(source, target)) {
-            if (flags & owRenameCopied) {
+            if (run.Start().renameCopied) {
                 NextNumberedName(target);
                 continue;
             }
-            ShowCopyOntoItself(progress);
+            run.Report(StandardNotice::CopyOntoSelf);
             return -1;
         }
         if (!exists) {
@@ -686,23 +667,20 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
         showNames();
         if (existing.kind == kvhost::EntryKind::Directory) {
             // A folder of that name is never replaced by a file.
-            char text[1024];
-            std::snprintf(text, sizeof text, LangStr(0), target);
-            MessageBeep(MB_ICONQUESTION);
-            const std::string buttons = std::string(LangStr(1131)) + ";" + LangStr(1308);
-            const int answer = ExtMessageBoxNoHelp(progress, text, kApplicationTitle, buttons.c_str(), 0);
-            if (answer == 101)
-                return 1;
-            if (answer == 102)
-                continue;
-            if (answer == 104) {
-                if (!AskRenameTarget(progress, target, true))
+            switch (run.Error({FileProblem::AccessDenied, target, ErrorChoices::SkipRetryAbortRename})) {
+            case ErrorAnswer::Skip: return 1;
+            case ErrorAnswer::Retry: continue;
+            case ErrorAnswer::Rename: {
+                const std::string renamed = run.NewTargetName(target);
+                if (renamed.empty())
                     return -2;
+                std::snprintf(target, 260, "%s", renamed.c_str());
                 continue;
             }
-            return -2;
+            default: return -2;
+            }
         }
-        const int settled = SettleExisting(progress, source, target, removable, st, flags);
+        const int settled = SettleExisting(run, source, target, removable, st);
         if (settled == 2)
             continue;
         if (settled != 0)
@@ -714,13 +692,13 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     // The copy goes to a new private file; without one, nothing is written in place.
     TempTarget tmp;
     while (!tmp.Create(target, targetFolder())) {
-        const int answer = AskWriteError(progress, target);
+        const int answer = AskWriteError(run, target);
         if (answer == 0)
             return 1;
         if (answer < 0)
             return -3;
     }
-    const DataResult data = CopyData(progress, src, tmp, target, st, insideTree, stats);
+    const DataResult data = CopyData(run, src, tmp, target, st, insideTree, stats);
     if (data == DataResult::Aborted)
         return -4;
     bool good = data == DataResult::Done;
@@ -732,7 +710,7 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     if (!good) {
         tmp.Discard();
         src.Close();
-        return ReportDataFailure(progress, data == DataResult::Done ? DataResult::Failed : data, source);
+        return ReportDataFailure(run, data == DataResult::Done ? DataResult::Failed : data, source);
     }
     const int bit = DriveBit(target);
     const bool learnTime = (TimeKeepingDrives & (1u << bit)) == 0;
@@ -741,7 +719,7 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
         LastFileError = 0;
     }
     src.Close();
-    if (const int placed = PlaceCopy(progress, tmp, target, replace, targetFolder()); placed != 0)
+    if (const int placed = PlaceCopy(run, tmp, target, replace, targetFolder()); placed != 0)
         return placed;
 
     if (learnTime) {
@@ -766,21 +744,28 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
         kvhost::EntryIdentity placed;
         if (!TargetEntry(target, placed) || placed.size < st.size)
             return -2;
-        return DeleteOneFile(progress, source, false, false, flags);
+        return DeleteCode(DeleteOneFile(run, source, false, false));
     }
     return 0;
 }
 
-}  // namespace
 
-int CopyOneFile(HWND& progress, LPCSTR source, char* target, int kind, bool /*preallocate*/, DWORD& flags,
-                bool insideTree, SpeedMeter* stats)
+// The results above keep the order of CopyResult.
+CopyResult Result(int code)
 {
-    return CopySourceFile(progress, source, target, kind, flags, insideTree, stats, nullptr);
+    return code >= 0 ? static_cast<CopyResult>(code) : static_cast<CopyResult>(1 - code);
 }
 
-int CopyListedFile(HWND& progress, LPCSTR source, char* target, int kind, DWORD& flags, SpeedMeter* stats,
-                   const ListedSource& listed)
+}  // namespace
+
+CopyResult CopyOneFile(EngineRun& run, LPCSTR source, char* target, int kind, bool /*preallocate*/, bool insideTree,
+                       SpeedMeter* stats)
 {
-    return CopySourceFile(progress, source, target, kind, flags, true, stats, &listed);
+    return Result(CopySourceFile(run, source, target, kind, insideTree, stats, nullptr));
+}
+
+CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
+                          const ListedSource& listed)
+{
+    return Result(CopySourceFile(run, source, target, kind, true, stats, &listed));
 }
