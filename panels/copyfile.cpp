@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -28,6 +29,10 @@ BYTE CheckFreeSpacePerFile = 0;
 DWORD TimeKeepingDrives = 0;
 
 namespace {
+
+// What a step of the copy gives: nothing to go on with the next step, else the file's result.
+using Step = std::optional<CopyResult>;
+constexpr Step kGoOn = std::nullopt;
 
 // One step of the data between two looks at the window and the abort state.
 constexpr std::int64_t kBlock = 32768;
@@ -145,9 +150,9 @@ void OpenListedSource(const ListedSource& listed, SourceFile& file)
     LastFileError = adopted ? WORD(0) : error;
 }
 
-// Open error of the source: 0 opened, 1 skipped, -2 aborted. inFolder: the source's open folder
-// when the caller holds it.
-int OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, SourceFile& file)
+// Opens the source: nothing when opened, else the file's result (Skipped, Stopped). inFolder: the
+// source's open folder when the caller holds it.
+Step OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, SourceFile& file)
 {
     for (;;) {
         LastFileError = 0;
@@ -161,12 +166,12 @@ int OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, Sour
         }
         if (LastFileError == 0) {
             file.open = true;
-            return 0;
+            return kGoOn;
         }
         switch (run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort})) {
-        case ErrorAnswer::Skip: return 1;
+        case ErrorAnswer::Skip: return CopyResult::Skipped;
         case ErrorAnswer::Retry: continue;
-        default: return -2;
+        default: return CopyResult::Stopped;
         }
     }
 }
@@ -174,28 +179,29 @@ int OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, Sour
 // The user asked to stop: true when the answer is to stop.
 bool StopAsked(EngineRun& run) { return run.StopRequested(); }
 
-// The codes below: 0 done, 1 skipped, negative to stop, in the order of CopyResult.
-int DeleteCode(DeleteResult r)
+// A deletion's result as the result of the move it ends.
+CopyResult MoveResult(DeleteResult r)
 {
     switch (r) {
-    case DeleteResult::Deleted: return 0;
-    case DeleteResult::Skipped: return 1;
-    case DeleteResult::Cancelled: return -1;
+    case DeleteResult::Deleted: return CopyResult::Copied;
+    case DeleteResult::Skipped: return CopyResult::Skipped;
+    case DeleteResult::Cancelled: return CopyResult::Refused;
     case DeleteResult::Aborted: break;
     }
-    return -2;
+    return CopyResult::Stopped;
 }
 
-int ShortcutCode(ShortcutResult r)
+// A shortcut's result as the result of the copy that makes it.
+CopyResult ShortcutCopyResult(ShortcutResult r)
 {
     switch (r) {
-    case ShortcutResult::Made: return 0;
-    case ShortcutResult::Skipped: return 1;
-    case ShortcutResult::Failed: return -1;
-    case ShortcutResult::NoLibrary: return -2;
+    case ShortcutResult::Made: return CopyResult::Copied;
+    case ShortcutResult::Skipped: return CopyResult::Skipped;
+    case ShortcutResult::Failed: return CopyResult::Refused;
+    case ShortcutResult::NoLibrary: return CopyResult::Stopped;
     case ShortcutResult::Cancelled: break;
     }
-    return -3;
+    return CopyResult::WriteAborted;
 }
 
 // True at most once every kMessageEveryMs.
@@ -277,13 +283,13 @@ DataResult CopyData(EngineRun& run, SourceFile& src, TempTarget& tmp, LPCSTR exi
     return DataResult::Done;
 }
 
-// The read or write failure: 1 skip, -4 cancel.
-int ReportDataFailure(EngineRun& run, DataResult what, LPCSTR source)
+// The read or write failure: Skipped, or UserAbort for Cancel.
+CopyResult ReportDataFailure(EngineRun& run, DataResult what, LPCSTR source)
 {
     const FileProblem problem = what == DataResult::ReadFailed ? FileProblem::CannotRead : FileProblem::DiskFull;
     const ErrorAnswer answer = run.Error({problem, source, ErrorChoices::SkipCancel});
     ProcessPendingMessages();
-    return answer == ErrorAnswer::Skip ? 1 : -4;
+    return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::UserAbort;
 }
 
 // The name a target has on the disk. With long names it is taken exactly as given (Linux keeps
@@ -318,24 +324,26 @@ bool SameFile(LPCSTR source, LPCSTR target)
            a.inode == b.inode;
 }
 
-// Settles what happens to an existing target: 0 go on (overwrite or append), 1 skip, 2 try again
-// with a changed name, negative to stop.
-int SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st)
+// Settles what happens to an existing target: nothing when it is replaced (overwritten or
+// appended to), tryAgain set when it has a new name to settle, else the file's result.
+Step SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st, bool& tryAgain)
 {
+    tryAgain = false;
     switch (AskOverwriteThrough(run, target, source, removable, true, true)) {
     case OverwriteAnswer::Overwrite: break;
     case OverwriteAnswer::Append: st.append = true; break;
     case OverwriteAnswer::Rename:
         run.Progress().ShowNames(source, target);
-        return 2;
+        tryAgain = true;
+        return kGoOn;
     case OverwriteAnswer::Skip:
         if (run.Cancelled())
-            return -4;
-        return 1;
+            return CopyResult::UserAbort;
+        return CopyResult::Skipped;
     default:
         if (run.Cancelled())
-            return -4;
-        return -2;
+            return CopyResult::UserAbort;
+        return CopyResult::Stopped;
     }
     // A protected target is replaced only when the user agrees.
     const WORD attr = FsGetAttr(target);
@@ -346,53 +354,59 @@ int SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable, 
         switch (run.Protected(target, readOnly, hidSys, false)) {
         case ProtectedAnswer::Yes:
         case ProtectedAnswer::All: break;
-        case ProtectedAnswer::Skip: return 1;
-        case ProtectedAnswer::Cancel: return -1;
+        case ProtectedAnswer::Skip: return CopyResult::Skipped;
+        case ProtectedAnswer::Cancel: return CopyResult::Refused;
         }
     }
-    return 0;
+    return kGoOn;
 }
 
-// Free space for the file: 0 go on, 1 skip, -2 stop.
-int CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size)
+// Free space for the file: nothing to go on, else Skipped or Stopped.
+Step CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size)
 {
     if (!CheckFreeSpacePerFile)
-        return 0;
+        return kGoOn;
     std::int64_t freeBytes = 0, total = 0;
     const std::string dir = DirOf(target) + "\\";
     if (!FsDiskSpace(dir.c_str(), freeBytes, total)) {
         LastFileError = 0;
-        return 0;
+        return kGoOn;
     }
     const std::int64_t needed = (size + 511) / 512;
     if (freeBytes / 512 >= needed)
-        return 0;
+        return kGoOn;
     kvhost::EntryIdentity old;
     const std::int64_t existing = TargetEntry(target, old) && old.kind == kvhost::EntryKind::File ? old.size : 0;
     if (freeBytes / 512 >= (std::max<std::int64_t>(size - existing, 0) + 511) / 512)
-        return 0;
+        return kGoOn;
     switch (run.Space({target, size - existing, freeBytes})) {
     case SpaceAnswer::Continue:
         CreatePathDirs(target);
         LastFileError = 0;
-        return 0;
-    case SpaceAnswer::Skip: return 1;
+        return kGoOn;
+    case SpaceAnswer::Skip: return CopyResult::Skipped;
     case SpaceAnswer::Stop: break;
     }
-    return -2;
+    return CopyResult::Stopped;
 }
 
-// The write-error question of a target: 0 skip, 1 retry, -1 abort.
-int AskWriteError(EngineRun& run, LPCSTR target)
+// The write-error question of a target: Skip, Retry or Abort.
+ErrorAnswer AskWriteError(EngineRun& run, LPCSTR target)
 {
     const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});
     ProcessPendingMessages();
-    return answer == ErrorAnswer::Skip ? 0 : answer == ErrorAnswer::Retry ? 1 : -1;
+    return answer;
+}
+
+// The file's result after a write error's answer other than Retry.
+CopyResult AfterWriteError(ErrorAnswer answer)
+{
+    return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::WriteAborted;
 }
 
 // Puts the finished copy under the target name: replacing an existing target in one step, or
-// taking a name that must still be free. 0 placed, 1 skipped, -3 aborted.
-int PlaceCopy(EngineRun& run, TempTarget& tmp, LPCSTR target, bool replace, const ListedSource* inFolder = nullptr)
+// taking a name that must still be free. Nothing when placed, else Skipped or WriteAborted.
+Step PlaceCopy(EngineRun& run, TempTarget& tmp, LPCSTR target, bool replace, const ListedSource* inFolder = nullptr)
 {
     for (;;) {
         LastFileError = 0;
@@ -403,31 +417,30 @@ int PlaceCopy(EngineRun& run, TempTarget& tmp, LPCSTR target, bool replace, cons
         if (error == 0) {
             tmp.Placed();
             LastFileError = 0;
-            return 0;
+            return kGoOn;
         }
-        const int answer = AskWriteError(run, target);
-        if (answer == 0)
-            return 1;
-        if (answer < 0)
-            return -3;
+        const ErrorAnswer answer = AskWriteError(run, target);
+        if (answer != ErrorAnswer::Retry)
+            return AfterWriteError(answer);
     }
 }
 
 // A link inside a tree is copied as a link.
-int CopyLink(EngineRun& run, LPCSTR source, char* target, int kind)
+CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind)
 {
     for (;;) {
         kvhost::EntryIdentity existing;
         bool replace = false;
         if (TargetEntry(target, existing)) {
             CopyState st;
-            const int settled = SettleExisting(run, source, target, false, st);
-            if (settled == 2)
+            bool tryAgain = false;
+            const Step settled = SettleExisting(run, source, target, false, st, tryAgain);
+            if (tryAgain)
                 continue;
-            if (settled != 0)
-                return settled;
+            if (settled)
+                return *settled;
             if (existing.kind == kvhost::EntryKind::Directory)
-                return AskWriteError(run, target) == 0 ? 1 : -3;
+                return AskWriteError(run, target) == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::WriteAborted;
             replace = true;
         }
         TempTarget tmp;
@@ -445,17 +458,16 @@ int CopyLink(EngineRun& run, LPCSTR source, char* target, int kind)
         if (error == 0)
             tmp.path = kvhost::ResolveWindowsPath(linkName).host;
         if (error != 0) {
-            const int answer = AskWriteError(run, target);
-            if (answer == 1)
+            const ErrorAnswer answer = AskWriteError(run, target);
+            if (answer == ErrorAnswer::Retry)
                 continue;
-            return answer == 0 ? 1 : -3;
+            return AfterWriteError(answer);
         }
-        const int placed = PlaceCopy(run, tmp, target, replace);
-        if (placed != 0)
-            return placed;
+        if (const Step placed = PlaceCopy(run, tmp, target, replace))
+            return *placed;
         if (kind == 3)
-            return DeleteCode(DeleteOneFile(run, source, false, false));
-        return 0;
+            return MoveResult(DeleteOneFile(run, source, false, false));
+        return CopyResult::Copied;
     }
 }
 
@@ -550,7 +562,7 @@ bool UpdateCopySpeedText(EngineProgress& progress, std::int64_t done, std::int64
 
 namespace {
 
-int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
+CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
                    const ListedSource* listed)
 {
     char source[260];
@@ -576,12 +588,12 @@ int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool
     if (kind == 4) {
         if (!run.Start().renameCopied && FsSamePath(source, target)) {
             run.Report(StandardNotice::CopyOntoSelf);
-            return -1;
+            return CopyResult::Refused;
         }
         ProcessPendingMessages();
         if (run.Cancelled())
-            return -4;
-        return ShortcutCode(MakeShortcutOne(run, source, target));
+            return CopyResult::UserAbort;
+        return ShortcutCopyResult(MakeShortcutOne(run, source, target));
     }
 
     // What the source is, never following a link: a link is copied as a link, and a device, FIFO
@@ -596,7 +608,7 @@ int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool
     if (what.kind == kvhost::EntryKind::Special) {
         // A device, FIFO or socket is never read: Retry could only ask again.
         const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
-        return answer == ErrorAnswer::Skip ? 1 : -2;
+        return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::Stopped;
     }
 
     CopyState st;
@@ -617,8 +629,8 @@ int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool
     };
 
     SourceFile src;
-    if (const int opened = OpenSource(run, source, sourceFolder, src); opened != 0)
-        return opened;
+    if (const Step opened = OpenSource(run, source, sourceFolder, src))
+        return *opened;
     // With long names the handle is the host's descriptor: one status read gives the size; the
     // time is read only where a drive's time keeping is still to be learnt.
     kvhost::EntryIdentity opened;
@@ -648,8 +660,8 @@ int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool
     // Settling the target, again after every new name.
     bool replace = false;
     for (;;) {
-        if (const int space = CheckFreeSpace(run, target, st.size); space != 0)
-            return space;
+        if (const Step space = CheckFreeSpace(run, target, st.size))
+            return *space;
         kvhost::EntryIdentity existing;
         const bool exists = TargetEntry(target, targetFolder(), existing);
         if (exists && SameFile(source, target)) {
@@ -658,7 +670,7 @@ int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool
                 continue;
             }
             run.Report(StandardNotice::CopyOntoSelf);
-            return -1;
+            return CopyResult::Refused;
         }
         if (!exists) {
             replace = false;
@@ -668,23 +680,24 @@ int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool
         if (existing.kind == kvhost::EntryKind::Directory) {
             // A folder of that name is never replaced by a file.
             switch (run.Error({FileProblem::AccessDenied, target, ErrorChoices::SkipRetryAbortRename})) {
-            case ErrorAnswer::Skip: return 1;
+            case ErrorAnswer::Skip: return CopyResult::Skipped;
             case ErrorAnswer::Retry: continue;
             case ErrorAnswer::Rename: {
                 const std::string renamed = run.NewTargetName(target);
                 if (renamed.empty())
-                    return -2;
+                    return CopyResult::Stopped;
                 std::snprintf(target, 260, "%s", renamed.c_str());
                 continue;
             }
-            default: return -2;
+            default: return CopyResult::Stopped;
             }
         }
-        const int settled = SettleExisting(run, source, target, removable, st);
-        if (settled == 2)
+        bool tryAgain = false;
+        const Step settled = SettleExisting(run, source, target, removable, st, tryAgain);
+        if (tryAgain)
             continue;
-        if (settled != 0)
-            return settled;
+        if (settled)
+            return *settled;
         replace = true;
         break;
     }
@@ -692,15 +705,13 @@ int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool
     // The copy goes to a new private file; without one, nothing is written in place.
     TempTarget tmp;
     while (!tmp.Create(target, targetFolder())) {
-        const int answer = AskWriteError(run, target);
-        if (answer == 0)
-            return 1;
-        if (answer < 0)
-            return -3;
+        const ErrorAnswer answer = AskWriteError(run, target);
+        if (answer != ErrorAnswer::Retry)
+            return AfterWriteError(answer);
     }
     const DataResult data = CopyData(run, src, tmp, target, st, insideTree, stats);
     if (data == DataResult::Aborted)
-        return -4;
+        return CopyResult::UserAbort;
     bool good = data == DataResult::Done;
     if (good) {
         // The permission bits and the exact time of the source, beneath the DOS attributes.
@@ -719,8 +730,8 @@ int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool
         LastFileError = 0;
     }
     src.Close();
-    if (const int placed = PlaceCopy(run, tmp, target, replace, targetFolder()); placed != 0)
-        return placed;
+    if (const Step placed = PlaceCopy(run, tmp, target, replace, targetFolder()))
+        return *placed;
 
     if (learnTime) {
         const FsHandle check = FsOpen(target, fmOpenRead | fmShareDenyNone);
@@ -743,29 +754,23 @@ int CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool
         // The source goes only when its copy is all there.
         kvhost::EntryIdentity placed;
         if (!TargetEntry(target, placed) || placed.size < st.size)
-            return -2;
-        return DeleteCode(DeleteOneFile(run, source, false, false));
+            return CopyResult::Stopped;
+        return MoveResult(DeleteOneFile(run, source, false, false));
     }
-    return 0;
+    return CopyResult::Copied;
 }
 
-
-// The results above keep the order of CopyResult.
-CopyResult Result(int code)
-{
-    return code >= 0 ? static_cast<CopyResult>(code) : static_cast<CopyResult>(1 - code);
-}
 
 }  // namespace
 
 CopyResult CopyOneFile(EngineRun& run, LPCSTR source, char* target, int kind, bool /*preallocate*/, bool insideTree,
                        SpeedMeter* stats)
 {
-    return Result(CopySourceFile(run, source, target, kind, insideTree, stats, nullptr));
+    return CopySourceFile(run, source, target, kind, insideTree, stats, nullptr);
 }
 
 CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
                           const ListedSource& listed)
 {
-    return Result(CopySourceFile(run, source, target, kind, true, stats, &listed));
+    return CopySourceFile(run, source, target, kind, true, stats, &listed);
 }
