@@ -138,6 +138,26 @@ TEST_F(CopyOne, MoveKeepsItsSourceWhenTheUnlinkIsRefused)
     EXPECT_TRUE(answers.AllAsked());
 }
 
+// "Skip all" answers for existing targets only: a move whose source then cannot be deleted still
+// asks about it.
+TEST_F(CopyOne, SkipAllOfExistingTargetsLeavesTheErrorsAsked)
+{
+    WriteAll(H("src/x.txt"), "x");
+    WriteAll(H("out/x.txt"), "old x");
+    WriteAll(H("src/y.txt"), "y");
+    std::filesystem::create_directories(H("out"));
+    answers.Expect("overwrite " + W("out/x.txt"), OverwriteAnswer::SkipAll)
+        .Expect("error cannot-delete " + W("src/y.txt"), ErrorAnswer::Skip);
+    EXPECT_EQ(Copy("src/x.txt", "out/x.txt", 3), CopyResult::Skipped);
+    kvhost::FailUnlinks(EACCES);
+    EXPECT_EQ(Copy("src/y.txt", "out/y.txt", 3), CopyResult::Skipped);
+    kvhost::ClearFaults();
+    EXPECT_TRUE(answers.AllAsked());
+    EXPECT_EQ(ReadAll(H("out/x.txt")), "old x");
+    EXPECT_EQ(ReadAll(H("src/y.txt")), "y") << "the source that could not go stays";
+    EXPECT_EQ(ReadAll(H("out/y.txt")), "y");
+}
+
 TEST_F(CopyOne, MoveDeletesTheSourceAfterACompleteCopy)
 {
     WriteAll(H("src.bin"), Bytes(70000, 'q'));
