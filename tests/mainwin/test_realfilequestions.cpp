@@ -124,6 +124,37 @@ TEST_F(FileQuestions, F8OfAReadOnlyFileActsOnEachAnswer)
     }
 }
 
+// Shift+F6 on two files with "Rename each file separately": each file's new name is asked in turn;
+// Escape at a name ends the operation there.
+TEST_F(FileQuestions, ShiftF6AsksEachNewNameInTurn)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    Write("left/e.txt", "eta");
+    Start();
+    CursorTo("a.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    ASSERT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt", "e.txt"}));
+    const std::vector<Stroke> clear = {Stroke(Qt::Key_End),       Stroke(Qt::Key_Backspace), Stroke(Qt::Key_Backspace),
+                                       Stroke(Qt::Key_Backspace), Stroke(Qt::Key_Backspace), Stroke(Qt::Key_Backspace)};
+    AnswerNextDialog({Stroke(Qt::Key_Tab), Stroke(Qt::Key_Space), Stroke(Qt::Key_Return)});  // rename each: on
+    std::vector<Stroke> first = clear, second = clear;
+    first.insert(first.end(), {"c.txt", Stroke(Qt::Key_Return)});
+    second.insert(second.end(), {"d.txt", Stroke(Qt::Key_Return)});
+    AnswerNextDialog(first);
+    AnswerNextDialog(second);
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F6, Qt::ShiftModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the small move dialog and a name box for each file opened";
+    EXPECT_EQ(Read("left/c.txt"), "alpha");
+    EXPECT_EQ(Read("left/d.txt"), "beta");
+    EXPECT_EQ(Read("left/e.txt"), "eta") << "Escape left the last one";
+    EXPECT_FALSE(Exists("left/a.txt"));
+    EXPECT_FALSE(Exists("left/b.txt"));
+}
+
 // A real full disk: a 1 MiB tmpfs mounted over the right panel's folder in this process's own
 // mount namespace.
 TEST_F(FileQuestions, ACopyOntoAFullDiskAsksAndLeavesNothing)
