@@ -124,6 +124,27 @@ TEST_F(FileQuestions, F8OfAReadOnlyFileActsOnEachAnswer)
     }
 }
 
+TEST_F(FileQuestions, F8OfAFolderWithFilesAsksBeforeDeletingItsContents)
+{
+    Write("left/full/inner.txt", "inner");
+    Start();
+    CursorTo("full");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});                // "Do you really want to delete ...?"
+    AnswerNextDialog({Stroke(Qt::Key_S, Qt::AltModifier)});  // "... is not empty!": Skip
+    Press(Qt::Key_F8);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_NE(SeenText("is not empty!"), "");
+    EXPECT_EQ(Read("left/full/inner.txt"), "inner") << "skipped";
+    seenDialogs.clear();
+    CursorTo("full");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // Delete
+    Press(Qt::Key_F8);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_FALSE(Exists("left/full"));
+    EXPECT_EQ(RowOf(LeftPanel, "full"), -1);
+}
+
 // Shift+F6 on two files with "Rename each file separately": each file's new name is asked in turn;
 // Escape at a name ends the operation there.
 TEST_F(FileQuestions, ShiftF6AsksEachNewNameInTurn)
