@@ -33,7 +33,7 @@ enum SpeedField {
 
 // What became of one file. Skipped and every result after it leave the file where it was; from
 // Refused on the operation ends.
-enum class CopyResult : BYTE {
+enum class [[nodiscard]] CopyResult : BYTE {
     Copied,        // copied (a move: its source deleted as well)
     Skipped,
     Refused,       // stopped by a question: a copy onto itself, Cancel on a protected target

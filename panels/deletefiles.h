@@ -7,7 +7,7 @@
 #include "foundation/enginequestions.h"
 #include "platform/win16/wintypes.h"
 
-enum class DeleteResult : BYTE {
+enum class [[nodiscard]] DeleteResult : BYTE {
     Deleted,    // (a tree: done, also when the user skipped the removal of a directory)
     Skipped,
     Cancelled,

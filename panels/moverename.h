@@ -9,7 +9,7 @@
 
 // [Configuration] SetArchiveBitOnRename (default 1).
 
-enum class RenameResult : BYTE {
+enum class [[nodiscard]] RenameResult : BYTE {
     Renamed,
     CopyInstead,  // could not rename: copy and delete instead
     Skipped,

@@ -4,7 +4,7 @@
 #include "foundation/enginequestions.h"
 #include "platform/win16/wintypes.h"
 
-enum class ShortcutResult : BYTE {
+enum class [[nodiscard]] ShortcutResult : BYTE {
     Made,
     Skipped,
     Failed,     // the shortcut could not be made
