@@ -20,6 +20,11 @@
 #include "foundation/thunks.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/netdrives.h"
+#include "mainwin/packcmds.h"
+#include "mainwin/findcmds.h"
+#include "mainwin/printcmds.h"
+#include "mainwin/progcmds.h"
+#include "mainwin/shellcmds.h"
 #include "mainwin/syscmds.h"
 #include "mainwin/sysinfodlg.h"
 #include "mainwin/versiondlg.h"
@@ -587,7 +592,11 @@ TEST_F(PrintWorld, LevelsAndMaskAgainstFind)
 TEST(SystemCommandRows, InstalledRowsTakeTheCommands)
 {
     ResetCommandRows();
-    InstallSystemCommands();
+    InstallShellCommands();
+    InstallProgramCommands();
+    InstallPackCommands();
+    InstallFindCommands();
+    InstallPrintListCommands();
     for (WORD command : {501, 504, 506, 507, 509, 510, 511, 512, 513, 514, 515, 517, 518, 581, 640, 1003, 2022, 2027, 2028}) {
         const TCommandRow* row = FindCommandRow(command);
         ASSERT_NE(row, nullptr) << command;

@@ -1,4 +1,4 @@
-#include "mainwin/cmd_fileops.h"
+#include "mainwin/filecmds.h"
 
 #include <string>
 
@@ -11,9 +11,9 @@
 #include "panels/copymove.h"
 #include "panels/deletecmd.h"
 #include "panels/dirsize.h"
-#include "panels/makedir.h"
 #include "panels/fileopservices.h"
 #include "panels/mainformseams.h"
+#include "panels/makedir.h"
 
 // ---- the front ends ----
 
