@@ -2,11 +2,17 @@
 
 #include <string>
 
+#include "archive/arccmds.h"
+#include "archive/arctype.h"
+#include "foundation/commands.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
+#include "foundation/selection.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/mainwin.h"
 #include "panels/attribdlg.h"
 #include "panels/copymove.h"
 #include "panels/deletecmd.h"
@@ -14,6 +20,8 @@
 #include "panels/fileopservices.h"
 #include "panels/mainformseams.h"
 #include "panels/makedir.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
 
 // ---- the front ends ----
 
@@ -40,22 +48,86 @@ void DeleteFromPanel(PanelSide side, bool variant)
                 PanelState[OtherSide(side)].ViewMode, PanelState[side].VisibleRows, false, variant);
 }
 
+namespace {
+
+// A typed name that names its own place (a drive, the root, a network path) is made on the disk
+// even from an archive panel.
+bool NamesItsOwnPlace(const std::string& name)
+{
+    return name[0] == '\\' || (name.size() > 1 && name[1] == ':');
+}
+
+// The folder inside the archive that a side shows ('\' separated, empty at the archive's root).
+std::string FolderInArchive(PanelSide side)
+{
+    const std::string archive = GetPanelPath(side);
+    std::string full = GetPanelFullPath(side);
+    full = full.size() > archive.size() ? full.substr(archive.size()) : std::string();
+    while (!full.empty() && full.back() == '\\')
+        full.pop_back();
+    return full;
+}
+
+void MakeOneDirectory(const std::string& name, const std::string& zipArchive, const std::string& folderInZip)
+{
+    if (zipArchive.empty() || NamesItsOwnPlace(name)) {
+        MakeDirectory(name, MainFormHandle(), PanelState[LeftPanel].ListingCheckValue,
+                      PanelState[RightPanel].ListingCheckValue);
+        return;
+    }
+    const std::string entry = folderInZip.empty() ? name : folderInZip + "\\" + name;
+    if (!MakeDirInZip(entry, zipArchive, MainFormHandle()))
+        return;
+    // The panel lists the archive again with the cursor on the new folder.
+    const PanelSide side = ActivePanel;
+    PanelState[side].ListingCheckValue = -1;
+    const std::string shown = name.substr(0, name.find('\\'));
+    PendingFocusName = folderInZip.empty() ? shown : folderInZip + "\\" + shown;
+    PostMessage(MainFormHandle(), WM_REREADPANELS, side == LeftPanel ? 1 : 2, 0);
+}
+
+}  // namespace
+
 void MakeDirectoryFromPanel()
 {
-    std::string text;
-    if (InputLineDialogPlain(MainFormHandle(), kApplicationTitle, LangStr(2), text, 259) != 1 || text.empty())
+    const PanelSide side = ActivePanel;
+    std::string zipArchive, folderInZip;
+    if (IsArchivePanel(side)) {
+        const tfilecollection* list = PanelFileList(side);
+        if (list == nullptr || list->ArchiveKind != PackerZip) {
+            MessageBeep(MB_ICONEXCLAMATION);
+            MessageBox(MainFormHandle(), LangStr(160), kApplicationTitle, MB_ICONEXCLAMATION);
+            return;
+        }
+        zipArchive = GetPanelPath(side);
+        while (!zipArchive.empty() && zipArchive.back() == '\\')
+            zipArchive.pop_back();
+        folderInZip = FolderInArchive(side);
+    }
+    if (*GetPanelPath(side) == '\0')
         return;
+    if (PanelIsRemote(side))
+        return NotBuiltCommand(*Korvane, CmMakeDir, 0);
+    std::string text;
+    if (InputLineDialogPlain(MainFormHandle(), kApplicationTitle, LangStr(2), text, 259) != 1 || text.empty()) {
+        FocusPanelList(side);
+        return;
+    }
+    SaveSelection(LeftPanel);
+    SaveSelection(RightPanel);
     size_t start = 0;
     while (start <= text.size()) {
         const size_t bar = text.find('|', start);
         const std::string part = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         if (!part.empty())
-            MakeDirectory(part, MainFormHandle(), PanelState[LeftPanel].ListingCheckValue,
-                          PanelState[RightPanel].ListingCheckValue);
+            MakeOneDirectory(part, zipArchive, folderInZip);
         if (bar == std::string::npos)
             break;
         start = bar + 1;
     }
+    RestoreSelection(LeftPanel);
+    RestoreSelection(RightPanel);
+    FocusPanelList(side);
 }
 
 void OccupiedSpaceOfPanel() { CalcOccupiedSpace(MainFormHandle(), false); }

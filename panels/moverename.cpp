@@ -11,14 +11,13 @@
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
 #include "panels/shortalias.h"
+#include "panels/treefile.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostcopy.h"
 #include "platform/win16/msgbox.h"
 
 
 namespace {
-
-RenameInTreeFileFn renameInTreeFile = nullptr;
 
 std::string NamePart(const std::string& path)
 {
@@ -120,8 +119,6 @@ WORD TryRename(LPCSTR source, LPCSTR target)
 }
 
 }  // namespace
-
-void SetRenameInTreeFile(RenameInTreeFileFn fn) { renameInTreeFile = fn; }
 
 bool RenameAroundShortAlias(LPCSTR source, LPCSTR target)
 {
@@ -255,7 +252,7 @@ int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
             LastFileError = 0;
         }
     }
-    if (isDirectory && renameInTreeFile != nullptr)
-        renameInTreeFile(source, target);
+    if (isDirectory)
+        RenameInTreeFile(source, target);
     return 0;
 }
