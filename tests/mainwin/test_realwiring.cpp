@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "realform.h"
-#include "toolrun.h"
 
 namespace {
 
@@ -12,15 +11,6 @@ using realform::Stroke;
 
 class Wiring : public RealFormTest {
 protected:
-    std::string Host(const std::string& rel) const { return world.home + "/" + rel; }
-    // An outside packer run in a folder of the world; its output.
-    std::string RunIn(const std::string& folder, const std::string& command)
-    {
-        int status = 0;
-        const std::string out = kvtest::ToolOutput("cd '" + Host(folder) + "' && " + command + " 2>&1", &status);
-        EXPECT_EQ(status, 0) << command << ": " << out;
-        return out;
-    }
     // The drive's tree file as lines.
     std::vector<std::string> TreeLines() const
     {
@@ -78,7 +68,7 @@ TEST_F(Wiring, F7InAZipPanelMakesTheFolderInTheArchive)
 {
     Write("pack/a.txt", "alpha");
     Write("pack/sub/b.txt", "beta");
-    RunIn("pack", "zip -qr ../left/a.zip a.txt sub");
+    RunToolIn("pack", "zip -qr ../left/a.zip a.txt sub");
     Start();
     CursorTo("a.zip");
     Press(Qt::Key_Return);
@@ -87,19 +77,20 @@ TEST_F(Wiring, F7InAZipPanelMakesTheFolderInTheArchive)
     Press(Qt::Key_F7);
     EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog opened";
     EXPECT_FALSE(Exists("left/made"));
-    const std::string names = RunIn("left", "unzip -Z1 a.zip");
+    const std::string names = RunToolIn("left", "unzip -Z1 a.zip");
     EXPECT_NE(names.find("made/"), std::string::npos) << names;
     EXPECT_NE(RowOf(LeftPanel, "made"), -1) << "the panel shows it";
     EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "made")) << "the cursor is on it";
 
-    // Inside a folder of the archive the new folder goes below that folder.
+    // Inside a folder of the archive the new folder goes below that folder; the folder is listed
+    // again as a folder, not as the flat list of a branch view.
     CursorTo("sub");
     Press(Qt::Key_Return);
     ASSERT_NE(RowOf(LeftPanel, "sub\\b.txt"), -1) << "an archive's rows hold their paths inside it";
     AnswerNextDialog({"inner", Stroke(Qt::Key_Return)});
     Press(Qt::Key_F7);
-    EXPECT_NE(RunIn("left", "unzip -Z1 a.zip").find("sub/inner/"), std::string::npos);
-    EXPECT_NE(RowOf(LeftPanel, "sub\\inner"), -1) << PanelPath(LeftPanel) << testing::PrintToString(Names(LeftPanel));
+    EXPECT_NE(RunToolIn("left", "unzip -Z1 a.zip").find("sub/inner/"), std::string::npos);
+    EXPECT_EQ(Names(LeftPanel), (Lines{"..", "sub\\inner", "sub\\b.txt"}));
     EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "sub\\inner"));
     EXPECT_FALSE(Exists("left/inner"));
 }
@@ -108,7 +99,7 @@ TEST_F(Wiring, F7InAZipPanelMakesTheFolderInTheArchive)
 TEST_F(Wiring, F7InAnotherArchivePanelSaysItCannotBeDoneThere)
 {
     Write("pack/a.txt", "alpha");
-    RunIn("pack", "arj a -y ../left/a.arj a.txt >/dev/null");
+    RunToolIn("pack", "arj a -y ../left/a.arj a.txt >/dev/null");
     const std::string before = Read("left/a.arj");
     Start();
     CursorTo("a.arj");
