@@ -11,6 +11,7 @@
 
 #include "archive/arcfront.h"
 #include "archive/arctype.h"
+#include "archive/packprep.h"
 #include "archive/packset.h"
 #include "archive/unpacksel.h"
 #include "archive/unzalldl.h"
@@ -53,20 +54,10 @@ namespace {
 
 constexpr int kPackTextRoom = 511;
 
-// A side's folder with '\', and in tree view the folder under its tree cursor.
-std::string FolderWithTree(PanelSide side)
-{
-    char buffer[kPackTextRoom + 1] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", PathWithBackslash(GetPanelDir(side)).c_str());
-    const size_t used = std::strlen(buffer);
-    AppendTreeSelection(side, buffer + used, static_cast<int>(sizeof buffer - used));
-    return PathWithBackslash(buffer);
-}
-
 // The packer proposed for a new archive: only the kinds with a button of their own are taken.
 PackerTypeCode ProposedPacker()
 {
-    const int last = static_cast<int>(ReadPackerInt("LastUsedPacker", 1));
+    const int last = static_cast<int>(LastUsedPacker());
     for (int taken : {2, 3, 4, 5, 8, 9, 11, 12})
         if (last == taken)
             return static_cast<PackerTypeCode>(last);
@@ -203,15 +194,12 @@ void PackCommand(HWND window, bool noTarget, bool move)
         return;
     int operation = move ? 3 : 1;
     const PanelSide other = side == LeftPanel ? RightPanel : LeftPanel;
-    std::string text = noTarget || PanelIsRemote(other) ? std::string() : FolderWithTree(other);
+    const std::string folder = noTarget || PanelIsRemote(other) ? std::string() : ArchiveTargetFolder(other);
     PackerTypeCode proposed = ProposedPacker();
     std::string extension;
-    text += DefaultArchiveName(count, proposed, &extension);
-    if (text.find(' ') != std::string::npos)
-        text = "\"" + text + "\"";
-    const bool pathsBefore = ReadPackerInt("ZIPDirectoryOfFile", 1) != 0;
-    const bool recurseBefore = ReadPackerInt("ZIPRecurseSubdirs", 1) != 0;
-    bool withPaths = pathsBefore, recurse = recurseBefore, separate = true;
+    std::string text = QuotedPackTarget(ProposedArchive(folder, count, proposed, &extension));
+    const PackOptions before = RememberedPackOptions();
+    bool withPaths = before.withPaths, recurse = before.recurse, separate = true;
     int type = proposed;
     const WORD answer = ShowPackDialog(window, LangStr(105), text, kPackTextRoom, withPaths, recurse, type, operation,
                                        count, &extension, nullptr, separate);
@@ -233,12 +221,8 @@ void PackCommand(HWND window, bool noTarget, bool move)
             ArchiveEngines().PackFiles(operation, static_cast<PackerTypeCode>(type), text, withPaths, recurse,
                                        window, entries, GetPanelPath(side), false, true, std::string());
         }
-        if (withPaths != pathsBefore)
-            WriteIniInt(withPaths ? 1 : 0, "ZIPDirectoryOfFile", "Packer");
-        if (recurse != recurseBefore)
-            WriteIniInt(recurse ? 1 : 0, "ZIPRecurseSubdirs", "Packer");
-        if (type != proposed)
-            WriteIniInt(type, "LastUsedPacker", "Packer");
+        RememberPackOptions(before, {withPaths, recurse});
+        RememberLastUsedPacker(proposed, type);
     }
     UndoCursorEntrySelection(side);
     UpdateStatusLine(side);
@@ -324,7 +308,7 @@ void UnpackCommand(HWND window, bool test)
     bool withPaths = true, overwrite = true, separate = false;
     if (!test) {
         const PanelSide other = side == LeftPanel ? RightPanel : LeftPanel;
-        target = PanelIsRemote(other) ? std::string(GetPanelDir(side)) : FolderWithTree(other);
+        target = PanelIsRemote(other) ? std::string(GetPanelDir(side)) : ArchiveTargetFolder(other);
         const bool pathsBefore = ReadPackerInt("ExtractPathInZIP", 1) != 0;
         const bool overwriteBefore = ReadPackerInt("UnZIPOverwrite", 0) != 0;
         withPaths = pathsBefore;
