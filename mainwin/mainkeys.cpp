@@ -22,6 +22,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
+#include "mainwin/selectcmds.h"
 #include "mainwin/treecmds.h"
 #include "panels/panelstatus.h"
 #include "panels/treeview.h"
@@ -227,7 +228,10 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
         ListOf(side)->SetFocus();
         return;
     case VK_SPACE:
-        // FIXME: the selection commands' Space (SpaceKeyCommand) may take the key first.
+        if (shift == 0 && SpaceKeyCommand(*this)) {
+            key = 0;
+            return;
+        }
         if (shift == 0 && spacemovesdown && ListOf(side)->Focused())
             PostMessage(ListOf(side)->Handle(), WM_KEYDOWN, VK_DOWN, 0);
         return;

@@ -128,4 +128,35 @@ TEST_F(Commands, QuickSearchFindsTheNameAsItIsTyped)
     EXPECT_EQ(ActiveSide(), LeftPanel);
 }
 
+// Space on a folder counts what lies below it, shows that as the folder's size (the panel's
+// total takes it too) and selects it.
+TEST_F(Commands, SpaceOnAFolderShowsItsSizeAndSelectsIt)
+{
+    Write("left/sub/a.bin", std::string(1000, 'a'));
+    Write("left/sub/deep/b.bin", std::string(234, 'b'));
+    Write("left/z.txt", "12345");
+    Start();
+    CursorTo("sub");
+    const std::int64_t before = PanelFileList(LeftPanel)->TotalSize;
+    Press(Qt::Key_Space);
+    const tfileitem* sub = PanelFileList(LeftPanel)->At(RowOf(LeftPanel, "sub"));
+    EXPECT_EQ(sub->Size(), 1234u);
+    EXPECT_EQ(PanelFileList(LeftPanel)->TotalSize, before + 1234);
+    EXPECT_EQ(SelectedNames(LeftPanel), NameList{"sub"});
+}
+
+// Space in the list while the command line holds text types a blank there instead of selecting.
+TEST_F(Commands, SpaceWithTextOnTheCommandLineTypesABlankThere)
+{
+    Write("left/a.txt");
+    Start();
+    Type("md");
+    ClickRow(LeftPanel, RowOf(LeftPanel, "a.txt"));
+    ASSERT_TRUE(Korvane->ListOf(LeftPanel)->Focused()) << "the list has the focus";
+    Press(Qt::Key_Space);
+    Type("x");
+    EXPECT_EQ(Korvane->CmdLine->Text(), "md x");
+    EXPECT_TRUE(SelectedNames(LeftPanel).empty());
+}
+
 }  // namespace
