@@ -1,6 +1,6 @@
 // Commands a user reaches from the keyboard, each with real keys and its dialogs answered by keys:
 // packing into a new and into an existing ZIP (checked with unzip), Enter on an archive and back
-// out, Ctrl+R, and the quick search.
+// out, Ctrl+R, the quick search, F6 and Space.
 #include <gtest/gtest.h>
 
 #include "realform.h"
@@ -126,6 +126,23 @@ TEST_F(Commands, QuickSearchFindsTheNameAsItIsTyped)
     EXPECT_FALSE(QuickSearchIsOpen());
     EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "bravo.txt"));
     EXPECT_EQ(ActiveSide(), LeftPanel);
+}
+
+// F6 with its dialog taken by Enter moves the file under the cursor to the other panel's folder;
+// both panels show where it went.
+TEST_F(Commands, F6MovesTheFileUnderTheCursorToTheOtherPanel)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    Start();
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F6);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the move dialog opened";
+    EXPECT_EQ(Read("right/a.txt"), "alpha");
+    EXPECT_FALSE(Exists("left/a.txt"));
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "b.txt"}));
+    EXPECT_NE(RowOf(RightPanel, "a.txt"), -1);
 }
 
 // Space on a folder counts what lies below it, shows that as the folder's size (the panel's
