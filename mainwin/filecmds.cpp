@@ -1,5 +1,6 @@
 #include "mainwin/filecmds.h"
 
+#include <algorithm>
 #include <string>
 
 #include "archive/arccmds.h"
@@ -68,6 +69,27 @@ std::string FolderInArchive(PanelSide side)
     return full;
 }
 
+// A folder name for inside an archive: '\\' separated, without empty, "." or ".." parts, so that
+// it can never lead out of the archive's tree when the archive is unpacked. Empty when refused.
+std::string FolderNameInArchive(std::string name)
+{
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+    std::string clean;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t cut = std::min(name.find('\\', start), name.size());
+        const std::string part = name.substr(start, cut - start);
+        if (part == "." || part == "..")
+            return std::string();
+        if (!part.empty())
+            clean += (clean.empty() ? "" : "\\") + part;
+        start = cut + 1;
+    }
+    return clean;
+}
+
 void MakeOneDirectory(const std::string& name, const std::string& zipArchive, const std::string& folderInZip)
 {
     if (zipArchive.empty() || NamesItsOwnPlace(name)) {
@@ -75,13 +97,18 @@ void MakeOneDirectory(const std::string& name, const std::string& zipArchive, co
                       PanelState[RightPanel].ListingCheckValue);
         return;
     }
-    const std::string entry = folderInZip.empty() ? name : folderInZip + "\\" + name;
+    const std::string inside = FolderNameInArchive(name);
+    if (inside.empty()) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    const std::string entry = folderInZip.empty() ? inside : folderInZip + "\\" + inside;
     if (!MakeDirInZip(entry, zipArchive, MainFormHandle()))
         return;
     // The panel lists the archive again with the cursor on the new folder.
     const PanelSide side = ActivePanel;
     PanelState[side].ListingCheckValue = -1;
-    const std::string shown = name.substr(0, name.find('\\'));
+    const std::string shown = inside.substr(0, inside.find('\\'));
     PendingFocusName = folderInZip.empty() ? shown : folderInZip + "\\" + shown;
     PostMessage(MainFormHandle(), WM_REREADPANELS, side == LeftPanel ? 1 : 2, 0);
 }

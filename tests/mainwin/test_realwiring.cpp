@@ -92,6 +92,16 @@ TEST_F(Wiring, F7InAZipPanelMakesTheFolderInTheArchive)
     EXPECT_NE(RunToolIn("left", "unzip -Z1 a.zip").find("sub/inner/"), std::string::npos);
     EXPECT_EQ(Names(LeftPanel), (Lines{"..", "sub\\inner", "sub\\b.txt"}));
     EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "sub\\inner"));
+
+    // A name that climbs out of the folder is refused: the archive would unpack it elsewhere.
+    AnswerNextDialog({"..\\..\\up|a\\.\\b", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F7);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    const std::string after = RunToolIn("left", "unzip -Z1 a.zip");
+    EXPECT_EQ(after.find("up/"), std::string::npos) << after;
+    EXPECT_EQ(after.find("a/"), std::string::npos) << after;
+    EXPECT_FALSE(Exists("up"));
+    EXPECT_FALSE(Exists("left/up"));
     EXPECT_FALSE(Exists("left/inner"));
 }
 
