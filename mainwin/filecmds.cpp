@@ -38,11 +38,6 @@ void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag, const std::st
                     smallDialog);
 }
 
-void CopyMoveToOtherPanel(PanelSide source, int kind, bool renameSelection)
-{
-    CopyMoveFromPanel(source, kind, renameSelection, GetPanelPath(OtherSide(source)));
-}
-
 void DeleteFromPanel(PanelSide side, bool variant)
 {
     DeleteFiles(MainFormHandle(), PanelFileList(side), PanelState[side].ViewMode,
