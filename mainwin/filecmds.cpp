@@ -64,8 +64,9 @@ std::string FolderInArchive(PanelSide side)
     return full;
 }
 
-// A folder name for inside an archive: '\\' separated, without empty, "." or ".." parts, so that
-// it can never lead out of the archive's tree when the archive is unpacked. Empty when refused.
+// A folder name for inside an archive: '\\' separated, without empty parts. A name with "." or
+// ".." parts is refused (empty): it names no folder below the one shown, and the writer would
+// make another folder than the one typed.
 std::string FolderNameInArchive(std::string name)
 {
     for (char& c : name)

@@ -93,7 +93,8 @@ TEST_F(Wiring, F7InAZipPanelMakesTheFolderInTheArchive)
     EXPECT_EQ(Names(LeftPanel), (Lines{"..", "sub\\inner", "sub\\b.txt"}));
     EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "sub\\inner"));
 
-    // A name that climbs out of the folder is refused: the archive would unpack it elsewhere.
+    // A name with "." or ".." parts is refused, not made as some other folder than the one typed
+    // (the writer would drop the parts and make "sub/up").
     AnswerNextDialog({"..\\..\\up|a\\.\\b", Stroke(Qt::Key_Return)});
     Press(Qt::Key_F7);
     EXPECT_EQ(UnusedAnswers(), 0u);
