@@ -64,7 +64,7 @@ std::string FolderInArchive(PanelSide side)
     return full;
 }
 
-// A folder name for inside an archive: '\\' separated, without empty parts. A name with "." or
+// A folder name for inside an archive: '\' separated, without empty parts. A name with "." or
 // ".." parts is refused (empty): it names no folder below the one shown, and the writer would
 // make another folder than the one typed.
 std::string FolderNameInArchive(std::string name)
