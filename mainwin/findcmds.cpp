@@ -11,19 +11,13 @@
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/panelaccess.h"
-#include "foundation/programstart.h"
-#include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/syscmds.h"
-#include "panels/mainformseams.h"
 #include "panels/paneldraw.h"
 #include "panels/panelarchive.h"
 #include "panels/panelread.h"
-#include "panels/panelstatus.h"
 #include "platform/win16/messages.h"
-#include "platform/win16/user.h"
-#include "platform/vcl/vclmsgs.h"
 
 namespace {
 

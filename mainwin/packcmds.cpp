@@ -18,8 +18,6 @@
 #include "archive/zipdl.h"
 #include "foundation/checksum.h"
 #include "foundation/commands.h"
-#include "foundation/fileio.h"
-#include "foundation/fileio_shell.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
@@ -36,12 +34,10 @@
 #include "panels/copymove.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
-#include "panels/panelarchive.h"
 #include "panels/panelstatus.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/sysinfo.h"
-#include "platform/win16/user.h"
 
 namespace {
 

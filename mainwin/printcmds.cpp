@@ -19,10 +19,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/syscmds.h"
 #include "panels/inpcombo.h"
-#include "panels/panelarchive.h"
-#include "panels/panelread.h"
 #include "platform/win16/keystate.h"
-#include "platform/win16/user.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "foundation/generalmisc.h"
 #include "foundation/mainform.h"
 #include "foundation/panelaccess.h"
-#include "foundation/programstart.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"

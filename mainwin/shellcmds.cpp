@@ -12,7 +12,6 @@
 #include "foundation/mainmsgs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
-#include "foundation/programstart.h"
 #include "foundation/startup.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/filecmds.h"
@@ -21,14 +20,9 @@
 #include "mainwin/versiondlg.h"
 #include "panels/dropactions.h"
 #include "panels/mainformseams.h"
-#include "panels/panelarchive.h"
-#include "panels/panelread.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
-#include "platform/win16/shell.h"
-#include "platform/win16/sysinfo.h"
-#include "platform/win16/user.h"
 #include "platform/vcl/vclmsgs.h"
 
 namespace {
