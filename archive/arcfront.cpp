@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "archive/arctemp.h"
+#include "archive/packprep.h"
 #include "archive/packset.h"
 #include "archive/unpacksel.h"
 #include "archive/unzipdl.h"
 #include "archive/zipdl.h"
 #include "foundation/fileio.h"
+#include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
 #include "foundation/mainmsgs.h"
@@ -80,28 +82,6 @@ std::string UpperCased(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::string Quoted(const std::string& text)
-{
-    return text.find(' ') != std::string::npos ? "\"" + text + "\"" : text;
-}
-
-std::string WithBackslash(std::string path)
-{
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    return path;
-}
-
-// A side's folder with '\', and in tree view the folder under its tree cursor.
-std::string FolderOf(PanelSide side)
-{
-    char buffer[512] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", WithBackslash(GetPanelDir(side)).c_str());
-    const std::size_t used = std::strlen(buffer);
-    AppendTreeSelection(side, buffer + used, static_cast<int>(sizeof buffer - used));
-    return WithBackslash(buffer);
 }
 
 int AbsType(int type) { return type < 0 ? -type : type; }
@@ -182,7 +162,7 @@ std::string UnpackTargetBesideArchive(const std::string& target, const std::stri
     // "..\x" is the folder x beside the archive: the folder already ends in '\'.
     while (!rest.empty() && rest[0] == '\\')
         rest.erase(0, 1);
-    return WithBackslash(folder) + rest;
+    return PathWithBackslash(folder) + rest;
 }
 
 void UnpackSelectedCommand(const std::string& targetIn, HWND window)
@@ -227,9 +207,8 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
     FirstTimeZipStep(window);
     if (!LongNameMode)
         target = UpperCased(target);
-    const bool pathsBefore = ReadPackerInt("ZIPDirectoryOfFile", 1) != 0;
-    const bool recurseBefore = ReadPackerInt("ZIPRecurseSubdirs", 1) != 0;
-    bool withPaths = pathsBefore, recurse = recurseBefore;
+    const PackOptions before = RememberedPackOptions();
+    bool withPaths = before.withPaths, recurse = before.recurse;
     std::string inner;
     if (const std::size_t slash = target.find('/'); slash != std::string::npos) {
         inner = target.substr(slash + 1);
@@ -250,7 +229,7 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
     }
     if (!inner.empty())
         target += "/" + inner;
-    target = Quoted(target);
+    target = QuotedPackTarget(target);
     std::string password;
     bool separate = false;
     const WORD answer = ShowPackDialog(window, LangStr(105), target, kTargetRoom, withPaths, recurse, type, mode,
@@ -264,8 +243,7 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
                                 source, false, true, std::string());
         else
             ArchiveEngineMissing(window);
-        WriteBoolIfChanged("ZIPDirectoryOfFile", withPaths, pathsBefore);
-        WriteBoolIfChanged("ZIPRecurseSubdirs", recurse, recurseBefore);
+        RememberPackOptions(before, {withPaths, recurse});
     } else if (answer == 1 && PanelServices().CopyMoveSelection) {
         PanelServices().CopyMoveSelection(count, mode, target, window, word);
     }
@@ -287,9 +265,8 @@ void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool sameP
     int type = 0;
     const bool proposed = targetIn.empty();
     if (proposed) {
-        target = FolderOf(samePanel ? side : Other(side));
-        PackerTypeCode last = static_cast<PackerTypeCode>(ReadPackerInt("LastUsedPacker", 1));
-        target += DefaultArchiveName(count, last, nullptr);
+        PackerTypeCode last = LastUsedPacker();
+        target = ProposedArchive(ArchiveTargetFolder(samePanel ? side : Other(side)), count, last, nullptr);
         type = last;
     } else {
         target = targetIn;
@@ -316,7 +293,7 @@ void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool sameP
     }
     if (!inner.empty())
         target += "/" + inner;
-    target = Quoted(target);
+    target = QuotedPackTarget(target);
     std::string password;
     bool separate = false;
     if (ShowPackDialog(window, LangStr(105), target, kTargetRoom, withPaths, recurse, type, mode, count, nullptr,
@@ -324,8 +301,8 @@ void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool sameP
         UndoSelection(side);
         return;
     }
-    if (proposed && type != proposedType)
-        WriteIniInt(type, "LastUsedPacker", "Packer");
+    if (proposed)
+        RememberLastUsedPacker(proposedType, type);
     type = AbsType(type);
     if (type == 0) {
         UnpackSelectedCommand(target, window);

@@ -393,7 +393,9 @@ void tfilecollection::CountTaken(const tfileitem* Entry)
     if (!Entry->IsDirectory())
         ++FileCount;
     TotalSize += static_cast<std::int64_t>(Entry->Size());
-    if (!NamesHavePaths && Entry->IsDirectory() && Entry->Name.find('\\') != std::string::npos)
+    // A folder named with its path marks a branch or result list; an archive's folders always
+    // carry their path inside the archive, and its owner says whether it is a branch.
+    if (!NamesHavePaths && ArchivePathLen == 0 && Entry->IsDirectory() && Entry->Name.find('\\') != std::string::npos)
         NamesHavePaths = true;
 }
 

@@ -25,6 +25,14 @@ TButton* MakeOkButton(TWinControl* parent, const char* name, const char* caption
     return ok;
 }
 
+TButton* MakeCloseButton(TWinControl* parent, const char* name, const char* caption, TButtonPlace place,
+                         int modalResult, TComponent* owner)
+{
+    TButton* ok = MakeOkButton(parent, name, caption, place, modalResult, owner);
+    ok->SetCancel(true);
+    return ok;
+}
+
 TButton* MakeCancelButton(TWinControl* parent, const char* name, TButtonPlace place, int modalResult, TComponent* owner)
 {
     TButton* cancel = MakeButton(parent, owner, name, "Cancel", place, 4002, modalResult);

@@ -123,7 +123,7 @@ void SetInputLineHook(InputLineHook hook);
 
 // The directory-tree dialog for an edit line: text in (start) and out (choice); false when
 // cancelled. The panels' directory-tree dialog is set here when the main form is made
-// (mainwin/cmd_tree); without it the tree buttons change nothing.
+// (mainwin/treecmds); without it the tree buttons change nothing.
 using ChooseDirectoryFn = std::function<bool(HWND owner, std::string& text, int room, HWND edit)>;
 void SetChooseDirectory(ChooseDirectoryFn fn);
 bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit);

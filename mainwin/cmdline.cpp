@@ -29,7 +29,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
-#include "mainwin/syscmds.h"
+#include "mainwin/progcmds.h"
 #include "panels/drivelist.h"
 #include "panels/mainformseams.h"
 #include "panels/makedir.h"

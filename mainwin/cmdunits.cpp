@@ -2,15 +2,19 @@
 // that carries out commands adds its one installer call here.
 #include "mainwin/cmdunits.h"
 
-#include "mainwin/cmd_archive.h"
-#include "mainwin/cmd_fileops.h"
-#include "mainwin/cmd_tree.h"
+#include "mainwin/archivecmds.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/filecmds.h"
 #include "mainwin/listmouse.h"
 #include "mainwin/panelcmds.h"
 #include "mainwin/panelevents.h"
-#include "mainwin/syscmds.h"
+#include "mainwin/findcmds.h"
+#include "mainwin/packcmds.h"
+#include "mainwin/printcmds.h"
+#include "mainwin/progcmds.h"
+#include "mainwin/shellcmds.h"
+#include "mainwin/treecmds.h"
 
 std::function<void()> LaterCommandUnits;
 
@@ -22,7 +26,11 @@ bool InstallCommandUnits()
     InstallTreeCommands();
     InstallFileOperationCommands();
     InstallPanelCommands();
-    InstallSystemCommands();
+    InstallShellCommands();
+    InstallProgramCommands();
+    InstallPackCommands();
+    InstallFindCommands();
+    InstallPrintListCommands();
     InstallArchiveCommands();
     InstallPanelCommandUnit();
     InstallListMouse();

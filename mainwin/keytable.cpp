@@ -5,7 +5,7 @@
 
 #include "foundation/commands.h"
 #include "foundation/userkeys.h"
-#include "mainwin/cmd_archive.h"
+#include "mainwin/archivecmds.h"
 #include "platform/win16/keystate.h"
 
 namespace {

@@ -9,22 +9,23 @@
 #include <cctype>
 
 #include "foundation/commands.h"
+#include "foundation/layoutcfg.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
-#include "foundation/layoutcfg.h"
 #include "foundation/userkeys.h"
 #include "mainwin/cmdline.h"
-#include "mainwin/cmd_tree.h"
-#include "panels/treeview.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
+#include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
-#include "mainwin/mainwin.h"
+#include "mainwin/selectcmds.h"
+#include "mainwin/treecmds.h"
 #include "panels/panelstatus.h"
+#include "panels/treeview.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
@@ -227,7 +228,10 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
         ListOf(side)->SetFocus();
         return;
     case VK_SPACE:
-        // FIXME: the selection commands' Space (SpaceKeyCommand) may take the key first.
+        if (shift == 0 && SpaceKeyCommand(*this)) {
+            key = 0;
+            return;
+        }
         if (shift == 0 && spacemovesdown && ListOf(side)->Focused())
             PostMessage(ListOf(side)->Handle(), WM_KEYDOWN, VK_DOWN, 0);
         return;

@@ -401,38 +401,52 @@ void AskCustomFilter(HWND window, TMenuItem* menu, PanelSide side)
     WritePrivateProfileString(side == LeftPanel ? "left" : "right", "userspec", text.c_str(), SettingsFilePath);
 }
 
+bool StoreDirectorySize(PanelSide side, int index)
+{
+    tfilecollection* list = PanelFileList(side);
+    if (list == nullptr || index < 0 || index >= list->Count())
+        return true;
+    tfileitem* entry = list->At(index);
+    const bool listed = list->ArchivePathLen > 0 || list->ArchiveKind != 0 || IsSearchResult(side);
+    std::int64_t bytes = 0, sourceRounded = 0, targetRounded = 0;
+    DWORD files = 0, directories = 0, unused = 0;
+    bool finished = true;
+    if (listed) {
+        SumListedEntriesUnder(side, entry->Name.c_str(), bytes, files, unused, targetRounded, 0, 0);
+    } else {
+        std::string base = GetPanelDir(side);
+        if (!base.empty() && base.back() != '\\')
+            base += '\\';
+        finished = CountDirectoryTree((base + entry->Name).c_str(), "", bytes, files, directories, sourceRounded,
+                                      targetRounded, 0, 0, false);
+        if (!finished)
+            bytes = 0;  // stopped by the user: the folder shows no size
+    }
+    entry->SizeLow = static_cast<DWORD>(static_cast<std::uint64_t>(bytes) & 0xFFFFFFFFu);
+    entry->SizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(bytes) >> 32);
+    entry->CachedColor = -1;
+    RECT row{};
+    if (PanelListItemRect(side, index, row) != LB_ERR)
+        InvalidatePanelList(side, &row, false);
+    return finished;
+}
+
 void CalcAllDirSizesCommand()
 {
     const PanelSide side = ActivePanel;
     tfilecollection* list = PanelFileList(side);
     if (list == nullptr)
         return;
-    std::string base = GetPanelDir(side);
-    if (!base.empty() && base.back() != '\\')
-        base += '\\';
-    const bool listed = list->ArchivePathLen > 0 || list->ArchiveKind != 0 || IsSearchResult(side);
     SetMouseCursor(IDC_WAIT);
     for (int i = 0; i < list->Count(); ++i) {
-        tfileitem* entry = list->At(i);
+        const tfileitem* entry = list->At(i);
         if (!entry->IsDirectory() || entry->Name == "..")
             continue;
-        std::int64_t bytes = 0, sourceRounded = 0, targetRounded = 0;
-        DWORD files = 0, directories = 0, unused = 0;
-        if (listed) {
-            SumListedEntriesUnder(side, entry->Name.c_str(), bytes, files, unused, targetRounded, 0, 0);
-        } else if (!CountDirectoryTree((base + entry->Name).c_str(), "", bytes, files, directories, sourceRounded,
-                                       targetRounded, 0, 0, false)) {
-            // Stopped by the user: this folder shows no size and the others stay as they are.
-            entry->SizeLow = entry->SizeHigh = 0;
+        if (!StoreDirectorySize(side, i)) {
+            // Stopped by the user: the others stay as they are.
             SetMouseCursor(IDC_ARROW);
             return;
         }
-        entry->SizeLow = static_cast<DWORD>(static_cast<std::uint64_t>(bytes) & 0xFFFFFFFFu);
-        entry->SizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(bytes) >> 32);
-        entry->CachedColor = -1;
-        RECT row{};
-        if (PanelListItemRect(side, i, row) != LB_ERR)
-            InvalidatePanelList(side, &row, false);
     }
     SetMouseCursor(IDC_ARROW);
     ResortPanel(side, true);

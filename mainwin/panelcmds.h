@@ -30,6 +30,10 @@ void CustomFilterAgainCommand(HWND window, TMenuItem* menu, PanelSide side);
 void AskCustomFilter(HWND window, TMenuItem* menu, PanelSide side);
 // Command 2014: every listed folder of the active side gets the size of what it holds.
 void CalcAllDirSizesCommand();
+// Counts what lies below a side's directory entry (the listed entries in an archive or a search
+// result, else the disk) and shows it as the entry's size; false when the user stopped the count
+// (the entry then shows no size).
+bool StoreDirectorySize(PanelSide side, int index);
 // Command 2050: the cursor goes to the first entry that is not a folder.
 void CursorToFirstFileCommand(PanelSide side);
 // Command 505: the volume label dialog for the active side's drive.

@@ -53,7 +53,7 @@ struct TPanelEventServices {
     void (*RenameRemoteCommand)() = nullptr;
     void (*RemoteCopyCommand)() = nullptr;
     bool (*ChangeRemoteDirInPanel)(PanelSide side, const char* name) = nullptr;
-    // Packing the selection (Alt+F5; filled by the archive commands' front end, mainwin/cmd_archive).
+    // Packing the selection (Alt+F5; filled by the archive commands' front end, mainwin/archivecmds).
     void (*PackCommand)(bool ctrl, bool shift) = nullptr;
     // The quick view (filled by InstallQuickView): refreshed after a root or parent change, closed
     // when it covers a side whose drive changes.

@@ -8,6 +8,7 @@
 
 #include "foundation/commands.h"
 #include "foundation/fileio_shell.h"
+#include "foundation/generalmisc.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
@@ -18,11 +19,13 @@
 #include "foundation/startup.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
+#include "mainwin/panelcmds.h"
 #include "panels/panelstatus.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/globalmem.h"
+#include "platform/win16/kernelsvc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 
@@ -297,6 +300,34 @@ void LoadSelectionFromList(HWND owner, PanelSide side, const char* file)
     if (text.empty())
         return;
     SelectListedNames(side, text);
+}
+
+bool SpaceKeyCommand(TKORVANE& form)
+{
+    const PanelSide side = ActivePanel;
+    if (!form.ListOf(side)->Focused())
+        return false;
+    if (const std::string text = form.CmdLine->Text(); !text.empty()) {
+        if (text.size() < 512)
+            form.CmdLine->SetText(text + " ");
+        form.CmdLine->SetFocus();
+        return true;
+    }
+    if (CountSpace == 0 || PanelState[side].ViewMode == vmTree || PanelIsRemote(side))
+        return false;
+    tfilecollection* list = PanelFileList(side);
+    const int index = GetCursorIndex(side);
+    if (list == nullptr || index < 0 || index >= list->Count() || PanelListIsSelected(side, index))
+        return false;
+    const tfileitem* entry = list->At(index);
+    if (!entry->IsDirectory() || entry->Name == "..")
+        return false;
+    const std::int64_t before = static_cast<std::int64_t>(entry->Size());
+    SetMouseCursor(IDC_WAIT);
+    StoreDirectorySize(side, index);
+    SetMouseCursor(IDC_ARROW);
+    list->TotalSize += static_cast<std::int64_t>(list->At(index)->Size()) - before;
+    return false;
 }
 
 void InstallSelectionCommands()

@@ -1,13 +1,9 @@
-// The menu's system commands: Properties (Alt+Enter) and the context menu's Properties, print a
-// file, associate, share a directory, the command interpreter, editing the settings files, the
-// home page and opening an address; packing the selection and unpacking or testing whole
-// archives; the front ends of find files, compare by content and print list, whose work other
-// subsystems do; and the installer that registers them with the dispatcher.
+// What the system command units share: the entries through which other subsystems do their work
+// (find files, compare, the viewer, list printing, associations, remote listings) and the small
+// questions about the active panel they all ask.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "foundation/filelist.h"
 #include "foundation/panelstate.h"
@@ -37,48 +33,12 @@ struct TSystemCommandSeams {
 TSystemCommandSeams& SystemCommandSeams();
 void ResetSystemCommandSeams();
 
-// ---- the commands ----
+// ---- shared by the command units ----
 
-void PropertiesCommand(HWND window);
-void ItemPropertiesCommand(HWND window);
-void PrintFileCommand(HWND window);
-void AssociateCommand(HWND window);
-WORD ShareDirCommand(HWND window, bool share);
-void RunDosCommand(HWND window);
-void EditSettingsFilesCommand(HWND window);
-void VisitHomePageCommand(HWND window);
-bool OpenUrl(HWND window, const char* url, int show);
-LONG ReadHkcrValueAt(const char* subKey, char* out);
-
-// Packs the active panel's selection (Alt+F5, command 508): the pack dialog, then one archive for
-// all or one per file, or a plain copy when the dialog names no packer.
-void PackCommand(HWND window, bool noTarget, bool move);
-// Unpacks (or tests) the archive shown in the active panel or the archives selected in it.
-void UnpackCommand(HWND window, bool test);
-
-void FindFilesCommand(HWND window, bool useCursor, LONG start);
-void ShowSearchResultList(PanelSide side, tfilecollection* list, bool kind2);
-void GoToFoundFile(const std::string& text);
-void CompareByContentCommand(HWND window);
-void PrintFileListCommand(HWND window, bool withSubdirectories);
-// Adds to the list, after each directory entry, the entries of that directory (files matching the
-// mask) framed by a header, a separating line and a summary line, down to levels levels.
-void ExpandPrintList(const std::string& base, tfilecollection& list, int levels, const std::string& mask);
-// Appends one summary line of the list's files: "<kilobytes> k in <count> files".
-void AppendPrintSummary(tfilecollection& list);
-// The browser command line of a registered command: cut at "%1" (with its quotes), then a blank
-// and the address as one argument.
-std::string BrowserCommandLine(const std::string& registered, const std::string& url);
-// The found-file text split as GoToFoundFile reads it: the folder (with an archive: the archive
-// file and the folder inside it) and the name to find.
-struct TFoundFile {
-    bool inArchive = false;
-    std::string folder, archive, innerFolder, name;
-};
-TFoundFile SplitFoundFile(const std::string& text);
-
-// The home page the Help menu opens.
-extern const char* const kHomePageUrl;
-
-// Registers the system commands' rows with the dispatcher (one call from InstallCommandUnits).
-void InstallSystemCommands();
+// The entry under the side's cursor, or nullptr.
+tfileitem* CursorEntryOf(PanelSide side);
+bool ShowsTree(PanelSide side);
+// A beep and a message box with the program's title.
+void BeepAndTell(HWND window, UINT icon, const char* text);
+// The dispatcher's answer for a command whose subsystem is not in the program.
+void TellNotBuilt(WORD command);

@@ -19,15 +19,16 @@
 
 #include "foundation/datetime.h"
 #include "foundation/fileio_shell.h"
+#include "foundation/formbuttons.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "mainwin/netdrives.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/module.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/registry.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/ticks.h"
-#include "platform/win16/registry.h"
 
 namespace {
 
@@ -444,15 +445,7 @@ TINFODLG::TINFODLG(TComponent* owner) : tTovinForm(owner)
     id_NetNr = AddField(network, top, "Network number:", "id_NetNr");
     id_NetStationAdr = AddField(network, top, "Station address:", "id_NetStationAdr");
     TabbedNotebook1->OnPageChanged = [this](TObject* s) { TabbedNotebook1Change(s); };
-    Ok = new TButton(this);
-    Ok->Name = "Ok";
-    Ok->SetParent(this);
-    Ok->SetBounds(60, 294, 90, 25);
-    Ok->Tag = 4001;
-    Ok->SetCaption("&OK");
-    Ok->SetDefault(true);
-    Ok->SetCancel(true);
-    Ok->ModalResult = mrOk;
+    Ok = MakeCloseButton(this, "Ok", "&OK", {60, 294, 90, 25});
     id_GlobalHelp = new TButton(this);
     id_GlobalHelp->Name = "id_GlobalHelp";
     id_GlobalHelp->SetParent(this);

@@ -6,6 +6,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
+#include "foundation/formbuttons.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "platform/win16/profile.h"
@@ -105,15 +106,7 @@ TVERSIONINFODLG::TVERSIONINFODLG(TComponent* owner) : tTovinForm(owner)
     }
     id_verFileDescription->SetWordWrap(true);
     id_verFileDescription->SetCaption("No version information found in this file!");
-    Ok = new TButton(this);
-    Ok->Name = "Ok";
-    Ok->SetParent(this);
-    Ok->SetBounds(179, 182, 90, 25);
-    Ok->Tag = 4001;
-    Ok->SetCaption("OK");
-    Ok->SetDefault(true);
-    Ok->SetCancel(true);
-    Ok->ModalResult = mrCancel;
+    Ok = MakeCloseButton(this, "Ok", "OK", {179, 182, 90, 25}, mrCancel);
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5800;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/fileio.h"
+#include "foundation/formbuttons.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
@@ -59,22 +60,9 @@ TVOLLABELDLG::TVOLLABELDLG(TComponent* owner) : tTovinForm(owner)
     idLabelName->SetParent(this);
     idLabelName->SetBounds(100, 6, 150, 21);
     idLabelName->SetMaxLength(kMaxLabel);
-    Ok = new TButton(this);
-    Ok->Name = "Ok";
-    Ok->SetParent(this);
-    Ok->SetBounds(40, 34, 85, 25);
-    Ok->Tag = 4001;
-    Ok->SetCaption("OK");
-    Ok->SetDefault(true);
+    Ok = MakeOkButton(this, "Ok", "OK", {40, 34, 85, 25}, mrNone);
     Ok->OnClick = [this](TObject* s) { OkClick(s); };
-    Cancel = new TButton(this);
-    Cancel->Name = "Cancel";
-    Cancel->SetParent(this);
-    Cancel->SetBounds(133, 34, 85, 25);
-    Cancel->Tag = 4002;
-    Cancel->SetCaption("Cancel");
-    Cancel->SetCancel(true);
-    Cancel->ModalResult = mrCancel;
+    Cancel = MakeCancelButton(this, "Cancel", {133, 34, 85, 25});
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5820;
 }

@@ -70,7 +70,7 @@ TPanelFormServices& PanelFormServices();
 struct TDropEngines {
     // CopyMoveCommand of the file operations (kind 1 copy, 3 move, 4 shortcut; target path; the
     // main window; the source file list; both view modes; the visible rows; from-drop); filled by
-    // mainwin/cmd_fileops.
+    // mainwin/filecmds.
     std::function<void(int kind, const std::string& target, HWND main, tfilecollection* list, BYTE viewLeft,
                        BYTE viewRight, int visibleRows, bool fromDrop)>
         CopyMoveCommand;
@@ -87,10 +87,10 @@ struct TDropEngines {
     // FIXME: the shortcut library makes shortcuts on the desktop (FsGetDesktopFolder of the
     // system commands); until then there is no desktop folder and nothing happens.
     std::function<std::string()> DesktopFolder;
-    // DeleteFiles of the file operations (drop variant); filled by mainwin/cmd_fileops.
+    // DeleteFiles of the file operations (drop variant); filled by mainwin/filecmds.
     std::function<void(HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows)>
         DeleteFiles;
-    // The archive commands; filled by mainwin/cmd_archive.
+    // The archive commands; filled by mainwin/archivecmds.
     std::function<void(const std::string& target, HWND main)> UnpackSelectedCommand;
     std::function<void(int kind, int packerType, const std::string& target, HWND main, int visibleRows)>
         PackToArchiveCommand;

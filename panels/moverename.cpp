@@ -10,13 +10,12 @@
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
 #include "panels/shortalias.h"
+#include "panels/treefile.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostcopy.h"
 
 
 namespace {
-
-RenameInTreeFileFn renameInTreeFile = nullptr;
 
 std::string NamePart(const std::string& path)
 {
@@ -115,8 +114,6 @@ WORD TryRename(LPCSTR source, LPCSTR target)
 }
 
 }  // namespace
-
-void SetRenameInTreeFile(RenameInTreeFileFn fn) { renameInTreeFile = fn; }
 
 bool RenameAroundShortAlias(LPCSTR source, LPCSTR target)
 {
@@ -236,7 +233,7 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
             LastFileError = 0;
         }
     }
-    if (isDirectory && renameInTreeFile != nullptr)
-        renameInTreeFile(source, target);
+    if (isDirectory)
+        RenameInTreeFile(source, target);
     return RenameResult::Renamed;
 }

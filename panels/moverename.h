@@ -21,8 +21,3 @@ enum class [[nodiscard]] RenameResult : BYTE {
 [[nodiscard]] RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target);
 // A target that only collides with another entry's 8.3 alias: true when the rename was done.
 bool RenameAroundShortAlias(LPCSTR source, LPCSTR target);
-
-// FIXME: the directory tree file renames its lines of a moved directory; the tree unit sets this
-// when it is built, until then moved directories are only renamed on disk.
-using RenameInTreeFileFn = void (*)(LPCSTR oldPath, LPCSTR newPath);
-void SetRenameInTreeFile(RenameInTreeFileFn fn);

@@ -429,7 +429,8 @@ bool MoveEntriesSorted(tfilecollection& list, std::vector<tfileitem*>& entries)
             if (!e->IsDirectory())
                 ++list.FileCount;
             list.TotalSize += static_cast<std::int64_t>(e->Size());
-            if (!list.NamesHavePaths && e->IsDirectory() && e->Name.find('\\') != std::string::npos)
+            if (!list.NamesHavePaths && list.ArchivePathLen == 0 && e->IsDirectory() &&
+                e->Name.find('\\') != std::string::npos)
                 list.NamesHavePaths = true;
         }
         if (!stored) {

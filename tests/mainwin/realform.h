@@ -44,6 +44,7 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/module.h"
 #include "platform/win16/screensize.h"
+#include "toolrun.h"
 
 namespace realform {
 
@@ -140,6 +141,14 @@ protected:
     void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         realform::SendStroke(MainWindow(), realform::Stroke(key, modifiers));
+        Settle();
+    }
+    // A key to the window that has the keyboard focus now (a popup the program opened over the
+    // form, such as the quick search), as the desktop delivers it.
+    void PressInFocusWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWindow* focus = QGuiApplication::focusWindow();
+        realform::SendStroke(focus != nullptr ? focus : MainWindow(), realform::Stroke(key, modifiers));
         Settle();
     }
     void Type(const char* text)
@@ -255,6 +264,18 @@ protected:
     {
         std::ifstream in(world.home + "/" + rel, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The host path of a file of the world.
+    std::string Host(const std::string& rel) const { return world.home + "/" + rel; }
+    // An outside program (a packer, unzip) run in a folder of the world; what it printed. A
+    // failing run fails the test.
+    std::string RunToolIn(const std::string& folder, const std::string& command)
+    {
+        int status = 0;
+        const std::string out = kvtest::ToolOutput("cd '" + Host(folder) + "' && " + command + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << command << ": " << out;
+        return out;
     }
 
     fstest::World world;

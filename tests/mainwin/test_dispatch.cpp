@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "mainform_world.h"
 #include "foundation/commands.h"
-#include "foundation/userkeys.h"
-#include "mainwin/cmd_archive.h"
-#include "mainwin/cmdunits.h"
 #include "foundation/inputdlg.h"
 #include "foundation/tovinform.h"
 #include "foundation/treequeue.h"
+#include "foundation/userkeys.h"
+#include "mainform_world.h"
+#include "mainwin/archivecmds.h"
+#include "mainwin/cmdunits.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"

@@ -20,6 +20,11 @@
 #include "foundation/thunks.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/netdrives.h"
+#include "mainwin/packcmds.h"
+#include "mainwin/findcmds.h"
+#include "mainwin/printcmds.h"
+#include "mainwin/progcmds.h"
+#include "mainwin/shellcmds.h"
 #include "mainwin/syscmds.h"
 #include "mainwin/sysinfodlg.h"
 #include "mainwin/versiondlg.h"
@@ -30,6 +35,7 @@
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/msgbox.h"
 #include "foundation/tovinform.h"
+#include <QPointer>
 #include <QWidget>
 
 #include "foundation/dialog_driver.h"
@@ -95,6 +101,60 @@ TEST_F(LabelWorld, AWriteIsRefusedWithAccessDeniedAndTheDialogClosesWithOk)
         EXPECT_EQ(ShowVolumeLabelDialog(0, "C:\\"), r.closed);
         EXPECT_EQ(boxes, r.boxes);
         EXPECT_EQ(maxLength, 11);
+    }
+}
+
+// A key pressed and let go on a control (a key left down would stay down for later tests).
+void PressAndRelease(TWinControl* control, int key)
+{
+    QPointer<QWidget> widget(control->Widget());
+    dialogtest::PressKey(control, key);
+    if (!widget.isNull()) {
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The hand-built dialogs answer Enter with their default button and Esc with their cancel one;
+// a dialog that only shows something has one button for both.
+TEST_F(LabelWorld, HandBuiltDialogsAnswerEnterAndEsc)
+{
+    struct Row {
+        const char* name;
+        int key;
+        int result;
+    };
+    const Row rows[] = {
+        {"volume label", Qt::Key_Escape, mrCancel},
+        {"version information", Qt::Key_Escape, mrCancel},
+        {"version information", Qt::Key_Return, mrCancel},
+        {"system information", Qt::Key_Escape, mrOk},
+        {"system information", Qt::Key_Return, mrOk},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + (r.key == Qt::Key_Escape ? " Esc" : " Enter"));
+        int result = -1;
+        const std::string name = r.name;
+        if (name == "volume label") {
+            dialogtest::WhenShown<TVOLLABELDLG>([&](TVOLLABELDLG& d) {
+                PressAndRelease(d.idLabelName, r.key);
+                result = d.ModalResult;
+            });
+            EXPECT_FALSE(ShowVolumeLabelDialog(0, "C:\\"));
+        } else if (name == "version information") {
+            dialogtest::WhenShown<TVERSIONINFODLG>([&](TVERSIONINFODLG& d) {
+                PressAndRelease(d.Ok, r.key);
+                result = d.ModalResult;
+            });
+            ShowVersionInfo(0, "C:\\none.exe");
+        } else {
+            dialogtest::WhenShown<TINFODLG>([&](TINFODLG& d) {
+                PressAndRelease(d.Ok, r.key);
+                result = d.ModalResult;
+            });
+            ShowSystemInfo(0);
+        }
+        EXPECT_EQ(result, r.result);
     }
 }
 
@@ -587,7 +647,11 @@ TEST_F(PrintWorld, LevelsAndMaskAgainstFind)
 TEST(SystemCommandRows, InstalledRowsTakeTheCommands)
 {
     ResetCommandRows();
-    InstallSystemCommands();
+    InstallShellCommands();
+    InstallProgramCommands();
+    InstallPackCommands();
+    InstallFindCommands();
+    InstallPrintListCommands();
     for (WORD command : {501, 504, 506, 507, 509, 510, 511, 512, 513, 514, 515, 517, 518, 581, 640, 1003, 2022, 2027, 2028}) {
         const TCommandRow* row = FindCommandRow(command);
         ASSERT_NE(row, nullptr) << command;

@@ -18,6 +18,10 @@
 
 #include "foundation/langunit.h"
 #include "mainform_world.h"
+#include "mainwin/findcmds.h"
+#include "mainwin/printcmds.h"
+#include "mainwin/progcmds.h"
+#include "mainwin/shellcmds.h"
 #include "mainwin/syscmds.h"
 #include "mainwin/sysinfodlg.h"
 #include "panels/inpcombo.h"

@@ -13,11 +13,10 @@ void InstallFileOperationCommands();
 // cursor folder); firstFlag (Shift+F5, Shift+F6 on a selection, the rename of a selection) asks only
 // for a new name in the same folder.
 void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag, const std::string& target);
-// The proposed target of a side's copy or move: the other panel's folder.
-void CopyMoveToOtherPanel(PanelSide source, int kind, bool renameSelection);
 // F8 on a local panel; variant: the variant of 908 (past the recycle bin).
 void DeleteFromPanel(PanelSide side, bool variant);
-// F7 on a local panel: the names typed (several split at "|") are made in the active folder.
+// F7: the names typed (several split at "|") are made in the active folder, or as folder entries
+// in the ZIP archive the active panel shows; other archives cannot take one.
 void MakeDirectoryFromPanel();
 void OccupiedSpaceOfPanel();
 void AttributesOfPanel(PanelSide side);

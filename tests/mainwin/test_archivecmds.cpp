@@ -23,6 +23,7 @@
 #include "foundation/dialog_driver.h"
 #include "foundation/langunit.h"
 #include "mainform_world.h"
+#include "mainwin/packcmds.h"
 #include "mainwin/syscmds.h"
 #include "panels/panelarchive.h"
 #include "panels/panelread.h"

@@ -2,10 +2,10 @@
 // (a changed watched copy is repacked), the start-up clean-up of temporary trees, the file
 // operations' overwrite questions for the unpackers, the panels' selection and plain copy for the
 // archive front ends, the archive commands of drops, F5, F8 and Alt+F5, and command 508.
-#include "mainwin/cmd_archive.h"
+#include "mainwin/archivecmds.h"
 
-#include "archive/arcfront.h"
 #include "archive/arccmds.h"
+#include "archive/arcfront.h"
 #include "archive/arclist.h"
 #include "archive/arctemp.h"
 #include "archive/packinfd.h"
@@ -28,7 +28,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
-#include "mainwin/syscmds.h"
+#include "mainwin/packcmds.h"
 #include "panels/copymove.h"
 #include "panels/fileopservices.h"
 #include "panels/mainformseams.h"
@@ -38,10 +38,10 @@
 #include "panels/panelstatus.h"
 #include "panels/treefile.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/user.h"
-#include "platform/win16/msgbox.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,0 +1,204 @@
+#include "mainwin/findcmds.h"
+
+#include <cctype>
+#include <string>
+#include <utility>
+
+#include "foundation/commands.h"
+#include "foundation/fileio.h"
+#include "foundation/generalmisc.h"
+#include "foundation/langunit.h"
+#include "foundation/mainform.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/panelaccess.h"
+#include "foundation/startup.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/syscmds.h"
+#include "panels/paneldraw.h"
+#include "panels/panelarchive.h"
+#include "panels/panelread.h"
+#include "platform/win16/messages.h"
+
+namespace {
+
+constexpr BYTE kDirectory = 0x10;
+
+}  // namespace
+
+void FindFilesCommand(HWND window, bool useCursor, LONG start)
+{
+    std::string folder;
+    if (start == 0) {
+        folder = GetPanelPath(ActivePanel);
+        if (folder.size() > 3 && folder.back() == '\\')
+            folder.pop_back();
+        const tfileitem* item = CursorEntryOf(ActivePanel);
+        if (item != nullptr && (ShowsTree(ActivePanel) || (useCursor && (item->Attr & kDirectory) != 0 && item->Name != "..")))
+            folder = PathWithBackslash(folder) + item->Name + "\\";
+    } else if (start == 1 || start == 2) {
+        folder = GetPanelDir(start == 1 ? RightPanel : LeftPanel);
+    } else if (start == '\\') {
+        folder = GetPanelDir(ActivePanel);
+    } else {
+        folder = DefaultDriveRoot;
+        folder[0] = static_cast<char>(start);
+    }
+    if (!folder.empty() && std::isdigit(static_cast<unsigned char>(folder[0])))
+        return;  // a connection drive
+    if (SystemCommandSeams().ShowFindFilesDialog == nullptr)
+        return TellNotBuilt(501);
+    std::string result;
+    tfilecollection* list = nullptr;
+    SystemCommandSeams().ShowFindFilesDialog(window, folder, result, list, IsArchivePanel(ActivePanel));
+    if (result.empty())
+        FocusActivePanel();
+    else if (result[0] == '#')
+        ShowSearchResultList(ActivePanel, list, result.size() > 1 && result[1] == '#');
+    else
+        GoToFoundFile(result);
+}
+
+void ShowSearchResultList(PanelSide side, tfilecollection* list, bool kind2)
+{
+    if (list == nullptr)
+        return;
+    TPanelState& state = PanelState[side];
+    PanelListReset(side);
+    if (state.ViewMode != vmTree && state.ResultListMark == 0)
+        state.RestoreViewMode = state.ViewMode;
+    if (state.ViewMode == vmTree)
+        PostMessage(MainFormHandle(), WM_LAYOUTCHANGED, 0, 0);
+    state.FileList.reset(list);
+    state.ViewMode = vmFull;
+    state.ResultListMark = kind2 ? 2 : 1;
+    const char drive = state.Path.empty() ? 'c' : state.Path[0];
+    ShowPanelList(side, drive, state.Path.c_str(), false, false, vmFull, TPanelPosition{});
+    SetInfoLabel(side, LangStr(656));
+    state.ListingCheckValue = 0;
+}
+
+TFoundFile SplitFoundFile(const std::string& textIn)
+{
+    TFoundFile f;
+    std::string text = textIn;
+    f.inArchive = text.find('/') != std::string::npos && text.rfind("\\\\\\", 0) != 0;
+    if (!text.empty() && text.back() == '\\')
+        text.pop_back();
+    const size_t back = text.find_last_of('\\');
+    const size_t slash = text.find_last_of('/');
+    size_t cut = back;
+    if (f.inArchive && slash != std::string::npos && (back == std::string::npos || slash > back))
+        cut = slash;
+    if (cut == std::string::npos) {
+        f.name = text;
+        return f;
+    }
+    f.name = text.substr(cut + 1);
+    f.folder = text.substr(0, cut < 3 ? cut + 1 : cut);
+    if (f.inArchive) {
+        const size_t first = f.folder.find('/');
+        f.archive = f.folder.substr(0, first);
+        f.innerFolder = first == std::string::npos ? "" : f.folder.substr(first + 1);
+        for (char& c : f.innerFolder)
+            if (c == '/')
+                c = '\\';
+        if (!f.innerFolder.empty() && f.innerFolder.back() == '\\')
+            f.innerFolder.pop_back();
+        if (!f.innerFolder.empty())
+            f.name = f.innerFolder + "\\" + f.name;
+    }
+    return f;
+}
+
+void GoToFoundFile(const std::string& text)
+{
+    const TFoundFile f = SplitFoundFile(text);
+    const PanelSide side = ActivePanel;
+    TPanelState& state = PanelState[side];
+    if (state.ViewMode == vmTree)
+        PostMessage(MainFormHandle(), WM_LAYOUTCHANGED, 0, 0);
+    if (state.ViewMode == vmTree || state.ResultListMark != 0)
+        state.ViewMode = state.RestoreViewMode;
+    state.ResultListMark = 0;
+    if (state.ViewMode == vmBrief)
+        SetPanelListStyle(side, true);
+    if (f.inArchive)
+        ReadPanelArchive(0, f.archive.c_str(), f.innerFolder.c_str(), state.FilterText.c_str(), side, false, false);
+    else
+        ReadPanelDir(f.folder.c_str(), state.FilterText.c_str(), side, false, false, false);
+    std::string name = f.name;
+    if (!LongNameMode)
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const tfilecollection* list = PanelFileList(side);
+    const int index = list ? list->FindName(0, name.c_str()) : -1;
+    state.CursorIndex = index;
+    if (index >= 0) {
+        PanelListSetCaret(side, index);
+        if (state.ViewMode == vmFull)
+            PanelListSetTopIndex(side, index > 10 ? index - 10 : 0);
+    }
+    FocusActivePanel();
+}
+
+void CompareByContentCommand(HWND window)
+{
+    // FIXME: the compare tool fills QuickCompareFiles; the files of archives and connections are
+    // then prepared (ExtractToTemp, FetchPanelRemoteFile) before it is called.
+    const tfilecollection* active = PanelFileList(ActivePanel);
+    if (active == nullptr)
+        return;
+    const PanelSide other = ActivePanel == LeftPanel ? RightPanel : LeftPanel;
+    int selected[2] = {-1, -1};
+    const int count = PanelListSelItems(ActivePanel, 2, selected);
+    const int firstIndex = count > 0 ? selected[0] : GetCursorIndex(ActivePanel);
+    const tfileitem* firstItem = firstIndex >= 0 && firstIndex < active->Count() ? active->At(firstIndex) : nullptr;
+    std::string first = firstItem ? std::string(GetPanelPath(ActivePanel)) + firstItem->Name : "";
+    std::string second;
+    if (count >= 2 && selected[1] < active->Count()) {
+        second = std::string(GetPanelPath(ActivePanel)) + active->At(selected[1])->Name;
+    } else if (const tfilecollection* otherList = PanelFileList(other); otherList != nullptr && firstItem != nullptr) {
+        int otherSelected = -1;
+        std::string name = firstItem->Name.substr(firstItem->Name.find_last_of('\\') + 1);
+        if (PanelListSelItems(other, 1, &otherSelected) == 1 && otherSelected < otherList->Count())
+            name = otherList->At(otherSelected)->Name;
+        second = std::string(GetPanelPath(other)) + name;
+        if (!IsArchivePanel(other) && !PanelIsRemote(other) && FsPathKind(second.c_str()) != 1)
+            second.clear();
+        if (ActivePanel == RightPanel)
+            std::swap(first, second);
+    }
+    for (std::string* file : {&first, &second}) {
+        const size_t cut = file->find_last_of("\\/");
+        if (cut != std::string::npos && file->substr(cut + 1) == "..")
+            file->clear();
+    }
+    if (SystemCommandSeams().QuickCompareFiles == nullptr)
+        return TellNotBuilt(2022);
+    SystemCommandSeams().QuickCompareFiles(window, first, second, 0);
+}
+
+// ---- the rows ----
+
+namespace {
+
+void RunFindCommand(TKORVANE&, WORD command, LONG extra)
+{
+    const HWND w = MainFormHandle();
+    switch (command) {
+    case CmSearch: return FindFilesCommand(w, false, 0);
+    case CmSearchWithParameter: return FindFilesCommand(w, true, extra);
+    case CmCompareByContent: return CompareByContentCommand(w);
+    }
+}
+
+}  // namespace
+
+void InstallFindCommands()
+{
+    RegisterCommandRows({
+        {CmSearch, CmSearch, &RunFindCommand},
+        {CmSearchWithParameter, CmSearchWithParameter, &RunFindCommand},
+        {CmCompareByContent, CmCompareByContent, &RunFindCommand},
+    });
+}

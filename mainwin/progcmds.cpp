@@ -1,0 +1,128 @@
+#include "mainwin/progcmds.h"
+
+#include <string>
+
+#include "foundation/commands.h"
+#include "foundation/fileio.h"
+#include "foundation/fileio_shell.h"
+#include "foundation/general.h"
+#include "foundation/generalmisc.h"
+#include "foundation/mainform.h"
+#include "foundation/panelaccess.h"
+#include "foundation/settings.h"
+#include "foundation/startup.h"
+#include "foundation/usercmd.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/sysinfodlg.h"
+#include "platform/win16/registry.h"
+#include "platform/win16/shell.h"
+#include "platform/win16/sysinfo.h"
+#include "platform/win16/user.h"
+
+const char* const kHomePageUrl = "https://korvane.org/";
+
+namespace {
+
+constexpr UINT kErrorModeQuiet = 0x8001;
+
+}  // namespace
+
+void RunDosCommand(HWND window)
+{
+    const UINT oldMode = SetErrorMode(kErrorModeQuiet);
+    FsChDirPath(GetPanelDir(ActivePanel));
+    const char* comspec = GetEnvironmentVar("COMSPEC");
+    const int result = static_cast<int>(WinExec(comspec && *comspec ? comspec : "COMMAND.COM", SW_SHOWNORMAL));
+    SetErrorMode(oldMode);
+    ReportExecError(window, result);
+}
+
+void EditSettingsFilesCommand(HWND window)
+{
+    int mainResult = 33;
+    for (const char* file : {static_cast<const char*>(FtpSettingsFilePath), static_cast<const char*>(SettingsFilePath)}) {
+        std::string path = file;
+        if (path.find('\\') == std::string::npos) {
+            char windows[MAX_PATH] = "";
+            GetWindowsDirectory(windows, sizeof windows);
+            path = PathWithBackslash(windows) + path;
+        }
+        if (FsPathKind(path.c_str()) != 1)
+            continue;
+        // The path stays one argument, blanks and all.
+        const std::string line = "notepad.exe " + CommandLineArgument(path);
+        const int result = static_cast<int>(WinExec(line.c_str(), SW_SHOWNORMAL));
+        if (file == SettingsFilePath)
+            mainResult = result;
+    }
+    ReportExecError(window, mainResult);
+}
+
+LONG ReadHkcrValueAt(const char* subKey, char* out)
+{
+    LONG size = MAX_PATH;
+    out[0] = 0;
+    return RegQueryValue(HKEY_CLASSES_ROOT, subKey, out, &size);
+}
+
+std::string BrowserCommandLine(const std::string& registered, const std::string& url)
+{
+    std::string line = registered;
+    const size_t mark = line.find("%1");
+    if (mark != std::string::npos) {
+        size_t cut = mark;
+        if (cut > 0 && line[cut - 1] == '"')
+            --cut;
+        line.resize(cut);
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    // The address is one argument: a blank or a quote in it cannot add arguments.
+    return (line + " " + CommandLineArgument(url)).substr(0, 513);
+}
+
+bool OpenUrl(HWND window, const char* url, int show)
+{
+    if (url == nullptr || *url == 0)
+        return false;
+    if (ShellExecute(window, "open", url, nullptr, DefaultDriveRoot, show) > 32)
+        return true;
+    char className[MAX_PATH], command[MAX_PATH];
+    if (ReadHkcrValueAt(".htm", className) != 0 || className[0] == 0)
+        return false;
+    if (ReadHkcrValueAt((std::string(className) + "\\shell\\open\\command").c_str(), command) != 0 || command[0] == 0)
+        return false;
+    return WinExec(BrowserCommandLine(command, url).c_str(), static_cast<UINT>(show)) >= 32;
+}
+
+void VisitHomePageCommand(HWND window)
+{
+    OpenUrl(window, kHomePageUrl, SW_SHOWNORMAL);
+}
+
+// ---- the rows ----
+
+namespace {
+
+void RunProgramCommand(TKORVANE&, WORD command, LONG)
+{
+    const HWND w = MainFormHandle();
+    switch (command) {
+    case CmSystemInformation: return ShowSystemInfo(w);
+    case CmRunDos: return RunDosCommand(w);
+    case CmEditSettingsFiles: return EditSettingsFilesCommand(w);
+    case CmVisitHomePage: return VisitHomePageCommand(w);
+    }
+}
+
+}  // namespace
+
+void InstallProgramCommands()
+{
+    RegisterCommandRows({
+        {CmSystemInformation, CmSystemInformation, &RunProgramCommand},
+        {CmRunDos, CmRunDos, &RunProgramCommand},
+        {CmEditSettingsFiles, CmEditSettingsFiles, &RunProgramCommand},
+        {CmVisitHomePage, CmVisitHomePage, &RunProgramCommand},
+    });
+}
