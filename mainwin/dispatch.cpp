@@ -243,7 +243,8 @@ const std::vector<TMissingRows>& MissingRows()
         {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
         // FIXME: the file tools.
         {"tools",
-         {{CmSplitFile, CmVerifyChecksums},
+         {{CmSplitFile, CmSplitFile},
+          {CmEncodeFile, CmVerifyChecksums},
           {CmSynchronizeDirs, CmSynchronizeDirs},
           {CmMultiRename, CmMultiRename}}},
         // FIXME: the help file.

@@ -1,0 +1,66 @@
+// The file tools reached from the window's Files menu with real keys; their dialogs and messages
+// are answered by keys and the results are checked on disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "foundation/checksum.h"
+#include "mainwin/realform.h"
+
+namespace {
+
+using realform::Stroke;
+
+class ToolsByKeys : public RealFormTest {
+protected:
+    // Opens the Files menu with Alt+F and takes its row (separators are skipped by the arrows).
+    void FilesMenuItem(int row)
+    {
+        Press(Qt::Key_F, Qt::AltModifier);
+        for (int i = 0; i < row; ++i)
+            Press(Qt::Key_Down);
+        Press(Qt::Key_Return);
+        Settle();
+    }
+    static constexpr int CombineRow = 11;
+};
+
+TEST_F(ToolsByKeys, CombineFromTheFilesMenuRebuildsIntoTheOtherPanel)
+{
+    const std::string first = "first part|";
+    const std::string second = "second part";
+    const std::string whole = first + second;
+    DWORD crc = 0xFFFFFFFFu;
+    Crc32Update(whole.data(), whole.size(), crc);
+    char descriptor[96];
+    std::snprintf(descriptor, sizeof descriptor, "filename=data.bin\r\nsize=%zu\r\ncrc32=%08X\r\n", whole.size(),
+                  crc ^ 0xFFFFFFFFu);
+    Write("left/data.001", first);
+    Write("left/data.002", second);
+    Write("left/data.crc", descriptor);
+    Start();
+    CursorTo("data.001");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the target: the other panel's folder
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the result's message
+    FilesMenuItem(CombineRow);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog and the message opened";
+    EXPECT_EQ(Read("right/data.bin"), whole);
+    EXPECT_NE(std::find(answeredTexts.begin(), answeredTexts.end(),
+                        "Combine: Combine of data.bin succeeded (CRC checksum OK)!"),
+              answeredTexts.end());
+    EXPECT_NE(RowOf(RightPanel, "data.bin"), -1) << "the target panel was re-read";
+}
+
+TEST_F(ToolsByKeys, CancellingTheCombineDialogWritesNothing)
+{
+    Write("left/x.001", "abc");
+    Start();
+    CursorTo("x.001");
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    FilesMenuItem(CombineRow);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(world.home + "/right"));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "tools/filetoolcmds.h"
+
+#include "foundation/enginequestions.h"
+#include "foundation/commands.h"
+#include "foundation/fileio.h"
+#include "foundation/filelist.h"
+#include "foundation/inputdlg.h"
+#include "foundation/langunit.h"
+#include "foundation/mainform.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/panelaccess.h"
+#include "foundation/panelstate.h"
+#include "foundation/programstart.h"
+#include "mainwin/dispatch.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/user.h"
+#include "tools/toolpaths.h"
+
+// ---- helpers ----
+
+namespace {
+
+constexpr int TargetRoom = 259;
+constexpr LONG CombineHelpContext = 520;
+
+// The numbered text with its one %s replaced.
+std::string Filled(WORD number, const std::string& value)
+{
+    std::string text = LangStr(number);
+    if (const std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+std::string WithoutBackslash(std::string s)
+{
+    while (s.size() > 3 && s.back() == '\\')
+        s.pop_back();
+    return s;
+}
+
+// The entry under the cursor of the source panel: a file, not "..", not a folder.
+const tfileitem* CursorFile(PanelSide side)
+{
+    tfilecollection* list = PanelFileList(side);
+    const int index = GetCursorIndex(side);
+    if (list == nullptr || index < 0 || index >= list->Count())
+        return nullptr;
+    const tfileitem* item = list->At(index);
+    if (item == nullptr || (item->Attr & faDirectory) != 0 || item->Name == "..")
+        return nullptr;
+    return item;
+}
+
+// The default target: the other panel's folder, or the source's when the other is remote.
+std::string DefaultTarget(PanelSide source)
+{
+    const PanelSide other = OtherSide(source);
+    return PanelIsRemote(other) ? GetPanelDir(source) : GetPanelDir(other);
+}
+
+// Steps 1 and 2 of every tool: a plain folder panel with a file under the cursor.
+const tfileitem* ToolInput(HWND owner, PanelSide side)
+{
+    if (IsArchivePanel(side) || PanelIsRemote(side)) {
+        MessageBox(owner, LangStr(1348), kApplicationTitle, MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    const tfileitem* item = CursorFile(side);
+    if (item == nullptr)
+        MessageBox(owner, LangStr(51), kApplicationTitle, MB_ICONINFORMATION);
+    return item;
+}
+
+void CombineCommand(TKORVANE&, WORD, LONG) { RunFileToolCombine(MainFormHandle()); }
+
+} // namespace
+
+// ---- messages ----
+
+std::string CombineMessage(CombineResult result, const std::string& finalName, const std::string& inputName,
+                           const std::string& target)
+{
+    switch (result) {
+    case CombineResult::Done: return Filled(1280, finalName);
+    case CombineResult::DoneNoDescriptor: return Filled(1279, finalName);
+    case CombineResult::CannotOpenInput: return Filled(1269, inputName);
+    case CombineResult::CannotCreateOutput: return LangStr(1270);
+    case CombineResult::ReadError: return Filled(1271, inputName);
+    case CombineResult::WriteError: return LangStr(1272);
+    case CombineResult::InvalidTarget: return Filled(69, target);
+    case CombineResult::Aborted: return LangStr(1282);
+    case CombineResult::CrcDiffers: return LangStr(1283);
+    case CombineResult::SizeDiffers: return LangStr(1284);
+    }
+    return LangStr(1285);
+}
+
+// ---- panels ----
+
+void RereadPanelsShowing(HWND owner, const std::string& directory)
+{
+    const std::string dir = WithoutBackslash(directory);
+    WPARAM bits = 0;
+    if (FsSamePath(WithoutBackslash(GetPanelDir(LeftPanel)).c_str(), dir.c_str()))
+        bits |= 1;
+    if (FsSamePath(WithoutBackslash(GetPanelDir(RightPanel)).c_str(), dir.c_str()))
+        bits |= 2;
+    if (bits != 0)
+        SendMessage(owner, WM_REREADPANELS, bits, 0);
+}
+
+// ---- commands ----
+
+void RunFileToolCombine(HWND owner)
+{
+    const PanelSide side = ActivePanel;
+    const tfileitem* item = ToolInput(owner, side);
+    if (item == nullptr)
+        return;
+    if (PanelListSelCount(side) >= 2) {
+        MessageBox(owner, LangStr(1304), LangStr(1266), MB_ICONEXCLAMATION);
+        return;
+    }
+    const std::string caption = LangStr(1266);
+    std::string target = DefaultTarget(side);
+    const std::string prompt = Filled(1278, item->Name);
+    if (InputLineDialogTreeHelp(owner, caption.c_str(), prompt.c_str(), target, TargetRoom, CombineHelpContext) != mrOk)
+        return;
+    if (target.empty())
+        target = GetPanelDir(side);
+
+    TCombineFile combine;
+    combine.InputName = tools::WithBackslash(GetPanelDir(side)) + item->Name;
+    combine.OutputPath = target;
+    EngineRun run;
+    const CombineResult result = combine.Execute(run);
+    SendMessage(owner, WM_REREADPANELS, 3, 0);
+    MessageBeep(MB_ICONASTERISK);
+    MessageBox(owner, CombineMessage(result, combine.FinalName, combine.InputName, target).c_str(), caption.c_str(),
+               MB_ICONINFORMATION);
+}
+
+void InstallFileToolCommands()
+{
+    RegisterCommandRows({{CmCombineFiles, CmCombineFiles, &CombineCommand}});
+}

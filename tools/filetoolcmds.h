@@ -1,0 +1,22 @@
+// The file tools' commands of the main window: the front end that takes the entry under the
+// cursor, asks for the target folder, runs the engine and shows its result.
+#pragma once
+
+#include <string>
+
+#include "platform/win16/wintypes.h"
+#include "tools/combinefile.h"
+#include "tools/splitfile.h"
+
+// Command 561: combines the part under the cursor and the parts that follow it.
+void RunFileToolCombine(HWND owner);
+
+// Sends the panels that show this folder the re-read message (left 1, right 2).
+void RereadPanelsShowing(HWND owner, const std::string& directory);
+
+// The result's message, with the value named in the table filled in.
+std::string CombineMessage(CombineResult result, const std::string& finalName, const std::string& inputName,
+                           const std::string& target);
+
+// Registers the rows of the tools' commands (run by the main window's later-units hook).
+void InstallFileToolCommands();
