@@ -243,8 +243,7 @@ const std::vector<TMissingRows>& MissingRows()
         {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
         // FIXME: the file tools.
         {"tools",
-         {{CmSplitFile, CmSplitFile},
-          {CmEncodeFile, CmVerifyChecksums},
+         {{CmEncodeFile, CmVerifyChecksums},
           {CmSynchronizeDirs, CmSynchronizeDirs},
           {CmMultiRename, CmMultiRename}}},
         // FIXME: the help file.

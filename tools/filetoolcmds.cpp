@@ -1,6 +1,8 @@
 #include "tools/filetoolcmds.h"
 
 #include "foundation/enginequestions.h"
+#include "foundation/general.h"
+#include "platform/host/hostdrive.h"
 #include "foundation/commands.h"
 #include "foundation/fileio.h"
 #include "foundation/filelist.h"
@@ -14,6 +16,7 @@
 #include "mainwin/dispatch.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
+#include "tools/splitbox.h"
 #include "tools/toolpaths.h"
 
 // ---- helpers ----
@@ -73,6 +76,18 @@ const tfileitem* ToolInput(HWND owner, PanelSide side)
 }
 
 void CombineCommand(TKORVANE&, WORD, LONG) { RunFileToolCombine(MainFormHandle()); }
+void SplitCommand(TKORVANE&, WORD, LONG) { RunFileToolSplit(MainFormHandle()); }
+
+// The erase question of a removable target: Yes erases, No lists again after the user changed
+// the disk, Cancel gives up.
+EraseAnswer AskToEraseTarget(HWND owner, const std::string& names)
+{
+    std::string text = std::string(LangStr(1290)) + names;
+    if (text.size() > 511)
+        text.resize(511);
+    const int answer = MessageBox(owner, text.c_str(), "Split", MB_YESNOCANCEL | MB_ICONQUESTION);
+    return answer == IDYES ? EraseAnswer::Erase : answer == IDNO ? EraseAnswer::ChangedDisk : EraseAnswer::Cancel;
+}
 
 } // namespace
 
@@ -96,6 +111,22 @@ std::string CombineMessage(CombineResult result, const std::string& finalName, c
     return LangStr(1285);
 }
 
+std::string SplitMessage(SplitResult result, const std::string& inputPath, const std::string& target)
+{
+    switch (result) {
+    case SplitResult::Done: return Filled(1268, inputPath);
+    case SplitResult::CannotOpenInput: return Filled(1269, inputPath);
+    case SplitResult::NoOutputPath: return LangStr(1270);
+    case SplitResult::ReadError: return Filled(1271, inputPath);
+    case SplitResult::WriteError: return LangStr(1272);
+    case SplitResult::InvalidTarget: return Filled(69, target);
+    case SplitResult::Aborted: return LangStr(1274);
+    case SplitResult::TooManyParts: return LangStr(1275);
+    case SplitResult::TargetNotErased: return LangStr(1276);
+    }
+    return LangStr(1277);
+}
+
 // ---- panels ----
 
 void RereadPanelsShowing(HWND owner, const std::string& directory)
@@ -111,6 +142,37 @@ void RereadPanelsShowing(HWND owner, const std::string& directory)
 }
 
 // ---- commands ----
+
+void RunFileToolSplit(HWND owner)
+{
+    const PanelSide side = ActivePanel;
+    const tfileitem* item = ToolInput(owner, side);
+    if (item == nullptr)
+        return;
+    const std::string caption = LangStr(1265);
+    std::string target = DefaultTarget(side);
+    std::int64_t bytesPerFile = SplitNoLimit;
+    bool erase = false;
+    if (ShowSplitDialog(owner, Filled(1267, item->Name), caption, target, TargetRoom, bytesPerFile, erase) != 1)
+        return;
+    const std::string sourceDir = GetPanelDir(side);
+    if (target.empty() || target == ".")
+        target = sourceDir;
+    else if (!IsAbsolutePath(target.c_str()))
+        target = tools::WithBackslash(sourceDir) + target;   // a relative target lies below the source
+
+    TSplitFile split;
+    split.InputName = tools::WithBackslash(sourceDir) + item->Name;
+    split.OutputPath = target;
+    split.BytesPerFile = bytesPerFile;
+    split.WipeTarget = erase && FsPathDriveType(target.c_str()) == kvhost::kDriveRemovable;
+    split.AskToErase = [owner](const std::string& names) { return AskToEraseTarget(owner, names); };
+    EngineRun run;
+    const SplitResult result = split.Execute(run);
+    RereadPanelsShowing(owner, split.OutputPath);
+    MessageBeep(MB_ICONASTERISK);
+    MessageBox(owner, SplitMessage(result, split.InputName, target).c_str(), caption.c_str(), MB_ICONINFORMATION);
+}
 
 void RunFileToolCombine(HWND owner)
 {
@@ -143,5 +205,5 @@ void RunFileToolCombine(HWND owner)
 
 void InstallFileToolCommands()
 {
-    RegisterCommandRows({{CmCombineFiles, CmCombineFiles, &CombineCommand}});
+    RegisterCommandRows({{CmSplitFile, CmSplitFile, &SplitCommand}, {CmCombineFiles, CmCombineFiles, &CombineCommand}});
 }

@@ -8,6 +8,8 @@
 #include "tools/combinefile.h"
 #include "tools/splitfile.h"
 
+// Command 560: splits the file under the cursor into numbered parts.
+void RunFileToolSplit(HWND owner);
 // Command 561: combines the part under the cursor and the parts that follow it.
 void RunFileToolCombine(HWND owner);
 
@@ -17,6 +19,8 @@ void RereadPanelsShowing(HWND owner, const std::string& directory);
 // The result's message, with the value named in the table filled in.
 std::string CombineMessage(CombineResult result, const std::string& finalName, const std::string& inputName,
                            const std::string& target);
+
+std::string SplitMessage(SplitResult result, const std::string& inputPath, const std::string& target);
 
 // Registers the rows of the tools' commands (run by the main window's later-units hook).
 void InstallFileToolCommands();

@@ -23,8 +23,46 @@ protected:
         Press(Qt::Key_Return);
         Settle();
     }
+    static constexpr int SplitRow = 10;
     static constexpr int CombineRow = 11;
 };
+
+TEST_F(ToolsByKeys, SplitFromTheFilesMenuCutsTheFileIntoTheOtherPanel)
+{
+    std::string data;
+    for (int i = 0; i < 2500; ++i)
+        data += static_cast<char>('a' + i % 26);
+    Write("left/data.bin", data);
+    Start();
+    CursorTo("data.bin");
+    // The target stays the other panel's folder; Tab goes to the part size, typed over.
+    AnswerNextDialog({Stroke(Qt::Key_Tab), Stroke(Qt::Key_A, Qt::ControlModifier), "1000", Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    FilesMenuItem(SplitRow);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog and the message opened";
+    EXPECT_EQ(Read("right/data.001"), data.substr(0, 1000));
+    EXPECT_EQ(Read("right/data.002"), data.substr(1000, 1000));
+    EXPECT_EQ(Read("right/data.003"), data.substr(2000));
+    EXPECT_FALSE(std::filesystem::exists(world.home + "/right/data.004"));
+    EXPECT_EQ(Read("right/data.crc").substr(0, 30), "filename=data.bin\r\nsize=2500\r\n");
+    EXPECT_NE(std::find(answeredTexts.begin(), answeredTexts.end(), "Split: Split of c:\\left\\data.bin succeeded!"),
+              answeredTexts.end());
+    EXPECT_NE(RowOf(RightPanel, "data.001"), -1) << "the target panel was re-read";
+}
+
+TEST_F(ToolsByKeys, SplitOnTheParentEntryFindsNoFile)
+{
+    Write("left/sub/x.txt");
+    Start();
+    CursorTo("sub");
+    Press(Qt::Key_Return);
+    CursorTo("..");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    FilesMenuItem(SplitRow);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_NE(std::find(answeredTexts.begin(), answeredTexts.end(), "Korvane: No files selected!"),
+              answeredTexts.end());
+}
 
 TEST_F(ToolsByKeys, CombineFromTheFilesMenuRebuildsIntoTheOtherPanel)
 {
