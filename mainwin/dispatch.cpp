@@ -243,7 +243,7 @@ const std::vector<TMissingRows>& MissingRows()
         {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
         // FIXME: the file tools.
         {"tools",
-         {{CmEncodeFile, CmVerifyChecksums},
+         {{CmCreateChecksums, CmVerifyChecksums},
           {CmSynchronizeDirs, CmSynchronizeDirs},
           {CmMultiRename, CmMultiRename}}},
         // FIXME: the help file.

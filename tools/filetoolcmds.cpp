@@ -16,6 +16,8 @@
 #include "mainwin/dispatch.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
+#include "platform/host/globalreset.h"
+#include "tools/encodebox.h"
 #include "tools/splitbox.h"
 #include "tools/toolpaths.h"
 
@@ -25,6 +27,17 @@ namespace {
 
 constexpr int TargetRoom = 259;
 constexpr LONG CombineHelpContext = 520;
+constexpr LONG DecodeHelpContext = 540;
+
+// The encode settings the user chose last, kept for the program's run: one file, MIME.
+struct EncodeChoice {
+    std::int32_t linesPerFile = 2147483647;
+    int index = 0;
+};
+EncodeChoice rememberedEncode;
+
+void ResetEncodeChoice() { rememberedEncode = EncodeChoice{}; }
+const kvhost::GlobalReset encodeChoiceReset(kvhost::ResetStage::Subsystem, &ResetEncodeChoice);
 
 // The numbered text with its one %s replaced.
 std::string Filled(WORD number, const std::string& value)
@@ -77,6 +90,8 @@ const tfileitem* ToolInput(HWND owner, PanelSide side)
 
 void CombineCommand(TKORVANE&, WORD, LONG) { RunFileToolCombine(MainFormHandle()); }
 void SplitCommand(TKORVANE&, WORD, LONG) { RunFileToolSplit(MainFormHandle()); }
+void EncodeCommand(TKORVANE&, WORD, LONG) { RunFileToolEncode(MainFormHandle()); }
+void DecodeCommand(TKORVANE&, WORD, LONG) { RunFileToolDecode(MainFormHandle()); }
 
 // The erase question of a removable target: Yes erases, No lists again after the user changed
 // the disk, Cancel gives up.
@@ -125,6 +140,36 @@ std::string SplitMessage(SplitResult result, const std::string& inputPath, const
     case SplitResult::TargetNotErased: return LangStr(1276);
     }
     return LangStr(1277);
+}
+
+std::string EncodeMessage(EncodeResult result, const std::string& inputPath, const std::string& target)
+{
+    switch (result) {
+    case EncodeResult::Done: return {};
+    case EncodeResult::CannotOpenInput: return Filled(1269, inputPath);
+    case EncodeResult::CannotCreateOutput: return LangStr(1270);
+    case EncodeResult::WriteError: return LangStr(1272);
+    case EncodeResult::InvalidTarget: return Filled(69, target);
+    case EncodeResult::Aborted: return LangStr(1302);
+    }
+    return LangStr(1303);
+}
+
+std::string DecodeMessage(DecodeResult result, const std::string& inputPath, const std::string& target)
+{
+    switch (result) {
+    case DecodeResult::Done: return {};
+    case DecodeResult::CannotOpenInput: return Filled(1269, inputPath);
+    case DecodeResult::NoOutputPath: return LangStr(1270);
+    case DecodeResult::WriteError: return LangStr(1272);
+    case DecodeResult::InvalidTarget: return Filled(69, target);
+    case DecodeResult::Aborted: return LangStr(1295);
+    case DecodeResult::NothingDecoded: return LangStr(1296);
+    case DecodeResult::ChecksumError: return LangStr(1297);
+    case DecodeResult::PartMissing: return LangStr(1298);
+    case DecodeResult::IllegalCharacters: return LangStr(1299);
+    }
+    return LangStr(1300);
 }
 
 // ---- panels ----
@@ -203,7 +248,67 @@ void RunFileToolCombine(HWND owner)
                MB_ICONINFORMATION);
 }
 
+void RunFileToolEncode(HWND owner)
+{
+    const PanelSide side = ActivePanel;
+    const tfileitem* item = ToolInput(owner, side);
+    if (item == nullptr)
+        return;
+    const std::string caption = LangStr(1292);
+    std::string target = DefaultTarget(side);
+    EncodeChoice choice = rememberedEncode;
+    if (ShowEncodeDialog(owner, Filled(1301, item->Name), caption, target, TargetRoom, choice.linesPerFile,
+                         choice.index) != 1)
+        return;
+    rememberedEncode = choice;
+    const std::string sourceDir = GetPanelDir(side);
+    if (target.empty())
+        target = sourceDir;
+
+    TEncode encode;
+    encode.InputName = tools::WithBackslash(sourceDir) + item->Name;
+    encode.OutputPath = target;
+    encode.LinesPerFile = choice.linesPerFile;
+    encode.EncodeType = choice.index == 1   ? TEncodeType::UuEncode
+                        : choice.index == 2 ? TEncodeType::XxEncode
+                                            : TEncodeType::MimeEncode;
+    EngineRun run;
+    const EncodeResult result = encode.Execute(run);
+    RereadPanelsShowing(owner, encode.OutputPath);
+    if (const std::string text = EncodeMessage(result, encode.InputName, target); !text.empty())
+        MessageBox(owner, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
+}
+
+void RunFileToolDecode(HWND owner)
+{
+    const PanelSide side = ActivePanel;
+    const tfileitem* item = ToolInput(owner, side);
+    if (item == nullptr)
+        return;
+    const std::string caption = LangStr(1291);
+    std::string target = DefaultTarget(side);
+    const std::string prompt = Filled(1293, item->Name);
+    if (InputLineDialogTreeHelp(owner, caption.c_str(), prompt.c_str(), target, TargetRoom, DecodeHelpContext) != mrOk)
+        return;
+    const std::string sourceDir = GetPanelDir(side);
+    if (target.empty())
+        target = sourceDir;
+
+    TDecode decode;
+    decode.InputName = tools::WithBackslash(sourceDir) + item->Name;
+    decode.OutputPath = target;
+    EngineRun run;
+    const std::string input = decode.InputName;
+    const DecodeResult result = decode.Execute(run);
+    RereadPanelsShowing(owner, decode.OutputPath);
+    if (const std::string text = DecodeMessage(result, input, target); !text.empty())
+        MessageBox(owner, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
+}
+
 void InstallFileToolCommands()
 {
-    RegisterCommandRows({{CmSplitFile, CmSplitFile, &SplitCommand}, {CmCombineFiles, CmCombineFiles, &CombineCommand}});
+    RegisterCommandRows({{CmSplitFile, CmSplitFile, &SplitCommand},
+                         {CmCombineFiles, CmCombineFiles, &CombineCommand},
+                         {CmEncodeFile, CmEncodeFile, &EncodeCommand},
+                         {CmDecodeFile, CmDecodeFile, &DecodeCommand}});
 }

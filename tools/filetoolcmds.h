@@ -6,12 +6,19 @@
 
 #include "platform/win16/wintypes.h"
 #include "tools/combinefile.h"
+#include "tools/decodefile.h"
+#include "tools/encodefile.h"
 #include "tools/splitfile.h"
 
 // Command 560: splits the file under the cursor into numbered parts.
 void RunFileToolSplit(HWND owner);
 // Command 561: combines the part under the cursor and the parts that follow it.
 void RunFileToolCombine(HWND owner);
+
+// Command 562: encodes the file under the cursor (UUE, XXE or MIME base64).
+void RunFileToolEncode(HWND owner);
+// Command 563: decodes what the file under the cursor holds.
+void RunFileToolDecode(HWND owner);
 
 // Sends the panels that show this folder the re-read message (left 1, right 2).
 void RereadPanelsShowing(HWND owner, const std::string& directory);
@@ -21,6 +28,10 @@ std::string CombineMessage(CombineResult result, const std::string& finalName, c
                            const std::string& target);
 
 std::string SplitMessage(SplitResult result, const std::string& inputPath, const std::string& target);
+
+// The encode and decode messages; empty for a result that shows none.
+std::string EncodeMessage(EncodeResult result, const std::string& inputPath, const std::string& target);
+std::string DecodeMessage(DecodeResult result, const std::string& inputPath, const std::string& target);
 
 // Registers the rows of the tools' commands (run by the main window's later-units hook).
 void InstallFileToolCommands();

@@ -25,7 +25,48 @@ protected:
     }
     static constexpr int SplitRow = 10;
     static constexpr int CombineRow = 11;
+    static constexpr int EncodeRow = 12;
+    static constexpr int DecodeRow = 13;
 };
+
+// Encode as UUE (the second kind, chosen with the arrow keys in the kind's group), then decode it
+// back from the other panel: a successful run shows no message, the panels show the files.
+TEST_F(ToolsByKeys, EncodeAndDecodeFromTheFilesMenuRoundTrip)
+{
+    Write("left/note.txt", "a note to send by mail\n");
+    Start();
+    CursorTo("note.txt");
+    // Tab from the target to the kind's buttons (MIME), Down to UUEncode, Enter for OK.
+    AnswerNextDialog({Stroke(Qt::Key_Tab), Stroke(Qt::Key_Down), Stroke(Qt::Key_Return)});
+    FilesMenuItem(EncodeRow);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(answeredTexts.empty()) << "a successful encode shows no message";
+    const std::string encoded = Read("right/note.uue");
+    EXPECT_EQ(encoded.rfind("begin 644 note.txt\r\n", 0), 0u) << encoded;
+    EXPECT_NE(RowOf(RightPanel, "note.uue"), -1);
+
+    Press(Qt::Key_Tab);   // to the right panel
+    CursorTo("note.uue");
+    std::filesystem::create_directories(world.home + "/left/back");
+    AnswerNextDialog({Stroke(Qt::Key_A, Qt::ControlModifier), "c:\\left\\back", Stroke(Qt::Key_Return)});
+    FilesMenuItem(DecodeRow);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("left/back/note.txt"), "a note to send by mail\n");
+}
+
+TEST_F(ToolsByKeys, DecodeOfPlainTextSaysNothingWasDecoded)
+{
+    Write("left/plain.txt", "nothing encoded here\n");
+    Start();
+    CursorTo("plain.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    FilesMenuItem(DecodeRow);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_NE(std::find(answeredTexts.begin(), answeredTexts.end(), "Decode: WARNING: Nothing decoded!"),
+              answeredTexts.end());
+    EXPECT_TRUE(std::filesystem::is_empty(world.home + "/right"));
+}
 
 TEST_F(ToolsByKeys, SplitFromTheFilesMenuCutsTheFileIntoTheOtherPanel)
 {
