@@ -22,6 +22,7 @@
 #include "mainwin/cmdunits.h"
 #include "mainwin/mainwin.h"
 #include "panels/fileicons.h"
+#include "tools/checksumcmds.h"
 #include "tools/filetoolcmds.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/keystate.h"
@@ -71,7 +72,10 @@ LRESULT ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 // The later subsystems' command rows join the main window's table when its form is made.
 void InstallLaterCommandUnits()
 {
-    LaterCommandUnits = [] { InstallFileToolCommands(); };
+    LaterCommandUnits = [] {
+        InstallFileToolCommands();
+        InstallChecksumCommands();
+    };
 }
 
 std::span<const ProgramUnit> ProgramUnits()

@@ -7,6 +7,7 @@
 
 #include "foundation/checksum.h"
 #include "mainwin/realform.h"
+#include "toolrun.h"
 
 namespace {
 
@@ -27,7 +28,45 @@ protected:
     static constexpr int CombineRow = 11;
     static constexpr int EncodeRow = 12;
     static constexpr int DecodeRow = 13;
+    static constexpr int CreateChecksumsRow = 14;
+    static constexpr int VerifyChecksumsRow = 15;
 };
+
+// Two files selected with Insert, an MD5 list ticked in the dialog: the list passes md5sum -c.
+TEST_F(ToolsByKeys, CreateChecksumsWritesAnMd5ListOfTheSelection)
+{
+    Write("left/a.txt", "alpha\n");
+    Write("left/b.txt", "beta\n");
+    Start();
+    CursorTo("a.txt");
+    Press(Qt::Key_Insert);
+    CursorTo("b.txt");
+    Press(Qt::Key_Insert);
+    // The name line, the separate-files box, the MD5 box: Space ticks MD5, Enter is OK.
+    AnswerNextDialog({Stroke(Qt::Key_Tab), Stroke(Qt::Key_Tab), Stroke(Qt::Key_Space), Stroke(Qt::Key_Return)});
+    FilesMenuItem(CreateChecksumsRow);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    const std::string list = Read("left/left.md5");
+    EXPECT_NE(list.find(" *a.txt\r\n"), std::string::npos) << list;
+    int status = -1;
+    kvtest::ToolOutput("cd '" + world.home + "/left' && tr -d '\\r' < left.md5 | md5sum -c --quiet - 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(RowOf(LeftPanel, "left.md5"), -1) << "the panel shows the new list";
+}
+
+// Verifying a list selects the file whose checksum is wrong.
+TEST_F(ToolsByKeys, VerifyChecksumsSelectsTheWrongFile)
+{
+    Write("left/good.txt", "good\n");
+    Write("left/bad.txt", "changed\n");
+    Write("left/list.sfv", "good.txt " + kvtest::ToolLine("printf 'good\\n' | rhash --crc32 - | cut -c1-8 | tr a-f A-F") +
+                               "\r\nbad.txt 00000001\r\n");
+    Start();
+    CursorTo("list.sfv");
+    FilesMenuItem(VerifyChecksumsRow);
+    Settle();
+    EXPECT_EQ(SelectedNames(LeftPanel), std::vector<std::string>{"bad.txt"});
+}
 
 // Encode as UUE (the second kind, chosen with the arrow keys in the kind's group), then decode it
 // back from the other panel: a successful run shows no message, the panels show the files.
