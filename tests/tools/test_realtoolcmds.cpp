@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/checksum.h"
+#include "foundation/logwin.h"
 #include "mainwin/realform.h"
 #include "toolrun.h"
 
@@ -59,13 +60,23 @@ TEST_F(ToolsByKeys, VerifyChecksumsSelectsTheWrongFile)
 {
     Write("left/good.txt", "good\n");
     Write("left/bad.txt", "changed\n");
-    Write("left/list.sfv", "good.txt " + kvtest::ToolLine("printf 'good\\n' | rhash --crc32 - | cut -c1-8 | tr a-f A-F") +
-                               "\r\nbad.txt 00000001\r\n");
+    const std::string good = kvtest::ToolLine("printf 'good\\n' | rhash --simple --crc32 - | cut -c1-8");
+    Write("left/list.sfv", "good.txt " + good + "\r\nbad.txt 00000001\r\n");
     Start();
     CursorTo("list.sfv");
     FilesMenuItem(VerifyChecksumsRow);
     Settle();
     EXPECT_EQ(SelectedNames(LeftPanel), std::vector<std::string>{"bad.txt"});
+    // The log window stays open with the results; its button now closes it.
+    ASSERT_NE(ProgressLogForm, nullptr);
+    std::vector<std::string> lines;
+    for (int i = 0; i < ProgressLogForm->ListBox1->Count(); ++i)
+        lines.push_back(ProgressLogForm->ListBox1->Item(i));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Wrong CRC:  bad.txt"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "OK:   good.txt"), lines.end());
+    QTest::mouseClick(ProgressLogForm->Button1->Widget(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(ProgressLogForm, nullptr);
 }
 
 // Encode as UUE (the second kind, chosen with the arrow keys in the kind's group), then decode it
