@@ -28,6 +28,7 @@
 #include "tools/checksumfiles.h"
 #include "tools/filetoolcmds.h"
 #include "tools/toolpaths.h"
+#include "tools/toolprogress.h"
 
 // ---- helpers ----
 
@@ -171,8 +172,12 @@ void CreateChecksumFiles(HWND owner)
     }
     if (!job.separate)
         job.outputs.push_back(name);
-    EngineRun run;
-    const CreateOutcome outcome = WriteChecksumFiles(job, run);
+    CreateOutcome outcome;
+    {
+        TProgressObj progress(owner, "CRC");
+        EngineRun run(progress);
+        outcome = WriteChecksumFiles(job, run);
+    }
     switch (outcome.result) {
     case CreateResult::ReadError:
         MessageBox(owner, Filled(1271, outcome.file).c_str(), "CRC", MB_ICONEXCLAMATION);

@@ -20,6 +20,7 @@
 #include "tools/encodebox.h"
 #include "tools/splitbox.h"
 #include "tools/toolpaths.h"
+#include "tools/toolprogress.h"
 
 // ---- helpers ----
 
@@ -212,8 +213,15 @@ void RunFileToolSplit(HWND owner)
     split.BytesPerFile = bytesPerFile;
     split.WipeTarget = erase && FsPathDriveType(target.c_str()) == kvhost::kDriveRemovable;
     split.AskToErase = [owner](const std::string& names) { return AskToEraseTarget(owner, names); };
-    EngineRun run;
-    const SplitResult result = split.Execute(run);
+    SplitResult result;
+    {
+        TProgressObj progress(owner, caption);
+        split.OnStatusMessage = [&progress](ToolState state, const std::string& in, const std::string& out) {
+            progress.SplitCombineStatus(static_cast<int>(state), in, out);
+        };
+        EngineRun run(progress);
+        result = split.Execute(run);
+    }
     RereadPanelsShowing(owner, split.OutputPath);
     MessageBeep(MB_ICONASTERISK);
     MessageBox(owner, SplitMessage(result, split.InputName, target).c_str(), caption.c_str(), MB_ICONINFORMATION);
@@ -240,8 +248,15 @@ void RunFileToolCombine(HWND owner)
     TCombineFile combine;
     combine.InputName = tools::WithBackslash(GetPanelDir(side)) + item->Name;
     combine.OutputPath = target;
-    EngineRun run;
-    const CombineResult result = combine.Execute(run);
+    CombineResult result;
+    {
+        TProgressObj progress(owner, caption);
+        combine.OnStatusMessage = [&progress](ToolState state, const std::string& in, const std::string& out) {
+            progress.SplitCombineStatus(static_cast<int>(state), in, out);
+        };
+        EngineRun run(progress);
+        result = combine.Execute(run);
+    }
     SendMessage(owner, WM_REREADPANELS, 3, 0);
     MessageBeep(MB_ICONASTERISK);
     MessageBox(owner, CombineMessage(result, combine.FinalName, combine.InputName, target).c_str(), caption.c_str(),
@@ -272,8 +287,13 @@ void RunFileToolEncode(HWND owner)
     encode.EncodeType = choice.index == 1   ? TEncodeType::UuEncode
                         : choice.index == 2 ? TEncodeType::XxEncode
                                             : TEncodeType::MimeEncode;
-    EngineRun run;
-    const EncodeResult result = encode.Execute(run);
+    EncodeResult result;
+    {
+        TProgressObj progress(owner, caption);
+        encode.OnStatusMessage = [&progress](int state, const std::string& name) { progress.EncodeStatus(state, name); };
+        EngineRun run(progress);
+        result = encode.Execute(run);
+    }
     RereadPanelsShowing(owner, encode.OutputPath);
     if (const std::string text = EncodeMessage(result, encode.InputName, target); !text.empty())
         MessageBox(owner, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
@@ -297,9 +317,16 @@ void RunFileToolDecode(HWND owner)
     TDecode decode;
     decode.InputName = tools::WithBackslash(sourceDir) + item->Name;
     decode.OutputPath = target;
-    EngineRun run;
     const std::string input = decode.InputName;
-    const DecodeResult result = decode.Execute(run);
+    DecodeResult result;
+    {
+        TProgressObj progress(owner, caption);
+        decode.OnStatusMessage = [&progress](DecodeState state, const std::string& in, const std::string& out) {
+            progress.DecodeStatus(static_cast<int>(state), in, out);
+        };
+        EngineRun run(progress);
+        result = decode.Execute(run);
+    }
     RereadPanelsShowing(owner, decode.OutputPath);
     if (const std::string text = DecodeMessage(result, input, target); !text.empty())
         MessageBox(owner, text.c_str(), caption.c_str(), MB_ICONINFORMATION);

@@ -9,6 +9,7 @@
 #include "foundation/logwin.h"
 #include "mainwin/realform.h"
 #include "toolrun.h"
+#include "tools/filetoolcmds.h"
 
 namespace {
 
@@ -179,6 +180,48 @@ TEST_F(ToolsByKeys, CombineFromTheFilesMenuRebuildsIntoTheOtherPanel)
                         "Combine: Combine of data.bin succeeded (CRC checksum OK)!"),
               answeredTexts.end());
     EXPECT_NE(RowOf(RightPanel, "data.bin"), -1) << "the target panel was re-read";
+}
+
+TEST_F(ToolsByKeys, CombineWithSeveralFilesSelectedAsksForTheFirstOnly)
+{
+    for (const char* name : {"p.001", "p.002", "p.003"})
+        Write(std::string("left/") + name, "x");
+    Start();
+    for (const char* name : {"p.001", "p.002", "p.003"}) {
+        CursorTo(name);
+        Press(Qt::Key_Insert);
+    }
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    FilesMenuItem(CombineRow);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_EQ(answeredTexts[0].rfind("Combine: You must select only the FIRST file to be combined!", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(world.home + "/right"));
+}
+
+// The result messages of the four tools, as the loaded texts give them.
+TEST_F(ToolsByKeys, TheResultMessagesOfTheTools)
+{
+    Start();
+    const std::pair<std::string, std::string> cases[] = {
+        {SplitMessage(SplitResult::Done, "c:\\a", "t"), "Split of c:\\a succeeded!"},
+        {SplitMessage(SplitResult::TooManyParts, "", ""), "Too many parts - max. 999 allowed!"},
+        {SplitMessage(SplitResult::TargetNotErased, "", ""), "Could not delete all files in target directory!"},
+        {SplitMessage(static_cast<SplitResult>(42), "", ""), "Unknown splitting error!"},
+        {CombineMessage(CombineResult::Done, "f.bin", "", ""), "Combine of f.bin succeeded (CRC checksum OK)!"},
+        {CombineMessage(CombineResult::DoneNoDescriptor, "f.out", "", ""), "Combine of f.out succeeded (no CRC file available)!"},
+        {CombineMessage(CombineResult::CrcDiffers, "", "", ""), "Warning: Created file fails CRC check!"},
+        {CombineMessage(CombineResult::SizeDiffers, "", "", ""), "Warning: Created file has different size!"},
+        {CombineMessage(CombineResult::CannotOpenInput, "", "c:\\p.001", ""), "Cannot open input file c:\\p.001!"},
+        {EncodeMessage(EncodeResult::Done, "", ""), ""},
+        {EncodeMessage(EncodeResult::Aborted, "", ""), "Encode aborted!"},
+        {DecodeMessage(DecodeResult::Done, "", ""), ""},
+        {DecodeMessage(DecodeResult::NothingDecoded, "", ""), "WARNING: Nothing decoded!"},
+        {DecodeMessage(DecodeResult::ChecksumError, "", ""), "CRC error decoding file, decoded file probably defective!"},
+        {DecodeMessage(DecodeResult::IllegalCharacters, "", ""), "WARNING: Illegal char(s) in input file!"},
+    };
+    for (const auto& [got, expected] : cases)
+        EXPECT_EQ(got, expected);
 }
 
 TEST_F(ToolsByKeys, CancellingTheCombineDialogWritesNothing)
