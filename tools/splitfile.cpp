@@ -178,11 +178,14 @@ SplitResult TSplitFile::Run::OpenPart(int number, std::int64_t& length, bool fir
     if (SplitResult r = ClosePart(true); r != SplitResult::Done)
         return r;
     partName = NumberedName(partName, number);
-    if (!first && removable) {
-        const std::int64_t need = (length + 511) / 512 * 512;
-        while (FreeBytes() < need && !tool.WipeTarget)
+    // A later part that does not fit asks for the next disk; a new disk is wiped when asked to.
+    // The same disk is never wiped again: that would erase the parts this run just wrote.
+    const std::int64_t need = (length + 511) / 512 * 512;
+    if (!first && removable && FreeBytes() < need) {
+        do {
             if (!AskNextLocation(number))
                 return SplitResult::Aborted;
+        } while (FreeBytes() <= 0 && !tool.WipeTarget);
         if (tool.WipeTarget && Wipe() != SplitResult::Done)
             return SplitResult::TargetNotErased;
     }

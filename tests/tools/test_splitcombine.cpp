@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "foundation/checksum.h"
+#include "platform/host/hostdrive.h"
+#include "platform/host/hostpath.h"
 #include "scripted_answers.h"
 #include "testworld.h"
 #include "toolrun.h"
@@ -291,6 +293,62 @@ TEST_F(SplitCombineTest, AnAbortedCombineKeepsTheFileItWouldReplace)
     EXPECT_EQ(Combine("ab/w.001", "ab/out"), CombineResult::Aborted);
     EXPECT_EQ(ReadAll(Host("ab/out/w.bin")), "old contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(Host("ab/out")), fs::directory_iterator()), 1);
+}
+
+// A removable target (drive U:, a stick by its block device): the wipe lists what is there and
+// erases it on Yes, never through a link and never beyond the target; Cancel writes nothing.
+TEST_F(SplitCombineTest, TheWipeOfARemovableTarget)
+{
+    const std::string root = world_->Root();
+    fs::create_directories(root + "/usb");
+    fs::create_directories(root + "/sys/8:3");
+    std::ofstream(root + "/sys/8:3/removable") << "1\n";
+    world_->WritePlatformIni("[Drives]\nC=" + world_->Home() + "\nU=" + root + "/usb\n",
+                             "43 1 8:3 / " + root + "/usb rw - vfat /dev/sdz1 rw\n");
+    kvhost::HostOptions o = kvhost::CurrentHostOptions();
+    o.sysDevBlockDir = root + "/sys";
+    kvhost::ReloadHostState(o);
+    ASSERT_EQ(FsPathDriveType("u:\\"), kvhost::kDriveRemovable);
+
+    Write("w/data.bin", RandomText(3000, 2));
+    Write("outside/keep.txt", "keep");
+    auto fillStick = [&] {
+        fs::create_directories(root + "/usb/old/deeper");
+        std::ofstream(root + "/usb/old/deeper/f.txt") << "old";
+        std::ofstream(root + "/usb/top.txt") << "old";
+        fs::create_symlink(Host("outside"), root + "/usb/link");
+    };
+    struct Case {
+        EraseAnswer answer;
+        SplitResult result;
+    };
+    for (const Case c : {Case{EraseAnswer::Cancel, SplitResult::TargetNotErased}, Case{EraseAnswer::Erase, SplitResult::Done}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        fs::remove_all(root + "/usb");
+        fs::create_directories(root + "/usb");
+        fillStick();
+        TSplitFile split;
+        split.InputName = Win("w/data.bin");
+        split.OutputPath = "u:\\";
+        split.BytesPerFile = 1000;
+        split.WipeTarget = true;
+        std::string listed;
+        split.AskToErase = [&](const std::string& names) {
+            listed = names;
+            return c.answer;
+        };
+        EngineRun run;
+        EXPECT_EQ(split.Execute(run), c.result);
+        EXPECT_NE(listed.find("[old]"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("top.txt"), std::string::npos) << listed;
+        EXPECT_EQ(ReadAll(Host("outside/keep.txt")), "keep") << "nothing through the link";
+        EXPECT_EQ(fs::exists(root + "/usb/top.txt"), c.answer != EraseAnswer::Erase);
+        EXPECT_EQ(fs::exists(root + "/usb/data.001"), c.answer == EraseAnswer::Erase);
+        if (c.answer == EraseAnswer::Erase) {
+            EXPECT_FALSE(fs::exists(root + "/usb/old"));
+            EXPECT_TRUE(fs::exists(root + "/usb/data.003"));
+        }
+    }
 }
 
 // The three next-name rules, each from the current name.
