@@ -162,9 +162,13 @@ struct TSplitFile::Run {
         return true;
     }
 
+    // Free space of the target from the file system, 64-bit (no 2 TiB clamp of 512-byte blocks).
     std::int64_t FreeBytes() const
     {
-        return static_cast<std::int64_t>(FsDiskFreeBlocks(tool.OutputPath.c_str())) * 512;
+        std::int64_t freeBytes = 0, totalBytes = 0;
+        if (!FsDiskSpace(tool.OutputPath.c_str(), freeBytes, totalBytes))
+            return static_cast<std::int64_t>(FsDiskFreeBlocks(tool.OutputPath.c_str())) * 512;
+        return freeBytes / 512 * 512;
     }
 
     SplitResult Wipe();
