@@ -51,16 +51,21 @@ inline void Md5Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uin
                          : Round == 1 ? (5 * I + 1) % 16
                          : Round == 2 ? (3 * I + 5) % 16
                                       : (7 * I) % 16;
-    std::uint32_t f;
-    if constexpr (Round == 0)
-        f = d ^ (b & (c ^ d));
-    else if constexpr (Round == 1)
-        f = c ^ (d & (b ^ c));
-    else if constexpr (Round == 2)
-        f = b ^ c ^ d;
-    else
-        f = c ^ (b | ~d);
-    a = b + std::rotl(a + f + x[Word] + Md5K[I], Shifts[Round][I % 4]);
+    // The word and the constant are added first: they do not wait for the step before. In the
+    // second round the two halves of G = (b & d) | (c & ~d) never share a bit, so they are added
+    // one by one and the half without b goes in before b is known.
+    a += x[Word] + Md5K[I];
+    if constexpr (Round == 0) {
+        a += d ^ (b & (c ^ d));
+    } else if constexpr (Round == 1) {
+        a += c & ~d;
+        a += b & d;
+    } else if constexpr (Round == 2) {
+        a += b ^ c ^ d;
+    } else {
+        a += c ^ (b | ~d);
+    }
+    a = b + std::rotl(a, Shifts[Round][I % 4]);
 }
 
 template <int... I>
