@@ -15,6 +15,9 @@
 
 #include "benchkit.h"
 #include "foundation/fileio.h"
+#include "foundation/thunks.h"
+#include "platform/host/hostpath.h"
+#include "foundation/fileio.h"
 #include "tools/checksumfiles.h"
 #include "tools/shadigest.h"
 
@@ -121,6 +124,11 @@ int main(int argc, char** argv)
 {
     const std::string folder = benchkit::OwnFolder();
     setenv("HOME", folder.c_str(), 1); // drive C: is the benchmark's folder
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    kvhost::ReloadHostState();
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);
     std::vector<long> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atol(argv[i]));

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "benchkit.h"
+#include "foundation/fileio.h"
+#include "foundation/thunks.h"
+#include "platform/host/hostpath.h"
 #include "foundation/enginequestions.h"
 #include "tools/combinefile.h"
 #include "tools/splitfile.h"
@@ -51,6 +54,11 @@ int main(int argc, char** argv)
     const long partMib = argc > 2 ? std::atol(argv[2]) : 100;
     const std::string folder = benchkit::OwnFolder();
     setenv("HOME", folder.c_str(), 1); // drive C: is the benchmark's folder
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    kvhost::ReloadHostState();
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);
     const std::string input = folder + "/split_input.bin";
     MakeInput(input, mib);
     (void)benchkit::Run({"cat", input});
@@ -58,6 +66,7 @@ int main(int argc, char** argv)
     const std::string theirs = folder + "/split_theirs";
 
     benchkit::Pair split, combine;
+    int splitResult = -99, combineResult = -99;
     benchkit::ResetHeapPeak();
     const long long heapBase = benchkit::Heap().now;
     for (int round = 0; round < Rounds; ++round) {
@@ -70,7 +79,7 @@ int main(int argc, char** argv)
             s.BytesPerFile = partMib * 1048576L;
             CancelAllQuestions q;
             EngineRun run(q);
-            (void)s.Execute(run);
+            splitResult = static_cast<int>(s.Execute(run));
         });
         const double tTheirs = benchkit::Time([&] {
             (void)benchkit::Run({"split", "-b", std::to_string(partMib) + "M", "-a", "3", "--numeric-suffixes=1", input,
@@ -87,7 +96,7 @@ int main(int argc, char** argv)
             c.OutputPath = "c:\\split_ours\\out";
             CancelAllQuestions q;
             EngineRun run(q);
-            (void)c.Execute(run);
+            combineResult = static_cast<int>(c.Execute(run));
         });
         // cat of the parts into one file, through a shell's redirection as a user would type it.
         std::vector<std::string> args = {"sh", "-c", "cat \"$0\"/split_input.[0-9][0-9][0-9] > \"$0\"/joined", theirs};
@@ -97,7 +106,11 @@ int main(int argc, char** argv)
     std::printf("split %ld MiB into %ld MiB parts: %s\n", mib, partMib, split.Figures("split").c_str());
     std::printf("combine %ld MiB: %s\n", mib, combine.Figures("cat").c_str());
     std::printf("peak heap %lld KiB\n", benchkit::HeapPeakSince(heapBase) / 1024);
-    const bool same = fs::file_size(ours + "/out/split_input.bin") == static_cast<std::uintmax_t>(mib * 1048576L);
+    std::error_code ec;
+    const bool same = splitResult == 0 && combineResult == 0 &&
+                      fs::file_size(ours + "/out/split_input.bin", ec) == static_cast<std::uintmax_t>(mib * 1048576L);
+    if (!same)
+        std::printf("split result %d, combine result %d\n", splitResult, combineResult);
     fs::remove_all(ours);
     fs::remove_all(theirs);
     return same ? 0 : 1;
