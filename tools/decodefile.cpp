@@ -856,6 +856,9 @@ DecodeResult TDecode::Run::Go()
     CloseOutput(!cut);
     if (writeFailed)
         return DecodeResult::WriteError;
+    // A message/partial piece that does not continue the message ends the run at once.
+    if (partialFailed)
+        return DecodeResult::PartMissing;
     if (aborted)
         return DecodeResult::Aborted;
     if (crcError)

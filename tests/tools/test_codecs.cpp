@@ -264,6 +264,46 @@ TEST_F(CodecTest, HostileNamesStayInTheTarget)
     EXPECT_EQ(ReadAll(Host("ln/out/link.bin")), "hel");
 }
 
+// Hand-made texts for the rules of the line machine, each with the file it leaves.
+TEST_F(CodecTest, TheLineMachineRules)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        DecodeResult result;
+        const char* file;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a blank line pauses a UUE block; the same length character resumes it",
+         "begin 644 r.bin\r\n#:&5L\r\n\r\n#:&5L\r\n`\r\nend\r\n", DecodeResult::Done, "r.bin", "helhel"},
+        {"a sum line that differs is a checksum error", "begin 644 s.bin\r\n#:&5L\r\n`\r\nend\r\nsum -r/size 1/3\r\n",
+         DecodeResult::ChecksumError, "s.bin", "hel"},
+        {"lone CR and LF CR end lines too", "begin 644 t.bin\r#:&5L\n\r`\nend\n", DecodeResult::Done, "t.bin", "hel"},
+        {"quoted-printable with a soft break and an invalid pair",
+         "Content-Type: text/plain; name=\"q.txt\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\na=3Db=\r\nc=ZZ  \r\n",
+         DecodeResult::Done, "q.txt", "a=bcZZ\r\n"},
+        {"a message/partial piece out of order is a missing part",
+         "Content-Type: message/partial; id=\"x\"; number=2; total=2\r\n\r\naGVs\r\n", DecodeResult::PartMissing, nullptr, ""},
+        {"a yEnc escape at the line end ends the line",
+         "=ybegin line=128 size=2 name=e.bin\r\n\x92\x93=\r\n=yend size=2\r\n", DecodeResult::Done, "e.bin", "hi"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = "lm" + std::to_string(n++);
+        Write(dir + "/in.txt", c.text);
+        std::vector<std::string> written;
+        EXPECT_EQ(Decode(dir + "/in.txt", dir + "/out", &written), c.result);
+        if (c.file != nullptr) {
+            ASSERT_EQ(written, std::vector<std::string>{c.file});
+            EXPECT_EQ(ReadAll(Host(dir + "/out/" + c.file)), c.bytes);
+        } else {
+            EXPECT_TRUE(fs::is_empty(Host(dir + "/out")));
+        }
+    }
+}
+
 // The small codec pieces.
 TEST(CodecPieces, LinesSumsAndEncodedWords)
 {
