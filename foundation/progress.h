@@ -102,3 +102,4 @@ bool GetProgressAbort();
 void ClearProgressAbort();
 void ProgressSetCancelHandler(TCancelPressedEvent handler);
 bool ProgressHasCancelHandler();
+
