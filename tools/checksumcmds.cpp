@@ -175,7 +175,7 @@ void CreateChecksumFiles(HWND owner)
     CreateOutcome outcome;
     {
         TProgressObj progress(owner, "CRC");
-        EngineRun run(progress);
+        EngineRun run(progress, RunStart{});
         outcome = WriteChecksumFiles(job, run);
     }
     switch (outcome.result) {

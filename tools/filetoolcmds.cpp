@@ -219,7 +219,7 @@ void RunFileToolSplit(HWND owner)
         split.OnStatusMessage = [&progress](ToolState state, const std::string& in, const std::string& out) {
             progress.SplitCombineStatus(static_cast<int>(state), in, out);
         };
-        EngineRun run(progress);
+        EngineRun run(progress, RunStart{});
         result = split.Execute(run);
     }
     RereadPanelsShowing(owner, split.OutputPath);
@@ -254,7 +254,7 @@ void RunFileToolCombine(HWND owner)
         combine.OnStatusMessage = [&progress](ToolState state, const std::string& in, const std::string& out) {
             progress.SplitCombineStatus(static_cast<int>(state), in, out);
         };
-        EngineRun run(progress);
+        EngineRun run(progress, RunStart{});
         result = combine.Execute(run);
     }
     SendMessage(owner, WM_REREADPANELS, 3, 0);
@@ -291,7 +291,7 @@ void RunFileToolEncode(HWND owner)
     {
         TProgressObj progress(owner, caption);
         encode.OnStatusMessage = [&progress](int state, const std::string& name) { progress.EncodeStatus(state, name); };
-        EngineRun run(progress);
+        EngineRun run(progress, RunStart{});
         result = encode.Execute(run);
     }
     RereadPanelsShowing(owner, encode.OutputPath);
@@ -324,7 +324,7 @@ void RunFileToolDecode(HWND owner)
         decode.OnStatusMessage = [&progress](DecodeState state, const std::string& in, const std::string& out) {
             progress.DecodeStatus(static_cast<int>(state), in, out);
         };
-        EngineRun run(progress);
+        EngineRun run(progress, RunStart{});
         result = decode.Execute(run);
     }
     RereadPanelsShowing(owner, decode.OutputPath);

@@ -35,11 +35,6 @@ std::string ReadAll(const fs::path& p)
     return s.str();
 }
 
-class StoppingAnswers : public kvtest::ScriptedAnswers {
-public:
-    bool ReportProgress(int) override { return true; }
-};
-
 class ChecksumTest : public kvtest::WorldTest {
 protected:
     void SetUp() override
@@ -82,7 +77,7 @@ protected:
         }
         job.outputs.push_back(Win("sums/" + list));
         job.md5 = md5;
-        EngineRun run;
+        EngineRun run(progress_ != nullptr ? *progress_ : silent_, RunStart{});
         return WriteChecksumFiles(job, run);
     }
 
@@ -105,6 +100,9 @@ protected:
 
     std::vector<std::string> names;
     std::optional<kvtest::ScriptedAnswers> scripted_;
+    // The run's progress: a stopped one makes the engine see the user's cancel.
+    EngineProgress* progress_ = nullptr;
+    SilentProgress silent_;
 };
 
 } // namespace
@@ -171,8 +169,10 @@ TEST_F(ChecksumTest, OnlyRegularFilesAreRead)
 TEST_F(ChecksumTest, AnAbortedRunKeepsTheOldList)
 {
     Write("sums/all.sfv", "old list\r\n");
-    StoppingAnswers stopping;
-    stopping.overwrite.push_back(OverwriteAnswer::Overwrite);
+    SilentProgress stopped;
+    stopped.Cancel();
+    progress_ = &stopped;
+    scripted_->overwrite.push_back(OverwriteAnswer::Overwrite);
     EXPECT_EQ(Create("all.sfv", false).result, CreateResult::Aborted);
     EXPECT_EQ(ReadAll(Host("sums/all.sfv")), "old list\r\n");
 }

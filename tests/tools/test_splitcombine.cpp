@@ -38,12 +38,6 @@ std::string ReadAll(const fs::path& p)
     return s.str();
 }
 
-// Answers every progress report with a stop once the run has started moving bytes.
-class StoppingAnswers : public kvtest::ScriptedAnswers {
-public:
-    bool ReportProgress(int percent) override { return percent > 0; }
-};
-
 class SplitCombineTest : public kvtest::WorldTest {
 protected:
     // A host path below the home folder (drive C:) and its Windows name.
@@ -78,7 +72,7 @@ protected:
         TCombineFile combine;
         combine.InputName = Win(part);
         combine.OutputPath = Win(target);
-        EngineRun run;
+        EngineRun run(progress_ != nullptr ? *progress_ : silent_, RunStart{});
         const CombineResult r = combine.Execute(run);
         if (finalName)
             *finalName = combine.FinalName;
@@ -98,6 +92,9 @@ protected:
 
     // Installed after the world, which puts the questions back to the dialogs.
     std::optional<kvtest::ScriptedAnswers> scripted_;
+    // The run's progress: a stopped one makes the engine see the user's cancel.
+    EngineProgress* progress_ = nullptr;
+    SilentProgress silent_;
 };
 
 } // namespace
@@ -288,8 +285,10 @@ TEST_F(SplitCombineTest, AnAbortedCombineKeepsTheFileItWouldReplace)
     Write("ab/w.002", RandomText(100000, 2));
     Write("ab/w.crc", "filename=w.bin\r\nsize=200000\r\n");
     Write("ab/out/w.bin", "old contents");
-    StoppingAnswers stopping;
-    stopping.overwrite.push_back(OverwriteAnswer::Overwrite);
+    SilentProgress stopped;
+    stopped.Cancel();
+    progress_ = &stopped;
+    scripted_->overwrite.push_back(OverwriteAnswer::Overwrite);
     EXPECT_EQ(Combine("ab/w.001", "ab/out"), CombineResult::Aborted);
     EXPECT_EQ(ReadAll(Host("ab/out/w.bin")), "old contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(Host("ab/out")), fs::directory_iterator()), 1);
