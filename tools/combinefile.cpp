@@ -194,13 +194,22 @@ CombineResult TCombineFile::Run::CreateOutput()
 {
     if (descriptor.fileName) {
         outputName = tool.OutputPath + DescriptorName();
-        if (FsPathKind(outputName.c_str()) != 0) {
+        while (FsPathKind(outputName.c_str()) != 0) {
             OverwriteQuestion q;
             q.target = outputName;
             q.source = tool.InputName;
-            const OverwriteAnswer a = questions.Overwrite(q);
+            q.allowRename = true;
+            std::string renamed;
+            const OverwriteAnswer a = questions.Overwrite(q, &renamed);
+            if (a == OverwriteAnswer::Rename) {
+                // The user's name, in the folder it names; asked again when that exists too.
+                outputName = renamed;
+                tool.OutputPath = tools::FolderOf(renamed);
+                continue;
+            }
             if (a != OverwriteAnswer::Overwrite && a != OverwriteAnswer::OverwriteAll)
                 return CombineResult::CannotCreateOutput;
+            break;
         }
     } else {
         const std::string base = tool.OutputPath + tools::FileNameOf(tool.InputName);

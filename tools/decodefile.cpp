@@ -292,9 +292,18 @@ struct TDecode::Run {
                 OverwriteQuestion q;
                 q.target = path;
                 q.source = tool.InputName;
-                const OverwriteAnswer a = questions.Overwrite(q);
+                q.allowRename = true;
+                std::string renamed;
+                const OverwriteAnswer a = questions.Overwrite(q, &renamed);
                 if (a == OverwriteAnswer::Cancel)
                     return false;
+                if (a == OverwriteAnswer::Rename) {
+                    // The user's name: its folder becomes the target folder for what follows.
+                    tool.OutputPath = tools::FolderOf(renamed);
+                    known = name = tools::FileNameOf(renamed);
+                    --attempt;
+                    continue;
+                }
                 replace = a == OverwriteAnswer::Overwrite || a == OverwriteAnswer::OverwriteAll;
             }
             if (replace) {

@@ -304,6 +304,20 @@ TEST_F(CodecTest, TheLineMachineRules)
     }
 }
 
+// A decoded file whose name is taken may get another name from the user; the old file stays.
+TEST_F(CodecTest, ATakenNameMayBeChangedByTheUser)
+{
+    Write("rn/mail.uue", "begin 644 r.bin\r\n#:&5L\r\n`\r\nend\r\n");
+    Write("rn/out/r.bin", "old");
+    scripted_->overwrite.push_back(OverwriteAnswer::Rename);
+    scripted_->newNames.push_back("r2.bin");
+    std::vector<std::string> written;
+    EXPECT_EQ(Decode("rn/mail.uue", "rn/out", &written), DecodeResult::Done);
+    EXPECT_EQ(written, std::vector<std::string>{"r2.bin"});
+    EXPECT_EQ(ReadAll(Host("rn/out/r.bin")), "old");
+    EXPECT_EQ(ReadAll(Host("rn/out/r2.bin")), "hel");
+}
+
 // The small codec pieces.
 TEST(CodecPieces, LinesSumsAndEncodedWords)
 {

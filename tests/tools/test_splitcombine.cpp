@@ -278,6 +278,21 @@ TEST_F(SplitCombineTest, TheDescriptorNameNeverLeavesTheTarget)
     EXPECT_EQ(ReadAll(Host("ev/out/x")), "payload");
 }
 
+// The rebuilt file's name is taken: the user names another; the old file stays.
+TEST_F(SplitCombineTest, ATakenNameMayBeChangedByTheUser)
+{
+    Write("rn/v.001", "new data");
+    Write("rn/v.crc", "filename=v.bin\r\nsize=8\r\n");
+    Write("rn/out/v.bin", "old");
+    scripted_->overwrite.push_back(OverwriteAnswer::Rename);
+    scripted_->newNames.push_back("v2.bin");
+    std::string finalName;
+    EXPECT_EQ(Combine("rn/v.001", "rn/out", &finalName), CombineResult::Done);
+    EXPECT_EQ(finalName, "v2.bin");
+    EXPECT_EQ(ReadAll(Host("rn/out/v.bin")), "old");
+    EXPECT_EQ(ReadAll(Host("rn/out/v2.bin")), "new data");
+}
+
 // A combine that stops half-way leaves the file it was to replace as it was.
 TEST_F(SplitCombineTest, AnAbortedCombineKeepsTheFileItWouldReplace)
 {
