@@ -160,14 +160,24 @@ struct TEncode::Run {
     // user agrees, by the complete new file.
     EncodeResult CreateOutput()
     {
-        const std::string path = tool.OutputPath + outputName;
-        if (FsPathKind(path.c_str()) != 0) {
+        std::string path = tool.OutputPath + outputName;
+        while (FsPathKind(path.c_str()) != 0) {
             OverwriteQuestion q;
             q.target = path;
             q.source = tool.InputName;
-            const OverwriteAnswer a = questions.Overwrite(q);
+            q.allowRename = true;
+            std::string renamed;
+            const OverwriteAnswer a = questions.Overwrite(q, &renamed);
+            if (a == OverwriteAnswer::Rename) {
+                // The user's name: its folder becomes the target folder, later parts count on.
+                path = renamed;
+                tool.OutputPath = tools::FolderOf(renamed);
+                outputName = tools::FileNameOf(renamed);
+                continue;
+            }
             if (a != OverwriteAnswer::Overwrite && a != OverwriteAnswer::OverwriteAll)
                 return EncodeResult::CannotCreateOutput;
+            break;
         }
         if (output.Create(path, tool.OutputPath.size()) != UnpackOk)
             return EncodeResult::CannotCreateOutput;

@@ -316,6 +316,14 @@ TEST_F(CodecTest, ATakenNameMayBeChangedByTheUser)
     EXPECT_EQ(written, std::vector<std::string>{"r2.bin"});
     EXPECT_EQ(ReadAll(Host("rn/out/r.bin")), "old");
     EXPECT_EQ(ReadAll(Host("rn/out/r2.bin")), "hel");
+    // The encoder's output likewise.
+    Write("rn/note.txt", "note");
+    Write("rn/enc/note.uue", "old");
+    scripted_->overwrite.push_back(OverwriteAnswer::Rename);
+    scripted_->newNames.push_back("other.uue");
+    EXPECT_EQ(Encode("rn/note.txt", "rn/enc", TEncodeType::UuEncode), EncodeResult::Done);
+    EXPECT_EQ(ReadAll(Host("rn/enc/note.uue")), "old");
+    EXPECT_EQ(ReadAll(Host("rn/enc/other.uue")).rfind("begin 644 note.txt\r\n", 0), 0u);
 }
 
 // The small codec pieces.
