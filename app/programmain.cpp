@@ -19,8 +19,11 @@
 #include "foundation/runtime.h"
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
+#include "mainwin/cmdunits.h"
 #include "mainwin/mainwin.h"
 #include "panels/fileicons.h"
+#include "tools/checksumcmds.h"
+#include "tools/filetoolcmds.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -32,6 +35,7 @@ void InitStartupUnit()
 {
     InitStartupEnvironment();
 }
+
 
 // The program's units, in the order their initialisation runs. A unit that needs a start-up
 // call gets its line here, in its place of the order, and nowhere else.
@@ -53,6 +57,7 @@ constexpr std::array kUnits{
     ProgramUnit{"file icons", &InitFileIconUnit},
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
+    ProgramUnit{"later command units", &InstallLaterCommandUnits},
 };
 
 // FIXME: WM_ACTIVATEINSTANCE is answered by the main form's application message filter, which
@@ -63,6 +68,15 @@ LRESULT ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 }  // namespace
+
+// The later subsystems' command rows join the main window's table when its form is made.
+void InstallLaterCommandUnits()
+{
+    LaterCommandUnits = [] {
+        InstallFileToolCommands();
+        InstallChecksumCommands();
+    };
+}
 
 std::span<const ProgramUnit> ProgramUnits()
 {

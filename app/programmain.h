@@ -17,5 +17,8 @@ std::span<const ProgramUnit> ProgramUnits();
 // Calls each unit's initialisation, in the order of ProgramUnits.
 void InitProgramUnits();
 
+// Sets the main window's hook through which the later subsystems register their command rows.
+void InstallLaterCommandUnits();
+
 // The program entry: returns the exit code (0).
 int MainProgram(int argc, char** argv);

@@ -30,6 +30,12 @@ void EnableOwner()
 
 }  // namespace
 
+TProgressDialog::~TProgressDialog()
+{
+    if (ProgressLogForm == this)
+        ProgressLogForm = nullptr;
+}
+
 TProgressDialog::TProgressDialog(TComponent* owner) : tTovinForm(owner)
 {
     SetClientWidth(427);

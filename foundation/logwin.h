@@ -21,6 +21,8 @@ public:
 class TProgressDialog : public tTovinForm {
 public:
     explicit TProgressDialog(TComponent* owner);
+    // A log window that goes with its owner (the main form) leaves no pointer to itself behind.
+    ~TProgressDialog() override;
     const char* WindowClassName() const override { return "TProgressDialog"; }
     TListBox* ListBox1;
     TButton* Button1;

@@ -242,8 +242,7 @@ const std::vector<TMissingRows>& MissingRows()
         {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
         // FIXME: the file tools.
         {"tools",
-         {{CmSplitFile, CmVerifyChecksums},
-          {CmSynchronizeDirs, CmSynchronizeDirs},
+         {{CmSynchronizeDirs, CmSynchronizeDirs},
           {CmMultiRename, CmMultiRename}}},
         // FIXME: the help file.
         {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},

@@ -237,7 +237,9 @@ void TSpeedButton::Paint()
 
 TRadioGroup::TRadioGroup(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QWidget>())
 {
+    // The group never takes the focus itself; Tab goes on to its buttons.
     Widget()->setFocusPolicy(Qt::NoFocus);
+    TabStop = false;
 }
 
 std::string TRadioGroup::Item(int i) const

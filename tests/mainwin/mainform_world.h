@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/programmain.h"
 #include "foundation/fsworld.h"
 #include "foundation/ftpbar.h"
 #include "foundation/mainform.h"
@@ -46,6 +47,8 @@ protected:
         std::strcpy(DefaultDriveRoot, "c:\\");
         kvwin::SetScreenSizeForTests(1024, 768);
         ResetGlobals();
+        // The later subsystems' rows join as the program's start wires them.
+        InstallLaterCommandUnits();
     }
     void TearDown() override
     {

@@ -1,0 +1,146 @@
+// MD5 and SHA-1 of files of 10 MiB, 100 MiB and 1 GiB (warm), read as the checksum tools read
+// them (16 KiB blocks, 4096-byte digest pieces), against md5sum, rhash --md5 and openssl dgst -md5
+// (SHA-1: sha1sum, rhash --sha1, openssl dgst -sha1). Rounds alternate ours and each anchor; the
+// ratio is taken against the fastest anchor of the round (below 1 means ours is faster).
+//   bench_digest [MiB ...]
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "benchkit.h"
+#include "foundation/fileio.h"
+#include "foundation/thunks.h"
+#include "platform/host/hostpath.h"
+#include "foundation/fileio.h"
+#include "tools/checksumfiles.h"
+#include "tools/shadigest.h"
+
+namespace {
+
+constexpr int Rounds = 5;
+
+// The input of one size, made once beside the program and kept.
+std::string MakeInput(const std::string& folder, long mib)
+{
+    const std::string name = "digest_" + std::to_string(mib) + "M.bin";
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || st.st_size != mib * 1048576L) {
+        std::ofstream out(path, std::ios::binary);
+        std::mt19937_64 gen(static_cast<unsigned>(mib));
+        std::vector<std::uint64_t> block(1 << 17);
+        for (long i = 0; i < mib; ++i) {
+            for (auto& v : block)
+                v = gen();
+            out.write(reinterpret_cast<const char*>(block.data()), 1 << 20);
+        }
+    }
+    return name;
+}
+
+// SHA-1 of a file the way the tools read: 16 KiB blocks, handed over in 4096-byte pieces.
+bool Sha1OfFile(const std::string& path, BYTE out[20])
+{
+    const FsHandle h = FsOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
+    if (LastFileError != 0)
+        return false;
+    constexpr std::size_t Block = 16384;
+    auto buffer = std::make_unique<BYTE[]>(Block);
+    TSHA sha;
+    sha.result = out;
+    sha.Init();
+    sha.newsha = true;
+    std::uint64_t total = 0;
+    for (;;) {
+        const DWORD got = FsReadLong(h, buffer.get(), Block);
+        std::size_t at = 0;
+        for (; got - at >= DigestPiece; at += DigestPiece) {
+            sha.input = buffer.get() + at;
+            sha.InputLength = static_cast<std::int32_t>(DigestPiece);
+            sha.Update();
+        }
+        total += got;
+        if (got < Block) {
+            sha.input = buffer.get() + at;
+            sha.InputLength = static_cast<std::int32_t>(got - at);
+            sha.Final(total);
+            break;
+        }
+    }
+    FsClose(h);
+    sha.CopyDigest();
+    return true;
+}
+
+void Measure(const char* what, long mib, const std::string& hostPath, const std::string& winPath, bool md5,
+             const std::vector<std::vector<std::string>>& anchors)
+{
+    std::vector<double> ours, best;
+    std::vector<std::vector<double>> theirs(anchors.size());
+    benchkit::ResetHeapPeak();
+    const long long heapBase = benchkit::Heap().now;
+    for (int round = 0; round < Rounds; ++round) {
+        ours.push_back(benchkit::Time([&] {
+            if (md5) {
+                std::string hex;
+                (void)DigestOfFile(winPath, true, hex);
+            } else {
+                BYTE out[20];
+                (void)Sha1OfFile(winPath, out);
+            }
+        }));
+        double fastest = 1e30;
+        for (std::size_t a = 0; a < anchors.size(); ++a) {
+            std::vector<std::string> args = anchors[a];
+            args.push_back(hostPath);
+            const double t = benchkit::Time([&] { (void)benchkit::Run(args); });
+            theirs[a].push_back(t);
+            fastest = std::min(fastest, t);
+        }
+        best.push_back(fastest);
+    }
+    for (std::size_t a = 0; a < anchors.size(); ++a) {
+        benchkit::Pair pair;
+        for (int r = 0; r < Rounds; ++r)
+            pair.Add(ours[static_cast<std::size_t>(r)], theirs[a][static_cast<std::size_t>(r)]);
+        std::printf("%s %ld MiB vs %s: %s\n", what, mib, anchors[a][0].c_str(), pair.Figures(anchors[a][0].c_str()).c_str());
+    }
+    benchkit::Pair fastest;
+    for (int r = 0; r < Rounds; ++r)
+        fastest.Add(ours[static_cast<std::size_t>(r)], best[static_cast<std::size_t>(r)]);
+    std::printf("%s %ld MiB vs fastest: %s, peak heap %lld KiB%s\n", what, mib, fastest.Figures("fastest").c_str(),
+                benchkit::HeapPeakSince(heapBase) / 1024, md5 ? "" : (Sha1UsesExtensions() ? " (SHA extensions)" : " (plain)"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string folder = benchkit::OwnFolder();
+    setenv("HOME", folder.c_str(), 1); // drive C: is the benchmark's folder
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    kvhost::ReloadHostState();
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atol(argv[i]));
+    if (sizes.empty())
+        sizes = {10, 100, 1024};
+    for (const long mib : sizes) {
+        const std::string name = MakeInput(folder, mib);
+        const std::string host = folder + "/" + name;
+        // Warm: read once by both sides before timing.
+        (void)benchkit::Run({"cat", host});
+        Measure("MD5", mib, host, "c:\\" + name, true, {{"md5sum"}, {"rhash", "--md5"}, {"openssl", "dgst", "-md5"}});
+        Measure("SHA-1", mib, host, "c:\\" + name, false, {{"sha1sum"}, {"rhash", "--sha1"}, {"openssl", "dgst", "-sha1"}});
+    }
+    return 0;
+}

@@ -1,0 +1,117 @@
+// Split of a 1 GiB file into 100 MiB parts against split -b 100M, and combining them again
+// against cat; rounds alternate ours and the anchor (below 1 means ours is faster).
+//   bench_splitcombine [MiB of the input] [MiB per part]
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "benchkit.h"
+#include "foundation/fileio.h"
+#include "foundation/thunks.h"
+#include "platform/host/hostpath.h"
+#include "foundation/enginequestions.h"
+#include "tools/combinefile.h"
+#include "tools/splitfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Rounds = 5;
+
+void MakeInput(const std::string& path, long mib)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && st.st_size == mib * 1048576L)
+        return;
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937_64 gen(7);
+    std::vector<std::uint64_t> block(1 << 17);
+    for (long i = 0; i < mib; ++i) {
+        for (auto& v : block)
+            v = gen();
+        out.write(reinterpret_cast<const char*>(block.data()), 1 << 20);
+    }
+}
+
+void Fresh(const std::string& folder)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long mib = argc > 1 ? std::atol(argv[1]) : 1024;
+    const long partMib = argc > 2 ? std::atol(argv[2]) : 100;
+    const std::string folder = benchkit::OwnFolder();
+    setenv("HOME", folder.c_str(), 1); // drive C: is the benchmark's folder
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    kvhost::ReloadHostState();
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);
+    const std::string input = folder + "/split_input.bin";
+    MakeInput(input, mib);
+    (void)benchkit::Run({"cat", input});
+    const std::string ours = folder + "/split_ours";
+    const std::string theirs = folder + "/split_theirs";
+
+    benchkit::Pair split, combine;
+    int splitResult = -99, combineResult = -99;
+    benchkit::ResetHeapPeak();
+    const long long heapBase = benchkit::Heap().now;
+    for (int round = 0; round < Rounds; ++round) {
+        Fresh(ours);
+        Fresh(theirs);
+        const double tOurs = benchkit::Time([&] {
+            TSplitFile s;
+            s.InputName = "c:\\split_input.bin";
+            s.OutputPath = "c:\\split_ours";
+            s.BytesPerFile = partMib * 1048576L;
+            CancelAllQuestions q;
+            EngineRun run(q);
+            splitResult = static_cast<int>(s.Execute(run));
+        });
+        const double tTheirs = benchkit::Time([&] {
+            (void)benchkit::Run({"split", "-b", std::to_string(partMib) + "M", "-a", "3", "--numeric-suffixes=1", input,
+                                 theirs + "/split_input."});
+        });
+        split.Add(tOurs, tTheirs);
+
+        fs::remove(ours + "/joined");
+        fs::remove_all(ours + "/out");
+        fs::create_directories(ours + "/out");
+        const double cOurs = benchkit::Time([&] {
+            TCombineFile c;
+            c.InputName = "c:\\split_ours\\split_input.001";
+            c.OutputPath = "c:\\split_ours\\out";
+            CancelAllQuestions q;
+            EngineRun run(q);
+            combineResult = static_cast<int>(c.Execute(run));
+        });
+        // cat of the parts into one file, through a shell's redirection as a user would type it.
+        std::vector<std::string> args = {"sh", "-c", "cat \"$0\"/split_input.[0-9][0-9][0-9] > \"$0\"/joined", theirs};
+        const double cTheirs = benchkit::Time([&] { (void)benchkit::Run(args); });
+        combine.Add(cOurs, cTheirs);
+    }
+    std::printf("split %ld MiB into %ld MiB parts: %s\n", mib, partMib, split.Figures("split").c_str());
+    std::printf("combine %ld MiB: %s\n", mib, combine.Figures("cat").c_str());
+    std::printf("peak heap %lld KiB\n", benchkit::HeapPeakSince(heapBase) / 1024);
+    std::error_code ec;
+    const bool same = splitResult == 0 && combineResult == 0 &&
+                      fs::file_size(ours + "/out/split_input.bin", ec) == static_cast<std::uintmax_t>(mib * 1048576L);
+    if (!same)
+        std::printf("split result %d, combine result %d\n", splitResult, combineResult);
+    fs::remove_all(ours);
+    fs::remove_all(theirs);
+    return same ? 0 : 1;
+}
