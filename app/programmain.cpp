@@ -19,18 +19,26 @@
 #include "foundation/runtime.h"
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
+#include "mainwin/cmdunits.h"
 #include "mainwin/mainwin.h"
 #include "panels/fileicons.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
+#include "tools/multirencmd.h"
 
 namespace {
 
 void InitStartupUnit()
 {
     InitStartupEnvironment();
+}
+
+// The command rows of the file tools join the main window's table each time a main form is made.
+void InstallFileToolCommands()
+{
+    LaterCommandUnits = [] { InstallMultiRenameCommands(); };
 }
 
 // The program's units, in the order their initialisation runs. A unit that needs a start-up
@@ -53,6 +61,7 @@ constexpr std::array kUnits{
     ProgramUnit{"file icons", &InitFileIconUnit},
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
+    ProgramUnit{"file tools' commands", &InstallFileToolCommands},
 };
 
 // FIXME: WM_ACTIVATEINSTANCE is answered by the main form's application message filter, which

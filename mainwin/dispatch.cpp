@@ -242,10 +242,7 @@ const std::vector<TMissingRows>& MissingRows()
         // FIXME: the remote connections.
         {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
         // FIXME: the file tools.
-        {"tools",
-         {{CmSplitFile, CmVerifyChecksums},
-          {CmSynchronizeDirs, CmSynchronizeDirs},
-          {CmMultiRename, CmMultiRename}}},
+        {"tools", {{CmSplitFile, CmVerifyChecksums}, {CmSynchronizeDirs, CmSynchronizeDirs}}},
         // FIXME: the help file.
         {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
     };

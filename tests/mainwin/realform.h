@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -52,9 +53,29 @@ struct Stroke {
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     std::string text;
+    std::string button;  // a click on the dialog's button of this caption (without its "&")
     Stroke(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) : key(k), modifiers(m) {}
     Stroke(const char* typed) : text(typed) {}
+    static Stroke Click(const char* caption)
+    {
+        Stroke s(Qt::Key_unknown);
+        s.button = caption;
+        return s;
+    }
 };
+
+// A mouse click on the button of a dialog that carries this caption; false when there is none.
+inline bool ClickButton(QWidget* dialog, const std::string& caption)
+{
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && b->text().remove('&').toStdString() == caption) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    }
+    ADD_FAILURE() << "no button " << caption;
+    return false;
+}
 
 // The top-level window of a widget, made real (shown windows have one).
 inline QWindow* WindowOf(QWidget* widget)
@@ -302,6 +323,10 @@ private:
             for (const realform::Stroke& s : strokes) {
                 if (target.isNull() || !target->isVisible())
                     return;
+                if (!s.button.empty()) {
+                    realform::ClickButton(target, s.button);
+                    continue;
+                }
                 realform::SendStroke(realform::WindowOf(target), s);
             }
             (void)this;

@@ -1,0 +1,53 @@
+// The multi-rename tool as a user reaches it: files selected in the main window, Ctrl+M (or the
+// Files menu), a mask typed, Start, then Undo, with real keys and the mouse.
+#include <gtest/gtest.h>
+
+#include "mainwin/realform.h"
+#include "tools/multirenrun.h"
+
+namespace {
+
+using realform::Stroke;
+
+class MultiRenameWindow : public RealFormTest {
+protected:
+    void SelectBoth()
+    {
+        CursorTo("a.txt");
+        Press(Qt::Key_Insert);
+        Press(Qt::Key_Insert);
+        ASSERT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt", "b.txt"}));
+    }
+};
+
+TEST_F(MultiRenameWindow, CtrlMRenamesTheSelectionByTheTypedMaskAndUndoRestoresIt)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    Start();
+    SelectBoth();
+    // The mask box has the focus: "new_" goes in front of "[N]"; Enter is Start; Esc closes.
+    AnswerNextDialog({Stroke(Qt::Key_Home), "new_", Stroke(Qt::Key_Return), Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the tool opened";
+    EXPECT_EQ(Read("left/new_a.txt"), "alpha");
+    EXPECT_EQ(Read("left/new_b.txt"), "beta");
+    EXPECT_FALSE(Exists("left/a.txt"));
+    EXPECT_NE(RowOf(LeftPanel, "new_a.txt"), -1) << "the panel is read again";
+    EXPECT_EQ(RenameUndoLists().OldNames.size(), 2u);
+
+    // Opened again on the entry under the cursor: a click on Undo asks, Enter answers Yes.
+    CursorTo("new_a.txt");
+    AnswerNextDialog({Stroke::Click("Undo"), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the tool and the undo question opened";
+    ASSERT_FALSE(answeredTexts.empty());
+    EXPECT_NE(answeredTexts.back().find("new_a.txt"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(Read("left/a.txt"), "alpha");
+    EXPECT_EQ(Read("left/b.txt"), "beta");
+    EXPECT_FALSE(Exists("left/new_a.txt"));
+    EXPECT_TRUE(RenameUndoLists().Empty());
+}
+
+}  // namespace
