@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mainform_world.h"
+#include "app/programmain.h"
 #include "foundation/commands.h"
 #include "foundation/userkeys.h"
 #include "mainwin/cmd_archive.h"
@@ -33,12 +34,21 @@ protected:
     void SetUp() override
     {
         MainFormWorld::SetUp();
+        // The rows of the later subsystems' units join as the program installs them.
+        for (const ProgramUnit& unit : ProgramUnits())
+            if (std::string_view(unit.name) == "file tools' commands")
+                unit.init();
         kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT) {
             boxes.push_back(text);
             EXPECT_EQ(caption, "Korvane");
             return IDOK;
         });
         ShipCommandList();
+    }
+    void TearDown() override
+    {
+        LaterCommandUnits = nullptr;
+        MainFormWorld::TearDown();
     }
     CommandList Commands()
     {
