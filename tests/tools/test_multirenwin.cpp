@@ -1,0 +1,184 @@
+// The multi-rename window offscreen: its preview, sorting by the header, reordering by dragging,
+// templates and the stored column edges.
+#include "tools/multirenwin.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "foundation/langunit.h"
+#include "foundation/settings.h"
+#include "mainwin/mainform_world.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/profile.h"
+
+namespace {
+
+class MultiRenameForm : public MainFormWorld {
+protected:
+    void SetUp() override
+    {
+        MainFormWorld::SetUp();
+        kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        kvwin::SetMessageBoxHook(nullptr);
+        MainFormWorld::TearDown();
+    }
+    // The form over six files f1..f6 (f3 the largest), shown.
+    TMultiRename& Open()
+    {
+        form = std::make_unique<TMultiRename>(nullptr);
+        form->FinishCreate();
+        form->Run.Settings.Directory = "C:\\ren\\";
+        const DWORD sizes[] = {10, 20, 90, 40, 50, 60};
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = "f" + std::to_string(i + 1);
+            form->Run.List.push_back(std::make_unique<tfileitem>(name.c_str(), "", sizes[i], 0, 0, i, 0, 0, 0));
+        }
+        form->Show();
+        Settle();
+        return *form;
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : form->Run.List)
+            names.push_back(e->Name);
+        return names;
+    }
+    QPoint RowPoint(int row)
+    {
+        const TRect r = form->ResultBox->ItemRect(row);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    std::unique_ptr<TMultiRename> form;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(MultiRenameForm, PreviewShowsTheNewNameOrError)
+{
+    TMultiRename& f = Open();
+    f.RenameBox->SetText("[N]_[C]");
+    f.RenameBoxChange(nullptr);
+    EXPECT_EQ(f.PreviewName(1), "f2_2");
+    f.RenameBox->SetText("[X]");
+    f.RenameBoxChange(nullptr);
+    EXPECT_EQ(f.PreviewName(1), LangStr(1402));
+}
+
+TEST_F(MultiRenameForm, SizeClickedTwiceSortsDescendingThenAscendingAndNewNameBeeps)
+{
+    TMultiRename& f = Open();
+    const QPoint size(375, 8), newName(250, 8);
+    QTest::mouseClick(f.HeaderClick1->Widget(), Qt::LeftButton, Qt::NoModifier, size);
+    Settle();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f3", "f6", "f5", "f4", "f2", "f1"}));
+    QTest::mouseClick(f.HeaderClick1->Widget(), Qt::LeftButton, Qt::NoModifier, size);
+    Settle();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f1", "f2", "f4", "f5", "f6", "f3"}));
+    const std::vector<std::string> before = Names();
+    QTest::mouseClick(f.HeaderClick1->Widget(), Qt::LeftButton, Qt::NoModifier, newName);
+    Settle();
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(f.SortMode, smSize);
+}
+
+TEST_F(MultiRenameForm, FifthRowDraggedToTheTopGetsCounterOne)
+{
+    TMultiRename& f = Open();
+    f.RenameBox->SetText("[N]_[C]");
+    f.RenameBoxChange(nullptr);
+    QWidget* list = f.ResultBox->Widget();
+    QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, RowPoint(4));
+    QTest::mouseMove(list, RowPoint(2));
+    QTest::mouseMove(list, RowPoint(0));
+    QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, RowPoint(0));
+    Settle();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f5", "f1", "f2", "f3", "f4", "f6"}));
+    EXPECT_EQ(f.PreviewName(0), "f5_1");
+    EXPECT_EQ(f.HeaderClick1->SelectedHeader(), 0xFFFF) << "no sort mark";
+}
+
+TEST_F(MultiRenameForm, ShiftDownMovesTheSelectedEntry)
+{
+    TMultiRename& f = Open();
+    f.ResultBox->SetItemIndex(0);
+    f.ResultBox->SetFocus();
+    QTest::keyClick(f.ResultBox->Widget(), Qt::Key_Down, Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(Names()[1], "f1");
+}
+
+TEST_F(MultiRenameForm, TemplateWithBracketsIsStoredUnderParentheses)
+{
+    RenameTemplate t{"x[N]", "[E]", "a", "", "2|5|1|3"};
+    SaveRenameTemplate("a[1]", t);
+    char value[64] = {};
+    GetPrivateProfileString("rename", "a(1)_name", "", value, sizeof value, SettingsFilePath);
+    EXPECT_STREQ(value, "x[N]");
+    GetPrivateProfileString("rename", "a(1)_replace", "<absent>", value, sizeof value, SettingsFilePath);
+    EXPECT_STREQ(value, "<absent>") << "an empty replace box stores no key";
+    EXPECT_EQ(RenameTemplateNames(), std::vector<std::string>{"a(1)"});
+}
+
+TEST_F(MultiRenameForm, LoadedTemplateWithoutReplaceShowsClearAndSetsTheDefinition)
+{
+    SaveRenameTemplate("t", RenameTemplate{"y[C]", "txt", "a", "", "2|7|3|4"});
+    TMultiRename& f = Open();
+    f.FillTemplates();
+    ASSERT_EQ(f.LoadSaveCombo->ItemCount(), 6);
+    EXPECT_EQ(f.LoadSaveCombo->Item(4), "------------------------");
+    f.LoadSaveCombo->SetItemIndex(5);
+    f.LoadSaveComboChange(nullptr);
+    EXPECT_EQ(f.CurrentTemplate, "t");
+    EXPECT_EQ(f.ReplaceWithEdit->Text(), LangStr(1403));
+    EXPECT_EQ(f.Run.Settings.ReplaceWith, "");
+    EXPECT_EQ(f.Run.Settings.Mask, "y[C].txt");
+    EXPECT_EQ(f.Run.Settings.CaseMode, 2);
+    EXPECT_EQ(f.Run.Settings.CounterStart, 7);
+    EXPECT_EQ(f.Run.Settings.CounterStep, 3);
+    EXPECT_EQ(f.Run.Settings.CounterDigits, 4);
+    EXPECT_EQ(f.PreviewName(1), "Y0010.TXT");
+}
+
+TEST_F(MultiRenameForm, UnreadableDigitsFieldSelectsTheFirstItem)
+{
+    EXPECT_EQ(ParseRenameParams("1|1|1|x", 5, 10).DigitsItem, 0);
+    EXPECT_EQ(ParseRenameParams("9|1|1|4", 5, 10).CaseItem, 0);
+    const RenameParams p = ParseRenameParams("3", 5, 10);
+    EXPECT_EQ(p.CaseItem, 3);
+    EXPECT_EQ(p.Start, "1");
+    EXPECT_EQ(p.Step, "1");
+}
+
+TEST_F(MultiRenameForm, ShortRenameTabsChangesOnlyTheFirstEdges)
+{
+    RenameEdges edges = kDefaultRenameEdges;
+    ReadRenameTabs("200,x,250", edges);
+    EXPECT_EQ(edges, (RenameEdges{200, 250, 345, 405, 525}));
+    EXPECT_EQ(FormatRenameTabs(edges), "200,250,345,405,525");
+}
+
+TEST_F(MultiRenameForm, LetterStartIsPaddedToTheDigits)
+{
+    TMultiRename& f = Open();
+    f.CounterWidthBox->SetItemIndex(2);
+    f.CounterWidthBoxChange(nullptr);
+    f.CounterStartAt->SetText("b");
+    f.CounterStartAtChange(nullptr);
+    EXPECT_EQ(f.Run.Settings.CounterLetters, "aab");
+}
+
+}  // namespace
