@@ -37,6 +37,8 @@ void MultiRenameCommand(TKORVANE& form, WORD, LONG)
     if (!list || list->Count() == 0)
         return;
     ShowMultiRename(form.Handle(), std::move(list), FolderText(GetPanelPath(ActivePanel)));
+    // The progress window of a run handed the focus to the tool, which is gone now.
+    form.ListOf(static_cast<PanelSide>(ActivePanel))->SetFocus();
     PostMessage(form.Handle(), WM_REREADPANELS, 3, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/programstart.h"
+#include "foundation/progress.h"
 #include "foundation/settings.h"
 #include "foundation/translate.h"
 #include "mainwin/mainwin.h"
@@ -38,6 +39,7 @@ constexpr int kTextDeleteItem = 1515;
 constexpr int kTextSaveAs = 1516;
 constexpr int kTextPickRange = 1566;
 constexpr int kTextNextStepHint = 1570;
+constexpr int kTextRenameAction = 1308;
 constexpr const char* kSeparatorItem = "------------------------";
 constexpr const char* kLayoutKey = "Rename";
 constexpr int kRowHeight = 17;
@@ -64,6 +66,29 @@ public:
 
 private:
     HWND owner_;
+};
+
+// Progress and Cancel of a run or an undo through the progress window over the tool.
+class ProgressWindowQuestions : public DialogQuestions {
+public:
+    ProgressWindowQuestions(HWND owner, std::int64_t total)
+        : window_(OpenProgressWindowFor(owner, 1))
+    {
+        std::string action = LangStr(kTextRenameAction);
+        action.erase(std::remove(action.begin(), action.end(), '&'), action.end());
+        ProgressSetAction(window_, action.c_str());
+        ProgressSetTotal(window_, total);
+    }
+    ~ProgressWindowQuestions() override { CloseProgressWindow(window_); }
+    ProgressWindowQuestions(const ProgressWindowQuestions&) = delete;
+    ProgressWindowQuestions& operator=(const ProgressWindowQuestions&) = delete;
+    bool ReportProgress(int percent) override
+    {
+        return ProgressSetPercent(window_, percent, true) || IsProgressAborted(window_);
+    }
+
+private:
+    HWND window_;
 };
 
 template <class Control>
@@ -748,7 +773,10 @@ void TMultiRename::StartBtnClick(TObject*)
         AddToHistoryEx(items, false, false);
     }
     WindowDialogs dialogs(Handle());
-    RunMultiRename(Run, dialogs);
+    {
+        ProgressWindowQuestions progress(Handle(), static_cast<std::int64_t>(Run.List.size()));
+        RunMultiRename(Run, dialogs, progress);
+    }
     FillList();
     UpdateButtons();
     StartBtn->SetEnabled(true);
@@ -758,7 +786,8 @@ void TMultiRename::StartBtnClick(TObject*)
 void TMultiRename::UndoBtnClick(TObject*)
 {
     WindowDialogs dialogs(Handle());
-    UndoLastRename(Run, dialogs);
+    ProgressWindowQuestions progress(Handle(), static_cast<std::int64_t>(RenameUndoLists().OldNames.size()));
+    UndoLastRename(Run, dialogs, progress);
     UpdateButtons();
 }
 
