@@ -1,6 +1,7 @@
 #include "tools/multirenwin.h"
 
 #include <QComboBox>
+#include <QWidget>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -618,8 +619,10 @@ void TMultiRename::ResultBoxMouseDown(TObject*, TMouseButton button, TShiftState
 
 void TMultiRename::ResultBoxMouseMove(TObject*, TShiftState shift, int x, int y)
 {
-    if (DragRow < 0 || (shift & ssLeft) == 0)
+    if (DragRow < 0 || (shift & ssLeft) == 0) {
+        ShowRowTip(ResultBox->ItemAtPos(TPoint{x, y}, true));
         return;
+    }
     const int last = static_cast<int>(Run.List.size()) - 1;
     int row = y <= 0 ? ResultBox->TopIndex() - 1 : ResultBox->ItemAtPos(TPoint{x, y}, false);
     row = std::clamp(row, 0, last);
@@ -630,6 +633,18 @@ void TMultiRename::ResultBoxMouseMove(TObject*, TShiftState shift, int x, int y)
         DragRow = row;
         ResultBox->SetItemIndex(row);
     }
+}
+
+// The whole old and new names of the row under the pointer, for the tip that comes up when the
+// pointer rests there (the columns may show them cut).
+void TMultiRename::ShowRowTip(int row)
+{
+    QString tip;
+    if (row >= 0 && row < static_cast<int>(Run.List.size()))
+        tip = QString::fromStdString(LastNamePart(Run.List[static_cast<std::size_t>(row)]->Name) + " -> " +
+                                     PreviewName(row));
+    ResultBox->Hint = tip.toStdString();
+    ResultBox->Widget()->setToolTip(tip);
 }
 
 void TMultiRename::ResultBoxMouseUp(TObject*, TMouseButton, TShiftState, int, int) { DragRow = -1; }

@@ -95,6 +95,7 @@ private:
     void SaveTemplate();
     void DeleteTemplate();
     void MoveRow(int from, int to);
+    void ShowRowTip(int row);
     bool templateBusy_ = false;
 };
 

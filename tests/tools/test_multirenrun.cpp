@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -227,8 +229,12 @@ TEST_F(MultiRenameRun, UndoRestoresNamesAndContents)
     state.Settings.CounterStart = 2;
     MakeList({"1", "2", "3"});
     const Listing before = Snapshot();
+    const std::string copy = world.root + "/before";
+    ASSERT_EQ(QProcess::execute("cp", {"-a", QString::fromStdString(dir), QString::fromStdString(copy)}), 0);
     ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_NE(QProcess::execute("diff", {"-r", QString::fromStdString(copy), QString::fromStdString(dir)}), 0);
     EXPECT_TRUE(UndoLastRename(state, dialogs, noStop));
+    EXPECT_EQ(QProcess::execute("diff", {"-r", QString::fromStdString(copy), QString::fromStdString(dir)}), 0);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(RenameUndoLists().Empty());
     EXPECT_FALSE(state.HasRenamed);

@@ -111,6 +111,36 @@ TEST_F(MultiRenameForm, FifthRowDraggedToTheTopGetsCounterOne)
     EXPECT_EQ(f.HeaderClick1->SelectedHeader(), 0xFFFF) << "no sort mark";
 }
 
+TEST_F(MultiRenameForm, PointerOnARowOffersItsWholeNames)
+{
+    TMultiRename& f = Open();
+    f.RenameBox->SetText(std::string(80, 'n') + "[N]");
+    f.RenameBoxChange(nullptr);
+    QTest::mouseMove(f.ResultBox->Widget(), RowPoint(0) + QPoint(1, 1));
+    QTest::mouseMove(f.ResultBox->Widget(), RowPoint(2));
+    Settle();
+    EXPECT_EQ(f.ResultBox->Widget()->toolTip().toStdString(), "f3 -> " + std::string(80, 'n') + "f3");
+}
+
+TEST_F(MultiRenameForm, F2OpensTheTemplateListAndF5LoadsTheLastResults)
+{
+    TMultiRename& f = Open();
+    f.FillTemplates();
+    QTest::keyClick(f.Widget()->windowHandle(), Qt::Key_F2);
+    Settle();
+    EXPECT_TRUE(f.LoadSaveCombo->DroppedDown());
+    EXPECT_EQ(f.ActiveControl(), f.LoadSaveCombo);
+    f.LoadSaveCombo->SetDroppedDown(false);
+    f.Run.Renamed.push_back(std::make_unique<tfileitem>("g1", "", 1, 0, 0, 0, 0, 0, 0));
+    f.Run.HasRenamed = true;
+    f.RenameBox->SetFocus();
+    QTest::keyClick(f.Widget()->windowHandle(), Qt::Key_F5);
+    Settle();
+    EXPECT_EQ(Names(), std::vector<std::string>{"g1"});
+    EXPECT_EQ(f.ResultBox->Count(), 1);
+    EXPECT_FALSE(f.NextStepBtn->Enabled());
+}
+
 TEST_F(MultiRenameForm, ShiftDownMovesTheSelectedEntry)
 {
     TMultiRename& f = Open();
