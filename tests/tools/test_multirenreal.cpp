@@ -50,4 +50,46 @@ TEST_F(MultiRenameWindow, CtrlMRenamesTheSelectionByTheTypedMaskAndUndoRestoresI
     EXPECT_TRUE(RenameUndoLists().Empty());
 }
 
+TEST_F(MultiRenameWindow, TwoNamesSwapByTheMaskAndTheUndoSwapsThemBack)
+{
+    Write("left/ab.txt", "first");
+    Write("left/ba.txt", "second");
+    Start();
+    CursorTo("ab.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    // The mask box's text replaced by a mask that exchanges the two letters; Start; then the
+    // result list, which has no viewer to open it here; then Undo, answered Yes.
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "[N2][N1]",
+                      Stroke(Qt::Key_Return), Stroke::Click("Result list"), Stroke::Click("Undo"),
+                      Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    EXPECT_EQ(answeredTexts[0], "Korvane: Unable to create window!");
+    EXPECT_NE(answeredTexts[1].find("ab.txt -> ba.txt"), std::string::npos) << answeredTexts[1];
+    EXPECT_EQ(Read("left/ab.txt"), "first");
+    EXPECT_EQ(Read("left/ba.txt"), "second");
+    EXPECT_EQ(Names(LeftPanel), (std::vector<std::string>{"..", "ab.txt", "ba.txt"}));
+}
+
+TEST_F(MultiRenameWindow, SwapLeavesEachFileUnderTheOtherName)
+{
+    Write("left/ab.txt", "first");
+    Write("left/ba.txt", "second");
+    Start();
+    CursorTo("ab.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "[N2][N1]",
+                      Stroke(Qt::Key_Return), Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("left/ab.txt"), "second");
+    EXPECT_EQ(Read("left/ba.txt"), "first");
+    EXPECT_EQ(RenameUndoLists().OldNames.size(), 3u) << "through a temporary name";
+}
+
 }  // namespace
