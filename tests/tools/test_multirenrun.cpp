@@ -16,6 +16,7 @@
 #include "foundation/startconfig.h"
 #include "mainwin/syscmds.h"
 #include "platform/host/faulthook.h"
+#include "platform/host/hostpath.h"
 
 namespace {
 
@@ -303,6 +304,62 @@ TEST_F(MultiRenameRun, FailedRenameAtEveryStepOfACycleLosesNothing)
         for (const auto& e : state.List)
             EXPECT_TRUE(after.count(e->Name)) << e->Name;
     }
+}
+
+TEST_F(MultiRenameRun, NameLeavingTheFolderIsADefinitionError)
+{
+    MakeList({"a", "b"});
+    state.Settings.Mask = "[N]";
+    state.Settings.SearchFor = "b";
+    state.Settings.ReplaceWith = "..\\x";
+    const Listing before = Snapshot();
+    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Refused);
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], std::string("Korvane: ") + LangStr(1401));
+}
+
+TEST_F(MultiRenameRun, EntryRenamedAheadOfItsTurnJoinsTheResultsWhenTheRunStops)
+{
+    LetterCounter("b");
+    MakeList({"a", "b", "c"});  // c becomes d while b waits aside; Cancel then stops the loop
+    CancelAlways cancel;
+    EXPECT_EQ(RunMultiRename(state, dialogs, cancel), RenameRunEnd::Done);
+    EXPECT_EQ(Snapshot(), Expect({{"b", "a"}, {"c", "b"}, {"d", "c"}}));
+    EXPECT_TRUE(state.List.empty());
+    EXPECT_EQ(Names(state.Renamed), (std::vector<std::string>{"b", "c", "d"}));
+}
+
+TEST_F(MultiRenameRun, RenamedFileGetsTheArchiveBitWhenConfigured)
+{
+    MakeList({"a", "b"});
+    FsSetAttr("C:\\ren\\a", 0);
+    FsSetAttr("C:\\ren\\b", 0);
+    state.Settings.Mask = "x[N]";
+    const WORD saved = SetArchiveBitOnRename;
+    SetArchiveBitOnRename = 0;
+    state.List.pop_back();
+    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_EQ(FsGetAttr("C:\\ren\\xa") & faArchive, 0);
+    SetArchiveBitOnRename = faArchive;
+    state.List.push_back(std::make_unique<tfileitem>("b", "", 1, 0, 0, 0, 0, 0, 0));
+    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_NE(FsGetAttr("C:\\ren\\xb") & faArchive, 0);
+    SetArchiveBitOnRename = saved;
+}
+
+TEST_F(MultiRenameRun, ResultListLinesAreWrittenWhole)
+{
+    const std::string longName(200, 'q');
+    MakeList({longName});
+    state.Settings.Mask = "r[N]";
+    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    const std::optional<std::string> host = kvhost::HostPathOf(WriteRenameResultList());
+    ASSERT_TRUE(host);
+    std::ifstream in(*host, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "\"C:\\ren\\" + longName + "\" -> \"C:\\ren\\r" + longName + "\"\r\n");
 }
 
 TEST_F(MultiRenameRun, ResultListIsWrittenNewBesideAnOlderOne)
