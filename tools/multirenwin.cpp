@@ -193,6 +193,7 @@ TMultiRename::TMultiRename(TComponent* owner) : tTovinForm(owner)
     Translate1 = new TTranslate(this);
     Translate1->Tag = kTextBase;
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnResize = [this](TObject*) { FormResize(); };
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
 }
 
@@ -220,6 +221,7 @@ void TMultiRename::MakeControls()
     RegExBox = Make<TCheckBox>(this, GroupBox3, "RegExBox", 26, "RegEx", 8, 70, 56, 17);
     SubstBox = Make<TCheckBox>(this, GroupBox3, "SubstBox", 27, "Subst.", 64, 70, 56, 17);
     RegExHelp = Make<TButton>(this, GroupBox3, "RegExHelp", 0, "?", 104, 70, 18, 17);
+    // FIXME: the help system (its own later subsystem) shows help topic 620 from this button.
     for (TControl* hidden : std::initializer_list<TControl*>{RegExBox, SubstBox, RegExHelp})
         hidden->SetVisible(false);
     GroupBox4 = Make<TGroupBox>(this, this, "GroupBox4", 15, "U&pper/lowercase", 382, 112, 130, 46);
@@ -305,6 +307,30 @@ void TMultiRename::MakeButtons()
     UndoBtn->OnClick = [this](TObject* s) { UndoBtnClick(s); };
     ResultlistBtn->OnClick = [this](TObject* s) { ResultlistBtnClick(s); };
     NextStepBtn->OnClick = [this](TObject* s) { NextStepBtnClick(s); };
+}
+
+// ---- Layout --------------------------------------------------------------------------------
+
+// The counter group keeps to the right edge, the search group takes the room between the
+// extension group and the counter group, the preview fills the window and the buttons keep to the
+// bottom right.
+void TMultiRename::FormResize()
+{
+    const int width = ClientWidth(), height = ClientHeight();
+    GroupBox2->SetLeft(width - GroupBox2->Width() - 1);
+    LoadSaveCombo->SetLeft(GroupBox2->Left() + 2);
+    GroupBox3->SetWidth(std::max(40, GroupBox2->Left() - (GroupBox5->Left() + GroupBox5->Width()) - 5));
+    for (TComboBox* box : {SearchEdit, ReplaceWithEdit})
+        box->SetWidth(std::max(20, GroupBox3->Width() - box->Left() - 5));
+    HeaderClick1->SetWidth(width - 8);
+    ResultBox->SetBounds(ResultBox->Left(), ResultBox->Top(), width - 8,
+                         std::max(kRowHeight, height - ResultBox->Top() - 53));
+    StatusBar1->SetTop(height - 47);
+    int right = width - 3;
+    for (TButton* button : {CloseBtn, ResultlistBtn, UndoBtn, StartBtn, NextStepBtn}) {
+        button->SetBounds(right - button->Width(), height - 29, button->Width(), button->Height());
+        right -= button->Width() + 3;
+    }
 }
 
 // ---- Showing -------------------------------------------------------------------------------

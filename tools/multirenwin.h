@@ -88,6 +88,7 @@ public:
 private:
     void MakeControls();
     void MakeButtons();
+    void FormResize();
     void Repaint();
     void UpdateButtons();
     void SetDefaults();

@@ -101,6 +101,16 @@ protected:
     CancelAllQuestions noStop;
 };
 
+// An outside program's exit code; its output is not wanted.
+int Quietly(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 Listing Expect(std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
     Listing listing;
@@ -231,11 +241,11 @@ TEST_F(MultiRenameRun, UndoRestoresNamesAndContents)
     MakeList({"1", "2", "3"});
     const Listing before = Snapshot();
     const std::string copy = world.root + "/before";
-    ASSERT_EQ(QProcess::execute("cp", {"-a", QString::fromStdString(dir), QString::fromStdString(copy)}), 0);
+    ASSERT_EQ(Quietly("cp", {"-a", QString::fromStdString(dir), QString::fromStdString(copy)}), 0);
     ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
-    EXPECT_NE(QProcess::execute("diff", {"-r", QString::fromStdString(copy), QString::fromStdString(dir)}), 0);
+    EXPECT_NE(Quietly("diff", {"-r", QString::fromStdString(copy), QString::fromStdString(dir)}), 0);
     EXPECT_TRUE(UndoLastRename(state, dialogs, noStop));
-    EXPECT_EQ(QProcess::execute("diff", {"-r", QString::fromStdString(copy), QString::fromStdString(dir)}), 0);
+    EXPECT_EQ(Quietly("diff", {"-r", QString::fromStdString(copy), QString::fromStdString(dir)}), 0);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(RenameUndoLists().Empty());
     EXPECT_FALSE(state.HasRenamed);

@@ -141,6 +141,17 @@ TEST_F(MultiRenameForm, F2OpensTheTemplateListAndF5LoadsTheLastResults)
     EXPECT_FALSE(f.NextStepBtn->Enabled());
 }
 
+TEST_F(MultiRenameForm, WiderWindowKeepsTheButtonsAndTheCounterAtTheRight)
+{
+    TMultiRename& f = Open();
+    f.SetClientWidth(800);
+    Settle();
+    EXPECT_EQ(f.CloseBtn->Left() + f.CloseBtn->Width(), 797);
+    EXPECT_EQ(f.ResultlistBtn->Left() + f.ResultlistBtn->Width(), f.CloseBtn->Left() - 3);
+    EXPECT_EQ(f.GroupBox2->Left() + f.GroupBox2->Width(), 799);
+    EXPECT_EQ(f.ResultBox->Width(), 792);
+}
+
 TEST_F(MultiRenameForm, ShiftDownMovesTheSelectedEntry)
 {
     TMultiRename& f = Open();
