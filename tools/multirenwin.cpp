@@ -283,7 +283,19 @@ void TMultiRename::MakeControls()
     ResultBox->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { ResultBoxMouseMove(s, sh, x, y); };
     ResultBox->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { ResultBoxMouseUp(s, b, sh, x, y); };
     ResultBox->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ResultBoxKeyDown(s, k, sh); };
-    LoadSaveCombo->OnChange = [this](TObject* s) { LoadSaveComboChange(s); };
+    LoadSaveCombo->OnChange = [this](TObject* s) {
+        // Choosing with the keys waits for Enter; a click acts at once.
+        for (int key : {VK_UP, VK_DOWN, VK_HOME, VK_END})
+            if (GetKeyState(key) < 0)
+                return;
+        LoadSaveComboChange(s);
+    };
+    LoadSaveCombo->OnKeyDown = [this](TObject* s, WORD& key, TShiftState) {
+        if (key == VK_RETURN) {
+            LoadSaveComboChange(s);
+            key = 0;
+        }
+    };
     LoadSaveCombo->OnEnter = [this](TObject*) { SetDefaultButton(nullptr); StartBtn->SetDefault(false); };
     LoadSaveCombo->OnExit = [this](TObject*) { StartBtn->SetDefault(true); SetDefaultButton(StartBtn); };
 }

@@ -10,6 +10,7 @@
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
 #include "mainwin/mainform_world.h"
+#include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 
@@ -192,6 +193,26 @@ TEST_F(MultiRenameForm, LoadedTemplateWithoutReplaceShowsClearAndSetsTheDefiniti
     EXPECT_EQ(f.Run.Settings.CounterStep, 3);
     EXPECT_EQ(f.Run.Settings.CounterDigits, 4);
     EXPECT_EQ(f.PreviewName(1), "Y0010.TXT");
+}
+
+TEST_F(MultiRenameForm, TemplateChosenWithTheKeysLoadsOnEnter)
+{
+    kvwin::InstallKeyStateFilter();
+    SaveRenameTemplate("t", RenameTemplate{"y[C]", "", "", "", "0|1|1|1"});
+    TMultiRename& f = Open();
+    f.FillTemplates();
+    f.LoadSaveCombo->SetFocus();
+    Settle();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(f.LoadSaveCombo->Widget(), Qt::Key_Down);
+    Settle();
+    EXPECT_EQ(f.LoadSaveCombo->ItemIndex(), 5);
+    EXPECT_EQ(f.CurrentTemplate, "") << "passing the entries with the keys runs none of them";
+    EXPECT_TRUE(boxes.empty());
+    QTest::keyClick(f.LoadSaveCombo->Widget(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(f.CurrentTemplate, "t");
+    EXPECT_EQ(f.Run.Settings.Mask, "y[C]");
 }
 
 TEST_F(MultiRenameForm, UnreadableDigitsFieldSelectsTheFirstItem)
