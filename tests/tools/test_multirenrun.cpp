@@ -372,6 +372,25 @@ TEST_F(MultiRenameRun, ResultListLinesAreWrittenWhole)
     EXPECT_EQ(text.str(), "\"C:\\ren\\" + longName + "\" -> \"C:\\ren\\r" + longName + "\"\r\n");
 }
 
+TEST_F(MultiRenameRun, RemoteNameTakenWithTheSameCaseRefusesTheRun)
+{
+    RemoteRenameSeam& seam = RemoteRenameSeams();
+    seam.ListRemoteNames = [](int, std::vector<std::string>& names) {
+        names = {"a.txt", "b.txt"};
+        return true;
+    };
+    seam.ReconnectIfLost = [](int) { return 0; };
+    bool renamed = false;
+    seam.RenameRemoteFile = [&](int, const std::string&, const std::string&) { return renamed = true; };
+    state.Settings.Directory = "3:/pub/";
+    state.Settings.Mask = "b.txt";
+    state.List.push_back(std::make_unique<tfileitem>("a.txt", "", 1, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Refused);
+    EXPECT_FALSE(renamed);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], std::string("b.txt: ") + LangStr(1406));
+}
+
 TEST_F(MultiRenameRun, ResultListIsWrittenNewBesideAnOlderOne)
 {
     LetterCounter("a");
@@ -441,4 +460,8 @@ TEST_F(MultiRenameRun, RemoteRunSendsPwdFirstAndComparesNamesWithCase)
     EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
     EXPECT_EQ(calls, (std::vector<std::string>{"list 3", "PWD", "a.txt -> b.txt"}));
     EXPECT_EQ(RenameUndoLists().NewNames, std::vector<std::string>{"b.txt"});
+    // The undo goes to the same slot, new name to old.
+    EXPECT_TRUE(UndoLastRename(state, dialogs, noStop));
+    EXPECT_EQ(calls.back(), "b.txt -> a.txt");
+    EXPECT_TRUE(RenameUndoLists().Empty());
 }
