@@ -12,6 +12,7 @@ std::atomic<int> renameError{0};
 std::atomic<int> unlinkError{0};
 std::atomic<long> renamesLeft{0};
 std::atomic<int> nthRenameError{0};
+std::atomic<long> renamesFailing{0};
 
 void Rearm()
 {
@@ -40,9 +41,10 @@ void FailUnlinks(int error)
     Rearm();
 }
 
-void FailNthRename(long n, int error)
+void FailNthRename(long n, int error, long count)
 {
     renamesLeft.store(n);
+    renamesFailing.store(count);
     nthRenameError.store(n > 0 ? error : 0);
     Rearm();
 }
@@ -77,10 +79,12 @@ int FaultBeforeRename()
     if (!armed.load(std::memory_order_relaxed))
         return 0;
     const int nth = nthRenameError.load();
-    if (nth != 0 && renamesLeft.fetch_sub(1) == 1) {
-        // One rename fails; the ones after it go through again.
-        nthRenameError.store(0);
-        Rearm();
+    if (nth != 0 && renamesLeft.fetch_sub(1) <= 1) {
+        // The chosen renames fail; the ones after them go through again.
+        if (renamesFailing.fetch_sub(1) <= 1) {
+            nthRenameError.store(0);
+            Rearm();
+        }
         return nth;
     }
     return renameError.load();

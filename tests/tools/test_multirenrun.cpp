@@ -391,6 +391,36 @@ TEST_F(MultiRenameRun, RemoteNameTakenWithTheSameCaseRefusesTheRun)
     EXPECT_EQ(dialogs.shown[0], std::string("b.txt: ") + LangStr(1406));
 }
 
+TEST_F(MultiRenameRun, EntryThatCannotLeaveItsTemporaryNameIsNamedInTheMessage)
+{
+    // From the n-th rename on every rename fails: an entry moved aside can then neither take its
+    // new name nor go back; the message names where it is.
+    bool stranded = false;
+    for (long n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(testing::Message() << "renames fail from the " << n << "th");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        state = RenameRunState{};
+        state.Settings.Directory = "C:\\ren\\";
+        dialogs.shown.clear();
+        LetterCounter("a");
+        MakeList({"b.txt", "a.txt"});
+        kvhost::FailNthRename(n, EACCES, 1000);
+        RunMultiRename(state, dialogs, noStop);
+        kvhost::ClearFaults();
+        const Listing after = Snapshot();
+        ASSERT_EQ(after.size(), 2u);
+        if (after.count("b.0") != 0) {
+            stranded = true;
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_NE(dialogs.shown[0].find("C:\\ren\\a.txt -> C:\\ren\\b.0"), std::string::npos)
+                << dialogs.shown[0];
+            EXPECT_EQ(after.at("b.0"), "content of a.txt");
+        }
+    }
+    EXPECT_TRUE(stranded) << "one of the runs left an entry aside";
+}
+
 TEST_F(MultiRenameRun, ResultListIsWrittenNewBesideAnOlderOne)
 {
     LetterCounter("a");
