@@ -324,6 +324,7 @@ bool RenameRun::RenameEntry(std::size_t i)
                       target))
         return false;
     newNames_[i] = newName;
+    dialogs_.ShowNames(entry.Name, newName);
     if (newName == NamePart(entry.Name))
         return true;
     if (!remote_)
@@ -516,6 +517,7 @@ bool UndoLastRename(RenameRunState& state, RenameRunDialogs& dialogs, EngineQues
     bool failed = false;
     std::size_t k = pairs;
     while (k-- > 0) {
+        dialogs.ShowNames(NamePart(journal.NewNames[k]), NamePart(journal.OldNames[k]));
         if (!UndoPair(state.Settings.Directory, journal.OldNames[k], journal.NewNames[k])) {
             failed = true;
             kept.OldNames.insert(kept.OldNames.begin(), journal.OldNames[k]);

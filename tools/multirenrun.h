@@ -45,6 +45,8 @@ public:
     // A Yes/No question; true for Yes.
     virtual bool AskYesNo(const std::string& caption, const std::string& text, bool defaultNo) = 0;
     virtual void Beep() = 0;
+    // The entry being renamed, for the progress window's From/To line.
+    virtual void ShowNames(const std::string& /*from*/, const std::string& /*to*/) {}
 };
 
 // The remote side of a run: a connection slot's names and renames. Filled by the remote

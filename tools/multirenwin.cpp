@@ -17,6 +17,7 @@
 #include "foundation/progress.h"
 #include "foundation/settings.h"
 #include "foundation/translate.h"
+#include "panels/fileopservices.h"
 #include "mainwin/mainwin.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -50,10 +51,51 @@ constexpr int kMaskRoom = 259;
 constexpr const char* kCaseItems[] = {"Unchanged", "All lowercase", "All UPPERCASE",
                                       "First letter uppercase", "First of each word uppercase"};
 
-// The window's message boxes, for the run.
+
+// Progress and Cancel of a run or an undo through the progress window over the tool, opened
+// when the work begins (after the questions before it).
+class ProgressWindowQuestions : public DialogQuestions {
+public:
+    ProgressWindowQuestions(HWND owner, std::int64_t total) : owner_(owner), total_(total) {}
+    ~ProgressWindowQuestions() override
+    {
+        if (window_ != 0)
+            CloseProgressWindow(window_);
+    }
+    ProgressWindowQuestions(const ProgressWindowQuestions&) = delete;
+    ProgressWindowQuestions& operator=(const ProgressWindowQuestions&) = delete;
+    bool ReportProgress(int percent) override
+    {
+        // The window stays alive and its Cancel can be clicked between two entries.
+        ProcessPendingMessages();
+        return ProgressSetPercent(Window(), percent, true) || IsProgressAborted(Window());
+    }
+    HWND Window()
+    {
+        if (window_ == 0) {
+            window_ = OpenProgressWindowFor(owner_, 1);
+            std::string action = LangStr(kTextRenameAction);
+            action.erase(std::remove(action.begin(), action.end(), '&'), action.end());
+            ProgressSetAction(window_, action.c_str());
+            ProgressSetTotal(window_, total_);
+        }
+        return window_;
+    }
+
+private:
+    HWND owner_;
+    std::int64_t total_;
+    HWND window_ = 0;
+};
+
+// The window's message boxes, for the run, and the From/To line of its progress window.
 class WindowDialogs : public RenameRunDialogs {
 public:
-    explicit WindowDialogs(HWND owner) : owner_(owner) {}
+    WindowDialogs(HWND owner, ProgressWindowQuestions& progress) : owner_(owner), progress_(progress) {}
+    void ShowNames(const std::string& from, const std::string& to) override
+    {
+        SetProgressFromTo(progress_.Window(), from.c_str(), to.c_str());
+    }
     void Warn(const std::string& caption, const std::string& text) override
     {
         MessageBox(owner_, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
@@ -67,29 +109,7 @@ public:
 
 private:
     HWND owner_;
-};
-
-// Progress and Cancel of a run or an undo through the progress window over the tool.
-class ProgressWindowQuestions : public DialogQuestions {
-public:
-    ProgressWindowQuestions(HWND owner, std::int64_t total)
-        : window_(OpenProgressWindowFor(owner, 1))
-    {
-        std::string action = LangStr(kTextRenameAction);
-        action.erase(std::remove(action.begin(), action.end(), '&'), action.end());
-        ProgressSetAction(window_, action.c_str());
-        ProgressSetTotal(window_, total);
-    }
-    ~ProgressWindowQuestions() override { CloseProgressWindow(window_); }
-    ProgressWindowQuestions(const ProgressWindowQuestions&) = delete;
-    ProgressWindowQuestions& operator=(const ProgressWindowQuestions&) = delete;
-    bool ReportProgress(int percent) override
-    {
-        return ProgressSetPercent(window_, percent, true) || IsProgressAborted(window_);
-    }
-
-private:
-    HWND window_;
+    ProgressWindowQuestions& progress_;
 };
 
 template <class Control>
@@ -825,9 +845,9 @@ void TMultiRename::StartBtnClick(TObject*)
         BoxItems items(box);
         AddToHistoryEx(items, false, false);
     }
-    WindowDialogs dialogs(Handle());
     {
         ProgressWindowQuestions progress(Handle(), static_cast<std::int64_t>(Run.List.size()));
+        WindowDialogs dialogs(Handle(), progress);
         RunMultiRename(Run, dialogs, progress);
     }
     FillList();
@@ -838,15 +858,16 @@ void TMultiRename::StartBtnClick(TObject*)
 
 void TMultiRename::UndoBtnClick(TObject*)
 {
-    WindowDialogs dialogs(Handle());
     ProgressWindowQuestions progress(Handle(), static_cast<std::int64_t>(RenameUndoLists().OldNames.size()));
+    WindowDialogs dialogs(Handle(), progress);
     UndoLastRename(Run, dialogs, progress);
     UpdateButtons();
 }
 
 void TMultiRename::ResultlistBtnClick(TObject*)
 {
-    WindowDialogs dialogs(Handle());
+    ProgressWindowQuestions none(Handle(), 0);
+    WindowDialogs dialogs(Handle(), none);
     ShowRenameResultList(Handle(), dialogs);
 }
 
