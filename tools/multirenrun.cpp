@@ -199,7 +199,10 @@ bool RenameRun::CheckEntries()
 
 bool RenameRun::Move(const std::string& source, const std::string& target, bool isDirectory)
 {
+    LastFileError = 0;
     const WORD attributes = FsGetAttr(source.c_str());
+    // Attributes that could not be read are left as they are, never set from nothing.
+    const bool attributesRead = LastFileError == 0;
     LastFileError = 0;
     FsRename(source.c_str(), target.c_str());
     WORD error = LastFileError;
@@ -225,7 +228,7 @@ bool RenameRun::Move(const std::string& source, const std::string& target, bool 
     WORD newAttributes = attributes;
     if (!isDirectory && SetArchiveBitOnRename != 0)
         newAttributes |= faArchive;
-    if (newAttributes != attributes)
+    if (attributesRead && newAttributes != attributes)
         FsSetAttr(target.c_str(), newAttributes);
     LastFileError = 0;
     journal.OldNames.push_back(source);

@@ -358,6 +358,15 @@ TEST_F(MultiRenameRun, RenamedFileGetsTheArchiveBitWhenConfigured)
     SetArchiveBitOnRename = saved;
 }
 
+TEST_F(MultiRenameRun, RenamedFileKeepsItsAttributes)
+{
+    MakeList({"a"});
+    FsSetAttr("C:\\ren\\a", faReadOnly | faHidden);
+    state.Settings.Mask = "x[N]";
+    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_EQ(FsGetAttr("C:\\ren\\xa") & (faReadOnly | faHidden), faReadOnly | faHidden);
+}
+
 TEST_F(MultiRenameRun, ResultListLinesAreWrittenWhole)
 {
     const std::string longName(200, 'q');
