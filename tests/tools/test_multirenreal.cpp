@@ -26,8 +26,8 @@ TEST_F(MultiRenameWindow, CtrlMRenamesTheSelectionByTheTypedMaskAndUndoRestoresI
     Write("left/b.txt", "beta");
     Start();
     SelectBoth();
-    // The mask box has the focus: "new_" goes in front of "[N]"; Enter is Start; Esc closes.
-    AnswerNextDialog({Stroke(Qt::Key_Home), "new_", Stroke(Qt::Key_Return), Stroke(Qt::Key_Escape)});
+    // The mask box has the focus: "new_" goes in front of "[N]"; a click on Start; Esc closes.
+    AnswerNextDialog({Stroke(Qt::Key_Home), "new_", Stroke::Click("Start!"), Stroke(Qt::Key_Escape)});
     Press(Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(UnusedAnswers(), 0u) << "the tool opened";
     EXPECT_EQ(Read("left/new_a.txt"), "alpha");
