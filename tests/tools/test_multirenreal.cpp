@@ -2,6 +2,8 @@
 // Files menu), a mask typed, Start, then Undo, with real keys and the mouse.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "mainwin/realform.h"
 #include "tools/multirenrun.h"
 
@@ -90,6 +92,23 @@ TEST_F(MultiRenameWindow, SwapLeavesEachFileUnderTheOtherName)
     EXPECT_EQ(Read("left/ab.txt"), "second");
     EXPECT_EQ(Read("left/ba.txt"), "first");
     EXPECT_EQ(RenameUndoLists().OldNames.size(), 3u) << "through a temporary name";
+}
+
+TEST_F(MultiRenameWindow, CtrlMInAnArchiveOpensNothing)
+{
+    Write("left/inner.txt", "inside");
+    ASSERT_EQ(QProcess::execute("zip", {"-q", "-j", QString::fromStdString(world.home + "/left/a.zip"),
+                                        QString::fromStdString(world.home + "/left/inner.txt")}),
+              0);
+    Start();
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(LeftPanel, "inner.txt"), -1) << "the panel shows the archive";
+    CursorTo("inner.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 1u) << "no tool in an archive";
+    EXPECT_TRUE(Exists("left/inner.txt"));
 }
 
 }  // namespace
