@@ -4,7 +4,10 @@
 
 #include <QProcess>
 
+#include "foundation/generalmisc.h"
+#include "foundation/settings.h"
 #include "mainwin/realform.h"
+#include "platform/win16/profile.h"
 #include "tools/multirenrun.h"
 
 namespace {
@@ -37,6 +40,15 @@ TEST_F(MultiRenameWindow, CtrlMRenamesTheSelectionByTheTypedMaskAndUndoRestoresI
     EXPECT_FALSE(Exists("left/a.txt"));
     EXPECT_NE(RowOf(LeftPanel, "new_a.txt"), -1) << "the panel is read again";
     EXPECT_EQ(RenameUndoLists().OldNames.size(), 2u);
+    // The mask went to its history, the window's place and its column edges were kept.
+    char value[256] = {};
+    GetPrivateProfileString("RenameTemplates", "0", "", value, sizeof value, SettingsFilePath);
+    EXPECT_STREQ(value, "new_[N]");
+    char section[64] = {};
+    GetScreenSizeSection(section);
+    GetPrivateProfileString(section, "RenameTabs", "", value, sizeof value, SettingsFilePath);
+    EXPECT_STREQ(value, "115,145,345,405,525");
+    EXPECT_NE(GetPrivateProfileInt(section, "RenameDX", 0, SettingsFilePath), 0u);
 
     // Opened again on the entry under the cursor: a click on Undo asks, Enter answers Yes.
     CursorTo("new_a.txt");
