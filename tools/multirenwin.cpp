@@ -682,10 +682,20 @@ void TMultiRename::ResultBoxMouseMove(TObject*, TShiftState shift, int x, int y)
         return;
     }
     const int last = static_cast<int>(Run.List.size()) - 1;
-    int row = y <= 0 ? ResultBox->TopIndex() - 1 : ResultBox->ItemAtPos(TPoint{x, y}, false);
+    const int top = ResultBox->TopIndex(), visible = std::max(1, ResultBox->State().VisibleRows());
+    int row;
+    if (y <= 0) {
+        // Above the list: the row above the top one comes into view.
+        row = std::max(0, top - 1);
+        ResultBox->SetTopIndex(row);
+    } else if (y >= ResultBox->ClientRect().bottom) {
+        // Below the list: the row below the last visible one becomes the last visible.
+        row = std::min(last, top + visible);
+        ResultBox->SetTopIndex(std::max(0, row - visible + 1));
+    } else {
+        row = ResultBox->ItemAtPos(TPoint{x, y}, false);
+    }
     row = std::clamp(row, 0, last);
-    if (y <= 0 && ResultBox->TopIndex() > 0)
-        ResultBox->SetTopIndex(ResultBox->TopIndex() - 1);
     if (row != DragRow) {
         MoveRow(DragRow, row);
         DragRow = row;

@@ -153,6 +153,30 @@ TEST_F(MultiRenameForm, WiderWindowKeepsTheButtonsAndTheCounterAtTheRight)
     EXPECT_EQ(f.ResultBox->Width(), 792);
 }
 
+TEST_F(MultiRenameForm, DraggingBelowTheListScrollsAndMovesTheEntryDown)
+{
+    TMultiRename& f = Open();
+    for (int i = 7; i <= 40; ++i)
+        f.Run.List.push_back(std::make_unique<tfileitem>(("f" + std::to_string(i)).c_str(), "", 1, 0, 0, i, 0, 0, 0));
+    f.FillList();
+    Settle();
+    QWidget* list = f.ResultBox->Widget();
+    const int below = f.ResultBox->ClientRect().bottom + 5;
+    QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, RowPoint(0));
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseMove(list, QPoint(20 + i, below));
+    QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, QPoint(23, below));
+    Settle();
+    EXPECT_GT(f.ResultBox->TopIndex(), 0) << "the list scrolled";
+    const int visible = f.ResultBox->State().VisibleRows();
+    const auto names = Names();
+    const long at = std::find(names.begin(), names.end(), "f1") - names.begin();
+    const int top = f.ResultBox->TopIndex();
+    EXPECT_GE(at, visible) << "the entry went past the first page";
+    EXPECT_GE(at, top) << "and is in view";
+    EXPECT_LT(at, top + visible);
+}
+
 TEST_F(MultiRenameForm, ShiftDownMovesTheSelectedEntry)
 {
     TMultiRename& f = Open();
