@@ -29,6 +29,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        SetModalShowHook(nullptr);
         kvwin::SetMessageBoxHook(nullptr);
         MainFormWorld::TearDown();
     }
@@ -177,6 +178,22 @@ TEST_F(MultiRenameForm, DraggingBelowTheListScrollsAndMovesTheEntryDown)
     EXPECT_LT(at, top + visible);
 }
 
+TEST_F(MultiRenameForm, UpAndDownInTheClosedMaskBoxChangeNothing)
+{
+    WritePrivateProfileString("RenameTemplates", "0", "old[N]", SettingsFilePath);
+    WritePrivateProfileString("RenameTemplates", "1", "older[N]", SettingsFilePath);
+    TMultiRename& f = Open();
+    ASSERT_EQ(f.RenameBox->ItemCount(), 2);
+    f.RenameBox->SetFocus();
+    Settle();
+    QTest::keyClick(f.RenameBox->Widget(), Qt::Key_Down);
+    Settle();
+    EXPECT_EQ(f.RenameBox->Text(), "[N]");
+    QTest::keyClick(f.RenameBox->Widget(), Qt::Key_Up);
+    Settle();
+    EXPECT_EQ(f.RenameBox->Text(), "[N]");
+}
+
 TEST_F(MultiRenameForm, ShiftDownMovesTheSelectedEntry)
 {
     TMultiRename& f = Open();
@@ -222,6 +239,11 @@ TEST_F(MultiRenameForm, LoadedTemplateWithoutReplaceShowsClearAndSetsTheDefiniti
 TEST_F(MultiRenameForm, TemplateChosenWithTheKeysLoadsOnEnter)
 {
     kvwin::InstallKeyStateFilter();
+    int dialogs = 0;
+    SetModalShowHook([&dialogs](tTovinForm& dialog) {
+        ++dialogs;
+        dialog.ModalResult = mrCancel;
+    });
     SaveRenameTemplate("t", RenameTemplate{"y[C]", "", "", "", "0|1|1|1"});
     TMultiRename& f = Open();
     f.FillTemplates();
@@ -233,10 +255,12 @@ TEST_F(MultiRenameForm, TemplateChosenWithTheKeysLoadsOnEnter)
     EXPECT_EQ(f.LoadSaveCombo->ItemIndex(), 5);
     EXPECT_EQ(f.CurrentTemplate, "") << "passing the entries with the keys runs none of them";
     EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(dialogs, 0) << "not even Save settings";
     QTest::keyClick(f.LoadSaveCombo->Widget(), Qt::Key_Return);
     Settle();
     EXPECT_EQ(f.CurrentTemplate, "t");
     EXPECT_EQ(f.Run.Settings.Mask, "y[C]");
+    SetModalShowHook(nullptr);
 }
 
 TEST_F(MultiRenameForm, UnreadableDigitsFieldSelectsTheFirstItem)
