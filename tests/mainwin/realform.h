@@ -305,12 +305,14 @@ private:
     {
         if (answers_.empty())
             return;
-        if (!lastAnswered_.isNull() && !lastAnswered_->isVisible())
-            lastAnswered_ = nullptr;  // a dialog shown again is a new question
+        // A dialog shown again is a new question; one still up was answered already, also when
+        // a box it opened has just closed and it is the open dialog again.
+        std::erase_if(answered_, [](const QPointer<QWidget>& d) { return d.isNull() || !d->isVisible(); });
         QWidget* dialog = OpenDialog();
-        if (dialog == nullptr || dialog == lastAnswered_.data())
+        if (dialog == nullptr ||
+            std::any_of(answered_.begin(), answered_.end(), [dialog](const QPointer<QWidget>& d) { return d.data() == dialog; }))
             return;
-        lastAnswered_ = dialog;
+        answered_.emplace_back(dialog);
         answeredTitles.push_back(dialog->windowTitle().toStdString());
         if (auto* box = qobject_cast<QMessageBox*>(dialog))
             answeredTexts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
@@ -352,5 +354,5 @@ private:
 
     std::deque<std::vector<realform::Stroke>> answers_;
     std::unique_ptr<QTimer> watcher_;
-    QPointer<QWidget> lastAnswered_;
+    std::vector<QPointer<QWidget>> answered_;
 };
