@@ -57,7 +57,8 @@ constexpr const char* kCaseItems[] = {"Unchanged", "All lowercase", "All UPPERCA
 class ProgressWindowQuestions : public DialogQuestions {
 public:
     ProgressWindowQuestions(HWND owner, std::int64_t total) : owner_(owner), total_(total) {}
-    ~ProgressWindowQuestions() override
+    ~ProgressWindowQuestions() override { Close(); }
+    void Close()
     {
         if (window_ != 0)
             CloseProgressWindow(window_);
@@ -98,6 +99,8 @@ public:
     }
     void Warn(const std::string& caption, const std::string& text) override
     {
+        // A run's closing message comes after its progress window has gone.
+        progress_.Close();
         MessageBox(owner_, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
     }
     bool AskYesNo(const std::string& caption, const std::string& text, bool defaultNo) override
