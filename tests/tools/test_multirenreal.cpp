@@ -123,4 +123,24 @@ TEST_F(MultiRenameWindow, CtrlMInAnArchiveOpensNothing)
     EXPECT_TRUE(Exists("left/inner.txt"));
 }
 
+TEST_F(MultiRenameWindow, DuplicateNamesAskAndTheFileThatCannotFollowKeepsItsName)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    Start();
+    SelectBoth();
+    // One name for both: the duplicate question is answered Yes, the failure box with Enter.
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "x",
+                      Stroke(Qt::Key_Return), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke::Click("Yes")});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    EXPECT_EQ(answeredTexts[0], "c:\\left\\x.txt: Warning, duplicate names! Continue anyway?");
+    EXPECT_EQ(answeredTexts[1], "Korvane: Error, could not rename the files shown in bold!");
+    EXPECT_EQ(Read("left/x.txt"), "alpha");
+    EXPECT_EQ(Read("left/b.txt"), "beta");
+}
+
 }  // namespace
