@@ -224,8 +224,10 @@ std::string PlainCounter(const RenameSettings& settings, int position)
     if (!settings.CounterLetters.empty())
         return AdvanceLetters(settings.CounterLetters,
                               static_cast<std::int64_t>(position) * settings.CounterStep);
-    return FormatCounter(settings.CounterStart + position * settings.CounterStep,
-                         settings.CounterDigits);
+    // Counted in 64 bits: a huge step wraps like the 32-bit counter instead of overflowing.
+    const std::int64_t value = std::int64_t{settings.CounterStart} +
+                               std::int64_t{position} * settings.CounterStep;
+    return FormatCounter(static_cast<std::int32_t>(value), settings.CounterDigits);
 }
 
 // ---- The mask's steps ----------------------------------------------------------------------
