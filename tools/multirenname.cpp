@@ -1,5 +1,6 @@
 #include "tools/multirenname.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -425,7 +426,8 @@ std::string FormatCounter(std::int32_t value, int width)
     const bool negative = value < 0;
     std::string digits = std::to_string(negative ? -static_cast<std::int64_t>(value)
                                                  : static_cast<std::int64_t>(value));
-    const int room = width - (negative ? 1 : 0);
+    // No name holds more than its room, so neither does the padding (a mask may ask for any width).
+    const int room = std::min<int>(width, static_cast<int>(kRenameNameRoom)) - (negative ? 1 : 0);
     if (static_cast<int>(digits.size()) < room)
         digits.insert(0, static_cast<std::size_t>(room) - digits.size(), '0');
     return negative ? "-" + digits : digits;

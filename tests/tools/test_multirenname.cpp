@@ -174,6 +174,7 @@ TEST(MultiRenameName, CounterForms)
     EXPECT_EQ(FormatCounter(-5, 3), "-05");
     EXPECT_EQ(FormatCounter(12345, 3), "12345");
     EXPECT_EQ(FormatCounter(7, 0), "7");
+    EXPECT_EQ(FormatCounter(1, 999999999).size(), kRenameNameRoom) << "a huge width is cut to a name's room";
     EXPECT_EQ(AdvanceLetters("Z", 1), "BA");
     EXPECT_EQ(AdvanceLetters("AZ", 1), "BA");
     EXPECT_EQ(AdvanceLetters("Q", 0), "Q");
