@@ -328,26 +328,29 @@ bool EvaluateToken(const RenameSettings& settings, const PathParts& parts, std::
 
 using Chars = std::vector<std::string_view>;
 
-// The end of the shortest match of pattern[pi..] at text[ti..]; -1 without one.
-long MatchEnd(const Chars& pattern, std::size_t pi, const Chars& upper, std::size_t ti)
+// The end of the shortest match of pattern[pi..] at text[ti..]; -1 without one. Each (pi, ti)
+// is worked out once (memo), so patterns with many stars take polynomial time.
+long MatchEnd(const Chars& pattern, std::size_t pi, const Chars& upper, std::size_t ti,
+              std::vector<long>& memo)
 {
-    if (pi == pattern.size())
-        return static_cast<long>(ti);
-    if (pattern[pi] == "*") {
-        if (pi + 1 == pattern.size())
-            return static_cast<long>(upper.size());
-        for (std::size_t k = ti; k <= upper.size(); ++k) {
-            const long end = MatchEnd(pattern, pi + 1, upper, k);
-            if (end >= 0)
-                return end;
+    long& known = memo[pi * (upper.size() + 1) + ti];
+    if (known != -2)
+        return known;
+    long end = -1;
+    if (pi == pattern.size()) {
+        end = static_cast<long>(ti);
+    } else if (pattern[pi] == "*") {
+        if (pi + 1 == pattern.size()) {
+            end = static_cast<long>(upper.size());
+        } else {
+            for (std::size_t k = ti; k <= upper.size() && end < 0; ++k)
+                end = MatchEnd(pattern, pi + 1, upper, k, memo);
         }
-        return -1;
+    } else if (ti < upper.size() && (pattern[pi] == "?" || pattern[pi] == upper[ti])) {
+        end = MatchEnd(pattern, pi + 1, upper, ti + 1, memo);
     }
-    if (ti >= upper.size())
-        return -1;
-    if (pattern[pi] != "?" && pattern[pi] != upper[ti])
-        return -1;
-    return MatchEnd(pattern, pi + 1, upper, ti + 1);
+    known = end;
+    return end;
 }
 
 // The replacement for a match starting at start, aligned with the text by position.
@@ -391,8 +394,10 @@ std::string ReplaceOnePair(const std::string& name, const std::string& pattern,
     std::size_t i = 0;
     while (i < text.size()) {
         long end = -1;
-        if (pat[0] == "?" || pat[0] == upper[i])
-            end = MatchEnd(pat, 0, upper, i);
+        if (pat[0] == "?" || pat[0] == upper[i]) {
+            std::vector<long> memo((pat.size() + 1) * (upper.size() + 1), -2);
+            end = MatchEnd(pat, 0, upper, i, memo);
+        }
         if (end >= 0 && static_cast<std::size_t>(end) > i) {
             result += ReplacementFor(rep, text, i);
             i = static_cast<std::size_t>(end);

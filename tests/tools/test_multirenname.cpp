@@ -169,6 +169,17 @@ TEST(MultiRenameName, LongOutputIsCutAtAWholeCharacter)
     EXPECT_EQ(name, std::string(256, 'b'));
 }
 
+TEST(MultiRenameName, ManyStarsOnALongNameAnswerAtOnce)
+{
+    RenameSettings s;
+    s.Mask = "[N]";
+    s.SearchFor = "a*a*a*a*a*a*a*a*a*a*a*a*a*a*b";
+    s.ReplaceWith = "x";
+    std::string name, target;
+    ASSERT_TRUE(BuildNewName(s, std::string(200, 'a'), 0, kWhen, name, target));
+    EXPECT_EQ(name, std::string(200, 'a'));
+}
+
 TEST(MultiRenameName, CounterForms)
 {
     EXPECT_EQ(FormatCounter(-5, 3), "-05");
