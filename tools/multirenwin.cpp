@@ -1,6 +1,7 @@
 #include "tools/multirenwin.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QWidget>
 #include <QLineEdit>
 
@@ -13,6 +14,8 @@
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/mainform.h"
+#include "foundation/panelstate.h"
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"
@@ -23,6 +26,7 @@
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/user.h"
 
 // ---- Constants -----------------------------------------------------------------------------
 
@@ -213,6 +217,8 @@ TMultiRename::TMultiRename(TComponent* owner) : tTovinForm(owner)
     KeyPreview = true;
     MakeControls();
     MakeButtons();
+    // The window keeps its upper panel whole and at least a little of its list.
+    Widget()->setMinimumSize(std::max(630, GroupBox4->Left() + GroupBox4->Width()), 200 - FormCaptionY);
     Translate1 = new TTranslate(this);
     Translate1->Tag = kTextBase;
     OnShow = [this](TObject* s) { FormShow(s); };
@@ -349,8 +355,17 @@ void TMultiRename::MakeButtons()
 // The counter group keeps to the right edge, the search group takes the room between the
 // extension group and the counter group, the preview fills the window and the buttons keep to the
 // bottom right.
+bool TMultiRename::QtEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && WindowState() == TWindowState::wsMinimized)
+        Minimized();
+    return tTovinForm::QtEvent(event);
+}
+
 void TMultiRename::FormResize()
 {
+    if (WindowState() == TWindowState::wsMinimized)
+        return;
     const int width = ClientWidth(), height = ClientHeight();
     GroupBox2->SetLeft(width - GroupBox2->Width() - 1);
     LoadSaveCombo->SetLeft(GroupBox2->Left() + 2);
@@ -366,6 +381,19 @@ void TMultiRename::FormResize()
         button->SetBounds(right - button->Width(), height - 29, button->Width(), button->Height());
         right -= button->Width() + 3;
     }
+}
+
+// Minimised, the tool takes the main window along: the main window is enabled again (the modal
+// tool had disabled it), its panel list gets the focus and it goes to the task bar too.
+void TMultiRename::Minimized()
+{
+    const HWND main = MainFormHandle();
+    if (main == 0)
+        return;
+    EnableWindow(main, TRUE);
+    if (TKORVANE* form = Korvane)
+        form->ListOf(ActivePanel)->SetFocus();
+    ShowWindow(main, SW_MINIMIZE);
 }
 
 // ---- Showing -------------------------------------------------------------------------------

@@ -20,6 +20,8 @@ class TMultiRename : public tTovinForm {
 public:
     explicit TMultiRename(TComponent* owner);
     const char* WindowClassName() const override { return "TMultiRename"; }
+    // A minimised window (Windows: WM_SIZE with SIZE_MINIMIZED) takes the main window along.
+    bool QtEvent(QEvent* event) override;
 
     TGroupBox* GroupBox1;
     TComboBox* RenameBox;
@@ -89,6 +91,7 @@ private:
     void MakeControls();
     void MakeButtons();
     void FormResize();
+    void Minimized();
     void Repaint();
     void UpdateButtons();
     void SetDefaults();

@@ -13,6 +13,7 @@
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/user.h"
 
 namespace {
 
@@ -192,6 +193,17 @@ TEST_F(MultiRenameForm, UpAndDownInTheClosedMaskBoxChangeNothing)
     QTest::keyClick(f.RenameBox->Widget(), Qt::Key_Up);
     Settle();
     EXPECT_EQ(f.RenameBox->Text(), "[N]");
+}
+
+TEST_F(MultiRenameForm, MinimisedToolTakesTheMainWindowAlong)
+{
+    TKORVANE& main = Make();
+    TMultiRename& f = Open();
+    EnableWindow(main.Handle(), FALSE);  // as the modal tool has it
+    f.SetWindowState(TWindowState::wsMinimized);
+    Settle();
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+    EXPECT_TRUE(IsIconic(main.Handle()));
 }
 
 TEST_F(MultiRenameForm, ShiftDownMovesTheSelectedEntry)
