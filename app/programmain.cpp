@@ -28,6 +28,7 @@
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
+#include "tools/multirencmd.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void InstallLaterCommandUnits()
     LaterCommandUnits = [] {
         InstallFileToolCommands();
         InstallChecksumCommands();
+        InstallMultiRenameCommands();
     };
 }
 

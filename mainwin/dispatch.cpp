@@ -241,9 +241,7 @@ const std::vector<TMissingRows>& MissingRows()
         // FIXME: the remote connections.
         {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
         // FIXME: the file tools.
-        {"tools",
-         {{CmSynchronizeDirs, CmSynchronizeDirs},
-          {CmMultiRename, CmMultiRename}}},
+        {"tools", {{CmSynchronizeDirs, CmSynchronizeDirs}}},
         // FIXME: the help file.
         {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
     };

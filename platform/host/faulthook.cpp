@@ -10,10 +10,14 @@ std::atomic<long> writesLeft{0};
 std::atomic<int> writeError{0};
 std::atomic<int> renameError{0};
 std::atomic<int> unlinkError{0};
+std::atomic<long> renamesLeft{0};
+std::atomic<int> nthRenameError{0};
+std::atomic<long> renamesFailing{0};
 
 void Rearm()
 {
-    armed.store(writeError.load() != 0 || renameError.load() != 0 || unlinkError.load() != 0,
+    armed.store(writeError.load() != 0 || renameError.load() != 0 || unlinkError.load() != 0 ||
+                    nthRenameError.load() != 0,
                 std::memory_order_relaxed);
 }
 }  // namespace
@@ -37,8 +41,18 @@ void FailUnlinks(int error)
     Rearm();
 }
 
+void FailNthRename(long n, int error, long count)
+{
+    renamesLeft.store(n);
+    renamesFailing.store(count);
+    nthRenameError.store(n > 0 ? error : 0);
+    Rearm();
+}
+
 void ClearFaults()
 {
+    renamesLeft.store(0);
+    nthRenameError.store(0);
     writesLeft.store(0);
     writeError.store(0);
     renameError.store(0);
@@ -62,7 +76,18 @@ int FaultBeforeWrite()
 
 int FaultBeforeRename()
 {
-    return armed.load(std::memory_order_relaxed) ? renameError.load() : 0;
+    if (!armed.load(std::memory_order_relaxed))
+        return 0;
+    const int nth = nthRenameError.load();
+    if (nth != 0 && renamesLeft.fetch_sub(1) <= 1) {
+        // The chosen renames fail; the ones after them go through again.
+        if (renamesFailing.fetch_sub(1) <= 1) {
+            nthRenameError.store(0);
+            Rearm();
+        }
+        return nth;
+    }
+    return renameError.load();
 }
 
 int FaultBeforeUnlink()

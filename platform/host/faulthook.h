@@ -11,6 +11,9 @@ void FailNthWrite(long n, int error);
 // Every rename (unlink) from now fails with `error`; 0 disarms.
 void FailRenames(int error);
 void FailUnlinks(int error);
+// The n-th rename from now (1 = the next one) and the count - 1 after it fail with `error`; the
+// renames before and after them go through. 0 disarms.
+void FailNthRename(long n, int error, long count = 1);
 // Disarms everything.
 void ClearFaults();
 

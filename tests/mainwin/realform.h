@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -53,9 +54,29 @@ struct Stroke {
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     std::string text;
+    std::string button;  // a click on the dialog's button of this caption (without its "&")
     Stroke(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) : key(k), modifiers(m) {}
     Stroke(const char* typed) : text(typed) {}
+    static Stroke Click(const char* caption)
+    {
+        Stroke s(Qt::Key_unknown);
+        s.button = caption;
+        return s;
+    }
 };
+
+// A mouse click on the button of a dialog that carries this caption; false when there is none.
+inline bool ClickButton(QWidget* dialog, const std::string& caption)
+{
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && b->text().remove('&').toStdString() == caption) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    }
+    ADD_FAILURE() << "no button " << caption;
+    return false;
+}
 
 // The top-level window of a widget, made real (shown windows have one).
 inline QWindow* WindowOf(QWidget* widget)
@@ -305,12 +326,14 @@ private:
     {
         if (answers_.empty())
             return;
-        if (!lastAnswered_.isNull() && !lastAnswered_->isVisible())
-            lastAnswered_ = nullptr;  // a dialog shown again is a new question
+        // A dialog shown again is a new question; one still up was answered already, also when
+        // a box it opened has just closed and it is the open dialog again.
+        std::erase_if(answered_, [](const QPointer<QWidget>& d) { return d.isNull() || !d->isVisible(); });
         QWidget* dialog = OpenDialog();
-        if (dialog == nullptr || dialog == lastAnswered_.data())
+        if (dialog == nullptr ||
+            std::any_of(answered_.begin(), answered_.end(), [dialog](const QPointer<QWidget>& d) { return d.data() == dialog; }))
             return;
-        lastAnswered_ = dialog;
+        answered_.emplace_back(dialog);
         answeredTitles.push_back(dialog->windowTitle().toStdString());
         if (auto* box = qobject_cast<QMessageBox*>(dialog))
             answeredTexts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
@@ -323,6 +346,10 @@ private:
             for (const realform::Stroke& s : strokes) {
                 if (target.isNull() || !target->isVisible())
                     return;
+                if (!s.button.empty()) {
+                    realform::ClickButton(target, s.button);
+                    continue;
+                }
                 realform::SendStroke(realform::WindowOf(target), s);
             }
             (void)this;
@@ -348,5 +375,5 @@ private:
 
     std::deque<std::vector<realform::Stroke>> answers_;
     std::unique_ptr<QTimer> watcher_;
-    QPointer<QWidget> lastAnswered_;
+    std::vector<QPointer<QWidget>> answered_;
 };

@@ -40,6 +40,11 @@ protected:
         });
         ShipCommandList();
     }
+    void TearDown() override
+    {
+        LaterCommandUnits = nullptr;
+        MainFormWorld::TearDown();
+    }
     CommandList Commands()
     {
         CommandList list;

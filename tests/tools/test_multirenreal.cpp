@@ -1,0 +1,146 @@
+// The multi-rename tool as a user reaches it: files selected in the main window, Ctrl+M (or the
+// Files menu), a mask typed, Start, then Undo, with real keys and the mouse.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "foundation/generalmisc.h"
+#include "foundation/settings.h"
+#include "mainwin/realform.h"
+#include "platform/win16/profile.h"
+#include "tools/multirenrun.h"
+
+namespace {
+
+using realform::Stroke;
+
+class MultiRenameWindow : public RealFormTest {
+protected:
+    void SelectBoth()
+    {
+        CursorTo("a.txt");
+        Press(Qt::Key_Insert);
+        Press(Qt::Key_Insert);
+        ASSERT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt", "b.txt"}));
+    }
+};
+
+TEST_F(MultiRenameWindow, CtrlMRenamesTheSelectionByTheTypedMaskAndUndoRestoresIt)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    Start();
+    SelectBoth();
+    // The mask box has the focus: "new_" goes in front of "[N]"; a click on Start; Esc closes.
+    AnswerNextDialog({Stroke(Qt::Key_Home), "new_", Stroke::Click("Start!"), Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the tool opened";
+    EXPECT_EQ(Read("left/new_a.txt"), "alpha");
+    EXPECT_EQ(Read("left/new_b.txt"), "beta");
+    EXPECT_FALSE(Exists("left/a.txt"));
+    EXPECT_NE(RowOf(LeftPanel, "new_a.txt"), -1) << "the panel is read again";
+    EXPECT_EQ(RenameUndoLists().OldNames.size(), 2u);
+    // The mask went to its history, the window's place and its column edges were kept.
+    char value[256] = {};
+    GetPrivateProfileString("RenameTemplates", "0", "", value, sizeof value, SettingsFilePath);
+    EXPECT_STREQ(value, "new_[N]");
+    char section[64] = {};
+    GetScreenSizeSection(section);
+    GetPrivateProfileString(section, "RenameTabs", "", value, sizeof value, SettingsFilePath);
+    EXPECT_STREQ(value, "115,145,345,405,525");
+    EXPECT_NE(GetPrivateProfileInt(section, "RenameDX", 0, SettingsFilePath), 0u);
+
+    // Opened again on the entry under the cursor: a click on Undo asks, Enter answers Yes.
+    CursorTo("new_a.txt");
+    AnswerNextDialog({Stroke::Click("Undo"), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the tool and the undo question opened";
+    ASSERT_FALSE(answeredTexts.empty());
+    EXPECT_NE(answeredTexts.back().find("new_a.txt"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(Read("left/a.txt"), "alpha");
+    EXPECT_EQ(Read("left/b.txt"), "beta");
+    EXPECT_FALSE(Exists("left/new_a.txt"));
+    EXPECT_TRUE(RenameUndoLists().Empty());
+}
+
+TEST_F(MultiRenameWindow, TwoNamesSwapByTheMaskAndTheUndoSwapsThemBack)
+{
+    Write("left/ab.txt", "first");
+    Write("left/ba.txt", "second");
+    Start();
+    CursorTo("ab.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    // The mask box's text replaced by a mask that exchanges the two letters; Start; then the
+    // result list, which has no viewer to open it here; then Undo, answered Yes.
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "[N2][N1]",
+                      Stroke(Qt::Key_Return), Stroke::Click("Result list"), Stroke::Click("Undo"),
+                      Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    EXPECT_EQ(answeredTexts[0], "Korvane: Unable to create window!");
+    EXPECT_NE(answeredTexts[1].find("ab.txt -> ba.txt"), std::string::npos) << answeredTexts[1];
+    EXPECT_EQ(Read("left/ab.txt"), "first");
+    EXPECT_EQ(Read("left/ba.txt"), "second");
+    EXPECT_EQ(Names(LeftPanel), (std::vector<std::string>{"..", "ab.txt", "ba.txt"}));
+}
+
+TEST_F(MultiRenameWindow, SwapLeavesEachFileUnderTheOtherName)
+{
+    Write("left/ab.txt", "first");
+    Write("left/ba.txt", "second");
+    Start();
+    CursorTo("ab.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "[N2][N1]",
+                      Stroke(Qt::Key_Return), Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("left/ab.txt"), "second");
+    EXPECT_EQ(Read("left/ba.txt"), "first");
+    EXPECT_EQ(RenameUndoLists().OldNames.size(), 3u) << "through a temporary name";
+}
+
+TEST_F(MultiRenameWindow, CtrlMInAnArchiveOpensNothing)
+{
+    Write("left/inner.txt", "inside");
+    ASSERT_EQ(QProcess::execute("zip", {"-q", "-j", QString::fromStdString(world.home + "/left/a.zip"),
+                                        QString::fromStdString(world.home + "/left/inner.txt")}),
+              0);
+    Start();
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(LeftPanel, "inner.txt"), -1) << "the panel shows the archive";
+    CursorTo("inner.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 1u) << "no tool in an archive";
+    EXPECT_TRUE(Exists("left/inner.txt"));
+}
+
+TEST_F(MultiRenameWindow, DuplicateNamesAskAndTheFileThatCannotFollowKeepsItsName)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    Start();
+    SelectBoth();
+    // One name for both: the duplicate question is answered Yes, the failure box with Enter.
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "x",
+                      Stroke(Qt::Key_Return), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke::Click("Yes")});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    EXPECT_EQ(answeredTexts[0], "c:\\left\\x.txt: Warning, duplicate names! Continue anyway?");
+    EXPECT_EQ(answeredTexts[1], "Korvane: Error, could not rename the files shown in bold!");
+    EXPECT_EQ(Read("left/x.txt"), "alpha");
+    EXPECT_EQ(Read("left/b.txt"), "beta");
+}
+
+}  // namespace
