@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/arccmds.h"
 #include "archive/arctemp.h"
 #include "archive/packset.h"
 #include "archive/unpacksel.h"
@@ -21,7 +22,6 @@
 #include "foundation/selection.h"
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
-#include "platform/host/globalreset.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 
@@ -30,36 +30,17 @@ namespace {
 [[maybe_unused]] constexpr WORD kCmOptionsPackerPage = 491;  // the options dialog at its packer page
 constexpr int kTargetRoom = 259;
 
-TArchiveEngines& Engines()
-{
-    static TArchiveEngines engines;
-    return engines;
-}
-
-TArchivePanelServices& PanelServices()
-{
-    static TArchivePanelServices services;
-    return services;
-}
-
-void ResetArchiveFront()
-{
-    Engines() = TArchiveEngines();
-    PanelServices() = TArchivePanelServices();
-}
-const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetArchiveFront);
-
 PanelSide Other(PanelSide side) { return side == LeftPanel ? RightPanel : LeftPanel; }
 
 int SelectOrCursor(HWND window, PanelSide side)
 {
-    return PanelServices().SelectCursorEntryIfNone ? PanelServices().SelectCursorEntryIfNone(window, side) : -1;
+    return MainFormPort().selectCursorEntryIfNone ? MainFormPort().selectCursorEntryIfNone(window, side) : -1;
 }
 
 void UndoSelection(PanelSide side)
 {
-    if (PanelServices().UndoCursorEntrySelection)
-        PanelServices().UndoCursorEntrySelection(side);
+    if (MainFormPort().undoCursorEntrySelection)
+        MainFormPort().undoCursorEntrySelection(side);
 }
 
 void UpdateStatus(PanelSide side)
@@ -135,14 +116,6 @@ void WriteBoolIfChanged(const char* key, bool now, bool before)
 }
 
 }  // namespace
-
-TArchiveEngines& ArchiveEngines() { return Engines(); }
-TArchivePanelServices& ArchivePanelServices() { return PanelServices(); }
-
-void ArchiveEngineMissing(HWND window)
-{
-    MessageBox(window, "Function not implemented!", kApplicationTitle, MB_OK);
-}
 
 void FirstTimeZipStep(HWND /*window*/)
 {
@@ -259,15 +232,12 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
         const std::vector<PackListEntry> entries = SelectedPackList(window, side, 0);
         PanelState[Other(side)].ListingCheckValue = -1;
         const std::string source = GetPanelPath(side);
-        if (Engines().PackFiles)
-            Engines().PackFiles(mode, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries,
-                                source, false, true, std::string());
-        else
-            ArchiveEngineMissing(window);
+        PackFiles(mode, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries, source, false,
+                  true, std::string());
         WriteBoolIfChanged("ZIPDirectoryOfFile", withPaths, pathsBefore);
         WriteBoolIfChanged("ZIPRecurseSubdirs", recurse, recurseBefore);
-    } else if (answer == 1 && PanelServices().CopyMoveSelection) {
-        PanelServices().CopyMoveSelection(count, mode, target, window, word);
+    } else if (answer == 1 && MainFormPort().copyMoveSelection) {
+        MainFormPort().copyMoveSelection(count, mode, target, window, word);
     }
     UndoSelection(side);
 }
@@ -329,18 +299,49 @@ void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool sameP
     type = AbsType(type);
     if (type == 0) {
         UnpackSelectedCommand(target, window);
-    } else if (!Engines().PackFiles) {
-        ArchiveEngineMissing(window);
     } else {
         std::string temp;
         if (MakeUniqueTempDir(temp)) {
             const std::vector<PackListEntry> entries = SelectedPackList(window, side, InnerPrefixLength(side));
             if (UnpackFiles(temp, false, true, uoOverwrite | uoReadOnly | uoHiddenSystem, window))
-                Engines().PackFiles(3, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window,
-                                    entries, temp, true, true, password);
+                PackFiles(3, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries, temp, true,
+                          true, password);
         }
     }
     UndoSelection(side);
+}
+
+void PackDroppedFiles(int kind, const std::string& sourceDir, const std::vector<std::string>& names,
+                      const std::string& archiveTarget, HWND window)
+{
+    std::string archive = archiveTarget, inner;
+    if (const std::size_t slash = archive.find('/'); slash != std::string::npos) {
+        inner = archive.substr(slash + 1);
+        archive.resize(slash);
+    }
+    const PackerTypeCode type = GetArchiveType(archive.c_str());
+    if (!IsSupportedPackerType(type)) {
+        ShowNotSupported(window);
+        return;
+    }
+    if (!inner.empty() && !InnerFolderAllowed(type, true)) {
+        RefuseInnerFolder(window);
+        return;
+    }
+    std::vector<PackListEntry> entries;
+    for (const std::string& name : names) {
+        PackListEntry entry;
+        entry.Name = name;
+        if (FsPathKind(WithBackslash(sourceDir).append(name).c_str()) == 2)
+            entry.Attr = faDirectory;
+        entries.push_back(entry);
+    }
+    FirstTimeZipStep(window);
+    const bool withPaths = ReadPackerInt("ZIPDirectoryOfFile", 1) != 0;
+    const bool recurse = ReadPackerInt("ZIPRecurseSubdirs", 1) != 0;
+    const std::string target = inner.empty() ? archive : archive + "/" + inner;
+    PackFiles(kind == 3 ? 3 : 1, type, Quoted(target), withPaths, recurse, window, entries, WithBackslash(sourceDir),
+              false, false, std::string());
 }
 
 std::string DeleteFromArchiveQuestion(int count, const std::vector<std::string>& selectedNames,
@@ -392,10 +393,7 @@ void DeleteFromArchiveCommand(HWND window)
     }
     const std::string question = DeleteFromArchiveQuestion(count, names, one);
     if (MessageBox(window, question.c_str(), kApplicationTitle, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
-        if (Engines().DeleteFromArchive)
-            Engines().DeleteFromArchive(window, nullptr, std::string());
-        else
-            ArchiveEngineMissing(window);
+        DeleteFromArchive(window, nullptr, std::string());
     }
     UndoSelection(side);
 }

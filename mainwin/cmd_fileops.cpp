@@ -13,7 +13,6 @@
 #include "panels/dirsize.h"
 #include "panels/makedir.h"
 #include "panels/fileopservices.h"
-#include "panels/mainformseams.h"
 
 // ---- the front ends ----
 
@@ -62,24 +61,3 @@ void OccupiedSpaceOfPanel() { CalcOccupiedSpace(MainFormHandle(), false); }
 
 void AttributesOfPanel(PanelSide side) { ChangeAttributes(MainFormHandle(), PanelFileList(side)); }
 
-// ---- the installer ----
-
-void InstallFileOperationCommands()
-{
-    TDropEngines& drops = DropEngines();
-    if (!drops.CopyMoveCommand)
-        drops.CopyMoveCommand = [](int kind, const std::string& target, HWND main, tfilecollection* list,
-                                   BYTE viewLeft, BYTE viewRight, int visibleRows, bool fromDrop) {
-            const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
-            const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
-            CopyMoveCommand(kind, target, main, list, viewActive, viewOther, visibleRows, fromDrop, false);
-        };
-    if (!drops.CopyDroppedFiles)
-        drops.CopyDroppedFiles = &CopyDroppedFiles;
-    if (!drops.DeleteFiles)
-        drops.DeleteFiles = [](HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows) {
-            const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
-            const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
-            DeleteFiles(main, list, viewActive, viewOther, visibleRows, true, false);
-        };
-}

@@ -596,14 +596,12 @@ void InstallCommandLine()
 {
     RegisterCommandRows({{CmNextCommandLine, CmPreviousCommandLine, &CmdLineCommand},
                          {CmAppendPathToCommandLine, CmAppendPathToCommandLine, &CmdLineCommand}});
-    TPanelFormServices& s = PanelFormServices();
-    if (!s.GetCommandLineText)
-        s.GetCommandLineText = [] { return Korvane != nullptr ? Korvane->CmdLine->Text() : std::string(); };
-    if (!s.SetCommandLineText)
-        s.SetCommandLineText = [](const std::string& text) {
-            if (Korvane == nullptr)
-                return;
-            SetLineText(Korvane->CmdLine, kvwin::CutUtf8(text, kCommandRoom));
-            Korvane->CmdLineChange();
-        };
+}
+
+void SetCommandLineText(const std::string& text)
+{
+    if (Korvane == nullptr)
+        return;
+    SetLineText(Korvane->CmdLine, kvwin::CutUtf8(text, kCommandRoom));
+    Korvane->CmdLineChange();
 }

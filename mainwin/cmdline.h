@@ -41,6 +41,7 @@ struct TCmdLineServices {
 };
 TCmdLineServices& CmdLineServices();
 
-// Registers rows 2005, 2006 and 2019 and gives the panels' drop its way to the command line (one
-// call from InstallCommandUnits).
+// Registers rows 2005, 2006 and 2019 (one call from InstallCommandUnits).
 void InstallCommandLine();
+// Sets the command line's text (cut to its room) with the caret at its end, as typing would.
+void SetCommandLineText(const std::string& text);

@@ -20,7 +20,6 @@ bool InstallCommandUnits()
     ResetCommandRows();
     InstallDispatcherCommands();
     InstallTreeCommands();
-    InstallFileOperationCommands();
     InstallPanelCommands();
     InstallSystemCommands();
     InstallArchiveCommands();

@@ -325,11 +325,4 @@ void WireListMouse(TKORVANE& form, PanelSide side)
 void InstallListMouse()
 {
     InstallContextMenu();
-    InstallQuickView();
-    TPanelFormServices& form = PanelFormServices();
-    if (!form.ControlAt)
-        form.ControlAt = [](POINT screen) { return Korvane != nullptr ? Korvane->DropSpotAt(screen) : TMainFormHit(); };
-    // A box a panel read opened took the activation: coming back must not read the panels again.
-    if (!form.ClearRereadOnActivate)
-        form.ClearRereadOnActivate = [] { RereadOnActivate = 0; };
 }

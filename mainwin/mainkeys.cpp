@@ -23,6 +23,7 @@
 #include "mainwin/mainservices.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
+#include "mainwin/quickview.h"
 #include "mainwin/mainwin.h"
 #include "panels/panelstatus.h"
 #include "platform/vcl/vclmsgs.h"
@@ -41,19 +42,11 @@ constexpr TColor kInactiveCaptionText = clSystem | 19;
 
 bool IsLetterOrDigit(WORD key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
 
-// ---- the quick view, as its seams tell ----
+// ---- the quick view ----
 
-bool QuickViewIsOpen()
-{
-    const TMainFormServices& s = MainFormServices();
-    return s.QuickViewOpen != nullptr && s.QuickViewOpen();
-}
+bool QuickViewIsOpen() { return QuickViewOpen(); }
 
-HWND QuickViewHandle()
-{
-    const TMainFormServices& s = MainFormServices();
-    return QuickViewIsOpen() && s.QuickViewWindow != nullptr ? s.QuickViewWindow() : 0;
-}
+HWND QuickViewHandle() { return QuickViewWindow(); }
 
 // Whether the keyboard focus lies in the quick view's window or one of its controls.
 bool QuickViewHasFocus()
@@ -66,9 +59,8 @@ bool QuickViewHasFocus()
 // The panel the quick view stands over (the side whose path bar it colours).
 PanelSide CoveredSide()
 {
-    const TPanelEventServices& s = PanelEventServices();
     for (PanelSide side : {LeftPanel, RightPanel})
-        if (s.QuickViewCovers != nullptr && s.QuickViewCovers(side))
+        if (QuickViewCovers(side))
             return side;
     return OtherSide(ActivePanel);
 }
@@ -542,8 +534,8 @@ void TKORVANE::ListKeyUp(WORD& key)
         if (list != nullptr && list->ArchiveKind != 0) {
             KillTimer(Handle(), 6);
             SetTimerRunning(6, SetTimer(Handle(), 6, 500, nullptr) != 0);
-        } else if (key != VK_ESCAPE && PanelEventServices().UpdateQuickView != nullptr) {
-            PanelEventServices().UpdateQuickView();
+        } else if (key != VK_ESCAPE) {
+            UpdateQuickView();
         }
         return;
     }

@@ -171,6 +171,7 @@ void ResetQuickView()
 }
 
 bool QuickViewOpen() { return qv.viewer != nullptr; }
+HWND QuickViewWindow() { return qv.viewer != nullptr && viewerCalls.Window ? viewerCalls.Window(qv.viewer) : HWND(0); }
 bool QuickViewCovers(PanelSide side) { return qv.viewer != nullptr && OtherSide(qv.side) == side; }
 PanelSide QuickViewSide() { return qv.side; }
 const std::string& QuickViewShownName() { return qv.shown; }
@@ -389,17 +390,4 @@ void PlaceQuickViewPane(TKORVANE& form)
         viewerCalls.SetBounds(qv.viewer, pane);
 }
 
-void InstallQuickView()
-{
-    TPanelEventServices& panels = PanelEventServices();
-    if (panels.UpdateQuickView == nullptr)
-        panels.UpdateQuickView = [] { UpdateQuickView(); };
-    if (panels.QuickViewCovers == nullptr)
-        panels.QuickViewCovers = &QuickViewCovers;
-    if (panels.CloseQuickView == nullptr)
-        panels.CloseQuickView = &CloseQuickView;
-    if (MainFormServices().QuickViewOpen == nullptr)
-        MainFormServices().QuickViewOpen = &QuickViewOpen;
-    if (!PanelFormServices().QuickViewOn)
-        PanelFormServices().QuickViewOn = &QuickViewCovers;
-}
+

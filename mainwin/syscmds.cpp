@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "archive/arccmds.h"
 #include "archive/arcfront.h"
 #include "archive/arctype.h"
 #include "archive/packset.h"
@@ -35,7 +36,8 @@
 #include "mainwin/cmd_fileops.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
-#include "mainwin/netdrives.h"
+#include "mainwin/openentry.h"
+#include "foundation/netdrives.h"
 #include "mainwin/sysinfodlg.h"
 #include "mainwin/versiondlg.h"
 #include "mainwin/volumedlg.h"
@@ -45,7 +47,6 @@
 #include "panels/inpcombo.h"
 #include "panels/overwrite.h"
 #include "panels/paneldraw.h"
-#include "panels/mainformseams.h"
 #include "panels/panelarchive.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
@@ -156,10 +157,8 @@ void PropertiesCommand(HWND window)
     if (IsArchivePanel(ActivePanel)) {
         if (ShiftHeld() && !TreeView(ActivePanel))
             PostMessage(MainFormHandle(), WM_EXECCOMMAND, kCmCalcAllDirSizes, 0);
-        else if (PanelFormServices().ExecuteListEntry)
-            PanelFormServices().ExecuteListEntry(ActivePanel, GetCursorIndex(ActivePanel));
         else
-            NotBuilt(510);
+            ExecuteListEntry(ActivePanel, true, true, false, 0);
         return;
     }
     if (PanelIsRemote(ActivePanel)) {
@@ -412,8 +411,8 @@ bool PackEachFile(HWND window, int operation, PackerTypeCode type, const std::st
             archiveFolder = IsAbsolutePath(fileDir) ? fileDir : base;
         }
         const std::string archive = PerFileArchive(text, fileName, textHasFolder ? panelPath : archiveFolder);
-        ok = ArchiveEngines().PackFiles(operation, type, archive, withPaths, recurse, window, {entry}, base, false,
-                                        false, std::string()) == 0;
+        ok = PackFiles(operation, type, archive, withPaths, recurse, window, {entry}, base, false, false,
+                       std::string()) == 0;
         DropPendingRereads(window);
     }
     if (progress != 0)
@@ -500,16 +499,14 @@ void PackCommand(HWND window, bool noTarget, bool move)
                       PanelState[other].ViewMode, GetCursorIndex(side), false, 0, flags);
     } else if (answer == 1) {
         const std::unique_ptr<tfilecollection> selected = CollectSelectedFiles(window, side, 0, -1, false);
-        if (ArchiveEngines().PackFiles == nullptr) {
-            ArchiveEngineMissing(window);
-        } else if (selected && separate) {
+        if (selected && separate) {
             PackEachFile(window, operation, static_cast<PackerTypeCode>(type), text, withPaths, recurse, *selected);
         } else if (selected) {
             std::vector<PackListEntry> entries;
             for (int i = 0; i < selected->Count(); ++i)
                 entries.push_back(PackListEntryOf(*selected->At(i)));
-            ArchiveEngines().PackFiles(operation, static_cast<PackerTypeCode>(type), text, withPaths, recurse,
-                                       window, entries, GetPanelPath(side), false, true, std::string());
+            PackFiles(operation, static_cast<PackerTypeCode>(type), text, withPaths, recurse, window, entries,
+                      GetPanelPath(side), false, true, std::string());
         }
         if (withPaths != pathsBefore)
             WriteIniInt(withPaths ? 1 : 0, "ZIPDirectoryOfFile", "Packer");
@@ -619,11 +616,6 @@ void UnpackCommand(HWND window, bool test)
         if (overwrite != overwriteBefore)
             WriteIniInt(overwrite ? 1 : 0, "UnZIPOverwrite", "Packer");
     }
-    if (ArchiveEngines().UnpackArchive == nullptr) {
-        ArchiveEngineMissing(window);
-        UndoCursorEntrySelection(side);
-        return;
-    }
     BYTE flags = overwrite ? 1 : 0;
     const std::uint32_t failuresBefore = UnpackFailuresReported();
     if (count <= 1) {
@@ -631,7 +623,7 @@ void UnpackCommand(HWND window, bool test)
         if (separate && !test)
             into = SeparateFolderFor(BelowActiveFolder(target), archive);
         const bool done =
-            ArchiveEngines().UnpackArchive(window, kind, archive, into, mask, withPaths, flags, true, true, true);
+            UnpackArchive(window, kind, archive, into, mask, withPaths, flags, true, true, true);
         UndoCursorEntrySelection(side);
         UpdateStatusLine(side);
         if (test && done)
@@ -654,7 +646,7 @@ void UnpackCommand(HWND window, bool test)
             ++tested;
             const std::string into = separate && !test ? SeparateFolderFor(BelowActiveFolder(target), file) : target;
             flags = overwrite ? 1 : 0;
-            if (!ArchiveEngines().UnpackArchive(window, type, file, into, mask, withPaths, flags, false, false, false)) {
+            if (!UnpackArchive(window, type, file, into, mask, withPaths, flags, false, false, false)) {
                 CloseProgressWindow(progress);
                 if (!test)
                     PostMessage(window, WM_REREADPANELS, 3, 0);

@@ -21,7 +21,7 @@
 #include "foundation/fileio_shell.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
-#include "mainwin/netdrives.h"
+#include "foundation/netdrives.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/module.h"
 #include "platform/win16/profile.h"

@@ -8,6 +8,7 @@
 #include "foundation/filelistbox.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
@@ -160,7 +161,7 @@ RECT ScreenRectOf(const TControl* control)
 bool OverOtherPanel(POINT screen)
 {
     const PanelSide other = OtherSide(ActivePanel);
-    if (PanelFormServices().QuickViewOn && PanelFormServices().QuickViewOn(other))
+    if (MainFormPort().quickViewCovers && MainFormPort().quickViewCovers(other))
         return false;
     POINT client{};
     if (PanelListUnderPoint(other, screen, client))
@@ -238,9 +239,9 @@ void ClearDropHighlight()
 
 bool DragOverDriveCombo(POINT screen)
 {
-    if (!PanelFormServices().ControlAt)
+    if (!MainFormPort().controlAt)
         return false;
-    const TMainFormHit hit = PanelFormServices().ControlAt(screen);
+    const TMainFormHit hit = MainFormPort().controlAt(screen);
     if (hit.Spot != TMainFormSpot::DriveCombo) {
         if (DroppedDownDriveCombo != 0) {
             CloseDragDriveCombo(true);
@@ -273,8 +274,8 @@ bool DragOverMainWindow(POINT screen)
     if (!DragActive)
         return false;
     bool accepts = false;
-    if (PanelFormServices().ControlAt) {
-        const TMainFormHit hit = PanelFormServices().ControlAt(screen);
+    if (MainFormPort().controlAt) {
+        const TMainFormHit hit = MainFormPort().controlAt(screen);
         switch (hit.Spot) {
         case TMainFormSpot::DeleteButton:
         case TMainFormSpot::ViewButton:
@@ -304,7 +305,7 @@ bool DragOverMainWindow(POINT screen)
     if (OverOtherPanel(screen))
         accepts = true;
     const PanelSide other = OtherSide(ActivePanel);
-    const bool otherOpen = !(PanelFormServices().QuickViewOn && PanelFormServices().QuickViewOn(other));
+    const bool otherOpen = !(MainFormPort().quickViewCovers && MainFormPort().quickViewCovers(other));
     const bool targetHere = (otherOpen && !PanelIsRemote(ActivePanel) && EntryTarget(other, screen)) ||
                             (!PanelIsRemote(other) && EntryTarget(ActivePanel, screen));
     if (!targetHere && DropTargetSide != 0)
@@ -358,8 +359,8 @@ DWORD BeginDragFiles(HWND ownWindowsOnly, HWND mainWindow, WORD, const std::vect
                 const int index = DropTargetIndex;
                 ClearDropHighlight();
                 PanelListSetCaret(other, index);
-                if (PanelFormServices().ExecuteListEntry)
-                    PanelFormServices().ExecuteListEntry(other, index);
+                if (MainFormPort().openCursorEntry)
+                    MainFormPort().openCursorEntry(other);
                 kvwin::PushDragInput(kvwin::DragInput{kvwin::DragInput::MouseMove, LastDragPoint, 0});
                 continue;
             }

@@ -5,15 +5,21 @@
 #include <cstring>
 #include <map>
 
+#include "archive/arcfront.h"
 #include "foundation/cmdlinetext.h"
+#include "foundation/settings.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
+#include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/usercmd.h"
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
+#include "panels/copymove.h"
+#include "panels/deletecmd.h"
 #include "panels/dragdrop.h"
 #include "panels/mainformseams.h"
 #include "platform/vcl/stdctrls.h"
@@ -84,9 +90,8 @@ TDropTarget PanelDropTarget(PanelSide target, PanelSide source, int targetIndex)
 
 void CopyMove(int kind, const std::string& path, HWND main, int rows, bool fromDrop)
 {
-    if (DropEngines().CopyMoveCommand)
-        DropEngines().CopyMoveCommand(kind, path, main, PanelState[ActivePanel].FileList.get(),
-                                      PanelState[LeftPanel].ViewMode, PanelState[RightPanel].ViewMode, rows, fromDrop);
+    CopyMoveCommand(kind, path, main, PanelState[ActivePanel].FileList.get(), PanelState[ActivePanel].ViewMode,
+                    PanelState[OtherSide(ActivePanel)].ViewMode, rows, fromDrop, false);
 }
 
 // Steps 6 and 7 of a drop inside the main window: a drop on a panel.
@@ -120,19 +125,16 @@ void DropOnPanel(HWND main, int rows, POINT screen)
             if (e.UploadCommand)
                 e.UploadCommand(t.path);
         } else if (t.archive) {
-            if (e.PackToArchiveCommand)
-                e.PackToArchiveCommand(kind, IsArchivePanel(target) ? PanelState[target].FileList->ArchiveKind : 0,
-                                       t.path, main, rows);
+            PackToArchiveCommand(kind, IsArchivePanel(target) ? PanelState[target].FileList->ArchiveKind : 0, t.path,
+                                 main, rows);
         } else if (target != source || targetIndex >= 0) {
             CopyMove(kind, t.path, main, rows, true);
         }
     } else if (kind == 1) {
-        if (t.archive) {
-            if (e.PackFromArchiveCommand)
-                e.PackFromArchiveCommand(t.path, main, target);
-        } else if (e.UnpackSelectedCommand) {
-            e.UnpackSelectedCommand(t.path, main);
-        }
+        if (t.archive)
+            PackFromArchiveCommand(t.path, main, target != 0);
+        else
+            UnpackSelectedCommand(t.path, main);
     }
 }
 
@@ -168,7 +170,7 @@ int DropKind(bool rightButton, bool anyVersion)
 
 void DropInsideMainWindow(HWND main, int rows, POINT screen)
 {
-    const TMainFormHit hit = PanelFormServices().ControlAt ? PanelFormServices().ControlAt(screen) : TMainFormHit();
+    const TMainFormHit hit = MainFormPort().controlAt ? MainFormPort().controlAt(screen) : TMainFormHit();
     auto& e = DropEngines();
     switch (hit.Spot) {
     case TMainFormSpot::DeleteButton:
@@ -176,11 +178,10 @@ void DropInsideMainWindow(HWND main, int rows, POINT screen)
             if (e.DeleteRemoteCommand)
                 e.DeleteRemoteCommand();
         } else if (IsArchivePanel(ActivePanel)) {
-            if (e.DeleteFromArchiveCommand)
-                e.DeleteFromArchiveCommand(main);
-        } else if (e.DeleteFiles) {
-            e.DeleteFiles(main, PanelState[ActivePanel].FileList.get(), PanelState[LeftPanel].ViewMode,
-                          PanelState[RightPanel].ViewMode, rows);
+            DeleteFromArchiveCommand(main);
+        } else {
+            DeleteFiles(main, PanelState[ActivePanel].FileList.get(), PanelState[ActivePanel].ViewMode,
+                        PanelState[OtherSide(ActivePanel)].ViewMode, rows, true, false);
         }
         return;
     case TMainFormSpot::ViewButton:
@@ -227,8 +228,7 @@ void DropOnDriveCombo(HWND main, int rows)
         if (DropEngines().DownloadCommand)
             DropEngines().DownloadCommand(target);
     } else if (IsArchivePanel(ActivePanel)) {
-        if (DropEngines().UnpackSelectedCommand)
-            DropEngines().UnpackSelectedCommand(target, main);
+        UnpackSelectedCommand(target, main);
     } else {
         CopyMove(kind, target, main, rows, true);
     }
@@ -237,17 +237,17 @@ void DropOnDriveCombo(HWND main, int rows)
 void DropOnProgramManager(HWND main, int rows)
 {
     // Program Manager does not exist here: the desktop folder takes shortcuts.
-    const std::string desktop = DropEngines().DesktopFolder ? DropEngines().DesktopFolder() : std::string();
-    if (!desktop.empty())
-        CopyMove(4, desktop, main, rows, false);
+    char desktop[MAX_PATH] = {0};
+    if (FsGetDesktopFolder(main, desktop) && desktop[0] != '\0')
+        CopyMove(4, NonEmptyPathWithBackslash(desktop), main, rows, false);
 }
 
 void DropOnCommandLine()
 {
-    auto& s = PanelFormServices();
-    if (!s.GetCommandLineText || !s.SetCommandLineText)
+    const TMainFormPort& port = MainFormPort();
+    if (port.commandHistory == nullptr || !port.setCommandLineText)
         return;
-    std::string text = s.GetCommandLineText();
+    std::string text = port.commandHistory->Text();
     const PanelSide side = ActivePanel;
     // The dropped piece is the program's text, never shell code: quoted as the line needs it.
     std::string piece;
@@ -276,7 +276,7 @@ void DropOnCommandLine()
     }
     if (!piece.empty())
         text += QuoteCmdLineName(piece) + (named ? " " : "");
-    s.SetCommandLineText(text);
+    port.setCommandLineText(text);
 }
 
 void PrintFileByAssociation(HWND owner, const char* file)
@@ -338,10 +338,9 @@ void DropFilesFromOtherProgram(HWND window, HDROP drop)
     const int kind = move ? 3 : 1;
     for (const auto& [folder, names] : groups) {
         if (t.archive) {
-            if (DropEngines().PackDroppedFiles)
-                DropEngines().PackDroppedFiles(kind, folder, names, t.path, PanelMainWindow());
-        } else if (DropEngines().CopyDroppedFiles) {
-            DropEngines().CopyDroppedFiles(kind, folder, names, NonEmptyPathWithBackslash(t.path), PanelMainWindow());
+            PackDroppedFiles(kind, folder, names, t.path, PanelMainWindow());
+        } else {
+            CopyDroppedFiles(kind, folder, names, NonEmptyPathWithBackslash(t.path), PanelMainWindow());
         }
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -100,26 +101,22 @@ TEST_F(PanelRead, ARootHasNoParentEntryAnEmptySubfolderOnlyTheParent)
 TEST_F(PanelRead, AFolderNamedLikeAnArchiveIsListedAsAFolder)
 {
     world.fs.Write("x.zip/inside.txt");
-    world.fs.Write("y.zip", "PK");
-    std::vector<std::string> opened;
-    PanelServices().GetArchiveType = [](const char*) { return 1; };
-    PanelServices().ReadPanelArchive = [&](int type, const char* file, const char* inner, const char*, PanelSide,
-                                           bool, bool) {
-        opened.push_back(std::to_string(type) + " " + file + " [" + inner + "]");
-        return true;
-    };
+    world.fs.Write("pack/deep/er/f.txt");
+    ASSERT_EQ(std::system(("cd '" + world.fs.home + "/pack' && zip -q -r ../y.zip deep").c_str()), 0);
     ASSERT_TRUE(Read("c:\\x.zip"));
     EXPECT_EQ(Names(LeftPanel), (NameList{"..", "inside.txt"}));
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(PanelState[LeftPanel].FileList->ArchivePathLen, 0) << "a folder";
+    // A file path goes to the archive reader.
     ASSERT_TRUE(Read("c:\\y.zip"));
+    EXPECT_EQ(PanelState[LeftPanel].FileList->ArchivePathLen, 8);
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "deep"}));
     // With the archive's part of the path known, the rest is the path inside it.
     ShowPathInPanel(LeftPanel, "c:\\y.zip\\deep\\er", 0, 8, false);
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "deep\\er\\f.txt"})) << "members keep their inner path";
     // A path further into the archive the panel shows already.
-    PanelState[LeftPanel].FileList = std::make_unique<tfilecollection>(1, 1, smName, false, true, 1, 8);
-    PanelState[LeftPanel].Path = "c:\\y.zip\\deep";
+    ShowPathInPanel(LeftPanel, "c:\\y.zip\\deep", 0, 8, false);
     ASSERT_TRUE(Read("c:\\y.zip\\deep\\er"));
-    EXPECT_EQ(opened, (std::vector<std::string>{"1 c:\\y.zip []", "1 c:\\y.zip [deep\\er]", "1 c:\\y.zip [deep\\er]"}))
-        << "a file path goes to the archive reader";
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "deep\\er\\f.txt"}));
 }
 
 TEST_F(PanelRead, AVanishedFolderShowsItsNearestParent)
