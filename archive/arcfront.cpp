@@ -13,15 +13,17 @@
 #include "archive/unzipdl.h"
 #include "archive/zipdl.h"
 #include "foundation/fileio.h"
+#include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
-#include "foundation/mainport.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
 #include "foundation/selection.h"
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 
@@ -56,33 +58,19 @@ std::string Formatted(WORD number, int count)
     return buffer;
 }
 
-std::string UpperCased(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string Quoted(const std::string& text)
 {
     return text.find(' ') != std::string::npos ? "\"" + text + "\"" : text;
-}
-
-std::string WithBackslash(std::string path)
-{
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    return path;
 }
 
 // A side's folder with '\', and in tree view the folder under its tree cursor.
 std::string FolderOf(PanelSide side)
 {
     char buffer[512] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", WithBackslash(GetPanelDir(side)).c_str());
+    std::snprintf(buffer, sizeof buffer, "%s", PathWithBackslash(GetPanelDir(side)).c_str());
     const std::size_t used = std::strlen(buffer);
     AppendTreeSelection(side, buffer + used, static_cast<int>(sizeof buffer - used));
-    return WithBackslash(buffer);
+    return PathWithBackslash(buffer);
 }
 
 int AbsType(int type) { return type < 0 ? -type : type; }
@@ -155,7 +143,7 @@ std::string UnpackTargetBesideArchive(const std::string& target, const std::stri
     // "..\x" is the folder x beside the archive: the folder already ends in '\'.
     while (!rest.empty() && rest[0] == '\\')
         rest.erase(0, 1);
-    return WithBackslash(folder) + rest;
+    return PathWithBackslash(folder) + rest;
 }
 
 void UnpackSelectedCommand(const std::string& targetIn, HWND window)
@@ -199,7 +187,7 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
         return;
     FirstTimeZipStep(window);
     if (!LongNameMode)
-        target = UpperCased(target);
+        target = kvwin::UpperText(target);
     const bool pathsBefore = ReadPackerInt("ZIPDirectoryOfFile", 1) != 0;
     const bool recurseBefore = ReadPackerInt("ZIPRecurseSubdirs", 1) != 0;
     bool withPaths = pathsBefore, recurse = recurseBefore;
@@ -274,7 +262,7 @@ void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool sameP
     const int proposedType = type;
     FirstTimeZipStep(window);
     if (!LongNameMode)
-        target = UpperCased(target);
+        target = kvwin::UpperText(target);
     bool withPaths = true, recurse = true;
     int mode = 1;
     if (!IsSupportedPackerType(static_cast<PackerTypeCode>(AbsType(type))))
@@ -332,7 +320,7 @@ void PackDroppedFiles(int kind, const std::string& sourceDir, const std::vector<
     for (const std::string& name : names) {
         PackListEntry entry;
         entry.Name = name;
-        if (FsPathKind(WithBackslash(sourceDir).append(name).c_str()) == 2)
+        if (FsPathKind(PathWithBackslash(sourceDir).append(name).c_str()) == 2)
             entry.Attr = faDirectory;
         entries.push_back(entry);
     }
@@ -340,8 +328,8 @@ void PackDroppedFiles(int kind, const std::string& sourceDir, const std::vector<
     const bool withPaths = ReadPackerInt("ZIPDirectoryOfFile", 1) != 0;
     const bool recurse = ReadPackerInt("ZIPRecurseSubdirs", 1) != 0;
     const std::string target = inner.empty() ? archive : archive + "/" + inner;
-    PackFiles(kind == 3 ? 3 : 1, type, Quoted(target), withPaths, recurse, window, entries, WithBackslash(sourceDir),
-              false, false, std::string());
+    PackFiles(kind == 3 ? 3 : 1, type, Quoted(target), withPaths, recurse, window, entries,
+              PathWithBackslash(sourceDir), false, false, std::string());
 }
 
 std::string DeleteFromArchiveQuestion(int count, const std::vector<std::string>& selectedNames,

@@ -1,9 +1,10 @@
-// The main-form port: the one way the foundation reaches the main form and the subsystems above
-// it. The foundation's units (the start-up configuration, the connection toolbar and the closing
-// checks, the user commands, the watched temporary copies, the directory history, the panels'
-// mouse and selection work) call these entries; the main form's unit sets every entry once when it
-// makes the form, and takes them back when the form goes. The test world empties the port before
-// each test; a test that needs one entry sets that entry itself.
+// The main-form port: the one way the units below the main window reach the main form and the
+// subsystems above it. The foundation's units (the start-up configuration, the connection toolbar
+// and the closing checks, the user commands, the watched temporary copies, the directory history,
+// the panels' mouse and selection work), the panels' drag and drop and reads, and the archive
+// commands' front ends call these entries; the main form's unit sets every entry once when it
+// makes the form (TKORVANE::WireMainFormPort), and takes them back when the form goes. The test
+// world empties the port before each test; a test that needs one entry sets that entry itself.
 //
 // An empty entry does nothing (or answers "no"): a program without a main form has no menu to
 // check, no panels to refresh and no copies to repack.
@@ -107,6 +108,10 @@ struct TMainFormPort {
     std::function<bool()> anyConnectionOpen;
     std::function<int()> connectionsStillOpen;
     std::function<void(HWND window)> keepAlive;
+    // FIXME: the connection sessions. The connection slots in use (bit n = slot n) and the name a
+    // slot shows on its drive button and in the drive tip; until they exist no slot is open.
+    std::function<WORD()> openSlotMask;
+    std::function<std::string(int slot)> slotDisplayName;
     // FIXME: the connection sessions. The URL under which a connection drive path ("d:" and a
     // remote path) is remembered; until they exist a connection path is remembered as it is.
     std::function<std::string(const char* path)> connectionHistoryText;

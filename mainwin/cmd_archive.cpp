@@ -36,6 +36,7 @@
 #include "panels/panelstatus.h"
 #include "panels/treefile.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/user.h"
@@ -224,9 +225,7 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
         MessageBeep(0);
         return;
     }
-    std::string lower = ext;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = kvwin::LowerText(ext);
     const bool program = lower == "exe" || lower == "com" || lower == "bat" || lower == "pif";
     std::string verb;
     if (!program) {

@@ -32,7 +32,7 @@ void CmdLineHistoryKey(WORD& key, bool focused);
 // text not in the history selects the newest entry).
 void CmdLineHistoryCommand(bool newer);
 
-// What the command line needs of units built elsewhere.
+// What the command line needs of the remote connections, which are not built yet.
 struct TCmdLineServices {
     // FIXME: the remote connections run a line typed in a connection panel (and "PUT ..." typed
     // while the other panel is one) through their own command handler (RunFtpCommandLine); until

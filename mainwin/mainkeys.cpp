@@ -482,7 +482,7 @@ void TKORVANE::FormKeyPress(char32_t& key)
         key = 0;
         return;
     }
-    const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    const bool alt = kvwin::KeyHeld(VK_MENU);
     if (!(key > U' ' || alt))
         return;
     const PanelSide side = ActivePanel;
@@ -558,7 +558,7 @@ bool TKORVANE::AppMessage(MSG& message)
     if (sysKey && AltSearch == 1 && message.wParam != VK_MENU &&
         (message.hwnd == LeftList->Handle() || message.hwnd == RightList->Handle())) {
         const WORD key = static_cast<WORD>(message.wParam);
-        if ((IsLetterOrDigit(key) || key == kPeriodKey || key == kDecimalKey) && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+        if ((IsLetterOrDigit(key) || key == kPeriodKey || key == kDecimalKey) && !kvwin::KeyHeld(VK_CONTROL)) {
             const char c = static_cast<char>(std::tolower(key == kPeriodKey || key == kDecimalKey ? '.' : key));
             if (QuickSearchIsOpen())
                 SendCharToQuickSearch(c);
@@ -572,7 +572,7 @@ bool TKORVANE::AppMessage(MSG& message)
         return true;
     }
     if (const HWND view = QuickViewHandle(); view != 0) {
-        if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+        if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && !kvwin::KeyHeld(VK_CONTROL)) {
             TWinControl* list = ListOf(ActivePanel);
             if (list->Focused()) {
                 if (QWidget* w = kvwin::WidgetOf(view))

@@ -194,8 +194,9 @@ TKORVANE::~TKORVANE()
             Application->MainForm = nullptr;
     }
     kvwin::SetMessageFilter(nullptr);
-    // The form takes back what it lent the foundation.
-    ResetMainFormPort();
+    // The form takes back what it lent the foundation (a form made after it keeps its own).
+    if (MainFormPort().form == this)
+        ResetMainFormPort();
     delete loadedMenu_;
 }
 
@@ -548,17 +549,7 @@ void TKORVANE::WireMainFormPort()
                       PanelState[OtherSide(side)].ViewMode, word, false, 0, flags);
     };
 
-    port.anyConnectionOpen = [] {
-        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen();
-    };
-    port.connectionsStillOpen = [] {
-        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen() ? 1 : 0;
-    };
-    port.openViewerOnTempFile = [](const std::string& file) {
-        return mainServices.OpenViewerOnTempFile != nullptr ? mainServices.OpenViewerOnTempFile(file.c_str()) : HWND(0);
-    };
-    // FIXME: the viewer reports its search's running flag once it is built.
-    port.viewerSearchRunning = [] { return false; };
+    // The connections' and the viewer's entries stay empty until those subsystems fill them.
 }
 
 void TKORVANE::PlaceAtStart()

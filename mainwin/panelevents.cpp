@@ -57,7 +57,6 @@ int lastTopIndex[2] = {0, 0};
 
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetPanelEvents);
 
-bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 
 WORD ArchiveKindOf(PanelSide side)
@@ -349,8 +348,8 @@ void ParentClick(TKORVANE& form, PanelSide side)
 void DrivesChange(TKORVANE& form, PanelSide side, bool fromKeys)
 {
     driveChangeInProgress = false;
-    const bool browsing = fromKeys || Held(VK_DOWN) || Held(VK_UP) || Held(VK_LEFT) || Held(VK_RIGHT) ||
-                          Held(VK_HOME) || Held(VK_END);
+    const bool browsing = fromKeys || kvwin::KeyHeld(VK_DOWN) || kvwin::KeyHeld(VK_UP) || kvwin::KeyHeld(VK_LEFT) ||
+                          kvwin::KeyHeld(VK_RIGHT) || kvwin::KeyHeld(VK_HOME) || kvwin::KeyHeld(VK_END);
     if (!browsing)
         ChangeDriveFromCombo(form, side);
 }

@@ -152,7 +152,7 @@ void CheckQuickViewItems(TKORVANE& form, PanelSide covered, bool open)
 void QuickViewTimer(HWND window)
 {
     KillTimer(window, 6);
-    if ((GetKeyState(VK_UP) & 0x8000) != 0 || (GetKeyState(VK_DOWN) & 0x8000) != 0) {
+    if (kvwin::KeyHeld(VK_UP) || kvwin::KeyHeld(VK_DOWN)) {
         SetTimer(window, 6, 500, nullptr);
         return;
     }

@@ -49,7 +49,6 @@ HCURSOR cursorMove = 0, cursorAccept = 0, cursorNoDrop = 0, cursorLink = 0;
 HCURSOR shownCursor = 0;
 bool rightButtonDown = false;
 
-bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 void Show(HCURSOR cursor)
 {
@@ -60,9 +59,9 @@ void Show(HCURSOR cursor)
 // The cursor of an accepting target by the keys and buttons.
 HCURSOR CursorByKeys()
 {
-    if (IsWin95OrLater && KeyDown(VK_CONTROL) && KeyDown(VK_SHIFT))
+    if (IsWin95OrLater && kvwin::KeyHeld(VK_CONTROL) && kvwin::KeyHeld(VK_SHIFT))
         return cursorLink;
-    if (!KeyDown(VK_SHIFT) && !KeyDown(VK_MENU) && !rightButtonDown)
+    if (!kvwin::KeyHeld(VK_SHIFT) && !kvwin::KeyHeld(VK_MENU) && !rightButtonDown)
         return cursorAccept;
     return cursorMove;
 }
@@ -282,7 +281,7 @@ bool DragOverMainWindow(POINT screen)
         case TMainFormSpot::EditButton:
         case TMainFormSpot::CommandLine: accepts = true; break;
         case TMainFormSpot::ButtonBar:
-            if (KeyDown(VK_SHIFT)) {
+            if (kvwin::KeyHeld(VK_SHIFT)) {
                 accepts = true;
                 if (PanelFormServices().ButtonBarClearHighlight)
                     PanelFormServices().ButtonBarClearHighlight();
@@ -443,7 +442,7 @@ bool DragSelectedFiles(HWND mainWindow)
             kind = DOF_EXECUTABLE;
     }
     DragActive = 1;
-    LastDragRightButton = KeyDown(VK_RBUTTON);
+    LastDragRightButton = kvwin::KeyHeld(VK_RBUTTON);
     const bool ownOnly = PanelIsRemote(side) || list->ArchivePathLen > 0;
     const DWORD answer = BeginDragFiles(ownOnly ? mainWindow : GetDesktopWindow(), mainWindow, kind, names, cursorMove);
     DragActive = 0;

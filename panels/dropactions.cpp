@@ -31,7 +31,6 @@
 
 namespace {
 
-bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 
 // The archive panel's path with "/" between the archive file and the folder inside it.
@@ -161,9 +160,9 @@ std::map<std::string, std::vector<std::string>> ByFolder(HDROP drop)
 
 int DropKind(bool rightButton, bool anyVersion)
 {
-    if ((IsWin95OrLater || anyVersion) && KeyDown(VK_CONTROL) && KeyDown(VK_SHIFT))
+    if ((IsWin95OrLater || anyVersion) && kvwin::KeyHeld(VK_CONTROL) && kvwin::KeyHeld(VK_SHIFT))
         return 4;
-    if (KeyDown(VK_MENU) || KeyDown(VK_SHIFT) || rightButton)
+    if (kvwin::KeyHeld(VK_MENU) || kvwin::KeyHeld(VK_SHIFT) || rightButton)
         return 3;
     return 1;
 }
@@ -195,7 +194,7 @@ void DropInsideMainWindow(HWND main, int rows, POINT screen)
     case TMainFormSpot::CommandLine: DropOnCommandLine(); return;
     case TMainFormSpot::ButtonBar: {
         int kind = PanelFormServices().ButtonBarDropTargetAt ? PanelFormServices().ButtonBarDropTargetAt(screen) : 0;
-        if (KeyDown(VK_SHIFT))
+        if (kvwin::KeyHeld(VK_SHIFT))
             kind = 2;
         if (kind == 1 && PanelFormServices().ButtonBarDropOnButton)
             PanelFormServices().ButtonBarDropOnButton(screen);
@@ -251,7 +250,7 @@ void DropOnCommandLine()
     const PanelSide side = ActivePanel;
     // The dropped piece is the program's text, never shell code: quoted as the line needs it.
     std::string piece;
-    if (KeyDown(VK_SHIFT)) {
+    if (kvwin::KeyHeld(VK_SHIFT)) {
         if (PanelIsRemote(side)) {
             if (DropEngines().BuildFtpUrl)
                 piece = DropEngines().BuildFtpUrl(side);

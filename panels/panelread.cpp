@@ -16,6 +16,7 @@
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/mainform.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
@@ -101,8 +102,6 @@ bool StartsWithDrive(const std::string& s)
 }
 
 bool IsDriveRoot(const std::string& s) { return s.size() == 3 && StartsWithDrive(s) && s[2] == '\\'; }
-
-char UpperChar(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 std::string WithoutBackslash(std::string s)
 {
@@ -327,7 +326,7 @@ bool AskForDrive(std::string& target, const std::string& oldPath)
             continue;
         }
         FsChDir(DefaultDriveRoot);
-        if (!oldPath.empty() && UpperChar(oldPath[0]) != UpperChar(target[0])) {
+        if (!oldPath.empty() && AsciiUpperChar(oldPath[0]) != AsciiUpperChar(target[0])) {
             char back[MAX_PATH] = {0};
             std::strncpy(back, oldPath.c_str(), MAX_PATH - 1);
             if (FsSwitchToDir(back, MAX_PATH - 1) == 0) {
@@ -409,7 +408,7 @@ int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::strin
             return 0;
         }
     }
-    if (branch && !path.empty() && UpperChar(path[0]) != UpperChar(target[0]))
+    if (branch && !path.empty() && AsciiUpperChar(path[0]) != AsciiUpperChar(target[0]))
         branch = false;
     return 1;
 }
@@ -481,7 +480,7 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
         char local[MAX_PATH];
         GetLastLocalPath(side, local);
         target = local;
-        if (!PanelServices().OpenSlotMask || PanelServices().OpenSlotMask() == 0)
+        if (!MainFormPort().openSlotMask || MainFormPort().openSlotMask() == 0)
             RemoveFtpToolbar();
     }
     if (p.ViewMode == vmTree) {
@@ -490,7 +489,8 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     }
     TPanelPosition position;
     std::string oldPath = GetPanelFullPath(side);
-    const bool driveChanged = !(!oldPath.empty() && !target.empty() && UpperChar(oldPath[0]) == UpperChar(target[0]) &&
+    const bool driveChanged = !(!oldPath.empty() && !target.empty() &&
+                                AsciiUpperChar(oldPath[0]) == AsciiUpperChar(target[0]) &&
                                 p.FileList && p.FileList->Count() > 0);
     if (AlwaysToRoot && target.size() == 2 && StartsWithDrive(target))
         target += '\\';
@@ -608,9 +608,9 @@ void ShowPanelList(PanelSide side, char driveLetter, const char* path, bool keep
     TDrivePanel* first = DriveBar(0);
     TDrivePanel* second = DriveBar(1);
     if (first != nullptr && second != nullptr)
-        (side == LeftPanel ? first : second)->SetActiveDrive(UpperChar(drive));
+        (side == LeftPanel ? first : second)->SetActiveDrive(AsciiUpperChar(drive));
     else if (first != nullptr && side == ActivePanel)
-        first->SetActiveDrive(UpperChar(drive));
+        first->SetActiveDrive(AsciiUpperChar(drive));
     SetPanelPath(side, path);
     UpdateCmdLinePrompt();
     const tfilecollection& list = *p.FileList;

@@ -26,10 +26,6 @@ struct TPanelServices {
     // themselves; until they exist no slot is connected and the side returns to its last local path.
     std::function<bool(HWND window, const char* path, const char* filter, PanelSide side, bool keep)>
         LoadRemotePanel;
-    // FIXME: the connection slots in use (bit n = slot n), from the remote connections.
-    std::function<WORD()> OpenSlotMask;
-    // FIXME: the connection toolbar goes with the connection toolbar's unit.
-    std::function<void()> RemoveFtpToolbar;
     // FIXME: the file tools' saved searches (TMatchFile.LoadSearch); until then none is found and
     // a ">" filter is used as a mask list.
     std::function<std::unique_ptr<TPanelCriteria>(const char* name)> LoadSavedSearch;

@@ -474,7 +474,9 @@ TEST_F(MainFormConnections, TheToolbarComesWithAConnectionAndKeepsTheLog)
     TKORVANE& f = Make();
     static bool open = false;
     open = false;
-    MainFormServices().AnyConnectionOpen = [] { return open; };
+    // The connections' answers, which they give once they are built.
+    MainFormPort().anyConnectionOpen = [] { return open; };
+    MainFormPort().connectionsStillOpen = [] { return open ? 1 : 0; };
     EXPECT_EQ(CreateFtpToolbar(), 0);
     EXPECT_EQ(FtpToolbar.bar, nullptr);   // no connection: no bar
     open = true;
@@ -515,7 +517,7 @@ TEST_F(MainFormConnections, AShownLogGoesToItsFileAndItsViewerIsRemembered)
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("one"));
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("two"));
     static std::string shownFile;
-    MainFormServices().OpenViewerOnTempFile = [](const char* file) {
+    MainFormPort().openViewerOnTempFile = [](const std::string& file) {
         shownFile = file;
         return HWND(4242);
     };

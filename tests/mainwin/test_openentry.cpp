@@ -439,7 +439,8 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
     boxes.clear();
     f.ExecuteCommand(908, 0);
     ASSERT_EQ(boxes.size(), 1u) << "the archive's own delete question";
-    EXPECT_EQ(boxes[0], DeleteFromArchiveQuestion(1, {}, PanelFileList(LeftPanel)->At(GetCursorIndex(LeftPanel))->Name));
+    const std::string pointed = PanelFileList(LeftPanel)->At(GetCursorIndex(LeftPanel))->Name;
+    EXPECT_EQ(boxes[0], DeleteFromArchiveQuestion(1, {}, pointed));
     Show(LeftPanel, "C:\\LOCAL\\");
     std::vector<std::string> questions;
     kvwin::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {

@@ -36,8 +36,8 @@ namespace {
 
 using paneltest::PanelFixture;
 
-// The dialog an engine opened: "copy", "move" (the copy target dialog by its prompt), "pack" or
-// "unpack", with the target it proposed.
+// The dialog an engine opened: "copy", "move", "shortcut" (the copy target dialog by its prompt),
+// "pack" or "unpack", with the target it proposed.
 struct Call {
     std::string engine;
     std::string target;
@@ -65,7 +65,8 @@ protected:
         SetModalShowHook([this](tTovinForm& shown) {
             Call c;
             if (auto* copy = dynamic_cast<TInpComboDlg*>(&shown)) {
-                c.engine = copy->TextField->Caption().rfind("Copy", 0) == 0 ? "copy" : "move";
+                const std::string prompt = copy->TextField->Caption();
+                c.engine = prompt.rfind("Copy", 0) == 0 ? "copy" : prompt.rfind("Create", 0) == 0 ? "shortcut" : "move";
                 c.target = copy->InputLine->Text();
             } else if (auto* pack = dynamic_cast<TDLGZIP*>(&shown)) {
                 c.engine = "pack";
@@ -266,6 +267,15 @@ TEST_F(DragDrop, DropsInsideTheWindowByPlaceKeysAndPanelKind)
         EXPECT_EQ(calls[0].target, r.expect[1]);
         EXPECT_TRUE(std::filesystem::exists(world.fs.home + "/src/a.txt")) << "cancelled";
     }
+}
+
+// Program Manager does not exist here: a drop on it makes shortcuts in the desktop's folder.
+TEST_F(DragDrop, ADropOnProgramManagerMakesShortcutsOnTheDesktop)
+{
+    DropOnProgramManager(world.form->Handle(), 10);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].engine, "shortcut");
+    EXPECT_EQ(calls[0].target, "C:\\Desktop\\a.desktop");
 }
 
 TEST_F(DragDrop, FromAnArchiveCopyingUnpacksAndMovingDoesNothing)

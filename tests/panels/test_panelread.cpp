@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,6 +14,7 @@
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
 #include "panelfixture.h"
+#include "foundation/netdrives.h"
 
 namespace {
 
@@ -117,6 +119,39 @@ TEST_F(PanelRead, AFolderNamedLikeAnArchiveIsListedAsAFolder)
     ShowPathInPanel(LeftPanel, "c:\\y.zip\\deep", 0, 8, false);
     ASSERT_TRUE(Read("c:\\y.zip\\deep\\er"));
     EXPECT_EQ(Names(LeftPanel), (NameList{"..", "deep\\er\\f.txt"}));
+}
+
+// The network driver names the folders it shares: the panel marks them when it reads them.
+WORD ShareDriverCaps(WORD index) { return index == 0xFFFF ? WORD(0x1234) : WORD(0); }
+WORD ShareDriverShareName(LPCSTR path, LPSTR out, WORD)
+{
+    std::strcpy(out, std::string(path).find("SHARED") != std::string::npos ? "SHARED" : "");
+    return 0;
+}
+void* ShareDriverEntry(WORD ordinal)
+{
+    return ordinal == 145 ? reinterpret_cast<void*>(&ShareDriverShareName) : nullptr;
+}
+
+TEST_F(PanelRead, FoldersTheNetworkSharesAreMarked)
+{
+    std::filesystem::create_directories(world.fs.home + "/shared");
+    std::filesystem::create_directories(world.fs.home + "/plain");
+    NetProviders().GetCaps = &ShareDriverCaps;
+    NetProviders().DriverEntry = &ShareDriverEntry;
+    NetDialogCaps = 0x200;   // the driver can share
+    ASSERT_TRUE(Read("c:\\"));
+    const tfilecollection& list = *PanelState[LeftPanel].FileList;
+    auto shared = [&](const char* name) {
+        const int i = list.FindName(-1, name);
+        return i >= 0 && (list.At(i)->ExtFlags & efShared) != 0;
+    };
+    EXPECT_TRUE(shared("shared"));
+    EXPECT_FALSE(shared("plain"));
+    ResetNetProviders();
+    NetDialogCaps = 0;
+    ASSERT_TRUE(Read("c:\\"));
+    EXPECT_FALSE(shared("shared")) << "without a driver nothing is shared";
 }
 
 TEST_F(PanelRead, AVanishedFolderShowsItsNearestParent)
