@@ -61,8 +61,8 @@ constexpr std::array kUnits{
     ProgramUnit{"later command units", &InstallLaterCommandUnits},
 };
 
-// FIXME: WM_ACTIVATEINSTANCE is answered by the main form's application message filter, which
-// comes with the main window.
+// WM_ACTIVATEINSTANCE is answered by the main form's application message filter (mainwin/mainkeys),
+// not by this window.
 LRESULT ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProc(hwnd, message, wParam, lParam);

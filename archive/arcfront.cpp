@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/arccmds.h"
 #include "archive/arctemp.h"
 #include "archive/packprep.h"
 #include "archive/packset.h"
@@ -15,15 +16,15 @@
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
-#include "foundation/mainport.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
 #include "foundation/selection.h"
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
-#include "platform/host/globalreset.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 
@@ -32,36 +33,17 @@ namespace {
 [[maybe_unused]] constexpr WORD kCmOptionsPackerPage = 491;  // the options dialog at its packer page
 constexpr int kTargetRoom = 259;
 
-TArchiveEngines& Engines()
-{
-    static TArchiveEngines engines;
-    return engines;
-}
-
-TArchivePanelServices& PanelServices()
-{
-    static TArchivePanelServices services;
-    return services;
-}
-
-void ResetArchiveFront()
-{
-    Engines() = TArchiveEngines();
-    PanelServices() = TArchivePanelServices();
-}
-const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetArchiveFront);
-
 PanelSide Other(PanelSide side) { return side == LeftPanel ? RightPanel : LeftPanel; }
 
 int SelectOrCursor(HWND window, PanelSide side)
 {
-    return PanelServices().SelectCursorEntryIfNone ? PanelServices().SelectCursorEntryIfNone(window, side) : -1;
+    return MainFormPort().selectCursorEntryIfNone ? MainFormPort().selectCursorEntryIfNone(window, side) : -1;
 }
 
 void UndoSelection(PanelSide side)
 {
-    if (PanelServices().UndoCursorEntrySelection)
-        PanelServices().UndoCursorEntrySelection(side);
+    if (MainFormPort().undoCursorEntrySelection)
+        MainFormPort().undoCursorEntrySelection(side);
 }
 
 void UpdateStatus(PanelSide side)
@@ -77,11 +59,6 @@ std::string Formatted(WORD number, int count)
     return buffer;
 }
 
-std::string UpperCased(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 int AbsType(int type) { return type < 0 ? -type : type; }
@@ -115,14 +92,6 @@ void WriteBoolIfChanged(const char* key, bool now, bool before)
 }
 
 }  // namespace
-
-TArchiveEngines& ArchiveEngines() { return Engines(); }
-TArchivePanelServices& ArchivePanelServices() { return PanelServices(); }
-
-void ArchiveEngineMissing(HWND window)
-{
-    MessageBox(window, "Function not implemented!", kApplicationTitle, MB_OK);
-}
 
 void FirstTimeZipStep(HWND /*window*/)
 {
@@ -206,7 +175,7 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
         return;
     FirstTimeZipStep(window);
     if (!LongNameMode)
-        target = UpperCased(target);
+        target = kvwin::UpperText(target);
     const PackOptions before = RememberedPackOptions();
     bool withPaths = before.withPaths, recurse = before.recurse;
     std::string inner;
@@ -238,14 +207,11 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
         const std::vector<PackListEntry> entries = SelectedPackList(window, side, 0);
         PanelState[Other(side)].ListingCheckValue = -1;
         const std::string source = GetPanelPath(side);
-        if (Engines().PackFiles)
-            Engines().PackFiles(mode, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries,
-                                source, false, true, std::string());
-        else
-            ArchiveEngineMissing(window);
+        PackFiles(mode, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries, source, false,
+                  true, std::string());
         RememberPackOptions(before, {withPaths, recurse});
-    } else if (answer == 1 && PanelServices().CopyMoveSelection) {
-        PanelServices().CopyMoveSelection(count, mode, target, window, word);
+    } else if (answer == 1 && MainFormPort().copyMoveSelection) {
+        MainFormPort().copyMoveSelection(count, mode, target, window, word);
     }
     UndoSelection(side);
 }
@@ -281,7 +247,7 @@ void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool sameP
     const int proposedType = type;
     FirstTimeZipStep(window);
     if (!LongNameMode)
-        target = UpperCased(target);
+        target = kvwin::UpperText(target);
     bool withPaths = true, recurse = true;
     int mode = 1;
     if (!IsSupportedPackerType(static_cast<PackerTypeCode>(AbsType(type))))
@@ -306,18 +272,49 @@ void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool sameP
     type = AbsType(type);
     if (type == 0) {
         UnpackSelectedCommand(target, window);
-    } else if (!Engines().PackFiles) {
-        ArchiveEngineMissing(window);
     } else {
         std::string temp;
         if (MakeUniqueTempDir(temp)) {
             const std::vector<PackListEntry> entries = SelectedPackList(window, side, InnerPrefixLength(side));
             if (UnpackFiles(temp, false, true, uoOverwrite | uoReadOnly | uoHiddenSystem, window))
-                Engines().PackFiles(3, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window,
-                                    entries, temp, true, true, password);
+                PackFiles(3, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries, temp, true,
+                          true, password);
         }
     }
     UndoSelection(side);
+}
+
+void PackDroppedFiles(int kind, const std::string& sourceDir, const std::vector<std::string>& names,
+                      const std::string& archiveTarget, HWND window)
+{
+    std::string archive = archiveTarget, inner;
+    if (const std::size_t slash = archive.find('/'); slash != std::string::npos) {
+        inner = archive.substr(slash + 1);
+        archive.resize(slash);
+    }
+    const PackerTypeCode type = GetArchiveType(archive.c_str());
+    if (!IsSupportedPackerType(type)) {
+        ShowNotSupported(window);
+        return;
+    }
+    if (!inner.empty() && !InnerFolderAllowed(type, true)) {
+        RefuseInnerFolder(window);
+        return;
+    }
+    std::vector<PackListEntry> entries;
+    for (const std::string& name : names) {
+        PackListEntry entry;
+        entry.Name = name;
+        if (FsPathKind(PathWithBackslash(sourceDir).append(name).c_str()) == 2)
+            entry.Attr = faDirectory;
+        entries.push_back(entry);
+    }
+    FirstTimeZipStep(window);
+    const bool withPaths = ReadPackerInt("ZIPDirectoryOfFile", 1) != 0;
+    const bool recurse = ReadPackerInt("ZIPRecurseSubdirs", 1) != 0;
+    const std::string target = inner.empty() ? archive : archive + "/" + inner;
+    PackFiles(kind == 3 ? 3 : 1, type, QuotedPackTarget(target), withPaths, recurse, window, entries,
+              PathWithBackslash(sourceDir), false, false, std::string());
 }
 
 std::string DeleteFromArchiveQuestion(int count, const std::vector<std::string>& selectedNames,
@@ -369,10 +366,7 @@ void DeleteFromArchiveCommand(HWND window)
     }
     const std::string question = DeleteFromArchiveQuestion(count, names, one);
     if (MessageBox(window, question.c_str(), kApplicationTitle, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {
-        if (Engines().DeleteFromArchive)
-            Engines().DeleteFromArchive(window, nullptr, std::string());
-        else
-            ArchiveEngineMissing(window);
+        DeleteFromArchive(window, nullptr, std::string());
     }
     UndoSelection(side);
 }

@@ -10,12 +10,13 @@
 #include <cstring>
 
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
-#include "platform/host/globalreset.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/gdi.h"
 #include "platform/win16/wnet.h"
@@ -36,8 +37,6 @@ constexpr BYTE kTipsDriveBar = 2;
 
 // ---- file-local helpers ----
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -118,7 +117,9 @@ std::string BuiltHint(char letter)
     if (IsCdRomByMscdex(letter))
         return "CD-ROM";
     if (IsDigit(letter))
-        return kvwin::CutUtf8(DriveBarServices().GetSlotDisplayName(letter - '0'), kMaxHintText);
+        return kvwin::CutUtf8(
+            MainFormPort().slotDisplayName ? MainFormPort().slotDisplayName(letter - '0') : std::string(),
+            kMaxHintText);
     return NetworkHint(letter);
 }
 
@@ -242,31 +243,13 @@ QImage PictureConnection()
     return image;
 }
 
-// The allowed drives are the panel accessors' one answer to [Configuration] Allowed; the hints
-// follow the start-up configuration's Tips value.
-// FIXME: the connection slots are filled in by the remote connections once they exist; until then
-// no slot is open.
-TDriveBarServices DefaultDriveBarServices()
-{
-    TDriveBarServices s;
-    s.IsDriveAllowed = [](char letter) { return IsDriveAllowed(letter); };
-    s.OpenSlotMask = [] { return WORD(0); };
-    s.GetSlotDisplayName = [](int) { return std::string(); };
-    s.TipsMode = [] { return Tips; };
-    return s;
-}
+// The connection slots in use, from the main-form port (none without the connections).
+WORD OpenSlots() { return MainFormPort().openSlotMask ? MainFormPort().openSlotMask() : WORD(0); }
 
 }  // namespace
 
-// ---- services and pictures ----
+// ---- pictures ----
 
-TDriveBarServices& DriveBarServices()
-{
-    static TDriveBarServices services = DefaultDriveBarServices();
-    return services;
-}
-
-void ResetDriveBarServices() { DriveBarServices() = DefaultDriveBarServices(); }
 
 void RegisterDriveBitmaps()
 {
@@ -304,16 +287,15 @@ bool TDrivePanel::BuildNeeded(bool showRootUp, bool force) const
 {
     if (force)
         return true;
-    const TDriveBarServices& s = DriveBarServices();
     for (int i = 0; i < FirstConnectionSlot; ++i) {
         const char letter = DriveLetters[i];
-        if (!s.IsDriveAllowed(letter))
+        if (!IsDriveAllowed(letter))
             continue;
         const bool present = DriveKindOf(letter) != 0;
         if (present != (DriveButtons[i] != nullptr))
             return true;
     }
-    const WORD mask = s.OpenSlotMask();
+    const WORD mask = OpenSlots();
     for (int d = 0; d < 10; ++d)
         if (((mask >> d) & 1) != (DriveButtons[FirstConnectionSlot + d] != nullptr ? 1 : 0))
             return true;
@@ -327,7 +309,7 @@ void TDrivePanel::MakeDriveButton(int slot, LONG kind, int height, int left, boo
     b->SetParent(this);
     b->SetFlatButton(flatButtons_);
     b->AllowAllUp = true;
-    b->SetCaption(std::string(1, LowerAscii(letter)));
+    b->SetCaption(std::string(1, AsciiLowerChar(letter)));
     b->SetBounds(left, kButtonTop, height + 16, height);
     b->Margin = 1;
     b->Spacing = letter == 'W' ? 1 : 3;
@@ -402,8 +384,7 @@ void TDrivePanel::BuildButtons(bool showRootUp, bool force)
         InfoPanel = nullptr;
     }
     int height = std::max(std::abs(Font().Height) + 5, kMinButtonHeight);
-    const TDriveBarServices& s = DriveBarServices();
-    const WORD mask = s.OpenSlotMask();
+    const WORD mask = OpenSlots();
     int made = 0;
     for (int slot = 0; slot < DriveSlotCount; ++slot) {
         bool down = false;
@@ -416,7 +397,7 @@ void TDrivePanel::BuildButtons(bool showRootUp, bool force)
         LONG kind = 0;
         if (IsDigit(letter))
             kind = ((mask >> (letter - '0')) & 1) ? DriveKindConnection : 0;
-        else if (s.IsDriveAllowed(letter))
+        else if (IsDriveAllowed(letter))
             kind = DriveKindOf(letter);
         if (kind == 0)
             continue;
@@ -512,7 +493,7 @@ char TDrivePanel::GetActiveDrive() const
 
 void TDrivePanel::SetActiveDrive(char letter)
 {
-    letter = UpperAscii(letter);
+    letter = AsciiUpperChar(letter);
     if (letter == '\0')
         return;
     const char* at = std::strchr(DriveLetters, letter);
@@ -602,13 +583,13 @@ void TDrivePanel::DriveButtonMouseMove(TObject* sender, TShiftState, int, int)
     auto* b = dynamic_cast<TControl*>(sender);
     if (b == nullptr || b->Caption().empty())
         return;
-    if ((DriveBarServices().TipsMode() & kTipsDriveBar) == 0) {
+    if ((Tips & kTipsDriveBar) == 0) {
         b->ShowHint = false;
         return;
     }
     if (b->ShowHint)
         return;
-    const char letter = UpperAscii(b->Caption()[0]);
+    const char letter = AsciiUpperChar(b->Caption()[0]);
     std::string text = BuiltHint(letter);
     const std::string configured = ReadDriveHint(letter);
     if (!configured.empty())
@@ -655,8 +636,3 @@ void TDrivePanel::Paint()
     c.MoveTo(0, h - 1);
     c.LineTo(Width(), h - 1);
 }
-
-namespace {
-const kvhost::GlobalReset kDriveBarResetRegistered(
-    kvhost::ResetStage::Foundation, &ResetDriveBarServices);
-}  // namespace

@@ -24,23 +24,6 @@ inline constexpr int FirstConnectionSlot = 26;
 inline constexpr LONG DriveKindRemovable = 2, DriveKindFixed = 3, DriveKindRemote = 4,
                       DriveKindConnection = 101;
 
-// What the bar asks the rest of the program. The drive types, labels and hints come from the
-// file-system layer and the settings helpers directly; these answers belong to units that fill
-// them in when they start.
-struct TDriveBarServices {
-    // Whether the user may change to that drive ([Configuration] Allowed).
-    std::function<bool(char letter)> IsDriveAllowed;
-    // Bit n set when connection slot n holds a connection.
-    std::function<WORD()> OpenSlotMask;
-    // The display name of connection slot n.
-    std::function<std::string(int slot)> GetSlotDisplayName;
-    // [Configuration] Tips: bit 2 switches the drive bar's hints on.
-    std::function<BYTE()> TipsMode;
-};
-TDriveBarServices& DriveBarServices();
-// Puts the answers back to those of a program without panel accessors and connections.
-void ResetDriveBarServices();
-
 // Registers the drive pictures as the program's bitmap resources ("disk525", "disk35",
 // "diskremove", "diskhdd", "diskcdrom", "disknet", "diskftp"); done by the first bar.
 void RegisterDriveBitmaps();

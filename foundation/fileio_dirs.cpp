@@ -26,12 +26,10 @@ std::string g_emptyText;
 // Set once a recycle-bin delete on Windows NT was seen to remove the file itself.
 BYTE g_recycleRemovesFile = 0;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool HasDriveLetter(const char* path)
 {
     return path != nullptr && path[0] != '\0' && path[1] == ':' &&
-           UpperAscii(path[0]) >= 'A' && UpperAscii(path[0]) <= 'Z';
+           AsciiUpperChar(path[0]) >= 'A' && AsciiUpperChar(path[0]) <= 'Z';
 }
 
 // DOS's change of directory: a drive letter selects the drive first (15 when it cannot be
@@ -40,7 +38,7 @@ WORD DosChangeDirectory(const char* path)
 {
     const std::string oem = ToOem(path, 127);
     if (HasDriveLetter(oem.c_str())) {
-        const BYTE drive = static_cast<BYTE>(UpperAscii(oem[0]) - 'A');
+        const BYTE drive = static_cast<BYTE>(AsciiUpperChar(oem[0]) - 'A');
         DosSelectDrive(drive);
         if (DosGetCurrentDrive() != drive)
             return 15;
@@ -56,7 +54,7 @@ int RootKind(const char* path)
 {
     if (!HasDriveLetter(path))
         return 0;
-    const BYTE drive = static_cast<BYTE>(UpperAscii(path[0]) - 'A' + 1);
+    const BYTE drive = static_cast<BYTE>(AsciiUpperChar(path[0]) - 'A' + 1);
     char saved[64] = {};
     if (DosGetCurrentDir(drive, saved) != 0)
         return 0;
@@ -236,7 +234,7 @@ char* FsGetDir(char* buffer, BYTE drive, int size)
         } else {
             const char letter = static_cast<char>('A' + drive - 1);
             LastFileError = 0;
-            if (ok && UpperAscii(work[0]) == letter)
+            if (ok && AsciiUpperChar(work[0]) == letter)
                 CopyTo(buffer, work, static_cast<size_t>(size));
             else
                 CopyTo(buffer, FsGetDriveDir(letter, true), static_cast<size_t>(size));
@@ -309,7 +307,7 @@ void FsChDirRemember(const char* path)
     if (LastFileError != 0 || !HasDriveLetter(path))
         return;
     char buffer[MAX_PATH];
-    FsGetDirRemember(buffer, static_cast<BYTE>(UpperAscii(path[0]) - 'A' + 1), sizeof buffer);
+    FsGetDirRemember(buffer, static_cast<BYTE>(AsciiUpperChar(path[0]) - 'A' + 1), sizeof buffer);
     LastFileError = 0;
 }
 
@@ -335,7 +333,7 @@ void FsSetDriveDir(const char* path)
 {
     if (path == nullptr)
         return;
-    const char letter = UpperAscii(path[0]);
+    const char letter = AsciiUpperChar(path[0]);
     if (letter < 'A' || letter > 'Z' || std::strstr(path, "\\_kv") != nullptr)
         return;
     g_driveDirs[letter - 'A'] = std::string(path);
@@ -343,7 +341,7 @@ void FsSetDriveDir(const char* path)
 
 const char* FsGetDriveDir(char letter, bool check)
 {
-    letter = UpperAscii(letter);
+    letter = AsciiUpperChar(letter);
     if (letter < 'A' || letter > 'Z') {
         LastFileError = 3;
         return g_emptyText.c_str();
@@ -406,7 +404,7 @@ int FsSwitchToDir(char* path, int size)
     if (LastFileError != 0)
         return LastFileError;
     const std::string now = work.c_str();
-    if (HasDriveLetter(path) && UpperAscii(now[0]) != UpperAscii(path[0]))
+    if (HasDriveLetter(path) && AsciiUpperChar(now[0]) != AsciiUpperChar(path[0]))
         return 3;
     CopyTo(path, now, static_cast<size_t>(size));
     return 0;

@@ -16,11 +16,9 @@ namespace {
 // Drives asked, and drives that are CD-ROM drives, once each since the layer was bound.
 DWORD g_cdAsked = 0, g_cdDrives = 0;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool DosSpace(char letter, std::uint64_t& freeBytes, std::uint64_t& totalBytes, DWORD& cluster)
 {
-    letter = UpperAscii(letter);
+    letter = AsciiUpperChar(letter);
     if (letter < 'A' || letter > 'Z')
         return false;
     WORD spc = 0, avail = 0, bps = 0, total = 0;
@@ -90,7 +88,7 @@ WORD FsPathDriveType(const char* path)
 {
     if (path == nullptr || path[0] == '\0')
         return 0;
-    return FsDriveType(UpperAscii(path[0]) - 'A');
+    return FsDriveType(AsciiUpperChar(path[0]) - 'A');
 }
 
 bool DiskFreeSpace32(const char* root, DWORD& sectorsPerCluster, DWORD& bytesPerSector,
@@ -217,10 +215,10 @@ bool FsSetVolumeLabelDos(const char* path, const char* label)
     const WORD selector = LOWORD(block), segment = HIWORD(block);
     BYTE* memory = DosMemoryOf(selector);
     std::memset(memory, 0, 44);
-    const BYTE drive = static_cast<BYTE>(UpperAscii(path[0]) - 'A' + 1);
+    const BYTE drive = static_cast<BYTE>(AsciiUpperChar(path[0]) - 'A' + 1);
     bool ok = true;
     std::string old;
-    if (DosLabel(UpperAscii(path[0]), old)) {
+    if (DosLabel(AsciiUpperChar(path[0]), old)) {
         std::string name = FcbName(old);
         AnsiLowerBuff(name.data(), static_cast<UINT>(name.size()));
         ok = FcbCall(0x13, memory, segment, drive, ToOem(name.c_str(), 11)) && ok;
@@ -249,7 +247,7 @@ bool RealModeInterrupt(RealModeRegisters& regs, BYTE number)
 
 bool IsCdRomByMscdex(char letter)
 {
-    letter = UpperAscii(letter);
+    letter = AsciiUpperChar(letter);
     if (letter < 'A' || letter > 'Z')
         return false;
     const DWORD bit = 1u << (letter - 'A');
@@ -288,7 +286,7 @@ void CloseDriveDoor(char letter)
 
 int FsFloppyType(char letter)
 {
-    letter = UpperAscii(letter);
+    letter = AsciiUpperChar(letter);
     if (letter < 'A' || letter > 'Z')
         return 0;
     const BYTE type = BiosFloppyType(static_cast<BYTE>(letter - 'A'));
@@ -297,7 +295,7 @@ int FsFloppyType(char letter)
 
 void ResetFloppyDrive(char letter)
 {
-    letter = UpperAscii(letter);
+    letter = AsciiUpperChar(letter);
     if (letter != 'A' && letter != 'B')
         return;
     const BYTE drive = static_cast<BYTE>(letter - 'A');

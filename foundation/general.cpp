@@ -53,8 +53,6 @@ std::string LowerCopy(LPCSTR text, std::size_t limit)
 
 inline int Sign(int v) { return (v > 0) - (v < 0); }
 
-inline char AsciiUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
-
 bool EqualsNoCaseAscii(LPCSTR a, LPCSTR b)
 {
     for (; *a && *b; ++a, ++b)
@@ -466,8 +464,8 @@ int CompareTextUpper(LPCSTR a, LPCSTR b)
 {
     // Names that share their first character are told apart by the second.
     const int i = (a[0] == b[0] && a[0] != '\0') ? 1 : 0;
-    const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
+    const auto ca = static_cast<unsigned char>(AsciiUpperChar(a[i]));
+    const auto cb = static_cast<unsigned char>(AsciiUpperChar(b[i]));
     if (ca < 0x80 && cb < 0x80 && ca != cb)
         return ca < cb ? -1 : 1;
     std::string ua = BoundedCopy(a, CompareCopyLimit);

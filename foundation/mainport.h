@@ -1,9 +1,10 @@
-// The main-form port: the one way the foundation reaches the main form and the subsystems above
-// it. The foundation's units (the start-up configuration, the connection toolbar and the closing
-// checks, the user commands, the watched temporary copies, the directory history, the panels'
-// mouse and selection work) call these entries; the main form's unit sets every entry once when it
-// makes the form, and takes them back when the form goes. The test world empties the port before
-// each test; a test that needs one entry sets that entry itself.
+// The main-form port: the one way the units below the main window reach the main form and the
+// subsystems above it. The foundation's units (the start-up configuration, the connection toolbar
+// and the closing checks, the user commands, the watched temporary copies, the directory history,
+// the panels' mouse and selection work), the panels' drag and drop and reads, and the archive
+// commands' front ends call these entries; the main form's unit sets every entry once when it
+// makes the form (TKORVANE::WireMainFormPort), and takes them back when the form goes. The test
+// world empties the port before each test; a test that needs one entry sets that entry itself.
 //
 // An empty entry does nothing (or answers "no"): a program without a main form has no menu to
 // check, no panels to refresh and no copies to repack.
@@ -21,11 +22,32 @@ class TMenuItem;
 class TWinControl;
 struct TFtpToolbar;
 
+// Where a point of the main window lies, as the main form's controls see it (screen co-ordinates
+// in, answers from the form's own controls).
+enum class TMainFormSpot {
+    Nothing,        // no control of the form that takes files
+    DeleteButton,   // F8
+    ViewButton,     // F3
+    EditButton,     // F4
+    CommandLine,
+    ButtonBar,
+    DriveBar,       // a drive button bar; the letter comes with it
+    DriveCombo,     // a closed drive drop-down list; the side comes with it
+};
+
+struct TMainFormHit {
+    TMainFormSpot Spot = TMainFormSpot::Nothing;
+    char DriveLetter = 0;      // DriveBar: the drive under the point
+    PanelSide Side = 0;        // DriveCombo: its side
+};
+
 struct TMainFormPort {
     // ---- the form ----
     TWinControl* form = nullptr;              // the main form; its window is form->Handle()
     TMenuItem* menu = nullptr;                // the main menu's root
     ComboItems* commandHistory = nullptr;     // the command line's items
+    // Sets the command line's text (cut to its room) with the caret at its end.
+    std::function<void(const std::string& text)> setCommandLineText;
     // Lays the form out again (history buttons, the connection toolbar, resize).
     std::function<void()> relayout;
     // Hooks the connection toolbar's controls to the form's handlers.
@@ -54,6 +76,15 @@ struct TMainFormPort {
     std::function<void(PanelSide side, const char* path, int archivePathLen)> showPathInPanel;
     // Moves the tree of a side in tree view to a directory.
     std::function<void(const char* dir, PanelSide treeSide)> showPathInTreeView;
+    // Opens the entry under a side's cursor as Enter does (a drop that opens it).
+    std::function<void(PanelSide side)> openCursorEntry;
+    // Which of the form's controls lies under a screen point (the panel lists are found by their
+    // windows).
+    std::function<TMainFormHit(POINT screen)> controlAt;
+    // A modal box a panel read opened took the activation: coming back reads no panel again.
+    std::function<void()> keepPanelsOnActivate;
+    // Whether the quick view covers a side (its list then takes no drop).
+    std::function<bool(PanelSide side)> quickViewCovers;
 
     // ---- the archive commands ----
     // Repacks a changed copy of an archive member into its archive; the answer is whether the
@@ -61,6 +92,15 @@ struct TMainFormPort {
     std::function<bool(tdeleteitem& entry, const char* archive)> repack;
     // ZIPFROMLIST: packs the files listed in listFile into archive; true when done.
     std::function<bool(const char* archive, const char* listFile)> packFromList;
+    // The panels' selection as the archive commands take it: the number of selected entries (the
+    // cursor entry selected when none; -1 when nothing can be), and that cursor entry's selection
+    // taken back. Empty: nothing is selected.
+    std::function<int(HWND window, PanelSide side)> selectCursorEntryIfNone;
+    std::function<void(PanelSide side)> undoCursorEntrySelection;
+    // A plain copy (kind 1) or move (3) of the active panel's count selected entries to target,
+    // with freshly loaded overwrite confirmations (the pack dialog chose no packer); word is handed
+    // on to the copy engine.
+    std::function<void(int count, int kind, const std::string& target, HWND window, int word)> copyMoveSelection;
 
     // ---- subsystems not built yet ----
     // FIXME: the connection sessions. Whether a connection is open; the connection layer's
@@ -68,6 +108,10 @@ struct TMainFormPort {
     std::function<bool()> anyConnectionOpen;
     std::function<int()> connectionsStillOpen;
     std::function<void(HWND window)> keepAlive;
+    // FIXME: the connection sessions. The connection slots in use (bit n = slot n) and the name a
+    // slot shows on its drive button and in the drive tip; until they exist no slot is open.
+    std::function<WORD()> openSlotMask;
+    std::function<std::string(int slot)> slotDisplayName;
     // FIXME: the connection sessions. The URL under which a connection drive path ("d:" and a
     // remote path) is remembered; until they exist a connection path is remembered as it is.
     std::function<std::string(const char* path)> connectionHistoryText;

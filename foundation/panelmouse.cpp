@@ -21,7 +21,6 @@ namespace {
 
 constexpr DWORD kDragDelayMs = 125;
 
-bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 bool ButtonDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
 void StatusHook(PanelSide side)
@@ -57,11 +56,11 @@ void PanelListLButtonUp(PanelSide side, bool& pending, POINT point)
     if (pending) {
         const int entry = PanelListItemAt(side, point);
         if (entry >= 0) {
-            const bool ctrl = KeyDown(VK_CONTROL);
+            const bool ctrl = kvwin::KeyHeld(VK_CONTROL);
             if (!ctrl)
                 PanelListSelect(side, false, -1);
             int& anchor = PanelMouse.Anchor[side & 1];
-            if (KeyDown(VK_SHIFT) && IsValidItemIndex(anchor, side)) {
+            if (kvwin::KeyHeld(VK_SHIFT) && IsValidItemIndex(anchor, side)) {
                 PanelListSelectRange(side, PanelMouse.LastSelect, anchor, entry);
             } else {
                 anchor = entry;

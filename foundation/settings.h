@@ -9,8 +9,9 @@
 
 #include "platform/win16/wintypes.h"
 
-// The main settings file. FIXME: owned by the start-up settings once they are built; until then
-// the bare name, which the profile functions find in the Windows directory.
+// The main settings file: the start-up (foundation/startup) sets it from the program's folder or
+// the I= parameter; before that the bare name, which the profile functions find in the Windows
+// directory.
 extern char SettingsFilePath[MAX_PATH];
 
 // What a history needs of a combo box: its items and its edit text. The combo box of the class

@@ -1,7 +1,6 @@
 // The archive commands' place in the main window: the archive unit's hooks into the main timer
 // (a changed watched copy is repacked), the start-up clean-up of temporary trees, the file
-// operations' overwrite questions for the unpackers, the panels' selection and plain copy for the
-// archive front ends, the archive commands of drops, F5, F8 and Alt+F5, and command 508.
+// operations' overwrite questions for the unpackers, and command 508.
 #include "mainwin/archivecmds.h"
 
 #include "archive/arccmds.h"
@@ -39,6 +38,7 @@
 #include "panels/treefile.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/msgbox.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/user.h"
@@ -103,43 +103,6 @@ void InstallArchiveQuestions()
         return AskOverwriteProtected(owner, target, hiddenOrSystem);
     };
     q.askRenameTarget = [](HWND owner, char* target) { return AskRenameTarget(owner, target, false); };
-}
-
-void InstallPanelServices()
-{
-    TArchivePanelServices& p = ArchivePanelServices();
-    if (!p.SelectCursorEntryIfNone)
-        p.SelectCursorEntryIfNone = [](HWND window, PanelSide side) {
-            return SelectCursorEntryIfNone(window, side, PanelFileList(side));
-        };
-    if (!p.UndoCursorEntrySelection)
-        p.UndoCursorEntrySelection = [](PanelSide side) { UndoCursorEntrySelection(side); };
-    if (!p.CopyMoveSelection)
-        p.CopyMoveSelection = [](int count, int kind, const std::string& target, HWND window, int word) {
-            const PanelSide side = ActivePanel, other = side == LeftPanel ? RightPanel : LeftPanel;
-            DWORD flags = 0;
-            ReadOverwriteConfirmations(flags);
-            std::string to = target;
-            CopyMoveFiles(count, kind, to, std::string(), window, PanelFileList(side), PanelState[side].ViewMode,
-                          PanelState[other].ViewMode, word, false, 0, flags);
-        };
-}
-
-void InstallDropEngines()
-{
-    TDropEngines& e = DropEngines();
-    if (!e.UnpackSelectedCommand)
-        e.UnpackSelectedCommand = [](const std::string& target, HWND main) { UnpackSelectedCommand(target, main); };
-    if (!e.PackToArchiveCommand)
-        e.PackToArchiveCommand = [](int kind, int type, const std::string& target, HWND main, int rows) {
-            PackToArchiveCommand(kind, type, target, main, rows);
-        };
-    if (!e.PackFromArchiveCommand)
-        e.PackFromArchiveCommand = [](const std::string& target, HWND main, int samePanel) {
-            PackFromArchiveCommand(target, main, samePanel != 0);
-        };
-    if (!e.DeleteFromArchiveCommand)
-        e.DeleteFromArchiveCommand = [](HWND main) { DeleteFromArchiveCommand(main); };
 }
 
 // 508 from the menu: Ctrl proposes no target, Ctrl+Shift+Alt sets the second flag too.
@@ -263,9 +226,7 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
         MessageBeep(0);
         return;
     }
-    std::string lower = ext;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = kvwin::LowerText(ext);
     const bool program = lower == "exe" || lower == "com" || lower == "bat" || lower == "pif";
     std::string verb;
     if (!program) {
@@ -297,11 +258,8 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
     if (!MakeUniqueTempDir(folder))
         return;
     BYTE flags = 0;
-    if (ArchiveEngines().UnpackArchive == nullptr ||
-        !ArchiveEngines().UnpackArchive(main, static_cast<PackerTypeCode>(list->ArchiveKind), archive, folder, "*.*",
-                                        true, flags, false, true, false)) {
-        if (ArchiveEngines().UnpackArchive == nullptr)
-            ArchiveEngineMissing(main);
+    if (!UnpackArchive(main, static_cast<PackerTypeCode>(list->ArchiveKind), archive, folder, "*.*", true, flags, false,
+                       true, false)) {
         RemoveTempTree(folder);
         return;
     }
@@ -324,19 +282,5 @@ void InstallArchiveCommands()
     InstallArchiveTempHooks();
     InstallArchiveQuestions();
     InstallPackServices();
-    // Only empty entries are filled: a test that records an engine sets it before the form.
-    TArchiveEngines& engines = ArchiveEngines();
-    if (engines.PackFiles == nullptr)
-        engines.PackFiles = &PackFiles;
-    if (engines.DeleteFromArchive == nullptr)
-        engines.DeleteFromArchive = &DeleteFromArchive;
-    if (engines.UnpackArchive == nullptr)
-        engines.UnpackArchive = &UnpackArchive;
-    InstallPanelServices();
-    InstallDropEngines();
-    if (PanelEventServices().PackCommand == nullptr)
-        PanelEventServices().PackCommand = [](bool noTarget, bool move) {
-            PackCommand(MainFormHandle(), noTarget, move);
-        };
     RegisterCommandRows({{CmPack, CmPack, &PackRow, false, &PackFlagsOfClick}});
 }

@@ -67,19 +67,11 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-bool ShiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool StartsNoCase(const std::string& s, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
-    return s.size() >= n && Lower(s.substr(0, n)) == Lower(prefix);
+    return s.size() >= n && kvwin::LowerText(s.substr(0, n)) == kvwin::LowerText(prefix);
 }
 
 bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
@@ -134,13 +126,13 @@ int FindHistoryEntry(TComboBox* box, const std::string& text, bool exactFirst)
 {
     if (text.empty())
         return -1;
-    const std::string lower = Lower(text);
+    const std::string lower = kvwin::LowerText(text);
     if (exactFirst)
         for (int i = 0; i < box->ItemCount(); ++i)
-            if (Lower(box->Item(i)) == lower)
+            if (kvwin::LowerText(box->Item(i)) == lower)
                 return i;
     for (int i = 0; i < box->ItemCount(); ++i)
-        if (Lower(box->Item(i)).rfind(lower, 0) == 0)
+        if (kvwin::LowerText(box->Item(i)).rfind(lower, 0) == 0)
             return i;
     return -1;
 }
@@ -493,7 +485,7 @@ bool ExecuteCommandLine(const char* textArg)
         ExpandEnvironmentVars(buffer, static_cast<int>(kCommandRoom));
         text = buffer;
     }
-    std::string lower = Lower(text);
+    std::string lower = kvwin::LowerText(text);
     if (lower == "\\\\" || lower == "\\\\\\")
         return false;
     if ((lower.rfind("cd", 0) == 0 || lower.rfind("md", 0) == 0) && lower.size() > 2 &&
@@ -513,7 +505,7 @@ bool ExecuteCommandLine(const char* textArg)
         text = AbsoluteDeleteLine(text, active);
     if (!LongNameMode && text.size() > 120)
         text.resize(120);
-    const bool shift = ShiftHeld();
+    const bool shift = kvwin::KeyHeld(VK_SHIFT);
     if (interpreter || shift)
         return RunInShell(main, text, activeDir, shift);
     return StartProgram(main, text, activeDir);
@@ -534,7 +526,7 @@ void AppendNameToCmdLine()
     const int cursor = GetCursorIndex(side);
     if (list == nullptr || cursor < 0 || cursor >= list->Count())
         return;
-    std::string addition = ShiftHeld() ? kvwin::CutUtf8(PanelPlace(side), kCommandRoom) : std::string();
+    std::string addition = kvwin::KeyHeld(VK_SHIFT) ? kvwin::CutUtf8(PanelPlace(side), kCommandRoom) : std::string();
     char name[MAX_PATH] = "";
     list->At(cursor)->GetNameN(name, MAX_PATH - 1);
     addition = QuoteCmdLineName(addition + name) + " ";
@@ -596,14 +588,12 @@ void InstallCommandLine()
 {
     RegisterCommandRows({{CmNextCommandLine, CmPreviousCommandLine, &CmdLineCommand},
                          {CmAppendPathToCommandLine, CmAppendPathToCommandLine, &CmdLineCommand}});
-    TPanelFormServices& s = PanelFormServices();
-    if (!s.GetCommandLineText)
-        s.GetCommandLineText = [] { return Korvane != nullptr ? Korvane->CmdLine->Text() : std::string(); };
-    if (!s.SetCommandLineText)
-        s.SetCommandLineText = [](const std::string& text) {
-            if (Korvane == nullptr)
-                return;
-            SetLineText(Korvane->CmdLine, kvwin::CutUtf8(text, kCommandRoom));
-            Korvane->CmdLineChange();
-        };
+}
+
+void SetCommandLineText(const std::string& text)
+{
+    if (Korvane == nullptr)
+        return;
+    SetLineText(Korvane->CmdLine, kvwin::CutUtf8(text, kCommandRoom));
+    Korvane->CmdLineChange();
 }

@@ -32,7 +32,7 @@ void CmdLineHistoryKey(WORD& key, bool focused);
 // text not in the history selects the newest entry).
 void CmdLineHistoryCommand(bool newer);
 
-// What the command line needs of units built elsewhere.
+// What the command line needs of the remote connections, which are not built yet.
 struct TCmdLineServices {
     // FIXME: the remote connections run a line typed in a connection panel (and "PUT ..." typed
     // while the other panel is one) through their own command handler (RunFtpCommandLine); until
@@ -41,6 +41,7 @@ struct TCmdLineServices {
 };
 TCmdLineServices& CmdLineServices();
 
-// Registers rows 2005, 2006 and 2019 and gives the panels' drop its way to the command line (one
-// call from InstallCommandUnits).
+// Registers rows 2005, 2006 and 2019 (one call from InstallCommandUnits).
 void InstallCommandLine();
+// Sets the command line's text (cut to its room) with the caret at its end, as typing would.
+void SetCommandLineText(const std::string& text);

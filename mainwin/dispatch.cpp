@@ -356,9 +356,8 @@ LONG ClickExtraOf(WORD command, WORD modifiers)
 
 WORD HeldModifiers()
 {
-    auto held = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
-    return static_cast<WORD>((held(VK_CONTROL) ? kKeyCtrl : 0) | (held(VK_MENU) ? kKeyAlt : 0) |
-                             (held(VK_SHIFT) ? kKeyShift : 0));
+    return static_cast<WORD>((kvwin::KeyHeld(VK_CONTROL) ? kKeyCtrl : 0) | (kvwin::KeyHeld(VK_MENU) ? kKeyAlt : 0) |
+                             (kvwin::KeyHeld(VK_SHIFT) ? kKeyShift : 0));
 }
 
 void NotBuiltCommand(TKORVANE& form, WORD, LONG)

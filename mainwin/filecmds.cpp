@@ -20,7 +20,6 @@
 #include "panels/dirsize.h"
 #include "panels/filedialogs.h"
 #include "panels/fileopservices.h"
-#include "panels/mainformseams.h"
 #include "panels/makedir.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -164,20 +163,4 @@ void InstallFileOperationCommands()
 {
     // The one set of dialogs every operation's questions go to.
     SetDialogQuestions(&TheFileDialogs());
-    TDropEngines& drops = DropEngines();
-    if (!drops.CopyMoveCommand)
-        drops.CopyMoveCommand = [](int kind, const std::string& target, HWND main, tfilecollection* list,
-                                   BYTE viewLeft, BYTE viewRight, int visibleRows, bool fromDrop) {
-            const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
-            const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
-            CopyMoveCommand(kind, target, main, list, viewActive, viewOther, visibleRows, fromDrop, false);
-        };
-    if (!drops.CopyDroppedFiles)
-        drops.CopyDroppedFiles = &CopyDroppedFiles;
-    if (!drops.DeleteFiles)
-        drops.DeleteFiles = [](HWND main, tfilecollection* list, BYTE viewLeft, BYTE viewRight, int visibleRows) {
-            const BYTE viewActive = ActivePanel == LeftPanel ? viewLeft : viewRight;
-            const BYTE viewOther = ActivePanel == LeftPanel ? viewRight : viewLeft;
-            DeleteFiles(main, list, viewActive, viewOther, visibleRows, true, false);
-        };
 }

@@ -1,11 +1,12 @@
-// The file operations' commands: copy and move (F5, F6), make directory (F7), delete (F8), the
-// occupied space, and the drops that copy, move or delete through the same engines.
+// The file operations' commands: copy and move (F5, F6), make directory (F7), delete (F8) and the
+// occupied space.
 #pragma once
 
 #include <string>
 
 #include "foundation/panelstate.h"
 
+// Puts in the dialogs that answer every file operation's questions (once, as the form is made).
 void InstallFileOperationCommands();
 
 // F5, F6, Ctrl+F5 shortcuts of the local engines from a side: kind 1 copy, 3 move or rename, 4

@@ -34,7 +34,6 @@ constexpr UINT kAfterReleaseDelay = 50;
 
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetListMouse);
 
-bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 bool FarFrom(POINT a, POINT b, int slack) { return std::abs(a.x - b.x) > slack || std::abs(a.y - b.y) > slack; }
 
@@ -95,7 +94,7 @@ bool ListLButtonDown(TKORVANE& form, PanelSide side, POINT point)
     }
     const int entry = PanelListItemAt(side, point);
     if (entry >= 0) {
-        const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
+        const bool ctrl = kvwin::KeyHeld(VK_CONTROL), shift = kvwin::KeyHeld(VK_SHIFT);
         if (PanelListIsSelected(side, entry)) {
             ListMouse.dragSelection = !UseRightButton;
         } else {
@@ -139,7 +138,7 @@ void ListLButtonUp(TKORVANE& form, PanelSide side, POINT point)
     ReleaseCapture();
     if (PanelMouse.MousePressed)
         PanelListLButtonUp(side, ListMouse.dragSelection, ListMouse.pressPoint);
-    if (Held(VK_CONTROL) || Held(VK_SHIFT) || side != ActivePanel)
+    if (kvwin::KeyHeld(VK_CONTROL) || kvwin::KeyHeld(VK_SHIFT) || side != ActivePanel)
         return;
     const tfilecollection* list = PanelFileList(side);
     const int cursor = PanelListCaretIndex(side);
@@ -279,7 +278,7 @@ void DoubleClick(TKORVANE& form, PanelSide side)
 {
     StopTimer(form, 2);
     ListMouse.rememberedIndex = -1;
-    if (Held(VK_MENU) && !Held(VK_CONTROL)) {
+    if (kvwin::KeyHeld(VK_MENU) && !kvwin::KeyHeld(VK_CONTROL)) {
         form.ExecuteCommand(510, 0);
         return;
     }
@@ -325,11 +324,4 @@ void WireListMouse(TKORVANE& form, PanelSide side)
 void InstallListMouse()
 {
     InstallContextMenu();
-    InstallQuickView();
-    TPanelFormServices& form = PanelFormServices();
-    if (!form.ControlAt)
-        form.ControlAt = [](POINT screen) { return Korvane != nullptr ? Korvane->DropSpotAt(screen) : TMainFormHit(); };
-    // A box a panel read opened took the activation: coming back must not read the panels again.
-    if (!form.ClearRereadOnActivate)
-        form.ClearRereadOnActivate = [] { RereadOnActivate = 0; };
 }

@@ -106,7 +106,7 @@ void TKORVANE::CmdLineKeyDown(WORD& key, TShiftState shift)
 
 void TKORVANE::CmdLineKeyPress(char32_t& key)
 {
-    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool ctrl = kvwin::KeyHeld(VK_CONTROL);
     if ((ctrl && key < 32) || key == 27 || key == 13 || key == 127)
         key = 0;
 }

@@ -238,7 +238,7 @@ void TKORVANE::WMReloadMenu()
         CheckMenuRadio(menu, 121, 125, 121 + p.SortColumn, right);
         CheckMenuCommands(menu, 130, 130, p.Descending ? 130 : 0, 0, right);
     }
-    EnableConnectionMenuItems(menu, MainFormServices().AnyConnectionOpen != nullptr && MainFormServices().AnyConnectionOpen());
+    EnableConnectionMenuItems(menu, MainFormPort().anyConnectionOpen && MainFormPort().anyConnectionOpen());
     RebuildStartMenu();
     RemoveUnavailableMenuItems(menu);
     MainMenu->Rebuild();

@@ -22,6 +22,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
+#include "mainwin/quickview.h"
 #include "mainwin/selectcmds.h"
 #include "mainwin/treecmds.h"
 #include "panels/panelstatus.h"
@@ -42,19 +43,11 @@ constexpr TColor kInactiveCaptionText = clSystem | 19;
 
 bool IsLetterOrDigit(WORD key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
 
-// ---- the quick view, as its seams tell ----
+// ---- the quick view ----
 
-bool QuickViewIsOpen()
-{
-    const TMainFormServices& s = MainFormServices();
-    return s.QuickViewOpen != nullptr && s.QuickViewOpen();
-}
+bool QuickViewIsOpen() { return QuickViewOpen(); }
 
-HWND QuickViewHandle()
-{
-    const TMainFormServices& s = MainFormServices();
-    return QuickViewIsOpen() && s.QuickViewWindow != nullptr ? s.QuickViewWindow() : 0;
-}
+HWND QuickViewHandle() { return QuickViewWindow(); }
 
 // Whether the keyboard focus lies in the quick view's window or one of its controls.
 bool QuickViewHasFocus()
@@ -67,9 +60,8 @@ bool QuickViewHasFocus()
 // The panel the quick view stands over (the side whose path bar it colours).
 PanelSide CoveredSide()
 {
-    const TPanelEventServices& s = PanelEventServices();
     for (PanelSide side : {LeftPanel, RightPanel})
-        if (s.QuickViewCovers != nullptr && s.QuickViewCovers(side))
+        if (QuickViewCovers(side))
             return side;
     return OtherSide(ActivePanel);
 }
@@ -494,7 +486,7 @@ void TKORVANE::FormKeyPress(char32_t& key)
         key = 0;
         return;
     }
-    const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    const bool alt = kvwin::KeyHeld(VK_MENU);
     if (!(key > U' ' || alt))
         return;
     const PanelSide side = ActivePanel;
@@ -546,8 +538,8 @@ void TKORVANE::ListKeyUp(WORD& key)
         if (list != nullptr && list->ArchiveKind != 0) {
             KillTimer(Handle(), 6);
             SetTimerRunning(6, SetTimer(Handle(), 6, 500, nullptr) != 0);
-        } else if (key != VK_ESCAPE && PanelEventServices().UpdateQuickView != nullptr) {
-            PanelEventServices().UpdateQuickView();
+        } else if (key != VK_ESCAPE) {
+            UpdateQuickView();
         }
         return;
     }
@@ -570,7 +562,7 @@ bool TKORVANE::AppMessage(MSG& message)
     if (sysKey && AltSearch == 1 && message.wParam != VK_MENU &&
         (message.hwnd == LeftList->Handle() || message.hwnd == RightList->Handle())) {
         const WORD key = static_cast<WORD>(message.wParam);
-        if ((IsLetterOrDigit(key) || key == kPeriodKey || key == kDecimalKey) && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+        if ((IsLetterOrDigit(key) || key == kPeriodKey || key == kDecimalKey) && !kvwin::KeyHeld(VK_CONTROL)) {
             const char c = static_cast<char>(std::tolower(key == kPeriodKey || key == kDecimalKey ? '.' : key));
             if (QuickSearchIsOpen())
                 SendCharToQuickSearch(c);
@@ -584,7 +576,7 @@ bool TKORVANE::AppMessage(MSG& message)
         return true;
     }
     if (const HWND view = QuickViewHandle(); view != 0) {
-        if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+        if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && !kvwin::KeyHeld(VK_CONTROL)) {
             TWinControl* list = ListOf(ActivePanel);
             if (list->Focused()) {
                 if (QWidget* w = kvwin::WidgetOf(view))

@@ -345,7 +345,7 @@ void TKORVANE::FormResize()
         LayoutPanelHeader(::RightPanel);
         MeasureListRows();
     }
-    if (MainFormServices().QuickViewOpen != nullptr && MainFormServices().QuickViewOpen())
+    if (QuickViewOpen())
         PlaceQuickView();
     if (Shown() && Caption() != CaptionText)
         SetCaption(CaptionText);
@@ -444,7 +444,7 @@ void TKORVANE::SetDivider(int v)
         LeftPanelResize();
         RightPanelResize();
     }
-    if (MainFormServices().QuickViewOpen != nullptr && MainFormServices().QuickViewOpen())
+    if (QuickViewOpen())
         PlaceQuickView();
     for (int side : {1, 0})
         if (PanelState[side].ViewMode == vmBrief)

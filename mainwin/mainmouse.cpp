@@ -226,7 +226,7 @@ void TKORVANE::PathClick(int side, TObject* sender)
     }
     if (sender == SizeOf(side))
         return;
-    if ((GetKeyState(VK_SHIFT) & 0x8000) != 0 || InplaceRenamePath == 2) {
+    if (kvwin::KeyHeld(VK_SHIFT) || InplaceRenamePath == 2) {
         PathBarClick(*this, static_cast<PanelSide>(side), PathOf(side), PathOf(side)->Left() + PanelOf(side)->Left() + 2);
         return;
     }

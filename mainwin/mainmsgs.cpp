@@ -81,7 +81,7 @@ void TKORVANE::RebuildDriveBars(WPARAM flags)
             FormResize();
         }
     }
-    if (!(MainFormServices().AnyConnectionOpen != nullptr && MainFormServices().AnyConnectionOpen()))
+    if (!(MainFormPort().anyConnectionOpen && MainFormPort().anyConnectionOpen()))
         RemoveFtpToolbar();
 }
 

@@ -40,13 +40,18 @@
 #include "foundation/translate.h"
 #include "foundation/usercmd.h"
 #include "mainwin/archivecmds.h"
+#include "mainwin/cmdline.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
+#include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/treecmds.h"
+#include "panels/copymove.h"
 #include "panels/dragdrop.h"
 #include "panels/drivelist.h"
+#include "panels/fileopservices.h"
+#include "panels/overwrite.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
@@ -189,8 +194,9 @@ TKORVANE::~TKORVANE()
             Application->MainForm = nullptr;
     }
     kvwin::SetMessageFilter(nullptr);
-    // The form takes back what it lent the foundation.
-    ResetMainFormPort();
+    // The form takes back what it lent the foundation (a form made after it keeps its own).
+    if (MainFormPort().form == this)
+        ResetMainFormPort();
     delete loadedMenu_;
 }
 
@@ -519,24 +525,31 @@ void TKORVANE::WireMainFormPort()
         ShowPathInPanel(side, path, 0, archivePathLen, false);
     };
     port.showPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
+    port.openCursorEntry = [](PanelSide side) { ExecuteListEntry(side, true, true, false, 0); };
+    port.controlAt = [this](POINT screen) { return DropSpotAt(screen); };
+    port.keepPanelsOnActivate = [] { RereadOnActivate = 0; };
+    port.quickViewCovers = &QuickViewCovers;
+    port.setCommandLineText = &SetCommandLineText;
 
     port.repack = &RepackWatchedCopy;
     port.packFromList = [](const char* archive, const char* listFile) {
         PackFromListFile(listFile, archive);
         return true;
     };
+    port.selectCursorEntryIfNone = [](HWND window, PanelSide side) {
+        return SelectCursorEntryIfNone(window, side, PanelFileList(side));
+    };
+    port.undoCursorEntrySelection = &UndoCursorEntrySelection;
+    port.copyMoveSelection = [](int count, int kind, const std::string& target, HWND window, int word) {
+        const PanelSide side = ActivePanel;
+        DWORD flags = 0;
+        ReadOverwriteConfirmations(flags);
+        std::string to = target;
+        CopyMoveFiles(count, kind, to, std::string(), window, PanelFileList(side), PanelState[side].ViewMode,
+                      PanelState[OtherSide(side)].ViewMode, word, false, 0, flags);
+    };
 
-    port.anyConnectionOpen = [] {
-        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen();
-    };
-    port.connectionsStillOpen = [] {
-        return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen() ? 1 : 0;
-    };
-    port.openViewerOnTempFile = [](const std::string& file) {
-        return mainServices.OpenViewerOnTempFile != nullptr ? mainServices.OpenViewerOnTempFile(file.c_str()) : HWND(0);
-    };
-    // FIXME: the viewer reports its search's running flag once it is built.
-    port.viewerSearchRunning = [] { return false; };
+    // The connections' and the viewer's entries stay empty until those subsystems fill them.
 }
 
 void TKORVANE::PlaceAtStart()
@@ -818,7 +831,7 @@ void TKORVANE::FormShow()
 
 void TKORVANE::SavePosition()
 {
-    const bool quickView = mainServices.QuickViewOpen != nullptr && mainServices.QuickViewOpen();
+    const bool quickView = QuickViewOpen();
     StoreMainWindowPosition(quickView, quickView && QuickViewSide() == ::LeftPanel,
                             static_cast<LONG>(MAKELONG(Width(), divider_)));
 }

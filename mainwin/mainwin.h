@@ -16,7 +16,7 @@
 #include "foundation/panelstate.h"
 #include "foundation/myspeed.h"
 #include "foundation/smallctl.h"
-#include "panels/mainformseams.h"
+#include "foundation/mainport.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/win16/messages.h"

@@ -46,14 +46,6 @@ TOpenEntryServices services;
 
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetOpenEntry);
 
-bool ShiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The extension of a name's last part (empty when it has no dot).
 std::string ExtensionOf(const std::string& name)
@@ -67,7 +59,7 @@ std::string ExtensionOf(const std::string& name)
 
 bool OneOf(const std::string& ext, std::initializer_list<const char*> list)
 {
-    const std::string lower = Lower(ext);
+    const std::string lower = kvwin::LowerText(ext);
     return std::any_of(list.begin(), list.end(), [&](const char* e) { return lower == e; });
 }
 
@@ -228,7 +220,7 @@ void LeaveArchiveFolder(TOpening& o, const std::string& fullPath)
     tfilecollection* list = PanelFileList(o.side);
     if (list == nullptr)
         return;
-    const std::string name = LongNameMode ? left : Lower(left);
+    const std::string name = LongNameMode ? left : kvwin::LowerText(left);
     int hit = list->FindName(-1, name.c_str());
     if (hit < 0)
         hit = list->FindName(-1, ("\\" + name).c_str());
@@ -454,7 +446,7 @@ void ExecuteListEntry(PanelSide side, bool openAsArchive, bool fromMouse, bool i
     const tfileitem* item = list->At(index);
     char name[MAX_PATH] = "";
     item->GetNameN(name, MAX_PATH - 1);
-    TOpening o{side, openAsArchive, fromMouse, infoOnly, packerType, ShiftHeld(), index, name, list};
+    TOpening o{side, openAsArchive, fromMouse, infoOnly, packerType, kvwin::KeyHeld(VK_SHIFT), index, name, list};
     const bool directory = (item->Attr & 0x10) != 0 || (PanelIsRemote(side) && (item->ExtFlags & 0x10) != 0);
     if (directory) {
         OpenDirectoryEntry(o);

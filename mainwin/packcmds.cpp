@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/arccmds.h"
 #include "archive/arcfront.h"
 #include "archive/arctype.h"
 #include "archive/packprep.h"
@@ -121,8 +122,8 @@ bool PackEachFile(HWND window, int operation, PackerTypeCode type, const std::st
             archiveFolder = IsAbsolutePath(fileDir) ? fileDir : base;
         }
         const std::string archive = PerFileArchive(text, fileName, textHasFolder ? panelPath : archiveFolder);
-        ok = ArchiveEngines().PackFiles(operation, type, archive, withPaths, recurse, window, {entry}, base, false,
-                                        false, std::string()) == 0;
+        ok = PackFiles(operation, type, archive, withPaths, recurse, window, {entry}, base, false, false,
+                       std::string()) == 0;
         DropPendingRereads(window);
     }
     if (progress != 0)
@@ -206,16 +207,14 @@ void PackCommand(HWND window, bool noTarget, bool move)
                       PanelState[other].ViewMode, GetCursorIndex(side), false, 0, flags);
     } else if (answer == 1) {
         const std::unique_ptr<tfilecollection> selected = CollectSelectedFiles(window, side, 0, -1, false);
-        if (ArchiveEngines().PackFiles == nullptr) {
-            ArchiveEngineMissing(window);
-        } else if (selected && separate) {
+        if (selected && separate) {
             PackEachFile(window, operation, static_cast<PackerTypeCode>(type), text, withPaths, recurse, *selected);
         } else if (selected) {
             std::vector<PackListEntry> entries;
             for (int i = 0; i < selected->Count(); ++i)
                 entries.push_back(PackListEntryOf(*selected->At(i)));
-            ArchiveEngines().PackFiles(operation, static_cast<PackerTypeCode>(type), text, withPaths, recurse,
-                                       window, entries, GetPanelPath(side), false, true, std::string());
+            PackFiles(operation, static_cast<PackerTypeCode>(type), text, withPaths, recurse, window, entries,
+                      GetPanelPath(side), false, true, std::string());
         }
         RememberPackOptions(before, {withPaths, recurse});
         RememberLastUsedPacker(proposed, type);
@@ -321,11 +320,6 @@ void UnpackCommand(HWND window, bool test)
         if (overwrite != overwriteBefore)
             WriteIniInt(overwrite ? 1 : 0, "UnZIPOverwrite", "Packer");
     }
-    if (ArchiveEngines().UnpackArchive == nullptr) {
-        ArchiveEngineMissing(window);
-        UndoCursorEntrySelection(side);
-        return;
-    }
     BYTE flags = overwrite ? 1 : 0;
     const std::uint32_t failuresBefore = UnpackFailuresReported();
     if (count <= 1) {
@@ -333,7 +327,7 @@ void UnpackCommand(HWND window, bool test)
         if (separate && !test)
             into = SeparateFolderFor(BelowActiveFolder(target), archive);
         const bool done =
-            ArchiveEngines().UnpackArchive(window, kind, archive, into, mask, withPaths, flags, true, true, true);
+            UnpackArchive(window, kind, archive, into, mask, withPaths, flags, true, true, true);
         UndoCursorEntrySelection(side);
         UpdateStatusLine(side);
         if (test && done)
@@ -356,7 +350,7 @@ void UnpackCommand(HWND window, bool test)
             ++tested;
             const std::string into = separate && !test ? SeparateFolderFor(BelowActiveFolder(target), file) : target;
             flags = overwrite ? 1 : 0;
-            if (!ArchiveEngines().UnpackArchive(window, type, file, into, mask, withPaths, flags, false, false, false)) {
+            if (!UnpackArchive(window, type, file, into, mask, withPaths, flags, false, false, false)) {
                 CloseProgressWindow(progress);
                 if (!test)
                     PostMessage(window, WM_REREADPANELS, 3, 0);

@@ -18,6 +18,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/userkeys.h"
+#include "archive/arcfront.h"
 #include "mainwin/clipcmds.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/filecmds.h"
@@ -26,7 +27,10 @@
 #include "mainwin/openentry.h"
 #include "mainwin/panelviews.h"
 #include "mainwin/selectcmds.h"
+#include "mainwin/quickview.h"
+#include "mainwin/syscmds.h"
 #include "panels/drivelist.h"
+#include "panels/drivetip.h"
 #include "panels/mainformseams.h"
 #include "panels/panelread.h"
 #include "panels/panelsort.h"
@@ -53,7 +57,6 @@ int lastTopIndex[2] = {0, 0};
 
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetPanelEvents);
 
-bool Held(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 
 WORD ArchiveKindOf(PanelSide side)
@@ -72,8 +75,7 @@ bool IsSearchResult(PanelSide side) { return PanelState[side].ResultListMark != 
 
 void RefreshQuickView()
 {
-    if (services.UpdateQuickView != nullptr)
-        services.UpdateQuickView();
+    UpdateQuickView();
 }
 
 // The drive bar that belongs to a side: the first bar for the left side, the second (or the first
@@ -114,11 +116,11 @@ void ChangeSideDrive(TKORVANE& form, PanelSide side, char letter)
         !IsArchivePanel(OtherSide(side)))
         FsChDir(otherPath.c_str());
     SetInfoLabel(side, "");
-    if (services.QuickViewCovers != nullptr && services.QuickViewCovers(side) && services.CloseQuickView != nullptr)
-        services.CloseQuickView();
+    if (QuickViewCovers(side))
+        CloseQuickView();
     const char path[3] = {letter, ':', '\0'};
     ReadPanelDir(path, panel.FilterText.c_str(), side, false, false, false);
-    if (services.QuickViewCovers != nullptr && services.QuickViewCovers(OtherSide(side)) && !form.TimerRunning(6)) {
+    if (QuickViewCovers(OtherSide(side)) && !form.TimerRunning(6)) {
         SetTimer(form.Handle(), 6, 200, nullptr);
         form.SetTimerRunning(6, true);
     }
@@ -129,8 +131,7 @@ void ChangeSideDrive(TKORVANE& form, PanelSide side, char letter)
 
 void StopDriveTip(TKORVANE& form)
 {
-    if (services.HideDriveTip != nullptr)
-        services.HideDriveTip();
+    HideDriveTip();
     KillTimer(form.Handle(), 4);
     form.SetTimerRunning(4, false);
 }
@@ -295,8 +296,8 @@ void RootClick(TKORVANE& form, PanelSide side)
             SetPanelPath(side, root);
             RereadActivePanel();
         } else {
-            if (PanelIsRemote(side) && services.ChangeRemoteDirInPanel != nullptr)
-                services.ChangeRemoteDirInPanel(side, "\\");
+            if (PanelIsRemote(side) && OpenEntryServices().ChangeRemoteDirInPanel)
+                OpenEntryServices().ChangeRemoteDirInPanel(side, "\\");
             char root[MAX_PATH + 2];
             std::snprintf(root, sizeof root, "%s", GetPanelDir(side));
             CutToRoot(root);
@@ -325,8 +326,8 @@ void ParentClick(TKORVANE& form, PanelSide side)
         std::snprintf(path, sizeof path, "%s", GetPanelFullPath(side));
         if (path[0] == '\0')
             return;
-        if (PanelIsRemote(side) && services.ChangeRemoteDirInPanel != nullptr)
-            services.ChangeRemoteDirInPanel(side, "..");
+        if (PanelIsRemote(side) && OpenEntryServices().ChangeRemoteDirInPanel)
+            OpenEntryServices().ChangeRemoteDirInPanel(side, "..");
         const std::string left = path;
         const int kind = ArchiveKindOf(side);
         const int archiveLen = ArchivePathLenOf(side);
@@ -347,8 +348,8 @@ void ParentClick(TKORVANE& form, PanelSide side)
 void DrivesChange(TKORVANE& form, PanelSide side, bool fromKeys)
 {
     driveChangeInProgress = false;
-    const bool browsing = fromKeys || Held(VK_DOWN) || Held(VK_UP) || Held(VK_LEFT) || Held(VK_RIGHT) ||
-                          Held(VK_HOME) || Held(VK_END);
+    const bool browsing = fromKeys || kvwin::KeyHeld(VK_DOWN) || kvwin::KeyHeld(VK_UP) || kvwin::KeyHeld(VK_LEFT) ||
+                          kvwin::KeyHeld(VK_RIGHT) || kvwin::KeyHeld(VK_HOME) || kvwin::KeyHeld(VK_END);
     if (!browsing)
         ChangeDriveFromCombo(form, side);
 }
@@ -445,6 +446,7 @@ void CopyOrMove(TKORVANE& form, int type, bool flag)
     const std::string target = TargetPath(other, false);
     TDropEngines& engines = DropEngines();
     const HWND main = form.Handle();
+    // The remote connections' transfers (see TDropEngines).
     auto run = [](const auto& engine, auto&&... args) {
         if (engine)
             engine(args...);
@@ -457,8 +459,8 @@ void CopyOrMove(TKORVANE& form, int type, bool flag)
         if (type == 3 || type == 4)
             return;
         if (targetArchive)
-            return run(engines.PackFromArchiveCommand, ArchiveTarget(other), main, static_cast<int>(source));
-        return run(engines.UnpackSelectedCommand, TargetPath(other, true), main);
+            return PackFromArchiveCommand(ArchiveTarget(other), main, source != 0);
+        return UnpackSelectedCommand(TargetPath(other, true), main);
     }
     if (sourceRemote && !flag) {
         if (targetRemote)
@@ -477,7 +479,7 @@ void CopyOrMove(TKORVANE& form, int type, bool flag)
         std::string into = atRoot ? target : ArchiveTarget(other);
         if (atRoot && !into.empty() && into.back() == '\\')
             into.pop_back();
-        return run(engines.PackToArchiveCommand, type, 0, into, main, PanelState[source].VisibleRows);
+        return PackToArchiveCommand(type, 0, into, main, PanelState[source].VisibleRows);
     }
     LocalEngine(type, type == 4 && targetArchive ? true : flag, target);
 }
@@ -485,15 +487,11 @@ void CopyOrMove(TKORVANE& form, int type, bool flag)
 void DeleteSelected(TKORVANE& form, bool variant)
 {
     const PanelSide side = ActivePanel;
-    TDropEngines& engines = DropEngines();
     if (IsArchivePanel(side)) {
-        if (engines.DeleteFromArchiveCommand)
-            engines.DeleteFromArchiveCommand(form.Handle());
-        else
-            NotBuiltCommand(form, 908, 0);
+        DeleteFromArchiveCommand(form.Handle());
     } else if (PanelIsRemote(side)) {
-        if (engines.DeleteRemoteCommand)
-            engines.DeleteRemoteCommand();
+        if (DropEngines().DeleteRemoteCommand)
+            DropEngines().DeleteRemoteCommand();
         else
             NotBuiltCommand(form, 908, 0);
     } else {
@@ -515,15 +513,10 @@ void idbCopyClick(TKORVANE& form, WORD modifiers)
         else
             CopyOrMove(form, 1, shift);
     } else if (IsArchivePanel(ActivePanel)) {
-        if (DropEngines().PackFromArchiveCommand)
-            // Ctrl proposes the archive's own folder, as the menu's Pack command does.
-            DropEngines().PackFromArchiveCommand(std::string(), form.Handle(), ctrl ? 1 : 0);
-        else
-            NotBuiltCommand(form, 905, 0);
-    } else if (services.PackCommand != nullptr) {
-        services.PackCommand(ctrl, shift);
+        // Ctrl proposes the archive's own folder, as the menu's Pack command does.
+        PackFromArchiveCommand(std::string(), form.Handle(), ctrl);
     } else {
-        NotBuiltCommand(form, 905, 0);
+        PackCommand(form.Handle(), ctrl, shift);
     }
     form.ListOf(ActivePanel)->SetFocus();
 }
@@ -580,7 +573,6 @@ void InstallPanelCommands()
     InstallPanelViews();
     InstallSelectionCommands();
     InstallClipboardCommands();
-    PanelFormServices().ExecuteListEntry = [](PanelSide side, int) { ExecuteListEntry(side, true, true, false, 0); };
 }
 
 void WirePanelEvents(TKORVANE& form, PanelSide side)

@@ -46,22 +46,12 @@ extern bool SuppressExitClick;
 // The drive-change-in-progress flag (tests).
 bool DriveChangeInProgress();
 
-// What the front ends need of units built elsewhere.
+// What the front ends need of the remote connections, which are not built yet.
 struct TPanelEventServices {
-    // FIXME: the remote connections: rename through the connection, copy to another session, a
-    // connection's directory change, its root.
+    // FIXME: the remote connections: rename through the connection, copy to another session.
+    // Until they exist the rename and the copy of a connection panel do nothing.
     void (*RenameRemoteCommand)() = nullptr;
     void (*RemoteCopyCommand)() = nullptr;
-    bool (*ChangeRemoteDirInPanel)(PanelSide side, const char* name) = nullptr;
-    // Packing the selection (Alt+F5; filled by the archive commands' front end, mainwin/archivecmds).
-    void (*PackCommand)(bool ctrl, bool shift) = nullptr;
-    // The quick view (filled by InstallQuickView): refreshed after a root or parent change, closed
-    // when it covers a side whose drive changes.
-    void (*UpdateQuickView)() = nullptr;
-    bool (*QuickViewCovers)(PanelSide side) = nullptr;
-    void (*CloseQuickView)() = nullptr;
-    // The drive tip (hidden when a drive list closes or the drive changes).
-    void (*HideDriveTip)() = nullptr;
 };
 TPanelEventServices& PanelEventServices();
 void ResetPanelEvents();

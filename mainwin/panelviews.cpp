@@ -12,6 +12,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
+#include "mainwin/quickview.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
@@ -24,9 +25,8 @@ namespace {
 
 void CloseQuickViewOver(PanelSide side)
 {
-    const TPanelEventServices& s = PanelEventServices();
-    if (s.QuickViewCovers != nullptr && s.QuickViewCovers(side) && s.CloseQuickView != nullptr)
-        s.CloseQuickView();
+    if (QuickViewCovers(side))
+        CloseQuickView();
 }
 
 void CheckViewItem(TKORVANE& form, PanelSide side, int tag)
@@ -102,12 +102,6 @@ void SetTreeView(TKORVANE& form, PanelSide side)
     const PanelSide other = OtherSide(side);
     if (PanelIsRemote(other) || PanelState[other].ResultListMark != 0) {
         MessageBeep(0);
-        return;
-    }
-    // The tree unit reads the tree (ReadPanelTree, set by InstallTreeCommands); without it the
-    // view is not available.
-    if (!PanelServices().ReadPanelTree) {
-        NotBuiltCommand(form, static_cast<WORD>(side == LeftPanel ? 103 : 203), 0);
         return;
     }
     CloseQuickViewOver(side);

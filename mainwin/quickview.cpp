@@ -152,7 +152,7 @@ void CheckQuickViewItems(TKORVANE& form, PanelSide covered, bool open)
 void QuickViewTimer(HWND window)
 {
     KillTimer(window, 6);
-    if ((GetKeyState(VK_UP) & 0x8000) != 0 || (GetKeyState(VK_DOWN) & 0x8000) != 0) {
+    if (kvwin::KeyHeld(VK_UP) || kvwin::KeyHeld(VK_DOWN)) {
         SetTimer(window, 6, 500, nullptr);
         return;
     }
@@ -171,6 +171,7 @@ void ResetQuickView()
 }
 
 bool QuickViewOpen() { return qv.viewer != nullptr; }
+HWND QuickViewWindow() { return qv.viewer != nullptr && viewerCalls.Window ? viewerCalls.Window(qv.viewer) : HWND(0); }
 bool QuickViewCovers(PanelSide side) { return qv.viewer != nullptr && OtherSide(qv.side) == side; }
 PanelSide QuickViewSide() { return qv.side; }
 const std::string& QuickViewShownName() { return qv.shown; }
@@ -389,17 +390,4 @@ void PlaceQuickViewPane(TKORVANE& form)
         viewerCalls.SetBounds(qv.viewer, pane);
 }
 
-void InstallQuickView()
-{
-    TPanelEventServices& panels = PanelEventServices();
-    if (panels.UpdateQuickView == nullptr)
-        panels.UpdateQuickView = [] { UpdateQuickView(); };
-    if (panels.QuickViewCovers == nullptr)
-        panels.QuickViewCovers = &QuickViewCovers;
-    if (panels.CloseQuickView == nullptr)
-        panels.CloseQuickView = &CloseQuickView;
-    if (MainFormServices().QuickViewOpen == nullptr)
-        MainFormServices().QuickViewOpen = &QuickViewOpen;
-    if (!PanelFormServices().QuickViewOn)
-        PanelFormServices().QuickViewOn = &QuickViewCovers;
-}
+

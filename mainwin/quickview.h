@@ -34,6 +34,8 @@ struct TQuickViewer {
     // Places the pane (main form's client coordinates).
     std::function<void(void* viewer, const RECT& bounds)> SetBounds;
     std::function<void(void* viewer)> Close;
+    // The pane's window, which keeps its keys and takes the focus from Tab (0: none).
+    std::function<HWND(void* viewer)> Window;
 };
 TQuickViewer& QuickViewer();
 
@@ -54,6 +56,8 @@ WORD UpdateQuickView();
 void OpenQuickView(TKORVANE& form, PanelSide side);
 void CloseQuickView();
 bool QuickViewOpen();
+// The open pane's window; 0 when the quick view is closed or its pane has no window.
+HWND QuickViewWindow();
 // Whether the open quick view covers that side.
 bool QuickViewCovers(PanelSide side);
 PanelSide QuickViewSide();
@@ -70,5 +74,4 @@ void QuickViewTimer(HWND window);
 void PlaceQuickViewPane(TKORVANE& form);
 
 // Fills the quick view's seams of the panels and the main form (when empty).
-void InstallQuickView();
 void ResetQuickView();

@@ -22,7 +22,7 @@
 #include "foundation/formbuttons.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
-#include "mainwin/netdrives.h"
+#include "foundation/netdrives.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/module.h"
 #include "platform/win16/profile.h"

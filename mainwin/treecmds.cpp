@@ -51,16 +51,6 @@ bool SendCharToQuickSearch(char character)
     return true;
 }
 
-namespace {
-
-void DeleteTreeFileOfDrive(char drive)
-{
-    const char path[4] = {drive, ':', '\\', 0};
-    DeleteTreeFile(path);
-}
-
-}  // namespace
-
 void DriveTipTick()
 {
     for (PanelSide side : {PanelSide(1), PanelSide(0)}) {
@@ -78,16 +68,5 @@ void DriveTipTick()
 void InstallTreeCommands()
 {
     InitTreeFileUnit();
-    auto fill = [](auto& entry, auto value) {
-        if (entry == nullptr)
-            entry = value;
-    };
-    fill(PanelEventServices().HideDriveTip, &HideDriveTip);
-    TPanelServices& ps = PanelServices();
-    ps.ReadPanelTree = &ReadPanelTree;
-    ps.DrawTreeLines = [](TCanvas& canvas, const RECT& row, int depth, DWORD lineBits, bool deeper) {
-        DrawTreeLines(canvas, row, depth, lineBits, deeper);
-    };
-    ps.DeleteTreeFile = &DeleteTreeFileOfDrive;
     inputdlg::SetChooseDirectory(&ChooseDirectory);
 }

@@ -27,7 +27,9 @@
 #include "panels/dirsize.h"
 #include "panels/fileopservices.h"
 #include "panels/inpcombo.h"
+#include "foundation/mainport.h"
 #include "panels/mainformseams.h"
+#include "panels/moverename.h"
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
 #include "panels/panelstatus.h"
@@ -378,8 +380,8 @@ void FinishCopyMove(HWND main, HWND& progress, int kind, int cursorIndex, bool e
     SetMouseCursor(IDC_ARROW);
     if (main != 0)
         EnableWindow(main, TRUE);
-    if (PanelFormServices().ClearRereadOnActivate)
-        PanelFormServices().ClearRereadOnActivate();
+    if (MainFormPort().keepPanelsOnActivate)
+        MainFormPort().keepPanelsOnActivate();
     CloseProgressWindow(progress);
     if (kind == fokMove) {
         const int last = PanelListCount(ActivePanel) - 1;

@@ -8,6 +8,7 @@
 #include "foundation/filelistbox.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
@@ -48,7 +49,6 @@ HCURSOR cursorMove = 0, cursorAccept = 0, cursorNoDrop = 0, cursorLink = 0;
 HCURSOR shownCursor = 0;
 bool rightButtonDown = false;
 
-bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 void Show(HCURSOR cursor)
 {
@@ -59,9 +59,9 @@ void Show(HCURSOR cursor)
 // The cursor of an accepting target by the keys and buttons.
 HCURSOR CursorByKeys()
 {
-    if (IsWin95OrLater && KeyDown(VK_CONTROL) && KeyDown(VK_SHIFT))
+    if (IsWin95OrLater && kvwin::KeyHeld(VK_CONTROL) && kvwin::KeyHeld(VK_SHIFT))
         return cursorLink;
-    if (!KeyDown(VK_SHIFT) && !KeyDown(VK_MENU) && !rightButtonDown)
+    if (!kvwin::KeyHeld(VK_SHIFT) && !kvwin::KeyHeld(VK_MENU) && !rightButtonDown)
         return cursorAccept;
     return cursorMove;
 }
@@ -160,7 +160,7 @@ RECT ScreenRectOf(const TControl* control)
 bool OverOtherPanel(POINT screen)
 {
     const PanelSide other = OtherSide(ActivePanel);
-    if (PanelFormServices().QuickViewOn && PanelFormServices().QuickViewOn(other))
+    if (MainFormPort().quickViewCovers && MainFormPort().quickViewCovers(other))
         return false;
     POINT client{};
     if (PanelListUnderPoint(other, screen, client))
@@ -238,9 +238,9 @@ void ClearDropHighlight()
 
 bool DragOverDriveCombo(POINT screen)
 {
-    if (!PanelFormServices().ControlAt)
+    if (!MainFormPort().controlAt)
         return false;
-    const TMainFormHit hit = PanelFormServices().ControlAt(screen);
+    const TMainFormHit hit = MainFormPort().controlAt(screen);
     if (hit.Spot != TMainFormSpot::DriveCombo) {
         if (DroppedDownDriveCombo != 0) {
             CloseDragDriveCombo(true);
@@ -273,15 +273,15 @@ bool DragOverMainWindow(POINT screen)
     if (!DragActive)
         return false;
     bool accepts = false;
-    if (PanelFormServices().ControlAt) {
-        const TMainFormHit hit = PanelFormServices().ControlAt(screen);
+    if (MainFormPort().controlAt) {
+        const TMainFormHit hit = MainFormPort().controlAt(screen);
         switch (hit.Spot) {
         case TMainFormSpot::DeleteButton:
         case TMainFormSpot::ViewButton:
         case TMainFormSpot::EditButton:
         case TMainFormSpot::CommandLine: accepts = true; break;
         case TMainFormSpot::ButtonBar:
-            if (KeyDown(VK_SHIFT)) {
+            if (kvwin::KeyHeld(VK_SHIFT)) {
                 accepts = true;
                 if (PanelFormServices().ButtonBarClearHighlight)
                     PanelFormServices().ButtonBarClearHighlight();
@@ -304,7 +304,7 @@ bool DragOverMainWindow(POINT screen)
     if (OverOtherPanel(screen))
         accepts = true;
     const PanelSide other = OtherSide(ActivePanel);
-    const bool otherOpen = !(PanelFormServices().QuickViewOn && PanelFormServices().QuickViewOn(other));
+    const bool otherOpen = !(MainFormPort().quickViewCovers && MainFormPort().quickViewCovers(other));
     const bool targetHere = (otherOpen && !PanelIsRemote(ActivePanel) && EntryTarget(other, screen)) ||
                             (!PanelIsRemote(other) && EntryTarget(ActivePanel, screen));
     if (!targetHere && DropTargetSide != 0)
@@ -358,8 +358,8 @@ DWORD BeginDragFiles(HWND ownWindowsOnly, HWND mainWindow, WORD, const std::vect
                 const int index = DropTargetIndex;
                 ClearDropHighlight();
                 PanelListSetCaret(other, index);
-                if (PanelFormServices().ExecuteListEntry)
-                    PanelFormServices().ExecuteListEntry(other, index);
+                if (MainFormPort().openCursorEntry)
+                    MainFormPort().openCursorEntry(other);
                 kvwin::PushDragInput(kvwin::DragInput{kvwin::DragInput::MouseMove, LastDragPoint, 0});
                 continue;
             }
@@ -442,7 +442,7 @@ bool DragSelectedFiles(HWND mainWindow)
             kind = DOF_EXECUTABLE;
     }
     DragActive = 1;
-    LastDragRightButton = KeyDown(VK_RBUTTON);
+    LastDragRightButton = kvwin::KeyHeld(VK_RBUTTON);
     const bool ownOnly = PanelIsRemote(side) || list->ArchivePathLen > 0;
     const DWORD answer = BeginDragFiles(ownOnly ? mainWindow : GetDesktopWindow(), mainWindow, kind, names, cursorMove);
     DragActive = 0;

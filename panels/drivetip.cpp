@@ -5,6 +5,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "panels/fileopservices.h"
@@ -17,24 +18,15 @@ namespace {
 TDriveTip* Tip = nullptr;
 bool Showing = false;
 
-TDriveTipServices& Services()
-{
-    static TDriveTipServices services;
-    return services;
-}
-
 void ResetDriveTip()
 {
     delete Tip;
     Tip = nullptr;
     Showing = false;
-    Services() = TDriveTipServices{};
 }
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetDriveTip);
 
 }  // namespace
-
-TDriveTipServices& DriveTipServices() { return Services(); }
 
 std::string DriveTipProbe(char letter)
 {
@@ -85,7 +77,7 @@ TDriveTipTexts BuildDriveTipTexts(const std::vector<std::string>& entries, const
             continue;
         }
         if (c >= '0' && c <= '9')
-            text = Services().GetSlotDisplayName ? Services().GetSlotDisplayName(c - '0') : std::string();
+            text = MainFormPort().slotDisplayName ? MainFormPort().slotDisplayName(c - '0') : std::string();
         else if (c >= 'A' && c <= 'Z')
             text = DriveTipProbe(c);
         else

@@ -21,13 +21,6 @@ struct TDriveTipTexts {
     std::optional<std::string>& At(char c) { return text[static_cast<size_t>(c - '0')]; }
 };
 
-// What the tip needs from units built later.
-struct TDriveTipServices {
-    // FIXME: the remote connections name their slots; until they exist a slot has no name.
-    std::function<std::string(int slot)> GetSlotDisplayName;
-};
-TDriveTipServices& DriveTipServices();
-
 // The text of one drive letter (before the [DriveHints] entry).
 std::string DriveTipProbe(char letter);
 // Builds the texts of a drive list's entries ("[-c-]"); stillOpen tells whether the list is

@@ -5,15 +5,21 @@
 #include <cstring>
 #include <map>
 
+#include "archive/arcfront.h"
 #include "foundation/cmdlinetext.h"
+#include "foundation/settings.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
+#include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/usercmd.h"
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
+#include "panels/copymove.h"
+#include "panels/deletecmd.h"
 #include "panels/dragdrop.h"
 #include "panels/mainformseams.h"
 #include "platform/vcl/stdctrls.h"
@@ -25,7 +31,6 @@
 
 namespace {
 
-bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
 
 // The archive panel's path with "/" between the archive file and the folder inside it.
@@ -84,9 +89,8 @@ TDropTarget PanelDropTarget(PanelSide target, PanelSide source, int targetIndex)
 
 void CopyMove(int kind, const std::string& path, HWND main, int rows, bool fromDrop)
 {
-    if (DropEngines().CopyMoveCommand)
-        DropEngines().CopyMoveCommand(kind, path, main, PanelState[ActivePanel].FileList.get(),
-                                      PanelState[LeftPanel].ViewMode, PanelState[RightPanel].ViewMode, rows, fromDrop);
+    CopyMoveCommand(kind, path, main, PanelState[ActivePanel].FileList.get(), PanelState[ActivePanel].ViewMode,
+                    PanelState[OtherSide(ActivePanel)].ViewMode, rows, fromDrop, false);
 }
 
 // Steps 6 and 7 of a drop inside the main window: a drop on a panel.
@@ -120,19 +124,16 @@ void DropOnPanel(HWND main, int rows, POINT screen)
             if (e.UploadCommand)
                 e.UploadCommand(t.path);
         } else if (t.archive) {
-            if (e.PackToArchiveCommand)
-                e.PackToArchiveCommand(kind, IsArchivePanel(target) ? PanelState[target].FileList->ArchiveKind : 0,
-                                       t.path, main, rows);
+            PackToArchiveCommand(kind, IsArchivePanel(target) ? PanelState[target].FileList->ArchiveKind : 0, t.path,
+                                 main, rows);
         } else if (target != source || targetIndex >= 0) {
             CopyMove(kind, t.path, main, rows, true);
         }
     } else if (kind == 1) {
-        if (t.archive) {
-            if (e.PackFromArchiveCommand)
-                e.PackFromArchiveCommand(t.path, main, target);
-        } else if (e.UnpackSelectedCommand) {
-            e.UnpackSelectedCommand(t.path, main);
-        }
+        if (t.archive)
+            PackFromArchiveCommand(t.path, main, target != 0);
+        else
+            UnpackSelectedCommand(t.path, main);
     }
 }
 
@@ -159,16 +160,16 @@ std::map<std::string, std::vector<std::string>> ByFolder(HDROP drop)
 
 int DropKind(bool rightButton, bool anyVersion)
 {
-    if ((IsWin95OrLater || anyVersion) && KeyDown(VK_CONTROL) && KeyDown(VK_SHIFT))
+    if ((IsWin95OrLater || anyVersion) && kvwin::KeyHeld(VK_CONTROL) && kvwin::KeyHeld(VK_SHIFT))
         return 4;
-    if (KeyDown(VK_MENU) || KeyDown(VK_SHIFT) || rightButton)
+    if (kvwin::KeyHeld(VK_MENU) || kvwin::KeyHeld(VK_SHIFT) || rightButton)
         return 3;
     return 1;
 }
 
 void DropInsideMainWindow(HWND main, int rows, POINT screen)
 {
-    const TMainFormHit hit = PanelFormServices().ControlAt ? PanelFormServices().ControlAt(screen) : TMainFormHit();
+    const TMainFormHit hit = MainFormPort().controlAt ? MainFormPort().controlAt(screen) : TMainFormHit();
     auto& e = DropEngines();
     switch (hit.Spot) {
     case TMainFormSpot::DeleteButton:
@@ -176,11 +177,10 @@ void DropInsideMainWindow(HWND main, int rows, POINT screen)
             if (e.DeleteRemoteCommand)
                 e.DeleteRemoteCommand();
         } else if (IsArchivePanel(ActivePanel)) {
-            if (e.DeleteFromArchiveCommand)
-                e.DeleteFromArchiveCommand(main);
-        } else if (e.DeleteFiles) {
-            e.DeleteFiles(main, PanelState[ActivePanel].FileList.get(), PanelState[LeftPanel].ViewMode,
-                          PanelState[RightPanel].ViewMode, rows);
+            DeleteFromArchiveCommand(main);
+        } else {
+            DeleteFiles(main, PanelState[ActivePanel].FileList.get(), PanelState[ActivePanel].ViewMode,
+                        PanelState[OtherSide(ActivePanel)].ViewMode, rows, true, false);
         }
         return;
     case TMainFormSpot::ViewButton:
@@ -194,7 +194,7 @@ void DropInsideMainWindow(HWND main, int rows, POINT screen)
     case TMainFormSpot::CommandLine: DropOnCommandLine(); return;
     case TMainFormSpot::ButtonBar: {
         int kind = PanelFormServices().ButtonBarDropTargetAt ? PanelFormServices().ButtonBarDropTargetAt(screen) : 0;
-        if (KeyDown(VK_SHIFT))
+        if (kvwin::KeyHeld(VK_SHIFT))
             kind = 2;
         if (kind == 1 && PanelFormServices().ButtonBarDropOnButton)
             PanelFormServices().ButtonBarDropOnButton(screen);
@@ -227,8 +227,7 @@ void DropOnDriveCombo(HWND main, int rows)
         if (DropEngines().DownloadCommand)
             DropEngines().DownloadCommand(target);
     } else if (IsArchivePanel(ActivePanel)) {
-        if (DropEngines().UnpackSelectedCommand)
-            DropEngines().UnpackSelectedCommand(target, main);
+        UnpackSelectedCommand(target, main);
     } else {
         CopyMove(kind, target, main, rows, true);
     }
@@ -237,21 +236,21 @@ void DropOnDriveCombo(HWND main, int rows)
 void DropOnProgramManager(HWND main, int rows)
 {
     // Program Manager does not exist here: the desktop folder takes shortcuts.
-    const std::string desktop = DropEngines().DesktopFolder ? DropEngines().DesktopFolder() : std::string();
-    if (!desktop.empty())
-        CopyMove(4, desktop, main, rows, false);
+    char desktop[MAX_PATH] = {0};
+    if (FsGetDesktopFolder(main, desktop) && desktop[0] != '\0')
+        CopyMove(4, NonEmptyPathWithBackslash(desktop), main, rows, false);
 }
 
 void DropOnCommandLine()
 {
-    auto& s = PanelFormServices();
-    if (!s.GetCommandLineText || !s.SetCommandLineText)
+    const TMainFormPort& port = MainFormPort();
+    if (port.commandHistory == nullptr || !port.setCommandLineText)
         return;
-    std::string text = s.GetCommandLineText();
+    std::string text = port.commandHistory->Text();
     const PanelSide side = ActivePanel;
     // The dropped piece is the program's text, never shell code: quoted as the line needs it.
     std::string piece;
-    if (KeyDown(VK_SHIFT)) {
+    if (kvwin::KeyHeld(VK_SHIFT)) {
         if (PanelIsRemote(side)) {
             if (DropEngines().BuildFtpUrl)
                 piece = DropEngines().BuildFtpUrl(side);
@@ -276,7 +275,7 @@ void DropOnCommandLine()
     }
     if (!piece.empty())
         text += QuoteCmdLineName(piece) + (named ? " " : "");
-    s.SetCommandLineText(text);
+    port.setCommandLineText(text);
 }
 
 void PrintFileByAssociation(HWND owner, const char* file)
@@ -338,10 +337,9 @@ void DropFilesFromOtherProgram(HWND window, HDROP drop)
     const int kind = move ? 3 : 1;
     for (const auto& [folder, names] : groups) {
         if (t.archive) {
-            if (DropEngines().PackDroppedFiles)
-                DropEngines().PackDroppedFiles(kind, folder, names, t.path, PanelMainWindow());
-        } else if (DropEngines().CopyDroppedFiles) {
-            DropEngines().CopyDroppedFiles(kind, folder, names, NonEmptyPathWithBackslash(t.path), PanelMainWindow());
+            PackDroppedFiles(kind, folder, names, t.path, PanelMainWindow());
+        } else {
+            CopyDroppedFiles(kind, folder, names, NonEmptyPathWithBackslash(t.path), PanelMainWindow());
         }
     }
 }

@@ -13,8 +13,6 @@
 #include "foundation/general.h"
 #include "foundation/panelaccess.h"
 #include "foundation/runtime.h"
-#include "panels/mainformseams.h"
-#include "panels/panelseams.h"
 #include "foundation/filelistbox.h"
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
@@ -307,12 +305,6 @@ void InitFileIconUnit()
     BoundExtractIconEx = &ExtractIconEx;
     // No error mode to set while icons are read: no drive here asks for a disk.
     AddExitProc(&FreeFileIcons);
-    PanelServices().DrawEntryIcon = [](TCanvas& canvas, int x, int y, const tfileitem& entry, PanelSide side,
-                                       bool highlighted) {
-        const TMyListBox* list = PanelState[side & 1].Controls.List;
-        const int rowHeight = list != nullptr ? list->ItemHeight() : PanelMetrics.PictureSize;
-        DrawEntryIcon(canvas, x, y, rowHeight, entry, side, highlighted);
-    };
 }
 
 HBITMAP IconToBitmap(HDC, HICON icon, int size, bool noResample)
@@ -369,10 +361,12 @@ void LoadPanelPictures(HDC dc)
         DestroyIcon(icon);
     }
     PanelPicturesLoaded = true;
-    if (useLibrary && PanelFormServices().SetApplicationIcon) {
-        const HICON first = ExtractIcon(0, library, 0);
-        if (first != 0)
-            PanelFormServices().SetApplicationIcon(first);  // the window keeps it
+    if (useLibrary) {
+        // The library's first icon becomes the program's own.
+        if (const HICON first = ExtractIcon(0, library, 0); first != 0) {
+            kvwin::SetApplicationIcon(first);
+            DestroyIcon(first);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
-// The main-form and engine seams of the panels' archive, icon and drag-and-drop units.
+// The drag-and-drop units' seams to the subsystems not built yet.
 #include "panels/mainformseams.h"
+
+#include "platform/host/globalreset.h"
 
 TPanelFormServices& PanelFormServices()
 {
@@ -17,4 +19,8 @@ void ResetPanelFormServices()
 {
     PanelFormServices() = TPanelFormServices();
     DropEngines() = TDropEngines();
+}
+
+namespace {
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetPanelFormServices);
 }

@@ -19,7 +19,7 @@
 #include "foundation/progress.h"
 #include "foundation/selection.h"
 #include "foundation/startconfig.h"
-#include "panels/mainformseams.h"
+#include "foundation/mainport.h"
 #include "panels/panelread.h"
 #include "panels/panelseams.h"
 #include "panels/panelstatus.h"
@@ -103,8 +103,8 @@ void ClearCursorHighlight(PanelSide side)
 // After a modal window opened by a read: the read lock goes and the active panel has the focus.
 void AfterModalDuringRead()
 {
-    if (PanelFormServices().ClearRereadOnActivate)
-        PanelFormServices().ClearRereadOnActivate();
+    if (MainFormPort().keepPanelsOnActivate)
+        MainFormPort().keepPanelsOnActivate();
     PanelReadBusy = 0;
     FocusActivePanel();
 }
@@ -360,14 +360,4 @@ void ReadPanelArchive(int archiveType, const char* archivePath, const char* inne
     p.ResultListMark = 0;
     ShowPanelList(side, path[0], path.c_str(), keepPosition, false, p.ViewMode, position);
     p.ListingCheckValue = fullKey;
-}
-
-void InitArchivePanel()
-{
-    PanelServices().GetArchiveType = [](const char* file) { return static_cast<int>(GetArchiveType(file)); };
-    PanelServices().ReadPanelArchive = [](int type, const char* file, const char* inner, const char* filter,
-                                          PanelSide side, bool keep, bool branch) {
-        ReadPanelArchive(type, file, inner, filter, side, keep, branch);
-        return true;
-    };
 }

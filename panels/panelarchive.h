@@ -22,6 +22,3 @@ std::int32_t ArchiveFileKey(const char* archivePath);
 // The name a member is listed under: a leading ".\", then "..\", then "\\" removed once each
 // unless the readers flag the name unsafe (then it stays whole), and no trailing "\".
 std::string ArchiveListingName(const char* memberName, bool unsafeName);
-
-// Fills the panels' archive seams (GetArchiveType, ReadPanelArchive) with this unit.
-void InitArchivePanel();

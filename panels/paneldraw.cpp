@@ -14,7 +14,9 @@
 #include "foundation/smallsvc.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
+#include "panels/fileicons.h"
 #include "panels/panelseams.h"
+#include "panels/treefile.h"
 #include "platform/vcl/controls.h"
 
 int PanelFormWidth = 0;
@@ -131,21 +133,19 @@ TColor EntryColor(const TRow& row)
 
 void DrawTreeLinesOf(const TRow& row, TColor penColor)
 {
-    const auto& drawLines = PanelServices().DrawTreeLines;
-    if (!drawLines)
-        return;  // no in-panel tree yet (see TPanelServices): no lines
     const tfilecollection& list = *row.panel->FileList;
     const int index = list.CollectionIndexOf(row.entry);
     const tfileitem* next = list.At(index + 1);
     const bool deeper = next != nullptr && next->Time > row.entry->Time;
     row.canvas->Pen.Color = penColor;
-    drawLines(*row.canvas, row.rect, static_cast<int>(row.entry->Time), row.entry->SizeLow, deeper);
+    DrawTreeLines(*row.canvas, row.rect, static_cast<int>(row.entry->Time), row.entry->SizeLow, deeper);
 }
 
 void DrawPicture(const TRow& row, int x, bool highlighted)
 {
-    if (PanelServices().DrawEntryIcon)
-        PanelServices().DrawEntryIcon(*row.canvas, x, row.rect.top, *row.entry, row.side, highlighted);
+    const TMyListBox* list = PanelState[row.side & 1].Controls.List;
+    const int rowHeight = list != nullptr ? list->ItemHeight() : PanelMetrics.PictureSize;
+    DrawEntryIcon(*row.canvas, x, row.rect.top, rowHeight, *row.entry, row.side, highlighted);
 }
 
 // The focus-only request: the cursor frame moves without the row being drawn again.

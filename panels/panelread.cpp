@@ -11,23 +11,29 @@
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
 #include "foundation/filelistbox.h"
+#include "foundation/ftpbar.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/mainform.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
+#include "foundation/netdrives.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/selection.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "panels/drivelist.h"
+#include "archive/arctype.h"
 #include "panels/panelarchive.h"
 #include "panels/paneldraw.h"
 #include "panels/panelseams.h"
 #include "panels/panelstatus.h"
+#include "panels/treefile.h"
+#include "panels/treeview.h"
 #include "panels/typedpath.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vclmsgs.h"
@@ -96,8 +102,6 @@ bool StartsWithDrive(const std::string& s)
 }
 
 bool IsDriveRoot(const std::string& s) { return s.size() == 3 && StartsWithDrive(s) && s[2] == '\\'; }
-
-char UpperChar(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 std::string WithoutBackslash(std::string s)
 {
@@ -232,8 +236,7 @@ void ReadEntries(TReadContext& ctx, SearchRecord& rec, bool& branch, bool& dotDo
         if (!dir && !FileAccepted(ctx, rec, rec.Name, attr))
             continue;
         BYTE flags = FlagsOf(rec);
-        if (dir && !dotDot && ctx.shareTest && PanelServices().IsSharedDirectory &&
-            PanelServices().IsSharedDirectory(ctx.target.c_str(), rec.Name))
+        if (dir && !dotDot && ctx.shareTest && IsSharedDirectory(ctx.target.c_str(), rec.Name))
             flags |= efShared;
         std::string name = rec.Name;
         if (!LongNameMode)
@@ -323,7 +326,7 @@ bool AskForDrive(std::string& target, const std::string& oldPath)
             continue;
         }
         FsChDir(DefaultDriveRoot);
-        if (!oldPath.empty() && UpperChar(oldPath[0]) != UpperChar(target[0])) {
+        if (!oldPath.empty() && AsciiUpperChar(oldPath[0]) != AsciiUpperChar(target[0])) {
             char back[MAX_PATH] = {0};
             std::strncpy(back, oldPath.c_str(), MAX_PATH - 1);
             if (FsSwitchToDir(back, MAX_PATH - 1) == 0) {
@@ -383,9 +386,9 @@ int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::strin
     if (!IsDriveRoot(target)) {
         const int kind = FsPathKind(file.c_str());
         const bool qualifies = ZipMagic ? kind == 1 : true;
-        const int type = qualifies && PanelServices().GetArchiveType ? PanelServices().GetArchiveType(file.c_str()) : 0;
-        if (type != 0 && PanelServices().ReadPanelArchive) {
-            PanelServices().ReadPanelArchive(type, file.c_str(), inner.c_str(), filter.c_str(), side, keep, branch);
+        const int type = qualifies ? static_cast<int>(GetArchiveType(file.c_str())) : 0;
+        if (type != 0) {
+            ReadPanelArchive(type, file.c_str(), inner.c_str(), filter.c_str(), side, keep, branch);
             RepaintDriveCombo(side);
             return 0;
         }
@@ -405,7 +408,7 @@ int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::strin
             return 0;
         }
     }
-    if (branch && !path.empty() && UpperChar(path[0]) != UpperChar(target[0]))
+    if (branch && !path.empty() && AsciiUpperChar(path[0]) != AsciiUpperChar(target[0]))
         branch = false;
     return 1;
 }
@@ -478,17 +481,17 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
         char local[MAX_PATH];
         GetLastLocalPath(side, local);
         target = local;
-        if ((!PanelServices().OpenSlotMask || PanelServices().OpenSlotMask() == 0) && PanelServices().RemoveFtpToolbar)
-            PanelServices().RemoveFtpToolbar();
+        if (!MainFormPort().openSlotMask || MainFormPort().openSlotMask() == 0)
+            RemoveFtpToolbar();
     }
-    // Without the in-panel tree (see TPanelServices) a tree view lists the directory.
-    if (p.ViewMode == vmTree && PanelServices().ReadPanelTree) {
-        PanelServices().ReadPanelTree(target.c_str(), side, keepPosition);
+    if (p.ViewMode == vmTree) {
+        ReadPanelTree(target.c_str(), side, keepPosition);
         return true;
     }
     TPanelPosition position;
     std::string oldPath = GetPanelFullPath(side);
-    const bool driveChanged = !(!oldPath.empty() && !target.empty() && UpperChar(oldPath[0]) == UpperChar(target[0]) &&
+    const bool driveChanged = !(!oldPath.empty() && !target.empty() &&
+                                AsciiUpperChar(oldPath[0]) == AsciiUpperChar(target[0]) &&
                                 p.FileList && p.FileList->Count() > 0);
     if (AlwaysToRoot && target.size() == 2 && StartsWithDrive(target))
         target += '\\';
@@ -606,9 +609,9 @@ void ShowPanelList(PanelSide side, char driveLetter, const char* path, bool keep
     TDrivePanel* first = DriveBar(0);
     TDrivePanel* second = DriveBar(1);
     if (first != nullptr && second != nullptr)
-        (side == LeftPanel ? first : second)->SetActiveDrive(UpperChar(drive));
+        (side == LeftPanel ? first : second)->SetActiveDrive(AsciiUpperChar(drive));
     else if (first != nullptr && side == ActivePanel)
-        first->SetActiveDrive(UpperChar(drive));
+        first->SetActiveDrive(AsciiUpperChar(drive));
     SetPanelPath(side, path);
     UpdateCmdLinePrompt();
     const tfilecollection& list = *p.FileList;
@@ -664,14 +667,10 @@ void ShowPathInPanel(PanelSide side, const char* path, int archiveType, int arch
         const std::string inner = WithoutBackslash(text.substr(static_cast<size_t>(archivePartLength) + 1));
         if (FsPathKind(file.c_str()) == 1) {
             int type = archiveType;
-            if (type == 0 && PanelServices().GetArchiveType)
-                type = PanelServices().GetArchiveType(file.c_str());
-            // Without the archive panel (see TPanelServices) the folder that holds it is shown.
-            if (PanelServices().ReadPanelArchive) {
-                PanelServices().ReadPanelArchive(type, file.c_str(), inner.c_str(), p.FilterText.c_str(), side,
-                                                 keepPosition, branch);
-                return;
-            }
+            if (type == 0)
+                type = static_cast<int>(GetArchiveType(file.c_str()));
+            ReadPanelArchive(type, file.c_str(), inner.c_str(), p.FilterText.c_str(), side, keepPosition, branch);
+            return;
         }
         const size_t slash = file.rfind('\\');
         text = slash != std::string::npos ? file.substr(0, slash + 1) : file;
@@ -707,8 +706,10 @@ void RereadActivePanel()
         return;
     }
     std::string dir = GetPanelDir(side);
-    if (p.ViewMode == vmTree && !dir.empty() && PanelServices().DeleteTreeFile)
-        PanelServices().DeleteTreeFile(dir[0]);
+    if (p.ViewMode == vmTree && !dir.empty()) {
+        const char root[4] = {dir[0], ':', '\\', 0};
+        DeleteTreeFile(root);
+    }
     if (dir.empty()) {
         char cur[MAX_PATH] = {0};
         FsGetDir(cur, 0, MAX_PATH - 1);
@@ -751,5 +752,4 @@ void RereadActivePanel()
 
 void InitPanelUnit()
 {
-    InitArchivePanel();
 }

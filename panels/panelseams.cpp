@@ -1,6 +1,8 @@
 // The panels' seams and the answers of a program without the subsystems behind them.
 #include "panels/panelseams.h"
 
+#include "platform/host/globalreset.h"
+
 TPanelServices& PanelServices()
 {
     static TPanelServices services;
@@ -8,3 +10,7 @@ TPanelServices& PanelServices()
 }
 
 void ResetPanelServices() { PanelServices() = TPanelServices(); }
+
+namespace {
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetPanelServices);
+}

@@ -1,6 +1,6 @@
-// What the panels call in the subsystems built after them: connection slots, archives, the
-// in-panel tree, file pictures, saved searches, colour filters and network shares. Each entry is
-// one seam; an empty entry gives the answer of a program without that subsystem.
+// What the panels call in the subsystems not built yet: the remote connections' slots and the file
+// tools' saved searches and colour filters. Each entry is one seam; an empty entry gives the answer
+// of a program without that subsystem.
 #pragma once
 
 #include <cstdint>
@@ -26,27 +26,6 @@ struct TPanelServices {
     // themselves; until they exist no slot is connected and the side returns to its last local path.
     std::function<bool(HWND window, const char* path, const char* filter, PanelSide side, bool keep)>
         LoadRemotePanel;
-    // FIXME: the connection slots in use (bit n = slot n), from the remote connections.
-    std::function<WORD()> OpenSlotMask;
-    // FIXME: the connection toolbar goes with the connection toolbar's unit.
-    std::function<void()> RemoveFtpToolbar;
-    // The archive subsystem's type detection (packer type code, 0 = no archive); set by the
-    // archive panel unit.
-    std::function<int(const char* file)> GetArchiveType;
-    // The archive panel shows the inside of an archive (set by the archive panel unit).
-    std::function<bool(int type, const char* file, const char* inner, const char* filter, PanelSide side,
-                       bool keep, bool branch)>
-        ReadPanelArchive;
-    // The in-panel tree view reads its tree (set by the tree unit's installer).
-    std::function<void(const char* path, PanelSide side, bool keep)> ReadPanelTree;
-    // The tree view's lines of one row (depth, line bits, whether the next entry is deeper); set
-    // by the tree unit's installer.
-    std::function<void(TCanvas& canvas, const RECT& row, int depth, DWORD lineBits, bool deeper)>
-        DrawTreeLines;
-    // The file pictures of a row (set by the file icons' unit); empty, a row has no picture.
-    std::function<void(TCanvas& canvas, int x, int y, const tfileitem& entry, PanelSide side,
-                       bool highlighted)>
-        DrawEntryIcon;
     // FIXME: the file tools' saved searches (TMatchFile.LoadSearch); until then none is found and
     // a ">" filter is used as a mask list.
     std::function<std::unique_ptr<TPanelCriteria>(const char* name)> LoadSavedSearch;
@@ -54,17 +33,12 @@ struct TPanelServices {
     std::function<std::int32_t(const char* path, const tfileitem& entry)> GetColorFilterColor;
     // FIXME: whether the colour filters have date limits (then cached colours are refreshed).
     std::function<bool()> RefreshColorFilterDates;
-    // FIXME: the network helpers tell whether a directory is shared; until then none is.
-    std::function<bool(const char* dir, const char* name)> IsSharedDirectory;
     // FIXME: the scheme ("ftp://", "port://") and host of a connection slot.
     std::function<std::string(int slot)> GetSlotUrlScheme;
     std::function<std::string(int slot)> GetSlotHostName;
     // FIXME: whether the connection of a side is busy, and marking its cached listing old.
     std::function<bool(PanelSide side)> IsPanelBusy;
     std::function<void(PanelSide side)> InvalidatePanelDirCache;
-    // The tree file of a drive is deleted so that the tree is scanned again (set by the tree
-    // unit's installer).
-    std::function<void(char drive)> DeleteTreeFile;
 };
 TPanelServices& PanelServices();
 void ResetPanelServices();

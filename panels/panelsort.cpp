@@ -6,13 +6,13 @@
 
 #include "foundation/filelistbox.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
+#include "foundation/menuwalk.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
 #include "platform/win16/kernelsvc.h"
-
-std::function<void(int command, bool checked)> CheckPanelMenuCommand;
 
 // ---- helpers ----
 
@@ -21,10 +21,11 @@ namespace {
 constexpr int kSortCommands = 121;
 constexpr int kReverseCommand = 130;
 
+// The main form's menu item of a side's sort (121-125 and 130 left, +100 right) checked or not.
 void CheckCommand(int command, bool checked)
 {
-    if (CheckPanelMenuCommand)
-        CheckPanelMenuCommand(command, checked);
+    if (TMenuItem* menu = MainFormPort().menu)
+        CheckMenuCommands(menu, command, command, checked ? command : 0, 0, false);
 }
 
 }  // namespace

@@ -10,6 +10,3 @@ void SetPanelSort(PanelSide side, int column);
 void ResortPanel(PanelSide side, bool rebuild);
 void SaveSelectionToItems(tfilecollection& list, PanelSide side);
 void RestoreSelectionFromItems(tfilecollection& list, PanelSide side);
-// The menu commands checked for a side's sort (121-125 and 130 left, +100 right).
-// FIXME: the main form's menu; until it exists the marks go to this hook (tests read them).
-extern std::function<void(int command, bool checked)> CheckPanelMenuCommand;

@@ -34,15 +34,14 @@ void ResetQuickSearch()
 }
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetQuickSearch);
 
-bool AltDown() { return (GetKeyState(VK_MENU) & 0x8000) != 0; }
-bool CtrlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
 // A key handed on to the active list, as the user pressed it there.
 void PostKeyToList(WORD key)
 {
     const HWND list = PanelState[ActivePanel].ListWindow;
     if (list != 0)
-        PostMessage(list, AltDown() ? WM_SYSKEYDOWN : WM_KEYDOWN, key, static_cast<LPARAM>(MapVirtualKey(key, 0)));
+        PostMessage(list, kvwin::KeyHeld(VK_MENU) ? WM_SYSKEYDOWN : WM_KEYDOWN, key,
+                    static_cast<LPARAM>(MapVirtualKey(key, 0)));
 }
 
 void SplitAtLastDot(const std::string& s, std::string& name, std::string& ext, bool& hasDot)
@@ -191,7 +190,7 @@ void TQUICKSEARCH::quicklineKeyDown(TObject*, WORD& key, TShiftState)
         key = 0;
         return;
     case VK_RETURN:
-        if (CtrlDown()) {
+        if (kvwin::KeyHeld(VK_CONTROL)) {
             if (valid)
                 QuickSearchFind(ActivePanel, cur + 1, quickline->Text(), true);
             key = 0;
@@ -215,7 +214,7 @@ void TQUICKSEARCH::quicklineKeyDown(TObject*, WORD& key, TShiftState)
         key = 0;
         return;
     }
-    if (AltDown()) {
+    if (kvwin::KeyHeld(VK_MENU)) {
         const char c = static_cast<char>(MapVirtualKey(key, 2));
         if (c != 0) {
             QuickSearchAddChar(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));

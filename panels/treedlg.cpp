@@ -250,7 +250,7 @@ bool TCHANGETREEDLG::SearchRows(int start, const std::string& text)
 void TCHANGETREEDLG::OkClick(TObject*)
 {
     const int row = static_cast<int>(TreeListbox->Perform(LB_GETCURSEL, 0, 0));
-    if ((GetKeyState(VK_CONTROL) & 0x8000) != 0) {
+    if (kvwin::KeyHeld(VK_CONTROL)) {
         SearchRows(row + 1, TreeQuick->Caption());
         return;
     }

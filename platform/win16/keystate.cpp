@@ -167,6 +167,8 @@ int VirtualKeyOfQtKey(int qtKey)
     return 0;
 }
 
+bool KeyHeld(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
+
 void SetKeyDown(int virtualKey, bool down)
 {
     if (virtualKey <= 0 || virtualKey > 255)

@@ -68,6 +68,9 @@ void InstallKeyStateFilter();
 // The virtual key of a Qt key code, 0 when there is none.
 int VirtualKeyOfQtKey(int qtKey);
 
+// Whether a key is held down now (the high bit of GetKeyState).
+bool KeyHeld(int virtualKey);
+
 // Sets a key's state as an event would (the filter uses it; tests may too).
 void SetKeyDown(int virtualKey, bool down);
 

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/userstate.h"
 
@@ -48,13 +49,6 @@ std::vector<std::string> SplitList(const std::string& text, char separator)
     return parts;
 }
 
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    return s;
-}
 
 bool IsRegularFile(const std::string& path)
 {
@@ -99,7 +93,7 @@ std::string BaseNameOf(const std::string& windowsName)
 
 std::string WithoutExeExtension(const std::string& name)
 {
-    const std::string lower = LowerAscii(name);
+    const std::string lower = kvwin::LowerText(name);
     for (const char* ext : {".exe", ".com"}) {
         const size_t n = std::strlen(ext);
         if (lower.size() > n && lower.compare(lower.size() - n, n, ext) == 0)
@@ -750,7 +744,7 @@ std::string ShellQuoted(const std::string& text)
 
 std::vector<std::string> ProgramsTableCommand(const std::string& programName)
 {
-    const std::string key = LowerAscii(WithoutExeExtension(BaseNameOf(programName)));
+    const std::string key = kvwin::LowerText(WithoutExeExtension(BaseNameOf(programName)));
     if (key.empty())
         return {};
     const std::string value = detail::PlatformSetting("Programs", key.c_str());
@@ -769,7 +763,7 @@ std::string DesktopTerminal() { return TerminalProgram(); }
 
 std::vector<std::string> AssociatedCommand(const std::string& hostFile, const std::string& verb)
 {
-    if (LowerAscii(verb) == "print") {
+    if (kvwin::LowerText(verb) == "print") {
         const std::string value = detail::PlatformSetting("Programs", "print");
         std::vector<std::string> argv = value.empty() ? std::vector<std::string>{"lp"}
                                                        : SplitCommandLine(value);
@@ -905,7 +899,7 @@ kvwin::SpawnResult kvwin::ShellStart(const std::string& verb, const std::string&
             return r;
         }
     }
-    const std::string v = LowerAscii(verb.empty() ? "open" : verb);
+    const std::string v = kvwin::LowerText(verb.empty() ? "open" : verb);
     const std::string host = ShellFileHost(file, hostDir);
     const bool tableProgram = !kvwin::ProgramsTableCommand(file).empty();
     if (!tableProgram && !IsRegularFile(host) && !IsDirectory(host)) {

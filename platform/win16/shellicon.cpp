@@ -3,9 +3,12 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +121,15 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon)
 }
 
 namespace kvwin {
+
+bool SetApplicationIcon(HICON icon)
+{
+    const QImage* picture = IconImage(icon);
+    if (picture == nullptr || picture->isNull())
+        return false;
+    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(*picture)));
+    return true;
+}
 
 const QImage* IconImage(HICON icon)
 {

@@ -41,6 +41,9 @@ namespace kvwin {
 
 // The picture of an icon (nullptr for a handle that is no icon).
 const QImage* IconImage(HICON icon);
+// The program's icon, which the desktop shows on its windows and in its task list: a copy of the
+// icon's picture (the handle stays the caller's). False for a handle that is no icon.
+bool SetApplicationIcon(HICON icon);
 // A new icon of a picture; 0 when the picture is empty or the table is full.
 HICON IconFromImage(const QImage& image);
 // How many icons exist now (tests look for leaks with it).

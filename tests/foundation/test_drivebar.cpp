@@ -18,7 +18,9 @@
 
 #include "foundation/drivebar.h"
 #include "foundation/fsworld.h"
+#include "foundation/mainport.h"
 #include "foundation/settings.h"
+#include "foundation/startconfig.h"
 #include "platform/host/hoststate.h"
 #include "platform/host/platformini.h"
 #include "platform/vcl/vcl_app.h"
@@ -40,7 +42,7 @@ protected:
     void SetUp() override
     {
         EnsureVclApplication();
-        ResetDriveBarServices();
+        ResetAnswers();
         char tmpl[] = "/tmp/kvbarXXXXXX";
         base = mkdtemp(tmpl);
     }
@@ -48,12 +50,19 @@ protected:
     void TearDown() override
     {
         form.reset();
-        ResetDriveBarServices();
+        ResetAnswers();
         std::filesystem::remove_all(base);
     }
 
     // The world: C: and D: of the test world, the given extra drive lines and mounts; the
     // settings file lives on C:.
+    // What the bar asks elsewhere: the allowed drives, the hints' switch and the connection slots.
+    static void ResetAnswers()
+    {
+        ResetMainFormPort();
+        AllowedDrives.clear();
+        Tips = 3;
+    }
     void Build(const std::string& extraDrives = "", const std::string& mounts = "")
     {
         form.reset();
@@ -170,8 +179,8 @@ TEST_F(DriveBar, OneButtonPerDriveWithItsKindPictureAndPlace)
 TEST_F(DriveBar, OnlyAllowedDrivesAndOpenConnectionSlots)
 {
     Build(Folders("EF"));
-    DriveBarServices().IsDriveAllowed = [](char c) { return c == 'D' || c == 'E'; };
-    DriveBarServices().OpenSlotMask = [] { return WORD(0x0005); };
+    AllowedDrives = "DE";
+    MainFormPort().openSlotMask = [] { return WORD(0x0005); };
     TDrivePanel* bar = NewBar();
     EXPECT_EQ(Captions(bar), "de02");
     EXPECT_EQ(Button(bar, '0')->Tag, 101);
@@ -202,7 +211,7 @@ TEST_F(DriveBar, RebuildsOnlyWhenDrivesOrSlotsChangeAndKeepsState)
 {
     Build(Folders("E"));
     WORD openSlots = 0;
-    DriveBarServices().OpenSlotMask = [&openSlots] { return openSlots; };
+    MainFormPort().openSlotMask = [&openSlots] { return openSlots; };
     TDrivePanel* bar = NewBar(true);
     bar->SetInfoText("12 MB free");
     bar->SetActiveDrive('e');
@@ -284,7 +293,7 @@ TEST_F(DriveBar, ActiveDriveTakesOnlyLettersWithButtons)
 TEST_F(DriveBar, DriveAtPointMatchesLetterButtonsOnly)
 {
     Build();
-    DriveBarServices().OpenSlotMask = [] { return WORD(0x0001); };
+    MainFormPort().openSlotMask = [] { return WORD(0x0001); };
     TDrivePanel* bar = NewBar(true);
     bar->SetFlatButtons(true);
     // Buttons: c at 0, d at 38, z at 76, slot 0 at 114, root at 152.
@@ -304,8 +313,8 @@ TEST_F(DriveBar, HintsFromSettingsNetworkAndSlots)
     Build("N=" + base + "/net/sub\n", MountLine(1, base + "/net", "nfs", "server:/export"));
     WritePrivateProfileString("DriveHints", "D", "Data disk", SettingsFilePath);
     WritePrivateProfileString("DriveHints", "1", "My server", SettingsFilePath);
-    DriveBarServices().OpenSlotMask = [] { return WORD(0x0006); };
-    DriveBarServices().GetSlotDisplayName = [](int slot) { return "user@host" + std::to_string(slot); };
+    MainFormPort().openSlotMask = [] { return WORD(0x0006); };
+    MainFormPort().slotDisplayName = [](int slot) { return "user@host" + std::to_string(slot); };
     TDrivePanel* bar = NewBar();
     EXPECT_EQ(Button(bar, 'D')->Hint, "Data disk") << "a configured hint is set when built";
     EXPECT_TRUE(Button(bar, 'D')->ShowHint);
@@ -336,7 +345,7 @@ TEST_F(DriveBar, HintsFromSettingsNetworkAndSlots)
     EXPECT_FALSE(Button(bar, 'C')->ShowHint);
     EXPECT_TRUE(Button(bar, '2')->ShowHint) << "slot buttons keep their hints";
     // Without the drive-bar bit of Tips no hint shows.
-    DriveBarServices().TipsMode = [] { return BYTE(1); };
+    Tips = 1;
     Button(bar, '2')->Perform(WM_MOUSEMOVE, 0, MakePointParam(1, 1));
     EXPECT_FALSE(Button(bar, '2')->ShowHint);
 }
@@ -365,7 +374,7 @@ TEST_F(DriveBar, ArrangeButtonsInRows)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.note);
         Build(Folders(std::string("EFGH").substr(0, static_cast<size_t>(r.drives - 2))));
-        DriveBarServices().IsDriveAllowed = [](char c) { return c != 'Z'; };
+        AllowedDrives = "ABCDEFGHIJKLMNOPQRSTUVWXY";
         TDrivePanel* bar = NewBar(r.rootUp);
         bar->SetFlatButtons(r.flat);
         EXPECT_EQ(bar->ArrangeButtons(r.width), r.height);
@@ -436,7 +445,7 @@ TEST_F(DriveBar, HoverTimerFollowsTheMouseAndStopsWithAnyButton)
 TEST_F(DriveBar, RendersAtItsSize)
 {
     Build(Folders("EF"));
-    DriveBarServices().OpenSlotMask = [] { return WORD(0x0001); };
+    MainFormPort().openSlotMask = [] { return WORD(0x0001); };
     for (bool flat : {false, true}) {
         SCOPED_TRACE(flat);
         TDrivePanel* bar = NewBar();

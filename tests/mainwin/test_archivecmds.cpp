@@ -1,6 +1,5 @@
-// The archive command front ends in the main window, with real panels and real archives: the
-// dispatchers are recorded (or, for packing one archive per file, the built-in ZIP writer runs and
-// unzip reads what it wrote); the dialogs are answered where they come up.
+// The archive command front ends in the main window, with real panels, real archives and the real
+// dispatchers (unzip reads what they wrote); the dialogs are answered where they come up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,67 +38,10 @@ std::vector<std::string>& Calls()
     return calls;
 }
 
-std::string Names(const std::vector<PackListEntry>& list)
+// The members of a ZIP archive of the world, one per line in the archive's order ("" when none).
+std::string Members(const std::string& home, const std::string& archive)
 {
-    std::string s;
-    for (const PackListEntry& e : list)
-        s += (s.empty() ? "" : ",") + e.Name;
-    return s;
-}
-
-int RecordPack(int mode, PackerTypeCode type, const std::string& archive, bool withPaths, bool recurse, HWND,
-               const std::vector<PackListEntry>& list, const std::string& source, bool deleteSource, bool deselect,
-               const std::string& password)
-{
-    std::string seen;
-    for (const PackListEntry& e : list)
-        seen += FsPathKind((source + e.Name).c_str()) == 1 ? "" : " missing:" + e.Name;
-    Calls().push_back("pack " + std::to_string(mode) + " " + std::to_string(type) + " " + archive + " [" +
-                      Names(list) + "] " + (withPaths ? "p" : "-") + (recurse ? "r" : "-") +
-                      (deleteSource ? "d" : "-") + (deselect ? "s" : "-") + (password.empty() ? "" : " pw") + seen);
-    return 0;
-}
-
-int RecordPackSource(int mode, PackerTypeCode type, const std::string& archive, bool withPaths, bool recurse,
-                     HWND window, const std::vector<PackListEntry>& list, const std::string& source,
-                     bool deleteSource, bool deselect, const std::string& password)
-{
-    RecordPack(mode, type, archive, withPaths, recurse, window, list, source, deleteSource, deselect, password);
-    Calls().push_back("source " + source);
-    return 0;
-}
-
-void RecordDelete(HWND, const std::vector<PackListEntry>* list, const std::string& archive)
-{
-    Calls().push_back(std::string("delete ") + (list ? "list" : "selection") + " [" + archive + "]");
-}
-
-bool RecordUnpack(HWND, PackerTypeCode type, const std::string& archive, const std::string& target,
-                  const std::string& mask, bool withPaths, BYTE& flags, bool reread, bool, bool single)
-{
-    Calls().push_back("unpack " + std::to_string(type) + " " + archive + " -> " + target + " " + mask + " " +
-                      (withPaths ? "p" : "-") + std::to_string(flags) + (reread ? "r" : "-") + (single ? "1" : "n"));
-    return true;
-}
-
-// The built-in ZIP writer as the dispatcher would call it for ZIP.
-int BuiltInZip(int mode, PackerTypeCode, const std::string& archive, bool withPaths, bool recurse, HWND window,
-               const std::vector<PackListEntry>& list, const std::string& source, bool deleteSource, bool deselect,
-               const std::string& password)
-{
-    Calls().push_back("zip " + archive);
-    PackDriverArgs a;
-    a.Mode = mode;
-    a.SourceFolder = source;
-    a.Archive = archive;
-    a.WithPaths = withPaths;
-    a.Recurse = recurse;
-    a.Window = window;
-    a.List = &list;
-    a.DeleteSourceFolder = deleteSource;
-    a.DeselectAfterwards = deselect;
-    a.Password = password;
-    return PackZipInternal(a);
+    return kvtest::ToolOutput("unzip -Z1 '" + home + "/" + archive + "' 2>/dev/null");
 }
 
 class ArchiveCommands : public MainFormWorld {
@@ -110,9 +52,6 @@ protected:
         kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
         ResetCodecBindingForTests();
         Calls().clear();
-        ArchiveEngines().PackFiles = &RecordPack;
-        ArchiveEngines().DeleteFromArchive = &RecordDelete;
-        ArchiveEngines().UnpackArchive = &RecordUnpack;
         Put("Configuration", "FirstTimeZIP", "0");
         Put("Configuration", "FirstTimeUnpack", "0");
         kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT) {
@@ -128,7 +67,6 @@ protected:
     {
         SetModalShowHook(nullptr);
         CommandObserver = nullptr;
-        ArchiveEngines() = TArchiveEngines();
         ResetCodecBindingForTests();
         kvwin::SetLibraryFolderForTests("");
         MainFormWorld::TearDown();
@@ -187,16 +125,21 @@ protected:
 // so that its packer page is still offered once when it is.
 TEST_F(ArchiveCommands, TheFirstArchiveCommandGoesStraightOnWhileThereIsNoOptionsDialog)
 {
-    world.Write("pack/a.txt");
-    Zip("a.zip", "pack", {"a.txt"});
+    for (const char* name : {"pack/a.txt", "pack/b.txt", "pack/c.txt"})
+        world.Write(name);
+    Zip("a.zip", "pack", {"a.txt", "b.txt", "c.txt"});
     MakeIn("C:\\", "C:\\");
-    ShowArchive(LeftPanel, "C:\\a.zip", "");
-    Point(LeftPanel, "a.txt");
     Put("Configuration", "FirstTimeZIP", "1");
     boxAnswer = IDYES;
-    DeleteFromArchiveCommand(MainFormHandle());
-    DeleteFromArchiveCommand(MainFormHandle());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"delete selection []", "delete selection []"}));
+    for (const char* name : {"a.txt", "b.txt"}) {
+        ShowArchive(LeftPanel, "C:\\a.zip", "");
+        Point(LeftPanel, name);
+        DeleteFromArchiveCommand(MainFormHandle());
+        EXPECT_EQ(Members(world.home, "a.zip").find(name), std::string::npos) << name << " is deleted";
+    }
+    EXPECT_EQ(boxes.size(), 2u) << "each asked its question";
+    EXPECT_EQ(Members(world.home, "a.zip"), "c.txt\n");
+    EXPECT_TRUE(Calls().empty()) << "no options dialog";
     EXPECT_EQ(Key("Configuration", "FirstTimeZIP"), "1");
 }
 
@@ -262,25 +205,27 @@ TEST_F(ArchiveCommands, AnInnerFolderIsAllowedForZipUc2RarAndTarOnly)
         Point(LeftPanel, "a.txt");
         std::string line;
         bool shown = false;
+        // The ZIP is packed by the built-in writer; the others' outside packers are not set up here.
+        const bool pack = r.type == 1;
         dialogtest::WhenShown<TDLGZIP>([&](TDLGZIP& dlg) {
             shown = true;
             line = dlg.ZipText->Text();
-            dlg.Ok->Click();
+            (pack ? dlg.Ok : dlg.Cancel)->Click();
         });
         PackToArchiveCommand(1, r.type, r.target, MainFormHandle(), 0);
         SetModalShowHook(nullptr);
         EXPECT_EQ(shown, r.dialog);
         if (r.dialog) {
             EXPECT_EQ(line, std::string(PackerTypeName(static_cast<PackerTypeCode>(r.type))) + ":" + r.target);
-            EXPECT_EQ(Calls(), std::vector<std::string>{"pack 1 " + std::to_string(r.type) + " " + r.target +
-                                                        " [a.txt] pr-s"});
+            if (pack)
+                EXPECT_EQ(Members(world.home, "t.zip"), "sub/a.txt\n") << "packed into the folder inside";
         } else {
             EXPECT_EQ(boxes.size(), 1u);
             if (!boxes.empty()) {
                 EXPECT_NE(boxes[0].find(r.box), std::string::npos) << boxes[0];
             }
-            EXPECT_TRUE(Calls().empty());
         }
+        EXPECT_TRUE(Calls().empty());
         EXPECT_EQ(PanelListSelCount(LeftPanel), 0);
     }
 }
@@ -300,7 +245,7 @@ TEST_F(ArchiveCommands, DeletingSixEntriesNamesFiveAndDots)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Korvane: Do you really want to remove the 6 selected files from archive?\r\nf1.txt\r\n"
                         "f2.txt\r\nf3.txt\r\nf4.txt\r\nf5.txt\r\n...");
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Members(world.home, "six.zip"), "f1.txt\nf2.txt\nf3.txt\nf4.txt\nf5.txt\nf6.txt\n") << "No keeps them";
 
     boxes.clear();
     Select(LeftPanel, {"f4.txt"});
@@ -308,7 +253,7 @@ TEST_F(ArchiveCommands, DeletingSixEntriesNamesFiveAndDots)
     DeleteFromArchiveCommand(MainFormHandle());
     EXPECT_EQ(boxes, std::vector<std::string>{
                          "Korvane: Do you really want to remove the selected file f4.txt from archive?"});
-    EXPECT_EQ(Calls(), std::vector<std::string>{"delete selection []"});
+    EXPECT_EQ(Members(world.home, "six.zip"), "f1.txt\nf2.txt\nf3.txt\nf5.txt\nf6.txt\n");
 }
 
 // ---- packing out of one archive into another ----
@@ -319,12 +264,12 @@ TEST_F(ArchiveCommands, PackFromArchiveUnpacksIntoAFreshTempFolderAndMovesFromTh
     world.Write("pack/sub/in.txt", "in");
     Zip("a.zip", "pack", {"top.txt", "sub"});
     std::filesystem::create_directories(world.home + "/out");
-    ArchiveEngines().PackFiles = &RecordPackSource;
+    const std::string before = Members(world.home, "a.zip");
     MakeIn("C:\\", "C:\\out\\");
-    struct Row { const char* inner; const char* name; const char* proposed; const char* listed; };
+    struct Row { const char* inner; const char* name; const char* proposed; const char* archive; const char* listed; };
     const Row rows[] = {
-        {"", "top.txt", "zip:C:\\out\\top.zip", "top.txt"},
-        {"sub", "sub\\in.txt", "zip:C:\\out\\in.zip", "in.txt"},
+        {"", "top.txt", "zip:C:\\out\\top.zip", "out/top.zip", "top.txt\n"},
+        {"sub", "sub\\in.txt", "zip:C:\\out\\in.zip", "out/in.zip", "in.txt\n"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -338,11 +283,8 @@ TEST_F(ArchiveCommands, PackFromArchiveUnpacksIntoAFreshTempFolderAndMovesFromTh
         });
         PackFromArchiveCommand(std::string(), MainFormHandle(), false);
         EXPECT_EQ(line, r.proposed);
-        ASSERT_EQ(Calls().size(), 2u);
-        EXPECT_EQ(Calls()[0], std::string("pack 3 1 ") + (r.proposed + 4) + " [" + r.listed + "] prds");
-        const std::string source = Calls()[1].substr(7);
-        EXPECT_NE(source.find("_kv"), std::string::npos) << source;
-        EXPECT_EQ(source.back(), '\\');
+        EXPECT_EQ(Members(world.home, r.archive), r.listed) << "the entry without the folder it was shown in";
+        EXPECT_EQ(Members(world.home, "a.zip"), before) << "the source archive keeps it";
     }
 }
 
@@ -353,7 +295,6 @@ TEST_F(ArchiveCommands, OneArchivePerFileWithTheBuiltInWriter)
     world.Write("src/a.txt", "alpha");
     world.Write("src/b.txt", "beta");
     std::filesystem::create_directories(world.home + "/out");
-    ArchiveEngines().PackFiles = &BuiltInZip;
     MakeIn("C:\\src\\", "C:\\out\\");
     Select(LeftPanel, {"a.txt", "b.txt"});
     std::string opened, separated;
@@ -366,7 +307,7 @@ TEST_F(ArchiveCommands, OneArchivePerFileWithTheBuiltInWriter)
     PackCommand(MainFormHandle(), false, false);
     EXPECT_EQ(opened, "zip:C:\\out\\src.zip");
     EXPECT_EQ(separated, "zip:C:\\out\\*.zip");
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"zip C:\\out\\a.zip", "zip C:\\out\\b.zip"}));
+    EXPECT_FALSE(Exists("out/src.zip")) << "no archive of both";
     for (const char* n : {"a", "b"}) {
         int status = -1;
         const std::string out = kvtest::ToolOutput("unzip -l '" + world.home + "/out/" + n + ".zip'", &status);
@@ -424,6 +365,8 @@ TEST_F(ArchiveCommands, UnpackCommandRefusesAFolderAndANonArchive)
         UnpackCommand(MainFormHandle(), false);
         EXPECT_EQ(boxes, std::vector<std::string>{r.box});
         EXPECT_TRUE(Calls().empty());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(world.home + "/src"),
+                                std::filesystem::directory_iterator()), 2) << "nothing unpacked";
         EXPECT_EQ(PanelListSelCount(LeftPanel), 0);
     }
 }
@@ -442,8 +385,7 @@ TEST_F(ArchiveCommands, TestingSeveralArchivesSkipsAPlainFileSilently)
                                                "Korvane: No errors found in the 2 archives tested."}))
         << "the hint, once, and the result";
     EXPECT_EQ(Key("Configuration", "FirstTimeUnpack"), "0");
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"unpack 1 C:\\src\\one.zip ->  *.* p1-n",
-                                                 "unpack 1 C:\\src\\two.zip ->  *.* p1-n"}));
+    EXPECT_FALSE(Exists("src/a.txt")) << "a test unpacks nothing";
 }
 
 TEST_F(ArchiveCommands, UnpackingIntoSeparateFoldersGivesEachArchiveItsOwn)
@@ -464,8 +406,7 @@ TEST_F(ArchiveCommands, UnpackingIntoSeparateFoldersGivesEachArchiveItsOwn)
     UnpackCommand(MainFormHandle(), false);
     EXPECT_EQ(shownTarget, "C:\\target\\");
     EXPECT_EQ(shownMask, "*.*");
-    EXPECT_EQ(Calls(), std::vector<std::string>{"unpack 1 C:\\src\\x.zip -> C:\\target\\x\\ *.* p0r1"});
-    EXPECT_TRUE(std::filesystem::is_directory(world.home + "/target/x"));
+    EXPECT_TRUE(Exists("target/x/a.txt"));
 }
 
 // ---- the keys and the menu reach the commands ----
@@ -496,7 +437,7 @@ TEST_F(ArchiveCommands, CommandsAndKeysReachTheFrontEnds)
     f.ExecuteCommand(518, 0);
     EXPECT_EQ(packDialogs, 2);
     EXPECT_EQ(unpackDialogs, 1);
-    EXPECT_EQ(Calls(), std::vector<std::string>{"unpack 1 C:\\src\\x.zip ->  *.* p1r1"});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Korvane: No errors found in x.zip."}) << "518 tested it";
     // 508 in an archive panel packs its entries into another archive.
     ShowArchive(LeftPanel, "C:\\src\\x.zip", "");
     Point(LeftPanel, "a.txt");
@@ -553,6 +494,7 @@ TEST_F(ArchiveCommands, ALineWithoutPackerCopiesThePlainWay)
     });
     PackToArchiveCommand(1, 1, "C:\\t.zip", MainFormHandle(), 0);
     EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(Exists("t.zip"));
     EXPECT_TRUE(Exists("dest/a.txt"));
     EXPECT_TRUE(Exists("src/a.txt"));
 }
@@ -564,7 +506,6 @@ namespace {
 // With the dispatchers themselves: packing, deleting and testing from the panels, checked by unzip.
 TEST_F(ArchiveCommands, PackDeleteAndTestThroughTheDispatchers)
 {
-    ArchiveEngines() = TArchiveEngines{&PackFiles, &DeleteFromArchive, &UnpackArchive};
     world.Write("src/a.txt", "alpha");
     world.Write("src/b.txt", "beta");
     std::filesystem::create_directories(world.home + "/out");

@@ -17,6 +17,7 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/panelevents.h"
+#include "mainwin/quickview.h"
 #include "panels/quicksearch.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/timers.h"
@@ -319,7 +320,8 @@ TEST_F(Keys, AStartMenuItemsKeyRunsIt)
     EXPECT_EQ(commands, (std::vector<WORD>{701, 540}));
 }
 
-// A stand-in quick view over the right panel: the command line plays its window.
+// The quick view over the right panel with a stand-in viewer pane (the file viewer is not built):
+// the command line plays the pane's window, and each file the pane is shown is counted.
 HWND gQuickView = 0;
 int gQuickViewUpdates = 0;
 
@@ -329,19 +331,23 @@ protected:
     {
         TKORVANE& f = MakeWithFiles();
         gQuickView = f.CmdLine->Handle();
-        gQuickViewUpdates = 0;
-        MainFormServices().QuickViewOpen = [] { return true; };
-        MainFormServices().QuickViewWindow = [] { return gQuickView; };
-        PanelEventServices().QuickViewCovers = [](PanelSide side) { return side == RightPanel; };
-        PanelEventServices().UpdateQuickView = [] { ++gQuickViewUpdates; };
+        static int pane = 0;
+        TQuickViewer& viewer = QuickViewer();
+        viewer.CreateQuickView = [](HWND, const std::string&, const std::string&) -> void* { return &pane; };
+        viewer.ShowQuickFile = [](void*, const std::string&, const std::string&) { ++gQuickViewUpdates; };
+        viewer.Window = [](void*) { return gQuickView; };
         ActivePanel = LeftPanel;
+        f.LeftList->SetFocus();
+        OpenQuickView(f, LeftPanel);
+        EXPECT_TRUE(QuickViewCovers(RightPanel));
+        gQuickViewUpdates = 0;
         f.LeftList->SetFocus();
         return f;
     }
     void TearDown() override
     {
-        PanelEventServices().QuickViewCovers = nullptr;
-        PanelEventServices().UpdateQuickView = nullptr;
+        CloseQuickView();
+        ResetQuickView();
         SuppressExitClick = false;
         Keys::TearDown();
     }
@@ -370,7 +376,7 @@ TEST_F(QuickViewKeys, ListKeyUpTable)
         EXPECT_EQ(f.TimerRunning(6), r.timer6);
     }
     list->ArchiveKind = 0;
-    MainFormServices().QuickViewOpen = nullptr;
+    CloseQuickView();
     for (bool follow : {false, true}) {
         SCOPED_TRACE(follow);
         PanelState[LeftPanel].ViewMode = vmTree;
@@ -423,7 +429,7 @@ TEST_F(QuickViewKeys, TheQuickViewKeys)
     EXPECT_TRUE(f.AppMessage(arrow));
     arrow.hwnd = f.LeftList->Handle();
     EXPECT_FALSE(f.AppMessage(arrow)) << "an arrow for a list is the list's";
-    MainFormServices().QuickViewOpen = nullptr;
+    CloseQuickView();
     tab.hwnd = f.LeftList->Handle();
     EXPECT_FALSE(f.AppMessage(tab)) << "without the quick view Tab is no concern of the filter";
 }

@@ -287,7 +287,7 @@ namespace {
 TEST_F(ListMouseTest, ADropFindsTheFormsControlsAndTheCommandLineTakesTheName)
 {
     TKORVANE& f = Make();
-    ASSERT_TRUE(PanelFormServices().ControlAt);
+    ASSERT_TRUE(MainFormPort().controlAt);
     auto centre = [](const TControl* c) {
         const TPoint p = c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2});
         return POINT{p.x, p.y};
@@ -301,8 +301,8 @@ TEST_F(ListMouseTest, ADropFindsTheFormsControlsAndTheCommandLineTakesTheName)
         {f.RightDrives, TMainFormSpot::DriveCombo}, {f.LeftPath, TMainFormSpot::Nothing},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(PanelFormServices().ControlAt(centre(r.control)).Spot, r.spot) << r.control->Name;
-    EXPECT_EQ(PanelFormServices().ControlAt(centre(f.RightDrives)).Side, RightPanel);
+        EXPECT_EQ(MainFormPort().controlAt(centre(r.control)).Spot, r.spot) << r.control->Name;
+    EXPECT_EQ(MainFormPort().controlAt(centre(f.RightDrives)).Side, RightPanel);
     PanelListSetCaret(LeftPanel, Entry(3));
     f.CmdLine->SetText("edit ");
     DropInsideMainWindow(f.Handle(), 10, centre(f.CmdLine));

@@ -3,6 +3,8 @@
 // divider's popup choice in time.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <string>
 
@@ -84,21 +86,31 @@ TEST_F(MainEvents, RereadsPostedInARowRunTwiceAndBit8WaitsForTheProgressWindow)
 {
     TKORVANE& f = Make();
     kvwin::ProcessMessages();
-    static int reads = 0;
-    reads = 0;
-    PanelState[LeftPanel].ViewMode = vmTree;
-    PanelServices().ReadPanelTree = [](const char*, PanelSide side, bool) {
-        if (side == LeftPanel)
-            ++reads;
-    };
+    // Just before each re-read is handled a new file appears: each one the list shows was read.
+    static std::string home;
+    static int handled = 0;
+    home = world.home;
+    handled = 0;
+    kvwin::SetMessageFilter([](MSG& m) {
+        if (m.message == WM_REREADPANELS)
+            std::ofstream(home + "/reread" + std::to_string(++handled) + ".txt") << "x";
+        return false;
+    });
     PostMessage(f.Handle(), WM_REREADPANELS, 1, 0);
     PostMessage(f.Handle(), WM_REREADPANELS, 1, 0);
     kvwin::ProcessMessages();
-    EXPECT_EQ(reads, 2);
+    kvwin::SetMessageFilter(nullptr);
+    auto listed = [](const char* name) { return PanelFileList(LeftPanel)->FindName(-1, name) >= 0; };
+    EXPECT_EQ(handled, 2);
+    EXPECT_TRUE(listed("reread1.txt"));
+    EXPECT_TRUE(listed("reread2.txt")) << "the second re-read ran too";
+    std::ofstream(world.home + "/later.txt") << "x";
     ProgressActive = 1;
     f.RereadPanels(1 | 8, 0);
     ProgressActive = 0;
-    EXPECT_EQ(reads, 2);
+    EXPECT_FALSE(listed("later.txt")) << "bit 8 waits while the progress window is open";
+    f.RereadPanels(1, 0);
+    EXPECT_TRUE(listed("later.txt"));
 }
 
 TEST_F(MainEvents, ReturningToTheProgramRereadsTheLocalPanelsOutsideNoreread)

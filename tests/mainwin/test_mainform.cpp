@@ -22,6 +22,7 @@
 #include "foundation/menuwalk.h"
 #include "mainwin/cmdlinekeys.h"
 #include "mainwin/mainmsgs.h"
+#include "panels/panelread.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/sysinfo.h"
@@ -420,20 +421,28 @@ TEST_F(MainForm_, CommandsWithoutADispatcherSayNotImplemented)
 TEST_F(MainForm_, RereadIsDroppedOnceClosingStartedAndNeverNested)
 {
     TKORVANE& f = Make();
-    // The tree view's reader stands in for a panel read that asks for another re-read.
-    static int reads = 0;
-    reads = 0;
-    PanelState[LeftPanel].ViewMode = PanelState[RightPanel].ViewMode = vmTree;
-    PanelServices().ReadPanelTree = [](const char*, PanelSide side, bool) {
-        ++reads;
-        if (side == LeftPanel)
-            Korvane->RereadPanels(3, 0);   // a nested request is refused
-    };
-    f.RereadPanels(3, 0);
-    EXPECT_EQ(reads, 2);
+    kvwin::ProcessMessages();
+    // The left panel shows an archive that is damaged afterwards: its read reports it in a box,
+    // and while the box is open a re-read posted earlier comes along.
+    ASSERT_EQ(std::system(("cd '" + world.home + "' && echo x > m.txt && zip -q a.zip m.txt").c_str()), 0);
+    ShowPathInPanel(LeftPanel, "c:\\a.zip", 0, 0, false);
+    ASSERT_GT(PanelFileList(LeftPanel)->ArchivePathLen, 0);
+    std::ofstream(world.home + "/a.zip", std::ios::trunc) << std::string(3000, 'z');
+    static int boxes = 0;
+    boxes = 0;
+    kvwin::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) {
+        ++boxes;
+        kvwin::ProcessMessages();   // the posted re-read is handled inside the read
+        return IDOK;
+    });
+    PostMessage(f.Handle(), WM_REREADPANELS, 1, 0);
+    f.RereadPanels(1, 0);
+    EXPECT_EQ(boxes, 1) << "the nested re-read is refused";
+    std::ofstream(world.home + "/late.txt") << "x";
     ClosingStarted = 1;
     f.RereadPanels(3, 0);
-    EXPECT_EQ(reads, 2);
+    ClosingStarted = 0;
+    EXPECT_LT(PanelFileList(LeftPanel)->FindName(-1, "late.txt"), 0) << "nothing is read once closing started";
 }
 
 }  // namespace
@@ -465,7 +474,9 @@ TEST_F(MainFormConnections, TheToolbarComesWithAConnectionAndKeepsTheLog)
     TKORVANE& f = Make();
     static bool open = false;
     open = false;
-    MainFormServices().AnyConnectionOpen = [] { return open; };
+    // The connections' answers, which they give once they are built.
+    MainFormPort().anyConnectionOpen = [] { return open; };
+    MainFormPort().connectionsStillOpen = [] { return open ? 1 : 0; };
     EXPECT_EQ(CreateFtpToolbar(), 0);
     EXPECT_EQ(FtpToolbar.bar, nullptr);   // no connection: no bar
     open = true;
@@ -506,7 +517,7 @@ TEST_F(MainFormConnections, AShownLogGoesToItsFileAndItsViewerIsRemembered)
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("one"));
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("two"));
     static std::string shownFile;
-    MainFormServices().OpenViewerOnTempFile = [](const char* file) {
+    MainFormPort().openViewerOnTempFile = [](const std::string& file) {
         shownFile = file;
         return HWND(4242);
     };

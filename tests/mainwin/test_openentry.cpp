@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "mainform_world.h"
+#include "archive/arcfront.h"
 #include "archive/arctemp.h"
+#include "archive/unzipdl.h"
+#include "archive/zipdl.h"
 #include "foundation/fileio.h"
 #include "foundation/maintimer.h"
 #include "foundation/tovinform.h"
@@ -357,7 +360,8 @@ TEST_F(OpenEntry, BrowsingTheDriveListWithKeysChangesNothingEnterChangesOnce)
     EXPECT_EQ(Path(LeftPanel), "C:\\") << "a report of the same change while it runs reads nothing";
 }
 
-// The routing of F5/F6 by the kinds of the panels, with recording engines.
+// The routing of F5/F6 by the kinds of the panels: each engine's dialog shows what it was given,
+// and is cancelled.
 TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
 {
     world.Write("pack/sub/deep.txt");
@@ -365,18 +369,14 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
     world.Write("local/f.txt");
     Zip("x.zip", "pack", {"sub", "top.txt"});
     std::vector<std::string> calls;
-    TDropEngines& e = DropEngines();
-    e.UnpackSelectedCommand = [&](const std::string& t, HWND) { calls.push_back("unpack " + t); };
-    e.PackToArchiveCommand = [&](int kind, int, const std::string& t, HWND, int) {
-        calls.push_back("pack" + std::to_string(kind) + " " + t);
-    };
-    e.PackFromArchiveCommand = [&](const std::string& t, HWND, int) { calls.push_back("repack " + t); };
-    e.UploadCommand = [&](const std::string&) { calls.push_back("upload"); };
-    e.DeleteFromArchiveCommand = [&](HWND) { calls.push_back("delete in archive"); };
-    // The local engines are the real ones: their dialog shows what they were given, and is cancelled.
     SetModalShowHook([](tTovinForm& shown) {
         if (auto* d = dynamic_cast<TInpComboDlg*>(&shown))
             EngineCalls().push_back(std::string("local ") + d->InputLine->Text());
+        else if (auto* pack = dynamic_cast<TDLGZIP*>(&shown))
+            EngineCalls().push_back(std::string(pack->MoveToArchive->Checked() ? "pack3 " : "pack1 ") +
+                                    pack->ZipText->Text());
+        else if (auto* unpack = dynamic_cast<unpackdlg::TUnpackForm*>(&shown))
+            EngineCalls().push_back("unpack " + unpack->UnzipText->Text());
         else
             EngineCalls().push_back(std::string("dialog ") + shown.WindowClassName());
         PostMessage(shown.Handle(), WM_CLOSE, 0, 0);   // the close box: Cancel
@@ -395,10 +395,10 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
         {"zip", "local", 1, false, "unpack C:\\LOCAL\\"},
         {"zip", "local", 3, false, ""},
         {"zip", "local", 4, false, ""},
-        {"zip", "zipsub", 1, false, "repack C:\\X.ZIP/sub"},
-        {"local", "zipsub", 1, false, "pack1 C:\\X.ZIP/sub"},
-        {"local", "zipsub", 3, false, "pack3 C:\\X.ZIP/sub"},
-        {"local", "zip", 1, false, "pack1 C:\\X.ZIP"},
+        {"zip", "zipsub", 1, false, "pack1 zip:C:\\X.ZIP/sub"},
+        {"local", "zipsub", 1, false, "pack1 zip:C:\\X.ZIP/sub"},
+        {"local", "zipsub", 3, false, "pack3 zip:C:\\X.ZIP/sub"},
+        {"local", "zip", 1, false, "pack1 zip:C:\\X.ZIP"},
         {"local", "zip", 1, true, "local C:\\X.ZIP\\f.txt"},
         {"local", "zip", 4, false, "local C:\\X.ZIP\\f.desktop"},
         {"local", "local", 1, false, "local C:\\LOCAL\\f.txt"},
@@ -418,6 +418,7 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
         };
         place(LeftPanel, row.source);
         const tfilecollection* source = PanelFileList(LeftPanel);
+        PanelListSetCaret(LeftPanel, 1);
         for (int i = 0; i < source->Count(); ++i)
             if (source->At(i)->Name == "f.txt")
                 PanelListSetCaret(LeftPanel, i);
@@ -434,8 +435,12 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
     calls.clear();
     EngineCalls().clear();
     ReadPanelArchive(1, "C:\\X.ZIP", "", "*.*", LeftPanel, false, false);
+    PanelListSetCaret(LeftPanel, 1);
+    boxes.clear();
     f.ExecuteCommand(908, 0);
-    EXPECT_EQ(calls, std::vector<std::string>{"delete in archive"});
+    ASSERT_EQ(boxes.size(), 1u) << "the archive's own delete question";
+    const std::string pointed = PanelFileList(LeftPanel)->At(GetCursorIndex(LeftPanel))->Name;
+    EXPECT_EQ(boxes[0], DeleteFromArchiveQuestion(1, {}, pointed));
     Show(LeftPanel, "C:\\LOCAL\\");
     std::vector<std::string> questions;
     kvwin::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
@@ -452,19 +457,34 @@ TEST_F(OpenEntry, CopyOrMoveRoutesByPanelKinds)
 TEST_F(OpenEntry, AltF5InAnArchivePanelProposesTheOtherFolderUnlessCtrl)
 {
     world.Write("pack/top.txt");
+    world.Write("local/f.txt");
     Zip("x.zip", "pack", {"top.txt"});
-    std::vector<int> flags;
-    DropEngines().PackFromArchiveCommand = [&](const std::string&, HWND, int flag) { flags.push_back(flag); };
+    std::vector<std::string> proposed;
+    static std::vector<std::string>* seen = nullptr;
+    seen = &proposed;
+    SetModalShowHook([](tTovinForm& shown) {
+        if (auto* pack = dynamic_cast<TDLGZIP*>(&shown))
+            seen->push_back(pack->ZipText->Text());
+        PostMessage(shown.Handle(), WM_CLOSE, 0, 0);
+    });
     TKORVANE& f = Make();
     kvwin::ProcessMessages();
     for (PanelSide side : {LeftPanel, RightPanel}) {
+        Show(OtherSide(side), "C:\\LOCAL\\");
         ReadPanelArchive(1, "C:\\X.ZIP", "", "*.*", side, false, false);
         f.ActivatePanel(side);
+        PanelListSetCaret(side, 1);
         // The F5 button clicked with Alt, then with Ctrl+Alt.
         idbCopyClick(f, kKeyAlt);
         idbCopyClick(f, kKeyAlt | kKeyCtrl);
     }
-    EXPECT_EQ(flags, (std::vector<int>{0, 1, 0, 1}));
+    ASSERT_EQ(proposed.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& text = proposed[static_cast<size_t>(i)];
+        const bool own = text.find("LOCAL") == std::string::npos;
+        EXPECT_EQ(own, i % 2 == 1) << text;
+    }
 }
 
 TEST_F(OpenEntry, ViewCommandsSwitchBriefFullAndTree)

@@ -19,7 +19,7 @@
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
 #include "mainwin/dispatch.h"
-#include "mainwin/netdrives.h"
+#include "foundation/netdrives.h"
 #include "mainwin/packcmds.h"
 #include "mainwin/findcmds.h"
 #include "mainwin/printcmds.h"

@@ -23,7 +23,6 @@ protected:
     void TearDown() override
     {
         ResetPanelServices();
-        CheckPanelMenuCommand = nullptr;
         PanelFormWidth = 0;
     }
     void Build(const fstest::Mode& mode, const std::string& extraDrives = "", const std::string& mountInfo = "")

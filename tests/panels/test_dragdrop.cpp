@@ -1,23 +1,34 @@
 // Drag and drop: uri-lists to and from other programs, drops from them as QDropEvents, the drop
-// actions as tables of point, keys and panel kinds against the engine called, and the drag loop.
+// actions as tables of point, keys and panel kinds against the dialog or the files on disk the real
+// engines give, and the drag loop.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "panelfixture.h"
+#include "toolrun.h"
+#include "archive/codecbind.h"
+#include "archive/unzipdl.h"
+#include "archive/zipdl.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
+#include "foundation/tovinform.h"
 #include "panels/dragdrop.h"
 #include "panels/dropactions.h"
-#include "panels/mainformseams.h"
+#include "panels/fileopservices.h"
+#include "panels/inpcombo.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/dropfiles.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
+#include "platform/win16/module.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 
@@ -25,13 +36,11 @@ namespace {
 
 using paneltest::PanelFixture;
 
-// What the engines were asked to do.
+// The dialog an engine opened: "copy", "move", "shortcut" (the copy target dialog by its prompt),
+// "pack" or "unpack", with the target it proposed.
 struct Call {
     std::string engine;
-    int kind = 0;
     std::string target;
-    std::string source;
-    std::vector<std::string> names;
 };
 
 class DragDrop : public PanelFixture {
@@ -39,36 +48,46 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
-        ResetPanelFormServices();
         kvwin::ClearDragInputs();
         InitDragDrop();
-        auto& e = DropEngines();
-        e.CopyMoveCommand = [this](int kind, const std::string& target, HWND, tfilecollection*, BYTE, BYTE, int, bool) {
-            calls.push_back({"copymove", kind, target});
+        kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
+        ResetCodecBindingForTests();
+        kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string& caption, UINT) {
+            calls.push_back({"box " + caption, text});
+            return IDCANCEL;
+        });
+        // The archive commands take the panels' selection through the main form's port.
+        MainFormPort().selectCursorEntryIfNone = [](HWND window, PanelSide side) {
+            return SelectCursorEntryIfNone(window, side, PanelFileList(side));
         };
-        e.PackToArchiveCommand = [this](int kind, int, const std::string& target, HWND, int) {
-            calls.push_back({"pack", kind, target});
-        };
-        e.UnpackSelectedCommand = [this](const std::string& target, HWND) { calls.push_back({"unpack", 0, target}); };
-        e.PackFromArchiveCommand = [this](const std::string& target, HWND, int) {
-            calls.push_back({"packfromarchive", 0, target});
-        };
-        e.DeleteFiles = [this](HWND, tfilecollection*, BYTE, BYTE, int) { calls.push_back({"delete"}); };
-        e.CopyDroppedFiles = [this](int kind, const std::string& dir, const std::vector<std::string>& names,
-                                    const std::string& target, HWND) {
-            calls.push_back({"dropped", kind, target, dir, names});
-        };
-        e.PackDroppedFiles = [this](int kind, const std::string& dir, const std::vector<std::string>& names,
-                                    const std::string& target, HWND) {
-            calls.push_back({"packdropped", kind, target, dir, names});
-        };
-        for (const char* f : {"src/a.txt", "src/b.txt", "src/pack.zip", "dst/x.txt", "dst/arc.arj"})
+        MainFormPort().undoCursorEntrySelection = &UndoCursorEntrySelection;
+        // Each engine's dialog is noted and cancelled.
+        SetModalShowHook([this](tTovinForm& shown) {
+            Call c;
+            if (auto* copy = dynamic_cast<TInpComboDlg*>(&shown)) {
+                const std::string prompt = copy->TextField->Caption();
+                c.engine = prompt.rfind("Copy", 0) == 0 ? "copy" : prompt.rfind("Create", 0) == 0 ? "shortcut" : "move";
+                c.target = copy->InputLine->Text();
+            } else if (auto* pack = dynamic_cast<TDLGZIP*>(&shown)) {
+                c.engine = "pack";
+                c.target = pack->ZipText->Text();
+            } else if (auto* unpack = dynamic_cast<unpackdlg::TUnpackForm*>(&shown)) {
+                c.engine = "unpack";
+                c.target = unpack->UnzipText->Text();
+            } else {
+                c.engine = shown.WindowClassName();
+            }
+            calls.push_back(c);
+            QTimer::singleShot(0, [&shown] { shown.ModalResult = 2; });
+        });
+        for (const char* f : {"src/a.txt", "src/b.txt", "src/pack.zip", "dst/x.txt", "dst/arc.zip"})
             world.fs.Write(f);
         std::filesystem::create_directories(world.fs.home + "/dst/sub");
         world.form->Show();
         ActivePanel = LeftPanel;
         ASSERT_TRUE(Read("c:\\src", LeftPanel));
         ASSERT_TRUE(Read("c:\\dst", RightPanel));
+        PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "a.txt"));
     }
     void TearDown() override
     {
@@ -76,7 +95,10 @@ protected:
             kvwin::SetKeyDown(vk, false);
         kvwin::ClearDragInputs();
         kvwin::SetUriListDragHook(nullptr);
-        ResetPanelFormServices();
+        SetModalShowHook(nullptr);
+        kvwin::SetMessageBoxHook(nullptr);
+        ResetCodecBindingForTests();
+        kvwin::SetLibraryFolderForTests("");
         PanelFixture::TearDown();
     }
     // The screen point of a row of a side's list.
@@ -130,37 +152,45 @@ TEST_F(DragDrop, UriListsRoundTripLocalFilesAndRefuseTheRest)
     EXPECT_EQ(kvhost::HostPathOf(*windows), odd);
 }
 
+// Names another program drops are copied or moved into the folder under the point, or packed into
+// the archive under it, as the files on disk show.
 TEST_F(DragDrop, AFileManagersDropBecomesWmDropfilesAndCopiesIntoThePanel)
 {
     const HWND main = world.form->Handle();
     DragAcceptFiles(main, TRUE);
     QWidget* widget = kvwin::WidgetOf(main);
     ASSERT_NE(widget, nullptr);
+    std::filesystem::remove(world.fs.home + "/dst/arc.zip");
+    ASSERT_EQ(std::system(("cd " + world.fs.home + "/src && zip -q ../dst/arc.zip pack.zip").c_str()), 0);
+    ASSERT_TRUE(Read("c:\\dst", RightPanel));
     struct Row {
         const char* what;
         std::string uris;
-        PanelSide side;
         const char* onEntry;   // the entry under the drop point, or nil for an empty place
         Qt::DropAction action;
-        std::vector<std::string> expect;  // engine, kind, target
+        const char* into;      // where the two names land ("arc.zip": packed into it), nil: refused
+        bool sourcesStay;
     };
     const std::string home = world.fs.home;
     const std::string two = "#from Dolphin\r\nfile://" + home + "/src/a.txt\r\nfile://localhost" + home +
                             "/src/b.txt\r\n";
     const Row rows[] = {
-        {"into the folder", two, RightPanel, nullptr, Qt::CopyAction, {"dropped", "1", "c:\\dst\\"}},
-        {"a move", two, RightPanel, nullptr, Qt::MoveAction, {"dropped", "3", "c:\\dst\\"}},
-        {"into a directory", two, RightPanel, "sub", Qt::CopyAction, {"dropped", "1", "c:\\dst\\sub\\"}},
-        {"into an archive", two, RightPanel, "arc.arj", Qt::CopyAction, {"packdropped", "1", "c:\\dst\\arc.arj"}},
-        {"a web link is refused", "http://example.org/a\r\n", RightPanel, nullptr, Qt::CopyAction, {}},
-        {"another host is refused", "file://far/src/a.txt\r\n", RightPanel, nullptr, Qt::CopyAction, {}},
+        {"into the folder", two, nullptr, Qt::CopyAction, "dst/", true},
+        {"a move", two, nullptr, Qt::MoveAction, "dst/", false},
+        {"into a directory", two, "sub", Qt::CopyAction, "dst/sub/", true},
+        {"into an archive", two, "arc.zip", Qt::CopyAction, "arc.zip", true},
+        {"a web link is refused", "http://example.org/a\r\n", nullptr, Qt::CopyAction, nullptr, true},
+        {"another host is refused", "file://far/src/a.txt\r\n", nullptr, Qt::CopyAction, nullptr, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        calls.clear();
-        const int row = r.onEntry != nullptr ? IndexOf(r.side, r.onEntry) : 6;
+        for (const char* f : {"src/a.txt", "src/b.txt"})
+            world.fs.Write(f);
+        for (const char* f : {"dst/a.txt", "dst/b.txt", "dst/sub/a.txt", "dst/sub/b.txt"})
+            std::filesystem::remove(home + "/" + f);
+        const int row = r.onEntry != nullptr ? IndexOf(RightPanel, r.onEntry) : 6;
         ASSERT_GE(row, 0);
-        const POINT screen = RowPoint(r.side, row);
+        const POINT screen = RowPoint(RightPanel, row);
         const QPoint at = widget->mapFromGlobal(QPoint(screen.x, screen.y));
         QMimeData data;
         data.setData("text/uri-list", QByteArray::fromStdString(r.uris));
@@ -169,18 +199,21 @@ TEST_F(DragDrop, AFileManagersDropBecomesWmDropfilesAndCopiesIntoThePanel)
         kvwin::TakeDropEvent(widget, drop);
         MSG msg{};
         const bool posted = PeekMessage(&msg, main, WM_DROPFILES, WM_DROPFILES, PM_REMOVE) != 0;
-        EXPECT_EQ(posted, !r.expect.empty());
+        EXPECT_EQ(posted, r.into != nullptr);
         if (!posted)
             continue;
         // What the main form does with WM_DROPFILES.
         DropFilesFromOtherProgram(msg.hwnd, msg.wParam);
         EXPECT_EQ(DragQueryFile(msg.wParam, 0xFFFFFFFFu, nullptr, 0), 0u) << "the record is freed";
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].engine, r.expect[0]);
-        EXPECT_EQ(std::to_string(calls[0].kind), r.expect[1]);
-        EXPECT_EQ(calls[0].target, r.expect[2]);
-        EXPECT_EQ(calls[0].source, "C:\\src\\") << "the dropped names' folder is the source";
-        EXPECT_EQ(calls[0].names, (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_TRUE(calls.empty()) << "no dialog: " << calls[0].engine;
+        if (std::string(r.into) == "arc.zip") {
+            EXPECT_EQ(kvtest::ToolOutput("unzip -Z1 '" + home + "/dst/arc.zip' | sort"), "a.txt\nb.txt\npack.zip\n");
+        } else {
+            for (const char* name : {"a.txt", "b.txt"})
+                EXPECT_TRUE(std::filesystem::exists(home + "/" + r.into + name)) << name;
+        }
+        for (const char* name : {"src/a.txt", "src/b.txt"})
+            EXPECT_EQ(std::filesystem::exists(home + "/" + name), r.sourcesStay) << name;
     }
     DragAcceptFiles(main, FALSE);
 }
@@ -193,16 +226,16 @@ TEST_F(DragDrop, DropsInsideTheWindowByPlaceKeysAndPanelKind)
         const char* entry;   // drop target entry (nil: an empty place of the list)
         int key;             // held key (0 none)
         bool right;          // right mouse button
-        std::vector<std::string> expect;
+        std::vector<std::string> expect;  // the dialog, its proposed target
     };
     const Row rows[] = {
-        {"other panel", RightPanel, nullptr, 0, false, {"copymove", "1", "c:\\dst\\"}},
-        {"a directory there", RightPanel, "sub", 0, false, {"copymove", "1", "c:\\dst\\sub\\"}},
-        {"its parent", RightPanel, "..", 0, false, {"copymove", "1", "c:\\"}},
-        {"a packer file", RightPanel, "arc.arj", 0, false, {"pack", "1", "c:\\dst\\arc.arj"}},
-        {"Shift moves", RightPanel, nullptr, VK_SHIFT, false, {"copymove", "3", "c:\\dst\\"}},
-        {"Alt moves", RightPanel, nullptr, VK_MENU, false, {"copymove", "3", "c:\\dst\\"}},
-        {"the right button moves", RightPanel, nullptr, 0, true, {"copymove", "3", "c:\\dst\\"}},
+        {"other panel", RightPanel, nullptr, 0, false, {"copy", "c:\\dst\\a.txt"}},
+        {"a directory there", RightPanel, "sub", 0, false, {"copy", "c:\\dst\\sub\\a.txt"}},
+        {"its parent", RightPanel, "..", 0, false, {"copy", "c:\\a.txt"}},
+        {"a packer file", RightPanel, "arc.zip", 0, false, {"pack", "zip:c:\\dst\\arc.zip"}},
+        {"Shift moves", RightPanel, nullptr, VK_SHIFT, false, {"move", "c:\\dst\\a.txt"}},
+        {"Alt moves", RightPanel, nullptr, VK_MENU, false, {"move", "c:\\dst\\a.txt"}},
+        {"the right button moves", RightPanel, nullptr, 0, true, {"move", "c:\\dst\\a.txt"}},
         {"an empty place of the own panel", LeftPanel, nullptr, 0, false, {}},
     };
     for (const Row& r : rows) {
@@ -231,9 +264,18 @@ TEST_F(DragDrop, DropsInsideTheWindowByPlaceKeysAndPanelKind)
         if (r.expect.empty())
             continue;
         EXPECT_EQ(calls[0].engine, r.expect[0]);
-        EXPECT_EQ(std::to_string(calls[0].kind), r.expect[1]);
-        EXPECT_EQ(calls[0].target, r.expect[2]);
+        EXPECT_EQ(calls[0].target, r.expect[1]);
+        EXPECT_TRUE(std::filesystem::exists(world.fs.home + "/src/a.txt")) << "cancelled";
     }
+}
+
+// Program Manager does not exist here: a drop on it makes shortcuts in the desktop's folder.
+TEST_F(DragDrop, ADropOnProgramManagerMakesShortcutsOnTheDesktop)
+{
+    DropOnProgramManager(world.form->Handle(), 10);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].engine, "shortcut");
+    EXPECT_EQ(calls[0].target, "C:\\Desktop\\a.desktop");
 }
 
 TEST_F(DragDrop, FromAnArchiveCopyingUnpacksAndMovingDoesNothing)
@@ -242,6 +284,7 @@ TEST_F(DragDrop, FromAnArchiveCopyingUnpacksAndMovingDoesNothing)
     ASSERT_EQ(std::system(("cd " + world.fs.home + "/src && zip -q -r ../z.zip in").c_str()), 0);
     ASSERT_TRUE(Read("c:\\z.zip", LeftPanel));
     ASSERT_GT(PanelState[LeftPanel].FileList->ArchivePathLen, 0);
+    PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "in"));
     for (bool move : {false, true}) {
         calls.clear();
         kvwin::SetKeyDown(VK_SHIFT, move);
@@ -267,7 +310,8 @@ TEST_F(DragDrop, TheDragLoopDropsOnTheOtherPanelAndUndoesItsSelection)
     EXPECT_EQ(DragTempSelection, a);
     DropFilesOnWindow(world.form->Handle(), 10);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].target, "c:\\dst\\sub\\");
+    EXPECT_EQ(calls[0].engine, "copy");
+    EXPECT_EQ(calls[0].target, "c:\\dst\\sub\\a.txt");
     EXPECT_EQ(PanelListSelCount(LeftPanel), 0) << "the temporary selection is undone";
     EXPECT_EQ(DragTempSelection, -1);
     EXPECT_EQ(DragActive, 0);
@@ -317,7 +361,7 @@ TEST_F(DragDrop, TheOtherPanelsWholeAreaTakesTheDrag)
     EXPECT_TRUE(DragOverMainWindow(POINT{inStatus.x, inStatus.y})) << "the other panel's status line";
     const TPoint inOwnStatus = world.statusLine[LeftPanel]->ClientToScreen(TPoint{5, 5});
     EXPECT_FALSE(DragOverMainWindow(POINT{inOwnStatus.x, inOwnStatus.y})) << "the own panel's status line";
-    PanelFormServices().QuickViewOn = [](PanelSide side) { return side == RightPanel; };
+    MainFormPort().quickViewCovers = [](PanelSide side) { return side == RightPanel; };
     EXPECT_FALSE(DragOverMainWindow(POINT{inStatus.x, inStatus.y})) << "not while the quick view is open there";
     DragActive = 0;
 }

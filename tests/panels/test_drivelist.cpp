@@ -25,7 +25,7 @@ TEST_F(DriveList, TheDrivesThereAreAllowedAndTheSlotsInUse)
     EXPECT_EQ(Entries(LeftPanel), (std::vector<std::string>{"[-c-]", "[-d-]", "[-z-]"}));
     EXPECT_TRUE(KnownDrives['Z' - 'A']);
     AllowedDrives = "CD";
-    PanelServices().OpenSlotMask = [] { return WORD(0x0005); };
+    MainFormPort().openSlotMask = [] { return WORD(0x0005); };
     FillDriveCombo(LeftPanel);
     EXPECT_EQ(Entries(LeftPanel), (std::vector<std::string>{"[-c-]", "[-d-]", "[-0-]", "[-2-]"}));
     EXPECT_EQ(world.combo[LeftPanel]->DropDownCount, 4);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QImageWriter>
@@ -200,10 +201,16 @@ TEST_F(FileIcons, AnIconLibraryGivesThePicturesAndAMissingOneIsIgnored)
         EXPECT_NE(b, 0) << "the program's own pictures";
     const QRgb own = Centre(PanelPictures[ppDocument]);
     FreeFileIcons();
+    EXPECT_TRUE(QGuiApplication::windowIcon().isNull()) << "no library: the program keeps its icon";
     // An .ico file as library holds one icon (number 0): only pictures without it keep their own.
     WritePrivateProfileString("Configuration", "IconLib", "c:\\icons\\blue.ico", SettingsFilePath);
     LoadPanelPictures(0);
     EXPECT_EQ(Centre(PanelPictures[ppDocument]), own);
+    // The library's first icon becomes the program's own.
+    const QImage icon = QGuiApplication::windowIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixel(16, 16) | 0xFF000000u, 0xFF0000FFu);
+    QGuiApplication::setWindowIcon(QIcon());
 }
 
 TEST_F(FileIcons, TheTraceFileRecordsEveryStep)

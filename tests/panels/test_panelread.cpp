@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +14,7 @@
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
 #include "panelfixture.h"
+#include "foundation/netdrives.h"
 
 namespace {
 
@@ -100,26 +103,55 @@ TEST_F(PanelRead, ARootHasNoParentEntryAnEmptySubfolderOnlyTheParent)
 TEST_F(PanelRead, AFolderNamedLikeAnArchiveIsListedAsAFolder)
 {
     world.fs.Write("x.zip/inside.txt");
-    world.fs.Write("y.zip", "PK");
-    std::vector<std::string> opened;
-    PanelServices().GetArchiveType = [](const char*) { return 1; };
-    PanelServices().ReadPanelArchive = [&](int type, const char* file, const char* inner, const char*, PanelSide,
-                                           bool, bool) {
-        opened.push_back(std::to_string(type) + " " + file + " [" + inner + "]");
-        return true;
-    };
+    world.fs.Write("pack/deep/er/f.txt");
+    ASSERT_EQ(std::system(("cd '" + world.fs.home + "/pack' && zip -q -r ../y.zip deep").c_str()), 0);
     ASSERT_TRUE(Read("c:\\x.zip"));
     EXPECT_EQ(Names(LeftPanel), (NameList{"..", "inside.txt"}));
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(PanelState[LeftPanel].FileList->ArchivePathLen, 0) << "a folder";
+    // A file path goes to the archive reader.
     ASSERT_TRUE(Read("c:\\y.zip"));
+    EXPECT_EQ(PanelState[LeftPanel].FileList->ArchivePathLen, 8);
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "deep"}));
     // With the archive's part of the path known, the rest is the path inside it.
     ShowPathInPanel(LeftPanel, "c:\\y.zip\\deep\\er", 0, 8, false);
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "deep\\er\\f.txt"})) << "members keep their inner path";
     // A path further into the archive the panel shows already.
-    PanelState[LeftPanel].FileList = std::make_unique<tfilecollection>(1, 1, smName, false, true, 1, 8);
-    PanelState[LeftPanel].Path = "c:\\y.zip\\deep";
+    ShowPathInPanel(LeftPanel, "c:\\y.zip\\deep", 0, 8, false);
     ASSERT_TRUE(Read("c:\\y.zip\\deep\\er"));
-    EXPECT_EQ(opened, (std::vector<std::string>{"1 c:\\y.zip []", "1 c:\\y.zip [deep\\er]", "1 c:\\y.zip [deep\\er]"}))
-        << "a file path goes to the archive reader";
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "deep\\er\\f.txt"}));
+}
+
+// The network driver names the folders it shares: the panel marks them when it reads them.
+WORD ShareDriverCaps(WORD index) { return index == 0xFFFF ? WORD(0x1234) : WORD(0); }
+WORD ShareDriverShareName(LPCSTR path, LPSTR out, WORD)
+{
+    std::strcpy(out, std::string(path).find("SHARED") != std::string::npos ? "SHARED" : "");
+    return 0;
+}
+void* ShareDriverEntry(WORD ordinal)
+{
+    return ordinal == 145 ? reinterpret_cast<void*>(&ShareDriverShareName) : nullptr;
+}
+
+TEST_F(PanelRead, FoldersTheNetworkSharesAreMarked)
+{
+    std::filesystem::create_directories(world.fs.home + "/shared");
+    std::filesystem::create_directories(world.fs.home + "/plain");
+    NetProviders().GetCaps = &ShareDriverCaps;
+    NetProviders().DriverEntry = &ShareDriverEntry;
+    NetDialogCaps = 0x200;   // the driver can share
+    ASSERT_TRUE(Read("c:\\"));
+    const tfilecollection& list = *PanelState[LeftPanel].FileList;
+    auto shared = [&](const char* name) {
+        const int i = list.FindName(-1, name);
+        return i >= 0 && (list.At(i)->ExtFlags & efShared) != 0;
+    };
+    EXPECT_TRUE(shared("shared"));
+    EXPECT_FALSE(shared("plain"));
+    ResetNetProviders();
+    NetDialogCaps = 0;
+    ASSERT_TRUE(Read("c:\\"));
+    EXPECT_FALSE(shared("shared")) << "without a driver nothing is shared";
 }
 
 TEST_F(PanelRead, AVanishedFolderShowsItsNearestParent)

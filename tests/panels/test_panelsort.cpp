@@ -1,10 +1,12 @@
 // Sorting a panel without reading the disk again.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <memory>
 
 #include "foundation/langunit.h"
 #include "panelfixture.h"
+#include "foundation/mainport.h"
+#include "platform/vcl/menus.h"
 
 namespace {
 
@@ -15,26 +17,44 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
-        CheckPanelMenuCommand = [this](int command, bool checked) { menu[command] = checked; };
+        // The main form's menu as the port lends it: the sort items of both sides in a submenu.
+        root = std::make_unique<TMenuItem>(nullptr);
+        auto* sort = new TMenuItem(nullptr);
+        root->Add(sort);
+        for (int tag : {121, 122, 123, 124, 125, 130, 221, 222, 223, 224, 225, 230}) {
+            auto* item = new TMenuItem(nullptr);
+            item->Tag = tag;
+            sort->Add(item);
+        }
+        MainFormPort().menu = root.get();
         const std::pair<const char*, int> files[] = {{"a.txt", 300}, {"b.txt", 100}, {"c.txt", 200}};
         for (const auto& [name, size] : files)
             world.fs.Write(std::string("s/") + name, std::string(static_cast<size_t>(size), 'x'));
         ASSERT_TRUE(Read("c:\\s"));
     }
-    std::map<int, bool> menu;
+    // Whether the menu item of a command is checked.
+    bool Checked(int command) const
+    {
+        const TMenuItem* sort = root->Items(0);
+        for (int i = 0; i < sort->Count(); ++i)
+            if (sort->Items(i)->Tag == command)
+                return sort->Items(i)->Checked;
+        return false;
+    }
+    std::unique_ptr<TMenuItem> root;
 };
 
 TEST_F(PanelSort, TheSizeHeaderTwiceGivesLargestFirstThenSmallest)
 {
     SetPanelSort(LeftPanel, smSize);
     EXPECT_EQ(Names(LeftPanel), (std::vector<std::string>{"..", "a.txt", "c.txt", "b.txt"}));
-    EXPECT_TRUE(menu[123]);
-    EXPECT_TRUE(menu[130]);
+    EXPECT_TRUE(Checked(123));
+    EXPECT_TRUE(Checked(130));
     EXPECT_EQ(world.header[LeftPanel]->Arrow(), -1);
     EXPECT_EQ(world.header[LeftPanel]->SelectedHeader(), 2);
     SetPanelSort(LeftPanel, smSize);
     EXPECT_EQ(Names(LeftPanel), (std::vector<std::string>{"..", "b.txt", "c.txt", "a.txt"}));
-    EXPECT_FALSE(menu[130]);
+    EXPECT_FALSE(Checked(130));
 }
 
 TEST_F(PanelSort, TheSelectionFollowsItsEntries)
@@ -56,8 +76,8 @@ TEST_F(PanelSort, AListOfOneEntryIsNotRebuiltButTheMarksChange)
     PanelState[RightPanel].FileList = std::move(list);
     SetPanelSort(RightPanel, smDate);
     EXPECT_EQ(PanelState[RightPanel].FileList->At(0), only);
-    EXPECT_TRUE(menu[224]);
-    EXPECT_TRUE(menu[230]);
+    EXPECT_TRUE(Checked(224));
+    EXPECT_TRUE(Checked(230));
 }
 
 TEST_F(PanelSort, ASearchResultKeepsItsTitleAndIsMarkedResorted)
@@ -75,10 +95,13 @@ TEST_F(PanelSort, ASearchResultKeepsItsTitleAndIsMarkedResorted)
 
 TEST_F(PanelSort, TreeViewIsNotSorted)
 {
+    root->Items(0)->Items(0)->Checked = true;   // 121: by name
     PanelState[LeftPanel].ViewMode = vmTree;
     SetPanelSort(LeftPanel, smSize);
     EXPECT_EQ(PanelState[LeftPanel].SortColumn, smName);
-    EXPECT_TRUE(menu.empty());
+    EXPECT_TRUE(Checked(121)) << "the marks stay";
+    for (int command : {122, 123, 124, 125, 130})
+        EXPECT_FALSE(Checked(command)) << command;
 }
 
 }  // namespace

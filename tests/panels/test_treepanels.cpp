@@ -185,7 +185,6 @@ protected:
     void SetUp() override
     {
         TreePanels::SetUp();
-        PanelServices().ReadPanelTree = &ReadPanelTree;
         for (const char* d : {"alpha/one", "alpha/two", "beta"})
             std::filesystem::create_directories(Drive() + "/" + d);
         PanelState[LeftPanel].ViewMode = vmTree;

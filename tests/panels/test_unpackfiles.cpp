@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
-        InitArchivePanel();
         kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
             boxes.push_back(text);
             return IDOK;

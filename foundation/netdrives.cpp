@@ -1,4 +1,4 @@
-#include "mainwin/netdrives.h"
+#include "foundation/netdrives.h"
 
 #include <cctype>
 #include <cstring>
