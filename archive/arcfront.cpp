@@ -59,8 +59,6 @@ std::string Formatted(WORD number, int count)
     return buffer;
 }
 
-}
-
 int AbsType(int type) { return type < 0 ? -type : type; }
 
 bool InnerFolderAllowed(int type, bool tarToo)

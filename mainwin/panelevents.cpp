@@ -25,6 +25,7 @@
 #include "mainwin/inplaceedit.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
+#include "mainwin/packcmds.h"
 #include "mainwin/panelviews.h"
 #include "mainwin/selectcmds.h"
 #include "mainwin/quickview.h"

@@ -20,7 +20,6 @@
 #include "mainwin/syscmds.h"
 #include "mainwin/versiondlg.h"
 #include "panels/dropactions.h"
-#include "panels/mainformseams.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -61,10 +60,8 @@ void PropertiesCommand(HWND window)
     if (IsArchivePanel(ActivePanel)) {
         if (ShiftHeld() && !ShowsTree(ActivePanel))
             PostMessage(MainFormHandle(), WM_EXECCOMMAND, kCmCalcAllDirSizes, 0);
-        else if (PanelFormServices().ExecuteListEntry)
-            PanelFormServices().ExecuteListEntry(ActivePanel, GetCursorIndex(ActivePanel));
         else
-            TellNotBuilt(510);
+            ExecuteListEntry(ActivePanel, true, true, false, 0);
         return;
     }
     if (PanelIsRemote(ActivePanel)) {

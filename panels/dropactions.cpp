@@ -20,6 +20,7 @@
 #include "foundation/startup.h"
 #include "panels/copymove.h"
 #include "panels/deletecmd.h"
+#include "panels/deletefront.h"
 #include "panels/dragdrop.h"
 #include "panels/mainformseams.h"
 #include "platform/vcl/stdctrls.h"
