@@ -247,6 +247,8 @@ void DialogQuestions::Report(const Notice& n)
     const UINT icon = IconStyle(n.icon);
     if (n.beep)
         MessageBeep(icon);
+    if (n.text.empty())
+        return;
     MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(), icon);
 }
 
@@ -256,7 +258,7 @@ bool DialogQuestions::AskYesNo(const Notice& n)
     if (n.beep)
         MessageBeep(icon);
     return MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(),
-                      icon | MB_YESNO) == IDYES;
+                      icon | MB_YESNO | (n.defaultNo ? MB_DEFBUTTON2 : 0)) == IDYES;
 }
 
 HWND DialogQuestions::Owner() const

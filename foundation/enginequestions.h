@@ -149,6 +149,9 @@ struct Notice {
     std::string caption;  // empty: the program's title
     NoticeIcon icon = NoticeIcon::Warning;
     bool beep = true;
+    // A Yes/No question whose default button is No (a question before a step that is hard to
+    // take back).
+    bool defaultNo = false;
 };
 
 // The common notices, with their texts from the language file.
@@ -176,6 +179,7 @@ public:
     [[nodiscard]] virtual bool AskNewName(const NewNameQuestion& question, std::string& name) = 0;
     // The user asked to stop ("User abort!", OK/Cancel): true when the operation is to stop.
     [[nodiscard]] virtual bool AskStop() = 0;
+    // A notice without a text is only the beep (a step done without a message).
     virtual void Report(const Notice& notice) = 0;
     // A question the user answers Yes or No (the notice's text, caption and icon); true: Yes.
     // Without an answerer of its own: No (nothing is done without the user's word).

@@ -93,6 +93,7 @@ public:
     std::vector<OverwriteQuestion> overwriteQuestions;
     std::vector<ErrorQuestion> errorQuestions;
     std::vector<Notice> notices;
+    std::vector<Notice> yesNoQuestions;
 
     static std::string ProblemName(FileProblem p)
     {
@@ -182,6 +183,7 @@ public:
     }
     bool AskYesNo(const Notice& question) override
     {
+        yesNoQuestions.push_back(question);
         if (const Step* s = Scripted("yes/no " + question.text))
             return Flag(*s);
         return Take(yesNo, false);
