@@ -176,6 +176,11 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
         return MessageBox(Owner(), text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION | MB_OKCANCEL) == IDOK
                    ? ErrorAnswer::Skip
                    : ErrorAnswer::Abort;
+    if (q.choices == ErrorChoices::YesNoCancel) {
+        const std::string caption = q.caption.empty() ? std::string(kApplicationTitle) : q.caption;
+        const int r = MessageBox(Owner(), text.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+        return r == IDYES ? ErrorAnswer::Skip : r == IDNO ? ErrorAnswer::Retry : ErrorAnswer::Abort;
+    }
     std::string buttons;
     switch (q.choices) {
     case ErrorChoices::SkipRetryAbort: buttons = LangStr(1131); break;
@@ -184,7 +189,8 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     case ErrorChoices::SkipRetryAbortRename: buttons = std::string(LangStr(1131)) + ";" + LangStr(1308); break;
     case ErrorChoices::RetrySkipSkipAllAbort: buttons = "&Retry;&Skip;S&kip all;&Abort"; break;
     case ErrorChoices::RetryCancel:
-    case ErrorChoices::OkCancel: break;
+    case ErrorChoices::OkCancel:
+    case ErrorChoices::YesNoCancel: break;
     }
     MessageBeep(MB_ICONEXCLAMATION);
     const std::string caption = q.caption.empty() ? std::string(kApplicationTitle) : q.caption;
@@ -202,7 +208,8 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     case ErrorChoices::RetrySkipSkipAllAbort:
         return n == 0 ? ErrorAnswer::Retry : n == 1 ? ErrorAnswer::Skip : n == 2 ? ErrorAnswer::SkipAll : ErrorAnswer::Abort;
     case ErrorChoices::RetryCancel:
-    case ErrorChoices::OkCancel: break;
+    case ErrorChoices::OkCancel:
+    case ErrorChoices::YesNoCancel: break;
     }
     return ErrorAnswer::Abort;
 }

@@ -94,6 +94,9 @@ enum class ErrorChoices : BYTE {
     RetrySkipSkipAllAbort,  // &Retry;&Skip;S&kip all;&Abort (for Other)
     RetryCancel,            // a message box's Retry and Cancel (Cancel answers Abort)
     OkCancel,               // a message box's OK and Cancel (OK answers Skip, Cancel Abort)
+    // A question box's Yes, No and Cancel with the question's caption (Yes answers Skip: go on;
+    // No answers Retry: look again; Cancel answers Abort).
+    YesNoCancel,
 };
 
 enum class ErrorAnswer : BYTE { Retry, Skip, SkipAll, Abort, Rename };
