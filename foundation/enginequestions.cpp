@@ -120,7 +120,7 @@ std::string ErrorQuestionText(const ErrorQuestion& q)
     case FileProblem::CannotMakeDirectory: return WithPath(48, q.path);
     case FileProblem::Other: break;
     }
-    return q.text + "\n(error " + std::to_string(q.code) + ")";
+    return q.code == 0 ? q.text : q.text + "\n(error " + std::to_string(q.code) + ")";
 }
 
 // ---- the plain dialogs ----
@@ -176,6 +176,11 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
         return MessageBox(Owner(), text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION | MB_OKCANCEL) == IDOK
                    ? ErrorAnswer::Skip
                    : ErrorAnswer::Abort;
+    if (q.choices == ErrorChoices::YesNoCancel) {
+        const std::string caption = q.caption.empty() ? std::string(kApplicationTitle) : q.caption;
+        const int r = MessageBox(Owner(), text.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+        return r == IDYES ? ErrorAnswer::Skip : r == IDNO ? ErrorAnswer::Retry : ErrorAnswer::Abort;
+    }
     std::string buttons;
     switch (q.choices) {
     case ErrorChoices::SkipRetryAbort: buttons = LangStr(1131); break;
@@ -184,10 +189,12 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     case ErrorChoices::SkipRetryAbortRename: buttons = std::string(LangStr(1131)) + ";" + LangStr(1308); break;
     case ErrorChoices::RetrySkipSkipAllAbort: buttons = "&Retry;&Skip;S&kip all;&Abort"; break;
     case ErrorChoices::RetryCancel:
-    case ErrorChoices::OkCancel: break;
+    case ErrorChoices::OkCancel:
+    case ErrorChoices::YesNoCancel: break;
     }
     MessageBeep(MB_ICONEXCLAMATION);
-    const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), kApplicationTitle, buttons.c_str(),
+    const std::string caption = q.caption.empty() ? std::string(kApplicationTitle) : q.caption;
+    const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), caption.c_str(), buttons.c_str(),
                                        q.choices == ErrorChoices::RetrySkipSkipAllAbort ? MB_ICONWARNING : 0);
     const int n = r - kFirstChoice;
     switch (q.choices) {
@@ -201,7 +208,8 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     case ErrorChoices::RetrySkipSkipAllAbort:
         return n == 0 ? ErrorAnswer::Retry : n == 1 ? ErrorAnswer::Skip : n == 2 ? ErrorAnswer::SkipAll : ErrorAnswer::Abort;
     case ErrorChoices::RetryCancel:
-    case ErrorChoices::OkCancel: break;
+    case ErrorChoices::OkCancel:
+    case ErrorChoices::YesNoCancel: break;
     }
     return ErrorAnswer::Abort;
 }
@@ -246,7 +254,18 @@ void DialogQuestions::Report(const Notice& n)
     const UINT icon = IconStyle(n.icon);
     if (n.beep)
         MessageBeep(icon);
+    if (n.text.empty())
+        return;
     MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(), icon);
+}
+
+bool DialogQuestions::AskYesNo(const Notice& n)
+{
+    const UINT icon = IconStyle(n.icon);
+    if (n.beep)
+        MessageBeep(icon);
+    return MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(),
+                      icon | MB_YESNO | (n.defaultNo ? MB_DEFBUTTON2 : 0)) == IDYES;
 }
 
 HWND DialogQuestions::Owner() const

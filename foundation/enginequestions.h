@@ -94,6 +94,9 @@ enum class ErrorChoices : BYTE {
     RetrySkipSkipAllAbort,  // &Retry;&Skip;S&kip all;&Abort (for Other)
     RetryCancel,            // a message box's Retry and Cancel (Cancel answers Abort)
     OkCancel,               // a message box's OK and Cancel (OK answers Skip, Cancel Abort)
+    // A question box's Yes, No and Cancel with the question's caption (Yes answers Skip: go on;
+    // No answers Retry: look again; Cancel answers Abort).
+    YesNoCancel,
 };
 
 enum class ErrorAnswer : BYTE { Retry, Skip, SkipAll, Abort, Rename };
@@ -108,7 +111,8 @@ struct ErrorQuestion {
     std::string path;
     ErrorChoices choices = ErrorChoices::SkipRetryAbort;
     std::string text;  // for Other
-    WORD code = 0;     // the error code (shown for Other)
+    WORD code = 0;     // the error code (shown for Other when not 0)
+    std::string caption;  // the box's caption; empty: the program's title
 };
 // The text the user is shown for the question.
 [[nodiscard]] std::string ErrorQuestionText(const ErrorQuestion& question);
@@ -148,6 +152,9 @@ struct Notice {
     std::string caption;  // empty: the program's title
     NoticeIcon icon = NoticeIcon::Warning;
     bool beep = true;
+    // A Yes/No question whose default button is No (a question before a step that is hard to
+    // take back).
+    bool defaultNo = false;
 };
 
 // The common notices, with their texts from the language file.
@@ -175,7 +182,15 @@ public:
     [[nodiscard]] virtual bool AskNewName(const NewNameQuestion& question, std::string& name) = 0;
     // The user asked to stop ("User abort!", OK/Cancel): true when the operation is to stop.
     [[nodiscard]] virtual bool AskStop() = 0;
+    // A notice without a text is only the beep (a step done without a message).
     virtual void Report(const Notice& notice) = 0;
+    // A question the user answers Yes or No (the notice's text, caption and icon); true: Yes.
+    // Without an answerer of its own: No (nothing is done without the user's word).
+    [[nodiscard]] virtual bool AskYesNo(const Notice& question)
+    {
+        (void)question;
+        return false;
+    }
 };
 
 // ---- progress ----
@@ -234,6 +249,7 @@ public:
     bool AskNewName(const NewNameQuestion& question, std::string& name) override;
     bool AskStop() override;
     void Report(const Notice& notice) override;
+    bool AskYesNo(const Notice& question) override;
 
 protected:
     // The window that owns the boxes: the one in front (during an operation its progress window).
@@ -332,6 +348,7 @@ public:
     [[nodiscard]] bool Cancelled() { return progress_->Cancelled(); }
     void Report(const Notice& notice);
     void Report(StandardNotice which) { Report(MakeNotice(which)); }
+    [[nodiscard]] bool YesNo(const Notice& question) { return questions_.AskYesNo(question); }
 
     // Progress of the current item in percent; true when the user asked to stop.
     [[nodiscard]] bool Progress(int percent);

@@ -94,17 +94,6 @@ void SplitCommand(TKORVANE&, WORD, LONG) { RunFileToolSplit(MainFormHandle()); }
 void EncodeCommand(TKORVANE&, WORD, LONG) { RunFileToolEncode(MainFormHandle()); }
 void DecodeCommand(TKORVANE&, WORD, LONG) { RunFileToolDecode(MainFormHandle()); }
 
-// The erase question of a removable target: Yes erases, No lists again after the user changed
-// the disk, Cancel gives up.
-EraseAnswer AskToEraseTarget(HWND owner, const std::string& names)
-{
-    std::string text = std::string(LangStr(1290)) + names;
-    if (text.size() > 511)
-        text.resize(511);
-    const int answer = MessageBox(owner, text.c_str(), "Split", MB_YESNOCANCEL | MB_ICONQUESTION);
-    return answer == IDYES ? EraseAnswer::Erase : answer == IDNO ? EraseAnswer::ChangedDisk : EraseAnswer::Cancel;
-}
-
 } // namespace
 
 // ---- messages ----
@@ -212,7 +201,6 @@ void RunFileToolSplit(HWND owner)
     split.OutputPath = target;
     split.BytesPerFile = bytesPerFile;
     split.WipeTarget = erase && FsPathDriveType(target.c_str()) == kvhost::kDriveRemovable;
-    split.AskToErase = [owner](const std::string& names) { return AskToEraseTarget(owner, names); };
     SplitResult result;
     {
         TProgressObj progress(owner, caption);

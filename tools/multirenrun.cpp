@@ -70,6 +70,21 @@ std::string FolderPart(const std::string& path)
 
 std::string Text(int number) { return LangStr(static_cast<WORD>(number)); }
 
+// A warning box with the caption given (empty: the program's title).
+Notice Warning(const std::string& caption, const std::string& text)
+{
+    Notice notice{text, caption, NoticeIcon::Warning, false};
+    return notice;
+}
+
+// A Yes/No question; No is the default button when defaultNo.
+Notice YesNoQuestion(const std::string& caption, const std::string& text, bool defaultNo)
+{
+    Notice notice{text, caption, NoticeIcon::Question, false};
+    notice.defaultNo = defaultNo;
+    return notice;
+}
+
 // A case-insensitive set of names.
 using NameSet = std::set<std::string>;
 
@@ -79,8 +94,8 @@ enum class EntryState { Pending, Renamed, Failed };
 
 class RenameRun {
 public:
-    RenameRun(RenameRunState& state, RenameRunDialogs& dialogs, EngineQuestions& questions)
-        : state_(state), dialogs_(dialogs), questions_(questions),
+    RenameRun(RenameRunState& state, EngineRun& run)
+        : state_(state), run_(run),
           remote_(IsRemoteRenameFolder(state.Settings.Directory)),
           slot_(remote_ ? state.Settings.Directory[0] - '0' : -1),
           entries_(state.List.size()), temp_(state.List.size()), newNames_(state.List.size())
@@ -107,8 +122,7 @@ private:
     RenameRunEnd TakeResults();
 
     RenameRunState& state_;
-    RenameRunDialogs& dialogs_;
-    EngineQuestions& questions_;
+    EngineRun& run_;
     const bool remote_;
     const int slot_;
     NameSet existing_;
@@ -159,11 +173,11 @@ bool RenameRun::CheckEntries()
         std::string newName, target;
         if (!BuildNewName(state_.Settings, entry.Name, static_cast<int>(i), entry.Time, newName,
                           target)) {
-            dialogs_.Warn(title, Text(kTextDefinitionError));
+            run_.Report(Warning(title, Text(kTextDefinitionError)));
             return false;
         }
         if (duplicateCheck && !targets.insert(CaseKey(target)).second) {
-            if (!dialogs_.AskYesNo(target, Text(kTextDuplicates), true))
+            if (!run_.YesNo(YesNoQuestion(target, Text(kTextDuplicates), true)))
                 return false;
             duplicateCheck = false;
         }
@@ -180,7 +194,7 @@ bool RenameRun::CheckEntries()
                 taken = existing_.count(CaseKey(newName)) != 0;
             }
             if (taken) {
-                dialogs_.Warn(newName, Text(kTextNameExists));
+                run_.Report(Warning(newName, Text(kTextNameExists)));
                 return false;
             }
         }
@@ -189,7 +203,7 @@ bool RenameRun::CheckEntries()
             std::snprintf(shortName, sizeof shortName, "%s", newName.c_str());
             FsMakeShortName(shortName);
             if (CaseKey(shortName) != CaseKey(newName)) {
-                dialogs_.Warn(newName, Text(kTextNot83));
+                run_.Report(Warning(newName, Text(kTextNot83)));
                 return false;
             }
         }
@@ -327,7 +341,7 @@ bool RenameRun::RenameEntry(std::size_t i)
                       target))
         return false;
     newNames_[i] = newName;
-    dialogs_.ShowNames(entry.Name, newName);
+    run_.Progress().ShowNames(entry.Name, newName);
     if (newName == NamePart(entry.Name))
         return true;
     if (!remote_)
@@ -351,7 +365,7 @@ void RenameRun::RenameLoop()
             entries_[i] = RenameEntry(i) ? EntryState::Renamed : EntryState::Failed;
         handled_ = i + 1;
         const int percent = static_cast<int>((i * 100 + count / 2) / count);
-        if (questions_.ReportProgress(percent) && waiting_ == 0)
+        if (run_.Progress(percent) && waiting_ == 0)
             break;
     }
 }
@@ -425,7 +439,7 @@ RenameRunEnd RenameRun::TakeResults()
     std::string text = Text(kTextFailedBold);
     for (const std::string& line : strandedMessages_)
         text += "\r\n" + line;
-    dialogs_.Warn(kApplicationTitle, text);
+    run_.Report(Warning(kApplicationTitle, text));
     return RenameRunEnd::Failed;
 }
 
@@ -459,11 +473,10 @@ bool IsRemoteRenameFolder(const std::string& folder)
     return !folder.empty() && folder[0] >= '0' && folder[0] <= '9';
 }
 
-RenameRunEnd RunMultiRename(RenameRunState& state, RenameRunDialogs& dialogs,
-                            EngineQuestions& questions)
+RenameRunEnd RunMultiRename(RenameRunState& state, EngineRun& run)
 {
-    RenameRun run(state, dialogs, questions);
-    return run.Run();
+    RenameRun rename(state, run);
+    return rename.Run();
 }
 
 namespace {
@@ -509,25 +522,25 @@ std::string ResultListLines()
 
 }  // namespace
 
-bool UndoLastRename(RenameRunState& state, RenameRunDialogs& dialogs, EngineQuestions& questions)
+bool UndoLastRename(RenameRunState& state, EngineRun& run)
 {
     if (journal.Empty())
         return false;
-    if (!dialogs.AskYesNo(kApplicationTitle, UndoQuestion(), false))
+    if (!run.YesNo(YesNoQuestion(kApplicationTitle, UndoQuestion(), false)))
         return false;
     const std::size_t pairs = journal.OldNames.size();
     RenameJournal kept;
     bool failed = false;
     std::size_t k = pairs;
     while (k-- > 0) {
-        dialogs.ShowNames(NamePart(journal.NewNames[k]), NamePart(journal.OldNames[k]));
+        run.Progress().ShowNames(NamePart(journal.NewNames[k]), NamePart(journal.OldNames[k]));
         if (!UndoPair(state.Settings.Directory, journal.OldNames[k], journal.NewNames[k])) {
             failed = true;
             kept.OldNames.insert(kept.OldNames.begin(), journal.OldNames[k]);
             kept.NewNames.insert(kept.NewNames.begin(), journal.NewNames[k]);
         }
         const int percent = static_cast<int>((pairs - k) * 100 / pairs);
-        if (questions.ReportProgress(percent))
+        if (run.Progress(percent))
             break;
     }
     // A pair not reached by a stopped undo keeps its new name, so it stays in the journal too.
@@ -539,10 +552,12 @@ bool UndoLastRename(RenameRunState& state, RenameRunDialogs& dialogs, EngineQues
     journal = std::move(kept);
     state.Renamed.clear();
     state.HasRenamed = false;
-    if (failed)
-        dialogs.Warn(kApplicationTitle, Text(kTextUndoFailed));
-    else
-        dialogs.Beep();
+    if (failed) {
+        run.Report(Warning(kApplicationTitle, Text(kTextUndoFailed)));
+    } else {
+        // Done: only the beep.
+        run.Report(Notice{{}, {}, NoticeIcon::None, true});
+    }
     return !failed;
 }
 
@@ -573,7 +588,7 @@ std::string WriteRenameResultList()
     return {};
 }
 
-void ShowRenameResultList(HWND owner, RenameRunDialogs& dialogs)
+void ShowRenameResultList(HWND owner, EngineRun& run)
 {
     const std::string file = WriteRenameResultList();
     if (file.empty())
@@ -581,8 +596,9 @@ void ShowRenameResultList(HWND owner, RenameRunDialogs& dialogs)
     auto* open = SystemCommandSeams().OpenViewer;
     // The viewer deletes a file whose folder is marked temporary (a leading TAB) when it closes.
     if (open == nullptr || !open(owner, "\t" + file)) {
-        dialogs.Beep();
-        dialogs.Warn(kApplicationTitle, Text(kTextNoWindow));
+        Notice notice = Warning(kApplicationTitle, Text(kTextNoWindow));
+        notice.beep = true;
+        run.Report(notice);
     }
 }
 

@@ -6,8 +6,8 @@
 // run never ends with a file under a temporary name: an entry moved aside that could not be
 // finished is moved back to its old name (or, when that is taken, named in the failure message).
 //
-// The run opens no dialog: it asks its questions and shows its messages through RenameRunDialogs
-// and reports progress (and learns of Cancel) through the engine questions.
+// The run opens no dialog: it asks its questions, shows its messages and reports its progress
+// (and learns of Cancel) through its engine run.
 #pragma once
 
 #include <functional>
@@ -35,19 +35,6 @@ struct RenameJournal {
     }
 };
 RenameJournal& RenameUndoLists();
-
-// The questions and messages of a run (the window answers them with message boxes).
-class RenameRunDialogs {
-public:
-    virtual ~RenameRunDialogs() = default;
-    // A warning box.
-    virtual void Warn(const std::string& caption, const std::string& text) = 0;
-    // A Yes/No question; true for Yes.
-    virtual bool AskYesNo(const std::string& caption, const std::string& text, bool defaultNo) = 0;
-    virtual void Beep() = 0;
-    // The entry being renamed, for the progress window's From/To line.
-    virtual void ShowNames(const std::string& /*from*/, const std::string& /*to*/) {}
-};
 
 // The remote side of a run: a connection slot's names and renames. Filled by the remote
 // connections; empty entries make a remote run end at once.
@@ -81,16 +68,15 @@ enum class RenameRunEnd {
 };
 
 // Start: checks the whole list, then renames entry after entry.
-RenameRunEnd RunMultiRename(RenameRunState& state, RenameRunDialogs& dialogs,
-                            EngineQuestions& questions = TheEngineQuestions());
+// The progress shows the entry being renamed (From/To) and the share of the list done.
+RenameRunEnd RunMultiRename(RenameRunState& state, EngineRun& run);
 // Undo: asks, then undoes the journal from the last pair to the first. The pairs that could not
 // be undone stay in the journal. False when nothing was undone (no journal, No, or all failed).
-bool UndoLastRename(RenameRunState& state, RenameRunDialogs& dialogs,
-                    EngineQuestions& questions = TheEngineQuestions());
+bool UndoLastRename(RenameRunState& state, EngineRun& run);
 // Writes the journal as "renlog.txt" (or renlog.000 ...) in the archive temporary folder and
 // returns its Windows path; empty when there is no journal or no file could be made.
 std::string WriteRenameResultList();
 // Result list: the file above, opened in the viewer (which deletes it when it closes).
-void ShowRenameResultList(HWND owner, RenameRunDialogs& dialogs);
+void ShowRenameResultList(HWND owner, EngineRun& run);
 // Next step: the entries of the last run become the list.
 void LoadRenamedForNextStep(RenameRunState& state);

@@ -20,6 +20,7 @@
 #include "foundation/progress.h"
 #include "foundation/settings.h"
 #include "foundation/translate.h"
+#include "foundation/windowprogress.h"
 #include "panels/fileopservices.h"
 #include "mainwin/mainwin.h"
 #include "platform/vcl/vclmsgs.h"
@@ -58,65 +59,87 @@ constexpr const char* kCaseItems[] = {"Unchanged", "All lowercase", "All UPPERCA
 
 // Progress and Cancel of a run or an undo through the progress window over the tool, opened
 // when the work begins (after the questions before it).
-class ProgressWindowQuestions : public DialogQuestions {
+class RenameProgress : public WindowProgress {
 public:
-    ProgressWindowQuestions(HWND owner, std::int64_t total) : owner_(owner), total_(total) {}
-    ~ProgressWindowQuestions() override { Close(); }
+    RenameProgress(HWND owner, std::int64_t total) : owner_(owner), total_(total) {}
+    ~RenameProgress() override { Close(); }
+    RenameProgress(const RenameProgress&) = delete;
+    RenameProgress& operator=(const RenameProgress&) = delete;
     void Close()
     {
-        if (window_ != 0)
-            CloseProgressWindow(window_);
+        HWND window = Window();
+        if (window != 0)
+            CloseProgressWindow(window);
+        SetWindow(0);
     }
-    ProgressWindowQuestions(const ProgressWindowQuestions&) = delete;
-    ProgressWindowQuestions& operator=(const ProgressWindowQuestions&) = delete;
-    bool ReportProgress(int percent) override
+    void ShowNames(const std::string& from, const std::string& to) override
+    {
+        Open();
+        WindowProgress::ShowNames(from, to);
+    }
+    void ShowPercent(int percent, bool) override
     {
         // The window stays alive and its Cancel can be clicked between two entries.
         ProcessPendingMessages();
-        return ProgressSetPercent(Window(), percent, true) || IsProgressAborted(Window());
+        Open();
+        if (ProgressSetPercent(Window(), percent, true))
+            cancelled_ = true;
     }
-    HWND Window()
-    {
-        if (window_ == 0) {
-            window_ = OpenProgressWindowFor(owner_, 1);
-            std::string action = LangStr(kTextRenameAction);
-            action.erase(std::remove(action.begin(), action.end(), '&'), action.end());
-            ProgressSetAction(window_, action.c_str());
-            ProgressSetTotal(window_, total_);
-        }
-        return window_;
-    }
+    bool Cancelled() override { return cancelled_ || (Window() != 0 && IsProgressAborted(Window())); }
+    void ClearCancel() override { cancelled_ = false; }
 
 private:
+    void Open()
+    {
+        if (Window() != 0)
+            return;
+        SetWindow(OpenProgressWindowFor(owner_, 1));
+        std::string action = LangStr(kTextRenameAction);
+        action.erase(std::remove(action.begin(), action.end(), '&'), action.end());
+        ProgressSetAction(Window(), action.c_str());
+        ProgressSetTotal(Window(), total_);
+    }
+
     HWND owner_;
     std::int64_t total_;
-    HWND window_ = 0;
+    bool cancelled_ = false;
 };
 
-// The window's message boxes, for the run, and the From/To line of its progress window.
-class WindowDialogs : public RenameRunDialogs {
+// The program's questions for a run of the tool; a message comes after the run's progress
+// window has gone (a run's closing message, shown when the work is over).
+class RenameQuestions : public EngineQuestions {
 public:
-    WindowDialogs(HWND owner, ProgressWindowQuestions& progress) : owner_(owner), progress_(progress) {}
-    void ShowNames(const std::string& from, const std::string& to) override
+    explicit RenameQuestions(RenameProgress& progress) : progress_(progress) {}
+    OverwriteAnswer AskOverwrite(const OverwriteQuestion& q) override { return Next().AskOverwrite(q); }
+    ProtectedAnswer AskProtected(const ProtectedQuestion& q) override { return Next().AskProtected(q); }
+    ErrorAnswer AskError(const ErrorQuestion& q) override { return Next().AskError(q); }
+    SpaceAnswer AskSpace(const SpaceQuestion& q) override { return Next().AskSpace(q); }
+    bool AskNextDisk(const NextDiskQuestion& q, std::string* path) override { return Next().AskNextDisk(q, path); }
+    bool AskPassword(const std::string& member, std::string& password) override
     {
-        SetProgressFromTo(progress_.Window(), from.c_str(), to.c_str());
+        return Next().AskPassword(member, password);
     }
-    void Warn(const std::string& caption, const std::string& text) override
+    bool AskNewName(const NewNameQuestion& q, std::string& name) override { return Next().AskNewName(q, name); }
+    bool AskStop() override { return Next().AskStop(); }
+    void Report(const Notice& notice) override
     {
-        // A run's closing message comes after its progress window has gone.
-        progress_.Close();
-        MessageBox(owner_, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
+        if (!notice.text.empty())
+            progress_.Close();
+        Next().Report(notice);
     }
-    bool AskYesNo(const std::string& caption, const std::string& text, bool defaultNo) override
-    {
-        const UINT type = MB_YESNO | MB_ICONQUESTION | (defaultNo ? MB_DEFBUTTON2 : 0);
-        return MessageBox(owner_, text.c_str(), caption.c_str(), type) == IDYES;
-    }
-    void Beep() override { MessageBeep(0); }
+    bool AskYesNo(const Notice& question) override { return Next().AskYesNo(question); }
 
 private:
-    HWND owner_;
-    ProgressWindowQuestions& progress_;
+    static EngineQuestions& Next() { return TheEngineQuestions(); }
+    RenameProgress& progress_;
+};
+
+// A run of the tool: its progress window and the program's questions.
+struct RenameRunContext {
+    RenameRunContext(HWND owner, std::int64_t total) : progress(owner, total), questions(progress) {}
+    RenameProgress progress;
+    RenameQuestions questions;
+    EngineRun run{progress, RunStart{}, questions};
 };
 
 template <class Control>
@@ -887,9 +910,8 @@ void TMultiRename::StartBtnClick(TObject*)
         AddToHistoryEx(items, false, false);
     }
     {
-        ProgressWindowQuestions progress(Handle(), static_cast<std::int64_t>(Run.List.size()));
-        WindowDialogs dialogs(Handle(), progress);
-        RunMultiRename(Run, dialogs, progress);
+        RenameRunContext context(Handle(), static_cast<std::int64_t>(Run.List.size()));
+        RunMultiRename(Run, context.run);
     }
     FillList();
     UpdateButtons();
@@ -899,17 +921,15 @@ void TMultiRename::StartBtnClick(TObject*)
 
 void TMultiRename::UndoBtnClick(TObject*)
 {
-    ProgressWindowQuestions progress(Handle(), static_cast<std::int64_t>(RenameUndoLists().OldNames.size()));
-    WindowDialogs dialogs(Handle(), progress);
-    UndoLastRename(Run, dialogs, progress);
+    RenameRunContext context(Handle(), static_cast<std::int64_t>(RenameUndoLists().OldNames.size()));
+    UndoLastRename(Run, context.run);
     UpdateButtons();
 }
 
 void TMultiRename::ResultlistBtnClick(TObject*)
 {
-    ProgressWindowQuestions none(Handle(), 0);
-    WindowDialogs dialogs(Handle(), none);
-    ShowRenameResultList(Handle(), dialogs);
+    EngineRun run;
+    ShowRenameResultList(Handle(), run);
 }
 
 void TMultiRename::NextStepBtnClick(TObject*)

@@ -12,6 +12,7 @@
 
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
+#include "foundation/langunit.h"
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostdrive.h"
 #include "platform/host/hostpath.h"
@@ -25,6 +26,9 @@ constexpr std::size_t ChunkSize = 32768;
 constexpr int MaxParts = 999;
 constexpr std::int64_t SmallestPart = 10;
 constexpr std::size_t EraseListRoom = 511;
+// The erase question: its text before the list, and the room of the whole text.
+constexpr WORD TextEraseTarget = 1290;
+constexpr std::size_t EraseQuestionRoom = 511;
 
 bool HasLowerCase(const std::string& s)
 {
@@ -171,6 +175,7 @@ struct TSplitFile::Run {
         return freeBytes / 512 * 512;
     }
 
+    ErrorAnswer AskToErase(const std::string& names);
     SplitResult Wipe();
     SplitResult OpenPart(int number, std::int64_t& length, bool first);
     SplitResult CopyPart(std::int64_t length, DWORD& crc, std::vector<BYTE>& buffer);
@@ -358,23 +363,33 @@ bool EraseBelow(const std::filesystem::path& folder, dev_t device)
 
 } // namespace
 
+// The erase question of a removable target, with the entries on it. Asked every time, never
+// settled by an earlier "skip all": Yes (Skip) erases, No (Retry) lists again, Cancel gives up.
+ErrorAnswer TSplitFile::Run::AskToErase(const std::string& names)
+{
+    ErrorQuestion q(FileProblem::Other, tool.OutputPath, ErrorChoices::YesNoCancel);
+    q.text = std::string(LangStr(TextEraseTarget)) + names;
+    if (q.text.size() > EraseQuestionRoom)
+        q.text.resize(EraseQuestionRoom);
+    q.caption = "Split";
+    return questions.Questions().AskError(q);
+}
+
 SplitResult TSplitFile::Run::Wipe()
 {
     for (;;) {
         const std::string list = ListEntries(tool.OutputPath);
         if (list.empty())
             return SplitResult::Done;
-        if (!tool.AskToErase)
-            return SplitResult::TargetNotErased;
-        switch (tool.AskToErase(list)) {
-        case EraseAnswer::Erase: {
+        switch (AskToErase(list)) {
+        case ErrorAnswer::Skip: {
             const std::filesystem::path host = kvhost::HostPathOf(tool.OutputPath).value_or("");
             struct stat st {};
             if (host.empty() || stat(host.c_str(), &st) != 0 || !EraseBelow(host, st.st_dev))
                 return SplitResult::TargetNotErased;
             return SplitResult::Done;
         }
-        case EraseAnswer::ChangedDisk:
+        case ErrorAnswer::Retry:
             continue;
         default:
             return SplitResult::TargetNotErased;

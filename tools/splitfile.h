@@ -28,9 +28,6 @@ enum class SplitResult : std::int16_t {
     TargetNotErased = 8,
 };
 
-// The answers to the erase question of a removable target.
-enum class EraseAnswer : std::int16_t { Erase = 6, ChangedDisk = 7, Cancel = 2 };
-
 // No limit in practice: the parts are then limited only by free space.
 constexpr std::int64_t SplitNoLimit = 4611686014132420609LL;
 // The working states reported with the status.
@@ -41,11 +38,9 @@ public:
     std::string InputName;  // full path of the file to split
     std::string OutputPath; // the target folder
     std::int64_t BytesPerFile = SplitNoLimit;
-    // Offer to erase a removable target before writing.
+    // Offer to erase a removable target before writing: the run asks (Yes erases, No lists the
+    // disk again after the user changed it, Cancel gives up).
     bool WipeTarget = false;
-    // The list of entries on the target disk; without a handler the wipe fails.
-    // FIXME: a yes/no/cancel question of the engine questions once they have one.
-    std::function<EraseAnswer(const std::string& names)> AskToErase;
     std::function<void(ToolState, const std::string& input, const std::string& output)> OnStatusMessage;
 
     [[nodiscard]] SplitResult Execute(EngineRun& run);

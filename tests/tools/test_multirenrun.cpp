@@ -17,34 +17,11 @@
 #include "mainwin/syscmds.h"
 #include "platform/host/faulthook.h"
 #include "platform/host/hostpath.h"
+#include "tests/scripted_answers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The run's messages, answered from a script and recorded.
-class RecordingDialogs : public RenameRunDialogs {
-public:
-    void Warn(const std::string& caption, const std::string& text) override
-    {
-        shown.push_back(caption + ": " + text);
-    }
-    bool AskYesNo(const std::string& caption, const std::string& text, bool) override
-    {
-        shown.push_back(caption + "? " + text);
-        return yes;
-    }
-    void Beep() override { ++beeps; }
-    std::vector<std::string> shown;
-    bool yes = true;
-    int beeps = 0;
-};
-
-// Progress that asks to stop at every report.
-class CancelAlways : public CancelAllQuestions {
-public:
-    bool ReportProgress(int) override { return true; }
-};
 
 using Listing = std::map<std::string, std::string>;  // name -> content
 
@@ -97,8 +74,11 @@ protected:
     fstest::World world;
     std::string dir;
     RenameRunState state;
-    RecordingDialogs dialogs;
-    CancelAllQuestions noStop;
+    // The run's questions and messages, answered and recorded.
+    kvtest::ScriptedAnswers answers;
+    // Cancel() makes the run see a stop at every step.
+    SilentProgress progress;
+    EngineRun run{progress, RunStart{}, answers};
 };
 
 // An outside program's exit code; its output is not wanted.
@@ -125,7 +105,7 @@ TEST_F(MultiRenameRun, SwapGoesThroughATemporaryNameInThreePairs)
 {
     LetterCounter("a");
     MakeList({"b.txt", "a.txt"});
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(Snapshot(), Expect({{"a.txt", "b.txt"}, {"b.txt", "a.txt"}}));
     const RenameJournal& j = RenameUndoLists();
     ASSERT_EQ(j.OldNames.size(), 3u);
@@ -134,7 +114,7 @@ TEST_F(MultiRenameRun, SwapGoesThroughATemporaryNameInThreePairs)
     EXPECT_EQ(j.NewNames[2], "C:\\ren\\b.txt");
     EXPECT_TRUE(state.List.empty());
     EXPECT_EQ(Names(state.Renamed), (std::vector<std::string>{"a.txt", "b.txt"}));
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(answers.asked.empty());
 }
 
 TEST_F(MultiRenameRun, ShiftedSeriesTakesFourPairs)
@@ -142,7 +122,7 @@ TEST_F(MultiRenameRun, ShiftedSeriesTakesFourPairs)
     state.Settings.Mask = "[C]";
     state.Settings.CounterStart = 2;
     MakeList({"1", "2", "3"});
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(Snapshot(), Expect({{"2", "1"}, {"3", "2"}, {"4", "3"}}));
     EXPECT_EQ(RenameUndoLists().OldNames.size(), 4u);
     EXPECT_EQ(RenameUndoLists().NewNames[0], "C:\\ren\\3.0");
@@ -152,7 +132,7 @@ TEST_F(MultiRenameRun, ThreeCycleEndsWithEveryFileUnderItsNewName)
 {
     LetterCounter("a");
     MakeList({"c", "a", "b"});  // c -> a, a -> b, b -> c
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(Snapshot(), Expect({{"a", "c"}, {"b", "a"}, {"c", "b"}}));
     EXPECT_EQ(state.Renamed.size(), 3u);
 }
@@ -161,7 +141,7 @@ TEST_F(MultiRenameRun, ChainIntoAFreeName)
 {
     LetterCounter("b");
     MakeList({"a", "b", "c"});  // a -> b, b -> c, c -> d
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(Snapshot(), Expect({{"b", "a"}, {"c", "b"}, {"d", "c"}}));
 }
 
@@ -173,10 +153,12 @@ TEST_F(MultiRenameRun, NewNameHeldOutsideTheListRenamesNothing)
     state.Settings.SearchFor = "b";
     state.Settings.ReplaceWith = "z";
     const Listing before = Snapshot();
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Refused);
+    answers.ExpectReport(LangStr(1406));
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Refused);
     EXPECT_EQ(Snapshot(), before);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0], std::string("z: ") + LangStr(1406));
+    EXPECT_TRUE(answers.AllAsked());
+    ASSERT_EQ(answers.notices.size(), 1u);
+    EXPECT_EQ(answers.notices[0].caption, "z");
     EXPECT_TRUE(RenameUndoLists().Empty());
 }
 
@@ -185,23 +167,26 @@ TEST_F(MultiRenameRun, DuplicatesAskAndNoRenamesNothing)
     MakeList({"a", "b"});
     state.Settings.Mask = "x";
     const Listing before = Snapshot();
-    dialogs.yes = false;
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Refused);
+    answers.Expect("yes/no " + std::string(LangStr(1404)), false);
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Refused);
     EXPECT_EQ(Snapshot(), before);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0], std::string("C:\\ren\\x? ") + LangStr(1404));
+    EXPECT_TRUE(answers.AllAsked());
+    ASSERT_EQ(answers.yesNoQuestions.size(), 1u);
+    EXPECT_EQ(answers.yesNoQuestions[0].caption, "C:\\ren\\x");
+    EXPECT_TRUE(answers.yesNoQuestions[0].defaultNo);
 }
 
 TEST_F(MultiRenameRun, DuplicatesAcceptedRenameOneAndKeepTheOther)
 {
     MakeList({"a", "b"});
     state.Settings.Mask = "x";
-    dialogs.yes = true;
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Failed);
+    answers.Expect("yes/no " + std::string(LangStr(1404)), true).ExpectReport(LangStr(1405));
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Failed);
     EXPECT_EQ(Snapshot(), Expect({{"x", "a"}, {"b", "b"}}));
     EXPECT_EQ(Names(state.List), std::vector<std::string>{"b"});
     EXPECT_NE(state.List[0]->ExtFlags & efHighlight, 0);
-    EXPECT_EQ(dialogs.shown.back(), std::string("Korvane: ") + LangStr(1405));
+    EXPECT_TRUE(answers.AllAsked());
+    EXPECT_EQ(answers.notices.back().caption, "Korvane");
 }
 
 TEST_F(MultiRenameRun, DosModeRefusesALongName)
@@ -209,9 +194,11 @@ TEST_F(MultiRenameRun, DosModeRefusesALongName)
     FsSetLongNameMode(false);
     MakeList({"a.txt"});
     state.Settings.Mask = "longername.[E]";
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Refused);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0], std::string("longername.txt: ") + LangStr(1414));
+    answers.ExpectReport(LangStr(1414));
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Refused);
+    EXPECT_TRUE(answers.AllAsked());
+    ASSERT_EQ(answers.notices.size(), 1u);
+    EXPECT_EQ(answers.notices[0].caption, "longername.txt");
     EXPECT_EQ(Snapshot(), Expect({{"a.txt", "a.txt"}}));
 }
 
@@ -219,7 +206,7 @@ TEST_F(MultiRenameRun, CaseOnlyRenameIsApplied)
 {
     MakeList({"abc.txt"});
     state.Settings.CaseMode = 2;
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(Snapshot(), Expect({{"ABC.TXT", "abc.txt"}}));
     EXPECT_EQ(Names(state.Renamed), std::vector<std::string>{"ABC.TXT"});
 }
@@ -228,8 +215,8 @@ TEST_F(MultiRenameRun, CancelWaitsUntilNoEntryIsAside)
 {
     LetterCounter("a");
     MakeList({"b.txt", "a.txt", "d.txt"});  // the third would become c.txt
-    CancelAlways cancel;
-    EXPECT_EQ(RunMultiRename(state, dialogs, cancel), RenameRunEnd::Done);
+    progress.Cancel();
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(Snapshot(), Expect({{"a.txt", "b.txt"}, {"b.txt", "a.txt"}, {"d.txt", "d.txt"}}));
     EXPECT_EQ(Names(state.List), std::vector<std::string>{"d.txt"});
 }
@@ -242,25 +229,32 @@ TEST_F(MultiRenameRun, UndoRestoresNamesAndContents)
     const Listing before = Snapshot();
     const std::string copy = world.root + "/before";
     ASSERT_EQ(Quietly("cp", {"-a", QString::fromStdString(dir), QString::fromStdString(copy)}), 0);
-    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_NE(Quietly("diff", {"-r", QString::fromStdString(copy), QString::fromStdString(dir)}), 0);
-    EXPECT_TRUE(UndoLastRename(state, dialogs, noStop));
+    answers.yesNo = {true};
+    EXPECT_TRUE(UndoLastRename(state, run));
     EXPECT_EQ(Quietly("diff", {"-r", QString::fromStdString(copy), QString::fromStdString(dir)}), 0);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(RenameUndoLists().Empty());
     EXPECT_FALSE(state.HasRenamed);
-    EXPECT_EQ(dialogs.beeps, 1);
-    EXPECT_NE(dialogs.shown[0].find(LangStr(1407)), std::string::npos);
-    EXPECT_NE(dialogs.shown[0].find("2 -> 3.0\r\n1 -> 2\r\n"), std::string::npos) << dialogs.shown[0];
+    // Done: only a beep, no message.
+    ASSERT_EQ(answers.notices.size(), 1u);
+    EXPECT_TRUE(answers.notices[0].text.empty());
+    EXPECT_TRUE(answers.notices[0].beep);
+    ASSERT_EQ(answers.yesNoQuestions.size(), 1u);
+    const std::string& question = answers.yesNoQuestions[0].text;
+    EXPECT_NE(question.find(LangStr(1407)), std::string::npos);
+    EXPECT_NE(question.find("2 -> 3.0\r\n1 -> 2\r\n"), std::string::npos) << question;
 }
 
 TEST_F(MultiRenameRun, FileCreatedAtAnOldNameBlocksItsPairAndStays)
 {
     LetterCounter("b");
     MakeList({"a", "b", "c"});
-    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     std::ofstream(dir + "/a") << "made meanwhile";
-    EXPECT_FALSE(UndoLastRename(state, dialogs, noStop));
+    answers.yesNo = {true};
+    EXPECT_FALSE(UndoLastRename(state, run));
     const Listing after = Snapshot();
     EXPECT_EQ(after.at("a"), "made meanwhile");
     // Every file of the run is still there, under one of its names.
@@ -269,7 +263,9 @@ TEST_F(MultiRenameRun, FileCreatedAtAnOldNameBlocksItsPairAndStays)
         contents.insert(content);
     for (const char* name : {"a", "b", "c"})
         EXPECT_EQ(contents.count(std::string("content of ") + name), 1u) << name;
-    EXPECT_EQ(dialogs.shown.back(), std::string("Korvane: ") + LangStr(1408));
+    ASSERT_FALSE(answers.notices.empty());
+    EXPECT_EQ(answers.notices.back().caption, "Korvane");
+    EXPECT_EQ(answers.notices.back().text, LangStr(1408));
     // The pair that could not go back stays for another undo and for the result list.
     ASSERT_EQ(RenameUndoLists().OldNames.size(), 2u);
     EXPECT_EQ(RenameUndoLists().OldNames[1], "C:\\ren\\a");
@@ -287,7 +283,7 @@ TEST_F(MultiRenameRun, FailedRenameAtEveryStepOfACycleLosesNothing)
         MakeList({"c", "a", "b"});
         const Listing before = Snapshot();
         kvhost::FailNthRename(n, EACCES);
-        const RenameRunEnd end = RunMultiRename(state, dialogs, noStop);
+        const RenameRunEnd end = RunMultiRename(state, run);
         kvhost::ClearFaults();
         const Listing after = Snapshot();
         // The same files, each under its old or its new name, none under a temporary one.
@@ -301,10 +297,11 @@ TEST_F(MultiRenameRun, FailedRenameAtEveryStepOfACycleLosesNothing)
         }
         EXPECT_EQ(a, b);
         if (end == RenameRunEnd::Failed) {
-            ASSERT_EQ(dialogs.shown.size(), 1u);
-            EXPECT_EQ(dialogs.shown[0], std::string("Korvane: ") + LangStr(1405));
+            ASSERT_EQ(answers.notices.size(), 1u);
+            EXPECT_EQ(answers.notices[0].caption, "Korvane");
+            EXPECT_EQ(answers.notices[0].text, LangStr(1405));
         }
-        dialogs.shown.clear();
+        answers.notices.clear();
         if (end == RenameRunEnd::Done) {
             EXPECT_EQ(after, Expect({{"a", "c"}, {"b", "a"}, {"c", "b"}}));
         }
@@ -323,18 +320,20 @@ TEST_F(MultiRenameRun, NameLeavingTheFolderIsADefinitionError)
     state.Settings.SearchFor = "b";
     state.Settings.ReplaceWith = "..\\x";
     const Listing before = Snapshot();
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Refused);
+    answers.ExpectReport(LangStr(1401));
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Refused);
     EXPECT_EQ(Snapshot(), before);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0], std::string("Korvane: ") + LangStr(1401));
+    EXPECT_TRUE(answers.AllAsked());
+    ASSERT_EQ(answers.notices.size(), 1u);
+    EXPECT_EQ(answers.notices[0].caption, "Korvane");
 }
 
 TEST_F(MultiRenameRun, EntryRenamedAheadOfItsTurnJoinsTheResultsWhenTheRunStops)
 {
     LetterCounter("b");
     MakeList({"a", "b", "c"});  // c becomes d while b waits aside; Cancel then stops the loop
-    CancelAlways cancel;
-    EXPECT_EQ(RunMultiRename(state, dialogs, cancel), RenameRunEnd::Done);
+    progress.Cancel();
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(Snapshot(), Expect({{"b", "a"}, {"c", "b"}, {"d", "c"}}));
     EXPECT_TRUE(state.List.empty());
     EXPECT_EQ(Names(state.Renamed), (std::vector<std::string>{"b", "c", "d"}));
@@ -349,11 +348,11 @@ TEST_F(MultiRenameRun, RenamedFileGetsTheArchiveBitWhenConfigured)
     const WORD saved = SetArchiveBitOnRename;
     SetArchiveBitOnRename = 0;
     state.List.pop_back();
-    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(FsGetAttr("C:\\ren\\xa") & faArchive, 0);
     SetArchiveBitOnRename = faArchive;
     state.List.push_back(std::make_unique<tfileitem>("b", "", 1, 0, 0, 0, 0, 0, 0));
-    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_NE(FsGetAttr("C:\\ren\\xb") & faArchive, 0);
     SetArchiveBitOnRename = saved;
 }
@@ -363,7 +362,7 @@ TEST_F(MultiRenameRun, RenamedFileKeepsItsAttributes)
     MakeList({"a"});
     FsSetAttr("C:\\ren\\a", faReadOnly | faHidden);
     state.Settings.Mask = "x[N]";
-    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(FsGetAttr("C:\\ren\\xa") & (faReadOnly | faHidden), faReadOnly | faHidden);
 }
 
@@ -372,7 +371,7 @@ TEST_F(MultiRenameRun, ResultListLinesAreWrittenWhole)
     const std::string longName(200, 'q');
     MakeList({longName});
     state.Settings.Mask = "r[N]";
-    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     const std::optional<std::string> host = kvhost::HostPathOf(WriteRenameResultList());
     ASSERT_TRUE(host);
     std::ifstream in(*host, std::ios::binary);
@@ -394,10 +393,12 @@ TEST_F(MultiRenameRun, RemoteNameTakenWithTheSameCaseRefusesTheRun)
     state.Settings.Directory = "3:/pub/";
     state.Settings.Mask = "b.txt";
     state.List.push_back(std::make_unique<tfileitem>("a.txt", "", 1, 0, 0, 0, 0, 0, 0));
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Refused);
+    answers.ExpectReport(LangStr(1406));
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Refused);
     EXPECT_FALSE(renamed);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0], std::string("b.txt: ") + LangStr(1406));
+    EXPECT_TRUE(answers.AllAsked());
+    ASSERT_EQ(answers.notices.size(), 1u);
+    EXPECT_EQ(answers.notices[0].caption, "b.txt");
 }
 
 TEST_F(MultiRenameRun, EntryThatCannotLeaveItsTemporaryNameIsNamedInTheMessage)
@@ -411,19 +412,19 @@ TEST_F(MultiRenameRun, EntryThatCannotLeaveItsTemporaryNameIsNamedInTheMessage)
         fs::create_directories(dir);
         state = RenameRunState{};
         state.Settings.Directory = "C:\\ren\\";
-        dialogs.shown.clear();
+        answers.notices.clear();
         LetterCounter("a");
         MakeList({"b.txt", "a.txt"});
         kvhost::FailNthRename(n, EACCES, 1000);
-        RunMultiRename(state, dialogs, noStop);
+        RunMultiRename(state, run);
         kvhost::ClearFaults();
         const Listing after = Snapshot();
         ASSERT_EQ(after.size(), 2u);
         if (after.count("b.0") != 0) {
             stranded = true;
-            ASSERT_EQ(dialogs.shown.size(), 1u);
-            EXPECT_NE(dialogs.shown[0].find("C:\\ren\\a.txt -> C:\\ren\\b.0"), std::string::npos)
-                << dialogs.shown[0];
+            ASSERT_EQ(answers.notices.size(), 1u);
+            EXPECT_NE(answers.notices[0].text.find("C:\\ren\\a.txt -> C:\\ren\\b.0"), std::string::npos)
+                << answers.notices[0].text;
             EXPECT_EQ(after.at("b.0"), "content of a.txt");
         }
     }
@@ -434,7 +435,7 @@ TEST_F(MultiRenameRun, ResultListIsWrittenNewBesideAnOlderOne)
 {
     LetterCounter("a");
     MakeList({"b.txt", "a.txt"});
-    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     const std::string first = WriteRenameResultList();
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.substr(first.size() - 10), "renlog.txt");
@@ -455,13 +456,13 @@ TEST_F(MultiRenameRun, ResultListOpensInTheViewerAsATemporaryFile)
 {
     LetterCounter("a");
     MakeList({"b.txt", "a.txt"});
-    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     static std::string opened;
     SystemCommandSeams().OpenViewer = [](HWND, const std::string& file) {
         opened = file;
         return true;
     };
-    ShowRenameResultList(0, dialogs);
+    ShowRenameResultList(0, run);
     ResetSystemCommandSeams();
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened[0], '\t');
@@ -472,7 +473,7 @@ TEST_F(MultiRenameRun, NextStepTakesTheRenamedEntries)
 {
     LetterCounter("a");
     MakeList({"b.txt", "a.txt"});
-    ASSERT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     LoadRenamedForNextStep(state);
     EXPECT_EQ(Names(state.List), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_FALSE(state.HasRenamed);
@@ -496,11 +497,12 @@ TEST_F(MultiRenameRun, RemoteRunSendsPwdFirstAndComparesNamesWithCase)
     state.Settings.Directory = "3:/pub/";
     state.Settings.Mask = "b.txt";
     state.List.push_back(std::make_unique<tfileitem>("a.txt", "", 1, 0, 0, 0, 0, 0, 0));
-    EXPECT_EQ(RunMultiRename(state, dialogs, noStop), RenameRunEnd::Done);
+    EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(calls, (std::vector<std::string>{"list 3", "PWD", "a.txt -> b.txt"}));
     EXPECT_EQ(RenameUndoLists().NewNames, std::vector<std::string>{"b.txt"});
     // The undo goes to the same slot, new name to old.
-    EXPECT_TRUE(UndoLastRename(state, dialogs, noStop));
+    answers.yesNo = {true};
+    EXPECT_TRUE(UndoLastRename(state, run));
     EXPECT_EQ(calls.back(), "b.txt -> a.txt");
     EXPECT_TRUE(RenameUndoLists().Empty());
 }

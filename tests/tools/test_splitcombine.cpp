@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/checksum.h"
+#include "foundation/langunit.h"
 #include "platform/host/hostdrive.h"
 #include "platform/host/hostpath.h"
 #include "scripted_answers.h"
@@ -332,12 +333,19 @@ TEST_F(SplitCombineTest, TheWipeOfARemovableTarget)
         std::ofstream(root + "/usb/top.txt") << "old";
         fs::create_symlink(Host("outside"), root + "/usb/link");
     };
+    // Yes (Skip) erases, No (Retry) lists the disk again, Cancel (Abort) gives up.
     struct Case {
-        EraseAnswer answer;
+        std::vector<ErrorAnswer> answers;
         SplitResult result;
     };
-    for (const Case c : {Case{EraseAnswer::Cancel, SplitResult::TargetNotErased}, Case{EraseAnswer::Erase, SplitResult::Done}}) {
-        SCOPED_TRACE(static_cast<int>(c.answer));
+    const Case cases[] = {
+        {{ErrorAnswer::Abort}, SplitResult::TargetNotErased},
+        {{ErrorAnswer::Skip}, SplitResult::Done},
+        {{ErrorAnswer::Retry, ErrorAnswer::Abort}, SplitResult::TargetNotErased},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answers.size()));
+        const bool erase = c.answers.back() == ErrorAnswer::Skip;
         fs::remove_all(root + "/usb");
         fs::create_directories(root + "/usb");
         fillStick();
@@ -346,19 +354,24 @@ TEST_F(SplitCombineTest, TheWipeOfARemovableTarget)
         split.OutputPath = "u:\\";
         split.BytesPerFile = 1000;
         split.WipeTarget = true;
-        std::string listed;
-        split.AskToErase = [&](const std::string& names) {
-            listed = names;
-            return c.answer;
-        };
+        kvtest::ScriptedAnswers& answers = *scripted_;
+        answers.errorQuestions.clear();
+        answers.errors.assign(c.answers.begin(), c.answers.end());
         EngineRun run;
         EXPECT_EQ(split.Execute(run), c.result);
+        ASSERT_EQ(answers.errorQuestions.size(), c.answers.size());
+        EXPECT_TRUE(answers.errors.empty());
+        const ErrorQuestion& asked = answers.errorQuestions.back();
+        EXPECT_EQ(asked.choices, ErrorChoices::YesNoCancel);
+        EXPECT_EQ(asked.caption, "Split");
+        const std::string& listed = asked.text;
+        EXPECT_EQ(listed.rfind(LangStr(1290), 0), 0u) << listed;
         EXPECT_NE(listed.find("[old]"), std::string::npos) << listed;
         EXPECT_NE(listed.find("top.txt"), std::string::npos) << listed;
         EXPECT_EQ(ReadAll(Host("outside/keep.txt")), "keep") << "nothing through the link";
-        EXPECT_EQ(fs::exists(root + "/usb/top.txt"), c.answer != EraseAnswer::Erase);
-        EXPECT_EQ(fs::exists(root + "/usb/data.001"), c.answer == EraseAnswer::Erase);
-        if (c.answer == EraseAnswer::Erase) {
+        EXPECT_EQ(fs::exists(root + "/usb/top.txt"), !erase);
+        EXPECT_EQ(fs::exists(root + "/usb/data.001"), erase);
+        if (erase) {
             EXPECT_FALSE(fs::exists(root + "/usb/old"));
             EXPECT_TRUE(fs::exists(root + "/usb/data.003"));
         }
