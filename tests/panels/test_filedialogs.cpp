@@ -279,3 +279,33 @@ TEST_F(Dialogs, ARunKeepsTheAnswersForAll)
 }
 
 }  // namespace
+
+// The question boxes of the tools: Yes/No/Cancel with the question's caption, a Yes/No whose
+// default is No, and a notice without a text that only beeps (no box).
+TEST_F(Dialogs, ToolQuestionBoxesAndABeepAlone)
+{
+    std::vector<std::pair<std::string, UINT>> boxes;
+    std::deque<int> answers = {IDYES, IDNO, IDCANCEL, IDNO};
+    kvwin::SetMessageBoxHook([&](HWND, const std::string&, const std::string& caption, UINT type) {
+        boxes.emplace_back(caption, type);
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    });
+    ErrorQuestion erase(FileProblem::Other, "U:\\", ErrorChoices::YesNoCancel);
+    erase.text = "Erase?";
+    erase.caption = "Split";
+    EXPECT_EQ(dialogs.AskError(erase), ErrorAnswer::Skip);
+    EXPECT_EQ(dialogs.AskError(erase), ErrorAnswer::Retry);
+    EXPECT_EQ(dialogs.AskError(erase), ErrorAnswer::Abort);
+    Notice question{"Go on?", "x", NoticeIcon::Question, false};
+    question.defaultNo = true;
+    EXPECT_FALSE(dialogs.AskYesNo(question));
+    dialogs.Report(Notice{{}, {}, NoticeIcon::None, true});
+    ASSERT_EQ(boxes.size(), 4u) << "a notice without a text shows no box";
+    EXPECT_EQ(boxes[0].first, "Split");
+    EXPECT_EQ(boxes[0].second & 0x0F, static_cast<UINT>(MB_YESNOCANCEL));
+    EXPECT_EQ(boxes[3].second & 0x0F, static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(boxes[3].second & MB_DEFBUTTON2, static_cast<UINT>(MB_DEFBUTTON2));
+    EXPECT_TRUE(answers.empty());
+}
