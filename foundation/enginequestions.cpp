@@ -1,113 +1,336 @@
 #include "foundation/enginequestions.h"
 
+#include <cstdio>
+
+#include "foundation/datetime.h"
 #include "foundation/extmsg.h"
+#include "foundation/generalmisc.h"
 #include "foundation/inputdlg.h"
+#include "foundation/langunit.h"
+#include "foundation/programstart.h"
+#include "foundation/settings.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/msgbox.h"
+#include "platform/win16/profile.h"
 #include "platform/win16/user.h"
 
 namespace {
 
 // The choice box's answers: its buttons count from 101; Escape and the close box give 2.
 constexpr WORD kFirstChoice = 101;
-constexpr const char* kOverwriteButtons =
-    "&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all";
-constexpr const char* kErrorButtons = "&Retry;&Skip;S&kip all;&Abort";
 
-DialogQuestions& TheDialogs()
+DialogQuestions& TheDialogQuestions()
 {
     static DialogQuestions dialogs;
     return dialogs;
 }
 
-EngineQuestions*& Current()
+EngineQuestions*& Override()
 {
     static EngineQuestions* current = nullptr;
     return current;
 }
 
-const kvhost::GlobalReset kQuestionsResetRegistered(kvhost::ResetStage::Foundation,
-                                                    [] { Current() = nullptr; });
-
-// The existing file's time against the new one's: packed DOS date-times compare as numbers.
-bool ExistingIsOlder(const OverwriteQuestion& q)
+EngineQuestions*& Dialogs()
 {
-    return q.existingTime < q.newTime;
+    static EngineQuestions* dialogs = nullptr;
+    return dialogs;
+}
+
+// A test's answerer never outlives its test; the dialogs installed at start stay.
+const kvhost::GlobalReset kQuestionsResetRegistered(kvhost::ResetStage::Foundation,
+                                                    [] { Override() = nullptr; });
+
+std::string WithPath(WORD textNumber, const std::string& path)
+{
+    char text[1024] = "";
+    FormatWithShortPath(text, LangStr(textNumber), path.c_str());
+    return text;
+}
+
+std::string WithoutAmpersand(const char* text)
+{
+    std::string out;
+    for (const char* p = text; *p != 0; ++p)
+        if (*p != '&')
+            out += *p;
+    return out;
+}
+
+// "&Skip;R&etry;&Abort" with "S&kip all" (the overwrite box's last button) before "&Abort".
+std::string SkipRetrySkipAllAbort()
+{
+    const std::string all = LangStr(13);
+    const size_t cut = all.find_last_of(';');
+    const std::string skipAll = cut == std::string::npos ? std::string("Skip all") : all.substr(cut + 1);
+    const std::string buttons = LangStr(1131);
+    const size_t last = buttons.find_last_of(';');
+    if (last == std::string::npos)
+        return buttons + "\t" + skipAll;
+    return buttons.substr(0, last) + "\t" + skipAll + buttons.substr(last);
+}
+
+UINT IconStyle(NoticeIcon icon)
+{
+    switch (icon) {
+    case NoticeIcon::Information: return MB_ICONASTERISK;
+    case NoticeIcon::Warning: return MB_ICONEXCLAMATION;
+    case NoticeIcon::Error: return MB_ICONHAND;
+    case NoticeIcon::Question: return MB_ICONQUESTION;
+    case NoticeIcon::None: break;
+    }
+    return 0;
 }
 
 }  // namespace
 
-// ---- the dialogs ----
+// ---- texts shared by every answerer ----
 
-// FIXME: the big overwrite box with both files' sizes and times comes with the overwrite
-// questions of the file operations; until then the choice box asks with the target's name.
+Notice MakeNotice(StandardNotice which)
+{
+    switch (which) {
+    case StandardNotice::UserAbort: return {LangStr(14), {}, NoticeIcon::Warning, true};
+    case StandardNotice::CopyOntoSelf: return {LangStr(57), {}, NoticeIcon::Information, true};
+    }
+    return {};
+}
+
+bool NewIsNewer(const OverwriteQuestion& q)
+{
+    if (q.newVersionMS != 0 && q.existingVersionMS != 0) {
+        if (q.newVersionMS > q.existingVersionMS)
+            return true;
+        if (q.newVersionMS == q.existingVersionMS && q.newVersionLS > q.existingVersionLS)
+            return true;
+    }
+    return CompareFileTimesCfg(HIWORD(q.newTime), LOWORD(q.newTime), HIWORD(q.existingTime),
+                               LOWORD(q.existingTime)) > 0;
+}
+
+std::string ErrorQuestionText(const ErrorQuestion& q)
+{
+    switch (q.problem) {
+    case FileProblem::CannotRead: return WithPath(64, q.path);
+    case FileProblem::CannotWrite: return WithPath(65, q.path);
+    case FileProblem::DiskFull: return LangStr(66);
+    case FileProblem::NotFound: return WithPath(54, q.path);
+    case FileProblem::CannotDelete: return WithPath(55, q.path);
+    case FileProblem::AccessDenied: return WithPath(0, q.path);
+    case FileProblem::DirectoryNotDeleted: return WithPath(56, q.path);
+    case FileProblem::CannotMakeDirectory: return WithPath(48, q.path);
+    case FileProblem::Other: break;
+    }
+    return q.text + "\n(error " + std::to_string(q.code) + ")";
+}
+
+// ---- the plain dialogs ----
+
+// The choice box with the target's name; the big box with both files' details is the file
+// operations' own (installed with the program's dialogs).
 OverwriteAnswer DialogQuestions::AskOverwrite(const OverwriteQuestion& question)
 {
-    const std::string text = "The file\n" + question.target + "\nexists. Overwrite it?";
-    const WORD r = ExtMessageBoxNoHelp(GetActiveWindow(), text.c_str(), "Korvane",
-                                       kOverwriteButtons, MB_ICONWARNING);
+    const std::string text = std::string(LangStr(21)) + question.target + "\r\r" + LangStr(22) +
+                             question.source + "?";
+    std::string buttons = LangStr(13);
+    if (question.allowRename)
+        buttons += std::string("\t") + LangStr(1308);
+    if (question.allowAppend)
+        buttons += std::string(";") + LangStr(1309);
+    const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), kApplicationTitle, buttons.c_str(),
+                                       EXTMSG_LEFTALIGN);
+    if (r < kFirstChoice || r > kFirstChoice + 7)
+        return OverwriteAnswer::Cancel;
+    return static_cast<OverwriteAnswer>(r - kFirstChoice);
+}
+
+ProtectedAnswer DialogQuestions::AskProtected(const ProtectedQuestion& q)
+{
+    const WORD number =
+        q.directory ? 11 : q.deleting ? (q.hiddenOrSystem ? 81 : 80) : (q.hiddenOrSystem ? 83 : 82);
+    std::string text;
+    if (q.directory) {
+        char buffer[800];
+        std::snprintf(buffer, sizeof buffer, LangStr(number), q.path.c_str());
+        text = buffer;
+    } else {
+        text = WithPath(number, q.path);
+        MessageBeep(MB_ICONEXCLAMATION);
+    }
+    const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), kApplicationTitle, LangStr(q.deleting ? 4 : 5), 0);
     switch (r) {
-    case kFirstChoice: return OverwriteAnswer::Overwrite;
-    case kFirstChoice + 1: return OverwriteAnswer::OverwriteAll;
-    case kFirstChoice + 2: return OverwriteAnswer::Skip;
-    case kFirstChoice + 4: return OverwriteAnswer::OverwriteAllOlder;
-    case kFirstChoice + 5: return OverwriteAnswer::SkipAll;
-    default: return OverwriteAnswer::Cancel;
+    case kFirstChoice: return ProtectedAnswer::Yes;
+    case kFirstChoice + 1: return ProtectedAnswer::All;
+    case kFirstChoice + 2: return ProtectedAnswer::Skip;
+    default: return ProtectedAnswer::Cancel;
     }
 }
 
-ErrorAnswer DialogQuestions::AskOnError(const std::string& what, WORD error)
+ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
 {
-    const std::string text = what + "\n(error " + std::to_string(error) + ")";
-    const WORD r = ExtMessageBoxNoHelp(GetActiveWindow(), text.c_str(), "Korvane", kErrorButtons,
-                                       MB_ICONWARNING);
-    switch (r) {
-    case kFirstChoice: return ErrorAnswer::Retry;
-    case kFirstChoice + 1: return ErrorAnswer::Skip;
-    case kFirstChoice + 2: return ErrorAnswer::SkipAll;
-    default: return ErrorAnswer::Abort;
+    const std::string text = ErrorQuestionText(q);
+    if (q.choices == ErrorChoices::RetryCancel)
+        return MessageBox(Owner(), text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION | MB_RETRYCANCEL) == IDRETRY
+                   ? ErrorAnswer::Retry
+                   : ErrorAnswer::Abort;
+    if (q.choices == ErrorChoices::OkCancel)
+        return MessageBox(Owner(), text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION | MB_OKCANCEL) == IDOK
+                   ? ErrorAnswer::Skip
+                   : ErrorAnswer::Abort;
+    std::string buttons;
+    switch (q.choices) {
+    case ErrorChoices::SkipRetryAbort: buttons = LangStr(1131); break;
+    case ErrorChoices::SkipRetrySkipAllAbort: buttons = SkipRetrySkipAllAbort(); break;
+    case ErrorChoices::SkipCancel: buttons = LangStr(15); break;
+    case ErrorChoices::SkipRetryAbortRename: buttons = std::string(LangStr(1131)) + ";" + LangStr(1308); break;
+    case ErrorChoices::RetrySkipSkipAllAbort: buttons = "&Retry;&Skip;S&kip all;&Abort"; break;
+    case ErrorChoices::RetryCancel:
+    case ErrorChoices::OkCancel: break;
     }
+    MessageBeep(MB_ICONEXCLAMATION);
+    const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), kApplicationTitle, buttons.c_str(),
+                                       q.choices == ErrorChoices::RetrySkipSkipAllAbort ? MB_ICONWARNING : 0);
+    const int n = r - kFirstChoice;
+    switch (q.choices) {
+    case ErrorChoices::SkipRetryAbort:
+        return n == 0 ? ErrorAnswer::Skip : n == 1 ? ErrorAnswer::Retry : ErrorAnswer::Abort;
+    case ErrorChoices::SkipRetrySkipAllAbort:
+        return n == 0 ? ErrorAnswer::Skip : n == 1 ? ErrorAnswer::Retry : n == 2 ? ErrorAnswer::SkipAll : ErrorAnswer::Abort;
+    case ErrorChoices::SkipCancel: return n == 0 ? ErrorAnswer::Skip : ErrorAnswer::Abort;
+    case ErrorChoices::SkipRetryAbortRename:
+        return n == 0 ? ErrorAnswer::Skip : n == 1 ? ErrorAnswer::Retry : n == 3 ? ErrorAnswer::Rename : ErrorAnswer::Abort;
+    case ErrorChoices::RetrySkipSkipAllAbort:
+        return n == 0 ? ErrorAnswer::Retry : n == 1 ? ErrorAnswer::Skip : n == 2 ? ErrorAnswer::SkipAll : ErrorAnswer::Abort;
+    case ErrorChoices::RetryCancel:
+    case ErrorChoices::OkCancel: break;
+    }
+    return ErrorAnswer::Abort;
+}
+
+SpaceAnswer DialogQuestions::AskSpace(const SpaceQuestion&)
+{
+    MessageBeep(MB_ICONQUESTION);
+    const WORD r = ExtMessageBoxNoHelp(Owner(), LangStr(1141), kApplicationTitle, LangStr(1310), 0);
+    return r == kFirstChoice ? SpaceAnswer::Continue : r == kFirstChoice + 2 ? SpaceAnswer::Skip : SpaceAnswer::Stop;
 }
 
 bool DialogQuestions::AskNextDisk(const NextDiskQuestion& question, std::string* path)
 {
+    const HWND owner = question.owner != 0 ? question.owner : Owner();
     if (path != nullptr)
-        return InputLineDialogPlain(question.owner, question.caption.c_str(),
-                                    question.prompt.c_str(), *path, MAX_PATH - 1) == 1;
+        return InputLineDialogPlain(owner, question.caption.c_str(), question.prompt.c_str(), *path,
+                                    MAX_PATH - 1) == 1;
     MessageBeep(0);
-    return MessageBox(question.owner, question.prompt.c_str(), question.caption.c_str(),
-                      MB_ICONWARNING | MB_OKCANCEL) == IDOK;
+    return MessageBox(owner, question.prompt.c_str(), question.caption.c_str(), MB_ICONWARNING | MB_OKCANCEL) == IDOK;
 }
 
 bool DialogQuestions::AskPassword(const std::string& member, std::string& password)
 {
-    return InputLineDialogOpts(GetActiveWindow(), "Password", member.c_str(), password,
-                               MAX_PATH - 1, false, true, false) == 1;
+    return InputLineDialogOpts(Owner(), "Password", member.c_str(), password, MAX_PATH - 1, false, true,
+                               false) == 1;
 }
 
-// The engines' percent messages drive the progress window; no question here.
-bool DialogQuestions::ReportProgress(int)
+bool DialogQuestions::AskNewName(const NewNameQuestion& q, std::string& name)
 {
-    return false;
+    const std::string caption = q.caption.empty() ? WithoutAmpersand(LangStr(1308)) : q.caption;
+    return InputLineDialogPlain(Owner(), caption.c_str(), LangStr(1182), name, 259) == 1;
 }
+
+bool DialogQuestions::AskStop()
+{
+    MessageBeep(MB_ICONEXCLAMATION);
+    return MessageBox(Owner(), LangStr(14), kApplicationTitle, MB_ICONHAND | MB_OKCANCEL) != IDCANCEL;
+}
+
+void DialogQuestions::Report(const Notice& n)
+{
+    const UINT icon = IconStyle(n.icon);
+    if (n.beep)
+        MessageBeep(icon);
+    MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(), icon);
+}
+
+HWND DialogQuestions::Owner() const
+{
+    return GetActiveWindow();
+}
+
+// ---- which answerer ----
 
 EngineQuestions& TheEngineQuestions()
 {
-    return Current() != nullptr ? *Current() : TheDialogs();
+    if (Override() != nullptr)
+        return *Override();
+    return Dialogs() != nullptr ? *Dialogs() : TheDialogQuestions();
 }
 
 void SetEngineQuestions(EngineQuestions* questions)
 {
-    Current() = questions;
+    Override() = questions;
+}
+
+void SetDialogQuestions(EngineQuestions* dialogs)
+{
+    Dialogs() = dialogs;
+}
+
+RunStart RunStartFromConfirmations()
+{
+    const auto read = [](const char* key) {
+        return GetPrivateProfileInt("Confirmation", key, 1, SettingsFilePath) != 0;
+    };
+    RunStart s;
+    s.readOnlyNoAsk = !read("OverwriteReadonly");
+    s.hidSysNoAsk = !read("OverwriteHidSys");
+    s.overwriteAll = !read("OverwriteFiles");
+    return s;
+}
+
+std::string ResolveNewTargetName(const std::string& whole, const std::string& name)
+{
+    const size_t slash = whole.find_last_of('\\');
+    std::string result;
+    if (name.find(':') != std::string::npos || name.rfind("\\\\", 0) == 0) {
+        result = name;
+    } else if (!name.empty() && name[0] == '\\' && whole.size() >= 2 && whole[1] == ':') {
+        result = whole.substr(0, 2) + name;
+    } else if (!name.empty() && name[0] == '\\' && whole.rfind("\\\\", 0) == 0) {
+        // \\server\share + the typed path
+        size_t p = whole.find('\\', 2);
+        p = p == std::string::npos ? whole.size() : whole.find('\\', p + 1);
+        result = whole.substr(0, p == std::string::npos ? whole.size() : p) + name;
+    } else {
+        result = (slash == std::string::npos ? std::string() : whole.substr(0, slash + 1)) + name;
+    }
+    // A name that does not fit is refused, never cut.
+    if (result.size() > 259)
+        return {};
+    return result;
 }
 
 // ---- one run ----
 
-EngineRun::EngineRun(EngineQuestions& questions) : questions_(questions) {}
-
-OverwriteAnswer EngineRun::Overwrite(const OverwriteQuestion& question)
+EngineRun::EngineRun(EngineQuestions& questions, RunStart start) : questions_(questions), start_(start)
 {
-    OverwriteAnswer a = overwriteAll_ ? *overwriteAll_ : questions_.AskOverwrite(question);
+    if (start_.overwriteAll)
+        overwriteAll_ = OverwriteAnswer::OverwriteAll;
+    readOnlyConfirmed_[0] = readOnlyConfirmed_[1] = start_.readOnlyNoAsk;
+    hidSysConfirmed_[0] = hidSysConfirmed_[1] = start_.hidSysNoAsk;
+}
+
+EngineRun::EngineRun(EngineProgress& progress, RunStart start, EngineQuestions& questions)
+    : EngineRun(questions, start)
+{
+    progress_ = &progress;
+}
+
+bool EngineRun::OverwritingAll() const
+{
+    return overwriteAll_ == OverwriteAnswer::OverwriteAll;
+}
+
+OverwriteAnswer EngineRun::Overwrite(const OverwriteQuestion& question, std::string* newTarget)
+{
+    const OverwriteAnswer a = overwriteAll_ ? *overwriteAll_ : questions_.AskOverwrite(question);
     switch (a) {
     case OverwriteAnswer::OverwriteAll:
         overwriteAll_ = a;
@@ -117,21 +340,90 @@ OverwriteAnswer EngineRun::Overwrite(const OverwriteQuestion& question)
         return OverwriteAnswer::Skip;
     case OverwriteAnswer::OverwriteAllOlder:
         overwriteAll_ = a;
-        return ExistingIsOlder(question) ? OverwriteAnswer::Overwrite : OverwriteAnswer::Skip;
+        return NewIsNewer(question) ? OverwriteAnswer::Overwrite : OverwriteAnswer::Skip;
+    case OverwriteAnswer::Rename: {
+        if (!question.allowRename)
+            return OverwriteAnswer::Cancel;
+        const std::string renamed = NewTargetName(question.target);
+        if (renamed.empty())
+            return OverwriteAnswer::Cancel;
+        if (newTarget != nullptr)
+            *newTarget = renamed;
+        return a;
+    }
+    case OverwriteAnswer::Append: return question.allowAppend ? a : OverwriteAnswer::Cancel;
     default: return a;
     }
 }
 
-ErrorAnswer EngineRun::OnError(const std::string& what, WORD error)
+bool EngineRun::ProtectedConfirmed(bool readOnly, bool hiddenOrSystem, bool deleting) const
 {
-    if (skipAllErrors_)
+    const int k = deleting ? 1 : 0;
+    return (!readOnly || readOnlyConfirmed_[k]) && (!hiddenOrSystem || hidSysConfirmed_[k]);
+}
+
+ProtectedAnswer EngineRun::Protected(const std::string& path, bool readOnly, bool hiddenOrSystem, bool deleting)
+{
+    if (ProtectedConfirmed(readOnly, hiddenOrSystem, deleting))
+        return ProtectedAnswer::Yes;
+    const ProtectedAnswer a = questions_.AskProtected({path, hiddenOrSystem, deleting});
+    if (a != ProtectedAnswer::All)
+        return a;
+    // "All" for a hidden or system file holds for hidden and system files, and for read-only
+    // ones when this one was read-only too.
+    const int k = deleting ? 1 : 0;
+    if (hiddenOrSystem) {
+        hidSysConfirmed_[k] = true;
+        if (readOnly)
+            readOnlyConfirmed_[k] = true;
+    } else {
+        readOnlyConfirmed_[k] = true;
+    }
+    return ProtectedAnswer::Yes;
+}
+
+ProtectedAnswer EngineRun::DeleteDirectory(const std::string& path)
+{
+    if (start_.deleteDirsNoAsk || deleteDirsAll_)
+        return ProtectedAnswer::Yes;
+    ProtectedQuestion q;
+    q.path = path;
+    q.deleting = true;
+    q.directory = true;
+    const ProtectedAnswer a = questions_.AskProtected(q);
+    if (a != ProtectedAnswer::All)
+        return a;
+    deleteDirsAll_ = true;
+    return ProtectedAnswer::Yes;
+}
+
+ErrorAnswer EngineRun::Error(const ErrorQuestion& question)
+{
+    const bool hasSkipAll = question.choices == ErrorChoices::SkipRetrySkipAllAbort ||
+                            question.choices == ErrorChoices::RetrySkipSkipAllAbort;
+    if (skipAllErrors_ && hasSkipAll)
         return ErrorAnswer::Skip;
-    const ErrorAnswer a = questions_.AskOnError(what, error);
+    const ErrorAnswer a = questions_.AskError(question);
     if (a == ErrorAnswer::SkipAll) {
         skipAllErrors_ = true;
         return ErrorAnswer::Skip;
     }
     return a;
+}
+
+ErrorAnswer EngineRun::OnError(const std::string& what, WORD error)
+{
+    ErrorQuestion q;
+    q.problem = FileProblem::Other;
+    q.text = what;
+    q.code = error;
+    q.choices = ErrorChoices::RetrySkipSkipAllAbort;
+    return Error(q);
+}
+
+SpaceAnswer EngineRun::Space(const SpaceQuestion& question)
+{
+    return questions_.AskSpace(question);
 }
 
 bool EngineRun::NextDisk(const NextDiskQuestion& question, std::string* path)
@@ -151,7 +443,39 @@ bool EngineRun::Password(const std::string& member, std::string& password, bool 
     return true;
 }
 
+std::string EngineRun::NewTargetName(const std::string& target)
+{
+    const size_t slash = target.find_last_of('\\');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.size() > 259)
+        name.resize(259);
+    if (!questions_.AskNewName({{}, name}, name))
+        return {};
+    return ResolveNewTargetName(target, name);
+}
+
+bool EngineRun::NewName(const NewNameQuestion& question, std::string& name)
+{
+    return questions_.AskNewName(question, name);
+}
+
+bool EngineRun::StopRequested()
+{
+    if (!progress_->Cancelled())
+        return false;
+    if (questions_.AskStop())
+        return true;
+    progress_->ClearCancel();
+    return false;
+}
+
+void EngineRun::Report(const Notice& notice)
+{
+    questions_.Report(notice);
+}
+
 bool EngineRun::Progress(int percent)
 {
-    return questions_.ReportProgress(percent);
+    progress_->ShowPercent(percent, false);
+    return progress_->Cancelled();
 }
