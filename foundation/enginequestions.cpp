@@ -120,7 +120,7 @@ std::string ErrorQuestionText(const ErrorQuestion& q)
     case FileProblem::CannotMakeDirectory: return WithPath(48, q.path);
     case FileProblem::Other: break;
     }
-    return q.text + "\n(error " + std::to_string(q.code) + ")";
+    return q.code == 0 ? q.text : q.text + "\n(error " + std::to_string(q.code) + ")";
 }
 
 // ---- the plain dialogs ----
@@ -187,7 +187,8 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     case ErrorChoices::OkCancel: break;
     }
     MessageBeep(MB_ICONEXCLAMATION);
-    const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), kApplicationTitle, buttons.c_str(),
+    const std::string caption = q.caption.empty() ? std::string(kApplicationTitle) : q.caption;
+    const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), caption.c_str(), buttons.c_str(),
                                        q.choices == ErrorChoices::RetrySkipSkipAllAbort ? MB_ICONWARNING : 0);
     const int n = r - kFirstChoice;
     switch (q.choices) {
@@ -247,6 +248,15 @@ void DialogQuestions::Report(const Notice& n)
     if (n.beep)
         MessageBeep(icon);
     MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(), icon);
+}
+
+bool DialogQuestions::AskYesNo(const Notice& n)
+{
+    const UINT icon = IconStyle(n.icon);
+    if (n.beep)
+        MessageBeep(icon);
+    return MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(),
+                      icon | MB_YESNO) == IDYES;
 }
 
 HWND DialogQuestions::Owner() const

@@ -97,7 +97,8 @@ struct ErrorQuestion {
     std::string path;
     ErrorChoices choices = ErrorChoices::SkipRetryAbort;
     std::string text;  // for Other
-    WORD code = 0;     // the error code (shown for Other)
+    WORD code = 0;     // the error code (shown for Other when not 0)
+    std::string caption;  // the box's caption; empty: the program's title
 };
 // The text the user is shown for the question.
 [[nodiscard]] std::string ErrorQuestionText(const ErrorQuestion& question);
@@ -165,6 +166,13 @@ public:
     // The user asked to stop ("User abort!", OK/Cancel): true when the operation is to stop.
     [[nodiscard]] virtual bool AskStop() = 0;
     virtual void Report(const Notice& notice) = 0;
+    // A question the user answers Yes or No (the notice's text, caption and icon); true: Yes.
+    // Without an answerer of its own: No (nothing is done without the user's word).
+    [[nodiscard]] virtual bool AskYesNo(const Notice& question)
+    {
+        (void)question;
+        return false;
+    }
 };
 
 // ---- progress ----
@@ -223,6 +231,7 @@ public:
     bool AskNewName(const NewNameQuestion& question, std::string& name) override;
     bool AskStop() override;
     void Report(const Notice& notice) override;
+    bool AskYesNo(const Notice& question) override;
 
 protected:
     // The window that owns the boxes: the one in front (during an operation its progress window).
@@ -321,6 +330,7 @@ public:
     [[nodiscard]] bool Cancelled() { return progress_->Cancelled(); }
     void Report(const Notice& notice);
     void Report(StandardNotice which) { Report(MakeNotice(which)); }
+    [[nodiscard]] bool YesNo(const Notice& question) { return questions_.AskYesNo(question); }
 
     // Progress of the current item in percent; true when the user asked to stop.
     [[nodiscard]] bool Progress(int percent);

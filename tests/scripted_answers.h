@@ -11,7 +11,7 @@
 // directory that is not empty, to be deleted), "error <problem> <path>"
 // ("error <text>" for a plain one), "space <target>", "disk <n> <prompt>", "password <member>",
 // "new name <proposal>" ("new name <caption>: <proposal>" with a caption), "stop",
-// "report <text>".
+// "report <text>", "yes/no <text>".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -85,6 +85,7 @@ public:
     std::deque<std::string> passwords;  // an empty text cancels
     std::deque<std::string> newNames;   // an empty text cancels
     std::deque<bool> stops;
+    std::deque<bool> yesNo;
 
     // What was asked, in order (with the texts above).
     std::vector<std::string> asked;
@@ -178,6 +179,12 @@ public:
     {
         notices.push_back(notice);
         (void)Scripted("report " + notice.text);
+    }
+    bool AskYesNo(const Notice& question) override
+    {
+        if (const Step* s = Scripted("yes/no " + question.text))
+            return Flag(*s);
+        return Take(yesNo, false);
     }
 
 private:
