@@ -16,7 +16,7 @@
 #include "archive/arctemp.h"
 #include "archive/extpack.h"
 #include "archive/extrun.h"
-#include "archive/packservices.h"
+#include "archive/packdrivers.h"
 #include "archive/unpacksel.h"
 #include "foundation/fileio.h"
 #include "foundation/mainform.h"
@@ -480,9 +480,7 @@ int ExternalPackFiles(const ExtPackRequest& r)
         NoProgram(r.window);
         return 1;
     }
-    const std::string sourceWin = r.sourceFolder.empty() && PackServices().ActivePanelPath
-                                      ? PackServices().ActivePanelPath()
-                                      : r.sourceFolder;
+    const std::string sourceWin = r.sourceFolder.empty() ? ActivePanelFolder() : r.sourceFolder;
     const auto sourceHost = kvhost::HostPathOf(sourceWin);
     const auto archiveHost = kvhost::HostPathOf(r.archive);
     if (!sourceHost || !archiveHost) {
@@ -546,8 +544,7 @@ int ExternalPackFiles(const ExtPackRequest& r)
     if (code == PackerNotStarted)
         return 1;
     code = NormalizeExitCode(r.type, code);
-    if (PackServices().DeselectActivePanel)
-        PackServices().DeselectActivePanel();
+    DeselectActivePanelEntries();
     PostMessage(MainFormHandle(), WM_REREADPANELS, 3, 0);
     PackerExitMessage(r.window, r.type, code, program.syntax);
     return code;

@@ -2,8 +2,9 @@
 #include "archive/extrun.h"
 
 #include <cctype>
+#include <functional>
 
-#include "archive/packservices.h"
+#include "archive/unzip.h"
 #include "foundation/fileio.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
@@ -26,13 +27,26 @@ std::string Text(int number)
 // How long one look at the packer waits before the messages are dispatched again.
 constexpr DWORD kWaitSlice = 20;
 
+// A test's look at the wait between slices (it presses Cancel at the moment it chooses).
+std::function<void()>& WaitSliceHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
+
+void SetDosTaskWaitHookForTests(std::function<void()> hook)
+{
+    WaitSliceHook() = std::move(hook);
+}
 
 int WaitForDosTask(HANDLE process)
 {
     for (;;) {
-        if (PackServices().ProcessPendingMessages)
-            PackServices().ProcessPendingMessages();
+        PumpMessages();
+        if (WaitSliceHook())
+            WaitSliceHook()();
         if (GetProgressAbort()) {
             // Cancel stops the packer: it must not go on changing the archive behind our back.
             kvwin::TerminateHostProcess(process);

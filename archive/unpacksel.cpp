@@ -9,7 +9,7 @@
 
 #include "archive/arclist.h"
 #include "archive/extops.h"
-#include "archive/packservices.h"
+#include "archive/packdrivers.h"
 #include "archive/packset.h"
 #include "archive/unpackdispatch.h"
 #include "foundation/fileio.h"
@@ -491,8 +491,8 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
         r.flags = &flags;
         r.window = window;
         const bool ok = r.folderSteps.empty() ? ExternalUnpack(r) : UnpackFoldersByBatch(r);
-        if (ok && PackServices().DeselectActivePanel)
-            PackServices().DeselectActivePanel();
+        if (ok)
+            DeselectActivePanelEntries();
         if (!folder.empty())
             RefreshTargetPanels(folder, window);
         return ok;

@@ -61,6 +61,10 @@ struct TMainFormPort {
     std::function<bool(tdeleteitem& entry, const char* archive)> repack;
     // ZIPFROMLIST: packs the files listed in listFile into archive; true when done.
     std::function<bool(const char* archive, const char* listFile)> packFromList;
+    // After a pack that asked for it: every entry of the active panel deselected (its status
+    // line updated); the tree files take the changes queued by the pack.
+    std::function<void()> deselectActivePanel;
+    std::function<void()> applyTreeChanges;
 
     // ---- subsystems not built yet ----
     // FIXME: the connection sessions. Whether a connection is open; the connection layer's

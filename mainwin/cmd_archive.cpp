@@ -9,7 +9,6 @@
 #include "archive/arclist.h"
 #include "archive/arctemp.h"
 #include "archive/packinfd.h"
-#include "archive/packservices.h"
 #include "archive/packset.h"
 #include "archive/unpacksel.h"
 #include "foundation/commands.h"
@@ -47,48 +46,6 @@
 #include <strings.h>
 
 namespace {
-
-// The overwrite question of the file operations for the built-in packers: the flag word keeps
-// the answers that hold for the rest of one pack (all, skip all).
-OverwriteAnswer AskPackOverwrite(OverwriteQuestion& q, std::string& renamedTo)
-{
-    char target[MAX_PATH] = {};
-    std::snprintf(target, sizeof target, "%s", q.existingName.c_str());
-    DWORD flags = q.overwriteFlags;
-    const int answer = AskOverwrite(q.owner, target, q.newName.c_str(), false, true, q.existingSize >= 0, q.newSize,
-                                    q.newTime, q.existingSize, q.existingTime, q.allowRename, q.allowAppend, flags);
-    q.overwriteFlags = static_cast<WORD>(flags);
-    switch (answer) {
-    case oaOverwrite: return OverwriteAnswer::Replace;
-    case oaOverwriteAll: return OverwriteAnswer::ReplaceAll;
-    case oaSkip:
-    case oaSkipAll: return OverwriteAnswer::Skip;
-    case oaRename:
-        renamedTo = target;
-        return OverwriteAnswer::Rename;
-    default: return OverwriteAnswer::Cancel;
-    }
-}
-
-// The built-in packers' calls of the file operations, the panels and the tree files. The archive
-// unit cannot include the panels (they are built on it), so the main window fills them at start.
-void InstallPackServices()
-{
-    PackServicesTable& s = PackServices();
-    s.AskOverwrite = &AskPackOverwrite;
-    s.ReadOverwriteConfirmations = [] {
-        DWORD flags = 0;
-        ReadOverwriteConfirmations(flags);
-        return static_cast<WORD>(flags);
-    };
-    s.ActivePanelPath = [] { return std::string(GetPanelPath(ActivePanel)); };
-    s.DeselectActivePanel = [] {
-        for (int i = 0; i < PanelListCount(ActivePanel); ++i)
-            PanelListSelect(ActivePanel, false, i);
-        UpdatePanelStatus(ActivePanel);
-    };
-    s.ApplyTreeChanges = &ApplyTreeChanges;
-}
 
 void InstallArchiveQuestions()
 {
@@ -312,6 +269,13 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
         RemoveTempTree(folder);
 }
 
+void DeselectActivePanelAfterPack()
+{
+    for (int i = 0; i < PanelListCount(ActivePanel); ++i)
+        PanelListSelect(ActivePanel, false, i);
+    UpdatePanelStatus(ActivePanel);
+}
+
 bool PackFromList(const char* archive, const char* listFile)
 {
     PackFromListFile(listFile, archive);
@@ -322,7 +286,6 @@ void InstallArchiveCommands()
 {
     InstallArchiveTempHooks();
     InstallArchiveQuestions();
-    InstallPackServices();
     // Only empty entries are filled: a test that records an engine sets it before the form.
     TArchiveEngines& engines = ArchiveEngines();
     if (engines.PackFiles == nullptr)

@@ -50,6 +50,7 @@
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
+#include "panels/treefile.h"
 #include "panels/treeview.h"
 #include "platform/win16/dropfiles.h"
 #include "platform/vcl/placement.h"
@@ -525,6 +526,8 @@ void TKORVANE::WireMainFormPort()
         PackFromListFile(listFile, archive);
         return true;
     };
+    port.deselectActivePanel = &DeselectActivePanelAfterPack;
+    port.applyTreeChanges = &ApplyTreeChanges;
 
     port.anyConnectionOpen = [] {
         return mainServices.AnyConnectionOpen != nullptr && mainServices.AnyConnectionOpen();

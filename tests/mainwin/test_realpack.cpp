@@ -106,6 +106,7 @@ struct OverwriteCase {
     const char* a;             // a.txt in the archive afterwards
     const char* b;             // b.txt in the archive afterwards
     bool deselected;           // the packed rows are no longer selected
+    const char* after;         // the caption of the box that ends the pack, or nullptr
 };
 
 class RealPackOverwrite : public RealPack, public ::testing::WithParamInterface<OverwriteCase> {};
@@ -130,7 +131,9 @@ TEST_P(RealPackOverwrite, AltF5IntoAZipHoldingTheNamesActsOnTheAnswer)
     AnswerUnexpected();
     Press(Qt::Key_F5, Qt::AltModifier);
     Settle();
-    EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    EXPECT_EQ(UnusedAnswers(), c.after != nullptr ? 1u : 2u) << Titles(seenDialogs);
+    if (c.after != nullptr)
+        EXPECT_EQ(seenDialogs.back().title, c.after);
     int asked = 0;
     for (const SeenDialog& d : seenDialogs)
         for (const SeenLabel& l : d.labels)
@@ -146,11 +149,11 @@ TEST_P(RealPackOverwrite, AltF5IntoAZipHoldingTheNamesActsOnTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RealPackOverwrite,
-    ::testing::Values(OverwriteCase{"Overwrite", {Stroke(Qt::Key_Return)}, 2, "new a", "new b", true},
-                      OverwriteCase{"OverwriteAll", {Stroke(Qt::Key_A, Qt::AltModifier)}, 1, "new a", "new b", true},
-                      OverwriteCase{"Skip", {Stroke(Qt::Key_S, Qt::AltModifier)}, 2, "old a", "new b", true},
-                      OverwriteCase{"SkipAll", {Stroke(Qt::Key_K, Qt::AltModifier)}, 1, "old a", "old b", true},
-                      OverwriteCase{"Cancel", {Stroke(Qt::Key_Escape)}, 1, "old a", "old b", false}),
+    ::testing::Values(OverwriteCase{"Overwrite", {Stroke(Qt::Key_Return)}, 2, "new a", "new b", true, nullptr},
+                      OverwriteCase{"OverwriteAll", {Stroke(Qt::Key_A, Qt::AltModifier)}, 1, "new a", "new b", true, nullptr},
+                      OverwriteCase{"Skip", {Stroke(Qt::Key_S, Qt::AltModifier)}, 2, "old a", "new b", true, nullptr},
+                      OverwriteCase{"SkipAll", {Stroke(Qt::Key_K, Qt::AltModifier)}, 1, "old a", "old b", true, nullptr},
+                      OverwriteCase{"Cancel", {Stroke(Qt::Key_Escape)}, 1, "old a", "old b", false, "Error creating ZIP!"}),
     [](const ::testing::TestParamInfo<OverwriteCase>& info) { return std::string(info.param.name); });
 
 // Two names that differ only in case are two files on this system: both are packed, and nobody is

@@ -18,7 +18,7 @@ protected:
         for (const char* t : {"tar", "gzip", "7z"})
             if (!arctest::HaveProgram(t))
                 GTEST_SKIP() << t << " missing";
-        PackServices().AskOverwrite = [](OverwriteQuestion&, std::string&) { return OverwriteAnswer::Replace; };
+        answers.everyOverwrite = OverwriteAnswer::Overwrite;
     }
     int Pack(const std::string& archiveRel, const std::vector<std::string>& names, PackerTypeCode type,
              const std::string& src = "src", int mode = PackModeAdd)
