@@ -236,6 +236,7 @@ struct MoveRun {
     std::function<bool(const std::string& member, bool folder)> wanted;
     bool stopped = false;
     bool refused = false;
+    EngineRun questions;  // the overwrite answers that hold for every file of the move
 };
 
 // Copies one file of the private folder into the target through the unpack gate. False: stop.
@@ -249,12 +250,10 @@ bool PlaceFile(MoveRun& run, const std::string& member, const std::string& hostF
     if (!found || target.size() <= run.target.size())
         return true;
     FitDosTargetName(target);
-    BYTE localFlags = 0;
-    BYTE& flags = run.flags != nullptr ? *run.flags : localFlags;
-    DWORD overwriteFlags = 0;
+    const BYTE flags = run.flags != nullptr ? *run.flags : 0;
     int answer;
-    while ((answer = ConfirmExtractOverwrite(run.window, member, target, run.archive, rec.Size(), rec.Time,
-                                             BYTE(rec.Attr | 0x20), flags, true, overwriteFlags)) == -9) {
+    while ((answer = ConfirmExtractOverwrite(run.questions, member, target, run.archive, rec.Size(), rec.Time,
+                                             BYTE(rec.Attr | 0x20), flags, true)) == -9) {
     }
     if (answer == -10)
         return false;

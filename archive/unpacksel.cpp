@@ -28,22 +28,6 @@
 
 namespace {
 
-constexpr int AnswerOverwrite = 101, AnswerAll = 102, AnswerSkip = 103, AnswerCancel = 104, AnswerSkipAll = 106,
-              AnswerRename = 107;
-constexpr DWORD SkipAllBit = 0x0008;
-
-TArchiveQuestions& Questions()
-{
-    static TArchiveQuestions questions;
-    return questions;
-}
-
-void ResetUnpackSelection()
-{
-    Questions() = TArchiveQuestions();
-}
-const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetUnpackSelection);
-
 std::string Text(int number)
 {
     char buffer[512] = {};
@@ -91,28 +75,11 @@ ExistingTarget LookAtTarget(const std::string& target)
     return t;
 }
 
-// The protected-target question for one kind; -10 cancel, 0 skip, -1 go on.
-int AskProtected(HWND window, const std::string& target, bool hiddenOrSystem, BYTE& flags, BYTE bit)
-{
-    const int answer = Questions().askOverwriteProtected ? Questions().askOverwriteProtected(window, target.c_str(),
-                                                                                              hiddenOrSystem)
-                                                         : AnswerSkip;
-    if (answer == AnswerCancel || answer == 2)
-        return -10;
-    if (answer == AnswerSkip)
-        return 0;
-    if (answer == AnswerAll)
-        flags |= bit;
-    return -1;
-}
-
 }  // namespace
 
-TArchiveQuestions& ArchiveQuestions() { return Questions(); }
-
-int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string& target, const std::string& archive,
-                            std::uint64_t newSize, DWORD newTime, BYTE attributes, BYTE& flags, bool allowRename,
-                            DWORD& overwriteFlags)
+int ConfirmExtractOverwrite(EngineRun& run, const std::string& member, std::string& target,
+                            const std::string& archive, std::uint64_t newSize, DWORD newTime, BYTE attributes,
+                            BYTE flags, bool allowRename)
 {
     (void)member;
     if (attributes & 0x10) {
@@ -126,34 +93,36 @@ int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string&
     if (!existing.regular)
         return -1;   // a link or other thing at the name is replaced by the new file, never opened
     if (!(flags & uoOverwrite)) {
-        if ((overwriteFlags & SkipAllBit) != 0)
-            return 0;
-        char buffer[MAX_PATH + 1] = {};
-        std::snprintf(buffer, sizeof buffer, "%s", target.c_str());
-        const int answer = Questions().askOverwrite
-                               ? Questions().askOverwrite(window, buffer, archive.c_str(), std::int64_t(newSize),
-                                                          newTime, std::int64_t(existing.size), existing.time,
-                                                          allowRename, overwriteFlags)
-                               : AnswerSkip;
-        switch (answer) {
-        case AnswerOverwrite: break;
-        case AnswerAll: flags |= uoOverwrite; break;
-        case AnswerSkipAll: overwriteFlags |= SkipAllBit; return 0;
-        case AnswerSkip: return 0;
-        case AnswerRename:
-            target = buffer;
+        OverwriteQuestion q;
+        q.target = target;
+        q.source = archive;
+        q.existingSize = existing.size;
+        q.newSize = newSize;
+        q.existingTime = existing.time;
+        q.newTime = newTime;
+        q.allowRename = allowRename;
+        std::string renamed;
+        switch (run.Overwrite(q, &renamed)) {
+        case OverwriteAnswer::Overwrite:
+        case OverwriteAnswer::OverwriteAll: break;
+        case OverwriteAnswer::Skip:
+        case OverwriteAnswer::SkipAll: return 0;
+        case OverwriteAnswer::Rename:
+            target = renamed;
             return -9;
         default: return -10;
         }
     }
-    if ((flags & (uoReadOnly | uoHiddenSystem)) != (uoReadOnly | uoHiddenSystem)) {
-        if ((existing.attr & 0x01) && !(flags & uoReadOnly)) {
-            if (const int r = AskProtected(window, target, false, flags, uoReadOnly); r != -1)
-                return r;
-        }
-        if ((existing.attr & 0x06) && !(flags & uoHiddenSystem)) {
-            if (const int r = AskProtected(window, target, true, flags, uoHiddenSystem); r != -1)
-                return r;
+    // A read-only, hidden or system target asks once more, unless the flags or an earlier "All"
+    // of the run let it go.
+    const bool readOnly = (existing.attr & 0x01) && !(flags & uoReadOnly);
+    const bool hiddenOrSystem = (existing.attr & 0x06) && !(flags & uoHiddenSystem);
+    if (readOnly || hiddenOrSystem) {
+        switch (run.Protected(target, readOnly, hiddenOrSystem, false)) {
+        case ProtectedAnswer::Yes:
+        case ProtectedAnswer::All: break;
+        case ProtectedAnswer::Skip: return 0;
+        default: return -10;
         }
     }
     FsSetAttr(target.c_str(), 0x20);
@@ -244,7 +213,7 @@ int ReportUnpackResult(UnpackResult result, HWND window, const std::string& arch
 }
 
 int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
-                         const ArchiveMemberInfo& member, bool withPaths, BYTE& flags, HWND window,
+                         const ArchiveMemberInfo& member, bool withPaths, BYTE flags, EngineRun& run, HWND window,
                          std::size_t innerLength, bool allowRename, FsHandle& keptHandle)
 {
     std::string path = archive;
@@ -265,10 +234,9 @@ int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const 
         return 0;   // nothing of the name is left once the climbing steps are cut out
     if (!folder)
         FitDosTargetName(target);
-    DWORD overwriteFlags = 0;
     int answer;
-    while ((answer = ConfirmExtractOverwrite(window, member.Name, target, archive, member.Size, member.DateTime,
-                                             BYTE(attributes), flags, allowRename, overwriteFlags)) == -9) {
+    while ((answer = ConfirmExtractOverwrite(run, member.Name, target, archive, member.Size, member.DateTime,
+                                             BYTE(attributes), flags, allowRename)) == -9) {
     }
     if (answer == -10)
         return 2;
@@ -338,8 +306,9 @@ int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const
         ArchiveFindClose(rec);
     }
     FsHandle kept = FsNoHandle;
+    EngineRun run;
     for (const ArchiveMemberInfo& m : members) {
-        const int r = ExtractArchiveMember(type, archive, target, m, withPaths, flags, window, 0, true, kept);
+        const int r = ExtractArchiveMember(type, archive, target, m, withPaths, flags, run, window, 0, true, kept);
         if (r != 0) {
             if (r != -1)
                 DoneUnpackArchive(type, kept);
@@ -500,10 +469,11 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
 
     FsHandle kept = FsNoHandle;
     int result = 0;
+    EngineRun run;
     for (const ArchiveMemberInfo& m : members) {
         if ((folder.empty() || !withPaths) && (m.Attr & 0x10))
             continue;   // without paths no folder is made; a test has none to check
-        result = ExtractArchiveMember(type, archive, folder, m, withPaths, flags, window, inner, true, kept);
+        result = ExtractArchiveMember(type, archive, folder, m, withPaths, flags, run, window, inner, true, kept);
         if (result != 0)
             break;
     }

@@ -47,20 +47,6 @@
 
 namespace {
 
-void InstallArchiveQuestions()
-{
-    TArchiveQuestions& q = ArchiveQuestions();
-    q.askOverwrite = [](HWND owner, char* target, const char* source, std::int64_t sourceSize, DWORD sourceTime,
-                        std::int64_t targetSize, DWORD targetTime, bool allowRename, DWORD& flags) {
-        return AskOverwrite(owner, target, source, false, true, true, sourceSize, sourceTime, targetSize, targetTime,
-                            allowRename, false, flags);
-    };
-    q.askOverwriteProtected = [](HWND owner, const char* target, bool hiddenOrSystem) {
-        return AskOverwriteProtected(owner, target, hiddenOrSystem);
-    };
-    q.askRenameTarget = [](HWND owner, char* target) { return AskRenameTarget(owner, target, false); };
-}
-
 void InstallPanelServices()
 {
     TArchivePanelServices& p = ArchivePanelServices();
@@ -285,7 +271,6 @@ bool PackFromList(const char* archive, const char* listFile)
 void InstallArchiveCommands()
 {
     InstallArchiveTempHooks();
-    InstallArchiveQuestions();
     // Only empty entries are filled: a test that records an engine sets it before the form.
     TArchiveEngines& engines = ArchiveEngines();
     if (engines.PackFiles == nullptr)
