@@ -18,6 +18,7 @@
 #include "archive/extrun.h"
 #include "archive/packdrivers.h"
 #include "archive/unpacksel.h"
+#include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
@@ -43,8 +44,8 @@ std::string Text(int number)
 
 void Refuse(HWND window, int number, const std::string& more = std::string())
 {
-    MessageBeep(MB_ICONEXCLAMATION);
-    MessageBox(window, (Text(number) + more).c_str(), kvwin::ApplicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+    (void)window;
+    TheEngineQuestions().Report(Notice{Text(number) + more, std::string(), NoticeIcon::Warning, true});
 }
 
 std::string Slashed(std::string name)

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "archive/unzip.h"
+#include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
@@ -12,7 +13,6 @@
 #include "foundation/strtable.h"
 #include "foundation/usercmd.h"
 #include "platform/win16/messages.h"
-#include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"
 
 namespace {
@@ -52,8 +52,7 @@ int WaitForDosTask(HANDLE process)
             kvwin::TerminateHostProcess(process);
             kvwin::WaitForProcess(process, INFINITE);
             kvwin::CloseProcessHandle(process);
-            MessageBeep(0);
-            MessageBox(0, Text(618).c_str(), kvwin::ApplicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+            TheEngineQuestions().Report(Notice{Text(618), std::string(), NoticeIcon::Warning, true});
             return PackerCancelled;
         }
         if (kvwin::WaitForProcess(process, kWaitSlice) == WAIT_OBJECT_0) {
@@ -162,6 +161,6 @@ void PackerExitMessage(HWND window, int kind, int& code, ExtSyntax syntax)
     if (!LongNameMode)
         for (char& c : caption)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    MessageBeep(0);
-    MessageBox(window, Text(number).c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    (void)window;
+    TheEngineQuestions().Report(Notice{Text(number), caption, NoticeIcon::Warning, true});
 }

@@ -24,7 +24,6 @@
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
-#include "platform/win16/msgbox.h"
 
 namespace {
 
@@ -200,14 +199,20 @@ int ReportUnpackResult(UnpackResult result, HWND window, const std::string& arch
     case UnpackBusy: text = Text(182); break;
     default: text = Text(165) + archive; break;
     }
-    if (result != UnpackEncrypted)
-        MessageBeep(MB_ICONEXCLAMATION);
+    (void)window;
     if (result == UnpackCancelled) {
-        MessageBox(window, text.c_str(), kvwin::ApplicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+        TheEngineQuestions().Report(Notice{text, std::string(), NoticeIcon::Warning, true});
         return 2;
     }
-    const UINT type = MB_OKCANCEL | MB_ICONEXCLAMATION | (OpenPartial ? MB_DEFBUTTON1 : MB_DEFBUTTON2);
-    if (MessageBox(window, text.c_str(), archive.c_str(), type) == IDOK)
+    // OK goes on with the next member; Cancel (the default unless [Packer] OpenPartial) stops.
+    ErrorQuestion q;
+    q.problem = FileProblem::Other;
+    q.path = shown;
+    q.choices = ErrorChoices::OkCancel;
+    q.text = text;
+    q.caption = archive;
+    q.cancelIsDefault = !OpenPartial;
+    if (TheEngineQuestions().AskError(q) == ErrorAnswer::Skip)
         return 0;
     return result == UnpackBusy ? -1 : 2;
 }
@@ -269,7 +274,7 @@ int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const
         }
         if (r == ArcListReadError || r == ArcListNotArchive) {
             ++UnpackFailuresReported();
-            MessageBox(window, Text(609).c_str(), archive.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            TheEngineQuestions().Report(Notice{Text(609), archive, NoticeIcon::Warning, false});
             return 2;
         }
         const bool all = mask.empty() || mask == "*.*";

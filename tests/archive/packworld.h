@@ -29,7 +29,8 @@ namespace packtest {
 
 // The packers' questions for the tests: answered from the script (see kvtest::ScriptedAnswers),
 // or by one answer for every overwrite or error question when set; the boxes a packer only
-// reports are shown as message boxes as well, so a test's message box hook sees them.
+// reports, and the unpack error boxes that nobody scripted, are shown as message boxes as well,
+// so a test's message box hook sees and answers them.
 class PackAnswers : public kvtest::ScriptedAnswers {
 public:
     std::optional<OverwriteAnswer> everyOverwrite;
@@ -45,6 +46,13 @@ public:
     }
     ErrorAnswer AskError(const ErrorQuestion& q) override
     {
+        if (!everyError && q.choices == ErrorChoices::OkCancel && errors.empty() && script.empty()) {
+            // An unpack error box (OK goes on): answered like the message boxes, by the hook.
+            errorQuestions.push_back(q);
+            asked.push_back("error " + q.text);
+            return MessageBox(0, q.text.c_str(), q.caption.c_str(), MB_OKCANCEL) == IDOK ? ErrorAnswer::Skip
+                                                                                      : ErrorAnswer::Abort;
+        }
         if (!everyError)
             return ScriptedAnswers::AskError(q);
         errorQuestions.push_back(q);
