@@ -80,6 +80,20 @@ TEST_F(TarPack, TarAndTgzPassTarGzipAnd7z)
     EXPECT_TRUE(Read("t.tgz") == before);
 }
 
+// Two names of one tree that differ only in case are two files: both go in, and no one is asked
+// whether one replaces the other.
+TEST_F(TarPack, NamesDifferingOnlyInCaseAreBothPacked)
+{
+    Write("src/site/index.html", "lower");
+    Write("src/site/Index.html", "upper");
+    answers.everyOverwrite.reset();
+    ASSERT_EQ(Pack("c.tar", {"site"}, PackerTar), 0);
+    auto names = TarNames("c.tar");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"site/", "site/Index.html", "site/index.html"}));
+    EXPECT_TRUE(answers.asked.empty());
+}
+
 TEST_F(TarPack, LongNamesInBothModesAreListedWhole)
 {
     const std::string n100 = std::string(96, 'a') + ".txt";
