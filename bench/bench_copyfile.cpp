@@ -25,10 +25,10 @@ int main()
     fobench::Compare(
         "copy 1 GiB", 5, [&] { std::filesystem::remove(target); ::sync(); },
         [&] {
-            HWND progress = 0;
-            DWORD flags = 0;
+            CancelAllQuestions noUser;
+            EngineRun run(noUser);
             char t[260] = "C:\\copy.bin";
-            CopyOneFile(progress, "C:\\big.bin", t, 1, false, flags, false, nullptr);
+            (void)CopyOneFile(run, "C:\\big.bin", t, 1, false, false, nullptr);
         },
         [&] { fobench::RunTool({"cp", home + "/big.bin", target}); }, "cp");
     std::filesystem::remove_all(std::filesystem::path(home).parent_path());

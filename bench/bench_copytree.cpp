@@ -24,11 +24,10 @@ int main()
     fobench::Compare(
         "copy 10,000 files", 5, [&] { std::filesystem::remove_all(target); ::sync(); },
         [&] {
-            HWND progress = 0;
-            DWORD flags = 0;
+            CancelAllQuestions noUser;
+            EngineRun run(noUser);
             std::int64_t total = 0;
-            CopyDirectoryTree(progress, "C:\\src", "C:\\dst", "tree", "tree", "", 1, true, total, false, flags,
-                              nullptr);
+            (void)CopyDirectoryTree(run, "C:\\src", "C:\\dst", "tree", "tree", "", 1, true, total, false, nullptr);
         },
         [&] { fobench::RunTool({"cp", "-r", home + "/src/tree", target}); }, "cp -r");
     std::filesystem::remove_all(std::filesystem::path(home).parent_path());

@@ -24,8 +24,10 @@ int main()
     fobench::Compare(
         "delete 10,000 files", 5, make,
         [&] {
-            DWORD counter = 0, flags = 0;
-            DeleteDirectoryTree(0, "C:\\tree", false, counter, 0, flags);
+            CancelAllQuestions noUser;
+            EngineRun run(noUser);
+            DWORD counter = 0;
+            (void)DeleteDirectoryTree(run, "C:\\tree", false, counter, 0);
         },
         [&] { fobench::RunTool({"rm", "-r", tree}); }, "rm -r");
     std::filesystem::remove_all(std::filesystem::path(home).parent_path());

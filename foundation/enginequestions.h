@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/win16/wintypes.h"
 
@@ -56,6 +57,11 @@ struct OverwriteQuestion {
 enum class ProtectedAnswer : BYTE { Yes, All, Skip, Cancel };
 
 struct ProtectedQuestion {
+    ProtectedQuestion() = default;
+    ProtectedQuestion(std::string path_, bool hiddenOrSystem_, bool deleting_, bool directory_ = false)
+        : path(std::move(path_)), hiddenOrSystem(hiddenOrSystem_), deleting(deleting_), directory(directory_)
+    {
+    }
     std::string path;
     bool hiddenOrSystem = false;  // else read-only
     bool deleting = false;        // "delete it anyway?" rather than "overwrite it anyway?"
@@ -93,6 +99,11 @@ enum class ErrorChoices : BYTE {
 enum class ErrorAnswer : BYTE { Retry, Skip, SkipAll, Abort, Rename };
 
 struct ErrorQuestion {
+    ErrorQuestion() = default;
+    ErrorQuestion(FileProblem problem_, std::string path_, ErrorChoices choices_)
+        : problem(problem_), path(std::move(path_)), choices(choices_)
+    {
+    }
     FileProblem problem = FileProblem::Other;
     std::string path;
     ErrorChoices choices = ErrorChoices::SkipRetryAbort;

@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "foundation/filelistbox.h"
-#include "foundation/generalmisc.h"
-#include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/vclmsgs.h"
@@ -548,18 +546,6 @@ void ProgressSetFileBytes(HWND handle, std::int64_t bytesBefore, std::int64_t fi
     std::int64_t v[2] = {bytesBefore, fileSize};
     if (handle != 0)
         SendMessage(handle, WM_COMMAND, PC_SETFILEBYTES, reinterpret_cast<LPARAM>(v));
-}
-
-void WindowProgress::ShowNames(const std::string& from, const std::string& to)
-{
-    char text[1200] = "";
-    std::strcpy(text, LangStr(662));
-    ShortenPath(text, from.c_str());
-    std::strcat(text, "\r");
-    std::strcat(text, LangStr(663));
-    ShortenPath(text, to.c_str());
-    text[512] = 0;
-    ProgressSetText(handle_, text);
 }
 
 bool IsProgressAborted(HWND) { return ProgressAbort != 0; }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/enginequestions.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/tovinform.h"
 #include "foundation/translate.h"
@@ -104,27 +103,3 @@ void ClearProgressAbort();
 void ProgressSetCancelHandler(TCancelPressedEvent handler);
 bool ProgressHasCancelHandler();
 
-// The progress window as the progress of an operation (handle 0: no window; the user's stop is
-// still seen through ProgressAbort).
-class WindowProgress : public EngineProgress {
-public:
-    explicit WindowProgress(HWND handle = 0) : handle_(handle) {}
-    void SetWindow(HWND handle) { handle_ = handle; }
-    // "From:  " source "\r" "To   : " target on the text line.
-    void ShowNames(const std::string& from, const std::string& to) override;
-    void ShowText(const std::string& text) override { ProgressSetText(handle_, text.c_str()); }
-    void ShowAction(const std::string& text) override { ProgressSetAction(handle_, text.c_str()); }
-    void ShowFileBytes(std::int64_t before, std::int64_t fileSize) override
-    {
-        ProgressSetFileBytes(handle_, before, fileSize);
-    }
-    void ShowTotal(std::int64_t total) override { ProgressSetTotal(handle_, total); }
-    void ShowPercent(int percent, bool now) override { ProgressSetPercent(handle_, percent, now); }
-    void ShowPercent2(int percent) override { ProgressSetPercent2(handle_, percent); }
-    bool Cancelled() override { return IsProgressAborted(handle_) || GetProgressAbort(); }
-    void ClearCancel() override { ClearProgressAbort(); }
-    HWND Window() const override { return handle_; }
-
-private:
-    HWND handle_;
-};

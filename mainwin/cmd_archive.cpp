@@ -32,6 +32,7 @@
 #include "panels/fileopservices.h"
 #include "panels/mainformseams.h"
 #include "panels/overwrite.h"
+#include "panels/overwritebox.h"
 #include "panels/panelarchive.h"
 #include "panels/panelstatus.h"
 #include "panels/treefile.h"

@@ -9,8 +9,9 @@
 #include "foundation/programstart.h"
 #include "panels/attribdlg.h"
 #include "panels/copymove.h"
-#include "panels/deletecmd.h"
+#include "panels/deletefront.h"
 #include "panels/dirsize.h"
+#include "panels/filedialogs.h"
 #include "panels/makedir.h"
 #include "panels/fileopservices.h"
 #include "panels/mainformseams.h"
@@ -66,6 +67,8 @@ void AttributesOfPanel(PanelSide side) { ChangeAttributes(MainFormHandle(), Pane
 
 void InstallFileOperationCommands()
 {
+    // The one set of dialogs every operation's questions go to.
+    SetDialogQuestions(&TheFileDialogs());
     TDropEngines& drops = DropEngines();
     if (!drops.CopyMoveCommand)
         drops.CopyMoveCommand = [](int kind, const std::string& target, HWND main, tfilecollection* list,

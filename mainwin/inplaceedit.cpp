@@ -14,6 +14,7 @@
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
 #include "foundation/progress.h"
+#include "foundation/windowprogress.h"
 #include "foundation/selection.h"
 #include "mainwin/cmdline.h"
 #include "mainwin/mainwin.h"
@@ -155,14 +156,17 @@ bool RenameLocal(TKORVANE& form, const std::string& oldPath, std::string typed)
     char buffer[MAX_PATH];
     std::snprintf(buffer, sizeof buffer, "%s", target.c_str());
     HWND progress = OpenProgressWindowFor(form.Handle(), 3);
-    DWORD flags = 0;
-    ReadOverwriteConfirmations(flags);
     const bool badColon = std::strchr(buffer + 2, ':') != nullptr;
-    const int result = badColon ? 3 : MoveRenameOneFile(progress, oldPath.c_str(), buffer, flags);
+    RenameResult result = RenameResult::NameRefused;
+    if (!badColon) {
+        WindowProgress shown(progress);
+        EngineRun run(shown, RunStartFromConfirmations());
+        result = MoveRenameOneFile(run, oldPath.c_str(), buffer);
+    }
     CloseProgressWindow(progress);
-    if (result == 1 || result == 3) {
+    if (result == RenameResult::CopyInstead || result == RenameResult::NameRefused) {
         char text[600];
-        if (result == 1)
+        if (result == RenameResult::CopyInstead)
             std::snprintf(text, sizeof text, Text(64, "Error: Cannot read %s!").c_str(), oldPath.c_str());
         else
             std::snprintf(text, sizeof text,
@@ -170,7 +174,7 @@ bool RenameLocal(TKORVANE& form, const std::string& oldPath, std::string typed)
         MessageBox(form.Handle(), text, "Korvane", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (result != 0)
+    if (result != RenameResult::Renamed)
         return false;
     if (HasExtension(oldPath, ".zip") && HasExtension(buffer, ".exe"))
         OfferSelfExtractor(form, side, buffer);

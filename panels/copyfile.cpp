@@ -6,31 +6,33 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "foundation/checksum.h"
-#include "foundation/extmsg.h"
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
-#include "foundation/programstart.h"
-#include "foundation/progress.h"
 #include "panels/deletefiles.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
+#include "panels/overwriteask.h"
 #include "panels/shortcuts.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
 #include "platform/host/hostpath.h"
-#include "platform/win16/msgbox.h"
 #include "platform/win16/ticks.h"
 
 BYTE CheckFreeSpacePerFile = 0;
 DWORD TimeKeepingDrives = 0;
 
 namespace {
+
+// What a step of the copy gives: nothing to go on with the next step, else the file's result.
+using Step = std::optional<CopyResult>;
+constexpr Step kGoOn = std::nullopt;
 
 // One step of the data between two looks at the window and the abort state.
 constexpr std::int64_t kBlock = 32768;
@@ -132,14 +134,6 @@ public:
     bool open = false;
 };
 
-int ShowBox(HWND owner, WORD textNumber, LPCSTR path, const std::string& buttons)
-{
-    char text[1024] = "";
-    std::snprintf(text, sizeof text, LangStr(textNumber), path);
-    MessageBeep(MB_ICONEXCLAMATION);
-    return ExtMessageBoxNoHelp(owner, text, kApplicationTitle, buttons.c_str(), 0);
-}
-
 // Opens the source in its open folder, never following a link and never waiting on what is no
 // file, and hands it to the file functions (same sharing rules, a handle they accept).
 void OpenListedSource(const ListedSource& listed, SourceFile& file)
@@ -156,9 +150,9 @@ void OpenListedSource(const ListedSource& listed, SourceFile& file)
     LastFileError = adopted ? WORD(0) : error;
 }
 
-// Open error of the source: 0 opened, 1 skipped, -2 aborted. inFolder: the source's open folder
-// when the caller holds it.
-int OpenSource(HWND progress, LPCSTR source, const ListedSource* inFolder, SourceFile& file, DWORD& flags)
+// Opens the source: nothing when opened, else the file's result (Skipped, Stopped). inFolder: the
+// source's open folder when the caller holds it.
+Step OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, SourceFile& file)
 {
     for (;;) {
         LastFileError = 0;
@@ -172,35 +166,43 @@ int OpenSource(HWND progress, LPCSTR source, const ListedSource* inFolder, Sourc
         }
         if (LastFileError == 0) {
             file.open = true;
-            return 0;
+            return kGoOn;
         }
-        if (flags & owSkipAllErrors)
-            return 1;
-        const int answer = ShowBox(progress, 64, source, AddSkipAllButton());
-        if (answer == 101)
-            return 1;
-        if (answer == 102)
-            continue;
-        if (answer == 103) {
-            flags |= owSkipAllErrors;
-            return 1;
+        switch (run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort})) {
+        case ErrorAnswer::Skip: return CopyResult::Skipped;
+        case ErrorAnswer::Retry: continue;
+        default: return CopyResult::Stopped;
         }
-        return -2;
     }
 }
 
 // The user asked to stop: true when the answer is to stop.
-bool ConfirmAbort(HWND progress)
+bool StopAsked(EngineRun& run) { return run.StopRequested(); }
+
+// A deletion's result as the result of the move it ends.
+CopyResult MoveResult(DeleteResult r)
 {
-    MessageBeep(MB_ICONEXCLAMATION);
-    if (MessageBox(progress, LangStr(14), kApplicationTitle, MB_ICONHAND | MB_OKCANCEL) == IDCANCEL) {
-        ClearProgressAbort();
-        return false;
+    switch (r) {
+    case DeleteResult::Deleted: return CopyResult::Copied;
+    case DeleteResult::Skipped: return CopyResult::Skipped;
+    case DeleteResult::Cancelled: return CopyResult::Refused;
+    case DeleteResult::Aborted: break;
     }
-    return true;
+    return CopyResult::Stopped;
 }
 
-bool Aborted(HWND progress) { return IsProgressAborted(progress) || GetProgressAbort(); }
+// A shortcut's result as the result of the copy that makes it.
+CopyResult ShortcutCopyResult(ShortcutResult r)
+{
+    switch (r) {
+    case ShortcutResult::Made: return CopyResult::Copied;
+    case ShortcutResult::Skipped: return CopyResult::Skipped;
+    case ShortcutResult::Failed: return CopyResult::Refused;
+    case ShortcutResult::NoLibrary: return CopyResult::Stopped;
+    case ShortcutResult::Cancelled: break;
+    }
+    return CopyResult::WriteAborted;
+}
 
 // True at most once every kMessageEveryMs.
 bool NamesDue()
@@ -224,7 +226,7 @@ struct CopyState {
 enum class DataResult { Done, Failed, ReadFailed, Aborted };
 
 // The data of the source after `start` bytes of the existing target (append) into the temporary file.
-DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR existingTarget,
+DataResult CopyData(EngineRun& run, SourceFile& src, TempTarget& tmp, LPCSTR existingTarget,
                     const CopyState& st, bool insideTree, SpeedMeter* stats)
 {
     if (st.append) {
@@ -254,7 +256,7 @@ DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR exis
             ProcessPendingMessages();
             lastMessage = now;
         }
-        if (Aborted(progress) && ConfirmAbort(progress))
+        if (StopAsked(run))
             return DataResult::Aborted;
         std::int64_t moved = 0;
         const std::int64_t want = done < st.size ? std::min(kStep, st.size - done) : kStep;
@@ -268,31 +270,26 @@ DataResult CopyData(HWND progress, SourceFile& src, TempTarget& tmp, LPCSTR exis
             break;
         }
         if (showPercent && GetTickCount() - lastPercent >= kPercentEveryMs) {
-            ProgressSetPercent(progress, static_cast<int>(std::min(done, st.size) * 100 / st.size), !insideTree);
-            if (UpdateCopySpeedText(progress, done, st.size, stats) && ConfirmAbort(progress))
+            run.Progress().ShowPercent(static_cast<int>(std::min(done, st.size) * 100 / st.size), !insideTree);
+            if (UpdateCopySpeedText(run.Progress(), done, st.size, stats) && StopAsked(run))
                 return DataResult::Aborted;
             lastPercent = GetTickCount();
         }
     }
     if (showPercent) {
-        ProgressSetPercent(progress, 100, !insideTree);
-        UpdateCopySpeedText(progress, st.size, st.size, stats);
+        run.Progress().ShowPercent(100, !insideTree);
+        UpdateCopySpeedText(run.Progress(), st.size, st.size, stats);
     }
     return DataResult::Done;
 }
 
-// The read or write failure box: 1 skip, -4 cancel.
-int ReportDataFailure(HWND progress, DataResult what, LPCSTR source)
+// The read or write failure: Skipped, or UserAbort for Cancel.
+CopyResult ReportDataFailure(EngineRun& run, DataResult what, LPCSTR source)
 {
-    MessageBeep(MB_ICONEXCLAMATION);
-    char text[1024] = "";
-    if (what == DataResult::ReadFailed)
-        std::snprintf(text, sizeof text, LangStr(64), source);
-    else
-        std::snprintf(text, sizeof text, "%s", LangStr(66));
-    const int answer = ExtMessageBoxNoHelp(progress, text, kApplicationTitle, LangStr(15), 0);
+    const FileProblem problem = what == DataResult::ReadFailed ? FileProblem::CannotRead : FileProblem::DiskFull;
+    const ErrorAnswer answer = run.Error({problem, source, ErrorChoices::SkipCancel});
     ProcessPendingMessages();
-    return answer == 101 ? 1 : -4;
+    return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::UserAbort;
 }
 
 // The name a target has on the disk. With long names it is taken exactly as given (Linux keeps
@@ -327,88 +324,89 @@ bool SameFile(LPCSTR source, LPCSTR target)
            a.inode == b.inode;
 }
 
-void ShowCopyOntoItself(HWND progress)
+// Settles what happens to an existing target: nothing when it is replaced (overwritten or
+// appended to), tryAgain set when it has a new name to settle, else the file's result.
+Step SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st, bool& tryAgain)
 {
-    MessageBeep(MB_ICONASTERISK);
-    MessageBox(progress, LangStr(57), kApplicationTitle, MB_ICONASTERISK);
-}
-
-// Settles what happens to an existing target: 0 go on (overwrite or append), 1 skip, 2 try again
-// with a changed name, negative to stop.
-int SettleExisting(HWND progress, LPCSTR source, char* target, bool removable, CopyState& st, DWORD& flags)
-{
-    if ((flags & owOverwriteAll) == 0) {
-        const int answer = AskOverwrite(progress, target, source, removable, false, false, 0, 0, 0, 0,
-                                        true, true, flags);
-        if (answer == oaOverwriteAll) {
-            flags |= owOverwriteAll;
-        } else if (answer == oaSkip || answer == oaCancel || answer == oaClosed) {
-            if (Aborted(progress))
-                return -4;
-            return answer == oaSkip ? 1 : -2;
-        } else if (answer == oaRename) {
-            SetProgressFromTo(progress, source, target);
-            return 2;
-        } else if (answer == oaAppend) {
-            st.append = true;
-        }
+    tryAgain = false;
+    switch (AskOverwriteThrough(run, target, source, removable, true, true)) {
+    case OverwriteAnswer::Overwrite: break;
+    case OverwriteAnswer::Append: st.append = true; break;
+    case OverwriteAnswer::Rename:
+        run.Progress().ShowNames(source, target);
+        tryAgain = true;
+        return kGoOn;
+    case OverwriteAnswer::Skip:
+        if (run.Cancelled())
+            return CopyResult::UserAbort;
+        return CopyResult::Skipped;
+    default:
+        if (run.Cancelled())
+            return CopyResult::UserAbort;
+        return CopyResult::Stopped;
     }
     // A protected target is replaced only when the user agrees.
     const WORD attr = FsGetAttr(target);
     LastFileError = 0;
-    const bool readOnly = (attr & faReadOnly) != 0 && (flags & owReadOnlyConfirmed) == 0;
-    const bool hidSys = (attr & (faHidden | faSysFile)) != 0 && (flags & owHidSysConfirmed) == 0;
+    const bool readOnly = (attr & faReadOnly) != 0;
+    const bool hidSys = (attr & (faHidden | faSysFile)) != 0;
     if (readOnly || hidSys) {
-        const bool hs = (attr & (faHidden | faSysFile)) != 0;
-        const int answer = AskOverwriteProtected(progress, target, hs);
-        if (answer == 102) {
-            if (hs) {
-                flags |= owHidSysConfirmed;
-                if (attr & faReadOnly)
-                    flags |= owReadOnlyConfirmed;
-            } else {
-                flags |= owReadOnlyConfirmed;
-            }
-        } else if (answer == 103) {
-            return 1;
-        } else if (answer != 101) {
-            return -1;
+        switch (run.Protected(target, readOnly, hidSys, false)) {
+        case ProtectedAnswer::Yes:
+        case ProtectedAnswer::All: break;
+        case ProtectedAnswer::Skip: return CopyResult::Skipped;
+        case ProtectedAnswer::Cancel: return CopyResult::Refused;
         }
     }
-    return 0;
+    return kGoOn;
 }
 
-// Free space for the file: 0 go on, 1 skip, -2 stop.
-int CheckFreeSpace(HWND progress, LPCSTR target, std::int64_t size)
+// Free space for the file: nothing to go on, else Skipped or Stopped.
+Step CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size)
 {
     if (!CheckFreeSpacePerFile)
-        return 0;
+        return kGoOn;
     std::int64_t freeBytes = 0, total = 0;
     const std::string dir = DirOf(target) + "\\";
     if (!FsDiskSpace(dir.c_str(), freeBytes, total)) {
         LastFileError = 0;
-        return 0;
+        return kGoOn;
     }
     const std::int64_t needed = (size + 511) / 512;
     if (freeBytes / 512 >= needed)
-        return 0;
+        return kGoOn;
     kvhost::EntryIdentity old;
     const std::int64_t existing = TargetEntry(target, old) && old.kind == kvhost::EntryKind::File ? old.size : 0;
     if (freeBytes / 512 >= (std::max<std::int64_t>(size - existing, 0) + 511) / 512)
-        return 0;
-    MessageBeep(MB_ICONQUESTION);
-    const int answer = ExtMessageBoxNoHelp(progress, LangStr(1141), kApplicationTitle, LangStr(1310), 0);
-    if (answer == 101) {
+        return kGoOn;
+    switch (run.Space({target, size - existing, freeBytes})) {
+    case SpaceAnswer::Continue:
         CreatePathDirs(target);
         LastFileError = 0;
-        return 0;
+        return kGoOn;
+    case SpaceAnswer::Skip: return CopyResult::Skipped;
+    case SpaceAnswer::Stop: break;
     }
-    return answer == 103 ? 1 : -2;
+    return CopyResult::Stopped;
+}
+
+// The write-error question of a target: Skip, Retry or Abort.
+ErrorAnswer AskWriteError(EngineRun& run, LPCSTR target)
+{
+    const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});
+    ProcessPendingMessages();
+    return answer;
+}
+
+// The file's result after a write error's answer other than Retry.
+CopyResult AfterWriteError(ErrorAnswer answer)
+{
+    return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::WriteAborted;
 }
 
 // Puts the finished copy under the target name: replacing an existing target in one step, or
-// taking a name that must still be free. 0 placed, 1 skipped, -3 aborted.
-int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace, const ListedSource* inFolder = nullptr)
+// taking a name that must still be free. Nothing when placed, else Skipped or WriteAborted.
+Step PlaceCopy(EngineRun& run, TempTarget& tmp, LPCSTR target, bool replace, const ListedSource* inFolder = nullptr)
 {
     for (;;) {
         LastFileError = 0;
@@ -419,31 +417,30 @@ int PlaceCopy(HWND progress, TempTarget& tmp, LPCSTR target, bool replace, const
         if (error == 0) {
             tmp.Placed();
             LastFileError = 0;
-            return 0;
+            return kGoOn;
         }
-        const int answer = AskWriteError(progress, target);
-        if (answer == 0)
-            return 1;
-        if (answer < 0)
-            return -3;
+        const ErrorAnswer answer = AskWriteError(run, target);
+        if (answer != ErrorAnswer::Retry)
+            return AfterWriteError(answer);
     }
 }
 
 // A link inside a tree is copied as a link.
-int CopyLink(HWND progress, LPCSTR source, char* target, int kind, DWORD& flags)
+CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind)
 {
     for (;;) {
         kvhost::EntryIdentity existing;
         bool replace = false;
         if (TargetEntry(target, existing)) {
             CopyState st;
-            const int settled = SettleExisting(progress, source, target, false, st, flags);
-            if (settled == 2)
+            bool tryAgain = false;
+            const Step settled = SettleExisting(run, source, target, false, st, tryAgain);
+            if (tryAgain)
                 continue;
-            if (settled != 0)
-                return settled;
+            if (settled)
+                return *settled;
             if (existing.kind == kvhost::EntryKind::Directory)
-                return AskWriteError(progress, target) == 0 ? 1 : -3;
+                return AskWriteError(run, target) == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::WriteAborted;
             replace = true;
         }
         TempTarget tmp;
@@ -461,17 +458,16 @@ int CopyLink(HWND progress, LPCSTR source, char* target, int kind, DWORD& flags)
         if (error == 0)
             tmp.path = kvhost::ResolveWindowsPath(linkName).host;
         if (error != 0) {
-            const int answer = AskWriteError(progress, target);
-            if (answer == 1)
+            const ErrorAnswer answer = AskWriteError(run, target);
+            if (answer == ErrorAnswer::Retry)
                 continue;
-            return answer == 0 ? 1 : -3;
+            return AfterWriteError(answer);
         }
-        const int placed = PlaceCopy(progress, tmp, target, replace);
-        if (placed != 0)
-            return placed;
+        if (const Step placed = PlaceCopy(run, tmp, target, replace))
+            return *placed;
         if (kind == 3)
-            return DeleteOneFile(progress, source, false, false, flags);
-        return 0;
+            return MoveResult(DeleteOneFile(run, source, false, false));
+        return CopyResult::Copied;
     }
 }
 
@@ -502,7 +498,7 @@ void RenameWithinDirectory(LPCSTR directory, LPCSTR oldName, LPCSTR newName)
     FsRename((dir + "\\" + oldName).c_str(), (dir + "\\" + newName).c_str());
 }
 
-bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, SpeedMeter* stats)
+bool UpdateCopySpeedText(EngineProgress& progress, std::int64_t done, std::int64_t size, SpeedMeter* stats)
 {
     if (stats == nullptr || stats->callerFields[sfPrefix] == 0)
         return false;
@@ -537,8 +533,8 @@ bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, Sp
     }
     bool aborted = false;
     if (!line.empty()) {
-        ProgressSetAction(progress, line.c_str());
-        aborted = Aborted(progress);
+        progress.ShowAction(line);
+        aborted = progress.Cancelled();
     }
     if (limit > 0) {
         const std::int64_t lastBytes = stats->callerFields[sfLastWaitBytes];
@@ -566,8 +562,8 @@ bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, Sp
 
 namespace {
 
-int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWORD& flags, bool insideTree,
-                   SpeedMeter* stats, const ListedSource* listed)
+CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
+                   const ListedSource* listed)
 {
     char source[260];
     std::snprintf(source, sizeof source, "%s", sourceIn);
@@ -583,21 +579,21 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     bool namesShown = false;
     auto showNames = [&] {
         if (!namesShown)
-            SetProgressFromTo(progress, source, target);
+            run.Progress().ShowNames(source, target);
         namesShown = true;
     };
     if (listed == nullptr || NamesDue())
         showNames();
 
     if (kind == 4) {
-        if ((flags & owRenameCopied) == 0 && FsSamePath(source, target)) {
-            ShowCopyOntoItself(progress);
-            return -1;
+        if (!run.Start().renameCopied && FsSamePath(source, target)) {
+            run.Report(StandardNotice::CopyOntoSelf);
+            return CopyResult::Refused;
         }
         ProcessPendingMessages();
-        if (Aborted(progress))
-            return -4;
-        return MakeShortcutOne(progress, source, target, flags);
+        if (run.Cancelled())
+            return CopyResult::UserAbort;
+        return ShortcutCopyResult(MakeShortcutOne(run, source, target));
     }
 
     // What the source is, never following a link: a link is copied as a link, and a device, FIFO
@@ -608,14 +604,11 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     else if (!kvhost::IdentifyEntry(source, what))
         what.kind = kvhost::EntryKind::None;
     if (what.kind == kvhost::EntryKind::Link)
-        return CopyLink(progress, source, target, kind, flags);
+        return CopyLink(run, source, target, kind);
     if (what.kind == kvhost::EntryKind::Special) {
-        if (flags & owSkipAllErrors)
-            return 1;
-        const int answer = ShowBox(progress, 64, source, AddSkipAllButton());
-        if (answer == 103)
-            flags |= owSkipAllErrors;
-        return answer == 101 || answer == 103 ? 1 : -2;
+        // A device, FIFO or socket is never read: Retry could only ask again.
+        const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
+        return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::Stopped;
     }
 
     CopyState st;
@@ -636,8 +629,8 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     };
 
     SourceFile src;
-    if (const int opened = OpenSource(progress, source, sourceFolder, src, flags); opened != 0)
-        return opened;
+    if (const Step opened = OpenSource(run, source, sourceFolder, src))
+        return *opened;
     // With long names the handle is the host's descriptor: one status read gives the size; the
     // time is read only where a drive's time keeping is still to be learnt.
     kvhost::EntryIdentity opened;
@@ -662,22 +655,22 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     LastFileError = 0;
     if (st.size > kBlock)
         showNames();
-    ProgressSetPercent(progress, 0, !insideTree);
+    run.Progress().ShowPercent(0, !insideTree);
 
     // Settling the target, again after every new name.
     bool replace = false;
     for (;;) {
-        if (const int space = CheckFreeSpace(progress, target, st.size); space != 0)
-            return space;
+        if (const Step space = CheckFreeSpace(run, target, st.size))
+            return *space;
         kvhost::EntryIdentity existing;
         const bool exists = TargetEntry(target, targetFolder(), existing);
         if (exists && SameFile(source, target)) {
-            if (flags & owRenameCopied) {
+            if (run.Start().renameCopied) {
                 NextNumberedName(target);
                 continue;
             }
-            ShowCopyOntoItself(progress);
-            return -1;
+            run.Report(StandardNotice::CopyOntoSelf);
+            return CopyResult::Refused;
         }
         if (!exists) {
             replace = false;
@@ -686,27 +679,25 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
         showNames();
         if (existing.kind == kvhost::EntryKind::Directory) {
             // A folder of that name is never replaced by a file.
-            char text[1024];
-            std::snprintf(text, sizeof text, LangStr(0), target);
-            MessageBeep(MB_ICONQUESTION);
-            const std::string buttons = std::string(LangStr(1131)) + ";" + LangStr(1308);
-            const int answer = ExtMessageBoxNoHelp(progress, text, kApplicationTitle, buttons.c_str(), 0);
-            if (answer == 101)
-                return 1;
-            if (answer == 102)
-                continue;
-            if (answer == 104) {
-                if (!AskRenameTarget(progress, target, true))
-                    return -2;
+            switch (run.Error({FileProblem::AccessDenied, target, ErrorChoices::SkipRetryAbortRename})) {
+            case ErrorAnswer::Skip: return CopyResult::Skipped;
+            case ErrorAnswer::Retry: continue;
+            case ErrorAnswer::Rename: {
+                const std::string renamed = run.NewTargetName(target);
+                if (renamed.empty())
+                    return CopyResult::Stopped;
+                std::snprintf(target, 260, "%s", renamed.c_str());
                 continue;
             }
-            return -2;
+            default: return CopyResult::Stopped;
+            }
         }
-        const int settled = SettleExisting(progress, source, target, removable, st, flags);
-        if (settled == 2)
+        bool tryAgain = false;
+        const Step settled = SettleExisting(run, source, target, removable, st, tryAgain);
+        if (tryAgain)
             continue;
-        if (settled != 0)
-            return settled;
+        if (settled)
+            return *settled;
         replace = true;
         break;
     }
@@ -714,15 +705,13 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     // The copy goes to a new private file; without one, nothing is written in place.
     TempTarget tmp;
     while (!tmp.Create(target, targetFolder())) {
-        const int answer = AskWriteError(progress, target);
-        if (answer == 0)
-            return 1;
-        if (answer < 0)
-            return -3;
+        const ErrorAnswer answer = AskWriteError(run, target);
+        if (answer != ErrorAnswer::Retry)
+            return AfterWriteError(answer);
     }
-    const DataResult data = CopyData(progress, src, tmp, target, st, insideTree, stats);
+    const DataResult data = CopyData(run, src, tmp, target, st, insideTree, stats);
     if (data == DataResult::Aborted)
-        return -4;
+        return CopyResult::UserAbort;
     bool good = data == DataResult::Done;
     if (good) {
         // The permission bits and the exact time of the source, beneath the DOS attributes.
@@ -732,7 +721,7 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
     if (!good) {
         tmp.Discard();
         src.Close();
-        return ReportDataFailure(progress, data == DataResult::Done ? DataResult::Failed : data, source);
+        return ReportDataFailure(run, data == DataResult::Done ? DataResult::Failed : data, source);
     }
     const int bit = DriveBit(target);
     const bool learnTime = (TimeKeepingDrives & (1u << bit)) == 0;
@@ -741,8 +730,8 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
         LastFileError = 0;
     }
     src.Close();
-    if (const int placed = PlaceCopy(progress, tmp, target, replace, targetFolder()); placed != 0)
-        return placed;
+    if (const Step placed = PlaceCopy(run, tmp, target, replace, targetFolder()))
+        return *placed;
 
     if (learnTime) {
         const FsHandle check = FsOpen(target, fmOpenRead | fmShareDenyNone);
@@ -765,22 +754,23 @@ int CopySourceFile(HWND& progress, LPCSTR sourceIn, char* target, int kind, DWOR
         // The source goes only when its copy is all there.
         kvhost::EntryIdentity placed;
         if (!TargetEntry(target, placed) || placed.size < st.size)
-            return -2;
-        return DeleteOneFile(progress, source, false, false, flags);
+            return CopyResult::Stopped;
+        return MoveResult(DeleteOneFile(run, source, false, false));
     }
-    return 0;
+    return CopyResult::Copied;
 }
+
 
 }  // namespace
 
-int CopyOneFile(HWND& progress, LPCSTR source, char* target, int kind, bool /*preallocate*/, DWORD& flags,
-                bool insideTree, SpeedMeter* stats)
+CopyResult CopyOneFile(EngineRun& run, LPCSTR source, char* target, int kind, bool /*preallocate*/, bool insideTree,
+                       SpeedMeter* stats)
 {
-    return CopySourceFile(progress, source, target, kind, flags, insideTree, stats, nullptr);
+    return CopySourceFile(run, source, target, kind, insideTree, stats, nullptr);
 }
 
-int CopyListedFile(HWND& progress, LPCSTR source, char* target, int kind, DWORD& flags, SpeedMeter* stats,
-                   const ListedSource& listed)
+CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
+                          const ListedSource& listed)
 {
-    return CopySourceFile(progress, source, target, kind, flags, true, stats, &listed);
+    return CopySourceFile(run, source, target, kind, true, stats, &listed);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/enginequestions.h"
 #include "foundation/startconfig.h"
 #include "foundation/transferrate.h"
 #include "platform/host/hostcopy.h"
@@ -30,12 +31,21 @@ enum SpeedField {
     sfLastWaitBytes,     // overall bytes at the last wait
 };
 
-// Results: 0 copied (kind 3: the result of deleting the source), 1 skipped, -1 stopped by a
-// question (copy onto itself, Cancel on a protected target), -2 stopped (Abort, Cancel, No; a move
-// whose copy did not complete), -3 Abort in the write-error question, -4 user abort or Cancel
-// after a read or write error. target: 260 bytes, may be changed by the questions.
-int CopyOneFile(HWND& progress, LPCSTR source, char* target, int kind, bool preallocate, DWORD& flags,
-                bool insideTree, SpeedMeter* stats);
+// What became of one file. Skipped and every result after it leave the file where it was; from
+// Refused on the operation ends.
+enum class [[nodiscard]] CopyResult : BYTE {
+    Copied,        // copied (a move: its source deleted as well)
+    Skipped,
+    Refused,       // stopped by a question: a copy onto itself, Cancel on a protected target
+    Stopped,       // Abort, Cancel, No; a move whose copy did not complete
+    WriteAborted,  // Abort in the write-error question
+    UserAbort,     // the user's stop, or Cancel after a read or write error
+};
+[[nodiscard]] constexpr bool EndsOperation(CopyResult r) { return r >= CopyResult::Refused; }
+
+// Copies source to target (260 bytes, may be changed by the questions), asking through the run.
+[[nodiscard]] CopyResult CopyOneFile(EngineRun& run, LPCSTR source, char* target, int kind, bool preallocate,
+                                     bool insideTree, SpeedMeter* stats);
 
 // What a folder listing has already read of a source entry: its kind (a link not followed) and its
 // attributes, so that its copy need not look them up again by path. With the folders of a tree
@@ -53,11 +63,11 @@ struct ListedSource {
     bool targetFolderNew = false;
 };
 // CopyOneFile for an entry of a listing just read (always inside a tree).
-int CopyListedFile(HWND& progress, LPCSTR source, char* target, int kind, DWORD& flags, SpeedMeter* stats,
-                   const ListedSource& listed);
+[[nodiscard]] CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
+                                        const ListedSource& listed);
 
 // Outside long-name mode: extension cut to 3, base to 8, blanks removed.
 void MakeName83(char* path);
 void RenameWithinDirectory(LPCSTR directory, LPCSTR oldName, LPCSTR newName);
-// The speed line; true when the progress window reports an abort.
-bool UpdateCopySpeedText(HWND progress, std::int64_t done, std::int64_t size, SpeedMeter* stats);
+// The speed line; true when the progress reports an abort.
+bool UpdateCopySpeedText(EngineProgress& progress, std::int64_t done, std::int64_t size, SpeedMeter* stats);

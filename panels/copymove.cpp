@@ -17,20 +17,20 @@
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
+#include "foundation/windowprogress.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/transferrate.h"
 #include "panels/copyfile.h"
-#include "panels/copytree.h"
+#include "panels/copyloop.h"
 #include "panels/dirsize.h"
 #include "panels/fileopservices.h"
 #include "panels/inpcombo.h"
 #include "panels/mainformseams.h"
-#include "panels/moverename.h"
 #include "panels/overwrite.h"
+#include "panels/overwriteask.h"
 #include "panels/panelstatus.h"
-#include "panels/shortcuts.h"
 #include "platform/dos/doskernel.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
@@ -123,57 +123,6 @@ std::string CurrentDirOf(char letter)
     return PathWithBackslash(buffer);
 }
 
-// The new name of an entry through the rename mask.
-std::string NewNameOf(const std::string& mask, const std::string& name, bool isDirectory)
-{
-    // A Linux name keeps its trailing dots and blanks: the Windows rule that drops them is not
-    // applied to a name taken as it is (the mask "*.*", or the name itself in another case).
-    if (LongNameMode != 0 && (mask == "*.*" || mask == "*"))
-        return name;
-    if (LongNameMode != 0 && strcasecmp(mask.c_str(), name.c_str()) == 0)
-        return mask;
-    std::string result;
-    if (strcasecmp(mask.c_str(), name.c_str()) == 0) {
-        result = mask;
-    } else {
-        char buffer[260] = {0};
-        std::snprintf(buffer, sizeof buffer, "%s", mask.c_str());
-        FsApplyNameMask(buffer, name.c_str());
-        result = buffer;
-    }
-    if (result.size() >= 4 && result.compare(result.size() - 4, 4, ".   ") == 0)
-        result.erase(result.size() - (isDirectory ? 4 : 3));
-    while (!result.empty() && result.back() == ' ')
-        result.pop_back();
-    if (LongNameMode == 0)
-        result.erase(std::remove(result.begin(), result.end(), ' '), result.end());
-    return result;
-}
-
-// Text 112 for a directory whose target lies inside itself; decided by device and inode of the
-// target's folders, so that no other spelling of the same folder slips through.
-bool TargetInsideSource(const std::string& source, const std::string& targetDir)
-{
-    kvhost::EntryIdentity identity;
-    if (!kvhost::IdentifyEntry(source, identity))
-        return false;
-    std::string folder = targetDir;
-    if (folder.size() > 3 && folder.back() == '\\')
-        folder.pop_back();
-    return kvhost::FolderIsWithin(folder, identity);
-}
-
-void ShowIntoItself(HWND owner, int kind, const std::string& source, const std::string& target)
-{
-    std::string text = Formatted(112, source);
-    char shortTarget[600] = {0};
-    ShortenPath(shortTarget, target.c_str());
-    text += shortTarget;
-    text += "]\r";
-    text += LangStr(kind == fokCopy ? 113 : kind == fokShortcut ? 195 : 114);
-    Warn(owner, text);
-}
-
 struct TCopyRun {
     int kind = fokCopy;
     PanelSide side = 0;
@@ -202,155 +151,80 @@ struct TCopyRun {
 
 bool FilterIsMaskList(const std::string& filter) { return !filter.empty() && filter[0] != '>'; }
 
-// Whether a move of this entry is first tried as one rename.
-bool TryRename(const TCopyRun& run)
+// The panel's side of the loop: the entry being worked on is shown, the cursor follows an entry
+// renamed or copied in its folder, and a done entry is deselected.
+class PanelEntryReport : public EntryReport {
+public:
+    explicit PanelEntryReport(TCopyRun& run) : run_(run) {}
+    void Starting(int index) override
+    {
+        if (index < 0)
+            return;
+        if (run_.viewMode == vmFull && run_.visibleRows > 0) {
+            const int top = PanelListTopIndex(run_.side);
+            if (index < top || index >= top + run_.visibleRows)
+                PanelListSetTopIndex(run_.side, index);
+        }
+        PanelListSetCaret(run_.side, index);
+        InvalidatePanelList(run_.side, nullptr, false);
+    }
+    void Renamed(int index, const std::string& source, const std::string& target, bool isDirectory) override
+    {
+        if (index == run_.cursorIndex)
+            FollowRenamedEntry(run_.cursorIndex, run_.selectedCount, run_.viewMode, source, target, isDirectory);
+    }
+    void Done(int index, bool) override
+    {
+        if (index >= 0)
+            PanelListSelect(run_.side, false, index);
+    }
+
+private:
+    TCopyRun& run_;
+};
+
+// The entries the operation works on: the selected rows (or the dropped names), files passing
+// the filter's masks.
+std::vector<LoopEntry> EntriesOf(const TCopyRun& run)
 {
-    if (run.kind != fokMove)
-        return false;
-    if (Netwarebugfix)
-        return true;
-    const char sourceLetter = DriveLetterOf(run.sourceDir);
-    // Drive letters stand for folders here, so two letters may share one file system: the rename
-    // is tried across letters too, and a rename that cannot be done ("not same device") falls
-    // back to copy and delete.
-    if (sourceLetter != 0 && IsDriveRemote(sourceLetter))
-        return false;
-    return !(sourceLetter == DriveLetterOf(run.targetDir) && !run.sameLocalDrive);
-}
-
-// One selected entry; negative ends the operation.
-int ProcessEntry(TCopyRun& run, int index, tfileitem* entry)
-{
-    const bool isDir = IsDirectoryEntry(entry);
-    const bool panelRow = index >= 0;  // a dropped name has no row in the panel
-    if (panelRow && run.viewMode == vmFull && run.visibleRows > 0) {
-        const int top = PanelListTopIndex(run.side);
-        if (index < top || index >= top + run.visibleRows)
-            PanelListSetTopIndex(run.side, index);
+    std::vector<LoopEntry> entries;
+    auto take = [&](int index, const tfileitem* entry) {
+        if (!IsDirectoryEntry(entry) && FilterIsMaskList(run.filter) &&
+            !MatchMaskList(run.filter.c_str(), entry->Name.c_str()))
+            return;
+        entries.push_back({index, entry});
+    };
+    if (!run.dropped.empty()) {
+        for (const auto& entry : run.dropped)
+            take(-1, entry.get());
+        return entries;
     }
-    if (panelRow) {
-        PanelListSetCaret(run.side, index);
-        InvalidatePanelList(run.side, nullptr, false);
-    }
-
-    std::string newName = NewNameOf(run.mask, entry->Name, isDir);
-    if (run.renameEach) {
-        if (InputLineDialogPlain(run.progress, entry->Name.c_str(), LangStr(1182), newName, 259) != 1)
-            return -1;
-    }
-    std::string source = run.sourceDir + entry->Name;
-    std::string target = run.targetDir + newName;
-    if (LongNameMode == 0) {
-        source = kvwin::UpperText(source);
-        target = kvwin::UpperText(target);
-    }
-    if (source.size() > 259 || target.size() > 259) {
-        // No path is cut to fit: the entry is reported and left selected.
-        Warn(run.progress, Formatted(69, target));
-        return 1;
-    }
-    char targetBuffer[260] = {0};
-    std::snprintf(targetBuffer, sizeof targetBuffer, "%s", target.c_str());
-    const bool atCursor = index == run.cursorIndex;
-
-    if (TryRename(run) && !(isDir && !run.filter.empty())) {
-        int result = MoveRenameOneFile(run.progress, source.c_str(), targetBuffer, run.flags);
-        if (result == 3)
-            result = 1;
-        else if (result == 2)
-            result = 0;
-        if (result < 0)
-            return -1;
-        if (result == 0) {
-            if (atCursor)
-                FollowRenamedEntry(run.cursorIndex, run.selectedCount, run.viewMode, source, targetBuffer, isDir);
-            if (!isDir)
-                run.runningTotal += static_cast<std::int64_t>(entry->Size());
-            if (panelRow)
-                PanelListSelect(run.side, false, index);
-            return 0;
-        }
-    }
-    if (IsProgressAborted(run.progress))
-        return -1;
-
-    if (isDir) {
-        if (TargetInsideSource(source, run.targetDir)) {
-            ShowIntoItself(run.progress, run.kind, source, targetBuffer);
-            return -1;
-        }
-        if (atCursor)
-            FollowRenamedEntry(run.cursorIndex, run.selectedCount, run.viewMode, source, targetBuffer, isDir);
-        int result;
-        if (run.kind == fokShortcut) {
-            result = MakeShortcutOne(run.progress, source.c_str(), targetBuffer, run.flags);
-            if (result == 1)
-                return 1;
-        } else {
-            const std::string targetName = std::string(targetBuffer).substr(run.targetDir.size());
-            result = CopyDirectoryTree(run.progress, run.sourceDir.c_str(), run.targetDir.c_str(),
-                                       entry->Name.c_str(), targetName.c_str(), run.filter.c_str(), run.kind,
-                                       run.severalFiles, run.runningTotal, false, run.flags, &run.stats);
-        }
-        if (result < 0)
-            return -1;
-    } else {
-        if (run.kind == fokShortcut) {
-            const int result = MakeShortcutOne(run.progress, source.c_str(), targetBuffer, run.flags);
-            if (result < 0)
-                return -1;
-            if (result == 1)
-                return 1;
-        } else {
-            const auto size = static_cast<std::int64_t>(entry->Size());
-            if (run.twoBars)
-                ProgressSetFileBytes(run.progress, run.runningTotal, size);
-            run.runningTotal += size;
-            const int result = CopyOneFile(run.progress, source.c_str(), targetBuffer, run.kind, false, run.flags,
-                                           false, &run.stats);
-            if (result < 0)
-                return -1;
-            if (result > 0)
-                return 1;
-            if (atCursor)
-                FollowRenamedEntry(run.cursorIndex, run.selectedCount, run.viewMode, source, targetBuffer, isDir);
-        }
-    }
-    if (panelRow)
-        PanelListSelect(run.side, false, index);
-    return 0;
+    for (int i = 0; i < run.list->Count() && i < PanelListCount(run.side); ++i)
+        if (PanelListIsSelected(run.side, i) && !IsParentEntry(run.list->At(i)))
+            take(i, run.list->At(i));
+    return entries;
 }
 
 // Step through the selection (or the dropped entries); false when the operation ended early.
 bool RunSelection(TCopyRun& run)
 {
-    if (!run.dropped.empty()) {
-        for (const auto& entry : run.dropped) {
-            if (!IsDirectoryEntry(entry.get()) && FilterIsMaskList(run.filter) &&
-                !MatchMaskList(run.filter.c_str(), entry->Name.c_str()))
-                continue;
-            if (ProcessEntry(run, -1, entry.get()) < 0)
-                return false;
-            if (IsProgressAborted(run.progress))
-                return false;
-        }
-        return true;
-    }
-    for (int i = 0; i < run.list->Count() && i < PanelListCount(run.side); ++i) {
-        if (!PanelListIsSelected(run.side, i))
-            continue;
-        tfileitem* entry = run.list->At(i);
-        if (IsParentEntry(entry))
-            continue;
-        if (!IsDirectoryEntry(entry) && FilterIsMaskList(run.filter) &&
-            !MatchMaskList(run.filter.c_str(), entry->Name.c_str()))
-            continue;
-        if (ProcessEntry(run, i, entry) < 0)
-            return false;
-        if (IsProgressAborted(run.progress))
-            return false;
-    }
-    return true;
+    CopyLoop loop;
+    loop.kind = run.kind;
+    loop.sourceDir = run.sourceDir;
+    loop.targetDir = run.targetDir;
+    loop.mask = run.mask;
+    loop.filter = run.filter;
+    loop.sameLocalDrive = run.sameLocalDrive;
+    loop.twoBars = run.twoBars;
+    loop.severalFiles = run.severalFiles;
+    loop.renameEach = run.renameEach;
+    loop.stats = &run.stats;
+    WindowProgress progress(run.progress);
+    EngineRun engine(progress, RunStartFromFlags(run.flags));
+    PanelEntryReport report(run);
+    const bool completed = RunCopyLoop(engine, loop, EntriesOf(run), report);
+    run.runningTotal = loop.runningTotal;
+    return completed;
 }
 
 // After a full run: re-read what shows the target or the moved source, refresh drive lines.

@@ -11,21 +11,18 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/extmsg.h"
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
-#include "foundation/programstart.h"
-#include "foundation/progress.h"
 #include "foundation/treequeue.h"
 #include "panels/copyfile.h"
 #include "panels/fileopservices.h"
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
+#include "panels/overwriteask.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
-#include "platform/win16/msgbox.h"
 
 
 namespace {
@@ -46,14 +43,13 @@ struct TreeEntry {
 struct TreeCopy {
     std::string sourcePath;
     std::string targetPath;
-    HWND* progress = nullptr;
+    EngineRun* run = nullptr;
     int kind = 1;
     std::string filter;
     std::unique_ptr<TMatchFile> criteria;
     bool severalFiles = false;
     std::int64_t* runningTotal = nullptr;
     bool preallocate = false;
-    DWORD* flags = nullptr;
     SpeedMeter* stats = nullptr;
     int state = 0;
     bool sameLocalDrive = false;
@@ -77,11 +73,11 @@ char Letter(const std::string& path)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-void Warn(HWND owner, WORD textNumber, const std::string& arg)
+void Warn(EngineRun& run, WORD textNumber, const std::string& arg)
 {
     char text[1200];
     std::snprintf(text, sizeof text, LangStr(textNumber), arg.c_str());
-    MessageBox(owner, text, kApplicationTitle, MB_ICONEXCLAMATION);
+    run.Report({text, {}, NoticeIcon::Warning, false});
 }
 
 kvhost::EntryKind KindOf(mode_t mode)
@@ -217,9 +213,8 @@ bool MakeTargetDirectory(TreeCopy& t, bool& made)
             std::int64_t freeBytes = 0, total = 0;
             if (!FsDiskSpace(target.c_str(), freeBytes, total) || freeBytes <= 0)
                 break;
-            char text[1200];
-            std::snprintf(text, sizeof text, LangStr(48), target.c_str());
-            if (MessageBox(*t.progress, text, kApplicationTitle, MB_ICONEXCLAMATION | MB_RETRYCANCEL) != IDRETRY) {
+            if (t.run->Error({FileProblem::CannotMakeDirectory, target, ErrorChoices::RetryCancel}) !=
+                ErrorAnswer::Retry) {
                 t.state = -1;
                 return false;
             }
@@ -232,7 +227,7 @@ bool MakeTargetDirectory(TreeCopy& t, bool& made)
             }
         }
     }
-    Warn(*t.progress, 49, target);
+    Warn(*t.run, 49, target);
     t.state = -1;
     return false;
 }
@@ -252,7 +247,7 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e)
     const std::string targetText = t.targetPath + "\\" + name;
     if (source.size() > 259 || targetText.size() > 259) {
         // No path is cut to fit: the entry is reported and left.
-        Warn(*t.progress, 64, source);
+        Warn(*t.run, 64, source);
         t.leftBehind = true;
         return;
     }
@@ -261,38 +256,35 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e)
     bool toCopy = true;
     if (t.kind == fokMove && Letter(source) == Letter(targetText) &&
         (Netwarebugfix || t.sameLocalDrive || !IsDriveRemote(Letter(source)))) {
-        int result = MoveRenameOneFile(*t.progress, source.c_str(), target, *t.flags);
-        if (result == 3)
-            result = 1;
-        if (result == 2) {
+        const RenameResult result = MoveRenameOneFile(*t.run, source.c_str(), target);
+        if (result == RenameResult::Skipped) {
             t.leftBehind = true;
             toCopy = false;
-        } else if (result <= 0) {
+        } else if (result == RenameResult::Renamed || result == RenameResult::Cancelled) {
             toCopy = false;
-            if (result < 0)
-                t.state = result;
+            if (result == RenameResult::Cancelled)
+                t.state = -1;
         }
-        if (IsProgressAborted(*t.progress) || GetProgressAbort())
+        if (t.run->Cancelled())
             t.state = -1;
     }
     if (toCopy && t.state == 0) {
         if (t.severalFiles) {
-            ProgressSetFileBytes(*t.progress, *t.runningTotal, e.size);
+            t.run->Progress().ShowFileBytes(*t.runningTotal, e.size);
             *t.runningTotal += e.size;
             if (t.stats != nullptr)
                 t.stats->callerFields[sfTotalAtFileEnd] = *t.runningTotal;
         }
-        const int result = e.listed ? CopyListedFile(*t.progress, source.c_str(), target, t.kind, *t.flags,
-                                                     t.stats, *e.listed)
-                                    : CopyOneFile(*t.progress, source.c_str(), target, t.kind, t.preallocate,
-                                                  *t.flags, true, t.stats);
-        if (result != 0) {
+        const CopyResult result =
+            e.listed ? CopyListedFile(*t.run, source.c_str(), target, t.kind, t.stats, *e.listed)
+                     : CopyOneFile(*t.run, source.c_str(), target, t.kind, t.preallocate, true, t.stats);
+        if (result != CopyResult::Copied) {
             t.leftBehind = true;
             if (t.stats != nullptr)
                 SpeedMeterShift(*t.stats, e.size);
         }
-        if (result < 0)
-            t.state = result;
+        if (EndsOperation(result))
+            t.state = -1;
     }
 }
 
@@ -310,7 +302,7 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         t.targetPath.resize(targetLength);
     };
     if (t.sourcePath.size() > 259 || t.targetPath.size() > 259) {
-        Warn(*t.progress, 49, t.targetPath);
+        Warn(*t.run, 49, t.targetPath);
         t.leftBehind = true;
         cutBack();
         return;
@@ -332,7 +324,7 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         cutBack();
         return;
     }
-    SetProgressFromTo(*t.progress, t.sourcePath.c_str(), t.targetPath.c_str());
+    t.run->Progress().ShowNames(t.sourcePath, t.targetPath);
     // The target folder, resolved and opened once for every file copied into it.
     LevelFolders folders;
     if (LongNameMode) {
@@ -368,11 +360,10 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         }
         if (LastFileError == 0) {
             TreeDirRemoved(t.sourcePath.c_str());
-        } else if (!t.leftBehind && t.filter.empty() && (*t.flags & owSkipAll) == 0) {
+        } else if (!t.leftBehind && t.filter.empty() && t.run->OverwriteForAll() != OverwriteAnswer::SkipAll &&
+                   !t.run->SkippingAllErrors()) {
             t.state = -1;
-            char text[1200];
-            std::snprintf(text, sizeof text, LangStr(56), sourceName.c_str());
-            if (MessageBox(*t.progress, text, kApplicationTitle, MB_ICONEXCLAMATION | MB_OKCANCEL) == IDOK)
+            if (t.run->Error({FileProblem::DirectoryNotDeleted, sourceName, ErrorChoices::OkCancel}) == ErrorAnswer::Skip)
                 t.state = 0;
         }
         LastFileError = 0;
@@ -384,9 +375,9 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
 
 void SetCreateMatchFileFromText(CreateMatchFileFn fn) { createMatchFile = fn; }
 
-int CopyDirectoryTree(HWND& progress, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR sourceName,
-                      LPCSTR targetName, LPCSTR filterText, int kind, bool severalFiles,
-                      std::int64_t& runningTotal, bool preallocate, DWORD& flags, SpeedMeter* stats)
+CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR sourceName,
+                             LPCSTR targetName, LPCSTR filterText, int kind, bool severalFiles,
+                             std::int64_t& runningTotal, bool preallocate, SpeedMeter* stats)
 {
     TreeCopy t;
     t.sourcePath = sourceDir;
@@ -399,14 +390,13 @@ int CopyDirectoryTree(HWND& progress, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR
         t.sourcePath.pop_back();
     if (t.targetPath.size() == 3)
         t.targetPath.pop_back();
-    t.progress = &progress;
+    t.run = &run;
     t.kind = kind;
     t.filter = filterText != nullptr ? filterText : "";
     t.severalFiles = severalFiles;
     t.runningTotal = &runningTotal;
     t.preallocate = false;
     (void)preallocate;
-    t.flags = &flags;
     t.stats = stats;
     const char sourceLetter = Letter(t.sourcePath);
     t.sameLocalDrive = Netwarebugfix != 0 ||
@@ -414,7 +404,7 @@ int CopyDirectoryTree(HWND& progress, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR
     if (!t.filter.empty() && (t.filter[0] == '>' || t.filter[0] == '<')) {
         TMatchFile* criteria = createMatchFile != nullptr ? createMatchFile(t.filter.c_str()) : nullptr;
         if (criteria == nullptr)
-            return -1;
+            return CopyResult::Refused;
         t.criteria.reset(criteria);
     }
     // A copy into itself would never end: the target's folders are compared with the source by
@@ -422,10 +412,10 @@ int CopyDirectoryTree(HWND& progress, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR
     kvhost::EntryIdentity source;
     if (kvhost::IdentifyEntry(t.sourcePath + "\\" + sourceName, source)) {
         if (kvhost::FolderIsWithin(t.targetPath.size() == 2 ? t.targetPath + "\\" : t.targetPath, source)) {
-            MessageBox(progress, LangStr(57), kApplicationTitle, MB_ICONASTERISK);
-            return -1;
+            run.Report({LangStr(57), {}, NoticeIcon::Information, false});
+            return CopyResult::Refused;
         }
     }
     CopyDirectoryLevel(t, sourceName, targetName);
-    return t.state;
+    return t.state == 0 ? CopyResult::Copied : CopyResult::Refused;
 }

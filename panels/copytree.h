@@ -5,15 +5,18 @@
 
 #include <cstdint>
 
+#include "foundation/enginequestions.h"
 #include "foundation/startconfig.h"
+#include "panels/copyfile.h"
 #include "foundation/transferrate.h"
 #include "platform/win16/wintypes.h"
 
-// 0 when the operation may go on, negative to stop. sourceName and targetName are single path
-// components below sourceDir and targetDir.
-int CopyDirectoryTree(HWND& progress, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR sourceName,
-                      LPCSTR targetName, LPCSTR filterText, int kind, bool severalFiles,
-                      std::int64_t& runningTotal, bool preallocate, DWORD& flags, SpeedMeter* stats);
+// Copied when the operation may go on (files may have been skipped), else Refused: stop.
+// sourceName and targetName are single path components below sourceDir and targetDir; the
+// questions go through the run.
+[[nodiscard]] CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR sourceName,
+                                           LPCSTR targetName, LPCSTR filterText, int kind, bool severalFiles,
+                                           std::int64_t& runningTotal, bool preallocate, SpeedMeter* stats);
 
 // A saved search (">name") or a plain mask list ("<masks") as the filter of a tree copy.
 class TMatchFile {

@@ -1,233 +1,52 @@
 #include "panels/deletecmd.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
-#include <string>
-
-#include "foundation/fileio.h"
-#include "foundation/generalmisc.h"
-#include "foundation/langunit.h"
-#include "foundation/panelaccess.h"
-#include "foundation/programstart.h"
-#include "foundation/progress.h"
-#include "foundation/selection.h"
-#include "foundation/settings.h"
-#include "foundation/startconfig.h"
+#include "foundation/filelist.h"
 #include "panels/deletefiles.h"
-#include "panels/dirsize.h"
-#include "foundation/extmsg.h"
-#include "panels/fileopservices.h"
-#include "panels/overwrite.h"
-#include "panels/panelstatus.h"
-#include "platform/dos/doskernel.h"
-#include "platform/win16/codepage.h"
+#include "foundation/generalmisc.h"
 #include "platform/win16/kernelsvc.h"
-#include "platform/win16/sysinfo.h"
-#include "platform/win16/keystate.h"
-#include "platform/win16/msgbox.h"
-#include "platform/win16/profile.h"
-#include "platform/win16/user.h"
-
-// ---- file-local helpers ----
 
 namespace {
 
-WPARAM SideBit(PanelSide side) { return side == LeftPanel ? RereadLeft : RereadRight; }
-
 bool IsDirectoryEntry(const tfileitem* entry) { return (entry->Attr & 0x10) != 0; }
 
-std::string ConfirmationText(PanelSide side, tfilecollection* list, int count)
-{
-    char buffer[600];
-    std::vector<int> selected;
-    for (int i = 0; i < list->Count() && i < PanelListCount(side); ++i)
-        if (PanelListIsSelected(side, i) && list->At(i)->Name != "..")
-            selected.push_back(i);
-    if (count == 1 && !selected.empty()) {
-        const tfileitem* entry = list->At(selected.front());
-        std::snprintf(buffer, sizeof buffer, LangStr(IsDirectoryEntry(entry) ? 7 : 6), entry->Name.c_str());
-        return buffer;
-    }
-    std::snprintf(buffer, sizeof buffer, LangStr(8), count);
-    std::string text = buffer;
-    for (size_t n = 0; n < selected.size() && n < 5; ++n) {
-        const std::string line = "\r\n" + list->At(selected[n])->Name;
-        if (text.size() + line.size() > 250)
-            break;
-        text += line;
-    }
-    if (selected.size() > 5)
-        text += "\r\n...";
-    return text;
-}
-
-// Deletes one selected directory; negative ends the run.
-int DeleteOneDirectory(HWND progress, const std::string& path, bool recycle, DWORD& counter, DWORD total,
-                       DWORD& flags, bool& deleteAll)
+// Deletes one selected directory: what became of it.
+DeleteResult DeleteOneDirectory(EngineRun& run, const std::string& path, bool recycle, DWORD& counter, DWORD total)
 {
     if (RemoveEmptyDirectory(path.c_str()))
-        return 0;
-    if (GetPrivateProfileInt("Confirmation", "deleteDirs", 1, SettingsFilePath) != 0 && !deleteAll) {
-        char text[800];
-        std::snprintf(text, sizeof text, LangStr(11), path.c_str());
-        const WORD answer = ExtMessageBoxNoHelp(progress, text, kApplicationTitle, LangStr(4), 0);
-        if (answer == 102)
-            deleteAll = true;
-        else if (answer == 103)
-            return 1;
-        else if (answer != 101)
-            return -1;
+        return DeleteResult::Deleted;
+    switch (run.DeleteDirectory(path)) {
+    case ProtectedAnswer::Yes:
+    case ProtectedAnswer::All: break;
+    case ProtectedAnswer::Skip: return DeleteResult::Skipped;
+    case ProtectedAnswer::Cancel: return DeleteResult::Cancelled;
     }
     SetMouseCursor(IDC_WAIT);
-    return DeleteDirectoryTree(progress, path.c_str(), recycle, counter, total, flags) == 0 ? 0 : -1;
+    return DeleteDirectoryTree(run, path.c_str(), recycle, counter, total) == DeleteResult::Deleted
+               ? DeleteResult::Deleted
+               : DeleteResult::Cancelled;
 }
 
 }  // namespace
 
-// ---- the unit's public functions ----
-
-DWORD CountFilesToDelete(PanelSide side, tfilecollection* list)
+bool RunDeleteLoop(EngineRun& run, const std::string& base, const std::vector<LoopEntry>& entries, bool recycle,
+                   DWORD total, EntryReport& report)
 {
-    DWORD total = 0;
-    const std::string dir = PathWithBackslash(GetPanelPath(side));
-    for (int i = 0; list != nullptr && i < list->Count(); ++i) {
-        if (!PanelListIsSelected(side, i) || list->At(i)->Name == "..")
-            continue;
-        if (!IsDirectoryEntry(list->At(i))) {
-            ++total;
-            continue;
-        }
-        std::int64_t bytes = 0, a = 0, b = 0;
-        DWORD files = 0, dirs = 0;
-        CountDirectoryTree((dir + list->At(i)->Name).c_str(), "", bytes, files, dirs, a, b, 0, 0, false);
-        total += files;
-    }
-    return total;
-}
-
-void DropDeletedResultEntries(int& cursorIndex)
-{
-    const PanelSide side = ActivePanel;
-    tfilecollection* list = PanelFileList(side);
-    if (PanelState[side].ResultListMark == 0 || list == nullptr)
-        return;
-    RestoreSelection(side);
-    PanelListSetRedraw(side, false);
-    const int caret = PanelListCaretIndex(side);
-    const std::string base = PathWithBackslash(GetPanelPath(side));
-    for (int i = std::min(list->Count(), PanelListCount(side)) - 1; i >= 0; --i) {
-        if (!PanelListIsSelected(side, i) && i != caret)
-            continue;
-        std::string path = base + list->At(i)->Name;
-        while (path.size() > 3 && path.back() == '\\')
-            path.pop_back();
-        if (FsGetAttr(path.c_str()) != 0 || FsIsDirectory(path.c_str()) || LastFileError == 0)
-            continue;
-        PanelListDeleteItem(side, i);
-        list->AtFree(i);
-        if (i < cursorIndex)
-            --cursorIndex;
-    }
-    PanelListSelect(side, false, -1);
-    PanelListSetRedraw(side, true);
-    InvalidatePanelList(side, nullptr, true);
-}
-
-void FinishDelete(HWND main, HWND& progress, WPARAM panels, int cursorIndex)
-{
-    ApplyQueuedTreeChanges();
-    SetMouseCursor(IDC_ARROW);
-    DropDeletedResultEntries(cursorIndex);
-    if (main != 0)
-        EnableWindow(main, TRUE);
-    CloseProgressWindow(progress);
-    const int last = PanelListCount(ActivePanel) - 1;
-    PanelListSetCaret(ActivePanel, std::min(cursorIndex, std::max(last, 0)));
-    if (main != 0 && panels != 0)
-        PostMessage(main, WM_REREADPANELS, panels, 0);
-}
-
-void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOther, int visibleRows, bool fromMouse,
-                 bool variant)
-{
-    SetErrorMode(0x8001);
-    const PanelSide side = ActivePanel;
-    if (list == nullptr)
-        list = PanelFileList(side);
-    bool recycle = UseTrash != variant;
-    const std::string panelPath = GetPanelPath(side);
-    if (panelPath.size() >= 2 && panelPath[1] == ':') {
-        const UINT type = GetDriveType(std::toupper(static_cast<unsigned char>(panelPath[0])) - 'A');
-        if (type == 2 || type == 4)
-            recycle = false;
-    }
-    DWORD flags = 0;
-    if (GetPrivateProfileInt("Confirmation", "OverwriteReadonly", 1, SettingsFilePath) == 0)
-        flags |= owReadOnlyNoAsk;
-    if (GetPrivateProfileInt("Confirmation", "OverwriteHidSys", 1, SettingsFilePath) == 0)
-        flags |= owHidSysNoAsk;
-    const int count = SelectCursorEntryIfNone(main, side, list);
-    if (count < 0)
-        return;
-    const bool ask = !(fromMouse && GetPrivateProfileInt("Confirmation", "MouseActions", 1, SettingsFilePath) == 0);
-    if (ask) {
-        const std::string text = ConfirmationText(side, list, count);
-        if (MessageBox(main, text.c_str(), kApplicationTitle, MB_ICONQUESTION | MB_YESNOCANCEL) != IDYES) {
-            UndoCursorEntrySelection(side);
-            return;
-        }
-    }
-    SetMouseCursor(IDC_WAIT);
-    HWND progress = OpenProgressWindow(main, 1, true);
-    if (main != 0)
-        EnableWindow(main, FALSE);
-    SetWindowText(progress, LangStr(666));
-    const DWORD total = CountMarked ? CountFilesToDelete(side, list) : 0;
-    int cursorIndex = PanelListCaretIndex(side);
-    const std::string base = PathWithBackslash(panelPath);
     DWORD counter = 0;
-    bool deleteAll = false;
-    bool endedEarly = false;
-    for (int i = 0; i < list->Count() && i < PanelListCount(side); ++i) {
-        if (!PanelListIsSelected(side, i) || list->At(i)->Name == "..")
-            continue;
-        const tfileitem* entry = list->At(i);
-        if (total == 0) {
-            if (viewActive == vmFull && visibleRows > 0) {
-                const int top = PanelListTopIndex(side);
-                if (i < top || i >= top + visibleRows)
-                    PanelListSetTopIndex(side, i);
-            }
-            PanelListSetCaret(side, i);
-            InvalidatePanelList(side, nullptr, false);
-        }
-        const std::string path = base + entry->Name;
-        int result;
-        if (!IsDirectoryEntry(entry)) {
-            result = DeleteOneFile(progress, path.c_str(), recycle, false, flags);
+    for (const LoopEntry& at : entries) {
+        report.Starting(at.index);
+        const std::string path = base + at.entry->Name;
+        DeleteResult result;
+        if (!IsDirectoryEntry(at.entry)) {
+            result = DeleteOneFile(run, path.c_str(), recycle, false);
             ++counter;
             if (total > 0)
-                ProgressSetPercent(progress, static_cast<int>(static_cast<std::uint64_t>(counter) * 100 / total), false);
+                run.Progress().ShowPercent(static_cast<int>(static_cast<std::uint64_t>(counter) * 100 / total), false);
         } else {
-            result = DeleteOneDirectory(progress, path, recycle, counter, total, flags, deleteAll);
+            result = DeleteOneDirectory(run, path, recycle, counter, total);
         }
-        if (result < 0) {
-            endedEarly = true;
-            break;
-        }
-        if (result == 0 && i < cursorIndex)
-            --cursorIndex;
-        PanelListSelect(side, false, i);
+        if (EndsOperation(result))
+            return false;
+        report.Done(at.index, result == DeleteResult::Deleted);
     }
-    const PanelSide other = OtherSide(side);
-    const std::string otherPath = GetPanelPath(other);
-    WPARAM panels = SideBit(side);
-    if (endedEarly || kvwin::LowerText(otherPath).find(kvwin::LowerText(panelPath)) != std::string::npos || viewOther == vmTree)
-        panels = RereadBoth;
-    else if (!otherPath.empty() && !panelPath.empty() && std::tolower(otherPath[0]) == std::tolower(panelPath[0]) &&
-             main != 0)
-        PostMessage(main, WM_UPDATEDRIVEINFO, other == LeftPanel ? 1 : 0, 0);
-    FinishDelete(main, progress, panels, std::max(cursorIndex, 0));
-    UndoCursorEntrySelection(side);
+    return true;
 }

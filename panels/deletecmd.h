@@ -1,17 +1,16 @@
-// The delete command of a local panel: confirm, then delete the selected files (to the trash or
-// for real) and directory trees with progress, and bring the panels up to date.
+// The driver loop of the delete command: every selected file and directory tree of a panel
+// deleted (to the trash or for real) with the questions going through the operation's run. What
+// the panel shows of it is left to the caller, which hears of each entry through an EntryReport.
 #pragma once
 
-#include "foundation/panelstate.h"
+#include <string>
+#include <vector>
+
+#include "foundation/enginequestions.h"
+#include "panels/copyloop.h"
 #include "platform/win16/wintypes.h"
 
-class tfilecollection;
-
-void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOther, int visibleRows, bool fromMouse,
-                 bool variant);
-// Files below the selected directories plus the selected files, for the percent bar.
-DWORD CountFilesToDelete(PanelSide side, tfilecollection* list);
-// Closes a delete run; panels: the RereadFlags of the sides to re-read.
-void FinishDelete(HWND main, HWND& progress, WPARAM panels, int cursorIndex);
-// A search result drops the entries whose files are gone.
-void DropDeletedResultEntries(int& cursorIndex);
+// Deletes the entries of the folder base (ends in "\") in order; total: the files counted for
+// the percent bar (0: none shown). False when the run ended early.
+[[nodiscard]] bool RunDeleteLoop(EngineRun& run, const std::string& base, const std::vector<LoopEntry>& entries,
+                                 bool recycle, DWORD total, EntryReport& report);

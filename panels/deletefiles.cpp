@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/extmsg.h"
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
-#include "foundation/programstart.h"
-#include "foundation/progress.h"
 #include "foundation/startup.h"
 #include "foundation/treequeue.h"
 #include "panels/fileopservices.h"
@@ -23,15 +20,13 @@
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/trash.h"
-#include "platform/win16/msgbox.h"
 
 namespace {
 
-int Box(HWND owner, WORD textNumber, LPCSTR path, const std::string& buttons)
+DeleteResult DeleteResultOf(int code)
 {
-    char text[1024] = "";
-    FormatWithShortPath(text, LangStr(textNumber), path);
-    return ExtMessageBoxNoHelp(owner, text, kApplicationTitle, buttons.c_str(), 0);
+    return code == 0 ? DeleteResult::Deleted : code == 1 ? DeleteResult::Skipped
+                      : code == -1 ? DeleteResult::Cancelled : DeleteResult::Aborted;
 }
 
 void RestoreAttributes(LPCSTR path, WORD attr, bool changed)
@@ -165,19 +160,18 @@ void RestoreAttributes(FileAccess& file, WORD attr, bool changed)
 }
 
 // One file with all its questions, reached through `file`; path is what the questions show.
-int DeleteFileThrough(HWND progress, LPCSTR path, FileAccess& file, bool recycle, bool quiet, DWORD& flags)
+int DeleteFileThrough(EngineRun& run, LPCSTR path, FileAccess& file, bool recycle, bool quiet)
 {
     {
         std::string line = std::string("\r") + LangStr(666);
         char shortened[600] = "";
         ShortenPath(shortened, path);
         line += shortened;
-        ProgressSetText(progress, line.c_str());
+        run.Progress().ShowText(line);
     }
     ProcessPendingMessagesSometimes();
-    if (IsProgressAborted(progress) || GetProgressAbort()) {
-        MessageBeep(MB_ICONEXCLAMATION);
-        MessageBox(progress, LangStr(14), kApplicationTitle, MB_ICONEXCLAMATION);
+    if (run.Cancelled()) {
+        run.Report(StandardNotice::UserAbort);
         return -1;
     }
     // A link is deleted as itself, without questions about its target's attributes, which are
@@ -189,24 +183,20 @@ int DeleteFileThrough(HWND progress, LPCSTR path, FileAccess& file, bool recycle
                 LastFileError = file.Delete(recycle);
                 if (LastFileError == 0)
                     return 0;
-                if (flags & owSkipAll)
-                    return 1;
-                MessageBeep(MB_ICONEXCLAMATION);
-                const int answer = Box(progress, 55, path, AddSkipAllButton());
-                if (answer == 102)
+                const ErrorAnswer answer =
+                    run.Error({FileProblem::CannotDelete, path, ErrorChoices::SkipRetrySkipAllAbort});
+                if (answer == ErrorAnswer::Retry)
                     continue;
-                if (answer == 103)
-                    flags |= owSkipAll;
-                return answer == 101 || answer == 103 ? 1 : -1;
+                return answer == ErrorAnswer::Skip ? 1 : -1;
             }
         }
     }
     bool readable = false;
     const WORD attr = file.Attributes(readable);
     WORD clear = 0;
-    if (flags & owReadOnlyNoAsk)
+    if (run.ProtectedConfirmed(true, false, true))
         clear |= faReadOnly;
-    if (flags & owHidSysNoAsk)
+    if (run.ProtectedConfirmed(false, true, true))
         clear |= faHidden | faSysFile;
     bool changed = false;
     if (readable && (attr & clear) != 0) {
@@ -228,50 +218,35 @@ int DeleteFileThrough(HWND progress, LPCSTR path, FileAccess& file, bool recycle
         while (!file.Identify(id)) {
             if (quiet)
                 return 1;
-            MessageBeep(MB_ICONEXCLAMATION);
-            const int answer = Box(progress, 54, path, LangStr(1131));
-            if (answer == 101)
+            const ErrorAnswer answer = run.Error({FileProblem::NotFound, path, ErrorChoices::SkipRetryAbort});
+            if (answer == ErrorAnswer::Skip)
                 return 1;
-            if (answer != 102)
+            if (answer != ErrorAnswer::Retry)
                 return -2;
         }
         // Never blocking: a FIFO or device is not opened as a file.
         LastFileError = file.Probe();
     }
     if (locked || (LastFileError != 0 && (now & (faReadOnly | faHidden | faSysFile)) == 0)) {
-        if (flags & owSkipAll) {
+        const ErrorAnswer answer = run.Error({FileProblem::AccessDenied, path, ErrorChoices::SkipRetrySkipAllAbort});
+        if (answer == ErrorAnswer::Skip) {
             RestoreAttributes(file, attr, changed);
             return 1;
         }
-        const int answer = Box(progress, 0, path, AddSkipAllButton());
-        if (answer == 101 || answer == 103) {
-            if (answer == 103)
-                flags |= owSkipAll;
-            RestoreAttributes(file, attr, changed);
-            return 1;
-        }
-        if (answer != 102) {
+        if (answer != ErrorAnswer::Retry) {
             RestoreAttributes(file, attr, changed);
             return -2;
         }
     }
-    const bool hidSys = (now & (faHidden | faSysFile)) != 0 && (flags & owHidSysNoAsk) == 0;
-    const bool readOnly = (now & faReadOnly) != 0 && (flags & owReadOnlyNoAsk) == 0;
+    const bool hidSys = (now & (faHidden | faSysFile)) != 0;
+    const bool readOnly = (now & faReadOnly) != 0;
     if (hidSys || readOnly) {
-        MessageBeep(MB_ICONEXCLAMATION);
-        const int answer = Box(progress, hidSys ? 81 : 80, path, LangStr(4));
-        if (answer == 102) {
-            if (hidSys) {
-                flags |= owHidSysNoAsk;
-                if (now & faReadOnly)
-                    flags |= owReadOnlyNoAsk;
-            } else {
-                flags |= owReadOnlyNoAsk;
-            }
-        } else if (answer == 103) {
+        const ProtectedAnswer answer = run.Protected(path, readOnly, hidSys, true);
+        if (answer == ProtectedAnswer::Skip) {
             RestoreAttributes(file, attr, changed);
             return 1;
-        } else if (answer != 101) {
+        }
+        if (answer == ProtectedAnswer::Cancel) {
             RestoreAttributes(file, attr, changed);
             return -1;
         }
@@ -287,31 +262,21 @@ int DeleteFileThrough(HWND progress, LPCSTR path, FileAccess& file, bool recycle
         LastFileError = file.Delete(recycle);
         if (LastFileError == 0)
             return 0;
-        const WORD textNumber = (IsWinNT && LastFileError == 32) ? 0 : 55;
-        if (flags & owSkipAll) {
-            RestoreAttributes(file, attr, changed);
-            return 1;
-        }
-        MessageBeep(MB_ICONEXCLAMATION);
-        const int answer = Box(progress, textNumber, path, AddSkipAllButton());
-        if (answer == 102)
+        const FileProblem problem = (IsWinNT && LastFileError == 32) ? FileProblem::AccessDenied : FileProblem::CannotDelete;
+        const ErrorAnswer answer = run.Error({problem, path, ErrorChoices::SkipRetrySkipAllAbort});
+        if (answer == ErrorAnswer::Retry)
             continue;
         RestoreAttributes(file, attr, changed);
-        if (answer == 101 || answer == 103) {
-            if (answer == 103)
-                flags |= owSkipAll;
-            return 1;
-        }
-        return -1;
+        return answer == ErrorAnswer::Skip ? 1 : -1;
     }
 }
 
 }  // namespace
 
-int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& flags)
+DeleteResult DeleteOneFile(EngineRun& run, LPCSTR path, bool recycle, bool quiet)
 {
     PathAccess file(path);
-    return DeleteFileThrough(progress, path, file, recycle, quiet, flags);
+    return DeleteResultOf(DeleteFileThrough(run, path, file, recycle, quiet));
 }
 
 bool RemoveEmptyDirectory(LPCSTR pathIn)
@@ -341,18 +306,18 @@ bool RemoveEmptyDirectory(LPCSTR pathIn)
 
 namespace {
 
-int DeleteHeldFolder(HWND progress, int parentFd, const std::string& parentHost, const std::string& name,
-                     const std::string& path, bool recycle, DWORD& counter, DWORD total, DWORD& flags);
+int DeleteHeldFolder(EngineRun& run, int parentFd, const std::string& parentHost, const std::string& name,
+                     const std::string& path, bool recycle, DWORD& counter, DWORD total);
 
 // One entry that is no folder: deleted with its questions, counted for the percent bar.
-int DeleteHeldFile(HWND progress, int dirFd, const std::string& hostDir, const std::string& name,
-                   const std::string& path, bool recycle, DWORD& counter, DWORD total, DWORD& flags)
+int DeleteHeldFile(EngineRun& run, int dirFd, const std::string& hostDir, const std::string& name,
+                   const std::string& path, bool recycle, DWORD& counter, DWORD total)
 {
     HeldAccess file(dirFd, hostDir, name);
-    const int result = DeleteFileThrough(progress, path.c_str(), file, recycle, false, flags);
+    const int result = DeleteFileThrough(run, path.c_str(), file, recycle, false);
     ++counter;
     if (total != 0)
-        ProgressSetPercent(progress, static_cast<int>(std::uint64_t(counter) * 100 / total), false);
+        run.Progress().ShowPercent(static_cast<int>(std::uint64_t(counter) * 100 / total), false);
     if (result < 0) {
         LastFileError = 0;
         return result;
@@ -362,8 +327,8 @@ int DeleteHeldFile(HWND progress, int dirFd, const std::string& hostDir, const s
 
 // Deletes everything in an open folder, bottom-up; the folder itself is left to the caller. A
 // path longer than 256 characters is not listed, as the system's search could not reach it.
-int DeleteHeldContents(HWND progress, const kvhost::FolderHandle& folder, const std::string& hostDir,
-                       const std::string& dir, bool recycle, DWORD& counter, DWORD total, DWORD& flags)
+int DeleteHeldContents(EngineRun& run, const kvhost::FolderHandle& folder, const std::string& hostDir,
+                       const std::string& dir, bool recycle, DWORD& counter, DWORD total)
 {
     if (dir.size() > 256)
         return 0;
@@ -372,8 +337,8 @@ int DeleteHeldContents(HWND progress, const kvhost::FolderHandle& folder, const 
         const std::string path = dir + ShownName(hostDir, e.hostName);
         const int result =
             e.kind == kvhost::EntryKind::Directory
-                ? DeleteHeldFolder(progress, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total, flags)
-                : DeleteHeldFile(progress, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total, flags);
+                ? DeleteHeldFolder(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total)
+                : DeleteHeldFile(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total);
         if (result < 0)
             return result;
     }
@@ -383,29 +348,28 @@ int DeleteHeldContents(HWND progress, const kvhost::FolderHandle& folder, const 
 // A folder of the tree, reached from the open folder above it: opened without following a link,
 // emptied and removed. One that was swapped for a link (or a file) since it was listed is deleted
 // as what it is now, and nothing it points to is touched.
-int DeleteHeldFolder(HWND progress, int parentFd, const std::string& parentHost, const std::string& name,
-                     const std::string& path, bool recycle, DWORD& counter, DWORD total, DWORD& flags)
+int DeleteHeldFolder(EngineRun& run, int parentFd, const std::string& parentHost, const std::string& name,
+                     const std::string& path, bool recycle, DWORD& counter, DWORD total)
 {
     {
         kvhost::FolderHandle folder;
         const WORD opened = kvhost::OpenFolderNoFollow(parentFd, name, folder);
         if (opened == kvhost::kErrLinkInTheWay || opened == kvhost::kErrDirectoryInvalid)
-            return DeleteHeldFile(progress, parentFd, parentHost, name, path, recycle, counter, total, flags);
+            return DeleteHeldFile(run, parentFd, parentHost, name, path, recycle, counter, total);
         if (opened == 2)
             return 0;  // gone since it was listed
         if (opened == 0) {
             const std::string hostDir = parentHost == "/" ? "/" + name : parentHost + "/" + name;
-            const int result = DeleteHeldContents(progress, folder, hostDir, path + "\\", recycle, counter, total, flags);
+            const int result = DeleteHeldContents(run, folder, hostDir, path + "\\", recycle, counter, total);
             if (result < 0)
                 return result;
         }
     }
     LastFileError = kvhost::RemoveHeldEntry(parentFd, name, true);
     if (LastFileError != 0) {
-        MessageBeep(MB_ICONEXCLAMATION);
-        const int answer = Box(progress, 56, path.c_str(), LangStr(15));
+        const ErrorAnswer answer = run.Error({FileProblem::DirectoryNotDeleted, path, ErrorChoices::SkipCancel});
         LastFileError = 0;
-        return answer == 101 ? 0 : -1;
+        return answer == ErrorAnswer::Skip ? 0 : -1;
     }
     TreeDirRemoved(path.c_str());
     return 0;
@@ -413,7 +377,7 @@ int DeleteHeldFolder(HWND progress, int parentFd, const std::string& parentHost,
 
 }  // namespace
 
-int DeleteDirectoryTree(HWND progress, LPCSTR path, bool recycle, DWORD& counter, DWORD total, DWORD& flags)
+DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWORD& counter, DWORD total)
 {
     const std::string dir = WithoutTrailingSlash(path);
     if (dir.size() >= 2 && dir[1] == ':') {
@@ -429,11 +393,10 @@ int DeleteDirectoryTree(HWND progress, LPCSTR path, bool recycle, DWORD& counter
         const std::string parentHost = slash == 0 ? "/" : r.host.substr(0, slash);
         parent = kvhost::FolderHandle(::open(parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (parent.IsOpen())
-            return DeleteHeldFolder(progress, parent.Fd(), parentHost, r.host.substr(slash + 1), dir, recycle, counter,
-                                    total, flags);
+            return DeleteResultOf(DeleteHeldFolder(run, parent.Fd(), parentHost, r.host.substr(slash + 1), dir, recycle,
+                                                   counter, total));
     }
-    MessageBeep(MB_ICONEXCLAMATION);
-    const int answer = Box(progress, 56, dir.c_str(), LangStr(15));
+    const ErrorAnswer answer = run.Error({FileProblem::DirectoryNotDeleted, dir, ErrorChoices::SkipCancel});
     LastFileError = 0;
-    return answer == 101 ? 0 : -1;
+    return answer == ErrorAnswer::Skip ? DeleteResult::Deleted : DeleteResult::Cancelled;
 }

@@ -4,14 +4,22 @@
 
 #include <cstdint>
 
+#include "foundation/enginequestions.h"
 #include "platform/win16/wintypes.h"
 
-// 0 deleted, 1 skipped, -1 cancelled, -2 aborted in an error box.
-int DeleteOneFile(HWND progress, LPCSTR path, bool recycle, bool quiet, DWORD& flags);
+enum class [[nodiscard]] DeleteResult : BYTE {
+    Deleted,    // (a tree: done, also when the user skipped the removal of a directory)
+    Skipped,
+    Cancelled,
+    Aborted,    // Abort in an error question
+};
+[[nodiscard]] constexpr bool EndsOperation(DeleteResult r) { return r >= DeleteResult::Cancelled; }
+
+// Deletes one file, asking through the run.
+[[nodiscard]] DeleteResult DeleteOneFile(EngineRun& run, LPCSTR path, bool recycle, bool quiet);
 // Removes an empty directory (clearing its attributes for a second try); true when it is gone.
 bool RemoveEmptyDirectory(LPCSTR path);
-// Deletes a directory with everything below it, bottom-up: 0 done (also when the user skipped
-// the removal of a directory), negative to stop. The walk holds each folder open and deletes
-// by name within it, so a folder swapped for a link meanwhile is removed as that link; a FIFO
-// or device is never opened.
-int DeleteDirectoryTree(HWND progress, LPCSTR path, bool recycle, DWORD& counter, DWORD total, DWORD& flags);
+// Deletes a directory with everything below it, bottom-up: Deleted or what ended it. The walk
+// holds each folder open and deletes by name within it, so a folder swapped for a link
+// meanwhile is removed as that link; a FIFO or device is never opened.
+[[nodiscard]] DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWORD& counter, DWORD total);

@@ -5,15 +5,13 @@
 
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
-#include "foundation/programstart.h"
-#include "foundation/progress.h"
 #include "panels/copyfile.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
+#include "panels/overwriteask.h"
 #include "panels/shortalias.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostcopy.h"
-#include "platform/win16/msgbox.h"
 
 
 namespace {
@@ -48,13 +46,10 @@ bool HasExactName(const std::string& path)
     return found;
 }
 
-bool Aborted(HWND progress) { return IsProgressAborted(progress) || GetProgressAbort(); }
-
-int ReportAbort(HWND progress)
+RenameResult ReportAbort(EngineRun& run)
 {
-    MessageBeep(MB_ICONEXCLAMATION);
-    MessageBox(progress, LangStr(14), kApplicationTitle, MB_ICONEXCLAMATION);
-    return -1;
+    run.Report(StandardNotice::UserAbort);
+    return RenameResult::Cancelled;
 }
 
 // The source's protection bits are lifted for the rename and put back on every way out that does
@@ -129,14 +124,14 @@ bool RenameAroundShortAlias(LPCSTR source, LPCSTR target)
                                 [source, target] { FsRename(target, source); });
 }
 
-int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
+RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
 {
     if (!LongNameMode)
         MakeName83(target);
-    SetProgressFromTo(progress, source, target);
+    run.Progress().ShowNames(source, target);
     ProcessPendingMessagesSometimes();
-    if (Aborted(progress))
-        return ReportAbort(progress);
+    if (run.Cancelled())
+        return ReportAbort(run);
 
     char current[260] = "";
     FsGetDir(current, 0, sizeof current);
@@ -146,8 +141,8 @@ int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
         FsChDir(root);
         LastFileError = 0;
     }
-    if (Aborted(progress))
-        return ReportAbort(progress);
+    if (run.Cancelled())
+        return ReportAbort(run);
 
     kvhost::EntryIdentity what;
     const bool isDirectory = kvhost::IdentifyEntry(source, what) && what.kind == kvhost::EntryKind::Directory;
@@ -155,74 +150,59 @@ int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
     WORD error = TryRename(source, target);
     if (error == 161 || error == 123) {
         attrs.Restore();
-        return attrs.readable ? 3 : 1;
+        return attrs.readable ? RenameResult::NameRefused : RenameResult::CopyInstead;
     }
     if (error != 0) {
         if (RenameAroundShortAlias(source, target)) {
             error = 0;
         } else if (isDirectory) {
             attrs.Restore();
-            return 1;
+            return RenameResult::CopyInstead;
         }
     }
     if (error != 0) {
         if (error != 183 && error != 19 && error != 5 && error != 3 && error != 80) {
             attrs.Restore();
-            return 1;
+            return RenameResult::CopyInstead;
         }
         kvhost::EntryIdentity existing;
         const bool exists = LongNameMode ? kvhost::IdentifyExactEntry(target, existing)
                                          : kvhost::IdentifyEntry(target, existing);
         if (!exists) {
             attrs.Restore();
-            return 1;
+            return RenameResult::CopyInstead;
         }
         for (;;) {
-            if (flags & owOverwriteAll)
-                break;
-            const int answer = AskOverwrite(progress, target, source, false, false, false, 0, 0, 0, 0, true,
-                                            false, flags);
-            if (answer == oaOverwriteAll) {
-                flags |= owOverwriteAll;
-                break;
-            }
-            if (answer == oaSkip) {
+            const OverwriteAnswer answer = AskOverwriteThrough(run, target, source, false, true, false);
+            if (answer == OverwriteAnswer::Skip) {
                 attrs.Restore();
-                return 2;
+                return RenameResult::Skipped;
             }
-            if (answer == oaRename) {
+            if (answer == OverwriteAnswer::Rename) {
                 if (FsExists(target))
                     continue;
                 break;
             }
-            if (answer != oaOverwrite) {
+            if (answer != OverwriteAnswer::Overwrite) {
                 attrs.Restore();
-                return -1;
+                return RenameResult::Cancelled;
             }
             break;
         }
         LastFileError = 0;
         const WORD targetAttr = FsGetAttr(target);
         LastFileError = 0;
-        const bool ro = (targetAttr & faReadOnly) != 0 && (flags & owReadOnlyConfirmed) == 0;
-        const bool hs = (targetAttr & (faHidden | faSysFile)) != 0 && (flags & owHidSysConfirmed) == 0;
+        const bool ro = (targetAttr & faReadOnly) != 0;
+        const bool hs = (targetAttr & (faHidden | faSysFile)) != 0;
         if (FsExists(target) && (ro || hs)) {
-            const bool hidSys = (targetAttr & (faHidden | faSysFile)) != 0;
-            const int answer = AskOverwriteProtected(progress, target, hidSys);
-            if (answer == 102) {
-                if (hidSys) {
-                    flags |= owHidSysConfirmed;
-                    if (targetAttr & faReadOnly)
-                        flags |= owReadOnlyConfirmed;
-                } else {
-                    flags |= owReadOnlyConfirmed;
-                }
-            } else if (answer == 103) {
+            const ProtectedAnswer answer = run.Protected(target, ro, hs, false);
+            if (answer == ProtectedAnswer::Skip) {
                 attrs.Restore();
-                return 2;
-            } else if (answer != 101) {
+                return RenameResult::Skipped;
+            }
+            if (answer == ProtectedAnswer::Cancel) {
                 attrs.Restore();
-                return -1;
+                return RenameResult::Cancelled;
             }
         }
         // One rename replaces the target: it is never deleted before the source has its name.
@@ -233,14 +213,15 @@ int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
                         : TryRename(source, target);
             if (error == 0)
                 break;
-            const int answer = AskWriteError(progress, target);
-            if (answer == 0) {
+            const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});
+            ProcessPendingMessages();
+            if (answer == ErrorAnswer::Skip) {
                 attrs.Restore();
-                return 2;
+                return RenameResult::Skipped;
             }
-            if (answer < 0) {
+            if (answer != ErrorAnswer::Retry) {
                 attrs.Restore();
-                return -1;
+                return RenameResult::Cancelled;
             }
         }
     }
@@ -257,5 +238,5 @@ int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags)
     }
     if (isDirectory && renameInTreeFile != nullptr)
         renameInTreeFile(source, target);
-    return 0;
+    return RenameResult::Renamed;
 }

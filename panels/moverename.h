@@ -3,14 +3,22 @@
 // never deleted first.
 #pragma once
 
+#include "foundation/enginequestions.h"
 #include "foundation/startconfig.h"
 #include "platform/win16/wintypes.h"
 
 // [Configuration] SetArchiveBitOnRename (default 1).
 
-// 0 renamed, 1 could not rename (copy and delete instead), 2 skipped, 3 the name was refused
-// (also: copy and delete), -1 cancelled. target: 260 bytes, changed by the Rename answer.
-int MoveRenameOneFile(HWND progress, LPCSTR source, char* target, DWORD& flags);
+enum class [[nodiscard]] RenameResult : BYTE {
+    Renamed,
+    CopyInstead,  // could not rename: copy and delete instead
+    Skipped,
+    NameRefused,  // the name was refused (also: copy and delete)
+    Cancelled,
+};
+
+// Renames source to target (260 bytes, changed by the Rename answer), asking through the run.
+[[nodiscard]] RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target);
 // A target that only collides with another entry's 8.3 alias: true when the rename was done.
 bool RenameAroundShortAlias(LPCSTR source, LPCSTR target);
 

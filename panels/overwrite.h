@@ -1,5 +1,6 @@
-// The questions of every file operation that meets an existing or protected target, and the flag
-// word that keeps the answers which hold for the rest of one operation.
+// What the file operations know of an existing or protected target before they ask: both files'
+// sizes, times and version texts, the numbered names of the copy options, and the flag word the
+// copy dialog hands over with its options.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,8 @@
 #include "foundation/startconfig.h"
 #include "platform/win16/wintypes.h"
 
-// Bits of one operation's OverwriteFlags word (low 16 bits used).
+// Bits of the flag word the copy dialog returns with its options (low 16 bits used); an
+// operation's run starts from them (panels/overwriteask.h) and keeps its answers itself.
 constexpr DWORD owReadOnlyNoAsk = 0x0001;     // overwrite/delete read-only targets without asking
 constexpr DWORD owHidSysNoAsk = 0x0002;       // the same for hidden and system targets
 constexpr DWORD owOverwriteAll = 0x0004;
@@ -21,30 +23,11 @@ constexpr DWORD owRenameCopied = 0x0100;      // the copy gets the next numbered
 constexpr DWORD owRenameExisting = 0x0200;    // the existing target moves to the next numbered name
 constexpr DWORD owMenuNotUsed = 0x8000;
 
-// Answers: 100 + the button's position, 2 when the box was closed.
-constexpr int oaClosed = 2;
-constexpr int oaOverwrite = 101, oaOverwriteAll = 102, oaSkip = 103, oaCancel = 104,
-              oaOverwriteOlder = 105, oaSkipAll = 106, oaRename = 107, oaAppend = 108;
-
 // The kinds of a file operation.
 constexpr int fokCopy = 1, fokMove = 3, fokShortcut = 4;
 
 // The start value of the flag word from [Confirmation] of the settings file.
 void ReadOverwriteConfirmations(DWORD& flags);
-
-// The question for an existing target; may change target (260 bytes) on 107.
-int AskOverwrite(HWND owner, char* target, LPCSTR source, bool programsOnly, bool sourceGiven,
-                 bool targetGiven, std::int64_t sourceSize, DWORD sourceTime, std::int64_t targetSize,
-                 DWORD targetTime, bool allowRename, bool allowAppend, DWORD& flags);
-// Read-only (text 82) or hidden/system (text 83) target: 101, 102 all, 103, 104, 2.
-int AskOverwriteProtected(HWND owner, LPCSTR target, bool hiddenOrSystem);
-// A new name for the target (260 bytes); true on OK.
-bool AskRenameTarget(HWND owner, char* target, bool owned);
-// A target that cannot be written: 0 skip, 1 retry, -1 abort.
-int AskWriteError(HWND owner, LPCSTR path);
-// Skip, Retry / Skip all, Abort: 101, 102, 103, 104.
-std::string AddSkipAllButton();
-
 // report.txt -> report(2).txt, report(2).txt -> report(3).txt. Always true.
 bool NextNumberedName(char* path);
 bool IsSourceNewer(DWORD sourceVersionMS, DWORD sourceVersionLS, DWORD targetVersionMS,

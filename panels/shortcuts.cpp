@@ -3,36 +3,34 @@
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
-#include "foundation/programstart.h"
 #include "panels/overwrite.h"
-#include "platform/win16/msgbox.h"
+#include "panels/overwriteask.h"
 
-int MakeShortcutOne(HWND progress, LPCSTR target, char* linkFile, DWORD& flags)
+ShortcutResult MakeShortcutOne(EngineRun& run, LPCSTR target, char* linkFile)
 {
     for (;;) {
-        if (!FsExists(linkFile) || (flags & owOverwriteAll) != 0)
+        if (!FsExists(linkFile))
             break;
-        const int answer = AskOverwrite(progress, linkFile, target, false, false, false, 0, 0, 0, 0,
-                                        true, false, flags);
-        if (answer == oaOverwriteAll) {
-            flags |= owOverwriteAll;
-            break;
-        }
-        if (answer == oaSkip)
-            return 1;
-        if (answer == oaRename)
+        const OverwriteAnswer answer = AskOverwriteThrough(run, linkFile, target, false, true, false);
+        if (answer == OverwriteAnswer::Skip)
+            return ShortcutResult::Skipped;
+        if (answer == OverwriteAnswer::Rename)
             continue;
-        if (answer != oaOverwrite)
-            return -3;
+        if (answer != OverwriteAnswer::Overwrite)
+            return ShortcutResult::Cancelled;
         break;
     }
     if (FsExists(linkFile))
         FsSetAttr(linkFile, faArchive);
     LastFileError = 0;
-    const int result = MakeShortcut(progress, target, linkFile);
-    if (result == -2)
-        MessageBox(progress, LangStr(196), kApplicationTitle, MB_ICONEXCLAMATION);
-    else if (result == -1)
-        MessageBox(progress, LangStr(197), kApplicationTitle, MB_ICONEXCLAMATION);
-    return result;
+    const int result = MakeShortcut(run.Progress().Window(), target, linkFile);
+    if (result == -2) {
+        run.Report({LangStr(196), {}, NoticeIcon::Warning, false});
+        return ShortcutResult::NoLibrary;
+    }
+    if (result == -1) {
+        run.Report({LangStr(197), {}, NoticeIcon::Warning, false});
+        return ShortcutResult::Failed;
+    }
+    return result == 0 ? ShortcutResult::Made : ShortcutResult::Skipped;
 }

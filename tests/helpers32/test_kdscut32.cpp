@@ -230,10 +230,10 @@ TEST_F(Shortcuts, CopyKindFourMakesAValidLink)
     const std::string home = world_->Home();
     fs::create_directories(home + "/out");
     std::ofstream(home + "/report 100%.txt") << "r";
-    HWND progress = 0;
-    DWORD flags = 0;
+    CancelAllQuestions noUser;
+    EngineRun run(noUser);
     char target[MAX_PATH] = "C:\\out\\report 100%.lnk";
-    ASSERT_EQ(CopyOneFile(progress, "C:\\report 100%.txt", target, 4, false, flags, false, nullptr), 0);
+    ASSERT_EQ(CopyOneFile(run, "C:\\report 100%.txt", target, 4, false, false, nullptr), CopyResult::Copied);
     const std::string copy = world_->Root() + "/kind4.desktop";
     fs::copy_file(home + "/out/report 100%.lnk", copy);
     int status = 0;

@@ -1,11 +1,10 @@
 // A world for the file-operation tests: the file-system layer's private world (C: the home folder,
 // D: a second folder, E: a folder on another file system when /dev/shm is one), every question
-// box answered from a script, the texts shown recorded, faults cleared between tests.
+// of the engines answered from a script (and written down), faults cleared between tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -16,14 +15,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "foundation/extmsg.h"
+#include <memory>
+
+#include "foundation/enginequestions.h"
 #include "foundation/fsworld.h"
-#include "foundation/inputdlg.h"
 #include "foundation/progress.h"
+#include "foundation/windowprogress.h"
 #include "panels/overwrite.h"
 #include "platform/host/faulthook.h"
 #include "platform/vcl/vcl_app.h"
-#include "platform/win16/msgbox.h"
+#include "scripted_answers.h"
 
 namespace fileops {
 
@@ -95,57 +96,10 @@ protected:
         ::umask(022);
         kvhost::ClearFaults();
         ProgressAbort = 0;
-        flags = 0;
-        extAnswers.clear();
-        boxAnswers.clear();
-        inputAnswers.clear();
-        shown.clear();
-        SetModalShowHook([this](tTovinForm& shownForm) {
-            auto* ext = dynamic_cast<TExtMsgForm*>(&shownForm);
-            if (ext == nullptr)
-                return;
-            TExtMsgForm& f = *ext;
-            shown.push_back(f.TextField->Caption());
-            int press = 2;  // Cancel when the script has no answer: a test never hangs
-            if (!extAnswers.empty()) {
-                press = extAnswers.front();
-                extAnswers.pop_front();
-            } else {
-                ADD_FAILURE() << "unexpected question: " << f.TextField->Caption();
-            }
-            TExtMsgForm* form = &f;
-            QTimer::singleShot(0, [form, press] {
-                if (press < 101) {
-                    form->ModalResult = 2;
-                } else {
-                    form->B[press - 101]->Click();
-                }
-            });
-        });
-        kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
-            shown.push_back(text);
-            if (boxAnswers.empty()) {
-                ADD_FAILURE() << "unexpected box: " << text;
-                return 2;
-            }
-            const int a = boxAnswers.front();
-            boxAnswers.pop_front();
-            return a;
-        });
-        inputdlg::SetInputLineHook([this](const std::string&, const std::string&, std::string& text, int) -> WORD {
-            if (inputAnswers.empty())
-                return 2;
-            text = inputAnswers.front();
-            inputAnswers.pop_front();
-            return 1;
-        });
     }
 
     void TearDown() override
     {
-        SetModalShowHook(nullptr);
-        kvwin::SetMessageBoxHook(nullptr);
-        inputdlg::SetInputLineHook(nullptr);
         kvhost::ClearFaults();
         ProgressAbort = 0;
         if (!shm.empty())
@@ -164,14 +118,28 @@ protected:
         return w;
     }
 
+    // The operation's run: its questions answered by `answers`, its progress the progress
+    // window's (none shown; ProgressAbort is the user's stop). NewRun starts another run.
+    EngineRun& Run()
+    {
+        if (!run_)
+            run_ = std::make_unique<EngineRun>(progress_, start_, answers);
+        return *run_;
+    }
+    void NewRun(RunStart start = {})
+    {
+        start_ = start;
+        run_.reset();
+    }
+
     fstest::World fs;
     std::string shm;
-    DWORD flags = 0;
-    HWND progress = 0;
-    std::deque<int> extAnswers;  // 101.. = the button pressed, 2 = closed
-    std::deque<int> boxAnswers;  // MessageBox ids
-    std::deque<std::string> inputAnswers;
-    std::vector<std::string> shown;
+    kvtest::ScriptedAnswers answers;
+
+private:
+    WindowProgress progress_;
+    RunStart start_;
+    std::unique_ptr<EngineRun> run_;
 };
 
 }  // namespace fileops

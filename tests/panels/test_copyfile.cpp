@@ -20,11 +20,11 @@ using fileops::WriteAll;
 
 class CopyOne : public fileops::World {
 protected:
-    int Copy(const std::string& from, const std::string& to, int kind = 1)
+    CopyResult Copy(const std::string& from, const std::string& to, int kind = 1)
     {
         char target[260];
         std::snprintf(target, sizeof target, "%s", W(to).c_str());
-        const int r = CopyOneFile(progress, W(from).c_str(), target, kind, false, flags, false, nullptr);
+        const CopyResult r = CopyOneFile(Run(), W(from).c_str(), target, kind, false, false, nullptr);
         finalTarget = target;
         return r;
     }
@@ -45,7 +45,7 @@ TEST_F(CopyOne, NewTargetGetsDataModeAndExactTime)
     struct timespec times[2] = {{1000000000, 123456789}, {1200000000, 987654321}};
     ::utimensat(AT_FDCWD, H("src.bin").c_str(), times, 0);
     std::filesystem::create_directories(H("out"));
-    ASSERT_EQ(Copy("src.bin", "out/dst.bin"), 0);
+    ASSERT_EQ(Copy("src.bin", "out/dst.bin"), CopyResult::Copied);
     EXPECT_EQ(ReadAll(H("out/dst.bin")), ReadAll(H("src.bin")));
     struct stat a {}, b {};
     ::stat(H("src.bin").c_str(), &a);
@@ -54,7 +54,7 @@ TEST_F(CopyOne, NewTargetGetsDataModeAndExactTime)
     EXPECT_EQ(b.st_mtim.tv_sec, 1200000000);
     EXPECT_EQ(b.st_mtim.tv_nsec, 987654321);
     EXPECT_TRUE(TempFiles(fs.home).empty());
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(answers.asked.empty());
 }
 
 struct FaultCase {
@@ -64,8 +64,9 @@ struct FaultCase {
     int renameErrno;
     bool existing;    // a target is there (overwritten)
     bool append;      // ... and the answer is Append
-    int answer;       // the answer to the failure box
-    int expected;     // CopyOneFile's result
+    const char* question;  // the failure question
+    ErrorAnswer answer;    // its answer
+    CopyResult expected;   // CopyOneFile's result
 };
 
 class CopyFaults : public CopyOne, public ::testing::WithParamInterface<FaultCase> {};
@@ -78,12 +79,10 @@ TEST_P(CopyFaults, LeaveSourceAndTargetAsTheyWere)
     const std::string old = "OLD TARGET CONTENT";
     if (c.existing)
         WriteAll(H("dst.bin"), old);
-    if (c.existing) {
-        extAnswers.push_back(c.append ? oaAppend : oaOverwrite);
-        if (c.append)
-            boxAnswers.push_back(IDYES);  // the append warning
-    }
-    extAnswers.push_back(c.answer);
+    if (c.existing)
+        answers.Expect("overwrite " + W("dst.bin"), c.append ? OverwriteAnswer::Append : OverwriteAnswer::Overwrite);
+    answers.Expect(std::string(c.question) + " " + W(c.question == std::string("error disk-full") ? "src.bin" : "dst.bin"),
+                   c.answer);
     if (c.writeN != 0)
         kvhost::FailNthWrite(c.writeN, c.writeErrno);
     if (c.renameErrno != 0)
@@ -96,27 +95,32 @@ TEST_P(CopyFaults, LeaveSourceAndTargetAsTheyWere)
     else
         EXPECT_FALSE(std::filesystem::exists(H("dst.bin")));
     EXPECT_TRUE(TempFiles(fs.home).empty());
-    EXPECT_TRUE(extAnswers.empty());
+    EXPECT_TRUE(answers.AllAsked());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CopyFaults,
     ::testing::Values(
-        FaultCase{"FullAtFirstWriteNew", 1, ENOSPC, 0, false, false, 101, 1},
-        FaultCase{"FullMidFileOverwrite", 2, ENOSPC, 0, true, false, 101, 1},
-        FaultCase{"IoErrorMidFileAppendCancel", 3, EIO, 0, true, true, 102, -4},
-        FaultCase{"FullInAppendedOldPart", 1, ENOSPC, 0, true, true, 101, 1},
-        FaultCase{"RenameRefusedNewAbort", 0, 0, EACCES, false, false, 103, -3},
-        FaultCase{"RenameRefusedOverwriteSkip", 0, 0, EACCES, true, false, 101, 1}),
+        FaultCase{"FullAtFirstWriteNew", 1, ENOSPC, 0, false, false, "error disk-full", ErrorAnswer::Skip,
+                  CopyResult::Skipped},
+        FaultCase{"FullMidFileOverwrite", 2, ENOSPC, 0, true, false, "error disk-full", ErrorAnswer::Skip,
+                  CopyResult::Skipped},
+        FaultCase{"IoErrorMidFileAppendCancel", 3, EIO, 0, true, true, "error disk-full", ErrorAnswer::Abort,
+                  CopyResult::UserAbort},
+        FaultCase{"FullInAppendedOldPart", 1, ENOSPC, 0, true, true, "error disk-full", ErrorAnswer::Skip,
+                  CopyResult::Skipped},
+        FaultCase{"RenameRefusedNewAbort", 0, 0, EACCES, false, false, "error cannot-write", ErrorAnswer::Abort,
+                  CopyResult::WriteAborted},
+        FaultCase{"RenameRefusedOverwriteSkip", 0, 0, EACCES, true, false, "error cannot-write", ErrorAnswer::Skip,
+                  CopyResult::Skipped}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CopyOne, AppendAddsToTheOldContent)
 {
     WriteAll(H("src.bin"), "tail");
     WriteAll(H("dst.bin"), "head-");
-    extAnswers.push_back(oaAppend);
-    boxAnswers.push_back(IDYES);
-    ASSERT_EQ(Copy("src.bin", "dst.bin"), 0);
+    answers.Expect("overwrite " + W("dst.bin"), OverwriteAnswer::Append);
+    ASSERT_EQ(Copy("src.bin", "dst.bin"), CopyResult::Copied);
     EXPECT_EQ(ReadAll(H("dst.bin")), "head-tail");
 }
 
@@ -126,20 +130,39 @@ TEST_F(CopyOne, MoveKeepsItsSourceWhenTheUnlinkIsRefused)
     WriteAll(H("src.bin"), data);
     std::filesystem::create_directories(H("out"));
     kvhost::FailUnlinks(EACCES);
-    extAnswers.push_back(101);  // Skip in "cannot be deleted"
-    EXPECT_EQ(Copy("src.bin", "out/src.bin", 3), 1);
+    answers.Expect("error cannot-delete " + W("src.bin"), ErrorAnswer::Skip);
+    EXPECT_EQ(Copy("src.bin", "out/src.bin", 3), CopyResult::Skipped);
     kvhost::ClearFaults();
     EXPECT_EQ(ReadAll(H("src.bin")), data);
     EXPECT_EQ(ReadAll(H("out/src.bin")), data);
-    ASSERT_FALSE(shown.empty());
-    EXPECT_NE(shown.back().find("cannot be deleted"), std::string::npos);
+    EXPECT_TRUE(answers.AllAsked());
+}
+
+// "Skip all" answers for existing targets only: a move whose source then cannot be deleted still
+// asks about it.
+TEST_F(CopyOne, SkipAllOfExistingTargetsLeavesTheErrorsAsked)
+{
+    WriteAll(H("src/x.txt"), "x");
+    WriteAll(H("out/x.txt"), "old x");
+    WriteAll(H("src/y.txt"), "y");
+    std::filesystem::create_directories(H("out"));
+    answers.Expect("overwrite " + W("out/x.txt"), OverwriteAnswer::SkipAll)
+        .Expect("error cannot-delete " + W("src/y.txt"), ErrorAnswer::Skip);
+    EXPECT_EQ(Copy("src/x.txt", "out/x.txt", 3), CopyResult::Skipped);
+    kvhost::FailUnlinks(EACCES);
+    EXPECT_EQ(Copy("src/y.txt", "out/y.txt", 3), CopyResult::Skipped);
+    kvhost::ClearFaults();
+    EXPECT_TRUE(answers.AllAsked());
+    EXPECT_EQ(ReadAll(H("out/x.txt")), "old x");
+    EXPECT_EQ(ReadAll(H("src/y.txt")), "y") << "the source that could not go stays";
+    EXPECT_EQ(ReadAll(H("out/y.txt")), "y");
 }
 
 TEST_F(CopyOne, MoveDeletesTheSourceAfterACompleteCopy)
 {
     WriteAll(H("src.bin"), Bytes(70000, 'q'));
     std::filesystem::create_directories(H("out"));
-    EXPECT_EQ(Copy("src.bin", "out/src.bin", 3), 0);
+    EXPECT_EQ(Copy("src.bin", "out/src.bin", 3), CopyResult::Copied);
     EXPECT_FALSE(std::filesystem::exists(H("src.bin")));
     EXPECT_EQ(ReadAll(H("out/src.bin")), Bytes(70000, 'q'));
 }
@@ -148,25 +171,25 @@ TEST_F(CopyOne, CancelMidFileLeavesNoTarget)
 {
     WriteAll(H("src.bin"), Bytes(1 << 20, 'c'));
     ProgressAbort = 1;
-    boxAnswers.push_back(IDOK);  // "User abort!": stop
-    EXPECT_EQ(Copy("src.bin", "dst.bin"), -4);
+    answers.Expect("stop", true);  // "User abort!": stop
+    EXPECT_EQ(Copy("src.bin", "dst.bin"), CopyResult::UserAbort);
     EXPECT_FALSE(std::filesystem::exists(H("dst.bin")));
     EXPECT_TRUE(TempFiles(fs.home).empty());
-    EXPECT_EQ(shown.at(0), "User abort!");
+    EXPECT_TRUE(answers.AllAsked());
 }
 
 TEST_F(CopyOne, OntoItselfIsRefusedOrNumbered)
 {
     WriteAll(H("a.txt"), "A");
-    boxAnswers.push_back(IDOK);
-    EXPECT_EQ(Copy("a.txt", "a.txt"), -1);
-    EXPECT_EQ(shown.at(0), "You cannot copy a file to itself!");
+    answers.ExpectReport("You cannot copy a file to itself!");
+    EXPECT_EQ(Copy("a.txt", "a.txt"), CopyResult::Refused);
     // Another name of the same file (a hard link) is the same file.
     std::filesystem::create_hard_link(H("a.txt"), H("b.txt"));
-    boxAnswers.push_back(IDOK);
-    EXPECT_EQ(Copy("a.txt", "b.txt"), -1);
-    flags = owRenameCopied;
-    EXPECT_EQ(Copy("a.txt", "a.txt"), 0);
+    answers.ExpectReport("You cannot copy a file to itself!");
+    EXPECT_EQ(Copy("a.txt", "b.txt"), CopyResult::Refused);
+    EXPECT_TRUE(answers.AllAsked());
+    NewRun({.renameCopied = true});
+    EXPECT_EQ(Copy("a.txt", "a.txt"), CopyResult::Copied);
     EXPECT_EQ(ReadAll(H("a(2).txt")), "A");
 }
 
@@ -175,8 +198,8 @@ TEST_F(CopyOne, AutoRenameCountsOnToTheFirstFreeNumber)
     WriteAll(H("src/a.txt"), "new");
     for (const char* n : {"a.txt", "a(2).txt", "a(3).txt"})
         WriteAll(H(n), "old");
-    flags = owRenameCopied;
-    EXPECT_EQ(Copy("src/a.txt", "a.txt"), 0);
+    NewRun({.renameCopied = true});
+    EXPECT_EQ(Copy("src/a.txt", "a.txt"), CopyResult::Copied);
     EXPECT_EQ(finalTarget, W("a(4).txt"));
     EXPECT_EQ(ReadAll(H("a(4).txt")), "new");
     EXPECT_EQ(ReadAll(H("a.txt")), "old");
@@ -187,12 +210,14 @@ TEST_F(CopyOne, ProtectedTargetAsksAndSkipLeavesIt)
     WriteAll(H("src.txt"), "new");
     WriteAll(H("ro.txt"), "old");
     ::chmod(H("ro.txt").c_str(), 0444);
-    extAnswers = {oaOverwrite, 103};  // overwrite, then Skip in the read-only question
-    EXPECT_EQ(Copy("src.txt", "ro.txt"), 1);
+    answers.Expect("overwrite " + W("ro.txt"), OverwriteAnswer::Overwrite)
+        .Expect("protected " + W("ro.txt"), ProtectedAnswer::Skip);
+    EXPECT_EQ(Copy("src.txt", "ro.txt"), CopyResult::Skipped);
     EXPECT_EQ(ReadAll(H("ro.txt")), "old");
-    EXPECT_NE(shown.back().find("READ ONLY"), std::string::npos);
-    extAnswers = {oaOverwrite, 101};
-    EXPECT_EQ(Copy("src.txt", "ro.txt"), 0);
+    answers.Expect("overwrite " + W("ro.txt"), OverwriteAnswer::Overwrite)
+        .Expect("protected " + W("ro.txt"), ProtectedAnswer::Yes);
+    EXPECT_EQ(Copy("src.txt", "ro.txt"), CopyResult::Copied);
+    EXPECT_TRUE(answers.AllAsked());
     EXPECT_EQ(ReadAll(H("ro.txt")), "new");
 }
 
@@ -210,10 +235,11 @@ TEST_F(CopyOne, OverwriteAllOlderKeepsNewerTargets)
     setTime(H("old.txt"), 1600000000);  // the target is newer: kept
     setTime(H("src/new.txt"), 1600000000);
     setTime(H("new.txt"), 1500000000);  // the target is older: replaced
-    extAnswers.push_back(oaOverwriteOlder);
-    EXPECT_EQ(Copy("src/old.txt", "old.txt"), 1);
-    EXPECT_TRUE(flags & owOverwriteOlder);
-    EXPECT_EQ(Copy("src/new.txt", "new.txt"), 0);
+    answers.Expect("overwrite " + W("old.txt"), OverwriteAnswer::OverwriteAllOlder);
+    EXPECT_EQ(Copy("src/old.txt", "old.txt"), CopyResult::Skipped);
+    EXPECT_EQ(Run().OverwriteForAll(), OverwriteAnswer::OverwriteAllOlder);
+    EXPECT_EQ(Copy("src/new.txt", "new.txt"), CopyResult::Copied);
+    EXPECT_TRUE(answers.AllAsked());
     EXPECT_EQ(ReadAll(H("old.txt")), "tgt");
     EXPECT_EQ(ReadAll(H("new.txt")), "src");
 }
@@ -224,18 +250,19 @@ TEST_F(CopyOne, SkipAllSkipsWithoutAsking)
     WriteAll(H("x.txt"), "tgt");
     WriteAll(H("src/y.txt"), "src");
     WriteAll(H("y.txt"), "tgt");
-    extAnswers.push_back(oaSkipAll);
-    EXPECT_EQ(Copy("src/x.txt", "x.txt"), 1);
-    EXPECT_EQ(Copy("src/y.txt", "y.txt"), 1);
-    EXPECT_EQ(shown.size(), 1u);
+    answers.Expect("overwrite " + W("x.txt"), OverwriteAnswer::SkipAll);
+    EXPECT_EQ(Copy("src/x.txt", "x.txt"), CopyResult::Skipped);
+    EXPECT_EQ(Copy("src/y.txt", "y.txt"), CopyResult::Skipped);
+    EXPECT_TRUE(answers.AllAsked());
     EXPECT_EQ(ReadAll(H("y.txt")), "tgt");
 }
 
 TEST_F(CopyOne, DevicesAndFifosAreNeverOpened)
 {
     ASSERT_EQ(::mkfifo(H("pipe").c_str(), 0600), 0);
-    extAnswers.push_back(101);  // Skip
-    EXPECT_EQ(Copy("pipe", "pipe.copy"), 1);
+    answers.Expect("error cannot-read " + W("pipe"), ErrorAnswer::Skip);
+    EXPECT_EQ(Copy("pipe", "pipe.copy"), CopyResult::Skipped);
+    EXPECT_TRUE(answers.AllAsked());
     EXPECT_FALSE(std::filesystem::exists(H("pipe.copy")));
 }
 
@@ -249,11 +276,12 @@ TEST_F(CopyOne, RealFullDiskLeavesTheOldTarget)
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or a user namespace): " << std::strerror(errno);
     WriteAll(H("small/dst.bin"), "OLD");
     WriteAll(H("src.bin"), Bytes(3 << 20, 'f'));
-    extAnswers = {oaOverwrite, 101};
-    EXPECT_EQ(Copy("src.bin", "small/dst.bin"), 1);
+    answers.Expect("overwrite " + W("small/dst.bin"), OverwriteAnswer::Overwrite)
+        .Expect("error disk-full " + W("src.bin"), ErrorAnswer::Skip);
+    EXPECT_EQ(Copy("src.bin", "small/dst.bin"), CopyResult::Skipped);
     EXPECT_EQ(ReadAll(H("small/dst.bin")), "OLD");
     EXPECT_TRUE(TempFiles(H("small")).empty());
-    EXPECT_EQ(shown.back(), "Disk is full!");
+    EXPECT_TRUE(answers.AllAsked());
     ::umount2(H("small").c_str(), MNT_DETACH);
 }
 
@@ -263,17 +291,15 @@ TEST_F(CopyOne, KilledInMidFileLeavesTheOldTarget)
     const std::string old = "OLD";
     WriteAll(H("dst.bin"), old);
     WriteAll(H("src.bin"), Bytes(64 << 20, 'k'));
-    flags = owOverwriteAll;
     const pid_t child = ::fork();
     if (child == 0) {
         // Slow steps so that the copy is surely in mid-file while the parent looks.
         kvhost::FailNthWrite(0, 0);
         char target[260];
         std::snprintf(target, sizeof target, "%s", W("dst.bin").c_str());
-        HWND none = 0;
-        DWORD f = owOverwriteAll;
+        EngineRun run(answers, {.overwriteAll = true});
         for (;;)
-            CopyOneFile(none, W("src.bin").c_str(), target, 1, false, f, false, nullptr);
+            (void)CopyOneFile(run, W("src.bin").c_str(), target, 1, false, false, nullptr);
     }
     // Wait until a copy is under way (its temporary file exists), then kill it.
     while (TempFiles(fs.home).empty())

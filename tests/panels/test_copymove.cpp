@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <QTimer>
 #include <QWidget>
 
 #include "foundation/extmsg.h"
@@ -22,8 +21,9 @@
 #include "panels/copymove.h"
 #include "panels/inpcombo.h"
 #include "panels/overwrite.h"
+#include "scripted_answers.h"
 #include "platform/win16/profile.h"
-#include "panels/deletecmd.h"
+#include "panels/deletefront.h"
 #include "panels/dirsize.h"
 #include "panels/makedir.h"
 #include "panels/fileopservices.h"
@@ -50,25 +50,17 @@ protected:
             boxes.push_back(text);
             return answer;
         });
-        // The engines' own questions: the button the test chose.
-        SetModalShowHook([this](tTovinForm& shownForm) {
-            auto* ext = dynamic_cast<TExtMsgForm*>(&shownForm);
-            if (ext == nullptr) {
-                ADD_FAILURE() << "another dialog came up";
-                QTimer::singleShot(0, [&shownForm] { shownForm.ModalResult = 2; });
-                return;
-            }
-            boxes.push_back(ext->TextField->Caption());
-            const int press = extPress;
-            QTimer::singleShot(0, [ext, press] { ext->B[press - 101]->Click(); });
-        });
+        // The engines' own questions go to `answers`, installed for the test.
+        SetEngineQuestions(&answers);
     }
     void TearDown() override
     {
         kvwin::SetMessageBoxHook(nullptr);
-        SetModalShowHook(nullptr);
+        SetEngineQuestions(nullptr);
         PanelFixture::TearDown();
     }
+    // No box of the command and no question of an engine came up.
+    bool Quiet() const { return boxes.empty() && answers.asked.empty(); }
     int IndexOf(const std::string& name)
     {
         const auto names = Names(LeftPanel);
@@ -90,7 +82,7 @@ protected:
     std::string Home(const std::string& rel) { return world.fs.home + "/" + rel; }
     std::vector<std::string> boxes;
     int answer = IDOK;
-    int extPress = 101;
+    kvtest::ScriptedAnswers answers;
 };
 
 TEST_F(CopyMove, SelectedFilesGoIntoTheTargetFolderUnderTheirNames)
@@ -102,7 +94,7 @@ TEST_F(CopyMove, SelectedFilesGoIntoTheTargetFolderUnderTheirNames)
     ASSERT_TRUE(Read("c:\\src"));
     Select({"a.txt", "c.txt"});
     Run(1, "c:\\dst");
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Quiet());
     EXPECT_TRUE(fs::exists(Home("dst/a.txt")));
     EXPECT_TRUE(fs::exists(Home("dst/c.txt")));
     EXPECT_FALSE(fs::exists(Home("dst/b.txt")));
@@ -186,8 +178,9 @@ TEST_F(CopyMove, AFolderIntoItsOwnSubfolderIsRefused)
     ASSERT_TRUE(Read("c:\\src"));
     Select({"a"});
     Run(1, "c:\\src\\a\\sub");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("own subdirectory"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(answers.notices.size(), 1u);
+    EXPECT_NE(answers.notices[0].text.find("own subdirectory"), std::string::npos) << answers.notices[0].text;
     EXPECT_FALSE(fs::exists(Home("src/a/sub/a")));
 }
 
@@ -224,10 +217,12 @@ TEST_F(CopyMove, DeleteForRealAfterYes)
     ASSERT_TRUE(Read("c:\\src"));
     Select({"a.txt", "d"});
     answer = IDYES;
+    answers.Expect("directory c:\\src\\d", ProtectedAnswer::Yes);  // not empty: delete it with its contents
     DeleteFiles(0, PanelFileList(LeftPanel), vmBrief, vmBrief, 0, false, !UseTrash);
     EXPECT_FALSE(fs::exists(Home("src/a.txt")));
     EXPECT_FALSE(fs::exists(Home("src/d")));
     EXPECT_TRUE(fs::exists(Home("src/keep.txt")));
+    EXPECT_TRUE(answers.AllAsked());
 }
 
 TEST_F(CopyMove, DeleteAnsweredNoDeletesNothing)
@@ -248,7 +243,7 @@ TEST_F(CopyMove, MakeDirectoryPutsTheCursorOnIt)
     MakeDirectory("new dir", 0, PanelState[LeftPanel].ListingCheckValue, PanelState[RightPanel].ListingCheckValue);
     EXPECT_TRUE(fs::is_directory(Home("w/new dir")));
     EXPECT_EQ(PanelListCaretIndex(LeftPanel), IndexOf("new dir"));
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Quiet());
 }
 
 TEST_F(CopyMove, MakeDirectoryOfAPathMakesEveryLevel)
@@ -379,7 +374,7 @@ protected:
 TEST_F(DroppedFiles, ACopyDropCopiesFilesAndFoldersAndKeepsTheSources)
 {
     Drop(1);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Quiet());
     EXPECT_EQ(ReadText(Home("dst/a b.txt")), "blank");
     EXPECT_EQ(ReadText(Home("dst/Grüße.txt")), "umlauts");
     EXPECT_EQ(ReadText(Home("dst/dir x/inner.txt")), "inner");
@@ -391,7 +386,7 @@ TEST_F(DroppedFiles, ACopyDropCopiesFilesAndFoldersAndKeepsTheSources)
 TEST_F(DroppedFiles, AMoveDropMovesThem)
 {
     Drop(3);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Quiet());
     EXPECT_EQ(ReadText(Home("dst/a b.txt")), "blank");
     EXPECT_EQ(ReadText(Home("dst/Grüße.txt")), "umlauts");
     EXPECT_EQ(ReadText(Home("dst/dir x/inner.txt")), "inner");
@@ -403,18 +398,19 @@ TEST_F(DroppedFiles, AMoveDropMovesThem)
 TEST_F(DroppedFiles, AnExistingTargetAsksTheOverwriteQuestion)
 {
     const struct {
-        int press;
+        OverwriteAnswer press;
         const char* left;
-    } rows[] = {{oaOverwrite, "blank"}, {oaSkip, "old"}};
+    } rows[] = {{OverwriteAnswer::Overwrite, "blank"}, {OverwriteAnswer::Skip, "old"}};
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.press);
+        SCOPED_TRACE(r.left);
         boxes.clear();
+        answers.asked.clear();
         fs::remove_all(Home("dst"));
         world.fs.Write("dst/a b.txt", "old");
-        extPress = r.press;
+        answers.Expect("overwrite C:\\dst\\a b.txt", r.press);
         Drop(1);
-        ASSERT_EQ(boxes.size(), 1u) << "one question, for the one existing name";
-        EXPECT_NE(boxes[0].find("a b.txt"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(answers.AllAsked()) << "one question, for the one existing name";
+        EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(ReadText(Home("dst/a b.txt")), r.left);
         EXPECT_EQ(ReadText(Home("dst/Grüße.txt")), "umlauts") << "the other names are copied";
     }
@@ -424,7 +420,7 @@ TEST_F(DroppedFiles, NamesThatAreNoPlainNamesOfTheFolderAreLeftOut)
 {
     world.fs.Write("out/sub/x.txt");
     CopyDroppedFiles(1, "c:\\out\\sub\\", {"..", ".", "*.txt", "..\\left.txt", "missing.txt"}, "c:\\dst\\", 0);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Quiet());
     EXPECT_TRUE(fs::is_empty(Home("dst")));
 }
 

@@ -107,11 +107,11 @@ protected:
         return status == 0 && (!sparseInA || SameSparseFile(a + "/sparse.bin", b + "/sparse.bin"));
     }
 
-    int Tree(const std::string& sourceDir, const std::string& targetDir, int kind, const char* filter = "")
+    CopyResult Tree(const std::string& sourceDir, const std::string& targetDir, int kind, const char* filter = "")
     {
         std::int64_t total = 0;
-        return CopyDirectoryTree(progress, sourceDir.c_str(), targetDir.c_str(), "top", "top", filter, kind, true,
-                                 total, false, flags, nullptr);
+        return CopyDirectoryTree(Run(), sourceDir.c_str(), targetDir.c_str(), "top", "top", filter, kind, true, total,
+                                 false, nullptr);
     }
 };
 
@@ -120,7 +120,7 @@ TEST_F(Trees, CopyMatchesCpA)
     MakeTree(H("src"));
     RunProgram({"cp", "-a", H("src/top"), H("ref")});
     std::filesystem::create_directories(H("dst"));
-    ASSERT_EQ(Tree(W("src"), W("dst"), 1), 0);
+    ASSERT_EQ(Tree(W("src"), W("dst"), 1), CopyResult::Copied);
     EXPECT_TRUE(SameTree(H("ref"), H("dst/top")));
     EXPECT_EQ(Listing(H("dst/top")), Listing(H("ref")));
     EXPECT_TRUE(std::filesystem::is_symlink(H("dst/top/link to folder")));
@@ -135,7 +135,7 @@ TEST_F(Trees, MoveWithinOneFileSystem)
     MakeTree(H("src"));
     RunProgram({"cp", "-a", H("src/top"), H("ref")});
     std::filesystem::create_directories(H("dst"));
-    ASSERT_EQ(Tree(W("src"), W("dst"), 3), 0);
+    ASSERT_EQ(Tree(W("src"), W("dst"), 3), CopyResult::Copied);
     EXPECT_FALSE(std::filesystem::exists(H("src/top")));
     EXPECT_TRUE(SameTree(H("ref"), H("dst/top")));
     EXPECT_EQ(Listing(H("dst/top")), Listing(H("ref")));
@@ -147,8 +147,8 @@ TEST_F(Trees, MoveAcrossFileSystems)
         GTEST_SKIP() << "no /dev/shm for a second file system";
     MakeTree(H("src"));
     RunProgram({"cp", "-a", H("src/top"), H("ref")});
-    flags = owHidSysNoAsk;  // dot files are hidden: their deletion is not asked about here
-    ASSERT_EQ(Tree(W("src"), "E:\\", 3), 0);
+    NewRun({.hidSysNoAsk = true});  // dot files are hidden: their deletion is not asked about here
+    ASSERT_EQ(Tree(W("src"), "E:\\", 3), CopyResult::Copied);
     EXPECT_FALSE(std::filesystem::exists(H("src/top")));
     EXPECT_TRUE(SameTree(H("ref"), shm + "/top"));
     EXPECT_EQ(Listing(shm + "/top"), Listing(H("ref")));
@@ -161,9 +161,11 @@ TEST_F(Trees, MoveAcrossFileSystemsKeepsSourcesThatCannotGo)
     MakeTree(H("src"), false);
     RunProgram({"cp", "-a", H("src/top"), H("ref")});
     kvhost::FailUnlinks(EACCES);
-    for (int i = 0; i < 8; ++i)
-        extAnswers.push_back(103);  // Skip all in "cannot be deleted"
-    ASSERT_EQ(Tree(W("src"), "E:\\", 3), 0);
+    // Skip all in "cannot be deleted"; the hidden file's deletion is asked apart and skipped.
+    answers.Expect("error cannot-delete " + W("src/top/sub/deep/x.bin"), ErrorAnswer::SkipAll)
+        .Expect("protected " + W("src/top/.hidden"), ProtectedAnswer::Skip);
+    ASSERT_EQ(Tree(W("src"), "E:\\", 3), CopyResult::Copied);
+    EXPECT_TRUE(answers.AllAsked()) << "skip all holds for the rest";
     kvhost::ClearFaults();
     // Every source is still there, every copy is complete.
     EXPECT_TRUE(SameTree(H("ref"), shm + "/top"));
@@ -177,8 +179,10 @@ TEST_F(Trees, FaultMidTreeStopsWithCompleteFilesOnly)
     MakeTree(H("src"), false);
     std::filesystem::create_directories(H("dst"));
     kvhost::FailNthWrite(3, ENOSPC);
-    extAnswers.push_back(102);  // Cancel in "Disk is full!"
-    EXPECT_LT(Tree(W("src"), W("dst"), 1), 0);
+    answers.errors = {ErrorAnswer::Abort};  // Cancel in "Disk is full!"
+    EXPECT_TRUE(EndsOperation(Tree(W("src"), W("dst"), 1)));
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].rfind("error disk-full ", 0), 0u) << answers.asked[0];
     kvhost::ClearFaults();
     for (const auto& e : std::filesystem::recursive_directory_iterator(H("dst")))
         if (e.is_regular_file() && !e.is_symlink()) {
@@ -191,40 +195,41 @@ TEST_F(Trees, FaultMidTreeStopsWithCompleteFilesOnly)
 TEST_F(Trees, CopyIntoItselfIsRefused)
 {
     MakeTree(H("src"), false);
-    boxAnswers.push_back(IDOK);
-    EXPECT_EQ(Tree(W("src"), W("src/top/sub"), 1), -1);
+    answers.ExpectReport("You cannot copy a file to itself!");
+    EXPECT_EQ(Tree(W("src"), W("src/top/sub"), 1), CopyResult::Refused);
     EXPECT_FALSE(std::filesystem::exists(H("src/top/sub/top")));
     // The same folder by another name (a link to it) is the same folder.
     std::filesystem::create_directory_symlink(H("src/top/sub"), H("alias"));
-    boxAnswers.push_back(IDOK);
-    EXPECT_EQ(Tree(W("src"), W("alias"), 1), -1);
+    answers.ExpectReport("You cannot copy a file to itself!");
+    EXPECT_EQ(Tree(W("src"), W("alias"), 1), CopyResult::Refused);
+    EXPECT_TRUE(answers.AllAsked());
 }
 
 TEST_F(Trees, FileWhereTheFolderShouldBeStops)
 {
     MakeTree(H("src"), false);
     WriteAll(H("dst/top"), "a file");
-    boxAnswers.push_back(IDOK);
-    EXPECT_EQ(Tree(W("src"), W("dst"), 1), -1);
-    EXPECT_NE(shown.at(0).find("not created"), std::string::npos);
+    EXPECT_EQ(Tree(W("src"), W("dst"), 1), CopyResult::Refused);
+    ASSERT_EQ(answers.notices.size(), 1u);
+    EXPECT_NE(answers.notices[0].text.find("not created"), std::string::npos);
 }
 
 TEST_F(Trees, MoveWithFilterLeavesTheRest)
 {
     MakeTree(H("src"), false);
     std::filesystem::create_directories(H("dst"));
-    ASSERT_EQ(Tree(W("src"), W("dst"), 3, "*.bin"), 0);
+    ASSERT_EQ(Tree(W("src"), W("dst"), 3, "*.bin"), CopyResult::Copied);
     EXPECT_TRUE(std::filesystem::exists(H("dst/top/sub/deep/x.bin")));
     EXPECT_FALSE(std::filesystem::exists(H("src/top/sub/deep/x.bin")));
     EXPECT_TRUE(std::filesystem::exists(H("src/top/Case.txt")));
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(answers.asked.empty());
 }
 
 TEST_F(Trees, SavedSearchFilterIsRefusedBeforeAnything)
 {
     MakeTree(H("src"), false);
     std::filesystem::create_directories(H("dst"));
-    EXPECT_EQ(Tree(W("src"), W("dst"), 1, ">saved"), -1);
+    EXPECT_EQ(Tree(W("src"), W("dst"), 1, ">saved"), CopyResult::Refused);
     EXPECT_FALSE(std::filesystem::exists(H("dst/top")));
 }
 

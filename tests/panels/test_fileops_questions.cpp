@@ -11,6 +11,8 @@
 #include "panels/dirsize.h"
 #include "panels/fileopservices.h"
 #include "panels/moverename.h"
+#include "panels/overwriteask.h"
+#include "panels/overwritebox.h"
 #include "platform/host/faulthook.h"
 #include "platform/win16/profile.h"
 
@@ -105,11 +107,20 @@ TEST(OccupiedSpace, TextsWithAndWithoutClusters)
 
 class Questions : public fileops::World {
 protected:
-    int Rename(const std::string& from, const std::string& to)
+    RenameResult Rename(const std::string& from, const std::string& to)
     {
         char target[260];
         std::snprintf(target, sizeof target, "%s", W(to).c_str());
-        return MoveRenameOneFile(progress, W(from).c_str(), target, flags);
+        return MoveRenameOneFile(Run(), W(from).c_str(), target);
+    }
+    DeleteResult Delete(const std::string& rel, bool recycle = false, bool quiet = false)
+    {
+        return DeleteOneFile(Run(), W(rel).c_str(), recycle, quiet);
+    }
+    DeleteResult DeleteTree(const std::string& rel)
+    {
+        DWORD counter = 0;
+        return DeleteDirectoryTree(Run(), W(rel).c_str(), false, counter, 0);
     }
     static std::vector<std::string> Names(const std::string& dir)
     {
@@ -126,11 +137,12 @@ TEST_F(Questions, StartFlagsFromTheSettings)
     struct Case {
         const char *ro, *hs, *files;
         DWORD flags;
+        bool readOnly, hidSys, overwriteAll;  // the run's start values
     } cases[] = {
-        {"1", "1", "1", 0},
-        {"0", "1", "1", owReadOnlyNoAsk | owReadOnlyConfirmed},
-        {"1", "0", "1", owHidSysNoAsk | owHidSysConfirmed},
-        {"1", "1", "0", owOverwriteAll},
+        {"1", "1", "1", 0, false, false, false},
+        {"0", "1", "1", owReadOnlyNoAsk | owReadOnlyConfirmed, true, false, false},
+        {"1", "0", "1", owHidSysNoAsk | owHidSysConfirmed, false, true, false},
+        {"1", "1", "0", owOverwriteAll, false, false, true},
     };
     for (const Case& c : cases) {
         WritePrivateProfileString("Confirmation", "OverwriteReadonly", c.ro, SettingsFilePath);
@@ -139,13 +151,21 @@ TEST_F(Questions, StartFlagsFromTheSettings)
         DWORD f = 0xFFFF;
         ReadOverwriteConfirmations(f);
         EXPECT_EQ(f, c.flags);
+        const RunStart s = RunStartFromConfirmations();
+        EXPECT_EQ(s.readOnlyNoAsk, c.readOnly);
+        EXPECT_EQ(s.hidSysNoAsk, c.hidSys);
+        EXPECT_EQ(s.overwriteAll, c.overwriteAll);
+        const RunStart fromFlags = RunStartFromFlags(f);
+        EXPECT_EQ(fromFlags.readOnlyNoAsk, c.readOnly);
+        EXPECT_EQ(fromFlags.hidSysNoAsk, c.hidSys);
+        EXPECT_EQ(fromFlags.overwriteAll, c.overwriteAll);
     }
 }
 
 TEST_F(Questions, CaseOnlyRenameCountsWhenTheNameChanged)
 {
     WriteAll(H("d/readme.txt"), "one");
-    EXPECT_EQ(Rename("d/readme.txt", "d/README.TXT"), 0);
+    EXPECT_EQ(Rename("d/readme.txt", "d/README.TXT"), RenameResult::Renamed);
     EXPECT_EQ(Names(H("d")), std::vector<std::string>{"README.TXT"});
 }
 
@@ -153,8 +173,9 @@ TEST_F(Questions, CaseOnlyRenameWithATwinAsksAndSkipLeavesBoth)
 {
     WriteAll(H("d/readme.txt"), "lower");
     WriteAll(H("d/README.TXT"), "upper");
-    extAnswers.push_back(oaSkip);
-    EXPECT_EQ(Rename("d/readme.txt", "d/README.TXT"), 2);
+    answers.Expect("overwrite " + W("d/README.TXT"), OverwriteAnswer::Skip);
+    EXPECT_EQ(Rename("d/readme.txt", "d/README.TXT"), RenameResult::Skipped);
+    EXPECT_TRUE(answers.AllAsked());
     EXPECT_EQ(ReadAll(H("d/readme.txt")), "lower");
     EXPECT_EQ(ReadAll(H("d/README.TXT")), "upper");
 }
@@ -164,13 +185,15 @@ TEST_F(Questions, OverwriteByRenameNeverDeletesTheTargetFirst)
     WriteAll(H("a.txt"), "source");
     WriteAll(H("b.txt"), "target");
     kvhost::FailRenames(EACCES);
-    extAnswers = {oaOverwrite, 103};  // Overwrite; Abort in the write error
-    EXPECT_EQ(Rename("a.txt", "b.txt"), -1);
+    answers.Expect("overwrite " + W("b.txt"), OverwriteAnswer::Overwrite)
+        .Expect("error cannot-write " + W("b.txt"), ErrorAnswer::Abort);
+    EXPECT_EQ(Rename("a.txt", "b.txt"), RenameResult::Cancelled);
     kvhost::ClearFaults();
     EXPECT_EQ(ReadAll(H("a.txt")), "source");
     EXPECT_EQ(ReadAll(H("b.txt")), "target");
-    extAnswers = {oaOverwrite};
-    EXPECT_EQ(Rename("a.txt", "b.txt"), 0);
+    answers.Expect("overwrite " + W("b.txt"), OverwriteAnswer::Overwrite);
+    EXPECT_EQ(Rename("a.txt", "b.txt"), RenameResult::Renamed);
+    EXPECT_TRUE(answers.AllAsked());
     EXPECT_EQ(ReadAll(H("b.txt")), "source");
     EXPECT_FALSE(std::filesystem::exists(H("a.txt")));
 }
@@ -180,9 +203,10 @@ TEST_F(Questions, ProtectedTargetSkipLeavesBoth)
     WriteAll(H("a.txt"), "source");
     WriteAll(H("b.txt"), "target");
     ::chmod(H("b.txt").c_str(), 0444);
-    extAnswers = {oaOverwrite, 103};
-    EXPECT_EQ(Rename("a.txt", "b.txt"), 2);
-    EXPECT_NE(shown.back().find("READ ONLY"), std::string::npos);
+    answers.Expect("overwrite " + W("b.txt"), OverwriteAnswer::Overwrite)
+        .Expect("protected " + W("b.txt"), ProtectedAnswer::Skip);
+    EXPECT_EQ(Rename("a.txt", "b.txt"), RenameResult::Skipped);
+    EXPECT_TRUE(answers.AllAsked());
     EXPECT_EQ(ReadAll(H("a.txt")), "source");
     EXPECT_EQ(ReadAll(H("b.txt")), "target");
 }
@@ -191,7 +215,7 @@ TEST_F(Questions, RenamedHiddenFileStaysHidden)
 {
     WriteAll(H("file.txt"), "x");
     FsSetAttr(W("file.txt").c_str(), faHidden);
-    ASSERT_EQ(Rename("file.txt", "moved.txt"), 0);
+    ASSERT_EQ(Rename("file.txt", "moved.txt"), RenameResult::Renamed);
     EXPECT_EQ(FsGetAttr(W("moved.txt").c_str()) & (faHidden | faArchive), faHidden | faArchive);
 }
 
@@ -199,7 +223,7 @@ TEST_F(Questions, RenameOfTheCurrentDirectory)
 {
     std::filesystem::create_directories(H("cur"));
     FsChDir(W("cur").c_str());
-    ASSERT_EQ(Rename("cur", "renamed"), 0);
+    ASSERT_EQ(Rename("cur", "renamed"), RenameResult::Renamed);
     EXPECT_TRUE(std::filesystem::is_directory(H("renamed")));
 }
 
@@ -209,26 +233,25 @@ TEST_F(Questions, ReadOnlyDeleteAllAppliesToTheRest)
     WriteAll(H("r2"), "2");
     ::chmod(H("r1").c_str(), 0444);
     ::chmod(H("r2").c_str(), 0444);
-    extAnswers.push_back(102);  // All
-    EXPECT_EQ(DeleteOneFile(progress, W("r1").c_str(), false, false, flags), 0);
-    EXPECT_EQ(DeleteOneFile(progress, W("r2").c_str(), false, false, flags), 0);
-    EXPECT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("READ ONLY"), std::string::npos);
+    answers.Expect("protected " + W("r1"), ProtectedAnswer::All);
+    EXPECT_EQ(Delete("r1"), DeleteResult::Deleted);
+    EXPECT_EQ(Delete("r2"), DeleteResult::Deleted);
+    EXPECT_TRUE(answers.AllAsked());
     EXPECT_FALSE(std::filesystem::exists(H("r2")));
 }
 
 TEST_F(Questions, MissingFileIsReported)
 {
-    extAnswers.push_back(101);
-    EXPECT_EQ(DeleteOneFile(progress, W("gone.txt").c_str(), false, false, flags), 1);
-    EXPECT_NE(shown.at(0).find("not found"), std::string::npos);
-    EXPECT_EQ(DeleteOneFile(progress, W("gone.txt").c_str(), false, true, flags), 1);
+    answers.Expect("error not-found " + W("gone.txt"), ErrorAnswer::Skip);
+    EXPECT_EQ(Delete("gone.txt"), DeleteResult::Skipped);
+    EXPECT_EQ(Delete("gone.txt", false, true), DeleteResult::Skipped);
+    EXPECT_TRUE(answers.AllAsked());
 }
 
 TEST_F(Questions, DeleteToTheTrash)
 {
     WriteAll(H("trashme.txt"), "x");
-    ASSERT_EQ(DeleteOneFile(progress, W("trashme.txt").c_str(), true, false, flags), 0);
+    ASSERT_EQ(Delete("trashme.txt", true), DeleteResult::Deleted);
     EXPECT_FALSE(std::filesystem::exists(H("trashme.txt")));
     int status = 0;
     const std::string list = RunProgram({"trash-list"}, &status);
@@ -241,8 +264,7 @@ TEST_F(Questions, TreeDeleteRemovesLinksNotTheirTargets)
     WriteAll(H("tree/sub/a.txt"), "a");
     std::filesystem::create_directory_symlink(H("keep"), H("tree/link to keep"));
     std::filesystem::create_symlink(H("keep/inside.txt"), H("tree/sub/file link"));
-    DWORD counter = 0;
-    ASSERT_EQ(DeleteDirectoryTree(progress, W("tree").c_str(), false, counter, 0, flags), 0);
+    ASSERT_EQ(DeleteTree("tree"), DeleteResult::Deleted);
     EXPECT_FALSE(std::filesystem::exists(H("tree")));
     EXPECT_EQ(ReadAll(H("keep/inside.txt")), "keep");
 }
@@ -252,22 +274,23 @@ TEST_F(Questions, LinkToAReadOnlyFileGoesWithoutQuestionsAndLeavesItsTarget)
     WriteAll(H("ro.txt"), "ro");
     ::chmod(H("ro.txt").c_str(), 0444);
     std::filesystem::create_symlink(H("ro.txt"), H("link"));
-    EXPECT_EQ(DeleteOneFile(progress, W("link").c_str(), false, false, flags), 0);
+    EXPECT_EQ(Delete("link"), DeleteResult::Deleted);
     EXPECT_FALSE(std::filesystem::is_symlink(H("link")));
     EXPECT_EQ(RunProgram({"stat", "-c", "%a", H("ro.txt")}), "444\n");
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(answers.asked.empty());
 }
 
 TEST_F(Questions, TreeDeleteWithARefusedUnlinkReportsTheFolder)
 {
     WriteAll(H("tree/a.txt"), "a");
     kvhost::FailUnlinks(EACCES);
-    extAnswers = {101, 101};  // Skip the file, then Skip the folder that stays
-    DWORD counter = 0;
-    EXPECT_EQ(DeleteDirectoryTree(progress, W("tree").c_str(), false, counter, 0, flags), 0);
+    // Skip the file, then Skip the folder that stays.
+    answers.Expect("error cannot-delete " + W("tree/a.txt"), ErrorAnswer::Skip)
+        .Expect("error directory-not-deleted " + W("tree"), ErrorAnswer::Skip);
+    EXPECT_EQ(DeleteTree("tree"), DeleteResult::Deleted);
     kvhost::ClearFaults();
     EXPECT_EQ(ReadAll(H("tree/a.txt")), "a");
-    EXPECT_NE(shown.back().find("could not be deleted"), std::string::npos);
+    EXPECT_TRUE(answers.AllAsked());
 }
 
 TEST_F(Questions, RemoveEmptyDirectory)

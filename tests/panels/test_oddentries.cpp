@@ -56,10 +56,10 @@ private:
 
 class OddEntries : public fileops::World {
 protected:
-    int Delete(const std::string& rel, bool recycle = false)
+    DeleteResult Delete(const std::string& rel, bool recycle = false)
     {
         DWORD counter = 0;
-        return DeleteDirectoryTree(progress, W(rel).c_str(), recycle, counter, 0, flags);
+        return DeleteDirectoryTree(Run(), W(rel).c_str(), recycle, counter, 0);
     }
 };
 
@@ -96,24 +96,24 @@ TEST_F(OddEntries, FoldersSwappedForLinksDuringTheWalkNeverLeadOutside)
             for (int f = 0; f < kFiles; ++f)
                 WriteAll(tree + "/d" + std::to_string(d) + "/" + FileName(f), "tree");
         // Folders the swaps leave behind may stay: each such question is answered Skip.
-        extAnswers.assign(200, 101);
+        answers.errors.assign(200, ErrorAnswer::Skip);
         std::atomic<bool> stop{false};
         std::thread owner(SwapFoldersForLinks, tree, outside, std::cref(stop));
-        Delete("tree");
+        (void)Delete("tree");
         stop = true;
         owner.join();
         for (int f = 0; f < kFiles; ++f)
             ASSERT_EQ(ReadAll(outside + "/" + FileName(f)), "keep " + std::to_string(f)) << FileName(f);
         fsys::remove_all(tree);
     }
-    extAnswers.clear();
+    answers.errors.clear();
 }
 
 TEST_F(OddEntries, AFolderThatIsALinkIsRemovedAsTheLink)
 {
     WriteAll(H("outside/kept.txt"), "kept");
     fsys::create_directory_symlink(H("outside"), H("tree"));
-    EXPECT_EQ(Delete("tree"), 0);
+    EXPECT_EQ(Delete("tree"), DeleteResult::Deleted);
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("tree"))));
     EXPECT_EQ(ReadAll(H("outside/kept.txt")), "kept");
 }
@@ -121,7 +121,7 @@ TEST_F(OddEntries, AFolderThatIsALinkIsRemovedAsTheLink)
 TEST_F(OddEntries, TreeGoesToTheTrashFileByFile)
 {
     WriteAll(H("tree/sub/in trash.txt"), "t");
-    ASSERT_EQ(Delete("tree", true), 0);
+    ASSERT_EQ(Delete("tree", true), DeleteResult::Deleted);
     EXPECT_FALSE(fsys::exists(H("tree")));
     int status = 0;
     const std::string list = RunProgram({"trash-list"}, &status);
@@ -135,20 +135,19 @@ TEST_F(OddEntries, FifosInATreeAreDeletedWithoutWaiting)
     fsys::create_directories(H("tree/sub"));
     ASSERT_EQ(::mkfifo(H("tree/sub/pipe").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo(H("tree/pipe").c_str(), 0600), 0);
-    EXPECT_EQ(Delete("tree"), 0);
+    EXPECT_EQ(Delete("tree"), DeleteResult::Deleted);
     EXPECT_FALSE(fsys::exists(H("tree")));
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(answers.asked.empty());
 }
 
 TEST_F(OddEntries, AReadOnlyFifoIsAskedAboutAndNeverOpened)
 {
     const HangGuard guard(std::chrono::seconds(60));
     ASSERT_EQ(::mkfifo(H("pipe").c_str(), 0444), 0);
-    extAnswers.push_back(101);  // Delete
-    EXPECT_EQ(DeleteOneFile(progress, W("pipe").c_str(), false, false, flags), 0);
+    answers.Expect("protected " + W("pipe"), ProtectedAnswer::Yes);  // Delete
+    EXPECT_EQ(DeleteOneFile(Run(), W("pipe").c_str(), false, false), DeleteResult::Deleted);
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("pipe"))));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("READ ONLY"), std::string::npos);
+    EXPECT_TRUE(answers.AllAsked());
 }
 
 TEST_F(OddEntries, FifosInATreeAreReportedByACopyAndTheRestIsCopied)
@@ -158,13 +157,12 @@ TEST_F(OddEntries, FifosInATreeAreReportedByACopyAndTheRestIsCopied)
     WriteAll(H("src/top/sub/b.txt"), "b");
     ASSERT_EQ(::mkfifo(H("src/top/sub/pipe").c_str(), 0644), 0);
     fsys::create_directories(H("dst"));
-    extAnswers.push_back(101);  // Skip the FIFO, which cannot be read
+    answers.Expect("error cannot-read " + W("src/top/sub/pipe"), ErrorAnswer::Skip);  // the FIFO cannot be read
     std::int64_t total = 0;
-    EXPECT_EQ(CopyDirectoryTree(progress, W("src").c_str(), W("dst").c_str(), "top", "top", "", 1, true, total, false,
-                                flags, nullptr),
-              0);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("Cannot read"), std::string::npos) << shown[0];
+    EXPECT_EQ(CopyDirectoryTree(Run(), W("src").c_str(), W("dst").c_str(), "top", "top", "", 1, true, total, false,
+                                nullptr),
+              CopyResult::Copied);
+    EXPECT_TRUE(answers.AllAsked());
     EXPECT_EQ(ReadAll(H("dst/top/a.txt")), "a");
     EXPECT_EQ(ReadAll(H("dst/top/sub/b.txt")), "b");
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("dst/top/sub/pipe"))));

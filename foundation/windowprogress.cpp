@@ -1,0 +1,31 @@
+#include "foundation/windowprogress.h"
+
+#include <cstring>
+
+#include "foundation/generalmisc.h"
+#include "foundation/langunit.h"
+#include "foundation/progress.h"
+
+void WindowProgress::ShowNames(const std::string& from, const std::string& to)
+{
+    char text[1200] = "";
+    std::strcpy(text, LangStr(662));
+    ShortenPath(text, from.c_str());
+    std::strcat(text, "\r");
+    std::strcat(text, LangStr(663));
+    ShortenPath(text, to.c_str());
+    text[512] = 0;
+    ProgressSetText(handle_, text);
+}
+
+void WindowProgress::ShowText(const std::string& text) { ProgressSetText(handle_, text.c_str()); }
+void WindowProgress::ShowAction(const std::string& text) { ProgressSetAction(handle_, text.c_str()); }
+void WindowProgress::ShowFileBytes(std::int64_t before, std::int64_t fileSize)
+{
+    ProgressSetFileBytes(handle_, before, fileSize);
+}
+void WindowProgress::ShowTotal(std::int64_t total) { ProgressSetTotal(handle_, total); }
+void WindowProgress::ShowPercent(int percent, bool now) { ProgressSetPercent(handle_, percent, now); }
+void WindowProgress::ShowPercent2(int percent) { ProgressSetPercent2(handle_, percent); }
+bool WindowProgress::Cancelled() { return IsProgressAborted(handle_) || GetProgressAbort(); }
+void WindowProgress::ClearCancel() { ClearProgressAbort(); }

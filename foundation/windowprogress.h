@@ -1,0 +1,29 @@
+// The progress window as the progress of an operation run.
+#pragma once
+
+#include <string>
+
+#include "foundation/enginequestions.h"
+#include "platform/win16/wintypes.h"
+
+// The progress window as the progress of an operation (handle 0: no window; the user's stop is
+// still seen through ProgressAbort).
+class WindowProgress : public EngineProgress {
+public:
+    explicit WindowProgress(HWND handle = 0) : handle_(handle) {}
+    void SetWindow(HWND handle) { handle_ = handle; }
+    // "From:  " source "\r" "To   : " target on the text line.
+    void ShowNames(const std::string& from, const std::string& to) override;
+    void ShowText(const std::string& text) override;
+    void ShowAction(const std::string& text) override;
+    void ShowFileBytes(std::int64_t before, std::int64_t fileSize) override;
+    void ShowTotal(std::int64_t total) override;
+    void ShowPercent(int percent, bool now) override;
+    void ShowPercent2(int percent) override;
+    bool Cancelled() override;
+    void ClearCancel() override;
+    HWND Window() const override { return handle_; }
+
+private:
+    HWND handle_;
+};

@@ -1,0 +1,205 @@
+#include "panels/copyloop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <strings.h>
+
+#include "foundation/filelist.h"
+#include "foundation/generalmisc.h"
+#include "foundation/langunit.h"
+#include "foundation/masks.h"
+#include "foundation/startconfig.h"
+#include "panels/copyfile.h"
+#include "panels/copytree.h"
+#include "panels/fileopservices.h"
+#include "panels/moverename.h"
+#include "panels/overwrite.h"
+#include "panels/overwriteask.h"
+#include "panels/shortcuts.h"
+#include "platform/host/hostcopy.h"
+#include "platform/win16/codepage.h"
+
+namespace {
+
+bool IsDirectoryEntry(const tfileitem* entry) { return (entry->Attr & 0x10) != 0; }
+
+std::string Formatted(int number, const std::string& value)
+{
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer, LangStr(number), value.c_str());
+    return buffer;
+}
+
+void Warn(EngineRun& run, const std::string& text)
+{
+    run.Report({text, {}, NoticeIcon::Warning, true});
+}
+
+char DriveLetterOf(const std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':')
+        return static_cast<char>(path[0] >= 'a' && path[0] <= 'z' ? path[0] - 32 : path[0]);
+    return 0;
+}
+
+// Text 112 for a directory whose target lies inside itself; decided by device and inode of the
+// target's folders, so that no other spelling of the same folder slips through.
+bool TargetInsideSource(const std::string& source, const std::string& targetDir)
+{
+    kvhost::EntryIdentity identity;
+    if (!kvhost::IdentifyEntry(source, identity))
+        return false;
+    std::string folder = targetDir;
+    if (folder.size() > 3 && folder.back() == '\\')
+        folder.pop_back();
+    return kvhost::FolderIsWithin(folder, identity);
+}
+
+void ShowIntoItself(EngineRun& run, int kind, const std::string& source, const std::string& target)
+{
+    std::string text = Formatted(112, source);
+    char shortTarget[600] = {0};
+    ShortenPath(shortTarget, target.c_str());
+    text += shortTarget;
+    text += "]\r";
+    text += LangStr(kind == fokCopy ? 113 : kind == fokShortcut ? 195 : 114);
+    Warn(run, text);
+}
+
+// Whether a move of this entry is first tried as one rename.
+bool TryRename(const CopyLoop& loop)
+{
+    if (loop.kind != fokMove)
+        return false;
+    if (Netwarebugfix)
+        return true;
+    const char sourceLetter = DriveLetterOf(loop.sourceDir);
+    // Drive letters stand for folders here, so two letters may share one file system: the rename
+    // is tried across letters too, and a rename that cannot be done ("not same device") falls
+    // back to copy and delete.
+    if (sourceLetter != 0 && IsDriveRemote(sourceLetter))
+        return false;
+    return !(sourceLetter == DriveLetterOf(loop.targetDir) && !loop.sameLocalDrive);
+}
+
+enum class EntryOutcome { Done, LeftSelected, Ends };
+
+EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, EntryReport& report)
+{
+    const tfileitem* entry = at.entry;
+    const bool isDir = IsDirectoryEntry(entry);
+    report.Starting(at.index);
+
+    std::string newName = NewNameOf(loop.mask, entry->Name, isDir);
+    if (loop.renameEach && !run.NewName({entry->Name, newName}, newName))
+        return EntryOutcome::Ends;
+    std::string source = loop.sourceDir + entry->Name;
+    std::string target = loop.targetDir + newName;
+    if (LongNameMode == 0) {
+        source = kvwin::UpperText(source);
+        target = kvwin::UpperText(target);
+    }
+    if (source.size() > 259 || target.size() > 259) {
+        // No path is cut to fit: the entry is reported and left selected.
+        Warn(run, Formatted(69, target));
+        return EntryOutcome::LeftSelected;
+    }
+    char targetBuffer[260] = {0};
+    std::snprintf(targetBuffer, sizeof targetBuffer, "%s", target.c_str());
+
+    if (TryRename(loop) && !(isDir && !loop.filter.empty())) {
+        const RenameResult result = MoveRenameOneFile(run, source.c_str(), targetBuffer);
+        if (result == RenameResult::Cancelled)
+            return EntryOutcome::Ends;
+        if (result == RenameResult::Renamed || result == RenameResult::Skipped) {
+            report.Renamed(at.index, source, targetBuffer, isDir);
+            if (!isDir)
+                loop.runningTotal += static_cast<std::int64_t>(entry->Size());
+            report.Done(at.index, result == RenameResult::Renamed);
+            return EntryOutcome::Done;
+        }
+    }
+    if (run.Cancelled())
+        return EntryOutcome::Ends;
+
+    if (isDir) {
+        if (TargetInsideSource(source, loop.targetDir)) {
+            ShowIntoItself(run, loop.kind, source, targetBuffer);
+            return EntryOutcome::Ends;
+        }
+        report.Renamed(at.index, source, targetBuffer, isDir);
+        if (loop.kind == fokShortcut) {
+            const ShortcutResult result = MakeShortcutOne(run, source.c_str(), targetBuffer);
+            if (result == ShortcutResult::Skipped)
+                return EntryOutcome::LeftSelected;
+            if (result != ShortcutResult::Made)
+                return EntryOutcome::Ends;
+        } else {
+            const std::string targetName = std::string(targetBuffer).substr(loop.targetDir.size());
+            const CopyResult result =
+                CopyDirectoryTree(run, loop.sourceDir.c_str(), loop.targetDir.c_str(), entry->Name.c_str(),
+                                  targetName.c_str(), loop.filter.c_str(), loop.kind, loop.severalFiles,
+                                  loop.runningTotal, false, loop.stats);
+            if (EndsOperation(result))
+                return EntryOutcome::Ends;
+        }
+    } else if (loop.kind == fokShortcut) {
+        const ShortcutResult result = MakeShortcutOne(run, source.c_str(), targetBuffer);
+        if (result == ShortcutResult::Skipped)
+            return EntryOutcome::LeftSelected;
+        if (result != ShortcutResult::Made)
+            return EntryOutcome::Ends;
+    } else {
+        const auto size = static_cast<std::int64_t>(entry->Size());
+        if (loop.twoBars)
+            run.Progress().ShowFileBytes(loop.runningTotal, size);
+        loop.runningTotal += size;
+        const CopyResult result = CopyOneFile(run, source.c_str(), targetBuffer, loop.kind, false, false, loop.stats);
+        if (EndsOperation(result))
+            return EntryOutcome::Ends;
+        if (result == CopyResult::Skipped)
+            return EntryOutcome::LeftSelected;
+        report.Renamed(at.index, source, targetBuffer, isDir);
+    }
+    report.Done(at.index, loop.kind == fokMove);
+    return EntryOutcome::Done;
+}
+
+}  // namespace
+
+std::string NewNameOf(const std::string& mask, const std::string& name, bool isDirectory)
+{
+    // A Linux name keeps its trailing dots and blanks: the Windows rule that drops them is not
+    // applied to a name taken as it is (the mask "*.*", or the name itself in another case).
+    if (LongNameMode != 0 && (mask == "*.*" || mask == "*"))
+        return name;
+    if (LongNameMode != 0 && strcasecmp(mask.c_str(), name.c_str()) == 0)
+        return mask;
+    std::string result;
+    if (strcasecmp(mask.c_str(), name.c_str()) == 0) {
+        result = mask;
+    } else {
+        char buffer[260] = {0};
+        std::snprintf(buffer, sizeof buffer, "%s", mask.c_str());
+        FsApplyNameMask(buffer, name.c_str());
+        result = buffer;
+    }
+    if (result.size() >= 4 && result.compare(result.size() - 4, 4, ".   ") == 0)
+        result.erase(result.size() - (isDirectory ? 4 : 3));
+    while (!result.empty() && result.back() == ' ')
+        result.pop_back();
+    if (LongNameMode == 0)
+        result.erase(std::remove(result.begin(), result.end(), ' '), result.end());
+    return result;
+}
+
+bool RunCopyLoop(EngineRun& run, CopyLoop& loop, const std::vector<LoopEntry>& entries, EntryReport& report)
+{
+    for (const LoopEntry& at : entries) {
+        if (ProcessEntry(run, loop, at, report) == EntryOutcome::Ends)
+            return false;
+        if (run.Cancelled())
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,108 @@
+#include "panels/overwriteask.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/fileio.h"
+#include "foundation/startconfig.h"
+#include "panels/overwrite.h"
+
+namespace {
+
+struct FileDetails {
+    std::int64_t size = 0;
+    DWORD time = 0;
+    std::string version;
+    DWORD versionMS = 0, versionLS = 0;
+};
+
+void LookUp(LPCSTR path, FileDetails& d)
+{
+    SearchRecord rec{};
+    FsFindFirst(path, 0x37, rec);
+    if (LastFileError == 0) {
+        d.size = static_cast<std::int64_t>(rec.Size());
+        d.time = rec.Time;
+    } else {
+        d.size = 0;
+        d.time = 0;
+    }
+    FsFindClose(rec);
+    LastFileError = 0;
+}
+
+}  // namespace
+
+RunStart RunStartFromFlags(DWORD flags)
+{
+    RunStart s;
+    s.readOnlyNoAsk = (flags & (owReadOnlyNoAsk | owReadOnlyConfirmed)) != 0;
+    s.hidSysNoAsk = (flags & (owHidSysNoAsk | owHidSysConfirmed)) != 0;
+    s.overwriteAll = (flags & owOverwriteAll) != 0;
+    s.renameCopied = (flags & owRenameCopied) != 0;
+    s.renameExisting = (flags & owRenameExisting) != 0;
+    return s;
+}
+
+OverwriteQuestion DescribeOverwrite(LPCSTR target, LPCSTR source, bool programsOnly, bool wantVersion)
+{
+    FileDetails src, tgt;
+    LookUp(target, tgt);
+    LookUp(source, src);
+    if (wantVersion) {
+        GetFileVersionText(target, tgt.version, programsOnly, tgt.versionMS, tgt.versionLS);
+        GetFileVersionText(source, src.version, programsOnly, src.versionMS, src.versionLS);
+    }
+    OverwriteQuestion q;
+    q.target = target;
+    q.source = source;
+    q.existingSize = static_cast<std::uint64_t>(tgt.size);
+    q.newSize = static_cast<std::uint64_t>(src.size);
+    q.existingTime = tgt.time;
+    q.newTime = src.time;
+    q.existingVersion = tgt.version;
+    q.newVersion = src.version;
+    q.existingVersionMS = tgt.versionMS;
+    q.existingVersionLS = tgt.versionLS;
+    q.newVersionMS = src.versionMS;
+    q.newVersionLS = src.versionLS;
+    return q;
+}
+
+OverwriteAnswer AskOverwriteThrough(EngineRun& run, char* target, LPCSTR source, bool programsOnly, bool allowRename,
+                                    bool allowAppend)
+{
+    if (run.OverwritingAll())
+        return OverwriteAnswer::Overwrite;
+    if (run.Start().renameCopied) {
+        NextNumberedName(target);
+        return OverwriteAnswer::Rename;
+    }
+    if (run.Start().renameExisting) {
+        char free[260];
+        std::strncpy(free, target, sizeof free - 1);
+        free[259] = 0;
+        int tries = 0;
+        do {
+            NextNumberedName(free);
+            if (++tries > 1000)
+                return OverwriteAnswer::Cancel;
+        } while (FsExists(free));
+        FsRename(target, free);
+        return LastFileError != 0 ? OverwriteAnswer::Cancel : OverwriteAnswer::Rename;
+    }
+    const std::optional<OverwriteAnswer> forAll = run.OverwriteForAll();
+    if (forAll == OverwriteAnswer::SkipAll)
+        return OverwriteAnswer::Skip;
+    // Under "overwrite all older" only program files are compared by their versions.
+    const bool older = forAll == OverwriteAnswer::OverwriteAllOlder;
+    const bool wantVersion = VersionInOverwrite && (!older || IsProgramFile(source));
+    OverwriteQuestion q = DescribeOverwrite(target, source, programsOnly, wantVersion);
+    q.allowRename = allowRename;
+    q.allowAppend = allowAppend;
+    std::string renamed;
+    const OverwriteAnswer a = run.Overwrite(q, &renamed);
+    if (a == OverwriteAnswer::Rename)
+        std::snprintf(target, 260, "%s", renamed.c_str());
+    return a;
+}
