@@ -14,6 +14,7 @@
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/progress.h"
+#include "foundation/windowprogress.h"
 #include "foundation/settings.h"
 #include "foundation/strtable.h"
 #include "platform/host/hostpath.h"
