@@ -9,7 +9,7 @@
 #include "archive/arclist.h"
 #include "archive/arctemp.h"
 #include "archive/extops.h"
-#include "archive/packservices.h"
+#include "archive/packdrivers.h"
 #include "archive/packset.h"
 #include "archive/unpacksel.h"
 #include "foundation/fileio.h"
@@ -110,9 +110,7 @@ int PackFiles(int mode, PackerTypeCode type, const std::string& archive, bool wi
     std::string options = split.value_or("");
     std::string inner;
     SplitInnerFolder(name, inner);
-    const std::string source = sourceFolder.empty() && PackServices().ActivePanelPath
-                                   ? PackServices().ActivePanelPath()
-                                   : sourceFolder;
+    const std::string source = sourceFolder.empty() ? ActivePanelFolder() : sourceFolder;
 
     PackDriverArgs a;
     a.Mode = mode;
@@ -150,8 +148,7 @@ int PackFiles(int mode, PackerTypeCode type, const std::string& archive, bool wi
     if (!inner.empty() && type != PackerUc2 && type != PackerRar) {
         Refuse(window, 181);
         dropSource();
-        if (PackServices().DeselectActivePanel)
-            PackServices().DeselectActivePanel();
+        DeselectActivePanelEntries();
         return 1;
     }
     if (IsMultiVolumeArchive(name.c_str())) {
@@ -332,7 +329,7 @@ void PackFromListFile(const std::string& listFile, const std::string& archive)
     std::ifstream in(*host, std::ios::binary);
     if (!in)
         return;
-    std::string folder = PackServices().ActivePanelPath ? PackServices().ActivePanelPath() : std::string();
+    std::string folder = ActivePanelFolder();
     if (folder.empty())
         folder = GetPanelDir(ActivePanel);
     folder = WithoutTrailingSlash(folder);

@@ -16,8 +16,9 @@
 #include "archive/arctemp.h"
 #include "archive/extpack.h"
 #include "archive/extrun.h"
-#include "archive/packservices.h"
+#include "archive/packdrivers.h"
 #include "archive/unpacksel.h"
+#include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
@@ -43,8 +44,8 @@ std::string Text(int number)
 
 void Refuse(HWND window, int number, const std::string& more = std::string())
 {
-    MessageBeep(MB_ICONEXCLAMATION);
-    MessageBox(window, (Text(number) + more).c_str(), kvwin::ApplicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+    (void)window;
+    TheEngineQuestions().Report(Notice{Text(number) + more, std::string(), NoticeIcon::Warning, true});
 }
 
 std::string Slashed(std::string name)
@@ -236,6 +237,7 @@ struct MoveRun {
     std::function<bool(const std::string& member, bool folder)> wanted;
     bool stopped = false;
     bool refused = false;
+    EngineRun questions;  // the overwrite answers that hold for every file of the move
 };
 
 // Copies one file of the private folder into the target through the unpack gate. False: stop.
@@ -249,12 +251,10 @@ bool PlaceFile(MoveRun& run, const std::string& member, const std::string& hostF
     if (!found || target.size() <= run.target.size())
         return true;
     FitDosTargetName(target);
-    BYTE localFlags = 0;
-    BYTE& flags = run.flags != nullptr ? *run.flags : localFlags;
-    DWORD overwriteFlags = 0;
+    const BYTE flags = run.flags != nullptr ? *run.flags : 0;
     int answer;
-    while ((answer = ConfirmExtractOverwrite(run.window, member, target, run.archive, rec.Size(), rec.Time,
-                                             BYTE(rec.Attr | 0x20), flags, true, overwriteFlags)) == -9) {
+    while ((answer = ConfirmExtractOverwrite(run.questions, member, target, run.archive, rec.Size(), rec.Time,
+                                             BYTE(rec.Attr | 0x20), flags, true)) == -9) {
     }
     if (answer == -10)
         return false;
@@ -480,9 +480,7 @@ int ExternalPackFiles(const ExtPackRequest& r)
         NoProgram(r.window);
         return 1;
     }
-    const std::string sourceWin = r.sourceFolder.empty() && PackServices().ActivePanelPath
-                                      ? PackServices().ActivePanelPath()
-                                      : r.sourceFolder;
+    const std::string sourceWin = r.sourceFolder.empty() ? ActivePanelFolder() : r.sourceFolder;
     const auto sourceHost = kvhost::HostPathOf(sourceWin);
     const auto archiveHost = kvhost::HostPathOf(r.archive);
     if (!sourceHost || !archiveHost) {
@@ -546,8 +544,7 @@ int ExternalPackFiles(const ExtPackRequest& r)
     if (code == PackerNotStarted)
         return 1;
     code = NormalizeExitCode(r.type, code);
-    if (PackServices().DeselectActivePanel)
-        PackServices().DeselectActivePanel();
+    DeselectActivePanelEntries();
     PostMessage(MainFormHandle(), WM_REREADPANELS, 3, 0);
     PackerExitMessage(r.window, r.type, code, program.syntax);
     return code;

@@ -2,8 +2,10 @@
 #include "archive/extrun.h"
 
 #include <cctype>
+#include <functional>
 
-#include "archive/packservices.h"
+#include "archive/unzip.h"
+#include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
@@ -11,7 +13,6 @@
 #include "foundation/strtable.h"
 #include "foundation/usercmd.h"
 #include "platform/win16/messages.h"
-#include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"
 
 namespace {
@@ -26,20 +27,32 @@ std::string Text(int number)
 // How long one look at the packer waits before the messages are dispatched again.
 constexpr DWORD kWaitSlice = 20;
 
+// A test's look at the wait between slices (it presses Cancel at the moment it chooses).
+std::function<void()>& WaitSliceHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
+
+void SetDosTaskWaitHookForTests(std::function<void()> hook)
+{
+    WaitSliceHook() = std::move(hook);
+}
 
 int WaitForDosTask(HANDLE process)
 {
     for (;;) {
-        if (PackServices().ProcessPendingMessages)
-            PackServices().ProcessPendingMessages();
+        PumpMessages();
+        if (WaitSliceHook())
+            WaitSliceHook()();
         if (GetProgressAbort()) {
             // Cancel stops the packer: it must not go on changing the archive behind our back.
             kvwin::TerminateHostProcess(process);
             kvwin::WaitForProcess(process, INFINITE);
             kvwin::CloseProcessHandle(process);
-            MessageBeep(0);
-            MessageBox(0, Text(618).c_str(), kvwin::ApplicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+            TheEngineQuestions().Report(Notice{Text(618), std::string(), NoticeIcon::Warning, true});
             return PackerCancelled;
         }
         if (kvwin::WaitForProcess(process, kWaitSlice) == WAIT_OBJECT_0) {
@@ -148,6 +161,6 @@ void PackerExitMessage(HWND window, int kind, int& code, ExtSyntax syntax)
     if (!LongNameMode)
         for (char& c : caption)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    MessageBeep(0);
-    MessageBox(window, Text(number).c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    (void)window;
+    TheEngineQuestions().Report(Notice{Text(number), caption, NoticeIcon::Warning, true});
 }

@@ -3,6 +3,7 @@
 // exit codes.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "archive/extpack.h"
@@ -19,6 +20,9 @@ void OpenPackerOptions();
 // (the progress window's flag) stops the program (SIGTERM, then waits for it), shows "User abort!"
 // and gives PackerCancelled.
 int WaitForDosTask(HANDLE process);
+// A call between the wait's slices, for a test that presses Cancel once the packer runs (empty:
+// none).
+void SetDosTaskWaitHookForTests(std::function<void()> hook);
 
 // The exit message of a packer: kind = packer type (packing, deleting, repacking) or type + 1000
 // (unpacking, testing). Nothing for code 0 or -1; ZIP unpacking's 1 is a warning that sets the

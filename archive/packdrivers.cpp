@@ -9,17 +9,20 @@
 #include "foundation/timefuncs.h"
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
-#include "archive/packservices.h"
 #include "archive/tarpack.h"
+#include "archive/unzip.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/progress.h"
+#include "foundation/windowprogress.h"
 #include "foundation/settings.h"
 #include "foundation/strtable.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
 #include "foundation/mainmsgs.h"
-#include "platform/win16/msgbox.h"
+#include "foundation/mainport.h"
+#include "foundation/panelaccess.h"
+#include "foundation/treequeue.h"
 #include "platform/win16/profile.h"
 
 // ---- constants ----
@@ -49,6 +52,13 @@ std::string Format(int number, const std::string& arg)
     return t;
 }
 
+// A box the user only acknowledges: the text with a caption (empty: the program's title), the
+// exclamation icon.
+Notice PackNotice(const std::string& text, const std::string& caption, bool beep = false)
+{
+    return Notice{text, caption, NoticeIcon::Warning, beep};
+}
+
 int PackerInt(const char* key, int def)
 {
     return ReadIniLong("Packer", key, def, SettingsFilePath);
@@ -69,7 +79,7 @@ std::string CompleteArchivePath(const std::string& archive)
     std::string rel = archive;
     if (!rel.empty() && rel[0] == '\\')
         rel.erase(0, 1);
-    std::string base = PackServices().ActivePanelPath();
+    std::string base = ActivePanelFolder();
     if (!base.empty() && base.back() != '\\')
         base += '\\';
     return base + rel;
@@ -161,7 +171,7 @@ void RemoveMovedFolders(const PackDriverArgs& a)
         std::string path = IsAbsolutePath(it->Name.c_str()) ? it->Name : a.SourceFolder + "\\" + it->Name;
         FsRmDir(path.c_str());
         if (LastFileError == 0)
-            PackServices().TreeDirRemoved(path);
+            TreeDirRemoved(path.c_str());
     }
 }
 
@@ -194,7 +204,7 @@ void FinishSourceFolder(const PackDriverArgs& a)
         return;
     FsChDir("C:\\");
     DeleteTree(a.SourceFolder);
-    PackServices().TreeDirRemoved(a.SourceFolder);
+    TreeDirRemoved(a.SourceFolder.c_str());
 }
 
 // The name of an entry in the archive for a list entry (with or without paths).
@@ -225,6 +235,14 @@ struct OwnProgress {
         if (handle)
             CloseProgressWindow(handle);
     }
+};
+
+// The driver's run is the writers' context while the driver runs.
+struct PackRunScope {
+    explicit PackRunScope(EngineRun& run) { ZipState.Run = &run; }
+    ~PackRunScope() { ZipState.Run = nullptr; }
+    PackRunScope(const PackRunScope&) = delete;
+    PackRunScope& operator=(const PackRunScope&) = delete;
 };
 
 // Writer calls of one kind of archive, so that one driver body serves ZIP and TAR.
@@ -304,8 +322,8 @@ int BuildList(const PackDriverArgs& a, WriterOps& w, bool adding, std::int64_t& 
     int n = 0;
     for (const PackListEntry& e : *a.List) {
         if (++n % 16 == 0)
-            PackServices().ProcessPendingMessages();
-        if (IsProgressAborted(ZipState.Owner))
+            PumpMessages();
+        if (PackRun().Cancelled())
             return PackCancelled;
         std::string name = (use83 && !e.SecondName.empty()) ? e.SecondName : e.Name;
         PackListEntry shown = e;
@@ -339,6 +357,7 @@ int BuildList(const PackDriverArgs& a, WriterOps& w, bool adding, std::int64_t& 
 // The shared body of the ZIP and TAR drivers.
 int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
 {
+    EngineRun run(TheEngineQuestions(), RunStartFromConfirmations());
     const bool zip = type == PackerZip || type == PackerZipInternal;
     const bool adding = a.Mode == PackModeAdd || a.Mode == PackModeMove;
     const std::string archive = CompleteArchivePath(a.Archive);
@@ -346,12 +365,11 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
     BYTE oldAttr = 0;
     const bool exists = FindFile(archive, oldSize, oldAttr);
     if (zip && a.Spanned && exists) {
-        MessageBeep(0);
-        MessageBox(a.Window, PackText(1137).c_str(), archive.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        run.Report(PackNotice(PackText(1137), archive, true));
         return PackBadArchive;
     }
     if (!zip && exists && (type != PackerTar || GetArchiveType(archive.c_str()) != PackerTar)) {
-        MessageBox(a.Window, PackText(1444).c_str(), "TAR", MB_OK | MB_ICONEXCLAMATION);
+        run.Report(PackNotice(PackText(1444), "TAR"));
         return PackBadArchive;
     }
     const std::string alternative = AlternativeFolder();
@@ -361,34 +379,35 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
         if (!CanWriteExisting(archive)) {
             char shortPath[300] = {};
             ShortenPath(shortPath, archive.c_str());
-            MessageBox(a.Window, Format(65, shortPath).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+            run.Report(PackNotice(Format(65, shortPath), std::string()));
             return PackNoTempFile;
         }
     }
     if (exists && !TempArchiveName(newName, alternative, zip ? "zip" : "tar")) {
-        MessageBox(a.Window, PackText(1129).c_str(), PackText(1133).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        run.Report(PackNotice(PackText(1129), PackText(1133)));
         return PackNoTempFile;
     }
     copyMode = DriveOf(newName) != DriveOf(archive);
     OwnProgress own;
-    if (!IsProgressWindowOpen() && a.Window)
+    if (a.Progress == nullptr && !IsProgressWindowOpen() && a.Window)
         own.handle = OpenProgressWindow(a.Window, (a.List && a.List->size() > 1) ? 2 : 1, true);
-    ZipState.Owner = own.handle ? own.handle : (LastProgressHandle ? LastProgressHandle : a.Window);
+    WindowProgress window(own.handle);
+    run.SetProgress(a.Progress != nullptr ? *a.Progress : window);
     if (own.handle)
-        ProgressSetAction(own.handle, "ZIP prep:");
+        run.Progress().ShowAction("ZIP prep:");
     WriterOps w;
     w.zip = zip;
     PackResult code = zip ? ZipOpenArchive(exists ? archive.c_str() : "", w.zl, adding, a.OpenOption != 0)
                           : TarOpenArchive(exists ? archive.c_str() : "", w.tl, a.OpenOption != 0,
                                            PackerInt("LinuxCompatible", 1) != 0);
-    const HWND owner = ZipState.Owner;
+    const PackRunScope scope(run);
     std::int64_t total = 0;
     if (code == PackOk)
         code = PackResult(BuildList(a, w, adding, total));
     if (code == PackOk && w.Empty())
         code = PackNoFiles;
     if (code == PackOk && total >= PackMaxFileSize && (zip || type == PackerTgz)) {
-        if (MessageBox(a.Window, PackText(1355).c_str(), nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (!run.YesNo(Notice{PackText(1355), std::string(), NoticeIcon::Question, false}))
             code = PackResult(PackStoppedQuietly);
     }
     const int level = std::clamp(PackerInt("InternalZipRate", 6), 0, 9);
@@ -396,13 +415,12 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
     const bool setDate = PackerInt("ZipSetDateToNewest", 0) != 0;
     bool wrote = false;
     if (code == PackOk) {
-        if (owner)
-            ProgressSetAction(owner, zip ? "ZIP:" : type == PackerTgz ? "TAR.GZ:" : "TAR:");
+        run.Progress().ShowAction(zip ? "ZIP:" : type == PackerTgz ? "TAR.GZ:" : "TAR:");
         // Only a file this write created is ever deleted again.
         wrote = !FsExists(newName.c_str());
-        code = zip ? ZipWriteArchive(owner, w.zl, exists ? archive.c_str() : "", newName.c_str(), level, a.Spanned,
+        code = zip ? ZipWriteArchive(w.zl, exists ? archive.c_str() : "", newName.c_str(), level, a.Spanned,
                                      alternative.c_str(), total)
-                   : TarWriteArchive(owner, w.tl, exists ? archive.c_str() : "", newName.c_str(),
+                   : TarWriteArchive(w.tl, exists ? archive.c_str() : "", newName.c_str(),
                                      type == PackerTgz ? std::max(level, 1) : 0, false, "", total);
         if (code == PackOk && setDate) {
             if (zip)
@@ -415,32 +433,50 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
     }
     int result = code;
     if (code != PackOk && code != PackVerifyCancelled) {
-        ShowInternalPackError(a.Window, code, newName, type);
+        ShowInternalPackError(run, code, newName, type);
         if (wrote)
             DeleteFileQuietly(newName);
     } else if (exists) {
-        if (ReplaceArchive(a.Window, copyMode, oldSize, newName, archive, w.zl) != 0)
+        if (ReplaceArchive(run, copyMode, oldSize, newName, archive, w.zl) != 0)
             result = PackWriteError;
     }
     if (result == PackOk && a.Mode == PackModeMove && !a.DeleteSourceFolder) {
         PackResult d = zip ? ZipDeleteMovedSources(w.zl, archive.c_str()) : TarDeleteMovedSources(w.tl, archive.c_str());
         RemoveMovedFolders(a);
         if (d == PackNotDeleted && a.DeselectAfterwards)
-            MessageBox(a.Window, PackText(1130).c_str(), PackText(1133).c_str(), MB_OK | MB_ICONEXCLAMATION);
+            run.Report(PackNotice(PackText(1130), PackText(1133)));
         result = d;
     }
     if (result == PackOk && a.DeselectAfterwards)
-        PackServices().DeselectActivePanel();
+        DeselectActivePanelEntries();
     FinishSourceFolder(a);
     if (a.Window)
         PostMessage(a.Window, WM_REREADPANELS, 3, 0);
-    PackServices().ApplyTreeChanges();
+    if (MainFormPort().applyTreeChanges)
+        MainFormPort().applyTreeChanges();
     return result;
 }
 
 } // namespace
 
 // ---- public functions ----
+
+std::string ActivePanelFolder()
+{
+    std::string folder = GetPanelPath(ActivePanel);
+    if (folder.empty()) {
+        char current[MAX_PATH] = {};
+        FsGetDir(current, 0, sizeof current);
+        folder = current;
+    }
+    return folder;
+}
+
+void DeselectActivePanelEntries()
+{
+    if (MainFormPort().deselectActivePanel)
+        MainFormPort().deselectActivePanel();
+}
 
 int PackErrorTextNumber(int code)
 {
@@ -466,7 +502,7 @@ void ReplaceZipWord(std::string& text, PackerTypeCode type)
         }
 }
 
-void ShowInternalPackError(HWND window, int code, const std::string& name, PackerTypeCode type)
+void ShowInternalPackError(EngineRun& run, int code, const std::string& name, PackerTypeCode type)
 {
     if (code == PackStoppedQuietly)
         return;
@@ -489,8 +525,7 @@ void ShowInternalPackError(HWND window, int code, const std::string& name, Packe
     std::string caption = PackText(1133);
     ReplaceZipWord(text, type);
     ReplaceZipWord(caption, type);
-    MessageBeep(0);
-    MessageBox(window, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    run.Report(PackNotice(text, caption, true));
 }
 
 bool TempArchiveName(std::string& target, const std::string& alternativeFolder, const char* extension)
@@ -540,12 +575,10 @@ bool TempArchiveName(std::string& target, const std::string& alternativeFolder, 
     return false;
 }
 
-int CopyNewArchive(HWND window, const std::string& newFile, const std::string& target, std::string& copied)
+int CopyNewArchive(EngineRun& run, const std::string& newFile, const std::string& target, std::string& copied)
 {
-    if (window) {
-        ProgressSetAction(window, "Copy:");
-        PackServices().SetProgressFromTo(window, newFile, target);
-    }
+    run.Progress().ShowAction("Copy:");
+    run.Progress().ShowNames(newFile, target);
     copied = target;
     if (!TempArchiveName(copied, "", "zi_") || copied == target)
         return 2;
@@ -572,10 +605,9 @@ int CopyNewArchive(HWND window, const std::string& newFile, const std::string& t
             break;
         }
         done += std::int64_t(n);
-        if (window)
-            ProgressSetPercent(window, int(done * 100 / size), false);
-        PackServices().ProcessPendingMessages();
-        if (IsProgressAborted(window)) {
+        run.Progress().ShowPercent(int(done * 100 / size), false);
+        PumpMessages();
+        if (run.Cancelled()) {
             result = -1000;
             break;
         }
@@ -587,7 +619,7 @@ int CopyNewArchive(HWND window, const std::string& newFile, const std::string& t
     return result;
 }
 
-int ReplaceArchive(HWND window, bool copy, std::int64_t oldSize, const std::string& newFile, const std::string& target,
+int ReplaceArchive(EngineRun& run, bool copy, std::int64_t oldSize, const std::string& newFile, const std::string& target,
                    tzipcollection* list)
 {
     std::string source = newFile;
@@ -600,17 +632,15 @@ int ReplaceArchive(HWND window, bool copy, std::int64_t oldSize, const std::stri
             return s;
         }();
         if (free512 + (oldSize + 511) / 512 < (newSize + 511) / 512) {
-            MessageBeep(0);
-            MessageBox(window, PackText(1136).c_str(), newFile.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            run.Report(PackNotice(PackText(1136), newFile, true));
             DeleteFileQuietly(newFile);
             return -1;
         }
         std::string copied;
-        const int r = CopyNewArchive(window, newFile, target, copied);
+        const int r = CopyNewArchive(run, newFile, target, copied);
         if (r != 0) {
             DeleteFileQuietly(newFile);
-            MessageBox(window, r == -1000 ? PackText(14).c_str() : Format(1134, newFile).c_str(), newFile.c_str(),
-                       MB_OK | MB_ICONEXCLAMATION);
+            run.Report(PackNotice(r == -1000 ? PackText(14) : Format(1134, newFile), newFile));
             return -1;
         }
         source = copied;
@@ -621,7 +651,7 @@ int ReplaceArchive(HWND window, bool copy, std::int64_t oldSize, const std::stri
         if (copy)
             DeleteFileQuietly(newFile);
         std::string text = Format(1134, newFile) + " Error " + std::to_string(errno);
-        MessageBox(window, text.c_str(), newFile.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        run.Report(PackNotice(text, newFile));
         return -1;
     }
     if (copy) {
@@ -645,13 +675,14 @@ int PackTarInternal(const PackDriverArgs& a, PackerTypeCode type)
 
 int PackGzipInternal(const PackDriverArgs& a)
 {
+    EngineRun run(TheEngineQuestions(), RunStartFromConfirmations());
     std::string source = a.SingleSource;
     if (a.List) {
         if (a.List->empty())
             return PackStoppedQuietly;
         const PackListEntry& e = a.List->front();
         if (a.List->size() > 1 || (e.Attr & faDirectory)) {
-            MessageBox(a.Window, PackText(626).c_str(), "GZIP", MB_OK | MB_ICONEXCLAMATION);
+            run.Report(PackNotice(PackText(626), "GZIP"));
             return PackStoppedQuietly;
         }
         const bool use83 = PackerInt("Zip83Name", 0) != 0;
@@ -661,7 +692,7 @@ int PackGzipInternal(const PackDriverArgs& a)
     if (source.empty())
         return PackStoppedQuietly;
     if (!LoadDeflateLibrary()) {
-        ShowInternalPackError(a.Window, PackNoLibrary, a.Archive, PackerGz);
+        ShowInternalPackError(run, PackNoLibrary, a.Archive, PackerGz);
         return PackNoLibrary;
     }
     const std::string archive = CompleteArchivePath(a.Archive);
@@ -669,20 +700,22 @@ int PackGzipInternal(const PackDriverArgs& a)
     BYTE oldAttr = 0;
     const bool exists = FindFile(archive, oldSize, oldAttr);
     if (exists) {
-        if (MessageBox(a.Window, Format(12, archive).c_str(), "GZIP", MB_YESNO) != IDYES)
+        if (!run.YesNo(Notice{Format(12, archive), "GZIP", NoticeIcon::None, false}))
             return PackStoppedQuietly;
         if (!CanWriteExisting(archive)) {
-            MessageBox(a.Window, Format(65, archive).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+            run.Report(PackNotice(Format(65, archive), std::string()));
             return PackNoTempFile;
         }
     }
     std::string newName = archive;
     if (exists && !TempArchiveName(newName, AlternativeFolder(), "zip")) {
-        MessageBox(a.Window, PackText(1129).c_str(), "GZIP", MB_OK | MB_ICONEXCLAMATION);
+        run.Report(PackNotice(PackText(1129), "GZIP"));
         return PackNoTempFile;
     }
-    ZipState = PackWriterState {};
-    ZipState.Owner = LastProgressHandle ? LastProgressHandle : a.Window;
+    ResetPackWriterState(false);
+    WindowProgress window(0);
+    run.SetProgress(a.Progress != nullptr ? *a.Progress : window);
+    const PackRunScope scope(run);
     const int level = std::clamp(PackerInt("InternalZipRate", 6), 1, 9);
     int code = PackOk;
     DWORD sourceTime = 0;
@@ -738,7 +771,7 @@ int PackGzipInternal(const PackDriverArgs& a)
     if (code != PackOk && code != PackVerifyCancelled) {
         if (created)
             DeleteFileQuietly(newName);
-    } else if (exists && ReplaceArchive(a.Window, DriveOf(newName) != DriveOf(archive), oldSize, newName, archive,
+    } else if (exists && ReplaceArchive(run, DriveOf(newName) != DriveOf(archive), oldSize, newName, archive,
                                         nullptr) != 0) {
         code = PackWriteError;
     }
@@ -746,13 +779,13 @@ int PackGzipInternal(const PackDriverArgs& a)
         FsDeleteFile(source.c_str(), false);
         if (LastFileError != 0) {
             code = PackNotDeleted;
-            MessageBox(a.Window, PackText(1130).c_str(), PackText(1133).c_str(), MB_OK | MB_ICONEXCLAMATION);
+            run.Report(PackNotice(PackText(1130), PackText(1133)));
         }
     }
     if (code != PackOk)
-        ShowInternalPackError(a.Window, code, archive, PackerGz);
+        ShowInternalPackError(run, code, archive, PackerGz);
     if (code == PackOk && a.DeselectAfterwards)
-        PackServices().DeselectActivePanel();
+        DeselectActivePanelEntries();
     FinishSourceFolder(a);
     if (a.Window)
         PostMessage(a.Window, WM_REREADPANELS, 3, 0);

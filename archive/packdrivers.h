@@ -48,7 +48,17 @@ struct PackDriverArgs {
     bool DeselectAfterwards = false;
     int OpenOption = 0;
     std::string Password;
+    // The caller's progress; none: the driver opens a progress window over Window (unless one is
+    // open already).
+    EngineProgress* Progress = nullptr;
 };
+
+// The active panel's folder (the current folder when no panel shows one): a relative archive
+// name is taken from there.
+std::string ActivePanelFolder();
+// What was packed or unpacked is deselected in the active panel (by the main form; nothing
+// without one).
+void DeselectActivePanelEntries();
 
 // A panel entry as the drivers list it.
 PackListEntry PackListEntryOf(const tfileitem& e);
@@ -63,12 +73,12 @@ int PackGzipInternal(const PackDriverArgs& a);
 bool TempArchiveName(std::string& target, const std::string& alternativeFolder, const char* extension);
 // Puts the new file in place of the target in one step (synced, then renamed over it; copy mode
 // copies beside the target first); the old archive is never deleted first. 0 or -1.
-int ReplaceArchive(HWND window, bool copy, std::int64_t oldSize, const std::string& newFile,
+int ReplaceArchive(EngineRun& run, bool copy, std::int64_t oldSize, const std::string& newFile,
                    const std::string& target, tzipcollection* list);
 // Copies the new file to a create-new name beside the target; -1000 on Cancel, 2 on a write
 // error, 0 when done (the copy's name in copied).
-int CopyNewArchive(HWND window, const std::string& newFile, const std::string& target, std::string& copied);
-void ShowInternalPackError(HWND window, int code, const std::string& name, PackerTypeCode type);
+int CopyNewArchive(EngineRun& run, const std::string& newFile, const std::string& target, std::string& copied);
+void ShowInternalPackError(EngineRun& run, int code, const std::string& name, PackerTypeCode type);
 // Replaces the first "zip" (any case) by "GZ ", "TAR" or "TGZ" for types 8, 9 and 12.
 void ReplaceZipWord(std::string& text, PackerTypeCode type);
 // The numbered text a driver code shows (1120 for 1, ... 1132 for an unknown code).

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/packservices.h"
 #include "archive/zipwriter.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
@@ -45,8 +44,8 @@ inline std::string StoredHostName(const std::string& name, char sep)
 }
 
 // Adding one entry to a writer's list, shared by the ZIP and TAR writers: the name made safe, cut
-// to 259 bytes at a whole character and ended by sep for a folder; an entry of the same name asks
-// the overwrite question (unless replacing all), and a renamed entry is tried again. The list's own
+// to 259 bytes at a whole character and ended by sep for a folder; an entry of the same name (an
+// existing one also in another case) asks the overwrite question (unless replacing all), and a renamed entry is tried again. The list's own
 // work goes through ops:
 //   std::string Search(name)          the search form of a name
 //   int Find(search)                  the index of the entry of that search form, or -1
@@ -85,28 +84,31 @@ PackResult AddPackEntry(const char* source, const char* entryName, std::int64_t 
             ops.KeepFolder(at);
             return PackOk;
         }
-        OverwriteAnswer answer = OverwriteAnswer::Replace;
+        // index.html and Index.html of one source tree are two files on this system: the second
+        // is an entry of its own, not a replacement of the first.
+        if (ops.AddedUnderOtherName(at, name)) {
+            ops.AddNew(name, search);
+            return PackOk;
+        }
+        OverwriteAnswer answer = OverwriteAnswer::Overwrite;
         std::string renamed;
         if (!ZipState.ReplaceAll) {
             OverwriteQuestion q;
-            q.owner = ZipState.Owner;
             ops.Describe(at, q);
-            q.newName = source ? source : "";
-            q.newSize = size;
+            q.source = source ? source : "";
+            q.newSize = std::uint64_t(size);
             q.newTime = dosDateTime;
-            q.overwriteFlags = ZipState.OverwriteFlags;
-            answer = PackServices().AskOverwrite(q, renamed);
-            // "Skip all" and "overwrite older" hold for the rest of the operation.
-            ZipState.OverwriteFlags = q.overwriteFlags;
+            q.allowRename = true;
+            // The run keeps "all", "skip all" and "older" for the rest of the operation.
+            answer = PackRun().Overwrite(q, &renamed);
         }
         switch (answer) {
-        case OverwriteAnswer::ReplaceAll:
-            ZipState.ReplaceAll = true;
-            [[fallthrough]];
-        case OverwriteAnswer::Replace:
+        case OverwriteAnswer::Overwrite:
+        case OverwriteAnswer::OverwriteAll:
             ops.Replace(at, name, search);
             return PackOk;
         case OverwriteAnswer::Skip:
+        case OverwriteAnswer::SkipAll:
             return PackOk;
         case OverwriteAnswer::Rename:
             name = renamed;

@@ -10,11 +10,12 @@
 #include "archive/arclist.h"
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
-#include "archive/packservices.h"
+#include "archive/unzip.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/progress.h"
 #include "foundation/timefuncs.h"
+#include "foundation/treequeue.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
@@ -368,11 +369,10 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, tTarFileItem& i
         if (PackResult r = sink.Put(buffer.data(), n))
             return r;
         left -= std::int64_t(n);
-        if (size > std::int64_t(DataPiece) && ZipState.Owner) {
-            ProgressSetPercent(ZipState.Owner, int((size - left) * 100 / size), false);
+        if (size > std::int64_t(DataPiece)) {
+            PackRun().Progress().ShowPercent(int((size - left) * 100 / size), false);
             if (ZipState.TotalBytes > 0)
-                ProgressSetPercent2(ZipState.Owner,
-                                    int((ZipState.BytesDone + size - left) * 100 / ZipState.TotalBytes));
+                PackRun().Progress().ShowPercent2(int((ZipState.BytesDone + size - left) * 100 / ZipState.TotalBytes));
         }
         if (PackCancelRequested())
             return PackCancelled;
@@ -443,10 +443,7 @@ bool BuildTarHeader(const std::string& name, std::int64_t size, std::int64_t uni
 
 PackResult TarOpenArchive(const char* name, ttarcollection*& list, bool replaceAll, bool longNames)
 {
-    ZipState = PackWriterState {};
-    ZipState.Owner = LastProgressHandle;
-    ZipState.ReplaceAll = replaceAll;
-    ZipState.OverwriteFlags = PackServices().ReadOverwriteConfirmations();
+    ResetPackWriterState(replaceAll);
     TarLongNames = longNames;
     list = nullptr;
     if (!name || !*name)
@@ -547,11 +544,16 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
             if (old.Source.empty() && source)
                 old.Source = source;
         }
+        bool AddedUnderOtherName(int at, const std::string& name)
+        {
+            const tTarFileItem& old = *list->At(at);
+            return old.New && old.Name != name;
+        }
         void Describe(int at, OverwriteQuestion& q)
         {
             const tTarFileItem& old = *list->At(at);
-            q.existingName = old.Name;
-            q.existingSize = old.Size;
+            q.target = old.Name;
+            q.existingSize = std::uint64_t(old.Size);
             q.existingTime = old.DateTime;
         }
         void Replace(int at, const std::string& name, const std::string& search)
@@ -643,13 +645,12 @@ PackResult TarRemoveEntryAt(ttarcollection* list, std::int64_t mainHeaderOffset)
     return PackOk;
 }
 
-PackResult TarWriteArchive(HWND owner, ttarcollection* list, const char* existing, const char* newName, int level,
+PackResult TarWriteArchive(ttarcollection* list, const char* existing, const char* newName, int level,
                            bool, const char*, std::int64_t totalBytes)
 {
     const bool tgz = level >= 1;
     if (tgz && !LoadDeflateLibrary())
         return PackNoLibrary;
-    ZipState.Owner = owner;
     ZipState.TotalBytes = totalBytes;
     ZipState.BytesDone = 0;
     ZipState.TotalFromList = totalBytes == 0;
@@ -697,7 +698,7 @@ PackResult TarWriteArchive(HWND owner, ttarcollection* list, const char* existin
         tTarFileItem& it = *p;
         if (!it.Source.empty() && it.New) {
             std::string to = std::string(newName) + "/" + it.Name;
-            PackServices().SetProgressFromTo(ZipState.Owner, it.Source, to);
+            PackRun().Progress().ShowNames(it.Source, to);
         }
         PackResult r = it.New ? PackNewTarEntry(sink, folders, it) : CopyOldTarEntry(sink, old, it);
         it.Written = r == PackOk;
@@ -767,7 +768,7 @@ PackResult TarDeleteMovedSources(ttarcollection*& list, const char* archiveName)
                 folder.pop_back();
             FsRmDir(folder.c_str());
             if (LastFileError == 0)
-                PackServices().TreeDirRemoved(folder);
+                TreeDirRemoved(folder.c_str());
             else
                 result = PackNotDeleted;
         } else if (CompareTextUpper(it.Source.c_str(), archive.c_str()) != 0) {

@@ -53,7 +53,7 @@ PackResult TarAddPath(ttarcollection*& list, const char* sourceFolder, const cha
 PackResult TarRemoveEntry(ttarcollection* list, const char* name);
 PackResult TarRemoveByPrefix(ttarcollection* list, const char* folder);
 PackResult TarRemoveEntryAt(ttarcollection* list, std::int64_t mainHeaderOffset);
-PackResult TarWriteArchive(HWND owner, ttarcollection* list, const char* existing, const char* newName, int level,
+PackResult TarWriteArchive(ttarcollection* list, const char* existing, const char* newName, int level,
                            bool spanning, const char* tempFolder, std::int64_t totalBytes);
 void TarSetDateToNewest(ttarcollection* list, const char* archiveName, int level);
 PackResult TarDeleteMovedSources(ttarcollection*& list, const char* archiveName);

@@ -9,7 +9,7 @@
 
 #include "archive/arclist.h"
 #include "archive/extops.h"
-#include "archive/packservices.h"
+#include "archive/packdrivers.h"
 #include "archive/packset.h"
 #include "archive/unpackdispatch.h"
 #include "foundation/fileio.h"
@@ -24,25 +24,8 @@
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
-#include "platform/win16/msgbox.h"
 
 namespace {
-
-constexpr int AnswerOverwrite = 101, AnswerAll = 102, AnswerSkip = 103, AnswerCancel = 104, AnswerSkipAll = 106,
-              AnswerRename = 107;
-constexpr DWORD SkipAllBit = 0x0008;
-
-TArchiveQuestions& Questions()
-{
-    static TArchiveQuestions questions;
-    return questions;
-}
-
-void ResetUnpackSelection()
-{
-    Questions() = TArchiveQuestions();
-}
-const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetUnpackSelection);
 
 std::string Text(int number)
 {
@@ -91,28 +74,11 @@ ExistingTarget LookAtTarget(const std::string& target)
     return t;
 }
 
-// The protected-target question for one kind; -10 cancel, 0 skip, -1 go on.
-int AskProtected(HWND window, const std::string& target, bool hiddenOrSystem, BYTE& flags, BYTE bit)
-{
-    const int answer = Questions().askOverwriteProtected ? Questions().askOverwriteProtected(window, target.c_str(),
-                                                                                              hiddenOrSystem)
-                                                         : AnswerSkip;
-    if (answer == AnswerCancel || answer == 2)
-        return -10;
-    if (answer == AnswerSkip)
-        return 0;
-    if (answer == AnswerAll)
-        flags |= bit;
-    return -1;
-}
-
 }  // namespace
 
-TArchiveQuestions& ArchiveQuestions() { return Questions(); }
-
-int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string& target, const std::string& archive,
-                            std::uint64_t newSize, DWORD newTime, BYTE attributes, BYTE& flags, bool allowRename,
-                            DWORD& overwriteFlags)
+int ConfirmExtractOverwrite(EngineRun& run, const std::string& member, std::string& target,
+                            const std::string& archive, std::uint64_t newSize, DWORD newTime, BYTE attributes,
+                            BYTE flags, bool allowRename)
 {
     (void)member;
     if (attributes & 0x10) {
@@ -126,34 +92,36 @@ int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string&
     if (!existing.regular)
         return -1;   // a link or other thing at the name is replaced by the new file, never opened
     if (!(flags & uoOverwrite)) {
-        if ((overwriteFlags & SkipAllBit) != 0)
-            return 0;
-        char buffer[MAX_PATH + 1] = {};
-        std::snprintf(buffer, sizeof buffer, "%s", target.c_str());
-        const int answer = Questions().askOverwrite
-                               ? Questions().askOverwrite(window, buffer, archive.c_str(), std::int64_t(newSize),
-                                                          newTime, std::int64_t(existing.size), existing.time,
-                                                          allowRename, overwriteFlags)
-                               : AnswerSkip;
-        switch (answer) {
-        case AnswerOverwrite: break;
-        case AnswerAll: flags |= uoOverwrite; break;
-        case AnswerSkipAll: overwriteFlags |= SkipAllBit; return 0;
-        case AnswerSkip: return 0;
-        case AnswerRename:
-            target = buffer;
+        OverwriteQuestion q;
+        q.target = target;
+        q.source = archive;
+        q.existingSize = existing.size;
+        q.newSize = newSize;
+        q.existingTime = existing.time;
+        q.newTime = newTime;
+        q.allowRename = allowRename;
+        std::string renamed;
+        switch (run.Overwrite(q, &renamed)) {
+        case OverwriteAnswer::Overwrite:
+        case OverwriteAnswer::OverwriteAll: break;
+        case OverwriteAnswer::Skip:
+        case OverwriteAnswer::SkipAll: return 0;
+        case OverwriteAnswer::Rename:
+            target = renamed;
             return -9;
         default: return -10;
         }
     }
-    if ((flags & (uoReadOnly | uoHiddenSystem)) != (uoReadOnly | uoHiddenSystem)) {
-        if ((existing.attr & 0x01) && !(flags & uoReadOnly)) {
-            if (const int r = AskProtected(window, target, false, flags, uoReadOnly); r != -1)
-                return r;
-        }
-        if ((existing.attr & 0x06) && !(flags & uoHiddenSystem)) {
-            if (const int r = AskProtected(window, target, true, flags, uoHiddenSystem); r != -1)
-                return r;
+    // A read-only, hidden or system target asks once more, unless the flags or an earlier "All"
+    // of the run let it go.
+    const bool readOnly = (existing.attr & 0x01) && !(flags & uoReadOnly);
+    const bool hiddenOrSystem = (existing.attr & 0x06) && !(flags & uoHiddenSystem);
+    if (readOnly || hiddenOrSystem) {
+        switch (run.Protected(target, readOnly, hiddenOrSystem, false)) {
+        case ProtectedAnswer::Yes:
+        case ProtectedAnswer::All: break;
+        case ProtectedAnswer::Skip: return 0;
+        default: return -10;
         }
     }
     FsSetAttr(target.c_str(), 0x20);
@@ -231,20 +199,26 @@ int ReportUnpackResult(UnpackResult result, HWND window, const std::string& arch
     case UnpackBusy: text = Text(182); break;
     default: text = Text(165) + archive; break;
     }
-    if (result != UnpackEncrypted)
-        MessageBeep(MB_ICONEXCLAMATION);
+    (void)window;
     if (result == UnpackCancelled) {
-        MessageBox(window, text.c_str(), kvwin::ApplicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+        TheEngineQuestions().Report(Notice{text, std::string(), NoticeIcon::Warning, true});
         return 2;
     }
-    const UINT type = MB_OKCANCEL | MB_ICONEXCLAMATION | (OpenPartial ? MB_DEFBUTTON1 : MB_DEFBUTTON2);
-    if (MessageBox(window, text.c_str(), archive.c_str(), type) == IDOK)
+    // OK goes on with the next member; Cancel (the default unless [Packer] OpenPartial) stops.
+    ErrorQuestion q;
+    q.problem = FileProblem::Other;
+    q.path = shown;
+    q.choices = ErrorChoices::OkCancel;
+    q.text = text;
+    q.caption = archive;
+    q.cancelIsDefault = !OpenPartial;
+    if (TheEngineQuestions().AskError(q) == ErrorAnswer::Skip)
         return 0;
     return result == UnpackBusy ? -1 : 2;
 }
 
 int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
-                         const ArchiveMemberInfo& member, bool withPaths, BYTE& flags, HWND window,
+                         const ArchiveMemberInfo& member, bool withPaths, BYTE flags, EngineRun& run, HWND window,
                          std::size_t innerLength, bool allowRename, FsHandle& keptHandle)
 {
     std::string path = archive;
@@ -265,10 +239,9 @@ int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const 
         return 0;   // nothing of the name is left once the climbing steps are cut out
     if (!folder)
         FitDosTargetName(target);
-    DWORD overwriteFlags = 0;
     int answer;
-    while ((answer = ConfirmExtractOverwrite(window, member.Name, target, archive, member.Size, member.DateTime,
-                                             BYTE(attributes), flags, allowRename, overwriteFlags)) == -9) {
+    while ((answer = ConfirmExtractOverwrite(run, member.Name, target, archive, member.Size, member.DateTime,
+                                             BYTE(attributes), flags, allowRename)) == -9) {
     }
     if (answer == -10)
         return 2;
@@ -301,7 +274,7 @@ int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const
         }
         if (r == ArcListReadError || r == ArcListNotArchive) {
             ++UnpackFailuresReported();
-            MessageBox(window, Text(609).c_str(), archive.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            TheEngineQuestions().Report(Notice{Text(609), archive, NoticeIcon::Warning, false});
             return 2;
         }
         const bool all = mask.empty() || mask == "*.*";
@@ -338,8 +311,9 @@ int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const
         ArchiveFindClose(rec);
     }
     FsHandle kept = FsNoHandle;
+    EngineRun run;
     for (const ArchiveMemberInfo& m : members) {
-        const int r = ExtractArchiveMember(type, archive, target, m, withPaths, flags, window, 0, true, kept);
+        const int r = ExtractArchiveMember(type, archive, target, m, withPaths, flags, run, window, 0, true, kept);
         if (r != 0) {
             if (r != -1)
                 DoneUnpackArchive(type, kept);
@@ -491,8 +465,8 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
         r.flags = &flags;
         r.window = window;
         const bool ok = r.folderSteps.empty() ? ExternalUnpack(r) : UnpackFoldersByBatch(r);
-        if (ok && PackServices().DeselectActivePanel)
-            PackServices().DeselectActivePanel();
+        if (ok)
+            DeselectActivePanelEntries();
         if (!folder.empty())
             RefreshTargetPanels(folder, window);
         return ok;
@@ -500,10 +474,11 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
 
     FsHandle kept = FsNoHandle;
     int result = 0;
+    EngineRun run;
     for (const ArchiveMemberInfo& m : members) {
         if ((folder.empty() || !withPaths) && (m.Attr & 0x10))
             continue;   // without paths no folder is made; a test has none to check
-        result = ExtractArchiveMember(type, archive, folder, m, withPaths, flags, window, inner, true, kept);
+        result = ExtractArchiveMember(type, archive, folder, m, withPaths, flags, run, window, inner, true, kept);
         if (result != 0)
             break;
     }

@@ -4,28 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "archive/arctype.h"
 #include "archive/unpackres.h"
+#include "foundation/enginequestions.h"
 #include "platform/win16/wintypes.h"
 
 // Bits of the unpack overwrite flags byte.
 constexpr BYTE uoOverwrite = 0x01;      // overwrite existing files without asking
 constexpr BYTE uoReadOnly = 0x02;       // read-only targets without asking
 constexpr BYTE uoHiddenSystem = 0x04;   // hidden or system targets without asking
-
-// The questions of the file operations (panels/overwrite.h), which archive/ cannot include;
-// an installer of the main window fills them. Unset: an existing file is skipped.
-struct TArchiveQuestions {
-    std::function<int(HWND owner, char* target, const char* source, std::int64_t sourceSize, DWORD sourceTime,
-                      std::int64_t targetSize, DWORD targetTime, bool allowRename, DWORD& flags)>
-        askOverwrite;   // oa... answers (101 overwrite, 102 all, 103 skip, 104 cancel, 107 rename, 2 closed)
-    std::function<int(HWND owner, const char* target, bool hiddenOrSystem)> askOverwriteProtected;
-    std::function<bool(HWND owner, char* target)> askRenameTarget;
-};
-TArchiveQuestions& ArchiveQuestions();
 
 // One member as the listing gives it.
 struct ArchiveMemberInfo {
@@ -36,19 +25,23 @@ struct ArchiveMemberInfo {
     BYTE Attr = 0;
 };
 
-// -1 extract, 0 skip, -9 extract under the new name in target, -10 cancel everything.
-int ConfirmExtractOverwrite(HWND window, const std::string& member, std::string& target, const std::string& archive,
-                            std::uint64_t newSize, DWORD newTime, BYTE attributes, BYTE& flags, bool allowRename,
-                            DWORD& overwriteFlags);
+// Whether a member may be written at target: an existing file asks the run's overwrite question
+// (unless flags say to overwrite), then a protected one the protected-target question (unless
+// flags let it go); the run keeps the answers for all further members. -1 extract, 0 skip, -9
+// extract under the new name in target, -10 cancel everything.
+int ConfirmExtractOverwrite(EngineRun& run, const std::string& member, std::string& target,
+                            const std::string& archive, std::uint64_t newSize, DWORD newTime, BYTE attributes,
+                            BYTE flags, bool allowRename);
 // The target file of a member: folder + '\' + (with paths: the name behind innerLength; else its
 // last component), every "\.." step cut out.
 std::string MemberTargetPath(const std::string& folder, const std::string& member, bool withPaths,
                              std::size_t innerLength);
 // Without long names the target's last component fitted to 8.3, the whole target upper-cased.
 void FitDosTargetName(std::string& target);
-// Extracts (target folder given) or tests (empty) one member: 0 go on, 2 stop, -1 library busy.
+// Extracts (target folder given) or tests (empty) one member of the run: 0 go on, 2 stop, -1
+// library busy.
 int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const std::string& targetFolder,
-                         const ArchiveMemberInfo& member, bool withPaths, BYTE& flags, HWND window,
+                         const ArchiveMemberInfo& member, bool withPaths, BYTE flags, EngineRun& run, HWND window,
                          std::size_t innerLength, bool allowRename, FsHandle& keptHandle);
 // How many failures the unpack and test runs have reported so far (each one a box the user saw);
 // a caller that tells a test's result compares it before and after.

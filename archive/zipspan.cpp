@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/packservices.h"
 #include "foundation/progress.h"
 #include "foundation/strtable.h"
-#include "platform/win16/msgbox.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/ticks.h"
 
@@ -16,6 +14,8 @@ namespace {
 
 constexpr std::size_t CopyPiece = 32768;
 constexpr std::size_t HeadPiece = 8192;
+
+std::int64_t VolumeCap = 0;
 
 // ---- file-local helpers ----
 
@@ -29,7 +29,7 @@ std::string PackText(int number)
 // The room left on the volume: the test cap, else what the medium reports free.
 std::int64_t VolumeRoom(const ZipVolume& out)
 {
-    const std::int64_t cap = PackServices().VolumeCap;
+    const std::int64_t cap = VolumeCap;
     if (cap > 0)
         return std::max<std::int64_t>(0, cap - out.Position());
     return std::int64_t(FsDiskFreeBlocks(out.Path.c_str())) * 512;
@@ -67,16 +67,16 @@ void CutAt(ZipVolume& out, std::int64_t at)
 
 void ReportCopy(std::int64_t copied, std::int64_t count, bool last)
 {
-    if (!ZipState.Owner)
+    if (PackRun().Progress().Window() == 0)
         return;
     if (ZipState.TotalFromList) {
         DWORD now = GetTickCount();
         if (ZipState.TotalBytes > 0 && (last || now - ZipState.LastProgressTime >= 100)) {
             ZipState.LastProgressTime = now;
-            ProgressSetPercent(ZipState.Owner, int((ZipState.BytesDone + copied) * 100 / ZipState.TotalBytes), false);
+            PackRun().Progress().ShowPercent(int((ZipState.BytesDone + copied) * 100 / ZipState.TotalBytes), false);
         }
     } else if (count > std::int64_t(CopyPiece)) {
-        ProgressSetPercent(ZipState.Owner, last ? 100 : int(copied * 100 / count), false);
+        PackRun().Progress().ShowPercent(last ? 100 : int(copied * 100 / count), false);
     }
 }
 
@@ -108,7 +108,7 @@ std::int64_t ZipVolume::Position() const
 std::size_t ZipVolume::WriteSome(const void* data, std::size_t count)
 {
     std::size_t n = count;
-    if (Spanning && PackServices().VolumeCap > 0)
+    if (Spanning && VolumeCap > 0)
         n = std::size_t(std::min<std::int64_t>(std::int64_t(count), VolumeRoom(*this)));
     if (n == 0)
         return 0;
@@ -124,14 +124,20 @@ void ZipLabelDisk(int diskIndex, char driveLetter)
     FsSetDriveLabel(driveLetter, label);
 }
 
+void SetZipVolumeCapForTests(std::int64_t bytes)
+{
+    VolumeCap = bytes;
+}
+
 bool ZipAskForDisk(int diskIndex)
 {
-    if (PackServices().AskForDisk)
-        return PackServices().AskForDisk(diskIndex);
-    MessageBeep(0);
     char text[300];
     std::snprintf(text, sizeof text, PackText(184).c_str(), diskIndex + 1);
-    return MessageBox(ZipState.Owner, text, "Zip", MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+    NextDiskQuestion q;
+    q.caption = "Zip";
+    q.prompt = text;
+    q.disk = diskIndex + 1;
+    return PackRun().NextDisk(q, nullptr);
 }
 
 PackResult ZipWriteStructure(ZipVolume& out, WORD& currentDisk, const std::string& bytes, bool& moved)
@@ -224,7 +230,7 @@ PackResult ZipWriteSfxHead(ZipVolume& out)
     const std::string stub = SfxHeadPath();
     FsHandle h = FsOpen(stub.c_str(), fmOpenRead | fmShareDenyWrite);
     if (LastFileError != 0) {
-        MessageBox(ZipState.Owner, PackText(612).c_str(), "sfxhead.sfx", MB_OK | MB_ICONWARNING);
+        PackRun().Report(Notice{PackText(612), "sfxhead.sfx", NoticeIcon::Warning, false});
         return PackOk;
     }
     PackResult r = CopyHead(h, out, FsFileSize64(h));

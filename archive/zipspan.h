@@ -23,8 +23,11 @@ struct ZipVolume {
 // Sets the label "pkback# %03i" (diskIndex + 1) on the archive's drive. A refused label (the
 // platform refuses label writes) is no error.
 void ZipLabelDisk(int diskIndex, char driveLetter);
-// Beeps and asks for disk diskIndex + 1 (text 184, OK / Cancel); true for OK.
+// Asks the pack's run for disk diskIndex + 1 (text 184, OK / Cancel); true for OK.
 bool ZipAskForDisk(int diskIndex);
+// Bytes one volume of a spanned set may hold, as a full disk would refuse more; 0 (the start):
+// what the medium reports free. For tests, which move each full volume aside.
+void SetZipVolumeCapForTests(std::int64_t bytes);
 // Copies count bytes from source's position to the volume. Spanning: a full volume is filled,
 // labelled, and the copy goes on on the next one; without spanning a short write gives 2.
 PackResult ZipCopyData(ZipVolume& out, WORD& currentDisk, std::int64_t count, FsHandle source);

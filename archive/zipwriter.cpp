@@ -6,7 +6,6 @@
 #include "archive/arclist.h"
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
-#include "archive/packservices.h"
 #include "archive/unzip.h"
 #include "archive/zipdir.h"
 #include "archive/zipspan.h"
@@ -14,8 +13,8 @@
 #include "foundation/generalmisc.h"
 #include "foundation/progress.h"
 #include "foundation/strtable.h"
+#include "foundation/treequeue.h"
 #include "platform/win16/codepage.h"
-#include "platform/win16/msgbox.h"
 #include "platform/win16/ticks.h"
 
 PackWriterState ZipState;
@@ -689,24 +688,41 @@ std::string SafeEntryName(const std::string& name, char sep)
 
 bool PackCancelRequested()
 {
-    PackServices().ProcessPendingMessages();
-    return IsProgressAborted(ZipState.Owner);
+    PumpMessages();
+    return PackRun().Cancelled();
 }
 
 PackResult AskSourceReadError(const std::string& source)
 {
-    if (ZipState.SkipAllUnreadable)
-        return PackSkipped;
-    MessageBeep(0);
     char shortPath[300] = {};
     ShortenPath(shortPath, source.c_str());
-    std::string text = PackText(1126) + "\r\r" + shortPath;
-    switch (PackServices().AskReadError(ZipState.Owner, text)) {
-    case ReadErrorAnswer::Retry: return PackOk;
-    case ReadErrorAnswer::Skip: return PackSkipped;
-    case ReadErrorAnswer::SkipAll: ZipState.SkipAllUnreadable = true; return PackSkipped;
+    ErrorQuestion q;
+    q.problem = FileProblem::Other;
+    q.path = source;
+    q.choices = ErrorChoices::SkipRetrySkipAllAbort;
+    q.text = PackText(1126) + "\r\r" + shortPath;
+    q.caption = "ZIP";
+    switch (PackRun().Error(q)) {
+    case ErrorAnswer::Retry: return PackOk;
+    case ErrorAnswer::Skip:
+    case ErrorAnswer::SkipAll: return PackSkipped;
     default: return PackCancelled;
     }
+}
+
+EngineRun& PackRun()
+{
+    if (ZipState.Run != nullptr)
+        return *ZipState.Run;
+    if (!ZipState.OwnRun)
+        ZipState.OwnRun = std::make_shared<EngineRun>(TheEngineQuestions(), RunStartFromConfirmations());
+    return *ZipState.OwnRun;
+}
+
+void ResetPackWriterState(bool replaceAll)
+{
+    ZipState = PackWriterState {};
+    ZipState.ReplaceAll = replaceAll;
 }
 
 // ---- operations ----
@@ -719,10 +735,7 @@ void InitZipWriter()
 
 PackResult ZipOpenArchive(const char* name, tzipcollection*& list, bool willCompress, bool replaceAll)
 {
-    ZipState = PackWriterState {};
-    ZipState.Owner = LastProgressHandle;
-    ZipState.ReplaceAll = replaceAll;
-    ZipState.OverwriteFlags = PackServices().ReadOverwriteConfirmations();
+    ResetPackWriterState(replaceAll);
     list = nullptr;
     if (willCompress && !LoadDeflateLibrary())
         return PackNoLibrary;
@@ -769,14 +782,20 @@ PackResult ZipAddFile(tzipcollection*& list, const char* source, const char* ent
             if (old.Source.empty() && source)
                 old.Source = source;
         }
+        bool AddedUnderOtherName(int at, const std::string& name)
+        {
+            const tZipFileItem& old = *list->At(at);
+            return old.New && EntryAnsiName(old) != name;
+        }
         void Describe(int at, OverwriteQuestion& q)
         {
             const tZipFileItem& old = *list->At(at);
-            q.existingName = EntryAnsiName(old);
-            q.existingSize = old.Get32(zipcd::Size);
+            q.target = EntryAnsiName(old);
+            std::int64_t size = old.Get32(zipcd::Size);
             q.existingTime = old.Get32(zipcd::Time);
-            if (old.New && !SourceInfo(old.Source, q.existingSize, q.existingTime))
-                q.existingSize = -1;
+            if (old.New && !SourceInfo(old.Source, size, q.existingTime))
+                size = 0;
+            q.existingSize = std::uint64_t(size);
         }
         void Replace(int at, const std::string& name, const std::string&)
         {
@@ -959,10 +978,9 @@ PackResult ZipRemoveEntryAt(tzipcollection* list, std::int64_t localHeaderOffset
     return PackOk;
 }
 
-PackResult ZipWriteArchive(HWND owner, tzipcollection* list, const char* existing, const char* newName, int level,
+PackResult ZipWriteArchive(tzipcollection* list, const char* existing, const char* newName, int level,
                            bool spanning, const char* tempFolder, std::int64_t totalBytes)
 {
-    ZipState.Owner = owner;
     ZipState.TotalBytes = totalBytes;
     ZipState.BytesDone = 0;
     ZipState.TotalFromList = totalBytes == 0;
@@ -997,7 +1015,7 @@ PackResult ZipWriteArchive(HWND owner, tzipcollection* list, const char* existin
         tZipFileItem& it = *p;
         it.Written = 0;
         if (!it.Source.empty() && it.New)
-            PackServices().SetProgressFromTo(ZipState.Owner, it.Source, std::string(newName) + "/" + EntryAnsiName(it));
+            PackRun().Progress().ShowNames(it.Source, std::string(newName) + "/" + EntryAnsiName(it));
         PackResult r = it.New ? PackNewEntry(f, list, it, level, throughTemp, tempFolder) : CopyOldEntry(f, list, it);
         it.Written = r == PackOk;
         if (r == PackSkipped)
@@ -1045,10 +1063,10 @@ PackResult DeflateFileData(FsHandle source, FsHandle output, DWORD& crc, int lev
     std::size_t inFill = 0, inUsed = 0, outFill = 0;
     bool finished = false, eof = false;
     while (!finished) {
-        if (size > 0 && ZipState.Owner) {
-            ProgressSetPercent(ZipState.Owner, int(bytesRead * 100 / size), false);
+        if (size > 0) {
+            PackRun().Progress().ShowPercent(int(bytesRead * 100 / size), false);
             if (ZipState.TotalBytes > 0)
-                ProgressSetPercent2(ZipState.Owner, int((ZipState.BytesDone + bytesRead) * 100 / ZipState.TotalBytes));
+                PackRun().Progress().ShowPercent2(int((ZipState.BytesDone + bytesRead) * 100 / ZipState.TotalBytes));
         }
         if (PackCancelRequested())
             return PackCancelled;
@@ -1121,15 +1139,16 @@ PackResult ZipVerifyArchive(tzipcollection*& list, const char* archiveName, bool
     ZipState.BytesDone = 0;
     if (!list)
         return PackOk;
-    if (ZipState.Owner) {
-        ProgressSetPercent2(ZipState.Owner, 0);
-        ProgressSetTotal(ZipState.Owner, ZipState.TotalBytes);
-        ProgressSetAction(ZipState.Owner, PackText(1139).c_str());
+    {
+        EngineProgress& progress = PackRun().Progress();
+        progress.ShowPercent2(0);
+        progress.ShowTotal(ZipState.TotalBytes);
+        progress.ShowAction(PackText(1139));
     }
     char path[MAX_PATH] = {};
     std::snprintf(path, sizeof path, "%s", archiveName);
     if (spanning)
-        AskForZipVolume(path, -1, ZipState.Owner);
+        AskForZipVolume(path, -1, PackRun().Progress().Window());
     FsHandle kept = FsNoHandle;
     PackResult result = PackOk;
     int lastDisk = -1;
@@ -1137,19 +1156,17 @@ PackResult ZipVerifyArchive(tzipcollection*& list, const char* archiveName, bool
         tZipFileItem& it = *p;
         if (!it.Written || it.Source.empty() || !it.New || it.IsDirectory())
             continue;
-        if (ZipState.Owner)
-            ProgressSetText(ZipState.Owner, (std::string(archiveName) + "/" + EntryAnsiName(it)).c_str());
+        PackRun().Progress().ShowText(std::string(archiveName) + "/" + EntryAnsiName(it));
         const int disk = it.Get16(zipcd::Disk);
         if (disk != lastDisk) {
             CloseZipArchive(kept);
-            if (spanning && !AskForZipVolume(path, disk + 1, ZipState.Owner))
+            if (spanning && !AskForZipVolume(path, disk + 1, PackRun().Progress().Window()))
                 break;
             lastDisk = disk;
         }
-        if (ZipState.Owner)
-            ProgressSetFileBytes(ZipState.Owner, ZipState.BytesDone, it.Get32(zipcd::Size));
+        PackRun().Progress().ShowFileBytes(ZipState.BytesDone, it.Get32(zipcd::Size));
         DWORD crc = 0;
-        UnpackResult r = TestZipFile(path, it.Get32(zipcd::LocalOffset), ZipState.Owner, 120, crc, kept);
+        UnpackResult r = TestZipFile(path, it.Get32(zipcd::LocalOffset), PackRun().Progress().Window(), 120, crc, kept);
         ZipState.BytesDone += it.Get32(zipcd::Size);
         if (r == UnpackOk && crc != it.Get32(zipcd::Crc))
             result = PackDeflateError;
@@ -1183,10 +1200,10 @@ PackResult ZipDeleteMovedSources(tzipcollection*& list, const char* existingArch
         tZipFileItem& it = *list->At(i);
         if (!((it.Written && it.New) || it.Present) || it.Source.empty())
             continue;
-        if (ZipState.Owner) {
+        {
             char shortPath[300] = {};
             ShortenPath(shortPath, it.Source.c_str());
-            ProgressSetText(ZipState.Owner, (std::string("\r") + "Delete: " + shortPath).c_str());
+            PackRun().Progress().ShowText(std::string("\r") + "Delete: " + shortPath);
         }
         if (PackCancelRequested())
             return PackCancelled;
@@ -1196,7 +1213,7 @@ PackResult ZipDeleteMovedSources(tzipcollection*& list, const char* existingArch
                 folder.pop_back();
             FsRmDir(folder.c_str());
             if (LastFileError == 0)
-                PackServices().TreeDirRemoved(folder);
+                TreeDirRemoved(folder.c_str());
             else
                 result = PackNotDeleted;
         } else if (CompareTextUpper(it.Source.c_str(), archive.c_str()) != 0) {

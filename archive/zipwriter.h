@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "platform/win16/wintypes.h"
 
@@ -97,17 +98,23 @@ public:
 
 // ---- writer state (shared by the ZIP and the TAR writer; one operation at a time) ----
 
+// The state of one write. The writers ask and show their progress through the operation's
+// context: the driver's run (Run) when it gave one, else a run of their own that the open
+// operation made with the [Confirmation] start values.
 struct PackWriterState {
-    HWND Owner = 0;
+    EngineRun* Run = nullptr;
+    std::shared_ptr<EngineRun> OwnRun;
     std::int64_t TotalBytes = 0;
     std::int64_t BytesDone = 0;
     bool TotalFromList = false;
     DWORD LastProgressTime = 0;
-    bool SkipAllUnreadable = false;
-    bool ReplaceAll = false;
-    WORD OverwriteFlags = 0;
+    bool ReplaceAll = false;  // every entry of the same name is replaced without a question
 };
 extern PackWriterState ZipState;
+// The context of the current write (never null once an archive was opened).
+EngineRun& PackRun();
+// Opens the writer state of a new operation: no run of the caller's yet, an own run made.
+void ResetPackWriterState(bool replaceAll);
 
 // ---- operations, in the order the packing drivers use them ----
 
@@ -124,7 +131,7 @@ PackResult ZipRemoveEntry(tzipcollection* list, const char* name);
 PackResult ZipRemoveByPrefix(tzipcollection* list, const char* folder);
 PackResult ZipRenameEntries(tzipcollection* list, const char* oldName, const char* newName);
 PackResult ZipRemoveEntryAt(tzipcollection* list, std::int64_t localHeaderOffset);
-PackResult ZipWriteArchive(HWND owner, tzipcollection* list, const char* existing, const char* newName, int level,
+PackResult ZipWriteArchive(tzipcollection* list, const char* existing, const char* newName, int level,
                            bool spanning, const char* tempFolder, std::int64_t totalBytes);
 void ZipSetDateToNewest(tzipcollection* list, const char* archiveName);
 PackResult ZipVerifyArchive(tzipcollection*& list, const char* archiveName, bool spanning);

@@ -22,7 +22,6 @@
 
 #include "archive/codecbind.h"
 #include "archive/packdrivers.h"
-#include "archive/packservices.h"
 #include "foundation/fileio.h"
 #include "foundation/settings.h"
 #include "foundation/thunks.h"
@@ -164,7 +163,8 @@ int main(int argc, char** argv)
     }
     WriteIniInt(0, "VerifyZip", "Packer");
     WriteIniInt(6, "InternalZipRate", "Packer");
-    PackServices().ProcessPendingMessages = [] {};
+    CancelAllQuestions noUser;  // a bench asks nobody
+    SetEngineQuestions(&noUser);
 
     // ZIP of one mixed file at three sizes ("bench_zippack tgz" measures only the TGZ).
     const bool zipFigures = !(argc > 1 && std::string(argv[1]) == "tgz");

@@ -168,12 +168,14 @@ ProtectedAnswer DialogQuestions::AskProtected(const ProtectedQuestion& q)
 ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
 {
     const std::string text = ErrorQuestionText(q);
+    const std::string caption = q.caption.empty() ? std::string(kApplicationTitle) : q.caption;
     if (q.choices == ErrorChoices::RetryCancel)
-        return MessageBox(Owner(), text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION | MB_RETRYCANCEL) == IDRETRY
+        return MessageBox(Owner(), text.c_str(), caption.c_str(), MB_ICONEXCLAMATION | MB_RETRYCANCEL) == IDRETRY
                    ? ErrorAnswer::Retry
                    : ErrorAnswer::Abort;
     if (q.choices == ErrorChoices::OkCancel)
-        return MessageBox(Owner(), text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION | MB_OKCANCEL) == IDOK
+        return MessageBox(Owner(), text.c_str(), caption.c_str(),
+                          MB_ICONEXCLAMATION | MB_OKCANCEL | (q.cancelIsDefault ? MB_DEFBUTTON2 : 0)) == IDOK
                    ? ErrorAnswer::Skip
                    : ErrorAnswer::Abort;
     if (q.choices == ErrorChoices::YesNoCancel) {
@@ -193,7 +195,6 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     case ErrorChoices::YesNoCancel: break;
     }
     MessageBeep(MB_ICONEXCLAMATION);
-    const std::string caption = q.caption.empty() ? std::string(kApplicationTitle) : q.caption;
     const WORD r = ExtMessageBoxNoHelp(Owner(), text.c_str(), caption.c_str(), buttons.c_str(),
                                        q.choices == ErrorChoices::RetrySkipSkipAllAbort ? MB_ICONWARNING : 0);
     const int n = r - kFirstChoice;

@@ -113,6 +113,7 @@ struct ErrorQuestion {
     std::string text;  // for Other
     WORD code = 0;     // the error code (shown for Other when not 0)
     std::string caption;  // the box's caption; empty: the program's title
+    bool cancelIsDefault = false;  // OkCancel: Enter answers Cancel
 };
 // The text the user is shown for the question.
 [[nodiscard]] std::string ErrorQuestionText(const ErrorQuestion& question);

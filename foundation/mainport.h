@@ -101,6 +101,10 @@ struct TMainFormPort {
     // with freshly loaded overwrite confirmations (the pack dialog chose no packer); word is handed
     // on to the copy engine.
     std::function<void(int count, int kind, const std::string& target, HWND window, int word)> copyMoveSelection;
+    // After a pack that asked for it: every entry of the active panel deselected (its status
+    // line updated); the tree files take the changes queued by the pack.
+    std::function<void()> deselectActivePanel;
+    std::function<void()> applyTreeChanges;
 
     // ---- subsystems not built yet ----
     // FIXME: the connection sessions. Whether a connection is open; the connection layer's

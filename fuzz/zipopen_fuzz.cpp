@@ -1,14 +1,17 @@
 // Fuzzes the ZIP writer's reading of an existing archive: any bytes are read into the list and,
 // when accepted, copied into a new archive entry by entry. Nothing may crash or read outside the
 // file; every offset and length is checked against it.
-#include "archive/packservices.h"
 #include "archive/zipwriter.h"
 #include "fuzz/arclist_fuzz.h"
+
+namespace {
+CancelAllQuestions noUser;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     arcfuzz::Init();
-    PackServices().ProcessPendingMessages = [] {};   // no message loop while fuzzing
+    SetEngineQuestions(&noUser);   // nobody answers while fuzzing
     return 0;
 }
 
@@ -30,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (list->At(i)->Offset < 0 || list->At(i)->End > std::int64_t(size))
                 std::abort();   // every entry lies within the file
         FsDeleteFile(out, false);
-        ZipWriteArchive(0, list, path, out, 0, false, "", 0);
+        ZipWriteArchive(list, path, out, 0, false, "", 0);
         FsDeleteFile(out, false);
     }
     ZipFreeList(list);

@@ -8,7 +8,6 @@
 #include "archive/arclist.h"
 #include "archive/arctemp.h"
 #include "archive/packinfd.h"
-#include "archive/packservices.h"
 #include "archive/packset.h"
 #include "archive/unpacksel.h"
 #include "foundation/commands.h"
@@ -48,62 +47,6 @@
 #include <strings.h>
 
 namespace {
-
-// The overwrite question of the file operations for the built-in packers: the flag word keeps
-// the answers that hold for the rest of one pack (all, skip all).
-OverwriteAnswer AskPackOverwrite(OverwriteQuestion& q, std::string& renamedTo)
-{
-    char target[MAX_PATH] = {};
-    std::snprintf(target, sizeof target, "%s", q.existingName.c_str());
-    DWORD flags = q.overwriteFlags;
-    const int answer = AskOverwrite(q.owner, target, q.newName.c_str(), false, true, q.existingSize >= 0, q.newSize,
-                                    q.newTime, q.existingSize, q.existingTime, q.allowRename, q.allowAppend, flags);
-    q.overwriteFlags = static_cast<WORD>(flags);
-    switch (answer) {
-    case oaOverwrite: return OverwriteAnswer::Replace;
-    case oaOverwriteAll: return OverwriteAnswer::ReplaceAll;
-    case oaSkip:
-    case oaSkipAll: return OverwriteAnswer::Skip;
-    case oaRename:
-        renamedTo = target;
-        return OverwriteAnswer::Rename;
-    default: return OverwriteAnswer::Cancel;
-    }
-}
-
-// The built-in packers' calls of the file operations, the panels and the tree files. The archive
-// unit cannot include the panels (they are built on it), so the main window fills them at start.
-void InstallPackServices()
-{
-    PackServicesTable& s = PackServices();
-    s.AskOverwrite = &AskPackOverwrite;
-    s.ReadOverwriteConfirmations = [] {
-        DWORD flags = 0;
-        ReadOverwriteConfirmations(flags);
-        return static_cast<WORD>(flags);
-    };
-    s.ActivePanelPath = [] { return std::string(GetPanelPath(ActivePanel)); };
-    s.DeselectActivePanel = [] {
-        for (int i = 0; i < PanelListCount(ActivePanel); ++i)
-            PanelListSelect(ActivePanel, false, i);
-        UpdatePanelStatus(ActivePanel);
-    };
-    s.ApplyTreeChanges = &ApplyTreeChanges;
-}
-
-void InstallArchiveQuestions()
-{
-    TArchiveQuestions& q = ArchiveQuestions();
-    q.askOverwrite = [](HWND owner, char* target, const char* source, std::int64_t sourceSize, DWORD sourceTime,
-                        std::int64_t targetSize, DWORD targetTime, bool allowRename, DWORD& flags) {
-        return AskOverwrite(owner, target, source, false, true, true, sourceSize, sourceTime, targetSize, targetTime,
-                            allowRename, false, flags);
-    };
-    q.askOverwriteProtected = [](HWND owner, const char* target, bool hiddenOrSystem) {
-        return AskOverwriteProtected(owner, target, hiddenOrSystem);
-    };
-    q.askRenameTarget = [](HWND owner, char* target) { return AskRenameTarget(owner, target, false); };
-}
 
 // 508 from the menu: Ctrl proposes no target, Ctrl+Shift+Alt sets the second flag too.
 LONG PackFlagsOfClick(WORD modifiers)
@@ -271,6 +214,13 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
         RemoveTempTree(folder);
 }
 
+void DeselectActivePanelAfterPack()
+{
+    for (int i = 0; i < PanelListCount(ActivePanel); ++i)
+        PanelListSelect(ActivePanel, false, i);
+    UpdatePanelStatus(ActivePanel);
+}
+
 bool PackFromList(const char* archive, const char* listFile)
 {
     PackFromListFile(listFile, archive);
@@ -280,7 +230,5 @@ bool PackFromList(const char* archive, const char* listFile)
 void InstallArchiveCommands()
 {
     InstallArchiveTempHooks();
-    InstallArchiveQuestions();
-    InstallPackServices();
     RegisterCommandRows({{CmPack, CmPack, &PackRow, false, &PackFlagsOfClick}});
 }

@@ -17,3 +17,5 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift);
 
 // A user command's ZIPFROMLIST: packs the names listed in listFile into archive; true when done.
 bool PackFromList(const char* archive, const char* listFile);
+// After a pack that asks for it: every entry of the active panel deselected, its status updated.
+void DeselectActivePanelAfterPack();

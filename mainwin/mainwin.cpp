@@ -55,6 +55,7 @@
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
+#include "panels/treefile.h"
 #include "panels/treeview.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vclmsgs.h"
@@ -548,6 +549,8 @@ void TKORVANE::WireMainFormPort()
         CopyMoveFiles(count, kind, to, std::string(), window, PanelFileList(side), PanelState[side].ViewMode,
                       PanelState[OtherSide(side)].ViewMode, word, false, 0, flags);
     };
+    port.deselectActivePanel = &DeselectActivePanelAfterPack;
+    port.applyTreeChanges = &ApplyTreeChanges;
 
     // The connections' and the viewer's entries stay empty until those subsystems fill them.
 }

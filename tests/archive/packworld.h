@@ -1,6 +1,7 @@
 // Shared by the packer tests: a private world (drive C: is a temporary folder), the deflate
-// library found in the build, the packer services and the progress abort reset per test, and
-// helpers that build driver arguments from files in the world.
+// library found in the build, the packers' questions answered by a script (a question nobody
+// expected fails the test), the volume cap and the progress abort reset per test, and helpers
+// that build driver arguments from files in the world.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,28 +10,73 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "archive/arclist_fixture.h"
 #include "archive/codecbind.h"
 #include "archive/packdrivers.h"
-#include "archive/packservices.h"
+#include "archive/zipspan.h"
 #include "foundation/fileio.h"
 #include "foundation/progress.h"
 #include "foundation/thunks.h"
 #include "foundation/settings.h"
 #include "platform/win16/module.h"
+#include "platform/win16/msgbox.h"
+#include "scripted_answers.h"
 
 namespace packtest {
 
+// The packers' questions for the tests: answered from the script (see kvtest::ScriptedAnswers),
+// or by one answer for every overwrite or error question when set; the boxes a packer only
+// reports, and the unpack error boxes that nobody scripted, are shown as message boxes as well,
+// so a test's message box hook sees and answers them.
+class PackAnswers : public kvtest::ScriptedAnswers {
+public:
+    std::optional<OverwriteAnswer> everyOverwrite;
+    std::optional<ErrorAnswer> everyError;
+
+    OverwriteAnswer AskOverwrite(const OverwriteQuestion& q) override
+    {
+        if (!everyOverwrite)
+            return ScriptedAnswers::AskOverwrite(q);
+        overwriteQuestions.push_back(q);
+        asked.push_back("overwrite " + q.target);
+        return *everyOverwrite;
+    }
+    ErrorAnswer AskError(const ErrorQuestion& q) override
+    {
+        if (!everyError && q.choices == ErrorChoices::OkCancel && errors.empty() && script.empty()) {
+            // An unpack error box (OK goes on): answered like the message boxes, by the hook.
+            errorQuestions.push_back(q);
+            asked.push_back("error " + q.text);
+            return MessageBox(0, q.text.c_str(), q.caption.c_str(), MB_OKCANCEL) == IDOK ? ErrorAnswer::Skip
+                                                                                      : ErrorAnswer::Abort;
+        }
+        if (!everyError)
+            return ScriptedAnswers::AskError(q);
+        errorQuestions.push_back(q);
+        asked.push_back("error " + q.text);
+        return *everyError;
+    }
+    void Report(const Notice& notice) override
+    {
+        ScriptedAnswers::Report(notice);
+        MessageBox(0, notice.text.c_str(), notice.caption.c_str(), MB_OK);
+    }
+};
+
 class PackWorld : public arctest::ArchiveWorld {
 protected:
+    PackAnswers answers;
+
     void SetUp() override
     {
         ArchiveWorld::SetUp();
+        SetEngineQuestions(&answers);
         kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
         ResetCodecBindingForTests();
-        ResetPackServices();
+        SetZipVolumeCapForTests(0);
         ClearProgressAbort();
         InitCall32();
         BindWin32Functions();
@@ -41,7 +87,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetPackServices();
+        SetZipVolumeCapForTests(0);
         ClearProgressAbort();
         ResetCodecBindingForTests();
         kvwin::SetLibraryFolderForTests("");

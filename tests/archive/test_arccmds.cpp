@@ -10,6 +10,7 @@
 #include "archive/arctemp.h"
 #include "archive/packworld.h"
 #include "archive/unpacksel.h"
+#include "foundation/panelstate.h"
 #include "foundation/strtable.h"
 #include "platform/win16/msgbox.h"
 
@@ -34,11 +35,14 @@ protected:
             return IDOK;
         });
         LastCreatedName().clear();
-        PackServices().ActivePanelPath = [this] { return Win("src"); };
+        // The active panel shows the source folder.
+        PanelState[ActivePanel].Path = Win("src");
     }
     void TearDown() override
     {
         kvwin::SetMessageBoxHook(nullptr);
+        PanelState[LeftPanel].Path.clear();
+        PanelState[RightPanel].Path.clear();
         PackWorld::TearDown();
     }
     std::string Names(const std::string& archive)

@@ -127,9 +127,12 @@ TEST_F(OutsideSelection, AnExistingFileStaysUnlessOverwriteIsSaid)
 {
     ASSERT_EQ(arctest::RunTool({"zip", "-q", "-r", "../u.zip", "dir", "top.txt"}, Home("src")), 0);
     world.fs.Write("keep/top.txt", "mine");
+    kvtest::ScriptedAnswers answers;
+    answers.Expect("overwrite c:\\keep\\top.txt", OverwriteAnswer::Skip);
     Open("c:\\u.zip");
     Select("top.txt");
     EXPECT_TRUE(UnpackFiles("c:\\keep", false, true, 0, 0));
+    EXPECT_TRUE(answers.AllAsked());
     auto read = [&] {
         std::ifstream in(Home("keep/top.txt"));
         return std::string(std::istreambuf_iterator<char>(in), {});

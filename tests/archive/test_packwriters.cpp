@@ -29,14 +29,14 @@ TEST_F(PackWriters, TgzHeaderNamesTheTarAndItsLevel)
         ttarcollection* list = nullptr;
         ASSERT_EQ(TarOpenArchive("", list, true, true), PackOk);
         list = new ttarcollection;   // an empty archive: the two end blocks
-        ASSERT_EQ(TarWriteArchive(0, list, "", Win(c.archive).c_str(), c.level, false, "", 0), PackOk);
+        ASSERT_EQ(TarWriteArchive(list, "", Win(c.archive).c_str(), c.level, false, "", 0), PackOk);
         const std::string gz = Read(c.archive);
         EXPECT_EQ(BYTE(gz[8]), c.extraFlags);
         EXPECT_EQ(std::string(gz.data() + 10), c.storedName);
         TarFreeList(list);
     }
     ttarcollection* list = new ttarcollection;
-    ASSERT_EQ(TarWriteArchive(0, list, "", Win("empty.tar").c_str(), 0, false, "", 0), PackOk);
+    ASSERT_EQ(TarWriteArchive(list, "", Win("empty.tar").c_str(), 0, false, "", 0), PackOk);
     EXPECT_EQ(Read("empty.tar"), std::string(1024, '\0'));
     TarFreeList(list);
 }
@@ -47,7 +47,7 @@ TEST_F(PackWriters, RemovingByAnOffsetOfNoEntryChangesNothing)
     tzipcollection* zl = nullptr;
     ASSERT_EQ(ZipOpenArchive("", zl, true, true), PackOk);
     ASSERT_EQ(ZipAddFile(zl, Win("src/a.txt").c_str(), "a.txt", 1, 0x5D8E7000, 0x20, -1), PackOk);
-    ASSERT_EQ(ZipWriteArchive(0, zl, "", Win("a.zip").c_str(), 6, false, "", 0), PackOk);
+    ASSERT_EQ(ZipWriteArchive(zl, "", Win("a.zip").c_str(), 6, false, "", 0), PackOk);
     ZipFreeList(zl);
     ASSERT_EQ(ZipOpenArchive(Win("a.zip").c_str(), zl, false, true), PackOk);
     EXPECT_EQ(ZipRemoveEntryAt(zl, 12345), PackOk);

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "archive/arclist_fixture.h"
+#include "archive/unpacksel.h"
 #include "archive/unzip.h"
 #include "foundation/enginequestions.h"
+#include "foundation/thunks.h"
 #include "scripted_answers.h"
 
 namespace {
 
 using arctest::ArchiveWorld;
-using arctest::ListArchive;
 using arctest::RunTool;
 
 class UnzipQuestions : public ArchiveWorld {
@@ -78,30 +79,33 @@ TEST_F(UnzipQuestions, NextDiskWithoutAPathIsAskedAsAYesOrNo)
                                                        "disk 4 Please insert disk number 4!"}));
 }
 
-// One unpack run over a ZIP whose members all exist in the target: each member asks first, and
-// an answer for all files holds for the rest of the run, not for the next run.
+// One unpack of a ZIP whose members all exist in the target, by the product's own loop over the
+// members: each member asks first, and an answer for all files holds for the rest of the unpack,
+// not for the next one.
 TEST_F(UnzipQuestions, ExistingTargetsKeepTheRunsAnswersForAll)
 {
     Write("src/a.txt", "new a");
     Write("src/b.txt", "new b");
     Write("src/c.txt", "new c");
     ASSERT_EQ(RunTool({"zip", "-q", "../set.zip", "a.txt", "b.txt", "c.txt"}, Host("src")), 0);
-    const auto listing = ListArchive(Win("set.zip"));
-    ASSERT_EQ(listing.entries.size(), 3u);
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);  // the members keep their names' case
 
     struct Row {
         const char* name;
         std::vector<OverwriteAnswer> script;
         std::vector<std::string> expected;  // a, b, c afterwards
         size_t questions;
+        int result;  // of the unpack: 0 done, 2 cancelled
     };
     const Row rows[] = {
-        {"overwrite all at the first", {OverwriteAnswer::OverwriteAll}, {"new a", "new b", "new c"}, 1},
+        {"overwrite all at the first", {OverwriteAnswer::OverwriteAll}, {"new a", "new b", "new c"}, 1, 0},
         {"skip, then skip all", {OverwriteAnswer::Skip, OverwriteAnswer::SkipAll},
-         {"old a", "old b", "old c"}, 2},
+         {"old a", "old b", "old c"}, 2, 0},
         {"overwrite one, skip one, cancel",
          {OverwriteAnswer::Overwrite, OverwriteAnswer::Skip, OverwriteAnswer::Cancel},
-         {"new a", "old b", "old c"}, 3},
+         {"new a", "old b", "old c"}, 3, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -109,21 +113,11 @@ TEST_F(UnzipQuestions, ExistingTargetsKeepTheRunsAnswersForAll)
             Write(std::string("out/") + n + ".txt", std::string("old ") + n);
         kvtest::ScriptedAnswers answers;
         answers.overwrite.assign(r.script.begin(), r.script.end());
-        EngineRun run;
-        char path[MAX_PATH];
-        std::snprintf(path, sizeof path, "%s", Win("set.zip").c_str());
-        FsHandle kept = FsNoHandle;
-        for (const auto& e : listing.entries) {
-            const std::string target = Win("out/" + e.name);
-            const OverwriteAnswer a = run.Overwrite({target, e.name});
-            if (a == OverwriteAnswer::Cancel)
-                break;
-            if (a == OverwriteAnswer::Skip)
-                continue;
-            EXPECT_EQ(UnzipFile(path, target.c_str(), 0x20, e.offset, 0, 0, kept), UnpackOk);
-        }
-        CloseZipArchive(kept);
+        BYTE flags = 0;
+        EXPECT_EQ(UnpackArchiveInternal(PackerZip, Win("set.zip"), Win("out"), "*.*", true, flags, 0), r.result);
         EXPECT_EQ(answers.asked.size(), r.questions);
+        for (const std::string& q : answers.asked)
+            EXPECT_EQ(q.rfind("overwrite " + Win("out") + "\\", 0), 0u) << q;
         EXPECT_EQ((std::vector<std::string>{Read("out/a.txt"), Read("out/b.txt"), Read("out/c.txt")}),
                   r.expected);
     }

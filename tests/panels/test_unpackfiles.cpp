@@ -10,6 +10,7 @@
 #include "panelfixture.h"
 #include "panels/panelarchive.h"
 #include "platform/win16/msgbox.h"
+#include "scripted_answers.h"
 
 namespace {
 
@@ -75,7 +76,13 @@ TEST_F(UnpackFilesTest, AnExistingFileIsKeptWhenNoOneSaysOverwrite)
 {
     world.fs.Write("keep/top.txt", "mine");
     PanelListSetCaret(LeftPanel, IndexOf("top.txt"));
-    EXPECT_TRUE(UnpackFiles("c:\\keep", true, true, 0, 0));
+    {
+        // The overwrite question comes; Skip keeps the file.
+        kvtest::ScriptedAnswers answers;
+        answers.Expect("overwrite c:\\keep\\top.txt", OverwriteAnswer::Skip);
+        EXPECT_TRUE(UnpackFiles("c:\\keep", true, true, 0, 0));
+        EXPECT_TRUE(answers.AllAsked());
+    }
     std::ifstream in(world.fs.home + "/keep/top.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
     EXPECT_TRUE(UnpackFiles("c:\\keep", true, true, uoOverwrite, 0));

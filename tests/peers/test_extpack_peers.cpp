@@ -14,6 +14,7 @@
 #include "archive/arctemp.h"
 #include "archive/arctype.h"
 #include "archive/extops.h"
+#include "archive/extrun.h"
 #include "archive/packset.h"
 #include "archive/packworld.h"
 #include "archive/unpacksel.h"
@@ -587,7 +588,10 @@ TEST_F(ExtPeers, TheSpannedOptionStaysBuiltInOtherOptionsGoOutside)
     Write("src/a.txt", "a");
     SetProgram("ZIP", "no-such-packer-kv");
     std::vector<PackListEntry> list = {Entry("src", "a.txt")};
+    // The built-in spanned write asks for its first disk: it is in the drive.
+    answers.disks = {[](const NextDiskQuestion&, std::string*) { return true; }};
     EXPECT_EQ(PackFiles(1, PackerZip, Win("s.zip") + " -&V", true, true, 0, list, Win("src"), false, false, ""), 0);
+    EXPECT_TRUE(answers.disks.empty()) << "asked for the first disk";
     EXPECT_EQ(arctest::RunTool({"unzip", "-tq", "s.zip"}, Host("")), 0);
     EXPECT_FALSE(Shown(627));
     EXPECT_EQ(PackFiles(1, PackerZip, Win("o.zip") + " -9", true, true, 0, list, Win("src"), false, false, ""), 1);
@@ -682,14 +686,17 @@ TEST_F(ExtPeers, CancelStopsTheRunningPacker)
     Write("src/a.txt", "a");
     // Cancel is pressed once the packer has started, from the wait's own message loop.
     int pid = 0;
-    PackServices().ProcessPendingMessages = [&] {
+    struct HookReset {
+        ~HookReset() { SetDosTaskWaitHookForTests(nullptr); }
+    } hookReset;
+    SetDosTaskWaitHookForTests([&] {
         std::ifstream in(pidFile);
         std::string line;
         if (pid == 0 && std::getline(in, line) && in.good() && !line.empty()) {
             pid = std::stoi(line);
             ProgressAbort = 1;
         }
-    };
+    });
     std::vector<PackListEntry> list = {Entry("src", "a.txt")};
     EXPECT_EQ(PackFiles(1, PackerArj, Win("c.arj"), true, true, 0, list, Win("src"), false, false, ""), -1);
     ASSERT_NE(pid, 0);

@@ -28,11 +28,8 @@ protected:
         for (const char* t : {"tar", "unzip"})
             if (!arctest::HaveProgram(t))
                 GTEST_SKIP() << t << " missing";
-        PackServices().AskOverwrite = [](OverwriteQuestion&, std::string&) { return OverwriteAnswer::Replace; };
-        PackServices().AskReadError = [this](HWND, const std::string& text) {
-            readErrors.push_back(text);
-            return ReadErrorAnswer::Skip;
-        };
+        answers.everyOverwrite = OverwriteAnswer::Overwrite;
+        answers.everyError = ErrorAnswer::Skip;
         kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
             messages.push_back(text);
             return IDOK;
@@ -63,7 +60,6 @@ protected:
         return v;
     }
 
-    std::vector<std::string> readErrors;
     std::vector<std::string> messages;
 };
 
@@ -131,11 +127,11 @@ TEST_F(PackHostBytes, AFifoIsReportedAndNeverOpened)
     for (const auto& [type, archive] : {std::pair {PackerZip, "f.zip"}, std::pair {PackerTar, "f.tar"},
                                         std::pair {PackerTgz, "f.tgz"}}) {
         SCOPED_TRACE(archive);
-        readErrors.clear();
+        answers.errorQuestions.clear();
         // A blocking open of the FIFO would wait here for a writer that never comes.
         Pack(archive, {"a.txt", "pipe", "z.txt"}, type);
-        ASSERT_EQ(readErrors.size(), 1u);
-        EXPECT_NE(readErrors[0].find("pipe"), std::string::npos) << readErrors[0];
+        ASSERT_EQ(answers.errorQuestions.size(), 1u);
+        EXPECT_NE(answers.errorQuestions[0].text.find("pipe"), std::string::npos) << answers.errorQuestions[0].text;
         std::string out;
         ASSERT_EQ(Tool(type == PackerZip ? std::vector<std::string> {"unzip", "-Z1", archive}
                                          : std::vector<std::string> {"tar", "tf", archive},
@@ -149,9 +145,9 @@ TEST_F(PackHostBytes, AFifoIsReportedAndNeverOpened)
     ASSERT_EQ(mkfifo(Host("src/d/pipe").c_str(), 0600), 0);
     for (const auto& [type, archive] : {std::pair {PackerZip, "d.zip"}, std::pair {PackerTar, "d.tar"}}) {
         SCOPED_TRACE(archive);
-        readErrors.clear();
+        answers.errorQuestions.clear();
         Pack(archive, {"d"}, type);
-        EXPECT_EQ(readErrors.size(), 1u);
+        EXPECT_EQ(answers.errorQuestions.size(), 1u);
         std::string out;
         ASSERT_EQ(Tool(type == PackerZip ? std::vector<std::string> {"unzip", "-Z1", archive}
                                          : std::vector<std::string> {"tar", "tf", archive},

@@ -18,7 +18,7 @@ protected:
         for (const char* t : {"tar", "gzip", "7z"})
             if (!arctest::HaveProgram(t))
                 GTEST_SKIP() << t << " missing";
-        PackServices().AskOverwrite = [](OverwriteQuestion&, std::string&) { return OverwriteAnswer::Replace; };
+        answers.everyOverwrite = OverwriteAnswer::Overwrite;
     }
     int Pack(const std::string& archiveRel, const std::vector<std::string>& names, PackerTypeCode type,
              const std::string& src = "src", int mode = PackModeAdd)
@@ -78,6 +78,20 @@ TEST_F(TarPack, TarAndTgzPassTarGzipAnd7z)
     const std::string before = Read("t.tgz");
     EXPECT_EQ(Pack("t.tgz", {"zero.bin"}, PackerTgz), PackBadArchive);
     EXPECT_TRUE(Read("t.tgz") == before);
+}
+
+// Two names of one tree that differ only in case are two files: both go in, and no one is asked
+// whether one replaces the other.
+TEST_F(TarPack, NamesDifferingOnlyInCaseAreBothPacked)
+{
+    Write("src/site/index.html", "lower");
+    Write("src/site/Index.html", "upper");
+    answers.everyOverwrite.reset();
+    ASSERT_EQ(Pack("c.tar", {"site"}, PackerTar), 0);
+    auto names = TarNames("c.tar");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"site/", "site/Index.html", "site/index.html"}));
+    EXPECT_TRUE(answers.asked.empty());
 }
 
 TEST_F(TarPack, LongNamesInBothModesAreListedWhole)

@@ -40,8 +40,17 @@ protected:
         PackDriverArgs a = Args(mode, src, archiveRel, &list);
         a.WithPaths = paths;
         a.Recurse = recurse;
+        a.Progress = progress;
         return PackZipInternal(a);
     }
+    // A progress whose Cancel is pressed at its cancelAt-th look (0: never), and stays pressed.
+    struct CancelAtLook : SilentProgress {
+        int looks = 0;
+        int cancelAt = 0;
+        bool Cancelled() override { return ++looks >= cancelAt && cancelAt > 0; }
+    };
+    // The progress the packs are given (none: their own).
+    EngineProgress* progress = nullptr;
     void ExpectPeersAccept(const std::string& archiveRel)
     {
         std::string out;
@@ -195,12 +204,7 @@ TEST_F(ZipPack, UpdatesKeepOldEntriesByteForByte)
     ASSERT_EQ(Tool({"sh", "-c", "printf 'piped data' | zip -q old.zip -"}), 0);
     const auto before = StoredData("old.zip");
     Write("src/b.txt", "new B\n");
-    int asked = 0;
-    PackServices().AskOverwrite = [&](OverwriteQuestion& q, std::string&) {
-        ++asked;
-        EXPECT_EQ(q.existingName, "B.txt");
-        return OverwriteAnswer::Replace;
-    };
+    answers.Expect("overwrite B.txt", OverwriteAnswer::Overwrite);
     ASSERT_EQ(Pack("old.zip", {"b.txt"}), 0);
     ExpectPeersAccept("old.zip");
     // The case-only replacement keeps its place and takes the new case.
@@ -218,7 +222,7 @@ TEST_F(ZipPack, UpdatesKeepOldEntriesByteForByte)
             EXPECT_TRUE(after.at(name) == bytes) << name;
         }
     }
-    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(answers.AllAsked()) << "the one question, about the entry of the other case";
     EXPECT_EQ(Leftovers(".", "old.zip").size(), 0u) << "no temporary file stays";
 }
 
@@ -355,21 +359,18 @@ TEST_F(ZipPack, CancelAtEachStageKeepsTheOldArchive)
     const std::string before = Read("c.zip");
     Write("src/one.txt", packtest::TextBytes(200000));
     Write("src/two.bin", packtest::RandomBytes(100000, 5));
-    int pumps = 0;
-    // Count the message pumps of a whole run, then cancel at each of them in turn.
-    PackServices().ProcessPendingMessages = [&] { ++pumps; };
+    // Count the looks at the progress's Cancel of a whole run, then cancel at each of them in turn.
+    CancelAtLook counting;
+    progress = &counting;
     SetPacker("VerifyZip", 0);
     ASSERT_EQ(Pack("count.zip", {"one.txt", "two.bin"}), 0);
-    const int total = pumps;
+    const int total = counting.looks;
     ASSERT_GT(total, 3);
     for (int stage = 1; stage <= total; ++stage) {
         SCOPED_TRACE(stage);
-        int seen = 0;
-        ClearProgressAbort();
-        PackServices().ProcessPendingMessages = [&] {
-            if (++seen == stage)
-                ProgressAbort = 1;
-        };
+        CancelAtLook cancelling;
+        cancelling.cancelAt = stage;
+        progress = &cancelling;
         EXPECT_EQ(Pack("c.zip", {"one.txt", "two.bin"}), PackCancelled);
         EXPECT_TRUE(Read("c.zip") == before);
         auto left = Leftovers(".", "c.zip");
@@ -404,14 +405,15 @@ TEST_F(ZipPack, AnUnreadableSourceIsAskedAboutAndSkipped)
     Write("src/gone.txt", "gone");
     std::vector<PackListEntry> list = {Entry("src", "ok.txt"), Entry("src", "gone.txt")};
     std::filesystem::remove(Host("src/gone.txt"));
-    int asked = 0;
-    PackServices().AskReadError = [&](HWND, const std::string&) {
-        ++asked;
-        return ReadErrorAnswer::Skip;
-    };
+    answers.errors = {ErrorAnswer::Skip};
     PackDriverArgs a = Args(PackModeAdd, "src", "s.zip", &list);
     EXPECT_EQ(PackZipInternal(a), 0);
-    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(answers.errorQuestions.size(), 1u);
+    const ErrorQuestion& q = answers.errorQuestions[0];
+    EXPECT_EQ(q.text.rfind("Cannot open file for reading!\r\r", 0), 0u) << q.text;
+    EXPECT_NE(q.text.find("gone.txt"), std::string::npos) << q.text;
+    EXPECT_EQ(q.choices, ErrorChoices::SkipRetrySkipAllAbort);
+    EXPECT_EQ(q.caption, "ZIP");
     EXPECT_EQ(Names("s.zip"), (std::vector<std::string> {"ok.txt"}));
 }
 
@@ -423,11 +425,12 @@ TEST_F(ZipPack, MovedSourcesGoOnlyAfterTheReplace)
     Write("src/m2.txt", "m2");
     // A failed write (the archive cannot be replaced: a folder blocks the temporary name's copy)
     // is simulated by a cancel during the write: the sources stay.
-    PackServices().ProcessPendingMessages = [&] { ProgressAbort = 1; };
+    SilentProgress cancelled;
+    cancelled.Cancel();
+    progress = &cancelled;
     EXPECT_EQ(Pack("m.zip", {"m1.txt", "m2.txt"}, "src", true, true, PackModeMove), PackCancelled);
     EXPECT_TRUE(std::filesystem::exists(Host("src/m1.txt")));
-    ResetPackServices();
-    ClearProgressAbort();
+    progress = nullptr;
     EXPECT_EQ(Pack("m.zip", {"m1.txt", "m2.txt"}, "src", true, true, PackModeMove), 0);
     EXPECT_FALSE(std::filesystem::exists(Host("src/m1.txt")));
     EXPECT_FALSE(std::filesystem::exists(Host("src/m2.txt")));
@@ -508,22 +511,22 @@ TEST_F(ZipPack, SpannedSetJoinsWithZipAndCancelGivesFive)
     Write("src/c.bin", packtest::RandomBytes(120000, 8));
     SetPacker("VerifyZip", 0);
     SetPacker("InternalZipRate", 6);
-    PackServices().VolumeCap = 100 * 1024;
-    int volumes = 0;
+    SetZipVolumeCapForTests(100 * 1024);
     // Each prompt takes the full volume out of the drive: it is moved aside as name.z01, ...
-    PackServices().AskForDisk = [&](int disk) {
-        ++volumes;
+    auto takeOut = [&](const NextDiskQuestion& q, std::string*) {
         char name[16];
-        std::snprintf(name, sizeof name, "set.z%02d", disk);
+        std::snprintf(name, sizeof name, "set.z%02d", q.disk - 1);
         std::filesystem::rename(Host("vol/set.zip"), Host("vol/" + std::string(name)));
         return true;
     };
+    answers.disks = {takeOut, takeOut};
     std::filesystem::create_directories(Host("vol"));
     std::vector<PackListEntry> list = {Entry("src", "a.bin"), Entry("src", "b.txt"), Entry("src", "c.bin")};
     PackDriverArgs a = Args(PackModeAdd, "src", "vol/set.zip", &list);
     a.Spanned = true;
     ASSERT_EQ(PackZipInternal(a), 0);
-    EXPECT_EQ(volumes, 2);
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"disk 2 Please insert disk number 2!",
+                                                       "disk 3 Please insert disk number 3!"}));
     for (auto& e : std::filesystem::directory_iterator(Host("vol")))
         EXPECT_LE(std::filesystem::file_size(e.path()), 100u * 1024) << e.path();
     EXPECT_EQ(std::filesystem::file_size(Host("vol/set.z01")), 100u * 1024) << "a full disk is filled";
@@ -538,8 +541,9 @@ TEST_F(ZipPack, SpannedSetJoinsWithZipAndCancelGivesFive)
     // Cancel at the first prompt.
     std::filesystem::remove_all(Host("vol"));
     std::filesystem::create_directories(Host("vol"));
-    PackServices().AskForDisk = [](int) { return false; };
+    answers.disks = {[](const NextDiskQuestion&, std::string*) { return false; }};
     EXPECT_EQ(PackZipInternal(a), PackCancelled);
+    EXPECT_TRUE(answers.disks.empty()) << "asked for the next disk";
 }
 
 } // namespace

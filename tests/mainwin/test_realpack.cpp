@@ -1,0 +1,181 @@
+// Packing as a user meets it in the window: Alt+F5 into a ZIP that already holds the name asks
+// the overwrite question and does what each answer says, deselects what it packed; a folder
+// holding two names that differ only in case packs both.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "realform.h"
+
+namespace {
+
+using realform::Stroke;
+
+// Runs a program through argv in a folder (no shell); its exit status and standard output.
+int RunIn(const std::string& dir, const std::vector<std::string>& argv, std::string* out = nullptr)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        ::dup2(pipeFds[1], 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::close(pipeFds[0]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (out != nullptr)
+        *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RealPack : public RealFormTest {
+protected:
+    std::string Home(const std::string& rel) const { return world.home + "/" + rel; }
+    // The contents of one member, as unzip gives it.
+    std::string Member(const std::string& archive, const std::string& name) const
+    {
+        std::string out;
+        EXPECT_EQ(RunIn(world.home, {"unzip", "-p", archive, name}, &out), 0) << archive << " " << name;
+        return out;
+    }
+    // The members' names, as unzip -Z1 lists them.
+    std::vector<std::string> Members(const std::string& archive) const
+    {
+        std::string out;
+        EXPECT_EQ(RunIn(world.home, {"unzip", "-Z1", archive}, &out), 0) << archive;
+        std::vector<std::string> names;
+        std::size_t start = 0;
+        for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+            names.push_back(out.substr(start, end - start));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Each dialog that was up, with its texts.
+    static std::string Titles(const std::vector<SeenDialog>& seen)
+    {
+        std::string out;
+        for (const SeenDialog& d : seen) {
+            out += "[" + d.title;
+            for (const SeenLabel& l : d.labels)
+                out += "|" + l.text;
+            out += "]";
+        }
+        return out;
+    }
+    // Two Escapes for dialogs that should not come: they end such a dialog instead of leaving the
+    // test waiting, and the count of unused answers shows they came.
+    void AnswerUnexpected()
+    {
+        AnswerNextDialog({Stroke(Qt::Key_Escape)});
+        AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    }
+    // Selects the rows of these names in the left panel with Insert, as a user does.
+    void Select(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names) {
+            CursorTo(name);
+            Press(Qt::Key_Insert);
+        }
+    }
+};
+
+// One answer to the overwrite question and what the ZIP holds afterwards.
+struct OverwriteCase {
+    const char* name;
+    std::vector<Stroke> keys;  // the keys answering the first question
+    int questions;             // how many overwrite questions come
+    const char* a;             // a.txt in the archive afterwards
+    const char* b;             // b.txt in the archive afterwards
+    bool deselected;           // the packed rows are no longer selected
+    const char* after;         // the caption of the box that ends the pack, or nullptr
+};
+
+class RealPackOverwrite : public RealPack, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(RealPackOverwrite, AltF5IntoAZipHoldingTheNamesActsOnTheAnswer)
+{
+    const OverwriteCase& c = GetParam();
+    Write("old/a.txt", "old a");
+    Write("old/b.txt", "old b");
+    ASSERT_EQ(RunIn(Home("old"), {"zip", "-q", Home("right/set.zip"), "a.txt", "b.txt"}), 0);
+    Write("left/a.txt", "new a");
+    Write("left/b.txt", "new b");
+    Start();
+    Select({"a.txt", "b.txt"});
+    ASSERT_EQ(SelectedNames(LeftPanel).size(), 2u);
+    // The pack dialog: the packer and target typed over the proposed ones, then Enter.
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "zip:c:\\right\\set.zip",
+                      Stroke(Qt::Key_Return)});
+    AnswerNextDialog(c.keys);
+    for (int i = 1; i < c.questions; ++i)
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerUnexpected();
+    Press(Qt::Key_F5, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), c.after != nullptr ? 1u : 2u) << Titles(seenDialogs);
+    if (c.after != nullptr)
+        EXPECT_EQ(seenDialogs.back().title, c.after);
+    int asked = 0;
+    for (const SeenDialog& d : seenDialogs)
+        for (const SeenLabel& l : d.labels)
+            if (l.text.find("Overwrite: ") != std::string::npos)
+                ++asked;
+    EXPECT_EQ(asked, c.questions) << Titles(seenDialogs);
+    EXPECT_EQ(Members("right/set.zip"), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(Member("right/set.zip", "a.txt"), c.a);
+    EXPECT_EQ(Member("right/set.zip", "b.txt"), c.b);
+    EXPECT_EQ(SelectedNames(LeftPanel).empty(), c.deselected) << SelectedNames(LeftPanel).size();
+    EXPECT_TRUE(Exists("left/a.txt")) << "packing keeps the sources";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RealPackOverwrite,
+    ::testing::Values(OverwriteCase{"Overwrite", {Stroke(Qt::Key_Return)}, 2, "new a", "new b", true, nullptr},
+                      OverwriteCase{"OverwriteAll", {Stroke(Qt::Key_A, Qt::AltModifier)}, 1, "new a", "new b", true, nullptr},
+                      OverwriteCase{"Skip", {Stroke(Qt::Key_S, Qt::AltModifier)}, 2, "old a", "new b", true, nullptr},
+                      OverwriteCase{"SkipAll", {Stroke(Qt::Key_K, Qt::AltModifier)}, 1, "old a", "old b", true, nullptr},
+                      OverwriteCase{"Cancel", {Stroke(Qt::Key_Escape)}, 1, "old a", "old b", false, "Error creating ZIP!"}),
+    [](const ::testing::TestParamInfo<OverwriteCase>& info) { return std::string(info.param.name); });
+
+// Two names that differ only in case are two files on this system: both are packed, and nobody is
+// asked whether one overwrites the other.
+TEST_F(RealPack, AFolderWithNamesDifferingOnlyInCasePacksBoth)
+{
+    Write("left/site/index.html", "lower");
+    Write("left/site/Index.html", "upper");
+    Start();
+    CursorTo("site");
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "zip:c:\\right\\site.zip",
+                      Stroke(Qt::Key_Return)});
+    AnswerUnexpected();
+    Press(Qt::Key_F5, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    EXPECT_EQ(seenDialogs.size(), 1u) << "only the pack dialog: " << Titles(seenDialogs);
+    ASSERT_TRUE(Exists("right/site.zip")) << Titles(seenDialogs);
+    EXPECT_EQ(Members("right/site.zip"),
+              (std::vector<std::string>{"site/", "site/Index.html", "site/index.html"}));
+    EXPECT_EQ(Member("right/site.zip", "site/index.html"), "lower");
+    EXPECT_EQ(Member("right/site.zip", "site/Index.html"), "upper");
+}
+
+}  // namespace
