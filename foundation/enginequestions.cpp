@@ -188,6 +188,7 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     case ErrorChoices::SkipRetryAbort: buttons = LangStr(1131); break;
     case ErrorChoices::SkipRetrySkipAllAbort: buttons = SkipRetrySkipAllAbort(); break;
     case ErrorChoices::SkipCancel: buttons = LangStr(15); break;
+    case ErrorChoices::SkipCancelRename: buttons = std::string(LangStr(15)) + ";" + LangStr(1308); break;
     case ErrorChoices::SkipRetryAbortRename: buttons = std::string(LangStr(1131)) + ";" + LangStr(1308); break;
     case ErrorChoices::RetrySkipSkipAllAbort: buttons = "&Retry;&Skip;S&kip all;&Abort"; break;
     case ErrorChoices::RetryCancel:
@@ -204,6 +205,8 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
     case ErrorChoices::SkipRetrySkipAllAbort:
         return n == 0 ? ErrorAnswer::Skip : n == 1 ? ErrorAnswer::Retry : n == 2 ? ErrorAnswer::SkipAll : ErrorAnswer::Abort;
     case ErrorChoices::SkipCancel: return n == 0 ? ErrorAnswer::Skip : ErrorAnswer::Abort;
+    case ErrorChoices::SkipCancelRename:
+        return n == 0 ? ErrorAnswer::Skip : n == 2 ? ErrorAnswer::Rename : ErrorAnswer::Abort;
     case ErrorChoices::SkipRetryAbortRename:
         return n == 0 ? ErrorAnswer::Skip : n == 1 ? ErrorAnswer::Retry : n == 3 ? ErrorAnswer::Rename : ErrorAnswer::Abort;
     case ErrorChoices::RetrySkipSkipAllAbort:

@@ -90,6 +90,7 @@ enum class ErrorChoices : BYTE {
     SkipRetryAbort,         // &Skip;R&etry;&Abort
     SkipRetrySkipAllAbort,  // &Skip;R&etry, S&kip all;&Abort
     SkipCancel,             // &Skip;&Cancel (Cancel answers Abort)
+    SkipCancelRename,       // &Skip;&Cancel;&Rename (closing the box answers Abort)
     SkipRetryAbortRename,   // &Skip;R&etry;&Abort;&Rename
     RetrySkipSkipAllAbort,  // &Retry;&Skip;S&kip all;&Abort (for Other)
     RetryCancel,            // a message box's Retry and Cancel (Cancel answers Abort)

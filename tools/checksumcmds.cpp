@@ -151,31 +151,17 @@ void CreateChecksumFiles(HWND owner)
                            true, base.c_str(), CreateHelpContext) != 1)
         return;
     WritePrivateProfileString("Configuration", "lastmd5", md5 != 0 ? "1" : "0", SettingsFilePath);
-    // A relative name lies in the source panel's folder.
-    if (!IsAbsolutePath(name.c_str()))
-        name = sourceDir + name;
-
-    ChecksumJob job;
-    job.md5 = md5 != 0;
-    job.separate = separate != 0;
-    const std::string folder = tools::FolderOf(name);
-    const std::string mask = tools::FileNameOf(name);
-    for (const tfileitem* item : chosen) {
-        job.inputs.push_back(sourceDir + item->Name);
-        job.names.push_back(job.separate ? tools::FileNameOf(item->Name) : item->Name);
-        if (job.separate) {
-            std::string out = mask;
-            if (const std::size_t star = out.find('*'); star != std::string::npos)
-                out.replace(star, 1, BaseOf(tools::FileNameOf(item->Name)));
-            job.outputs.push_back(folder + out);
-        }
-    }
-    if (!job.separate)
-        job.outputs.push_back(name);
+    std::vector<std::string> entries;
+    for (const tfileitem* item : chosen)
+        entries.push_back(item->Name);
+    const ChecksumJob job = PlanChecksumJob(sourceDir, entries, name, separate != 0, md5 != 0);
+    // The panels to read again: every one showing the list's folder when its name was absolute,
+    // else the source panel.
+    const std::string folder = IsAbsolutePath(name.c_str()) ? tools::FolderOf(name) : sourceDir;
     CreateOutcome outcome;
     {
         TProgressObj progress(owner, "CRC");
-        EngineRun run(progress, RunStart{});
+        EngineRun run(progress, RunStartFromConfirmations());
         outcome = WriteChecksumFiles(job, run);
     }
     switch (outcome.result) {

@@ -1,6 +1,8 @@
 #include "tools/checksumfiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +10,7 @@
 
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostpath.h"
@@ -372,18 +375,86 @@ struct ListOutput {
     bool hasLine = false;
 };
 
-CreateResult OpenList(const std::string& path, bool md5, ListOutput& out, EngineRun& run)
+// An existing name that cannot be opened: a folder, a device, or a file the user may not read.
+bool CannotOpenExisting(const std::string& path)
 {
-    if (FsPathKind(path.c_str()) != 0) {
+    const auto host = kvhost::HostPathOf(path);
+    struct stat st {};
+    if (!host || stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    const int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    close(fd);
+    return false;
+}
+
+enum class Settled { Write, Skip, Cancel };
+
+// Settles an existing list of the name before it is written: overwrite, skip, cancel or a new
+// name (path changes and is settled again); a read-only, hidden or system list is replaced only
+// when the user agrees to that too.
+Settled SettleListName(std::string& path, EngineRun& run)
+{
+    for (;;) {
+        if (FsPathKind(path.c_str()) == 0)
+            return Settled::Write;
+        if (CannotOpenExisting(path)) {
+            if (run.OverwriteForAll() == OverwriteAnswer::SkipAll)
+                return Settled::Skip;
+            switch (run.Error({FileProblem::AccessDenied, path, ErrorChoices::SkipCancelRename})) {
+            case ErrorAnswer::Skip:
+            case ErrorAnswer::SkipAll: return Settled::Skip;
+            case ErrorAnswer::Rename: {
+                const std::string renamed = run.NewTargetName(path);
+                if (renamed.empty())
+                    return Settled::Cancel;
+                path = renamed;
+                continue;
+            }
+            default: return Settled::Cancel;
+            }
+        }
         OverwriteQuestion q;
         q.target = path;
-        const OverwriteAnswer a = run.Overwrite(q);
-        if (a == OverwriteAnswer::Cancel)
-            return CreateResult::Cancelled;
-        if (a != OverwriteAnswer::Overwrite && a != OverwriteAnswer::OverwriteAll)
-            return CreateResult::Done; // skipped
+        q.allowRename = true;
+        std::string renamed;
+        switch (run.Overwrite(q, &renamed)) {
+        case OverwriteAnswer::Overwrite:
+        case OverwriteAnswer::OverwriteAll: break;
+        case OverwriteAnswer::Rename:
+            path = renamed;
+            continue;
+        case OverwriteAnswer::Skip:
+        case OverwriteAnswer::SkipAll: return Settled::Skip;
+        default: return Settled::Cancel;
+        }
+        const WORD attr = FsGetAttr(path.c_str());
+        const bool readOnly = (attr & faReadOnly) != 0;
+        const bool hidSys = (attr & (faHidden | faSysFile)) != 0;
+        if (readOnly || hidSys) {
+            switch (run.Protected(path, readOnly, hidSys, false)) {
+            case ProtectedAnswer::Yes:
+            case ProtectedAnswer::All: break;
+            case ProtectedAnswer::Skip: return Settled::Skip;
+            case ProtectedAnswer::Cancel: return Settled::Cancel;
+            }
+        }
+        return Settled::Write;
+    }
+}
+
+// Opens the list under its settled name (path may change); a skipped list stays closed.
+CreateResult OpenList(std::string& path, bool md5, ListOutput& out, EngineRun& run)
+{
+    switch (SettleListName(path, run)) {
+    case Settled::Write: break;
+    case Settled::Skip: return CreateResult::Done;
+    case Settled::Cancel: return CreateResult::Cancelled;
     }
     const std::string folder = tools::FolderOf(path);
+    // The new list is complete before it replaces the old one, which then carries the archive
+    // attribute alone.
     if (out.file.Create(path, folder.size()) != UnpackOk)
         return CreateResult::WriteError;
     out.file.SetAttributes(faArchive);
@@ -425,10 +496,11 @@ CreateOutcome WriteChecksumFiles(const ChecksumJob& job, EngineRun& run)
         outcome.file = file;
         return outcome;
     };
+    std::string single = job.outputs.empty() ? std::string() : job.outputs[0];
     if (!separate && !job.outputs.empty()) {
-        const CreateResult r = OpenList(job.outputs[0], job.md5, out, run);
+        const CreateResult r = OpenList(single, job.md5, out, run);
         if (r != CreateResult::Done || !out.open)
-            return fail(r == CreateResult::Done ? CreateResult::Cancelled : r, job.outputs[0]);
+            return fail(r == CreateResult::Done ? CreateResult::Cancelled : r, single);
     }
     std::uint64_t total = 0, done = 0;
     for (const std::string& input : job.inputs)
@@ -436,12 +508,19 @@ CreateOutcome WriteChecksumFiles(const ChecksumJob& job, EngineRun& run)
     int lastPercent = -1;
     for (std::size_t i = 0; i < job.inputs.size(); ++i) {
         const std::string& input = job.inputs[i];
+        std::string listName = separate ? job.outputs[i] : single;
         if (separate) {
-            if (FsSamePath(job.outputs[i].c_str(), input.c_str()))
-                continue; // a list cannot replace the file it describes
-            const CreateResult r = OpenList(job.outputs[i], job.md5, out, run);
+            // A list cannot replace the file it describes: the user skips that file or stops.
+            if (FsSamePath(listName.c_str(), input.c_str())) {
+                ErrorQuestion q(FileProblem::Other, input, ErrorChoices::OkCancel);
+                q.text = LangStr(57);
+                if (run.Error(q) == ErrorAnswer::Abort)
+                    return fail(CreateResult::Cancelled, input);
+                continue;
+            }
+            const CreateResult r = OpenList(listName, job.md5, out, run);
             if (r == CreateResult::Cancelled || r == CreateResult::WriteError)
-                return fail(r, job.outputs[i]);
+                return fail(r, listName);
             if (!out.open)
                 continue;
         }
@@ -472,12 +551,66 @@ CreateOutcome WriteChecksumFiles(const ChecksumJob& job, EngineRun& run)
             return fail(CreateResult::Aborted, input);
         const std::string line = ChecksumFileLine(job.md5, hex, job.names[i]);
         if (!out.file.Write(line.data(), line.size()))
-            return fail(CreateResult::WriteError, separate ? job.outputs[i] : job.outputs[0]);
+            return fail(CreateResult::WriteError, listName);
         out.hasLine = true;
         if (separate && !CloseList(out))
-            return fail(CreateResult::WriteError, job.outputs[i]);
+            return fail(CreateResult::WriteError, listName);
     }
     if (!CloseList(out))
-        return fail(CreateResult::WriteError, job.outputs.empty() ? std::string() : job.outputs[0]);
+        return fail(CreateResult::WriteError, single);
     return outcome;
+}
+
+// ---- planning a run ----
+
+namespace {
+
+std::string LowerText(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::string name = tools::FileNameOf(path);
+    const std::size_t point = tools::ExtensionPoint(name);
+    return point == std::string::npos ? name : name.substr(0, point);
+}
+
+} // namespace
+
+ChecksumJob PlanChecksumJob(const std::string& panelDir, const std::vector<std::string>& entries,
+                            const std::string& listName, bool separate, bool md5)
+{
+    ChecksumJob job;
+    job.separate = separate;
+    job.md5 = md5;
+    const std::string sourceDir = tools::WithBackslash(panelDir);
+    const bool relativeList = !IsAbsolutePath(listName.c_str());
+    const std::string list = relativeList ? sourceDir + listName : listName;
+    const std::string folder = tools::FolderOf(list);
+    const std::string mask = tools::FileNameOf(list);
+    const bool inPanelFolder = LowerText(folder) == LowerText(sourceDir);
+    for (const std::string& entry : entries) {
+        const bool absoluteEntry = IsAbsolutePath(entry.c_str());
+        job.inputs.push_back(absoluteEntry ? entry : sourceDir + entry);
+        job.names.push_back(separate ? tools::FileNameOf(entry) : entry);
+        if (!separate)
+            continue;
+        std::string out = mask;
+        if (const std::size_t star = out.find('*'); star != std::string::npos)
+            out.replace(star, 1, BaseName(entry));
+        if (absoluteEntry && relativeList)
+            job.outputs.push_back(tools::FolderOf(entry) + out);
+        else if (!absoluteEntry && inPanelFolder)
+            job.outputs.push_back(folder + tools::FolderOf(entry) + out);
+        else
+            job.outputs.push_back(folder + out);
+    }
+    if (!separate)
+        job.outputs.push_back(list);
+    return job;
 }

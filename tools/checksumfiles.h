@@ -70,3 +70,11 @@ struct CreateOutcome {
     std::string file; // the input or output the result is about
 };
 CreateOutcome WriteChecksumFiles(const ChecksumJob& job, EngineRun& run);
+
+// The job for entries of a panel (names as the panel lists them: plain, relative to the panel's
+// folder in a branch view, absolute in a search result) and the list name the user gave (relative
+// names lie in the panel's folder). One list per file takes the name part of listName as a mask
+// ("*" is the file's base name); it goes beside an entry with an absolute path when listName was
+// relative, and below the entry's own folder when listName is in the panel's folder.
+ChecksumJob PlanChecksumJob(const std::string& panelDir, const std::vector<std::string>& entries,
+                            const std::string& listName, bool separate, bool md5);

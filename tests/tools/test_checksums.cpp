@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/fileio.h"
 #include "scripted_answers.h"
 #include "testworld.h"
 #include "toolrun.h"
@@ -214,4 +215,106 @@ TEST(ChecksumLines, TheFormsOfALine)
     EXPECT_FALSE(IsHexDigest("0123abC"));
     EXPECT_EQ(ChecksumTarget("c:\\a\\list.sfv", "b.txt"), "c:\\a\\b.txt");
     EXPECT_EQ(ChecksumTarget("c:\\a\\list.sfv", "d:\\b.txt"), "d:\\b.txt");
+}
+
+// A list to replace that is read-only, hidden or system is replaced only when the user agrees to
+// that too; skipping keeps the old one.
+TEST_F(ChecksumTest, AProtectedListAsksBeforeItIsReplaced)
+{
+    struct Case {
+        WORD attr;
+        ProtectedAnswer answer;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {faReadOnly, ProtectedAnswer::Skip, false}, {faReadOnly, ProtectedAnswer::Yes, true},
+        {faHidden, ProtectedAnswer::Cancel, false}, {faSysFile, ProtectedAnswer::All, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attr);
+        Write("sums/all.sfv", "old list\r\n");
+        FsSetAttr(Win("sums/all.sfv").c_str(), c.attr);
+        scripted_.emplace();
+        scripted_->Expect("overwrite " + Win("sums/all.sfv"), OverwriteAnswer::Overwrite)
+            .Expect("protected " + Win("sums/all.sfv"), c.answer);
+        const CreateResult r = Create("all.sfv", false).result;
+        EXPECT_TRUE(scripted_->AllAsked());
+        EXPECT_EQ(r, c.replaced ? CreateResult::Done : CreateResult::Cancelled);
+        EXPECT_EQ(ReadAll(Host("sums/all.sfv")) == "old list\r\n", !c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(FsGetAttr(Win("sums/all.sfv").c_str()) & (faReadOnly | faHidden | faSysFile), 0);
+        }
+        FsSetAttr(Win("sums/all.sfv").c_str(), faArchive);
+    }
+}
+
+// A name that cannot be opened (here a folder) gets the access-denied box; Rename writes the list
+// under the new name, Skip writes nothing.
+TEST_F(ChecksumTest, AListNameThatCannotBeOpenedOffersSkipAndRename)
+{
+    fs::create_directories(Host("sums/all.sfv"));
+    scripted_->Expect("error access-denied " + Win("sums/all.sfv"), ErrorAnswer::Rename)
+        .ExpectNewName("new name all.sfv", "other.sfv");
+    EXPECT_EQ(Create("all.sfv", false).result, CreateResult::Done);
+    EXPECT_TRUE(scripted_->AllAsked());
+    EXPECT_NE(ReadAll(Host("sums/other.sfv")).find("empty.bin 00000000\r\n"), std::string::npos);
+    EXPECT_EQ(scripted_->errorQuestions.at(0).choices, ErrorChoices::SkipCancelRename);
+
+    scripted_.emplace();
+    scripted_->Expect("error access-denied " + Win("sums/all.sfv"), ErrorAnswer::Skip);
+    EXPECT_EQ(Create("all.sfv", false).result, CreateResult::Cancelled);
+    EXPECT_TRUE(fs::is_directory(Host("sums/all.sfv")));
+}
+
+// One list per file whose name would be the file itself: the user is told, OK skips that file,
+// Cancel stops.
+TEST_F(ChecksumTest, AListThatWouldNameItsFileIsRefused)
+{
+    for (const ErrorAnswer answer : {ErrorAnswer::Skip, ErrorAnswer::Abort}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        fs::remove(Host("sums/one.dat"));
+        const ChecksumJob job = PlanChecksumJob("c:\\sums", {"with blank.dat", "one.txt"}, "*.dat", true, false);
+        scripted_.emplace();
+        scripted_->Expect("error You cannot copy a file to itself!", answer);
+        EngineRun run(silent_, RunStart{});
+        const CreateResult r = WriteChecksumFiles(job, run).result;
+        EXPECT_TRUE(scripted_->AllAsked());
+        EXPECT_EQ(scripted_->errorQuestions.at(0).choices, ErrorChoices::OkCancel);
+        EXPECT_EQ(r, answer == ErrorAnswer::Skip ? CreateResult::Done : CreateResult::Cancelled);
+        EXPECT_EQ(fs::exists(Host("sums/one.dat")), answer == ErrorAnswer::Skip);
+        EXPECT_EQ(ReadAll(Host("sums/with blank.dat")).size(), 70001u);
+    }
+}
+
+// Where the lists of a run go and which names they carry.
+TEST(ChecksumPlan, ListsFollowTheEntriesFolders)
+{
+    struct Case {
+        const char* entry;
+        const char* list;
+        bool separate;
+        const char* input;
+        const char* written;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"a.txt", "c:\\p\\all.sfv", false, "c:\\p\\a.txt", "a.txt", "c:\\p\\all.sfv"},
+        {"sub\\a.txt", "all.sfv", false, "c:\\p\\sub\\a.txt", "sub\\a.txt", "c:\\p\\all.sfv"},
+        // A branch view: the list goes beside the file, below the panel's folder.
+        {"sub\\deep\\a.txt", "c:\\P\\*.sfv", true, "c:\\p\\sub\\deep\\a.txt", "a.txt", "c:\\P\\sub\\deep\\a.sfv"},
+        {"sub\\a.txt", "*.md5", true, "c:\\p\\sub\\a.txt", "a.txt", "c:\\p\\sub\\a.md5"},
+        {"sub\\a.txt", "d:\\lists\\*.sfv", true, "c:\\p\\sub\\a.txt", "a.txt", "d:\\lists\\a.sfv"},
+        // A search result: a relative list name goes beside the found file.
+        {"d:\\found\\b.doc", "*.sfv", true, "d:\\found\\b.doc", "b.doc", "d:\\found\\b.sfv"},
+        {"d:\\found\\b.doc", "c:\\p\\*.sfv", true, "d:\\found\\b.doc", "b.doc", "c:\\p\\b.sfv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.list);
+        const ChecksumJob job = PlanChecksumJob("c:\\p\\", {c.entry}, c.list, c.separate, false);
+        ASSERT_EQ(job.inputs.size(), 1u);
+        EXPECT_EQ(job.inputs[0], c.input);
+        EXPECT_EQ(job.names[0], c.written);
+        ASSERT_EQ(job.outputs.size(), 1u);
+        EXPECT_EQ(job.outputs[0], c.output);
+    }
 }
