@@ -10,6 +10,7 @@
 #include "foundation/fileio.h"
 #include "foundation/filelist.h"
 #include "foundation/general.h"
+#include "foundation/generalmisc.h"
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
 #include "foundation/logwin.h"
@@ -22,6 +23,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/selectcmds.h"
 #include "platform/vcl/forms.h"
+#include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
@@ -211,7 +213,20 @@ void VerifyChecksumFiles(HWND owner)
         // The log window's Abort button ends the busy state.
         return LogBusy == 0;
     };
+    // The first pass pumps messages so that Abort works, under the hourglass; its dots line goes
+    // when it ends.
+    report.counting = [] {
+        Application->ProcessMessages();
+        return LogBusy == 0;
+    };
+    report.counted = [] {
+        ProgressLogDeleteLine();
+        SetMouseCursor(IDC_ARROW);
+    };
+    SetMouseCursor(IDC_WAIT);
     const VerifyCounts counts = VerifyChecksumLists(lists, report);
+    if (CurrentCursor != 0)
+        SetMouseCursor(IDC_ARROW);
     if (counts.cannotOpenList)
         MessageBox(owner, Filled(1269, counts.failedList).c_str(), "CRC", MB_ICONEXCLAMATION);
     else if (counts.aborted)

@@ -25,6 +25,9 @@ constexpr std::size_t BlockSize = 16384;
 // The program's version as the SFV header names it.
 constexpr const char* ProgramVersionText = "0.1";
 constexpr std::uint64_t BigFile = 1048576;
+// The first pass of a check shows a dot per this many lines, at most MaxDots in a row.
+constexpr std::uint64_t DotLines = 10;
+constexpr std::uint64_t MaxDots = 80;
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -275,6 +278,8 @@ VerifyCounts VerifyChecksumLists(const std::vector<std::string>& lists, const Ve
     VerifyCounts counts;
     // First pass: the bytes to read, for the percentage.
     std::uint64_t total = 0;
+    std::uint64_t lines = 0;
+    report.addLine("");
     for (const std::string& list : lists) {
         std::string text;
         if (!ReadList(list, text))
@@ -283,9 +288,18 @@ VerifyCounts VerifyChecksumLists(const std::vector<std::string>& lists, const Ve
             std::string digest, name;
             if (ParseChecksumLine(line, digest, name))
                 total += SizeOf(ChecksumTarget(list, name));
-            return true;
+            if (++lines % DotLines != 0)
+                return true;
+            report.replaceLine(std::string(static_cast<std::size_t>((lines / DotLines - 1) % MaxDots + 1), '.'));
+            if (report.counting && report.counting())
+                counts.aborted = true;
+            return !counts.aborted;
         });
+        if (counts.aborted)
+            return counts;
     }
+    if (report.counted)
+        report.counted();
     std::uint64_t done = 0;
     int lastPercent = -1;
     auto progress = [&](std::uint64_t bytes) {

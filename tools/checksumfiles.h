@@ -44,6 +44,12 @@ struct VerifyReport {
     std::function<void(const std::string& name)> wrongFile;
     // Percent of all bytes; true to stop.
     std::function<bool(int percent)> progress;
+    // The first pass, which adds up the bytes to check, shows it is alive: an empty line is added
+    // first, and every ten lines of the lists that line becomes one dot longer (one dot again
+    // after eighty). counting is asked each time (messages pumped; true to stop); counted comes
+    // when the pass ends (the dots line is to go).
+    std::function<bool()> counting;
+    std::function<void()> counted;
 };
 
 struct VerifyCounts {

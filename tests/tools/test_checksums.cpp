@@ -89,6 +89,7 @@ protected:
         std::vector<std::string> mine;
         report.addLine = [&](const std::string& l) { mine.push_back(l); };
         report.replaceLine = [&](const std::string& l) { mine.back() = l; };
+        report.counted = [&] { mine.pop_back(); };
         report.wrongFile = [&](const std::string& n) {
             if (wrong)
                 wrong->push_back(n);
@@ -316,5 +317,50 @@ TEST(ChecksumPlan, ListsFollowTheEntriesFolders)
         EXPECT_EQ(job.names[0], c.written);
         ASSERT_EQ(job.outputs.size(), 1u);
         EXPECT_EQ(job.outputs[0], c.output);
+    }
+}
+
+// The first pass shows one dot more every ten lines (one again after eighty) on a line of its
+// own, which goes when the pass ends; an abort there checks nothing.
+TEST_F(ChecksumTest, TheFirstPassCountsInDots)
+{
+    std::string many;
+    for (int i = 0; i < 1610; ++i)
+        many += "missing" + std::to_string(i) + " 00000000\r\n";
+    Write("sums/many.sfv", many);
+    for (const std::size_t stopAt : {std::size_t{0}, std::size_t{3}}) {
+        SCOPED_TRACE(stopAt);
+        std::vector<std::string> lines;
+        std::vector<std::size_t> dots;
+        bool counted = false;
+        VerifyReport report;
+        report.addLine = [&](const std::string& l) { lines.push_back(l); };
+        report.replaceLine = [&](const std::string& l) { lines.back() = l; };
+        report.counting = [&] {
+            EXPECT_EQ(lines.size(), 1u);
+            dots.push_back(lines.back().size());
+            EXPECT_EQ(lines.back(), std::string(dots.back(), '.'));
+            return dots.size() == stopAt;
+        };
+        report.counted = [&] {
+            counted = true;
+            lines.pop_back();
+        };
+        const VerifyCounts c = VerifyChecksumLists({Win("sums/many.sfv")}, report);
+        if (stopAt != 0) {
+            EXPECT_TRUE(c.aborted);
+            EXPECT_FALSE(counted);
+            EXPECT_EQ(dots.size(), stopAt);
+            EXPECT_EQ(c.notFound, 0);
+            continue;
+        }
+        ASSERT_EQ(dots.size(), 161u);
+        EXPECT_EQ(dots[0], 1u);
+        EXPECT_EQ(dots[79], 80u);
+        EXPECT_EQ(dots[80], 1u);
+        EXPECT_EQ(dots[160], 1u);
+        EXPECT_TRUE(counted);
+        EXPECT_EQ(lines.front(), Win("sums/many.sfv") + ":");
+        EXPECT_EQ(c.notFound, 1610);
     }
 }

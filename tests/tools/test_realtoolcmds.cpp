@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QTimer>
+
 #include "foundation/checksum.h"
+#include "foundation/generalmisc.h"
 #include "foundation/logwin.h"
 #include "mainwin/realform.h"
 #include "toolrun.h"
@@ -78,6 +81,39 @@ TEST_F(ToolsByKeys, VerifyChecksumsSelectsTheWrongFile)
     QTest::mouseClick(ProgressLogForm->Button1->Widget(), Qt::LeftButton);
     Settle();
     EXPECT_EQ(ProgressLogForm, nullptr);
+}
+
+// While the lists are counted the hourglass shows and a line of dots grows; both are gone when
+// the results come.
+TEST_F(ToolsByKeys, VerifyCountsUnderTheHourglass)
+{
+    std::string list;
+    for (int i = 0; i < 400; ++i)
+        list += "missing" + std::to_string(i) + ".txt 00000000\r\n";
+    Write("left/many.sfv", list);
+    Start();
+    CursorTo("many.sfv");
+    // Looks at the log window whenever messages are pumped.
+    std::vector<std::uintptr_t> cursorsWhileCounting;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ProgressLogForm == nullptr || ProgressLogForm->ListBox1->Count() == 0)
+            return;
+        const std::string last = ProgressLogForm->ListBox1->Item(ProgressLogForm->ListBox1->Count() - 1);
+        if (!last.empty() && last.find_first_not_of('.') == std::string::npos)
+            cursorsWhileCounting.push_back(reinterpret_cast<std::uintptr_t>(CurrentCursor));
+    });
+    watch.start(0);
+    FilesMenuItem(VerifyChecksumsRow);
+    Settle();
+    watch.stop();
+    ASSERT_FALSE(cursorsWhileCounting.empty());
+    EXPECT_EQ(std::count(cursorsWhileCounting.begin(), cursorsWhileCounting.end(), std::uintptr_t{0}), 0);
+    EXPECT_EQ(CurrentCursor, HANDLE{});
+    ASSERT_NE(ProgressLogForm, nullptr);
+    EXPECT_EQ(ProgressLogForm->ListBox1->Item(0), "c:\\left\\many.sfv:");
+    EXPECT_EQ(ProgressLogForm->ListBox1->Item(ProgressLogForm->ListBox1->Count() - 1),
+              "OK: 0, not found: 400, read error: 0, wrong checksum: 0");
 }
 
 // Encode as UUE (the second kind, chosen with the arrow keys in the kind's group), then decode it
