@@ -54,6 +54,7 @@ TEncodeEditBox::TEncodeEditBox(TComponent* owner) : tTovinForm(owner)
     EncodeAs->SetCaption("Encode as");
     for (const char* item : {"MIME (Base64)", "UUEncode", "XXEncode"})
         EncodeAs->AddItem(item);
+    EncodeAs->OnClick = [this](TObject* s) { EncodeAsClick(s); };
     LinesLabel = Place<TLabel>(this, "LinesLabel", 146, 52, 100, 16);
     LinesLabel->SetCaption("Lines per file:");
     LinesPerFile = Place<TEdit>(this, "LinesPerFile", 250, 48, 122, 21);
@@ -92,6 +93,12 @@ void TEncodeEditBox::BytesChange(TObject*)
     const auto bytes = NumberOf(BytesPerFile->Text());
     LinesPerFile->SetText(bytes ? std::to_string(*bytes / Factor()) : "");
     writing_ = false;
+}
+
+// Another kind has another line length: the bytes follow the lines.
+void TEncodeEditBox::EncodeAsClick(TObject* sender)
+{
+    LinesChange(sender);
 }
 
 void TEncodeEditBox::Edit1KeyDown(TObject*, WORD& key, TShiftState)

@@ -31,6 +31,7 @@ public:
     int Factor() const { return EncodeAs->ItemIndex() == 0 ? 78 : 63; }
     void LinesChange(TObject* sender);
     void BytesChange(TObject* sender);
+    void EncodeAsClick(TObject* sender);
     void Edit1KeyDown(TObject* sender, WORD& key, TShiftState shift);
     void BtnTreeClick(TObject* sender);
 

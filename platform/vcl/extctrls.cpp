@@ -257,6 +257,11 @@ void TRadioGroup::AddItem(const std::string& text)
     auto* b = new TRadioButton(this);
     b->SetParent(this);
     b->SetCaption(text);
+    // The group's OnClick reports the newly checked item, whether the user or the program chose it.
+    b->OnClick = [this](TObject*) {
+        if (!Destroying())
+            Click();
+    };
     buttons_.push_back(b);
     Arrange();
 }

@@ -114,6 +114,7 @@ public:
     void SetItem(int i, const std::string& text);
     void AddItem(const std::string& text);
     int ItemIndex() const;
+    // Checks that item; OnClick comes when the checked item changes, as when the user chooses it.
     void SetItemIndex(int i);
     int Columns = 1;
 

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "foundation/checksum.h"
+#include "foundation/dialog_driver.h"
 #include "foundation/generalmisc.h"
 #include "foundation/logwin.h"
 #include "mainwin/realform.h"
 #include "toolrun.h"
+#include "tools/encodebox.h"
 #include "tools/filetoolcmds.h"
 
 namespace {
@@ -139,6 +143,32 @@ TEST_F(ToolsByKeys, EncodeAndDecodeFromTheFilesMenuRoundTrip)
     FilesMenuItem(DecodeRow);
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(Read("left/back/note.txt"), "a note to send by mail\n");
+}
+
+// The encode dialog: typed lines give the bytes per file of the kind, and choosing another kind
+// with the mouse computes them again.
+TEST_F(ToolsByKeys, TheEncodeDialogsBytesFollowTheKind)
+{
+    std::vector<std::string> bytes;
+    dialogtest::WhenShown<TEncodeEditBox>([&](TEncodeEditBox& box) {
+        box.LinesPerFile->SetFocus();
+        QTest::keyClicks(box.LinesPerFile->Widget(), "100");
+        bytes.push_back(box.BytesPerFile->Text());
+        const QList<QRadioButton*> kinds = box.EncodeAs->Widget()->findChildren<QRadioButton*>();
+        ASSERT_EQ(kinds.size(), 3);
+        for (const int kind : {1, 2, 0, 1}) {
+            QTest::mouseClick(kinds[kind], Qt::LeftButton);
+            bytes.push_back(box.BytesPerFile->Text());
+        }
+        box.ModalResult = mrOk;
+    });
+    std::string target = "c:\\right";
+    std::int32_t lines = 0;
+    int kind = 0;
+    ASSERT_EQ(ShowEncodeDialog(0, "Encode to:", "Encode", target, 259, lines, kind), 1);
+    EXPECT_EQ(bytes, (std::vector<std::string>{"7800", "6300", "6300", "7800", "6300"}));
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(lines, 100);
 }
 
 TEST_F(ToolsByKeys, DecodeOfPlainTextSaysNothingWasDecoded)

@@ -1,7 +1,7 @@
 // Change events through real Qt events: a combo box reports the user's choice and typing, never
 // what the program sets (no CBN_SELCHANGE for CB_SETCURSEL, no CBN_EDITCHANGE for WM_SETTEXT);
 // the other stand-ins keep the class library's rules (an edit reports every change of its text,
-// a check box clicks when the program checks it, a list box reports only the user's selection).
+// a check box and a radio group click when the program checks them, a list box reports only the user's selection).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
 #include "vcl_app.h"
@@ -111,6 +112,16 @@ TEST_F(ChangeEvents, TheOtherControlsKeepTheClassLibrarysRules)
     EXPECT_EQ(clicks, 1) << "a check box clicks when the program checks it";
     check->SetChecked(true);
     EXPECT_EQ(clicks, 1) << "but not when nothing changes";
+
+    auto* group = Make<TRadioGroup>(100);
+    group->SetHeight(60);
+    int groupClicks = 0;
+    group->OnClick = [&](TObject*) { ++groupClicks; };
+    for (const char* t : {"a", "b"})
+        group->AddItem(t);
+    group->SetItemIndex(1);
+    group->SetItemIndex(1);
+    EXPECT_EQ(groupClicks, 1) << "a radio group clicks when its checked item changes, not again for the same";
 
     auto* list = Make<TListBox>(70);
     list->SetHeight(80);
