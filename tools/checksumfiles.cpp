@@ -533,8 +533,19 @@ CreateOutcome WriteChecksumFiles(const ChecksumJob& job, EngineRun& run)
                 continue;
             }
             const CreateResult r = OpenList(listName, job.md5, out, run);
-            if (r == CreateResult::Cancelled || r == CreateResult::WriteError)
+            if (r == CreateResult::Cancelled)
                 return fail(r, listName);
+            if (r == CreateResult::WriteError) {
+                // One list that cannot be written: the user leaves that file out or stops.
+                out.open = false;
+                out.file.Discard();
+                ErrorQuestion q(FileProblem::Other, listName, ErrorChoices::OkCancel);
+                q.text = LangStr(625);
+                q.caption = listName;
+                if (run.Error(q) == ErrorAnswer::Abort)
+                    return fail(CreateResult::Cancelled, listName);
+                continue;
+            }
             if (!out.open)
                 continue;
         }

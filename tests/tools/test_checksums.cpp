@@ -287,6 +287,30 @@ TEST_F(ChecksumTest, AListThatWouldNameItsFileIsRefused)
     }
 }
 
+// One list per file that cannot be written: OK leaves that file out, Cancel stops.
+TEST_F(ChecksumTest, AListThatCannotBeWrittenIsLeftOutOrStops)
+{
+    for (const ErrorAnswer answer : {ErrorAnswer::Skip, ErrorAnswer::Abort}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        fs::remove(Host("sums/empty.sfv"));
+        ChecksumJob job;
+        job.separate = true;
+        job.inputs = {Win("sums/one.txt"), Win("sums/empty.bin")};
+        job.names = {"one.txt", "empty.bin"};
+        // A file stands where the first list's folder would be.
+        job.outputs = {Win("sums/one.txt/one.sfv"), Win("sums/empty.sfv")};
+        scripted_.emplace();
+        scripted_->Expect("error Write error!", answer);
+        EngineRun run(silent_, RunStart{});
+        const CreateResult r = WriteChecksumFiles(job, run).result;
+        EXPECT_TRUE(scripted_->AllAsked());
+        EXPECT_EQ(scripted_->errorQuestions.at(0).caption, Win("sums/one.txt/one.sfv"));
+        EXPECT_EQ(r, answer == ErrorAnswer::Skip ? CreateResult::Done : CreateResult::Cancelled);
+        EXPECT_EQ(fs::exists(Host("sums/empty.sfv")), answer == ErrorAnswer::Skip);
+        EXPECT_EQ(ReadAll(Host("sums/one.txt")).size(), 1u);
+    }
+}
+
 // Where the lists of a run go and which names they carry.
 TEST(ChecksumPlan, ListsFollowTheEntriesFolders)
 {
