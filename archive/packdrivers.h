@@ -48,14 +48,14 @@ struct PackDriverArgs {
     bool DeselectAfterwards = false;
     int OpenOption = 0;
     std::string Password;
-    // The caller's progress; none: the driver opens a progress window over Window (unless one is
-    // open already).
+    // The caller's progress (the commands give the progress window, see RunPackZip in
+    // archive/arccmds.h); none: nothing is shown and no stop is seen.
     EngineProgress* Progress = nullptr;
+    // The folder a relative archive name is taken from (the commands give the active panel's);
+    // empty: the current folder.
+    std::string BaseFolder;
 };
 
-// The active panel's folder (the current folder when no panel shows one): a relative archive
-// name is taken from there.
-std::string ActivePanelFolder();
 // What was packed or unpacked is deselected in the active panel (by the main form; nothing
 // without one).
 void DeselectActivePanelEntries();
