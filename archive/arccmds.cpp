@@ -391,7 +391,8 @@ std::string ActivePanelFolder()
 
 namespace {
 
-// The progress window of a ZIP or TAR driver: two bars for a list of more than one entry.
+// A ZIP or TAR driver under its progress window (two bars for a list of more than one entry);
+// what was packed is deselected after a success when asked.
 int RunWithWindow(PackDriverArgs& a, const std::function<int(const PackDriverArgs&)>& driver)
 {
     if (a.BaseFolder.empty())
@@ -399,7 +400,10 @@ int RunWithWindow(PackDriverArgs& a, const std::function<int(const PackDriverArg
     ProgressWindowOnDemand window(a.Window, (a.List && a.List->size() > 1) ? 2 : 1);
     if (a.Progress == nullptr)
         a.Progress = &window;
-    return driver(a);
+    const int result = driver(a);
+    if (result == PackOk && a.DeselectAfterwards)
+        DeselectActivePanelEntries();
+    return result;
 }
 
 }  // namespace
@@ -422,5 +426,8 @@ int RunPackGzip(PackDriverArgs a)
     WindowProgress none(0);
     if (a.Progress == nullptr)
         a.Progress = &none;
-    return PackGzipInternal(a);
+    const int result = PackGzipInternal(a);
+    if (result == PackOk && a.DeselectAfterwards)
+        DeselectActivePanelEntries();
+    return result;
 }

@@ -437,8 +437,6 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
             run.Report(PackNotice(PackText(1130), PackText(1133)));
         result = d;
     }
-    if (result == PackOk && a.DeselectAfterwards)
-        DeselectActivePanelEntries();
     FinishSourceFolder(a);
     if (a.Window)
         PostMessage(a.Window, WM_REREADPANELS, 3, 0);
@@ -763,8 +761,6 @@ int PackGzipInternal(const PackDriverArgs& a)
     }
     if (code != PackOk)
         ShowInternalPackError(run, code, archive, PackerGz);
-    if (code == PackOk && a.DeselectAfterwards)
-        DeselectActivePanelEntries();
     FinishSourceFolder(a);
     if (a.Window)
         PostMessage(a.Window, WM_REREADPANELS, 3, 0);

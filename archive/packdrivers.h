@@ -45,6 +45,8 @@ struct PackDriverArgs {
     bool Spanned = false;
     int Reserved = 0;
     bool DeleteSourceFolder = false;
+    // What was packed is deselected after a success: the commands' runners do it (RunPackZip in
+    // archive/arccmds.h); the driver only reports moved sources it could not delete then.
     bool DeselectAfterwards = false;
     int OpenOption = 0;
     std::string Password;
