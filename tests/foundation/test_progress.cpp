@@ -93,6 +93,35 @@ TEST_F(Progress, OnDemandWindowOpensAtTheFirstShowAndClosesWithTheRun)
     EXPECT_FALSE(IsProgressWindowOpen());
 }
 
+// The busy window of an outside packer's run, asked of the dialogs: open with its text while the
+// progress lives, none without an owner or over an open window; an answerer without dialogs
+// opens none but still sees the user's stop.
+TEST_F(Progress, BusyWindowOfTheDialogsLivesWithItsProgress)
+{
+    DialogQuestions dialogs;
+    {
+        const std::unique_ptr<EngineProgress> busy = dialogs.ShowBusy(main_->Handle(), "Packing...");
+        ASSERT_TRUE(IsProgressWindowOpen());
+        EXPECT_EQ(busy->Window(), LastProgressHandle);
+        EXPECT_EQ(CurrentProgressWindow->TextField->Caption(), "Packing...");
+        const std::unique_ptr<EngineProgress> inner = dialogs.ShowBusy(main_->Handle(), "Again");
+        EXPECT_EQ(inner->Window(), 0u) << "a window is open already";
+        CurrentProgressWindow->CancelButton->Click();
+        EXPECT_TRUE(busy->Cancelled());
+        busy->ClearCancel();
+    }
+    EXPECT_FALSE(IsProgressWindowOpen());
+    EXPECT_EQ(dialogs.ShowBusy(0, "x")->Window(), 0u);
+    EXPECT_FALSE(IsProgressWindowOpen());
+    CancelAllQuestions noUser;
+    const std::unique_ptr<EngineProgress> silent = noUser.ShowBusy(main_->Handle(), "x");
+    EXPECT_FALSE(IsProgressWindowOpen());
+    ProgressAbort = 1;
+    EXPECT_TRUE(silent->Cancelled()) << "the user's stop is still seen";
+    silent->ClearCancel();
+    EXPECT_FALSE(silent->Cancelled());
+}
+
 TEST_F(Progress, EscAbortsOnceAndShiftEscDoesNot)
 {
     HWND h = OpenFileProgress(true);
