@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <fstream>
+#include <functional>
 
 #include "archive/arclist.h"
 #include "archive/arctemp.h"
@@ -18,6 +19,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/strtable.h"
+#include "foundation/windowprogress.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -134,12 +136,12 @@ int PackFiles(int mode, PackerTypeCode type, const std::string& archive, bool wi
             rest.clear();
         }
         if (rest.find_first_not_of(' ') == std::string::npos)
-            return PackZipInternal(a);
+            return RunPackZip(a);
     }
     if (type == PackerTar || type == PackerTgz || type > 10149)
-        return PackTarInternal(a, type);
+        return RunPackTar(a, type);
     if (type == PackerGz)
-        return PackGzipInternal(a);
+        return RunPackGzip(a);
 
     auto dropSource = [&] {
         if (deleteSourceFolder && !source.empty())
@@ -196,11 +198,11 @@ void DeleteFromArchive(HWND window, const std::vector<PackListEntry>* list, cons
     a.List = &entries;
     a.DeselectAfterwards = true;
     if (type == PackerZip && ReadPackerInt("InternalZip", 1) != 0) {
-        PackZipInternal(a);
+        RunPackZip(a);
         return;
     }
     if (type == PackerTar || type == PackerTgz) {
-        PackTarInternal(a, type);
+        RunPackTar(a, type);
         return;
     }
     if (type == PackerGz) {
@@ -292,7 +294,7 @@ bool MakeDirInZip(const std::string& name, const std::string& archive, HWND wind
     a.Recurse = false;
     a.Window = window;
     a.SingleName = name;
-    const bool ok = PackZipInternal(a) == 0;
+    const bool ok = RunPackZip(a) == 0;
     if (ok)
         LastCreatedName() = name;
     return ok;
@@ -309,7 +311,7 @@ bool RenameInZip(const std::string& oldName, const std::string& newName, const s
     a.Window = window;
     a.SingleName = oldName;
     a.SingleSource = newName;
-    if (PackZipInternal(a) != 0)
+    if (RunPackZip(a) != 0)
         return false;
     std::string shown = newName;
     for (char& c : shown)
@@ -373,5 +375,59 @@ void PackFromListFile(const std::string& listFile, const std::string& archive)
     a.Recurse = true;
     a.Window = MainFormHandle();
     a.List = &list;
-    PackZipInternal(a);
+    RunPackZip(a);
+}
+
+std::string ActivePanelFolder()
+{
+    std::string folder = GetPanelPath(ActivePanel);
+    if (folder.empty()) {
+        char current[MAX_PATH] = {};
+        FsGetDir(current, 0, sizeof current);
+        folder = current;
+    }
+    return folder;
+}
+
+namespace {
+
+// A ZIP or TAR driver under its progress window (two bars for a list of more than one entry);
+// what was packed is deselected after a success when asked.
+int RunWithWindow(PackDriverArgs& a, const std::function<int(const PackDriverArgs&)>& driver)
+{
+    if (a.BaseFolder.empty())
+        a.BaseFolder = ActivePanelFolder();
+    ProgressWindowOnDemand window(a.Window, (a.List && a.List->size() > 1) ? 2 : 1);
+    if (a.Progress == nullptr)
+        a.Progress = &window;
+    const int result = driver(a);
+    if (result == PackOk && a.DeselectAfterwards)
+        DeselectActivePanelEntries();
+    return result;
+}
+
+}  // namespace
+
+int RunPackZip(PackDriverArgs a)
+{
+    return RunWithWindow(a, [](const PackDriverArgs& args) { return PackZipInternal(args); });
+}
+
+int RunPackTar(PackDriverArgs a, PackerTypeCode type)
+{
+    return RunWithWindow(a, [type](const PackDriverArgs& args) { return PackTarInternal(args, type); });
+}
+
+int RunPackGzip(PackDriverArgs a)
+{
+    if (a.BaseFolder.empty())
+        a.BaseFolder = ActivePanelFolder();
+    // No window of its own; the user's stop is still seen.
+    WindowProgress none(0);
+    if (a.Progress == nullptr)
+        a.Progress = &none;
+    const int result = PackGzipInternal(a);
+    if (result == PackOk && a.DeselectAfterwards)
+        DeselectActivePanelEntries();
+    return result;
 }

@@ -11,6 +11,18 @@
 #include "archive/packdrivers.h"
 #include "platform/win16/wintypes.h"
 
+// The active panel's folder (the current folder when no panel shows one): a relative archive
+// name is taken from there.
+std::string ActivePanelFolder();
+
+// The built-in pack drivers run from a command: a relative archive name is taken from the active
+// panel's folder, and the ZIP and TAR drivers show their progress window over a.Window (opened
+// when they first show progress, unless one is open already).
+int RunPackZip(PackDriverArgs a);
+// type: PackerTar or PackerTgz (a plug-in code is passed on unchanged).
+int RunPackTar(PackDriverArgs a, PackerTypeCode type);
+int RunPackGzip(PackDriverArgs a);
+
 // mode 1 add, 3 move. sourceFolder empty: the active panel's path. 0 success, else an outside
 // packer's exit code or a built-in packer's error code.
 int PackFiles(int mode, PackerTypeCode type, const std::string& archive, bool withPaths, bool recurse,

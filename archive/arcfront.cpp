@@ -149,7 +149,7 @@ void UnpackSelectedCommand(const std::string& targetIn, HWND window)
     if (ShowUnzipDialog(window, LangStr(104), prompt, target, kTargetRoom, withPaths, overwrite) == 1) {
         const BYTE flags = UnpackOverwriteFlags(overwrite);
         target = UnpackTargetBesideArchive(target, GetPanelDirShort(side));
-        UnpackFiles(target, false, withPaths, flags, window);
+        UnpackFiles(ActiveArchivePanelView(), target, false, withPaths, flags, window);
         WriteBoolIfChanged("ExtractPathInZIP", withPaths, pathsBefore);
         WriteBoolIfChanged("UnZIPOverwrite", overwrite, overwriteBefore);
     }
@@ -274,7 +274,7 @@ void PackFromArchiveCommand(const std::string& targetIn, HWND window, bool sameP
         std::string temp;
         if (MakeUniqueTempDir(temp)) {
             const std::vector<PackListEntry> entries = SelectedPackList(window, side, InnerPrefixLength(side));
-            if (UnpackFiles(temp, false, true, uoOverwrite | uoReadOnly | uoHiddenSystem, window))
+            if (UnpackFiles(ActiveArchivePanelView(), temp, false, true, uoOverwrite | uoReadOnly | uoHiddenSystem, window))
                 PackFiles(3, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries, temp, true,
                           true, password);
         }
@@ -367,4 +367,19 @@ void DeleteFromArchiveCommand(HWND window)
         DeleteFromArchive(window, nullptr, std::string());
     }
     UndoSelection(side);
+}
+
+ArchivePanelView ActiveArchivePanelView()
+{
+    const PanelSide side = ActivePanel;
+    ArchivePanelView view;
+    view.list = PanelState[side].FileList.get();
+    view.all = PanelState[side].ArchiveListing.get();
+    view.path = PanelState[side].Path;
+    if (view.list != nullptr)
+        for (int i = 0; i < view.list->Count(); ++i)
+            if (PanelEntrySelected(side, *view.list, i))
+                view.selected.push_back(i);
+    view.cursor = GetCursorIndex(side);
+    return view;
 }

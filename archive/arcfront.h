@@ -9,6 +9,7 @@
 
 #include "archive/arctype.h"
 #include "archive/packdrivers.h"
+#include "archive/unpacksel.h"
 #include "foundation/panelstate.h"
 #include "platform/win16/wintypes.h"
 
@@ -26,6 +27,10 @@ std::vector<PackListEntry> SelectedPackList(HWND window, PanelSide side, int pre
 // An unpack target of the selection dialog completed: empty or beginning with "..": the folder
 // holding the archive (folder, with '\') followed by what comes after the two dots.
 std::string UnpackTargetBesideArchive(const std::string& target, const std::string& folder);
+
+// What the unpack of a selection reads of the active panel: its lists, path, selected rows and
+// caret.
+ArchivePanelView ActiveArchivePanelView();
 
 // F5 (or a drop) from an archive panel to a folder.
 void UnpackSelectedCommand(const std::string& target, HWND window);

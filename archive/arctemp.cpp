@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "archive/arccmds.h"
 #include "archive/arctype.h"
 #include "archive/extops.h"
 #include "archive/packdrivers.h"
@@ -273,9 +274,9 @@ bool RepackChangedFile(const std::string& copyName, const std::string& archive, 
     a.SingleSource = source;
     a.OpenOption = 1;
     if (type == PackerZip && password.empty() && ReadPackerInt("InternalZip", 1) != 0)
-        return PackZipInternal(a) == 0;
+        return RunPackZip(a) == 0;
     if (type == PackerTar)
-        return PackTarInternal(a, PackerTar) == 0;
+        return RunPackTar(a, PackerTar) == 0;
     if (!innerFolder.empty() && type != PackerRar)
         return unsupported();
     if (type == PackerGz) {
@@ -285,7 +286,7 @@ bool RepackChangedFile(const std::string& copyName, const std::string& archive, 
         a.SingleSource = source;
         if (!a.SingleSource.empty() && a.SingleSource.back() == '.')
             a.SingleSource.pop_back();
-        return PackGzipInternal(a) == 0;
+        return RunPackGzip(a) == 0;
     }
     // The other kinds go to their outside packer, run in TEMP\_kv\ so the copy's inner path is kept.
     return ExternalRepack(type, copyName, archive, innerFolder, window, password, folder);

@@ -23,12 +23,10 @@
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/masks.h"
-#include "foundation/progress.h"
 #include "foundation/strtable.h"
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
-#include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"
 
 namespace fs = std::filesystem;
@@ -67,25 +65,19 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-// A busy window for the run unless a progress window is open already.
-class BusyWindow {
-public:
-    BusyWindow(HWND owner, int textNumber, bool wanted)
-    {
-        if (wanted && owner != 0 && !IsProgressWindowOpen())
-            handle_ = OpenBusyWindow(owner, kvwin::ApplicationTitle().c_str(), Text(textNumber).c_str());
-    }
-    ~BusyWindow()
-    {
-        if (handle_ != 0)
-            CloseProgressWindow(handle_);
-    }
-    BusyWindow(const BusyWindow&) = delete;
-    BusyWindow& operator=(const BusyWindow&) = delete;
+// The current folder: the names of a request without a source folder are taken from there.
+std::string CurrentFolder()
+{
+    char current[MAX_PATH] = {};
+    FsGetDir(current, 0, sizeof current);
+    return current;
+}
 
-private:
-    HWND handle_ = 0;
-};
+// The beep of a step that cannot be prepared (nothing else is shown).
+void BeepRefused()
+{
+    TheEngineQuestions().Report(Notice{std::string(), std::string(), NoticeIcon::Error, true});
+}
 
 // The private folder an outside program unpacks into, removed with the object.
 class PrivateFolder {
@@ -202,7 +194,8 @@ struct StepFactory {
 // No program here can do it: the start error of a missing program, then the packer options.
 void NoProgram(HWND window)
 {
-    RunPackerSteps(window, {ExtStep {}});
+    const std::unique_ptr<EngineProgress> progress = TheEngineQuestions().ShowBusy(0, std::string());
+    RunPackerSteps(window, {ExtStep {}}, *progress);
     OpenPackerOptions();
 }
 
@@ -212,10 +205,11 @@ int RunSteps(HWND window, StepFactory& factory, const std::vector<ExtStep>& step
 {
     int code;
     {
-        BusyWindow busy(window, busyText, busyWanted);
+        const std::unique_ptr<EngineProgress> busy =
+            TheEngineQuestions().ShowBusy(busyWanted ? window : 0, Text(busyText));
         const bool runnable = std::none_of(steps.begin(), steps.end(), [](const ExtStep& s) { return s.argv.empty(); });
         // Nothing here can do it: the missing-program path.
-        code = RunPackerSteps(window, runnable ? steps : std::vector<ExtStep> {ExtStep {}});
+        code = RunPackerSteps(window, runnable ? steps : std::vector<ExtStep> {ExtStep {}}, *busy);
     }
     factory.lists.clear();
     if (code == PackerNotStarted)
@@ -480,7 +474,7 @@ int ExternalPackFiles(const ExtPackRequest& r)
         NoProgram(r.window);
         return 1;
     }
-    const std::string sourceWin = r.sourceFolder.empty() ? ActivePanelFolder() : r.sourceFolder;
+    const std::string sourceWin = r.sourceFolder.empty() ? CurrentFolder() : r.sourceFolder;
     const auto sourceHost = kvhost::HostPathOf(sourceWin);
     const auto archiveHost = kvhost::HostPathOf(r.archive);
     if (!sourceHost || !archiveHost) {
@@ -537,7 +531,7 @@ int ExternalPackFiles(const ExtPackRequest& r)
         for (const auto& [folder, inFolder] : byFolder)
             factory.Add(job, inFolder, folder.empty() ? *sourceHost : *sourceHost + "/" + folder, steps);
     } else if (!factory.Add(job, names, *sourceHost, steps)) {
-        MessageBeep(MB_ICONHAND);
+        BeepRefused();
         return 1;
     }
     int code = RunSteps(r.window, factory, steps, 163, true);
@@ -594,7 +588,7 @@ int ExternalDeleteEntries(PackerTypeCode type, const std::string& archive, const
     std::vector<ExtStep> steps;
     const std::string folder = archiveHost->substr(0, archiveHost->rfind('/') + 1);
     if (!factory.Add(job, list, folder, steps)) {
-        MessageBeep(MB_ICONHAND);
+        BeepRefused();
         return 1;
     }
     int code = RunSteps(window, factory, steps, 164, true);
@@ -620,7 +614,7 @@ bool ExternalUnpack(const ExtUnpackRequest& r)
     const bool testing = r.target.empty();
     PrivateFolder unpacked;
     if (!testing && !unpacked.Make()) {
-        MessageBeep(MB_ICONHAND);
+        BeepRefused();
         return false;
     }
     const ExtJob job = UnpackJob(r, *archiveHost, unpacked.Host());
@@ -666,7 +660,7 @@ bool ExternalUnpack(const ExtUnpackRequest& r)
             made = made && factory.Add(job, names, "", steps);
     }
     if (!made) {
-        MessageBeep(MB_ICONHAND);
+        BeepRefused();
         return false;
     }
     int code = RunSteps(r.window, factory, steps, 162, r.busyWindow);
@@ -756,7 +750,7 @@ bool ExternalRepack(PackerTypeCode type, const std::string& copyName, const std:
     StepFactory factory {program, {}};
     std::vector<ExtStep> steps;
     if (!factory.Add(job, {name}, *tempHost, steps)) {
-        MessageBeep(MB_ICONHAND);
+        BeepRefused();
         return false;
     }
     int code = RunSteps(window, factory, steps, 163, true);

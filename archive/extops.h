@@ -28,7 +28,7 @@ struct ExtPackRequest {
     bool recurse = true;
     HWND window = 0;
     const std::vector<PackListEntry>* list = nullptr;
-    std::string sourceFolder;           // Windows folder the names are relative to
+    std::string sourceFolder;           // Windows folder the names are relative to (empty: the current one)
     std::string password;
 };
 // 0 success, else the packer's exit code; 1 when nothing could run (the reason shown), -1 after a

@@ -9,7 +9,6 @@
 #include "foundation/fileio.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
-#include "foundation/progress.h"
 #include "foundation/strtable.h"
 #include "foundation/usercmd.h"
 #include "platform/win16/messages.h"
@@ -41,13 +40,13 @@ void SetDosTaskWaitHookForTests(std::function<void()> hook)
     WaitSliceHook() = std::move(hook);
 }
 
-int WaitForDosTask(HANDLE process)
+int WaitForDosTask(HANDLE process, EngineProgress& progress)
 {
     for (;;) {
         PumpMessages();
         if (WaitSliceHook())
             WaitSliceHook()();
-        if (GetProgressAbort()) {
+        if (progress.Cancelled()) {
             // Cancel stops the packer: it must not go on changing the archive behind our back.
             kvwin::TerminateHostProcess(process);
             kvwin::WaitForProcess(process, INFINITE);
@@ -64,9 +63,9 @@ int WaitForDosTask(HANDLE process)
     }
 }
 
-int RunPackerSteps(HWND window, const std::vector<ExtStep>& steps)
+int RunPackerSteps(HWND window, const std::vector<ExtStep>& steps, EngineProgress& progress)
 {
-    ClearProgressAbort();
+    progress.ClearCancel();
     int code = 0;
     for (const ExtStep& step : steps) {
         const kvwin::SpawnResult started =
@@ -75,7 +74,7 @@ int RunPackerSteps(HWND window, const std::vector<ExtStep>& steps)
             ReportPackerExecError(window, int(started.error));
             return PackerNotStarted;
         }
-        code = WaitForDosTask(started.process);
+        code = WaitForDosTask(started.process, progress);
         if (code != 0)
             return code;
     }

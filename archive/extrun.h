@@ -7,19 +7,20 @@
 #include <vector>
 
 #include "archive/extpack.h"
+#include "foundation/enginequestions.h"
 #include "platform/win16/wintypes.h"
 
 // Starts the steps in order, each waited for; the first that cannot start or ends nonzero ends
 // them. Start failure: its text (627 for a missing program) and PackerNotStarted; the caller
 // deletes its list files, then opens the packer options (OpenPackerOptions). Else the last exit
-// code, or PackerCancelled.
-int RunPackerSteps(HWND window, const std::vector<ExtStep>& steps);
+// code, or PackerCancelled. progress: where the user's Cancel is seen (cleared first).
+int RunPackerSteps(HWND window, const std::vector<ExtStep>& steps, EngineProgress& progress);
 // The packer page of the options (WM_EXECCOMMAND 491 to the main window).
 void OpenPackerOptions();
 // Waits for a started packer while the messages are dispatched, and takes its exit code. Cancel
-// (the progress window's flag) stops the program (SIGTERM, then waits for it), shows "User abort!"
+// (seen through progress) stops the program (SIGTERM, then waits for it), shows "User abort!"
 // and gives PackerCancelled.
-int WaitForDosTask(HANDLE process);
+int WaitForDosTask(HANDLE process, EngineProgress& progress);
 // A call between the wait's slices, for a test that presses Cancel once the packer runs (empty:
 // none).
 void SetDosTaskWaitHookForTests(std::function<void()> hook);

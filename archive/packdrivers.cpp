@@ -13,15 +13,12 @@
 #include "archive/unzip.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
-#include "foundation/progress.h"
-#include "foundation/windowprogress.h"
 #include "foundation/settings.h"
 #include "foundation/strtable.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/mainport.h"
-#include "foundation/panelaccess.h"
 #include "foundation/treequeue.h"
 #include "platform/win16/profile.h"
 
@@ -71,15 +68,21 @@ std::string PackerString(const char* key)
     return buffer;
 }
 
-// The archive path completed: relative to the active panel's folder (a leading '\' dropped).
-std::string CompleteArchivePath(const std::string& archive)
+// The archive path completed: relative to the base folder (else the current one; a leading '\'
+// dropped).
+std::string CompleteArchivePath(const std::string& archive, const std::string& baseFolder)
 {
     if (IsAbsolutePath(archive.c_str()))
         return archive;
     std::string rel = archive;
     if (!rel.empty() && rel[0] == '\\')
         rel.erase(0, 1);
-    std::string base = ActivePanelFolder();
+    std::string base = baseFolder;
+    if (base.empty()) {
+        char current[MAX_PATH] = {};
+        FsGetDir(current, 0, sizeof current);
+        base = current;
+    }
     if (!base.empty() && base.back() != '\\')
         base += '\\';
     return base + rel;
@@ -228,15 +231,6 @@ std::string EntryNameFor(const PackListEntry& e, bool withPaths, bool& absolute)
     return name;
 }
 
-struct OwnProgress {
-    HWND handle = 0;
-    ~OwnProgress()
-    {
-        if (handle)
-            CloseProgressWindow(handle);
-    }
-};
-
 // The driver's run is the writers' context while the driver runs.
 struct PackRunScope {
     explicit PackRunScope(EngineRun& run) { ZipState.Run = &run; }
@@ -360,7 +354,7 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
     EngineRun run(TheEngineQuestions(), RunStartFromConfirmations());
     const bool zip = type == PackerZip || type == PackerZipInternal;
     const bool adding = a.Mode == PackModeAdd || a.Mode == PackModeMove;
-    const std::string archive = CompleteArchivePath(a.Archive);
+    const std::string archive = CompleteArchivePath(a.Archive, a.BaseFolder);
     std::int64_t oldSize = 0;
     BYTE oldAttr = 0;
     const bool exists = FindFile(archive, oldSize, oldAttr);
@@ -388,13 +382,9 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
         return PackNoTempFile;
     }
     copyMode = DriveOf(newName) != DriveOf(archive);
-    OwnProgress own;
-    if (a.Progress == nullptr && !IsProgressWindowOpen() && a.Window)
-        own.handle = OpenProgressWindow(a.Window, (a.List && a.List->size() > 1) ? 2 : 1, true);
-    WindowProgress window(own.handle);
-    run.SetProgress(a.Progress != nullptr ? *a.Progress : window);
-    if (own.handle)
-        run.Progress().ShowAction("ZIP prep:");
+    if (a.Progress != nullptr)
+        run.SetProgress(*a.Progress);
+    run.Progress().ShowAction("ZIP prep:");
     WriterOps w;
     w.zip = zip;
     PackResult code = zip ? ZipOpenArchive(exists ? archive.c_str() : "", w.zl, adding, a.OpenOption != 0)
@@ -447,8 +437,6 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
             run.Report(PackNotice(PackText(1130), PackText(1133)));
         result = d;
     }
-    if (result == PackOk && a.DeselectAfterwards)
-        DeselectActivePanelEntries();
     FinishSourceFolder(a);
     if (a.Window)
         PostMessage(a.Window, WM_REREADPANELS, 3, 0);
@@ -460,17 +448,6 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
 } // namespace
 
 // ---- public functions ----
-
-std::string ActivePanelFolder()
-{
-    std::string folder = GetPanelPath(ActivePanel);
-    if (folder.empty()) {
-        char current[MAX_PATH] = {};
-        FsGetDir(current, 0, sizeof current);
-        folder = current;
-    }
-    return folder;
-}
 
 void DeselectActivePanelEntries()
 {
@@ -695,7 +672,7 @@ int PackGzipInternal(const PackDriverArgs& a)
         ShowInternalPackError(run, PackNoLibrary, a.Archive, PackerGz);
         return PackNoLibrary;
     }
-    const std::string archive = CompleteArchivePath(a.Archive);
+    const std::string archive = CompleteArchivePath(a.Archive, a.BaseFolder);
     std::int64_t oldSize = 0;
     BYTE oldAttr = 0;
     const bool exists = FindFile(archive, oldSize, oldAttr);
@@ -713,8 +690,8 @@ int PackGzipInternal(const PackDriverArgs& a)
         return PackNoTempFile;
     }
     ResetPackWriterState(false);
-    WindowProgress window(0);
-    run.SetProgress(a.Progress != nullptr ? *a.Progress : window);
+    if (a.Progress != nullptr)
+        run.SetProgress(*a.Progress);
     const PackRunScope scope(run);
     const int level = std::clamp(PackerInt("InternalZipRate", 6), 1, 9);
     int code = PackOk;
@@ -784,8 +761,6 @@ int PackGzipInternal(const PackDriverArgs& a)
     }
     if (code != PackOk)
         ShowInternalPackError(run, code, archive, PackerGz);
-    if (code == PackOk && a.DeselectAfterwards)
-        DeselectActivePanelEntries();
     FinishSourceFolder(a);
     if (a.Window)
         PostMessage(a.Window, WM_REREADPANELS, 3, 0);

@@ -45,17 +45,19 @@ struct PackDriverArgs {
     bool Spanned = false;
     int Reserved = 0;
     bool DeleteSourceFolder = false;
+    // What was packed is deselected after a success: the commands' runners do it (RunPackZip in
+    // archive/arccmds.h); the driver only reports moved sources it could not delete then.
     bool DeselectAfterwards = false;
     int OpenOption = 0;
     std::string Password;
-    // The caller's progress; none: the driver opens a progress window over Window (unless one is
-    // open already).
+    // The caller's progress (the commands give the progress window, see RunPackZip in
+    // archive/arccmds.h); none: nothing is shown and no stop is seen.
     EngineProgress* Progress = nullptr;
+    // The folder a relative archive name is taken from (the commands give the active panel's);
+    // empty: the current folder.
+    std::string BaseFolder;
 };
 
-// The active panel's folder (the current folder when no panel shows one): a relative archive
-// name is taken from there.
-std::string ActivePanelFolder();
 // What was packed or unpacked is deselected in the active panel (by the main form; nothing
 // without one).
 void DeselectActivePanelEntries();

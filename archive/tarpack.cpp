@@ -13,7 +13,6 @@
 #include "archive/unzip.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
-#include "foundation/progress.h"
 #include "foundation/timefuncs.h"
 #include "foundation/treequeue.h"
 #include "platform/host/hostcopy.h"

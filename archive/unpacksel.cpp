@@ -15,7 +15,6 @@
 #include "foundation/fileio.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/masks.h"
-#include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
@@ -212,6 +211,8 @@ int ReportUnpackResult(UnpackResult result, HWND window, const std::string& arch
     q.text = text;
     q.caption = archive;
     q.cancelIsDefault = !OpenPartial;
+    // The user hears the failure, except for a member only locked by its password.
+    q.beep = result != UnpackEncrypted;
     if (TheEngineQuestions().AskError(q) == ErrorAnswer::Skip)
         return 0;
     return result == UnpackBusy ? -1 : 2;
@@ -377,12 +378,11 @@ bool CanUnpackInternally(PackerTypeCode type)
     }
 }
 
-bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window,
-                 std::string* password)
+bool UnpackFiles(const ArchivePanelView& panel, const std::string& target, bool singleEntry, bool withPaths,
+                 BYTE flags, HWND window, std::string* password)
 {
-    const PanelSide side = ActivePanel;
-    const tfilecollection* list = PanelState[side].FileList.get();
-    const tfilecollection* all = PanelState[side].ArchiveListing.get();
+    const tfilecollection* list = panel.list;
+    const tfilecollection* all = panel.all;
     if (list == nullptr || list->ArchiveKind == 0)
         return false;
     std::string folder = target;
@@ -393,7 +393,7 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
     }
     while (folder.size() > 3 && folder.back() == '\\')
         folder.pop_back();
-    const std::string path = PanelState[side].Path;
+    const std::string& path = panel.path;
     std::string archive = path.substr(0, std::min<std::size_t>(list->ArchivePathLen, path.size()));
     while (!archive.empty() && archive.back() == '\\')
         archive.pop_back();
@@ -424,13 +424,13 @@ bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BY
     };
     bool any = false;
     if (!singleEntry)
-        for (int i = 0; i < list->Count(); ++i)
-            if (PanelEntrySelected(side, *list, i) && list->At(i)->Name != "..") {
+        for (int i : panel.selected)
+            if (i >= 0 && i < list->Count() && list->At(i)->Name != "..") {
                 add(*list->At(i));
                 any = true;
             }
     if (!any) {
-        const int cursor = GetCursorIndex(side);
+        const int cursor = panel.cursor;
         if (cursor < 0 || cursor >= list->Count() || list->At(cursor)->Name == "..")
             return false;
         add(*list->At(cursor));

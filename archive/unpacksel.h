@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "archive/arctype.h"
 #include "archive/unpackres.h"
 #include "foundation/enginequestions.h"
+#include "foundation/filelist.h"
 #include "platform/win16/wintypes.h"
 
 // Bits of the unpack overwrite flags byte.
@@ -54,12 +56,22 @@ int ReportUnpackResult(UnpackResult result, HWND window, const std::string& arch
 int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const std::string& target,
                           const std::string& mask, bool withPaths, BYTE& flags, HWND window);
 
-// Unpacks the active archive panel's selection (or, with singleEntry or nothing selected, the
+// What the unpack of a selection reads of the archive panel, handed in by the caller
+// (ActiveArchivePanelView in archive/arcfront.h for the active panel).
+struct ArchivePanelView {
+    const tfilecollection* list = nullptr;  // the entries shown (their archive kind and path length)
+    const tfilecollection* all = nullptr;   // the whole listing of the archive
+    std::string path;                       // the panel's path: the archive, then the folder inside
+    std::vector<int> selected;              // the selected rows
+    int cursor = -1;                        // the caret's row
+};
+
+// Unpacks the archive panel's selection (or, with singleEntry or nothing selected, the
 // cursor entry) into target (empty: test); selected folders bring every member below them.
 // True when every member went through. The built-in engines do it where they may; options typed
 // behind the target, kinds or methods they lack and encrypted members go to the outside packer
 // (password: the one the caller has, else asked; nullptr: asked).
-bool UnpackFiles(const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window,
+bool UnpackFiles(const ArchivePanelView& panel, const std::string& target, bool singleEntry, bool withPaths, BYTE flags, HWND window,
                  std::string* password = nullptr);
 // Whether the built-in engines may unpack a kind ([Packer] InternalUnzip, InternalUnarj,
 // InternalUnlzh; GZ, TAR, CAB and TGZ always).

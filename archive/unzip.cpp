@@ -16,11 +16,9 @@
 #include "archive/zipdir.h"
 #include "foundation/datetime.h"
 #include "foundation/enginequestions.h"
-#include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/timefuncs.h"
 #include "platform/win16/messages.h"
-#include "platform/win16/msgbox.h"
 
 int ZipCurrentVolume = -1;
 
@@ -371,7 +369,8 @@ bool UnzipDriver::WriteOutput(const BYTE* data, std::size_t count)
         return true;
     if (output->Write(data, count))
         return true;
-    MessageBeep(0);
+    // The beep the user hears when a member cannot be written (the box telling why is the caller's).
+    TheEngineQuestions().Report(Notice{std::string(), std::string(), NoticeIcon::None, true});
     return false;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/progress.h"
 #include "foundation/strtable.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/ticks.h"

@@ -11,7 +11,6 @@
 #include "archive/zipspan.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
-#include "foundation/progress.h"
 #include "foundation/strtable.h"
 #include "foundation/treequeue.h"
 #include "platform/win16/codepage.h"

@@ -8,7 +8,9 @@
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/programstart.h"
+#include "foundation/progress.h"
 #include "foundation/settings.h"
+#include "foundation/windowprogress.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -173,11 +175,14 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
         return MessageBox(Owner(), text.c_str(), caption.c_str(), MB_ICONEXCLAMATION | MB_RETRYCANCEL) == IDRETRY
                    ? ErrorAnswer::Retry
                    : ErrorAnswer::Abort;
-    if (q.choices == ErrorChoices::OkCancel)
+    if (q.choices == ErrorChoices::OkCancel) {
+        if (q.beep)
+            MessageBeep(MB_ICONEXCLAMATION);
         return MessageBox(Owner(), text.c_str(), caption.c_str(),
                           MB_ICONEXCLAMATION | MB_OKCANCEL | (q.cancelIsDefault ? MB_DEFBUTTON2 : 0)) == IDOK
                    ? ErrorAnswer::Skip
                    : ErrorAnswer::Abort;
+    }
     if (q.choices == ErrorChoices::YesNoCancel) {
         const std::string caption = q.caption.empty() ? std::string(kApplicationTitle) : q.caption;
         const int r = MessageBox(Owner(), text.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -270,6 +275,40 @@ bool DialogQuestions::AskYesNo(const Notice& n)
         MessageBeep(icon);
     return MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(),
                       icon | MB_YESNO | (n.defaultNo ? MB_DEFBUTTON2 : 0)) == IDYES;
+}
+
+std::unique_ptr<EngineProgress> EngineQuestions::ShowBusy(HWND owner, const std::string& text)
+{
+    (void)owner;
+    (void)text;
+    return std::make_unique<WindowProgress>(0);
+}
+
+namespace {
+
+// The busy window as the progress of the step: closed when the step ends.
+class BusyProgress : public WindowProgress {
+public:
+    BusyProgress(HWND owner, const std::string& text)
+    {
+        if (owner != 0 && !IsProgressWindowOpen())
+            SetWindow(OpenBusyWindow(owner, kvwin::ApplicationTitle().c_str(), text.c_str()));
+    }
+    ~BusyProgress() override
+    {
+        HWND handle = Window();
+        if (handle != 0)
+            CloseProgressWindow(handle);
+    }
+    BusyProgress(const BusyProgress&) = delete;
+    BusyProgress& operator=(const BusyProgress&) = delete;
+};
+
+}  // namespace
+
+std::unique_ptr<EngineProgress> DialogQuestions::ShowBusy(HWND owner, const std::string& text)
+{
+    return std::make_unique<BusyProgress>(owner, text);
 }
 
 HWND DialogQuestions::Owner() const

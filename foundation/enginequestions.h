@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -115,6 +116,7 @@ struct ErrorQuestion {
     WORD code = 0;     // the error code (shown for Other when not 0)
     std::string caption;  // the box's caption; empty: the program's title
     bool cancelIsDefault = false;  // OkCancel: Enter answers Cancel
+    bool beep = false;             // OkCancel: the exclamation beep before the box
 };
 // The text the user is shown for the question.
 [[nodiscard]] std::string ErrorQuestionText(const ErrorQuestion& question);
@@ -168,6 +170,8 @@ enum class StandardNotice : BYTE {
 
 // ---- the interface ----
 
+class EngineProgress;
+
 class EngineQuestions {
 public:
     virtual ~EngineQuestions() = default;
@@ -193,6 +197,10 @@ public:
         (void)question;
         return false;
     }
+    // A window telling the user that a step without a percent runs (text over owner) while the
+    // returned progress lives, unless a progress window is open already or owner is 0. Without a
+    // window of its own: no window; the user's stop is still seen.
+    [[nodiscard]] virtual std::unique_ptr<EngineProgress> ShowBusy(HWND owner, const std::string& text);
 };
 
 // ---- progress ----
@@ -252,6 +260,7 @@ public:
     bool AskStop() override;
     void Report(const Notice& notice) override;
     bool AskYesNo(const Notice& question) override;
+    std::unique_ptr<EngineProgress> ShowBusy(HWND owner, const std::string& text) override;
 
 protected:
     // The window that owns the boxes: the one in front (during an operation its progress window).

@@ -29,3 +29,56 @@ void WindowProgress::ShowPercent(int percent, bool now) { ProgressSetPercent(han
 void WindowProgress::ShowPercent2(int percent) { ProgressSetPercent2(handle_, percent); }
 bool WindowProgress::Cancelled() { return IsProgressAborted(handle_) || GetProgressAbort(); }
 void WindowProgress::ClearCancel() { ClearProgressAbort(); }
+
+ProgressWindowOnDemand::~ProgressWindowOnDemand()
+{
+    if (own_ != 0)
+        CloseProgressWindow(own_);
+}
+
+void ProgressWindowOnDemand::Open()
+{
+    if (tried_)
+        return;
+    tried_ = true;
+    if (owner_ != 0 && !IsProgressWindowOpen()) {
+        own_ = OpenProgressWindow(owner_, layout_, true);
+        SetWindow(own_);
+    }
+}
+
+void ProgressWindowOnDemand::ShowNames(const std::string& from, const std::string& to)
+{
+    Open();
+    WindowProgress::ShowNames(from, to);
+}
+void ProgressWindowOnDemand::ShowText(const std::string& text)
+{
+    Open();
+    WindowProgress::ShowText(text);
+}
+void ProgressWindowOnDemand::ShowAction(const std::string& text)
+{
+    Open();
+    WindowProgress::ShowAction(text);
+}
+void ProgressWindowOnDemand::ShowFileBytes(std::int64_t before, std::int64_t fileSize)
+{
+    Open();
+    WindowProgress::ShowFileBytes(before, fileSize);
+}
+void ProgressWindowOnDemand::ShowTotal(std::int64_t total)
+{
+    Open();
+    WindowProgress::ShowTotal(total);
+}
+void ProgressWindowOnDemand::ShowPercent(int percent, bool now)
+{
+    Open();
+    WindowProgress::ShowPercent(percent, now);
+}
+void ProgressWindowOnDemand::ShowPercent2(int percent)
+{
+    Open();
+    WindowProgress::ShowPercent2(percent);
+}

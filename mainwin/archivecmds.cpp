@@ -147,7 +147,7 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
     if (!infoOnly && !shift && IsArchiveExt(ext.c_str())) {
         // A nested archive: its copy in the temporary folder is shown as an archive.
         const std::string temp = GetArchiveTempDir();
-        if (!UnpackFiles(temp, true, false, uoOverwrite, main))
+        if (!UnpackFiles(ActiveArchivePanelView(), temp, true, false, uoOverwrite, main))
             return;
         const std::string file = temp + BaseName(item.Name);
         if (FsPathKind(file.c_str()) == 1) {

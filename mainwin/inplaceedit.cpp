@@ -82,7 +82,7 @@ void OfferSelfExtractor(TKORVANE& form, PanelSide side, const std::string& archi
     a.Window = form.Handle();
     a.SingleName = ":::";
     a.Reserved = 1;
-    PackZipInternal(a);
+    RunPackZip(a);
 }
 
 // The typed text with its last component used as a mask on the old name's last component

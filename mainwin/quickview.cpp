@@ -8,6 +8,7 @@
 #include "archive/arctemp.h"
 #include "archive/arctype.h"
 #include "archive/unpackdispatch.h"
+#include "archive/arcfront.h"
 #include "archive/unpacksel.h"
 #include "foundation/fileio.h"
 #include "foundation/layoutcfg.h"
@@ -131,7 +132,7 @@ void ShowArchiveMember(const std::string& name)
     const std::string folder = QuickTempFolder();
     const HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
     CloseShownFile();
-    if (!folder.empty() && IsArchivePanel(qv.side) && UnpackFiles(folder, true, false, 0, MainFormHandle()))
+    if (!folder.empty() && IsArchivePanel(qv.side) && UnpackFiles(ActiveArchivePanelView(), folder, true, false, 0, MainFormHandle()))
         Show("\t" + folder, NamePart(name));
     SetCursor(old);
 }

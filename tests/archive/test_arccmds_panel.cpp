@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "archive/arclist_fixture.h"
+#include "archive/arcfront.h"
 #include "archive/unpacksel.h"
 #include "foundation/settings.h"
 #include "panels/panelarchive.h"
@@ -93,7 +94,7 @@ TEST_F(OutsideSelection, FoldersAndSubfoldersUnpackLikeTheTools)
         Open(std::string("c:\\") + r.archive);
         Select("dir");
         fs::create_directories(Home("out_" + t));
-        EXPECT_TRUE(UnpackFiles("c:\\out_" + t, false, true, 0, 0));
+        EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\out_" + t, false, true, 0, 0));
         Diff("ref_" + t, "out_" + t);
         EXPECT_EQ(fs::status(Home("out_" + t + "/dir/ro.txt")).permissions() & fs::perms::owner_write,
                   fs::status(Home("ref_" + t + "/dir/ro.txt")).permissions() & fs::perms::owner_write);
@@ -104,20 +105,20 @@ TEST_F(OutsideSelection, FoldersAndSubfoldersUnpackLikeTheTools)
         Select("a.txt");
         Select("ro.txt");
         fs::create_directories(Home("in_" + t));
-        EXPECT_TRUE(UnpackFiles("c:\\in_" + t, false, true, 0, 0));
+        EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\in_" + t, false, true, 0, 0));
         Diff("ref_" + t + "/dir", "in_" + t);
 
         // Without paths every file lands in the target; a test checks the selection.
         Open(std::string("c:\\") + r.archive);
         Select("dir");
         fs::create_directories(Home("flat_" + t));
-        EXPECT_TRUE(UnpackFiles("c:\\flat_" + t, false, false, 0, 0));
+        EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\flat_" + t, false, false, 0, 0));
         for (const char* f : {"a.txt", "b.txt", "c.txt", "ro.txt"})
             EXPECT_TRUE(fs::exists(Home("flat_" + t + "/" + f))) << f;
         EXPECT_FALSE(fs::exists(Home("flat_" + t + "/sub")));
         Open(std::string("c:\\") + r.archive);
         Select("dir");
-        EXPECT_TRUE(UnpackFiles("", false, true, 0, 0));
+        EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "", false, true, 0, 0));
         EXPECT_TRUE(NoListFiles());
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -131,7 +132,7 @@ TEST_F(OutsideSelection, AnExistingFileStaysUnlessOverwriteIsSaid)
     answers.Expect("overwrite c:\\keep\\top.txt", OverwriteAnswer::Skip);
     Open("c:\\u.zip");
     Select("top.txt");
-    EXPECT_TRUE(UnpackFiles("c:\\keep", false, true, 0, 0));
+    EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\keep", false, true, 0, 0));
     EXPECT_TRUE(answers.AllAsked());
     auto read = [&] {
         std::ifstream in(Home("keep/top.txt"));
@@ -140,13 +141,13 @@ TEST_F(OutsideSelection, AnExistingFileStaysUnlessOverwriteIsSaid)
     EXPECT_EQ(read(), "mine");
     Open("c:\\u.zip");
     Select("top.txt");
-    EXPECT_TRUE(UnpackFiles("c:\\keep", false, true, uoOverwrite, 0));
+    EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\keep", false, true, uoOverwrite, 0));
     EXPECT_EQ(read(), "data of top.txt");
     // It was the outside unzip: without it nothing is unpacked and the user is told.
     WriteIniString("Packer", "UnZIP", "no-such-unzip-kv");
     Open("c:\\u.zip");
     Select("dir");
-    EXPECT_FALSE(UnpackFiles("c:\\none", false, true, 0, 0));
+    EXPECT_FALSE(UnpackFiles(ActiveArchivePanelView(), "c:\\none", false, true, 0, 0));
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(fs::exists(Home("none/dir")));
     EXPECT_TRUE(NoListFiles());
@@ -163,14 +164,14 @@ TEST_F(OutsideSelection, EncryptedEntriesAskThePasswordAndGoOutside)
     Open("c:\\e.zip");
     Select("dir");
     fs::create_directories(Home("out"));
-    EXPECT_TRUE(UnpackFiles("c:\\out", false, true, 0, 0));
+    EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\out", false, true, 0, 0));
     Diff("ref", "out");
     EXPECT_EQ(answers.asked.size(), 1u);
     // A password typed behind the target goes to unzip as it stands; nothing is asked.
     Open("c:\\e.zip");
     Select("top.txt");
     fs::create_directories(Home("typed"));
-    EXPECT_TRUE(UnpackFiles("c:\\typed -P \"pass word\"", false, true, 0, 0));
+    EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\typed -P \"pass word\"", false, true, 0, 0));
     EXPECT_TRUE(fs::exists(Home("typed/top.txt")));
     EXPECT_EQ(answers.asked.size(), 1u);
     EXPECT_TRUE(boxes.empty()) << boxes.front();

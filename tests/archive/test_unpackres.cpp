@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "archive/unpackres.h"
+#include "archive/unpacksel.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/user.h"
+#include "scripted_answers.h"
 
 namespace {
 
@@ -51,6 +53,32 @@ TEST(UnpackResult, EachCodeLeadsToItsText)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.result);
         EXPECT_EQ(UnpackResultTextNumber(r.result, r.named), r.text);
+    }
+}
+
+// A member that failed is asked about with OK (go on) and Cancel under the archive's name, with
+// the exclamation beep; a member locked only by its password is asked about without the beep.
+TEST(UnpackResult, TheFailureBoxBeepsExceptForAPasswordLock)
+{
+    const struct {
+        UnpackResult result;
+        ErrorAnswer answer;
+        int code;
+        bool beep;
+    } cases[] = {
+        {UnpackCrcError, ErrorAnswer::Skip, 0, true},
+        {UnpackWriteError, ErrorAnswer::Abort, 2, true},
+        {UnpackEncrypted, ErrorAnswer::Skip, 0, false},
+    };
+    for (const auto& c : cases) {
+        kvtest::ScriptedAnswers answers;
+        answers.errors = {c.answer};
+        EXPECT_EQ(ReportUnpackResult(c.result, 0, "C:\\a.zip", "m.txt", false), c.code) << c.result;
+        ASSERT_EQ(answers.errorQuestions.size(), 1u) << c.result;
+        const ErrorQuestion& q = answers.errorQuestions[0];
+        EXPECT_EQ(q.choices, ErrorChoices::OkCancel) << c.result;
+        EXPECT_EQ(q.caption, "C:\\a.zip") << c.result;
+        EXPECT_EQ(q.beep, c.beep) << c.result;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "foundation/progress.h"
+#include "foundation/windowprogress.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/user.h"
@@ -61,6 +62,64 @@ TEST_F(Progress, ProtocolAsAnEngineDrivesIt)
     EXPECT_FALSE(IsProgressWindowOpen());
     EXPECT_EQ(ProgressActive, 0);
     EXPECT_TRUE(IsWindowEnabled(main_->Handle()));
+}
+
+// The window a pack command gives its driver: none until the driver first shows progress, then
+// over the owner with the layout asked for, closed with the object; none over a window already
+// open (the user's stop is still seen) and none without an owner.
+TEST_F(Progress, OnDemandWindowOpensAtTheFirstShowAndClosesWithTheRun)
+{
+    {
+        ProgressWindowOnDemand progress(main_->Handle(), 2);
+        EXPECT_FALSE(IsProgressWindowOpen()) << "nothing shown yet";
+        progress.ShowAction("ZIP prep:");
+        ASSERT_TRUE(IsProgressWindowOpen());
+        EXPECT_EQ(progress.Window(), LastProgressHandle);
+        EXPECT_EQ(CurrentProgressWindow->Action->Caption(), "ZIP prep:");
+        EXPECT_EQ(CurrentProgressWindow->Layout, 2);
+        {
+            ProgressWindowOnDemand inner(main_->Handle(), 1);
+            inner.ShowText("b.txt");
+            EXPECT_EQ(inner.Window(), 0u) << "a window is open already";
+            CurrentProgressWindow->CancelButton->Click();
+            EXPECT_TRUE(inner.Cancelled());
+            inner.ClearCancel();
+        }
+        EXPECT_TRUE(IsProgressWindowOpen()) << "the inner run leaves the outer window";
+    }
+    EXPECT_FALSE(IsProgressWindowOpen());
+    ProgressWindowOnDemand ownerless(0, 1);
+    ownerless.ShowPercent(10, true);
+    EXPECT_FALSE(IsProgressWindowOpen());
+}
+
+// The busy window of an outside packer's run, asked of the dialogs: open with its text while the
+// progress lives, none without an owner or over an open window; an answerer without dialogs
+// opens none but still sees the user's stop.
+TEST_F(Progress, BusyWindowOfTheDialogsLivesWithItsProgress)
+{
+    DialogQuestions dialogs;
+    {
+        const std::unique_ptr<EngineProgress> busy = dialogs.ShowBusy(main_->Handle(), "Packing...");
+        ASSERT_TRUE(IsProgressWindowOpen());
+        EXPECT_EQ(busy->Window(), LastProgressHandle);
+        EXPECT_EQ(CurrentProgressWindow->TextField->Caption(), "Packing...");
+        const std::unique_ptr<EngineProgress> inner = dialogs.ShowBusy(main_->Handle(), "Again");
+        EXPECT_EQ(inner->Window(), 0u) << "a window is open already";
+        CurrentProgressWindow->CancelButton->Click();
+        EXPECT_TRUE(busy->Cancelled());
+        busy->ClearCancel();
+    }
+    EXPECT_FALSE(IsProgressWindowOpen());
+    EXPECT_EQ(dialogs.ShowBusy(0, "x")->Window(), 0u);
+    EXPECT_FALSE(IsProgressWindowOpen());
+    CancelAllQuestions noUser;
+    const std::unique_ptr<EngineProgress> silent = noUser.ShowBusy(main_->Handle(), "x");
+    EXPECT_FALSE(IsProgressWindowOpen());
+    ProgressAbort = 1;
+    EXPECT_TRUE(silent->Cancelled()) << "the user's stop is still seen";
+    silent->ClearCancel();
+    EXPECT_FALSE(silent->Cancelled());
 }
 
 TEST_F(Progress, EscAbortsOnceAndShiftEscDoesNot)

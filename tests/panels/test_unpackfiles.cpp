@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "archive/arclist_fixture.h"
+#include "archive/arcfront.h"
 #include "archive/unpacksel.h"
 #include "panelfixture.h"
 #include "panels/panelarchive.h"
@@ -53,7 +54,7 @@ TEST_F(UnpackFilesTest, ASelectedFolderUnpacksLikeUnzip)
     ASSERT_GE(dir, 0);
     PanelState[LeftPanel].FileList->At(dir)->Selected = 1;
     std::filesystem::create_directories(world.fs.home + "/out");
-    EXPECT_TRUE(UnpackFiles("c:\\out", false, true, 0, 0));
+    EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\out", false, true, 0, 0));
     std::filesystem::create_directories(world.fs.home + "/ref");
     ASSERT_EQ(arctest::RunTool({"unzip", "-q", "../u.zip", "dir/*"}, world.fs.home + "/ref"), 0);
     std::string out;
@@ -66,7 +67,7 @@ TEST_F(UnpackFilesTest, WithoutPathsEveryFileLandsInTheTarget)
     PanelState[LeftPanel].FileList->At(IndexOf("dir"))->Selected = 1;
     PanelState[LeftPanel].FileList->At(IndexOf("top.txt"))->Selected = 1;
     std::filesystem::create_directories(world.fs.home + "/flat");
-    EXPECT_TRUE(UnpackFiles("c:\\flat", false, false, 0, 0));
+    EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\flat", false, false, 0, 0));
     for (const char* f : {"a.txt", "b.txt", "top.txt"})
         EXPECT_TRUE(std::filesystem::exists(world.fs.home + "/flat/" + f)) << f;
     EXPECT_FALSE(std::filesystem::exists(world.fs.home + "/flat/dir"));
@@ -80,12 +81,12 @@ TEST_F(UnpackFilesTest, AnExistingFileIsKeptWhenNoOneSaysOverwrite)
         // The overwrite question comes; Skip keeps the file.
         kvtest::ScriptedAnswers answers;
         answers.Expect("overwrite c:\\keep\\top.txt", OverwriteAnswer::Skip);
-        EXPECT_TRUE(UnpackFiles("c:\\keep", true, true, 0, 0));
+        EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\keep", true, true, 0, 0));
         EXPECT_TRUE(answers.AllAsked());
     }
     std::ifstream in(world.fs.home + "/keep/top.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
-    EXPECT_TRUE(UnpackFiles("c:\\keep", true, true, uoOverwrite, 0));
+    EXPECT_TRUE(UnpackFiles(ActiveArchivePanelView(), "c:\\keep", true, true, uoOverwrite, 0));
     std::ifstream again(world.fs.home + "/keep/top.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "data of top.txt");
 }

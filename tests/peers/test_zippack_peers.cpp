@@ -352,6 +352,27 @@ TEST_F(ZipPack, DamagedArchivesAreRefusedNotRead)
 
 // ---- failures leave the old archive as it was ----
 
+// The driver shows its steps through the progress its caller gives (the commands give the
+// progress window), none of its own.
+TEST_F(ZipPack, TheStepsAreShownThroughTheCallersProgress)
+{
+    struct Steps : SilentProgress {
+        std::vector<std::string> actions;
+        int percents = 0;
+        void ShowAction(const std::string& text) override { actions.push_back(text); }
+        void ShowPercent(int, bool) override { ++percents; }
+    } steps;
+    Write("src/a.bin", packtest::RandomBytes(100000, 3));
+    Write("src/b.txt", packtest::TextBytes(100000));
+    progress = &steps;
+    ASSERT_EQ(Pack("steps.zip", {"a.bin", "b.txt"}), 0);
+    ASSERT_GE(steps.actions.size(), 2u);
+    EXPECT_EQ(steps.actions[0], "ZIP prep:");
+    EXPECT_EQ(steps.actions[1], "ZIP:");
+    EXPECT_GT(steps.percents, 0);
+    ExpectPeersAccept("steps.zip");
+}
+
 TEST_F(ZipPack, CancelAtEachStageKeepsTheOldArchive)
 {
     Write("z/a.txt", packtest::TextBytes(50000));
