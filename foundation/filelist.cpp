@@ -426,15 +426,16 @@ void tfilecollection::SortDropping(TObject* Item)
 
 // One entry as the sort of a collected list sees it: its group (dot entries, directories,
 // files), up to two key words that decide the order where they differ, and the tie value.
+// Packed into 40 bytes: a sort holds one record per entry and the merge half as many again.
 struct tfilecollection::SortRecord {
     std::uint64_t key[3];
     TObject* item;
-    std::int64_t tie;
-    std::uint8_t rank;
-    std::uint8_t keys;     // how many key words can be trusted
-    bool forward;          // equal entries keep their order (the read orders)
-    bool turned;           // the natural key's answer is turned over (a descending order)
-    std::uint8_t natural;  // natural order: the key's length, 0x80 when it holds the whole name
+    std::int32_t tie;          // a list's items are counted in int
+    std::uint8_t rank : 2;
+    std::uint8_t keys : 2;     // how many key words can be trusted
+    bool forward : 1;          // equal entries keep their order (the read orders)
+    bool turned : 1;           // the natural key's answer is turned over (a descending order)
+    std::uint8_t natural;      // natural order: the key's length, 0x80 when it holds the whole name
 };
 
 namespace {
@@ -579,7 +580,7 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
     };
     r.rank = SortMode == smReadOrder ? 0 : dot ? 0 : dir ? 1 : 2;
     r.forward = SortMode == smReadOrder || dot || (SortMode == smUnsorted && (!dir || !DirsByName));
-    r.tie = SortTie(Index, r.forward);
+    r.tie = static_cast<std::int32_t>(SortTie(Index, r.forward));
     if (SortMode == smReadOrder) {
         byOrder();
     } else if (dot) {
@@ -688,6 +689,7 @@ void tfilecollection::SortEntries(std::vector<tfileitem*>& entries) const
     // The keys are made once per entry and sorted side by side in one array, so that most
     // comparisons read neither the entries nor their names; the entries' pointers are let go
     // meanwhile, so the sort holds no more than the records and the merge's buffer.
+    static_assert(sizeof(void*) != 8 || sizeof(SortRecord) == 40);
     std::vector<SortRecord> records(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         MakeSortRecord(entries[i], 0, records[i]);
