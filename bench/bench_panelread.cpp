@@ -1,7 +1,8 @@
-// Reading a folder of 100,000 entries (mixed names, sizes and folders) into a panel in full view
-// sorted by name, with the first offscreen paint, against `LC_ALL=C ls -l` of the same folder to
-// /dev/null. Both warm; rounds alternate, best of three each. Prints both times, the ratio (goal:
-// at most 1.0) and the heap the listing holds per entry.
+// Reading a folder of 10,000, 100,000 and 1,000,000 entries (mixed names, sizes and folders) into a
+// panel in full view sorted by name, with the first offscreen paint, against `LC_ALL=C ls -l` and
+// `ls -U -l` of the same folder to /dev/null. Both warm; rounds alternate; the median ratio with
+// its spread (goal: at most 1.0), our peak heap and the heap the listing holds per entry. Sizes may
+// be given as arguments.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <malloc.h>
 #include <string>
 #include <unistd.h>
+
+#include "benchkit.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -26,20 +29,15 @@
 
 namespace {
 
-constexpr int kEntries = 100000;
-
-double Seconds(const std::chrono::steady_clock::time_point& start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+constexpr int kRounds = 7;
 
 // Names of mixed length and form; every 20th entry a folder; sizes up to a few megabytes
 // (sparse, so the folder is made quickly).
-void MakeFolder(const std::string& dir)
+void MakeFolder(const std::string& dir, long entries)
 {
     std::filesystem::create_directories(dir);
     unsigned seed = 12345;
-    for (int i = 0; i < kEntries; ++i) {
+    for (long i = 0; i < entries; ++i) {
         seed = seed * 1103515245u + 12345u;
         std::string name;
         switch (i % 4) {
@@ -85,13 +83,13 @@ public:
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::vector<long> sizes = benchkit::Sizes(argc, argv);
     char tmpl[] = "/tmp/kvbenchXXXXXX";
     const std::string root = mkdtemp(tmpl);
-    const std::string dir = root + "/home/big";
     std::filesystem::create_directories(root + "/config");
+    std::filesystem::create_directories(root + "/home");
     setenv("HOME", (root + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    MakeFolder(dir);
     kvhost::ReloadHostState();
     InitCall32();
     BindWin32Functions();
@@ -113,40 +111,55 @@ int main(int argc, char** argv)
     form.Show();
     Application->MainForm = &form;
 
-    const std::string cmd = "LC_ALL=C ls -l '" + dir + "' > /dev/null";
-    auto readPanel = [&] {
+    auto emptyPanel = [] {
         PanelState[LeftPanel].FileList = std::make_unique<tfilecollection>(1, 1, smName, false, true, 0, 0);
         PanelState[LeftPanel].ListingCheckValue = -1;
-        const auto start = std::chrono::steady_clock::now();
-        ReadPanelDir("C:\\big", "*.*", LeftPanel, false, false, false);
-        const QPixmap shot = list->Widget()->grab();
-        const double t = Seconds(start);
-        return shot.isNull() ? 1e9 : t;
     };
-    auto runLs = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "ls failed\n");
-        return Seconds(start);
-    };
-    readPanel();  // warm both
-    runLs();
-    double ours = 1e9, ls = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        ours = std::min(ours, readPanel());
-        ls = std::min(ls, runLs());
+    for (const long entries : sizes) {
+        const std::string name = "big" + std::to_string(entries);
+        const std::string dir = root + "/home/" + name;
+        const std::string panelPath = "C:\\" + name;
+        MakeFolder(dir, entries);
+        auto readPanel = [&] {
+            emptyPanel();
+            const auto start = std::chrono::steady_clock::now();
+            ReadPanelDir(panelPath.c_str(), "*.*", LeftPanel, false, false, false);
+            const QPixmap shot = list->Widget()->grab();
+            const double t = benchkit::Seconds(start);
+            return shot.isNull() ? 1e9 : t;
+        };
+        auto runLs = [&](const char* flags) {
+            return benchkit::Time([&] {
+                if (!benchkit::Run({"ls", flags, dir}))
+                    std::fprintf(stderr, "ls failed\n");
+            });
+        };
+        readPanel();  // warm both
+        runLs("-l");
+        benchkit::Pair sorted, unsorted;
+        for (int round = 0; round < kRounds; ++round) {
+            sorted.Add(readPanel(), runLs("-l"));
+            unsorted.Add(readPanel(), runLs("-Ul"));
+        }
+        // The heap the listing holds, and the peak of one read: an empty panel, then the read one.
+        emptyPanel();
+        malloc_trim(0);
+        const std::size_t before = HeapInUse();
+        benchkit::ResetHeapPeak();
+        const long long heapBase = benchkit::Heap().now;
+        ReadPanelDir(panelPath.c_str(), "*.*", LeftPanel, false, false, false);
+        const long long peak = benchkit::HeapPeakSince(heapBase);
+        const std::size_t after = HeapInUse();
+        const int count = PanelState[LeftPanel].FileList->Count();
+        std::printf("panel read + first paint (by name), %d entries: %s; held %.0f bytes per entry, peak heap %.1f MiB\n",
+                    count, sorted.Figures("ls -l").c_str(), static_cast<double>(after - before) / std::max(count, 1),
+                    static_cast<double>(peak) / (1024.0 * 1024.0));
+        std::printf("panel read + first paint (by name), %d entries: %s\n", count,
+                    unsorted.Figures("ls -U -l").c_str());
+        std::fflush(stdout);
+        emptyPanel();
+        std::filesystem::remove_all(dir);
     }
-    // The heap the listing holds: an empty panel, then the read one.
-    PanelState[LeftPanel].FileList = std::make_unique<tfilecollection>(1, 1, smName, false, true, 0, 0);
-    PanelState[LeftPanel].ListingCheckValue = -1;
-    malloc_trim(0);
-    const std::size_t before = HeapInUse();
-    ReadPanelDir("C:\\big", "*.*", LeftPanel, false, false, false);
-    const std::size_t after = HeapInUse();
-    const int count = PanelState[LeftPanel].FileList->Count();
-    std::printf("ReadPanelDir + first paint (full view, by name): %d entries in %.3f s; LC_ALL=C ls -l: %.3f s; "
-                "ratio %.2f (goal <= 1.0); memory %.0f bytes per entry\n",
-                count, ours, ls, ours / ls, static_cast<double>(after - before) / std::max(count, 1));
     Application->MainForm = nullptr;
     std::filesystem::remove_all(root);
     return 0;

@@ -426,15 +426,16 @@ void tfilecollection::SortDropping(TObject* Item)
 
 // One entry as the sort of a collected list sees it: its group (dot entries, directories,
 // files), up to two key words that decide the order where they differ, and the tie value.
+// Packed into 40 bytes: a sort holds one record per entry and the merge half as many again.
 struct tfilecollection::SortRecord {
     std::uint64_t key[3];
     TObject* item;
-    std::int64_t tie;
-    std::uint8_t rank;
-    std::uint8_t keys;     // how many key words can be trusted
-    bool forward;          // equal entries keep their order (the read orders)
-    bool turned;           // the natural key's answer is turned over (a descending order)
-    std::uint8_t natural;  // natural order: the key's length, 0x80 when it holds the whole name
+    std::int32_t tie;          // a list's items are counted in int
+    std::uint8_t rank : 2;
+    std::uint8_t keys : 2;     // how many key words can be trusted
+    bool forward : 1;          // equal entries keep their order (the read orders)
+    bool turned : 1;           // the natural key's answer is turned over (a descending order)
+    std::uint8_t natural;      // natural order: the key's length, 0x80 when it holds the whole name
 };
 
 namespace {
@@ -579,7 +580,7 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
     };
     r.rank = SortMode == smReadOrder ? 0 : dot ? 0 : dir ? 1 : 2;
     r.forward = SortMode == smReadOrder || dot || (SortMode == smUnsorted && (!dir || !DirsByName));
-    r.tie = SortTie(Index, r.forward);
+    r.tie = static_cast<std::int32_t>(SortTie(Index, r.forward));
     if (SortMode == smReadOrder) {
         byOrder();
     } else if (dot) {
@@ -644,6 +645,28 @@ int tfilecollection::CompareForSort(const tfileitem* E1, const tfileitem* E2) co
     return CompareFileItems(E1, E2);
 }
 
+// -1, 0 or 1 by the ranks and keys alone; 2 when the entries themselves must decide.
+int tfilecollection::CompareRecordKeys(const SortRecord& a, const SortRecord& b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.natural != 0 && b.natural != 0) {
+        const int r = NaturalKeyOrder(a.key, a.natural, b.key, b.natural);
+        return r == 2 ? 2 : (a.turned ? -r : r);
+    }
+    const int n = std::min(a.keys, b.keys);
+    for (int k = 0; k < n; ++k)
+        if (a.key[k] != b.key[k])
+            return a.key[k] < b.key[k] ? -1 : 1;
+    return 2;
+}
+
+int tfilecollection::CompareRecords(const SortRecord& a, const SortRecord& b) const
+{
+    const int r = CompareRecordKeys(a, b);
+    return r != 2 ? r : CompareForSort(static_cast<const tfileitem*>(a.item), static_cast<const tfileitem*>(b.item));
+}
+
 int tfilecollection::SortedSortCollected()
 {
     if (!SortPending())
@@ -651,33 +674,34 @@ int tfilecollection::SortedSortCollected()
     std::vector<SortRecord> records(static_cast<size_t>(count_));
     for (int i = 0; i < count_; ++i)
         MakeSortRecord(At(i), i, records[static_cast<size_t>(i)]);
-    // -1, 0 or 1 by the ranks and keys alone; 2 when the entries themselves must decide.
-    auto byKeys = [](const SortRecord& a, const SortRecord& b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank ? -1 : 1;
-        if (a.natural != 0 && b.natural != 0) {
-            const int r = NaturalKeyOrder(a.key, a.natural, b.key, b.natural);
-            return r == 2 ? 2 : (a.turned ? -r : r);
-        }
-        const int n = std::min(a.keys, b.keys);
-        for (int k = 0; k < n; ++k)
-            if (a.key[k] != b.key[k])
-                return a.key[k] < b.key[k] ? -1 : 1;
-        return 2;
-    };
-    auto compare = [&](const SortRecord& a, const SortRecord& b) {
-        const int r = byKeys(a, b);
-        return r != 2 ? r
-                      : CompareForSort(static_cast<const tfileitem*>(a.item), static_cast<const tfileitem*>(b.item));
-    };
     // A merge sort: it never reads outside the list, even where a name order is not strict.
     std::stable_sort(records.begin(), records.end(), [&](const SortRecord& a, const SortRecord& b) {
-        const int r = compare(a, b);
+        const int r = CompareRecords(a, b);
         return r != 0 ? r < 0 : a.tie < b.tie;
     });
     return TakeSorted(records, [&](const SortRecord& a, const SortRecord& b) {
-        return !a.forward && compare(a, b) == 0;
+        return !a.forward && CompareRecords(a, b) == 0;
     });
+}
+
+void tfilecollection::SortEntries(std::vector<tfileitem*>& entries) const
+{
+    // The keys are made once per entry and sorted side by side in one array, so that most
+    // comparisons read neither the entries nor their names; the entries' pointers are let go
+    // meanwhile, so the sort holds no more than the records and the merge's buffer.
+    static_assert(sizeof(void*) != 8 || sizeof(SortRecord) == 40);
+    std::vector<SortRecord> records(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        MakeSortRecord(entries[i], 0, records[i]);
+    entries.clear();
+    entries.shrink_to_fit();
+    // Equal entries stay in their given order (a merge sort, which also never reads outside the
+    // array where a name order is not strict).
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const SortRecord& a, const SortRecord& b) { return CompareRecords(a, b) < 0; });
+    entries.reserve(records.size());
+    for (const SortRecord& r : records)
+        entries.push_back(static_cast<tfileitem*>(r.item));
 }
 
 void tfilecollection::AtFree(int Index)

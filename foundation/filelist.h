@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/collections.h"
 #include "foundation/fileio.h"
@@ -184,6 +185,9 @@ public:
     // Duplicates an entry equal to an earlier one is freed and not counted). The keys the entries
     // keep decide most comparisons without reading the entries again.
     int SortedSortCollected() override;
+    // Orders entries (not in the list) as a stable sort by CompareFileItems would: equal entries
+    // keep their given order. Each entry's keys are made once.
+    void SortEntries(std::vector<tfileitem*>& entries) const;
     const void* KeyOf(const TObject* Entry) const { return Entry; }
     // -1, 0 or 1: Entry1 is the list's entry, Entry2 the one searched for or inserted.
     int CompareFileItems(const tfileitem* Entry1, const tfileitem* Entry2) const;
@@ -218,6 +222,9 @@ private:
     // FileCount, TotalSize and NamesHavePaths for an entry the list took.
     void CountTaken(const tfileitem* Entry);
     void MakeSortRecord(const tfileitem* Entry, int Index, SortRecord& Record) const;
+    static int CompareRecordKeys(const SortRecord& a, const SortRecord& b);
+    // CompareForSort of the records' entries, mostly decided by their keys.
+    int CompareRecords(const SortRecord& a, const SortRecord& b) const;
     int CompareForSort(const tfileitem* E1, const tfileitem* E2) const;
     int CompareDirectories(const tfileitem* E1, const tfileitem* E2) const;
     int CompareFiles(const tfileitem* E1, const tfileitem* E2) const;

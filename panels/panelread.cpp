@@ -419,9 +419,7 @@ int RecoverFromFailedProbe(PanelSide side, std::string& target, const std::strin
 
 bool MoveEntriesSorted(tfilecollection& list, std::vector<tfileitem*>& entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), [&list](const tfileitem* a, const tfileitem* b) {
-        return list.CompareFileItems(a, b) < 0;
-    });
+    list.SortEntries(entries);
     bool allStored = true;
     list.CollectionSetLimit(list.Count() + static_cast<int>(std::min<size_t>(entries.size(), INT32_MAX - 1)));
     for (tfileitem*& e : entries) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include <QWidget>
@@ -365,6 +367,111 @@ TEST_F(PanelRead, WithoutTheProbeTheListingIsTheSame)
     oldstyledir = true;
     ASSERT_TRUE(Read("c:\\o", RightPanel));
     EXPECT_EQ(Names(RightPanel), probed);
+}
+
+}  // namespace
+
+namespace {
+
+// Names where a sort goes wrong most easily: case only apart, non-ASCII letters (the system lowers
+// those), "ß" against "ss", dots in every place, no extension, characters between the upper- and
+// lower-case letters, keys filled exactly and going on, names with levels (a branch listing).
+struct SortCase {
+    const char* name;
+    bool dir;
+    DWORD size;
+    DWORD time;
+};
+constexpr SortCase kSortCases[] = {
+    {"..", true, 0, 9}, {"\xc3\x84rger.txt", false, 5, 1}, {"\xc3\xa4rger.TXT", false, 5, 1},
+    {"\xc3\x84RGER.txt", false, 7, 2}, {"Stra\xc3\x9f" "e.doc", false, 5, 2}, {"strasse.doc", false, 5, 2},
+    {"STRASSE.DOC", false, 3, 1}, {"readme", false, 1, 1}, {"README", false, 1, 1}, {"Readme.", false, 1, 3},
+    {".profile", false, 2, 2}, {".Profile", false, 2, 2}, {"a.b.c", false, 7, 1}, {"A.B.C", false, 7, 1},
+    {"archive.tar.gz", false, 3, 3}, {"Archive.TAR.gz", false, 3, 3}, {"no_ext", false, 1, 2},
+    {"noext", false, 1, 2}, {"x[1].txt", false, 2, 1}, {"x_1.txt", false, 2, 1}, {"x`1.txt", false, 2, 1},
+    {"exactly16bytes__.txt", false, 4, 4}, {"Exactly16Bytes__.TXT", false, 4, 4},
+    {"exactly16bytes__x", false, 4, 4}, {"\xc3\xbc" "berall", false, 6, 1}, {"\xc3\x9c" "berall", false, 6, 1},
+    {"zeta.\xc3\xa4", false, 1, 5}, {"zeta.\xc3\x84", false, 1, 5}, {"\xce\xa9.txt", false, 8, 1},
+    {"\xcf\x89.txt", false, 8, 1}, {"file10.txt", false, 1, 1}, {"file9.txt", false, 1, 1},
+    {"file 9.txt", false, 1, 1}, {"\xc3\x9f", false, 2, 2}, {"ss", false, 2, 2}, {"SS", false, 2, 2},
+    {"Docs", true, 0, 3}, {"docs.old", true, 0, 3}, {"\xc3\x84" "Dir", true, 0, 1}, {"adir", true, 0, 1},
+    {"Zdir.x", true, 0, 2}, {"ADIR", true, 0, 1}, {"sub\\Readme.txt", false, 1, 1}, {"Sub\\b.txt", false, 1, 1},
+    {"sub\\deeper\\c.txt", false, 1, 1}, {"sub\\readme.TXT", false, 1, 1}};
+
+// The table in one read order: shuffled, each entry's read position its place.
+std::vector<tfileitem*> SortCaseEntries(unsigned seed)
+{
+    std::vector<const SortCase*> order;
+    for (const SortCase& c : kSortCases)
+        order.push_back(&c);
+    std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+    std::vector<tfileitem*> entries;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const SortCase& c = *order[i];
+        const auto levels = static_cast<WORD>(std::count(c.name, c.name + std::strlen(c.name), '\\'));
+        entries.push_back(new tfileitem(c.name, nullptr, c.size, 0, c.time, static_cast<std::int64_t>(i),
+                                        c.dir ? faDirectory : faArchive, 0, levels));
+    }
+    return entries;
+}
+
+// The panel's listing has the order a stable sort by the list's own entry comparison gives, in
+// every sort mode, both directions, with and without directories by name, under every name
+// comparison setting, with equal entries in their read order.
+TEST(PanelReadSort, MovedEntriesHaveTheOrderOfTheEntryComparison)
+{
+    const int savedSortUpper = SortUpper;
+    for (int upper : {0, 1, 2}) {
+        SortUpper = upper;
+        for (int mode = smName; mode <= smReadOrder; ++mode) {
+            for (bool desc : {false, true}) {
+                for (bool dirsByName : {false, true}) {
+                    for (unsigned seed : {1u, 2u, 3u}) {
+                        SCOPED_TRACE(testing::Message() << "SortUpper " << upper << " mode " << mode << " desc "
+                                                        << desc << " dirs " << dirsByName << " seed " << seed);
+                        tfilecollection list(50, 100, mode, desc, dirsByName, 0, 0);
+                        list.Duplicates = true;
+                        std::vector<tfileitem*> expected = SortCaseEntries(seed);
+                        std::stable_sort(expected.begin(), expected.end(),
+                                         [&list](const tfileitem* a, const tfileitem* b) {
+                                             return list.CompareFileItems(a, b) < 0;
+                                         });
+                        std::vector<tfileitem*> entries = SortCaseEntries(seed);
+                        ASSERT_TRUE(MoveEntriesSorted(list, entries));
+                        ASSERT_EQ(list.Count(), static_cast<int>(expected.size()));
+                        for (int i = 0; i < list.Count(); ++i) {
+                            const tfileitem* e = expected[static_cast<size_t>(i)];
+                            EXPECT_EQ(list.At(i)->Name, e->Name) << "at " << i;
+                            EXPECT_EQ(list.At(i)->ReadOrder, e->ReadOrder) << "at " << i;
+                        }
+                        for (tfileitem* e : expected)
+                            delete e;
+                    }
+                }
+            }
+        }
+    }
+    SortUpper = savedSortUpper;
+}
+
+// Equal names in the lower-case order (and equal sizes and dates) keep the order they were read
+// in; the pinned order shows what the comparison above must keep.
+TEST(PanelReadSort, EqualNamesKeepTheirReadOrder)
+{
+    const int savedSortUpper = SortUpper;
+    SortUpper = 0;
+    tfilecollection list(50, 100, smName, false, true, 0, 0);
+    list.Duplicates = true;
+    std::vector<tfileitem*> entries;
+    const char* names[] = {"b.txt", "README", "B.TXT", "readme", "\xc3\x84rger", "A", "\xc3\xa4rger", "a"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        entries.push_back(new tfileitem(names[i], nullptr, 1, 0, 1, static_cast<std::int64_t>(i), faArchive, 0, 0));
+    ASSERT_TRUE(MoveEntriesSorted(list, entries));
+    NameList got;
+    for (int i = 0; i < list.Count(); ++i)
+        got.push_back(list.At(i)->Name);
+    EXPECT_EQ(got, (NameList{"A", "a", "b.txt", "B.TXT", "README", "readme", "\xc3\x84rger", "\xc3\xa4rger"}));
+    SortUpper = savedSortUpper;
 }
 
 }  // namespace
