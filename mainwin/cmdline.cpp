@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "foundation/comboboxitems.h"
 #include "foundation/cmdlinetext.h"
 #include "foundation/commands.h"
 #include "foundation/dirhistory.h"
@@ -95,22 +96,6 @@ std::string HostDirOf(const std::string& windowsDir)
 }
 
 // ---- the combo box and its history ----
-
-// The command line's box as the history helpers see it.
-class CmdLineItems : public ComboItems {
-public:
-    explicit CmdLineItems(TComboBox* box) : box_(box) {}
-    int ItemCount() const override { return box_->ItemCount(); }
-    std::string Item(int i) const override { return box_->Item(i); }
-    void AddItem(const std::string& t) override { box_->AddItem(t); }
-    void InsertItem(int i, const std::string& t) override { box_->InsertItem(i, t); }
-    void DeleteItem(int i) override { box_->DeleteItem(i); }
-    std::string Text() const override { return box_->Text(); }
-    void SetText(const std::string& t) override { box_->SetText(t); }
-
-private:
-    TComboBox* box_;
-};
 
 // Sets the line's text with the caret at its end.
 void SetLineText(TComboBox* box, const std::string& text)
@@ -461,7 +446,7 @@ bool ExecuteCommandLine(const char* textArg)
             return false;
         FocusPanelList(active);
         text = kvwin::CutUtf8(form->CmdLine->Text(), kCommandRoom);
-        CmdLineItems history(form->CmdLine);
+        ComboBoxItems history(form->CmdLine);
         AddToHistory(history, true);
     }
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));

@@ -17,6 +17,7 @@
 
 #include "archive/arccmds.h"
 #include "archive/arctemp.h"
+#include "foundation/comboboxitems.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commands.h"
 #include "foundation/drivebar.h"
@@ -478,18 +479,8 @@ void TKORVANE::WireMainFormPort()
     TMainFormPort& port = MainFormPort();
     port.form = this;
     port.menu = MainMenu->Items();
-    static class : public ComboItems {
-    public:
-        TComboBox* box = nullptr;
-        int ItemCount() const override { return box->ItemCount(); }
-        std::string Item(int i) const override { return box->Item(i); }
-        void AddItem(const std::string& t) override { box->AddItem(t); }
-        void InsertItem(int i, const std::string& t) override { box->InsertItem(i, t); }
-        void DeleteItem(int i) override { box->DeleteItem(i); }
-        std::string Text() const override { return box->Text(); }
-        void SetText(const std::string& t) override { box->SetText(t); }
-    } history;
-    history.box = CmdLine;
+    static ComboBoxItems history;
+    history.SetBox(CmdLine);
     port.commandHistory = &history;
     port.relayout = [this] {
         ArrangeControls();

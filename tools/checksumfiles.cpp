@@ -15,6 +15,7 @@
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostpath.h"
 #include "tools/crdigest.h"
+#include "tools/regularfile.h"
 #include "tools/toolpaths.h"
 
 // ---- constants ----
@@ -48,31 +49,6 @@ std::string_view TrimRight(std::string_view s)
         s.remove_suffix(1);
     return s;
 }
-
-// An open regular file of the layer, closed with the object.
-class ReadFile {
-public:
-    ~ReadFile()
-    {
-        if (open_)
-            FsClose(handle_);
-    }
-    bool Open(const std::string& path)
-    {
-        const auto host = kvhost::HostPathOf(path);
-        struct stat st {};
-        if (!host || stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        handle_ = FsOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
-        open_ = LastFileError == 0;
-        return open_;
-    }
-    FsHandle Handle() const { return handle_; }
-
-private:
-    FsHandle handle_ = FsNoHandle;
-    bool open_ = false;
-};
 
 std::string Filled(WORD number, const std::string& value)
 {
@@ -154,7 +130,7 @@ std::string ChecksumTarget(const std::string& listPath, const std::string& name)
 DigestResult DigestOfFile(const std::string& path, bool md5, std::string& hex,
                           const std::function<bool(std::uint64_t)>& progress)
 {
-    ReadFile file;
+    tools::RegularInputFile file;
     if (!file.Open(path))
         return DigestResult::CannotOpen;
     auto buffer = std::make_unique<BYTE[]>(BlockSize);
@@ -209,7 +185,7 @@ namespace {
 // The whole text of a list, or nothing when it cannot be read.
 bool ReadList(const std::string& path, std::string& text)
 {
-    ReadFile file;
+    tools::RegularInputFile file;
     if (!file.Open(path))
         return false;
     const std::int64_t size = FsFileSize64(file.Handle());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/comboboxitems.h"
 #include "foundation/datetime.h"
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg.h"
@@ -186,22 +187,6 @@ bool OnlyLetters(const std::string& text)
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     });
 }
-
-// A combo box as the history helpers see it.
-class BoxItems : public ComboItems {
-public:
-    explicit BoxItems(TComboBox* box) : box_(box) {}
-    int ItemCount() const override { return box_->ItemCount(); }
-    std::string Item(int i) const override { return box_->Item(i); }
-    void AddItem(const std::string& t) override { box_->AddItem(t); }
-    void InsertItem(int i, const std::string& t) override { box_->InsertItem(i, t); }
-    void DeleteItem(int i) override { box_->DeleteItem(i); }
-    std::string Text() const override { return box_->Text(); }
-    void SetText(const std::string& t) override { box_->SetText(t); }
-
-private:
-    TComboBox* box_;
-};
 
 std::vector<std::string> SplitAtSemicolons(const std::string& text)
 {
@@ -460,7 +445,7 @@ void TMultiRename::FormShow(TObject*)
     CounterStepBy->SetText("1");
     CounterWidthBox->SetItemIndex(0);
     UpperLowerBox->SetItemIndex(0);
-    BoxItems rename(RenameBox), search(SearchEdit), replace(ReplaceWithEdit);
+    ComboBoxItems rename(RenameBox), search(SearchEdit), replace(ReplaceWithEdit);
     LoadHistory(rename, "RenameTemplates", nullptr);
     LoadHistory(search, "RenameSearchFind", nullptr);
     LoadHistory(replace, "RenameSearchReplace", nullptr);
@@ -906,7 +891,7 @@ void TMultiRename::StartBtnClick(TObject*)
     StartBtn->SetEnabled(false);
     for (TComboBox* box : {RenameBox, SearchEdit, ReplaceWithEdit})
     {
-        BoxItems items(box);
+        ComboBoxItems items(box);
         AddToHistoryEx(items, false, false);
     }
     {
@@ -969,7 +954,7 @@ void ShowMultiRename(HWND owner, std::unique_ptr<tfilecollection> list, const st
     ToolDialogActive = 1;
     ShowModalFor(owner, &form);
     form.Run.Renamed.clear();
-    BoxItems rename(form.RenameBox), search(form.SearchEdit), replace(form.ReplaceWithEdit);
+    ComboBoxItems rename(form.RenameBox), search(form.SearchEdit), replace(form.ReplaceWithEdit);
     AddToHistoryEx(rename, false, false);
     SaveHistoryEx(rename, "RenameTemplates", nullptr, true);
     SaveHistoryEx(search, "RenameSearchFind", nullptr, true);

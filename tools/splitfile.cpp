@@ -16,6 +16,7 @@
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostdrive.h"
 #include "platform/host/hostpath.h"
+#include "tools/regularfile.h"
 #include "tools/toolpaths.h"
 
 // ---- constants ----
@@ -42,30 +43,6 @@ bool IsRemovable(const std::string& path)
 {
     return path.size() >= 2 && path[1] == ':' && FsPathDriveType(path.c_str()) == kvhost::kDriveRemovable;
 }
-
-// An open input file, closed with the object.
-class InputFile {
-public:
-    ~InputFile()
-    {
-        if (open_)
-            FsClose(handle_);
-    }
-    bool Open(const std::string& name)
-    {
-        // Only a regular file is read: a FIFO or a device would never end.
-        if (FsPathKind(name.c_str()) != 1)
-            return false;
-        handle_ = FsOpen(name.c_str(), fmOpenRead | fmShareDenyWrite);
-        open_ = LastFileError == 0;
-        return open_;
-    }
-    FsHandle Handle() const { return handle_; }
-
-private:
-    FsHandle handle_ = FsNoHandle;
-    bool open_ = false;
-};
 
 } // namespace
 
@@ -102,7 +79,7 @@ struct TSplitFile::Run {
 
     TSplitFile& tool;
     EngineRun& questions;
-    InputFile input;
+    tools::RegularInputFile input;
     std::uint64_t size = 0;
     std::uint64_t done = 0;
     std::int64_t requested = 0;
