@@ -14,27 +14,14 @@
 #include "scripted_answers.h"
 #include "testworld.h"
 #include "toolrun.h"
+#include "tools/tooldata.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string RandomText(std::size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s)
-        c = static_cast<char>(gen());
-    return s;
-}
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tooltest::RandomText;
+using tooltest::ReadAll;
 
 class ChecksumTest : public kvtest::WorldTest {
 protected:
