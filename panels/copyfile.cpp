@@ -16,6 +16,7 @@
 #include "foundation/langunit.h"
 #include "panels/deletefiles.h"
 #include "panels/fileopservices.h"
+#include "panels/movebatch.h"
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
 #include "panels/shortcuts.h"
@@ -425,8 +426,31 @@ Step PlaceCopy(EngineRun& run, TempTarget& tmp, LPCSTR target, bool replace, con
     }
 }
 
+// The last name of a Windows path.
+std::string LastName(LPCSTR path)
+{
+    const char* slash = std::strrchr(path, '\\');
+    return slash != nullptr ? std::string(slash + 1) : std::string(path);
+}
+
+// The end of a move whose copy is in place: its source queued in the batch (by its name in the
+// listed folder, or by path), or deleted now.
+CopyResult SourceGoes(EngineRun& run, LPCSTR source, MoveBatch* batch, const ListedSource* listed)
+{
+    if (batch != nullptr && listed != nullptr) {
+        batch->QueueHeld(listed->batchFolder, listed->hostName, LastName(source));
+        return CopyResult::Copied;
+    }
+    if (batch != nullptr) {
+        batch->QueuePath(source);
+        return CopyResult::Copied;
+    }
+    return MoveResult(DeleteOneFile(run, source, false, false));
+}
+
 // A link inside a tree is copied as a link.
-CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind)
+CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind, MoveBatch* batch,
+                    const ListedSource* listed)
 {
     for (;;) {
         kvhost::EntryIdentity existing;
@@ -466,7 +490,7 @@ CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind)
         if (const Step placed = PlaceCopy(run, tmp, target, replace))
             return *placed;
         if (kind == 3)
-            return MoveResult(DeleteOneFile(run, source, false, false));
+            return SourceGoes(run, source, batch, listed);
         return CopyResult::Copied;
     }
 }
@@ -563,7 +587,7 @@ bool UpdateCopySpeedText(EngineProgress& progress, std::int64_t done, std::int64
 namespace {
 
 CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
-                   const ListedSource* listed)
+                          const ListedSource* listed, MoveBatch* pathBatch)
 {
     char source[260];
     std::snprintf(source, sizeof source, "%s", sourceIn);
@@ -603,8 +627,13 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         what.kind = listed->kind;
     else if (!kvhost::IdentifyEntry(source, what))
         what.kind = kvhost::EntryKind::None;
+    // A move's source that waits for the batch's flush: held in its listed folder, or by path.
+    MoveBatch* batch = kind == 3 && listed == nullptr ? pathBatch : nullptr;
+    if (kind == 3 && listed != nullptr && LongNameMode && listed->sourceDir >= 0 && listed->batchFolder >= 0)
+        batch = listed->batch;
+    const ListedSource* const queuedIn = listed != nullptr && batch != nullptr ? listed : nullptr;
     if (what.kind == kvhost::EntryKind::Link)
-        return CopyLink(run, source, target, kind);
+        return CopyLink(run, source, target, kind, batch, queuedIn);
     if (what.kind == kvhost::EntryKind::Special) {
         // A device, FIFO or socket is never read: Retry could only ask again.
         const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
@@ -716,7 +745,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     if (good) {
         // The permission bits and the exact time of the source, beneath the DOS attributes.
         good = kvhost::CopyHandleMetadata(static_cast<int>(src.handle), tmp.fd) == 0;
-        good = tmp.Finish(replace || kind == 3) && good;
+        good = tmp.Finish(replace || (kind == 3 && batch == nullptr)) && good;
     }
     if (!good) {
         tmp.Discard();
@@ -755,7 +784,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         kvhost::EntryIdentity placed;
         if (!TargetEntry(target, placed) || placed.size < st.size)
             return CopyResult::Stopped;
-        return MoveResult(DeleteOneFile(run, source, false, false));
+        return SourceGoes(run, source, batch, queuedIn);
     }
     return CopyResult::Copied;
 }
@@ -766,11 +795,16 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
 CopyResult CopyOneFile(EngineRun& run, LPCSTR source, char* target, int kind, bool /*preallocate*/, bool insideTree,
                        SpeedMeter* stats)
 {
-    return CopySourceFile(run, source, target, kind, insideTree, stats, nullptr);
+    return CopySourceFile(run, source, target, kind, insideTree, stats, nullptr, nullptr);
+}
+
+CopyResult MoveOneFileInBatch(EngineRun& run, LPCSTR source, char* target, SpeedMeter* stats, MoveBatch& batch)
+{
+    return CopySourceFile(run, source, target, 3, false, stats, nullptr, &batch);
 }
 
 CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
                           const ListedSource& listed)
 {
-    return CopySourceFile(run, source, target, kind, true, stats, &listed);
+    return CopySourceFile(run, source, target, kind, true, stats, &listed, nullptr);
 }

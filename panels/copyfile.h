@@ -43,6 +43,8 @@ enum class [[nodiscard]] CopyResult : BYTE {
 };
 [[nodiscard]] constexpr bool EndsOperation(CopyResult r) { return r >= CopyResult::Refused; }
 
+class MoveBatch;
+
 // Copies source to target (260 bytes, may be changed by the questions), asking through the run.
 [[nodiscard]] CopyResult CopyOneFile(EngineRun& run, LPCSTR source, char* target, int kind, bool preallocate,
                                      bool insideTree, SpeedMeter* stats);
@@ -61,10 +63,18 @@ struct ListedSource {
     // The target folder was made by this copy, so no target of this name can be there but one
     // made since by someone else, which the final rename never replaces.
     bool targetFolderNew = false;
+    // A move whose source waits for the batch's flush: the batch and the source folder's slot.
+    MoveBatch* batch = nullptr;
+    int batchFolder = -1;
 };
 // CopyOneFile for an entry of a listing just read (always inside a tree).
 [[nodiscard]] CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
                                         const ListedSource& listed);
+
+// A move by copy (kind 3) whose source is queued in the batch instead of deleted at once: the
+// copy is not flushed on its own, the batch flushes it with the others before the source goes.
+[[nodiscard]] CopyResult MoveOneFileInBatch(EngineRun& run, LPCSTR source, char* target, SpeedMeter* stats,
+                                            MoveBatch& batch);
 
 // Outside long-name mode: extension cut to 3, base to 8, blanks removed.
 void MakeName83(char* path);

@@ -1,7 +1,11 @@
 #include "panels/copyloop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <strings.h>
 
 #include "foundation/filelist.h"
@@ -12,11 +16,13 @@
 #include "panels/copyfile.h"
 #include "panels/copytree.h"
 #include "panels/fileopservices.h"
+#include "panels/movebatch.h"
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
 #include "panels/shortcuts.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 
 namespace {
@@ -84,7 +90,28 @@ bool TryRename(const CopyLoop& loop)
 
 enum class EntryOutcome { Done, LeftSelected, Ends };
 
-EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, EntryReport& report)
+// A move's batch of sources that wait for one flush of the target (none for a copy, or where the
+// target's file system flushes each file itself).
+struct LoopBatch {
+    explicit LoopBatch(EngineRun& run) : batch(run) {}
+    MoveBatch batch;
+    bool filesWait = false;  // single files wait for the flush too, not only trees
+};
+
+// The target folder opened before the first copy, so that the flush sees every write error since.
+void WatchLoopTarget(const CopyLoop& loop, LoopBatch& lb)
+{
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(loop.targetDir);
+    if (r.error != 0 || !r.exists)
+        return;
+    const int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    lb.filesWait = LongNameMode != 0 && lb.batch.WatchTarget(fd, loop.targetDir);
+    ::close(fd);
+}
+
+EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, EntryReport& report, LoopBatch* lb)
 {
     const tfileitem* entry = at.entry;
     const bool isDir = IsDirectoryEntry(entry);
@@ -139,7 +166,7 @@ EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, E
             const CopyResult result =
                 CopyDirectoryTree(run, loop.sourceDir.c_str(), loop.targetDir.c_str(), entry->Name.c_str(),
                                   targetName.c_str(), loop.filter.c_str(), loop.kind, loop.severalFiles,
-                                  loop.runningTotal, false, loop.stats);
+                                  loop.runningTotal, false, loop.stats, lb != nullptr ? &lb->batch : nullptr);
             if (EndsOperation(result))
                 return EntryOutcome::Ends;
         }
@@ -154,7 +181,9 @@ EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, E
         if (loop.twoBars)
             run.Progress().ShowFileBytes(loop.runningTotal, size);
         loop.runningTotal += size;
-        const CopyResult result = CopyOneFile(run, source.c_str(), targetBuffer, loop.kind, false, false, loop.stats);
+        const CopyResult result = lb != nullptr && lb->filesWait
+                                      ? MoveOneFileInBatch(run, source.c_str(), targetBuffer, loop.stats, lb->batch)
+                                      : CopyOneFile(run, source.c_str(), targetBuffer, loop.kind, false, false, loop.stats);
         if (EndsOperation(result))
             return EntryOutcome::Ends;
         if (result == CopyResult::Skipped)
@@ -195,11 +224,23 @@ std::string NewNameOf(const std::string& mask, const std::string& name, bool isD
 
 bool RunCopyLoop(EngineRun& run, CopyLoop& loop, const std::vector<LoopEntry>& entries, EntryReport& report)
 {
-    for (const LoopEntry& at : entries) {
-        if (ProcessEntry(run, loop, at, report) == EntryOutcome::Ends)
-            return false;
-        if (run.Cancelled())
-            return false;
+    std::optional<LoopBatch> lb;
+    if (loop.kind == fokMove) {
+        lb.emplace(run);
+        WatchLoopTarget(loop, *lb);
     }
-    return true;
+    LoopBatch* const batch = lb ? &*lb : nullptr;
+    bool completed = true;
+    for (const LoopEntry& at : entries) {
+        if (ProcessEntry(run, loop, at, report, batch) == EntryOutcome::Ends || run.Cancelled() ||
+            (batch != nullptr && !batch->batch.FlushIfFull())) {
+            completed = false;
+            break;
+        }
+    }
+    // The copies made so far are flushed and their sources deleted, also after a question ended
+    // the operation; the user's stop leaves them (see MoveBatch::Flush).
+    if (batch != nullptr && !batch->batch.Flush())
+        completed = false;
+    return completed;
 }

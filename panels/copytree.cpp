@@ -17,6 +17,7 @@
 #include "foundation/treequeue.h"
 #include "panels/copyfile.h"
 #include "panels/fileopservices.h"
+#include "panels/movebatch.h"
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
@@ -54,6 +55,8 @@ struct TreeCopy {
     int state = 0;
     bool sameLocalDrive = false;
     bool leftBehind = false;
+    // A move's queue of sources to delete once their copies are flushed.
+    MoveBatch* batch = nullptr;
     // Device and inode of each source directory on the walk's path.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> onPath;
 };
@@ -118,6 +121,10 @@ struct LevelFolders {
     int target = -1;
     std::string targetHost;
     bool targetNew = false;  // made by this copy: it holds no file but the copies
+    // A move's: the batch flushes the copies made here (no flush per file), and the source
+    // folder's slot in it.
+    bool flushLater = false;
+    int batchFolder = -1;
 };
 
 int OpenFolder(const std::string& hostDir) { return ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
@@ -129,6 +136,8 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
     if (r.error != 0 || !r.exists || scan.Open(r.host) != 0)
         return;
     folders.source = OpenFolder(r.host);
+    if (t.batch != nullptr && folders.flushLater && folders.source >= 0)
+        folders.batchFolder = t.batch->HoldSourceFolder(folders.source, r.host, t.sourcePath);
     kvhost::EntryLook look;
     for (size_t i = 0; i < scan.Count(); ++i) {
         const std::string_view name = scan.WindowsName(i);
@@ -143,7 +152,7 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
         if (!directory)
             e.listed = ListedSource{KindOf(look.lst.st_mode), static_cast<WORD>(look.attributes & 0xFFFF),
                                     folders.source, folders.target, scan.HostName(i), &folders.targetHost,
-                                    folders.targetNew};
+                                    folders.targetNew, t.batch, folders.batchFolder};
         (directory ? dirs : files).push_back(std::move(e));
     }
 }
@@ -332,41 +341,28 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0) {
             folders.targetHost = r.host;
             folders.targetNew = made;
+            folders.flushLater = t.batch != nullptr && t.batch->WatchTarget(folders.target, t.targetPath);
         }
     }
     const std::vector<TreeEntry> entries = ListLevel(t, folders);
     for (const TreeEntry& e : entries) {
         CopyEntry(t, e);
+        if (t.state == 0 && t.batch != nullptr && !t.batch->FlushIfFull())
+            t.state = -1;
         if (t.state != 0) {
             LastFileError = 0;
             t.onPath.pop_back();
+            if (t.batch != nullptr)
+                t.batch->ReleaseSourceFolder(folders.batchFolder);
             cutBack();
             return;
         }
     }
     t.onPath.pop_back();
-    if (t.kind == fokMove) {
-        char current[260] = "";
-        FsGetDir(current, 0, sizeof current);
-        if (FsSamePath(current, t.sourcePath.c_str()))
-            FsChDir(t.sourcePath.substr(0, sourceLength).c_str());
-        LastFileError = 0;
-        FsRmDir(t.sourcePath.c_str());
-        if (LastFileError != 0) {
-            LastFileError = 0;
-            FsSetAttr(t.sourcePath.c_str(), 0);
-            LastFileError = 0;
-            FsRmDir(t.sourcePath.c_str());
-        }
-        if (LastFileError == 0) {
-            TreeDirRemoved(t.sourcePath.c_str());
-        } else if (!t.leftBehind && t.filter.empty() && t.run->OverwriteForAll() != OverwriteAnswer::SkipAll &&
-                   !t.run->SkippingAllErrors()) {
-            t.state = -1;
-            if (t.run->Error({FileProblem::DirectoryNotDeleted, sourceName, ErrorChoices::OkCancel}) == ErrorAnswer::Skip)
-                t.state = 0;
-        }
-        LastFileError = 0;
+    if (t.batch != nullptr) {
+        // Removed once the files queued before it are gone.
+        t.batch->ReleaseSourceFolder(folders.batchFolder);
+        t.batch->QueueFolder(t.sourcePath, sourceLength, sourceName, t.leftBehind || !t.filter.empty());
     }
     cutBack();
 }
@@ -377,7 +373,7 @@ void SetCreateMatchFileFromText(CreateMatchFileFn fn) { createMatchFile = fn; }
 
 CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR sourceName,
                              LPCSTR targetName, LPCSTR filterText, int kind, bool severalFiles,
-                             std::int64_t& runningTotal, bool preallocate, SpeedMeter* stats)
+                             std::int64_t& runningTotal, bool preallocate, SpeedMeter* stats, MoveBatch* batch)
 {
     TreeCopy t;
     t.sourcePath = sourceDir;
@@ -416,6 +412,16 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
             return CopyResult::Refused;
         }
     }
+    std::optional<MoveBatch> ownBatch;
+    if (kind == fokMove) {
+        if (batch == nullptr)
+            batch = &ownBatch.emplace(run);
+        t.batch = batch;
+    }
     CopyDirectoryLevel(t, sourceName, targetName);
+    // The copies made so far are flushed and their sources deleted, also after a question ended
+    // the operation; the user's stop leaves them (see MoveBatch::Flush).
+    if (ownBatch && !ownBatch->Flush())
+        t.state = -1;
     return t.state == 0 ? CopyResult::Copied : CopyResult::Refused;
 }

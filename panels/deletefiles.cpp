@@ -279,6 +279,13 @@ DeleteResult DeleteOneFile(EngineRun& run, LPCSTR path, bool recycle, bool quiet
     return DeleteResultOf(DeleteFileThrough(run, path, file, recycle, quiet));
 }
 
+DeleteResult DeleteFileInFolder(EngineRun& run, int dirFd, const std::string& hostDir, const std::string& hostName,
+                                LPCSTR path, bool recycle, bool quiet)
+{
+    HeldAccess file(dirFd, hostDir, hostName);
+    return DeleteResultOf(DeleteFileThrough(run, path, file, recycle, quiet));
+}
+
 bool RemoveEmptyDirectory(LPCSTR pathIn)
 {
     const std::string path = WithoutTrailingSlash(pathIn);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/enginequestions.h"
 #include "platform/win16/wintypes.h"
@@ -17,6 +18,10 @@ enum class [[nodiscard]] DeleteResult : BYTE {
 
 // Deletes one file, asking through the run.
 [[nodiscard]] DeleteResult DeleteOneFile(EngineRun& run, LPCSTR path, bool recycle, bool quiet);
+// The same for the file hostName of an open folder (hostDir its host path): it is reached by that
+// name there, never along a path; path is what the questions show.
+[[nodiscard]] DeleteResult DeleteFileInFolder(EngineRun& run, int dirFd, const std::string& hostDir,
+                                              const std::string& hostName, LPCSTR path, bool recycle, bool quiet);
 // Removes an empty directory (clearing its attributes for a second try); true when it is gone.
 bool RemoveEmptyDirectory(LPCSTR path);
 // Deletes a directory with everything below it, bottom-up: Deleted or what ended it. The walk

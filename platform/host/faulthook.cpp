@@ -10,6 +10,7 @@ std::atomic<long> writesLeft{0};
 std::atomic<int> writeError{0};
 std::atomic<int> renameError{0};
 std::atomic<int> unlinkError{0};
+std::atomic<int> syncError{0};
 std::atomic<long> renamesLeft{0};
 std::atomic<int> nthRenameError{0};
 std::atomic<long> renamesFailing{0};
@@ -17,7 +18,7 @@ std::atomic<long> renamesFailing{0};
 void Rearm()
 {
     armed.store(writeError.load() != 0 || renameError.load() != 0 || unlinkError.load() != 0 ||
-                    nthRenameError.load() != 0,
+                    syncError.load() != 0 || nthRenameError.load() != 0,
                 std::memory_order_relaxed);
 }
 }  // namespace
@@ -41,6 +42,12 @@ void FailUnlinks(int error)
     Rearm();
 }
 
+void FailSyncs(int error)
+{
+    syncError.store(error);
+    Rearm();
+}
+
 void FailNthRename(long n, int error, long count)
 {
     renamesLeft.store(n);
@@ -57,6 +64,7 @@ void ClearFaults()
     writeError.store(0);
     renameError.store(0);
     unlinkError.store(0);
+    syncError.store(0);
     armed.store(false);
 }
 
@@ -93,6 +101,11 @@ int FaultBeforeRename()
 int FaultBeforeUnlink()
 {
     return armed.load(std::memory_order_relaxed) ? unlinkError.load() : 0;
+}
+
+int FaultBeforeSync()
+{
+    return armed.load(std::memory_order_relaxed) ? syncError.load() : 0;
 }
 
 }  // namespace kvhost

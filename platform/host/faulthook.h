@@ -1,5 +1,6 @@
 // Faults on demand for the file-system paths that change data: the n-th write of the process
-// fails with a chosen errno (ENOSPC, EIO), renames and unlinks fail with a chosen errno (EACCES).
+// fails with a chosen errno (ENOSPC, EIO), renames and unlinks fail with a chosen errno (EACCES),
+// a file system's flush fails (EIO).
 // Tests arm it to show that a failed copy, move or delete leaves every file as it was; nothing
 // arms it in the program, and an unarmed hook costs one relaxed atomic load per call.
 #pragma once
@@ -11,6 +12,8 @@ void FailNthWrite(long n, int error);
 // Every rename (unlink) from now fails with `error`; 0 disarms.
 void FailRenames(int error);
 void FailUnlinks(int error);
+// Every flush of a whole file system from now fails with `error`; 0 disarms.
+void FailSyncs(int error);
 // The n-th rename from now (1 = the next one) and the count - 1 after it fail with `error`; the
 // renames before and after them go through. 0 disarms.
 void FailNthRename(long n, int error, long count = 1);
@@ -22,5 +25,6 @@ void ClearFaults();
 int FaultBeforeWrite();
 int FaultBeforeRename();
 int FaultBeforeUnlink();
+int FaultBeforeSync();
 
 }  // namespace kvhost

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -416,6 +417,21 @@ WORD MakeHandlePrivate(int fd)
 WORD SyncHandle(int fd)
 {
     return ::fsync(fd) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+WORD SyncFileSystem(int fd)
+{
+    if (const int fault = FaultBeforeSync(); fault != 0)
+        return Win32ErrorOf(fault);
+    // A write-back error since this descriptor was opened is reported here, once.
+    return ::syncfs(fd) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+bool FlushesWholeFileSystem(int fd)
+{
+    constexpr long kFuseMagic = 0x65735546;
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) != kFuseMagic;
 }
 
 WORD CopyLinkEntry(std::string_view from, std::string_view to)

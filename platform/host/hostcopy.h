@@ -47,6 +47,12 @@ mode_t KeptModeBits(const struct stat& source, const struct stat& copy);
 WORD MakeHandlePrivate(int fd);
 // Data and size of the file reach the disk.
 WORD SyncHandle(int fd);
+// Everything written to the file system that holds the open file or folder fd reaches the disk:
+// data, sizes and names (syncfs). A move flushes its target once for a whole batch of files so.
+WORD SyncFileSystem(int fd);
+// Whether SyncFileSystem is known to put the data on the disk there. A FUSE file system may
+// answer a whole flush without asking its server; its files are flushed one by one instead.
+bool FlushesWholeFileSystem(int fd);
 
 // Makes `to` (exactly that last name) a new link with the same text as the link `from` (never
 // replacing; 183 when `to` exists).

@@ -174,6 +174,22 @@ TEST_F(Trees, MoveAcrossFileSystemsKeepsSourcesThatCannotGo)
     EXPECT_TRUE(SameTree(H("ref"), H("src/top")));
 }
 
+TEST_F(Trees, MoveAcrossFileSystemsWhoseFlushFailsKeepsEverySource)
+{
+    if (shm.empty())
+        GTEST_SKIP() << "no /dev/shm for a second file system";
+    MakeTree(H("src"), false);
+    RunProgram({"cp", "-a", H("src/top"), H("ref")});
+    kvhost::FailSyncs(EIO);
+    answers.Expect("error disk-full E:\\top", ErrorAnswer::Abort);
+    EXPECT_EQ(Tree(W("src"), "E:\\", 3), CopyResult::Refused);
+    EXPECT_TRUE(answers.AllAsked()) << "one question for the whole batch";
+    kvhost::ClearFaults();
+    EXPECT_TRUE(SameTree(H("ref"), H("src/top"))) << "no source goes without its flush";
+    EXPECT_TRUE(SameTree(H("ref"), shm + "/top")) << "the copies are whole";
+    EXPECT_TRUE(TempFiles(shm).empty());
+}
+
 TEST_F(Trees, FaultMidTreeStopsWithCompleteFilesOnly)
 {
     MakeTree(H("src"), false);
