@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -121,15 +122,34 @@ private:
 
 class HeldAccess final : public FileAccess {
 public:
-    HeldAccess(int dirFd, const std::string& hostDir, const std::string& name)
-        : dirFd_(dirFd), hostDir_(hostDir), name_(name)
+    // listed: the entry's status from the folder's listing, which stands for the first look at
+    // it (a tree's files are then deleted without a second look each); later looks ask again.
+    HeldAccess(int dirFd, const std::string& hostDir, const std::string& name, const struct stat* listed = nullptr)
+        : dirFd_(dirFd), hostDir_(hostDir), name_(name), listed_(listed)
     {
     }
-    bool Identify(kvhost::EntryIdentity& id) override { return kvhost::IdentifyEntryAt(dirFd_, name_.c_str(), id); }
+    bool Identify(kvhost::EntryIdentity& id) override
+    {
+        if (listed_ == nullptr || identified_)
+            return kvhost::IdentifyEntryAt(dirFd_, name_.c_str(), id);
+        identified_ = true;
+        id = {};
+        id.kind = kvhost::EntryKindOfMode(listed_->st_mode);
+        id.device = listed_->st_dev;
+        id.inode = listed_->st_ino;
+        id.size = listed_->st_size;
+        return true;
+    }
     WORD Attributes(bool& readable) override
     {
         DWORD attr = 0;
-        readable = kvhost::HeldAttributes(dirFd_, hostDir_, name_, attr);
+        if (listed_ != nullptr && !attributesRead_) {
+            attributesRead_ = true;
+            readable = true;
+            attr = kvhost::ListedAttributes(dirFd_, hostDir_, name_, *listed_);
+        } else {
+            readable = kvhost::HeldAttributes(dirFd_, hostDir_, name_, attr);
+        }
         return readable ? static_cast<WORD>(attr & 0xFFFF) : WORD(0);
     }
     WORD SetAttributes(WORD attributes) override { return kvhost::SetHeldAttributes(dirFd_, name_, attributes); }
@@ -148,6 +168,9 @@ private:
     int dirFd_;
     const std::string& hostDir_;
     const std::string& name_;
+    const struct stat* listed_;
+    bool identified_ = false;
+    bool attributesRead_ = false;
 };
 
 void RestoreAttributes(FileAccess& file, WORD attr, bool changed)
@@ -318,9 +341,10 @@ int DeleteHeldFolder(EngineRun& run, int parentFd, const std::string& parentHost
 
 // One entry that is no folder: deleted with its questions, counted for the percent bar.
 int DeleteHeldFile(EngineRun& run, int dirFd, const std::string& hostDir, const std::string& name,
-                   const std::string& path, bool recycle, DWORD& counter, DWORD total)
+                   const std::string& path, bool recycle, DWORD& counter, DWORD total,
+                   const struct stat* listed = nullptr)
 {
-    HeldAccess file(dirFd, hostDir, name);
+    HeldAccess file(dirFd, hostDir, name, listed);
     const int result = DeleteFileThrough(run, path.c_str(), file, recycle, false);
     ++counter;
     if (total != 0)
@@ -345,7 +369,7 @@ int DeleteHeldContents(EngineRun& run, const kvhost::FolderHandle& folder, const
         const int result =
             e.kind == kvhost::EntryKind::Directory
                 ? DeleteHeldFolder(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total)
-                : DeleteHeldFile(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total);
+                : DeleteHeldFile(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total, &e.lst);
         if (result < 0)
             return result;
     }

@@ -70,7 +70,7 @@ std::vector<HeldEntry> ListHeldFolder(const FolderHandle& folder, WORD& error)
         struct stat st {};
         if (::fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone since it was listed
-        out.push_back(HeldEntry{name, EntryKindOfMode(st.st_mode)});
+        out.push_back(HeldEntry{name, EntryKindOfMode(st.st_mode), st});
     }
     ::closedir(listing);
     return out;
@@ -78,6 +78,14 @@ std::vector<HeldEntry> ListHeldFolder(const FolderHandle& folder, WORD& error)
 
 WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder)
 {
+    if (!folder) {
+        // unlinkat without AT_REMOVEDIR never removes a folder (EISDIR): no look first.
+        if (const int fault = FaultBeforeUnlink(); fault != 0)
+            return Win32ErrorOf(fault);
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0)
+            return 0;
+        return errno == EISDIR ? kErrAccessDenied : Win32ErrorOf(errno);
+    }
     struct stat st {};
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Win32ErrorOf(errno);
@@ -113,6 +121,13 @@ bool HeldAttributes(int dirFd, const std::string& hostDir, const std::string& na
     XattrProbe probe;
     attributes = AttributesAt(dirFd, name.c_str(), hostDir, lst, target, probe);
     return true;
+}
+
+DWORD ListedAttributes(int dirFd, const std::string& hostDir, const std::string& name, const struct stat& lst)
+{
+    struct stat target {};
+    XattrProbe probe;
+    return AttributesAt(dirFd, name.c_str(), hostDir, lst, target, probe);
 }
 
 WORD SetHeldAttributes(int dirFd, const std::string& name, DWORD attributes)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/host/hostcopy.h"
@@ -23,6 +24,7 @@ WORD OpenFolderNoFollow(int parentFd, const std::string& name, FolderHandle& out
 struct HeldEntry {
     std::string hostName;
     EntryKind kind = EntryKind::None;
+    struct stat lst {};  // its status when it was listed (a link's own)
 };
 
 // Every entry of an open folder but "." and "..". error: 0 or why it could not be read.
@@ -40,6 +42,8 @@ WORD ProbeHeldFile(int dirFd, const std::string& name);
 
 // The attributes of the entry `name` of an open folder (hostDir its path). false when it is gone.
 bool HeldAttributes(int dirFd, const std::string& hostDir, const std::string& name, DWORD& attributes);
+// The same from the status its listing read (no second look at the entry).
+DWORD ListedAttributes(int dirFd, const std::string& hostDir, const std::string& name, const struct stat& lst);
 
 // Sets read-only, hidden, system and archive on the regular file `name` of an open folder. Other
 // entries keep theirs: removing a name never depends on its entry's permission bits. 0 or the error.

@@ -13,6 +13,7 @@
 #include "fileops_world.h"
 #include "panels/copytree.h"
 #include "panels/dirsize.h"
+#include "panels/movebatch.h"
 #include "platform/host/faulthook.h"
 #include "platform/win16/keystate.h"
 
@@ -188,6 +189,29 @@ TEST_F(Trees, MoveAcrossFileSystemsWhoseFlushFailsKeepsEverySource)
     EXPECT_TRUE(SameTree(H("ref"), H("src/top"))) << "no source goes without its flush";
     EXPECT_TRUE(SameTree(H("ref"), shm + "/top")) << "the copies are whole";
     EXPECT_TRUE(TempFiles(shm).empty());
+}
+
+// A move's queued source is deleted by its name in the folder held since its copy: when the
+// folder's path meanwhile leads through a link to somewhere else, nothing there is touched.
+TEST_F(Trees, QueuedSourcesAreDeletedInTheirHeldFolderNotAlongAPathSwappedForALink)
+{
+    WriteAll(H("src/top/moved.txt"), "moved");
+    WriteAll(H("outside/moved.txt"), "keep");
+    {
+        MoveBatch batch(Run());
+        const int fd = ::open(H("src/top").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const int slot = batch.HoldSourceFolder(fd, H("src/top"), W("src/top"));
+        ::close(fd);
+        batch.QueueHeld(slot, "moved.txt", "moved.txt");
+        batch.ReleaseSourceFolder(slot);
+        std::filesystem::rename(H("src/top"), H("src/aside"));
+        std::filesystem::create_directory_symlink(H("outside"), H("src/top"));
+        EXPECT_TRUE(batch.Flush());
+    }
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(ReadAll(H("outside/moved.txt")), "keep");
+    EXPECT_FALSE(std::filesystem::exists(H("src/aside/moved.txt")));
 }
 
 TEST_F(Trees, FaultMidTreeStopsWithCompleteFilesOnly)
