@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <fcntl.h>
@@ -22,12 +23,18 @@
 
 namespace fobench {
 
-inline std::string MakeHome()
+// extraDrives: more lines of the [Drives] section ("E=/dev/shm/x\n"), C: staying the home folder.
+inline std::string MakeHome(const std::string& extraDrives = "")
 {
     char tmpl[] = "/tmp/kvbenchXXXXXX";
     const std::string root = mkdtemp(tmpl);
     std::filesystem::create_directories(root + "/home");
     std::filesystem::create_directories(root + "/config");
+    if (!extraDrives.empty()) {
+        std::filesystem::create_directories(root + "/config/korvane");
+        std::ofstream(root + "/config/korvane/platform.ini")
+            << "[Drives]\nC=" << root << "/home\n" << extraDrives;
+    }
     setenv("HOME", (root + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     kvhost::ReloadHostState();
@@ -63,6 +70,42 @@ inline void RunTool(const std::vector<std::string>& argv)
     waitpid(pid, &status, 0);
 }
 
+// KV_BENCH_ONLY=prepare, ours or theirs: Compare makes one round of that side alone, untimed, and
+// the benchmark keeps its folders (their path is printed), so that `strace -c -f` counts the
+// system calls of one side: ours less prepare is ours alone; the anchor is run by hand on the
+// folder prepare left.
+inline const char* OnlySide() { return std::getenv("KV_BENCH_ONLY"); }
+
+// Removes the benchmark's folder unless a side runs alone.
+inline void RemoveFolder(const std::string& dir)
+{
+    if (OnlySide() == nullptr)
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("kept %s\n", dir.c_str());
+}
+
+// Files of a tree made for the file-operation benchmarks: `files` files in folders of 100, each of
+// 100 to 3,100 bytes (or empty), below the host folder top.
+inline void MakeTree(const std::string& top, long files, bool withData)
+{
+    std::string data;
+    for (long i = 0; i < files; ++i) {
+        const std::string dir = top + "/dir " + std::to_string(i / 100);
+        if (i % 100 == 0)
+            std::filesystem::create_directories(dir);
+        const long f = i % 100;
+        const int fd = ::open((dir + "/file " + std::to_string(f) + ".txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                              0644);
+        if (withData) {
+            data.assign(static_cast<size_t>(100 + (f * 37) % 3000), static_cast<char>('a' + f % 26));
+            if (::write(fd, data.data(), data.size()) < 0)
+                std::perror("write");
+        }
+        ::close(fd);
+    }
+}
+
 // Alternating rounds after one untimed round of each (so both start warm): prepare, ours,
 // prepare, anchor. Each of our rounds starts as a user's first call does: no folder listing
 // kept from the round before. Prints the medians, the ratio per round (median and p25-p75) and
@@ -70,6 +113,18 @@ inline void RunTool(const std::vector<std::string>& argv)
 inline void Compare(const char* what, int rounds, const std::function<void()>& prepare,
                     const std::function<void()>& ours, const std::function<void()>& anchor, const char* anchorName)
 {
+    // KV_BENCH_CASE: only the figures whose text holds it.
+    if (const char* only = std::getenv("KV_BENCH_CASE"); only != nullptr && std::string(what).find(only) == std::string::npos)
+        return;
+    if (const char* only = OnlySide()) {
+        prepare();
+        kvhost::ForgetFolderListings();
+        if (std::string(only) == "ours")
+            ours();
+        else if (std::string(only) == "theirs")
+            anchor();
+        return;
+    }
     benchkit::Pair pair;
     long long peak = 0;
     for (int i = 0; i <= rounds; ++i) {

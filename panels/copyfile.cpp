@@ -1,6 +1,7 @@
 #include "panels/copyfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,7 +81,8 @@ public:
     bool Create(const std::string& target, const ListedSource* inFolder)
     {
         WORD error = 0;
-        fd = inFolder != nullptr ? kvhost::CreatePrivateAt(inFolder->targetDir, *inFolder->targetHostDir, path, name, error)
+        fd = inFolder != nullptr ? kvhost::CreatePrivateAt(inFolder->targetDir, *inFolder->targetHostDir, path, name,
+                                                           error, true)
                                  : kvhost::CreatePrivateBeside(target, path, error);
         LastFileError = error;
         if (fd < 0)
@@ -133,6 +135,9 @@ public:
     }
     FsHandle handle = FsNoHandle;
     bool open = false;
+    // The open file's status, read once (long names): its size, holes, mode and times.
+    struct stat status {};
+    bool statusKnown = false;
 };
 
 // Opens the source in its open folder, never following a link and never waiting on what is no
@@ -146,7 +151,8 @@ void OpenListedSource(const ListedSource& listed, SourceFile& file)
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         error = kvhost::Win32ErrorOf(errno);
-    const bool adopted = fd >= 0 && kvhost::AdoptHostFile(fd, request, error);
+    const bool adopted = fd >= 0 && kvhost::AdoptHostFile(fd, request, error, &file.status);
+    file.statusKnown = adopted;
     file.handle = adopted ? static_cast<FsHandle>(fd) : FsNoHandle;
     LastFileError = adopted ? WORD(0) : error;
 }
@@ -261,7 +267,8 @@ DataResult CopyData(EngineRun& run, SourceFile& src, TempTarget& tmp, LPCSTR exi
             return DataResult::Aborted;
         std::int64_t moved = 0;
         const std::int64_t want = done < st.size ? std::min(kStep, st.size - done) : kStep;
-        const WORD error = kvhost::CopyHandleData(static_cast<int>(src.handle), tmp.fd, want, moved);
+        const WORD error = kvhost::CopyHandleData(static_cast<int>(src.handle), tmp.fd, want, moved,
+                                                  src.statusKnown ? &src.status : nullptr);
         done += moved;
         if (error != 0)
             return DataResult::Failed;
@@ -660,12 +667,14 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     SourceFile src;
     if (const Step opened = OpenSource(run, source, sourceFolder, src))
         return *opened;
-    // With long names the handle is the host's descriptor: one status read gives the size; the
-    // time is read only where a drive's time keeping is still to be learnt.
-    kvhost::EntryIdentity opened;
+    // With long names the handle is the host's descriptor: its one status read (taken when it was
+    // opened in its folder) gives the size, and later the holes, mode and times; the DOS time is
+    // read only where a drive's time keeping is still to be learnt.
     bool timeRead = false;
-    if (LongNameMode && kvhost::IdentifyHandle(static_cast<int>(src.handle), opened)) {
-        st.size = opened.size;
+    if (LongNameMode && !src.statusKnown)
+        src.statusKnown = ::fstat(static_cast<int>(src.handle), &src.status) == 0;
+    if (LongNameMode && src.statusKnown) {
+        st.size = src.status.st_size;
     } else {
         st.size = FsFileSize64(src.handle);
         st.time = FsGetFileTime(src.handle);
@@ -744,7 +753,8 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     bool good = data == DataResult::Done;
     if (good) {
         // The permission bits and the exact time of the source, beneath the DOS attributes.
-        good = kvhost::CopyHandleMetadata(static_cast<int>(src.handle), tmp.fd) == 0;
+        good = kvhost::CopyHandleMetadata(static_cast<int>(src.handle), tmp.fd,
+                                          src.statusKnown ? &src.status : nullptr) == 0;
         good = tmp.Finish(replace || (kind == 3 && batch == nullptr)) && good;
     }
     if (!good) {

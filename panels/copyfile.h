@@ -57,7 +57,7 @@ struct ListedSource {
     kvhost::EntryKind kind = kvhost::EntryKind::None;
     WORD attributes = 0;
     int sourceDir = -1;  // -1: not held open
-    int targetDir = -1;
+    int targetDir = -1;  // swept of what killed copies left (SweepLeftCopiesAt) when it was opened
     std::string hostName;
     const std::string* targetHostDir = nullptr;
     // The target folder was made by this copy, so no target of this name can be there but one

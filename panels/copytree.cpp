@@ -341,6 +341,7 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0) {
             folders.targetHost = r.host;
             folders.targetNew = made;
+            kvhost::SweepLeftCopiesAt(folders.target);
             folders.flushLater = t.batch != nullptr && t.batch->WatchTarget(folders.target, t.targetPath);
         }
     }

@@ -44,15 +44,17 @@ void Fill(const struct stat& st, EntryIdentity& out)
     out.size = st.st_size;
 }
 
-// One step of the data: up to `want` bytes at the current positions.
-ssize_t CopyStep(int from, int to, size_t want)
+// One step of the data: up to `want` bytes at the current positions. sized: the source reports a
+// size above 0, so copy_file_range's 0 is its end; a file that reports 0 may still have data.
+ssize_t CopyStep(int from, int to, size_t want, bool sized)
 {
     if (const int fault = FaultBeforeWrite(); fault != 0) {
         errno = fault;
         return -1;
     }
     const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, want, 0);
-    if (n > 0 || (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+    if (n > 0 || (n == 0 && sized) ||
+        (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
         return n;
     // Not between these two files, or 0: a file of /proc or /sys reports the size 0 and gives its
     // data only to read, so only read's 0 is the end. The plain way through a buffer.
@@ -222,11 +224,15 @@ int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, W
     return CreatePrivateAt(AT_FDCWD, exact.substr(0, exact.find_last_of('/') + 1), hostPath, name, error);
 }
 
-int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath, std::string& name, WORD& error)
+void SweepLeftCopiesAt(int dirFd) { SweepLeftCopies(dirFd, std::string()); }
+
+int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath, std::string& name, WORD& error,
+                    bool swept)
 {
     error = 0;
     const std::string dir = hostDir.empty() || hostDir.back() == '/' ? hostDir : hostDir + "/";
-    SweepLeftCopies(dirFd, dir);
+    if (!swept)
+        SweepLeftCopies(dirFd, dir);
     static thread_local unsigned long long counter = 0;
     for (int i = 0; i < 64; ++i) {
         // The random part makes the name unguessable for another program of the user; without
@@ -325,15 +331,17 @@ bool IdentifyHandle(int fd, EntryIdentity& out)
     return true;
 }
 
-WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done)
+WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done, const struct stat* fromStatus)
 {
     done = 0;
     constexpr std::int64_t kStep = std::int64_t(1) << 22;
     // Holes are looked for only in a file that has fewer blocks than its size needs.
     struct stat st {};
-    const bool sparse = ::fstat(from, &st) == 0 && st.st_blocks * 512 < st.st_size;
+    const bool known = fromStatus != nullptr ? (st = *fromStatus, true) : ::fstat(from, &st) == 0;
+    const bool sparse = known && st.st_blocks * 512 < st.st_size;
+    const bool sized = known && S_ISREG(st.st_mode) && st.st_size > 0;
     while (done < count && !sparse) {
-        const ssize_t n = CopyStep(from, to, static_cast<size_t>(std::min(kStep, count - done)));
+        const ssize_t n = CopyStep(from, to, static_cast<size_t>(std::min(kStep, count - done)), sized);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -375,7 +383,7 @@ WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done)
         } else if (data < 0) {
             ::lseek(from, here, SEEK_SET);
         }
-        const ssize_t n = CopyStep(from, to, static_cast<size_t>(std::min(kStep, count - done)));
+        const ssize_t n = CopyStep(from, to, static_cast<size_t>(std::min(kStep, count - done)), sized);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -388,10 +396,17 @@ WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done)
     return 0;
 }
 
-WORD CopyHandleMetadata(int from, int to)
+WORD CopyHandleMetadata(int from, int to, const struct stat* fromStatus)
 {
     struct stat st {}, copy {};
-    if (::fstat(from, &st) != 0 || ::fstat(to, &copy) != 0)
+    if (fromStatus != nullptr)
+        st = *fromStatus;
+    else if (::fstat(from, &st) != 0)
+        return Win32ErrorOf(errno);
+    // The copy's owner matters only for set-user-id and set-group-id.
+    if ((st.st_mode & (S_ISUID | S_ISGID)) == 0)
+        copy = st;
+    else if (::fstat(to, &copy) != 0)
         return Win32ErrorOf(errno);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (::fchmod(to, KeptModeBits(st, copy)) != 0 || ::futimens(to, times) != 0)

@@ -36,11 +36,14 @@ bool IdentifyHandle(int fd, EntryIdentity& out);
 // Copies up to `count` bytes from the current position of `from` to the current position of `to`
 // (both move on); holes of the source stay holes. done: the bytes now behind both positions.
 // Returns 0 or the Windows error (112 disk full). Each step counts as one write for the fault hook.
-WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done);
+// fromStatus: the source's status when the caller has it already (else it is read here).
+WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done,
+                    const struct stat* fromStatus = nullptr);
 
 // The target gets the source's permission bits and its exact access and modification times.
 // Set-user-id and set-group-id stay only when the copy's owner and group are the source's.
-WORD CopyHandleMetadata(int from, int to);
+// fromStatus: the source's status read when it was opened (else it is read here).
+WORD CopyHandleMetadata(int from, int to, const struct stat* fromStatus = nullptr);
 // The permission bits a copy takes from its source, given both files' status.
 mode_t KeptModeBits(const struct stat& source, const struct stat& copy);
 // Mode 0600: a copy in progress is the user's alone.
@@ -77,8 +80,13 @@ bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out);
 // target folder once and looks up no path per file): names are exact host names in the folder
 // dirFd, whose host path is hostDir; AT_FDCWD with full host paths works as well.
 bool IdentifyEntryAt(int dirFd, const char* name, EntryIdentity& out);
-// hostPath receives the new file's full host path, name its name in the folder.
-int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath, std::string& name, WORD& error);
+// hostPath receives the new file's full host path, name its name in the folder. swept: the caller
+// has swept the folder already (SweepLeftCopiesAt), so it is not looked at again for each file.
+int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath, std::string& name, WORD& error,
+                    bool swept = false);
+// Removes what killed copies left in the open folder dirFd (once per folder and run, as the first
+// CreatePrivateBeside or CreatePrivateAt there does).
+void SweepLeftCopiesAt(int dirFd);
 WORD RenameAt(int dirFd, const char* from, const char* to, bool replace);
 // Renames `from` to exactly the last name of `to`. replace: in one step over a file that is there
 // (never a folder); else only when that name is free (183).

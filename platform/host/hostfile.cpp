@@ -119,7 +119,7 @@ int OpenHostFile(const std::string& hostPath, const OpenRequest& request, WORD& 
     return fd;
 }
 
-bool AdoptHostFile(int fd, const OpenRequest& request, WORD& error)
+bool AdoptHostFile(int fd, const OpenRequest& request, WORD& error, struct stat* seen)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -127,6 +127,8 @@ bool AdoptHostFile(int fd, const OpenRequest& request, WORD& error)
         ::close(fd);
         return false;
     }
+    if (seen != nullptr)
+        *seen = st;
     const OpenFile entry{st.st_dev, st.st_ino, request.read, request.write, request.shareRead, request.shareWrite};
     for (const auto& [other, file] : Table()) {
         if (Conflicts(entry, file)) {

@@ -2,6 +2,8 @@
 // handle is the host file descriptor (a small number, so it fits the 32-bit and the DOS handle).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ int OpenHostFile(const std::string& hostPath, const OpenRequest& request, WORD& 
 // Takes a descriptor the platform opened itself (a file opened below a folder without following
 // links) into the table of open files, so the file functions accept it as a handle. The sharing
 // rules are checked as for an open; on a conflict the descriptor is closed (error 32).
-bool AdoptHostFile(int fd, const OpenRequest& request, WORD& error);
+bool AdoptHostFile(int fd, const OpenRequest& request, WORD& error, struct stat* seen = nullptr);
 
 // Closes a descriptor opened by OpenHostFile; false (error 6) for a handle that is not open.
 bool CloseHostFile(int fd, WORD& error);
