@@ -1,8 +1,14 @@
 #include "panels/deletecmd.h"
 
+#include <fcntl.h>
+
 #include "foundation/filelist.h"
+#include "foundation/fileio.h"
 #include "panels/deletefiles.h"
 #include "foundation/generalmisc.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
+#include "platform/host/safeopen.h"
 #include "platform/win16/kernelsvc.h"
 
 namespace {
@@ -26,18 +32,48 @@ DeleteResult DeleteOneDirectory(EngineRun& run, const std::string& path, bool re
                : DeleteResult::Cancelled;
 }
 
+// The panel's folder, opened once: with long names each selected file is deleted by its name in
+// it, and no path is looked up again for each file.
+struct BaseFolder {
+    kvhost::FolderHandle folder;
+    std::string hostDir;
+
+    explicit BaseFolder(const std::string& base)
+    {
+        if (!LongNameMode)
+            return;
+        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(base);
+        if (r.error != 0 || !r.exists)
+            return;
+        hostDir = r.host;
+        if (hostDir.size() > 1 && hostDir.back() == '/')
+            hostDir.pop_back();
+        folder = kvhost::FolderHandle(::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+
+    // A plain name of the folder (a search result's entry may name a file below it: by path).
+    bool Holds(const std::string& name) const
+    {
+        return folder.IsOpen() && !name.empty() && name.find_first_of("\\/") == std::string::npos;
+    }
+};
+
 }  // namespace
 
 bool RunDeleteLoop(EngineRun& run, const std::string& base, const std::vector<LoopEntry>& entries, bool recycle,
                    DWORD total, EntryReport& report)
 {
     DWORD counter = 0;
+    const BaseFolder held(base);
     for (const LoopEntry& at : entries) {
         report.Starting(at.index);
         const std::string path = base + at.entry->Name;
         DeleteResult result;
         if (!IsDirectoryEntry(at.entry)) {
-            result = DeleteOneFile(run, path.c_str(), recycle, false);
+            result = held.Holds(at.entry->Name)
+                         ? DeleteFileInFolder(run, held.folder.Fd(), held.hostDir, kvhost::HostNameOf(at.entry->Name),
+                                              path.c_str(), recycle, false)
+                         : DeleteOneFile(run, path.c_str(), recycle, false);
             ++counter;
             if (total > 0)
                 run.Progress().ShowPercent(static_cast<int>(static_cast<std::uint64_t>(counter) * 100 / total), false);

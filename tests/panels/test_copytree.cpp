@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "fileops_world.h"
+#include "foundation/filelist.h"
+#include "panels/copyloop.h"
 #include "panels/copytree.h"
 #include "panels/dirsize.h"
 #include "panels/movebatch.h"
@@ -189,6 +191,35 @@ TEST_F(Trees, MoveAcrossFileSystemsWhoseFlushFailsKeepsEverySource)
     EXPECT_TRUE(SameTree(H("ref"), H("src/top"))) << "no source goes without its flush";
     EXPECT_TRUE(SameTree(H("ref"), shm + "/top")) << "the copies are whole";
     EXPECT_TRUE(TempFiles(shm).empty());
+}
+
+// Selected files and a folder moved to another file system by the copy loop: one batch for the
+// whole selection. The flush fails: every source stays, the copies are whole.
+TEST_F(Trees, MovedSelectionWhoseFlushFailsKeepsEverySource)
+{
+    if (shm.empty())
+        GTEST_SKIP() << "no /dev/shm for a second file system";
+    MakeTree(H("src"), false);
+    WriteAll(H("src/one.txt"), "one");
+    WriteAll(H("src/two.txt"), std::string(100000, '2'));
+    RunProgram({"cp", "-a", H("src"), H("ref")});
+    const tfileitem one("one.txt", nullptr, 3, 0, 0, 0, 0x20, 0, 0), two("two.txt", nullptr, 100000, 0, 0, 1, 0x20, 0, 0),
+        top("top", nullptr, 0, 0, 0, 2, 0x10, 0, 0);
+    CopyLoop loop;
+    loop.kind = 3;
+    loop.sourceDir = W("src") + "\\";
+    loop.targetDir = "E:\\";
+    loop.mask = "*.*";
+    EntryReport report;
+    kvhost::FailSyncs(EIO);
+    answers.Expect("error disk-full E:\\", ErrorAnswer::Abort);
+    EXPECT_FALSE(RunCopyLoop(Run(), loop, {LoopEntry{0, &one}, LoopEntry{1, &two}, LoopEntry{2, &top}}, report));
+    EXPECT_TRUE(answers.AllAsked()) << "one question for the whole selection";
+    kvhost::ClearFaults();
+    EXPECT_TRUE(SameTree(H("ref"), H("src"))) << "no source goes without its flush";
+    EXPECT_EQ(ReadAll(shm + "/one.txt"), "one");
+    EXPECT_EQ(ReadAll(shm + "/two.txt"), std::string(100000, '2'));
+    EXPECT_TRUE(SameTree(H("ref/top"), shm + "/top"));
 }
 
 // A move's queued source is deleted by its name in the folder held since its copy: when the
