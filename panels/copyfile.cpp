@@ -673,6 +673,12 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     bool timeRead = false;
     if (LongNameMode && !src.statusKnown)
         src.statusKnown = ::fstat(static_cast<int>(src.handle), &src.status) == 0;
+    if (src.statusKnown && !S_ISREG(src.status.st_mode)) {
+        // Swapped for a folder, FIFO or device since it was listed: what is no file is never read.
+        src.Close();
+        const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
+        return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::Stopped;
+    }
     if (LongNameMode && src.statusKnown) {
         st.size = src.status.st_size;
     } else {

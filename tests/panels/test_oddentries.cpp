@@ -3,6 +3,9 @@
 // copy, a delete or a reader of a file's contents.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -166,6 +169,30 @@ TEST_F(OddEntries, FifosInATreeAreReportedByACopyAndTheRestIsCopied)
     EXPECT_EQ(ReadAll(H("dst/top/a.txt")), "a");
     EXPECT_EQ(ReadAll(H("dst/top/sub/b.txt")), "b");
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("dst/top/sub/pipe"))));
+}
+
+// A file of a listing that became a FIFO before its copy opened it: the open file's one status
+// read shows what it is now, and it is reported, never read.
+TEST_F(OddEntries, AListedFileSwappedForAFifoIsReportedByItsCopy)
+{
+    const HangGuard guard(std::chrono::seconds(60));
+    fsys::create_directories(H("src"));
+    fsys::create_directories(H("dst"));
+    ASSERT_EQ(::mkfifo(H("src/was a file").c_str(), 0644), 0);
+    const int sourceDir = ::open(H("src").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(sourceDir, 0);
+    ListedSource listed;
+    listed.kind = kvhost::EntryKind::File;  // as the listing saw it
+    listed.attributes = 0x20;
+    listed.sourceDir = sourceDir;
+    listed.hostName = "was a file";
+    answers.Expect("error cannot-read " + W("src/was a file"), ErrorAnswer::Skip);
+    char target[260];
+    std::snprintf(target, sizeof target, "%s", W("dst/was a file").c_str());
+    EXPECT_EQ(CopyListedFile(Run(), W("src/was a file").c_str(), target, 1, nullptr, listed), CopyResult::Skipped);
+    ::close(sourceDir);
+    EXPECT_TRUE(answers.AllAsked());
+    EXPECT_TRUE(fsys::is_empty(H("dst")));
 }
 
 // Opening a file, reading its version or its icons: each sees a FIFO as a file it cannot read.
