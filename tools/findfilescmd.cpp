@@ -1,0 +1,8 @@
+#include "tools/findfilescmd.h"
+
+#include "tools/matchfile.h"
+
+void InstallFindFilesCommands()
+{
+    InstallMatchFileSeams();
+}
