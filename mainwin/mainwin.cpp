@@ -463,11 +463,13 @@ void TKORVANE::ApplyColors(bool reload)
     TColorTargets targets;
     targets.backOnly = {LeftList, RightList};
     targets.backAndText = {LeftDrives, RightDrives, CmdLine};
-    // The panels' rows keep no colour of their own; a repaint takes the new ones.
-    targets.forgetCachedColors = [this] {
-        LeftList->Invalidate();
-        RightList->Invalidate();
+    // The rows' colour-filter colours are computed again when the lists repaint.
+    targets.forgetCachedColors = [] {
+        ForgetCachedColors(::LeftPanel);
+        ForgetCachedColors(::RightPanel);
     };
+    if (MainFormServices().LoadColorFilters != nullptr)
+        targets.loadColorFilters = MainFormServices().LoadColorFilters;
     LoadColors(reload, targets);
 }
 

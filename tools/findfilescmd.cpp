@@ -1,8 +1,10 @@
 #include "tools/findfilescmd.h"
 
+#include "tools/colorfilters.h"
 #include "tools/matchfile.h"
 
 void InstallFindFilesCommands()
 {
     InstallMatchFileSeams();
+    InstallColorFilterSeams();
 }

@@ -52,3 +52,23 @@ TEST_F(FindFilesByKeys, GrayPlusWithASavedSearchSelectsByItsCriteria)
 }
 
 }  // namespace
+
+namespace {
+
+// A colour filter naming a saved search colours the rows it takes from the start on.
+TEST_F(FindFilesByKeys, AColourFilterWithASavedSearchColoursItsRows)
+{
+    Write("left/big.c", "12345");
+    Write("left/small.c", "1");
+    SaveSearch("bigc", "*.c", "0||||||1|3|0||0000|");
+    WritePrivateProfileString("Colors", "ColorFilter1", ">bigc", SettingsFilePath);
+    WritePrivateProfileString("Colors", "ColorFilter1Color", "255", SettingsFilePath);
+    Start();
+    Press(Qt::Key_R, Qt::ControlModifier);
+    const tfilecollection* list = PanelState[LeftPanel].FileList.get();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->At(RowOf(LeftPanel, "big.c"))->CachedColor, 255);
+    EXPECT_EQ(list->At(RowOf(LeftPanel, "small.c"))->CachedColor, -2);
+}
+
+}  // namespace
