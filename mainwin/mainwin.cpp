@@ -499,8 +499,8 @@ void TKORVANE::WireMainFormPort()
         if (id < 16)
             SetTimerRunning(static_cast<int>(id), running);
     };
-    // FIXME: the file search reports its own running flag once it is built; a file operation
-    // shows the progress window.
+    // A file operation shows the progress window; a tool dialog (the file search among them)
+    // sets ToolDialogActive while it runs.
     port.fileWorkRunning = [] { return ProgressActive != 0 || ToolDialogActive != 0; };
     port.buildStartMenu = [this] { RebuildStartMenu(); };
     port.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };

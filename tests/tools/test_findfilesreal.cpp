@@ -3,6 +3,7 @@
 // and a colour filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,28 @@ TEST_F(FindFilesByKeys, AColourFilterWithASavedSearchColoursItsRows)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->At(RowOf(LeftPanel, "big.c"))->CachedColor, 255);
     EXPECT_EQ(list->At(RowOf(LeftPanel, "small.c"))->CachedColor, -2);
+}
+
+}  // namespace
+
+namespace {
+
+using NameList2 = std::vector<std::string>;
+
+// Alt+F7, a mask typed, Enter searches the folder, Alt+L feeds the hits to the active panel.
+TEST_F(FindFilesByKeys, AltF7SearchesAFolderAndFeedsTheHitsToThePanel)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/sub/b.txt", "beta");
+    Write("left/c.doc", "gamma");
+    Start();
+    AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke(Qt::Key_L, Qt::AltModifier)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(PanelState[LeftPanel].ResultListMark, 1);
+    NameList2 names = Names(LeftPanel);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (NameList2{"c:\\left\\a.txt", "c:\\left\\sub\\b.txt"}));
 }
 
 }  // namespace
