@@ -24,6 +24,7 @@
 #include "panels/fileicons.h"
 #include "tools/checksumcmds.h"
 #include "tools/filetoolcmds.h"
+#include "tools/findfilescmd.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -77,6 +78,7 @@ void InstallLaterCommandUnits()
         InstallFileToolCommands();
         InstallChecksumCommands();
         InstallMultiRenameCommands();
+        InstallFindFilesCommands();
     };
 }
 

@@ -112,6 +112,7 @@ public:
                     DWORD Time, std::int32_t ReadOrder, std::int64_t Extra, BYTE Attr,
                     BYTE ExtFlags, WORD Group);
     std::int64_t Extra = 0;
+    bool GroupEnd = false;  // the last file of a set of duplicates
 };
 
 // A line of the synchronise-directories tool: the entry of the left side and the fields the tool

@@ -220,8 +220,6 @@ void DoneMainWindowProcs()
     EmptyDirHistories();
     for (ExitTableClearer clear : ExitTableClearers())
         clear();
-    // FIXME: the colour-filter tables of the find-files tool are emptied here once that tool
-    // exists.
 }
 
 void InitMainWindowProcs()

@@ -29,6 +29,9 @@ struct TMainFormServices {
     bool (*EditButtonBar)(HWND owner, const char* barFile) = nullptr;
     // FIXME: filled by the connections: appends a log line to their log files.
     void (*WriteFtpLog)(const char* line, WPARAM type) = nullptr;
+    // ---- file tools ----
+    // The colour filters, (re)loaded at the end of every colour load; nullptr loads none.
+    void (*LoadColorFilters)(bool firstLoad) = nullptr;
 };
 
 TMainFormServices& MainFormServices();

@@ -463,11 +463,13 @@ void TKORVANE::ApplyColors(bool reload)
     TColorTargets targets;
     targets.backOnly = {LeftList, RightList};
     targets.backAndText = {LeftDrives, RightDrives, CmdLine};
-    // The panels' rows keep no colour of their own; a repaint takes the new ones.
-    targets.forgetCachedColors = [this] {
-        LeftList->Invalidate();
-        RightList->Invalidate();
+    // The rows' colour-filter colours are computed again when the lists repaint.
+    targets.forgetCachedColors = [] {
+        ForgetCachedColors(::LeftPanel);
+        ForgetCachedColors(::RightPanel);
     };
+    if (MainFormServices().LoadColorFilters != nullptr)
+        targets.loadColorFilters = MainFormServices().LoadColorFilters;
     LoadColors(reload, targets);
 }
 
@@ -497,8 +499,8 @@ void TKORVANE::WireMainFormPort()
         if (id < 16)
             SetTimerRunning(static_cast<int>(id), running);
     };
-    // FIXME: the file search reports its own running flag once it is built; a file operation
-    // shows the progress window.
+    // A file operation shows the progress window; a tool dialog (the file search among them)
+    // sets ToolDialogActive while it runs.
     port.fileWorkRunning = [] { return ProgressActive != 0 || ToolDialogActive != 0; };
     port.buildStartMenu = [this] { RebuildStartMenu(); };
     port.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };

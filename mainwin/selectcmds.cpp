@@ -20,6 +20,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panelcmds.h"
+#include "panels/panelseams.h"
 #include "panels/panelstatus.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
@@ -107,8 +108,16 @@ bool SelectByMask(PanelSide side, const std::string& mask, bool select)
     tfilecollection* list = PanelFileList(side);
     if (list == nullptr)
         return false;
-    // FIXME: a mask beginning with ">" or "<" names the file tools' search criteria (TMatchFile);
-    // until they exist it is taken as a plain mask list.
+    // ">name" selects by a saved search, "<masks" by a raw mask list; a saved search that does not
+    // exist leaves the text a plain mask list.
+    std::unique_ptr<TPanelCriteria> criteria;
+    std::string masks = mask;
+    if (!mask.empty() && mask[0] == '>' && PanelServices().LoadSavedSearch)
+        criteria = PanelServices().LoadSavedSearch(mask.c_str() + 1);
+    else if (!mask.empty() && mask[0] == '<')
+        masks.erase(0, 1);
+    const std::string folder = GetPanelDir(side);
+    bool abort = false;
     const TKeepPosition keep(side);
     bool changed = false;
     for (int i = 0; i < list->Count(); ++i) {
@@ -117,7 +126,12 @@ bool SelectByMask(PanelSide side, const std::string& mask, bool select)
             continue;
         if (select && IsDotDot(*list, i))
             continue;
-        if (!MatchMaskList(mask.c_str(), LastNamePart(item->NameText()).c_str()))
+        const std::string name = LastNamePart(item->NameText());
+        const bool taken = criteria ? criteria->Matches(folder.c_str(), name.c_str(), item->Time, item->Size(),
+                                                        item->Attr, (item->ExtFlags & efCompressed) != 0,
+                                                        (item->ExtFlags & efEncrypted) != 0, abort)
+                                    : MatchMaskList(masks.c_str(), name.c_str());
+        if (!taken)
             continue;
         PanelListSelect(side, select, i);
         changed = true;

@@ -47,7 +47,7 @@ struct TreeCopy {
     EngineRun* run = nullptr;
     int kind = 1;
     std::string filter;
-    std::unique_ptr<TMatchFile> criteria;
+    std::unique_ptr<TPanelCriteria> criteria;
     bool severalFiles = false;
     std::int64_t* runningTotal = nullptr;
     bool preallocate = false;
@@ -97,8 +97,12 @@ bool TakeEntry(TreeCopy& t, const TreeEntry& e)
     if (e.directory)
         return t.criteria ? t.criteria->MatchesDirectory(e.name.c_str())
                           : (t.filter.empty() || MatchDirMaskList(t.filter.c_str(), e.name.c_str()));
-    return t.filter.empty() || (t.criteria ? t.criteria->Matches(e.name.c_str(), e.size, e.time, e.attr)
-                                           : MatchMaskList(t.filter.c_str(), e.name.c_str()));
+    bool abort = false;
+    return t.filter.empty() ||
+           (t.criteria ? t.criteria->Matches(t.sourcePath.c_str(), e.name.c_str(), e.time, static_cast<std::uint64_t>(e.size),
+                                             static_cast<BYTE>(e.attr), (e.attr & 0x800) != 0,
+                                             (e.attr & 0x4000) != 0, abort)
+                       : MatchMaskList(t.filter.c_str(), e.name.c_str()));
 }
 
 // With long names and no saved search the level is read from the host folder itself, the same
@@ -399,10 +403,9 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
     t.sameLocalDrive = Netwarebugfix != 0 ||
                        (sourceLetter != 0 && sourceLetter == Letter(t.targetPath) && !IsDriveRemote(sourceLetter));
     if (!t.filter.empty() && (t.filter[0] == '>' || t.filter[0] == '<')) {
-        TMatchFile* criteria = createMatchFile != nullptr ? createMatchFile(t.filter.c_str()) : nullptr;
-        if (criteria == nullptr)
+        t.criteria = createMatchFile != nullptr ? createMatchFile(t.filter.c_str()) : nullptr;
+        if (!t.criteria)
             return CopyResult::Refused;
-        t.criteria.reset(criteria);
     }
     // A copy into itself would never end: the target's folders are compared with the source by
     // device and inode, whatever their names.

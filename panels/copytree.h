@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/enginequestions.h"
 #include "foundation/startconfig.h"
 #include "panels/copyfile.h"
+#include "panels/panelseams.h"
 #include "foundation/transferrate.h"
 #include "platform/win16/wintypes.h"
 
@@ -22,14 +24,8 @@ class MoveBatch;
                                            std::int64_t& runningTotal, bool preallocate, SpeedMeter* stats,
                                            MoveBatch* batch = nullptr);
 
-// A saved search (">name") or a plain mask list ("<masks") as the filter of a tree copy.
-class TMatchFile {
-public:
-    virtual ~TMatchFile() = default;
-    virtual bool MatchesDirectory(LPCSTR name) = 0;
-    virtual bool Matches(LPCSTR name, std::int64_t size, DWORD dosTime, WORD attributes) = 0;
-};
-// FIXME: the find-files tool makes TMatchFile objects from a filter text; until it sets this,
-// a ">" or "<" filter is refused before anything is copied.
-using CreateMatchFileFn = TMatchFile* (*)(LPCSTR filterText);
+// A saved search (">name") or a plain mask list ("<masks") as the filter of a tree copy: the file
+// tools' criteria, made from the filter text. Until the tools set the maker, a ">" or "<" filter
+// is refused before anything is copied.
+using CreateMatchFileFn = std::unique_ptr<TPanelCriteria> (*)(LPCSTR filterText);
 void SetCreateMatchFileFromText(CreateMatchFileFn fn);

@@ -564,3 +564,11 @@ void SetPanelListStyle(PanelSide side, bool brief)
         p.ListWindow = list->Handle();
     }
 }
+
+void ForgetCachedColors(PanelSide side)
+{
+    if (tfilecollection* list = PanelFileList(side))
+        for (int i = 0; i < list->Count(); ++i)
+            list->At(i)->CachedColor = -1;
+    InvalidatePanelList(side, nullptr, true);
+}

@@ -24,5 +24,7 @@ void FitBriefColumnWidth(PanelSide side);
 void LayoutPanelHeader(PanelSide side);
 // Switches a list between brief (multi-column) and full/tree (single-column) style.
 void SetPanelListStyle(PanelSide side, bool brief);
+// Every entry of the side's list takes its colour-filter colour anew, and the list is repainted.
+void ForgetCachedColors(PanelSide side);
 // The main form's width for the header layout (set by the main form; 0 = the list's width).
 extern int PanelFormWidth;

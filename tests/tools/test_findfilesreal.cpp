@@ -1,0 +1,97 @@
+// Find Files and the saved searches as a user reaches them in the window: the search keys and
+// menu item, the dialog driven by keys, and the saved searches used as a selection, a panel filter
+// and a colour filter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/settings.h"
+#include "mainwin/mainwin.h"
+#include "mainwin/realform.h"
+#include "platform/win16/profile.h"
+
+namespace {
+
+using realform::Stroke;
+using NameList = std::vector<std::string>;
+
+class FindFilesByKeys : public RealFormTest {
+protected:
+    static void SaveSearch(const std::string& name, const std::string& mask, const std::string& flags)
+    {
+        WritePrivateProfileString("searches", (name + "_SearchFor").c_str(), mask.c_str(), SettingsFilePath);
+        WritePrivateProfileString("searches", (name + "_SearchFlags").c_str(), flags.c_str(), SettingsFilePath);
+    }
+    void AnswerMask(const char* mask)
+    {
+        std::vector<Stroke> strokes = {Stroke(Qt::Key_End)};
+        for (int i = 0; i < 40; ++i)
+            strokes.emplace_back(Qt::Key_Backspace);
+        strokes.emplace_back(mask);
+        strokes.emplace_back(Qt::Key_Return);
+        AnswerNextDialog(strokes);
+    }
+};
+
+// Gray+ with ">name" selects what the saved search finds: here C sources larger than 3 bytes.
+TEST_F(FindFilesByKeys, GrayPlusWithASavedSearchSelectsByItsCriteria)
+{
+    Write("left/big.c", "12345");
+    Write("left/small.c", "1");
+    Write("left/big.h", "12345");
+    Start();
+    SaveSearch("bigc", "*.c", "0||||||1|3|0||0000|");
+    AnswerMask(">bigc");
+    Press(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"big.c"}));
+    AnswerMask("<*.h");
+    Press(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"big.c", "big.h"})) << "a raw mask list";
+}
+
+}  // namespace
+
+namespace {
+
+// A colour filter naming a saved search colours the rows it takes from the start on.
+TEST_F(FindFilesByKeys, AColourFilterWithASavedSearchColoursItsRows)
+{
+    Write("left/big.c", "12345");
+    Write("left/small.c", "1");
+    SaveSearch("bigc", "*.c", "0||||||1|3|0||0000|");
+    WritePrivateProfileString("Colors", "ColorFilter1", ">bigc", SettingsFilePath);
+    WritePrivateProfileString("Colors", "ColorFilter1Color", "255", SettingsFilePath);
+    Start();
+    Press(Qt::Key_R, Qt::ControlModifier);
+    const tfilecollection* list = PanelState[LeftPanel].FileList.get();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->At(RowOf(LeftPanel, "big.c"))->CachedColor, 255);
+    EXPECT_EQ(list->At(RowOf(LeftPanel, "small.c"))->CachedColor, -2);
+}
+
+}  // namespace
+
+namespace {
+
+using NameList2 = std::vector<std::string>;
+
+// Alt+F7, a mask typed, Enter searches the folder, Alt+L feeds the hits to the active panel.
+TEST_F(FindFilesByKeys, AltF7SearchesAFolderAndFeedsTheHitsToThePanel)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/sub/b.txt", "beta");
+    Write("left/c.doc", "gamma");
+    Start();
+    AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke(Qt::Key_L, Qt::AltModifier)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(PanelState[LeftPanel].ResultListMark, 1);
+    NameList2 names = Names(LeftPanel);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (NameList2{"c:\\left\\a.txt", "c:\\left\\sub\\b.txt"}));
+}
+
+}  // namespace
