@@ -23,6 +23,7 @@
 #include "mainwin/mainwin.h"
 #include "panels/fileicons.h"
 #include "tools/checksumcmds.h"
+#include "tools/filecompare.h"
 #include "tools/filetoolcmds.h"
 #include "tools/findfilescmd.h"
 #include "platform/win16/ipc.h"
@@ -79,6 +80,7 @@ void InstallLaterCommandUnits()
         InstallChecksumCommands();
         InstallMultiRenameCommands();
         InstallFindFilesCommands();
+        InstallFileCompare();
     };
 }
 

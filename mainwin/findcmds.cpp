@@ -1,9 +1,12 @@
 #include "mainwin/findcmds.h"
 
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <utility>
 
+#include "archive/arctemp.h"
+#include "archive/arctype.h"
 #include "foundation/commands.h"
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
@@ -18,6 +21,7 @@
 #include "panels/panelarchive.h"
 #include "panels/panelread.h"
 #include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
 
 namespace {
 
@@ -141,10 +145,35 @@ void GoToFoundFile(const std::string& text)
     FocusActivePanel();
 }
 
+namespace {
+
+// A file of an archive panel: its copy unpacked into the temporary folder (the second one for the
+// right file), the name given back without its TAB mark; false when it could not be unpacked.
+bool UnpackCompareCopy(const tfileitem& item, std::string& file, bool second)
+{
+    std::string archive = file;
+    for (;;) {
+        const size_t cut = archive.find_last_of('\\');
+        if (cut == std::string::npos || cut < 3)
+            return false;
+        archive.resize(cut);
+        if (FsPathKind(archive.c_str()) == 1 && GetArchiveType(archive.c_str()) != 0)
+            break;
+    }
+    std::string spec = archive + "/" + file.substr(archive.size() + 1);
+    if (!ExtractToTemp(static_cast<std::uint64_t>(item.ReadOrder), spec, second, false) || spec.size() < 2 ||
+        spec[0] != '\t')
+        return false;
+    file = spec.substr(1);
+    return true;
+}
+
+}  // namespace
+
 void CompareByContentCommand(HWND window)
 {
-    // FIXME: the compare tool fills QuickCompareFiles; the files of archives and connections are
-    // then prepared (ExtractToTemp, FetchPanelRemoteFile) before it is called.
+    // FIXME: a file of a connection is fetched (FetchPanelRemoteFile) once the remote
+    // connections are built; until then such a name is compared as it is (and not found).
     const tfilecollection* active = PanelFileList(ActivePanel);
     if (active == nullptr)
         return;
@@ -155,18 +184,27 @@ void CompareByContentCommand(HWND window)
     const tfileitem* firstItem = firstIndex >= 0 && firstIndex < active->Count() ? active->At(firstIndex) : nullptr;
     std::string first = firstItem ? std::string(GetPanelPath(ActivePanel)) + firstItem->Name : "";
     std::string second;
+    const tfileitem* secondItem = nullptr;
+    PanelSide firstSide = ActivePanel, secondSide = ActivePanel;
     if (count >= 2 && selected[1] < active->Count()) {
-        second = std::string(GetPanelPath(ActivePanel)) + active->At(selected[1])->Name;
+        secondItem = active->At(selected[1]);
+        second = std::string(GetPanelPath(ActivePanel)) + secondItem->Name;
     } else if (const tfilecollection* otherList = PanelFileList(other); otherList != nullptr && firstItem != nullptr) {
         int otherSelected = -1;
         std::string name = firstItem->Name.substr(firstItem->Name.find_last_of('\\') + 1);
         if (PanelListSelItems(other, 1, &otherSelected) == 1 && otherSelected < otherList->Count())
             name = otherList->At(otherSelected)->Name;
+        const int found = otherList->FindName(0, name.c_str());
+        secondItem = found >= 0 ? otherList->At(found) : nullptr;
+        secondSide = other;
         second = std::string(GetPanelPath(other)) + name;
         if (!IsArchivePanel(other) && !PanelIsRemote(other) && FsPathKind(second.c_str()) != 1)
             second.clear();
-        if (ActivePanel == RightPanel)
+        if (ActivePanel == RightPanel) {
             std::swap(first, second);
+            std::swap(firstItem, secondItem);
+            std::swap(firstSide, secondSide);
+        }
     }
     for (std::string* file : {&first, &second}) {
         const size_t cut = file->find_last_of("\\/");
@@ -175,7 +213,24 @@ void CompareByContentCommand(HWND window)
     }
     if (SystemCommandSeams().QuickCompareFiles == nullptr)
         return TellNotBuilt(2022);
-    SystemCommandSeams().QuickCompareFiles(window, first, second, 0);
+    // Members of an archive are compared as temporary copies, which the compare deletes.
+    int flags = 0;
+    const tfileitem* items[2] = {firstItem, secondItem};
+    std::string* files[2] = {&first, &second};
+    const PanelSide sides[2] = {firstSide, secondSide};
+    for (int k = 0; k < 2; ++k) {
+        if (files[k]->empty() || !IsArchivePanel(sides[k]))
+            continue;
+        if (items[k] == nullptr || !UnpackCompareCopy(*items[k], *files[k], k == 1)) {
+            MessageBeep(0);
+            for (int j = 0; j < k; ++j)
+                if ((flags & (1 << j)) != 0)
+                    FsDeleteFile(files[j]->c_str(), false);
+            return;
+        }
+        flags |= 1 << k;
+    }
+    SystemCommandSeams().QuickCompareFiles(window, first, second, flags);
 }
 
 // ---- the rows ----
