@@ -168,3 +168,60 @@ void SetFontDialogHook(FontDialogHook hook);
 int PointsOfHeight(int height);
 
 }  // namespace kvwin
+
+// ---- the print dialog ----
+
+#include "platform/win16/globalmem.h"
+
+// The record of the print and printer set-up dialogs.
+struct PRINTDLG {
+    DWORD lStructSize = 0;
+    HWND hwndOwner = 0;
+    HGLOBAL hDevMode = 0;   // not used here: the printer's settings stay Qt's
+    HGLOBAL hDevNames = 0;  // a DEVNAMES block: in, the printer to show; out, the one chosen
+    HDC hDC = 0;
+    DWORD Flags = 0;
+    WORD nFromPage = 0;
+    WORD nToPage = 0;
+    WORD nMinPage = 0;
+    WORD nMaxPage = 0;
+    WORD nCopies = 1;
+    HINSTANCE hInstance = 0;
+};
+
+// The header of a device-names block; the zero-terminated driver, device and port names follow
+// at the offsets (bytes from the block's start).
+struct DEVNAMES {
+    WORD wDriverOffset;
+    WORD wDeviceOffset;
+    WORD wOutputOffset;
+    WORD wDefault;
+};
+
+constexpr DWORD PD_ALLPAGES = 0x0;
+constexpr DWORD PD_SELECTION = 0x1;
+constexpr DWORD PD_PAGENUMS = 0x2;
+constexpr DWORD PD_NOSELECTION = 0x4;
+constexpr DWORD PD_NOPAGENUMS = 0x8;
+constexpr DWORD PD_PRINTTOFILE = 0x20;
+constexpr DWORD PD_PRINTSETUP = 0x40;
+constexpr DWORD PD_RETURNDC = 0x100;
+constexpr DWORD PD_DISABLEPRINTTOFILE = 0x80000;
+constexpr DWORD PD_HIDEPRINTTOFILE = 0x100000;
+
+// PrintDlg: Windows shows the print dialog (or, with PD_PRINTSETUP, the printer set-up) and on
+// OK (TRUE) puts the chosen printer into hDevNames (a new block; the caller frees it) and the
+// range into Flags, nFromPage and nToPage. Here Qt's print dialog over the printer object's
+// printers; a file printer's file name goes to the printer object (OutputFileName) and sets
+// PD_PRINTTOFILE. The printer object's current printer does not change: the caller applies the
+// names.
+BOOL PrintDlg(PRINTDLG* record);
+
+namespace kvwin {
+
+// A device-names block of the three names (device at offset 8, then driver, then port), and the
+// names read from one; false for a handle that is no such block.
+HGLOBAL MakeDevNames(const std::string& device, const std::string& driver, const std::string& port);
+bool ReadDevNames(HGLOBAL block, std::string& device, std::string& driver, std::string& port);
+
+}  // namespace kvwin
