@@ -130,6 +130,37 @@ constexpr UINT DT_NOPREFIX = 0x0800;
 // A device context of the Linux build: it stands for a canvas.
 using HDC = std::uintptr_t;
 
+// What a device is, as GDI reports it (GetDeviceCaps and the printer escapes): its resolution,
+// its printable area in device units and, for a printer, the whole sheet and where the printable
+// area lies on it. A screen canvas keeps the defaults.
+struct TDeviceCaps {
+    int DpiX = 96;
+    int DpiY = 96;
+    int HorzRes = 0;     // printable width and height in device units (0: the widget's size)
+    int VertRes = 0;
+    int PhysWidth = 0;   // the sheet in device units (0: the printable area)
+    int PhysHeight = 0;
+    int OffsetX = 0;     // the printable area's distance from the sheet's left and top edge
+    int OffsetY = 0;
+    bool Printer = false;
+};
+
+// The GDI state of a device context beside the class library's tools: the mapping of logical
+// to device coordinates, the text colours and the selected GDI objects.
+struct TGdiState {
+    TDeviceCaps Device;
+    int MapMode = 1;  // MM_TEXT
+    POINT WindowOrg, ViewportOrg;
+    POINT WindowExt{1, 1}, ViewportExt{1, 1};
+    TColor TextColor = clBlack;
+    TColor BkColor = clWhite;
+    int BkMode = 2;   // OPAQUE
+    WORD Font = 0;    // 0: the stock system font
+    WORD Pen = 0;     // 0: the stock black pen
+    WORD Brush = 0;   // 0: the stock white brush
+    POINT CurrentPos;
+};
+
 // A canvas draws through a QPainter that its control begins for a paint (or that a caller
 // gives); outside a paint it only measures text.
 class TCanvas {
@@ -137,6 +168,7 @@ public:
     TFont Font;
     TPen Pen;
     TBrush Brush;
+    TGdiState Gdi;  // what GDI calls on the canvas's handle keep
 
     TCanvas() = default;
     TCanvas(const TCanvas&) = delete;

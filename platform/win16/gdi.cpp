@@ -1,10 +1,19 @@
 // GDI bitmaps over Qt images, and the program's registered bitmap resources.
 #include "platform/win16/gdi.h"
 
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/printers.h"
+#include "platform/win16/codepage.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -28,8 +37,19 @@ struct GdiBitmap {
     BYTE bitsPixel = 32;
 };
 
+enum class ObjectKind { Bitmap, Font, Pen, Brush };
+
+struct GdiObject {
+    ObjectKind kind = ObjectKind::Bitmap;
+    GdiBitmap bitmap;
+    LOGFONT font;
+    int penStyle = PS_SOLID;
+    int penWidth = 0;
+    DWORD colour = 0;
+};
+
 struct HandleTable {
-    std::vector<std::optional<GdiBitmap>> entries;
+    std::vector<std::optional<GdiObject>> entries;
     size_t next = 0;   // where the search for a free slot starts
     size_t live = 0;
 };
@@ -42,7 +62,7 @@ HandleTable& Table()
 
 // A new handle for the bitmap. Free entries are taken round the table, so that a handle deleted
 // just now is not given out again at once (a stale copy then finds no object).
-HBITMAP AddBitmap(GdiBitmap bitmap)
+HGDIOBJ AddObject(GdiObject object)
 {
     HandleTable& t = Table();
     if (t.live >= kSlots)
@@ -53,7 +73,7 @@ HBITMAP AddBitmap(GdiBitmap bitmap)
         if (slot >= t.entries.size())
             t.entries.resize(slot + 1);
         if (!t.entries[slot]) {
-            t.entries[slot] = std::move(bitmap);
+            t.entries[slot] = std::move(object);
             ++t.live;
             return static_cast<HBITMAP>(kFirstHandle + slot * kHandleStep);
         }
@@ -61,7 +81,14 @@ HBITMAP AddBitmap(GdiBitmap bitmap)
     return 0;
 }
 
-GdiBitmap* FindBitmap(HGDIOBJ handle)
+HBITMAP AddBitmap(GdiBitmap bitmap)
+{
+    GdiObject o;
+    o.bitmap = std::move(bitmap);
+    return AddObject(std::move(o));
+}
+
+GdiObject* FindObject(HGDIOBJ handle)
 {
     if (handle < kFirstHandle || (handle - kFirstHandle) % kHandleStep != 0)
         return nullptr;
@@ -70,6 +97,12 @@ GdiBitmap* FindBitmap(HGDIOBJ handle)
     if (slot >= t.entries.size() || !t.entries[slot])
         return nullptr;
     return &*t.entries[slot];
+}
+
+GdiBitmap* FindBitmap(HGDIOBJ handle)
+{
+    GdiObject* o = FindObject(handle);
+    return o != nullptr && o->kind == ObjectKind::Bitmap ? &o->bitmap : nullptr;
 }
 
 // ---- pixels ----
@@ -192,7 +225,7 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    if (FindBitmap(object) == nullptr)
+    if (FindObject(object) == nullptr)
         return FALSE;
     HandleTable& t = Table();
     t.entries[(object - kFirstHandle) / kHandleStep].reset();
@@ -202,6 +235,14 @@ BOOL DeleteObject(HGDIOBJ object)
 
 int GetObject(HGDIOBJ object, int size, void* buffer)
 {
+    LOGFONT font;
+    if (kvgdi::FontOf(object, font)) {
+        if (buffer == nullptr)
+            return static_cast<int>(sizeof(LOGFONT));
+        const int n = std::clamp(size, 0, static_cast<int>(sizeof font));
+        std::memcpy(buffer, &font, static_cast<size_t>(n));
+        return n;
+    }
     const GdiBitmap* b = FindBitmap(object);
     if (b == nullptr)
         return 0;
@@ -249,3 +290,622 @@ QPixmap kvgdi::BitmapPixmap(HBITMAP bitmap)
 }
 
 std::size_t kvgdi::LiveObjectCount() { return Table().live; }
+
+// ---- fonts, pens, brushes and text ----
+
+namespace {
+
+constexpr HGDIOBJ kFirstStock = 0x10;
+
+HGDIOBJ StockHandle(int index)
+{
+    return static_cast<HGDIOBJ>(kFirstStock + 2 * index);
+}
+
+bool IsStock(HGDIOBJ object)
+{
+    return object >= kFirstStock && object <= StockHandle(SYSTEM_FIXED_FONT);
+}
+
+int StockIndex(HGDIOBJ object)
+{
+    return (object - kFirstStock) / 2;
+}
+
+std::string FixedFace()
+{
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family().toStdString();
+}
+
+LOGFONT StockFont(int index)
+{
+    LOGFONT lf;
+    lf.lfHeight = 16;  // the system fonts' cell height at 96 pixels per inch
+    lf.lfWeight = index == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
+    const std::string face = index == SYSTEM_FONT ? std::string() : FixedFace();
+    std::strncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    lf.lfCharSet = index == OEM_FIXED_FONT ? OEM_CHARSET : ANSI_CHARSET;
+    lf.lfPitchAndFamily = index == SYSTEM_FONT ? VARIABLE_PITCH : FIXED_PITCH;
+    return lf;
+}
+
+TCanvas* CanvasOf(HDC dc)
+{
+    return dc == 0 ? nullptr : TCanvas::FromHandle(dc);
+}
+
+// Device units per logical unit, with their sign (MM_LOMETRIC's y grows upwards).
+double ScaleX(const TGdiState& g)
+{
+    switch (g.MapMode) {
+    case MM_LOMETRIC: return g.Device.DpiX / 254.0;
+    case MM_ANISOTROPIC: return g.WindowExt.x == 0 ? 1.0 : static_cast<double>(g.ViewportExt.x) / g.WindowExt.x;
+    default: return 1.0;
+    }
+}
+
+double ScaleY(const TGdiState& g)
+{
+    switch (g.MapMode) {
+    case MM_LOMETRIC: return -g.Device.DpiY / 254.0;
+    case MM_ANISOTROPIC: return g.WindowExt.y == 0 ? 1.0 : static_cast<double>(g.ViewportExt.y) / g.WindowExt.y;
+    default: return 1.0;
+    }
+}
+
+QPointF ToDevice(const TGdiState& g, double x, double y)
+{
+    return {(x - g.WindowOrg.x) * ScaleX(g) + g.ViewportOrg.x, (y - g.WindowOrg.y) * ScaleY(g) + g.ViewportOrg.y};
+}
+
+LOGFONT SelectedFont(const TGdiState& g)
+{
+    LOGFONT lf;
+    if (!kvgdi::FontOf(g.Font, lf))
+        lf = StockFont(SYSTEM_FONT);
+    return lf;
+}
+
+// The selected font as Qt draws it on the device.
+QFont DeviceFont(const TGdiState& g)
+{
+    const LOGFONT lf = SelectedFont(g);
+    const double height = lf.lfHeight == 0 ? 16.0 * g.Device.DpiY / 96.0 : std::abs(lf.lfHeight * ScaleY(g));
+    return kvgdi::QtFontOfLogFont(lf, std::max(1, static_cast<int>(std::lround(height))));
+}
+
+QColor ColourOf(DWORD colour)
+{
+    return vcl::QtColor(static_cast<TColor>(colour & 0xFFFFFF));
+}
+
+int Round(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+bool kvgdi::FontOf(HFONT font, LOGFONT& out)
+{
+    if (IsStock(font)) {
+        const int index = StockIndex(font);
+        if (index != OEM_FIXED_FONT && index != SYSTEM_FONT && index != SYSTEM_FIXED_FONT)
+            return false;
+        out = StockFont(index);
+        return true;
+    }
+    const GdiObject* o = FindObject(font);
+    if (o == nullptr || o->kind != ObjectKind::Font)
+        return false;
+    out = o->font;
+    return true;
+}
+
+QFont kvgdi::QtFontOfLogFont(const LOGFONT& lf, int deviceHeight)
+{
+    const QString face = QString::fromUtf8(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE)));
+    QFont f = face.isEmpty() ? QFont() : QFont(face);
+    if (face.isEmpty())
+        f.setStyleHint(QFont::SansSerif);
+    // Measures must not depend on the device's hinting: the preview places text by the printer's.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight, 100, 900)));
+    f.setItalic(lf.lfItalic != 0);
+    f.setUnderline(lf.lfUnderline != 0);
+    f.setStrikeOut(lf.lfStrikeOut != 0);
+    f.setPixelSize(deviceHeight);
+    if (lf.lfHeight > 0) {
+        // A cell height: the character height is what is left after the internal leading.
+        const double cell = QFontMetricsF(f).height();
+        if (cell > 0)
+            f.setPixelSize(std::max(1, Round(deviceHeight * deviceHeight / cell)));
+    }
+    return f;
+}
+
+QString kvgdi::TextOfBytes(const LOGFONT& font, const char* text, int count)
+{
+    if (text == nullptr || count <= 0)
+        return QString();
+    if (font.lfCharSet != OEM_CHARSET)
+        return QString::fromUtf8(text, count);
+    std::string oem(text, static_cast<size_t>(count));
+    std::string ansi(oem.size() * 3 + 1, '\0');
+    OemToAnsi(oem.c_str(), ansi.data());
+    return QString::fromUtf8(ansi.c_str());
+}
+
+HFONT CreateFontIndirect(const LOGFONT* font)
+{
+    if (font == nullptr)
+        return 0;
+    GdiObject o;
+    o.kind = ObjectKind::Font;
+    o.font = *font;
+    o.font.lfFaceName[LF_FACESIZE - 1] = '\0';
+    return AddObject(std::move(o));
+}
+
+HGDIOBJ GetStockObject(int index)
+{
+    switch (index) {
+    case WHITE_BRUSH: case LTGRAY_BRUSH: case BLACK_BRUSH: case NULL_BRUSH: case WHITE_PEN: case BLACK_PEN:
+    case NULL_PEN: case OEM_FIXED_FONT: case SYSTEM_FONT: case SYSTEM_FIXED_FONT:
+        break;
+    default:
+        return 0;
+    }
+    return StockHandle(index);
+}
+
+HPEN CreatePen(int style, int width, DWORD colour)
+{
+    GdiObject o;
+    o.kind = ObjectKind::Pen;
+    o.penStyle = style;
+    o.penWidth = std::max(0, width);
+    o.colour = colour;
+    return AddObject(std::move(o));
+}
+
+HBRUSH CreateSolidBrush(DWORD colour)
+{
+    GdiObject o;
+    o.kind = ObjectKind::Brush;
+    o.colour = colour;
+    return AddObject(std::move(o));
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr)
+        return 0;
+    TGdiState& g = c->Gdi;
+    auto swap = [](WORD& slot, HGDIOBJ value, int stockDefault) {
+        const HGDIOBJ old = slot == 0 ? StockHandle(stockDefault) : slot;
+        slot = value;
+        return old;
+    };
+    if (IsStock(object)) {
+        const int index = StockIndex(object);
+        if (index >= OEM_FIXED_FONT)
+            return swap(g.Font, object, SYSTEM_FONT);
+        if (index >= WHITE_PEN)
+            return swap(g.Pen, object, BLACK_PEN);
+        return swap(g.Brush, object, WHITE_BRUSH);
+    }
+    const GdiObject* o = FindObject(object);
+    if (o == nullptr)
+        return 0;
+    switch (o->kind) {
+    case ObjectKind::Font: return swap(g.Font, object, SYSTEM_FONT);
+    case ObjectKind::Pen: return swap(g.Pen, object, BLACK_PEN);
+    case ObjectKind::Brush: return swap(g.Brush, object, WHITE_BRUSH);
+    default: return 0;
+    }
+}
+
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr || tm == nullptr)
+        return FALSE;
+    const TGdiState& g = c->Gdi;
+    const LOGFONT lf = SelectedFont(g);
+    const QFont f = DeviceFont(g);
+    const QFontMetricsF fm(f);
+    const double sy = std::abs(ScaleY(g)), sx = std::abs(ScaleX(g));
+    *tm = TEXTMETRIC();
+    tm->tmAscent = Round(fm.ascent() / sy);
+    tm->tmDescent = Round(fm.descent() / sy);
+    tm->tmHeight = tm->tmAscent + tm->tmDescent;
+    tm->tmInternalLeading = std::max(0, tm->tmHeight - Round(f.pixelSize() / sy));
+    tm->tmExternalLeading = Round(std::max(0.0, fm.leading()) / sy);
+    tm->tmAveCharWidth = Round(fm.averageCharWidth() / sx);
+    tm->tmMaxCharWidth = Round(fm.maxWidth() / sx);
+    tm->tmWeight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
+    tm->tmItalic = lf.lfItalic;
+    tm->tmUnderlined = lf.lfUnderline;
+    tm->tmStruckOut = lf.lfStrikeOut;
+    tm->tmPitchAndFamily = QFontInfo(f).fixedPitch() ? 0 : 1;
+    tm->tmCharSet = lf.lfCharSet;
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, SIZE* size)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr || size == nullptr)
+        return FALSE;
+    const TGdiState& g = c->Gdi;
+    const QFontMetricsF fm(DeviceFont(g));
+    const QString s = kvgdi::TextOfBytes(SelectedFont(g), text, count);
+    size->cx = Round(fm.horizontalAdvance(s) / std::abs(ScaleX(g)));
+    size->cy = Round(fm.height() / std::abs(ScaleY(g)));
+    return TRUE;
+}
+
+DWORD GetTextExtent(HDC dc, LPCSTR text, int count)
+{
+    SIZE size;
+    if (!GetTextExtentPoint(dc, text, count, &size))
+        return 0;
+    return MAKELONG(static_cast<WORD>(std::clamp<LONG>(size.cx, 0, 0xFFFF)),
+                    static_cast<WORD>(std::clamp<LONG>(size.cy, 0, 0xFFFF)));
+}
+
+namespace {
+
+// Draws a text run at a device point (its cell's top-left corner); its device width.
+double DrawRun(TCanvas& c, const QPointF& at, const QString& s)
+{
+    const TGdiState& g = c.Gdi;
+    const QFont f = DeviceFont(g);
+    const QFontMetricsF fm(f);
+    const double width = fm.horizontalAdvance(s);
+    QPainter* p = c.Painter();
+    if (p == nullptr)
+        return width;
+    if (g.BkMode == OPAQUE)
+        p->fillRect(QRectF(at.x(), at.y(), width, fm.height()), ColourOf(static_cast<DWORD>(g.BkColor)));
+    p->setFont(f);
+    p->setPen(ColourOf(static_cast<DWORD>(g.TextColor)));
+    p->drawText(QPointF(at.x(), at.y() + fm.ascent()), s);
+    return width;
+}
+
+}  // namespace
+
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr)
+        return FALSE;
+    DrawRun(*c, ToDevice(c->Gdi, x, y), kvgdi::TextOfBytes(SelectedFont(c->Gdi), text, count));
+    return TRUE;
+}
+
+LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, const int* tabs, int origin)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr || text == nullptr || count < 0)
+        return 0;
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    const int every = tabCount > 0 && tabs != nullptr ? tabs[0] : 8 * std::max(1, tm.tmAveCharWidth);
+    int at = x;
+    int start = 0, tabIndex = 0;
+    const LOGFONT lf = SelectedFont(c->Gdi);
+    for (int i = 0; i <= count; ++i) {
+        if (i < count && text[i] != '\t')
+            continue;
+        const QString run = kvgdi::TextOfBytes(lf, text + start, i - start);
+        const double width = DrawRun(*c, ToDevice(c->Gdi, at, y), run);
+        at += Round(width / std::abs(ScaleX(c->Gdi)));
+        if (i < count) {
+            int stop = 0;
+            if (tabCount > 1 && tabs != nullptr) {
+                while (tabIndex < tabCount && origin + tabs[tabIndex] <= at)
+                    ++tabIndex;
+                stop = tabIndex < tabCount ? origin + tabs[tabIndex] : at + every;
+            } else {
+                stop = origin + ((at - origin) / std::max(1, every) + 1) * std::max(1, every);
+            }
+            at = stop;
+        }
+        start = i + 1;
+    }
+    return static_cast<LONG>(MAKELONG(static_cast<WORD>(std::clamp(at - x, 0, 0xFFFF)),
+                                      static_cast<WORD>(std::clamp(tm.tmHeight, 0, 0xFFFF))));
+}
+
+DWORD SetTextColor(HDC dc, DWORD colour)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr)
+        return 0;
+    const DWORD old = static_cast<DWORD>(c->Gdi.TextColor);
+    c->Gdi.TextColor = static_cast<TColor>(colour);
+    return old;
+}
+
+DWORD SetBkColor(HDC dc, DWORD colour)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr)
+        return 0;
+    const DWORD old = static_cast<DWORD>(c->Gdi.BkColor);
+    c->Gdi.BkColor = static_cast<TColor>(colour);
+    return old;
+}
+
+int SetBkMode(HDC dc, int mode)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr || (mode != TRANSPARENT && mode != OPAQUE))
+        return 0;
+    const int old = c->Gdi.BkMode;
+    c->Gdi.BkMode = mode;
+    return old;
+}
+
+namespace {
+
+// The selected pen as Qt draws it (NoPen for the null pen).
+QPen DevicePen(const TGdiState& g)
+{
+    int style = PS_SOLID, width = 0;
+    DWORD colour = 0;
+    if (IsStock(g.Pen)) {
+        const int index = StockIndex(g.Pen);
+        style = index == NULL_PEN ? PS_NULL : PS_SOLID;
+        colour = index == WHITE_PEN ? 0xFFFFFF : 0;
+    } else if (const GdiObject* o = FindObject(g.Pen); o != nullptr && o->kind == ObjectKind::Pen) {
+        style = o->penStyle;
+        width = o->penWidth;
+        colour = o->colour;
+    }
+    if (style == PS_NULL)
+        return QPen(Qt::NoPen);
+    QPen pen(ColourOf(colour));
+    pen.setWidthF(std::max(1.0, width * std::abs(ScaleX(g))));
+    pen.setStyle(style == PS_DOT ? Qt::DotLine : style == PS_DASH ? Qt::DashLine : Qt::SolidLine);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+QBrush DeviceBrush(const TGdiState& g)
+{
+    if (g.Brush == 0)
+        return QBrush(Qt::white);
+    if (IsStock(g.Brush)) {
+        switch (StockIndex(g.Brush)) {
+        case LTGRAY_BRUSH: return QBrush(QColor(192, 192, 192));
+        case BLACK_BRUSH: return QBrush(Qt::black);
+        case NULL_BRUSH: return QBrush(Qt::NoBrush);
+        default: return QBrush(Qt::white);
+        }
+    }
+    const GdiObject* o = FindObject(g.Brush);
+    return o != nullptr && o->kind == ObjectKind::Brush ? QBrush(ColourOf(o->colour)) : QBrush(Qt::white);
+}
+
+}  // namespace
+
+DWORD MoveTo(HDC dc, int x, int y)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr)
+        return 0;
+    const POINT old = c->Gdi.CurrentPos;
+    c->Gdi.CurrentPos = POINT{x, y};
+    return MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y));
+}
+
+BOOL LineTo(HDC dc, int x, int y)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr)
+        return FALSE;
+    const POINT from = c->Gdi.CurrentPos;
+    c->Gdi.CurrentPos = POINT{x, y};
+    if (QPainter* p = c->Painter()) {
+        p->setPen(DevicePen(c->Gdi));
+        p->drawLine(ToDevice(c->Gdi, from.x, from.y), ToDevice(c->Gdi, x, y));
+    }
+    return TRUE;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr)
+        return FALSE;
+    if (QPainter* p = c->Painter()) {
+        p->setPen(DevicePen(c->Gdi));
+        p->setBrush(DeviceBrush(c->Gdi));
+        p->drawRect(QRectF(ToDevice(c->Gdi, left, top), ToDevice(c->Gdi, right, bottom)).normalized());
+    }
+    return TRUE;
+}
+
+// ---- mapping modes ----
+
+int SetMapMode(HDC dc, int mode)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr || (mode != MM_TEXT && mode != MM_LOMETRIC && mode != MM_ANISOTROPIC))
+        return 0;
+    const int old = c->Gdi.MapMode;
+    c->Gdi.MapMode = mode;
+    return old;
+}
+
+int GetMapMode(HDC dc)
+{
+    TCanvas* c = CanvasOf(dc);
+    return c == nullptr ? 0 : c->Gdi.MapMode;
+}
+
+namespace {
+
+DWORD SetPair(HDC dc, POINT TGdiState::*field, int x, int y, bool extent)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr)
+        return 0;
+    POINT& p = c->Gdi.*field;
+    const POINT old = p;
+    // Extents count only in MM_ANISOTROPIC, and are never 0.
+    if (extent && (c->Gdi.MapMode != MM_ANISOTROPIC || x == 0 || y == 0))
+        return MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y));
+    p = POINT{x, y};
+    return MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y));
+}
+
+}  // namespace
+
+DWORD SetWindowExt(HDC dc, int x, int y) { return SetPair(dc, &TGdiState::WindowExt, x, y, true); }
+DWORD SetViewportExt(HDC dc, int x, int y) { return SetPair(dc, &TGdiState::ViewportExt, x, y, true); }
+DWORD SetWindowOrg(HDC dc, int x, int y) { return SetPair(dc, &TGdiState::WindowOrg, x, y, false); }
+DWORD SetViewportOrg(HDC dc, int x, int y) { return SetPair(dc, &TGdiState::ViewportOrg, x, y, false); }
+
+BOOL LPtoDP(HDC dc, POINT* points, int count)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr || points == nullptr)
+        return FALSE;
+    for (int i = 0; i < count; ++i) {
+        const QPointF d = ToDevice(c->Gdi, points[i].x, points[i].y);
+        points[i] = POINT{Round(d.x()), Round(d.y())};
+    }
+    return TRUE;
+}
+
+BOOL DPtoLP(HDC dc, POINT* points, int count)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr || points == nullptr)
+        return FALSE;
+    const TGdiState& g = c->Gdi;
+    for (int i = 0; i < count; ++i) {
+        const double x = (points[i].x - g.ViewportOrg.x) / ScaleX(g) + g.WindowOrg.x;
+        const double y = (points[i].y - g.ViewportOrg.y) / ScaleY(g) + g.WindowOrg.y;
+        points[i] = POINT{Round(x), Round(y)};
+    }
+    return TRUE;
+}
+
+// ---- devices and printing ----
+
+int GetDeviceCaps(HDC dc, int index)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr)
+        return 0;
+    const TDeviceCaps& d = c->Gdi.Device;
+    switch (index) {
+    case HORZSIZE: return Round(d.HorzRes * 25.4 / std::max(1, d.DpiX));
+    case VERTSIZE: return Round(d.VertRes * 25.4 / std::max(1, d.DpiY));
+    case HORZRES: return d.HorzRes;
+    case VERTRES: return d.VertRes;
+    case LOGPIXELSX: return d.DpiX;
+    case LOGPIXELSY: return d.DpiY;
+    default: return 0;
+    }
+}
+
+int Escape(HDC dc, int escape, int, LPCSTR, void* out)
+{
+    TCanvas* c = CanvasOf(dc);
+    if (c == nullptr || !c->Gdi.Device.Printer || out == nullptr)
+        return 0;
+    const TDeviceCaps& d = c->Gdi.Device;
+    auto* point = static_cast<POINT*>(out);
+    if (escape == GETPHYSPAGESIZE) {
+        *point = POINT{d.PhysWidth > 0 ? d.PhysWidth : d.HorzRes, d.PhysHeight > 0 ? d.PhysHeight : d.VertRes};
+        return 1;
+    }
+    if (escape == GETPRINTINGOFFSET) {
+        *point = POINT{d.OffsetX, d.OffsetY};
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+bool IsPrinterCanvas(HDC dc)
+{
+    return dc != 0 && TCanvas::FromHandle(dc) == &Printer()->Canvas();
+}
+
+bool& PageEnded()
+{
+    static bool ended = false;
+    return ended;
+}
+
+}  // namespace
+
+int StartDoc(HDC dc, const DOCINFO* info)
+{
+    if (!IsPrinterCanvas(dc))
+        return -1;
+    TPrinter* p = Printer();
+    p->Title = info != nullptr && info->lpszDocName != nullptr ? info->lpszDocName : "";
+    if (info != nullptr && info->lpszOutput != nullptr)
+        p->OutputFileName = info->lpszOutput;
+    PageEnded() = false;
+    return p->BeginDoc() ? 1 : -1;
+}
+
+int StartPage(HDC dc)
+{
+    if (!IsPrinterCanvas(dc) || !Printer()->Printing())
+        return -1;
+    if (PageEnded())
+        Printer()->NewPage();
+    PageEnded() = false;
+    return 1;
+}
+
+int EndPage(HDC dc)
+{
+    if (!IsPrinterCanvas(dc) || !Printer()->Printing())
+        return -1;
+    PageEnded() = true;
+    return 1;
+}
+
+int EndDoc(HDC dc)
+{
+    if (!IsPrinterCanvas(dc) || !Printer()->Printing())
+        return -1;
+    Printer()->EndDoc();
+    return 1;
+}
+
+int AbortDoc(HDC dc)
+{
+    if (!IsPrinterCanvas(dc) || !Printer()->Printing())
+        return -1;
+    Printer()->Abort();
+    return 1;
+}
+
+int StretchBitmap(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int srcX, int srcY, int srcWidth,
+                  int srcHeight)
+{
+    TCanvas* c = CanvasOf(dc);
+    const QImage* image = kvgdi::BitmapImage(bitmap);
+    if (c == nullptr || image == nullptr)
+        return 0;
+    if (QPainter* p = c->Painter()) {
+        const QRectF target = QRectF(ToDevice(c->Gdi, x, y), ToDevice(c->Gdi, x + width, y + height)).normalized();
+        p->drawImage(target, *image, QRectF(srcX, srcY, srcWidth, srcHeight));
+    }
+    return srcHeight;
+}

@@ -10,13 +10,43 @@
 
 #include "platform/win16/wintypes.h"
 
+class QFont;
 class QImage;
 class QPixmap;
+class QString;
 
 using HGDIOBJ = WORD;
 using HBITMAP = HGDIOBJ;
 // A device context is a canvas of the class library (platform/vcl/graphics.h).
 using HDC = std::uintptr_t;
+
+// A logical font as CreateFontIndirect and the font dialog take it. Heights are in the device
+// context's logical units: negative = character height, positive = cell height.
+constexpr int LF_FACESIZE = 32;
+struct LOGFONT {
+    int lfHeight = 0;
+    int lfWidth = 0;
+    int lfEscapement = 0;
+    int lfOrientation = 0;
+    int lfWeight = 0;          // 0 = the default (400); 700 = bold
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 0;        // 0 ANSI, 1 default, 2 symbol, 255 OEM
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0; // low bits: 1 fixed pitch, 2 variable pitch
+    char lfFaceName[LF_FACESIZE] = {};
+};
+constexpr BYTE ANSI_CHARSET = 0;
+constexpr BYTE DEFAULT_CHARSET = 1;
+constexpr BYTE SYMBOL_CHARSET = 2;
+constexpr BYTE OEM_CHARSET = 255;
+constexpr BYTE FIXED_PITCH = 1;
+constexpr BYTE VARIABLE_PITCH = 2;
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
 
 // GetObject's description of a bitmap.
 struct BITMAP {
@@ -49,17 +79,150 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 
 // DeleteObject: Windows frees the object; FALSE for a handle that is no object (also one that
-// was deleted already). Here only bitmaps exist.
+// was deleted already). Stock objects are not deleted (FALSE).
 BOOL DeleteObject(HGDIOBJ object);
 
 // GetObject: Windows copies the object's description (a BITMAP for a bitmap) into the buffer
-// and returns the bytes copied; 0 for a handle that is no object. Here a buffer of null asks
+// (a LOGFONT for a font) and returns the bytes copied; 0 for a handle that is no object. Here a buffer of null asks
 // for the size; a buffer shorter than BITMAP gets the first bytes.
 int GetObject(HGDIOBJ object, int size, void* buffer);
+
+// ---- fonts, pens, brushes and text ----
+//
+// A device context is a canvas of the class library; drawing goes to the canvas's painter (none:
+// measuring only). Fonts, pens and brushes are GDI objects of the same handle table as bitmaps.
+
+using HFONT = HGDIOBJ;
+using HPEN = HGDIOBJ;
+using HBRUSH = HGDIOBJ;
+
+struct TEXTMETRIC {
+    int tmHeight = 0;
+    int tmAscent = 0;
+    int tmDescent = 0;
+    int tmInternalLeading = 0;
+    int tmExternalLeading = 0;
+    int tmAveCharWidth = 0;
+    int tmMaxCharWidth = 0;
+    int tmWeight = 0;
+    BYTE tmItalic = 0;
+    BYTE tmUnderlined = 0;
+    BYTE tmStruckOut = 0;
+    BYTE tmPitchAndFamily = 0;  // bit 0 set: variable pitch (Windows' inverted sense)
+    BYTE tmCharSet = 0;
+};
+
+struct SIZE {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+
+// Stock objects.
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+constexpr int OEM_FIXED_FONT = 10;
+constexpr int SYSTEM_FONT = 13;
+constexpr int SYSTEM_FIXED_FONT = 16;
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_NULL = 5;
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+// CreateFontIndirect: a font of the logical font's face, height (logical units of the context it
+// is selected into), weight, slant and character set. 0 when the table is full. A font of
+// character set 255 (OEM) draws each byte as its CP437 character; others draw UTF-8.
+HFONT CreateFontIndirect(const LOGFONT* font);
+// GetStockObject: the stock fonts (the system font, the system fixed font and the OEM fixed font,
+// the system fixed face with character set 255), pens and brushes; they are never deleted.
+HGDIOBJ GetStockObject(int index);
+// SelectObject: makes a font, pen or brush the context's current one and returns the one it
+// replaces (0 for a handle that is none of them).
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HPEN CreatePen(int style, int width, DWORD colour);
+HBRUSH CreateSolidBrush(DWORD colour);
+
+// The current font's measures in the context's logical units.
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+// The width (low word) and height (high word) of a text in logical units.
+DWORD GetTextExtent(HDC dc, LPCSTR text, int count);
+BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, SIZE* size);
+// TextOut: the text with its cell's top-left corner at the logical point, in the text colour,
+// on the background colour when the background mode is OPAQUE.
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
+// TabbedTextOut: as TextOut, a tab going to the next of the logical tab positions (counted from
+// origin; none given: every 8 average character widths); the extent drawn (width, height).
+LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, const int* tabs, int origin);
+DWORD SetTextColor(HDC dc, DWORD colour);
+DWORD SetBkColor(HDC dc, DWORD colour);
+int SetBkMode(HDC dc, int mode);
+DWORD MoveTo(HDC dc, int x, int y);
+BOOL LineTo(HDC dc, int x, int y);
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+
+// ---- mapping modes ----
+
+constexpr int MM_TEXT = 1;
+constexpr int MM_LOMETRIC = 2;     // 0.1 mm, y grows upwards
+constexpr int MM_ANISOTROPIC = 8;  // window and viewport extents
+
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+DWORD SetWindowExt(HDC dc, int x, int y);
+DWORD SetViewportExt(HDC dc, int x, int y);
+DWORD SetWindowOrg(HDC dc, int x, int y);
+DWORD SetViewportOrg(HDC dc, int x, int y);
+BOOL DPtoLP(HDC dc, POINT* points, int count);
+BOOL LPtoDP(HDC dc, POINT* points, int count);
+
+// ---- devices and printing ----
+
+constexpr int HORZSIZE = 4;     // millimetres
+constexpr int VERTSIZE = 6;
+constexpr int HORZRES = 8;      // device units
+constexpr int VERTRES = 10;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+int GetDeviceCaps(HDC dc, int index);
+
+constexpr int GETPHYSPAGESIZE = 12;
+constexpr int GETPRINTINGOFFSET = 13;
+// Escape: GETPHYSPAGESIZE and GETPRINTINGOFFSET put the sheet's size and the printable area's
+// offset (device units) into the POINT of out; > 0 on success, 0 for a context that is no
+// printer or another escape.
+int Escape(HDC dc, int escape, int inCount, LPCSTR in, void* out);
+
+struct DOCINFO {
+    int cbSize = sizeof(DOCINFO);
+    LPCSTR lpszDocName = nullptr;
+    LPCSTR lpszOutput = nullptr;  // a file the document goes to (host path), or nil
+};
+// StartDoc to EndDoc: one document on the printer whose context dc is; AbortDoc drops it (no
+// output). StartDoc returns a job number > 0, or -1.
+int StartDoc(HDC dc, const DOCINFO* info);
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);
+int AbortDoc(HDC dc);
+
+// StretchDIBits stands here for its use: a part of a bitmap stretched onto a rectangle of logical
+// units (the source rectangle in the bitmap's pixels, top-down).
+int StretchBitmap(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int srcX, int srcY,
+                  int srcWidth, int srcHeight);
 
 // ---- for the class library and the program's start ----
 
 namespace kvgdi {
+
+// The screen's logical pixels per inch, as Windows reports them for a normal-size display.
+inline constexpr int ScreenPixelsPerInch = 96;
 
 // The module handle under which the program's registered pictures are loaded.
 inline constexpr HINSTANCE ProgramInstance = 0x0100;
@@ -77,6 +240,14 @@ QImage* BitmapImage(HBITMAP bitmap);
 
 // A pixmap copy of a bitmap (an empty one for no bitmap).
 QPixmap BitmapPixmap(HBITMAP bitmap);
+
+// The logical font of a font handle (stock fonts too); false for a handle that is no font.
+bool FontOf(HFONT font, LOGFONT& out);
+// The Qt font of a logical font at a pixel height of the device (character or cell height as the
+// sign of lfHeight says, the height already in device units).
+QFont QtFontOfLogFont(const LOGFONT& font, int deviceHeight);
+// The text of a font's bytes: CP437 for character set 255, else UTF-8.
+QString TextOfBytes(const LOGFONT& font, const char* text, int count);
 
 // How many GDI objects exist now (tests look for leaks with it).
 std::size_t LiveObjectCount();
