@@ -55,12 +55,19 @@ struct Stroke {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     std::string text;
     std::string button;  // a click on the dialog's button of this caption (without its "&")
+    std::function<void(QWidget* dialog)> action;  // a look at (or a step in) the dialog as it is up
     Stroke(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) : key(k), modifiers(m) {}
     Stroke(const char* typed) : text(typed) {}
     static Stroke Click(const char* caption)
     {
         Stroke s(Qt::Key_unknown);
         s.button = caption;
+        return s;
+    }
+    static Stroke Do(std::function<void(QWidget* dialog)> step)
+    {
+        Stroke s(Qt::Key_unknown);
+        s.action = std::move(step);
         return s;
     }
 };
@@ -70,7 +77,10 @@ inline bool ClickButton(QWidget* dialog, const std::string& caption)
 {
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
         if (b->isVisible() && b->text().remove('&').toStdString() == caption) {
-            QTest::mouseClick(b, Qt::LeftButton);
+            // A check box or radio button takes the click on its mark, at its left end.
+            const bool marked = b->inherits("QCheckBox") || b->inherits("QRadioButton");
+            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier,
+                              marked ? QPoint(6, b->height() / 2) : QPoint());
             return true;
         }
     }
@@ -348,6 +358,10 @@ private:
                     return;
                 if (!s.button.empty()) {
                     realform::ClickButton(target, s.button);
+                    continue;
+                }
+                if (s.action) {
+                    s.action(target);
                     continue;
                 }
                 realform::SendStroke(realform::WindowOf(target), s);

@@ -1,0 +1,188 @@
+// The options dialog: almost every setting of the program on twelve pages. A page reads its
+// settings the first time it is shown; OK and Apply write back only the pages that were shown and
+// then tell the main window what changed, so that most settings take effect at once.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "foundation/tovinform.h"
+#include "foundation/translate.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/listbox.h"
+#include "platform/vcl/stdctrls.h"
+
+// The pages, by index.
+enum OptionPage : int {
+    PageLayout = 0,
+    PageDisplay = 1,
+    PageFont = 2,
+    PageColor = 3,
+    PageTabstops = 4,
+    PageLanguage = 5,
+    PageOperation = 6,
+    PageEditView = 7,
+    PageFtp = 8,
+    PagePacker = 9,
+    PageZip = 10,
+    PageMisc = 11,
+};
+constexpr int OptionPageCount = 12;
+
+struct OptionPageInfo {
+    const char* caption;
+    int helpContext;
+};
+const OptionPageInfo& OptionPageOf(int index);
+// Pages 0, 6, 9 and 11 are top-level entries of the category list; the others are listed under
+// the entry before them, indented by two blanks.
+bool IsSubPage(int index);
+// A value below 482 is a page index; from 482 on a command number of a page; -1 for a number that
+// has no page.
+int OptionPageOfValue(int value);
+
+class TDLGCONFIGALL : public tTovinForm {
+public:
+    explicit TDLGCONFIGALL(TComponent* owner);
+    const char* WindowClassName() const override { return "TDLGCONFIGALL"; }
+
+    // ---- the frame ----
+    TListBox* CategoryList;
+    TPanel* TitlePanel;
+    TNotebook* Notebook;
+    TButton* OK;
+    TButton* Cancel;
+    TButton* Apply;
+    TButton* Help;
+    TTranslate* Translate1;
+
+    // ---- Layout ----
+    TGroupBox* GroupBox5;
+    TCheckBox* idShowButtonBar;
+    TCheckBox* idShowDriveButtons;
+    TCheckBox* idTwoDriveBars;
+    TCheckBox* idFlatDriveBar;
+    TCheckBox* idFlatInterface;
+    TCheckBox* idShowDriveCombo;
+    TCheckBox* idShowCurDir;
+    TCheckBox* idShowHistHotButtons;
+    TCheckBox* idShowTabheader;
+    TCheckBox* idShowStatusbar;
+    TCheckBox* idShowCmdLine;
+    TCheckBox* idShowKeyButtons;
+    TCheckBox* idShowTabs;
+
+    // ---- Display ----
+    TGroupBox* Fileswithspecialattributes;
+    TCheckBox* IdConfshowhidsys;
+    TCheckBox* IdConf_longnames;
+    TCheckBox* IdConfLower83Names;
+    TCheckBox* IdConfOldStyleTree;
+    TCheckBox* IdTreeNoAutoChange;
+    TCheckBox* NotOnFloppy;
+    TCheckBox* NotOnNet;
+    TCheckBox* IdShowUpdir;
+    TCheckBox* IdShowOverlayIcons;
+    TGroupBox* GroupBox1;
+    TRadioButton* IdConfAllAndEXE;
+    TRadioButton* IdConfShowAllIcons;
+    TRadioButton* IdConfshowStandardIcons;
+    TRadioButton* IdConfShowNoIcons;
+    TGroupBox* Sortingdirectories;
+    TRadioButton* IdConfDirsByName;
+    TRadioButton* IdConfDirsLikeFiles;
+    TGroupBox* Helptexts;
+    TCheckBox* IdConf_tooltips;
+    TCheckBox* IdConf_drivetips;
+    TCheckBox* IdConf_NameTips;
+    TCheckBox* IdConf_Win32Tips;
+    TCheckBox* Idconf_AddCustomHints;
+
+    // ---- Operation ----
+    TGroupBox* GroupBox4;
+    TCheckBox* IdConf_oneinstanceonly;
+    TCheckBox* Id_ConfMoveToTray;
+    TGroupBox* Mouseselectionmode;
+    TRadioButton* IdConfrightbutton;
+    TRadioButton* IdConfleftbutton;
+    TGroupBox* SelectionwithGray;
+    TRadioButton* IdConfFilesOnly;
+    TRadioButton* IdConfAlsoDirs;
+    TGroupBox* QuickSearchGroup;
+    TRadioButton* IdConfAltForMenu;
+    TRadioButton* IdConfAltForQuickSearch;
+    TRadioButton* IdConfLetterQuickSearch;
+    TRadioButton* IdConfLetterDlgQuickSearch;
+    TRadioButton* IdConfDisabledQuickSearch;
+    TGroupBox* Saveonexit;
+    TCheckBox* IdConfsavedirs;
+    TCheckBox* IdConfsavepanels;
+    TCheckBox* IdConfCommandLines;
+    TGroupBox* SelectionWithSpaceGroup;
+    TCheckBox* IdConf_Countfiles;
+    TCheckBox* IdConf_CountfilesCopy;
+    TGroupBox* GroupBox10;
+    TCheckBox* Idconf_1hourdif;
+    TCheckBox* IdConf_comments_withfiles;
+    TButton* FsPluginButton;
+
+    // ---- Edit/View ----
+    TGroupBox* ViewerforF3;
+    TRadioButton* IdConfonefile;
+    TRadioButton* IdConfmultiple;
+    TRadioButton* IdConfexternalview;
+    TLabel* Keys;
+    TLabel* idConfonefile1;
+    TLabel* IdConfmultiple1;
+    TLabel* IdConfexternalview1;
+    TEdit* IdConfview;
+    TButton* id_conf_find1;
+    TGroupBox* EditorforF4;
+    TEdit* IdConfed;
+    TButton* id_conf_find2;
+    TButton* IdConfAssociateViewer;
+    TButton* Button2;
+
+    // ---- dialog-wide state ----
+    HWND ownerWindow = 0;
+    std::array<bool, OptionPageCount> pageLoaded{};
+    bool loading = false;
+    bool languageRecreate = false;
+    bool shortcutsChanged = false;
+    bool layoutChanged = false;
+    bool displayChanged = false;
+    // The key labels of the Edit/View page as they were when it was loaded.
+    std::array<std::string, 3> viewerKeyLabels;
+
+    // ---- frame events ----
+    void FormShow(TObject* sender);
+    void OKClick(TObject* sender);
+    void ApplyClick(TObject* sender);
+    void CancelClick(TObject* sender);
+    void HelpClick(TObject* sender);
+    void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void CategoryListClick(TObject* sender);
+    void TabPageChangedClick(TObject* sender);
+    // Apply's common handler: enabled unless a page is being loaded.
+    void IDAnyButtonClick(TObject* sender);
+
+    // Shows a page (as a click on its category entry does).
+    void ShowPage(int index);
+    // The caption of a page and its category entry (sub-pages indented).
+    void FillCategoryList();
+
+private:
+    void BuildFrame();
+};
+
+// Apply becomes enabled.
+void EnableApply(TDLGCONFIGALL& dialog);
+// Writes [Configuration] test, then every loaded page in the savers' order, and tells the main
+// window.
+void SaveAllOptionPages(TDLGCONFIGALL& dialog);
+// Shows the dialog modally for the owner at a page (below 482) or a command's page; again on the
+// same page while it ends with 6 (Apply after a switch to the built-in language).
+void ShowOptionsDialog(HWND owner, WORD value);
+
+// The rows of the commands that open the dialog at their pages.
+void InstallOptionsCommands();
