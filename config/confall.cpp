@@ -4,7 +4,9 @@
 
 #include "config/confctl.h"
 #include "config/conflayout.h"
+#include "config/confmisc.h"
 #include "config/confoper.h"
+#include "config/conftabs.h"
 #include "foundation/commands.h"
 #include "foundation/formbuttons.h"
 #include "foundation/langunit.h"
@@ -55,13 +57,15 @@ PageRoutine LoaderOf(int page)
     case PageDisplay: return &LoadDisplayPage;
     case PageOperation: return &LoadOperationPage;
     case PageEditView: return &LoadEditViewPage;
+    case PageTabstops: return &LoadTabstopsPage;
+    case PageMisc: return &LoadMiscPage;
     default: return nullptr;
     }
 }
 
 // The savers, in the order they run.
 constexpr PageRoutine kSavers[] = {
-    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveEditViewPage,
+    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveEditViewPage, &SaveMiscPage, &SaveTabstopsPage,
 };
 
 constexpr int kFormWidth = 560;
@@ -100,6 +104,8 @@ TDLGCONFIGALL::TDLGCONFIGALL(TComponent* owner) : tTovinForm(owner)
     BuildDisplayPage(*this);
     BuildOperationPage(*this);
     BuildEditViewPage(*this);
+    BuildTabstopsPage(*this);
+    BuildMiscPage(*this);
     Translate1 = new TTranslate(this);
     Translate1->Name = "Translate1";
     Translate1->Tag = 5100;
@@ -234,6 +240,7 @@ void TDLGCONFIGALL::ApplyClick(TObject*)
 
 void TDLGCONFIGALL::CancelClick(TObject*)
 {
+    UndoTabstopsPage(*this);
     ModalResult = mrCancel;
 }
 

@@ -143,6 +143,50 @@ public:
     TButton* IdConfAssociateViewer;
     TButton* Button2;
 
+    // ---- Tabstops ----
+    TGroupBox* Showfileextensions;
+    TRadioButton* id_confExtAfterName;
+    TRadioButton* id_confExtAligned;
+    TGroupBox* TabstopsGroup;
+    TEdit* id_tabExt;
+    TScrollBar* ScrollBar1;
+    TEdit* id_tabSize;
+    TScrollBar* ScrollBar2;
+    TEdit* id_TabDate;
+    TScrollBar* ScrollBar3;
+    TEdit* id_TabAttr;
+    TScrollBar* ScrollBar5;
+    TLabel* Comments;
+    TEdit* id_TabComments;
+    TScrollBar* ScrollBar6;
+    TButton* id_TabDefaults;
+    TPanel* Panel1;
+    TCheckBox* id_AdjustWidth;
+    TCheckBox* id_ShowCentury;
+    TCheckBox* id_UseAMPMFormat;
+    TCheckBox* id_dircountinfooter;
+    TComboBox* id_sizeDisplay;
+    TComboBox* id_size_footer;
+
+    // ---- Misc. ----
+    TGroupBox* Getconfirmationbefore;
+    TCheckBox* confirm_dirs;
+    TCheckBox* confirm_overwrite;
+    TCheckBox* confirm_readonly;
+    TCheckBox* confirm_hidsys;
+    TCheckBox* confirm_mouse;
+    TGroupBox* GroupBox9;
+    TCheckBox* HOT_Control;
+    TCheckBox* HOT_Alt;
+    TCheckBox* HOT_Shift;
+    TComboBox* HOT_Keys;
+    TComboBox* HOT_Commands;
+    TButton* HOT_OKBTN;
+    TGroupBox* SND_CustomGroup;
+    TButton* SND_Configure;
+    TCheckBox* SND_onlylong;
+    TEdit* SND_Delay;
+
     // ---- dialog-wide state ----
     HWND ownerWindow = 0;
     std::array<bool, OptionPageCount> pageLoaded{};
@@ -151,6 +195,16 @@ public:
     bool shortcutsChanged = false;
     bool layoutChanged = false;
     bool displayChanged = false;
+    // Selections that survive a page's window being rebuilt.
+    int hotKeyIndex = -1;
+    int hotCommandIndex = 0;
+    int sizeDisplayIndex = 0;
+    int sizeFooterIndex = 1;
+    // The Tabstops page: the aligned extension column (quarter characters) and what Cancel puts back.
+    int alignedExtension = 42;
+    std::array<int, 4> columnsAtLoad{};
+    int extensionAtLoad = -1;
+    bool showCenturyAtLoad = true;
     // The key labels of the Edit/View page as they were when it was loaded.
     std::array<std::string, 3> viewerKeyLabels;
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "config/confall.h"
+#include "foundation/panelstate.h"
+#include "foundation/startconfig.h"
+#include "foundation/userkeys.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/settings.h"
 #include "mainwin/realform.h"
@@ -44,6 +47,57 @@ protected:
             shownPages.push_back(d != nullptr ? d->Notebook->PageIndex() : -1);
         });
     }
+    // A mouse click on a control of the dialog that is up.
+    template <class Member>
+    static Stroke ClickOn(Member control)
+    {
+        return Stroke::Do([control](QWidget*) {
+            QWidget* w = (OpenOptions()->*control)->Widget();
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
+        });
+    }
+    // What a user types into an edit of the dialog: all of its text replaced.
+    template <class Member>
+    static Stroke TypeInto(Member control, const char* text)
+    {
+        return Stroke::Do([control, text](QWidget*) {
+            QWidget* w = (OpenOptions()->*control)->Widget();
+            QTest::mouseClick(w, Qt::LeftButton);
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w, Qt::Key_Delete);
+            QTest::keyClicks(w, text);
+        });
+    }
+    // A user's choice of an entry of a drop-down list of the dialog, by its text: the list opened
+    // with Alt+Down, the cursor keys to the entry, Enter.
+    template <class Member>
+    static Stroke Choose(Member control, const char* entry)
+    {
+        return Stroke::Do([control, entry](QWidget*) {
+            TComboBox* box = OpenOptions()->*control;
+            int target = -1;
+            for (int i = 0; i < box->ItemCount(); ++i)
+                if (box->Item(i) == entry || box->Item(i).rfind(std::string(entry) + " ", 0) == 0)
+                    target = i;
+            ASSERT_GE(target, 0) << entry;
+            QWidget* w = box->Widget();
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Home);
+            for (int i = 0; i < target; ++i)
+                QTest::keyClick(w, Qt::Key_Down);
+            ASSERT_EQ(box->ItemIndex(), target);
+        });
+    }
+    // Ctrl+Tab as often as it takes from the Layout page to a page.
+    static std::vector<Stroke> ToPage(int page)
+    {
+        return std::vector<Stroke>(static_cast<size_t>(page), Stroke(Qt::Key_Tab, Qt::ControlModifier));
+    }
+    static std::vector<Stroke> Then(std::vector<Stroke> a, const std::vector<Stroke>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
     std::vector<int> shownPages;
 };
 
@@ -72,6 +126,154 @@ TEST_F(Options, TheMenuOpensTheLayoutPageAndOkHidesTheCommandLineAndKeyRow)
     LoadLayoutSettings();
     EXPECT_EQ(LayoutFlags.CmdLine, 0);
     EXPECT_EQ(LayoutFlags.KeyButtons, 0);
+}
+
+// Every command of the dialog, bound to a key of the user's, opens its page; 493 and 498 are
+// other commands and open no options.
+TEST_F(Options, EachCommandBoundToAUserKeyOpensItsPage)
+{
+    struct Row {
+        const char* command;
+        Qt::Key key;
+        const char* keyName;
+        int page;
+    };
+    const Row rows[] = {
+        {"cm_Options485", Qt::Key_F1, "CS+F1", PageZip},        {"cm_Options486", Qt::Key_F2, "CS+F2", PageDisplay},
+        {"cm_Options489", Qt::Key_F3, "CS+F3", PageFtp},        {"cm_Options490", Qt::Key_F4, "CS+F4", PageLayout},
+        {"cm_Options491", Qt::Key_F5, "CS+F5", PagePacker},     {"cm_Options492", Qt::Key_F6, "CS+F6", PageFont},
+        {"cm_Options494", Qt::Key_F7, "CS+F7", PageColor},      {"cm_Options495", Qt::Key_F8, "CS+F8", PageMisc},
+        {"cm_Options496", Qt::Key_F9, "CS+F9", PageEditView},   {"cm_Options497", Qt::Key_F10, "CS+F10", PageTabstops},
+        {"cm_Options499", Qt::Key_F11, "CS+F11", PageLanguage}, {"cm_Options516", Qt::Key_F12, "CS+F12", PageOperation},
+        {"cm_EditMainMenu", Qt::Key_Q, "CS+Q", PageLanguage},
+    };
+    for (const Row& row : rows)
+        WritePrivateProfileString("Shortcuts", row.keyName, row.command, SettingsFilePath);
+    ShipCommandList();
+    Start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        shownPages.clear();
+        AnswerNextDialog({NotePage(), Stroke(Qt::Key_Escape)});
+        Press(row.key, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog opened";
+        EXPECT_EQ(shownPages, std::vector<int>{row.page});
+    }
+}
+
+// The pack dialog's Configure button opens the options at the ZIP packer page (ZIP is chosen)
+// over the pack dialog, which stays up.
+TEST_F(Options, ThePackDialogsConfigureButtonOpensTheZipPackerPage)
+{
+    Write("left/a.txt", "alpha");
+    Start();
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke::Click("Configure"), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({NotePage(), Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F5, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "both dialogs opened";
+    EXPECT_EQ(shownPages, std::vector<int>{PageZip});
+    EXPECT_TRUE(std::filesystem::is_empty(Host("right"))) << "nothing was packed";
+}
+
+// Default moves the running panels' columns at once; Cancel puts them back.
+TEST_F(Options, TabstopsDefaultThenCancelRestoresTheColumns)
+{
+    WritePrivateProfileString("Tabstops", "0", "60", SettingsFilePath);
+    Start();
+    const int before = PanelMetrics.SizeEdge;
+    int duringDialog = before;
+    AnswerNextDialog(Then(ToPage(PageTabstops),
+                          {Stroke::Click("Default"),
+                           Stroke::Do([&](QWidget*) { duringDialog = PanelMetrics.SizeEdge; }),
+                           Stroke(Qt::Key_Escape)}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_NE(duringDialog, before) << "Default moved the size column of the running panels";
+    EXPECT_EQ(PanelMetrics.SizeEdge, before) << "Cancel put it back";
+    EXPECT_EQ(Key("Tabstops", "0"), "60") << "nothing written";
+}
+
+// Odd values typed into the column edits: no number falls back to the column's default, a number
+// too big for a 16-bit column is held at its largest.
+TEST_F(Options, TabstopsEditsWithOddValuesAreSavedAsTheirFallbacks)
+{
+    Start();
+    AnswerNextDialog(Then(ToPage(PageTabstops),
+                          {TypeInto(&TDLGCONFIGALL::id_tabSize, "abc"), TypeInto(&TDLGCONFIGALL::id_TabDate, "99999"),
+                           Stroke::Click("directly after filename"), Stroke::Click("Use 12 hour AM/PM format"),
+                           Stroke::Click("Show directory count in footer"), Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Key("Tabstops", "0"), "85");
+    EXPECT_EQ(ColumnStops.t[0], CharUnitsToPixels(85));
+    EXPECT_EQ(ColumnStops.t[1], CharUnitsToPixels(MulDiv(32767, 4, PanelCharWidth)));
+    EXPECT_LE(ColumnStops.t[1], 32767);
+    EXPECT_EQ(Key("Configuration", "Aligned extension"), "0");
+    EXPECT_EQ(ColumnStops.e, -1);
+    EXPECT_EQ(Key("Configuration", "ShowAMPM"), "1");
+    EXPECT_EQ(Key("Configuration", "DirsInFooter"), "0");
+    LoadConfiguration();
+    EXPECT_FALSE(DirsInFooter);
+}
+
+// A key bound on the Misc. page: Control+Shift+F5 to "select all"; the binding is stored by the
+// page's button at once, kept by Cancel, and the key table is read again when the dialog closes.
+TEST_F(Options, AHotkeyBoundOnTheMiscPageWorksAfterCancel)
+{
+    ShipCommandList();
+    Write("left/a.txt");
+    Write("left/b.txt");
+    Start();
+    AnswerNextDialog({Stroke(Qt::Key_PageUp, Qt::ControlModifier), ClickOn(&TDLGCONFIGALL::HOT_Control),
+                      ClickOn(&TDLGCONFIGALL::HOT_Shift), Choose(&TDLGCONFIGALL::HOT_Keys, "F5"),
+                      Choose(&TDLGCONFIGALL::HOT_Commands, "cm_SelectAll"), ClickOn(&TDLGCONFIGALL::HOT_OKBTN),
+                      Stroke(Qt::Key_Escape)});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Key("Shortcuts", "CS+F5"), "cm_SelectAll");
+    Press(Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
+{
+    EXPECT_EQ(OptionPageOfValue(493), -1);
+    EXPECT_EQ(OptionPageOfValue(498), -1);
+    EXPECT_EQ(OptionPageOfValue(5), PageLanguage);
+    EXPECT_EQ(OptionPageOfValue(485), PageZip);
+}
+
+// Ctrl+PgUp and Ctrl+Shift+Tab go back, Ctrl+Tab and Ctrl+PgDn forward, both wrapping.
+TEST_F(Options, CtrlTabAndCtrlPageKeysWalkThePagesRoundTheEnds)
+{
+    Start();
+    AnswerNextDialog({NotePage(), Stroke(Qt::Key_PageUp, Qt::ControlModifier), NotePage(),
+                      Stroke(Qt::Key_Tab, Qt::ControlModifier), NotePage(),
+                      Stroke(Qt::Key_PageDown, Qt::ControlModifier), NotePage(),
+                      Stroke(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), NotePage(),
+                      Stroke(Qt::Key_Escape)});
+    OpenFromMenu();
+    EXPECT_EQ(shownPages, (std::vector<int>{PageLayout, PageMisc, PageLayout, PageDisplay, PageLayout}));
+}
+
+// A page is read when it is first shown and written only when it was shown; loading never
+// enables Apply; every save writes [Configuration] test.
+TEST_F(Options, OnlyShownPagesAreWrittenAndLoadingLeavesApplyOff)
+{
+    Start();
+    bool applyAfterWalk = true;
+    AnswerNextDialog({Stroke(Qt::Key_Tab, Qt::ControlModifier), Stroke(Qt::Key_PageUp, Qt::ControlModifier),
+                      Stroke::Do([&](QWidget*) { applyAfterWalk = OpenOptions()->Apply->Enabled(); }),
+                      Stroke::Click("OK")});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_FALSE(applyAfterWalk) << "showing pages enables nothing";
+    EXPECT_NE(Key("Configuration", "test"), "<absent>");
+    EXPECT_EQ(Key("Configuration", "Showicons"), "2") << "the Display page was shown and is written";
+    EXPECT_EQ(Key("Layout", "ButtonBar"), "<absent>") << "the Layout page changed nothing";
+    EXPECT_EQ(Key("Configuration", "AltSearch"), "<absent>") << "the Operation page was never shown";
+    EXPECT_EQ(Key("Configuration", "Viewertype"), "<absent>");
 }
 
 }  // namespace

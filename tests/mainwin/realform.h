@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/programmain.h"
+#include "foundation/cmdlist.h"
 #include "foundation/fsworld.h"
 #include "foundation/mainform.h"
 #include "foundation/panelaccess.h"
@@ -136,6 +137,7 @@ protected:
         Settle();
         kvwin::ResetMessageQueueForTests();
         kvwin::SetScreenSizeForTests(0, 0);
+        kvfoundation::OverrideProgramFileName(std::nullopt);
     }
 
     // Starts the program as a user does with these parameters (by default the left panel in
@@ -295,6 +297,16 @@ protected:
     {
         std::ifstream in(world.home + "/" + rel, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The command list file beside a program in C:\\prog (the one the build ships): the user's keys
+    // and the boxes that list commands read it there.
+    void ShipCommandList()
+    {
+        std::filesystem::create_directories(world.home + "/prog");
+        std::filesystem::copy_file(std::string(KV_PROGRAM_DIR) + "/korvane.inc", world.home + "/prog/korvane.inc",
+                                   std::filesystem::copy_options::overwrite_existing);
+        kvfoundation::OverrideProgramFileName("C:\\prog\\korvane");
     }
 
     // The host path of a file of the world.
