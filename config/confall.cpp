@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "config/confcolor.h"
 #include "config/confctl.h"
 #include "config/conflayout.h"
 #include "config/confmisc.h"
@@ -58,6 +59,7 @@ PageRoutine LoaderOf(int page)
     case PageOperation: return &LoadOperationPage;
     case PageEditView: return &LoadEditViewPage;
     case PageTabstops: return &LoadTabstopsPage;
+    case PageColor: return &LoadColorPage;
     case PageMisc: return &LoadMiscPage;
     default: return nullptr;
     }
@@ -65,7 +67,7 @@ PageRoutine LoaderOf(int page)
 
 // The savers, in the order they run.
 constexpr PageRoutine kSavers[] = {
-    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveEditViewPage, &SaveMiscPage, &SaveTabstopsPage,
+    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveEditViewPage, &SaveColorPage, &SaveMiscPage, &SaveTabstopsPage,
 };
 
 constexpr int kFormWidth = 560;
@@ -104,6 +106,7 @@ TDLGCONFIGALL::TDLGCONFIGALL(TComponent* owner) : tTovinForm(owner)
     BuildDisplayPage(*this);
     BuildOperationPage(*this);
     BuildEditViewPage(*this);
+    BuildColorPage(*this);
     BuildTabstopsPage(*this);
     BuildMiscPage(*this);
     Translate1 = new TTranslate(this);

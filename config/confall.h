@@ -143,6 +143,29 @@ public:
     TButton* IdConfAssociateViewer;
     TButton* Button2;
 
+    // ---- Color ----
+    TGroupBox* GroupBox6;
+    TComboBox* id_ForeColor;
+    TComboBox* id_BackColor;
+    TComboBox* id_MarkColor;
+    TComboBox* id_CursorColor;
+    TComboBox* id_CursorFontColor;
+    TButton* id_ForeChooseColor;
+    TButton* id_BackChooseColor;
+    TButton* id_MarkChooseColor;
+    TButton* id_CursorChooseColor;
+    TButton* id_CursorFontChooseColor;
+    TCheckBox* id_CursorInverted;
+    TCheckBox* id_MarkInverted;
+    TCheckBox* id_ColorTypesEnabled;
+    TButton* Button3;
+    TLabel* LabelOthers;
+    TComboBox* id_OtherName;
+    TComboBox* id_OtherColor;
+    TButton* id_OtherChooseColor;
+    TLabel* Label1;
+    TPanel* id_colorexample;
+
     // ---- Tabstops ----
     TGroupBox* Showfileextensions;
     TRadioButton* id_confExtAfterName;
@@ -195,6 +218,15 @@ public:
     bool shortcutsChanged = false;
     bool layoutChanged = false;
     bool displayChanged = false;
+    // The Color page: the custom value of each main colour (font, background, mark, cursor, cursor
+    // text), the current and stored values of the viewer's colours (entries 1 to 5), the sixteen
+    // custom colours of the colour dialog and the colours-changed flag.
+    std::array<LONG, 5> customColor{};
+    std::array<LONG, 6> otherCurrent{};
+    std::array<LONG, 6> otherRead{};
+    std::array<DWORD, 16> customColors{};
+    bool colorsChanged = false;
+
     // Selections that survive a page's window being rebuilt.
     int hotKeyIndex = -1;
     int hotCommandIndex = 0;

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "config/confall.h"
+#include "config/confcolor.h"
+#include "config/confseams.h"
+#include "config/custcolr.h"
+#include "platform/win16/commdlg.h"
+#include "platform/win16/screensize.h"
 #include "foundation/panelstate.h"
 #include "foundation/startconfig.h"
 #include "foundation/userkeys.h"
@@ -33,6 +38,13 @@ TDLGCONFIGALL* OpenOptions()
 
 class Options : public RealFormTest {
 protected:
+    void TearDown() override
+    {
+        kvwin::SetColorDialogHook(nullptr);
+        kvwin::SetScreenDepthForTests(0, 0);
+        ResetConfigSeams();
+        RealFormTest::TearDown();
+    }
     // Configuration > Options from the menu bar, with the keys a user presses.
     void OpenFromMenu()
     {
@@ -234,6 +246,113 @@ TEST_F(Options, AHotkeyBoundOnTheMiscPageWorksAfterCancel)
     EXPECT_EQ(Key("Shortcuts", "CS+F5"), "cm_SelectAll");
     Press(Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// The stored colours as the Color page shows them and writes them back: a value of the table
+// selects its (last) entry, another number the user's entry, no number or a negative one
+// "default", written as -1.
+TEST_F(Options, TheColorPageShowsAndWritesBackTheStoredColours)
+{
+    struct Row {
+        const char* key;
+        const char* stored;  // nullptr: absent
+        int entry;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"ForeColor", "16777215", 17, "16777215"},
+        {"MarkColor", "255", 5, "255"},
+        {"BackColor", "abc", 0, "-1"},
+        {"CursorColor", "-5", 0, "-1"},
+        {"CursorText", nullptr, 0, "-1"},
+    };
+    for (const Row& row : rows)
+        if (row.stored != nullptr)
+            WritePrivateProfileString("Colors", row.key, row.stored, SettingsFilePath);
+    Start();
+    std::vector<int> entries;
+    bool cursorFontEnabled = false;
+    AnswerNextDialog(Then(ToPage(PageColor),
+                          {Stroke::Do([&](QWidget*) {
+                               TDLGCONFIGALL* d = OpenOptions();
+                               for (TComboBox* c : {d->id_ForeColor, d->id_MarkColor, d->id_BackColor,
+                                                    d->id_CursorColor, d->id_CursorFontColor})
+                                   entries.push_back(c->ItemIndex());
+                           }),
+                           Stroke::Click("Use inverted selection"),
+                           Stroke::Do([&](QWidget*) { cursorFontEnabled = OpenOptions()->id_CursorFontColor->Enabled(); }),
+                           Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(entries, (std::vector<int>{17, 5, 0, 0, 0}));
+    EXPECT_TRUE(cursorFontEnabled) << "an inverted selection enables the cursor font colour";
+    for (const Row& row : rows)
+        EXPECT_EQ(Key("Colors", row.key), row.written) << row.key;
+    EXPECT_EQ(Key("Colors", "InverseSelection"), "1");
+    EXPECT_EQ(Key("Colors", "InverseCursor"), "0");
+    EXPECT_TRUE(PanelColors.InverseSelection) << "the running window took the colours";
+    EXPECT_EQ(PanelColors.MarkColor & 0xFFFFFF, 255);
+}
+
+// A colour of the user's own from the ">>" button, and a viewer colour set and set back to
+// "default"; the viewer reloads its colours when one was written.
+TEST_F(Options, TheColourDialogAndTheViewerColoursOfTheColorPage)
+{
+    int listerReloads = 0;
+    static int* reloads = nullptr;
+    reloads = &listerReloads;
+    ConfigSeams().LoadListerColors = [] { ++*reloads; };
+    kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x123456; });
+    Start();
+    AnswerNextDialog(Then(ToPage(PageColor),
+                          {ClickOn(&TDLGCONFIGALL::id_BackChooseColor), Choose(&TDLGCONFIGALL::id_OtherName, " Link color"),
+                           Stroke::Do([](QWidget*) {
+                               EXPECT_EQ(OpenOptions()->id_OtherColor->ItemIndex(), 0) << "no LinkColor: default";
+                               EXPECT_TRUE(OpenOptions()->id_OtherColor->Enabled());
+                           }),
+                           Stroke::Do([](QWidget*) {
+                               TComboBox* box = OpenOptions()->id_OtherColor;
+                               box->Widget()->setFocus();
+                               for (int i = 0; i < 5; ++i)
+                                   QTest::keyClick(box->Widget(), Qt::Key_Down);
+                           }),
+                           ClickOn(&TDLGCONFIGALL::id_ColorTypesEnabled), Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Key("Colors", "BackColor"), std::to_string(0x123456));
+    EXPECT_EQ(Key("Lister", "LinkColor"), "255");
+    EXPECT_EQ(listerReloads, 1);
+    EXPECT_EQ(Key("Configuration", "ColorFilters"), "0");
+    EXPECT_TRUE(ColorFiltersOff);
+    AnswerNextDialog(Then(ToPage(PageColor),
+                          {Choose(&TDLGCONFIGALL::id_OtherName, " Link color"),
+                           Stroke::Do([](QWidget*) { EXPECT_EQ(OpenOptions()->id_BackColor->ItemIndex(), 17); }),
+                           Stroke::Do([](QWidget*) {
+                               QWidget* w = OpenOptions()->id_OtherColor->Widget();
+                               w->setFocus();
+                               QTest::keyClick(w, Qt::Key_Home);
+                           }),
+                           ClickOn(&TDLGCONFIGALL::id_ColorTypesEnabled), Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(Key("Lister", "LinkColor"), "<absent>") << "default again deletes the key";
+    EXPECT_EQ(listerReloads, 2);
+    EXPECT_EQ(Key("Configuration", "ColorFilters"), "<absent>");
+}
+
+// On a display of 256 colours there is no colour of the user's own: no ">>" buttons, 17 entries.
+TEST_F(Options, On256ColoursTheColorPageOffersNoColourOfItsOwn)
+{
+    kvwin::SetScreenDepthForTests(96, 8);
+    Start();
+    AnswerNextDialog(Then(ToPage(PageColor), {Stroke::Do([](QWidget*) {
+                                                  TDLGCONFIGALL* d = OpenOptions();
+                                                  EXPECT_FALSE(d->id_ForeChooseColor->Visible());
+                                                  EXPECT_FALSE(d->id_OtherChooseColor->Visible());
+                                                  EXPECT_EQ(d->id_ForeColor->ItemCount(), 17);
+                                              }),
+                                              Stroke(Qt::Key_Escape)}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
 }
 
 TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
