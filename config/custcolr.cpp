@@ -245,12 +245,17 @@ void TDlgCustomColors::TypesListKeyDown(TObject*, WORD& key, TShiftState shift)
     }
 }
 
-void TDlgCustomColors::TypesListMouseDown(TMouseButton button, int, int)
+void TDlgCustomColors::TypesListMouseDown(TMouseButton button, int x, int y)
 {
     if (TypesList->Count() > 0)
         itemHeight = std::max(1, static_cast<int>(TypesList->ItemRect(0).bottom - TypesList->ItemRect(0).top));
-    if (button == TMouseButton::mbLeft)
-        dragIndex = TypesList->ItemIndex();
+    if (button != TMouseButton::mbLeft)
+        return;
+    // The press selects the row under the pointer, which is the one dragged.
+    const int row = TypesList->ItemAtPos(TPoint{x, y}, true);
+    if (row >= 0 && row != TypesList->ItemIndex())
+        TypesList->SetItemIndex(row);
+    dragIndex = TypesList->ItemIndex();
 }
 
 void TDlgCustomColors::TypesListMouseMove(TShiftState shift, int x, int y)
@@ -285,6 +290,7 @@ void TDlgCustomColors::TypesListMouseUp()
 
 void TDlgCustomColors::Button3Click(TObject*)
 {
+
     std::vector<ColorFilterRule> rules;
     for (int i = 0; i < TypesList->Count(); ++i)
         rules.push_back({TypesList->Item(i), colors[static_cast<size_t>(i)]});

@@ -7,6 +7,7 @@
 #include "config/confseams.h"
 #include "config/custcolr.h"
 #include "platform/win16/commdlg.h"
+#include "platform/win16/msgbox.h"
 #include "platform/win16/screensize.h"
 #include "foundation/panelstate.h"
 #include "foundation/startconfig.h"
@@ -353,6 +354,141 @@ TEST_F(Options, On256ColoursTheColorPageOffersNoColourOfItsOwn)
                                               Stroke(Qt::Key_Escape)}));
     OpenFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
+}
+
+// "Define colors by file type..." on the Color page: a type added that differs from a stored one
+// only in letter case replaces it; OK writes the rules, the file lists reload them, and the box
+// of colours by file type is checked.
+TEST_F(Options, ColoursByFileTypeFromTheColorPage)
+{
+    WritePrivateProfileString("Colors", "ColorFilter1", "*.txt", SettingsFilePath);
+    WritePrivateProfileString("Colors", "ColorFilter1Color", "255", SettingsFilePath);
+    WritePrivateProfileString("Configuration", "ColorFilters", "0", SettingsFilePath);
+    static int reloads = 0;
+    reloads = 0;
+    ConfigSeams().LoadColorFilters = [](bool reload) { reloads += reload ? 1 : 0; };
+    kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x00FF00; });
+    Start();
+    bool typesBoxChecked = false;
+    AnswerNextDialog(Then(ToPage(PageColor),
+                          {Stroke::Click("Define colors by file type..."),
+                           Stroke::Do([&](QWidget*) { typesBoxChecked = OpenOptions()->id_ColorTypesEnabled->Checked(); }),
+                           Stroke::Click("OK")}));
+    AnswerNextDialog({Stroke::Click("Add..."), Stroke::Click("OK")});
+    AnswerNextDialog({"*.TXT", Stroke(Qt::Key_Return)});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "all three dialogs opened";
+    EXPECT_EQ(Key("Colors", "ColorFilter1"), "*.TXT");
+    EXPECT_EQ(Key("Colors", "ColorFilter1Color"), "65280");
+    EXPECT_EQ(Key("Colors", "ColorFilter2"), "<absent>") << "replaced, not added";
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(typesBoxChecked);
+    EXPECT_EQ(Key("Configuration", "ColorFilters"), "<absent>") << "colours by file type are on";
+}
+
+// The rule list's own handling, each case on five stored rules: what the user does, and the
+// rules OK writes.
+TEST_F(Options, TheColourRuleListEditsMovesAndDeletes)
+{
+    kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x000001; });
+    using Rules = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<std::vector<Stroke>(TDlgCustomColors*&)> steps;
+        std::vector<const char*> typed;  // the answers of the file-type boxes it opens
+        Rules after;
+        std::vector<LONG> colors;
+    };
+    auto dialog = [] {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* d = dynamic_cast<TDlgCustomColors*>(Screen->Forms(i)))
+                return d;
+        return static_cast<TDlgCustomColors*>(nullptr);
+    };
+    auto row = [dialog](int i) {
+        return Stroke::Do([dialog, i](QWidget*) {
+            TListBox* list = dialog()->TypesList;
+            const TRect r = list->ItemRect(i);
+            QTest::mouseClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, (r.top + r.bottom) / 2));
+        });
+    };
+    auto drag = [dialog](int from, int to) {
+        return Stroke::Do([dialog, from, to](QWidget*) {
+            TListBox* list = dialog()->TypesList;
+            auto at = [list](int i) {
+                const TRect r = list->ItemRect(i);
+                return QPoint(10, (r.top + r.bottom) / 2);
+            };
+            QTest::mousePress(list->Widget(), Qt::LeftButton, Qt::NoModifier, at(from));
+            QTest::mouseMove(list->Widget(), at(to));
+            QTest::mouseRelease(list->Widget(), Qt::LeftButton, Qt::NoModifier, at(to));
+        });
+    };
+    const Case cases[] = {
+        {"edit rule 2 onto rule 5", [&](auto&) { return std::vector<Stroke>{row(1), Stroke::Click("Edit..."), Stroke::Click("OK")}; },
+         {"*.e"}, {"*.a", "*.b", "*.c", "*.d", "*.e"}, {10, 20, 30, 40, 1}},
+        {"delete rule 3", [&](auto&) { return std::vector<Stroke>{row(2), Stroke::Click("Delete"), Stroke::Click("OK")}; },
+         {}, {"*.a", "*.b", "*.d", "*.e"}, {10, 20, 40, 50}},
+        {"drag the last to the top", [&](auto&) { return std::vector<Stroke>{drag(4, 0), Stroke::Click("OK")}; },
+         {}, {"*.e", "*.a", "*.b", "*.c", "*.d"}, {50, 10, 20, 30, 40}},
+        {"Shift+Up on the first", [&](auto&) { return std::vector<Stroke>{row(0), Stroke(Qt::Key_Up, Qt::ShiftModifier), Stroke::Click("OK")}; },
+         {}, {"*.a", "*.b", "*.c", "*.d", "*.e"}, {10, 20, 30, 40, 50}},
+        {"Shift+Down on the first", [&](auto&) { return std::vector<Stroke>{row(0), Stroke(Qt::Key_Down, Qt::ShiftModifier), Stroke::Click("OK")}; },
+         {}, {"*.b", "*.a", "*.c", "*.d", "*.e"}, {20, 10, 30, 40, 50}},
+        {"add after the selected", [&](auto&) { return std::vector<Stroke>{row(0), Stroke::Click("Add..."), Stroke::Click("OK")}; },
+         {"*.new"}, {"*.a", "*.new", "*.b", "*.c", "*.d", "*.e"}, {10, 1, 20, 30, 40, 50}},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* types[] = {"*.a", "*.b", "*.c", "*.d", "*.e"};
+        for (int n = 1; n <= 6; ++n) {
+            const std::string key = "ColorFilter" + std::to_string(n);
+            WritePrivateProfileString("Colors", key.c_str(), n <= 5 ? types[n - 1] : nullptr, SettingsFilePath);
+            WritePrivateProfileString("Colors", (key + "Color").c_str(), n <= 5 ? std::to_string(n * 10).c_str() : nullptr,
+                                      SettingsFilePath);
+        }
+        TDlgCustomColors* unused = nullptr;
+        AnswerNextDialog(c.steps(unused));
+        for (const char* typed : c.typed)
+            AnswerNextDialog({Stroke(Qt::Key_A, Qt::ControlModifier), typed, Stroke(Qt::Key_Return)});
+        EXPECT_TRUE(ShowCustomColorsDialog(Korvane->Handle(), 0xFFFFFF));
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        Rules after;
+        std::vector<LONG> colors;
+        for (const ColorFilterRule& rule : ReadColorFilters()) {
+            after.push_back(rule.fileType);
+            colors.push_back(rule.color);
+        }
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(colors, c.colors);
+    }
+}
+
+// The list has a hundred places: a 101st rule is refused with a beep and nothing is asked.
+TEST_F(Options, AHundredAndFirstColourRuleIsRefused)
+{
+    for (int n = 1; n <= 100; ++n) {
+        const std::string key = "ColorFilter" + std::to_string(n);
+        WritePrivateProfileString("Colors", key.c_str(), ("*." + std::to_string(n)).c_str(), SettingsFilePath);
+        WritePrivateProfileString("Colors", (key + "Color").c_str(), "1", SettingsFilePath);
+    }
+    int colourQuestions = 0;
+    static int* asked = nullptr;
+    asked = &colourQuestions;
+    kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> {
+        ++*asked;
+        return 5;
+    });
+    Start();
+    const int beeps = kvwin::BeepCount();
+    AnswerNextDialog({Stroke::Click("Add..."), Stroke::Click("OK")});
+    AnswerNextDialog({"*.more", Stroke(Qt::Key_Return)});
+    EXPECT_TRUE(ShowCustomColorsDialog(Korvane->Handle(), 0xFFFFFF));
+    EXPECT_EQ(kvwin::BeepCount(), beeps + 1);
+    EXPECT_EQ(colourQuestions, 0);
+    EXPECT_EQ(ReadColorFilters().size(), 100u);
+    EXPECT_EQ(Key("Colors", "ColorFilter101"), "<absent>");
 }
 
 TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
