@@ -8,6 +8,7 @@
 
 #include "archive/arctemp.h"
 #include "archive/zipwriter.h"
+#include "config/confall.h"
 #include "foundation/checksum.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
@@ -81,6 +82,7 @@ void InstallLaterCommandUnits()
         InstallMultiRenameCommands();
         InstallFindFilesCommands();
         InstallFileCompare();
+        InstallOptionsCommands();
     };
 }
 

@@ -33,6 +33,7 @@ constexpr std::array kNames{
     CommandName{CmOptions494, "CmOptions494"},
     CommandName{CmOptions495, "CmOptions495"},
     CommandName{CmOptions496, "CmOptions496"},
+    CommandName{CmOptions497, "CmOptions497"},
     CommandName{CmButtonBarSetup, "CmButtonBarSetup"},
     CommandName{CmOptions499, "CmOptions499"},
     CommandName{CmCdTree, "CmCdTree"},

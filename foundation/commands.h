@@ -54,6 +54,7 @@ constexpr CommandNumber CmSavePosition = 493;         // save the window positio
 constexpr CommandNumber CmOptions494 = 494;           // options dialog page of 494
 constexpr CommandNumber CmOptions495 = 495;           // options dialog page of 495
 constexpr CommandNumber CmOptions496 = 496;           // options dialog page of 496
+constexpr CommandNumber CmOptions497 = 497;           // options dialog page of 497
 constexpr CommandNumber CmButtonBarSetup = 498;       // configure the button bar
 constexpr CommandNumber CmOptions499 = 499;           // options dialog page of 499
 constexpr CommandNumber CmCdTree = 500;               // choose a directory in the tree dialog

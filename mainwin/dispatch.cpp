@@ -230,14 +230,6 @@ const std::vector<TMissingRows>& MissingRows()
           {CmQuickViewPanel, CmQuickViewPanel},
           {CmView, CmEdit},
           {CmViewInternal, CmViewInternal}}},
-        // FIXME: the configuration: the options dialog at its pages.
-        {"config",
-         {{CmOptions485, CmOptions486},
-          {CmOptions489, CmOptions492},
-          {CmOptions494, CmOptions496},
-          {CmOptions499, CmOptions499},
-          {CmOptions516, CmOptions516},
-          {CmOptionsPage5, CmOptionsPage5}}},
         // FIXME: the remote connections.
         {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
         // FIXME: the file tools.

@@ -213,6 +213,8 @@ void TKORVANE::WMFontsChanged()
 
 void TKORVANE::WMColorsChanged()
 {
+    // The options may have moved the columns: the panels take them from here.
+    PublishPanelMetrics();
     ApplyColors(true);
     FreeFileIcons();
     for (PanelSide side : {::LeftPanel, ::RightPanel})

@@ -5,12 +5,17 @@
 #include "platform/win16/commdlg.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QStringList>
 
 #include <cstring>
 
+#include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/shell.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
 #include "platform/win16/codepage.h"
@@ -37,13 +42,42 @@ std::string HostOf(const std::string& windowsPath)
     return host ? *host : std::string();
 }
 
+bool NamesExePattern(const std::string& patterns)
+{
+    std::string lower = patterns;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return (";" + lower + ";").find(";*.exe;") != std::string::npos;
+}
+
+// Lists what the chosen filter lists (FilterListsFile), and every folder.
+class FilterRuleProxy : public QSortFilterProxyModel {
+public:
+    std::string patterns;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (model == nullptr)
+            return true;
+        const QModelIndex index = model->index(row, 0, parent);
+        return model->isDir(index) || kvwin::FilterListsFile(patterns, model->filePath(index).toStdString());
+    }
+};
+
 std::optional<std::string> ShowQtDialog(const kvwin::FileDialogRequest& r)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return std::nullopt;
     QStringList filters;
-    for (const auto& f : r.filters)
-        filters << QtFilterOf(f);
+    bool programRule = false;
+    for (const auto& f : r.filters) {
+        // A filter that names "*.exe" lets every file through to the rule's own test.
+        const bool exe = NamesExePattern(f.second);
+        programRule = programRule || exe;
+        filters << (exe ? QtFilterOf({f.first, f.second + ";*"}) : QtFilterOf(f));
+    }
     QString selected;
     if (r.filterIndex >= 1 && r.filterIndex <= static_cast<DWORD>(filters.size()))
         selected = filters[static_cast<int>(r.filterIndex - 1)];
@@ -63,9 +97,33 @@ std::optional<std::string> ShowQtDialog(const kvwin::FileDialogRequest& r)
     QWidget* owner = kvwin::WidgetOf(r.owner);
     const QString caption = QString::fromStdString(r.title);
     const QString join = filters.join(";;");
-    const QString chosen =
-        r.save ? QFileDialog::getSaveFileName(owner, caption, QString::fromStdString(start), join, &selected, options)
-               : QFileDialog::getOpenFileName(owner, caption, QString::fromStdString(start), join, &selected, options);
+    QString chosen;
+    if (programRule && !r.save) {
+        QFileDialog dialog(owner, caption, QString::fromStdString(start), join);
+        dialog.setOptions(options | QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        auto* proxy = new FilterRuleProxy;
+        dialog.setProxyModel(proxy);
+        // The dialog names a filter by its whole text, or by its description alone when it hides
+        // the patterns.
+        auto follow = [&r, &filters, proxy](const QString& filter) {
+            proxy->patterns = "*";
+            for (size_t i = 0; i < r.filters.size(); ++i)
+                if (filter == filters[static_cast<qsizetype>(i)] || filter == QString::fromStdString(r.filters[i].first))
+                    proxy->patterns = r.filters[i].second;
+            proxy->invalidate();
+        };
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+        if (!selected.isEmpty())
+            dialog.selectNameFilter(selected);
+        follow(dialog.selectedNameFilter());
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().first();
+    } else {
+        chosen = r.save
+                     ? QFileDialog::getSaveFileName(owner, caption, QString::fromStdString(start), join, &selected, options)
+                     : QFileDialog::getOpenFileName(owner, caption, QString::fromStdString(start), join, &selected, options);
+    }
     if (chosen.isEmpty())
         return std::nullopt;
     return kvhost::WindowsPathOf(chosen.toStdString()).value_or(std::string());
@@ -88,6 +146,21 @@ std::vector<std::pair<std::string, std::string>> ParseFilterList(LPCSTR filter)
             break;
     }
     return out;
+}
+
+bool FilterListsFile(const std::string& patterns, const std::string& hostPath)
+{
+    const size_t slash = hostPath.rfind('/');
+    const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        const size_t end = std::min(patterns.find(';', start), patterns.size());
+        const std::string pattern = patterns.substr(start, end - start);
+        if (!pattern.empty() && kvhost::MatchFindPattern(pattern, name))
+            return true;
+        start = end + 1;
+    }
+    return NamesExePattern(patterns) && name.find('.') == std::string::npos && IsHostProgramFile(hostPath);
 }
 
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request)
@@ -136,4 +209,65 @@ BOOL GetOpenFileName(OPENFILENAME* record)
 BOOL GetSaveFileName(OPENFILENAME* record)
 {
     return kvwin::RunFileRecord(record, true, kOpenFileNameSize16);
+}
+
+// ---- ChooseColor ----
+
+namespace {
+
+kvwin::ColorDialogHook& ColorHook()
+{
+    static kvwin::ColorDialogHook hook;
+    return hook;
+}
+
+QColor QtColorOf(DWORD rgb)
+{
+    return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
+}
+
+DWORD RgbOf(const QColor& c)
+{
+    return static_cast<DWORD>(c.red()) | (static_cast<DWORD>(c.green()) << 8) | (static_cast<DWORD>(c.blue()) << 16);
+}
+
+std::optional<DWORD> ShowColorDialog(HWND owner, DWORD start, DWORD* custom)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return std::nullopt;
+    // Qt keeps one set of custom colours for the process: the caller's set goes in and comes out.
+    if (custom != nullptr)
+        for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
+            QColorDialog::setCustomColor(i, QtColorOf(custom[i]));
+    QColorDialog dialog(QtColorOf(start), kvwin::WidgetOf(owner));
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (custom != nullptr)
+        for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
+            custom[i] = RgbOf(QColorDialog::customColor(i));
+    if (!ok)
+        return std::nullopt;
+    return RgbOf(dialog.selectedColor());
+}
+
+}  // namespace
+
+void kvwin::SetColorDialogHook(ColorDialogHook hook)
+{
+    ColorHook() = std::move(hook);
+}
+
+// ChooseColor: Windows shows its colour dialog (fully open with CC_FULLOPEN) with the sixteen
+// custom colours. Here Qt's colour dialog.
+BOOL ChooseColor(CHOOSECOLOR* record)
+{
+    if (record == nullptr)
+        return FALSE;
+    const DWORD start = (record->Flags & CC_RGBINIT) != 0 ? record->rgbResult : 0;
+    const std::optional<DWORD> chosen = ColorHook() ? ColorHook()(start, record->lpCustColors)
+                                                    : ShowColorDialog(record->hwndOwner, start, record->lpCustColors);
+    if (!chosen)
+        return FALSE;
+    record->rgbResult = *chosen & 0xFFFFFF;
+    return TRUE;
 }

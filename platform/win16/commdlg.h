@@ -61,6 +61,11 @@ struct FileDialogRequest {
 // The filter list of a record: pairs of zero-terminated texts, ending in an empty text.
 std::vector<std::pair<std::string, std::string>> ParseFilterList(LPCSTR filter);
 
+// Whether a file dialog's filter patterns (";" between them) list a host file: a pattern matches
+// its name, or the patterns name "*.exe" and the file is a program without an extension (programs
+// here seldom carry one, and the process layer starts such a file as "*.exe" would be started).
+bool FilterListsFile(const std::string& patterns, const std::string& hostPath);
+
 // Shows the dialog; the chosen file as a Windows path, nothing when the user cancelled. Without
 // a Qt application (and without a hook) the dialog answers as cancelled.
 std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
@@ -224,4 +229,33 @@ namespace kvwin {
 HGLOBAL MakeDevNames(const std::string& device, const std::string& driver, const std::string& port);
 bool ReadDevNames(HGLOBAL block, std::string& device, std::string& driver, std::string& port);
 
+}  // namespace kvwin
+
+// ---- the colour dialog ----
+
+// The record of ChooseColor (its fields as the 16-bit and 32-bit records name them; colours are
+// 0x00BBGGRR).
+struct CHOOSECOLOR {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HWND hInstance;
+    DWORD rgbResult;
+    DWORD* lpCustColors;   // the sixteen custom colours, read and written back
+    DWORD Flags;
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCSTR lpTemplateName;
+};
+constexpr DWORD CC_RGBINIT = 0x1;
+constexpr DWORD CC_FULLOPEN = 0x2;
+
+// TRUE when the user chose a colour (rgbResult); the custom colours the user set come back in
+// lpCustColors. CC_RGBINIT starts from rgbResult.
+BOOL ChooseColor(CHOOSECOLOR* record);
+
+namespace kvwin {
+// Replaces the colour dialog by a function (tests): it gets the start colour and the custom
+// colours and answers the chosen colour, or nothing for Cancel.
+using ColorDialogHook = std::function<std::optional<DWORD>(DWORD start, DWORD* customColors)>;
+void SetColorDialogHook(ColorDialogHook hook);
 }  // namespace kvwin

@@ -135,8 +135,18 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     return ShowQtBox(owner, t, c, type);
 }
 
+namespace {
+int beeps = 0;
+}  // namespace
+
+int kvwin::BeepCount()
+{
+    return beeps;
+}
+
 BOOL MessageBeep(UINT)
 {
+    ++beeps;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
         QApplication::beep();
     return TRUE;

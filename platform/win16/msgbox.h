@@ -64,6 +64,9 @@ std::string ApplicationTitle();
 int MessageBoxButtonCount(UINT type);
 int MessageBoxButtonId(UINT type, int index);
 
+// How many times MessageBeep sounded since the process started (tests).
+int BeepCount();
+
 // Replaces the box by a function (tests, scripted runs); nil restores the box.
 using MessageBoxHook = std::function<int(HWND owner, const std::string& text,
                                          const std::string& caption, UINT type)>;

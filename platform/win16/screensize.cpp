@@ -8,6 +8,8 @@
 namespace {
 int testWidth = 0;
 int testHeight = 0;
+int testPixelsPerInch = 0;
+int testColorBits = 0;
 }  // namespace
 
 namespace kvwin {
@@ -34,6 +36,28 @@ void ScreenSize(int& width, int& height)
     const QScreen* s = QGuiApplication::primaryScreen();
     width = s != nullptr ? s->geometry().width() : 800;
     height = s != nullptr ? s->geometry().height() : 600;
+}
+
+int ScreenPixelsPerInch()
+{
+    if (testPixelsPerInch > 0)
+        return testPixelsPerInch;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s != nullptr ? static_cast<int>(s->logicalDotsPerInchY() + 0.5) : 96;
+}
+
+int ScreenColorBits()
+{
+    if (testColorBits > 0)
+        return testColorBits;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s != nullptr ? s->depth() : 24;
+}
+
+void SetScreenDepthForTests(int pixelsPerInch, int colorBits)
+{
+    testPixelsPerInch = pixelsPerInch;
+    testColorBits = colorBits;
 }
 
 ScreenPoint KeptOnScreen(int left, int top, int width, int height, int screenWidth,

@@ -10,6 +10,12 @@ bool TestScreenSize(int& width, int& height);
 // The screen's size: the test screen when one is set, else Qt's primary screen.
 void ScreenSize(int& width, int& height);
 
+// The screen's pixels per inch (vertical) and colour bits per pixel: Qt's primary screen (96 and 24
+// without one), unless a test plays another screen (0 = the real value).
+int ScreenPixelsPerInch();
+int ScreenColorBits();
+void SetScreenDepthForTests(int pixelsPerInch, int colorBits);
+
 // Where a dialog's frame of this size goes so that it lies wholly on a screen of that size, as
 // Windows keeps a dialog it shows: the frame is moved in from the right and bottom edges, then
 // from the left and top ones (a frame larger than the screen keeps its top left corner on it).

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/programmain.h"
+#include "foundation/cmdlist.h"
 #include "foundation/fsworld.h"
 #include "foundation/mainform.h"
 #include "foundation/panelaccess.h"
@@ -55,12 +56,19 @@ struct Stroke {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     std::string text;
     std::string button;  // a click on the dialog's button of this caption (without its "&")
+    std::function<void(QWidget* dialog)> action;  // a look at (or a step in) the dialog as it is up
     Stroke(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) : key(k), modifiers(m) {}
     Stroke(const char* typed) : text(typed) {}
     static Stroke Click(const char* caption)
     {
         Stroke s(Qt::Key_unknown);
         s.button = caption;
+        return s;
+    }
+    static Stroke Do(std::function<void(QWidget* dialog)> step)
+    {
+        Stroke s(Qt::Key_unknown);
+        s.action = std::move(step);
         return s;
     }
 };
@@ -70,7 +78,10 @@ inline bool ClickButton(QWidget* dialog, const std::string& caption)
 {
     for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
         if (b->isVisible() && b->text().remove('&').toStdString() == caption) {
-            QTest::mouseClick(b, Qt::LeftButton);
+            // A check box or radio button takes the click on its mark, at its left end.
+            const bool marked = b->inherits("QCheckBox") || b->inherits("QRadioButton");
+            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier,
+                              marked ? QPoint(6, b->height() / 2) : QPoint());
             return true;
         }
     }
@@ -126,6 +137,7 @@ protected:
         Settle();
         kvwin::ResetMessageQueueForTests();
         kvwin::SetScreenSizeForTests(0, 0);
+        kvfoundation::OverrideProgramFileName(std::nullopt);
     }
 
     // Starts the program as a user does with these parameters (by default the left panel in
@@ -287,6 +299,16 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // The command list file beside a program in C:\\prog (the one the build ships): the user's keys
+    // and the boxes that list commands read it there.
+    void ShipCommandList()
+    {
+        std::filesystem::create_directories(world.home + "/prog");
+        std::filesystem::copy_file(std::string(KV_PROGRAM_DIR) + "/korvane.inc", world.home + "/prog/korvane.inc",
+                                   std::filesystem::copy_options::overwrite_existing);
+        kvfoundation::OverrideProgramFileName("C:\\prog\\korvane");
+    }
+
     // The host path of a file of the world.
     std::string Host(const std::string& rel) const { return world.home + "/" + rel; }
     // An outside program (a packer, unzip) run in a folder of the world; what it printed. A
@@ -348,6 +370,10 @@ private:
                     return;
                 if (!s.button.empty()) {
                     realform::ClickButton(target, s.button);
+                    continue;
+                }
+                if (s.action) {
+                    s.action(target);
                     continue;
                 }
                 realform::SendStroke(realform::WindowOf(target), s);

@@ -1,0 +1,534 @@
+// The options dialog as a user meets it: opened from the menu, by a key bound to its commands and
+// from the pack dialog; a change applied shows on the running window at once.
+#include <gtest/gtest.h>
+
+#include "config/confall.h"
+#include "config/confcolor.h"
+#include "config/confseams.h"
+#include "config/custcolr.h"
+#include "platform/win16/commdlg.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/screensize.h"
+#include "foundation/panelstate.h"
+#include "foundation/startconfig.h"
+#include "foundation/userkeys.h"
+#include "foundation/layoutcfg.h"
+#include "foundation/settings.h"
+#include "mainwin/realform.h"
+#include "platform/win16/profile.h"
+
+namespace {
+
+using realform::Stroke;
+
+std::string Key(const char* section, const char* key)
+{
+    char value[300];
+    GetPrivateProfileString(section, key, "<absent>", value, sizeof value, SettingsFilePath);
+    return value;
+}
+
+// The options dialog that is up, found among the program's forms.
+TDLGCONFIGALL* OpenOptions()
+{
+    for (int i = Screen->FormCount() - 1; i >= 0; --i)
+        if (auto* d = dynamic_cast<TDLGCONFIGALL*>(Screen->Forms(i)))
+            return d;
+    return nullptr;
+}
+
+class Options : public RealFormTest {
+protected:
+    void TearDown() override
+    {
+        kvwin::SetColorDialogHook(nullptr);
+        kvwin::SetScreenDepthForTests(0, 0);
+        ResetConfigSeams();
+        RealFormTest::TearDown();
+    }
+    // Configuration > Options from the menu bar, with the keys a user presses.
+    void OpenFromMenu()
+    {
+        Press(Qt::Key_O, Qt::AltModifier);
+        Press(Qt::Key_Return);
+    }
+    // A step that notes which page the dialog shows.
+    Stroke NotePage()
+    {
+        return Stroke::Do([this](QWidget*) {
+            TDLGCONFIGALL* d = OpenOptions();
+            shownPages.push_back(d != nullptr ? d->Notebook->PageIndex() : -1);
+        });
+    }
+    // A mouse click on a control of the dialog that is up.
+    template <class Member>
+    static Stroke ClickOn(Member control)
+    {
+        return Stroke::Do([control](QWidget*) {
+            QWidget* w = (OpenOptions()->*control)->Widget();
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
+        });
+    }
+    // What a user types into an edit of the dialog: all of its text replaced.
+    template <class Member>
+    static Stroke TypeInto(Member control, const char* text)
+    {
+        return Stroke::Do([control, text](QWidget*) {
+            QWidget* w = (OpenOptions()->*control)->Widget();
+            QTest::mouseClick(w, Qt::LeftButton);
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w, Qt::Key_Delete);
+            QTest::keyClicks(w, text);
+        });
+    }
+    // A user's choice of an entry of a drop-down list of the dialog, by its text: the list opened
+    // with Alt+Down, the cursor keys to the entry, Enter.
+    template <class Member>
+    static Stroke Choose(Member control, const char* entry)
+    {
+        return Stroke::Do([control, entry](QWidget*) {
+            TComboBox* box = OpenOptions()->*control;
+            int target = -1;
+            for (int i = 0; i < box->ItemCount(); ++i)
+                if (box->Item(i) == entry || box->Item(i).rfind(std::string(entry) + " ", 0) == 0)
+                    target = i;
+            ASSERT_GE(target, 0) << entry;
+            QWidget* w = box->Widget();
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Home);
+            for (int i = 0; i < target; ++i)
+                QTest::keyClick(w, Qt::Key_Down);
+            ASSERT_EQ(box->ItemIndex(), target);
+        });
+    }
+    // Ctrl+Tab as often as it takes from the Layout page to a page.
+    static std::vector<Stroke> ToPage(int page)
+    {
+        return std::vector<Stroke>(static_cast<size_t>(page), Stroke(Qt::Key_Tab, Qt::ControlModifier));
+    }
+    static std::vector<Stroke> Then(std::vector<Stroke> a, const std::vector<Stroke>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    std::vector<int> shownPages;
+};
+
+TEST_F(Options, TheMenuOpensTheLayoutPageAndOkHidesTheCommandLineAndKeyRow)
+{
+    Start();
+    ASSERT_TRUE(Korvane->CmdLine->Visible());
+    ASSERT_TRUE(Korvane->idbCopy->Visible());
+    AnswerNextDialog({NotePage(), Stroke::Click("Show command line"), Stroke::Click("Show function key buttons"),
+                      Stroke::Click("OK")});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog opened";
+    EXPECT_EQ(shownPages, std::vector<int>{PageLayout});
+    EXPECT_EQ(Key("Layout", "CmdLine"), "0");
+    EXPECT_EQ(Key("Layout", "KeyButtons"), "0");
+    EXPECT_EQ(Key("Layout", "ButtonBar"), "1");
+    EXPECT_FALSE(Korvane->CmdLine->Visible()) << "the running window hides the command line";
+    EXPECT_FALSE(Korvane->idbCopy->Visible()) << "and the function key row";
+    // What is left fills the client area without overlapping.
+    const TRect left = Korvane->LeftPanel->BoundsRect();
+    const TRect bottom = Korvane->BottomPanel->BoundsRect();
+    EXPECT_LE(left.bottom, Korvane->ClientHeight());
+    if (Korvane->BottomPanel->Visible() && bottom.bottom > bottom.top)
+        EXPECT_GE(bottom.top, left.bottom) << "the bottom row lies below the panels";
+    // The settings come back unchanged at the next start.
+    LoadLayoutSettings();
+    EXPECT_EQ(LayoutFlags.CmdLine, 0);
+    EXPECT_EQ(LayoutFlags.KeyButtons, 0);
+}
+
+// Every command of the dialog, bound to a key of the user's, opens its page; 493 and 498 are
+// other commands and open no options.
+TEST_F(Options, EachCommandBoundToAUserKeyOpensItsPage)
+{
+    struct Row {
+        const char* command;
+        Qt::Key key;
+        const char* keyName;
+        int page;
+    };
+    const Row rows[] = {
+        {"cm_Options485", Qt::Key_F1, "CS+F1", PageZip},        {"cm_Options486", Qt::Key_F2, "CS+F2", PageDisplay},
+        {"cm_Options489", Qt::Key_F3, "CS+F3", PageFtp},        {"cm_Options490", Qt::Key_F4, "CS+F4", PageLayout},
+        {"cm_Options491", Qt::Key_F5, "CS+F5", PagePacker},     {"cm_Options492", Qt::Key_F6, "CS+F6", PageFont},
+        {"cm_Options494", Qt::Key_F7, "CS+F7", PageColor},      {"cm_Options495", Qt::Key_F8, "CS+F8", PageMisc},
+        {"cm_Options496", Qt::Key_F9, "CS+F9", PageEditView},   {"cm_Options497", Qt::Key_F10, "CS+F10", PageTabstops},
+        {"cm_Options499", Qt::Key_F11, "CS+F11", PageLanguage}, {"cm_Options516", Qt::Key_F12, "CS+F12", PageOperation},
+        {"cm_EditMainMenu", Qt::Key_Q, "CS+Q", PageLanguage},
+    };
+    for (const Row& row : rows)
+        WritePrivateProfileString("Shortcuts", row.keyName, row.command, SettingsFilePath);
+    ShipCommandList();
+    Start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        shownPages.clear();
+        AnswerNextDialog({NotePage(), Stroke(Qt::Key_Escape)});
+        Press(row.key, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog opened";
+        EXPECT_EQ(shownPages, std::vector<int>{row.page});
+    }
+}
+
+// The pack dialog's Configure button opens the options at the ZIP packer page (ZIP is chosen)
+// over the pack dialog, which stays up.
+TEST_F(Options, ThePackDialogsConfigureButtonOpensTheZipPackerPage)
+{
+    Write("left/a.txt", "alpha");
+    Start();
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke::Click("Configure"), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({NotePage(), Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F5, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "both dialogs opened";
+    EXPECT_EQ(shownPages, std::vector<int>{PageZip});
+    EXPECT_TRUE(std::filesystem::is_empty(Host("right"))) << "nothing was packed";
+}
+
+// Default moves the running panels' columns at once; Cancel puts them back.
+TEST_F(Options, TabstopsDefaultThenCancelRestoresTheColumns)
+{
+    WritePrivateProfileString("Tabstops", "0", "60", SettingsFilePath);
+    Start();
+    const int before = PanelMetrics.SizeEdge;
+    int duringDialog = before;
+    AnswerNextDialog(Then(ToPage(PageTabstops),
+                          {Stroke::Click("Default"),
+                           Stroke::Do([&](QWidget*) { duringDialog = PanelMetrics.SizeEdge; }),
+                           Stroke(Qt::Key_Escape)}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_NE(duringDialog, before) << "Default moved the size column of the running panels";
+    EXPECT_EQ(PanelMetrics.SizeEdge, before) << "Cancel put it back";
+    EXPECT_EQ(Key("Tabstops", "0"), "60") << "nothing written";
+}
+
+// Odd values typed into the column edits: no number falls back to the column's default, a number
+// too big for a 16-bit column is held at its largest.
+TEST_F(Options, TabstopsEditsWithOddValuesAreSavedAsTheirFallbacks)
+{
+    Start();
+    AnswerNextDialog(Then(ToPage(PageTabstops),
+                          {TypeInto(&TDLGCONFIGALL::id_tabSize, "abc"), TypeInto(&TDLGCONFIGALL::id_TabDate, "99999"),
+                           Stroke::Click("directly after filename"), Stroke::Click("Use 12 hour AM/PM format"),
+                           Stroke::Click("Show directory count in footer"), Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Key("Tabstops", "0"), "85");
+    EXPECT_EQ(ColumnStops.t[0], CharUnitsToPixels(85));
+    EXPECT_EQ(ColumnStops.t[1], CharUnitsToPixels(MulDiv(32767, 4, PanelCharWidth)));
+    EXPECT_LE(ColumnStops.t[1], 32767);
+    EXPECT_EQ(Key("Configuration", "Aligned extension"), "0");
+    EXPECT_EQ(ColumnStops.e, -1);
+    EXPECT_EQ(Key("Configuration", "ShowAMPM"), "1");
+    EXPECT_EQ(Key("Configuration", "DirsInFooter"), "0");
+    LoadConfiguration();
+    EXPECT_FALSE(DirsInFooter);
+}
+
+// A key bound on the Misc. page: Control+Shift+F5 to "select all"; the binding is stored by the
+// page's button at once, kept by Cancel, and the key table is read again when the dialog closes.
+TEST_F(Options, AHotkeyBoundOnTheMiscPageWorksAfterCancel)
+{
+    ShipCommandList();
+    Write("left/a.txt");
+    Write("left/b.txt");
+    Start();
+    AnswerNextDialog({Stroke(Qt::Key_PageUp, Qt::ControlModifier), ClickOn(&TDLGCONFIGALL::HOT_Control),
+                      ClickOn(&TDLGCONFIGALL::HOT_Shift), Choose(&TDLGCONFIGALL::HOT_Keys, "F5"),
+                      Choose(&TDLGCONFIGALL::HOT_Commands, "cm_SelectAll"), ClickOn(&TDLGCONFIGALL::HOT_OKBTN),
+                      Stroke(Qt::Key_Escape)});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Key("Shortcuts", "CS+F5"), "cm_SelectAll");
+    Press(Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// The stored colours as the Color page shows them and writes them back: a value of the table
+// selects its (last) entry, another number the user's entry, no number or a negative one
+// "default", written as -1.
+TEST_F(Options, TheColorPageShowsAndWritesBackTheStoredColours)
+{
+    struct Row {
+        const char* key;
+        const char* stored;  // nullptr: absent
+        int entry;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"ForeColor", "16777215", 17, "16777215"},
+        {"MarkColor", "255", 5, "255"},
+        {"BackColor", "abc", 0, "-1"},
+        {"CursorColor", "-5", 0, "-1"},
+        {"CursorText", nullptr, 0, "-1"},
+    };
+    for (const Row& row : rows)
+        if (row.stored != nullptr)
+            WritePrivateProfileString("Colors", row.key, row.stored, SettingsFilePath);
+    Start();
+    std::vector<int> entries;
+    bool cursorFontEnabled = false;
+    AnswerNextDialog(Then(ToPage(PageColor),
+                          {Stroke::Do([&](QWidget*) {
+                               TDLGCONFIGALL* d = OpenOptions();
+                               for (TComboBox* c : {d->id_ForeColor, d->id_MarkColor, d->id_BackColor,
+                                                    d->id_CursorColor, d->id_CursorFontColor})
+                                   entries.push_back(c->ItemIndex());
+                           }),
+                           Stroke::Click("Use inverted selection"),
+                           Stroke::Do([&](QWidget*) { cursorFontEnabled = OpenOptions()->id_CursorFontColor->Enabled(); }),
+                           Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(entries, (std::vector<int>{17, 5, 0, 0, 0}));
+    EXPECT_TRUE(cursorFontEnabled) << "an inverted selection enables the cursor font colour";
+    for (const Row& row : rows)
+        EXPECT_EQ(Key("Colors", row.key), row.written) << row.key;
+    EXPECT_EQ(Key("Colors", "InverseSelection"), "1");
+    EXPECT_EQ(Key("Colors", "InverseCursor"), "0");
+    EXPECT_TRUE(PanelColors.InverseSelection) << "the running window took the colours";
+    EXPECT_EQ(PanelColors.MarkColor & 0xFFFFFF, 255);
+}
+
+// A colour of the user's own from the ">>" button, and a viewer colour set and set back to
+// "default"; the viewer reloads its colours when one was written.
+TEST_F(Options, TheColourDialogAndTheViewerColoursOfTheColorPage)
+{
+    int listerReloads = 0;
+    static int* reloads = nullptr;
+    reloads = &listerReloads;
+    ConfigSeams().LoadListerColors = [] { ++*reloads; };
+    kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x123456; });
+    Start();
+    AnswerNextDialog(Then(ToPage(PageColor),
+                          {ClickOn(&TDLGCONFIGALL::id_BackChooseColor), Choose(&TDLGCONFIGALL::id_OtherName, " Link color"),
+                           Stroke::Do([](QWidget*) {
+                               EXPECT_EQ(OpenOptions()->id_OtherColor->ItemIndex(), 0) << "no LinkColor: default";
+                               EXPECT_TRUE(OpenOptions()->id_OtherColor->Enabled());
+                           }),
+                           Stroke::Do([](QWidget*) {
+                               TComboBox* box = OpenOptions()->id_OtherColor;
+                               box->Widget()->setFocus();
+                               for (int i = 0; i < 5; ++i)
+                                   QTest::keyClick(box->Widget(), Qt::Key_Down);
+                           }),
+                           ClickOn(&TDLGCONFIGALL::id_ColorTypesEnabled), Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Key("Colors", "BackColor"), std::to_string(0x123456));
+    EXPECT_EQ(Key("Lister", "LinkColor"), "255");
+    EXPECT_EQ(listerReloads, 1);
+    EXPECT_EQ(Key("Configuration", "ColorFilters"), "0");
+    EXPECT_TRUE(ColorFiltersOff);
+    AnswerNextDialog(Then(ToPage(PageColor),
+                          {Choose(&TDLGCONFIGALL::id_OtherName, " Link color"),
+                           Stroke::Do([](QWidget*) { EXPECT_EQ(OpenOptions()->id_BackColor->ItemIndex(), 17); }),
+                           Stroke::Do([](QWidget*) {
+                               QWidget* w = OpenOptions()->id_OtherColor->Widget();
+                               w->setFocus();
+                               QTest::keyClick(w, Qt::Key_Home);
+                           }),
+                           ClickOn(&TDLGCONFIGALL::id_ColorTypesEnabled), Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(Key("Lister", "LinkColor"), "<absent>") << "default again deletes the key";
+    EXPECT_EQ(listerReloads, 2);
+    EXPECT_EQ(Key("Configuration", "ColorFilters"), "<absent>");
+}
+
+// On a display of 256 colours there is no colour of the user's own: no ">>" buttons, 17 entries.
+TEST_F(Options, On256ColoursTheColorPageOffersNoColourOfItsOwn)
+{
+    kvwin::SetScreenDepthForTests(96, 8);
+    Start();
+    AnswerNextDialog(Then(ToPage(PageColor), {Stroke::Do([](QWidget*) {
+                                                  TDLGCONFIGALL* d = OpenOptions();
+                                                  EXPECT_FALSE(d->id_ForeChooseColor->Visible());
+                                                  EXPECT_FALSE(d->id_OtherChooseColor->Visible());
+                                                  EXPECT_EQ(d->id_ForeColor->ItemCount(), 17);
+                                              }),
+                                              Stroke(Qt::Key_Escape)}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+}
+
+// "Define colors by file type..." on the Color page: a type added that differs from a stored one
+// only in letter case replaces it; OK writes the rules, the file lists reload them, and the box
+// of colours by file type is checked.
+TEST_F(Options, ColoursByFileTypeFromTheColorPage)
+{
+    WritePrivateProfileString("Colors", "ColorFilter1", "*.txt", SettingsFilePath);
+    WritePrivateProfileString("Colors", "ColorFilter1Color", "255", SettingsFilePath);
+    WritePrivateProfileString("Configuration", "ColorFilters", "0", SettingsFilePath);
+    static int reloads = 0;
+    reloads = 0;
+    ConfigSeams().LoadColorFilters = [](bool reload) { reloads += reload ? 1 : 0; };
+    kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x00FF00; });
+    Start();
+    bool typesBoxChecked = false;
+    AnswerNextDialog(Then(ToPage(PageColor),
+                          {Stroke::Click("Define colors by file type..."),
+                           Stroke::Do([&](QWidget*) { typesBoxChecked = OpenOptions()->id_ColorTypesEnabled->Checked(); }),
+                           Stroke::Click("OK")}));
+    AnswerNextDialog({Stroke::Click("Add..."), Stroke::Click("OK")});
+    AnswerNextDialog({"*.TXT", Stroke(Qt::Key_Return)});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "all three dialogs opened";
+    EXPECT_EQ(Key("Colors", "ColorFilter1"), "*.TXT");
+    EXPECT_EQ(Key("Colors", "ColorFilter1Color"), "65280");
+    EXPECT_EQ(Key("Colors", "ColorFilter2"), "<absent>") << "replaced, not added";
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(typesBoxChecked);
+    EXPECT_EQ(Key("Configuration", "ColorFilters"), "<absent>") << "colours by file type are on";
+}
+
+// The rule list's own handling, each case on five stored rules: what the user does, and the
+// rules OK writes.
+TEST_F(Options, TheColourRuleListEditsMovesAndDeletes)
+{
+    kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x000001; });
+    using Rules = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<std::vector<Stroke>(TDlgCustomColors*&)> steps;
+        std::vector<const char*> typed;  // the answers of the file-type boxes it opens
+        Rules after;
+        std::vector<LONG> colors;
+    };
+    auto dialog = [] {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* d = dynamic_cast<TDlgCustomColors*>(Screen->Forms(i)))
+                return d;
+        return static_cast<TDlgCustomColors*>(nullptr);
+    };
+    auto row = [dialog](int i) {
+        return Stroke::Do([dialog, i](QWidget*) {
+            TListBox* list = dialog()->TypesList;
+            const TRect r = list->ItemRect(i);
+            QTest::mouseClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, (r.top + r.bottom) / 2));
+        });
+    };
+    auto drag = [dialog](int from, int to) {
+        return Stroke::Do([dialog, from, to](QWidget*) {
+            TListBox* list = dialog()->TypesList;
+            auto at = [list](int i) {
+                const TRect r = list->ItemRect(i);
+                return QPoint(10, (r.top + r.bottom) / 2);
+            };
+            QTest::mousePress(list->Widget(), Qt::LeftButton, Qt::NoModifier, at(from));
+            QTest::mouseMove(list->Widget(), at(to));
+            QTest::mouseRelease(list->Widget(), Qt::LeftButton, Qt::NoModifier, at(to));
+        });
+    };
+    const Case cases[] = {
+        {"edit rule 2 onto rule 5", [&](auto&) { return std::vector<Stroke>{row(1), Stroke::Click("Edit..."), Stroke::Click("OK")}; },
+         {"*.e"}, {"*.a", "*.b", "*.c", "*.d", "*.e"}, {10, 20, 30, 40, 1}},
+        {"delete rule 3", [&](auto&) { return std::vector<Stroke>{row(2), Stroke::Click("Delete"), Stroke::Click("OK")}; },
+         {}, {"*.a", "*.b", "*.d", "*.e"}, {10, 20, 40, 50}},
+        {"drag the last to the top", [&](auto&) { return std::vector<Stroke>{drag(4, 0), Stroke::Click("OK")}; },
+         {}, {"*.e", "*.a", "*.b", "*.c", "*.d"}, {50, 10, 20, 30, 40}},
+        {"Shift+Up on the first", [&](auto&) { return std::vector<Stroke>{row(0), Stroke(Qt::Key_Up, Qt::ShiftModifier), Stroke::Click("OK")}; },
+         {}, {"*.a", "*.b", "*.c", "*.d", "*.e"}, {10, 20, 30, 40, 50}},
+        {"Shift+Down on the first", [&](auto&) { return std::vector<Stroke>{row(0), Stroke(Qt::Key_Down, Qt::ShiftModifier), Stroke::Click("OK")}; },
+         {}, {"*.b", "*.a", "*.c", "*.d", "*.e"}, {20, 10, 30, 40, 50}},
+        {"add after the selected", [&](auto&) { return std::vector<Stroke>{row(0), Stroke::Click("Add..."), Stroke::Click("OK")}; },
+         {"*.new"}, {"*.a", "*.new", "*.b", "*.c", "*.d", "*.e"}, {10, 1, 20, 30, 40, 50}},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* types[] = {"*.a", "*.b", "*.c", "*.d", "*.e"};
+        for (int n = 1; n <= 6; ++n) {
+            const std::string key = "ColorFilter" + std::to_string(n);
+            WritePrivateProfileString("Colors", key.c_str(), n <= 5 ? types[n - 1] : nullptr, SettingsFilePath);
+            WritePrivateProfileString("Colors", (key + "Color").c_str(), n <= 5 ? std::to_string(n * 10).c_str() : nullptr,
+                                      SettingsFilePath);
+        }
+        TDlgCustomColors* unused = nullptr;
+        AnswerNextDialog(c.steps(unused));
+        for (const char* typed : c.typed)
+            AnswerNextDialog({Stroke(Qt::Key_A, Qt::ControlModifier), typed, Stroke(Qt::Key_Return)});
+        EXPECT_TRUE(ShowCustomColorsDialog(Korvane->Handle(), 0xFFFFFF));
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        Rules after;
+        std::vector<LONG> colors;
+        for (const ColorFilterRule& rule : ReadColorFilters()) {
+            after.push_back(rule.fileType);
+            colors.push_back(rule.color);
+        }
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(colors, c.colors);
+    }
+}
+
+// The list has a hundred places: a 101st rule is refused with a beep and nothing is asked.
+TEST_F(Options, AHundredAndFirstColourRuleIsRefused)
+{
+    for (int n = 1; n <= 100; ++n) {
+        const std::string key = "ColorFilter" + std::to_string(n);
+        WritePrivateProfileString("Colors", key.c_str(), ("*." + std::to_string(n)).c_str(), SettingsFilePath);
+        WritePrivateProfileString("Colors", (key + "Color").c_str(), "1", SettingsFilePath);
+    }
+    int colourQuestions = 0;
+    static int* asked = nullptr;
+    asked = &colourQuestions;
+    kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> {
+        ++*asked;
+        return 5;
+    });
+    Start();
+    const int beeps = kvwin::BeepCount();
+    AnswerNextDialog({Stroke::Click("Add..."), Stroke::Click("OK")});
+    AnswerNextDialog({"*.more", Stroke(Qt::Key_Return)});
+    EXPECT_TRUE(ShowCustomColorsDialog(Korvane->Handle(), 0xFFFFFF));
+    EXPECT_EQ(kvwin::BeepCount(), beeps + 1);
+    EXPECT_EQ(colourQuestions, 0);
+    EXPECT_EQ(ReadColorFilters().size(), 100u);
+    EXPECT_EQ(Key("Colors", "ColorFilter101"), "<absent>");
+}
+
+TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
+{
+    EXPECT_EQ(OptionPageOfValue(493), -1);
+    EXPECT_EQ(OptionPageOfValue(498), -1);
+    EXPECT_EQ(OptionPageOfValue(5), PageLanguage);
+    EXPECT_EQ(OptionPageOfValue(485), PageZip);
+}
+
+// Ctrl+PgUp and Ctrl+Shift+Tab go back, Ctrl+Tab and Ctrl+PgDn forward, both wrapping.
+TEST_F(Options, CtrlTabAndCtrlPageKeysWalkThePagesRoundTheEnds)
+{
+    Start();
+    AnswerNextDialog({NotePage(), Stroke(Qt::Key_PageUp, Qt::ControlModifier), NotePage(),
+                      Stroke(Qt::Key_Tab, Qt::ControlModifier), NotePage(),
+                      Stroke(Qt::Key_PageDown, Qt::ControlModifier), NotePage(),
+                      Stroke(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), NotePage(),
+                      Stroke(Qt::Key_Escape)});
+    OpenFromMenu();
+    EXPECT_EQ(shownPages, (std::vector<int>{PageLayout, PageMisc, PageLayout, PageDisplay, PageLayout}));
+}
+
+// A page is read when it is first shown and written only when it was shown; loading never
+// enables Apply; every save writes [Configuration] test.
+TEST_F(Options, OnlyShownPagesAreWrittenAndLoadingLeavesApplyOff)
+{
+    Start();
+    bool applyAfterWalk = true;
+    AnswerNextDialog({Stroke(Qt::Key_Tab, Qt::ControlModifier), Stroke(Qt::Key_PageUp, Qt::ControlModifier),
+                      Stroke::Do([&](QWidget*) { applyAfterWalk = OpenOptions()->Apply->Enabled(); }),
+                      Stroke::Click("OK")});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_FALSE(applyAfterWalk) << "showing pages enables nothing";
+    EXPECT_NE(Key("Configuration", "test"), "<absent>");
+    EXPECT_EQ(Key("Configuration", "Showicons"), "2") << "the Display page was shown and is written";
+    EXPECT_EQ(Key("Layout", "ButtonBar"), "<absent>") << "the Layout page changed nothing";
+    EXPECT_EQ(Key("Configuration", "AltSearch"), "<absent>") << "the Operation page was never shown";
+    EXPECT_EQ(Key("Configuration", "Viewertype"), "<absent>");
+}
+
+}  // namespace
