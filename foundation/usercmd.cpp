@@ -652,3 +652,8 @@ void RunUserMenuEntry(HWND window, int index, bool clickMode, const char* iniFil
     }
     StartUserCommand(window, file, section, index, clickMode);
 }
+
+void ChangeSideToFolder(PanelSide side, const std::string& folder)
+{
+    ChangeSideTo(side, folder, false);
+}

@@ -20,7 +20,7 @@ struct TMainFormServices {
     bool (*OpenUrlInPanel)(int side, const char* url) = nullptr;
     // FIXME: filled by the configuration: a menu file; nullptr keeps the built-in menu.
     TMainMenu* (*LoadMenuFile)(TKORVANE& form, const char* menuFile) = nullptr;
-    // FIXME: filled by the configuration: the button bar; nullptr is no bar.
+    // The configuration's button bar; nullptr is no bar.
     TWinControl* (*CreateButtonBarControl)(TKORVANE& form, int top, int height,
                                            const char* barFile, bool flatIcons, bool smallIcons) = nullptr;
     // The bar's height after it arranged its buttons for a width (the configuration's button bar).

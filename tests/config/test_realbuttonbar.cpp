@@ -1,0 +1,179 @@
+// The button bar in the real main form: shown from the bar file, a click runs its entry, a press
+// on one button and a release on another runs nothing, a sub-bar loads in its place, a user
+// command gets its arguments whole, and the bar wraps into a second row in a narrow window.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "config/buttonbar.h"
+#include "foundation/cmdlist.h"
+#include "mainwin/realform.h"
+#include "platform/win16/profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Icons of the bar: none needed; a missing icon file leaves the button's face.
+const char* const kBar =
+    "[Buttonbar]\r\nButtoncount=6\r\n"
+    "button1=x.ico\r\ncmd1=cm_SelectAll\r\n"
+    "button2=x.ico\r\ncmd2=cm_UnselectAll\r\n"
+    "button3=\r\n"
+    "button4=x.ico\r\ncmd4=C:\\prog\\sub.bar\r\n"
+    "button5=x.ico\r\ncmd5=C:\\prog\\recorder\r\nparam5=-v %N\r\npath5=C:\\out\r\n"
+    "button6=x.ico\r\ncmd6=cm_SelectAll\r\n";
+
+class RealButtonBar : public RealFormTest {
+protected:
+    void SetUp() override
+    {
+        RealFormTest::SetUp();
+        fs::create_directories(world.home + "/prog");
+        fs::create_directories(world.home + "/out");
+        fs::copy_file(std::string(KV_PROGRAM_DIR) + "/korvane.inc", world.home + "/prog/korvane.inc");
+        fs::copy_file(KV_ARGV_RECORDER, world.home + "/prog/recorder");
+        WriteHost("prog/default.bar", kBar);
+        WriteHost("prog/sub.bar", "[Buttonbar]\r\nButtoncount=2\r\nbutton1=x.ico\r\ncmd1=C:\\prog\\default.bar\r\n"
+                                  "button2=x.ico\r\ncmd2=cm_SelectAll\r\n");
+        kvfoundation::OverrideProgramFileName("C:\\prog\\korvane");
+    }
+    void TearDown() override
+    {
+        RealFormTest::TearDown();
+        kvfoundation::OverrideProgramFileName(std::nullopt);
+    }
+    void WriteHost(const std::string& rel, const std::string& text)
+    {
+        std::ofstream(world.home + "/" + rel, std::ios::binary) << text;
+    }
+    TButtonBar* Bar() const { return dynamic_cast<TButtonBar*>(Korvane->ButtonBar()); }
+    // The middle of entry k (from 1) in the bar's first row.
+    QPoint ButtonPoint(int k) const
+    {
+        auto width = [this](int i) { return Bar()->CommandNumber(i) != 0 ? Bar()->ButtonSize() : Bar()->SeparatorWidth(); };
+        int x = 0;
+        for (int i = 1; i < k; ++i)
+            x += width(i);
+        return QPoint(x + width(k) / 2, Bar()->ButtonSize() / 2);
+    }
+    void ClickBar(QPoint at)
+    {
+        QTest::mouseClick(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, at);
+        Settle();
+    }
+    // Waits until the recorder wrote its arguments (it writes them once and ends).
+    std::vector<std::string> RecordedArgs()
+    {
+        const std::string file = world.home + "/out/argv.txt";
+        for (int i = 0; i < 4000 && !fs::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream in(file);
+        std::vector<std::string> args;
+        for (std::string line; std::getline(in, line);)
+            args.push_back(line);
+        return args;
+    }
+};
+
+TEST_F(RealButtonBar, AClickRunsItsCommandAndAPressReleasedElsewhereRunsNothing)
+{
+    Write("left/a.txt");
+    Write("left/b.txt");
+    Start();
+    ASSERT_NE(Bar(), nullptr) << "the bar of the bar file is shown";
+    EXPECT_EQ(Bar()->Count(), 6);
+    EXPECT_EQ(Bar()->Height(), Bar()->ButtonSize());
+    ASSERT_TRUE(Bar()->Widget()->isVisible());
+
+    QTest::mousePress(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, ButtonPoint(1));
+    QTest::mouseRelease(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, ButtonPoint(2));
+    Settle();
+    EXPECT_TRUE(SelectedNames(LeftPanel).empty()) << "released on another button";
+
+    ClickBar(ButtonPoint(1));
+    EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt", "b.txt"}));
+    ClickBar(ButtonPoint(3));
+    EXPECT_EQ(SelectedNames(LeftPanel).size(), 2u) << "a separator runs nothing";
+    ClickBar(ButtonPoint(2));
+    EXPECT_TRUE(SelectedNames(LeftPanel).empty());
+}
+
+TEST_F(RealButtonBar, ASubBarLoadsInPlaceAndLeadsBack)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    ClickBar(ButtonPoint(4));
+    EXPECT_EQ(Bar()->BarFile(), "C:\\prog\\sub.bar");
+    EXPECT_EQ(Bar()->Count(), 2);
+    ClickBar(ButtonPoint(1));
+    EXPECT_EQ(Bar()->BarFile(), "C:\\prog\\default.bar");
+    EXPECT_EQ(Bar()->Count(), 6);
+}
+
+TEST_F(RealButtonBar, AUserCommandGetsItsArgumentsWholeWithoutAShell)
+{
+    const std::string hostile = "$(touch pwned) a;b`c`&'d'.txt";
+    Write("left/" + hostile);
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo(hostile);
+    ClickBar(ButtonPoint(5));
+    EXPECT_EQ(RecordedArgs(), (std::vector<std::string>{"-v", hostile}));
+    EXPECT_FALSE(fs::exists(world.home + "/out/pwned"));
+    EXPECT_FALSE(fs::exists(world.home + "/left/pwned"));
+}
+
+TEST_F(RealButtonBar, ANarrowWindowWrapsTheBarIntoTwoRows)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    const int S = Bar()->ButtonSize();
+    const int sep = Bar()->SeparatorWidth();
+    // Entries: 1 and 2 at 0 and S, the separator at 2S, buttons 4, 5, 6 after it.
+    const int x4 = 2 * S + sep, x5 = x4 + S, x6 = x5 + S;
+    // Four buttons and the separator fit; button 5 reaches past the edge and wraps.
+    const int width = x5 + S / 2;
+    Korvane->SetClientWidth(width);
+    Korvane->FormResize();
+    Settle();
+    EXPECT_EQ(Bar()->Width(), width);
+    EXPECT_EQ(Bar()->Height(), 2 * S);
+    Bar()->Widget()->repaint();
+    EXPECT_EQ(Bar()->WrapPosition(), x5);
+    struct Row { int x, y, hit, left; };
+    const Row rows[] = {
+        {1, 1, 1, 0},
+        {S + 1, S, 2, S},
+        {2 * S + 1, 2, -3, -2 * S},                 // the separator
+        {x4 + 1, 3, 4, x4},
+        {x5 + 1, 3, -5, -x5},                       // row 1 behind the wrap: moved to row 2
+        {1, S + 2, 5, x5},                          // row 2 begins with button 5
+        {S + 1, S + 2, 6, x6},
+        {2 * S + 1, S + 2, -7, -(x6 + S)},          // the free end
+        {-1, 2, -10000, -10000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.x << "," << r.y);
+        EXPECT_EQ(Bar()->HitTest(r.x, r.y), r.hit);
+        EXPECT_EQ(Bar()->ItemLeft(r.x, r.y), r.left);
+    }
+    // A click on the second row runs button 6 there.
+    Write("left/c.txt");
+    Press(Qt::Key_F2);
+    ASSERT_EQ(Names(LeftPanel).size(), 2u) << "the panel shows c.txt";
+    ClickBar(QPoint(S + S / 2, S + S / 2));
+    EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"c.txt"}));
+    // Wide enough again: one row.
+    Korvane->SetClientWidth(x6 + S + 8);
+    Korvane->FormResize();
+    Settle();
+    EXPECT_EQ(Bar()->Height(), S);
+}
+
+}  // namespace
