@@ -3,6 +3,9 @@
 // command gets its arguments whole, and the bar wraps into a second row in a narrow window.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 
 #include <chrono>
@@ -11,7 +14,9 @@
 #include <thread>
 
 #include "config/buttonbar.h"
+#include "config/barfile.h"
 #include "foundation/cmdlist.h"
+#include "foundation/commandentry.h"
 #include "mainwin/realform.h"
 #include "platform/win16/profile.h"
 
@@ -67,6 +72,39 @@ protected:
         QTest::mouseClick(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, at);
         Settle();
     }
+    // Right-clicks a point of the bar and chooses the item of this caption in its menu with the
+    // mouse, as a user does; the captions the menu offered are kept.
+    void ChooseOnBar(QPoint at, const std::string& caption)
+    {
+        menuCaptions.clear();
+        QTimer::singleShot(0, [this, caption] { ChooseInOpenMenu(caption, 0); });
+        QTest::mousePress(Bar()->Widget(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(Bar()->Widget(), Qt::RightButton, Qt::NoModifier, at);
+        Settle();
+    }
+    void ChooseInOpenMenu(const std::string& caption, int tries)
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            if (tries < 400)
+                QTimer::singleShot(5, [this, caption, tries] { ChooseInOpenMenu(caption, tries + 1); });
+            return;
+        }
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            const std::string text = a->text().remove('&').toStdString();
+            menuCaptions.push_back(a->isSeparator() ? "-" : (a->isEnabled() ? text : "(" + text + ")"));
+            if (text == caption && chosen == nullptr)
+                chosen = a;
+        }
+        if (chosen != nullptr)
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+    }
+    std::string Cmd(int k) const { return ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Cmd, k); }
+    std::vector<std::string> menuCaptions;
+
     // Waits until the recorder wrote its arguments (it writes them once and ends).
     std::vector<std::string> RecordedArgs()
     {
@@ -174,6 +212,87 @@ TEST_F(RealButtonBar, ANarrowWindowWrapsTheBarIntoTwoRows)
     Korvane->FormResize();
     Settle();
     EXPECT_EQ(Bar()->Height(), S);
+}
+
+TEST_F(RealButtonBar, CopyCutPasteAndDeleteThroughTheContextMenu)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    const int S = Bar()->ButtonSize();
+    // On a button: its tooltip item, Change, Delete, Cut, Copy; on the free end only Change.
+    ChooseOnBar(ButtonPoint(5), "Copy");
+    EXPECT_EQ(menuCaptions, (std::vector<std::string>{"C:\\prog\\recorder", "-", "Change...", "Delete",
+                                                      "cd C:\\out", "-", "Cut", "Copy"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "KORVANE#BAR#DATA\r\nC:\\prog\\recorder\r\n-v %N\r\nx.ico\r\n\r\nC:\\out\r\n\r\n-1\r\n");
+    // Pasted on the left half of button 1: a new first entry; the pasted entry runs nothing yet.
+    ChooseOnBar(QPoint(2, S / 2), "Paste");
+    EXPECT_EQ(menuCaptions.back(), "Paste");
+    ASSERT_EQ(Bar()->Count(), 7);
+    EXPECT_EQ(Cmd(1), "C:\\prog\\recorder");
+    EXPECT_EQ(Cmd(2), "cm_SelectAll");
+    EXPECT_EQ(Bar()->CommandNumber(1), -1);
+    EXPECT_FALSE(fs::exists(world.home + "/out/argv.txt"));
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture()) << "the patched picture is the full drawing";
+    // Cut of the separator (now entry 4) and paste behind the last entry: a separator at the end.
+    ChooseOnBar(ButtonPoint(4), "Cut");
+    ASSERT_EQ(Bar()->Count(), 6);
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture());
+    const int end = Bar()->BarWidth() - 2;
+    ChooseOnBar(QPoint(end, S / 2), "Paste");
+    EXPECT_EQ(menuCaptions, (std::vector<std::string>{"Change...", "-", "Paste"}));
+    ASSERT_EQ(Bar()->Count(), 7);
+    EXPECT_EQ(Bar()->CommandNumber(7), 0);
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture());
+    // Delete asks first; No keeps the entry, Yes removes it.
+    AnswerNextDialog({Qt::Key_N});
+    ChooseOnBar(ButtonPoint(2), "Delete");
+    EXPECT_EQ(Bar()->Count(), 7);
+    AnswerNextDialog({Qt::Key_Y});
+    ChooseOnBar(ButtonPoint(2), "Delete");
+    EXPECT_EQ(Bar()->Count(), 6);
+    EXPECT_EQ(Cmd(2), "cm_UnselectAll");
+    EXPECT_EQ(answeredTexts.back(), "Delete:: Delete: Select All?");
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture());
+    // The file holds every change, and a new start shows the same bar (from its cache).
+    EXPECT_EQ(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, "C:\\prog\\default.bar"), 6u);
+}
+
+TEST_F(RealButtonBar, AReadOnlyBarFileChangesNothing)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    const std::string before = [&] { std::ifstream in(world.home + "/prog/default.bar"); return std::string(std::istreambuf_iterator<char>(in), {}); }();
+    // A folder where the writers' lock file goes: no writer gets at the file, not even root.
+    fs::create_directory(world.home + "/prog/.default.bar.lock");
+    AnswerNextDialog({Qt::Key_Y});
+    AnswerNextDialog({Qt::Key_Return});
+    ChooseOnBar(ButtonPoint(1), "Delete");
+    EXPECT_EQ(Bar()->Count(), 6);
+    ASSERT_FALSE(answeredTexts.empty());
+    EXPECT_EQ(answeredTexts.back(), "Write error!: File write error!\r\nC:\\prog\\default.bar");
+    const std::string after = [&] { std::ifstream in(world.home + "/prog/default.bar"); return std::string(std::istreambuf_iterator<char>(in), {}); }();
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(RealButtonBar, TheCachedPictureServesTheNextStart)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_FALSE(Bar()->PictureFromCache());
+    const QImage drawn = Bar()->Picture();
+    EXPECT_TRUE(fs::exists(world.home + "/prog/default.br1"));
+    Korvane->FreeButtonBar();
+    Korvane->CreateButtonBar();
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_TRUE(Bar()->PictureFromCache());
+    EXPECT_EQ(Bar()->Picture(), drawn);
+    // A changed bar file draws anew.
+    WritePrivateProfileString("Buttonbar", "cmd2", "cm_Copy", "C:\\prog\\default.bar");
+    Korvane->FreeButtonBar();
+    Korvane->CreateButtonBar();
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_FALSE(Bar()->PictureFromCache());
 }
 
 }  // namespace
