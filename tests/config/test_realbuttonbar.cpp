@@ -47,6 +47,8 @@ protected:
         WriteHost("prog/sub.bar", "[Buttonbar]\r\nButtoncount=2\r\nbutton1=x.ico\r\ncmd1=C:\\prog\\default.bar\r\n"
                                   "button2=x.ico\r\ncmd2=cm_SelectAll\r\n");
         kvfoundation::OverrideProgramFileName("C:\\prog\\korvane");
+        // The clipboard is the desktop's: another test's bar entry may still be on it.
+        QGuiApplication::clipboard()->clear();
     }
     void TearDown() override
     {
