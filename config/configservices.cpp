@@ -1,6 +1,7 @@
 #include "config/configservices.h"
 
 #include "config/buttonbar.h"
+#include "config/buttonbardlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/layoutcfg.h"
 #include "mainwin/mainservices.h"
@@ -50,6 +51,10 @@ void InstallConfigurationServices()
     TMainFormServices& main = MainFormServices();
     main.CreateButtonBarControl = &CreateBar;
     main.ArrangeButtonBar = &ArrangeBar;
+    main.EditButtonBar = [](HWND owner, const char* barFile) {
+        std::string file = barFile != nullptr ? barFile : "";
+        return EditButtonBar(owner, file, false, "");
+    };
 
     TPanelFormServices& panels = PanelFormServices();
     panels.ButtonBarDropTargetAt = [](POINT screen) {

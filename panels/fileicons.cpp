@@ -224,7 +224,7 @@ HBITMAP BitmapOf(const tBmpItem* item, int size)
 }
 
 // An extracted icon of a file (step 6): 0 when none.
-HICON ExtractFileIcon(const std::string& file, int index, int size, const char* ext)
+HICON ExtractSizedFileIcon(const std::string& file, int index, int size, const char* ext)
 {
     if (file.size() >= 2 && file[1] == ':' && IsCdRomByMscdex(static_cast<char>(std::toupper(file[0]))))
         return 0;
@@ -451,7 +451,7 @@ HBITMAP GetFileIcon(const char* name, const char* ext, int size, PanelSide)
             }
         }
         if (!hit) {
-            const HICON icon = ExtractFileIcon(file, iconIndex, size, key.c_str());
+            const HICON icon = ExtractSizedFileIcon(file, iconIndex, size, key.c_str());
             if (icon != 0) {
                 const HBITMAP bitmap = IconToBitmap(0, icon, size, false);
                 DestroyIcon(icon);

@@ -297,4 +297,42 @@ TEST_F(RealButtonBar, TheCachedPictureServesTheNextStart)
     EXPECT_FALSE(Bar()->PictureFromCache());
 }
 
+// Configuration > Button Bar, chosen with the keys: an entry added in the editor is on the bar
+// after OK, and on the next start.
+TEST_F(RealButtonBar, TheEditorFromTheMenuRebuildsTheBarAfterOk)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Click("Add"), "cm_Copy", realform::Stroke::Click("OK")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    PressInFocusWindow(Qt::Key_Down);
+    PressInFocusWindow(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"Change button bar"}));
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->Count(), 7);
+    EXPECT_EQ(Cmd(2), "cm_Copy");
+    EXPECT_EQ(Bar()->CommandNumber(2), 905);
+    EXPECT_EQ(Cmd(3), "cm_UnselectAll");
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 6), "-v %N");
+}
+
+// The bar's context menu on its free end opens the same editor; Cancel changes nothing.
+TEST_F(RealButtonBar, ChangeOnTheFreeEndOpensTheEditor)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Click("Delete"), realform::Stroke::Click("OK")});
+    ChooseOnBar(QPoint(Bar()->BarWidth() + 4, Bar()->ButtonSize() / 2), "Change...");
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->Count(), 5) << "the first entry was deleted in the editor";
+    EXPECT_EQ(Cmd(1), "cm_UnselectAll");
+    AnswerNextDialog({realform::Stroke::Click("Delete"), realform::Stroke::Click("Cancel")});
+    ChooseOnBar(QPoint(Bar()->BarWidth() + 4, Bar()->ButtonSize() / 2), "Change...");
+    Settle();
+    EXPECT_EQ(Bar()->Count(), 5);
+}
+
 }  // namespace
