@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/barfile.h"
+#include "config/onebuttondlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
 #include "foundation/general.h"
@@ -832,9 +833,11 @@ void TButtonBar::RunMenuCommand(int id)
         if (k == -(count_ + 1) || k == kNone) {
             PostMessage(owner_.Handle(), WM_EXECCOMMAND, 498, 0);
         } else if (entry >= 1 && entry <= count_) {
-            // FIXME: the single-button dialog edits this entry alone; the whole bar's editor
-            // stands in for it until then.
-            PostMessage(owner_.Handle(), WM_EXECCOMMAND, 498, 0);
+            const int oldWidth = EntryWidth(entry);
+            if (EditSingleButton(owner_.Handle(), barFile_.c_str(), entry)) {
+                UpdateButton(clickX_, clickY_, oldWidth);
+                owner_.FormResize();
+            }
         }
         break;
     case kMenuDelete:

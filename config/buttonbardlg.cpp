@@ -49,11 +49,6 @@ std::string InProgramFolder(const std::string& file)
     return folder + file;
 }
 
-int IconCount(const std::string& file)
-{
-    const HICON n = ExtractIcon(0, InProgramFolder(ExpandedName(file)).c_str(), 0xFFFFFFFFu);
-    return static_cast<int>(n);
-}
 
 void CheckedSilently(TCheckBox* box, bool on, bool& showing)
 {
@@ -175,6 +170,13 @@ int ButtonheightOfField(const std::string& field)
     if (field.empty() || end == field.c_str() || *end != '\0')
         return 29;
     return static_cast<int>(std::clamp(v, 5L, 64L)) + 5;
+}
+
+int CountFileIcons(const std::string& file)
+{
+    if (file.empty())
+        return 0;
+    return static_cast<int>(ExtractIcon(0, InProgramFolder(ExpandedName(file)).c_str(), 0xFFFFFFFFu));
 }
 
 HICON ExtractFileIcon(const std::string& file, int index)
@@ -379,7 +381,7 @@ void TBUTTONCHANGEDLG::ListIcons(const std::string& file)
 {
     id_btn_icon->Clear();
     listedIconFile_ = file;
-    const int count = IconCount(file);
+    const int count = CountFileIcons(file);
     for (int n = 0; n < count; ++n)
         id_btn_icon->AddItem("");
 }
@@ -413,7 +415,7 @@ void TBUTTONCHANGEDLG::ShowEntry()
         listedIconFile_.clear();
     } else {
         if (r.iconFile != listedIconFile_) {
-            if (IconCount(r.iconFile) == 0) {
+            if (CountFileIcons(r.iconFile) == 0) {
                 char program[MAX_PATH] = "";
                 if (FindExecutable(InProgramFolder(ExpandedName(r.iconFile)).c_str(), "c:\\", program) > 32) {
                     r.iconFile = program;

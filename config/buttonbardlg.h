@@ -52,6 +52,8 @@ int ButtonheightOfField(const std::string& field);
 // Icon n of a file (the program folder for a relative name), else the first icon of the program
 // the file is opened with; 0 for none.
 HICON ExtractFileIcon(const std::string& file, int index);
+// How many icons a file holds (the program folder for a relative name).
+int CountFileIcons(const std::string& file);
 
 class TBUTTONCHANGEDLG : public tTovinForm {
 public:

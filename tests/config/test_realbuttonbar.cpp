@@ -335,4 +335,29 @@ TEST_F(RealButtonBar, ChangeOnTheFreeEndOpensTheEditor)
     EXPECT_EQ(Bar()->Count(), 5);
 }
 
+// Change... on a separator opens the single-button dialog; a command and an icon file make it a
+// button, redrawn in place.
+TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    std::vector<realform::Stroke> keys{"cm_Copy"};
+    for (int i = 0; i < 8; ++i)
+        keys.emplace_back(Qt::Key_Tab);
+    // The command came from the list, so the icon file became the icon library; replace it.
+    keys.emplace_back(Qt::Key_A, Qt::ControlModifier);
+    keys.emplace_back("x.ico");
+    keys.push_back(realform::Stroke::Click("OK"));
+    AnswerNextDialog(keys);
+    ChooseOnBar(ButtonPoint(3), "Change...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"Change single button"}));
+    EXPECT_EQ(Cmd(3), "cm_Copy");
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 3), "x.ico");
+    EXPECT_EQ(Bar()->CommandNumber(3), 905);
+    EXPECT_EQ(Bar()->Count(), 6);
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture()) << "the patched picture is the full drawing";
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "other entries kept";
+}
+
 }  // namespace
