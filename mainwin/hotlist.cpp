@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/commandentry.h"
 #include "foundation/dirhistory.h"
 #include "foundation/general.h"
 #include "foundation/inputdlg2.h"
@@ -63,17 +64,10 @@ const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetHotlistUni
 // A [DirMenu] key name: the numbered text (for example "menu%i") with the entry number.
 std::string KeyName(WORD textNumber, int index)
 {
-    const char* t = LangStr(textNumber);
-    std::string key = t != nullptr && *t != '\0' ? t
-                      : textNumber == kMenuKeyText ? "menu%i"
-                      : textNumber == kCmdKeyText  ? "cmd%i"
-                                                   : "path%i";
-    const size_t at = key.find("%i");
-    if (at != std::string::npos)
-        key.replace(at, 2, std::to_string(index));
-    else
-        key += std::to_string(index);
-    return key;
+    const EntryKey key = textNumber == kMenuKeyText ? EntryKey::Menu
+                         : textNumber == kCmdKeyText ? EntryKey::Cmd
+                                                     : EntryKey::Path;
+    return EntryKeyName(key, index);
 }
 
 std::string ReadKey(WORD textNumber, int index)

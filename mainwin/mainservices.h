@@ -20,12 +20,12 @@ struct TMainFormServices {
     bool (*OpenUrlInPanel)(int side, const char* url) = nullptr;
     // FIXME: filled by the configuration: a menu file; nullptr keeps the built-in menu.
     TMainMenu* (*LoadMenuFile)(TKORVANE& form, const char* menuFile) = nullptr;
-    // FIXME: filled by the configuration: the button bar; nullptr is no bar.
+    // The configuration's button bar; nullptr is no bar.
     TWinControl* (*CreateButtonBarControl)(TKORVANE& form, int top, int height,
                                            const char* barFile, bool flatIcons, bool smallIcons) = nullptr;
     // The bar's height after it arranged its buttons for a width (the configuration's button bar).
     int (*ArrangeButtonBar)(TWinControl* bar, int width) = nullptr;
-    // FIXME: filled by the button bar editor of the configuration subsystem.
+    // The button bar editor of the configuration; true when it closed with OK.
     bool (*EditButtonBar)(HWND owner, const char* barFile) = nullptr;
     // FIXME: filled by the connections: appends a log line to their log files.
     void (*WriteFtpLog)(const char* line, WPARAM type) = nullptr;
