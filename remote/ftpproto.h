@@ -263,10 +263,11 @@ public:
     [[nodiscard]] bool SizesExact() const { return sizesExact_; }
     void SetSizesExact(bool exact) { sizesExact_ = exact; }
 
-protected:
-    // The pause between two tries of a download, dispatching messages; a test transport records
+    // The pause between two tries of a transfer, dispatching messages; a test transport records
     // it instead of waiting.
     virtual void WaitDispatching(int milliseconds);
+
+protected:
 
     std::string CurrentDir;
     bool DirKnown = false;
