@@ -29,6 +29,11 @@ struct TMainFormServices {
     bool (*EditButtonBar)(HWND owner, const char* barFile) = nullptr;
     // FIXME: filled by the connections: appends a log line to their log files.
     void (*WriteFtpLog)(const char* line, WPARAM type) = nullptr;
+    // The connections close the active panel's connection, else the other panel's, else all of
+    // them (the disconnect button, command 552); and edit the text-mode masks (the transfer-mode
+    // box's automatic entry). Without them there is nothing to close or edit.
+    void (*DisconnectPanels)(HWND window) = nullptr;
+    void (*ChooseAsciiExtensions)(HWND window) = nullptr;
 };
 
 TMainFormServices& MainFormServices();
