@@ -1,6 +1,7 @@
 #include "remote/ftpproto.h"
 
 #include <QThread>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include "foundation/timefuncs.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/hosttemp.h"
 #include "platform/host/safeopen.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/module.h"
@@ -50,6 +52,18 @@ int CompareNoCase(std::string_view a, std::string_view b)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// What stands at a local path: 0 nothing, 1 a file, 2 a folder (a link to a folder counts as the
+// folder, as the user's own folders may be links). Asked of the host directly, so long names work
+// in every mode of the file layer.
+int LocalKind(const std::string& path)
+{
+    const auto host = kvhost::HostPathOf(path);
+    struct stat st {};
+    if (!host || ::stat(host->c_str(), &st) != 0)
+        return 0;
+    return S_ISDIR(st.st_mode) ? 2 : 1;
 }
 
 std::string WithoutMark(const std::string& localName)
@@ -184,14 +198,13 @@ bool TProtoFtp::AskOverwriteTarget(std::string& localName, RequestAutoFlags& Aut
     for (;;) {
         RequestKind kind;
         const FsHandle existing = FsOpen(localName.c_str(), fmOpenRead);
-        if (existing == FsNoHandle) {
+        if (LastFileError != 0) {
             AutoFlags &= static_cast<RequestAutoFlags>(~AutoResume);
             // Whether the file could be made is tried without writing at its name: a new
             // private file in its folder, dropped again.
-            UnpackOutput probe;
-            const std::size_t slash = localName.find_last_of('\\');
-            if (probe.Create(localName, slash == std::string::npos ? 0 : slash + 1) == UnpackOk) {
-                probe.Discard();
+            DownloadTarget probe;
+            if (probe.Open(localName)) {
+                probe.Fail(false);
                 return true;
             }
             kind = RequestKind::CannotCreate;
@@ -258,7 +271,7 @@ std::int16_t TProtoFtp::GetDirTree(const char* remoteDir, const char* localDir, 
         FireStatusMessage("Path too long: " + localPath, LogWarning);
         failed = true;
     } else {
-        if (!FsIsDirectory(localPath.c_str())) {
+        if (LocalKind(localPath) != 2) {
             const std::size_t slash = localPath.find_last_of('\\');
             if (MakeUnpackFolder(localPath, slash == std::string::npos ? 0 : slash + 1, 0) != UnpackOk)
                 failed = true;
@@ -321,7 +334,7 @@ std::int16_t TProtoFtp::GetDirTreeWorker(std::string& localPath, FtpTransferMode
                 SetDirectory(name);
                 if (Success()) {
                     localPath = sub;
-                    bool made = FsIsDirectory(localPath.c_str()) || MakeUnpackFolder(localPath, base, 0) == UnpackOk;
+                    bool made = LocalKind(localPath) == 2 || MakeUnpackFolder(localPath, base, 0) == UnpackOk;
                     if (made && localPath.size() < 259) {
                         localPath += '\\';
                         if (GetDirTreeWorker(localPath, mode, AutoFlags, options, stop) != TransferOk)
@@ -466,7 +479,7 @@ bool TProtoFtp::FindCachedListing(const std::string& dir, std::string& localFile
         localFile = ListingFiles[i];
         if (localFile.empty() || localFile[0] == kOutdated)
             return false;
-        if (!FsExists(localFile.c_str())) {
+        if (LocalKind(localFile) == 0) {
             ListingDirs.erase(ListingDirs.begin() + static_cast<std::ptrdiff_t>(i));
             ListingFiles.erase(ListingFiles.begin() + static_cast<std::ptrdiff_t>(i));
             return false;
@@ -523,24 +536,26 @@ void TProtoFtp::ClearListingCache()
 
 std::string TProtoFtp::NewListingFile()
 {
-    const std::string folder = GetTempDir();
-    if (folder.empty())
-        return {};
-    const auto host = kvhost::HostPathOf(folder);
-    if (!host)
+    const std::string host = kvhost::TempDirectoryHost();
+    if (host.empty())
         return {};
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string name = kvhost::RandomName("kvl", ".tmp");
         if (name.empty())
             return {};
         kvhost::FolderHandle dir;
-        if (kvhost::OpenFolderBelow(*host, {}, false, dir) != 0)
+        if (kvhost::OpenFolderBelow(host, {}, false, dir) != 0)
             return {};
         kvhost::NewFileInFolder file;
         if (file.Create(std::move(dir), name) != 0)
             return {};
-        if (file.CommitIfAbsent() == 0 && FsExists((folder + name).c_str()))
-            return folder + name;
+        if (file.CommitIfAbsent() != 0)
+            continue;
+        // A listing may name what the user keeps on a server: readable by the user alone.
+        ::chmod((host + "/" + name).c_str(), 0600);
+        const auto windows = kvhost::WindowsPathOf(host + "/" + name);
+        if (windows && LocalKind(*windows) == 1)
+            return *windows;
     }
     return {};
 }
@@ -812,7 +827,16 @@ std::size_t NameStart(const std::string& target)
 
 bool DownloadTarget::Open(const std::string& target)
 {
-    return out_.Create(target, NameStart(target)) == UnpackOk;
+    // The folder must be there: a download makes no folders on the way.
+    const std::size_t start = NameStart(target);
+    std::string folder = target.substr(0, start);
+    if (folder.size() > 1 && folder[folder.size() - 2] != ':')
+        folder.pop_back();
+    if (start > 0 && LocalKind(folder) != 2) {
+        LastFileError = 3;
+        return false;
+    }
+    return out_.Create(target, start) == UnpackOk;
 }
 
 std::int64_t DownloadTarget::OpenForResume(const std::string& target)

@@ -592,11 +592,11 @@ void AppendLogLine(int which, const std::string& line)
     if (name.empty())
         return;
     FsHandle file = FsOpen(name.c_str(), fmOpenWrite);
-    if (file != FsNoHandle)
+    if (LastFileError == 0)
         FsSeek64(file, 0, 2);
     else
         file = FsCreate(name.c_str(), 0);
-    if (file == FsNoHandle) {
+    if (LastFileError != 0) {
         name.clear();  // off until the names are read again
         return;
     }
