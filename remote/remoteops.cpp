@@ -390,12 +390,12 @@ void RunFtpCommandLine(HWND owner, const std::string& typed, PanelSide side)
         }
     } else if (StartsNoCase(text, "CWD ")) {
         if (ChangeSlotDir(slot, text.substr(4)))
-            PostRereadSide(side);
+            RereadAtSlotDir(side, slot);
         else
             MessageBeep(MB_ICONEXCLAMATION);
     } else if (StartsNoCase(text, "CDUP")) {
         SendFtpCommand(owner, slot, &text, false);
-        PostRereadSide(side);
+        RereadAtSlotDir(side, slot);
     } else if (StartsNoCase(text, "GET ")) {
         GetToOtherPanel(slot, text.substr(4), side);
     } else if (StartsNoCase(text, "PUT ")) {

@@ -152,6 +152,12 @@ void PostRereadSide(PanelSide side)
         PostMessage(main, WM_REREADPANELS, (side & 1) == LeftPanel ? RereadLeft : RereadRight, 0);
 }
 
+void RereadAtSlotDir(PanelSide side, int slot)
+{
+    SetPanelPath(side, (std::string(1, static_cast<char>('0' + slot)) + ":" + GetSlotDir(slot)).c_str());
+    PostRereadSide(side);
+}
+
 // ---- directories ----
 
 bool ChangeSlotDir(int slot, const std::string& dir)

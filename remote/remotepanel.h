@@ -26,6 +26,8 @@ void InvalidatePanelDirCache(PanelSide side);
 std::string GetPanelListingFile(PanelSide side);
 void ResetPanelServerType(HWND owner, PanelSide side);
 
+// The side's path becomes the slot's current remote directory, and the side is re-read.
+void RereadAtSlotDir(PanelSide side, int slot);
 // Posts WM_REREADPANELS for a side (wParam 1 left, 2 right) to the main window.
 void PostRereadSide(PanelSide side);
 
