@@ -59,6 +59,7 @@ constexpr std::array kUnits{
     ProgramUnit{"file icons", &InitFileIconUnit},
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
+    ProgramUnit{"connection sessions", &InstallRemoteSeams},
     ProgramUnit{"later command units", &InstallLaterCommandUnits},
 };
 

@@ -273,6 +273,12 @@ void FillMainSeams()
 
 }  // namespace
 
+void InstallRemoteSeams()
+{
+    FillPanelSeams();
+    FillMainSeams();
+}
+
 void InstallRemoteCommands()
 {
     RegisterCommandRows({
@@ -284,6 +290,4 @@ void InstallRemoteCommands()
         {CmFocusTransferMode, CmFocusTransferMode, &FocusModeRow},
         {CmCableLink, CmCableLink, &CableRow},
     });
-    FillPanelSeams();
-    FillMainSeams();
 }

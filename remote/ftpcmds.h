@@ -35,6 +35,7 @@ struct TCableSeams {
 };
 TCableSeams& CableSeams();
 
-// Registers rows 550 to 556 and 2300 and fills the seams of the panels, the main window and the
-// foundation (called from the later command units when the main form is made).
+// Registers rows 550 to 556 and 2300 (the later command units, when the main form is made).
 void InstallRemoteCommands();
+// Fills the seams of the panels, the main window and the foundation (once, at the program's start).
+void InstallRemoteSeams();
