@@ -33,6 +33,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 #include "tools/multirencmd.h"
+#include "remote/ftpcmds.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ constexpr std::array kUnits{
     ProgramUnit{"file icons", &InitFileIconUnit},
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
+    ProgramUnit{"connection sessions", &InstallRemoteSeams},
     ProgramUnit{"later command units", &InstallLaterCommandUnits},
     ProgramUnit{"configuration", &InstallConfigurationServices},
 };
@@ -85,6 +87,7 @@ void InstallLaterCommandUnits()
         InstallFindFilesCommands();
         InstallFileCompare();
         InstallOptionsCommands();
+        InstallRemoteCommands();
     };
 }
 

@@ -268,6 +268,25 @@ void DialogQuestions::Report(const Notice& n)
     MessageBox(Owner(), n.text.c_str(), n.caption.empty() ? kApplicationTitle : n.caption.c_str(), icon);
 }
 
+int DialogQuestions::AskChoice(const ChoiceQuestion& q)
+{
+    if (q.beep)
+        MessageBeep(MB_ICONEXCLAMATION);
+    const WORD r = ExtMessageBoxNoHelp(Owner(), q.text.c_str(), q.caption.empty() ? kApplicationTitle : q.caption.c_str(),
+                                       q.buttons.c_str(), EXTMSG_LEFTALIGN);
+    return r >= kFirstChoice && r < kFirstChoice + 32 ? r - kFirstChoice : -1;
+}
+
+bool DialogQuestions::AskText(const TextQuestion& q, std::string& text)
+{
+    if (q.beep)
+        MessageBeep(0);
+    const char* caption = q.caption.empty() ? kApplicationTitle : q.caption.c_str();
+    if (q.folderTree)
+        return InputLineDialogTree(Owner(), caption, q.prompt.c_str(), text, q.maxLength) == 1;
+    return InputLineDialogOpts(Owner(), caption, q.prompt.c_str(), text, q.maxLength, false, q.masked, false) == 1;
+}
+
 bool DialogQuestions::AskYesNo(const Notice& n)
 {
     const UINT icon = IconStyle(n.icon);

@@ -147,6 +147,27 @@ struct NewNameQuestion {
     std::string current;
 };
 
+// ---- a choice among buttons, a line of text ----
+
+// A box of buttons given as the choice-box text ("&Overwrite;Overwrite &all;&Skip\t&Cancel..."):
+// ';' separates the buttons of a row, a tab starts the next row.
+struct ChoiceQuestion {
+    std::string text;
+    std::string caption;  // empty: the program's title
+    std::string buttons;
+    bool beep = false;
+};
+
+// An input line: text holds the proposal and gets the answer.
+struct TextQuestion {
+    std::string caption;  // empty: the program's title
+    std::string prompt;
+    int maxLength = 255;
+    bool masked = false;      // a password: shown as stars
+    bool folderTree = false;  // with the directory-tree button
+    bool beep = false;
+};
+
 // ---- reports the user only acknowledges ----
 
 enum class NoticeIcon : BYTE { None, Information, Warning, Error, Question };
@@ -195,6 +216,20 @@ public:
     [[nodiscard]] virtual bool AskYesNo(const Notice& question)
     {
         (void)question;
+        return false;
+    }
+    // The index of the button chosen (0 the first, rows counted on), -1 when the box was closed.
+    // Without an answerer of its own: closed.
+    [[nodiscard]] virtual int AskChoice(const ChoiceQuestion& question)
+    {
+        (void)question;
+        return -1;
+    }
+    // A line of text; false: cancelled (also without an answerer of its own).
+    [[nodiscard]] virtual bool AskText(const TextQuestion& question, std::string& text)
+    {
+        (void)question;
+        (void)text;
         return false;
     }
     // A window telling the user that a step without a percent runs (text over owner) while the
@@ -260,6 +295,8 @@ public:
     bool AskStop() override;
     void Report(const Notice& notice) override;
     bool AskYesNo(const Notice& question) override;
+    int AskChoice(const ChoiceQuestion& question) override;
+    bool AskText(const TextQuestion& question, std::string& text) override;
     std::unique_ptr<EngineProgress> ShowBusy(HWND owner, const std::string& text) override;
 
 protected:

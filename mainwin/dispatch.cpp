@@ -1,4 +1,5 @@
 // The command dispatcher: TKORVANE::ExecuteCommand and its table.
+#include "mainwin/panelevents.h"
 #include "mainwin/dispatch.h"
 
 #include <algorithm>
@@ -185,8 +186,16 @@ void UserMenuCommand(TKORVANE& form, WORD command, LONG extra)
 
 void MakeDirectoryCommand(TKORVANE&, WORD, LONG) { MakeDirectoryFromPanel(); }
 
-// FIXME: a remote panel changes the permissions of its selection (the connections).
-void AttributesCommand(TKORVANE&, WORD, LONG) { AttributesOfPanel(ActivePanel); }
+// A remote panel changes the permissions of its selection on the server.
+void AttributesCommand(TKORVANE& form, WORD, LONG)
+{
+    if (!PanelIsRemote(ActivePanel))
+        AttributesOfPanel(ActivePanel);
+    else if (PanelEventServices().ChmodRemoteCommand != nullptr)
+        PanelEventServices().ChmodRemoteCommand();
+    else
+        NotBuiltCommand(form, CmChangeAttributes, 0);
+}
 
 void OccupiedSpaceCommand(TKORVANE&, WORD, LONG)
 {
@@ -230,8 +239,6 @@ const std::vector<TMissingRows>& MissingRows()
           {CmQuickViewPanel, CmQuickViewPanel},
           {CmView, CmEdit},
           {CmViewInternal, CmViewInternal}}},
-        // FIXME: the remote connections.
-        {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
         // FIXME: the file tools.
         {"tools", {{CmSynchronizeDirs, CmSynchronizeDirs}}},
         // FIXME: the help file.

@@ -20,6 +20,7 @@
 #include "panels/dirsize.h"
 #include "panels/filedialogs.h"
 #include "panels/fileopservices.h"
+#include "mainwin/panelevents.h"
 #include "panels/makedir.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -129,8 +130,11 @@ void MakeDirectoryFromPanel()
     }
     if (*GetPanelPath(side) == '\0')
         return;
-    if (PanelIsRemote(side))
-        return NotBuiltCommand(*Korvane, CmMakeDir, 0);
+    if (PanelIsRemote(side)) {
+        if (PanelEventServices().MakeRemoteDirCommand == nullptr)
+            return NotBuiltCommand(*Korvane, CmMakeDir, 0);
+        return PanelEventServices().MakeRemoteDirCommand();
+    }
     std::string text;
     if (InputLineDialogPlain(MainFormHandle(), kApplicationTitle, LangStr(2), text, 259) != 1 || text.empty()) {
         FocusPanelList(side);

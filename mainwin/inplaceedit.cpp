@@ -1,4 +1,5 @@
 // In-place rename and path bar editing.
+#include "mainwin/panelevents.h"
 #include "mainwin/inplaceedit.h"
 
 #include <cctype>
@@ -265,9 +266,11 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
             list->At(InplaceEditMode)->GetNameN(name, MAX_PATH - 1);
             const std::string oldPath = std::string(GetPanelPath(side)) + name;
             if (PanelIsRemote(side)) {
-                // FIXME: the remote connections rename through the connection (RenameRemoteInPanel);
-                // until they exist the rename is not available.
-                MessageBox(form.Handle(), "Function not implemented!", "Korvane", MB_OK);
+                TPanelEventServices& services = PanelEventServices();
+                if (services.RenameRemoteInPanel == nullptr)
+                    MessageBox(form.Handle(), "Function not implemented!", "Korvane", MB_OK);
+                else if (services.RenameRemoteInPanel(side, name, text.c_str()))
+                    PostMessage(form.Handle(), WM_REREADPANELS, side == LeftPanel ? RereadLeft : RereadRight, 0);
             } else if (list->ArchivePathLen > 0 && list->ArchiveKind == 1) {
                 RenameInArchive(form, side, *list->At(InplaceEditMode), text);
             } else if (list->ArchivePathLen > 0) {

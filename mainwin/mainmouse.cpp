@@ -286,7 +286,11 @@ void TKORVANE::FtpTransferModeBoxChange()
     if (FtpToolbar.modeBox == nullptr)
         return;
     switch (FtpToolbar.modeBox->ItemIndex()) {
-    case 0: FtpTransferMode = 'X'; break;   // FIXME: ChooseAsciiExtensions of the connections
+    case 0:
+        FtpTransferMode = 'X';
+        if (MainFormServices().ChooseAsciiExtensions != nullptr)
+            MainFormServices().ChooseAsciiExtensions(Handle());
+        break;
     case 1: FtpTransferMode = 'I'; break;
     case 2: FtpTransferMode = 'A'; break;
     default: break;
@@ -312,8 +316,8 @@ void TKORVANE::DisconnectButtonClick()
         return;
     }
     disconnecting_ = true;
-    // FIXME: the connections close the active or the other panel's connection, or all of
-    // them; without them there is none to close.
+    if (MainFormServices().DisconnectPanels != nullptr)
+        MainFormServices().DisconnectPanels(Handle());
     RemoveFtpToolbar();
     RereadPanels(4, 0);
     disconnecting_ = false;

@@ -32,6 +32,11 @@ struct TMainFormServices {
     // ---- file tools ----
     // The colour filters, (re)loaded at the end of every colour load; nullptr loads none.
     void (*LoadColorFilters)(bool firstLoad) = nullptr;
+    // The connections close the active panel's connection, else the other panel's, else all of
+    // them (the disconnect button, command 552); and edit the text-mode masks (the transfer-mode
+    // box's automatic entry). Without them there is nothing to close or edit.
+    void (*DisconnectPanels)(HWND window) = nullptr;
+    void (*ChooseAsciiExtensions)(HWND window) = nullptr;
 };
 
 TMainFormServices& MainFormServices();

@@ -190,6 +190,8 @@ TKORVANE::~TKORVANE()
         panel.ListWindow = 0;
     }
     AttachDriveBars(nullptr, nullptr);
+    // The connection toolbar's controls were this form's children.
+    FtpToolbar = TFtpToolbar();
     if (Application != nullptr) {
         Application->OnActivate = Application->OnDeactivate = Application->OnMinimize = nullptr;
         if (Application->MainForm == this)

@@ -52,6 +52,11 @@ struct TPanelEventServices {
     // Until they exist the rename and the copy of a connection panel do nothing.
     void (*RenameRemoteCommand)() = nullptr;
     void (*RemoteCopyCommand)() = nullptr;
+    // The connections' permissions (502), new folder (F7) and in-place rename of a remote panel;
+    // until they exist those commands do nothing on one.
+    void (*ChmodRemoteCommand)() = nullptr;
+    void (*MakeRemoteDirCommand)() = nullptr;
+    bool (*RenameRemoteInPanel)(PanelSide side, const char* oldName, const char* newName) = nullptr;
 };
 TPanelEventServices& PanelEventServices();
 void ResetPanelEvents();

@@ -27,6 +27,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "file icons",
         "archive temporary folders",
         "main window procedures",
+        "connection sessions",
         "later command units",
     };
     std::vector<std::string> names;

@@ -1,0 +1,293 @@
+#include "remote/ftpcmds.h"
+
+#include "foundation/commands.h"
+#include "foundation/dirhistory.h"
+#include "foundation/extmsg.h"
+#include "foundation/ftpbar.h"
+#include "foundation/general.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/mainport.h"
+#include "foundation/panelaccess.h"
+#include "foundation/panelstate.h"
+#include "mainwin/cmdline.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/mainservices.h"
+#include "mainwin/mainwin.h"
+#include "mainwin/openentry.h"
+#include "mainwin/panelevents.h"
+#include "mainwin/syscmds.h"
+#include "panels/mainformseams.h"
+#include "panels/panelseams.h"
+#include "platform/host/globalreset.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/timers.h"
+#include "platform/win16/user.h"
+#include "remote/connectdialogs.h"
+#include "remote/ftpconnect.h"
+#include "remote/ftpsession.h"
+#include "remote/ftptransfer.h"
+#include "remote/remoteops.h"
+#include "remote/remotepanel.h"
+#include "remote/s2scopy.h"
+
+// ---- state ----
+
+namespace {
+
+bool keepAliveRunning = false;
+TCableSeams cable;
+
+void ResetCommandState()
+{
+    keepAliveRunning = false;
+    cable = TCableSeams();
+    ResetConnectState();
+    ResetConnectDialogs();
+    ResetRemotePanelState();
+}
+
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetCommandState);
+
+HWND Main() { return MainFormPortWindow(); }
+
+}  // namespace
+
+TCableSeams& CableSeams() { return cable; }
+
+// ---- panel-side queries ----
+
+bool IsPanelConnected(PanelSide side)
+{
+    const int slot = PanelSlot(side);
+    return slot >= 0 && IsSlotConnected(slot);
+}
+
+bool IsPanelBusy(PanelSide side)
+{
+    const int slot = PanelSlot(side);
+    return slot >= 0 && IsSlotBusy(slot);
+}
+
+void AbortPanelTransfer(PanelSide side)
+{
+    if (const int slot = PanelSlot(side); slot >= 0)
+        AbortSlot(slot);
+}
+
+void ApplyShowHiddenFiles(HWND, bool flag)
+{
+    for (int n = 0; n < SlotCount; ++n)
+        if (GetSlotConnection(n) != nullptr)
+            SetSlotShowHidden(n, flag);
+    if (PanelIsRemote(ActivePanel))
+        PostRereadSide(ActivePanel);
+}
+
+// ---- keep-alive ----
+
+bool KeepAliveTimerRunning() { return keepAliveRunning; }
+
+void StartKeepAliveTimer(HWND owner)
+{
+    if (keepAliveRunning)
+        return;
+    keepAliveRunning = true;
+    SetTimer(Main() != 0 ? Main() : owner, KeepAliveTimerId, KeepAliveTimerPeriod, nullptr);
+    if (MainFormPort().timerState)
+        MainFormPort().timerState(KeepAliveTimerId, true);
+}
+
+void KeepAliveTimerTick(HWND owner)
+{
+    bool any = false;
+    for (int n = 0; n < SlotCount; ++n) {
+        if (GetSlotConnection(n) == nullptr || IsHttpProxySlot(n) || IsLptSlot(n) || !SlotHasKeepAlive(n))
+            continue;
+        any = true;
+        SendSlotKeepAlive(n);
+    }
+    if (!any) {
+        keepAliveRunning = false;
+        KillTimer(Main() != 0 ? Main() : owner, KeepAliveTimerId);
+        if (MainFormPort().timerState)
+            MainFormPort().timerState(KeepAliveTimerId, false);
+    }
+}
+
+// ---- cable ----
+
+bool CableLinkCommand(HWND owner, PanelSide side)
+{
+    for (int n = 0; n < SlotCount; ++n) {
+        if (IsLptSlot(n)) {
+            MessageBeep(MB_ICONHAND);
+            return false;
+        }
+    }
+    const std::string ports = cable.ListLptPorts ? cable.ListLptPorts() : std::string();
+    if (ports.empty()) {
+        MessageBeep(MB_ICONHAND);
+        return false;
+    }
+    const WORD role = ExtMessageBoxNoHelp(owner,
+                                          "Should this machine be the client or the server?\nExplanation: One machine "
+                                          "is the client and one the server.\nThe client is the machine on which you work.",
+                                          "PORT", " &Client ; &Server ; &Test ; &Cancel ", 0);
+    if (role < 101 || role > 103)
+        return false;
+    std::string port = ports.substr(0, ports.find(';'));
+    if (ports.find(';') != std::string::npos) {
+        const WORD pick = ExtMessageBoxNoHelp(owner, "Select the port on which the cable is connected!", "PORT",
+                                              (ports + ";Cancel").c_str(), 0);
+        std::size_t index = pick >= 101 ? pick - 101u : 99u, start = 0;
+        for (std::size_t i = 0; i < index && start != std::string::npos; ++i)
+            start = ports.find(';', start) == std::string::npos ? std::string::npos : ports.find(';', start) + 1;
+        if (start == std::string::npos || start >= ports.size())
+            return false;
+        port = ports.substr(start, ports.find(';', start) - start);
+    }
+    const std::string url = "port://" + port;
+    if (role == 101)
+        return OpenUrlInPanel(owner, url, side);
+    if (role == 103) {
+        if (cable.RunCableTest)
+            cable.RunCableTest(owner, port);
+        return false;
+    }
+    if (cable.RunCableServer)
+        cable.RunCableServer(owner, port);
+    if (Main() != 0)
+        PostMessage(Main(), WM_REREADPANELS, RereadBoth, 0);
+    return false;
+}
+
+// ---- the rows ----
+
+namespace {
+
+void ConnectRow(TKORVANE& form, WORD command, LONG)
+{
+    if (FtpConnectCommand(form.Handle(), command == CmFtpConnect))
+        CreateFtpToolbar();
+}
+
+void DisconnectRow(TKORVANE& form, WORD, LONG) { form.DisconnectButtonClick(); }
+
+void ShowHiddenRow(TKORVANE& form, WORD, LONG)
+{
+    ShowHiddenFiles = !ShowHiddenFiles;
+    ApplyShowHiddenFiles(form.Handle(), ShowHiddenFiles);
+}
+
+void AbortRow(TKORVANE&, WORD, LONG) { AbortPanelTransfer(ActivePanel); }
+
+void ResumeRow(TKORVANE& form, WORD, LONG) { ResumeDownloadCommand(form.Handle()); }
+
+void FocusModeRow(TKORVANE&, WORD, LONG)
+{
+    if (FtpToolbar.bar != nullptr && FtpToolbar.modeBox != nullptr)
+        FtpToolbar.modeBox->SetFocus();
+}
+
+void CableRow(TKORVANE& form, WORD, LONG)
+{
+    if (CableLinkCommand(form.Handle(), ActivePanel))
+        CreateFtpToolbar();
+}
+
+// The side the disconnect closes: the active panel's connection, else the other's, else all.
+void DisconnectPanels(HWND window)
+{
+    if (PanelIsRemote(ActivePanel))
+        ClosePanelConnection(window, ActivePanel);
+    else if (PanelIsRemote(OtherSide(ActivePanel)))
+        ClosePanelConnection(window, OtherSide(ActivePanel));
+    else
+        CloseAllConnections(window);
+}
+
+void FillPanelSeams()
+{
+    TPanelServices& panels = PanelServices();
+    panels.LoadRemotePanel = [](HWND window, const char* path, const char*, PanelSide side, bool keep) {
+        std::string text = path;
+        return LoadRemotePanel(window, text, PanelState[side & 1].FilterText.c_str(), side, keep);
+    };
+    panels.GetSlotUrlScheme = [](int slot) {
+        char scheme[16] = {0};
+        GetSlotUrlScheme(slot, scheme, sizeof scheme);
+        return std::string(scheme);
+    };
+    panels.GetSlotHostName = [](int slot) { return GetSlotHostNameStr(slot); };
+    panels.IsPanelBusy = [](PanelSide side) { return IsPanelBusy(side); };
+    panels.InvalidatePanelDirCache = [](PanelSide side) { InvalidatePanelDirCache(side); };
+
+    TDropEngines& drops = DropEngines();
+    drops.DownloadCommand = [](const std::string& target) { DownloadCommand(Main(), ActivePanel, &target); };
+    drops.UploadCommand = [](const std::string&) { UploadCommand(Main(), ActivePanel); };
+    drops.ServerToServerCopyCommand = [] { ServerToServerCopyCommand(Main(), ActivePanel); };
+    drops.UploadFromArchiveCommand = [] { UploadFromArchiveCommand(Main()); };
+    drops.DeleteRemoteCommand = [] { DeleteRemoteCommand(Main(), ActivePanel); };
+    drops.BuildFtpUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
+}
+
+void FillMainSeams()
+{
+    TMainFormPort& port = MainFormPort();
+    port.anyConnectionOpen = [] { return OpenSlotMask() != 0; };
+    port.connectionsStillOpen = [] { return OpenSlotMask() != 0 ? 1 : 0; };
+    port.keepAlive = [](HWND window) { KeepAliveTimerTick(window); };
+    port.openSlotMask = [] { return OpenSlotMask(); };
+    port.slotDisplayName = [](int slot) { return GetSlotDisplayNameStr(slot); };
+    port.connectionHistoryText = [](const char* path) { return ConnectionUrlOfPath(path); };
+    port.openConnectionPlace = [](HWND window, PanelSide side, const char* url) {
+        if (ReuseConnectionForUrl(window, url, side) == 1 && OpenUrlInPanel(window, url, side))
+            CreateFtpToolbar();
+    };
+
+    TMainFormServices& main = MainFormServices();
+    main.OpenUrlInPanel = [](int side, const char* url) { return OpenUrlInPanel(Main(), url, static_cast<PanelSide>(side)); };
+    main.WriteFtpLog = [](const char* line, WPARAM type) { WriteFtpLog(line, static_cast<std::int16_t>(type)); };
+    main.DisconnectPanels = &DisconnectPanels;
+    main.ChooseAsciiExtensions = &ChooseAsciiExtensions;
+
+    TSystemCommandSeams& system = SystemCommandSeams();
+    system.PanelListingFile = [](PanelSide side) { return GetPanelListingFile(side); };
+    system.ResetPanelServerType = [](PanelSide side) { ResetPanelServerType(Main(), side); };
+
+    OpenEntryServices().ChangeRemoteDirInPanel = [](PanelSide side, const char* name) {
+        return ChangeRemoteDirInPanel(name, side);
+    };
+    TPanelEventServices& events = PanelEventServices();
+    events.RenameRemoteCommand = [] { RenameRemoteCommand(Main(), ActivePanel); };
+    events.RemoteCopyCommand = [] { RemoteCopyCommand(Main(), ActivePanel); };
+    events.ChmodRemoteCommand = [] { ChmodRemoteCommand(Main(), ActivePanel); };
+    events.MakeRemoteDirCommand = [] { MakeRemoteDirCommand(Main(), ActivePanel); };
+    events.RenameRemoteInPanel = [](PanelSide side, const char* oldName, const char* newName) {
+        return RenameRemoteInPanel(Main(), side, oldName, newName);
+    };
+    CmdLineServices().RunFtpCommandLine = [](HWND window, const std::string& text, PanelSide side) {
+        RunFtpCommandLine(window, text, side);
+    };
+}
+
+}  // namespace
+
+void InstallRemoteSeams()
+{
+    FillPanelSeams();
+    FillMainSeams();
+}
+
+void InstallRemoteCommands()
+{
+    RegisterCommandRows({
+        {CmFtpConnect, CmFtpNewConnection, &ConnectRow},
+        {CmFtpDisconnect, CmFtpDisconnect, &DisconnectRow},
+        {CmFtpShowHidden, CmFtpShowHidden, &ShowHiddenRow},
+        {CmAbortTransfer, CmAbortTransfer, &AbortRow},
+        {CmResumeDownload, CmResumeDownload, &ResumeRow},
+        {CmFocusTransferMode, CmFocusTransferMode, &FocusModeRow},
+        {CmCableLink, CmCableLink, &CableRow},
+    });
+}

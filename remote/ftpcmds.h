@@ -1,0 +1,41 @@
+// The connection commands of the main window (rows 550 to 556 and 2300), the panel-side slot
+// queries, the show-hidden switch for every connection, the keep-alive timer of idle FTP
+// connections and the parallel-cable dialog; and the installer that fills every seam the panels,
+// the main window and the foundation have for the connections.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "foundation/panelstate.h"
+#include "platform/win16/wintypes.h"
+
+// The main window's keep-alive timer.
+constexpr UINT KeepAliveTimerId = 12;
+constexpr UINT KeepAliveTimerPeriod = 5000;
+
+[[nodiscard]] bool IsPanelConnected(PanelSide side);
+[[nodiscard]] bool IsPanelBusy(PanelSide side);
+void AbortPanelTransfer(PanelSide side);
+void ApplyShowHiddenFiles(HWND owner, bool flag);
+void StartKeepAliveTimer(HWND owner);
+void KeepAliveTimerTick(HWND owner);
+[[nodiscard]] bool KeepAliveTimerRunning();
+
+bool CableLinkCommand(HWND owner, PanelSide side);
+
+// The cable's ports and its server and test runs (the cable transport's units).
+struct TCableSeams {
+    // FIXME: the parallel-port access lists the usable ports (";"-separated names); until it
+    // exists there is none and the cable command only beeps.
+    std::function<std::string()> ListLptPorts;
+    // FIXME: the cable server and the cable test; until they exist they do nothing.
+    std::function<void(HWND owner, const std::string& port)> RunCableServer;
+    std::function<void(HWND owner, const std::string& port)> RunCableTest;
+};
+TCableSeams& CableSeams();
+
+// Registers rows 550 to 556 and 2300 (the later command units, when the main form is made).
+void InstallRemoteCommands();
+// Fills the seams of the panels, the main window and the foundation (once, at the program's start).
+void InstallRemoteSeams();

@@ -1,0 +1,221 @@
+#include "remote/s2scopy.h"
+
+#include <cstring>
+
+#include "foundation/commands.h"
+#include "foundation/inputdlg.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/mainport.h"
+#include "foundation/masks.h"
+#include "foundation/panelaccess.h"
+#include "foundation/startconfig.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/user.h"
+#include "remote/ftpconnect.h"
+#include "remote/ftpsession.h"
+#include "remote/remotepanel.h"
+#include "remote/sessionop.h"
+
+// ---- state ----
+
+namespace {
+
+TFxpSeams fxp;
+constexpr const char* kCaption = "Remote copy";
+
+std::string Masked(const std::string& mask, const std::string& name)
+{
+    char buffer[MAX_PATH] = {0};
+    std::strncpy(buffer, mask.c_str(), MAX_PATH - 1);
+    FsApplyNameMask(buffer, name.c_str());
+    return buffer;
+}
+
+// The overwrite loop of one file against the target's names; false when it is not copied.
+bool AskCopyTarget(TProtoFtp& source, const std::vector<std::string>& names, std::string& newName, WORD& autoFlags)
+{
+    for (;;) {
+        const std::int16_t found = TProtoFtp::LookupRemoteName(names, newName.c_str());
+        if (found == 0)
+            return true;
+        std::string asked = newName;
+        const RequestKind kind = found == 1 ? RequestKind::TargetExists : RequestKind::ExistsOtherCase;
+        const bool yes = source.OnRequeststring ? source.OnRequeststring(&source, kind, asked, 255, autoFlags) : false;
+        if (autoFlags == AutoCancel || !yes)
+            return false;
+        if (asked == newName)
+            return true;
+        newName = asked;
+    }
+}
+
+// What a result means for the copy; false stops it.
+bool GoOnAfter(HWND owner, int result)
+{
+    if (result == 0)
+        return true;
+    if (result == 3 || result == 5)
+        return MessageBox(owner, "Transfer failed, continue operation?", kCaption,
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    MessageBox(owner, result == 6 ? "Transfer aborted!" : "Remote transfer failed - probably NOT supported by server!",
+               kCaption, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+}  // namespace
+
+TFxpSeams& FxpSeams() { return fxp; }
+
+// ---- the target ----
+
+bool SplitRemoteTarget(TProtoFtp& target, std::string& text, std::string& mask, int count)
+{
+    std::size_t sep = text.rfind('/');
+    if (sep == std::string::npos)
+        sep = text.rfind('\\');
+    std::string dir;
+    if (text.find_first_of("*?") != std::string::npos) {
+        mask = sep == std::string::npos ? text : text.substr(sep + 1);
+        dir = sep == std::string::npos ? std::string() : text.substr(0, sep + 1);
+    } else if (count == 1) {
+        target.SetDirectory(text);
+        if (target.Success()) {
+            mask = "*.*";
+            return true;
+        }
+        mask = sep == std::string::npos ? text : text.substr(sep + 1);
+        dir = sep == std::string::npos ? std::string() : text.substr(0, sep + 1);
+    } else {
+        dir = text;
+        mask = "*.*";
+    }
+    if (dir.empty()) {
+        text.clear();
+        return true;
+    }
+    if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))
+        dir.pop_back();
+    target.SetDirectory(dir);
+    if (target.Success())
+        text = dir;
+    return target.Success();
+}
+
+// ---- the copy ----
+
+bool CopyServerToServer(HWND owner, TProtoFtp& source, TProtoFtp& target, const TRemoteEntries& entries,
+                        const std::string& targetText, char mode, PanelSide side, bool connectedForCopy)
+{
+    if (!fxp.FxpCopyFile || !fxp.FxpCopyTree) {
+        MessageBeep(MB_ICONHAND);
+        return false;
+    }
+    TSessionOperation operation(owner, source, "Remote copy", &target);
+    const HWND box = operation.Window(owner);
+    std::string text = targetText, mask = "*.*";
+    if (!text.empty() && connectedForCopy && source.hostname == target.hostname &&
+        text.find_first_of("/\\") == std::string::npos)
+        text = source.GetDirectory() + "/" + text;
+    if (!text.empty() && !SplitRemoteTarget(target, text, mask, static_cast<int>(entries.size()))) {
+        MessageBox(box, "Target directory not found!", "ftp", MB_OK | MB_ICONHAND);
+        return false;
+    }
+    RemoteNameList names;
+    if (!target.ListRemoteNames(names)) {
+        MessageBox(box, "Could not read target directory!", "ftp", MB_OK | MB_ICONHAND);
+        return false;
+    }
+    WORD autoFlags = 0;
+    bool any = false;
+    const bool passiveTarget = (side & 1) == LeftPanel;
+    for (const TRemoteEntry& e : entries) {
+        std::string newName = Masked(mask, e.name);
+        int result = 0;
+        if (e.IsDirectory()) {
+            result = fxp.FxpCopyTree(source, target, e.name, newName, mode, autoFlags, passiveTarget);
+        } else if (AskCopyTarget(source, *names, newName, autoFlags)) {
+            result = fxp.FxpCopyFile(source, target, e.name, newName, static_cast<std::uint32_t>(e.size), mode,
+                                     passiveTarget);
+            if (result == 0 && TProtoFtp::LookupRemoteName(*names, newName.c_str()) != 1)
+                names->push_back(newName);
+        } else if (autoFlags == AutoCancel) {
+            break;
+        }
+        any = true;
+        if (!GoOnAfter(box, result))
+            break;
+    }
+    return any;
+}
+
+bool CopyBetweenSlots(HWND owner, int source, int target, const TRemoteEntries& entries, char mode, PanelSide side)
+{
+    TProtoFtp* from = GetSlotConnection(source);
+    TProtoFtp* to = GetSlotConnection(target);
+    if (from == nullptr || to == nullptr || entries.empty())
+        return false;
+    std::string text = entries.size() > 1 || entries[0].IsDirectory() ? std::string("*.*") : entries[0].name;
+    if (InputLineDialogPlain(owner, "ftp", "Copy to dir/new name:", text, 255) != IDOK)
+        return false;
+    return CopyServerToServer(owner, *from, *to, entries, text, mode, side, false);
+}
+
+void ServerToServerCopyCommand(HWND owner, PanelSide side)
+{
+    const int source = PanelSlot(side), target = PanelSlot(OtherSide(side));
+    if (source == target) {
+        MessageBox(owner, "You must use two different connections!", "ftp", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const TRemoteEntries entries = PanelSelection(side);
+    if (entries.empty())
+        return;
+    if (CopyBetweenSlots(owner, source, target, entries, FtpTransferMode, side)) {
+        PostRereadSide(OtherSide(side));
+        if (const HWND main = MainFormPortWindow(); main != 0)
+            PostMessage(main, WM_EXECCOMMAND, CmUnselectAll, 0);
+    }
+}
+
+void RemoteCopyCommand(HWND owner, PanelSide side)
+{
+    const int slot = PanelSlot(side);
+    TProtoFtp* source = GetSlotConnection(slot);
+    const TRemoteEntries entries = PanelSelection(side);
+    if (source == nullptr || entries.empty() || !source->CheckConnected())
+        return;
+    std::string dir = source->GetDirectory();
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    std::string text = dir + (entries.size() > 1 || entries[0].IsDirectory() ? std::string("*.*") : entries[0].name);
+    // FIXME: the copy-to-server box with its session name; until it exists the copy goes to the
+    // same server as the source, the target typed in an input line.
+    if (InputLineDialogPlain(owner, kCaption, "Copy to dir/new name:", text, 255) != IDOK)
+        return;
+    std::unique_ptr<TProtoFtp> target = CreateTransport(TransportKind::Ftp);
+    if (!target) {
+        MessageBeep(MB_ICONHAND);
+        return;
+    }
+    target->hostname = source->hostname;
+    target->username = source->username;
+    target->password = source->password;
+    target->PassiveMode = source->PassiveMode;
+    LoadFirewallSettings(source->FirewallNr, *target);
+    if (ttransobj* trans = GetSlotTransObj(slot))
+        target->OnStatusMessage = [trans](TObject* s, const std::string& m, TProtoFtp* p, std::int16_t k) {
+            trans->StatusMessage(s, m, p, k);
+        };
+    target->OnRequeststring = source->OnRequeststring;
+    if (target->Connect(false) != 0) {
+        MessageBox(owner, "Connect failed!", "ftp", MB_OK | MB_ICONEXCLAMATION);
+        RefreshIfDisconnected(owner, slot);
+        return;
+    }
+    const bool ok = CopyServerToServer(owner, *source, *target, entries, text, FtpTransferMode, side, true);
+    target->Disconnect();
+    if (ok)
+        PostRereadSide(side);
+    else
+        RefreshIfDisconnected(owner, slot);
+}

@@ -1,0 +1,36 @@
+// One remote operation's progress window: opened over the owner when the operation first shows
+// progress, made the session's progress for the operation's length (the transports' events show
+// there, its Cancel aborts the transport), and the previous one restored at the end.
+#pragma once
+
+#include <string>
+
+#include "foundation/windowprogress.h"
+#include "platform/win16/wintypes.h"
+
+class TProtoFtp;
+
+class TSessionOperation {
+public:
+    TSessionOperation(HWND owner, TProtoFtp& transport, const char* action, TProtoFtp* second = nullptr);
+    ~TSessionOperation();
+    TSessionOperation(const TSessionOperation&) = delete;
+    TSessionOperation& operator=(const TSessionOperation&) = delete;
+
+    // The window a box of the operation is owned by: the progress window when it is up.
+    [[nodiscard]] HWND Window(HWND owner) const;
+    // The user pressed Cancel (the transport was aborted then).
+    [[nodiscard]] bool Cancelled();
+    void ShowNames(const std::string& from, const std::string& to) { progress_.ShowNames(from, to); }
+    void ShowText(const std::string& text) { progress_.ShowText(text); }
+    void ShowPercent(int percent) { progress_.ShowPercent(percent, true); }
+
+private:
+    ProgressWindowOnDemand progress_;
+    EngineProgress* previous_ = nullptr;
+};
+
+// The names of the file being moved, on the running operation's window.
+void SessionShowNames(const std::string& from, const std::string& to);
+// A name a peer gave that cannot stand on the local disk: a warning line in the connection log.
+void ReportRefusedName(const std::string& name);
