@@ -13,6 +13,7 @@
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/settings.h"
 #include "foundation/userkeys.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
@@ -229,13 +230,14 @@ void TDLGCONFIGALL::IDAnyButtonClick(TObject*)
 
 void TDLGCONFIGALL::OKClick(TObject*)
 {
-    SaveAllOptionPages(*this);
-    ModalResult = mrOk;
+    if (SaveAllOptionPages(*this))
+        ModalResult = mrOk;
 }
 
 void TDLGCONFIGALL::ApplyClick(TObject*)
 {
-    SaveAllOptionPages(*this);
+    if (!SaveAllOptionPages(*this))
+        return;
     Apply->SetEnabled(false);
     if (languageRecreate)
         ModalResult = 6;
@@ -276,15 +278,20 @@ void EnableApply(TDLGCONFIGALL& dialog)
     dialog.Apply->SetEnabled(true);
 }
 
-void SaveAllOptionPages(TDLGCONFIGALL& dialog)
+bool SaveAllOptionPages(TDLGCONFIGALL& dialog)
 {
     static std::minstd_rand random{std::random_device{}()};
-    WriteKeyNumber("Configuration", "test", static_cast<int>(random() % 256));
+    // A settings file that cannot be written would lose every page: say so once, and save nothing.
+    if (!WriteKeyNumber("Configuration", "test", static_cast<int>(random() % 256))) {
+        const std::string text = std::string(LangStr(1245)) + "\n" + SettingsFilePath;
+        MessageBox(dialog.Handle(), text.c_str(), "Korvane", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     for (PageRoutine save : kSavers)
         save(dialog);
     const HWND main = MainFormHandle();
     if (main == 0)
-        return;
+        return true;
     InvalidateRect(main, nullptr, TRUE);
     if (dialog.ownerWindow == main) {
         SendMessage(main, WM_REREADPANELS, 3, 0);
@@ -292,6 +299,7 @@ void SaveAllOptionPages(TDLGCONFIGALL& dialog)
         if (dialog.InModal != 0 && IsWindowEnabled(main))
             EnableWindow(main, FALSE);
     }
+    return true;
 }
 
 // ---- opening ----

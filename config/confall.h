@@ -264,8 +264,8 @@ private:
 // Apply becomes enabled.
 void EnableApply(TDLGCONFIGALL& dialog);
 // Writes [Configuration] test, then every loaded page in the savers' order, and tells the main
-// window.
-void SaveAllOptionPages(TDLGCONFIGALL& dialog);
+// window; false (after saying so) when the settings file cannot be written.
+bool SaveAllOptionPages(TDLGCONFIGALL& dialog);
 // Shows the dialog modally for the owner at a page (below 482) or a command's page; again on the
 // same page while it ends with 6 (Apply after a switch to the built-in language).
 void ShowOptionsDialog(HWND owner, WORD value);

@@ -6,6 +6,7 @@
 #include "config/confcolor.h"
 #include "config/confseams.h"
 #include "config/custcolr.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/commdlg.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/screensize.h"
@@ -489,6 +490,29 @@ TEST_F(Options, AHundredAndFirstColourRuleIsRefused)
     EXPECT_EQ(colourQuestions, 0);
     EXPECT_EQ(ReadColorFilters().size(), 100u);
     EXPECT_EQ(Key("Colors", "ColorFilter101"), "<absent>");
+}
+
+// A settings file that cannot be written: OK says so once, with the file's name, and the dialog
+// stays open instead of closing as if it had saved.
+TEST_F(Options, AnUnwritableSettingsFileIsReportedOnceAndTheDialogStays)
+{
+    Start();
+    const std::string host = kvhost::WindowsDirectoryHost() + "/" + SettingsFilePath;
+    std::filesystem::remove(host);
+    std::filesystem::create_directories(host);  // a folder where the file should be
+    bool stillOpen = false;
+    AnswerNextDialog({Stroke::Click("Show command line"), Stroke::Click("OK"),
+                      Stroke::Do([&](QWidget*) { stillOpen = OpenOptions() != nullptr && OpenOptions()->Widget()->isVisible(); }),
+                      Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u) << "one message";
+    EXPECT_NE(answeredTexts[0].find("File write error!"), std::string::npos) << answeredTexts[0];
+    EXPECT_NE(answeredTexts[0].find(SettingsFilePath), std::string::npos) << answeredTexts[0];
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(Korvane->CmdLine->Visible()) << "nothing was applied";
+    std::filesystem::remove(host);
 }
 
 TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
