@@ -131,3 +131,74 @@ namespace kvwin {
 using ColorDialogHook = std::function<std::optional<DWORD>(DWORD start, DWORD* customColors)>;
 void SetColorDialogHook(ColorDialogHook hook);
 }  // namespace kvwin
+
+// ---- the font dialog ----
+
+#include "platform/win16/gdi.h"
+
+// The record of the font dialog.
+struct CHOOSEFONT {
+    DWORD lStructSize = 0;
+    HWND hwndOwner = 0;
+    HDC hDC = 0;                   // the printer's context for CF_PRINTERFONTS
+    LOGFONT* lpLogFont = nullptr;  // in (CF_INITTOLOGFONTSTRUCT) and out
+    int iPointSize = 0;            // out: tenths of a point
+    DWORD Flags = 0;
+    DWORD rgbColors = 0;
+    LPARAM lCustData = 0;
+    void* lpfnHook = nullptr;
+    LPCSTR lpTemplateName = nullptr;
+    HINSTANCE hInstance = 0;
+    LPSTR lpszStyle = nullptr;
+    WORD nFontType = 0;            // out: the *_FONTTYPE bits
+    int nSizeMin = 0;              // points, with CF_LIMITSIZE
+    int nSizeMax = 0;
+};
+
+constexpr DWORD CF_SCREENFONTS = 0x1;
+constexpr DWORD CF_PRINTERFONTS = 0x2;
+constexpr DWORD CF_BOTH = 0x3;
+constexpr DWORD CF_SHOWHELP = 0x4;
+constexpr DWORD CF_INITTOLOGFONTSTRUCT = 0x40;
+constexpr DWORD CF_EFFECTS = 0x100;
+constexpr DWORD CF_ANSIONLY = 0x400;
+constexpr DWORD CF_NOVECTORFONTS = 0x800;
+constexpr DWORD CF_LIMITSIZE = 0x2000;
+constexpr DWORD CF_FIXEDPITCHONLY = 0x4000;
+constexpr DWORD CF_FORCEFONTEXIST = 0x10000;
+constexpr DWORD CF_SCALABLEONLY = 0x20000;
+constexpr DWORD CF_TTONLY = 0x40000;
+
+constexpr WORD BOLD_FONTTYPE = 0x0100;
+constexpr WORD ITALIC_FONTTYPE = 0x0200;
+constexpr WORD REGULAR_FONTTYPE = 0x0400;
+constexpr WORD SCREEN_FONTTYPE = 0x2000;
+constexpr WORD PRINTER_FONTTYPE = 0x4000;
+
+// ChooseFont: Windows shows the font dialog and fills the record's logical font, point size and
+// font type on OK (TRUE); FALSE on cancel, the record unchanged. Here Qt's font dialog; heights
+// are screen pixels (96 per inch) for screen and printer fonts alike, as the Windows dialog
+// returns them.
+BOOL ChooseFont(CHOOSEFONT* record);
+
+namespace kvwin {
+
+// What the font dialog is asked for.
+struct FontDialogRequest {
+    HWND owner = 0;
+    LOGFONT initial;      // the record's font when CF_INITTOLOGFONTSTRUCT, else a blank one
+    DWORD flags = 0;
+    int sizeMin = 0;      // points; 0 = no limit
+    int sizeMax = 0;
+};
+
+// Replaces the dialog by a function (scripted runs) that returns the chosen font or nothing for
+// cancel; nil restores the dialog.
+using FontDialogHook = std::function<std::optional<LOGFONT>(const FontDialogRequest&)>;
+void SetFontDialogHook(FontDialogHook hook);
+
+// The point size of a logical font's height in screen pixels (a cell height counts as the
+// character height); at least 1.
+int PointsOfHeight(int height);
+
+}  // namespace kvwin

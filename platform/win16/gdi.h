@@ -18,6 +18,34 @@ using HBITMAP = HGDIOBJ;
 // A device context is a canvas of the class library (platform/vcl/graphics.h).
 using HDC = std::uintptr_t;
 
+// A logical font as CreateFontIndirect and the font dialog take it. Heights are in the device
+// context's logical units: negative = character height, positive = cell height.
+constexpr int LF_FACESIZE = 32;
+struct LOGFONT {
+    int lfHeight = 0;
+    int lfWidth = 0;
+    int lfEscapement = 0;
+    int lfOrientation = 0;
+    int lfWeight = 0;          // 0 = the default (400); 700 = bold
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 0;        // 0 ANSI, 1 default, 2 symbol, 255 OEM
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0; // low bits: 1 fixed pitch, 2 variable pitch
+    char lfFaceName[LF_FACESIZE] = {};
+};
+constexpr BYTE ANSI_CHARSET = 0;
+constexpr BYTE DEFAULT_CHARSET = 1;
+constexpr BYTE SYMBOL_CHARSET = 2;
+constexpr BYTE OEM_CHARSET = 255;
+constexpr BYTE FIXED_PITCH = 1;
+constexpr BYTE VARIABLE_PITCH = 2;
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
+
 // GetObject's description of a bitmap.
 struct BITMAP {
     int bmType = 0;          // always 0
@@ -60,6 +88,9 @@ int GetObject(HGDIOBJ object, int size, void* buffer);
 // ---- for the class library and the program's start ----
 
 namespace kvgdi {
+
+// The screen's logical pixels per inch, as Windows reports them for a normal-size display.
+inline constexpr int ScreenPixelsPerInch = 96;
 
 // The module handle under which the program's registered pictures are loaded.
 inline constexpr HINSTANCE ProgramInstance = 0x0100;
