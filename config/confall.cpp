@@ -4,6 +4,7 @@
 
 #include "config/confcolor.h"
 #include "config/confctl.h"
+#include "config/conffont.h"
 #include "config/conflayout.h"
 #include "config/confmisc.h"
 #include "config/confoper.h"
@@ -61,6 +62,7 @@ PageRoutine LoaderOf(int page)
     case PageEditView: return &LoadEditViewPage;
     case PageTabstops: return &LoadTabstopsPage;
     case PageColor: return &LoadColorPage;
+    case PageFont: return &LoadFontPage;
     case PageMisc: return &LoadMiscPage;
     default: return nullptr;
     }
@@ -68,7 +70,7 @@ PageRoutine LoaderOf(int page)
 
 // The savers, in the order they run.
 constexpr PageRoutine kSavers[] = {
-    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveEditViewPage, &SaveColorPage, &SaveMiscPage, &SaveTabstopsPage,
+    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveEditViewPage, &SaveFontPage, &SaveColorPage, &SaveMiscPage, &SaveTabstopsPage,
 };
 
 constexpr int kFormWidth = 560;
@@ -107,6 +109,7 @@ TDLGCONFIGALL::TDLGCONFIGALL(TComponent* owner) : tTovinForm(owner)
     BuildDisplayPage(*this);
     BuildOperationPage(*this);
     BuildEditViewPage(*this);
+    BuildFontPage(*this);
     BuildColorPage(*this);
     BuildTabstopsPage(*this);
     BuildMiscPage(*this);

@@ -143,6 +143,23 @@ public:
     TButton* IdConfAssociateViewer;
     TButton* Button2;
 
+    // ---- Font ----
+    TGroupBox* GroupBox3;
+    TLabel* IdFontFace1;
+    TLabel* id_FontExample;
+    TButton* ChangeFont1;
+    TGroupBox* GroupBox2;
+    TLabel* IdFontFace2;
+    TLabel* id_FontExample2;
+    TButton* ChangeFont2;
+    TGroupBox* GroupBox8;
+    TLabel* IdFontFace3;
+    TLabel* id_FontExample3;
+    TButton* ChangeFont3;
+    TGroupBox* SymbolSize;
+    TComboBox* idiconsize;
+    TPanel* id_iconexample;
+
     // ---- Color ----
     TGroupBox* GroupBox6;
     TComboBox* id_ForeColor;
@@ -218,6 +235,20 @@ public:
     bool shortcutsChanged = false;
     bool layoutChanged = false;
     bool displayChanged = false;
+    // The Font page: the file-list, main-window and dialog fonts, the symbol size, the screen's
+    // pixels per inch when the page was loaded, and its two change flags.
+    struct FontChoice {
+        std::string face;
+        int size = 8;
+        int weight = 400;
+        int charSet = 1;
+    };
+    std::array<FontChoice, 3> fonts;
+    int iconSize = 9;
+    int pixelsPerInch = 96;
+    bool fontChanged = false;
+    bool dialogFontChanged = false;
+
     // The Color page: the custom value of each main colour (font, background, mark, cursor, cursor
     // text), the current and stored values of the viewer's colours (entries 1 to 5), the sixteen
     // custom colours of the colour dialog and the colours-changed flag.

@@ -2,8 +2,12 @@
 // from the pack dialog; a change applied shows on the running window at once.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "config/confall.h"
 #include "config/confcolor.h"
+#include "config/conffont.h"
+#include "foundation/generalmisc.h"
 #include "config/confseams.h"
 #include "config/custcolr.h"
 #include "platform/host/hostpath.h"
@@ -43,6 +47,7 @@ protected:
     void TearDown() override
     {
         kvwin::SetColorDialogHook(nullptr);
+        kvwin::SetFontDialogHook(nullptr);
         kvwin::SetScreenDepthForTests(0, 0);
         ResetConfigSeams();
         RealFormTest::TearDown();
@@ -513,6 +518,125 @@ TEST_F(Options, AnUnwritableSettingsFileIsReportedOnceAndTheDialogStays)
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(Korvane->CmdLine->Visible()) << "nothing was applied";
     std::filesystem::remove(host);
+}
+
+std::string ScreenKey(const char* key)
+{
+    char section[64];
+    GetScreenSizeSection(section);
+    return Key(section, key);
+}
+
+void PutScreenKey(const char* key, const char* value)
+{
+    char section[64];
+    GetScreenSizeSection(section);
+    WritePrivateProfileString(section, key, value, SettingsFilePath);
+}
+
+// A bigger file-list font chosen on the Font page makes the running window's rows taller, and
+// comes back at the next start.
+TEST_F(Options, ABiggerFileListFontRaisesTheRowHeight)
+{
+    kvwin::SetFontDialogHook([](const kvwin::FontDialogRequest& r) -> std::optional<LOGFONT> {
+        LOGFONT lf = r.initial;
+        lf.lfHeight = -MulDiv(16, 96, 72);
+        return lf;
+    });
+    Start();
+    const WORD before = ListItemHeight;
+    std::string description;
+    AnswerNextDialog(Then(ToPage(PageFont), {Stroke::Click("Change font:"),
+                                             Stroke::Do([&](QWidget*) { description = OpenOptions()->IdFontFace1->Caption(); }),
+                                             Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(description, "MS Sans Serif,16,b");
+    EXPECT_EQ(ScreenKey("FontSize"), "16");
+    EXPECT_GT(ListItemHeight, before) << "the rows grew at once";
+}
+
+// What the Font page shows of stored keys, and what it writes back after a change.
+TEST_F(Options, TheFontPageReadsOddKeysAndWritesOnlyWhatDiffersForTheDialogFont)
+{
+    struct Row {
+        std::vector<std::pair<const char*, const char*>> stored;
+        LOGFONT chosenDialog;  // the dialog font chosen (face, size, weight, character set)
+        std::array<std::string, 3> shown;
+        std::string icon;
+        std::vector<std::pair<const char*, const char*>> written;
+    };
+    auto font = [](const char* face, int size, int weight, BYTE charSet) {
+        LOGFONT lf;
+        lf.lfHeight = -MulDiv(size, 96, 72);
+        lf.lfWeight = weight;
+        lf.lfCharSet = charSet;
+        std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+        return lf;
+    };
+    const Row rows[] = {
+        {{},
+         font("MS Sans Serif", 8, 400, 1),
+         {"MS Sans Serif,8,b", "MS Sans Serif,8,b", "MS Sans Serif,8"},
+         "9",
+         {{"FontNameDialog", "<absent>"}, {"FontSizeDialog", "<absent>"}, {"FontCharsetDialog", "<absent>"},
+          {"FontWeightDialog", "<absent>"}, {"FontCharset", "1"}, {"Iconsize", "9"}}},
+        {{{"FontSize", "abc"}, {"FontSizeWindow", "abc"}, {"FontSizeDialog", "abc"}, {"FontCharset", "0"}},
+         font("Arial", 10, 700, 2),
+         {"MS Sans Serif,8,b", "MS Sans Serif,8,b", "MS Sans Serif,8"},
+         "9",
+         {{"FontNameDialog", "Arial"}, {"FontSizeDialog", "10"}, {"FontCharsetDialog", "2"},
+          {"FontWeightDialog", "700"}, {"FontCharset", "<absent>"}, {"FontSize", "8"}}},
+        {{{"FontSize", "10"}, {"FontCharset", "238"}, {"Iconsize", "12"}},
+         font("MS Sans Serif", 8, 400, 0),
+         {"MS Sans Serif,10,b,238", "MS Sans Serif,10,b", "MS Sans Serif,8"},
+         "12",
+         {{"FontCharsetDialog", "<absent>"}, {"FontSizeWindow", "10"}, {"FontCharset", "238"}}},
+    };
+    Start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown[0]);
+        for (const char* key : {"FontName", "FontSize", "FontCharset", "FontWeight", "FontSizeWindow",
+                                "FontSizeDialog", "FontNameDialog", "FontCharsetDialog", "FontWeightDialog", "Iconsize"})
+            PutScreenKey(key, nullptr);
+        for (const auto& [key, value] : row.stored)
+            PutScreenKey(key, value);
+        static LOGFONT chosen;
+        chosen = row.chosenDialog;
+        kvwin::SetFontDialogHook([](const kvwin::FontDialogRequest&) -> std::optional<LOGFONT> { return chosen; });
+        std::array<std::string, 3> shown;
+        std::string icon;
+        AnswerNextDialog(Then(ToPage(PageFont),
+                              {Stroke::Do([&](QWidget*) {
+                                   TDLGCONFIGALL* d = OpenOptions();
+                                   shown = {d->IdFontFace1->Caption(), d->IdFontFace2->Caption(), d->IdFontFace3->Caption()};
+                                   icon = d->idiconsize->Text();
+                               }),
+                               ClickOn(&TDLGCONFIGALL::ChangeFont3), Stroke::Click("OK")}));
+        OpenFromMenu();
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        EXPECT_EQ(shown, row.shown);
+        EXPECT_EQ(icon, row.icon);
+        for (const auto& [key, value] : row.written)
+            EXPECT_EQ(ScreenKey(key), value) << key;
+    }
+}
+
+TEST_F(Options, TheExampleSymbolIsTheSymbolSizeAtTheScreensPixelsPerInch)
+{
+    EXPECT_EQ(IconExamplePixels(12, 96), 21);
+    EXPECT_EQ(IconExamplePixels(9, 96), 16);
+    EXPECT_EQ(IconExamplePixels(12, 120), 26);
+}
+
+// Looking at the Font page and leaving it writes none of its keys.
+TEST_F(Options, VisitingTheFontPageWritesNoFontKey)
+{
+    Start();
+    AnswerNextDialog(Then(ToPage(PageFont), {Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(ScreenKey("FontSize"), "<absent>");
+    EXPECT_EQ(ScreenKey("Iconsize"), "<absent>");
 }
 
 TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
