@@ -5,6 +5,7 @@
 #include "config/confcolor.h"
 #include "config/confctl.h"
 #include "config/conffont.h"
+#include "config/conflang.h"
 #include "config/conflayout.h"
 #include "config/confmisc.h"
 #include "config/confoper.h"
@@ -63,6 +64,7 @@ PageRoutine LoaderOf(int page)
     case PageTabstops: return &LoadTabstopsPage;
     case PageColor: return &LoadColorPage;
     case PageFont: return &LoadFontPage;
+    case PageLanguage: return &LoadLanguagePage;
     case PageMisc: return &LoadMiscPage;
     default: return nullptr;
     }
@@ -70,7 +72,7 @@ PageRoutine LoaderOf(int page)
 
 // The savers, in the order they run.
 constexpr PageRoutine kSavers[] = {
-    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveEditViewPage, &SaveFontPage, &SaveColorPage, &SaveMiscPage, &SaveTabstopsPage,
+    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveLanguagePage, &SaveEditViewPage, &SaveFontPage, &SaveColorPage, &SaveMiscPage, &SaveTabstopsPage,
 };
 
 constexpr int kFormWidth = 560;
@@ -107,6 +109,7 @@ TDLGCONFIGALL::TDLGCONFIGALL(TComponent* owner) : tTovinForm(owner)
     BuildFrame();
     BuildLayoutPage(*this);
     BuildDisplayPage(*this);
+    BuildLanguagePage(*this);
     BuildOperationPage(*this);
     BuildEditViewPage(*this);
     BuildFontPage(*this);
@@ -182,7 +185,7 @@ void TDLGCONFIGALL::FillCategoryList()
 
 void TDLGCONFIGALL::FormShow(TObject*)
 {
-    FillCategoryList();
+    ApplyPageTitles(*this);
     TabPageChangedClick(Notebook);
 }
 

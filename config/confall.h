@@ -5,6 +5,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/tovinform.h"
 #include "foundation/translate.h"
@@ -97,6 +99,15 @@ public:
     TCheckBox* IdConf_NameTips;
     TCheckBox* IdConf_Win32Tips;
     TCheckBox* Idconf_AddCustomHints;
+
+    // ---- Language ----
+    TPanel* Panel2;
+    TLabel* Label3;
+    TListBox* id_langlist;
+    TLabel* Menufile;
+    TEdit* id_main_name;
+    TButton* id_main_search;
+    TButton* id_main_edit;
 
     // ---- Operation ----
     TGroupBox* GroupBox4;
@@ -257,6 +268,12 @@ public:
     std::array<LONG, 6> otherRead{};
     std::array<DWORD, 16> customColors{};
     bool colorsChanged = false;
+
+    // The Language page: each entry of the list with its language file's name ("" for the
+    // built-in English), and its two change flags.
+    std::vector<std::pair<std::string, std::string>> languageFiles;
+    bool languageChanged = false;
+    bool menuChanged = false;
 
     // Selections that survive a page's window being rebuilt.
     int hotKeyIndex = -1;

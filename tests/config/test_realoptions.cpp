@@ -7,6 +7,8 @@
 #include "config/confall.h"
 #include "config/confcolor.h"
 #include "config/conffont.h"
+#include "config/conflang.h"
+#include "platform/win16/process.h"
 #include "foundation/generalmisc.h"
 #include "config/confseams.h"
 #include "config/custcolr.h"
@@ -637,6 +639,96 @@ TEST_F(Options, VisitingTheFontPageWritesNoFontKey)
     OpenFromMenu();
     EXPECT_EQ(ScreenKey("FontSize"), "<absent>");
     EXPECT_EQ(ScreenKey("Iconsize"), "<absent>");
+}
+
+class LanguageOptions : public Options {
+protected:
+    void SetUp() override
+    {
+        Options::SetUp();
+        ShipCommandList();
+        std::filesystem::create_directories(Host("prog/language"));
+        Write("prog/language/kldm_deu.lng", "Deutsch\r\n1072=F3 Ansicht\r\n5102=A\\nB\\nC\\nSprache\r\n");
+        Write("prog/language/kldm_n(2).lng", "Neu (beta)\r\n1072=F3 Neu\r\n");
+        Write("prog/language/kldm_bad.lng", std::string(300, 'x') + "\r\n");
+    }
+    // A click on an entry of the language list.
+    static Stroke ClickLanguage(const char* entry)
+    {
+        return Stroke::Do([entry](QWidget*) {
+            TListBox* list = OpenOptions()->id_langlist;
+            for (int i = 0; i < list->Count(); ++i)
+                if (list->Item(i) == entry) {
+                    const TRect r = list->ItemRect(i);
+                    QTest::mouseClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, (r.top + r.bottom) / 2));
+                    return;
+                }
+            ADD_FAILURE() << "no entry " << entry;
+        });
+    }
+    std::vector<std::string> listed;
+    std::string menuProposed;
+    Stroke NoteList()
+    {
+        return Stroke::Do([this](QWidget*) {
+            TListBox* list = OpenOptions()->id_langlist;
+            listed.clear();
+            for (int i = 0; i < list->Count(); ++i)
+                listed.push_back(list->Item(i) + (i == list->ItemIndex() ? " *" : ""));
+        });
+    }
+};
+
+// The list offers the built-in English and each language file with a first line (the name); the
+// stored file is selected whatever its case, and its text 5102 titles the pages. A name holding
+// "(" chooses its own file, its menu file is proposed, and the running window takes the language.
+TEST_F(LanguageOptions, TheListNamesTheFilesAndAChoiceSwitchesTheRunningWindow)
+{
+    WritePrivateProfileString("Configuration", "LanguageIni", "KLDM_DEU.LNG", SettingsFilePath);
+    Start();
+    EXPECT_EQ(Korvane->idbList->Caption(), "F3 Ansicht") << "the stored language is in use";
+    std::vector<std::string> categories;
+    AnswerNextDialog(Then(ToPage(PageLanguage),
+                          {NoteList(), Stroke::Do([&](QWidget*) {
+                               TListBox* list = OpenOptions()->CategoryList;
+                               for (int i = 0; i < list->Count(); ++i)
+                                   categories.push_back(list->Item(i));
+                           }),
+                           ClickLanguage("Neu (beta) (kldm_n(2).lng)"),
+                           Stroke::Do([this](QWidget*) { menuProposed = OpenOptions()->id_main_name->Text(); }),
+                           Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(listed, (std::vector<std::string>{" English", "Deutsch (kldm_deu.lng) *", "Neu (beta) (kldm_n(2).lng)"}));
+    EXPECT_EQ(categories, (std::vector<std::string>{"A", "  C", "  Font", "  Color", "  Tabstops", "  Sprache (Language)", "B",
+                                                    "  Edit/View", "  FTP", "Packer", "  Zip packer", "Misc."}));
+    EXPECT_EQ(menuProposed, "kldm_n(2).mnu");
+    EXPECT_EQ(Key("Configuration", "LanguageIni"), "kldm_n(2).lng");
+    EXPECT_EQ(Key("Configuration", "Mainmenu"), "kldm_n(2).mnu");
+    EXPECT_EQ(Korvane->idbList->Caption(), "F3 Neu") << "the running window speaks the new language";
+}
+
+// Apply with the built-in English closes the dialog and opens it again on the Language page; the
+// language is gone from the settings and the window speaks English.
+TEST_F(LanguageOptions, ApplyWithTheBuiltInLanguageReopensOnTheLanguagePage)
+{
+    WritePrivateProfileString("Configuration", "LanguageIni", "kldm_deu.lng", SettingsFilePath);
+    Start();
+    AnswerNextDialog(Then(ToPage(PageLanguage), {ClickLanguage(" English"), Stroke::Click("Apply")}));
+    AnswerNextDialog({NotePage(), Stroke::Click("OK")});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog came back";
+    EXPECT_EQ(shownPages, std::vector<int>{PageLanguage});
+    EXPECT_EQ(Key("Configuration", "LanguageIni"), "<absent>");
+    EXPECT_EQ(Key("Configuration", "Mainmenu"), "");
+    EXPECT_EQ(Korvane->idbList->Caption(), "F3 View");
+}
+
+// The menu file opens in the editor as one argument, blanks and all.
+TEST_F(LanguageOptions, TheMenuFileIsOneArgumentOfTheEditor)
+{
+    const std::vector<std::string> args = kvwin::SplitCommandLine(MenuEditCommandLine("C:\\my menus\\main (1).mnu"));
+    EXPECT_EQ(args, (std::vector<std::string>{"notepad.exe", "C:\\my menus\\main (1).mnu"}));
 }
 
 TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
