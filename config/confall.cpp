@@ -9,6 +9,7 @@
 #include "config/conflayout.h"
 #include "config/confmisc.h"
 #include "config/confoper.h"
+#include "config/confpack.h"
 #include "config/conftabs.h"
 #include "foundation/commands.h"
 #include "foundation/formbuttons.h"
@@ -65,6 +66,8 @@ PageRoutine LoaderOf(int page)
     case PageColor: return &LoadColorPage;
     case PageFont: return &LoadFontPage;
     case PageLanguage: return &LoadLanguagePage;
+    case PagePacker: return &LoadPackerPage;
+    case PageZip: return &LoadZipPage;
     case PageMisc: return &LoadMiscPage;
     default: return nullptr;
     }
@@ -72,7 +75,8 @@ PageRoutine LoaderOf(int page)
 
 // The savers, in the order they run.
 constexpr PageRoutine kSavers[] = {
-    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveLanguagePage, &SaveEditViewPage, &SaveFontPage, &SaveColorPage, &SaveMiscPage, &SaveTabstopsPage,
+    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveLanguagePage, &SaveEditViewPage, &SaveFontPage, &SaveColorPage, &SaveMiscPage, &SavePackerPage, &SaveZipPage,
+    &SaveTabstopsPage,
 };
 
 constexpr int kFormWidth = 560;
@@ -115,6 +119,8 @@ TDLGCONFIGALL::TDLGCONFIGALL(TComponent* owner) : tTovinForm(owner)
     BuildFontPage(*this);
     BuildColorPage(*this);
     BuildTabstopsPage(*this);
+    BuildPackerPage(*this);
+    BuildZipPage(*this);
     BuildMiscPage(*this);
     Translate1 = new TTranslate(this);
     Translate1->Name = "Translate1";

@@ -219,6 +219,59 @@ public:
     TComboBox* id_sizeDisplay;
     TComboBox* id_size_footer;
 
+    // ---- Packer ----
+    TCheckBox* zip_likedirs;
+    TGroupBox* ARJ;
+    TEdit* arj_packer;
+    TButton* id_zip_find3;
+    TCheckBox* arj_useinternal;
+    TCheckBox* arj_longnames;
+    TGroupBox* LHA;
+    TEdit* lha_packer;
+    TButton* id_zip_find4;
+    TCheckBox* lzh_useinternal;
+    TGroupBox* RAR;
+    TEdit* rar_packer;
+    TButton* id_zip_find5;
+    TCheckBox* rar_useinternal;
+    TGroupBox* UC2;
+    TEdit* uc2_packer;
+    TButton* id_zip_find6;
+    TGroupBox* ACE;
+    TEdit* ace_packer;
+    TButton* Button1;
+    TCheckBox* ace_useinternal;
+    TGroupBox* TarGroup;
+    TCheckBox* tar_linuxcompatible;
+    TGroupBox* AdditionalPackers;
+
+    // ---- Zip packer ----
+    TGroupBox* ZIP;
+    TEdit* zip_packer;
+    TButton* id_zip_find1;
+    TCheckBox* zip_internalpack;
+    TCheckBox* zip_zipnt;
+    TEdit* zip_extract;
+    TButton* id_zip_find2;
+    TCheckBox* zip_useinternal;
+    TGroupBox* Compression09;
+    TRadioButton* internalzip_default;
+    TRadioButton* internalzip_max;
+    TRadioButton* internalzip_min;
+    TRadioButton* internalzip_other;
+    TEdit* internalzip_value;
+    TScrollBar* internalzip_scroller;
+    TLabel* none;
+    TGroupBox* Directoryfortemporaryfiles;
+    TRadioButton* internalzip_settemp;
+    TRadioButton* internalzip_otherdir;
+    TEdit* internalzip_tempdir;
+    TGroupBox* AdditionalSettings;
+    TCheckBox* zip_83name;
+    TCheckBox* zip_setdate;
+    TCheckBox* zip_openpartial;
+    TCheckBox* zip_keepdamaged;
+
     // ---- Misc. ----
     TGroupBox* Getconfirmationbefore;
     TCheckBox* confirm_dirs;
@@ -274,6 +327,11 @@ public:
     std::vector<std::pair<std::string, std::string>> languageFiles;
     bool languageChanged = false;
     bool menuChanged = false;
+
+    // The Zip packer page: the ZIP-NT variant identified (0 none, 1, 2 or 3); set while a click
+    // handler must not run for a change the loader makes.
+    int zipVariant = 0;
+    bool quietClick = false;
 
     // Selections that survive a page's window being rebuilt.
     int hotKeyIndex = -1;

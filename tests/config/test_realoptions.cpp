@@ -8,7 +8,11 @@
 #include "config/confcolor.h"
 #include "config/conffont.h"
 #include "config/conflang.h"
+#include "config/confpack.h"
 #include "platform/win16/process.h"
+#include "foundation/fileio.h"
+
+#include <unistd.h>
 #include "foundation/generalmisc.h"
 #include "config/confseams.h"
 #include "config/custcolr.h"
@@ -729,6 +733,151 @@ TEST_F(LanguageOptions, TheMenuFileIsOneArgumentOfTheEditor)
 {
     const std::vector<std::string> args = kvwin::SplitCommandLine(MenuEditCommandLine("C:\\my menus\\main (1).mnu"));
     EXPECT_EQ(args, (std::vector<std::string>{"notepad.exe", "C:\\my menus\\main (1).mnu"}));
+}
+
+// A program file of a size whose fingerprint is the one asked for (bytes placed by weight).
+std::string FileWithFingerprint(std::uint32_t fingerprint, std::uint32_t size)
+{
+    std::string bytes(size, '\0');
+    std::uint32_t left = fingerprint;
+    for (std::uint32_t block = 0; block * 1024 < size && left != 0; ++block)
+        for (std::uint32_t pos = 1024; pos >= 1 && left != 0; --pos) {
+            const std::uint32_t at = block * 1024 + pos - 1;
+            if (at >= size || at == 0x1D01 || at == 0x20A0)
+                continue;
+            const std::uint32_t b = std::min<std::uint32_t>(255, left / pos);
+            bytes[at] = static_cast<char>(b);
+            left -= b * pos;
+        }
+    return bytes;
+}
+
+TEST_F(Options, ThePackerFingerprintSumsEachBlockByPlace)
+{
+    const std::string path = std::filesystem::temp_directory_path() / ("kvfp" + std::to_string(getpid()));
+    struct Row {
+        std::string bytes;
+        std::uint32_t fingerprint;
+    };
+    const Row rows[] = {
+        {"\x01\x02", 1 + 4},
+        {std::string(1024, '\x01') + "\x05", 524800 + 5},
+        {std::string(2048, '\xFF'), 2 * 255 * 524800u},
+        {FileWithFingerprint(0x03AF2BE4, 91136), 0x03AF2BE4},
+    };
+    Start();
+    for (const Row& row : rows) {
+        Write("fp.bin", row.bytes);
+        std::uint32_t fingerprint = 0, size = 0;
+        ASSERT_TRUE(PackerFileFingerprint("C:\\fp.bin", fingerprint, size));
+        EXPECT_EQ(fingerprint, row.fingerprint);
+        EXPECT_EQ(size, row.bytes.size());
+    }
+    std::uint32_t f = 0, n = 0;
+    EXPECT_FALSE(PackerFileFingerprint("C:\\missing.exe", f, n));
+}
+
+// "Use ZIP-NT 2.01" ticked for a packer: what is asked and what is stored, by the program file.
+TEST_F(Options, ZipNtIsRecognisedByItsFingerprintAndPatchedAsACopy)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t fingerprint, size;  // size 0: no file
+        std::vector<std::vector<Stroke>> answers;  // the message boxes
+        const char* zipnt;
+        const char* packerAfter;
+        bool copyMade;
+    };
+    const Case cases[] = {
+        {"unpatched, patched", 0x03AF2BE4, 91136, {{Stroke(Qt::Key_Return)}, {Stroke(Qt::Key_Return)}}, "3",
+         "C:\\nt\\kldmzip#.exe", true},
+        {"unpatched, refused", 0x32C70847, 112128, {{Stroke(Qt::Key_Escape)}}, "0", "C:\\nt\\zipnt.exe", false},
+        {"second style", 0x233272DD, 104448, {}, "2", "C:\\nt\\zipnt.exe", false},
+        {"ready", 0x671A2CBB, 126976, {}, "1", "C:\\nt\\zipnt.exe", false},
+        {"another program, accepted", 12345, 5000, {{Stroke(Qt::Key_Return)}}, "1", "C:\\nt\\zipnt.exe", false},
+        {"no such file", 0, 0, {{Stroke(Qt::Key_Return)}}, "1", "C:\\nt\\zipnt.exe", false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Host("nt"));
+        std::filesystem::create_directories(Host("nt"));
+        WritePrivateProfileString("Packer", "zipnt", nullptr, SettingsFilePath);
+        const std::string original = c.size != 0 ? FileWithFingerprint(c.fingerprint, c.size) : "";
+        if (c.size != 0)
+            Write("nt/zipnt.exe", original);
+        AnswerNextDialog(Then(ToPage(PageZip), {TypeInto(&TDLGCONFIGALL::zip_packer, "C:\\nt\\zipnt.exe"),
+                                                Stroke::Click("Use ZIP-NT 2.01"), Stroke::Click("OK")}));
+        for (const auto& answer : c.answers)
+            AnswerNextDialog(answer);
+        OpenFromMenu();
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        EXPECT_EQ(Key("Packer", "zipnt"), c.zipnt);
+        EXPECT_EQ(Key("Packer", "ZIP"), c.packerAfter);
+        EXPECT_EQ(Exists("nt/kldmzip#.exe"), c.copyMade);
+        if (c.copyMade) {
+            std::string patched = original;
+            patched[0x1D01] = '\n';
+            EXPECT_EQ(Read("nt/kldmzip#.exe"), patched) << "a whole copy with the one byte changed";
+            EXPECT_EQ(Read("nt/zipnt.exe"), original) << "the packer itself stays as it was";
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("nt")), {}), 2) << "no leftovers";
+        }
+    }
+}
+
+// The Zip packer and Packer pages with odd stored values, and a temporary folder typed as a
+// reference to the environment.
+TEST_F(Options, ThePackerPagesReadOddValuesAndCheckTheTemporaryFolder)
+{
+    WritePrivateProfileString("Packer", "InternalZipRate", "12", SettingsFilePath);
+    WritePrivateProfileString("Packer", "zipnt", "2", SettingsFilePath);
+    std::filesystem::create_directories(Host("ziptemp/sub"));
+    setenv("KVZIPTEMP", "C:\\ziptemp", 1);
+    Start();
+    bool maxChosen = false, zipntTicked = false;
+    std::string rate;
+    AnswerNextDialog(Then(ToPage(PagePacker),
+                          {Stroke(Qt::Key_Tab, Qt::ControlModifier),
+                           Stroke::Do([&](QWidget*) {
+                               TDLGCONFIGALL* d = OpenOptions();
+                               maxChosen = d->internalzip_max->Checked();
+                               zipntTicked = d->zip_zipnt->Checked();
+                               rate = d->internalzip_value->Text();
+                           }),
+                           TypeInto(&TDLGCONFIGALL::internalzip_tempdir, "%KVZIPTEMP%\\sub"),
+                           Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(maxChosen);
+    EXPECT_EQ(rate, "9");
+    EXPECT_TRUE(zipntTicked) << "no question while loading";
+    EXPECT_EQ(Key("Packer", "zipnt"), "2");
+    EXPECT_EQ(Key("Packer", "InternalZipRate"), "9");
+    EXPECT_EQ(Key("Packer", "InternalzipTemp"), "%KVZIPTEMP%\\sub") << "stored as typed";
+    EXPECT_EQ(Key("Configuration", "FirstTimeZIP"), "0") << "the Packer page was shown";
+
+    // A folder that is not there: said once, the rest of the page is not written.
+    char before[MAX_PATH];
+    FsGetDir(before, 0, sizeof before);
+    AnswerNextDialog(Then(ToPage(PageZip), {TypeInto(&TDLGCONFIGALL::internalzip_tempdir, "C:\\nowhere"),
+                                            TypeInto(&TDLGCONFIGALL::internalzip_value, "x"),
+                                            ClickOn(&TDLGCONFIGALL::zip_83name), Stroke::Click("OK")}));
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_FALSE(answeredTexts.empty());
+    EXPECT_NE(answeredTexts.back().find("Invalid path: C:\\nowhere!"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(Key("Packer", "InternalzipTemp"), "%KVZIPTEMP%\\sub");
+    EXPECT_EQ(Key("Packer", "Zip83Name"), "0") << "not written after the bad folder";
+    char after[MAX_PATH];
+    FsGetDir(after, 0, sizeof after);
+    EXPECT_STREQ(after, before) << "the check leaves the current directory as it was";
+
+    AnswerNextDialog(Then(ToPage(PageZip), {TypeInto(&TDLGCONFIGALL::internalzip_value, "x"), Stroke::Click("default (\"set temp=\" in autoexec.bat)"), Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(Key("Packer", "InternalZipRate"), "6") << "a rate that is no number";
+    EXPECT_EQ(Key("Packer", "InternalzipTemp"), "<absent>");
+    unsetenv("KVZIPTEMP");
 }
 
 TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
