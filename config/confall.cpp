@@ -5,6 +5,7 @@
 #include "config/confcolor.h"
 #include "config/confctl.h"
 #include "config/conffont.h"
+#include "config/confftp.h"
 #include "config/conflang.h"
 #include "config/conflayout.h"
 #include "config/confmisc.h"
@@ -68,6 +69,7 @@ PageRoutine LoaderOf(int page)
     case PageLanguage: return &LoadLanguagePage;
     case PagePacker: return &LoadPackerPage;
     case PageZip: return &LoadZipPage;
+    case PageFtp: return &LoadFtpPage;
     case PageMisc: return &LoadMiscPage;
     default: return nullptr;
     }
@@ -76,7 +78,7 @@ PageRoutine LoaderOf(int page)
 // The savers, in the order they run.
 constexpr PageRoutine kSavers[] = {
     &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveLanguagePage, &SaveEditViewPage, &SaveFontPage, &SaveColorPage, &SaveMiscPage, &SavePackerPage, &SaveZipPage,
-    &SaveTabstopsPage,
+    &SaveTabstopsPage, &SaveFtpPage,
 };
 
 constexpr int kFormWidth = 560;
@@ -119,6 +121,7 @@ TDLGCONFIGALL::TDLGCONFIGALL(TComponent* owner) : tTovinForm(owner)
     BuildFontPage(*this);
     BuildColorPage(*this);
     BuildTabstopsPage(*this);
+    BuildFtpPage(*this);
     BuildPackerPage(*this);
     BuildZipPage(*this);
     BuildMiscPage(*this);

@@ -219,6 +219,24 @@ public:
     TComboBox* id_sizeDisplay;
     TComboBox* id_size_footer;
 
+    // ---- FTP ----
+    TGroupBox* GroupBox7;
+    TEdit* FTP_Retry;
+    TEdit* FTP_retry_delay;
+    TComboBox* FtpTransferModeBox;
+    TComboBox* FtpOpenInBox;
+    TCheckBox* FtpCreateLogFile;
+    TEdit* FtpLogFileName;
+    TButton* FtpLogFileButton;
+    TCheckBox* FtpPassiveMode;
+    TCheckBox* FtpPORTlimitrange;
+    TEdit* FtpPortFrom;
+    TLabel* FtpPortToLabel;
+    TEdit* FtpPortTo;
+    TCheckBox* FtpBackGnd;
+    TCheckBox* FtpModeZ;
+    TCheckBox* FtpModeZnotonLAN;
+
     // ---- Packer ----
     TCheckBox* zip_likedirs;
     TGroupBox* ARJ;
@@ -332,6 +350,11 @@ public:
     // handler must not run for a change the loader makes.
     int zipVariant = 0;
     bool quietClick = false;
+
+    // The FTP page's change flag (it stays set once set) and its two stored combo indices.
+    bool ftpChanged = false;
+    int ftpModeIndex = -1;
+    int ftpOpenInIndex = 0;
 
     // Selections that survive a page's window being rebuilt.
     int hotKeyIndex = -1;

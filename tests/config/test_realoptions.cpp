@@ -9,6 +9,7 @@
 #include "config/conffont.h"
 #include "config/conflang.h"
 #include "config/confpack.h"
+#include "foundation/startup.h"
 #include "platform/win16/process.h"
 #include "foundation/fileio.h"
 
@@ -878,6 +879,88 @@ TEST_F(Options, ThePackerPagesReadOddValuesAndCheckTheTemporaryFolder)
     EXPECT_EQ(Key("Packer", "InternalZipRate"), "6") << "a rate that is no number";
     EXPECT_EQ(Key("Packer", "InternalzipTemp"), "<absent>");
     unsetenv("KVZIPTEMP");
+}
+
+std::string FtpKey(const char* section, const char* key)
+{
+    char value[300];
+    GetPrivateProfileString(section, key, "<absent>", value, sizeof value, FtpSettingsFilePath);
+    return value;
+}
+
+// The FTP page with odd stored and typed values: each row is one visit, what it shows and what
+// it writes to the connection settings file.
+TEST_F(Options, TheFtpPageNormalisesWhatItReadsAndWrites)
+{
+    struct Row {
+        const char* storedMode;
+        int shownMode;
+        std::vector<Stroke> steps;
+        const char* mode, *retries, *delay, *from, *to;
+        WORD rangeFrom;
+    };
+    auto box = [](bool on) { return Stroke::Do([on](QWidget*) {
+        TCheckBox* c = OpenOptions()->FtpPORTlimitrange;
+        if (c->Checked() != on)
+            QTest::mouseClick(c->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(6, c->Height() / 2));
+    }); };
+    const Row rows[] = {
+        {"a", 2, {TypeInto(&TDLGCONFIGALL::FTP_Retry, "abc"), TypeInto(&TDLGCONFIGALL::FTP_retry_delay, "-5"), box(true),
+                  TypeInto(&TDLGCONFIGALL::FtpPortFrom, "500"), TypeInto(&TDLGCONFIGALL::FtpPortTo, "600")},
+         "A", "10", "0", "<absent>", "<absent>", 0},
+        {"Q", -1, {box(true), TypeInto(&TDLGCONFIGALL::FtpPortFrom, "2000"), TypeInto(&TDLGCONFIGALL::FtpPortTo, "3000")},
+         "I", "10", "0", "2000", "3000", 2000},
+        {"X", 0, {box(true), TypeInto(&TDLGCONFIGALL::FtpPortFrom, "2000"), TypeInto(&TDLGCONFIGALL::FtpPortTo, "70000")},
+         "X", "10", "0", "<absent>", "<absent>", 0},
+    };
+    // What the range edits show at each visit: the proposal while there is no range.
+    const char* const shownFromBefore[] = {"10000", "10000", "2000"};
+    Start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.storedMode);
+        const size_t n = static_cast<size_t>(&row - rows);
+        WritePrivateProfileString("General", "transfermode", row.storedMode, FtpSettingsFilePath);
+        int shownMode = -2;
+        std::string shownFrom;
+        std::vector<Stroke> steps = Then(ToPage(PageFtp), {Stroke::Do([&](QWidget*) {
+            shownMode = OpenOptions()->FtpTransferModeBox->ItemIndex();
+            shownFrom = OpenOptions()->FtpPortFrom->Text();
+        })});
+        steps = Then(steps, row.steps);
+        steps.push_back(Stroke::Click("OK"));
+        AnswerNextDialog(steps);
+        OpenFromMenu();
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        EXPECT_EQ(shownMode, row.shownMode);
+        EXPECT_EQ(shownFrom, shownFromBefore[n]);
+        EXPECT_EQ(FtpKey("General", "transfermode"), row.mode);
+        EXPECT_EQ(FtpKey("General", "ConnectRetries"), row.retries);
+        EXPECT_EQ(FtpKey("General", "WaitDelay"), row.delay);
+        EXPECT_EQ(FtpKey("General", "PortFrom"), row.from);
+        EXPECT_EQ(FtpKey("General", "PortTo"), row.to);
+        EXPECT_EQ(PortFrom, row.rangeFrom);
+    }
+}
+
+// Automatic transfer mode opens the editor of the masks sent as text; "in the active panel"
+// removes FtpOpenIn; no log file writes LogFile empty.
+TEST_F(Options, TheFtpPagesChoicesAndTheirKeys)
+{
+    WritePrivateProfileString("General", "FtpOpenIn", "2", FtpSettingsFilePath);
+    WritePrivateProfileString("General", "LogFile", "C:\\ftp.log", FtpSettingsFilePath);
+    static int asciiEditor = 0;
+    asciiEditor = 0;
+    ConfigSeams().ChooseAsciiExtensions = [](HWND) { ++asciiEditor; };
+    Start();
+    AnswerNextDialog(Then(ToPage(PageFtp), {Choose(&TDLGCONFIGALL::FtpTransferModeBox, "Automatic"),
+                                            Choose(&TDLGCONFIGALL::FtpOpenInBox, "in the active panel"),
+                                            Stroke::Click("Create a log file:"), Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(asciiEditor, 1);
+    EXPECT_EQ(FtpKey("General", "transfermode"), "X");
+    EXPECT_EQ(FtpKey("General", "FtpOpenIn"), "<absent>");
+    EXPECT_EQ(FtpKey("General", "LogFile"), "");
 }
 
 TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
