@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "config/confall.h"
 #include "config/confcolor.h"
@@ -961,6 +963,126 @@ TEST_F(Options, TheFtpPagesChoicesAndTheirKeys)
     EXPECT_EQ(FtpKey("General", "transfermode"), "X");
     EXPECT_EQ(FtpKey("General", "FtpOpenIn"), "<absent>");
     EXPECT_EQ(FtpKey("General", "LogFile"), "");
+}
+
+// The round trip of the Layout, Display, Operation, Edit/View and Misc. pages: stored values
+// (odd ones among them) as the program reads them at its start, the dialog opened and closed
+// with OK (after the steps of the row), then what the file holds, what the program reads back,
+// and what the dialog shows when it opens again.
+TEST_F(Options, PagesWriteWhatTheProgramReadsBackAndShowTheSameAgain)
+{
+    using Keys = std::vector<std::tuple<const char*, const char*, const char*>>;
+    struct Row {
+        const char* name;
+        Keys stored;
+        int page;
+        std::vector<Stroke> steps;
+        Keys written;
+        std::function<void()> readBack;  // checks on the values read back at a start
+        std::function<std::string(TDLGCONFIGALL&)> state;  // the controls that show them
+    };
+    auto checks = [](TDLGCONFIGALL& d, std::initializer_list<TCheckBox*> boxes) {
+        std::string out;
+        for (TCheckBox* b : boxes)
+            out += std::string(b->Checked() ? "1" : "0") + (b->Enabled() ? "" : "-");
+        return out;
+    };
+    auto radios = [](std::initializer_list<TRadioButton*> buttons) {
+        std::string out;
+        for (TRadioButton* b : buttons)
+            out += b->Checked() ? "1" : "0";
+        return out;
+    };
+    const std::string quoted = "\"C:\\Program Files\\v.exe\" -x";
+    const Row rows[] = {
+        {"tips 2, symbols 7",
+         {{"Configuration", "Tips", "2"}, {"Configuration", "Showicons", "7"}, {"Configuration", "ShowEXEandLNKicons", "0"}},
+         PageDisplay,
+         {},
+         {{"Configuration", "Tips", "2"}, {"Configuration", "Showicons", "0"}, {"Configuration", "ShowEXEandLNKicons", "0"}},
+         [] { EXPECT_EQ(Tips, 2); EXPECT_EQ(Showicons, 0); },
+         [&](TDLGCONFIGALL& d) {
+             return checks(d, {d.IdConf_tooltips, d.IdConf_drivetips}) +
+                    radios({d.IdConfAllAndEXE, d.IdConfShowAllIcons, d.IdConfshowStandardIcons, d.IdConfShowNoIcons});
+         }},
+        {"EXE and LNK symbols 2",
+         {{"Configuration", "Showicons", "2"}, {"Configuration", "ShowEXEandLNKicons", "2"}},
+         PageDisplay,
+         {},
+         {{"Configuration", "Showicons", "2"}, {"Configuration", "ShowEXEandLNKicons", "1"}},
+         [] { EXPECT_EQ(ShowEXEandLNKicons, 1); },
+         [&](TDLGCONFIGALL& d) { return radios({d.IdConfAllAndEXE, d.IdConfShowAllIcons}); }},
+        {"quick search 9, only once 2, no CountSpace",
+         {{"Configuration", "AltSearch", "9"}, {"Configuration", "onlyonce", "2"}, {"Configuration", "CountSpace", nullptr}},
+         PageOperation,
+         {},
+         {{"Configuration", "AltSearch", "0"}, {"Configuration", "onlyonce", "0"}, {"Configuration", "CountSpace", "1"}},
+         [] { EXPECT_EQ(AltSearch, 0); EXPECT_EQ(CountSpace, 1); },
+         [&](TDLGCONFIGALL& d) {
+             return checks(d, {d.IdConf_oneinstanceonly, d.IdConf_Countfiles}) +
+                    radios({d.IdConfAltForMenu, d.IdConfAltForQuickSearch, d.IdConfLetterQuickSearch});
+         }},
+        {"a quoted viewer and an empty editor",
+         {{"Configuration", "Viewertype", "2"}},
+         PageEditView,
+         {TypeInto(&TDLGCONFIGALL::IdConfview, "\"C:\\Program Files\\v.exe\" -x"), TypeInto(&TDLGCONFIGALL::IdConfed, "")},
+         {{"Configuration", "Viewertype", "2"}, {"Configuration", "Editor", "none"}},
+         [&] { EXPECT_EQ(ViewerProgram, quoted); EXPECT_EQ(EditorProgram, "none"); EXPECT_EQ(Viewertype, 2); },
+         [&](TDLGCONFIGALL& d) {
+             return d.IdConfview->Text() + "|" + d.IdConfed->Text() + "|" + d.idConfonefile1->Caption() + "," +
+                    d.IdConfexternalview1->Caption();
+         }},
+        {"a confirmation of 2",
+         {{"Confirmation", "deleteDirs", "2"}},
+         PageMisc,
+         {},
+         {{"Confirmation", "deleteDirs", "0"}, {"Confirmation", "OverwriteFiles", "1"}},
+         [] {},
+         [&](TDLGCONFIGALL& d) { return checks(d, {d.confirm_dirs, d.confirm_overwrite}); }},
+        {"drive buttons off, current directory off",
+         {{"Layout", "DriveBar1", "1"}, {"Layout", "DriveBar2", "1"}, {"Layout", "HistoryHotlistButtons", "1"}},
+         PageLayout,
+         {Stroke::Click("Show drive buttons"), Stroke::Click("Show current directory")},
+         {{"Layout", "DriveBar1", "0"}, {"Layout", "DriveBar2", "0"}, {"Layout", "CurDir", "0"},
+          {"Layout", "HistoryHotlistButtons", "0"}},
+         [] { EXPECT_EQ(LayoutFlags.DriveBar2, 0); EXPECT_EQ(LayoutFlags.HistoryHotlistButtons, 0); },
+         [&](TDLGCONFIGALL& d) {
+             return checks(d, {d.idShowDriveButtons, d.idTwoDriveBars, d.idFlatDriveBar, d.idShowCurDir,
+                               d.idShowHistHotButtons});
+         }},
+    };
+    const std::map<std::string, std::pair<std::string, std::string>> shownStates = {
+        {"tips 2, symbols 7", {"010001", "010001"}},
+        {"EXE and LNK symbols 2", {"10", "10"}},
+        {"quick search 9, only once 2, no CountSpace", {"01000", "01100"}},
+        {"a quoted viewer and an empty editor", {"none|notepad.exe|Alt+F3,F3", quoted + "|none|Alt+F3,F3"}},
+        {"a confirmation of 2", {"01", "01"}},
+        {"drive buttons off, current directory off", {"11111", "00-1-00-"}},
+    };
+    Start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& [section, key, value] : row.stored)
+            WritePrivateProfileString(section, key, value, SettingsFilePath);
+        // What the program reads at its start.
+        LoadConfiguration();
+        LoadLayoutSettings();
+        std::string before, after;
+        AnswerNextDialog(Then(Then(ToPage(row.page), {Stroke::Do([&](QWidget*) { before = row.state(*OpenOptions()); })}),
+                              Then(row.steps, {Stroke::Click("OK")})));
+        OpenFromMenu();
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        for (const auto& [section, key, value] : row.written)
+            EXPECT_EQ(Key(section, key), value) << key;
+        LoadConfiguration();
+        LoadLayoutSettings();
+        row.readBack();
+        AnswerNextDialog(Then(ToPage(row.page), {Stroke::Do([&](QWidget*) { after = row.state(*OpenOptions()); }),
+                                                 Stroke(Qt::Key_Escape)}));
+        OpenFromMenu();
+        EXPECT_EQ(before, shownStates.at(row.name).first);
+        EXPECT_EQ(after, shownStates.at(row.name).second);
+    }
 }
 
 TEST_F(Options, OptionValuesOfOtherCommandsOpenNothing)
