@@ -158,6 +158,27 @@ TEST_F(Options, TheMenuOpensTheLayoutPageAndOkHidesTheCommandLineAndKeyRow)
 
 // Every command of the dialog, bound to a key of the user's, opens its page; 493 and 498 are
 // other commands and open no options.
+// Apply acts on the running window while the dialog stays open, and leaves Apply off again.
+TEST_F(Options, ApplyHidesTheCommandLineWhileTheDialogStaysOpen)
+{
+    Start();
+    bool hiddenWhileOpen = false, applyAfter = true, stillOpen = false;
+    AnswerNextDialog({Stroke::Click("Show command line"), Stroke::Click("Show function key buttons"), Stroke::Click("Apply"),
+                      Stroke::Do([&](QWidget*) {
+                          hiddenWhileOpen = !Korvane->CmdLine->Visible() && !Korvane->idbCopy->Visible();
+                          applyAfter = OpenOptions()->Apply->Enabled();
+                          stillOpen = OpenOptions()->Widget()->isVisible();
+                      }),
+                      Stroke(Qt::Key_Escape)});
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(hiddenWhileOpen);
+    EXPECT_FALSE(applyAfter);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(Korvane->CmdLine->Visible()) << "Cancel does not take back what Apply saved";
+    EXPECT_EQ(Key("Layout", "CmdLine"), "0");
+}
+
 TEST_F(Options, EachCommandBoundToAUserKeyOpensItsPage)
 {
     struct Row {
