@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "archive/zipdl.h"
 #include "config/confcolor.h"
 #include "config/confctl.h"
 #include "config/conffont.h"
@@ -354,6 +355,7 @@ void OptionsCommand(TKORVANE& form, WORD command, LONG)
 
 void InstallOptionsCommands()
 {
+    OpenPackOptions = [](HWND owner, int page) { ShowOptionsDialog(owner, static_cast<WORD>(page)); };
     RegisterCommandRows({
         {CmOptions485, CmOptions486, &OptionsCommand},
         {CmOptions489, CmOptions492, &OptionsCommand},

@@ -211,21 +211,30 @@ TEST_F(Options, EachCommandBoundToAUserKeyOpensItsPage)
 }
 
 // The pack dialog's Configure button opens the options at the ZIP packer page (ZIP is chosen)
-// over the pack dialog, which stays up.
+// over the pack dialog, which stays up; its OK re-reads no panel under the pack dialog, while the
+// options opened from the menu re-read both.
 TEST_F(Options, ThePackDialogsConfigureButtonOpensTheZipPackerPage)
 {
     Write("left/a.txt", "alpha");
     Start();
     CursorTo("a.txt");
-    AnswerNextDialog({Stroke::Click("Configure"), Stroke(Qt::Key_Escape)});
-    AnswerNextDialog({NotePage(), Stroke(Qt::Key_Escape)});
+    bool listedUnderPackDialog = true;
+    AnswerNextDialog({Stroke::Click("Configure"),
+                      Stroke::Do([&](QWidget*) { listedUnderPackDialog = RowOf(LeftPanel, "new.txt") != -1; }),
+                      Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({NotePage(), Stroke::Do([this](QWidget*) { Write("left/new.txt"); }), Stroke::Click("OK")});
     Press(Qt::Key_F5, Qt::AltModifier);
     EXPECT_EQ(UnusedAnswers(), 0u) << "both dialogs opened";
     EXPECT_EQ(shownPages, std::vector<int>{PageZip});
+    EXPECT_FALSE(listedUnderPackDialog) << "no re-read for the pack dialog";
     EXPECT_TRUE(std::filesystem::is_empty(Host("right"))) << "nothing was packed";
+
+    Write("left/newer.txt");
+    AnswerNextDialog({Stroke::Click("OK")});
+    OpenFromMenu();
+    EXPECT_NE(RowOf(LeftPanel, "newer.txt"), -1) << "OK from the menu re-reads the panels";
 }
 
-// Default moves the running panels' columns at once; Cancel puts them back.
 TEST_F(Options, TabstopsDefaultThenCancelRestoresTheColumns)
 {
     WritePrivateProfileString("Tabstops", "0", "60", SettingsFilePath);
