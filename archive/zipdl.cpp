@@ -395,11 +395,17 @@ void TDLGZIP::CreateSeparateArchivesClick(TObject*)
     SetLine(head + middle + tail);
 }
 
+PackOptionsOpener OpenPackOptions = nullptr;
+
 void TDLGZIP::ConfigNowClick(TObject*)
 {
-    // The options dialog at its ZIP page (command 485) or its packer page (491), opened through
-    // the main window's command of that page.
+    // The options dialog at its ZIP page or its packer page, owned by this dialog; without the
+    // configuration, through the main window's command of that page (485 or 491).
     const bool zipPage = zip_ZIP->Checked() || zip_GZ->Checked() || zip_TGZ->Checked();
+    if (OpenPackOptions != nullptr) {
+        OpenPackOptions(Handle(), zipPage ? 10 : 9);
+        return;
+    }
     SendMessage(MainFormHandle(), WM_EXECCOMMAND, zipPage ? kCmOptionsZipPage : kCmOptionsPackerPage, 0);
 }
 

@@ -2,17 +2,23 @@
 
 #include <random>
 
+#include "archive/zipdl.h"
 #include "config/confcolor.h"
 #include "config/confctl.h"
+#include "config/conffont.h"
+#include "config/confftp.h"
+#include "config/conflang.h"
 #include "config/conflayout.h"
 #include "config/confmisc.h"
 #include "config/confoper.h"
+#include "config/confpack.h"
 #include "config/conftabs.h"
 #include "foundation/commands.h"
 #include "foundation/formbuttons.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/settings.h"
 #include "foundation/userkeys.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
@@ -60,6 +66,11 @@ PageRoutine LoaderOf(int page)
     case PageEditView: return &LoadEditViewPage;
     case PageTabstops: return &LoadTabstopsPage;
     case PageColor: return &LoadColorPage;
+    case PageFont: return &LoadFontPage;
+    case PageLanguage: return &LoadLanguagePage;
+    case PagePacker: return &LoadPackerPage;
+    case PageZip: return &LoadZipPage;
+    case PageFtp: return &LoadFtpPage;
     case PageMisc: return &LoadMiscPage;
     default: return nullptr;
     }
@@ -67,7 +78,8 @@ PageRoutine LoaderOf(int page)
 
 // The savers, in the order they run.
 constexpr PageRoutine kSavers[] = {
-    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveEditViewPage, &SaveColorPage, &SaveMiscPage, &SaveTabstopsPage,
+    &SaveLayoutPage, &SaveOperationPage, &SaveDisplayPage, &SaveLanguagePage, &SaveEditViewPage, &SaveFontPage, &SaveColorPage, &SaveMiscPage, &SavePackerPage, &SaveZipPage,
+    &SaveTabstopsPage, &SaveFtpPage,
 };
 
 constexpr int kFormWidth = 560;
@@ -104,10 +116,15 @@ TDLGCONFIGALL::TDLGCONFIGALL(TComponent* owner) : tTovinForm(owner)
     BuildFrame();
     BuildLayoutPage(*this);
     BuildDisplayPage(*this);
+    BuildLanguagePage(*this);
     BuildOperationPage(*this);
     BuildEditViewPage(*this);
+    BuildFontPage(*this);
     BuildColorPage(*this);
     BuildTabstopsPage(*this);
+    BuildFtpPage(*this);
+    BuildPackerPage(*this);
+    BuildZipPage(*this);
     BuildMiscPage(*this);
     Translate1 = new TTranslate(this);
     Translate1->Name = "Translate1";
@@ -178,7 +195,7 @@ void TDLGCONFIGALL::FillCategoryList()
 
 void TDLGCONFIGALL::FormShow(TObject*)
 {
-    FillCategoryList();
+    ApplyPageTitles(*this);
     TabPageChangedClick(Notebook);
 }
 
@@ -229,13 +246,14 @@ void TDLGCONFIGALL::IDAnyButtonClick(TObject*)
 
 void TDLGCONFIGALL::OKClick(TObject*)
 {
-    SaveAllOptionPages(*this);
-    ModalResult = mrOk;
+    if (SaveAllOptionPages(*this))
+        ModalResult = mrOk;
 }
 
 void TDLGCONFIGALL::ApplyClick(TObject*)
 {
-    SaveAllOptionPages(*this);
+    if (!SaveAllOptionPages(*this))
+        return;
     Apply->SetEnabled(false);
     if (languageRecreate)
         ModalResult = 6;
@@ -276,15 +294,20 @@ void EnableApply(TDLGCONFIGALL& dialog)
     dialog.Apply->SetEnabled(true);
 }
 
-void SaveAllOptionPages(TDLGCONFIGALL& dialog)
+bool SaveAllOptionPages(TDLGCONFIGALL& dialog)
 {
     static std::minstd_rand random{std::random_device{}()};
-    WriteKeyNumber("Configuration", "test", static_cast<int>(random() % 256));
+    // A settings file that cannot be written would lose every page: say so once, and save nothing.
+    if (!WriteKeyNumber("Configuration", "test", static_cast<int>(random() % 256))) {
+        const std::string text = std::string(LangStr(1245)) + "\n" + SettingsFilePath;
+        MessageBox(dialog.Handle(), text.c_str(), "Korvane", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     for (PageRoutine save : kSavers)
         save(dialog);
     const HWND main = MainFormHandle();
     if (main == 0)
-        return;
+        return true;
     InvalidateRect(main, nullptr, TRUE);
     if (dialog.ownerWindow == main) {
         SendMessage(main, WM_REREADPANELS, 3, 0);
@@ -292,6 +315,7 @@ void SaveAllOptionPages(TDLGCONFIGALL& dialog)
         if (dialog.InModal != 0 && IsWindowEnabled(main))
             EnableWindow(main, FALSE);
     }
+    return true;
 }
 
 // ---- opening ----
@@ -331,6 +355,7 @@ void OptionsCommand(TKORVANE& form, WORD command, LONG)
 
 void InstallOptionsCommands()
 {
+    OpenPackOptions = [](HWND owner, int page) { ShowOptionsDialog(owner, static_cast<WORD>(page)); };
     RegisterCommandRows({
         {CmOptions485, CmOptions486, &OptionsCommand},
         {CmOptions489, CmOptions492, &OptionsCommand},

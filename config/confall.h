@@ -5,6 +5,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/tovinform.h"
 #include "foundation/translate.h"
@@ -98,6 +100,15 @@ public:
     TCheckBox* IdConf_Win32Tips;
     TCheckBox* Idconf_AddCustomHints;
 
+    // ---- Language ----
+    TPanel* Panel2;
+    TLabel* Label3;
+    TListBox* id_langlist;
+    TLabel* Menufile;
+    TEdit* id_main_name;
+    TButton* id_main_search;
+    TButton* id_main_edit;
+
     // ---- Operation ----
     TGroupBox* GroupBox4;
     TCheckBox* IdConf_oneinstanceonly;
@@ -142,6 +153,23 @@ public:
     TButton* id_conf_find2;
     TButton* IdConfAssociateViewer;
     TButton* Button2;
+
+    // ---- Font ----
+    TGroupBox* GroupBox3;
+    TLabel* IdFontFace1;
+    TLabel* id_FontExample;
+    TButton* ChangeFont1;
+    TGroupBox* GroupBox2;
+    TLabel* IdFontFace2;
+    TLabel* id_FontExample2;
+    TButton* ChangeFont2;
+    TGroupBox* GroupBox8;
+    TLabel* IdFontFace3;
+    TLabel* id_FontExample3;
+    TButton* ChangeFont3;
+    TGroupBox* SymbolSize;
+    TComboBox* idiconsize;
+    TPanel* id_iconexample;
 
     // ---- Color ----
     TGroupBox* GroupBox6;
@@ -191,6 +219,77 @@ public:
     TComboBox* id_sizeDisplay;
     TComboBox* id_size_footer;
 
+    // ---- FTP ----
+    TGroupBox* GroupBox7;
+    TEdit* FTP_Retry;
+    TEdit* FTP_retry_delay;
+    TComboBox* FtpTransferModeBox;
+    TComboBox* FtpOpenInBox;
+    TCheckBox* FtpCreateLogFile;
+    TEdit* FtpLogFileName;
+    TButton* FtpLogFileButton;
+    TCheckBox* FtpPassiveMode;
+    TCheckBox* FtpPORTlimitrange;
+    TEdit* FtpPortFrom;
+    TLabel* FtpPortToLabel;
+    TEdit* FtpPortTo;
+    TCheckBox* FtpBackGnd;
+    TCheckBox* FtpModeZ;
+    TCheckBox* FtpModeZnotonLAN;
+
+    // ---- Packer ----
+    TCheckBox* zip_likedirs;
+    TGroupBox* ARJ;
+    TEdit* arj_packer;
+    TButton* id_zip_find3;
+    TCheckBox* arj_useinternal;
+    TCheckBox* arj_longnames;
+    TGroupBox* LHA;
+    TEdit* lha_packer;
+    TButton* id_zip_find4;
+    TCheckBox* lzh_useinternal;
+    TGroupBox* RAR;
+    TEdit* rar_packer;
+    TButton* id_zip_find5;
+    TCheckBox* rar_useinternal;
+    TGroupBox* UC2;
+    TEdit* uc2_packer;
+    TButton* id_zip_find6;
+    TGroupBox* ACE;
+    TEdit* ace_packer;
+    TButton* Button1;
+    TCheckBox* ace_useinternal;
+    TGroupBox* TarGroup;
+    TCheckBox* tar_linuxcompatible;
+    TGroupBox* AdditionalPackers;
+
+    // ---- Zip packer ----
+    TGroupBox* ZIP;
+    TEdit* zip_packer;
+    TButton* id_zip_find1;
+    TCheckBox* zip_internalpack;
+    TCheckBox* zip_zipnt;
+    TEdit* zip_extract;
+    TButton* id_zip_find2;
+    TCheckBox* zip_useinternal;
+    TGroupBox* Compression09;
+    TRadioButton* internalzip_default;
+    TRadioButton* internalzip_max;
+    TRadioButton* internalzip_min;
+    TRadioButton* internalzip_other;
+    TEdit* internalzip_value;
+    TScrollBar* internalzip_scroller;
+    TLabel* none;
+    TGroupBox* Directoryfortemporaryfiles;
+    TRadioButton* internalzip_settemp;
+    TRadioButton* internalzip_otherdir;
+    TEdit* internalzip_tempdir;
+    TGroupBox* AdditionalSettings;
+    TCheckBox* zip_83name;
+    TCheckBox* zip_setdate;
+    TCheckBox* zip_openpartial;
+    TCheckBox* zip_keepdamaged;
+
     // ---- Misc. ----
     TGroupBox* Getconfirmationbefore;
     TCheckBox* confirm_dirs;
@@ -218,6 +317,20 @@ public:
     bool shortcutsChanged = false;
     bool layoutChanged = false;
     bool displayChanged = false;
+    // The Font page: the file-list, main-window and dialog fonts, the symbol size, the screen's
+    // pixels per inch when the page was loaded, and its two change flags.
+    struct FontChoice {
+        std::string face;
+        int size = 8;
+        int weight = 400;
+        int charSet = 1;
+    };
+    std::array<FontChoice, 3> fonts;
+    int iconSize = 9;
+    int pixelsPerInch = 96;
+    bool fontChanged = false;
+    bool dialogFontChanged = false;
+
     // The Color page: the custom value of each main colour (font, background, mark, cursor, cursor
     // text), the current and stored values of the viewer's colours (entries 1 to 5), the sixteen
     // custom colours of the colour dialog and the colours-changed flag.
@@ -226,6 +339,22 @@ public:
     std::array<LONG, 6> otherRead{};
     std::array<DWORD, 16> customColors{};
     bool colorsChanged = false;
+
+    // The Language page: each entry of the list with its language file's name ("" for the
+    // built-in English), and its two change flags.
+    std::vector<std::pair<std::string, std::string>> languageFiles;
+    bool languageChanged = false;
+    bool menuChanged = false;
+
+    // The Zip packer page: the ZIP-NT variant identified (0 none, 1, 2 or 3); set while a click
+    // handler must not run for a change the loader makes.
+    int zipVariant = 0;
+    bool quietClick = false;
+
+    // The FTP page's change flag (it stays set once set) and its two stored combo indices.
+    bool ftpChanged = false;
+    int ftpModeIndex = -1;
+    int ftpOpenInIndex = 0;
 
     // Selections that survive a page's window being rebuilt.
     int hotKeyIndex = -1;
@@ -264,8 +393,8 @@ private:
 // Apply becomes enabled.
 void EnableApply(TDLGCONFIGALL& dialog);
 // Writes [Configuration] test, then every loaded page in the savers' order, and tells the main
-// window.
-void SaveAllOptionPages(TDLGCONFIGALL& dialog);
+// window; false (after saying so) when the settings file cannot be written.
+bool SaveAllOptionPages(TDLGCONFIGALL& dialog);
 // Shows the dialog modally for the owner at a page (below 482) or a command's page; again on the
 // same page while it ends with 6 (Apply after a switch to the built-in language).
 void ShowOptionsDialog(HWND owner, WORD value);

@@ -103,6 +103,35 @@ BOOL RunFileRecord(Record* o, bool save, DWORD recordSize)
 
 }  // namespace kvwin
 
+// ---- the colour dialog ----
+
+// The record of ChooseColor (its fields as the 16-bit and 32-bit records name them; colours are
+// 0x00BBGGRR).
+struct CHOOSECOLOR {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HWND hInstance;
+    DWORD rgbResult;
+    DWORD* lpCustColors;   // the sixteen custom colours, read and written back
+    DWORD Flags;
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCSTR lpTemplateName;
+};
+constexpr DWORD CC_RGBINIT = 0x1;
+constexpr DWORD CC_FULLOPEN = 0x2;
+
+// TRUE when the user chose a colour (rgbResult); the custom colours the user set come back in
+// lpCustColors. CC_RGBINIT starts from rgbResult.
+BOOL ChooseColor(CHOOSECOLOR* record);
+
+namespace kvwin {
+// Replaces the colour dialog by a function (tests): it gets the start colour and the custom
+// colours and answers the chosen colour, or nothing for Cancel.
+using ColorDialogHook = std::function<std::optional<DWORD>(DWORD start, DWORD* customColors)>;
+void SetColorDialogHook(ColorDialogHook hook);
+}  // namespace kvwin
+
 // ---- the font dialog ----
 
 #include "platform/win16/gdi.h"
@@ -229,33 +258,4 @@ namespace kvwin {
 HGLOBAL MakeDevNames(const std::string& device, const std::string& driver, const std::string& port);
 bool ReadDevNames(HGLOBAL block, std::string& device, std::string& driver, std::string& port);
 
-}  // namespace kvwin
-
-// ---- the colour dialog ----
-
-// The record of ChooseColor (its fields as the 16-bit and 32-bit records name them; colours are
-// 0x00BBGGRR).
-struct CHOOSECOLOR {
-    DWORD lStructSize;
-    HWND hwndOwner;
-    HWND hInstance;
-    DWORD rgbResult;
-    DWORD* lpCustColors;   // the sixteen custom colours, read and written back
-    DWORD Flags;
-    LPARAM lCustData;
-    void* lpfnHook;
-    LPCSTR lpTemplateName;
-};
-constexpr DWORD CC_RGBINIT = 0x1;
-constexpr DWORD CC_FULLOPEN = 0x2;
-
-// TRUE when the user chose a colour (rgbResult); the custom colours the user set come back in
-// lpCustColors. CC_RGBINIT starts from rgbResult.
-BOOL ChooseColor(CHOOSECOLOR* record);
-
-namespace kvwin {
-// Replaces the colour dialog by a function (tests): it gets the start colour and the custom
-// colours and answers the chosen colour, or nothing for Cancel.
-using ColorDialogHook = std::function<std::optional<DWORD>(DWORD start, DWORD* customColors)>;
-void SetColorDialogHook(ColorDialogHook hook);
 }  // namespace kvwin
