@@ -15,6 +15,8 @@
 #include "foundation/programstart.h"
 #include "foundation/runtime.h"
 #include "platform/host/globalreset.h"
+#include "platform/host/hostpath.h"
+#include "platform/host/hosttemp.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -81,6 +83,17 @@ std::string ReadGeneral(const char* key, const char* fallback)
     char buffer[512] = {};
     GetPrivateProfileString("General", key, fallback, buffer, sizeof buffer, ConnectionSettingsFile().c_str());
     return buffer;
+}
+
+// The transport's warning after a binary file went in text mode, with or without the connection
+// number in front (connections 1 to 9 report it with theirs).
+bool IsWrongModeLine(const std::string& line)
+{
+    std::size_t start = 0;
+    while (start < line.size() && std::isdigit(static_cast<unsigned char>(line[start])))
+        ++start;
+    start = start > 0 && start < line.size() && line[start] == ':' ? start + 1 : 0;
+    return line.compare(start, std::string::npos, kWrongModeLine) == 0;
 }
 
 bool WarnWrongMode() { return ReadGeneral("WarnWrongMode", "1") != "0"; }
@@ -187,7 +200,7 @@ void ttransobj::StatusMessage(TObject*, const std::string& message, TProtoFtp* p
 {
     if (SessionProgressWnd != nullptr) {
         SessionProgressWnd->ShowAction(message);
-        if (message == kWrongModeLine && WarnWrongMode()) {
+        if (IsWrongModeLine(message) && WarnWrongMode()) {
             Notice q;
             q.text = "WARNING! You try to transfer a binary file in text mode!\nThe target file will probably be "
                      "unusable! Abort transfer?";
@@ -571,15 +584,18 @@ std::string ReadLogName(int which)
     std::string name = ReadGeneral(which == 0 ? "LogFile" : "LogFile2", "");
     if (name.empty())
         return name;
-    if (name.find('\\') == std::string::npos)
-        name = "%temp%\\" + name;
+    if (name.find('\\') == std::string::npos) {
+        // A bare name lies in the temporary folder.
+        const auto temp = kvhost::WindowsPathOf(kvhost::TempDirectoryHost());
+        if (!temp)
+            return {};
+        name = *temp + (temp->back() == '\\' ? "" : "\\") + name;
+    }
     char buffer[1024] = {};
     std::strncpy(buffer, name.c_str(), sizeof buffer - 1);
     ExpandEnvironmentVars(buffer, sizeof buffer);
+    // The name keeps its long form: its 8.3 alias would make a new file under the alias's name.
     name = buffer;
-    char shortName[260] = {};
-    if (name.size() < 260 && FsShortPathName(name.c_str(), shortName) != nullptr && shortName[0] != '\0')
-        name = shortName;
     return name.size() < 260 ? name : std::string();
 }
 
