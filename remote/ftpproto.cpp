@@ -13,6 +13,7 @@
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
 #include "foundation/timefuncs.h"
+#include "foundation/treequeue.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
@@ -275,6 +276,8 @@ std::int16_t TProtoFtp::GetDirTree(const char* remoteDir, const char* localDir, 
             const std::size_t slash = localPath.find_last_of('\\');
             if (MakeUnpackFolder(localPath, slash == std::string::npos ? 0 : slash + 1, 0) != UnpackOk)
                 failed = true;
+            else
+                TreeDirAdded(localPath.c_str());
         }
         if (!failed) {
             if (localPath.empty() || localPath.back() != '\\')
@@ -334,7 +337,11 @@ std::int16_t TProtoFtp::GetDirTreeWorker(std::string& localPath, FtpTransferMode
                 SetDirectory(name);
                 if (Success()) {
                     localPath = sub;
-                    bool made = LocalKind(localPath) == 2 || MakeUnpackFolder(localPath, base, 0) == UnpackOk;
+                    bool made = LocalKind(localPath) == 2;
+                    if (!made && MakeUnpackFolder(localPath, base, 0) == UnpackOk) {
+                        made = true;
+                        TreeDirAdded(localPath.c_str());
+                    }
                     if (made && localPath.size() < 259) {
                         localPath += '\\';
                         if (GetDirTreeWorker(localPath, mode, AutoFlags, options, stop) != TransferOk)

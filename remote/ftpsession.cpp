@@ -13,6 +13,7 @@
 #include "foundation/mainmsgs.h"
 #include "foundation/mainprocs.h"
 #include "foundation/programstart.h"
+#include "foundation/progress.h"
 #include "foundation/runtime.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
@@ -301,10 +302,12 @@ bool tcancelobj::RequestString(TObject*, RequestKind RS, std::string& filename, 
 
 void tcancelobj::InstallOn(EngineProgress& progress, void (tcancelobj::*handler)())
 {
-    // FIXME: the progress window's Cancel reaches the transport through ProgressMessage's poll
-    // of the progress; a direct handler on the window comes with the session's progress windows.
-    (void)progress;
-    (void)handler;
+    // The Cancel button then reaches the transport at once, even while a socket call blocks;
+    // without a window the progress's own cancel is seen between blocks.
+    const HWND window = progress.Window();
+    if (window == 0 || CurrentProgressWindow == nullptr || CurrentProgressWindow->Handle() != window)
+        return;
+    ProgressSetCancelHandler([this, handler](TObject*) { (this->*handler)(); });
 }
 
 // ---- the slot table ----

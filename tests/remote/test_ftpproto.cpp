@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "foundation/treequeue.h"
 #include "remote/ftpproto.h"
 #include "remote/recording_transport.h"
 #include "testworld.h"
@@ -179,6 +182,68 @@ TEST_F(FtpProtoTest, TreeDownloadCopiesFilesAndFoldersAndReturnsToItsStart)
     EXPECT_EQ(ReadHost(Home("dl/pub/sub dir/é ü.txt")), "umlaut");
     EXPECT_TRUE(fs::is_directory(Home("dl/pub/empty")));
     EXPECT_EQ(ftp->GetDirectory(), "/start");
+    // The folders it made go to the tree files.
+    auto added = TakeTreeDirsAdded();
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"C:\\dl\\pub", "C:\\dl\\pub\\empty", "C:\\dl\\pub\\sub dir"}));
+}
+
+TEST_F(FtpProtoTest, PreservedDatesComeFromTheListing)
+{
+    fs::create_directories(servedRoot + "/pub");
+    RemoteSearchRec dated = RecordingTransport::Entry("dated.txt", 0, 6);
+    dated.date = static_cast<WORD>(((2001 - 1980) << 9) | (2 << 5) | 3);
+    dated.time = static_cast<WORD>(12 << 11);
+    RemoteSearchRec noTime = RecordingTransport::Entry("notime.txt", 0, 6);
+    noTime.date = dated.date;
+    noTime.time = RemoteNoTime;  // a date without a time of day: midnight
+    ftp->extraEntries["/pub"] = {dated, noTime};
+    RequestAutoFlags flags = AutoAsk;
+    std::int16_t options = 2;
+    ASSERT_EQ(ftp->GetDirTree("/pub", "C:\\dl", 'I', flags, options), TransferOk);
+    for (const char* name : {"dl/dated.txt", "dl/notime.txt"}) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(::stat(Home(name).c_str(), &st), 0);
+        std::tm local {};
+        localtime_r(&st.st_mtime, &local);
+        EXPECT_EQ(local.tm_year + 1900, 2001);
+        EXPECT_EQ(local.tm_mday, 3);
+        EXPECT_EQ(local.tm_hour, std::string(name) == "dl/dated.txt" ? 12 : 0);
+    }
+}
+
+TEST_F(FtpProtoTest, AResumedDownloadStartsFromThePartialFileAndReplacesItWhenComplete)
+{
+    TheWorld().WriteFile("home/dl/part.bin", "abc");
+    {
+        DownloadTarget out;
+        ASSERT_EQ(out.OpenForResume("C:\\dl\\part.bin"), 3);
+        ASSERT_TRUE(out.Write("def", 3));
+        out.Fail(true);  // broken again: an existing file is never replaced by a partial one
+    }
+    EXPECT_EQ(ReadHost(Home("dl/part.bin")), "abc");
+    {
+        DownloadTarget out;
+        ASSERT_EQ(out.OpenForResume("C:\\dl\\part.bin"), 3);
+        ASSERT_TRUE(out.Write("def", 3));
+        ASSERT_TRUE(out.Commit());
+    }
+    EXPECT_EQ(ReadHost(Home("dl/part.bin")), "abcdef");
+    {
+        DownloadTarget out;  // a partial download kept where nothing stood
+        ASSERT_TRUE(out.Open("C:\\dl\\new.bin"));
+        ASSERT_TRUE(out.Write("12", 2));
+        out.Fail(true);
+    }
+    EXPECT_EQ(ReadHost(Home("dl/new.bin")), "12");
+    DownloadTarget none;
+    EXPECT_EQ(none.OpenForResume("C:\\dl\\absent.bin"), -1);
+    EXPECT_FALSE(none.Open("C:\\nofolder\\x.bin"));  // a download makes no folders
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(Home("dl")))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);  // no private names left behind
 }
 
 TEST_F(FtpProtoTest, HostileNamesNeverLandOutsideTheTarget)

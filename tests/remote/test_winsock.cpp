@@ -202,6 +202,21 @@ TEST_F(WinSockTest, ARecvCancelledFromAPostedMessageEndsWith10004)
     EXPECT_EQ(ws.recv(server, buffer, sizeof buffer, 0), SOCKET_ERROR);
     EXPECT_EQ(ws.WSAGetLastError(), WSAEINTR);
     EXPECT_EQ(TimedOut, 1);
+    // A blocking hook of the program's own runs instead, and may cancel as well.
+    static const WinSockEntries* hookWs = nullptr;
+    static int hookCalls = 0;
+    hookWs = &ws;
+    hookCalls = 0;
+    const BlockingHook previous = ws.WSASetBlockingHook([]() -> int {
+        ++hookCalls;
+        hookWs->WSACancelBlockingCall();
+        return 0;
+    });
+    EXPECT_NE(previous, nullptr);
+    EXPECT_EQ(ws.recv(server, buffer, sizeof buffer, 0), SOCKET_ERROR);
+    EXPECT_EQ(ws.WSAGetLastError(), WSAEINTR);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(ws.WSAUnhookBlockingHook(), 1);
     DestroyWindow(window);
     for (SOCKET s : {client, server, listener})
         ws.closesocket(s);
