@@ -373,9 +373,11 @@ std::int16_t TProtoFtp::GetFileWithRetries(const RemoteSearchRec& rec, std::stri
             stop = true;
         return TransferOk;
     }
-    if (AutoFlags & AutoResume)
-        AutoFlags = static_cast<RequestAutoFlags>(saved | (AutoFlags & AutoForAll));
+    // The answer "resume" holds for this file; the flags go back to what they were for the next
+    // one (keeping "all").
     const bool resumeAsked = (AutoFlags & AutoResume) != 0;
+    if (resumeAsked)
+        AutoFlags = static_cast<RequestAutoFlags>(saved | (AutoFlags & AutoForAll));
     int tries = 3;
     bool goOn = canResume_;
     bool resume = resumeAsked;

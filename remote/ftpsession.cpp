@@ -197,8 +197,35 @@ void ttransobj::Bind(TProtoFtp& transport)
                                        RequestAutoFlags& a) { return RequestString(s, rs, f, m, a); };
 }
 
-void ttransobj::StatusMessage(TObject*, const std::string& message, TProtoFtp* ptobj, std::int16_t msgtype)
+std::string MaskSecrets(const std::string& line)
 {
+    std::string out = line;
+    // "PASS secret", also after a connection number: the transports mask it; this is the last
+    // place before the screen and the log files where a password could slip through.
+    std::size_t start = 0;
+    while (start < out.size() && std::isdigit(static_cast<unsigned char>(out[start])))
+        ++start;
+    start = start > 0 && start < out.size() && out[start] == ':' ? start + 1 : 0;
+    for (const char* command : {"PASS ", "pass "})
+        if (out.compare(start, 5, command) == 0 && out.size() > start + 5)
+            out.replace(start + 5, std::string::npos, "****");
+    // A URL's "user:password@".
+    for (std::size_t scheme = out.find("://"); scheme != std::string::npos; scheme = out.find("://", scheme + 3)) {
+        const std::size_t hostStart = scheme + 3;
+        const std::size_t end = out.find_first_of("/ \t", hostStart);
+        const std::size_t at = out.rfind('@', end == std::string::npos ? std::string::npos : end);
+        if (at == std::string::npos || at < hostStart)
+            continue;
+        const std::size_t colon = out.find(':', hostStart);
+        if (colon != std::string::npos && colon < at)
+            out.erase(colon, at - colon);
+    }
+    return out;
+}
+
+void ttransobj::StatusMessage(TObject*, const std::string& line, TProtoFtp* ptobj, std::int16_t msgtype)
+{
+    const std::string message = MaskSecrets(line);
     if (SessionProgressWnd != nullptr) {
         SessionProgressWnd->ShowAction(message);
         if (IsWrongModeLine(message) && WarnWrongMode()) {
@@ -246,8 +273,9 @@ bool ttransobj::RequestString(TObject*, RequestKind RS, std::string& filename, s
     return AskRequestString(OwnerWindow, RS, filename, maxLength, AutoFlags, true);
 }
 
-void ttransobj::HttpStatusMessage(TObject*, const std::string& message, std::int16_t msgtype)
+void ttransobj::HttpStatusMessage(TObject*, const std::string& line, std::int16_t msgtype)
 {
+    const std::string message = MaskSecrets(line);
     const bool session = ProgressWindow != nullptr && ProgressWindow == SessionProgressWnd;
     if (ProgressWindow != nullptr) {
         if (session)
@@ -630,9 +658,10 @@ void AppendLogLine(int which, const std::string& line)
 
 void WriteFtpLog(const std::string& line, std::int16_t msgtype)
 {
-    AppendLogLine(0, line);
+    const std::string text = MaskSecrets(line);
+    AppendLogLine(0, text);
     if (msgtype != LogDialogue)
-        AppendLogLine(1, line);
+        AppendLogLine(1, text);
 }
 
 void FreeFtpLogNames() { LogNames() = {}; }

@@ -348,16 +348,42 @@ TEST_F(FtpProtoTest, ABrokenDownloadLeavesTheOldFileAsItWas)
     EXPECT_EQ(files, 1u);  // no partial file left under another name either
 }
 
+TEST_F(FtpProtoTest, AResumeAnswerResumesThatFileOnly)
+{
+    Serve("pub/a.bin", "a-new");
+    Serve("pub/b.bin", "b-new");
+    TheWorld().WriteFile("home/dl/a.bin", "a");
+    TheWorld().WriteFile("home/dl/b.bin", "b");
+    answers.push_back({true, AutoResume, ""});  // a.bin: Resume
+    answers.push_back({true, AutoAsk, ""});     // b.bin: Overwrite
+    RequestAutoFlags flags = AutoAsk;
+    std::int16_t options = 0;
+    EXPECT_EQ(ftp->GetDirTree("/pub", "C:\\dl", 'I', flags, options), TransferOk);
+    std::vector<std::string> gets;
+    for (const std::string& c : ftp->calls)
+        if (c.rfind("GetFile", 0) == 0)
+            gets.push_back(c);
+    EXPECT_EQ(gets, (std::vector<std::string>{"GetFile a.bin C:\\dl\\a.bin resume", "GetFile b.bin C:\\dl\\b.bin"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"8 C:\\dl\\a.bin", "8 C:\\dl\\b.bin"}));
+}
+
 TEST_F(FtpProtoTest, CancellingANewNameEndsTheWholeTree)
 {
     Serve("pub/a.bin", "a");
     Serve("pub/b.bin", "b");
-    // The target folder is a file: nothing can be created there, and the question is cancelled.
-    TheWorld().WriteFile("home/blocked", "file");
+    TheWorld().WriteFile("home/dl/a.bin", "old");
+    // a.bin exists: renamed into a folder that is not there, which cannot be made (kind 4);
+    // that question is cancelled, and b.bin is never fetched.
+    answers.push_back({true, AutoAsk, "C:\\nofolder\\a.bin"});
+    answers.push_back({false, AutoAsk, ""});
     RequestAutoFlags flags = AutoAsk;
     std::int16_t options = 0;
-    EXPECT_EQ(ftp->GetDirTree("/pub", "C:\\blocked\\x", 'I', flags, options), TransferFailed);
-    EXPECT_TRUE(asked.empty()) << "the folder itself cannot be made";
+    EXPECT_EQ(ftp->GetDirTree("/pub", "C:\\dl", 'I', flags, options), TransferFailed);
+    EXPECT_EQ(asked, (std::vector<std::string>{"8 C:\\dl\\a.bin", "4 C:\\nofolder\\a.bin"}));
+    EXPECT_EQ(flags, AutoCancel);
+    for (const std::string& c : ftp->calls)
+        EXPECT_EQ(c.rfind("GetFile", 0), std::string::npos) << c;
+    EXPECT_EQ(ReadHost(Home("dl/a.bin")), "old");
 }
 
 TEST_F(FtpProtoTest, ALocalPathOver259CharactersIsSkippedNeverCut)

@@ -328,6 +328,42 @@ TEST_F(FtpSessionTest, LogFilesTakeTheirLinesAndSwitchOffWhenUnwritable)
     EXPECT_EQ(ReadHost(TheWorld().Home() + "/missing/folder/x.log"), "three\r\n");
 }
 
+TEST_F(FtpSessionTest, PasswordsNeverReachTheLog)
+{
+    struct Row {
+        const char* line;
+        const char* shown;
+    } rows[] = {
+        {"PASS secret", "PASS ****"},
+        {"3:PASS secret", "3:PASS ****"},
+        {"Opening ftp://mary:secret@host/dir/", "Opening ftp://mary@host/dir/"},
+        {"ftp://a:b@h1 and http://c:d@h2/x", "ftp://a@h1 and http://c@h2/x"},
+        {"ftp://mary@host:21/", "ftp://mary@host:21/"},
+        {"PASSWORD given", "PASSWORD given"},
+        {"USER mary", "USER mary"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(MaskSecrets(r.line), r.shown);
+    }
+    Setting("LogFile", "C:\\ftp.log");
+    std::vector<std::string> received;
+    const HWND owner = kvwin::CreateHandle("FtpOwner", "", [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_FTPLOGLINE) {
+            received.emplace_back(reinterpret_cast<const char*>(l));
+            WriteFtpLog(received.back(), static_cast<std::int16_t>(w));
+            return 0;
+        }
+        return DefWindowProc(h, m, w, l);
+    });
+    ASSERT_TRUE(CreateSlotConnection(0, owner, false, false));
+    Slot(0).FireStatusMessage("PASS secret", LogDialogue);
+    EXPECT_EQ(received, std::vector<std::string>{"PASS ****"});
+    WriteFtpLog("ftp://u:secret@h", LogSpeed);
+    EXPECT_EQ(ReadHost(TheWorld().Home() + "/ftp.log"), "PASS ****\r\nftp://u@h\r\n");
+    DestroyWindow(owner);
+}
+
 TEST_F(FtpSessionTest, CancelObjectsAbortWhatRuns)
 {
     ASSERT_TRUE(CreateSlotConnection(0, 0, false, false));
