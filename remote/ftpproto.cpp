@@ -838,6 +838,11 @@ bool DownloadTarget::Open(const std::string& target)
 {
     // The folder must be there: a download makes no folders on the way.
     const std::size_t start = NameStart(target);
+    // The name itself is one component without control characters (a name a peer sent).
+    if (!IsSafeRemoteComponent(std::string_view(target).substr(start))) {
+        LastFileError = 123;  // ERROR_INVALID_NAME
+        return false;
+    }
     std::string folder = target.substr(0, start);
     if (folder.size() > 1 && folder[folder.size() - 2] != ':')
         folder.pop_back();

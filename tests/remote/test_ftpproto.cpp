@@ -240,6 +240,10 @@ TEST_F(FtpProtoTest, AResumedDownloadStartsFromThePartialFileAndReplacesItWhenCo
     DownloadTarget none;
     EXPECT_EQ(none.OpenForResume("C:\\dl\\absent.bin"), -1);
     EXPECT_FALSE(none.Open("C:\\nofolder\\x.bin"));  // a download makes no folders
+    for (const char* bad : {"C:\\dl\\line\nfeed", "C:\\dl\\..", "C:\\dl\\"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(none.Open(bad));
+    }
     std::size_t files = 0;
     for (const auto& e : fs::directory_iterator(Home("dl")))
         files += e.is_regular_file();
