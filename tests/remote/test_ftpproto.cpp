@@ -272,6 +272,20 @@ TEST_F(FtpProtoTest, HostileNamesNeverLandOutsideTheTarget)
         EXPECT_EQ(call.find("SetDirectory C:"), std::string::npos) << call;
 }
 
+TEST_F(FtpProtoTest, ALinkedFolderOnTheServerIsNotDescendedInto)
+{
+    Serve("pub/a.txt", "a");
+    Serve("elsewhere/secret.txt", "s");
+    fs::create_directory_symlink(servedRoot + "/elsewhere", servedRoot + "/pub/link");
+    RequestAutoFlags flags = AutoAsk;
+    std::int16_t options = 0;
+    EXPECT_EQ(ftp->GetDirTree("/pub", "C:\\dl", 'I', flags, options), TransferOk);
+    EXPECT_EQ(ReadHost(Home("dl/a.txt")), "a");
+    EXPECT_FALSE(fs::exists(Home("dl/link")));
+    for (const std::string& c : ftp->calls)
+        EXPECT_NE(c, "SetDirectory link");
+}
+
 TEST_F(FtpProtoTest, AFolderThatCannotBeEnteredIsSkippedWithoutFailure)
 {
     RequestAutoFlags flags = AutoAsk;

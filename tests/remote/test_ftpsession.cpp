@@ -220,6 +220,37 @@ TEST_F(FtpSessionTest, StatusLinesReachTheOwnerTheProgressAndTheWarning)
     DestroyWindow(owner);
 }
 
+TEST_F(FtpSessionTest, AnHttpDownloadShowsItsLinesInItsOwnProgress)
+{
+    std::vector<std::string> received;
+    const HWND owner = kvwin::CreateHandle("HttpOwner", "", [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_FTPLOGLINE) {
+            received.emplace_back(reinterpret_cast<const char*>(l));
+            return 0;
+        }
+        return DefWindowProc(h, m, w, l);
+    });
+    ttransobj trans(owner);
+    SeenProgress own;
+    trans.ProgressWindow = &own;
+    // Its own window that is not the session's: the text line, and nothing to the owner.
+    trans.HttpStatusMessage(nullptr, "GET http://u:pw@host/x", LogDialogue);
+    EXPECT_TRUE(received.empty());
+    // As the session's window: the action line and the owner's log.
+    SessionProgressWnd = &own;
+    trans.HttpStatusMessage(nullptr, "200 OK", LogDialogue);
+    EXPECT_EQ(own.actions, std::vector<std::string>{"200 OK"});
+    EXPECT_EQ(received, std::vector<std::string>{"200 OK"});
+    std::int16_t progress = 30;
+    trans.HttpProgressMessage(nullptr, progress);
+    EXPECT_EQ(progress, 30);
+    own.Cancel();
+    trans.HttpProgressMessage(nullptr, progress);
+    EXPECT_EQ(progress, -1);
+    SessionProgressWnd = nullptr;
+    DestroyWindow(owner);
+}
+
 TEST_F(FtpSessionTest, ProgressAsksToAbortOnCancelOrEscape)
 {
     ASSERT_TRUE(CreateSlotConnection(0, 0, false, false));
