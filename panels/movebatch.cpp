@@ -69,9 +69,11 @@ void MoveBatch::ReleaseSourceFolder(int slot)
         folders_[static_cast<size_t>(slot)].released = true;
 }
 
-void MoveBatch::QueueHeld(int slot, const std::string& hostName, const std::string& windowsName)
+void MoveBatch::QueueHeld(int slot, const std::string& hostName, const std::string& windowsName,
+                          const ListedEntry& listed)
 {
     Queued q;
+    q.listed = listed;
     q.what = What::HeldFile;
     q.slot = slot;
     q.name = windowsName;
@@ -113,7 +115,7 @@ bool MoveBatch::Settle(const Queued& q)
     if (q.what == What::HeldFile) {
         const Folder& f = folders_[static_cast<size_t>(q.slot)];
         const std::string path = f.shownDir + "\\" + q.name;
-        result = DeleteFileInFolder(run_, f.fd, f.hostDir, q.hostName, path.c_str(), false, false);
+        result = DeleteFileInFolder(run_, f.fd, f.hostDir, q.hostName, path.c_str(), false, false, &q.listed);
     } else {
         result = DeleteOneFile(run_, q.name.c_str(), false, false);
     }
