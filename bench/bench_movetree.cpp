@@ -1,6 +1,7 @@
 // Moving to another file system as a user does it with F6 (the copy loop over one selected entry):
 // a tree of 10,000 files and one file of 256 MiB, from tmpfs to the disk and back, against
-// `mv` followed by `sync` (mv alone leaves the data in memory; a move must not lose it).
+// `mv` followed by `sync` (mv alone leaves the data in memory; a move must not lose it). `mv`
+// alone is shown beside it: what the flush costs.
 #include "bench/fileops_bench.h"
 #include "foundation/filelist.h"
 #include "panels/copyloop.h"
@@ -80,6 +81,16 @@ int main()
                 fobench::RunTool({"sync"});
             },
             "mv; sync");
+        fobench::Compare(
+            (std::string("move a tree of 10,000 files (no flush for mv), ") + w.what).c_str(), 5,
+            [&] {
+                std::filesystem::remove_all(treeTo);
+                std::filesystem::remove_all(treeFrom);
+                fobench::MakeTree(treeFrom, 10000, true);
+                ::sync();
+            },
+            [&] { MoveEntry(w.from, w.to, "tree", true, 0); },
+            [&] { fobench::RunTool({"mv", treeFrom, treeTo}); }, "mv");
         const std::string bigFrom = w.from.host + "/big.bin", bigTo = w.to.host + "/big.bin";
         fobench::Compare(
             (std::string("move a file of 256 MiB, ") + w.what).c_str(), 5,

@@ -445,7 +445,8 @@ std::string LastName(LPCSTR path)
 CopyResult SourceGoes(EngineRun& run, LPCSTR source, MoveBatch* batch, const ListedSource* listed)
 {
     if (batch != nullptr && listed != nullptr) {
-        batch->QueueHeld(listed->batchFolder, listed->hostName, LastName(source));
+        batch->QueueHeld(listed->batchFolder, listed->hostName, LastName(source),
+                         ListedEntry{listed->kind, listed->attributes});
         return CopyResult::Copied;
     }
     if (batch != nullptr) {
@@ -796,9 +797,12 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     LastFileError = 0;
 
     if (kind == 3) {
-        // The source goes only when its copy is all there.
+        // The source goes only when its copy is all there (looked at in its open folder when held).
         kvhost::EntryIdentity placed;
-        if (!TargetEntry(target, placed) || placed.size < st.size)
+        const ListedSource* const in = targetFolder();
+        const bool found = in != nullptr ? kvhost::IdentifyEntryAt(in->targetDir, in->hostName.c_str(), placed)
+                                         : TargetEntry(target, placed);
+        if (!found || placed.size < st.size)
             return CopyResult::Stopped;
         return SourceGoes(run, source, batch, queuedIn);
     }

@@ -122,9 +122,9 @@ private:
 
 class HeldAccess final : public FileAccess {
 public:
-    // listed: the entry's status from the folder's listing, which stands for the first look at
-    // it (a tree's files are then deleted without a second look each); later looks ask again.
-    HeldAccess(int dirFd, const std::string& hostDir, const std::string& name, const struct stat* listed = nullptr)
+    // listed: what the folder's listing read of the entry, which stands for the first look at it
+    // (a tree's files are then deleted without a second look each); later looks ask again.
+    HeldAccess(int dirFd, const std::string& hostDir, const std::string& name, const ListedEntry* listed = nullptr)
         : dirFd_(dirFd), hostDir_(hostDir), name_(name), listed_(listed)
     {
     }
@@ -134,10 +134,7 @@ public:
             return kvhost::IdentifyEntryAt(dirFd_, name_.c_str(), id);
         identified_ = true;
         id = {};
-        id.kind = kvhost::EntryKindOfMode(listed_->st_mode);
-        id.device = listed_->st_dev;
-        id.inode = listed_->st_ino;
-        id.size = listed_->st_size;
+        id.kind = listed_->kind;
         return true;
     }
     WORD Attributes(bool& readable) override
@@ -146,7 +143,7 @@ public:
         if (listed_ != nullptr && !attributesRead_) {
             attributesRead_ = true;
             readable = true;
-            attr = kvhost::ListedAttributes(dirFd_, hostDir_, name_, *listed_);
+            attr = listed_->attributes;
         } else {
             readable = kvhost::HeldAttributes(dirFd_, hostDir_, name_, attr);
         }
@@ -168,7 +165,7 @@ private:
     int dirFd_;
     const std::string& hostDir_;
     const std::string& name_;
-    const struct stat* listed_;
+    const ListedEntry* listed_;
     bool identified_ = false;
     bool attributesRead_ = false;
 };
@@ -303,9 +300,9 @@ DeleteResult DeleteOneFile(EngineRun& run, LPCSTR path, bool recycle, bool quiet
 }
 
 DeleteResult DeleteFileInFolder(EngineRun& run, int dirFd, const std::string& hostDir, const std::string& hostName,
-                                LPCSTR path, bool recycle, bool quiet)
+                                LPCSTR path, bool recycle, bool quiet, const ListedEntry* listed)
 {
-    HeldAccess file(dirFd, hostDir, hostName);
+    HeldAccess file(dirFd, hostDir, hostName, listed);
     return DeleteResultOf(DeleteFileThrough(run, path, file, recycle, quiet));
 }
 
@@ -342,7 +339,7 @@ int DeleteHeldFolder(EngineRun& run, int parentFd, const std::string& parentHost
 // One entry that is no folder: deleted with its questions, counted for the percent bar.
 int DeleteHeldFile(EngineRun& run, int dirFd, const std::string& hostDir, const std::string& name,
                    const std::string& path, bool recycle, DWORD& counter, DWORD total,
-                   const struct stat* listed = nullptr)
+                   const ListedEntry* listed = nullptr)
 {
     HeldAccess file(dirFd, hostDir, name, listed);
     const int result = DeleteFileThrough(run, path.c_str(), file, recycle, false);
@@ -366,10 +363,13 @@ int DeleteHeldContents(EngineRun& run, const kvhost::FolderHandle& folder, const
     WORD error = 0;
     for (const kvhost::HeldEntry& e : kvhost::ListHeldFolder(folder, error)) {
         const std::string path = dir + ShownName(hostDir, e.hostName);
-        const int result =
-            e.kind == kvhost::EntryKind::Directory
-                ? DeleteHeldFolder(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total)
-                : DeleteHeldFile(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total, &e.lst);
+        int result = 0;
+        if (e.kind == kvhost::EntryKind::Directory) {
+            result = DeleteHeldFolder(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total);
+        } else {
+            const ListedEntry listed{e.kind, kvhost::ListedAttributes(folder.Fd(), hostDir, e.hostName, e.lst)};
+            result = DeleteHeldFile(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total, &listed);
+        }
         if (result < 0)
             return result;
     }

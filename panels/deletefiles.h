@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/enginequestions.h"
+#include "platform/host/hostcopy.h"
 #include "platform/win16/wintypes.h"
 
 enum class [[nodiscard]] DeleteResult : BYTE {
@@ -18,10 +19,19 @@ enum class [[nodiscard]] DeleteResult : BYTE {
 
 // Deletes one file, asking through the run.
 [[nodiscard]] DeleteResult DeleteOneFile(EngineRun& run, LPCSTR path, bool recycle, bool quiet);
+// What a folder's listing read of an entry moments ago: it stands for the delete's first look at
+// the entry (its kind, a link not followed, and its 32-bit attributes), so that no second look
+// is taken; every later look asks the folder again.
+struct ListedEntry {
+    kvhost::EntryKind kind = kvhost::EntryKind::None;
+    DWORD attributes = 0;
+};
+
 // The same for the file hostName of an open folder (hostDir its host path): it is reached by that
-// name there, never along a path; path is what the questions show.
+// name there, never along a path; path is what the questions show. listed: what its listing read.
 [[nodiscard]] DeleteResult DeleteFileInFolder(EngineRun& run, int dirFd, const std::string& hostDir,
-                                              const std::string& hostName, LPCSTR path, bool recycle, bool quiet);
+                                              const std::string& hostName, LPCSTR path, bool recycle, bool quiet,
+                                              const ListedEntry* listed = nullptr);
 // Removes an empty directory (clearing its attributes for a second try); true when it is gone.
 bool RemoveEmptyDirectory(LPCSTR path);
 // Deletes a directory with everything below it, bottom-up: Deleted or what ended it. The walk

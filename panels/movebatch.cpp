@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "foundation/fileio.h"
 #include "foundation/treequeue.h"
 #include "panels/deletefiles.h"
@@ -69,9 +71,11 @@ void MoveBatch::ReleaseSourceFolder(int slot)
         folders_[static_cast<size_t>(slot)].released = true;
 }
 
-void MoveBatch::QueueHeld(int slot, const std::string& hostName, const std::string& windowsName)
+void MoveBatch::QueueHeld(int slot, const std::string& hostName, const std::string& windowsName,
+                          const ListedEntry& listed)
 {
     Queued q;
+    q.listed = listed;
     q.what = What::HeldFile;
     q.slot = slot;
     q.name = windowsName;
@@ -113,7 +117,7 @@ bool MoveBatch::Settle(const Queued& q)
     if (q.what == What::HeldFile) {
         const Folder& f = folders_[static_cast<size_t>(q.slot)];
         const std::string path = f.shownDir + "\\" + q.name;
-        result = DeleteFileInFolder(run_, f.fd, f.hostDir, q.hostName, path.c_str(), false, false);
+        result = DeleteFileInFolder(run_, f.fd, f.hostDir, q.hostName, path.c_str(), false, false, &q.listed);
     } else {
         result = DeleteOneFile(run_, q.name.c_str(), false, false);
     }
@@ -139,8 +143,11 @@ bool MoveBatch::FlushQueue()
         leftBehind_ = true;
         return false;
     }
+    // Only copies need the flush: emptied folders alone (a move by renames) go at once.
+    const bool copies =
+        std::any_of(queue_.begin(), queue_.end(), [](const Queued& q) { return q.what != What::EmptiedFolder; });
     for (const Target& t : targets_) {
-        if (!t.whole || kvhost::SyncFileSystem(t.fd) == 0)
+        if (!copies || !t.whole || kvhost::SyncFileSystem(t.fd) == 0)
             continue;
         // The copies may not be on the disk: every source of the batch stays.
         leftBehind_ = true;
@@ -162,6 +169,10 @@ void MoveBatch::CloseReleasedFolders()
             f.fd = -1;
             --openFolders_;
         }
+    // The folders still held are those of the levels on the walk's path, which took their slots
+    // before the ones below them: the closed ones after them are dropped.
+    while (!folders_.empty() && folders_.back().fd < 0)
+        folders_.pop_back();
 }
 
 // ---- removing emptied source folders ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/enginequestions.h"
+#include "panels/deletefiles.h"
 #include "platform/win16/wintypes.h"
 
 class MoveBatch {
@@ -31,8 +32,9 @@ public:
     void ReleaseSourceFolder(int slot);
 
     // The source of a copy now under its name: the file hostName of a held folder (windowsName is
-    // how the questions name it), or a file by its Windows path.
-    void QueueHeld(int slot, const std::string& hostName, const std::string& windowsName);
+    // how the questions name it, listed what the folder's listing read of it), or a file by its
+    // Windows path.
+    void QueueHeld(int slot, const std::string& hostName, const std::string& windowsName, const ListedEntry& listed);
     void QueuePath(const std::string& path);
     // A source folder that the move emptied; parentLength: where its parent's path ends in path.
     // quiet: when it stays, nothing is said (files were left in it, or a filter chose them).
@@ -67,6 +69,7 @@ private:
         size_t parentLength = 0;
         std::string name;      // HeldFile: the Windows name; else the Windows path
         std::string hostName;  // HeldFile: the host name; EmptiedFolder: the name shown
+        ListedEntry listed;    // HeldFile
     };
 
     // One queued entry done: false when the operation ends.

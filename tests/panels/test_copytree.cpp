@@ -234,7 +234,7 @@ TEST_F(Trees, QueuedSourcesAreDeletedInTheirHeldFolderNotAlongAPathSwappedForALi
         ASSERT_GE(fd, 0);
         const int slot = batch.HoldSourceFolder(fd, H("src/top"), W("src/top"));
         ::close(fd);
-        batch.QueueHeld(slot, "moved.txt", "moved.txt");
+        batch.QueueHeld(slot, "moved.txt", "moved.txt", ListedEntry{kvhost::EntryKind::File, 0x20});
         batch.ReleaseSourceFolder(slot);
         std::filesystem::rename(H("src/top"), H("src/aside"));
         std::filesystem::create_directory_symlink(H("outside"), H("src/top"));
