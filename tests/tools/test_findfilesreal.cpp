@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/filelist.h"
 #include "foundation/settings.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
@@ -92,6 +93,32 @@ TEST_F(FindFilesByKeys, AltF7SearchesAFolderAndFeedsTheHitsToThePanel)
     NameList2 names = Names(LeftPanel);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (NameList2{"c:\\left\\a.txt", "c:\\left\\sub\\b.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Archives searched for a text: the hit inside a ZIP is taken with Enter (Go to file), which opens
+// the archive in the panel with the cursor on the member.
+TEST_F(FindFilesByKeys, TextInsideAnArchiveAndGoToFileOpensTheArchiveAtTheMember)
+{
+    Write("pack/sub/notes.txt", "a needle in the hay");
+    Write("pack/other.txt", "only hay");
+    Write("left/plain.txt", "no such word");
+    RunToolIn("pack", "zip -qr '" + Host("left/arc.zip") + "' sub other.txt");
+    Start();
+    // The mask, a click on the archives box and on the text box, Tab into the text, Enter to
+    // search, Enter on the first hit.
+    AnswerNextDialog({Stroke("*.txt"), Stroke::Click("Search archives (all except for UC2)"),
+                      Stroke::Click("Find text:"), Stroke(Qt::Key_Tab), Stroke("needle"), Stroke(Qt::Key_Return),
+                      Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left\\arc.zip\\sub");
+    const int cursor = PanelState[LeftPanel].CursorIndex;
+    ASSERT_GE(cursor, 0);
+    EXPECT_EQ(LastNamePart(Names(LeftPanel).at(static_cast<std::size_t>(cursor))), "notes.txt");
 }
 
 }  // namespace
