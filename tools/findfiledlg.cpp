@@ -58,8 +58,6 @@ private:
     TFindFile& form_;
 };
 
-DWORD lastClick = 0;
-
 template <class Control>
 Control* Make(TFindFile* form, TWinControl* parent, const char* name, int tag, const char* caption, int x, int y,
               int w, int h)
@@ -440,7 +438,7 @@ void TFindFile::StartSearchClick(TObject*)
     if (id_PreviousList->Focused())
         return LoadClick(nullptr);
     const DWORD now = GetTickCount();
-    if (lastClick != 0 && now - lastClick < kDoubleClickGuard && now >= lastClick) {
+    if (LastClick != 0 && now - LastClick < kDoubleClickGuard && now >= LastClick) {
         MessageBeep(0);
         return;
     }
@@ -500,13 +498,18 @@ void TFindFile::StartSearchClick(TObject*)
     id_StatusPanel->SetCaption(Search.statusText);
     id_ResultBox->SetFocus();
     id_ResultBox->SetItemIndex(id_ResultBox->Count() > 1 ? 1 : 0);
-    lastClick = GetTickCount();
+    LastClick = GetTickCount();
 }
 
 void TFindFile::CancelClick(TObject*)
 {
     if (Search.running) {
         Search.stop = true;
+        return;
+    }
+    const DWORD now = GetTickCount();
+    if (LastClick != 0 && now >= LastClick && now - LastClick < kDoubleClickGuard) {
+        MessageBeep(0);
         return;
     }
     ClearResults();
