@@ -122,3 +122,35 @@ TEST_F(FindFilesByKeys, TextInsideAnArchiveAndGoToFileOpensTheArchiveAtTheMember
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl+F12, the Define button: a new saved search is made in the define window (mask typed,
+// Save, its name confirmed) and the panel is then filtered by it.
+TEST_F(FindFilesByKeys, DefineInTheFilterDialogMakesASavedSearchThatFiltersThePanel)
+{
+    Write("left/one.c", "1");
+    Write("left/two.h", "2");
+    Write("left/three.c", "3");
+    Start();
+    std::vector<Stroke> filter = {Stroke(Qt::Key_End)};
+    for (int i = 0; i < 20; ++i)
+        filter.emplace_back(Qt::Key_Backspace);
+    filter.emplace_back(">csources");
+    filter.push_back(Stroke::Click("Define..."));
+    filter.emplace_back(Qt::Key_Return);
+    AnswerNextDialog(filter);
+    AnswerNextDialog({Stroke("*.c"), Stroke::Click("Save")});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    char mask[64];
+    GetPrivateProfileString("searches", "csources_SearchFor", "", mask, sizeof mask, SettingsFilePath);
+    EXPECT_STREQ(mask, "*.c");
+    NameList names = Names(LeftPanel);
+    names.erase(std::remove(names.begin(), names.end(), ".."), names.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (NameList{"one.c", "three.c"}));
+}
+
+}  // namespace
