@@ -452,7 +452,7 @@ void TFindFile::StartSearchClick(TObject*)
         if (const tfilecollection* list = PanelFileList(ActivePanel))
             for (int i = 0; i < list->Count(); ++i) {
                 const tfileitem* e = list->At(i);
-                if (e->Selected == 0 || e->Name == "..")
+                if (!PanelListIsSelected(ActivePanel, i) || e->Name == "..")
                     continue;
                 Search.selection.push_back({folder + e->Name, (e->Attr & faDirectory) != 0, e->Size(), e->Time,
                                             e->Attr, e->ExtFlags});
@@ -940,9 +940,9 @@ bool ShowFindFilesDialog(HWND owner, const std::string& startPath, std::string& 
     form.id_RegExText->SetVisible(false);
     const tfilecollection* list = PanelFileList(ActivePanel);
     bool anySelected = false;
-    if (list != nullptr)
+    if (list != nullptr && PanelListSelCount(ActivePanel) > 0)
         for (int i = 0; i < list->Count() && !anySelected; ++i)
-            anySelected = list->At(i)->Selected != 0 && list->At(i)->Name != "..";
+            anySelected = PanelListIsSelected(ActivePanel, i) && list->At(i)->Name != "..";
     form.SelectionAllowed = anySelected && !selectionNotAllowed;
     form.id_searchselected->SetChecked(form.SelectionAllowed);
     ComboBoxItems name(form.id_SearchName), in(form.id_SearchIn), text(form.id_TextToFind);

@@ -154,3 +154,29 @@ TEST_F(FindFilesByKeys, DefineInTheFilterDialogMakesASavedSearchThatFiltersThePa
 }
 
 }  // namespace
+
+namespace {
+
+// With entries selected in the active panel the search looks only in them: a selected folder is
+// walked, a selected file tested, the rest left alone.
+TEST_F(FindFilesByKeys, WithASelectionOnlyTheSelectedEntriesAreSearched)
+{
+    Write("left/in/a.txt");
+    Write("left/in/deep/b.txt");
+    Write("left/out/c.txt");
+    Write("left/top.txt");
+    Write("left/skip.txt");
+    Start();
+    CursorTo("in");
+    Press(Qt::Key_Insert);
+    CursorTo("top.txt");
+    Press(Qt::Key_Insert);
+    AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke(Qt::Key_L, Qt::AltModifier)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    NameList names = Names(LeftPanel);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (NameList{"c:\\left\\in\\a.txt", "c:\\left\\in\\deep\\b.txt", "c:\\left\\top.txt"}));
+}
+
+}  // namespace
