@@ -4,14 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/filelist.h"
 #include "foundation/general.h"
-#include "foundation/mainprocs.h"
 #include "foundation/masks.h"
-#include "foundation/panelaccess.h"
 #include "foundation/settings.h"
-#include "mainwin/mainservices.h"
-#include "panels/panelseams.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/profile.h"
 #include "tools/matchfile.h"
@@ -145,17 +140,4 @@ std::int32_t GetColorFilterColor(const std::string& directory, const std::string
         }
     }
     return -2;
-}
-
-// ---- seams ----
-
-void InstallColorFilterSeams()
-{
-    PanelServices().GetColorFilterColor = [](const char* path, const tfileitem& e) {
-        return GetColorFilterColor(path != nullptr ? path : "", e.Name, "", e.Size(), e.Time, e.Attr,
-                                   (e.ExtFlags & efCompressed) != 0, (e.ExtFlags & efEncrypted) != 0);
-    };
-    PanelServices().RefreshColorFilterDates = [] { return RefreshColorFilterDates(); };
-    MainFormServices().LoadColorFilters = &LoadColorFilters;
-    AddExitTableClearer(&FreeColorFilters);
 }

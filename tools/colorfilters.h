@@ -25,6 +25,3 @@ std::int32_t GetColorFilterColor(const std::string& directory, const std::string
                                  bool compressed, bool encrypted);
 // The number of filters loaded.
 int ColorFilterCount();
-
-// Fills the panels' colour seams and the main form's loader; run at the program's start.
-void InstallColorFilterSeams();

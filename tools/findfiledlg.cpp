@@ -58,8 +58,6 @@ private:
     TFindFile& form_;
 };
 
-DWORD lastClick = 0;
-
 template <class Control>
 Control* Make(TFindFile* form, TWinControl* parent, const char* name, int tag, const char* caption, int x, int y,
               int w, int h)
@@ -440,7 +438,7 @@ void TFindFile::StartSearchClick(TObject*)
     if (id_PreviousList->Focused())
         return LoadClick(nullptr);
     const DWORD now = GetTickCount();
-    if (lastClick != 0 && now - lastClick < kDoubleClickGuard && now >= lastClick) {
+    if (LastClick != 0 && now - LastClick < kDoubleClickGuard && now >= LastClick) {
         MessageBeep(0);
         return;
     }
@@ -454,7 +452,7 @@ void TFindFile::StartSearchClick(TObject*)
         if (const tfilecollection* list = PanelFileList(ActivePanel))
             for (int i = 0; i < list->Count(); ++i) {
                 const tfileitem* e = list->At(i);
-                if (e->Selected == 0 || e->Name == "..")
+                if (!PanelListIsSelected(ActivePanel, i) || e->Name == "..")
                     continue;
                 Search.selection.push_back({folder + e->Name, (e->Attr & faDirectory) != 0, e->Size(), e->Time,
                                             e->Attr, e->ExtFlags});
@@ -500,13 +498,18 @@ void TFindFile::StartSearchClick(TObject*)
     id_StatusPanel->SetCaption(Search.statusText);
     id_ResultBox->SetFocus();
     id_ResultBox->SetItemIndex(id_ResultBox->Count() > 1 ? 1 : 0);
-    lastClick = GetTickCount();
+    LastClick = GetTickCount();
 }
 
 void TFindFile::CancelClick(TObject*)
 {
     if (Search.running) {
         Search.stop = true;
+        return;
+    }
+    const DWORD now = GetTickCount();
+    if (LastClick != 0 && now >= LastClick && now - LastClick < kDoubleClickGuard) {
+        MessageBeep(0);
         return;
     }
     ClearResults();
@@ -937,9 +940,9 @@ bool ShowFindFilesDialog(HWND owner, const std::string& startPath, std::string& 
     form.id_RegExText->SetVisible(false);
     const tfilecollection* list = PanelFileList(ActivePanel);
     bool anySelected = false;
-    if (list != nullptr)
+    if (list != nullptr && PanelListSelCount(ActivePanel) > 0)
         for (int i = 0; i < list->Count() && !anySelected; ++i)
-            anySelected = list->At(i)->Selected != 0 && list->At(i)->Name != "..";
+            anySelected = PanelListIsSelected(ActivePanel, i) && list->At(i)->Name != "..";
     form.SelectionAllowed = anySelected && !selectionNotAllowed;
     form.id_searchselected->SetChecked(form.SelectionAllowed);
     ComboBoxItems name(form.id_SearchName), in(form.id_SearchIn), text(form.id_TextToFind);

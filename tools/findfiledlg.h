@@ -53,6 +53,7 @@ public:
     bool Changed = false;       // a saved search was saved or deleted in define mode
     bool Expanded = false;
     bool SelectionAllowed = false;
+    DWORD LastClick = 0;        // the tick of the last search start: a double start only beeps
 
     // Handlers.
     void FormShow(TObject*);

@@ -1,10 +1,43 @@
 #include "tools/findfilescmd.h"
 
+#include "foundation/filelist.h"
 #include "foundation/inputdlg.h"
+#include "foundation/mainprocs.h"
+#include "mainwin/mainservices.h"
 #include "mainwin/syscmds.h"
+#include "panels/copytree.h"
+#include "panels/panelseams.h"
 #include "tools/colorfilters.h"
 #include "tools/findfiledlg.h"
 #include "tools/matchfile.h"
+
+namespace {
+
+void InstallMatchFileSeams()
+{
+    PanelServices().LoadSavedSearch = [](const char* name) -> std::unique_ptr<TPanelCriteria> {
+        auto criteria = std::make_unique<TMatchFile>();
+        if (!criteria->LoadSearch(name != nullptr ? name : ""))
+            return nullptr;
+        return criteria;
+    };
+    SetCreateMatchFileFromText([](LPCSTR text) -> std::unique_ptr<TPanelCriteria> {
+        return CreateMatchFileFromText(text != nullptr ? text : "");
+    });
+}
+
+void InstallColorFilterSeams()
+{
+    PanelServices().GetColorFilterColor = [](const char* path, const tfileitem& e) {
+        return GetColorFilterColor(path != nullptr ? path : "", e.Name, "", e.Size(), e.Time, e.Attr,
+                                   (e.ExtFlags & efCompressed) != 0, (e.ExtFlags & efEncrypted) != 0);
+    };
+    PanelServices().RefreshColorFilterDates = [] { return RefreshColorFilterDates(); };
+    MainFormServices().LoadColorFilters = &LoadColorFilters;
+    AddExitTableClearer(&FreeColorFilters);
+}
+
+}  // namespace
 
 void InstallFindFilesCommands()
 {

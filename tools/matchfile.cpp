@@ -14,7 +14,6 @@
 #include "foundation/masks.h"
 #include "foundation/settings.h"
 #include "foundation/textsearch.h"
-#include "panels/copytree.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
@@ -344,11 +343,15 @@ void TMatchFile::SetNotOlderThan(const std::string& text, int unit)
 
 bool TMatchFile::LoadSearch(const std::string& name)
 {
-    SetMask(ReadSearchKey(name, SearchForSuffix, 2047));
-    const std::string text = ReadSearchKey(name, SearchTextSuffix, 2047);
+    return LoadSearchValues(ReadSearchKey(name, SearchForSuffix, 2047), ReadSearchKey(name, SearchTextSuffix, 2047),
+                            ReadSearchKey(name, SearchFlagsSuffix, 2047));
+}
+
+bool TMatchFile::LoadSearchValues(const std::string& searchFor, const std::string& text, const std::string& flags)
+{
+    SetMask(searchFor);
     TextCriterion = !text.empty();
     TextPattern = Bounded(text);
-    const std::string flags = ReadSearchKey(name, SearchFlagsSuffix, 2047);
     if (flags.empty())
         return false;
     const std::vector<std::string> f = SplitFields(flags);
@@ -586,16 +589,3 @@ bool IsSearchableArchiveName(const std::string& path)
 }
 
 void SetMatchFileClock(MatchFileClock clock) { clockOverride = clock; }
-
-void InstallMatchFileSeams()
-{
-    PanelServices().LoadSavedSearch = [](const char* name) -> std::unique_ptr<TPanelCriteria> {
-        auto criteria = std::make_unique<TMatchFile>();
-        if (!criteria->LoadSearch(name != nullptr ? name : ""))
-            return nullptr;
-        return criteria;
-    };
-    SetCreateMatchFileFromText([](LPCSTR text) -> std::unique_ptr<TPanelCriteria> {
-        return CreateMatchFileFromText(text != nullptr ? text : "");
-    });
-}

@@ -78,6 +78,9 @@ public:
     void SetDateLimit(bool isFrom, const std::string& text);
     void SetNotOlderThan(const std::string& text, int unit);
     [[nodiscard]] bool LoadSearch(const std::string& name);
+    // The same from the three values of a saved search (search-for, text, flags).
+    [[nodiscard]] bool LoadSearchValues(const std::string& searchFor, const std::string& text,
+                                        const std::string& flags);
     bool RefreshRelativeDate();
     // One entry against every criterion. dir is the file's folder, or the archive's path for a
     // member; archiveEntry is the member's listing record (nullptr: a file on disk); tempFileName
@@ -107,6 +110,3 @@ bool IsUserArchiveName(const std::string& path);
 // the system's).
 using MatchFileClock = DosDateTimeRec (*)();
 void SetMatchFileClock(MatchFileClock clock);
-
-// Fills the panels' and the copy's seams with the criteria; run at the program's start.
-void InstallMatchFileSeams();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/filelist.h"
 #include "foundation/settings.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
@@ -92,6 +93,90 @@ TEST_F(FindFilesByKeys, AltF7SearchesAFolderAndFeedsTheHitsToThePanel)
     NameList2 names = Names(LeftPanel);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (NameList2{"c:\\left\\a.txt", "c:\\left\\sub\\b.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Archives searched for a text: the hit inside a ZIP is taken with Enter (Go to file), which opens
+// the archive in the panel with the cursor on the member.
+TEST_F(FindFilesByKeys, TextInsideAnArchiveAndGoToFileOpensTheArchiveAtTheMember)
+{
+    Write("pack/sub/notes.txt", "a needle in the hay");
+    Write("pack/other.txt", "only hay");
+    Write("left/plain.txt", "no such word");
+    RunToolIn("pack", "zip -qr '" + Host("left/arc.zip") + "' sub other.txt");
+    Start();
+    // The mask, a click on the archives box and on the text box, Tab into the text, Enter to
+    // search, Enter on the first hit.
+    AnswerNextDialog({Stroke("*.txt"), Stroke::Click("Search archives (all except for UC2)"),
+                      Stroke::Click("Find text:"), Stroke(Qt::Key_Tab), Stroke("needle"), Stroke(Qt::Key_Return),
+                      Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left\\arc.zip\\sub");
+    const int cursor = PanelState[LeftPanel].CursorIndex;
+    ASSERT_GE(cursor, 0);
+    EXPECT_EQ(LastNamePart(Names(LeftPanel).at(static_cast<std::size_t>(cursor))), "notes.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+F12, the Define button: a new saved search is made in the define window (mask typed,
+// Save, its name confirmed) and the panel is then filtered by it.
+TEST_F(FindFilesByKeys, DefineInTheFilterDialogMakesASavedSearchThatFiltersThePanel)
+{
+    Write("left/one.c", "1");
+    Write("left/two.h", "2");
+    Write("left/three.c", "3");
+    Start();
+    std::vector<Stroke> filter = {Stroke(Qt::Key_End)};
+    for (int i = 0; i < 20; ++i)
+        filter.emplace_back(Qt::Key_Backspace);
+    filter.emplace_back(">csources");
+    filter.push_back(Stroke::Click("Define..."));
+    filter.emplace_back(Qt::Key_Return);
+    AnswerNextDialog(filter);
+    AnswerNextDialog({Stroke("*.c"), Stroke::Click("Save")});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    char mask[64];
+    GetPrivateProfileString("searches", "csources_SearchFor", "", mask, sizeof mask, SettingsFilePath);
+    EXPECT_STREQ(mask, "*.c");
+    NameList names = Names(LeftPanel);
+    names.erase(std::remove(names.begin(), names.end(), ".."), names.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (NameList{"one.c", "three.c"}));
+}
+
+}  // namespace
+
+namespace {
+
+// With entries selected in the active panel the search looks only in them: a selected folder is
+// walked, a selected file tested, the rest left alone.
+TEST_F(FindFilesByKeys, WithASelectionOnlyTheSelectedEntriesAreSearched)
+{
+    Write("left/in/a.txt");
+    Write("left/in/deep/b.txt");
+    Write("left/out/c.txt");
+    Write("left/top.txt");
+    Write("left/skip.txt");
+    Start();
+    CursorTo("in");
+    Press(Qt::Key_Insert);
+    CursorTo("top.txt");
+    Press(Qt::Key_Insert);
+    AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke(Qt::Key_L, Qt::AltModifier)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    NameList names = Names(LeftPanel);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (NameList{"c:\\left\\in\\a.txt", "c:\\left\\in\\deep\\b.txt", "c:\\left\\top.txt"}));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/win16/profile.h"
 #include "testworld.h"
 #include "toolrun.h"
+#include "tools/findfilescmd.h"
 
 namespace fs = std::filesystem;
 
@@ -328,7 +329,7 @@ TEST_F(MatchFileTest, ArchiveNamesByExtensionAndByTheUsersMasks)
 TEST_F(MatchFileTest, SeamsHandOutTheCriteria)
 {
     Save("cfiles", "*.c", "", "0|");
-    InstallMatchFileSeams();
+    InstallFindFilesCommands();
     ASSERT_TRUE(PanelServices().LoadSavedSearch);
     auto criteria = PanelServices().LoadSavedSearch("cfiles");
     ASSERT_NE(criteria, nullptr);

@@ -1,0 +1,255 @@
+// The Find Files window driven as a user drives it: its option rules, the criteria it builds,
+// saved searches stored, loaded and deleted, the define mode, and the drive choice.
+#include "tools/findfiledlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/dialog_driver.h"
+#include "foundation/inputdlg.h"
+#include "foundation/settings.h"
+#include "platform/vcl/vcl_app.h"
+#include "platform/win16/profile.h"
+#include "testworld.h"
+#include "tools/drivesel.h"
+
+namespace {
+
+class FindFileDialog : public kvtest::WorldTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::WorldTest::SetUp();
+        EnsureVclApplication();
+        std::strcpy(SettingsFilePath, "c:\\korvane.ini");
+    }
+    void TearDown() override
+    {
+        SetModalShowHook(nullptr);
+        inputdlg::SetInputLineHook(nullptr);
+        kvtest::WorldTest::TearDown();
+    }
+    // Runs the dialog; the action works in it while it is up, then the dialog is cancelled.
+    static void WithDialog(std::function<void(TFindFile&)> action)
+    {
+        dialogtest::WhenShown<TFindFile>([action](TFindFile& f) {
+            action(f);
+            if (f.ModalResult == mrNone)
+                f.ModalResult = mrCancel;
+        });
+        std::string result;
+        tfilecollection* list = nullptr;
+        ShowFindFilesDialog(0, "c:\\data", result, list, false);
+        delete list;
+    }
+    static void Click(TWinControl* c)
+    {
+        QWidget* w = c->Widget();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(8, w->height() / 2));
+        QApplication::processEvents();
+    }
+    static std::string Key(const std::string& key)
+    {
+        char value[512];
+        GetPrivateProfileString("searches", key.c_str(), "<absent>", value, sizeof value, SettingsFilePath);
+        return value;
+    }
+};
+
+TEST_F(FindFileDialog, OptionRulesFollowTheClicks)
+{
+    bool ran = false;
+    WithDialog([&](TFindFile& f) {
+        ran = true;
+        EXPECT_FALSE(f.id_TextToFind->Enabled()) << "no text criterion yet";
+        Click(f.id_DoFindText);
+        EXPECT_TRUE(f.id_DoFindText->Checked());
+        EXPECT_TRUE(f.id_TextToFind->Enabled());
+        EXPECT_TRUE(f.id_wholewords->Enabled());
+        f.TabbedNotebook1->SetPageIndex(1);
+        Click(f.id_SearchDate);
+        EXPECT_TRUE(f.id_DateFrom->Enabled());
+        Click(f.id_SearchDelay);
+        EXPECT_FALSE(f.id_SearchDate->Checked()) << "a date window and an age exclude each other";
+        EXPECT_FALSE(f.id_DateFrom->Enabled());
+        EXPECT_TRUE(f.id_DelayEdit->Enabled());
+        EXPECT_FALSE(f.id_SameContents->Enabled()) << "the duplicate boxes wait for their switch";
+        Click(f.id_DupeFinder);
+        EXPECT_TRUE(f.id_SameContents->Enabled());
+        Click(f.id_SameSize);
+        EXPECT_FALSE(f.id_SameSize->Checked());
+        EXPECT_TRUE(f.id_SameNames->Checked());
+        Click(f.id_SameContents);
+        EXPECT_TRUE(f.id_SameSize->Checked()) << "same contents needs the same size";
+        Click(f.id_SameNames);
+        EXPECT_FALSE(f.id_SameNames->Checked());
+        EXPECT_TRUE(f.id_SameSize->Checked());
+        EXPECT_FALSE(f.id_searchselected->Enabled()) << "no selection in the active panel";
+    });
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(FindFileDialog, BuildCriteriaTakesEveryControl)
+{
+    struct Case {
+        const char* mask;
+        const char* in;
+        const char* text;
+        bool caseSensitive;
+        const char* size;
+        int sizeUnit;
+        const char* startPath;
+        const char* pattern;
+        std::int64_t sizeLimit;
+        WORD kind;
+    } cases[] = {
+        {"*.txt", "c:\\data", "Need\\tle", false, "1", 1, "c:\\data", "need\tle", 1024, MaskWildcards},
+        {"c:\\x\\*.c", "c:\\data", "Mixed", true, "2.5", 0, "c:\\x\\", "Mixed", 2, MaskWildcards},
+        {"readme", "\\top", "", false, "1.5", 2, "c:\\top", "", 2 * 1024 * 1024, MaskContains},
+        {"a.c b.c", "sub", "", false, "x", 0, "c:\\sub", "", 0, MaskList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        WithDialog([&](TFindFile& f) {
+            f.id_SearchName->SetText(c.mask);
+            f.id_SearchIn->SetText(c.in);
+            f.id_DoFindText->SetChecked(c.text[0] != '\0');
+            f.id_TextToFind->SetText(c.text);
+            f.id_case->SetChecked(c.caseSensitive);
+            f.id_SearchSize->SetChecked(true);
+            f.id_LargerSmaller->SetItemIndex(1);
+            f.id_SizeEdit->SetText(c.size);
+            f.id_SizeUnit->SetItemIndex(c.sizeUnit);
+            f.id_SearchAttribs->SetChecked(true);
+            f.id_Hidden->SetState(TCheckBoxState::cbChecked);
+            f.id_ReadOnly->SetState(TCheckBoxState::cbUnchecked);
+            f.LimitDepthCombo->SetItemIndex(2);
+            BuildCriteria(f);
+            const TMatchFile& m = f.Search.criteria;
+            EXPECT_EQ(m.StartPath, c.startPath);
+            EXPECT_EQ(m.TextPattern, c.pattern);
+            EXPECT_EQ(m.TextCriterion, c.text[0] != '\0');
+            EXPECT_EQ(m.SizeCompare, 2);
+            EXPECT_EQ(m.SizeLimit, c.sizeLimit);
+            EXPECT_EQ(m.MaskKind, c.kind);
+            EXPECT_EQ(m.RequiredAttr, 0x02);
+            EXPECT_EQ(m.ExcludedAttr, 0x01);
+            EXPECT_TRUE(m.AttributesOn);
+            EXPECT_EQ(m.DepthLimit, 1);
+        });
+    }
+}
+
+TEST_F(FindFileDialog, SavedSearchesAreStoredLoadedAndDeleted)
+{
+    std::vector<std::string> asked;
+    inputdlg::SetInputLineHook([&](const std::string&, const std::string&, std::string& text, int) -> WORD {
+        asked.push_back(text);
+        // Names the settings file cannot hold are asked again.
+        static const char* answers[] = {"a=b", " lead", "[my] search"};
+        text = answers[std::min<std::size_t>(asked.size() - 1, 2)];
+        return mrOk;
+    });
+    std::string flags;
+    WithDialog([&](TFindFile& f) {
+        f.id_SearchName->SetText("*.log");
+        f.id_searchpackers->SetChecked(true);
+        f.id_DoFindText->SetChecked(true);
+        f.id_TextToFind->SetText("error");
+        f.id_wholewords->SetChecked(true);
+        f.id_SearchDelay->SetChecked(true);
+        f.id_DelayEdit->SetText("3");
+        f.id_DelayUnit->SetItemIndex(4);
+        f.id_SearchAttribs->SetChecked(true);
+        f.id_Archive->SetState(TCheckBoxState::cbChecked);
+        f.id_System->SetState(TCheckBoxState::cbUnchecked);
+        f.id_DupeFinder->SetChecked(true);
+        f.id_SameNames->SetChecked(false);
+        f.LimitDepthCombo->SetItemIndex(3);
+        f.TabbedNotebook1->SetPageIndex(2);
+        Click(f.id_Save);
+        flags = SearchFlagsText(f);
+        ASSERT_EQ(f.id_PreviousList->Count(), 1);
+        EXPECT_EQ(f.id_PreviousList->Item(0), "(my) search");
+    });
+    EXPECT_EQ(asked.size(), 3u) << "two refused names, then the third";
+    EXPECT_EQ(flags, "1|100002000020|||3|3||||12202|1010|2");
+    EXPECT_EQ(Key("(my) search_SearchFor"), "*.log");
+    EXPECT_EQ(Key("(my) search_SearchText"), "error");
+    EXPECT_EQ(Key("(my) search_SearchFlags"), flags);
+    EXPECT_EQ(Key("a=b_SearchFor"), "<absent>");
+
+    TMatchFile m;
+    ASSERT_TRUE(m.LoadSearch("(my) search"));
+    EXPECT_TRUE(m.SearchArchives && m.WholeWords && m.FindDuplicates);
+    EXPECT_EQ(m.NotOlderUnit, 3);
+    EXPECT_EQ(m.RequiredAttr, 0x20);
+    EXPECT_EQ(m.ExcludedAttr, 0x04);
+    EXPECT_EQ(m.DepthLimit, 2);
+
+    WritePrivateProfileString("searches", "(my) search_plugin", "x", SettingsFilePath);
+    WithDialog([&](TFindFile& f) {
+        ASSERT_EQ(f.id_PreviousList->Count(), 1);
+        f.id_PreviousList->SetItemIndex(0);
+        LoadSearchIntoDialog(f, "(my) search");
+        EXPECT_EQ(f.id_SearchName->Text(), "*.log");
+        EXPECT_EQ(SearchFlagsText(f), flags) << "what was stored comes back unchanged";
+        f.TabbedNotebook1->SetPageIndex(2);
+        Click(f.id_Delete);
+        EXPECT_EQ(f.id_PreviousList->Count(), 0);
+    });
+    for (const char* suffix : {"_SearchFor", "_SearchIn", "_SearchText", "_SearchFlags", "_plugin"})
+        EXPECT_EQ(Key(std::string("(my) search") + suffix), "<absent>") << suffix;
+}
+
+TEST_F(FindFileDialog, DefineModeEditsASavedSearch)
+{
+    inputdlg::SetInputLineHook([](const std::string&, const std::string&, std::string& text, int) -> WORD {
+        EXPECT_EQ(text, "docs");
+        return mrOk;
+    });
+    WritePrivateProfileString("searches", "docs_SearchFor", "*.doc", SettingsFilePath);
+    WritePrivateProfileString("searches", "docs_SearchFlags", "0|000000200020||||||||1111|", SettingsFilePath);
+    dialogtest::WhenShown<TFindFile>([](TFindFile& f) {
+        EXPECT_EQ(f.Caption(), "Define selection");
+        EXPECT_EQ(f.id_SearchName->Text(), "*.doc");
+        EXPECT_FALSE(f.id_SearchIn->Enabled());
+        EXPECT_FALSE(f.id_DupeFinder->Enabled());
+        f.id_SearchName->SetText("*.doc *.rtf");
+        Click(f.id_startsearch);
+    });
+    EXPECT_TRUE(ShowDefineSelectionDialog(0, "docs"));
+    EXPECT_EQ(Key("docs_SearchFor"), "*.doc *.rtf");
+    const std::string flags = Key("docs_SearchFlags");
+    EXPECT_EQ(flags.substr(flags.size() - 6), "|0000|") << "a selection never searches duplicates";
+}
+
+TEST_F(FindFileDialog, DriveChoicePreselectsAndRebuildsTheSearchIn)
+{
+    const std::string home = world_->Home();
+    std::filesystem::create_directories(home + "/d");
+    world_->WritePlatformIni("[Drives]\nC=" + home + "\nD=" + home + "/d\nE=" + home + "\n");
+    TDriveSelBox box(nullptr);
+    box.FillDrives("D:\\Data;c:\\");
+    std::vector<std::string> rows;
+    for (int i = 0; i < box.DriveLbox->Count(); ++i)
+        rows.push_back(box.DriveLbox->Item(i));
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "[-c-]");
+    EXPECT_EQ(rows[1], "[-d-]");
+    EXPECT_EQ(box.SelectedRoots(), "c:\\;d:\\");
+    box.DriveLbox->SetSelected(0, false);
+    box.DriveLbox->SetSelected(1, false);
+    EXPECT_EQ(box.SelectedRoots(), "") << "OK with nothing selected empties the text";
+    box.AllHardisksClick(nullptr);
+    EXPECT_EQ(box.SelectedRoots().rfind("c:\\;d:\\;e:\\", 0), 0u) << box.SelectedRoots();
+}
+
+}  // namespace
