@@ -23,7 +23,7 @@
 #include "mainwin/mainwin.h"
 #include "panels/fileicons.h"
 #include "tools/checksumcmds.h"
-#include "tools/filecompare.h"
+#include "tools/cmpmain.h"
 #include "tools/filetoolcmds.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/keystate.h"
@@ -78,7 +78,7 @@ void InstallLaterCommandUnits()
         InstallFileToolCommands();
         InstallChecksumCommands();
         InstallMultiRenameCommands();
-        InstallFileCompare();
+        InstallSyncCommands();
     };
 }
 

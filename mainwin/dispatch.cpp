@@ -240,8 +240,6 @@ const std::vector<TMissingRows>& MissingRows()
           {CmOptionsPage5, CmOptionsPage5}}},
         // FIXME: the remote connections.
         {"remote", {{CmFtpConnect, CmFocusTransferMode}, {CmCableLink, CmCableLink}}},
-        // FIXME: the file tools.
-        {"tools", {{CmSynchronizeDirs, CmSynchronizeDirs}}},
         // FIXME: the help file.
         {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
     };

@@ -55,12 +55,19 @@ struct Stroke {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     std::string text;
     std::string button;  // a click on the dialog's button of this caption (without its "&")
+    std::function<void(QWidget* dialog)> action;  // mouse work of the test's own on the dialog
     Stroke(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) : key(k), modifiers(m) {}
     Stroke(const char* typed) : text(typed) {}
     static Stroke Click(const char* caption)
     {
         Stroke s(Qt::Key_unknown);
         s.button = caption;
+        return s;
+    }
+    static Stroke Do(std::function<void(QWidget* dialog)> work)
+    {
+        Stroke s(Qt::Key_unknown);
+        s.action = std::move(work);
         return s;
     }
 };
@@ -348,6 +355,10 @@ private:
                     return;
                 if (!s.button.empty()) {
                     realform::ClickButton(target, s.button);
+                    continue;
+                }
+                if (s.action) {
+                    s.action(target);
                     continue;
                 }
                 realform::SendStroke(realform::WindowOf(target), s);
