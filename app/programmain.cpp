@@ -27,7 +27,7 @@
 #include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
 #include "tools/checksumcmds.h"
-#include "tools/filecompare.h"
+#include "tools/cmpmain.h"
 #include "tools/filetoolcmds.h"
 #include "tools/findfilescmd.h"
 #include "platform/win16/ipc.h"
@@ -89,7 +89,7 @@ void InstallLaterCommandUnits()
         InstallChecksumCommands();
         InstallMultiRenameCommands();
         InstallFindFilesCommands();
-        InstallFileCompare();
+        InstallSyncCommands();
         InstallOptionsCommands();
         InstallRemoteCommands();
     };

@@ -239,8 +239,6 @@ const std::vector<TMissingRows>& MissingRows()
           {CmQuickViewPanel, CmQuickViewPanel},
           {CmView, CmEdit},
           {CmViewInternal, CmViewInternal}}},
-        // FIXME: the file tools.
-        {"tools", {{CmSynchronizeDirs, CmSynchronizeDirs}}},
         // FIXME: the help file.
         {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
     };

@@ -194,7 +194,7 @@ void CompareByContentCommand(HWND window)
         std::string name = firstItem->Name.substr(firstItem->Name.find_last_of('\\') + 1);
         if (PanelListSelItems(other, 1, &otherSelected) == 1 && otherSelected < otherList->Count())
             name = otherList->At(otherSelected)->Name;
-        const int found = otherList->FindName(0, name.c_str());
+        const int found = otherList->FindName(-1, name.c_str());
         secondItem = found >= 0 ? otherList->At(found) : nullptr;
         secondSide = other;
         second = std::string(GetPanelPath(other)) + name;

@@ -603,7 +603,7 @@ void CompareDirectoryTrees(SyncState& state, const std::string& left, const std:
         const std::string archive = roots[side]->substr(0, prefixes[side]);
         const std::string otherRoot = WithSeparator(*roots[other]);
         if (archive.size() > otherRoot.size() && EqualNoCase(archive.substr(0, otherRoot.size()), otherRoot)) {
-            const int at = list->FindName(0, archive.substr(otherRoot.size()).c_str());
+            const int at = list->FindName(-1, archive.substr(otherRoot.size()).c_str());
             if (at >= 0) {
                 CompareEntryAt(*list, at)->Newer = nwSame;
                 CompareEntryAt(*list, at)->Action = acNothing;

@@ -1,0 +1,88 @@
+// The synchronize window as a user reaches it: Commands > Synchronize Dirs with real keys, Compare,
+// rows changed with Space and a click on their symbol, Synchronize, the start dialog's OK, and the
+// result checked on disk; a pair the tool does not support gets its warning.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "mainwin/realform.h"
+#include "tools/cmpmain.h"
+
+namespace {
+
+using realform::Stroke;
+
+class SyncWindow : public RealFormTest {
+protected:
+    // Commands > Synchronize Dirs (its eleventh row).
+    void SynchronizeFromMenu()
+    {
+        Press(Qt::Key_C, Qt::AltModifier);
+        for (int i = 0; i < 10; ++i)
+            Press(Qt::Key_Down);
+        Press(Qt::Key_Return);
+        Settle();
+    }
+    // A click on the symbol column of a result row.
+    static Stroke ClickSymbolOfRow(int row)
+    {
+        return Stroke::Do([row](QWidget*) {
+            TCmpForm* form = ::SyncWindow();
+            ASSERT_NE(form, nullptr);
+            const int x = (form->ColumnStops[2] + form->ColumnStops[3]) / 2;
+            const TRect r = form->ResultBox->ItemRect(row);
+            QTest::mouseClick(form->ResultBox->Widget(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(x, (r.top + r.bottom) / 2));
+        });
+    }
+};
+
+TEST_F(SyncWindow, CompareThenSynchronizeCopiesTheMissingFilesBothWays)
+{
+    Write("left/new.txt", "only on the left");
+    Write("left/sub/deep.txt", "deep");
+    Write("right/old.txt", "old");
+    Start();
+    // Subdirs ticked, Compare, then Synchronize; the start dialog's OK; Esc closes the window.
+    AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Compare"), Stroke::Click("Synchronize..."),
+                      Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the window and the start dialog opened";
+    EXPECT_EQ(Read("right/new.txt"), "only on the left");
+    EXPECT_EQ(Read("right/sub/deep.txt"), "deep");
+    EXPECT_EQ(Read("right/old.txt"), "old") << "nothing is deleted without the asymmetric mode";
+    EXPECT_EQ(Read("left/old.txt"), "old") << "a file only on the right goes to the left";
+    EXPECT_NE(RowOf(RightPanel, "new.txt"), -1) << "the panels are read again";
+}
+
+TEST_F(SyncWindow, SpaceAndAClickOnTheSymbolTakeRowsOutOfTheRun)
+{
+    Write("left/a.txt", "a");
+    Write("left/b.txt", "b");
+    Write("left/c.txt", "c");
+    Start();
+    // Enter compares (the default button); the list has the focus on its first row: Space takes
+    // a.txt out, a click on b.txt's symbol takes it out too; Synchronize; OK; Esc.
+    AnswerNextDialog({Stroke(Qt::Key_Return), Stroke(Qt::Key_Space), ClickSymbolOfRow(1),
+                      Stroke::Click("Synchronize..."), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_FALSE(Exists("right/a.txt"));
+    EXPECT_FALSE(Exists("right/b.txt"));
+    EXPECT_EQ(Read("right/c.txt"), "c");
+}
+
+TEST_F(SyncWindow, AnUnsupportedPairGetsTheWarningAndNoWindow)
+{
+    Write("left/plain.txt", "not an archive");
+    Start({"L=c:\\left", "R=c:\\right"});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    ShowSynchronizeDirs(Korvane->Handle(), "c:\\left\\plain.txt", "c:\\right");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find("Synchronize only supports"), std::string::npos) << answeredTexts[0];
+}
+
+}  // namespace

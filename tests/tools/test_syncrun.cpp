@@ -1,0 +1,176 @@
+// The synchronize transfer run on trees made here: a mirror leaves diff -r clean, a copy into a ZIP
+// replaces a member (unzip -l, unzip -t), and faults in mid-run leave every right file whole in its
+// old or new version, with no source gone and no deletion after a stopped direction.
+#include "tools/syncrun.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "foundation/fsworld.h"
+#include "platform/host/faulthook.h"
+#include "platform/win16/module.h"
+#include "scripted_answers.h"
+#include "toolrun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SyncRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world.Build(fstest::kLong);
+        // The deflate library comes from the program's folder, as the installed program's does.
+        kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
+    }
+    void TearDown() override { kvhost::ClearFaults(); }
+
+    std::string Host(const std::string& rel) const { return world.home + "/" + rel; }
+    void File(const std::string& rel, const std::string& bytes, int minutesAgo) const
+    {
+        fs::create_directories(fs::path(Host(rel)).parent_path());
+        std::ofstream(Host(rel), std::ios::binary) << bytes;
+        fs::last_write_time(Host(rel), fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
+    }
+    std::string Shell(const std::string& command, int* status = nullptr) const
+    {
+        return kvtest::ToolOutput("cd '" + world.home + "' && " + command + " 2>&1", status);
+    }
+    // Compares the two roots and runs the transfer over every entry.
+    void CompareAndRun(const std::string& right, SyncChoices choices, bool asymmetric)
+    {
+        state.Subdirs = true;
+        state.Asymmetric = asymmetric;
+        state.LeftPath = "c:\\left";
+        state.RightPath = right;
+        CompareDirectoryTrees(state, state.LeftPath, state.RightPath, "*.*", false);
+        ASSERT_TRUE(state.Entries);
+        std::vector<int> shown;
+        for (int i = 0; i < state.Entries->Count(); ++i)
+            shown.push_back(i);
+        if (choices.rightTarget.empty())
+            choices.rightTarget = TargetLabelOf(right);
+        if (choices.leftTarget.empty())
+            choices.leftTarget = state.LeftPath;
+        RunStart start;
+        start.overwriteAll = !choices.confirm;
+        EngineRun run(answers, start);
+        RunSyncTransfer(state, run, 0, shown, choices);
+    }
+    std::map<std::string, std::string> Md5s(const std::string& folder) const
+    {
+        std::map<std::string, std::string> sums;
+        for (const auto& e : fs::recursive_directory_iterator(Host(folder)))
+            if (e.is_regular_file())
+                sums[fs::relative(e.path(), Host(folder)).string()] =
+                    Shell("md5sum < '" + e.path().string() + "'").substr(0, 32);
+        return sums;
+    }
+
+    fstest::World world;
+    kvtest::ScriptedAnswers answers;
+    SyncState state;
+};
+
+TEST_F(SyncRunTest, AnAsymmetricMirrorLeavesDiffCleanAndRemovesEmptyFolders)
+{
+    File("left/new.txt", "new on the left", 10);
+    File("left/sub/deep/changed.txt", "the newer text", 5);
+    File("right/sub/deep/changed.txt", "older", 50);
+    File("left/same.txt", "same", 30);
+    File("right/same.txt", "same", 30);
+    File("right/gone.txt", "only on the right", 30);
+    File("right/empty/a/b/only.txt", "its folders empty once it goes", 30);
+    fs::create_directories(Host("right/empty/c"));
+    fs::create_directories(Host("right/kept"));
+    fs::create_symlink("../same.txt", Host("right/kept/link"));
+    File("left/kept/link", "", 0);
+    fs::remove(Host("left/kept/link"));
+    fs::create_symlink("../same.txt", Host("left/kept/link"));
+    answers.yesNo.push_back(true);
+    SyncChoices choices;
+    choices.toRight = true;
+    choices.deleteRight = true;
+    choices.deleteEmptyDirs = true;
+    choices.confirm = false;
+    CompareAndRun("c:\\right", choices, true);
+    int status = 0;
+    const std::string diff = Shell("diff -r --no-dereference left right", &status);
+    EXPECT_EQ(status, 0) << diff;
+    EXPECT_FALSE(fs::exists(Host("right/empty"))) << "a tree of empty folders goes";
+    EXPECT_TRUE(fs::is_symlink(Host("right/kept/link"))) << "a link counts as a file";
+    ASSERT_EQ(answers.yesNoQuestions.size(), 1u);
+    EXPECT_EQ(answers.yesNoQuestions[0].text,
+              "RIGHT: Do you really want to delete the 2 selected files/directories?");
+}
+
+TEST_F(SyncRunTest, LeftToRightIntoAZipReplacesAMember)
+{
+    File("left/a.txt", "the new a", 5);
+    File("left/dir/b.txt", "a new member", 5);
+    File("zipsrc/a.txt", "the old a", 60);
+    File("zipsrc/keep.txt", "kept", 60);
+    int status = 0;
+    Shell("cd zipsrc && zip -q ../right.zip a.txt keep.txt", &status);
+    ASSERT_EQ(status, 0);
+    SyncChoices choices;
+    choices.toRight = true;
+    choices.confirm = false;
+    answers.overwrite.push_back(OverwriteAnswer::OverwriteAll);
+    CompareAndRun("c:\\right.zip", choices, false);
+    const std::string listing = Shell("unzip -l right.zip");
+    EXPECT_NE(listing.find("dir/b.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("keep.txt"), std::string::npos) << listing;
+    Shell("unzip -tq right.zip", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Shell("unzip -p right.zip a.txt"), "the new a");
+}
+
+TEST_F(SyncRunTest, ACopyFailingInMidRunLeavesEveryRightFileWholeAndDeletesNothing)
+{
+    const std::string big(200000, 'n');
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        File(std::string("left/") + name, big + name, 5);
+        File(std::string("right/") + name, std::string("old ") + name, 60);
+    }
+    File("right/renamed-away.txt", "its only copy", 60);
+    struct Fault {
+        const char* what;
+        void (*arm)();
+    };
+    const Fault faults[] = {
+        {"the disk fills in the second file", [] { kvhost::FailNthWrite(6, ENOSPC); }},
+        {"no file can be put in place", [] { kvhost::FailRenames(EACCES); }},
+    };
+    for (const Fault& fault : faults) {
+        const auto before = Md5s("right");
+        const auto sources = Md5s("left");
+        answers.errors.assign(8, ErrorAnswer::Abort);
+        answers.yesNo.assign(1, true);
+        fault.arm();
+        SyncChoices choices;
+        choices.toRight = true;
+        choices.deleteRight = true;
+        choices.confirm = false;
+        CompareAndRun("c:\\right", choices, true);
+        kvhost::ClearFaults();
+        const auto after = Md5s("right");
+        for (const auto& [name, sum] : after) {
+            const bool old = before.count(name) != 0 && before.at(name) == sum;
+            const bool copied = sources.count(name) != 0 && sources.at(name) == sum;
+            EXPECT_TRUE(old || copied) << fault.what << ": " << name << " is neither version";
+        }
+        EXPECT_EQ(Md5s("left"), sources) << fault.what;
+        EXPECT_TRUE(fs::exists(Host("right/renamed-away.txt"))) << fault.what << ": no deletion after a stop";
+        EXPECT_TRUE(answers.yesNoQuestions.empty()) << fault.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+#include "tools/syncrun.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/arctype.h"
+#include "archive/packdrivers.h"
+#include "archive/packset.h"
+#include "archive/unpacksel.h"
+#include "archive/unpackdispatch.h"
+#include "foundation/checksum.h"
+#include "foundation/fileio.h"
+#include "foundation/general.h"
+#include "foundation/langunit.h"
+#include "panels/copyfile.h"
+#include "panels/deletefiles.h"
+#include "panels/fileopservices.h"
+#include "panels/overwrite.h"
+
+namespace {
+
+constexpr WORD kTextLeftToRight = 1324;
+constexpr WORD kTextRightToLeft = 1325;
+constexpr WORD kTextLeftInvalid = 1322;
+constexpr WORD kTextRightInvalid = 1323;
+constexpr WORD kTextZipToZip = 1326;
+constexpr WORD kTextSynchronize = 1327;
+constexpr WORD kTextNotSupported = 1348;
+constexpr WORD kTextLeftPrefix = 1331;
+constexpr WORD kTextRightPrefix = 1332;
+constexpr WORD kTextDeleteCount = 8;
+constexpr WORD kTextDeleteCaption = 666;
+
+std::string WithSeparator(std::string path)
+{
+    if (!path.empty() && path.back() != '\\')
+        path += '\\';
+    return path;
+}
+
+void Tell(EngineRun& run, WORD text, const std::string& caption, NoticeIcon icon = NoticeIcon::Warning)
+{
+    Notice n;
+    n.text = LangStr(text);
+    n.caption = caption;
+    n.icon = icon;
+    run.Report(n);
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+
+}  // namespace
+
+std::vector<SideFile> BuildSideFileList(const SyncState& state, const std::vector<int>& shown, int code,
+                                        bool selectionMode, bool remoteTarget, bool archiveSource)
+{
+    std::vector<SideFile> files;
+    if (!state.Entries)
+        return files;
+    for (int index : shown) {
+        if (index < 0 || index >= state.Entries->Count())
+            continue;
+        const tCompareFileItem* e = CompareEntryAt(*state.Entries, index);
+        if (e->Presence == psHeader)
+            continue;
+        const bool taken = selectionMode ? (e->Presence & (code & 3)) != 0 : e->Action == code;
+        if (!taken)
+            continue;
+        const std::string& rightName = e->RightName.empty() ? e->Name : e->RightName;
+        SideFile f;
+        if (code == kSideLeft) {
+            f.source = e->Name;
+            f.target = rightName;
+            f.size = e->Size();
+            f.time = e->Time;
+            f.readOrder = e->ReadOrder;
+            f.attr = e->Attr;
+        } else {
+            f.source = rightName;
+            f.target = e->Name;
+            const bool pair = e->Presence == psBoth;
+            f.size = pair ? (std::uint64_t(e->RightSizeHigh) << 32 | e->RightSizeLow) : e->Size();
+            f.time = pair ? e->RightTime : e->Time;
+            f.readOrder = pair ? e->RightReadOrder : e->ReadOrder;
+            f.attr = static_cast<BYTE>(pair ? e->RightAttr : e->Attr);
+        }
+        files.push_back(std::move(f));
+    }
+    if (archiveSource && !remoteTarget)
+        std::stable_sort(files.begin(), files.end(), [](const SideFile& a, const SideFile& b) { return a.readOrder < b.readOrder; });
+    else
+        std::stable_sort(files.begin(), files.end(), [](const SideFile& a, const SideFile& b) { return LessNoCase(a.source, b.source); });
+    return files;
+}
+
+std::string TargetLabelOf(const std::string& root)
+{
+    std::size_t prefix = 0;
+    const WORD type = FindArchiveInPath(root, prefix);
+    if (type == 0)
+        return root;
+    return std::string(PackerTypeName(static_cast<PackerTypeCode>(type))) + ":" + root;
+}
+
+DirectionEnd CopyLocalEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& sourceRoot,
+                              const std::string& targetRoot)
+{
+    std::int64_t done = 0;
+    for (const SideFile& f : files) {
+        const std::string source = WithSeparator(sourceRoot) + f.source;
+        char target[MAX_PATH] = {};
+        const std::string targetPath = WithSeparator(targetRoot) + f.target;
+        if (targetPath.size() >= sizeof target)
+            return DirectionEnd::Stopped;
+        std::strcpy(target, targetPath.c_str());
+        run.Progress().ShowFileBytes(done, static_cast<std::int64_t>(f.size));
+        run.Progress().ShowNames(source, targetPath);
+        // Missing folders of the target are made on the way, each reported to the tree.
+        const std::string folder = targetPath.substr(0, targetPath.find_last_of('\\') + 1);
+        if (!FsIsDirectory(folder.c_str())) {
+            CreatePathDirs(folder.c_str());
+            if (!FsIsDirectory(folder.c_str()))
+                return DirectionEnd::Stopped;
+        }
+        if (EndsOperation(CopyOneFile(run, source.c_str(), target, fokCopy, false, false, nullptr)))
+            return DirectionEnd::Stopped;
+        done += static_cast<std::int64_t>(f.size);
+    }
+    return DirectionEnd::Done;
+}
+
+DirectionEnd UnpackEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& archiveRoot,
+                           const std::string& targetRoot, BYTE questionFlags)
+{
+    std::size_t prefix = 0;
+    const auto type = static_cast<PackerTypeCode>(FindArchiveInPath(archiveRoot, prefix));
+    if (type == 0)
+        return DirectionEnd::Stopped;
+    const std::string archive = archiveRoot.substr(0, prefix);
+    const std::string inner = prefix + 1 < archiveRoot.size() ? WithSeparator(archiveRoot.substr(prefix + 1)) : "";
+    FsHandle kept = FsNoHandle;
+    DirectionEnd end = DirectionEnd::Done;
+    for (const SideFile& f : files) {
+        // The member is found by its header; it lands under the target side's own name.
+        ArchiveMemberInfo member;
+        member.Name = inner + f.target;
+        member.HeaderOffset = static_cast<std::uint64_t>(f.readOrder);
+        member.Size = f.size;
+        member.DateTime = f.time;
+        member.Attr = f.attr;
+        const std::string target = WithSeparator(targetRoot) + f.target;
+        CreatePathDirs(target.c_str());
+        run.Progress().ShowNames(archive + "\\" + inner + f.source, target);
+        if (ExtractArchiveMember(type, archive, targetRoot, member, true, questionFlags, run, 0, inner.size(), false,
+                                 kept) != 0) {
+            end = DirectionEnd::Stopped;
+            break;
+        }
+    }
+    DoneUnpackArchive(type, kept);
+    return end;
+}
+
+namespace {
+
+DirectionEnd PackIntoZip(EngineRun& run, HWND window, const std::vector<SideFile>& files, const std::string& sourceRoot,
+                         const std::string& target, bool confirm)
+{
+    std::size_t prefix = 0;
+    const WORD type = FindArchiveInPath(target, prefix);
+    if (type != PackerZip)
+        return DirectionEnd::Stopped;
+    std::vector<PackListEntry> list;
+    for (const SideFile& f : files) {
+        PackListEntry e;
+        e.Name = f.source;
+        e.Size = f.size;
+        e.Time = f.time;
+        e.Attr = f.attr;
+        list.push_back(std::move(e));
+    }
+    PackDriverArgs a;
+    a.Mode = PackModeAdd;
+    a.SourceFolder = WithSeparator(sourceRoot);
+    a.Archive = target.substr(0, prefix);
+    a.InnerFolder = prefix + 1 < target.size() ? target.substr(prefix + 1) : "";
+    a.WithPaths = true;
+    a.Recurse = true;
+    a.Window = window;
+    a.List = &list;
+    a.OpenOption = confirm ? 0 : 1;
+    a.Progress = &run.Progress();
+    return PackZipInternal(a) == 0 ? DirectionEnd::Done : DirectionEnd::Stopped;
+}
+
+}  // namespace
+
+DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int direction, const std::string& sourceRoot,
+                           const std::string& targetLabel, const std::vector<int>& shown, const SyncChoices& choices)
+{
+    state.TimeOffsetHours = std::atoi(state.DeltaText.c_str());
+    run.Progress().ShowAction(LangStr(direction == 1 ? kTextLeftToRight : kTextRightToLeft));
+    const SideKind source = KindOfSide(sourceRoot);
+    const PackerTypeCode prefixType = ParsePackerPrefix(targetLabel);
+    const std::string target = prefixType != 0 ? targetLabel.substr(targetLabel.find(':') + 1) : targetLabel;
+    const bool remoteTarget = IsConnectionDrive(target.c_str());
+    const std::vector<SideFile> files =
+        BuildSideFileList(state, shown, direction, false, remoteTarget, source == SideKind::Archive);
+    if (files.empty())
+        return DirectionEnd::Nothing;
+    // FIXME: transfers to and from a connection go through SyncRemote() once the remote
+    // connections fill it; until then no slot is connected.
+    if (source == SideKind::Remote || remoteTarget) {
+        Tell(run, kTextNotSupported, target, NoticeIcon::Error);
+        return DirectionEnd::Stopped;
+    }
+    if (prefixType != 0) {
+        if (source != SideKind::Local) {
+            Tell(run, source == SideKind::Archive ? kTextZipToZip : (direction == 1 ? kTextLeftInvalid : kTextRightInvalid),
+                 LangStr(kTextSynchronize));
+            return DirectionEnd::Stopped;
+        }
+        std::size_t prefix = 0;
+        if (FindArchiveInPath(target, prefix) == PackerZip)
+            return PackIntoZip(run, window, files, sourceRoot, target, choices.confirm);
+        Tell(run, kTextNotSupported, target, NoticeIcon::Error);
+        return DirectionEnd::Stopped;
+    }
+    if (source == SideKind::Archive)
+        return UnpackEntries(run, files, sourceRoot, target, choices.confirm ? 0 : 7);
+    if (source == SideKind::Local && KindOfSide(target) != SideKind::Archive)
+        return CopyLocalEntries(run, files, sourceRoot, target);
+    Tell(run, kTextNotSupported, target, NoticeIcon::Error);
+    return DirectionEnd::Stopped;
+}
+
+bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, const std::vector<SideFile>& files,
+                       bool recycle)
+{
+    const std::string& root = leftSide ? state.LeftPath : state.RightPath;
+    const SideKind kind = KindOfSide(root);
+    if (kind == SideKind::Remote)
+        return false;  // FIXME: DeleteFiles of SyncRemote() once the connections are built.
+    if (kind == SideKind::Archive) {
+        std::size_t prefix = 0;
+        if (FindArchiveInPath(root, prefix) != PackerZip)
+            return false;
+        std::vector<PackListEntry> list;
+        const std::string inner = prefix + 1 < root.size() ? WithSeparator(root.substr(prefix + 1)) : "";
+        for (const SideFile& f : files) {
+            PackListEntry e;
+            e.Name = inner + f.source;
+            list.push_back(std::move(e));
+        }
+        PackDriverArgs a;
+        a.Mode = PackModeDelete;
+        a.Archive = root.substr(0, prefix);
+        a.List = &list;
+        a.Progress = &run.Progress();
+        return PackZipInternal(a) == 0;
+    }
+    int n = 0;
+    for (const SideFile& f : files) {
+        const std::string path = WithSeparator(root) + f.source;
+        if (EndsOperation(DeleteOneFile(run, path.c_str(), recycle, false)))
+            return false;
+        ProcessPendingMessages();
+        run.Progress().ShowPercent(static_cast<int>(++n * 100 / static_cast<int>(files.size())), false);
+        if (run.StopRequested())
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// True when the folder's tree holds a file (a link counts as one); removes every empty folder
+// below it, bottom-up, never through a link.
+bool HoldsFiles(SyncState& state, const std::string& folder, int depth)
+{
+    std::vector<std::string> dirs;
+    bool files = false;
+    SearchRecord rec{};
+    FsFindFirst((WithSeparator(folder) + "*.*").c_str(), 0x37, rec);
+    while (LastFileError == 0) {
+        const bool isDir = (rec.Attr & faDirectory) != 0;
+        const bool isLink = (rec.Attr32 & faReparse32) != 0;
+        if (!isDir || isLink)
+            files = true;
+        else if (std::strcmp(rec.Name, ".") != 0 && std::strcmp(rec.Name, "..") != 0)
+            dirs.emplace_back(rec.Name);
+        PollSyncEscape(state);
+        FsFindNext(rec);
+    }
+    FsFindClose(rec);
+    for (const std::string& d : dirs) {
+        if (state.Aborted)
+            return true;
+        if (depth == 0 && !IsInSelection(state, d))
+            continue;
+        const std::string path = WithSeparator(folder) + d;
+        if (path.size() >= 511 || HoldsFiles(state, path, depth + 1))
+            files = true;
+        else if (!RemoveEmptyDirectory(path.c_str()))
+            files = true;
+    }
+    return files;
+}
+
+}  // namespace
+
+void DeleteEmptyDirectories(SyncState& state, const std::string& rightRoot)
+{
+    state.Aborted = false;
+    HoldsFiles(state, rightRoot, 0);
+}
+
+Notice DeleteQuestion(bool leftSide, int count)
+{
+    char text[300];
+    std::snprintf(text, sizeof text, LangStr(kTextDeleteCount), count);
+    Notice q;
+    q.text = std::string(LangStr(leftSide ? kTextLeftPrefix : kTextRightPrefix)) + text;
+    q.caption = LangStr(kTextDeleteCaption);
+    q.icon = NoticeIcon::Question;
+    q.beep = false;
+    return q;
+}
+
+void RunSyncTransfer(SyncState& state, EngineRun& run, HWND window, const std::vector<int>& shown,
+                     const SyncChoices& choices)
+{
+    const std::string leftRoot = state.LeftPath, rightRoot = state.RightPath;
+    bool stopped = false;
+    auto direction = [&](int which) {
+        if (stopped)
+            return;
+        const bool chosen = which == 1 ? choices.toRight : choices.toLeft;
+        if (!chosen)
+            return;
+        const DirectionEnd end = CopyDirection(state, run, window, which, which == 1 ? leftRoot : rightRoot,
+                                               which == 1 ? choices.rightTarget : choices.leftTarget, shown, choices);
+        if (end == DirectionEnd::Stopped)
+            stopped = true;
+    };
+    // Unpacking out of a right archive comes before packing into it; every copy before any
+    // deletion on the right.
+    if (KindOfSide(rightRoot) == SideKind::Archive) {
+        direction(2);
+        direction(1);
+    } else {
+        direction(1);
+        direction(2);
+    }
+    if (choices.deleteRight && !stopped) {
+        const std::vector<SideFile> doomed = BuildSideFileList(state, shown, kSideDeleteRight, false, false, false);
+        if (!doomed.empty() && run.YesNo(DeleteQuestion(false, static_cast<int>(doomed.size())))) {
+            run.Progress().ShowPercent2(0);
+            run.Progress().ShowTotal(0);
+            (void)DeleteSideEntries(run, false, state, doomed, choices.recycle);
+        }
+    }
+    if (choices.deleteEmptyDirs && !stopped)
+        DeleteEmptyDirectories(state, rightRoot);
+}
