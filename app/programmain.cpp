@@ -29,6 +29,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 #include "tools/multirencmd.h"
+#include "viewer/viewerinstall.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void InstallLaterCommandUnits()
         InstallFileToolCommands();
         InstallChecksumCommands();
         InstallMultiRenameCommands();
+        InstallViewerPrinting();
     };
 }
 
