@@ -412,12 +412,19 @@ void TPrintDlg::PageBoxChange(TObject*)
 
 void TPrintDlg::ScrollBar1Scroll(TObject*, WPARAM code, int& pos)
 {
+    // The bar rests in the middle of its range of three: a step down or up from there is a click
+    // on its arrows.
+    const bool down = code == SB_LINEDOWN || (code == SB_THUMBPOSITION && pos > 1);
+    const bool up = code == SB_LINEUP || (code == SB_THUMBPOSITION && pos < 1);
+    if (!down && !up)
+        return;
     const int sheet = ShownSheet();
-    if (code == SB_LINEDOWN && sheet < Layout.Sheets)
+    if (down && sheet < Layout.Sheets)
         ShowSheet(sheet + 1, false);
-    else if (code == SB_LINEUP && sheet > 1)
+    else if (up && sheet > 1)
         ShowSheet(sheet - 1, false);
     pos = 1;
+    ScrollBar1->SetPosition(1);
 }
 
 void TPrintDlg::Button1Click(TObject*)
