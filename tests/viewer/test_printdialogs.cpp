@@ -3,7 +3,9 @@
 // guides of the preview dragged with the mouse; "Print configuration"; the font spec's tables.
 #include "printworld.h"
 
+#include <QFontDialog>
 #include <QTest>
+#include <QTimer>
 
 #include "foundation/dialog_driver.h"
 #include "foundation/settings.h"
@@ -110,6 +112,36 @@ TEST_F(PrintDialogs, PrintConfigurationWritesFontsAndMargins)
     EXPECT_STREQ(font, "<none>") << "the default box deletes the key";
     EXPECT_EQ(Stored("Lister", "RightMargin"), 75);
     EXPECT_EQ(Stored("Lister", "LeftMargin"), 200);
+}
+
+TEST_F(PrintDialogs, FontButtonTakesTheFontChosenInTheFontDialog)
+{
+    SetLocale(false, ".");
+    WritePrivateProfileString("Lister", "Font5", "DejaVu Sans Mono,12,b", SettingsFilePath);
+    std::string caption;
+    bool defaultBox = true;
+    QString shownFamily;
+    dialogtest::WhenShown<TPrintConfDlg>([&](TPrintConfDlg& d) {
+        d.id_PrinterVarDefault->SetChecked(true);
+        // The font dialog comes up on the button's font; Enter takes it.
+        QTimer::singleShot(0, [&] {
+            auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(fonts, nullptr);
+            shownFamily = fonts->currentFont().family();
+            QTest::keyClick(fonts, Qt::Key_Return);
+        });
+        QTest::mouseClick(d.id_PrinterVarButton->Widget(), Qt::LeftButton);
+        caption = d.id_PrinterVarButton->Caption();
+        defaultBox = d.id_PrinterVarDefault->Checked();
+        QTest::keyClick(d.Margins[0]->Widget(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(ShowPrintConfDialog(0));
+    EXPECT_EQ(shownFamily, "DejaVu Sans Mono");
+    EXPECT_EQ(caption, "DejaVu Sans Mono,12,b") << "points, bold";
+    EXPECT_FALSE(defaultBox) << "a chosen font unchecks the default box";
+    char font[100] = "";
+    GetPrivateProfileString("Lister", "Font5", "", font, sizeof font, SettingsFilePath);
+    EXPECT_STREQ(font, "DejaVu Sans Mono,12,b");
 }
 
 // Drags a guide of the preview from one point to another with the mouse.
