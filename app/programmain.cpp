@@ -36,6 +36,7 @@
 #include "platform/win16/user.h"
 #include "tools/multirencmd.h"
 #include "remote/ftpcmds.h"
+#include "viewer/viewerinstall.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void InstallLaterCommandUnits()
         InstallSyncCommands();
         InstallOptionsCommands();
         InstallRemoteCommands();
+        InstallViewerPrinting();
     };
 }
 

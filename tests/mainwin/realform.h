@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -168,6 +169,28 @@ protected:
     }
 
     QWindow* MainWindow() const { return realform::WindowOf(Korvane->Widget()); }
+
+    // Chooses an item of the main menu as a user does with the keyboard: Alt and the menu's
+    // letter open it, Down moves to the item (its caption without "&"), Enter chooses it. Dialogs
+    // it opens are answered by the queued answers.
+    void ChooseMenuItem(char menuLetter, const std::string& item)
+    {
+        const int letter = std::toupper(static_cast<unsigned char>(menuLetter)) - 'A';
+        Press(static_cast<Qt::Key>(Qt::Key_A + letter), Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            // A menu bar that only took the focus opens its menu with Down.
+            PressInFocusWindow(Qt::Key_Down);
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        }
+        ASSERT_NE(menu, nullptr) << "Alt+" << menuLetter << " opened no menu";
+        auto shown = [menu] { return menu->activeAction() ? menu->activeAction()->text().remove('&').toStdString() : ""; };
+        for (int i = 0; i < 60 && shown() != item; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(shown(), item);
+        QTest::keyClick(menu, Qt::Key_Return);
+        Settle();
+    }
 
     // Keys to the main form's window, as the desktop delivers them; the program's work runs after
     // each one.

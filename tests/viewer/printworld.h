@@ -14,6 +14,7 @@
 #include "foundation/filelist.h"
 #include "foundation/settings.h"
 #include "platform/vcl/printers.h"
+#include "platform/vcl/vcl_app.h"
 #include "testworld.h"
 #include "toolrun.h"
 
@@ -21,13 +22,7 @@ namespace printtest {
 
 inline void EnsureApplication()
 {
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "print_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    EnsureVclApplication();
 }
 
 class PrintWorld : public ::testing::Test {

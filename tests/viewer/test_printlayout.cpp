@@ -140,6 +140,41 @@ TEST_F(PrintLayout, SynchronizeListTakesTwoLinesPerRowWhenFewerThanFourFifthsFit
     }
 }
 
+TEST_F(PrintLayout, SynchronizeListPrintsBothSidesOfEachRow)
+{
+    auto list = NewList();
+    auto add = [&](const char* name, BYTE presence, DWORD size, const char* rightName, DWORD rightSize) {
+        auto* item = new tCompareFileItem(name, nullptr, size, 0, 0x5A8B6000, list->Count(), 0x20, 0, 0);
+        item->Presence = presence;
+        item->RightName = rightName;
+        item->RightSizeLow = rightSize;
+        item->RightTime = 0x5A8C6000;
+        item->Newer = presence == 3 ? 1 : 0;
+        ASSERT_TRUE(list->CollectionAtInsert(list->Count(), item));
+    };
+    add("sub", 0, 0, "", 0);
+    add("sub\\both.txt", 3, 1234, "", 5678);
+    add("sub\\leftonly.txt", 1, 10, "", 0);
+    add("", 2, 0, "sub\\rightonly.txt", 99);
+    TPrintLayout l = Layout("PDF", *list, kPrintCompare);
+    Paginate(l, Dc());
+    ASSERT_FALSE(l.TwoLineRows);
+    Printer()->OutputFileName = Home("sync.pdf");
+    ASSERT_TRUE(Printer()->BeginDoc());
+    SetMapMode(Dc(), MM_LOMETRIC);
+    DrawLogicalPage(l, Dc(), Dc(), 1, l.TextX, l.FirstLineTop - l.OffsetY, nullptr);
+    Printer()->EndDoc();
+    const std::string text = TextOf(Home("sync.pdf"));
+    const size_t both = text.find("both.txt");
+    ASSERT_NE(both, std::string::npos) << text;
+    const std::string row = text.substr(both, text.find('\n', both) - both);
+    EXPECT_NE(row.find("both.txt", 1), std::string::npos) << "the right side repeats the left name: " << row;
+    EXPECT_LT(row.find("234"), row.find("678")) << row;
+    EXPECT_NE(text.find("leftonly.txt"), std::string::npos);
+    EXPECT_NE(text.find("rightonly.txt"), std::string::npos);
+    EXPECT_LT(text.find("sub"), both) << "the heading row comes first";
+}
+
 TEST_F(PrintLayout, HeaderPlaceholders)
 {
     auto list = NewList();
