@@ -2,6 +2,7 @@
 
 #include "config/buttonbar.h"
 #include "config/buttonbardlg.h"
+#include "config/menufile.h"
 #include "foundation/cmdlist.h"
 #include "foundation/layoutcfg.h"
 #include "mainwin/mainservices.h"
@@ -51,6 +52,7 @@ void InstallConfigurationServices()
     TMainFormServices& main = MainFormServices();
     main.CreateButtonBarControl = &CreateBar;
     main.ArrangeButtonBar = &ArrangeBar;
+    main.LoadMenuFile = &LoadMenuFile;
     main.EditButtonBar = [](HWND owner, const char* barFile) {
         std::string file = barFile != nullptr ? barFile : "";
         return EditButtonBar(owner, file, false, "");
