@@ -3,6 +3,7 @@
 #include "config/buttonbar.h"
 #include "config/buttonbardlg.h"
 #include "config/menufile.h"
+#include "config/usermenudlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/layoutcfg.h"
 #include "mainwin/mainservices.h"
@@ -53,6 +54,8 @@ void InstallConfigurationServices()
     main.CreateButtonBarControl = &CreateBar;
     main.ArrangeButtonBar = &ArrangeBar;
     main.LoadMenuFile = &LoadMenuFile;
+    main.EditStartMenu = &EditStartMenu;
+    main.EditDirMenu = &EditDirMenu;
     main.EditButtonBar = [](HWND owner, const char* barFile) {
         std::string file = barFile != nullptr ? barFile : "";
         return EditButtonBar(owner, file, false, "");

@@ -24,6 +24,9 @@ struct TMainFormServices {
     // Start menu; nullptr keeps the built-in menu.
     TMainMenu* (*LoadMenuFile)(HWND owner, const char* menuFile, const char* commandList, TMenuItem*& startItem,
                                const std::function<void(TObject*)>& click) = nullptr;
+    // The configuration's editors of the Start menu ([user]) and the hotlist ([DirMenu]); true on OK.
+    bool (*EditStartMenu)(HWND owner) = nullptr;
+    bool (*EditDirMenu)(HWND owner) = nullptr;
     // The configuration's button bar; nullptr is no bar.
     TWinControl* (*CreateButtonBarControl)(TKORVANE& form, int top, int height,
                                            const char* barFile, bool flatIcons, bool smallIcons) = nullptr;
