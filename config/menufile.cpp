@@ -215,6 +215,12 @@ TMainMenu* LoadMenuFile(HWND owner, const char* menuFile, const char* commandLis
         in.open(*host, std::ios::binary);
     if (!in)
         return nullptr;
-    MenuReader reader(owner, name, commands, click);
+    return ReadMenuDefinition(in, owner, name, commands, startItem, click);
+}
+
+TMainMenu* ReadMenuDefinition(std::istream& in, HWND owner, const std::string& fileName, const CommandList& commands,
+                              TMenuItem*& startItem, const TNotifyEvent& click)
+{
+    MenuReader reader(owner, fileName, commands, click);
     return reader.Read(in, startItem);
 }

@@ -8,6 +8,15 @@
 class TMainMenu;
 class TMenuItem;
 
+#include <istream>
+#include <string>
+
+struct CommandList;
+
+// The menu of a menu file's text (fileName names it in the reports).
+TMainMenu* ReadMenuDefinition(std::istream& in, HWND owner, const std::string& fileName, const CommandList& commands,
+                              TMenuItem*& startItem, const TNotifyEvent& click);
+
 // Builds the main menu of a menu file; nullptr when the file or the command list cannot be read,
 // when a submenu stays open, or when the user gave up at a faulty line. startItem gets the item
 // that holds the Start menu (the last STARTMENU line, else one appended at the end). Faulty lines
