@@ -87,4 +87,22 @@ TEST_F(RealUserMenu, AnItemAddedInTheEditorIsInTheStartMenuAfterOk)
     EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt"}));
 }
 
+// The hotlist's configure item, chosen with the mouse from the hotlist that Ctrl+D opens: the new
+// entry is in the hotlist after OK and changes the folder from there.
+TEST_F(RealUserMenu, AnEntryAddedInTheHotlistEditorIsInTheHotlist)
+{
+    AnswerNextDialog({realform::Stroke::Click("Add Item..."), "cd C:\\right", realform::Stroke::Click("OK")});
+    AnswerNextDialog({"Right side", Qt::Key_Return});
+    Start();
+    QTimer::singleShot(0, [this] { ChooseInOpenMenu("Configure...", 0); });
+    Press(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTitles.front(), "Change directory menu");
+    EXPECT_EQ(ReadEntryValue(SettingsFilePath, "DirMenu", EntryKey::Menu, 1), "Right side");
+    EXPECT_EQ(ReadEntryValue(SettingsFilePath, "DirMenu", EntryKey::Cmd, 1), "cd C:\\right");
+    QTimer::singleShot(0, [this] { ChooseInOpenMenu("Right side", 0); });
+    Press(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(PanelPath(ActiveSide()), "C:\\right");
+}
+
 }  // namespace
