@@ -919,7 +919,9 @@ void TButtonBar::AddButtonFromPanel(int x, int y)
 {
     const PanelSide side = static_cast<PanelSide>(ActivePanel);
     int left = 0, index = 0;
-    if (IsArchivePanel(side) || !InsertPosition(x, y, left, index)) {
+    // FIXME: a connection panel gives "cd " and the connection's URL once the remote connections
+    // exist; until then it adds nothing.
+    if (IsArchivePanel(side) || PanelIsRemote(side) || !InsertPosition(x, y, left, index)) {
         ClearHighlight();
         return;
     }

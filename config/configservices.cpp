@@ -2,6 +2,8 @@
 
 #include "config/buttonbar.h"
 #include "config/buttonbardlg.h"
+#include "config/menufile.h"
+#include "config/usermenudlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/layoutcfg.h"
 #include "mainwin/mainservices.h"
@@ -51,6 +53,9 @@ void InstallConfigurationServices()
     TMainFormServices& main = MainFormServices();
     main.CreateButtonBarControl = &CreateBar;
     main.ArrangeButtonBar = &ArrangeBar;
+    main.LoadMenuFile = &LoadMenuFile;
+    main.EditStartMenu = &EditStartMenu;
+    main.EditDirMenu = &EditDirMenu;
     main.EditButtonBar = [](HWND owner, const char* barFile) {
         std::string file = barFile != nullptr ? barFile : "";
         return EditButtonBar(owner, file, false, "");

@@ -19,6 +19,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
+#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "panels/mainformseams.h"
@@ -143,9 +144,11 @@ void RunHotlistChoice(HWND window, PanelSide side, UINT id)
         return;
     }
     if (id == kHotlistConfigureId) {
-        // FIXME: the configuration's hotlist editor (EditDirMenu) opens here; until it is built
-        // the list is edited in the settings file.
-        MessageBox(window, "Function not implemented!", "Korvane", MB_OK);
+        // The hotlist menu is built anew each time it opens: nothing to rebuild after OK.
+        if (MainFormServices().EditDirMenu != nullptr)
+            MainFormServices().EditDirMenu(window);
+        else
+            MessageBox(window, "Function not implemented!", "Korvane", MB_OK);
         return;
     }
     if (side != ActivePanel)
