@@ -13,6 +13,7 @@
 #include "foundation/myspeed.h"
 #include "mainwin/realform.h"
 #include "remote/ftpsession.h"
+#include "remote/urlget.h"
 #include "remote/recording_transport.h"
 
 namespace {
@@ -370,6 +371,83 @@ TEST_F(RemotePanel, ACableLinkWithoutAPortOnlyBeeps)
     Press(Qt::Key_F9, Qt::ControlModifier);
     EXPECT_EQ(OpenSlotMask(), 0u);
     EXPECT_TRUE(answeredTitles.empty()) << "no question was asked";
+}
+
+}  // namespace
+
+namespace {
+
+// An HTTP client that writes through the download rule: each try gives the next scripted result,
+// writing the content only on a 0.
+class ScriptedHttp : public THttpDownload {
+public:
+    explicit ScriptedHttp(std::vector<int> results, int& tries) : results_(std::move(results)), tries_(tries) {}
+    int Download() override
+    {
+        const int result = tries_ < static_cast<int>(results_.size()) ? results_[tries_] : results_.back();
+        ++tries_;
+        DownloadTarget out;
+        if (!out.Open(localName))
+            return 12;
+        out.Write("fresh", 5);
+        if (result != 0) {
+            out.Fail(false);
+            return result;
+        }
+        return out.Commit() ? 0 : 12;
+    }
+    void Abort() override {}
+
+private:
+    std::vector<int> results_;
+    int& tries_;
+};
+
+class UrlDownload : public RemotePanel {
+protected:
+    void Serve(std::vector<int> results)
+    {
+        SetHttpClientFactory([this, results] { return std::make_unique<ScriptedHttp>(results, tries); });
+    }
+    void Download(const char* url, std::vector<Stroke> existsAnswer, bool failure)
+    {
+        AnswerNextDialog({url, Stroke(Qt::Key_Return)});  // the new-connection box
+        AnswerNextDialog({Stroke(Qt::Key_Return)});       // "Local filename:"
+        AnswerNextDialog(existsAnswer);                   // "Local file already exists!"
+        if (failure)
+            AnswerNextDialog({Stroke(Qt::Key_Return)});  // the report
+        Press(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(UnusedAnswers(), 0u);
+        EXPECT_EQ(OpenSlotMask(), 0u) << "a URL download opens no connection";
+    }
+    int tries = 0;
+};
+
+TEST_F(UrlDownload, ADroppedDownloadGivesTheOldFileItsNameBack)
+{
+    Write("left/target.txt", "old");
+    Write("left/target.bak", "b");
+    Write("left/target.bak0", "b0");
+    Start();
+    Serve({14});
+    Download("http://host/target.txt", {Stroke::Click("Overwrite")}, true);
+    EXPECT_EQ(tries, 5) << "an interrupted download that never grows is tried five times";
+    EXPECT_EQ(Read("left/target.txt"), "old");
+    EXPECT_FALSE(Exists("left/target.bak1")) << "the backup took its name back";
+    EXPECT_EQ(Read("left/target.bak0"), "b0");
+}
+
+TEST_F(UrlDownload, ACompleteDownloadDropsTheBackup)
+{
+    Write("left/target.txt", "old");
+    Write("left/target.bak", "b");
+    Write("left/target.bak0", "b0");
+    Start();
+    Serve({0});
+    Download("http://host/target.txt", {Stroke::Click("Overwrite")}, false);
+    EXPECT_EQ(Read("left/target.txt"), "fresh");
+    EXPECT_FALSE(Exists("left/target.bak1"));
+    EXPECT_EQ(Read("left/target.bak"), "b");
 }
 
 }  // namespace
