@@ -22,6 +22,8 @@
 #include "mainwin/cmdunits.h"
 #include "mainwin/mainwin.h"
 #include "panels/fileicons.h"
+#include "remote/ftpproto.h"
+#include "remote/ftpsession.h"
 #include "tools/checksumcmds.h"
 #include "tools/filetoolcmds.h"
 #include "platform/win16/ipc.h"
@@ -43,9 +45,9 @@ void InitStartupUnit()
 // call gets its line here, in its place of the order, and nowhere else.
 //
 // FIXME: the units of the later subsystems join this list in their places when they are built:
-// after the checksums the remote transfer base (before the ZIP writer), the HTTP client,
-// the parallel-cable link, the connection sessions, the tree-file queues and the
-// viewer's cursor; the ARJ/LZH binding needs no call (it starts with its first-use stubs).
+// the HTTP client and the parallel-cable link (between the remote transfer base and the
+// connection sessions), the tree-file queues and the viewer's cursor; the ARJ/LZH binding needs
+// no call (it starts with its first-use stubs).
 constexpr std::array kUnits{
     ProgramUnit{"general helpers", &InitGeneralHelpers},
     ProgramUnit{"32-bit calls", &InitCall32},
@@ -55,6 +57,8 @@ constexpr std::array kUnits{
     ProgramUnit{"language file", &InitLanguageUnit},
     ProgramUnit{"message texts", &InitMessageStrings},
     ProgramUnit{"checksums", &InitChecksumUnit},
+    ProgramUnit{"remote transfer base", &InitFtpProtoUnit},
+    ProgramUnit{"connection sessions", &InitFtpSessionUnit},
     ProgramUnit{"ZIP writer", &InitZipWriter},
     ProgramUnit{"file icons", &InitFileIconUnit},
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},

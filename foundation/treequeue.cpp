@@ -1,5 +1,7 @@
 #include "foundation/treequeue.h"
 
+#include "platform/host/globalreset.h"
+
 namespace {
 
 std::vector<std::string>& AddedDirs()
@@ -43,3 +45,16 @@ std::vector<std::string> TakeTreeDirsRemoved()
     out.swap(RemovedDirs());
     return out;
 }
+
+namespace {
+
+// A fresh process has no queued directories.
+void ResetTreeQueues()
+{
+    AddedDirs().clear();
+    RemovedDirs().clear();
+}
+
+const kvhost::GlobalReset kTreeQueueReset(kvhost::ResetStage::Foundation, &ResetTreeQueues);
+
+} // namespace

@@ -13,6 +13,7 @@
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
 #include "foundation/timefuncs.h"
+#include "foundation/treequeue.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
@@ -275,6 +276,8 @@ std::int16_t TProtoFtp::GetDirTree(const char* remoteDir, const char* localDir, 
             const std::size_t slash = localPath.find_last_of('\\');
             if (MakeUnpackFolder(localPath, slash == std::string::npos ? 0 : slash + 1, 0) != UnpackOk)
                 failed = true;
+            else
+                TreeDirAdded(localPath.c_str());
         }
         if (!failed) {
             if (localPath.empty() || localPath.back() != '\\')
@@ -334,7 +337,11 @@ std::int16_t TProtoFtp::GetDirTreeWorker(std::string& localPath, FtpTransferMode
                 SetDirectory(name);
                 if (Success()) {
                     localPath = sub;
-                    bool made = LocalKind(localPath) == 2 || MakeUnpackFolder(localPath, base, 0) == UnpackOk;
+                    bool made = LocalKind(localPath) == 2;
+                    if (!made && MakeUnpackFolder(localPath, base, 0) == UnpackOk) {
+                        made = true;
+                        TreeDirAdded(localPath.c_str());
+                    }
                     if (made && localPath.size() < 259) {
                         localPath += '\\';
                         if (GetDirTreeWorker(localPath, mode, AutoFlags, options, stop) != TransferOk)
@@ -366,9 +373,11 @@ std::int16_t TProtoFtp::GetFileWithRetries(const RemoteSearchRec& rec, std::stri
             stop = true;
         return TransferOk;
     }
-    if (AutoFlags & AutoResume)
-        AutoFlags = static_cast<RequestAutoFlags>(saved | (AutoFlags & AutoForAll));
+    // The answer "resume" holds for this file; the flags go back to what they were for the next
+    // one (keeping "all").
     const bool resumeAsked = (AutoFlags & AutoResume) != 0;
+    if (resumeAsked)
+        AutoFlags = static_cast<RequestAutoFlags>(saved | (AutoFlags & AutoForAll));
     int tries = 3;
     bool goOn = canResume_;
     bool resume = resumeAsked;
@@ -829,6 +838,11 @@ bool DownloadTarget::Open(const std::string& target)
 {
     // The folder must be there: a download makes no folders on the way.
     const std::size_t start = NameStart(target);
+    // The name itself is one component without control characters (a name a peer sent).
+    if (!IsSafeRemoteComponent(std::string_view(target).substr(start))) {
+        LastFileError = 123;  // ERROR_INVALID_NAME
+        return false;
+    }
     std::string folder = target.substr(0, start);
     if (folder.size() > 1 && folder[folder.size() - 2] != ':')
         folder.pop_back();

@@ -13,8 +13,11 @@
 #include "foundation/mainmsgs.h"
 #include "foundation/mainprocs.h"
 #include "foundation/programstart.h"
+#include "foundation/progress.h"
 #include "foundation/runtime.h"
 #include "platform/host/globalreset.h"
+#include "platform/host/hostpath.h"
+#include "platform/host/hosttemp.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -81,6 +84,17 @@ std::string ReadGeneral(const char* key, const char* fallback)
     char buffer[512] = {};
     GetPrivateProfileString("General", key, fallback, buffer, sizeof buffer, ConnectionSettingsFile().c_str());
     return buffer;
+}
+
+// The transport's warning after a binary file went in text mode, with or without the connection
+// number in front (connections 1 to 9 report it with theirs).
+bool IsWrongModeLine(const std::string& line)
+{
+    std::size_t start = 0;
+    while (start < line.size() && std::isdigit(static_cast<unsigned char>(line[start])))
+        ++start;
+    start = start > 0 && start < line.size() && line[start] == ':' ? start + 1 : 0;
+    return line.compare(start, std::string::npos, kWrongModeLine) == 0;
 }
 
 bool WarnWrongMode() { return ReadGeneral("WarnWrongMode", "1") != "0"; }
@@ -183,11 +197,38 @@ void ttransobj::Bind(TProtoFtp& transport)
                                        RequestAutoFlags& a) { return RequestString(s, rs, f, m, a); };
 }
 
-void ttransobj::StatusMessage(TObject*, const std::string& message, TProtoFtp* ptobj, std::int16_t msgtype)
+std::string MaskSecrets(const std::string& line)
 {
+    std::string out = line;
+    // "PASS secret", also after a connection number: the transports mask it; this is the last
+    // place before the screen and the log files where a password could slip through.
+    std::size_t start = 0;
+    while (start < out.size() && std::isdigit(static_cast<unsigned char>(out[start])))
+        ++start;
+    start = start > 0 && start < out.size() && out[start] == ':' ? start + 1 : 0;
+    for (const char* command : {"PASS ", "pass "})
+        if (out.compare(start, 5, command) == 0 && out.size() > start + 5)
+            out.replace(start + 5, std::string::npos, "****");
+    // A URL's "user:password@".
+    for (std::size_t scheme = out.find("://"); scheme != std::string::npos; scheme = out.find("://", scheme + 3)) {
+        const std::size_t hostStart = scheme + 3;
+        const std::size_t end = out.find_first_of("/ \t", hostStart);
+        const std::size_t at = out.rfind('@', end == std::string::npos ? std::string::npos : end);
+        if (at == std::string::npos || at < hostStart)
+            continue;
+        const std::size_t colon = out.find(':', hostStart);
+        if (colon != std::string::npos && colon < at)
+            out.erase(colon, at - colon);
+    }
+    return out;
+}
+
+void ttransobj::StatusMessage(TObject*, const std::string& line, TProtoFtp* ptobj, std::int16_t msgtype)
+{
+    const std::string message = MaskSecrets(line);
     if (SessionProgressWnd != nullptr) {
         SessionProgressWnd->ShowAction(message);
-        if (message == kWrongModeLine && WarnWrongMode()) {
+        if (IsWrongModeLine(message) && WarnWrongMode()) {
             Notice q;
             q.text = "WARNING! You try to transfer a binary file in text mode!\nThe target file will probably be "
                      "unusable! Abort transfer?";
@@ -232,8 +273,9 @@ bool ttransobj::RequestString(TObject*, RequestKind RS, std::string& filename, s
     return AskRequestString(OwnerWindow, RS, filename, maxLength, AutoFlags, true);
 }
 
-void ttransobj::HttpStatusMessage(TObject*, const std::string& message, std::int16_t msgtype)
+void ttransobj::HttpStatusMessage(TObject*, const std::string& line, std::int16_t msgtype)
 {
+    const std::string message = MaskSecrets(line);
     const bool session = ProgressWindow != nullptr && ProgressWindow == SessionProgressWnd;
     if (ProgressWindow != nullptr) {
         if (session)
@@ -288,10 +330,12 @@ bool tcancelobj::RequestString(TObject*, RequestKind RS, std::string& filename, 
 
 void tcancelobj::InstallOn(EngineProgress& progress, void (tcancelobj::*handler)())
 {
-    // FIXME: the progress window's Cancel reaches the transport through ProgressMessage's poll
-    // of the progress; a direct handler on the window comes with the session's progress windows.
-    (void)progress;
-    (void)handler;
+    // The Cancel button then reaches the transport at once, even while a socket call blocks;
+    // without a window the progress's own cancel is seen between blocks.
+    const HWND window = progress.Window();
+    if (window == 0 || CurrentProgressWindow == nullptr || CurrentProgressWindow->Handle() != window)
+        return;
+    ProgressSetCancelHandler([this, handler](TObject*) { (this->*handler)(); });
 }
 
 // ---- the slot table ----
@@ -571,15 +615,18 @@ std::string ReadLogName(int which)
     std::string name = ReadGeneral(which == 0 ? "LogFile" : "LogFile2", "");
     if (name.empty())
         return name;
-    if (name.find('\\') == std::string::npos)
-        name = "%temp%\\" + name;
+    if (name.find('\\') == std::string::npos) {
+        // A bare name lies in the temporary folder.
+        const auto temp = kvhost::WindowsPathOf(kvhost::TempDirectoryHost());
+        if (!temp)
+            return {};
+        name = *temp + (temp->back() == '\\' ? "" : "\\") + name;
+    }
     char buffer[1024] = {};
     std::strncpy(buffer, name.c_str(), sizeof buffer - 1);
     ExpandEnvironmentVars(buffer, sizeof buffer);
+    // The name keeps its long form: its 8.3 alias would make a new file under the alias's name.
     name = buffer;
-    char shortName[260] = {};
-    if (name.size() < 260 && FsShortPathName(name.c_str(), shortName) != nullptr && shortName[0] != '\0')
-        name = shortName;
     return name.size() < 260 ? name : std::string();
 }
 
@@ -611,9 +658,10 @@ void AppendLogLine(int which, const std::string& line)
 
 void WriteFtpLog(const std::string& line, std::int16_t msgtype)
 {
-    AppendLogLine(0, line);
+    const std::string text = MaskSecrets(line);
+    AppendLogLine(0, text);
     if (msgtype != LogDialogue)
-        AppendLogLine(1, line);
+        AppendLogLine(1, text);
 }
 
 void FreeFtpLogNames() { LogNames() = {}; }

@@ -119,12 +119,16 @@ bool AskRequestString(HWND owner, RequestKind RS, std::string& text, std::size_t
 // The connect result's message for codes 1 to 10 (warning, titled "ftp"); returns code.
 int ShowConnectError(HWND owner, int code);
 // One line into the connection log files ([General] LogFile and LogFile2; kind 3 only into the
-// first). A line holding a password is never given here: the transports mask it.
+// first), with its secrets masked.
 void WriteFtpLog(const std::string& line, std::int16_t msgtype);
 void FreeFtpLogNames();
 void EditAsciiExtensions(HWND owner);
 void ChooseAsciiExtensions(HWND owner);
 void LoadAsciiExtensions(int n);
+
+// A log line with what could be a password masked: the argument of a PASS command and the
+// password of a URL's credentials.
+[[nodiscard]] std::string MaskSecrets(const std::string& line);
 
 // The connection settings file ("kcx_ftp.ini" in the Windows directory).
 [[nodiscard]] std::string ConnectionSettingsFile();

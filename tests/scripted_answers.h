@@ -11,7 +11,8 @@
 // directory that is not empty, to be deleted), "error <problem> <path>"
 // ("error <text>" for a plain one), "space <target>", "disk <n> <prompt>", "password <member>",
 // "new name <proposal>" ("new name <caption>: <proposal>" with a caption), "stop",
-// "report <text>", "yes/no <text>".
+// "report <text>", "yes/no <text>", "choice <text>" (a box of buttons; answered with the button's
+// index), "text <prompt>" (an input line).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ public:
     // (with the typed text in `text`), nothing for "report".
     struct Step {
         std::string question;
-        std::variant<std::monostate, OverwriteAnswer, ProtectedAnswer, ErrorAnswer, SpaceAnswer, bool> answer;
+        std::variant<std::monostate, OverwriteAnswer, ProtectedAnswer, ErrorAnswer, SpaceAnswer, bool, int> answer;
         std::string text;  // a new name, a password, a disk's path
     };
     std::deque<Step> script;
@@ -56,6 +57,8 @@ public:
     {
         return Add({std::move(question), true, std::move(name)});
     }
+    // The button of a choice box by its index (-1 closes the box).
+    ScriptedAnswers& ExpectChoice(std::string question, int button) { return Add({std::move(question), button, {}}); }
     ScriptedAnswers& ExpectReport(std::string text) { return Add({"report " + std::move(text), {}, {}}); }
 
     // Every step of the script was asked (the order and the texts are checked as they come).
@@ -86,6 +89,8 @@ public:
     std::deque<std::string> newNames;   // an empty text cancels
     std::deque<bool> stops;
     std::deque<bool> yesNo;
+    std::deque<int> choices;          // a button's index; -1 closes the box
+    std::deque<std::string> texts;    // an empty text cancels
 
     // What was asked, in order (with the texts above).
     std::vector<std::string> asked;
@@ -94,6 +99,8 @@ public:
     std::vector<ErrorQuestion> errorQuestions;
     std::vector<Notice> notices;
     std::vector<Notice> yesNoQuestions;
+    std::vector<ChoiceQuestion> choiceQuestions;
+    std::vector<TextQuestion> textQuestions;
 
     static std::string ProblemName(FileProblem p)
     {
@@ -187,6 +194,30 @@ public:
         if (const Step* s = Scripted("yes/no " + question.text))
             return Flag(*s);
         return Take(yesNo, false);
+    }
+
+    int AskChoice(const ChoiceQuestion& question) override
+    {
+        choiceQuestions.push_back(question);
+        if (const Step* s = Scripted("choice " + question.text)) {
+            const int* button = std::get_if<int>(&s->answer);
+            return button != nullptr ? *button : -1;
+        }
+        return Take(choices, -1);
+    }
+    bool AskText(const TextQuestion& question, std::string& text) override
+    {
+        textQuestions.push_back(question);
+        if (const Step* s = Scripted("text " + question.prompt)) {
+            if (Flag(*s))
+                text = s->text;
+            return Flag(*s);
+        }
+        const std::string typed = Take(texts, std::string());
+        if (typed.empty())
+            return false;
+        text = typed;
+        return true;
     }
 
 private:

@@ -23,6 +23,8 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "language file",
         "message texts",
         "checksums",
+        "remote transfer base",
+        "connection sessions",
         "ZIP writer",
         "file icons",
         "archive temporary folders",

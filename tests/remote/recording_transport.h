@@ -171,6 +171,8 @@ public:
             scripted->second.pop_front();
             return r;
         }
+        if (std::filesystem::is_directory(Host(Resolve(remoteName))))
+            return TransferFailed;  // a server refuses to send a folder (a link to one included)
         const std::string data = Content(remoteName);
         DownloadTarget out;
         if (!out.Open(localName))

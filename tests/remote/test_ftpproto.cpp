@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "foundation/treequeue.h"
 #include "remote/ftpproto.h"
 #include "remote/recording_transport.h"
 #include "testworld.h"
@@ -179,6 +182,72 @@ TEST_F(FtpProtoTest, TreeDownloadCopiesFilesAndFoldersAndReturnsToItsStart)
     EXPECT_EQ(ReadHost(Home("dl/pub/sub dir/é ü.txt")), "umlaut");
     EXPECT_TRUE(fs::is_directory(Home("dl/pub/empty")));
     EXPECT_EQ(ftp->GetDirectory(), "/start");
+    // The folders it made go to the tree files.
+    auto added = TakeTreeDirsAdded();
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"C:\\dl\\pub", "C:\\dl\\pub\\empty", "C:\\dl\\pub\\sub dir"}));
+}
+
+TEST_F(FtpProtoTest, PreservedDatesComeFromTheListing)
+{
+    fs::create_directories(servedRoot + "/pub");
+    RemoteSearchRec dated = RecordingTransport::Entry("dated.txt", 0, 6);
+    dated.date = static_cast<WORD>(((2001 - 1980) << 9) | (2 << 5) | 3);
+    dated.time = static_cast<WORD>(12 << 11);
+    RemoteSearchRec noTime = RecordingTransport::Entry("notime.txt", 0, 6);
+    noTime.date = dated.date;
+    noTime.time = RemoteNoTime;  // a date without a time of day: midnight
+    ftp->extraEntries["/pub"] = {dated, noTime};
+    RequestAutoFlags flags = AutoAsk;
+    std::int16_t options = 2;
+    ASSERT_EQ(ftp->GetDirTree("/pub", "C:\\dl", 'I', flags, options), TransferOk);
+    for (const char* name : {"dl/dated.txt", "dl/notime.txt"}) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(::stat(Home(name).c_str(), &st), 0);
+        std::tm local {};
+        localtime_r(&st.st_mtime, &local);
+        EXPECT_EQ(local.tm_year + 1900, 2001);
+        EXPECT_EQ(local.tm_mday, 3);
+        EXPECT_EQ(local.tm_hour, std::string(name) == "dl/dated.txt" ? 12 : 0);
+    }
+}
+
+TEST_F(FtpProtoTest, AResumedDownloadStartsFromThePartialFileAndReplacesItWhenComplete)
+{
+    TheWorld().WriteFile("home/dl/part.bin", "abc");
+    {
+        DownloadTarget out;
+        ASSERT_EQ(out.OpenForResume("C:\\dl\\part.bin"), 3);
+        ASSERT_TRUE(out.Write("def", 3));
+        out.Fail(true);  // broken again: an existing file is never replaced by a partial one
+    }
+    EXPECT_EQ(ReadHost(Home("dl/part.bin")), "abc");
+    {
+        DownloadTarget out;
+        ASSERT_EQ(out.OpenForResume("C:\\dl\\part.bin"), 3);
+        ASSERT_TRUE(out.Write("def", 3));
+        ASSERT_TRUE(out.Commit());
+    }
+    EXPECT_EQ(ReadHost(Home("dl/part.bin")), "abcdef");
+    {
+        DownloadTarget out;  // a partial download kept where nothing stood
+        ASSERT_TRUE(out.Open("C:\\dl\\new.bin"));
+        ASSERT_TRUE(out.Write("12", 2));
+        out.Fail(true);
+    }
+    EXPECT_EQ(ReadHost(Home("dl/new.bin")), "12");
+    DownloadTarget none;
+    EXPECT_EQ(none.OpenForResume("C:\\dl\\absent.bin"), -1);
+    EXPECT_FALSE(none.Open("C:\\nofolder\\x.bin"));  // a download makes no folders
+    for (const char* bad : {"C:\\dl\\line\nfeed", "C:\\dl\\..", "C:\\dl\\"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(none.Open(bad));
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(Home("dl")))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);  // no private names left behind
 }
 
 TEST_F(FtpProtoTest, HostileNamesNeverLandOutsideTheTarget)
@@ -201,6 +270,20 @@ TEST_F(FtpProtoTest, HostileNamesNeverLandOutsideTheTarget)
     EXPECT_EQ(written, std::vector<std::string>{"dl/in/good.txt"});
     for (const std::string& call : ftp->calls)
         EXPECT_EQ(call.find("SetDirectory C:"), std::string::npos) << call;
+}
+
+TEST_F(FtpProtoTest, ALinkedFolderOnTheServerIsNotDescendedInto)
+{
+    Serve("pub/a.txt", "a");
+    Serve("elsewhere/secret.txt", "s");
+    fs::create_directory_symlink(servedRoot + "/elsewhere", servedRoot + "/pub/link");
+    RequestAutoFlags flags = AutoAsk;
+    std::int16_t options = 0;
+    EXPECT_EQ(ftp->GetDirTree("/pub", "C:\\dl", 'I', flags, options), TransferOk);
+    EXPECT_EQ(ReadHost(Home("dl/a.txt")), "a");
+    EXPECT_FALSE(fs::exists(Home("dl/link")));
+    for (const std::string& c : ftp->calls)
+        EXPECT_NE(c, "SetDirectory link");
 }
 
 TEST_F(FtpProtoTest, AFolderThatCannotBeEnteredIsSkippedWithoutFailure)
@@ -283,16 +366,42 @@ TEST_F(FtpProtoTest, ABrokenDownloadLeavesTheOldFileAsItWas)
     EXPECT_EQ(files, 1u);  // no partial file left under another name either
 }
 
+TEST_F(FtpProtoTest, AResumeAnswerResumesThatFileOnly)
+{
+    Serve("pub/a.bin", "a-new");
+    Serve("pub/b.bin", "b-new");
+    TheWorld().WriteFile("home/dl/a.bin", "a");
+    TheWorld().WriteFile("home/dl/b.bin", "b");
+    answers.push_back({true, AutoResume, ""});  // a.bin: Resume
+    answers.push_back({true, AutoAsk, ""});     // b.bin: Overwrite
+    RequestAutoFlags flags = AutoAsk;
+    std::int16_t options = 0;
+    EXPECT_EQ(ftp->GetDirTree("/pub", "C:\\dl", 'I', flags, options), TransferOk);
+    std::vector<std::string> gets;
+    for (const std::string& c : ftp->calls)
+        if (c.rfind("GetFile", 0) == 0)
+            gets.push_back(c);
+    EXPECT_EQ(gets, (std::vector<std::string>{"GetFile a.bin C:\\dl\\a.bin resume", "GetFile b.bin C:\\dl\\b.bin"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"8 C:\\dl\\a.bin", "8 C:\\dl\\b.bin"}));
+}
+
 TEST_F(FtpProtoTest, CancellingANewNameEndsTheWholeTree)
 {
     Serve("pub/a.bin", "a");
     Serve("pub/b.bin", "b");
-    // The target folder is a file: nothing can be created there, and the question is cancelled.
-    TheWorld().WriteFile("home/blocked", "file");
+    TheWorld().WriteFile("home/dl/a.bin", "old");
+    // a.bin exists: renamed into a folder that is not there, which cannot be made (kind 4);
+    // that question is cancelled, and b.bin is never fetched.
+    answers.push_back({true, AutoAsk, "C:\\nofolder\\a.bin"});
+    answers.push_back({false, AutoAsk, ""});
     RequestAutoFlags flags = AutoAsk;
     std::int16_t options = 0;
-    EXPECT_EQ(ftp->GetDirTree("/pub", "C:\\blocked\\x", 'I', flags, options), TransferFailed);
-    EXPECT_TRUE(asked.empty()) << "the folder itself cannot be made";
+    EXPECT_EQ(ftp->GetDirTree("/pub", "C:\\dl", 'I', flags, options), TransferFailed);
+    EXPECT_EQ(asked, (std::vector<std::string>{"8 C:\\dl\\a.bin", "4 C:\\nofolder\\a.bin"}));
+    EXPECT_EQ(flags, AutoCancel);
+    for (const std::string& c : ftp->calls)
+        EXPECT_EQ(c.rfind("GetFile", 0), std::string::npos) << c;
+    EXPECT_EQ(ReadHost(Home("dl/a.bin")), "old");
 }
 
 TEST_F(FtpProtoTest, ALocalPathOver259CharactersIsSkippedNeverCut)

@@ -1,0 +1,97 @@
+// The URL helpers: splitting, taking the password out, %-encoding.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "remote/httpget.h"
+
+namespace {
+
+TEST(UrlHelpers, SplitUrlFindsCredentialsHostAndPath)
+{
+    struct Row {
+        const char* url;
+        const char* user;
+        const char* password;
+        const char* host;
+        const char* path;
+    } rows[] = {
+        {"ftp://mary:pw@ftp.example.org/pub/a.txt", "mary", "pw", "ftp.example.org", "/pub/a.txt"},
+        {"HTTP://www.example.org", "", "", "www.example.org", ""},
+        {"port://LPT1", "", "", "LPT1", ""},
+        {"host.example/x/y/", "", "", "host.example", "/x/y/"},
+        // An '@' in the user name without a password: the name ends at its first '@'.
+        {"ftp://me@corp@proxy.example/", "me", "", "corp@proxy.example", "/"},
+        // With a ':', the password keeps every '@' and ':' up to the last '@'.
+        {"ftp://me:p@ss:w@rd@host/", "me", "p@ss:w@rd", "host", "/"},
+        {"ftp://user@host:2121/dir", "user", "", "host:2121", "/dir"},
+        {"ftp://host/dir@x", "", "", "host", "/dir@x"},  // an '@' in the path is the path's
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.url);
+        const UrlParts p = SplitUrl(r.url);
+        EXPECT_EQ(p.user, r.user);
+        EXPECT_EQ(p.password, r.password);
+        EXPECT_EQ(p.host, r.host);
+        EXPECT_EQ(p.path, r.path);
+    }
+    // The buffer form cuts the URL at the path and each part at maxLen.
+    char url[] = "ftp://longuser:pw@host/path";
+    char user[5], password[5], host[5], path[5];
+    SplitUrl(url, user, password, host, path, 4);
+    EXPECT_STREQ(url, "ftp://longuser:pw@host");
+    EXPECT_STREQ(user, "long");
+    EXPECT_STREQ(password, "pw");
+    EXPECT_STREQ(host, "host");
+    EXPECT_STREQ(path, "/pat");
+}
+
+TEST(UrlHelpers, StripUrlPasswordLeavesTheUserBeforeTheAt)
+{
+    struct Row {
+        const char* url;
+        bool removed;
+        const char* after;
+    } rows[] = {
+        {"ftp://mary:secret@host/dir", true, "ftp://mary@host/dir"},
+        {"http://a:b:c@host", true, "http://a@host"},
+        {"ftp://mary@host:21/dir", false, "ftp://mary@host:21/dir"},  // a port is no password
+        {"ftp://host/a:b@c", false, "ftp://host/a:b@c"},              // the path is not looked at
+        {"mary:pw@host", true, "mary@host"},
+        {"ftp://host", false, "ftp://host"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.url);
+        std::string text = r.url;
+        EXPECT_EQ(StripUrlPassword(text), r.removed);
+        EXPECT_EQ(text, r.after);
+        char buffer[64];
+        std::strcpy(buffer, r.url);
+        EXPECT_EQ(StripUrlPassword(buffer), r.removed);
+        EXPECT_STREQ(buffer, r.after);
+    }
+}
+
+TEST(UrlHelpers, UrlEncodeTextNeverEncodesWhatItInserted)
+{
+    struct Row {
+        const char* text;
+        bool reserved;
+        std::size_t maxLen;
+        const char* encoded;
+    } rows[] = {
+        {"a b c", false, 255, "a%20b%20c"},
+        {"50% off;now", false, 255, "50%%20off;now"},
+        {"50% off;now", true, 255, "50%25%20off%3Bnow"},
+        {"a\"b#c<d>e=f+g&h@i:j", true, 255, "a%22b%23c%3Cd%3Ee%3Df%2Bg%26h%40i%3Aj"},
+        {"a b c", false, 7, "a%20b c"},  // no room to grow: the rest stays
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        std::string text = r.text;
+        UrlEncodeText(text, r.maxLen, r.reserved);
+        EXPECT_EQ(text, r.encoded);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+# The sockets binding's tests load the real library from the program folder and one that lacks
+# an entry point from a folder of its own (both under the name LoadLibrary looks for).
+add_library(kvtest_partialsock SHARED ${CMAKE_CURRENT_LIST_DIR}/partial_winsock.cpp)
+set_target_properties(kvtest_partialsock PROPERTIES OUTPUT_NAME winsock CXX_VISIBILITY_PRESET hidden
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/partialsock)
+if(TARGET remote_test_winsock)
+  add_dependencies(remote_test_winsock winsock kvtest_partialsock)
+  target_compile_definitions(remote_test_winsock PRIVATE
+    KV_PARTIAL_WINSOCK_DIR="${CMAKE_BINARY_DIR}/tests/partialsock")
+endif()
