@@ -123,6 +123,14 @@ struct TMainFormPort {
     // other side does not show, else open the URL (with its proxy prefix) in the side and create
     // the connection toolbar; until they exist a remembered URL answers "Function not implemented!".
     std::function<void(HWND window, PanelSide side, const char* url)> openConnectionPlace;
+    // The connection sessions: a stored connection opened in a side (FTPOPEN of a user command);
+    // until they exist none opens.
+    std::function<bool(HWND window, PanelSide side, const std::string& sessionName)> openStoredConnection;
+    // The connection sessions: a changed copy of a remote file uploaded back to its folder on the
+    // connection of that host (sourcePath "d:/dir/name"); false when nothing was uploaded.
+    std::function<bool(HWND window, const std::string& connectionName, const std::string& sourcePath,
+                       const std::string& copy, const std::string& remoteName)>
+        uploadChangedCopy;
     // FIXME: the viewer. Opens the viewer on a file it deletes itself and answers its window (0:
     // none); whether a search in a viewer runs.
     std::function<HWND(const std::string& file)> openViewerOnTempFile;

@@ -184,8 +184,11 @@ bool CheckChangedTempFile(tdeleteitem& entry, HWND window)
     const bool remote = entry.SourcePath.size() >= 2 && std::isdigit(static_cast<unsigned char>(entry.SourcePath[0])) &&
                         entry.SourcePath[1] == ':';
     if (remote) {
-        // FIXME: the remote connections upload a changed download (text 1229); until they exist
-        // there is never a connection to upload to.
+        // The connections ask text 1229 and upload the copy back; without them (or when nothing
+        // was uploaded) text 1230 asks whether the changed copy is kept.
+        if (MainFormPort().uploadChangedCopy &&
+            MainFormPort().uploadChangedCopy(window, entry.ConnectionName, entry.SourcePath, name, entry.DisplayName))
+            return true;
         char text[1024];
         std::snprintf(text, sizeof text, LangStr(1230), name.c_str());
         return MessageBox(window, text, kProgramTitle, MB_YESNO | MB_ICONQUESTION) == IDNO;

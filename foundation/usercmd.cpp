@@ -227,8 +227,11 @@ void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
         }
     }
     if (rest.rfind("ftp://", 0) == 0 || rest.rfind("port://", 0) == 0) {
-        // FIXME: the remote connections open the address in the side (or reuse an open one).
-        MessageBox(0, "Function not implemented!", kProgramTitle, MB_OK);
+        // The connections reuse an open connection to that place, or open the address.
+        if (MainFormPort().openConnectionPlace)
+            MainFormPort().openConnectionPlace(MainFormPortWindow(), side, rest.c_str());
+        else
+            MessageBox(0, "Function not implemented!", kProgramTitle, MB_OK);
         return;
     }
     if (!rest.empty() && MainFormPort().readPanel)
@@ -584,9 +587,13 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
         InternalCd(command, expanded, pathValue);
         return;
     }
+    if (isCommand("FTPOPEN") && MainFormPort().openStoredConnection) {
+        DeleteListFile(listFile);
+        MainFormPort().openStoredConnection(window, side, expanded);
+        return;
+    }
     if (isCommand("FTPOPEN") || (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8)) {
-        // FIXME: FTPOPEN opens a stored connection (the remote connections); CM_LIST opens the
-        // viewer on a file (the viewer). Neither is in this program yet.
+        // FIXME: CM_LIST opens the viewer on a file (the viewer), not in this program yet.
         DeleteListFile(listFile);
         MessageBox(window, "Function not implemented!", kProgramTitle, MB_OK);
         return;

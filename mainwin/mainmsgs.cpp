@@ -21,6 +21,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
 #include "panels/fileicons.h"
+#include "panels/panelseams.h"
 #include "panels/dropactions.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
@@ -39,8 +40,11 @@ void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
         return;
     if ((flags & 8) != 0 && ProgressActive)
         return;
-    // FIXME: bit 8 marks the remote panels' cached listings as outdated once the connections
-    // are built.
+    // Bit 8: the remote panels' cached listings are outdated (a connection may have changed them).
+    if ((flags & 8) != 0 && PanelServices().InvalidatePanelDirCache)
+        for (PanelSide side : {::LeftPanel, ::RightPanel})
+            if (PanelIsRemote(side))
+                PanelServices().InvalidatePanelDirCache(side);
     rereadInProgress_ = true;
     if (W_InPlaceEdit->Visible())
         W_InPlaceEdit->Hide();

@@ -314,8 +314,11 @@ void DropFilesFromOtherProgram(HWND window, HDROP drop)
     DragFinish(drop);
     const int under = SideUnder(screen);
     const PanelSide target = under >= 0 ? static_cast<PanelSide>(under) : ActivePanel;
+    if (!groups.empty() && PanelIsRemote(target) && DropEngines().UploadDroppedFiles) {
+        DropEngines().UploadDroppedFiles(target, groups);
+        return;
+    }
     if (groups.empty() || PanelIsRemote(target)) {
-        // FIXME: uploads of dropped files go with the remote connections.
         MessageBeep(0);
         return;
     }

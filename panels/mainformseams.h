@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "foundation/panelstate.h"
@@ -37,6 +39,9 @@ struct TDropEngines {
     std::function<void()> DeleteRemoteCommand;
     // FIXME: the remote connections' URL of a connection panel (BuildFtpUrl, no password).
     std::function<std::string(PanelSide side)> BuildFtpUrl;
+    // Files another program dropped on a connection panel, by their folders: uploaded there.
+    std::function<void(PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder)>
+        UploadDroppedFiles;
 };
 TDropEngines& DropEngines();
 

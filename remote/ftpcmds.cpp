@@ -1,10 +1,15 @@
 #include "remote/ftpcmds.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "foundation/commands.h"
 #include "foundation/dirhistory.h"
 #include "foundation/extmsg.h"
 #include "foundation/ftpbar.h"
 #include "foundation/general.h"
+#include "foundation/langunit.h"
+#include "foundation/startconfig.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
@@ -206,6 +211,37 @@ void DisconnectPanels(HWND window)
         CloseAllConnections(window);
 }
 
+// A changed copy of a remote file goes back to its folder on the active panel's connection to
+// the same host; false when nothing was uploaded.
+bool UploadChangedCopy(HWND window, const std::string& connection, const std::string& sourcePath,
+                       const std::string& copy, const std::string& remoteName)
+{
+    const int slot = PanelSlot(ActivePanel);
+    if (slot < 0 || CompareTextUpper(GetSlotHostNameStr(slot).c_str(), connection.c_str()) != 0 ||
+        sourcePath.size() < 2)
+        return false;
+    std::string dir = sourcePath.substr(2);
+    dir = dir.substr(0, dir.rfind('/') == std::string::npos ? 0 : std::max<std::size_t>(dir.rfind('/'), 1));
+    if (!dir.empty() && GetSlotDir(slot) != dir && !ChangeSlotDir(slot, dir) &&
+        (ReconnectIfLost(window, slot) != 1 || !ChangeSlotDir(slot, dir)))
+        return false;
+    char text[1024];
+    std::snprintf(text, sizeof text, LangStr(1229), copy.c_str(), sourcePath.c_str());
+    if (MessageBox(window, text, "Korvane", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    const std::string pwd = "PWD";
+    SendFtpCommand(window, slot, &pwd, false);
+    if (ReconnectIfLost(window, slot) < 0)
+        return false;
+    const std::string name = remoteName.substr(remoteName.find_last_of("\\/") == std::string::npos
+                                                   ? 0
+                                                   : remoteName.find_last_of("\\/") + 1);
+    const bool sent = UploadOneFile(window, slot, copy, name, nullptr, FtpTransferMode) > 0;
+    if (sent)
+        PostRereadSide(ActivePanel);
+    return sent;
+}
+
 void FillPanelSeams()
 {
     TPanelServices& panels = PanelServices();
@@ -228,6 +264,9 @@ void FillPanelSeams()
     drops.ServerToServerCopyCommand = [] { ServerToServerCopyCommand(Main(), ActivePanel); };
     drops.UploadFromArchiveCommand = [] { UploadFromArchiveCommand(Main()); };
     drops.DeleteRemoteCommand = [] { DeleteRemoteCommand(Main(), ActivePanel); };
+    drops.UploadDroppedFiles = [](PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder) {
+        UploadDroppedFiles(Main(), target, byFolder);
+    };
     drops.BuildFtpUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
 }
 
@@ -244,6 +283,14 @@ void FillMainSeams()
         if (ReuseConnectionForUrl(window, url, side) == 1 && OpenUrlInPanel(window, url, side))
             CreateFtpToolbar();
     };
+
+    port.openStoredConnection = [](HWND window, PanelSide side, const std::string& name) {
+        const bool open = OpenSessionInPanel(window, name, side);
+        if (open)
+            CreateFtpToolbar();
+        return open;
+    };
+    port.uploadChangedCopy = &UploadChangedCopy;
 
     TMainFormServices& main = MainFormServices();
     main.OpenUrlInPanel = [](int side, const char* url) { return OpenUrlInPanel(Main(), url, static_cast<PanelSide>(side)); };

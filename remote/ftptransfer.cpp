@@ -573,6 +573,33 @@ bool UploadFileToPanel(HWND owner, PanelSide side, const std::string& local, con
     return result > 0;
 }
 
+void UploadDroppedFiles(HWND owner, PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder)
+{
+    const int slot = PanelSlot(target);
+    TProtoFtp* t = GetSlotConnection(slot);
+    if (t == nullptr || !t->CheckConnected())
+        return;
+    TRemoteEntries targets = CopyPanelFileList(target);
+    bool any = false;
+    for (const auto& [folder, names] : byFolder) {
+        TRemoteEntries entries;
+        for (const std::string& name : names) {
+            TRemoteEntry e;
+            e.name = name;
+            e.attr = FsPathKind((folder + name).c_str()) == 2 ? 0x10 : 0;
+            entries.push_back(e);
+        }
+        WORD autoFlags = 0;
+        any = UploadFileList(owner, entries, targets, folder, "*.*", slot, FtpTransferMode, autoFlags, 0) || any;
+        if (autoFlags == kAutoCancel)
+            break;
+    }
+    if (any)
+        PostRereadSide(target);
+    else
+        RefreshIfDisconnected(owner, slot);
+}
+
 void UploadFromArchiveCommand(HWND owner)
 {
     // FIXME: unpacking an archive's selection into a private folder and uploading it; the archive

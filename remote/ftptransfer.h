@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ bool UploadFileList(HWND owner, const TRemoteEntries& entries, TRemoteEntries& t
 void ResumeDownloadCommand(HWND owner);
 bool ResumeDownload(HWND owner, const TRemoteEntries& entries, const std::string& targetDir, int slot, char mode);
 void UploadFromArchiveCommand(HWND owner);
+// Files another program dropped on a connection panel, by their local folders.
+void UploadDroppedFiles(HWND owner, PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder);
 
 // Single files (view, edit, synchronise): true only when the whole file arrived; a partial never
 // counts and never takes the place of a good local file.

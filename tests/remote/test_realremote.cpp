@@ -3,11 +3,17 @@
 // folder of the test's world and records what it was asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
-#include "mainwin/realform.h"
+#include "foundation/cmdlist.h"
+#include "foundation/drivebar.h"
 #include "foundation/logwin.h"
+#include "foundation/myspeed.h"
+#include "mainwin/realform.h"
 #include "remote/ftpsession.h"
+#include "remote/urlget.h"
 #include "remote/recording_transport.h"
 
 namespace {
@@ -16,6 +22,25 @@ using realform::Stroke;
 using kvtest::RecordingTransport;
 using NameList = std::vector<std::string>;
 
+// A recording server that leaves its record behind when its slot frees it.
+class KeptTransport : public RecordingTransport {
+public:
+    KeptTransport(std::string served, std::vector<std::string>& gone, std::vector<RecordingTransport*>& live)
+        : RecordingTransport(std::move(served)), gone_(gone), live_(live)
+    {
+        live_.push_back(this);
+    }
+    ~KeptTransport() override
+    {
+        gone_.insert(gone_.end(), calls.begin(), calls.end());
+        live_.erase(std::remove(live_.begin(), live_.end(), this), live_.end());
+    }
+
+private:
+    std::vector<std::string>& gone_;
+    std::vector<RecordingTransport*>& live_;
+};
+
 class RemotePanel : public RealFormTest {
 protected:
     void SetUp() override
@@ -23,11 +48,19 @@ protected:
         RealFormTest::SetUp();
         std::filesystem::create_directories(Host("served/pub"));
         SetTransportFactory([this](TransportKind) {
-            auto t = std::make_unique<RecordingTransport>(Host("served"));
+            auto t = std::make_unique<KeptTransport>(Host("served"), gone, made);
             t->extraEntries = extraEntries;
-            made.push_back(t.get());
             return std::unique_ptr<TProtoFtp>(std::move(t));
         });
+    }
+
+    void TearDown() override
+    {
+        kvfoundation::OverrideProgramFileName(std::nullopt);
+        // The servers write their record into this fixture as they go.
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
+        RealFormTest::TearDown();
     }
 
     // Ctrl+N, the address typed into the new-connection box.
@@ -41,6 +74,8 @@ protected:
 
     bool Called(const std::string& line) const
     {
+        if (std::find(gone.begin(), gone.end(), line) != gone.end())
+            return true;
         for (const RecordingTransport* t : made)
             if (std::find(t->calls.begin(), t->calls.end(), line) != t->calls.end())
                 return true;
@@ -54,7 +89,20 @@ protected:
         return caret >= 0 && caret < static_cast<int>(names.size()) ? names[caret] : std::string();
     }
 
-    std::vector<RecordingTransport*> made;
+    // A key of the user's own, bound to a command by its name (the [Shortcuts] of the settings).
+    void BindKey(const char* key, const char* command)
+    {
+        // The names are those of the command list file the build ships beside the program.
+        std::filesystem::create_directories(world.home + "/prog");
+        std::filesystem::copy_file(std::string(KV_PROGRAM_DIR) + "/korvane.inc", world.home + "/prog/korvane.inc",
+                                   std::filesystem::copy_options::overwrite_existing);
+        kvfoundation::OverrideProgramFileName("C:\\prog\\korvane");
+        std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app)
+            << "[Shortcuts]\n" << key << "=" << command << "\n";
+    }
+
+    std::vector<RecordingTransport*> made;  // the servers of the open slots
+    std::vector<std::string> gone;          // what the freed ones were asked
     std::map<std::string, std::vector<RemoteSearchRec>> extraEntries;
 };
 
@@ -236,6 +284,170 @@ TEST_F(RemotePanel, ServedNamesThatAreNotOneNameStayOnTheServer)
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("right/evil")), {}), 1);
     EXPECT_GT(files, 0u);
+}
+
+TEST_F(RemotePanel, CtrlShiftFClosesTheConnectionAndTheSideGoesHome)
+{
+    Write("left/local.txt");
+    Start();
+    Connect("ftp://me@host/pub");
+    ASSERT_EQ(PanelPath(LeftPanel), "0:/pub");
+    Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle();
+    EXPECT_TRUE(Called("Disconnect"));
+    EXPECT_EQ(OpenSlotMask(), 0u);
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left");
+    EXPECT_NE(RowOf(LeftPanel, "local.txt"), -1);
+}
+
+TEST_F(RemotePanel, BothPanelsOnOneSlotGetASecondConnectionToTheHost)
+{
+    Write("served/pub/a.txt");
+    std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app) << "[Layout]\nDriveBar1=1\n";
+    TKORVANE& form = Start();
+    Connect("ftp://me@host/pub");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    TDrivePanel* bar = form.DriveBar(0);
+    ASSERT_NE(bar, nullptr);
+    TMySpeedButton* slot0 = bar->DriveButtons[FirstConnectionSlot];
+    ASSERT_NE(slot0, nullptr) << "the open slot has its drive button";
+    QWidget* top = slot0->Widget()->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      slot0->Widget()->mapTo(top, slot0->Widget()->rect().center()));
+    Settle();
+    EXPECT_EQ(PanelPath(RightPanel), "1:/pub") << "the right panel shows its own connection";
+    EXPECT_EQ(PanelPath(LeftPanel), "0:/pub");
+    EXPECT_EQ(OpenSlotMask(), 3u);
+    EXPECT_EQ(GetSlotHostNameStr(1), "host");
+    EXPECT_NE(RowOf(RightPanel, "a.txt"), -1);
+}
+
+TEST_F(RemotePanel, AUserKeyResumesTheDownloadUnderTheCursor)
+{
+    Write("served/pub/big.bin", "0123456789");
+    Write("right/big.bin", "01234");
+    BindKey("C+F12", "cm_FtpResumeDownload");
+    Start();
+    Connect("ftp://me@host/pub");
+    CursorTo("big.bin");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Local filename:"
+    Press(Qt::Key_F12, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(Called("GetFile big.bin c:\\right\\big.bin resume"));
+    EXPECT_EQ(Read("right/big.bin"), "0123456789");
+}
+
+TEST_F(RemotePanel, AUserKeyChangesPermissionsOnTheServer)
+{
+    Write("served/pub/run.sh");
+    BindKey("C+F11", "cm_ChangeAttributes");
+    Start();
+    Connect("ftp://me@host/pub");
+    CursorTo("run.sh");
+    AnswerNextDialog({Stroke(Qt::Key_End), Stroke(Qt::Key_Backspace), Stroke(Qt::Key_Backspace),
+                      Stroke(Qt::Key_Backspace), "755", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F11, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(Called("SendCommand SITE chmod 755 run.sh"));
+}
+
+TEST_F(RemotePanel, ShowHiddenFilesReachesEveryConnection)
+{
+    BindKey("C+F10", "cm_FtpShowHidden");
+    Start();
+    Connect("ftp://me@host/pub");
+    ASSERT_FALSE(made.front()->ShowHiddenFiles());
+    Press(Qt::Key_F10, Qt::ControlModifier);
+    EXPECT_TRUE(made.front()->ShowHiddenFiles());
+    Press(Qt::Key_F10, Qt::ControlModifier);
+    EXPECT_FALSE(made.front()->ShowHiddenFiles());
+}
+
+TEST_F(RemotePanel, ACableLinkWithoutAPortOnlyBeeps)
+{
+    BindKey("C+F9", "cm_CableLink");
+    Start();
+    Press(Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_EQ(OpenSlotMask(), 0u);
+    EXPECT_TRUE(answeredTitles.empty()) << "no question was asked";
+}
+
+}  // namespace
+
+namespace {
+
+// An HTTP client that writes through the download rule: each try gives the next scripted result,
+// writing the content only on a 0.
+class ScriptedHttp : public THttpDownload {
+public:
+    explicit ScriptedHttp(std::vector<int> results, int& tries) : results_(std::move(results)), tries_(tries) {}
+    int Download() override
+    {
+        const int result = tries_ < static_cast<int>(results_.size()) ? results_[tries_] : results_.back();
+        ++tries_;
+        DownloadTarget out;
+        if (!out.Open(localName))
+            return 12;
+        out.Write("fresh", 5);
+        if (result != 0) {
+            out.Fail(false);
+            return result;
+        }
+        return out.Commit() ? 0 : 12;
+    }
+    void Abort() override {}
+
+private:
+    std::vector<int> results_;
+    int& tries_;
+};
+
+class UrlDownload : public RemotePanel {
+protected:
+    void Serve(std::vector<int> results)
+    {
+        SetHttpClientFactory([this, results] { return std::make_unique<ScriptedHttp>(results, tries); });
+    }
+    void Download(const char* url, std::vector<Stroke> existsAnswer, bool failure)
+    {
+        AnswerNextDialog({url, Stroke(Qt::Key_Return)});  // the new-connection box
+        AnswerNextDialog({Stroke(Qt::Key_Return)});       // "Local filename:"
+        AnswerNextDialog(existsAnswer);                   // "Local file already exists!"
+        if (failure)
+            AnswerNextDialog({Stroke(Qt::Key_Return)});  // the report
+        Press(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(UnusedAnswers(), 0u);
+        EXPECT_EQ(OpenSlotMask(), 0u) << "a URL download opens no connection";
+    }
+    int tries = 0;
+};
+
+TEST_F(UrlDownload, ADroppedDownloadGivesTheOldFileItsNameBack)
+{
+    Write("left/target.txt", "old");
+    Write("left/target.bak", "b");
+    Write("left/target.bak0", "b0");
+    Start();
+    Serve({14});
+    Download("http://host/target.txt", {Stroke::Click("Overwrite")}, true);
+    EXPECT_EQ(tries, 5) << "an interrupted download that never grows is tried five times";
+    EXPECT_EQ(Read("left/target.txt"), "old");
+    EXPECT_FALSE(Exists("left/target.bak1")) << "the backup took its name back";
+    EXPECT_EQ(Read("left/target.bak0"), "b0");
+}
+
+TEST_F(UrlDownload, ACompleteDownloadDropsTheBackup)
+{
+    Write("left/target.txt", "old");
+    Write("left/target.bak", "b");
+    Write("left/target.bak0", "b0");
+    Start();
+    Serve({0});
+    Download("http://host/target.txt", {Stroke::Click("Overwrite")}, false);
+    EXPECT_EQ(Read("left/target.txt"), "fresh");
+    EXPECT_FALSE(Exists("left/target.bak1"));
+    EXPECT_EQ(Read("left/target.bak"), "b");
 }
 
 }  // namespace
