@@ -184,7 +184,7 @@ DirectionEnd PackIntoZip(EngineRun& run, HWND window, const std::vector<SideFile
     }
     PackDriverArgs a;
     a.Mode = PackModeAdd;
-    a.SourceFolder = WithSeparator(sourceRoot);
+    a.SourceFolder = sourceRoot;
     a.Archive = target.substr(0, prefix);
     a.InnerFolder = prefix + 1 < target.size() ? target.substr(prefix + 1) : "";
     a.WithPaths = true;

@@ -144,10 +144,12 @@ TEST_F(SyncRunTest, ACopyFailingInMidRunLeavesEveryRightFileWholeAndDeletesNothi
     struct Fault {
         const char* what;
         void (*arm)();
+        bool copiesStop;
     };
     const Fault faults[] = {
-        {"the disk fills in the second file", [] { kvhost::FailNthWrite(6, ENOSPC); }},
-        {"no file can be put in place", [] { kvhost::FailRenames(EACCES); }},
+        {"the disk fills in the second file", [] { kvhost::FailNthWrite(6, ENOSPC); }, true},
+        {"no file can be put in place", [] { kvhost::FailRenames(EACCES); }, true},
+        {"nothing can be deleted", [] { kvhost::FailUnlinks(EACCES); }, false},
     };
     for (const Fault& fault : faults) {
         const auto before = Md5s("right");
@@ -168,9 +170,26 @@ TEST_F(SyncRunTest, ACopyFailingInMidRunLeavesEveryRightFileWholeAndDeletesNothi
             EXPECT_TRUE(old || copied) << fault.what << ": " << name << " is neither version";
         }
         EXPECT_EQ(Md5s("left"), sources) << fault.what;
-        EXPECT_TRUE(fs::exists(Host("right/renamed-away.txt"))) << fault.what << ": no deletion after a stop";
-        EXPECT_TRUE(answers.yesNoQuestions.empty()) << fault.what;
+        EXPECT_TRUE(fs::exists(Host("right/renamed-away.txt"))) << fault.what;
+        if (fault.copiesStop)
+            EXPECT_TRUE(answers.yesNoQuestions.empty()) << fault.what << ": no deletion after a stopped copy";
+        answers.yesNoQuestions.clear();
     }
+}
+
+TEST_F(SyncRunTest, ACopyOntoANameOfOtherCaseReplacesItUnderItsOwnName)
+{
+    File("left/Report.TXT", "new report", 5);
+    File("right/report.txt", "old report", 60);
+    File("left/notes.txt", "old notes", 60);
+    File("right/NOTES.txt", "new notes", 5);
+    SyncChoices choices;
+    choices.toRight = true;
+    choices.toLeft = true;
+    choices.confirm = false;
+    CompareAndRun("c:\\right", choices, false);
+    EXPECT_EQ(Shell("ls left right"), "left:\nReport.TXT\nnotes.txt\n\nright:\nNOTES.txt\nreport.txt\n");
+    EXPECT_EQ(Shell("cat right/report.txt left/notes.txt"), "new reportnew notes");
 }
 
 }  // namespace
