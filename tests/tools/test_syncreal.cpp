@@ -100,6 +100,24 @@ TEST_F(SyncWindow, AFolderAndAZipInTheOtherPanelPacksTheNewerFileIntoTheZip)
     EXPECT_EQ(RunToolIn("right", "unzip -p a.zip a.txt"), "new a");
 }
 
+TEST_F(SyncWindow, CtrlF3ComparesAPairOfAFolderAndAZipByContent)
+{
+    Write("right/a.txt", "same text\n");
+    RunToolIn("right", "zip -q a.zip a.txt && rm a.txt");
+    Write("left/a.txt", "same text\n");
+    Start();
+    Press(Qt::Key_Tab);
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Tab);
+    // Enter compares; the pair is the first row; Ctrl+F3 compares its two files; Esc closes.
+    AnswerNextDialog({Stroke(Qt::Key_Return), Stroke(Qt::Key_F3, Qt::ControlModifier), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTexts, (std::vector<std::string>{"Compare: The two files are identical!"}));
+}
+
 TEST_F(SyncWindow, AnUnsupportedPairGetsTheWarningAndNoWindow)
 {
     Write("left/plain.txt", "not an archive");
