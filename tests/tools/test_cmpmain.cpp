@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "mainwin/realform.h"
+#include "scripted_answers.h"
 #include "tools/syncdlg.h"
 
 namespace {
@@ -125,6 +126,35 @@ TEST_F(CmpFormTest, TheMenuActionsChangeTheSelectedRows)
         form->ChangeRowActions(c.tag);
         EXPECT_EQ((std::vector<BYTE>{Entry(0).Action, Entry(1).Action, Entry(2).Action}), c.actions) << c.tag;
     }
+}
+
+TEST_F(CmpFormTest, DeletingOnTheLeftTurnsPairsIntoRightSinglesAndDropsLeftSingles)
+{
+    Write("left/pair.txt", "left");
+    Write("right/PAIR.txt", "right");
+    Write("left/single.txt", "single");
+    Write("left/kept.txt", "kept");
+    Fill({{"kept.txt", psLeft, nwLeft, acToRight, 0},
+          {"pair.txt", psBoth, nwLeft, acToRight, 0},
+          {"single.txt", psLeft, nwLeft, acToRight, 0}});
+    Entry(1).RightName = "PAIR.txt";
+    form->Sync.LeftPath = "c:\\left";
+    form->Sync.RightPath = "c:\\right";
+    form->FillResultList();
+    form->ResultBox->SetSelected(1, true);
+    form->ResultBox->SetSelected(2, true);
+    kvtest::ScriptedAnswers answers;
+    answers.yesNo.push_back(true);
+    form->Delete1Click(true, false);
+    EXPECT_FALSE(Exists("left/pair.txt"));
+    EXPECT_FALSE(Exists("left/single.txt"));
+    EXPECT_TRUE(Exists("left/kept.txt"));
+    ASSERT_EQ(form->Sync.Entries->Count(), 2);
+    EXPECT_EQ(Entry(1).Name, "PAIR.txt");
+    EXPECT_EQ(Entry(1).Presence, psRight);
+    EXPECT_EQ(Entry(1).Action, acToLeft);
+    EXPECT_TRUE(Entry(1).RightName.empty());
+    EXPECT_EQ(answers.yesNoQuestions[0].text, "LEFT: Do you really want to delete the 2 selected files/directories?");
 }
 
 TEST_F(CmpFormTest, TheStartDialogWithOnlyDeletionsAndItsCancel)
