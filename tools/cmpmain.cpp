@@ -925,7 +925,51 @@ void TCmpForm::Delete1Click(bool leftSide, bool shift)
     if (!run.YesNo(DeleteQuestion(leftSide, static_cast<int>(files.size()))))
         return;
     (void)DeleteSideEntries(run, leftSide, Sync, files, shift);
-    CompareButtonClick(nullptr);
+    if (KindOfSide(leftSide ? Sync.LeftPath : Sync.RightPath) == SideKind::Local)
+        RemoveDeletedEntries(leftSide);
+    else
+        CompareButtonClick(nullptr);
+}
+
+void TCmpForm::RemoveDeletedEntries(bool leftSide)
+{
+    if (!Sync.Entries)
+        return;
+    const std::string& root = leftSide ? Sync.LeftPath : Sync.RightPath;
+    const BYTE side = leftSide ? psLeft : psRight, other = leftSide ? psRight : psLeft;
+    const int caret = ResultBox->ItemIndex();
+    for (int row = static_cast<int>(Rows.size()) - 1; row >= 0; --row) {
+        if (!ResultBox->Selected(row))
+            continue;
+        const int entry = Rows[static_cast<std::size_t>(row)];
+        tCompareFileItem& e = *CompareEntryAt(*Sync.Entries, entry);
+        if (e.Presence == psHeader || (e.Presence & side) == 0)
+            continue;
+        const std::string& name = leftSide || e.RightName.empty() ? e.Name : e.RightName;
+        if (FsExists((root + (root.back() == '\\' ? "" : "\\") + name).c_str()))
+            continue;
+        if (e.Presence != psBoth) {
+            Sync.Entries->AtFree(entry);
+            continue;
+        }
+        e.Presence = e.Newer = other;
+        e.Action = other == psRight && Sync.Asymmetric ? acDeleteRight : other;
+        e.Detail = 0;
+        if (leftSide) {
+            // The entry now describes the right file alone, under its own name.
+            if (!e.RightName.empty())
+                e.SetName(e.RightName.c_str());
+            e.SizeLow = e.RightSizeLow;
+            e.SizeHigh = e.RightSizeHigh;
+            e.Time = e.RightTime;
+            e.ReadOrder = e.RightReadOrder;
+            e.Attr = static_cast<BYTE>(e.RightAttr);
+        }
+        e.RightName.clear();
+    }
+    FillResultList();
+    if (!Rows.empty())
+        ResultBox->SetItemIndex(std::min(std::max(caret, 0), static_cast<int>(Rows.size()) - 1));
 }
 
 void TCmpForm::View1Click(bool leftSide)

@@ -59,6 +59,9 @@ public:
     void CompareButtonClick(TObject*);
     void SyncButtonClick(TObject*);
     void Delete1Click(bool leftSide, bool shift);
+    // After a deletion on a folder: a selected pair whose file on that side is gone becomes a
+    // single of the other side, a single whose file is gone leaves the list.
+    void RemoveDeletedEntries(bool leftSide);
     void View1Click(bool leftSide);
     void Compareleftright1Click();
     void Printselected1Click();

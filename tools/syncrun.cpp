@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "archive/unpacksel.h"
 #include "archive/unpackdispatch.h"
 #include "foundation/checksum.h"
+#include "foundation/datetime.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
@@ -29,6 +31,8 @@ constexpr WORD kTextRightInvalid = 1323;
 constexpr WORD kTextZipToZip = 1326;
 constexpr WORD kTextSynchronize = 1327;
 constexpr WORD kTextNotSupported = 1348;
+constexpr WORD kTextNoRemoteDir = 1226;
+constexpr WORD kTextTransferFailed = 1202;
 constexpr WORD kTextLeftPrefix = 1331;
 constexpr WORD kTextRightPrefix = 1332;
 constexpr WORD kTextDeleteCount = 8;
@@ -164,6 +168,108 @@ DirectionEnd UnpackEntries(EngineRun& run, const std::vector<SideFile>& files, c
     return end;
 }
 
+DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& remoteRoot,
+                             const std::string& targetRoot, char mode)
+{
+    const SyncRemoteSeam& seam = SyncRemote();
+    if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9' || seam.Download == nullptr)
+        return DirectionEnd::Stopped;
+    const int slot = remoteRoot[0] - '0';
+    for (const SideFile& f : files) {
+        std::string remote = f.source;
+        std::replace(remote.begin(), remote.end(), '\\', '/');
+        const std::string local = WithSeparator(targetRoot) + f.target;
+        CreatePathDirs(local.c_str());
+        run.Progress().ShowNames(remote, local);
+        if (!seam.Download(slot, remote, local, f.size, f.time, mode)) {
+            run.Report(Notice{});
+            return DirectionEnd::Stopped;
+        }
+        if (run.Cancelled())
+            return DirectionEnd::Stopped;
+    }
+    return DirectionEnd::Done;
+}
+
+DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<SideFile>& files,
+                           const std::string& sourceRoot, const std::string& remoteRoot, char mode, bool lowerCase)
+{
+    const SyncRemoteSeam& seam = SyncRemote();
+    if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9' || seam.Upload == nullptr ||
+        seam.ChangeDir == nullptr || seam.CurrentDir == nullptr)
+        return DirectionEnd::Stopped;
+    const int slot = remoteRoot[0] - '0';
+    std::string root = seam.CurrentDir(slot);
+    if (root.empty() || root.back() != '/')
+        root += '/';
+    bool mdtm = seam.RawCommand != nullptr;
+    std::string currentDir;
+    DirectionEnd end = DirectionEnd::Done;
+    for (const SideFile& f : files) {
+        std::string remote = f.target;
+        std::replace(remote.begin(), remote.end(), '\\', '/');
+        if (lowerCase)
+            for (char& c : remote)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::size_t cut = remote.find_last_of('/');
+        const std::string dir = cut == std::string::npos ? "" : remote.substr(0, cut);
+        const std::string name = cut == std::string::npos ? remote : remote.substr(cut + 1);
+        if (dir != currentDir) {
+            if (!seam.ChangeDir(slot, root + dir)) {
+                // Each missing folder is made and entered in turn.
+                std::string failed;
+                if (!seam.ChangeDir(slot, root))
+                    failed = root;
+                for (std::size_t at = 0; failed.empty() && at <= dir.size();) {
+                    const std::size_t stop = std::min(dir.find('/', at), dir.size());
+                    const std::string part = dir.substr(at, stop - at);
+                    if (!part.empty() && !seam.ChangeDir(slot, part) &&
+                        (seam.MakeDir == nullptr || !seam.MakeDir(slot, part) || !seam.ChangeDir(slot, part)))
+                        failed = part;
+                    at = stop + 1;
+                }
+                if (!failed.empty()) {
+                    Notice n;
+                    n.text = LangStr(kTextNoRemoteDir);
+                    n.caption = failed;
+                    run.Report(n);
+                    end = DirectionEnd::Stopped;
+                    break;
+                }
+            }
+            currentDir = dir;
+        }
+        const std::string local = WithSeparator(sourceRoot) + f.source;
+        run.Progress().ShowNames(local, root + remote);
+        const int result = seam.Upload(slot, local, name, mode);
+        if (result == 1 && mdtm) {
+            DWORD time = f.time;
+            AddHoursToDosDateTime(time, -state.TimeOffsetHours);
+            char stamp[32] = {};
+            FormatDateTimeStamp(time, stamp);
+            // A server that cannot set dates is asked once per run.
+            if (!seam.RawCommand(slot, std::string("MDTM ") + stamp + " " + name) && seam.CanUseMdtm != nullptr &&
+                !seam.CanUseMdtm(slot))
+                mdtm = false;
+        } else if (result == -1) {
+            Notice q;
+            q.text = LangStr(kTextTransferFailed);
+            q.caption = local;
+            q.icon = NoticeIcon::Question;
+            if (!run.YesNo(q)) {
+                end = DirectionEnd::Stopped;
+                break;
+            }
+        }
+        if (run.Cancelled() || state.Aborted) {
+            end = DirectionEnd::Stopped;
+            break;
+        }
+    }
+    seam.ChangeDir(slot, root);
+    return end;
+}
+
 namespace {
 
 DirectionEnd PackIntoZip(EngineRun& run, HWND window, const std::vector<SideFile>& files, const std::string& sourceRoot,
@@ -184,7 +290,7 @@ DirectionEnd PackIntoZip(EngineRun& run, HWND window, const std::vector<SideFile
     }
     PackDriverArgs a;
     a.Mode = PackModeAdd;
-    a.SourceFolder = WithSeparator(sourceRoot);
+    a.SourceFolder = sourceRoot;
     a.Archive = target.substr(0, prefix);
     a.InnerFolder = prefix + 1 < target.size() ? target.substr(prefix + 1) : "";
     a.WithPaths = true;
@@ -211,8 +317,12 @@ DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int di
         BuildSideFileList(state, shown, direction, false, remoteTarget, source == SideKind::Archive);
     if (files.empty())
         return DirectionEnd::Nothing;
-    // FIXME: transfers to and from a connection go through SyncRemote() once the remote
-    // connections fill it; until then no slot is connected.
+    // Transfers to and from a connection go through SyncRemote(), which the remote connections
+    // fill; until then no slot is connected.
+    if (source == SideKind::Remote && !remoteTarget)
+        return DownloadEntries(run, files, sourceRoot, target, choices.transferMode);
+    if (remoteTarget && source == SideKind::Local)
+        return UploadEntries(state, run, files, sourceRoot, target, choices.transferMode, choices.lowerCase);
     if (source == SideKind::Remote || remoteTarget) {
         Tell(run, kTextNotSupported, target, NoticeIcon::Error);
         return DirectionEnd::Stopped;

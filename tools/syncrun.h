@@ -61,6 +61,13 @@ DirectionEnd CopyLocalEntries(EngineRun& run, const std::vector<SideFile>& files
 // Unpacks members of an archive root into a folder.
 DirectionEnd UnpackEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& archiveRoot,
                            const std::string& targetRoot, BYTE questionFlags);
+// Through the connection seam: downloads into a folder, uploads from one (each missing remote
+// folder made in turn; the file's date sent once per file by MDTM until the server says it cannot
+// take it; a failed file asks whether to go on).
+DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& remoteRoot,
+                             const std::string& targetRoot, char mode);
+DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<SideFile>& files,
+                           const std::string& sourceRoot, const std::string& remoteRoot, char mode, bool lowerCase);
 // Deletes files of one side; false when the user or an error stopped it.
 bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, const std::vector<SideFile>& files,
                        bool recycle);

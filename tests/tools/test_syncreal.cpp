@@ -74,6 +74,50 @@ TEST_F(SyncWindow, SpaceAndAClickOnTheSymbolTakeRowsOutOfTheRun)
     EXPECT_EQ(Read("right/c.txt"), "c");
 }
 
+TEST_F(SyncWindow, AFolderAndAZipInTheOtherPanelPacksTheNewerFileIntoTheZip)
+{
+    Write("zipsrc/a.txt", "old a");
+    RunToolIn("zipsrc", "touch -d '2001-01-01' a.txt && zip -q ../right/a.zip a.txt");
+    Write("left/a.txt", "new a");
+    Write("left/b.txt", "new b");
+    Start();
+    Press(Qt::Key_Tab);
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(RightPanel, "a.txt"), -1) << "the right panel shows the archive";
+    Press(Qt::Key_Tab);
+    // Compare, Synchronize, OK; overwrites are confirmed: the packer asks about a.txt, Enter
+    // overwrites it.
+    AnswerNextDialog({Stroke::Click("Compare"), Stroke::Click("Synchronize..."), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTitles.size(), 3u);
+    const std::string listing = RunToolIn("right", "unzip -l a.zip");
+    EXPECT_NE(listing.find("b.txt"), std::string::npos) << listing;
+    RunToolIn("right", "unzip -tq a.zip");
+    EXPECT_EQ(RunToolIn("right", "unzip -p a.zip a.txt"), "new a");
+}
+
+TEST_F(SyncWindow, CtrlF3ComparesAPairOfAFolderAndAZipByContent)
+{
+    Write("right/a.txt", "same text\n");
+    RunToolIn("right", "zip -q a.zip a.txt && rm a.txt");
+    Write("left/a.txt", "same text\n");
+    Start();
+    Press(Qt::Key_Tab);
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Tab);
+    // Enter compares; the pair is the first row; Ctrl+F3 compares its two files; Esc closes.
+    AnswerNextDialog({Stroke(Qt::Key_Return), Stroke(Qt::Key_F3, Qt::ControlModifier), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTexts, (std::vector<std::string>{"Compare: The two files are identical!"}));
+}
+
 TEST_F(SyncWindow, AnUnsupportedPairGetsTheWarningAndNoWindow)
 {
     Write("left/plain.txt", "not an archive");

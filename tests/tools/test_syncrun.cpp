@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "foundation/fsworld.h"
@@ -144,10 +146,12 @@ TEST_F(SyncRunTest, ACopyFailingInMidRunLeavesEveryRightFileWholeAndDeletesNothi
     struct Fault {
         const char* what;
         void (*arm)();
+        bool copiesStop;
     };
     const Fault faults[] = {
-        {"the disk fills in the second file", [] { kvhost::FailNthWrite(6, ENOSPC); }},
-        {"no file can be put in place", [] { kvhost::FailRenames(EACCES); }},
+        {"the disk fills in the second file", [] { kvhost::FailNthWrite(6, ENOSPC); }, true},
+        {"no file can be put in place", [] { kvhost::FailRenames(EACCES); }, true},
+        {"nothing can be deleted", [] { kvhost::FailUnlinks(EACCES); }, false},
     };
     for (const Fault& fault : faults) {
         const auto before = Md5s("right");
@@ -168,9 +172,85 @@ TEST_F(SyncRunTest, ACopyFailingInMidRunLeavesEveryRightFileWholeAndDeletesNothi
             EXPECT_TRUE(old || copied) << fault.what << ": " << name << " is neither version";
         }
         EXPECT_EQ(Md5s("left"), sources) << fault.what;
-        EXPECT_TRUE(fs::exists(Host("right/renamed-away.txt"))) << fault.what << ": no deletion after a stop";
-        EXPECT_TRUE(answers.yesNoQuestions.empty()) << fault.what;
+        EXPECT_TRUE(fs::exists(Host("right/renamed-away.txt"))) << fault.what;
+        if (fault.copiesStop)
+            EXPECT_TRUE(answers.yesNoQuestions.empty()) << fault.what << ": no deletion after a stopped copy";
+        answers.yesNoQuestions.clear();
     }
+}
+
+TEST_F(SyncRunTest, ACopyOntoANameOfOtherCaseReplacesItUnderItsOwnName)
+{
+    File("left/Report.TXT", "new report", 5);
+    File("right/report.txt", "old report", 60);
+    File("left/notes.txt", "old notes", 60);
+    File("right/NOTES.txt", "new notes", 5);
+    SyncChoices choices;
+    choices.toRight = true;
+    choices.toLeft = true;
+    choices.confirm = false;
+    CompareAndRun("c:\\right", choices, false);
+    EXPECT_EQ(Shell("ls left right"), "left:\nReport.TXT\nnotes.txt\n\nright:\nNOTES.txt\nreport.txt\n");
+    EXPECT_EQ(Shell("cat right/report.txt left/notes.txt"), "new reportnew notes");
+}
+
+// ---- a connection on the right, through a recording stand-in of the seam ----
+
+struct Recorder {
+    static inline std::vector<std::string> calls;
+    static inline std::string dir = "/pub";
+    static inline std::set<std::string> dirs;
+};
+
+TEST_F(SyncRunTest, AnUploadMakesMissingFoldersAndSendsMdtmOnlyUntilRefused)
+{
+    File("left/a.txt", "a", 5);
+    File("left/b.txt", "b", 5);
+    File("left/new/deep/c.txt", "c", 5);
+    Recorder::calls.clear();
+    Recorder::dir = "/pub";
+    Recorder::dirs = {"/pub"};
+    SyncRemoteSeam& seam = SyncRemote();
+    seam.Connected = [](int) { return true; };
+    seam.CurrentDir = [](int) { return Recorder::dir; };
+    seam.ChangeDir = [](int, const std::string& d) {
+        std::string target = d.empty() || d[0] == '/' ? d : Recorder::dir + "/" + d;
+        while (target.size() > 1 && target.back() == '/')
+            target.pop_back();
+        if (Recorder::dirs.count(target) == 0)
+            return false;
+        Recorder::dir = target;
+        return true;
+    };
+    seam.ReadDir = [](int, const std::string&, std::vector<RemoteEntry>&) { return 0; };
+    seam.MakeDir = [](int, const std::string& d) {
+        Recorder::calls.push_back("mkdir " + d);
+        Recorder::dirs.insert(Recorder::dir + "/" + d);
+        return true;
+    };
+    seam.Upload = [](int, const std::string&, const std::string& name, char) {
+        Recorder::calls.push_back("put " + name);
+        return name == "b.txt" ? -1 : 1;
+    };
+    seam.RawCommand = [](int, const std::string& command) {
+        Recorder::calls.push_back(command.substr(0, 4));
+        return false;
+    };
+    seam.CanUseMdtm = [](int) { return false; };
+    answers.yesNo.push_back(true);
+    SyncChoices choices;
+    choices.toRight = true;
+    choices.rightTarget = "1:/pub";
+    choices.confirm = false;
+    CompareAndRun("1:/pub", choices, false);
+    std::vector<std::string> transfers;
+    for (const std::string& c : Recorder::calls)
+        if (c.rfind("put", 0) == 0 || c.rfind("mkdir", 0) == 0 || c == "MDTM")
+            transfers.push_back(c);
+    EXPECT_EQ(transfers, (std::vector<std::string>{"put a.txt", "MDTM", "put b.txt", "mkdir new", "mkdir deep",
+                                                   "put c.txt"}));
+    ASSERT_EQ(answers.yesNoQuestions.size(), 1u);
+    EXPECT_EQ(answers.yesNoQuestions[0].text, "Transfer failed, continue operation?");
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+// The synchronize window's tables: which rows the Show buttons let through, the cycles of a click
+// on the symbol, the context menu's actions on the selected rows, and the start dialog's edge cases.
+#include "tools/cmpmain.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "mainwin/realform.h"
+#include "scripted_answers.h"
+#include "tools/syncdlg.h"
+
+namespace {
+
+using realform::Stroke;
+
+struct Row {
+    const char* name;
+    BYTE presence, newer, action, detail;
+};
+
+class CmpFormTest : public RealFormTest {
+protected:
+    void Fill(std::initializer_list<Row> rows)
+    {
+        form = std::make_unique<TCmpForm>(nullptr);
+        form->FinishCreate();
+        form->Sync.Entries = std::make_unique<tfilecollection>(50, 100, smPath, false, true, 0, 0);
+        for (const Row& r : rows) {
+            auto* e = new tCompareFileItem(r.name, nullptr, 1, 0, 0, 0, 0, 0, 0);
+            e->Presence = r.presence;
+            e->Newer = r.newer;
+            e->Action = r.action;
+            e->Detail = r.detail;
+            ASSERT_TRUE(form->Sync.Entries->CollectionAtInsert(form->Sync.Entries->Count(), e));
+        }
+    }
+    std::vector<std::string> Shown(int downMask)
+    {
+        TSpeedButton* b[6] = {form->LRShown, form->EQShown, form->NOTEQSHOWN, form->RLShown, form->DupShown, form->SingShown};
+        for (int i = 0; i < 6; ++i)
+            b[i]->SetDown((downMask & (1 << i)) != 0);
+        form->FillResultList();
+        std::vector<std::string> names;
+        for (int row = 0; row < form->ResultBox->Count(); ++row)
+            names.push_back(form->Sync.Entries->At(form->RowToEntry(row))->Name);
+        return names;
+    }
+    tCompareFileItem& Entry(int i) { return *CompareEntryAt(*form->Sync.Entries, i); }
+    std::unique_ptr<TCmpForm> form;
+};
+
+TEST_F(CmpFormTest, TheShowButtonsLetRowsThrough)
+{
+    Fill({{"left.txt", psLeft, nwLeft, acToRight, 0},
+          {"right.txt", psRight, nwRight, acToLeft, 0},
+          {"same.txt", psBoth, nwSame, acNothing, dtIdentical},
+          {"unsure.txt", psBoth, nwSame, acNothing, dtSameDateSize},
+          {"other.txt", psBoth, nwSame, acNothing, dtContentsDiffer},
+          {"sub\\", psHeader, 0, 0, 0},
+          {"sub\\newer.txt", psBoth, nwLeft, acToRight, 0}});
+    enum { LR = 1, EQ = 2, NEQ = 4, RL = 8, DUP = 16, SING = 32 };
+    struct Case {
+        int down;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {LR | EQ | NEQ | RL | DUP | SING,
+         {"left.txt", "right.txt", "same.txt", "unsure.txt", "other.txt", "sub\\", "sub\\newer.txt"}},
+        {EQ | DUP | SING, {"same.txt", "unsure.txt"}},
+        {NEQ | DUP, {"unsure.txt", "other.txt"}},
+        {LR | DUP | SING, {"left.txt", "sub\\", "sub\\newer.txt"}},
+        {LR | SING, {"left.txt"}},
+        {RL | DUP | SING, {"right.txt"}},
+        {0, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Shown(c.down), c.names) << c.down;
+}
+
+TEST_F(CmpFormTest, AClickOnTheSymbolCyclesTheAction)
+{
+    Fill({{"right.txt", psRight, nwRight, acDeleteRight, 0},
+          {"pair.txt", psBoth, nwSame, acNothing, dtContentsDiffer},
+          {"newer.txt", psBoth, nwLeft, acToRight, 0}});
+    form->Sync.Asymmetric = true;
+    struct Case {
+        int entry;
+        std::vector<BYTE> cycle;
+    };
+    const Case cases[] = {
+        {0, {acNothing, acToLeft, acDeleteRight, acNothing}},
+        {1, {acToRight, acToLeft, acNothing, acToRight}},
+        {2, {acNothing, acToRight, acNothing}},
+    };
+    for (const Case& c : cases)
+        for (BYTE next : c.cycle) {
+            form->CycleAction(c.entry);
+            EXPECT_EQ(Entry(c.entry).Action, next) << c.entry;
+        }
+    form->DoubleClickSymbol(2);
+    EXPECT_EQ(Entry(2).Action, acToLeft) << "a double click on a left-newer pair copies it to the left";
+}
+
+TEST_F(CmpFormTest, TheMenuActionsChangeTheSelectedRows)
+{
+    Fill({{"left.txt", psLeft, nwLeft, acNothing, 0},
+          {"pair.txt", psBoth, nwRight, acToLeft, 0},
+          {"same.txt", psBoth, nwSame, acNothing, dtIdentical}});
+    form->FillResultList();
+    for (int row = 0; row < form->ResultBox->Count(); ++row)
+        form->ResultBox->SetSelected(row, true);
+    struct Case {
+        int tag;
+        std::vector<BYTE> actions;
+    };
+    const Case cases[] = {
+        {11, {acToRight, acToLeft, acNothing}},
+        {15, {acToRight, acToRight, acNothing}},
+        {14, {acNothing, acToLeft, acToLeft}},
+        {13, {acToRight, acToRight, acToRight}},
+        {12, {acNothing, acNothing, acNothing}},
+    };
+    for (const Case& c : cases) {
+        form->ChangeRowActions(c.tag);
+        EXPECT_EQ((std::vector<BYTE>{Entry(0).Action, Entry(1).Action, Entry(2).Action}), c.actions) << c.tag;
+    }
+}
+
+TEST_F(CmpFormTest, DeletingOnTheLeftTurnsPairsIntoRightSinglesAndDropsLeftSingles)
+{
+    Write("left/pair.txt", "left");
+    Write("right/PAIR.txt", "right");
+    Write("left/single.txt", "single");
+    Write("left/kept.txt", "kept");
+    Fill({{"kept.txt", psLeft, nwLeft, acToRight, 0},
+          {"pair.txt", psBoth, nwLeft, acToRight, 0},
+          {"single.txt", psLeft, nwLeft, acToRight, 0}});
+    Entry(1).RightName = "PAIR.txt";
+    form->Sync.LeftPath = "c:\\left";
+    form->Sync.RightPath = "c:\\right";
+    form->FillResultList();
+    form->ResultBox->SetSelected(1, true);
+    form->ResultBox->SetSelected(2, true);
+    kvtest::ScriptedAnswers answers;
+    answers.yesNo.push_back(true);
+    form->Delete1Click(true, false);
+    EXPECT_FALSE(Exists("left/pair.txt"));
+    EXPECT_FALSE(Exists("left/single.txt"));
+    EXPECT_TRUE(Exists("left/kept.txt"));
+    ASSERT_EQ(form->Sync.Entries->Count(), 2);
+    EXPECT_EQ(Entry(1).Name, "PAIR.txt");
+    EXPECT_EQ(Entry(1).Presence, psRight);
+    EXPECT_EQ(Entry(1).Action, acToLeft);
+    EXPECT_TRUE(Entry(1).RightName.empty());
+    EXPECT_EQ(answers.yesNoQuestions[0].text, "LEFT: Do you really want to delete the 2 selected files/directories?");
+}
+
+TEST_F(CmpFormTest, TheStartDialogWithOnlyDeletionsAndItsCancel)
+{
+    SyncStartValues values;
+    values.deleteRight = true;
+    values.rightTarget = "c:\\right";
+    values.leftTarget = "c:\\left";
+    values.permissions = 1;
+    const SyncStartValues before = values;
+    bool checked = false;
+    AnswerNextDialog({Stroke::Do([&checked](QWidget* dialog) {
+                          int disabledChecks = 0, emptyEdits = 0;
+                          for (QCheckBox* b : dialog->findChildren<QCheckBox*>())
+                              disabledChecks += b->isVisible() && !b->isEnabled() ? 1 : 0;
+                          for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+                              emptyEdits += e->isVisible() && e->text().isEmpty() ? 1 : 0;
+                          EXPECT_EQ(disabledChecks, 3) << "both copy rows and the empty-folder box";
+                          EXPECT_EQ(emptyEdits, 2);
+                          checked = true;
+                      }),
+                      Stroke(Qt::Key_Escape)});
+    EXPECT_FALSE(ShowSynchronizeStartDialog(0, "to right", "to left", "delete", "Synchronize", "Confirm", values));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(values.permissions, 0);
+    EXPECT_EQ(values.deleteRight, before.deleteRight);
+    EXPECT_EQ(values.rightTarget, before.rightTarget);
+    EXPECT_EQ(values.confirm, before.confirm);
+}
+
+}  // namespace
