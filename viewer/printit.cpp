@@ -347,6 +347,16 @@ void TPrintDlg::FormKeyDown(TObject*, WORD& key, TShiftState shift)
     }
     if (combo != nullptr)
         return;
+    if (key == VK_UP || key == VK_DOWN) {
+        // One list line of the preview per arrow key.
+        const int step = std::max(1, static_cast<int>(std::lround(static_cast<double>(page->Height()) *
+                                                                  Layout.LineHeight / std::max(1, Layout.PaperHeight))));
+        const int range = std::max(0, page->Height() + 2 * kOffset - ScrollBox->ClientHeight());
+        ScrollY = std::clamp(ScrollY + (key == VK_DOWN ? step : -step), 0, range);
+        UpdatePreviewSize();
+        key = 0;
+        return;
+    }
     if (key == VK_PRIOR || key == VK_NEXT) {
         const int half = std::max(1, ScrollBox->ClientHeight() / 2);
         const int range = std::max(0, page->Height() + 2 * kOffset - ScrollBox->ClientHeight());

@@ -82,9 +82,9 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 // was deleted already). Stock objects are not deleted (FALSE).
 BOOL DeleteObject(HGDIOBJ object);
 
-// GetObject: Windows copies the object's description (a BITMAP for a bitmap) into the buffer
-// (a LOGFONT for a font) and returns the bytes copied; 0 for a handle that is no object. Here a buffer of null asks
-// for the size; a buffer shorter than BITMAP gets the first bytes.
+// GetObject: Windows copies the object's description (a BITMAP for a bitmap, a LOGFONT for a
+// font) into the buffer and returns the bytes copied; 0 for a handle that is no object. Here a
+// buffer of null asks for the size; a shorter buffer gets the first bytes.
 int GetObject(HGDIOBJ object, int size, void* buffer);
 
 // ---- fonts, pens, brushes and text ----

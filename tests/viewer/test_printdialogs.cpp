@@ -189,6 +189,38 @@ TEST_F(PrintDialogs, MarginGuidesDraggedPastTheLimitsStoreTheLimits)
     EXPECT_EQ(Stored("PrintDir", "TopMargin"), headerMargin + lineHeight) << "the header and one line";
 }
 
+TEST_F(PrintDialogs, PreviewKeysScrollByLinesAndTurnSheets)
+{
+    auto list = NewList();
+    for (int i = 0; i < 300; ++i)
+        Add(*list, "f" + std::to_string(i));
+    std::vector<int> tops;
+    int sheetAfter = 0, sheets = 0;
+    dialogtest::WhenShown<TPrintDlg>([&](TPrintDlg& d) {
+        QWidget* page = d.page->Widget();
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(page->width() / 2, page->height() / 3));
+        tops.push_back(d.page->Top());
+        QTest::keyClick(page, Qt::Key_Down);
+        tops.push_back(d.page->Top());
+        QTest::keyClick(page, Qt::Key_Up);
+        tops.push_back(d.page->Top());
+        // Page Down scrolls to the sheet's end, then shows the next sheet from its top.
+        for (int i = 0; i < 20 && d.ShownSheet() == 1; ++i)
+            QTest::keyClick(page, Qt::Key_PageDown);
+        sheetAfter = d.ShownSheet();
+        sheets = d.Layout.Sheets;
+        tops.push_back(d.page->Top());
+        QTest::keyClick(page, Qt::Key_Escape);
+    });
+    ShowPrintDirDialog(0, *list, "c:\\", kPrintFull);
+    ASSERT_EQ(tops.size(), 4u);
+    EXPECT_LT(tops[1], tops[0]) << "Down scrolls the sheet up by a line";
+    EXPECT_EQ(tops[2], tops[0]);
+    ASSERT_GE(sheets, 2);
+    EXPECT_EQ(sheetAfter, 2);
+    EXPECT_EQ(tops[3], 15) << "the next sheet is shown from its top";
+}
+
 TEST_F(PrintDialogs, FontSpecsReadAndWrittenByTheirTables)
 {
     struct Read {

@@ -233,7 +233,7 @@ TEST_F(PrintLayout, ListsBeyondSixteenBitIndicesAndAThousandPagesArePrintedWhole
     EXPECT_EQ(l.LogicalPages, 4000) << "past a thousand logical pages";
 }
 
-TEST_F(PrintLayout, PrinterFontHeightsFromTheSpecTable)
+TEST_F(PrintLayout, PrinterFontsByKindAndFontSpec)
 {
     SetMapMode(Printer()->Canvas().Handle(), MM_LOMETRIC);
     struct Case {
