@@ -19,6 +19,7 @@
 #include "foundation/commandentry.h"
 #include "mainwin/realform.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/shellicon.h"
 
 namespace fs = std::filesystem;
 
@@ -358,6 +359,34 @@ TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)
     EXPECT_EQ(Bar()->Count(), 6);
     EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture()) << "the patched picture is the full drawing";
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "other entries kept";
+}
+
+// The shipped default bar with the shipped icon library: every button shows an icon of its own.
+TEST_F(RealButtonBar, TheDefaultBarShowsTheIconLibrarysIcons)
+{
+    fs::copy_file(std::string(KV_PROGRAM_DIR) + "/default.bar", world.home + "/prog/default.bar",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(std::string(KV_PROGRAM_DIR) + "/kdmicons.dll", world.home + "/prog/kdmicons.dll");
+    EXPECT_EQ(ExtractIcon(0, "C:\\prog\\kdmicons.dll", 0xFFFFFFFFu), 16);
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    const QImage picture = Bar()->Picture();
+    const QRgb face = picture.pixel(0, 0);
+    std::vector<QImage> cells;
+    for (int k = 1; k <= Bar()->Count(); ++k) {
+        const QPoint mid = ButtonPoint(k);
+        if (Bar()->CommandNumber(k) == 0)
+            continue;
+        const QImage cell = picture.copy(mid.x() - 8, mid.y() - 8, 16, 16);
+        int drawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                drawn += cell.pixel(x, y) != face ? 1 : 0;
+        EXPECT_GT(drawn, 10) << "button " << k << " shows an icon";
+        for (const QImage& other : cells)
+            EXPECT_NE(cell, other) << "button " << k << " has an icon of its own";
+        cells.push_back(cell);
+    }
 }
 
 }  // namespace
