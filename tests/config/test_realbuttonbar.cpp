@@ -389,4 +389,27 @@ TEST_F(RealButtonBar, TheDefaultBarShowsTheIconLibrarysIcons)
     }
 }
 
+// The first item of a button's context menu is its tooltip text: its own text, else the caption
+// of the menu item of its command or of that command's panel twin, else its command.
+TEST_F(RealButtonBar, TooltipTextsComeFromTheMenu)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=5\r\n"
+                                  "button1=x.ico\r\ncmd1=cm_SelectAll\r\nmenu1=Mine\tAlt+X\r\n"
+                                  "button2=x.ico\r\ncmd2=cm_SelectAll\r\n"
+                                  "button3=x.ico\r\ncmd3=101\r\n"
+                                  "button4=x.ico\r\ncmd4=269\r\n"
+                                  "button5=x.ico\r\ncmd5=C:\\prog\\recorder\r\n");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    struct Row { int k; const char* first; };
+    for (const Row& r : {Row{1, "Mine\tAlt+X"}, Row{2, "Select All"}, Row{3, "Brief"}, Row{5, "C:\\prog\\recorder"}}) {
+        SCOPED_TRACE(r.k);
+        ChooseOnBar(ButtonPoint(r.k), "none");
+        ASSERT_FALSE(menuCaptions.empty());
+        EXPECT_EQ(menuCaptions[0], r.first);
+    }
+    EXPECT_EQ(Bar()->ButtonHint(3, false), "Brief");
+    EXPECT_EQ(Bar()->ButtonHint(4, false), "269") << "no menu item for 269 nor for its twin 69";
+}
+
 }  // namespace
