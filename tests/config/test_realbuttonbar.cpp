@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "config/buttonbar.h"
+#include "foundation/startconfig.h"
 #include "config/barfile.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
@@ -410,6 +411,38 @@ TEST_F(RealButtonBar, TooltipTextsComeFromTheMenu)
     }
     EXPECT_EQ(Bar()->ButtonHint(3, false), "Brief");
     EXPECT_EQ(Bar()->ButtonHint(4, false), "269") << "no menu item for 269 nor for its twin 69";
+}
+
+// The mouse resting on a button shows its tooltip once the timer runs (the test runs it at
+// once); with Tips 2 no tooltip appears, while the hover frame still moves.
+TEST_F(RealButtonBar, TooltipsFollowTheMouseAndTheTipsSetting)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=2\r\n"
+                                  "button1=x.ico\r\ncmd1=cm_SelectAll\r\nmenu1=Everything\tAlt+X\r\n"
+                                  "button2=x.ico\r\ncmd2=101\r\n");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
+    Settle();
+    ASSERT_TRUE(Bar()->TooltipPending());
+    Bar()->TooltipTimer();
+    EXPECT_EQ(Bar()->ShownTooltip(), "Everything") << "cut at the TAB";
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(2));
+    Settle();
+    EXPECT_EQ(Bar()->ShownTooltip(), "") << "another button: the old tooltip goes";
+    Bar()->TooltipTimer();
+    EXPECT_EQ(Bar()->ShownTooltip(), "Brief") << "the menu caption of the panel twin";
+    // A press hides it.
+    QTest::mousePress(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->BarWidth() + 5, 3));
+    QTest::mouseRelease(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->BarWidth() + 5, 3));
+    Settle();
+    EXPECT_EQ(Bar()->ShownTooltip(), "");
+    Tips = 2;
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
+    Settle();
+    Bar()->TooltipTimer();
+    EXPECT_EQ(Bar()->ShownTooltip(), "") << "Tips 2: no bar tooltips";
+    Tips = 3;
 }
 
 }  // namespace
