@@ -422,6 +422,8 @@ TEST_F(RealButtonBar, TooltipsFollowTheMouseAndTheTipsSetting)
                                   "button2=x.ico\r\ncmd2=101\r\n");
     Start();
     ASSERT_NE(Bar(), nullptr);
+    // Two moves: the pointer may rest where an earlier test left it, and then one move is none.
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1) + QPoint(1, 1));
     QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
     Settle();
     ASSERT_TRUE(Bar()->TooltipPending());
@@ -438,6 +440,7 @@ TEST_F(RealButtonBar, TooltipsFollowTheMouseAndTheTipsSetting)
     Settle();
     EXPECT_EQ(Bar()->ShownTooltip(), "");
     Tips = 2;
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1) + QPoint(1, 1));
     QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
     Settle();
     Bar()->TooltipTimer();
