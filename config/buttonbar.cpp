@@ -25,10 +25,12 @@
 #include "foundation/startconfig.h"
 #include "foundation/usercmd.h"
 #include "mainwin/mainwin.h"
+#include "panels/copymove.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/globalmem.h"
+#include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -576,8 +578,18 @@ bool TButtonBar::RunButtonAt(int x, int y, bool dropMode)
         return true;
     }
     if (dropMode && IsChangeDirCommand(cmd)) {
-        // FIXME: files dropped on a "cd " button copy, move or unpack into its folder once the
-        // panels offer a copy to a given folder; the remote download waits for the connections.
+        std::string folder = cmd.substr(3);
+        if (folder.empty() || folder.back() != '\\')
+            folder += '\\';
+        const PanelSide side = static_cast<PanelSide>(ActivePanel);
+        // FIXME: a connection panel downloads its selection into the folder, and an archive panel
+        // unpacks it there, once those engines take a target from here; until then they do nothing.
+        if (PanelIsRemote(side) || IsArchivePanel(side))
+            return true;
+        // Alt or the right mouse button moves, as a drop on a panel does.
+        const int kind = (GetKeyState(VK_MENU) & 0x8000) != 0 || (GetKeyState(VK_RBUTTON) & 0x8000) != 0 ? 3 : 1;
+        CopyMoveCommand(kind, folder, owner_.Handle(), PanelState[side].FileList.get(), PanelState[side].ViewMode,
+                        PanelState[OtherSide(side)].ViewMode, PanelState[side].VisibleRows, true, false);
         return true;
     }
     StartUserCommand(owner_.Handle(), barFile_.c_str(), kSection, k, !dropMode);

@@ -15,6 +15,8 @@
 
 #include "config/buttonbar.h"
 #include "foundation/startconfig.h"
+#include "mainwin/dispatch.h"
+#include "panels/mainformseams.h"
 #include "config/barfile.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
@@ -446,6 +448,42 @@ TEST_F(RealButtonBar, TooltipsFollowTheMouseAndTheTipsSetting)
     Bar()->TooltipTimer();
     EXPECT_EQ(Bar()->ShownTooltip(), "") << "Tips 2: no bar tooltips";
     Tips = 3;
+}
+
+// Files dropped on the bar (through the panels' drop service): on Delete the command comes with
+// the drop flag, on a "cd " button the selection is copied into its folder after the copy dialog.
+TEST_F(RealButtonBar, DropsOnDeleteAndOnAChangeDirButton)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=2\r\n"
+                                  "button1=x.ico\r\ncmd1=cm_Delete\r\n"
+                                  "button2=x.ico\r\ncmd2=cd C:\\right\r\n");
+    Write("left/a.txt", "dropped");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("a.txt");
+    std::vector<std::pair<WORD, LONG>> commands;
+    CommandObserver = [&commands](WORD command, LONG extra) {
+        commands.emplace_back(command, extra);
+        return command == 908;   // the delete itself is not wanted here
+    };
+    auto screen = [this](int k) {
+        const TPoint p = Bar()->ClientToScreen(TPoint{ButtonPoint(k).x(), ButtonPoint(k).y()});
+        return POINT{p.x, p.y};
+    };
+    ASSERT_TRUE(PanelFormServices().ButtonBarDropTargetAt);
+    EXPECT_EQ(PanelFormServices().ButtonBarDropTargetAt(screen(1)), 1);
+    PanelFormServices().ButtonBarDropOnButton(screen(1));
+    Settle();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), (std::pair<WORD, LONG>{908, 1}));
+    AnswerNextDialog({Qt::Key_Return});
+    EXPECT_EQ(PanelFormServices().ButtonBarDropTargetAt(screen(2)), 1);
+    PanelFormServices().ButtonBarDropOnButton(screen(2));
+    Settle();
+    CommandObserver = nullptr;
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("right/a.txt"), "dropped");
+    EXPECT_EQ(Read("left/a.txt"), "dropped");
 }
 
 }  // namespace
