@@ -1,6 +1,7 @@
 #include "config/buttonbar.h"
 
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,12 +21,16 @@
 #include "foundation/panelstate.h"
 #include "foundation/resample.h"
 #include "foundation/settings.h"
+#include "foundation/smallctl.h"
+#include "foundation/startconfig.h"
 #include "foundation/usercmd.h"
 #include "mainwin/mainwin.h"
+#include "panels/copymove.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/globalmem.h"
+#include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -94,6 +99,9 @@ TButtonBar::TButtonBar(TKORVANE& owner, int left, int top, int width, int button
 {
     TabStop = false;
     SetParent(&owner);
+    tipTimer_ = new QTimer(Widget());
+    tipTimer_->setSingleShot(true);
+    QObject::connect(tipTimer_, &QTimer::timeout, Widget(), [this] { TooltipTimer(); });
     SetBounds(left, top, width, size_);
     count_ = static_cast<int>(GetPrivateProfileInt(kSection, "Buttoncount", 0, barFile_.c_str()));
     if (count_ < 0)
@@ -106,7 +114,10 @@ TButtonBar::TButtonBar(TKORVANE& owner, int left, int top, int width, int button
     TakePicture(false);
 }
 
-TButtonBar::~TButtonBar() = default;
+TButtonBar::~TButtonBar()
+{
+    delete tip_;
+}
 
 // ---- the bar's entries ----
 
@@ -430,6 +441,7 @@ void TButtonBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     if (button != TMouseButton::mbLeft)
         return;
     leftDown_ = true;
+    HideTooltip();
     mouseState_ = 1;
     pressed_ = HitTest(x, y);
     if (pressed_ < 0 || y < 0 || y >= 2 * size_)
@@ -454,16 +466,79 @@ void TButtonBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 
 void TButtonBar::MouseMove(TShiftState shift, int x, int y)
 {
-    if (flat_ && mouseState_ == 0) {
+    mouseX_ = x;
+    mouseY_ = y;
+    if (mouseState_ == 0) {
         int index = HitTest(x, y);
-        if (y < 0 || y >= 2 * size_ || index < 0)
-            index = -1;
-        if (index != hover_) {
-            hover_ = index;
+        if (y < 0 || y >= 2 * size_) {
+            index = kNone;
+            tipShownRecently_ = false;
+        }
+        const int hover = index > 0 ? index : -1;
+        if (flat_ && hover != hover_) {
+            hover_ = hover;
             Invalidate();
+        }
+        // A tooltip shown or pending for this entry stays; another entry starts the wait anew,
+        // short when a tooltip was just shown.
+        if (!((tip_ != nullptr && tip_->Visible()) || tipTimer_->isActive()) || index != tipIndex_) {
+            tipTimer_->stop();
+            if (tip_ != nullptr)
+                tip_->SetVisible(false);
+            const int delay = static_cast<int>(GetPrivateProfileInt("Configuration", "TooltipDelay", 500, SettingsFilePath));
+            tipTimer_->start(tipShownRecently_ ? 50 : std::max(50, delay));
+            tipIndex_ = index;
         }
     }
     TCustomControl::MouseMove(shift, x, y);
+}
+
+void TButtonBar::HideTooltip()
+{
+    tipTimer_->stop();
+    if (tip_ != nullptr)
+        tip_->SetVisible(false);
+    tipIndex_ = kNone;
+    tipShownRecently_ = false;
+}
+
+bool TButtonBar::TooltipPending() const
+{
+    return tipTimer_->isActive();
+}
+
+std::string TButtonBar::ShownTooltip() const
+{
+    return tip_ != nullptr && tip_->Visible() ? tip_->Caption() : std::string();
+}
+
+void TButtonBar::TooltipTimer()
+{
+    tipTimer_->stop();
+    const bool inside = mouseX_ >= 0 && mouseY_ >= 0 && mouseX_ < Width() && mouseY_ < Height();
+    if (tip_ != nullptr && tip_->Visible()) {
+        if (!inside)
+            HideTooltip();
+        return;
+    }
+    int index = HitTest(mouseX_, mouseY_);
+    if (mouseY_ < 0 || mouseY_ >= 2 * size_)
+        index = kNone;
+    tipIndex_ = index;
+    if (index < 1 || index > count_ || !inside || mouseState_ != 0)
+        return;
+    std::string text = ButtonHint(index, true);
+    text = text.substr(0, text.find('\t'));
+    if ((Tips & 1) == 0 || text.empty())
+        return;
+    int left = std::abs(ItemLeft(mouseX_, mouseY_));
+    if (left >= wrap_)
+        left -= wrap_;
+    const TPoint at = ClientToScreen(TPoint{left + size_ / 2, std::max(mouseY_ + 20, size_ + 2)});
+    if (tip_ == nullptr)
+        tip_ = new TToolTip(nullptr);
+    tip_->ShowTip(1, text.c_str(), at.x, at.y);
+    tipShownRecently_ = true;
 }
 
 // The second click of a double click runs nothing.
@@ -503,8 +578,18 @@ bool TButtonBar::RunButtonAt(int x, int y, bool dropMode)
         return true;
     }
     if (dropMode && IsChangeDirCommand(cmd)) {
-        // FIXME: files dropped on a "cd " button copy, move or unpack into its folder once the
-        // panels offer a copy to a given folder; the remote download waits for the connections.
+        std::string folder = cmd.substr(3);
+        if (folder.empty() || folder.back() != '\\')
+            folder += '\\';
+        const PanelSide side = static_cast<PanelSide>(ActivePanel);
+        // FIXME: a connection panel downloads its selection into the folder, and an archive panel
+        // unpacks it there, once those engines take a target from here; until then they do nothing.
+        if (PanelIsRemote(side) || IsArchivePanel(side))
+            return true;
+        // Alt or the right mouse button moves, as a drop on a panel does.
+        const int kind = (GetKeyState(VK_MENU) & 0x8000) != 0 || (GetKeyState(VK_RBUTTON) & 0x8000) != 0 ? 3 : 1;
+        CopyMoveCommand(kind, folder, owner_.Handle(), PanelState[side].FileList.get(), PanelState[side].ViewMode,
+                        PanelState[OtherSide(side)].ViewMode, PanelState[side].VisibleRows, true, false);
         return true;
     }
     StartUserCommand(owner_.Handle(), barFile_.c_str(), kSection, k, !dropMode);

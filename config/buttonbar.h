@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ public:
     bool PictureFromCache() const { return fromCache_; }
     // The picture drawn anew from the bar file (tests compare a patched picture with it).
     QImage RenderedPicture();
+    // The tooltip shown now (empty when none), and the tooltip timer's run: a test runs it at once
+    // instead of waiting for it.
+    std::string ShownTooltip() const;
+    bool TooltipPending() const;
+    void TooltipTimer();
 
 protected:
     void Paint() override;
@@ -123,6 +129,12 @@ private:
     bool leftDown_ = false;
     int mouseState_ = 0;
     int clickX_ = 0, clickY_ = 0;
+    int tipIndex_ = -10000;
+    bool tipShownRecently_ = false;
+    int mouseX_ = -1, mouseY_ = -1;
+    class QTimer* tipTimer_ = nullptr;
+    class TToolTip* tip_ = nullptr;
+    void HideTooltip();
 };
 
 // Whether the clipboard's text is a bar entry.

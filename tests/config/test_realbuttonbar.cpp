@@ -14,11 +14,15 @@
 #include <thread>
 
 #include "config/buttonbar.h"
+#include "foundation/startconfig.h"
+#include "mainwin/dispatch.h"
+#include "panels/mainformseams.h"
 #include "config/barfile.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
 #include "mainwin/realform.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/shellicon.h"
 
 namespace fs = std::filesystem;
 
@@ -358,6 +362,128 @@ TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)
     EXPECT_EQ(Bar()->Count(), 6);
     EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture()) << "the patched picture is the full drawing";
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "other entries kept";
+}
+
+// The shipped default bar with the shipped icon library: every button shows an icon of its own.
+TEST_F(RealButtonBar, TheDefaultBarShowsTheIconLibrarysIcons)
+{
+    fs::copy_file(std::string(KV_PROGRAM_DIR) + "/default.bar", world.home + "/prog/default.bar",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(std::string(KV_PROGRAM_DIR) + "/kdmicons.dll", world.home + "/prog/kdmicons.dll");
+    EXPECT_EQ(ExtractIcon(0, "C:\\prog\\kdmicons.dll", 0xFFFFFFFFu), 16);
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    const QImage picture = Bar()->Picture();
+    const QRgb face = picture.pixel(0, 0);
+    std::vector<QImage> cells;
+    for (int k = 1; k <= Bar()->Count(); ++k) {
+        const QPoint mid = ButtonPoint(k);
+        if (Bar()->CommandNumber(k) == 0)
+            continue;
+        const QImage cell = picture.copy(mid.x() - 8, mid.y() - 8, 16, 16);
+        int drawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                drawn += cell.pixel(x, y) != face ? 1 : 0;
+        EXPECT_GT(drawn, 10) << "button " << k << " shows an icon";
+        for (const QImage& other : cells)
+            EXPECT_NE(cell, other) << "button " << k << " has an icon of its own";
+        cells.push_back(cell);
+    }
+}
+
+// The first item of a button's context menu is its tooltip text: its own text, else the caption
+// of the menu item of its command or of that command's panel twin, else its command.
+TEST_F(RealButtonBar, TooltipTextsComeFromTheMenu)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=5\r\n"
+                                  "button1=x.ico\r\ncmd1=cm_SelectAll\r\nmenu1=Mine\tAlt+X\r\n"
+                                  "button2=x.ico\r\ncmd2=cm_SelectAll\r\n"
+                                  "button3=x.ico\r\ncmd3=101\r\n"
+                                  "button4=x.ico\r\ncmd4=269\r\n"
+                                  "button5=x.ico\r\ncmd5=C:\\prog\\recorder\r\n");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    struct Row { int k; const char* first; };
+    for (const Row& r : {Row{1, "Mine\tAlt+X"}, Row{2, "Select All"}, Row{3, "Brief"}, Row{5, "C:\\prog\\recorder"}}) {
+        SCOPED_TRACE(r.k);
+        ChooseOnBar(ButtonPoint(r.k), "none");
+        ASSERT_FALSE(menuCaptions.empty());
+        EXPECT_EQ(menuCaptions[0], r.first);
+    }
+    EXPECT_EQ(Bar()->ButtonHint(3, false), "Brief");
+    EXPECT_EQ(Bar()->ButtonHint(4, false), "269") << "no menu item for 269 nor for its twin 69";
+}
+
+// The mouse resting on a button shows its tooltip once the timer runs (the test runs it at
+// once); with Tips 2 no tooltip appears, while the hover frame still moves.
+TEST_F(RealButtonBar, TooltipsFollowTheMouseAndTheTipsSetting)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=2\r\n"
+                                  "button1=x.ico\r\ncmd1=cm_SelectAll\r\nmenu1=Everything\tAlt+X\r\n"
+                                  "button2=x.ico\r\ncmd2=101\r\n");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    // Two moves: the pointer may rest where an earlier test left it, and then one move is none.
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1) + QPoint(1, 1));
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
+    Settle();
+    ASSERT_TRUE(Bar()->TooltipPending());
+    Bar()->TooltipTimer();
+    EXPECT_EQ(Bar()->ShownTooltip(), "Everything") << "cut at the TAB";
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(2));
+    Settle();
+    EXPECT_EQ(Bar()->ShownTooltip(), "") << "another button: the old tooltip goes";
+    Bar()->TooltipTimer();
+    EXPECT_EQ(Bar()->ShownTooltip(), "Brief") << "the menu caption of the panel twin";
+    // A press hides it.
+    QTest::mousePress(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->BarWidth() + 5, 3));
+    QTest::mouseRelease(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->BarWidth() + 5, 3));
+    Settle();
+    EXPECT_EQ(Bar()->ShownTooltip(), "");
+    Tips = 2;
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1) + QPoint(1, 1));
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
+    Settle();
+    Bar()->TooltipTimer();
+    EXPECT_EQ(Bar()->ShownTooltip(), "") << "Tips 2: no bar tooltips";
+    Tips = 3;
+}
+
+// Files dropped on the bar (through the panels' drop service): on Delete the command comes with
+// the drop flag, on a "cd " button the selection is copied into its folder after the copy dialog.
+TEST_F(RealButtonBar, DropsOnDeleteAndOnAChangeDirButton)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=2\r\n"
+                                  "button1=x.ico\r\ncmd1=cm_Delete\r\n"
+                                  "button2=x.ico\r\ncmd2=cd C:\\right\r\n");
+    Write("left/a.txt", "dropped");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("a.txt");
+    std::vector<std::pair<WORD, LONG>> commands;
+    CommandObserver = [&commands](WORD command, LONG extra) {
+        commands.emplace_back(command, extra);
+        return command == 908;   // the delete itself is not wanted here
+    };
+    auto screen = [this](int k) {
+        const TPoint p = Bar()->ClientToScreen(TPoint{ButtonPoint(k).x(), ButtonPoint(k).y()});
+        return POINT{p.x, p.y};
+    };
+    ASSERT_TRUE(PanelFormServices().ButtonBarDropTargetAt);
+    EXPECT_EQ(PanelFormServices().ButtonBarDropTargetAt(screen(1)), 1);
+    PanelFormServices().ButtonBarDropOnButton(screen(1));
+    Settle();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), (std::pair<WORD, LONG>{908, 1}));
+    AnswerNextDialog({Qt::Key_Return});
+    EXPECT_EQ(PanelFormServices().ButtonBarDropTargetAt(screen(2)), 1);
+    PanelFormServices().ButtonBarDropOnButton(screen(2));
+    Settle();
+    CommandObserver = nullptr;
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("right/a.txt"), "dropped");
+    EXPECT_EQ(Read("left/a.txt"), "dropped");
 }
 
 }  // namespace
