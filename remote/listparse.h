@@ -12,17 +12,17 @@
 //                       -rw-r--r--   1 u g 99 15. Jan 10:30 a
 //   Unix, full times (20) -rw-r--r-- 1 u g 5 Jan 5 10:20:30 2004 a.txt
 //   VMS (2)             FILE.TXT;3  12/20  20-DEC-2003 10:20:30
-//   DOS style (3)       README   TXT     1234  Jan 05 2004  10:20   (date from column 31)
-//                       <DIR>             TEMP                     Jan 05 2004  10:20
+//   DOS style (3)       1234      README.TXT           Jan 05 2004  10:20  (date from column 31)
+//                       <DIR>     TEMP                 Jan 05 2004  10:20
 //   QVT (5)             whole line is the name; a trailing '/' or '\' marks a folder
 //   NCSA, Chameleon (6, 7) first word is the name; "<DIR>" marks a folder
 //   Windows NT (8)      12-31-03  10:30PM  <DIR>  Program Files
 //                       01-02-04  09:15AM        1234 a b.txt
 //   OS/400 (17)         column analysis only; "*MEM" lines are kept without a date
 //   BS-2000 (18)        12 :ABC:$USER.FILE.TXT            (size in 2048-byte blocks)
-//   sector list (19)    0  04 01 05 1020  512 d SUB       (yy mm dd hhmm bytes [d] name)
+//   sector list (19)    0  04 01 05 1020 d 512 SUB        (yy mm dd hhmm [d] bytes name)
 //   anything else       automatic detection, then column analysis:
-//                       report.pdf  2003-12-20 10:30  45,678
+//                       45,678  12-20-03 10:30  report.pdf
 //
 // User-defined server types read their listings through column templates (ParseTemplateListing);
 // web proxies deliver HTML pages and "DIRECTORY"/"LINK" lists (ParseHtmlListing,
@@ -33,6 +33,7 @@
 // the text it is given, whatever the line holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -109,6 +110,8 @@ bool ParseNumericDate(std::string_view text, std::size_t& pos, std::uint32_t& da
 // The year of a month and day listed without one: this year, or last year when that date lies
 // more than two days ahead of today.
 [[nodiscard]] int InferListingYear(int month, int day);
+// The same against a given today.
+[[nodiscard]] int InferListingYear(int month, int day, int year, int todayMonth, int todayDay);
 
 // ---- the recognisers ----
 
