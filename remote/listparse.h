@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The server families whose listing layout the parser knows. Any other number is read by
 // automatic detection.
@@ -145,6 +146,14 @@ void ParseSectorListLine(std::string_view line, ListingEntry& entry, std::size_t
 int ParseTemplateListing(std::string_view line, std::string_view nextLine, std::string_view tmpl,
                          ListingEntry& entry, bool& sizeIsApproximate,
                          std::size_t nameMax = ListingNameMax);
+
+// The best of a server type's template lines for one line: the lowest mismatch count, the first
+// on a tie, stopping at a perfect fit. Returns the winner's index, or -1 when no template fits
+// (best count 3 or more; entry is then empty). sizeIsApproximate is set when any tried line
+// scaled its size; usesNextLine when the winner takes the following line as well.
+int ParseWithTemplates(std::string_view line, std::string_view nextLine, const std::vector<std::string>& templates,
+                       ListingEntry& entry, bool& sizeIsApproximate, bool& usesNextLine,
+                       std::size_t nameMax = ListingNameMax);
 
 // ---- web proxies ----
 

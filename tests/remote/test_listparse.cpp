@@ -21,6 +21,8 @@ std::string FormatListingDate(std::uint32_t dt)
         return "?";
     if (dt == ListingDateNotGiven)
         return "none";
+    if (dt == 0)
+        return "0";  // a template's date that did not fit
     DosDateTimeRec r{};
     UnpackDosDateTime(static_cast<WORD>(dt >> 16), static_cast<WORD>(dt & 0xFFFF), r);
     char buf[40];
@@ -75,6 +77,71 @@ TEST(ListingFiles, EveryLayoutGivesItsFields)
         ++files;
     }
     EXPECT_GE(files, 13);
+}
+
+TEST(ListingTemplates, FieldsOfOneLine)
+{
+    struct Row {
+        const char* tmpl;
+        const char* line;
+        const char* next;
+        int mismatch;
+        const char* fields;  // name|size|date|attr|mode, as the listing files write them
+        bool approx;
+    } rows[] = {
+        {"pppppppppp!$!$!$!$SSSS*$TTT$DD*$UUUUU$n*",
+         "-rw-r--r--   1 user group 1234 Jan 05 10:20 read me.txt", "", 0,
+         "read me.txt|1234|Y-01-05 10:20:00|0x00|0644", false},
+        {"nnn", "abcdef", "", 0, "abc|0|0|0x00|0000", false},
+        {"SSS n*", "12K f", "", 0, "f|12288|0|0x00|0000", true},
+        {"SSSS=512 n*", "  40 f", "", 0, "f|20480|0|0x00|0000", true},
+        {"DD-MM-YY n*", "05.06.99 f", "", 0, "f|0|1999-06-05 00:00:00|0x00|0000", false},
+        {"DD-MM-YY n*", "05.06.03 f", "", 0, "f|0|2003-06-05 00:00:00|0x00|0000", false},
+        {"DD-MM-YYYY n*", "05.06.2003 f", "", 0, "f|0|2003-06-05 00:00:00|0x00|0000", false},
+        {"DD-MM-YYY n*", "05.06.103 f", "", 0, "f|0|2003-06-05 00:00:00|0x00|0000", false},
+        {"n*$DD", "name xx", "", 10, "|0|0|0x00|0000", false},
+        {"DD-MM-UUUUU n*", "05.06. 2003 f", "", 0, "f|0|2003-06-05 --:--|0x00|0000", false},
+        {"v*", "SUB.DIR;1", "", 0, "SUB|0|0|0x10|0000", false},
+        {"v*", "A.TXT;1", "", 0, "A.TXT|0|0|0x00|0000", false},
+        {"v*", "A.TXT;2", "", 0, "A.TXT;2|0|0|0x00|0000", false},
+        {"n*", "lib -> usr/lib", "", 0, "lib|0|0|0x50|0000", false},
+        // An entry on two lines: the name on the first, the size on the second.
+        {"n*\\SSSS", "long name.txt", "  77", 0, "long name.txt|77|0|0x00|0000", false},
+        {"nnnnnnnn.nnn", "READ     ME", "", 0, "READ.ME|0|0|0x00|0000", false},
+        {"DD TTT=JANFEBMRSAPRMAIJUNJULAUGSEPOCTNOVDEC UUUUU SS n*", "05 mrs 10:20 12 f", "", 0,
+         "f|12|Y-03-05 10:20:00|0x00|0000", false},
+        {"hh:mmH n*", "10:20P f", "", 0, "f|0|0|0x00|0000", false},
+        {"x n*", "a bc", "", 10, "bc|0|0|0x00|0000", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.tmpl) + " / " + r.line);
+        ListingEntry e;
+        bool approx = !r.approx;
+        EXPECT_EQ(ParseTemplateListing(r.line, r.next, r.tmpl, e, approx), r.mismatch);
+        std::string got = Describe(e, FtpHostType::Unknown);
+        got = got.substr(0, got.rfind('|'));
+        EXPECT_EQ(got, WithInferredYear(r.fields));
+        EXPECT_EQ(approx, r.approx);
+    }
+}
+
+TEST(ListingTemplates, TheBestFitWinsAndABadFitIsSkipped)
+{
+    // Equal counts: the first line's reading; no count below 3: no entry.
+    const std::vector<std::string> tie = {"SS SS n*", "SS n* SS"};
+    const std::vector<std::string> bad = {"YYYY-MM-DD n*", "YYYY-MM-DD-hh n*"};
+    const std::vector<std::string> twoLines = {"SSSS n*", "n*\\SSSS"};
+    ListingEntry e;
+    bool approx = true, next = true;
+    EXPECT_EQ(ParseWithTemplates("12 xx first", "", tie, e, approx, next), 0);
+    EXPECT_EQ(e.name, "first");
+    EXPECT_FALSE(approx);
+    EXPECT_FALSE(next);
+    EXPECT_EQ(ParseWithTemplates("abcd-ef-gh z", "", bad, e, approx, next), -1);
+    EXPECT_EQ(e.name, "");
+    EXPECT_EQ(ParseWithTemplates("long name", "  77", twoLines, e, approx, next), 1);
+    EXPECT_EQ(e.size, 77);
+    EXPECT_TRUE(next);
 }
 
 TEST(ListingParser, NameIsBoundedAndSlashMarksAFolder)
