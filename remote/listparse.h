@@ -157,8 +157,11 @@ int ParseWithTemplates(std::string_view line, std::string_view nextLine, const s
 
 // ---- web proxies ----
 
-// One line of an HTML directory page: the link's name and its folder and link marks; returns
-// false when the line holds no entry. rest gets the cleaned text after the link.
+// One line of an HTML directory page: the link's name (percent escapes decoded) and its folder
+// and link marks, and in rest the line without the link and its markup (text before it, a blank,
+// text after it), for the ordinary recognisers to read size and date from. False when the line
+// gives nothing (no link, a link to this folder, a parent of it or the server's root); true
+// with an empty name for a line that is plain text (an http:// link, a broken one).
 bool ParseHtmlListing(std::string_view line, std::string_view currentPath, std::string& name,
                       bool& isDir, bool& isLink, std::string& rest);
 // The upper-case rest of a proxy's line ("DIRECTORY", "LINK", a date, a size).

@@ -144,6 +144,75 @@ TEST(ListingTemplates, TheBestFitWinsAndABadFitIsSkipped)
     EXPECT_TRUE(next);
 }
 
+TEST(ProxyListings, HtmlLinesGiveNameMarksAndRest)
+{
+    struct Row {
+        const char* line;
+        const char* current;
+        bool ok;
+        const char* name;
+        bool dir, link;
+        const char* rest;
+    } rows[] = {
+        {"<A HREF=\"pub/\">pub/</A>   12-Jan-2004 10:20    -", "/", true, "pub", true, false,
+         " 12-Jan-2004 10:20    -"},
+        {"\r\n<a href=\"my%20file.txt\">my file.txt</a> 5", "/x/", true, "my file.txt", false, false, " 5"},
+        {"<IMG SRC=\"/icons/dir.gif\" ALT=\"[DIR]\"> <A HREF=\"docs/\">docs/</A>", "/", true, "docs", true, false,
+         "<IMG SRC=\"/icons/dir.gif\" ALT=\" DIR \">  "},
+        {"<IMG SRC=\"/icons/l.gif\" ALT=\"[LINK]\"> <A HREF=\"lnk\">lnk</A>", "/", true, "lnk", false, true,
+         "<IMG SRC=\"/icons/l.gif\" ALT=\" LINK \">  "},
+        {"<A HREF=\"/pub/\">Parent</A>", "/pub/incoming/", false, "", false, false, ""},
+        {"<A HREF=\"ftp://host.example/\">root</A>", "/a/", false, "", false, false, ""},
+        {"<A HREF=\"ftp://host.example/pub/a.txt\">a.txt</A> 3", "/b/", true, "a.txt", false, false, " 3"},
+        {"<A HREF=\"../\">Up</A>", "/a/", true, "..", true, false, " "},
+        {"<A HREF=\"http://www.example.org/\">home</A>", "/", true, "", false, false,
+         "<A HREF=\"http://www.example.org/\">home</A>"},
+        {"report. . . . . . 1,234", "/", false, "", false, false, ""},
+        {"<A HREF=\"r\">r</A> report. . . . . . 1,234&nbsp;x", "/", true, "r", false, false,
+         " report            1,234 x"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        std::string name = "junk", rest = "junk";
+        bool dir = true, link = true;
+        EXPECT_EQ(ParseHtmlListing(r.line, r.current, name, dir, link, rest), r.ok);
+        if (!r.ok)
+            continue;
+        EXPECT_EQ(name, r.name);
+        EXPECT_EQ(dir, r.dir);
+        EXPECT_EQ(link, r.link);
+        EXPECT_EQ(rest, r.rest);
+    }
+}
+
+TEST(ProxyListings, UnitSizesAndWords)
+{
+    struct Row {
+        const char* line;
+        std::int64_t size;
+        std::uint8_t attr;
+    } rows[] = {
+        {"READ.ME   12K", 12288, 0},
+        {"IMAGE.ISO 650MB", 681574400, 0},
+        {"SUB   DIRECTORY", -1, ListingAttrDir},
+        {"X  LINK", -1, ListingAttrLink},
+        {"HALF 1.5K", 1536, 0},
+        {"NONE K 4M", 4194304, 0},
+        {"HUGE 99999999M", 2147483647, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        std::int64_t size = 0;
+        std::uint32_t dt = 0;
+        std::uint8_t attr = 0xFF;
+        std::uint16_t mode = 0xFFFF;
+        ParseDirectoryLinkListing(r.line, size, dt, attr, mode);
+        EXPECT_EQ(size, r.size);
+        EXPECT_EQ(attr, r.attr);
+        EXPECT_EQ(mode, 0);
+    }
+}
+
 TEST(ListingParser, NameIsBoundedAndSlashMarksAFolder)
 {
     FtpHostType type = FtpHostType::Unix;
