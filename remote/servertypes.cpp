@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
+#include "foundation/datetime.h"
 #include "platform/win16/profile.h"
+#include "remote/listparse.h"
 
 namespace {
 
@@ -146,4 +149,52 @@ ServerTypeList ServerTypeListItems(const std::string& iniFile, const std::string
             break;
         }
     return list;
+}
+
+ServerTypeLineReading InterpretServerTypeLine(std::string_view line, std::string_view nextLine,
+                                              const std::vector<std::string>& definitions)
+{
+    ServerTypeLineReading out;
+    ListingEntry best;
+    int bestCount = -1;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        if (i > 0 && definitions[i].empty())
+            continue;
+        ListingEntry e;
+        bool approx = false;
+        const int count = ParseTemplateListing(line, nextLine, definitions[i], e, approx);
+        if (bestCount < 0 || count < bestCount) {
+            bestCount = count;
+            best = std::move(e);
+            out.used = static_cast<int>(i);
+        }
+        if (count == 0)
+            break;
+    }
+    if (bestCount < 0)
+        return out;
+    out.errors = bestCount;
+    out.name = bestCount >= 3 ? "error" : best.name;
+    char buf[64];
+    FormatThousands64(best.size, buf);
+    out.size = buf;
+    if (best.dateTime == 0) {
+        out.dateTime = "?";
+    } else {
+        char date[32], time[32];
+        FormatDosDate(best.dateTime, date, true);
+        FormatDosTime(best.dateTime, time, false);
+        out.dateTime = std::string(date) + "  " + time;
+    }
+    if (best.attr & ListingAttrDir)
+        out.kind = "<DIR>  ";
+    if (best.mode != 0) {
+        if (best.attr & ListingAttrLink)
+            out.kind += "L";
+        std::snprintf(buf, sizeof buf, "%03o", best.mode & 0777);
+        out.kind += buf;
+    }
+    if (out.kind.empty())
+        out.kind = "-";
+    return out;
 }

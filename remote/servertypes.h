@@ -49,5 +49,17 @@ struct ServerTypeList {
 };
 [[nodiscard]] ServerTypeList ServerTypeListItems(const std::string& iniFile, const std::string& name);
 
+// What the definition dialog shows for one raw listing line read by the definition strings:
+// the winning string (counted from 0), its mismatch count, the name ("error" from 3 on), the size
+// with thousands separators, the date and time ("?" when none) and the kind ("<DIR>  ", "L" for
+// a link and the three octal permission digits; "-" when that is empty).
+struct ServerTypeLineReading {
+    int used = 0;
+    int errors = 0;
+    std::string name, size, dateTime, kind;
+};
+[[nodiscard]] ServerTypeLineReading InterpretServerTypeLine(std::string_view line, std::string_view nextLine,
+                                                            const std::vector<std::string>& definitions);
+
 // The name a session stores when the user asked to define a new type at the next listing.
 constexpr std::string_view ServerTypeDefineRequest = "$$def";

@@ -100,4 +100,23 @@ TEST_F(ServerTypes, SamplesReadTheirServersLines)
     EXPECT_EQ(TemplateForStoring("n* "), "n* ");
 }
 
+TEST(ServerTypeReading, TheDialogsLabelsForOneLine)
+{
+    const std::vector<std::string> defs = {"SSSS n*", "", "pppppppppp $SS n*"};
+    ServerTypeLineReading r = InterpretServerTypeLine("drwxr-x--- 12 sub", "", defs);
+    EXPECT_EQ(r.used, 2);
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_EQ(r.name, "sub");
+    EXPECT_EQ(r.size, "0");
+    EXPECT_EQ(r.dateTime, "?");
+    EXPECT_EQ(r.kind, "<DIR>  750");
+    // A best count of 3 shows "error" for the name.
+    r = InterpretServerTypeLine("12 34 56 78 xx xx xx f", "", {"SS SS SS SS SS SS SS n*"});
+    EXPECT_EQ(r.errors, 3);
+    EXPECT_EQ(r.name, "error");
+    r = InterpretServerTypeLine("1234 file", "", defs);
+    EXPECT_EQ(r.used, 0);
+    EXPECT_EQ(r.kind, "-");
+}
+
 }  // namespace
