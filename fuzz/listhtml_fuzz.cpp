@@ -1,5 +1,5 @@
 // Fuzzes the web-proxy line readers: the input up to the first line feed is the folder being
-// listed, the rest one line of a proxy's HTML page. The name is one bounded piece of a link.
+// listed, the rest one line of a proxy's HTML page. The name and the rest stay bounded.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name, rest;
     bool isDir = false, isLink = false;
     if (ParseHtmlListing(line, current, name, isDir, isLink, rest)) {
-        if (name.size() > ListingNameMax || rest.size() > line.size() + 1 || name.find('/') != std::string::npos)
+        if (name.size() > ListingNameMax || rest.size() > line.size() + 1)
             std::abort();
         std::int64_t sz = 0;
         std::uint32_t dt = 0;

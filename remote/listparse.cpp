@@ -572,7 +572,7 @@ void ParseMonthNameDate(std::string_view line, std::uint32_t& dateTime, std::int
             ReadInt(rest, p, minute, d2)) {
             timeKnown = true;
             const std::string_view after = rest.substr(std::min(p, rest.size()));
-            if (after.starts_with("PM ") && hour != 12)
+            if (after.starts_with("PM ") && hour < 12)
                 hour += 12;
             else if (after.starts_with("AM ") && hour == 12)
                 hour = 0;
@@ -626,6 +626,8 @@ bool ParseNumericDate(std::string_view text, std::size_t& pos, std::uint32_t& da
         return false;
     const char a = Up(At(text, p + 2)), m = Up(At(text, p + 3));
     const bool ampm = (a == 'A' || a == 'P') && m == 'M';
+    if (hour > 24)
+        return false;
     if (ampm) {
         if (a == 'P')
             hour += 12;
@@ -880,6 +882,8 @@ void ParseSectorListLine(std::string_view line, ListingEntry& entry, std::size_t
             return;
         p = SkipBlanks(line, p);
     }
+    if (fields[0] > 99)
+        return;
     const int year = fields[0] >= 80 ? 1900 + fields[0] : 2000 + fields[0];
     entry.dateTime = PackListingDate(year, fields[1], fields[2], fields[3] / 100, fields[3] % 100, 0, true);
     if (Up(At(line, p)) == 'D' && p < nameStart) {
@@ -1221,7 +1225,9 @@ void TemplateNumberField(std::string_view tmpl, TemplateState& s, ListingEntry& 
     const double clamped = std::min(std::max(scaled, -static_cast<double>(kTemplateClamp)), static_cast<double>(kTemplateClamp));
     const int v = static_cast<int>(clamped);
     switch (letter) {
-    case 'Y': s.fields[0] = collected.size() == 4 ? v : (v >= 80 ? v + 1900 : v + 2000); break;
+    case 'Y':
+        s.fields[0] = collected.size() == 4 || v > 9999 || v < -9999 ? v : (v >= 80 ? v + 1900 : v + 2000);
+        break;
     case 'M': s.fields[1] = v; break;
     case 'D': s.fields[2] = v; break;
     case 'h': s.fields[3] = v; break;
