@@ -302,7 +302,7 @@ TEST(ListingDates, NumericDatesOrderAndTimes)
         ASSERT_TRUE(ParseNumericDate(r.text, pos, dt));
         EXPECT_EQ(FormatListingDate(dt), r.date);
     }
-    for (const char* bad : {"05-06", "13-13-03 10:00", "1-2-3", "aa-bb-cc 10:00"}) {
+    for (const char* bad : {"05-06", "13-13-03 10:00", "1-2-3", "aa-bb-cc 10:00", "01-01-03 2147483647:00PM"}) {
         std::size_t pos = 0;
         std::uint32_t dt = ListingDateUnknown;
         EXPECT_FALSE(ParseNumericDate(bad, pos, dt)) << bad;
