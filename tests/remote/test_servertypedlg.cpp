@@ -1,0 +1,87 @@
+// The server-type dialog offscreen: the raw listing and the reading of the selected line, OK
+// without a change writing nothing, and a new type asked for its name and saved.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "foundation/inputdlg.h"
+#include "foundation/dialog_driver.h"
+#include "platform/vcl/vcl_app.h"
+#include "remote/ftpsession.h"
+#include "remote/servertypedlg.h"
+#include "remote/servertypes.h"
+#include "testworld.h"
+
+namespace {
+
+class ServerTypeDialog : public kvtest::WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        EnsureVclApplication();
+        listing_ = TheWorld().Root() + "/list.txt";
+        std::ofstream(listing_) << "total 3\r\n-rw-r--r-- 5 a\r\n-rw-r--r-- 12 b\r\n\r\ndrwxr-xr-x 7 c\r\n";
+    }
+    void TearDown() override
+    {
+        SetModalShowHook(nullptr);
+        WorldTest::TearDown();
+    }
+    std::string listing_;
+};
+
+TEST_F(ServerTypeDialog, OkWithoutAChangeWritesNothing)
+{
+    WriteServerType(ConnectionSettingsFile(), "Mine", "pppppppppp $SS n*", {});
+    std::string caption, name, size, kind;
+    int selected = -1, count = 0;
+    dialogtest::WhenShown<Thostdefinedlg>([&](Thostdefinedlg& d) {
+        caption = d.Caption();
+        selected = d.id_RawList->ItemIndex();
+        count = d.id_RawList->Count();
+        name = d.id_filename->Caption();
+        size = d.id_filesize->Caption();
+        d.id_RawList->SetItemIndex(3);
+        d.id_RawListClick(nullptr);
+        kind = d.id_directory->Caption();
+        d.Button1->Click();
+    });
+    std::string typeName = "Mine";
+    std::vector<std::string> templates = ReadServerType(ConnectionSettingsFile(), "Mine");
+    WriteServerType(ConnectionSettingsFile(), "Mine", "changed behind the dialog", {});
+    EXPECT_TRUE(ShowServerTypeDialog(0, typeName, listing_, "/", templates, 259, false));
+    EXPECT_EQ(caption, "Define server type - Mine");
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(name, "File name: b");
+    EXPECT_EQ(size, "Size: 12");
+    EXPECT_EQ(kind, "File type: <DIR>  755");
+    EXPECT_EQ(templates, std::vector<std::string>{"pppppppppp $SS n*"});
+    EXPECT_EQ(ReadServerType(ConnectionSettingsFile(), "Mine"), std::vector<std::string>{"changed behind the dialog"});
+}
+
+TEST_F(ServerTypeDialog, ANewTypeIsAskedForItsNameAndSaved)
+{
+    bool closedWithOk = false;
+    dialogtest::WhenShown<Thostdefinedlg>([&](Thostdefinedlg& d) {
+        EXPECT_EQ(d.Caption(), "Define server type");
+        d.id_defstring1->SetText(" SS n*");
+        d.id_defstring2plus->SetText("n*");
+        dialogtest::WhenShown<TSTDTREEDLG>([](TSTDTREEDLG& in) {
+            in.InputLine->SetText("Fresh");
+            in.OK->Click();
+        });
+        d.Button1->Click();
+        closedWithOk = d.ModalResult == mrOk;
+    });
+    std::string typeName = "$$def";
+    std::vector<std::string> templates;
+    EXPECT_TRUE(ShowServerTypeDialog(0, typeName, listing_, "/", templates, 259, false));
+    EXPECT_TRUE(closedWithOk);
+    EXPECT_EQ(typeName, "Fresh");
+    EXPECT_EQ(templates, (std::vector<std::string>{"-SS n*", "n*"}));
+    EXPECT_EQ(ReadServerType(ConnectionSettingsFile(), "Fresh"), (std::vector<std::string>{"-SS n*", "n*"}));
+}
+
+}  // namespace
