@@ -1,10 +1,12 @@
 #include "remote/servertypedlg.h"
 
 #include <fstream>
+#include <functional>
 
 #include "foundation/formbuttons.h"
 #include "foundation/inputdlg.h"
 #include "platform/win16/msgbox.h"
+#include "platform/vcl/vclmsgs.h"
 #include "remote/ftpsession.h"
 #include "remote/listparse.h"
 #include "remote/servertypes.h"
@@ -75,6 +77,13 @@ Thostdefinedlg::Thostdefinedlg(TComponent* owner) : tTovinForm(owner)
     Button1 = MakeOkButton(this, "Button1", "OK", {200, 434, 85, 25}, mrNone);
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2 = MakeCancelButton(this, "Button2", {300, 434, 85, 25});
+    Button4 = new TButton(this);
+    Button4->Name = "Button4";
+    Button4->SetParent(this);
+    Button4->SetBounds(8, 434, 170, 25);
+    Button4->SetCaption("&Load existing type...");
+    Button4->OnClick = [this](TObject* s) { Button4Click(s); };
+    LoadMenu = new TPopupMenu(this);
     id_defstring1->OnChange = [this](TObject* s) { id_defstringChange(s); };
     id_defstring2plus->OnChange = [this](TObject* s) { id_defstringChange(s); };
     id_RawList->OnClick = [this](TObject* s) { id_RawListClick(s); };
@@ -135,6 +144,56 @@ void Thostdefinedlg::Button1Click(TObject*)
     WriteServerType(SettingsFile, name, TemplateForStoring(id_defstring1->Text()), more);
     TypeName = name;
     ModalResult = mrOk;
+}
+
+void Thostdefinedlg::BuildLoadMenu()
+{
+    TMenuItem* root = LoadMenu->Items();
+    root->Clear();
+    const auto add = [&](const std::string& caption, std::function<void()> action) {
+        auto* item = new TMenuItem(LoadMenu);
+        item->Caption = caption;
+        if (action)
+            item->OnClick = [action](TObject*) { action(); };
+        root->Add(item);
+    };
+    const std::vector<std::string> stored = StoredServerTypeNames(SettingsFile);
+    for (const std::string& name : stored)
+        add(name, [this, name] { LoadStoredType(name); });
+    if (!stored.empty())
+        add("-", nullptr);
+    for (const ServerTypeSample& sample : ServerTypeSamples())
+        add(std::string(sample.name) + " (sample)", [this, sample] { LoadSample(sample.first, sample.additional); });
+}
+
+void Thostdefinedlg::Button4Click(TObject*)
+{
+    if (LoadMenu->Items()->Count() == 0)
+        BuildLoadMenu();
+    POINT p{};
+    GetCursorPos(&p);
+    LoadMenu->Popup(p.x, p.y);
+}
+
+void Thostdefinedlg::LoadStoredType(const std::string& name)
+{
+    const std::vector<std::string> lines = ReadServerType(SettingsFile, name);
+    std::string memo;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        memo += (i > 1 ? "\r\n" : "") + lines[i];
+    id_defstring1->SetText(lines.empty() ? std::string() : lines[0]);
+    id_defstring2plus->SetText(memo);
+    if (!NameFromCaller) {
+        TypeName = name;
+        SetCaption(DesignedCaption + " - " + name);
+        MustAskName = false;
+    }
+}
+
+void Thostdefinedlg::LoadSample(std::string_view first, std::string_view additional)
+{
+    id_defstring1->SetText(std::string(first));
+    id_defstring2plus->SetText(std::string(additional));
 }
 
 bool ShowServerTypeDialog(HWND owner, std::string& name, const std::string& listingFile,

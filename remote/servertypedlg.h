@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/tovinform.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
 
@@ -24,6 +25,9 @@ public:
     TLabel* id_defstringused;
     TButton* Button1;
     TButton* Button2;
+    TButton* Button4;
+    // "Load existing type...": the stored types, a separator, the samples; built on first use.
+    TPopupMenu* LoadMenu;
 
     std::string DesignedCaption;
     std::string TypeName;
@@ -34,6 +38,12 @@ public:
     void id_defstringChange(TObject* sender);
     void id_RawListClick(TObject* sender);
     void Button1Click(TObject* sender);
+    void Button4Click(TObject* sender);
+    void BuildLoadMenu();
+    // A stored type fills both definition controls and, unless the caller named the type, gives
+    // the dialog its name; a sample fills them and leaves the name alone.
+    void LoadStoredType(const std::string& name);
+    void LoadSample(std::string_view first, std::string_view additional);
     // The first definition string and every non-empty memo line.
     [[nodiscard]] std::vector<std::string> Definitions() const;
 };

@@ -84,4 +84,36 @@ TEST_F(ServerTypeDialog, ANewTypeIsAskedForItsNameAndSaved)
     EXPECT_EQ(ReadServerType(ConnectionSettingsFile(), "Fresh"), (std::vector<std::string>{"-SS n*", "n*"}));
 }
 
+TEST_F(ServerTypeDialog, LoadingATypeOrASample)
+{
+    WriteServerType(ConnectionSettingsFile(), "Kept", "SS n*", {"DD n*"});
+    std::vector<std::string> captions;
+    std::string first, memo, caption, afterSampleCaption;
+    dialogtest::WhenShown<Thostdefinedlg>([&](Thostdefinedlg& d) {
+        d.BuildLoadMenu();
+        for (int i = 0; i < d.LoadMenu->Items()->Count(); ++i)
+            captions.push_back(d.LoadMenu->Items()->Items(i)->Caption);
+        d.LoadMenu->Items()->Items(0)->Click();
+        first = d.id_defstring1->Text();
+        memo = d.id_defstring2plus->Text();
+        caption = d.Caption();
+        d.LoadMenu->Items()->Items(6)->Click();  // the MVS sample: two definition strings
+        afterSampleCaption = d.Caption();
+        EXPECT_EQ(d.Definitions(), (std::vector<std::string>{
+                                       "-             YYYY MM DD                     SSSSS   d=O  n*",
+                                       "nnnnnnnn                   YYYY MM DD"}));
+        d.Button2->Click();
+    });
+    std::string typeName = "$$def";
+    std::vector<std::string> templates;
+    EXPECT_FALSE(ShowServerTypeDialog(0, typeName, listing_, "/", templates, 259, false));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Kept", "-", "Unix (sample)", "IBM4690 (sample)", "OS9000 (sample)",
+                                                  "Tandem Guardian (sample)", "MVS (sample)",
+                                                  "Unisys Clearpath (sample)"}));
+    EXPECT_EQ(first, "SS n*");
+    EXPECT_EQ(memo, "DD n*");
+    EXPECT_EQ(caption, "Define server type - Kept");
+    EXPECT_EQ(afterSampleCaption, "Define server type - Kept");
+}
+
 }  // namespace
