@@ -7,6 +7,7 @@
 #include "foundation/inputdlg.h"
 #include "platform/win16/msgbox.h"
 #include "platform/vcl/vclmsgs.h"
+#include "platform/win16/commdlg.h"
 #include "remote/ftpsession.h"
 #include "remote/listparse.h"
 #include "remote/servertypes.h"
@@ -162,6 +163,12 @@ void Thostdefinedlg::BuildLoadMenu()
         add(name, [this, name] { LoadStoredType(name); });
     if (!stored.empty())
         add("-", nullptr);
+    add("Import from file...", [this] {
+        if (ImportServerTypes(Handle())) {
+            LoadMenu->Items()->Clear();
+            Button4Click(nullptr);
+        }
+    });
     for (const ServerTypeSample& sample : ServerTypeSamples())
         add(std::string(sample.name) + " (sample)", [this, sample] { LoadSample(sample.first, sample.additional); });
 }
@@ -194,6 +201,25 @@ void Thostdefinedlg::LoadSample(std::string_view first, std::string_view additio
 {
     id_defstring1->SetText(std::string(first));
     id_defstring2plus->SetText(std::string(additional));
+}
+
+bool ImportServerTypes(HWND owner)
+{
+    char file[MAX_PATH] = "";
+    OPENFILENAME o{};
+    o.lStructSize = sizeof o;
+    o.hwndOwner = owner;
+    o.lpstrFilter = "*.ini\0*.ini\0";
+    o.lpstrFile = file;
+    o.nMaxFile = sizeof file;
+    o.lpstrTitle = "Browse";
+    o.Flags = OFN_HIDEREADONLY;
+    if (!GetOpenFileName(&o))
+        return false;
+    return ImportServerTypesFrom(file, ConnectionSettingsFile(), [owner](const std::string& name) {
+        return MessageBox(owner, "A server type with this name already exists! Overwrite definition?", name.c_str(),
+                          MB_ICONQUESTION | MB_YESNO) == IDYES;
+    });
 }
 
 bool ShowServerTypeDialog(HWND owner, std::string& name, const std::string& listingFile,

@@ -26,7 +26,8 @@ public:
     TButton* Button1;
     TButton* Button2;
     TButton* Button4;
-    // "Load existing type...": the stored types, a separator, the samples; built on first use.
+    // "Load existing type...": the stored types, a separator, "Import from file..." and the
+    // samples; built on first use and again after an import.
     TPopupMenu* LoadMenu;
 
     std::string DesignedCaption;
@@ -47,6 +48,10 @@ public:
     // The first definition string and every non-empty memo line.
     [[nodiscard]] std::vector<std::string> Definitions() const;
 };
+
+// Asks for another settings file ("Browse", *.ini) and copies its server types into the
+// connection settings file, each existing one only after a yes; true when the file held a type.
+bool ImportServerTypes(HWND owner);
 
 // Opens the dialog on the raw listing file (HTML pages of a web proxy become plain lines first).
 // On OK, templates gets the definition strings (a leading blank written as '-') and name the

@@ -7,6 +7,7 @@
 #include "foundation/inputdlg.h"
 #include "foundation/dialog_driver.h"
 #include "platform/vcl/vcl_app.h"
+#include "platform/win16/commdlg.h"
 #include "remote/ftpsession.h"
 #include "remote/servertypedlg.h"
 #include "remote/servertypes.h"
@@ -97,7 +98,7 @@ TEST_F(ServerTypeDialog, LoadingATypeOrASample)
         first = d.id_defstring1->Text();
         memo = d.id_defstring2plus->Text();
         caption = d.Caption();
-        d.LoadMenu->Items()->Items(6)->Click();  // the MVS sample: two definition strings
+        d.LoadMenu->Items()->Items(7)->Click();  // the MVS sample: two definition strings
         afterSampleCaption = d.Caption();
         EXPECT_EQ(d.Definitions(), (std::vector<std::string>{
                                        "-             YYYY MM DD                     SSSSS   d=O  n*",
@@ -107,13 +108,29 @@ TEST_F(ServerTypeDialog, LoadingATypeOrASample)
     std::string typeName = "$$def";
     std::vector<std::string> templates;
     EXPECT_FALSE(ShowServerTypeDialog(0, typeName, listing_, "/", templates, 259, false));
-    EXPECT_EQ(captions, (std::vector<std::string>{"Kept", "-", "Unix (sample)", "IBM4690 (sample)", "OS9000 (sample)",
+    EXPECT_EQ(captions, (std::vector<std::string>{"Kept", "-", "Import from file...", "Unix (sample)", "IBM4690 (sample)", "OS9000 (sample)",
                                                   "Tandem Guardian (sample)", "MVS (sample)",
                                                   "Unisys Clearpath (sample)"}));
     EXPECT_EQ(first, "SS n*");
     EXPECT_EQ(memo, "DD n*");
     EXPECT_EQ(caption, "Define server type - Kept");
     EXPECT_EQ(afterSampleCaption, "Define server type - Kept");
+}
+
+TEST_F(ServerTypeDialog, ImportTakesTheChosenFilesTypes)
+{
+    std::ofstream(TheWorld().Home() + "/other.ini") << "[New]\nTemplate1=n*\nTemplate2=SS n*\n";
+    std::string title;
+    kvwin::SetFileDialogHook([&](const kvwin::FileDialogRequest& r) -> std::optional<std::string> {
+        title = r.title;
+        return std::string("c:\\other.ini");
+    });
+    EXPECT_TRUE(ImportServerTypes(0));
+    kvwin::SetFileDialogHook([](const kvwin::FileDialogRequest&) -> std::optional<std::string> { return {}; });
+    EXPECT_FALSE(ImportServerTypes(0)) << "cancelled";
+    kvwin::SetFileDialogHook(nullptr);
+    EXPECT_EQ(title, "Browse");
+    EXPECT_EQ(ReadServerType(ConnectionSettingsFile(), "New"), (std::vector<std::string>{"n*", "SS n*"}));
 }
 
 }  // namespace
