@@ -39,6 +39,7 @@
 #include "tools/filecompare.h"
 #include "tools/syncdlg.h"
 #include "tools/syncrun.h"
+#include "viewer/printit.h"
 
 namespace {
 
@@ -1030,10 +1031,9 @@ void TCmpForm::Compareleftright1Click()
 
 void TCmpForm::Printselected1Click()
 {
-    if (!Sync.Entries || SystemCommandSeams().ShowPrintDirDialog == nullptr)
+    if (!Sync.Entries)
         return;
-    // FIXME: the list printing prints kind 4 (with the comparison fields) once its entry takes a
-    // kind; until then the copies go to its file-list entry.
+    // The list printing draws kind 4 from the comparison fields of copies of the selected rows.
     tfilecollection list(50, 100, smPath, false, true, 0, 0);
     for (int entry : SelectedEntries()) {
         const tCompareFileItem& e = *CompareEntryAt(*Sync.Entries, entry);
@@ -1055,7 +1055,7 @@ void TCmpForm::Printselected1Click()
             delete copy;
     }
     if (list.Count() > 0)
-        SystemCommandSeams().ShowPrintDirDialog(Handle(), list, Sync.LeftPath + "<->" + Sync.RightPath, 4);
+        ShowPrintDirDialog(Handle(), list, Sync.LeftPath + "<->" + Sync.RightPath, 4);
 }
 
 // ---- opening ----
