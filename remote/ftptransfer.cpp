@@ -11,6 +11,7 @@
 #include "foundation/mainport.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
+#include "foundation/progress.h"
 #include "foundation/startconfig.h"
 #include "archive/arcfront.h"
 #include "archive/arctemp.h"
@@ -628,6 +629,8 @@ void UploadFromArchiveCommand(HWND owner)
     std::string folder;
     if (!MakeUniqueTempDir(folder))
         return;
+    // A progress window closed earlier leaves its abort flag set; this operation starts clean.
+    ClearProgressAbort();
     if (UnpackFiles(ActiveArchivePanelView(), folder, false, true, uoOverwrite, owner)) {
         TRemoteEntries entries;
         SearchRecord rec;
