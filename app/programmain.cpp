@@ -68,7 +68,7 @@ constexpr std::array kUnits{
     ProgramUnit{"file icons", &InitFileIconUnit},
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
-    ProgramUnit{"connection sessions", &InstallRemoteSeams},
+    ProgramUnit{"connection panels and commands", &InstallRemoteSeams},
     ProgramUnit{"later command units", &InstallLaterCommandUnits},
     ProgramUnit{"configuration", &InstallConfigurationServices},
 };

@@ -34,6 +34,7 @@
 #include "remote/remoteops.h"
 #include "remote/remotepanel.h"
 #include "remote/s2scopy.h"
+#include "remote/urlget.h"
 
 // ---- state ----
 
@@ -49,6 +50,8 @@ void ResetCommandState()
     ResetConnectState();
     ResetConnectDialogs();
     ResetRemotePanelState();
+    FxpSeams() = TFxpSeams();
+    SetHttpClientFactory(nullptr);
 }
 
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetCommandState);

@@ -11,7 +11,11 @@
 #include "foundation/mainport.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
+#include "foundation/progress.h"
 #include "foundation/startconfig.h"
+#include "archive/arcfront.h"
+#include "archive/arctemp.h"
+#include "archive/unpacksel.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
@@ -602,7 +606,51 @@ void UploadDroppedFiles(HWND owner, PanelSide target, const std::map<std::string
 
 void UploadFromArchiveCommand(HWND owner)
 {
-    // FIXME: unpacking an archive's selection into a private folder and uploading it; the archive
-    // panel offers no such unpack to a connection yet.
-    MessageBox(owner, "Function not implemented!", "Korvane", MB_OK);
+    const PanelSide side = ActivePanel, remoteSide = OtherSide(side);
+    const tfilecollection* list = PanelFileList(side);
+    if (list == nullptr || list->Count() == 0 || (list->Count() == 1 && list->At(0)->Name == "..")) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    const int slot = PanelSlot(remoteSide);
+    if (slot < 0 || PanelSelection(side).empty())
+        return;
+    std::string mask = "*.*";
+    int lower = SettingOn("LowercaseUpload") ? 1 : 0;
+    const int before = lower;
+    if (ShowCheckEditBox1(owner, "Upload as:", "Upload", "&Convert file names to lowercase", lower, &mask, 259, false) !=
+        IDOK)
+        return;
+    if (lower != before)
+        WriteSettingOn("LowercaseUpload", lower != 0);
+    if (mask.empty())
+        mask = "*.*";
+    // A fresh private folder for the unpacked members; none free: nothing is done.
+    std::string folder;
+    if (!MakeUniqueTempDir(folder))
+        return;
+    // A progress window closed earlier leaves its abort flag set; this operation starts clean.
+    ClearProgressAbort();
+    if (UnpackFiles(ActiveArchivePanelView(), folder, false, true, uoOverwrite, owner)) {
+        TRemoteEntries entries;
+        SearchRecord rec;
+        FsFindFirst((folder + "*.*").c_str(), 0x37, rec);
+        for (; LastFileError == 0; FsFindNext(rec)) {
+            if (IsDotOrDotDot(rec.Name))
+                continue;
+            TRemoteEntry e;
+            e.name = rec.Name;
+            e.attr = static_cast<BYTE>(rec.Attr);
+            entries.push_back(e);
+        }
+        FsFindClose(rec);
+        TRemoteEntries targets = CopyPanelFileList(remoteSide);
+        WORD autoFlags = 0;
+        if (!entries.empty() && UploadFileList(owner, entries, targets, folder, mask, slot, FtpTransferMode, autoFlags,
+                                               lower != 0 ? kOptionLowerCase : 0)) {
+            PostRereadSide(remoteSide);
+            PostCommand(CmUnselectAll);
+        }
+    }
+    RemoveTempTree(folder);
 }

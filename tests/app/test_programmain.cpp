@@ -29,7 +29,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "file icons",
         "archive temporary folders",
         "main window procedures",
-        "connection sessions",
+        "connection panels and commands",
         "later command units",
     };
     std::vector<std::string> names;
