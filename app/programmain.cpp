@@ -24,6 +24,7 @@
 #include "panels/fileicons.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
+#include "remote/tovinftp.h"
 #include "tools/checksumcmds.h"
 #include "tools/filetoolcmds.h"
 #include "platform/win16/ipc.h"
@@ -58,6 +59,7 @@ constexpr std::array kUnits{
     ProgramUnit{"checksums", &InitChecksumUnit},
     ProgramUnit{"remote transfer base", &InitFtpProtoUnit},
     ProgramUnit{"connection sessions", &InitFtpSessionUnit},
+    ProgramUnit{"FTP transport", &InitTovinFtpUnit},
     ProgramUnit{"ZIP writer", &InitZipWriter},
     ProgramUnit{"file icons", &InitFileIconUnit},
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
