@@ -1,0 +1,228 @@
+// The FTP transport against vsftpd, started by the test on 127.0.0.1 from a config in the test's
+// temporary folder (unprivileged, anonymous with its password checked against a list): files of
+// several sizes down and up again in passive and active mode, a resumed download, a refused
+// RETR over an existing file, a refused password, and the remote folder operations.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+// The program's sockets header before the host's: the host's names are macros.
+#include "remote/tovinftp.h"
+#include "platform/win16/module.h"
+#include "testworld.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void EnsureApp()
+{
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "vsftpd_test";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+std::string ReadHost(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(gen() & 0xff);
+    return s;
+}
+
+// A free port on 127.0.0.1 (the system's choice, given back at once).
+int FreePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool Accepting(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+class VsftpdTest : public kvtest::WorldTest {
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        WorldTest::SetUp();
+        kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
+        const std::string dir = TheWorld().Root() + "/vsftpd";
+        served = dir + "/served";
+        fs::create_directories(served);
+        fs::permissions(served, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        std::ofstream(dir + "/emails") << "tester@korvane\n";
+        port = FreePort();
+        std::ofstream(dir + "/vsftpd.conf")
+            << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
+            << "\nbackground=NO\nrun_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\n"
+            << "anon_root=" << served << "\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+            << "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\nseccomp_sandbox=NO\n"
+            << "xferlog_enable=NO\npasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
+            << "pasv_address=127.0.0.1\nsecure_email_list_enable=YES\nemail_password_file=" << dir << "/emails\n";
+        server.setProgram("vsftpd");
+        server.setArguments({QString::fromStdString(dir + "/vsftpd.conf")});
+        server.start();
+        ASSERT_TRUE(server.waitForStarted(5000)) << "vsftpd did not start";
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {
+            up = Accepting(port);
+            if (!up)
+                server.waitForFinished(50);  // returns early only when the server ended
+        }
+        ASSERT_TRUE(up) << "vsftpd does not accept connections";
+    }
+    void TearDown() override
+    {
+        ftp.reset();
+        server.kill();
+        server.waitForFinished(5000);
+        WorldTest::TearDown();
+        kvwin::SetLibraryFolderForTests("");
+    }
+    std::int16_t Open(const std::string& pass = "tester@korvane", bool passive = true)
+    {
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "127.0.0.1:" + std::to_string(port);
+        ftp->username = "anonymous";
+        ftp->password = pass;
+        ftp->PassiveMode = passive;
+        ftp->UnattendedMode = true;
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        return ftp->Connect(true);
+    }
+    std::string Serve(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(served + "/" + name, std::ios::binary) << bytes;
+        return served + "/" + name;
+    }
+    std::string Home(const std::string& rel) { return TheWorld().Home() + "/" + rel; }
+
+    QProcess server;
+    int port = 0;
+    std::string served;
+    std::unique_ptr<TTovinFtp> ftp;
+    std::string log;
+};
+
+TEST_F(VsftpdTest, FilesGoDownAndUpByteForByteInBothModes)
+{
+    const struct {
+        std::size_t size;
+        char mode;
+        bool passive;
+    } rows[] = {{0, 'I', true},    {1, 'I', true},    {4097, 'I', true}, {300000, 'I', true},
+                {4097, 'I', false}, {300000, 'I', false}, {4097, 'A', true}};
+    SetFtpPortRange(0, 0);  // no range for the first rows
+    int n = 0;
+    for (const auto& r : rows) {
+        const std::string name = "f" + std::to_string(n++) + ".bin";
+        const std::string bytes = r.mode == 'A' ? std::string(r.size, 'a') + "\n" : RandomBytes(r.size, r.size);
+        Serve(name, bytes);
+        if (!r.passive) {
+            const int from = FreePort();
+            SetFtpPortRange(static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(from + 3));
+        }
+        ASSERT_EQ(Open("tester@korvane", r.passive), ConnectOk) << log;
+        EXPECT_EQ(ftp->GetFile(name.c_str(), ("C:\\" + name).c_str(), 0, r.mode, false), TransferOk) << name << log;
+        EXPECT_EQ(ReadHost(Home(name)), bytes) << name;
+        EXPECT_EQ(ftp->PassiveNow(), r.passive) << name;
+        const std::string back = "back_" + name;
+        EXPECT_EQ(ftp->PutFile(("C:\\" + name).c_str(), back.c_str(), r.mode, false, 0), TransferOk) << name << log;
+        EXPECT_EQ(ReadHost(served + "/" + back), bytes) << name;
+        EXPECT_EQ(ftp->Disconnect(), 0);
+    }
+}
+
+TEST_F(VsftpdTest, AResumedDownloadContinuesFromThePartialFile)
+{
+    const std::string bytes = RandomBytes(20000, 7);
+    Serve("big.bin", bytes);
+    std::ofstream(Home("big.bin"), std::ios::binary) << bytes.substr(0, 10000);
+    ASSERT_EQ(Open(), ConnectOk);
+    EXPECT_EQ(ftp->GetFile("big.bin", "C:\\big.bin", bytes.size(), 'I', true), TransferOk) << log;
+    EXPECT_EQ(ReadHost(Home("big.bin")), bytes);
+    EXPECT_NE(log.find("REST 10000"), std::string::npos);
+}
+
+TEST_F(VsftpdTest, ARefusedDownloadLeavesTheExistingFile)
+{
+    std::ofstream(Home("keep.bin"), std::ios::binary) << "precious";
+    ASSERT_EQ(Open(), ConnectOk);
+    EXPECT_EQ(ftp->GetFile("missing.bin", "C:\\keep.bin", 0, 'I', false), 5);
+    EXPECT_EQ(ReadHost(Home("keep.bin")), "precious");
+}
+
+TEST_F(VsftpdTest, AWrongPasswordIsRefused)
+{
+    EXPECT_EQ(Open("nobody@else"), ConnectFailed);
+    EXPECT_FALSE(ftp->Connected());
+}
+
+TEST_F(VsftpdTest, FoldersAreMadeEnteredRenamedAndRemoved)
+{
+    Serve("old.txt", "x");
+    ASSERT_EQ(Open(), ConnectOk);
+    // Without a chroot the unprivileged server shows its real folders.
+    const std::string root = ftp->GetDirectory();
+    EXPECT_EQ(fs::path(root), fs::canonical(served));
+    EXPECT_TRUE(ftp->MakeDir("sub dir"));
+    ftp->SetDirectory("sub dir");
+    EXPECT_TRUE(ftp->Success());
+    EXPECT_EQ(ftp->GetDirectory(), root + "/sub dir");
+    EXPECT_TRUE(ftp->ChangeDirUp());
+    EXPECT_EQ(ftp->GetDirectory(), root);
+    EXPECT_TRUE(ftp->Rename("old.txt", "new.txt"));
+    EXPECT_TRUE(fs::exists(served + "/new.txt"));
+    EXPECT_TRUE(ftp->DeleteFile("new.txt"));
+    EXPECT_FALSE(fs::exists(served + "/new.txt"));
+    EXPECT_TRUE(ftp->RemoveDir("sub dir"));
+    EXPECT_FALSE(fs::exists(served + "/sub dir"));
+}
+
+}  // namespace
