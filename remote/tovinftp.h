@@ -150,6 +150,8 @@ protected:
     bool DataListening = false;     // DataSocket is an active-mode listener
     std::uint64_t TransferPosition = 0;
     bool SizeSupported = true;
+    // The bytes a resumed download must receive first, equal to the end of the partial file.
+    std::string verifyBytes_;
 
 private:
     DWORD (*clock_)() = nullptr;

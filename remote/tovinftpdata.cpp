@@ -62,6 +62,27 @@ int LocalEntryKind(const std::string& windowsPath)
     return S_ISDIR(st.st_mode) ? 2 : 1;
 }
 
+// A resume continues only a partial file of at least this size, and asks for its last bytes
+// again to compare them with the server's.
+constexpr std::int64_t kResumeMinimum = 8192;
+constexpr std::size_t kVerifyBytes = 512;
+
+// The last count bytes of a local file; shorter when it cannot be read.
+std::string LocalTail(const std::string& name, std::size_t count)
+{
+    const FsHandle f = FsOpen(name.c_str(), fmOpenRead);
+    if (LastFileError != 0)
+        return {};
+    std::string tail(count, '\0');
+    const std::int64_t size = FsFileSize64(f);
+    DWORD got = 0;
+    if (size >= static_cast<std::int64_t>(count) && FsSeek64(f, size - static_cast<std::int64_t>(count), 0) >= 0)
+        got = FsReadLong(f, tail.data(), static_cast<DWORD>(count));
+    FsClose(f);
+    tail.resize(got == static_cast<DWORD>(-1) ? 0 : got);
+    return tail;
+}
+
 }  // namespace
 
 // ---- port range ----
@@ -338,6 +359,8 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
     DWORD lastReport = Now();
     std::int16_t result = TransferOk;
     bool failed = false;
+    bool different = false;
+    std::size_t verified = 0;
     for (;;) {
         if (paused_) {
             PumpOneMessage();
@@ -363,12 +386,24 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
             if (aborted_)
                 break;
         }
-        if (!out.Write(buffer.data(), static_cast<std::size_t>(got))) {
+        std::size_t skip = 0;
+        if (verified < verifyBytes_.size()) {
+            skip = std::min(static_cast<std::size_t>(got), verifyBytes_.size() - verified);
+            if (std::memcmp(buffer.data(), verifyBytes_.data() + verified, skip) != 0) {
+                ShowFtpMessage(GetActiveWindow(), "Source and target different!", false);
+                aborted_ = true;
+                different = true;
+                break;
+            }
+            verified += skip;
+        }
+        if (skip < static_cast<std::size_t>(got) &&
+            !out.Write(buffer.data() + skip, static_cast<std::size_t>(got) - skip)) {
             ShowFtpMessage(GetActiveWindow(), "Error writing, disk probably full!", false);
             aborted_ = true;
             break;
         }
-        position += static_cast<std::uint64_t>(got);
+        position += static_cast<std::uint64_t>(got) - skip;
         if (Now() - lastReport >= kProgressEveryMs) {
             lastReport = Now();
             LastActivity = lastReport;
@@ -417,11 +452,30 @@ std::int16_t TTovinFtp::GetFile(const char* remoteName, const char* localName, s
     busy_ = true;
     DownloadTarget out;
     std::int64_t offset = 0;
+    verifyBytes_.clear();
     if (resume) {
         offset = out.OpenForResume(local);
         if (offset < 0) {
             busy_ = false;
             return TransferFailed;
+        }
+        if (offset < kResumeMinimum) {
+            // Too little to be worth a resume: start anew.
+            out.Fail(false);
+            offset = 0;
+            if (!out.Open(local)) {
+                busy_ = false;
+                return TransferFailed;
+            }
+        } else {
+            // The last bytes of the partial file are asked for again and compared with what
+            // the server sends: a partial file of another file is not continued.
+            verifyBytes_ = LocalTail(local, kVerifyBytes);
+            if (verifyBytes_.size() != kVerifyBytes) {
+                out.Fail(false);
+                busy_ = false;
+                return TransferFailed;
+            }
         }
     } else if (!out.Open(local)) {
         busy_ = false;
@@ -432,7 +486,8 @@ std::int16_t TTovinFtp::GetFile(const char* remoteName, const char* localName, s
     const char chosen = ChooseTransferMode(mode, ModeFromLocalFile ? NamePart(local).c_str() : remote.c_str());
     std::int16_t result = TransferFailed;
     if (OpenDataConnection(chosen)) {
-        if (offset != 0 && SendCommandLine(("REST " + std::to_string(offset) + "\r\n").c_str()) != 3) {
+        const std::int64_t restAt = offset - static_cast<std::int64_t>(verifyBytes_.size());
+        if (offset != 0 && SendCommandLine(("REST " + std::to_string(restAt) + "\r\n").c_str()) != 3) {
             if (DataSocket != INVALID_SOCKET)
                 WinSock()->closesocket(DataSocket);
             DataSocket = INVALID_SOCKET;
@@ -450,7 +505,7 @@ std::int16_t TTovinFtp::GetFile(const char* remoteName, const char* localName, s
             result = cls;
         } else {
             TransferPosition = static_cast<std::uint64_t>(offset);
-            const std::uint64_t expected = remoteSize != 0 ? remoteSize : ExpectedSizeFromReply(LastReply);
+            std::uint64_t expected = remoteSize != 0 ? remoteSize : ExpectedSizeFromReply(LastReply);
             result = ReceiveData(static_cast<std::uint64_t>(offset), expected, out);
             if (result == TransferOk && expected != 0 && TransferPosition != expected)
                 result = TransferFailed;

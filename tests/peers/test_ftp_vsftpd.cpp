@@ -179,15 +179,49 @@ TEST_F(VsftpdTest, FilesGoDownAndUpByteForByteInBothModes)
     }
 }
 
-TEST_F(VsftpdTest, AResumedDownloadContinuesFromThePartialFile)
+TEST_F(VsftpdTest, AResumedDownloadContinuesOnlyItsOwnPartialFile)
 {
     const std::string bytes = RandomBytes(20000, 7);
     Serve("big.bin", bytes);
-    std::ofstream(Home("big.bin"), std::ios::binary) << bytes.substr(0, 10000);
+    std::string wrong = bytes.substr(0, 10000);
+    wrong[9800] ^= 1;  // within the bytes asked for again
+    const struct {
+        std::string partial;
+        std::int16_t result;
+        std::string after;  // the local file afterwards
+        const char* rest;   // the REST line sent, or null
+    } rows[] = {
+        {bytes.substr(0, 10000), TransferOk, bytes, "REST 9488"},  // the last 512 bytes again
+        {bytes.substr(0, 5000), TransferOk, bytes, nullptr},       // too short: from the start
+        {wrong, TransferAborted, wrong, "REST 9488"},              // another file's part stays
+    };
+    for (const auto& r : rows) {
+        std::ofstream(Home("big.bin"), std::ios::binary | std::ios::trunc) << r.partial;
+        log.clear();
+        ASSERT_EQ(Open(), ConnectOk);
+        EXPECT_EQ(ftp->GetFile("big.bin", "C:\\big.bin", bytes.size(), 'I', true), r.result) << log;
+        EXPECT_EQ(ReadHost(Home("big.bin")), r.after);
+        EXPECT_EQ(log.find("\n3 REST ") != std::string::npos, r.rest != nullptr) << log;
+        if (r.rest != nullptr)
+            EXPECT_NE(log.find(r.rest), std::string::npos) << log;
+        if (r.result == TransferAborted)
+            EXPECT_NE(log.find("6 Source and target different!"), std::string::npos) << log;
+        ftp->Disconnect();
+    }
+}
+
+TEST_F(VsftpdTest, AnUploadResumesWhereTheServersCopyEnds)
+{
+    const std::string bytes = RandomBytes(30000, 9);
+    std::ofstream(Home("up.bin"), std::ios::binary) << bytes;
+    Serve("up.bin", bytes.substr(0, 12000));
     ASSERT_EQ(Open(), ConnectOk);
-    EXPECT_EQ(ftp->GetFile("big.bin", "C:\\big.bin", bytes.size(), 'I', true), TransferOk) << log;
-    EXPECT_EQ(ReadHost(Home("big.bin")), bytes);
-    EXPECT_NE(log.find("REST 10000"), std::string::npos);
+    EXPECT_EQ(ftp->PutFile("C:\\up.bin", "up.bin", 'I', true, 12000), TransferOk) << log;
+    EXPECT_EQ(ReadHost(served + "/up.bin"), bytes);
+    EXPECT_NE(log.find("APPE up.bin"), std::string::npos);
+    // Complete already: nothing moves.
+    EXPECT_EQ(ftp->PutFile("C:\\up.bin", "up.bin", 'I', true, bytes.size()), TransferOk);
+    EXPECT_EQ(log.find("APPE up.bin"), log.rfind("APPE up.bin"));
 }
 
 TEST_F(VsftpdTest, ARefusedDownloadLeavesTheExistingFile)
