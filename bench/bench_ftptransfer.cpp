@@ -21,6 +21,16 @@
 
 namespace {
 
+pid_t gServer = 0;
+void StopServer()
+{
+    if (gServer > 0) {
+        kill(gServer, SIGTERM);
+        waitpid(gServer, nullptr, 0);
+        gServer = 0;
+    }
+}
+
 int FreePort()
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -84,13 +94,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const std::string home = fobench::MakeHome();
     const std::string own = benchkit::OwnFolder();
-    kvwin::SetLibraryFolderForTests(own.substr(0, own.rfind('/')));  // the program folder
+    kvwin::SetLibraryFolderForTests(own.substr(0, own.rfind('/')) + "/bin");  // the program folder
     const std::string dir = home + "/../ftp";
     const std::string served = dir + "/served";
     std::filesystem::create_directories(served);
     const int port = FreePort();
-    const pid_t server = StartVsftpd(dir, served, port);
-    if (server == 0) {
+    gServer = StartVsftpd(dir, served, port);
+    std::atexit(&StopServer);
+    if (gServer == 0) {
         std::printf("vsftpd did not start\n");
         return 1;
     }
@@ -101,9 +112,9 @@ int main(int argc, char** argv)
         ftp.username = "anonymous";
         ftp.password = "bench@korvane";
         ftp.UnattendedMode = true;
-        if (ftp.Connect(true) != ConnectOk) {
-            std::printf("connect failed\n");
-            return;
+        if (const std::int16_t r = ftp.Connect(true); r != ConnectOk) {
+            std::printf("connect failed: %s\n", ConnectResultText(r).c_str());
+            std::exit(1);
         }
         work(ftp);
         ftp.Disconnect();
@@ -122,7 +133,7 @@ int main(int argc, char** argv)
             [&] {
                 session([&](TTovinFtp& ftp) {
                     if (ftp.GetFile("down.bin", "C:\\down.bin", s.size, 'I', false) != TransferOk)
-                        std::printf("download failed\n");
+                        std::exit((std::printf("download failed\n"), 1));
                 });
             },
             [&] { fobench::RunTool({"curl", "-s", "-o", home + "/down.bin", url + "down.bin"}); }, "curl -o");
@@ -132,7 +143,7 @@ int main(int argc, char** argv)
             [&] {
                 session([&](TTovinFtp& ftp) {
                     if (ftp.PutFile("C:\\up.bin", "up.bin", 'I', false, 0) != TransferOk)
-                        std::printf("upload failed\n");
+                        std::exit((std::printf("upload failed\n"), 1));
                 });
             },
             [&] { fobench::RunTool({"curl", "-s", "-T", home + "/up.bin", url + "up.bin"}); }, "curl -T");
@@ -141,8 +152,7 @@ int main(int argc, char** argv)
         std::filesystem::remove(home + "/down.bin");
         std::filesystem::remove(home + "/up.bin");
     }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    StopServer();
     std::filesystem::remove_all(std::filesystem::path(home).parent_path());
     return 0;
 }

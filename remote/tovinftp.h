@@ -29,6 +29,8 @@ void LoadFtpPortRange();
 [[nodiscard]] std::uint64_t ExpectedSizeFromReply(const std::string& reply);
 // The address and port (host order) of a PASV reply; false when it holds none.
 bool ParsePasvReply(const std::string& reply, std::uint32_t& address, std::uint16_t& port);
+// The text of a SOCKS reply code: "Connection refused (5)".
+[[nodiscard]] std::string SocksErrorText(int code);
 // False when text holds CR, LF or NUL: such a name would end the command line early and let the
 // rest be taken as a command of its own.
 [[nodiscard]] bool IsSafeCommandArgument(const std::string& text);
@@ -75,6 +77,14 @@ public:
     // ---- connect and login ----
     std::int16_t Connect(bool option) override;
     void QuitAndClose();
+    // The SOCKS4 or SOCKS5 request of FirewallMode on s, already connected to the proxy: connect
+    // to target ("host" or "host:port", port 21 by default), or with bind ask the proxy to listen
+    // (BindAddress/BindPort). 0 ok, 1 refused or failed, 2 target not resolved (SOCKS4).
+    std::int16_t SocksConnect(bool bind, bool option, const std::string& target, winsock::SOCKET s);
+    // The status of an HTTP response head read from s; 6 aborted, 0 none.
+    std::int16_t ReadProxyReply(winsock::SOCKET s);
+    // The CONNECT request of an HTTP proxy for target, with the proxy login when one is set.
+    [[nodiscard]] std::string HttpConnectRequest(const std::string& target) const;
     // 1 retry, 2 re-enter, 3 abort.
     std::int16_t AskLoginRetry(const std::string& message);
     void FtpRetryWait(std::int32_t milliseconds);
@@ -119,6 +129,7 @@ protected:
     void PutDirTreeWorker(std::string& localPath, FtpTransferModeChar mode, RequestAutoFlags& AutoFlags,
                           std::int16_t options, std::int16_t& treeResult);
     std::int16_t FinishTransferReply(bool sizeReached);
+    winsock::SOCKET TakeDataPeer(winsock::SOCKET& dataSocket, bool listening);
 
     std::string ReplyBuffer;
     std::int16_t HostType = 0;
@@ -138,6 +149,8 @@ protected:
     bool ServerListsLaT = false;
     std::uint32_t ProxyAddress = 0;
     std::uint16_t ProxyPort = 0;
+    std::uint32_t BindAddress = 0;  // network order
+    std::uint16_t BindPort = 0;     // network order
     bool ForcePassive = false;
     std::int32_t UploadBlockSize = 512;
     bool ModeFromLocalFile = false;
@@ -148,6 +161,8 @@ protected:
     std::uint32_t DataAddress = 0;  // network order
     std::uint16_t DataPort = 0;     // network order
     bool DataListening = false;     // DataSocket is an active-mode listener
+    bool SocksPending = false;      // DataSocket waits for the SOCKS proxy's second bind reply
+    std::string DataHost;           // the data connection's target as a proxy is told it
     std::uint64_t TransferPosition = 0;
     bool SizeSupported = true;
     // The bytes a resumed download must receive first, equal to the end of the partial file.

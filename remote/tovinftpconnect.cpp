@@ -38,6 +38,21 @@ void SplitDialHost(std::string& host, std::uint16_t& port, std::uint16_t fallbac
         port = static_cast<std::uint16_t>(std::stoi(rest));
 }
 
+// The server's IPv4 address (network order) as this host resolves it; 0 when it does not.
+std::uint32_t ResolveServer(const WinSockEntries& ws, std::string host)
+{
+    std::uint16_t port = 0;
+    SplitDialHost(host, port, 21);
+    std::uint32_t address = ws.inet_addr(host.c_str());
+    if (address != INADDR_NONE)
+        return address;
+    hostent* h = ws.gethostbyname(host.c_str());
+    if (h == nullptr || h->h_length != 4 || h->h_addr_list == nullptr || h->h_addr_list[0] == nullptr)
+        return 0;
+    std::memcpy(&address, h->h_addr_list[0], 4);
+    return address;
+}
+
 }  // namespace
 
 // The one question of a login: asked when value is empty or was asked before; false when it may
@@ -132,10 +147,8 @@ std::int16_t TTovinFtp::Connect(bool option)
         if (!FirewallUser.empty())
             FireStatusMessage("Firewall user name=" + FirewallUser, LogDialogue);
     }
-    if (FirewallMode == 5 || FirewallMode == 6 || FirewallMode == 7 || FirewallMode == 9 || FirewallMode > 9) {
-        // The proxy handshakes are not part of this transport yet: refuse rather than dial the
-        // proxy as if it were the server.
-        FireStatusMessage("This proxy method is not available", LogWarning);
+    if (FirewallMode == 5 || FirewallMode > 9) {
+        // The HTTP proxy with FTP support is a transport of its own.
         busy_ = false;
         return ConnectFailed;
     }
@@ -155,7 +168,7 @@ std::int16_t TTovinFtp::Connect(bool option)
     for (;;) {  // one pass: a reconnect starts here
         std::string dial = FirewallMode >= 0 && !FirewallHost.empty() ? FirewallHost : hostname;
         std::uint16_t port = 21;
-        SplitDialHost(dial, port, 21);
+        SplitDialHost(dial, port, FirewallMode == 9 ? 8080 : (FirewallMode == 6 || FirewallMode == 7) ? 1080 : 21);
         std::uint32_t address = ws.inet_addr(dial.c_str());
         if (address == INADDR_NONE) {
             hostent* h = aborted_ ? nullptr : ws.gethostbyname(dial.c_str());
@@ -193,6 +206,47 @@ std::int16_t TTovinFtp::Connect(bool option)
         const linger l{1, 10};
         if (ws.setsockopt(ControlSocket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l) != 0)
             MessageBeep(0);
+
+        if (FirewallMode == 6 || FirewallMode == 7) {
+            ProxyAddress = address;
+            ProxyPort = ws.htons(port);
+            const std::string text = "SOCKS" + std::to_string(FirewallMode - 2) + " connect...";
+            FireStatusMessage(text, LogDialogue);
+            const std::int16_t r = SocksConnect(false, option, hostname, ControlSocket);
+            if (r != 0) {
+                FireStatusMessage(text + "FAILED", LogDialogue);
+                ws.closesocket(ControlSocket);
+                ControlSocket = INVALID_SOCKET;
+                busy_ = false;
+                return r;
+            }
+            FireStatusMessage(text + "OK", LogDialogue);
+            // The data connections go through the proxy to the server's address.
+            ControlPeer = ResolveServer(ws, hostname);
+        }
+        if (FirewallMode == 9) {
+            const std::string target = hostname.find(':') == std::string::npos ? hostname + ":21" : hostname;
+            PassiveMode = true;
+            ForcePassive = true;
+            if (SendControlText(ControlSocket, HttpConnectRequest(target)) != 0 || aborted_)
+                return end(aborted_ ? ConnectAborted : ConnectFailed);
+            const std::int16_t status = ReadProxyReply(ControlSocket);
+            if (status == 407) {
+                const bool ask = !option && OnRequeststring;
+                if (!ask || !AskLoginValue(*this, RequestKind::FirewallUserName, FirewallUser, true, option) ||
+                    !AskLoginValue(*this, RequestKind::FirewallPassword, FirewallPass, true, option))
+                    return end(ConnectFailed);
+                askedBefore = true;
+                ws.closesocket(ControlSocket);
+                ControlSocket = INVALID_SOCKET;
+                continue;
+            }
+            if (status < 200 || status > 299)
+                return end(ConnectCallFailed);
+            ProxyAddress = address;
+            ProxyPort = ws.htons(port);
+            ControlPeer = ResolveServer(ws, hostname);
+        }
 
         // Greeting.
         const std::int16_t greeting = ReadServerReply(ControlSocket);

@@ -180,11 +180,23 @@ std::int16_t TTovinFtp::ConnectDataSocket()
     DataSocket = ws.socket(AF_INET, SOCK_STREAM, 0);
     if (DataSocket == INVALID_SOCKET || aborted_)
         return TransferFailed;
+    const bool proxied = FirewallMode == 6 || FirewallMode == 7 || FirewallMode == 9;
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = DataAddress;
-    a.sin_port = DataPort;
-    if (aborted_ || ws.connect(DataSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    a.sin_addr.s_addr = proxied ? ProxyAddress : DataAddress;
+    a.sin_port = proxied ? ProxyPort : DataPort;
+    bool ok = !aborted_ && ws.connect(DataSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (ok && proxied) {
+        const std::string target = DataHost + ":" + std::to_string(ws.htons(DataPort));
+        if (FirewallMode == 9) {
+            const std::int16_t status = SendControlText(DataSocket, HttpConnectRequest(target)) == 0
+                                            ? ReadProxyReply(DataSocket) : 0;
+            ok = status >= 200 && status <= 299;
+        } else {
+            ok = SocksConnect(false, true, target, DataSocket) == 0;
+        }
+    }
+    if (!ok) {
         ws.closesocket(DataSocket);
         DataSocket = INVALID_SOCKET;
         return aborted_ ? TransferAborted : TransferFailed;
@@ -208,13 +220,17 @@ bool TTovinFtp::OpenDataConnection(char mode)
                 const std::uint32_t named = ws.ntohl(host);  // ntohl and htonl are the same swap
                 DataAddress = named;
                 DataPort = ws.htons(port);
+                DataHost = Dotted(named);
                 // A server that names another host than itself is not followed there unless
-                // the user allowed it: the data go to the control connection's peer.
+                // the user allowed it: the data go to the control connection's peer (through a
+                // proxy: to the server's name).
                 if (named != ControlPeer && GetPrivateProfileInt("General", "PasvOtherHost", 0,
                                                                  ConnectionSettingsFile().c_str()) == 0) {
-                    FireStatusMessage("PASV names " + Dotted(named) + ", connecting to " + Dotted(ControlPeer),
-                                      LogDialogue);
+                    const bool proxied = FirewallMode == 6 || FirewallMode == 7 || FirewallMode == 9;
+                    std::string server = hostname.substr(0, hostname.find(':'));
                     DataAddress = ControlPeer;
+                    DataHost = proxied ? server : Dotted(ControlPeer);
+                    FireStatusMessage("PASV names " + Dotted(named) + ", connecting to " + DataHost, LogDialogue);
                 }
             }
             if (ConnectDataSocket() == TransferOk) {
@@ -235,6 +251,45 @@ bool TTovinFtp::OpenDataConnection(char mode)
             DataSocket = INVALID_SOCKET;
             return false;
         }
+    }
+    std::uint32_t portAddress = 0;
+    std::uint16_t portNumber = 0;
+    if (FirewallMode == 6 || FirewallMode == 7) {
+        // Active through SOCKS: the proxy listens for the server.
+        DataSocket = ws.socket(AF_INET, SOCK_STREAM, 0);
+        if (DataSocket == INVALID_SOCKET || aborted_) {
+            if (DataSocket != INVALID_SOCKET)
+                ws.closesocket(DataSocket);
+            DataSocket = INVALID_SOCKET;
+            return false;
+        }
+        sockaddr_in proxy{};
+        proxy.sin_family = AF_INET;
+        proxy.sin_addr.s_addr = ProxyAddress;
+        proxy.sin_port = ProxyPort;
+        if (aborted_ || ws.connect(DataSocket, reinterpret_cast<sockaddr*>(&proxy), sizeof proxy) != 0 ||
+            SocksConnect(true, true, hostname, DataSocket) != 0) {
+            ws.closesocket(DataSocket);
+            DataSocket = INVALID_SOCKET;
+            return false;
+        }
+        portAddress = BindAddress;
+        portNumber = BindPort;
+        const auto* ab = reinterpret_cast<const unsigned char*>(&portAddress);
+        const auto* pb = reinterpret_cast<const unsigned char*>(&portNumber);
+        const std::string line = "PORT " + std::to_string(ab[0]) + "," + std::to_string(ab[1]) + "," +
+                                 std::to_string(ab[2]) + "," + std::to_string(ab[3]) + "," + std::to_string(pb[0]) +
+                                 "," + std::to_string(pb[1]) + "\r\n";
+        const std::int16_t cls = SendCommandLine(line.c_str());
+        if (cls == 2) {
+            SocksPending = true;
+            return true;
+        }
+        ws.closesocket(DataSocket);
+        DataSocket = INVALID_SOCKET;
+        if (cls != ReplyNone)
+            ShowFtpMessage(GetActiveWindow(), "PORT command failed!", false);
+        return false;
     }
     // Active, direct.
     DataSocket = ws.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -299,10 +354,22 @@ void TTovinFtp::ReportProgress(std::int32_t percent)
         aborted_ = true;
 }
 
-// The data socket of a transfer: the passive one, or the accepted peer of the listener.
-namespace {
-SOCKET TakeDataPeer(SOCKET& dataSocket, bool listening)
+// The data socket of a transfer: the passive one, the accepted peer of the listener, or the
+// proxy's connection once its second reply says the server came.
+SOCKET TTovinFtp::TakeDataPeer(SOCKET& dataSocket, bool listening)
 {
+    if (SocksPending) {
+        SocksPending = false;
+        char reply[10] = {};
+        const int length = FirewallMode == 6 ? 8 : 10;
+        const bool ok = ReceiveBytes(dataSocket, reply, length) == length && !aborted_ &&
+                        reply[0] == (FirewallMode == 6 ? 0 : 5) && static_cast<unsigned char>(reply[1]) == (FirewallMode == 6 ? 90 : 0);
+        if (!ok) {
+            WinSock()->closesocket(dataSocket);
+            dataSocket = INVALID_SOCKET;
+        }
+        return dataSocket;
+    }
     if (!listening)
         return dataSocket;
     const WinSockEntries& ws = *WinSock();
@@ -313,7 +380,6 @@ SOCKET TakeDataPeer(SOCKET& dataSocket, bool listening)
     dataSocket = s;
     return s;
 }
-}  // namespace
 
 std::int16_t TTovinFtp::FinishTransferReply(bool sizeReached)
 {
