@@ -301,6 +301,7 @@ std::int16_t TTovinFtp::Connect(bool option)
         // Server login.
         bool reconnect = false;
         bool loggedIn = false;
+        askedBefore = false;  // the server's login asks only for what is missing, the first time
         while (!loggedIn && !reconnect) {
             if (!AskLoginValue(*this, RequestKind::UserName, username, askedBefore, option) ||
                 !IsSafeCommandArgument(username))

@@ -259,4 +259,121 @@ TEST_F(VsftpdTest, FoldersAreMadeEnteredRenamedAndRemoved)
     EXPECT_FALSE(fs::exists(served + "/sub dir"));
 }
 
+// A proxy started from a config in the test's folder; stopped with the test.
+class Proxy {
+public:
+    Proxy(const std::string& program, const QStringList& args, int port)
+    {
+        process.setProgram(QString::fromStdString(program));
+        process.setArguments(args);
+        process.start();
+        started = process.waitForStarted(5000);
+        for (int i = 0; i < 100 && started && !up; ++i) {
+            up = Accepting(port);
+            if (!up)
+                process.waitForFinished(50);  // returns early only when the proxy ended
+        }
+    }
+    ~Proxy()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QProcess process;
+    bool started = false;
+    bool up = false;
+};
+
+std::unique_ptr<Proxy> StartTinyproxy(const std::string& dir, int port, bool withLogin)
+{
+    std::ofstream(dir + "/tinyproxy.conf") << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 20\n"
+                                           << "Allow 127.0.0.1\nLogLevel Critical\nUser root\nGroup root\n"
+                                           << (withLogin ? "BasicAuth proxyuser proxypass\n" : "");
+    return std::make_unique<Proxy>("tinyproxy", QStringList{"-d", "-c", QString::fromStdString(dir + "/tinyproxy.conf")},
+                                   port);
+}
+
+std::unique_ptr<Proxy> StartDante(const std::string& dir, int port)
+{
+    std::ofstream(dir + "/danted.conf")
+        << "logoutput: " << dir << "/danted.log\ninternal: 127.0.0.1 port = " << port << "\nexternal: 127.0.0.1\n"
+        << "clientmethod: none\nsocksmethod: none\nuser.privileged: root\nuser.unprivileged: root\n"
+        << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+        << "socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: connect bind bindreply }\n";
+    return std::make_unique<Proxy>("danted", QStringList{"-f", QString::fromStdString(dir + "/danted.conf"), "-N", "1"},
+                                   port);
+}
+
+TEST_F(VsftpdTest, TransfersGoThroughEachProxy)
+{
+    const std::string dir = TheWorld().Root() + "/vsftpd";
+    const int httpPort = FreePort();
+    const auto http = StartTinyproxy(dir, httpPort, false);
+    const int socksPort = FreePort();
+    const auto socks = StartDante(dir, socksPort);
+    ASSERT_TRUE(http->up && socks->up) << "tinyproxy or danted did not start";
+    const struct {
+        std::int16_t mode;
+        int port;
+        bool passive;
+    } rows[] = {{9, httpPort, true}, {6, socksPort, true}, {7, socksPort, true}, {6, socksPort, false}, {7, socksPort, false}};
+    int n = 0;
+    for (const auto& r : rows) {
+        const std::string name = "p" + std::to_string(n++) + ".bin";
+        const std::string bytes = RandomBytes(70000, static_cast<unsigned>(n));
+        Serve(name, bytes);
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "127.0.0.1:" + std::to_string(port);
+        ftp->username = "anonymous";
+        ftp->password = "tester@korvane";
+        ftp->FirewallMode = r.mode;
+        ftp->FirewallHost = "127.0.0.1:" + std::to_string(r.port);
+        ftp->PassiveMode = r.passive;
+        ftp->UnattendedMode = true;
+        log.clear();
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        ASSERT_EQ(ftp->Connect(true), ConnectOk) << r.mode << log;
+        EXPECT_EQ(ftp->GetFile(name.c_str(), ("C:\\" + name).c_str(), 0, 'I', false), TransferOk) << r.mode << log;
+        EXPECT_EQ(ReadHost(Home(name)), bytes) << r.mode;
+        EXPECT_EQ(ftp->PassiveNow(), r.passive) << r.mode;
+        EXPECT_EQ(ftp->PutFile(("C:\\" + name).c_str(), ("back_" + name).c_str(), 'I', false, 0), TransferOk)
+            << r.mode << log;
+        EXPECT_EQ(ReadHost(served + "/back_" + name), bytes) << r.mode;
+        ftp->Disconnect();
+    }
+}
+
+TEST_F(VsftpdTest, AnHttpProxyAsksForItsLogin)
+{
+    const std::string dir = TheWorld().Root() + "/vsftpd";
+    const int httpPort = FreePort();
+    const auto http = StartTinyproxy(dir, httpPort, true);
+    ASSERT_TRUE(http->up) << "tinyproxy did not start";
+    std::vector<std::string> asked;
+    for (const bool answer : {false, true}) {
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "127.0.0.1:" + std::to_string(port);
+        ftp->username = "anonymous";
+        ftp->password = "tester@korvane";
+        ftp->FirewallMode = 9;
+        ftp->FirewallHost = "127.0.0.1:" + std::to_string(httpPort);
+        ftp->UnattendedMode = true;
+        ftp->OnRequeststring = [&](TObject*, RequestKind kind, std::string& text, std::size_t, RequestAutoFlags&) {
+            asked.push_back(std::to_string(static_cast<int>(kind)));
+            text = kind == RequestKind::FirewallUserName ? "proxyuser" : "proxypass";
+            return answer;
+        };
+        log.clear();
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        EXPECT_EQ(ftp->Connect(false), answer ? ConnectOk : ConnectFailed) << log;
+        EXPECT_EQ(log.find("proxypass"), std::string::npos);  // the credentials never reach the log
+        ftp->Disconnect();
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"9", "9", "7"}));
+}
+
 }  // namespace
