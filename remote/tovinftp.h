@@ -63,6 +63,14 @@ public:
     [[nodiscard]] bool ListsLaT() const { return ServerListsLaT; }
     [[nodiscard]] char CurrentTypeValue() const { return CurrentType; }
     [[nodiscard]] bool PassiveNow() const { return PassiveMode; }
+    [[nodiscard]] std::uint32_t BindAddressValue() const { return BindAddress; }
+    [[nodiscard]] std::uint16_t BindPortValue() const { return BindPort; }
+    // Tests: the proxy a SOCKS request runs through (network order).
+    void SetProxyForTests(std::uint32_t address, std::uint16_t port)
+    {
+        ProxyAddress = address;
+        ProxyPort = port;
+    }
 
     // ---- overrides: control ----
     void SetShowHiddenFiles(bool value) override;

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -215,6 +216,79 @@ private:
     std::vector<std::string> received_;
     std::string uploaded_;
     std::string pending_;
+};
+
+// A peer of raw bytes (a SOCKS proxy's side): for every step it reads the step's number of bytes
+// and sends the step's answer; what it read is kept.
+class RawScriptServer {
+public:
+    struct Step {
+        std::size_t read;
+        std::string answer;
+    };
+    explicit RawScriptServer(std::vector<Step> steps) : steps_(std::move(steps))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listener_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~RawScriptServer()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    [[nodiscard]] int Port() const { return port_; }
+    std::string Read()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        return read_;
+    }
+
+private:
+    static bool Wait(int fd)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 5000) > 0;
+    }
+    void Run()
+    {
+        if (!Wait(listener_))
+            return;
+        const int peer = ::accept(listener_, nullptr, nullptr);
+        for (const Step& step : steps_) {
+            std::size_t have = 0;
+            while (have < step.read && Wait(peer)) {
+                char buf[512];
+                const ssize_t got = ::recv(peer, buf, std::min(sizeof buf, step.read - have), 0);
+                if (got <= 0)
+                    break;
+                read_.append(buf, static_cast<std::size_t>(got));
+                have += static_cast<std::size_t>(got);
+            }
+            if (have < step.read)
+                break;
+            ::send(peer, step.answer.data(), step.answer.size(), MSG_NOSIGNAL);
+        }
+        // Wait for the client to close, so the answers are never cut by a reset.
+        char c;
+        while (Wait(peer) && ::recv(peer, &c, 1, 0) > 0) {
+        }
+        ::close(peer);
+    }
+    std::vector<Step> steps_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::string read_;
 };
 
 }  // namespace kvtest

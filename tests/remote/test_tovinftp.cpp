@@ -295,4 +295,87 @@ TEST_F(TovinFtpTest, RepliesGiveSizesAndPassiveAddresses)
     EXPECT_FALSE(ParsePasvReply("227 (1,2,3,400,5,6)", address, port));
 }
 
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s += static_cast<char>(v);
+    return s;
+}
+
+// The sockets library's values (the host's names of them are macros here).
+constexpr int kInet = 2, kStream = 1;
+
+TEST_F(TovinFtpTest, SocksRepliesAreReadByTheirShape)
+{
+    using Step = kvtest::RawScriptServer::Step;
+    const std::string port21 = Bytes({0, 21});
+    const struct {
+        std::int16_t mode;
+        const char* target;
+        std::vector<Step> steps;
+        bool bind;
+        std::int16_t result;
+        const char* logged;  // a line of the log, or null
+        std::string sent;    // the bytes the proxy read
+        std::uint32_t bindAddress;
+    } rows[] = {
+        // SOCKS5: no acceptable method.
+        {7, "10.0.0.9", {{4, Bytes({5, 255})}}, false, 1, "Socks5 error: Authentication method not supported!",
+         Bytes({5, 2, 0, 2}), 0},
+        // SOCKS5 with user and password, a reply naming a host (address type 3).
+        {7, "ftp.example", {{4, Bytes({5, 2})}, {9, Bytes({1, 0})}, {18, Bytes({5, 0, 0, 3, 4, 'h', 'o', 's', 't', 0, 21})}},
+         false, 0, nullptr,
+         Bytes({5, 2, 0, 2, 1, 2, 'f', 'u', 4, 'p', 'w', 'p', 'w', 5, 1, 0, 3, 11}) + "ftp.example" + port21, 0},
+        // SOCKS5 login refused.
+        {7, "10.0.0.9", {{4, Bytes({5, 2})}, {9, Bytes({1, 1})}}, false, 1, "Socks5 error: Authentication failed!",
+         Bytes({5, 2, 0, 2, 1, 2, 'f', 'u', 4, 'p', 'w', 'p', 'w'}), 0},
+        // SOCKS5 bind: the proxy's 0.0.0.0 means the proxy itself.
+        {7, "10.0.0.9:2121", {{4, Bytes({5, 0})}, {10, Bytes({5, 0, 0, 1, 0, 0, 0, 0, 4, 1})}}, true, 0, nullptr,
+         Bytes({5, 2, 0, 2, 5, 2, 0, 1, 10, 0, 0, 9, 8, 73}), 0x0100007f},
+        // SOCKS4 refused with code 91.
+        {6, "10.0.0.9", {{11, Bytes({0, 91, 0, 0, 0, 0, 0, 0})}}, false, 1, "Socks4 error: Request rejected or failed (91)",
+         Bytes({4, 1, 0, 21, 10, 0, 0, 9, 'f', 'u', 0}), 0},
+        // SOCKS4 bind with an address.
+        {6, "10.0.0.9", {{11, Bytes({0, 90, 4, 1, 10, 0, 0, 7})}}, true, 0, nullptr,
+         Bytes({4, 2, 0, 21, 10, 0, 0, 9, 'f', 'u', 0}), 0x0700000a},
+    };
+    for (const auto& r : rows) {
+        kvtest::RawScriptServer proxy(r.steps);
+        TTovinFtp t(nullptr);
+        t.FirewallMode = r.mode;
+        t.FirewallUser = "fu";
+        t.FirewallPass = "pwpw";
+        log.clear();
+        t.OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t type) {
+            log += std::to_string(type) + " " + m + "\n";
+        };
+        const WinSockEntries& ws = *WinSock();
+        const winsock::SOCKET s = ws.socket(kInet, kStream, 0);
+        winsock::sockaddr_in a{};
+        a.sin_family = kInet;
+        a.sin_port = (ws.htons)(static_cast<std::uint16_t>(proxy.Port()));
+        a.sin_addr.s_addr = ws.inet_addr("127.0.0.1");
+        ASSERT_EQ(ws.connect(s, reinterpret_cast<winsock::sockaddr*>(&a), sizeof a), 0);
+        t.SetProxyForTests(a.sin_addr.s_addr, a.sin_port);
+        EXPECT_EQ(t.SocksConnect(r.bind, true, r.target, s), r.result) << r.target << log;
+        ws.closesocket(s);
+        EXPECT_EQ(proxy.Read(), r.sent) << r.mode << " " << r.target;
+        if (r.logged != nullptr)
+            EXPECT_NE(log.find(r.logged), std::string::npos) << log;
+        if (r.bind && r.result == 0) {
+            EXPECT_EQ(t.BindAddressValue(), r.bindAddress);
+            EXPECT_EQ(t.BindPortValue(), (ws.htons)(1025));
+        }
+    }
+}
+
+TEST_F(TovinFtpTest, TheFtpTransportIsMadeByTheFactory)
+{
+    InitTovinFtpUnit();
+    const std::unique_ptr<TProtoFtp> made = CreateTransport(TransportKind::Ftp);
+    EXPECT_NE(dynamic_cast<TTovinFtp*>(made.get()), nullptr);
+    EXPECT_EQ(CreateTransport(TransportKind::Cable), nullptr);
+}
+
 }  // namespace
