@@ -109,6 +109,83 @@ TEST_F(TovinFtpTest, LoginReadsMultiLineRepliesAndNeverLogsThePassword)
     EXPECT_EQ(server.Received().back(), "QUIT");
 }
 
+TEST_F(TovinFtpTest, EachFirewallMethodSendsItsLoginLines)
+{
+    const struct {
+        std::int16_t mode;
+        std::vector<FtpStep> steps;
+    } rows[] = {
+        {0, {{"USER fu", "331 pw\r\n"}, {"PASS fp", "230 in\r\n"}, {"USER user@ftp.example", "331 pw\r\n"},
+             {"PASS secret", "230 ok\r\n"}}},
+        {1, {{"USER fu", "331 pw\r\n"}, {"PASS fp", "230 in\r\n"}, {"SITE ftp.example", "220 there\r\n"},
+             {"USER user", "331 pw\r\n"}, {"PASS secret", "230 ok\r\n"}}},
+        {2, {{"USER fu", "230 in\r\n"}, {"OPEN ftp.example", "220 there\r\n"}, {"USER user", "331 pw\r\n"},
+             {"PASS secret", "230 ok\r\n"}}},
+        {3, {{"USER user@fu@ftp.example", "331 pw\r\n"}, {"PASS secret@fp", "230 ok\r\n"}}},
+        {4, {{"USER fu@ftp.example", "331 pw\r\n"}, {"PASS fp", "230 in\r\n"}, {"USER user", "331 pw\r\n"},
+             {"PASS secret", "230 ok\r\n"}}},
+        {8, {{"USER user@ftp.example fu", "331 pw\r\n"}, {"PASS secret", "332 account\r\n"},
+             {"ACCT fp", "230 ok\r\n"}}},
+    };
+    for (const auto& r : rows) {
+        std::vector<FtpStep> steps = r.steps;
+        steps.push_back({"SYST", "215 UNIX\r\n"});
+        steps.push_back({"FEAT", "500 no\r\n"});
+        FtpScriptServer server("220 firewall\r\n", steps);
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "ftp.example";
+        ftp->username = "user";
+        ftp->password = "secret";
+        ftp->FirewallMode = r.mode;
+        ftp->FirewallHost = "127.0.0.1:" + std::to_string(server.Port());
+        ftp->FirewallUser = "fu";
+        ftp->FirewallPass = "fp";
+        log.clear();
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        EXPECT_EQ(ftp->Connect(true), ConnectOk) << r.mode << log;
+        ftp->Disconnect();
+        EXPECT_TRUE(server.Finish()) << r.mode << log;
+        EXPECT_EQ(log.find("fp"), std::string::npos) << r.mode;  // passwords and accounts are masked
+        EXPECT_EQ(log.find("secret"), std::string::npos) << r.mode;
+    }
+}
+
+TEST_F(TovinFtpTest, AnAccountIsAskedWhenTheServerWantsOne)
+{
+    FtpScriptServer server("220 ready\r\n", {{"USER user", "331 pw\r\n"},
+                                               {"PASS secret", "332 Need account\r\n"},
+                                               {"ACCT acc1", "230 ok\r\n"},
+                                               {"SYST", "215 UNIX\r\n"},
+                                               {"FEAT", "500 no\r\n"}});
+    ftp = std::make_unique<TTovinFtp>(nullptr);
+    ftp->hostname = "127.0.0.1:" + std::to_string(server.Port());
+    ftp->username = "user";
+    ftp->password = "secret";
+    std::vector<RequestKind> asked;
+    ftp->OnRequeststring = [&](TObject*, RequestKind kind, std::string& text, std::size_t, RequestAutoFlags&) {
+        asked.push_back(kind);
+        text = "acc1";
+        return true;
+    };
+    EXPECT_EQ(ftp->Connect(false), ConnectOk);
+    EXPECT_EQ(asked, std::vector<RequestKind>{RequestKind::Account});
+    ftp->Disconnect();
+    EXPECT_TRUE(server.Finish());
+}
+
+TEST_F(TovinFtpTest, AMissingPasswordIsNeverAskedUnattended)
+{
+    FtpScriptServer server("220 ready\r\n", {{"USER user", "331 pw\r\n"}, {"PASS secret", "230 ok\r\n"}});
+    ftp = std::make_unique<TTovinFtp>(nullptr);
+    ftp->hostname = "127.0.0.1:" + std::to_string(server.Port());
+    ftp->username = "user";
+    ftp->password = "";  // a missing password cannot be asked unattended
+    EXPECT_EQ(ftp->Connect(true), ConnectFailed);
+    EXPECT_FALSE(ftp->Connected());
+}
+
 TEST_F(TovinFtpTest, TheServerSystemDecidesTheHostType)
 {
     const struct {
