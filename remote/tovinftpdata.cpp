@@ -623,6 +623,9 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
         return TransferFailed;
     }
     ReportProgress(0);
+    // A larger send buffer lets each call hand over a whole block without waiting in between.
+    const int sendBuffer = 1 << 20;
+    WinSock()->setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer), sizeof sendBuffer);
     bool textCheck = CurrentType == 'A';
     const std::int32_t limit = GetSpeedLimit();
     const std::size_t block = limit > 0 ? static_cast<std::size_t>(UploadBlockSize) : kFastBlock;
