@@ -29,6 +29,10 @@ void LoadFtpPortRange();
 [[nodiscard]] std::uint64_t ExpectedSizeFromReply(const std::string& reply);
 // The address and port (host order) of a PASV reply; false when it holds none.
 bool ParsePasvReply(const std::string& reply, std::uint32_t& address, std::uint16_t& port);
+// The one-time password (RFC 2289) answering challenge ("... otp-md5 499 ke1234 ...") for the pass
+// phrase in password: 16 upper-case hexadecimal digits. password stays as it was when the
+// challenge has no seed or its sequence number is not a number.
+void ComputeOtpResponse(const std::string& challenge, std::string& password);
 // The text of a SOCKS reply code: "Connection refused (5)".
 [[nodiscard]] std::string SocksErrorText(int code);
 // False when text holds CR, LF or NUL: such a name would end the command line early and let the

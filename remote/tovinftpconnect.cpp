@@ -322,7 +322,15 @@ std::int16_t TTovinFtp::Connect(bool option)
                 if (!AskLoginValue(*this, RequestKind::Password, password, askedBefore, option) ||
                     !IsSafeCommandArgument(password))
                     return end(ConnectFailed);
-                std::string pass = "PASS " + password;
+                std::string answer = password;
+                std::size_t otp = LastReply.find("otp-md");
+                if (otp == std::string::npos)
+                    otp = LastReply.find("otp-sha");
+                if (otp != std::string::npos) {
+                    ComputeOtpResponse(LastReply.substr(otp), answer);
+                    FireStatusMessage("Sending " + LastReply.substr(otp, 8) + " password...", LogDialogue);
+                }
+                std::string pass = "PASS " + answer;
                 if (FirewallMode == 3 && !FirewallPass.empty())
                     pass += "@" + FirewallPass;
                 cls = SendCommandLine((pass + "\r\n").c_str());

@@ -447,6 +447,48 @@ TEST_F(TovinFtpTest, SocksRepliesAreReadByTheirShape)
     }
 }
 
+TEST_F(TovinFtpTest, OneTimePasswordsMatchTheStandardsVectors)
+{
+    const struct {
+        const char* challenge;
+        const char* answer;
+    } rows[] = {
+        {"otp-md4 0 TeSt", "D1854218EBBB0B51"},  {"otp-md4 1 TeSt", "63473EF01CD0B444"},
+        {"otp-md4 99 TeSt", "C5E612776E6C237A"}, {"otp-md5 0 TeSt", "9E876134D90499DD"},
+        {"otp-md5 1 TeSt", "7965E05436F5029F"},  {"otp-md5 99 TeSt", "50FE1962C4965880"},
+        {"otp-sha1 0 TeSt", "BB9E6AE1979D8FF4"}, {"otp-sha1 1 TeSt", "63D936639734385B"},
+        {"otp-sha1 99 TeSt", "87FEC7768B73CCF9"},
+        {"331 Response to otp-md5 99 TeSt ext required", "50FE1962C4965880"},  // as a USER reply names it
+        {"otp-md5 99", "This is a test."},                                         // no seed: unchanged
+        {"otp-md5 x9 TeSt", "This is a test."},                                   // not a number: unchanged
+    };
+    for (const auto& r : rows) {
+        std::string password = "This is a test.";
+        ComputeOtpResponse(r.challenge, password);
+        EXPECT_EQ(password, r.answer) << r.challenge;
+    }
+}
+
+TEST_F(TovinFtpTest, AOneTimePasswordChallengeIsAnswered)
+{
+    FtpScriptServer server("220 ready\r\n", {{"USER user", "331 Response to otp-md5 99 TeSt ext required\r\n"},
+                                               {"PASS 50FE1962C4965880", "230 ok\r\n"},
+                                               {"SYST", "215 UNIX\r\n"},
+                                               {"FEAT", "500 no\r\n"}});
+    ftp = std::make_unique<TTovinFtp>(nullptr);
+    ftp->hostname = "127.0.0.1:" + std::to_string(server.Port());
+    ftp->username = "user";
+    ftp->password = "This is a test.";
+    ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+        log += std::to_string(t) + " " + m + "\n";
+    };
+    EXPECT_EQ(ftp->Connect(true), ConnectOk);
+    EXPECT_NE(log.find("3 Sending otp-md5  password..."), std::string::npos) << log;
+    EXPECT_EQ(log.find("50FE"), std::string::npos);
+    ftp->Disconnect();
+    EXPECT_TRUE(server.Finish());
+}
+
 TEST_F(TovinFtpTest, TheFtpTransportIsMadeByTheFactory)
 {
     InitTovinFtpUnit();
