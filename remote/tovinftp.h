@@ -184,6 +184,13 @@ private:
     DWORD (*clock_)() = nullptr;
 };
 
+// Copies name in source's current folder to newName in target's, server to server. passiveTarget
+// false: the source listens (PASV) and the target connects (PORT); true the other way round.
+// 0 done, 1 PORT refused, 2 PASV refused, 3 or 4 a transfer command refused, 5 failed (or not two
+// FTP connections), 6 aborted.
+std::int16_t FxpCopyFile(TProtoFtp* source, TProtoFtp* target, const char* name, const char* newName,
+                         std::uint32_t size, FtpTransferModeChar mode, bool passiveTarget);
+
 // The FTP transport's unit: registers it in the transport factory and applies the stored port
 // range.
 void InitTovinFtpUnit();

@@ -376,4 +376,40 @@ TEST_F(VsftpdTest, AnHttpProxyAsksForItsLogin)
     EXPECT_EQ(asked, (std::vector<std::string>{"9", "9", "7"}));
 }
 
+TEST_F(VsftpdTest, FilesAreCopiedServerToServerInBothRoles)
+{
+    // A second server beside the fixture's, serving a folder of its own.
+    const std::string dir2 = TheWorld().Root() + "/vsftpd2";
+    const std::string served2 = dir2 + "/served";
+    fs::create_directories(served2);
+    const int port2 = FreePort();
+    std::string conf = ReadHost(TheWorld().Root() + "/vsftpd/vsftpd.conf");
+    conf.replace(conf.find("listen_port="), conf.find('\n', conf.find("listen_port=")) - conf.find("listen_port="),
+                 "listen_port=" + std::to_string(port2));
+    conf.replace(conf.find("anon_root="), conf.find('\n', conf.find("anon_root=")) - conf.find("anon_root="),
+                 "anon_root=" + served2);
+    std::ofstream(dir2 + "/vsftpd.conf") << conf;
+    const Proxy second("vsftpd", {QString::fromStdString(dir2 + "/vsftpd.conf")}, port2);
+    ASSERT_TRUE(second.up) << "the second vsftpd did not start";
+    ASSERT_EQ(Open(), ConnectOk);
+    TTovinFtp other(nullptr);
+    other.hostname = "127.0.0.1:" + std::to_string(port2);
+    other.username = "anonymous";
+    other.password = "tester@korvane";
+    other.UnattendedMode = true;
+    ASSERT_EQ(other.Connect(true), ConnectOk);
+    const std::string bytes = RandomBytes(123457, 3);
+    Serve("fxp.bin", bytes);
+    EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "fxp.bin", "copy1.bin", bytes.size(), 'I', false), 0) << log;
+    EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "fxp.bin", "copy2.bin", bytes.size(), 'I', true), 0) << log;
+    EXPECT_EQ(ReadHost(served2 + "/copy1.bin"), bytes);
+    EXPECT_EQ(ReadHost(served2 + "/copy2.bin"), bytes);
+    // A missing source: the passive side refuses its RETR.
+    EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "missing.bin", "copy3.bin", 0, 'I', false), 4);
+    // A name that would inject a command is refused before anything is sent.
+    EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "fxp.bin", "x\r\nDELE fxp.bin", 0, 'I', false), 5);
+    EXPECT_TRUE(fs::exists(served + "/fxp.bin"));
+    other.Disconnect();
+}
+
 }  // namespace
