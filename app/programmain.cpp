@@ -26,6 +26,7 @@
 #include "panels/fileicons.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
+#include "remote/tovinftp.h"
 #include "tools/checksumcmds.h"
 #include "tools/cmpmain.h"
 #include "tools/filetoolcmds.h"
@@ -64,6 +65,7 @@ constexpr std::array kUnits{
     ProgramUnit{"checksums", &InitChecksumUnit},
     ProgramUnit{"remote transfer base", &InitFtpProtoUnit},
     ProgramUnit{"connection sessions", &InitFtpSessionUnit},
+    ProgramUnit{"FTP transport", &InitTovinFtpUnit},
     ProgramUnit{"ZIP writer", &InitZipWriter},
     ProgramUnit{"file icons", &InitFileIconUnit},
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},

@@ -25,6 +25,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "checksums",
         "remote transfer base",
         "connection sessions",
+        "FTP transport",
         "ZIP writer",
         "file icons",
         "archive temporary folders",

@@ -8,3 +8,10 @@ if(TARGET remote_test_winsock)
   target_compile_definitions(remote_test_winsock PRIVATE
     KV_PARTIAL_WINSOCK_DIR="${CMAKE_BINARY_DIR}/tests/partialsock")
 endif()
+# The FTP transport's tests load the sockets library from the program folder.
+if(TARGET remote_test_tovinftp)
+  add_dependencies(remote_test_tovinftp winsock)
+endif()
+if(TARGET peers_test_ftp_vsftpd)
+  add_dependencies(peers_test_ftp_vsftpd winsock)
+endif()

@@ -1,0 +1,415 @@
+// The FTP transport against vsftpd, started by the test on 127.0.0.1 from a config in the test's
+// temporary folder (unprivileged, anonymous with its password checked against a list): files of
+// several sizes down and up again in passive and active mode, a resumed download, a refused
+// RETR over an existing file, a refused password, and the remote folder operations.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+// The program's sockets header before the host's: the host's names are macros.
+#include "remote/tovinftp.h"
+#include "platform/win16/module.h"
+#include "testworld.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void EnsureApp()
+{
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "vsftpd_test";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+std::string ReadHost(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(gen() & 0xff);
+    return s;
+}
+
+// A free port on 127.0.0.1 (the system's choice, given back at once).
+int FreePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool Accepting(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+class VsftpdTest : public kvtest::WorldTest {
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        WorldTest::SetUp();
+        kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
+        const std::string dir = TheWorld().Root() + "/vsftpd";
+        served = dir + "/served";
+        fs::create_directories(served);
+        fs::permissions(served, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        std::ofstream(dir + "/emails") << "tester@korvane\n";
+        port = FreePort();
+        std::ofstream(dir + "/vsftpd.conf")
+            << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
+            << "\nbackground=NO\nrun_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\n"
+            << "anon_root=" << served << "\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+            << "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\nseccomp_sandbox=NO\n"
+            << "xferlog_enable=NO\npasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
+            << "pasv_address=127.0.0.1\nsecure_email_list_enable=YES\nemail_password_file=" << dir << "/emails\n";
+        server.setProgram("vsftpd");
+        server.setArguments({QString::fromStdString(dir + "/vsftpd.conf")});
+        server.start();
+        ASSERT_TRUE(server.waitForStarted(5000)) << "vsftpd did not start";
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {
+            up = Accepting(port);
+            if (!up)
+                server.waitForFinished(50);  // returns early only when the server ended
+        }
+        ASSERT_TRUE(up) << "vsftpd does not accept connections";
+    }
+    void TearDown() override
+    {
+        ftp.reset();
+        server.kill();
+        server.waitForFinished(5000);
+        WorldTest::TearDown();
+        kvwin::SetLibraryFolderForTests("");
+    }
+    std::int16_t Open(const std::string& pass = "tester@korvane", bool passive = true)
+    {
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "127.0.0.1:" + std::to_string(port);
+        ftp->username = "anonymous";
+        ftp->password = pass;
+        ftp->PassiveMode = passive;
+        ftp->UnattendedMode = true;
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        return ftp->Connect(true);
+    }
+    std::string Serve(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(served + "/" + name, std::ios::binary) << bytes;
+        return served + "/" + name;
+    }
+    std::string Home(const std::string& rel) { return TheWorld().Home() + "/" + rel; }
+
+    QProcess server;
+    int port = 0;
+    std::string served;
+    std::unique_ptr<TTovinFtp> ftp;
+    std::string log;
+};
+
+TEST_F(VsftpdTest, FilesGoDownAndUpByteForByteInBothModes)
+{
+    const struct {
+        std::size_t size;
+        char mode;
+        bool passive;
+    } rows[] = {{0, 'I', true},    {1, 'I', true},    {4097, 'I', true}, {300000, 'I', true},
+                {4097, 'I', false}, {300000, 'I', false}, {4097, 'A', true}};
+    SetFtpPortRange(0, 0);  // no range for the first rows
+    int n = 0;
+    for (const auto& r : rows) {
+        const std::string name = "f" + std::to_string(n++) + ".bin";
+        const std::string bytes = r.mode == 'A' ? std::string(r.size, 'a') + "\n" : RandomBytes(r.size, r.size);
+        Serve(name, bytes);
+        if (!r.passive) {
+            const int from = FreePort();
+            SetFtpPortRange(static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(from + 3));
+        }
+        ASSERT_EQ(Open("tester@korvane", r.passive), ConnectOk) << log;
+        EXPECT_EQ(ftp->GetFile(name.c_str(), ("C:\\" + name).c_str(), 0, r.mode, false), TransferOk) << name << log;
+        EXPECT_EQ(ReadHost(Home(name)), bytes) << name;
+        EXPECT_EQ(ftp->PassiveNow(), r.passive) << name;
+        const std::string back = "back_" + name;
+        EXPECT_EQ(ftp->PutFile(("C:\\" + name).c_str(), back.c_str(), r.mode, false, 0), TransferOk) << name << log;
+        EXPECT_EQ(ReadHost(served + "/" + back), bytes) << name;
+        EXPECT_EQ(ftp->Disconnect(), 0);
+    }
+}
+
+TEST_F(VsftpdTest, AResumedDownloadContinuesOnlyItsOwnPartialFile)
+{
+    const std::string bytes = RandomBytes(20000, 7);
+    Serve("big.bin", bytes);
+    std::string wrong = bytes.substr(0, 10000);
+    wrong[9800] ^= 1;  // within the bytes asked for again
+    const struct {
+        std::string partial;
+        std::int16_t result;
+        std::string after;  // the local file afterwards
+        const char* rest;   // the REST line sent, or null
+    } rows[] = {
+        {bytes.substr(0, 10000), TransferOk, bytes, "REST 9488"},  // the last 512 bytes again
+        {bytes.substr(0, 5000), TransferOk, bytes, nullptr},       // too short: from the start
+        {wrong, TransferAborted, wrong, "REST 9488"},              // another file's part stays
+    };
+    for (const auto& r : rows) {
+        std::ofstream(Home("big.bin"), std::ios::binary | std::ios::trunc) << r.partial;
+        log.clear();
+        ASSERT_EQ(Open(), ConnectOk);
+        EXPECT_EQ(ftp->GetFile("big.bin", "C:\\big.bin", bytes.size(), 'I', true), r.result) << log;
+        EXPECT_EQ(ReadHost(Home("big.bin")), r.after);
+        EXPECT_EQ(log.find("\n3 REST ") != std::string::npos, r.rest != nullptr) << log;
+        if (r.rest != nullptr)
+            EXPECT_NE(log.find(r.rest), std::string::npos) << log;
+        if (r.result == TransferAborted)
+            EXPECT_NE(log.find("6 Source and target different!"), std::string::npos) << log;
+        ftp->Disconnect();
+    }
+}
+
+TEST_F(VsftpdTest, AnUploadResumesWhereTheServersCopyEnds)
+{
+    const std::string bytes = RandomBytes(30000, 9);
+    std::ofstream(Home("up.bin"), std::ios::binary) << bytes;
+    Serve("up.bin", bytes.substr(0, 12000));
+    ASSERT_EQ(Open(), ConnectOk);
+    EXPECT_EQ(ftp->PutFile("C:\\up.bin", "up.bin", 'I', true, 12000), TransferOk) << log;
+    EXPECT_EQ(ReadHost(served + "/up.bin"), bytes);
+    EXPECT_NE(log.find("APPE up.bin"), std::string::npos);
+    // Complete already: nothing moves.
+    EXPECT_EQ(ftp->PutFile("C:\\up.bin", "up.bin", 'I', true, bytes.size()), TransferOk);
+    EXPECT_EQ(log.find("APPE up.bin"), log.rfind("APPE up.bin"));
+}
+
+TEST_F(VsftpdTest, ARefusedDownloadLeavesTheExistingFile)
+{
+    std::ofstream(Home("keep.bin"), std::ios::binary) << "precious";
+    ASSERT_EQ(Open(), ConnectOk);
+    EXPECT_EQ(ftp->GetFile("missing.bin", "C:\\keep.bin", 0, 'I', false), 5);
+    EXPECT_EQ(ReadHost(Home("keep.bin")), "precious");
+}
+
+TEST_F(VsftpdTest, AWrongPasswordIsRefused)
+{
+    EXPECT_EQ(Open("nobody@else"), ConnectFailed);
+    EXPECT_FALSE(ftp->Connected());
+}
+
+TEST_F(VsftpdTest, FoldersAreMadeEnteredRenamedAndRemoved)
+{
+    Serve("old.txt", "x");
+    ASSERT_EQ(Open(), ConnectOk);
+    // Without a chroot the unprivileged server shows its real folders.
+    const std::string root = ftp->GetDirectory();
+    EXPECT_EQ(fs::path(root), fs::canonical(served));
+    EXPECT_TRUE(ftp->MakeDir("sub dir"));
+    ftp->SetDirectory("sub dir");
+    EXPECT_TRUE(ftp->Success());
+    EXPECT_EQ(ftp->GetDirectory(), root + "/sub dir");
+    EXPECT_TRUE(ftp->ChangeDirUp());
+    EXPECT_EQ(ftp->GetDirectory(), root);
+    EXPECT_TRUE(ftp->Rename("old.txt", "new.txt"));
+    EXPECT_TRUE(fs::exists(served + "/new.txt"));
+    EXPECT_TRUE(ftp->DeleteFile("new.txt"));
+    EXPECT_FALSE(fs::exists(served + "/new.txt"));
+    EXPECT_TRUE(ftp->RemoveDir("sub dir"));
+    EXPECT_FALSE(fs::exists(served + "/sub dir"));
+}
+
+// A proxy started from a config in the test's folder; stopped with the test.
+class Proxy {
+public:
+    Proxy(const std::string& program, const QStringList& args, int port)
+    {
+        process.setProgram(QString::fromStdString(program));
+        process.setArguments(args);
+        process.start();
+        started = process.waitForStarted(5000);
+        for (int i = 0; i < 100 && started && !up; ++i) {
+            up = Accepting(port);
+            if (!up)
+                process.waitForFinished(50);  // returns early only when the proxy ended
+        }
+    }
+    ~Proxy()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QProcess process;
+    bool started = false;
+    bool up = false;
+};
+
+std::unique_ptr<Proxy> StartTinyproxy(const std::string& dir, int port, bool withLogin)
+{
+    std::ofstream(dir + "/tinyproxy.conf") << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 20\n"
+                                           << "Allow 127.0.0.1\nLogLevel Critical\nUser root\nGroup root\n"
+                                           << (withLogin ? "BasicAuth proxyuser proxypass\n" : "");
+    return std::make_unique<Proxy>("tinyproxy", QStringList{"-d", "-c", QString::fromStdString(dir + "/tinyproxy.conf")},
+                                   port);
+}
+
+std::unique_ptr<Proxy> StartDante(const std::string& dir, int port)
+{
+    std::ofstream(dir + "/danted.conf")
+        << "logoutput: " << dir << "/danted.log\ninternal: 127.0.0.1 port = " << port << "\nexternal: 127.0.0.1\n"
+        << "clientmethod: none\nsocksmethod: none\nuser.privileged: root\nuser.unprivileged: root\n"
+        << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+        << "socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: connect bind bindreply }\n";
+    return std::make_unique<Proxy>("danted", QStringList{"-f", QString::fromStdString(dir + "/danted.conf"), "-N", "1"},
+                                   port);
+}
+
+TEST_F(VsftpdTest, TransfersGoThroughEachProxy)
+{
+    const std::string dir = TheWorld().Root() + "/vsftpd";
+    const int httpPort = FreePort();
+    const auto http = StartTinyproxy(dir, httpPort, false);
+    const int socksPort = FreePort();
+    const auto socks = StartDante(dir, socksPort);
+    ASSERT_TRUE(http->up && socks->up) << "tinyproxy or danted did not start";
+    const struct {
+        std::int16_t mode;
+        int port;
+        bool passive;
+    } rows[] = {{9, httpPort, true}, {6, socksPort, true}, {7, socksPort, true}, {6, socksPort, false}, {7, socksPort, false}};
+    int n = 0;
+    for (const auto& r : rows) {
+        const std::string name = "p" + std::to_string(n++) + ".bin";
+        const std::string bytes = RandomBytes(70000, static_cast<unsigned>(n));
+        Serve(name, bytes);
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "127.0.0.1:" + std::to_string(port);
+        ftp->username = "anonymous";
+        ftp->password = "tester@korvane";
+        ftp->FirewallMode = r.mode;
+        ftp->FirewallHost = "127.0.0.1:" + std::to_string(r.port);
+        ftp->PassiveMode = r.passive;
+        ftp->UnattendedMode = true;
+        log.clear();
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        ASSERT_EQ(ftp->Connect(true), ConnectOk) << r.mode << log;
+        EXPECT_EQ(ftp->GetFile(name.c_str(), ("C:\\" + name).c_str(), 0, 'I', false), TransferOk) << r.mode << log;
+        EXPECT_EQ(ReadHost(Home(name)), bytes) << r.mode;
+        EXPECT_EQ(ftp->PassiveNow(), r.passive) << r.mode;
+        EXPECT_EQ(ftp->PutFile(("C:\\" + name).c_str(), ("back_" + name).c_str(), 'I', false, 0), TransferOk)
+            << r.mode << log;
+        EXPECT_EQ(ReadHost(served + "/back_" + name), bytes) << r.mode;
+        ftp->Disconnect();
+    }
+}
+
+TEST_F(VsftpdTest, AnHttpProxyAsksForItsLogin)
+{
+    const std::string dir = TheWorld().Root() + "/vsftpd";
+    const int httpPort = FreePort();
+    const auto http = StartTinyproxy(dir, httpPort, true);
+    ASSERT_TRUE(http->up) << "tinyproxy did not start";
+    std::vector<std::string> asked;
+    for (const bool answer : {false, true}) {
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "127.0.0.1:" + std::to_string(port);
+        ftp->username = "anonymous";
+        ftp->password = "tester@korvane";
+        ftp->FirewallMode = 9;
+        ftp->FirewallHost = "127.0.0.1:" + std::to_string(httpPort);
+        ftp->UnattendedMode = true;
+        ftp->OnRequeststring = [&](TObject*, RequestKind kind, std::string& text, std::size_t, RequestAutoFlags&) {
+            asked.push_back(std::to_string(static_cast<int>(kind)));
+            text = kind == RequestKind::FirewallUserName ? "proxyuser" : "proxypass";
+            return answer;
+        };
+        log.clear();
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        EXPECT_EQ(ftp->Connect(false), answer ? ConnectOk : ConnectFailed) << log;
+        EXPECT_EQ(log.find("proxypass"), std::string::npos);  // the credentials never reach the log
+        ftp->Disconnect();
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"9", "9", "7"}));
+}
+
+TEST_F(VsftpdTest, FilesAreCopiedServerToServerInBothRoles)
+{
+    // A second server beside the fixture's, serving a folder of its own.
+    const std::string dir2 = TheWorld().Root() + "/vsftpd2";
+    const std::string served2 = dir2 + "/served";
+    fs::create_directories(served2);
+    const int port2 = FreePort();
+    std::string conf = ReadHost(TheWorld().Root() + "/vsftpd/vsftpd.conf");
+    conf.replace(conf.find("listen_port="), conf.find('\n', conf.find("listen_port=")) - conf.find("listen_port="),
+                 "listen_port=" + std::to_string(port2));
+    conf.replace(conf.find("anon_root="), conf.find('\n', conf.find("anon_root=")) - conf.find("anon_root="),
+                 "anon_root=" + served2);
+    std::ofstream(dir2 + "/vsftpd.conf") << conf;
+    const Proxy second("vsftpd", {QString::fromStdString(dir2 + "/vsftpd.conf")}, port2);
+    ASSERT_TRUE(second.up) << "the second vsftpd did not start";
+    ASSERT_EQ(Open(), ConnectOk);
+    TTovinFtp other(nullptr);
+    other.hostname = "127.0.0.1:" + std::to_string(port2);
+    other.username = "anonymous";
+    other.password = "tester@korvane";
+    other.UnattendedMode = true;
+    ASSERT_EQ(other.Connect(true), ConnectOk);
+    const std::string bytes = RandomBytes(123457, 3);
+    Serve("fxp.bin", bytes);
+    EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "fxp.bin", "copy1.bin", bytes.size(), 'I', false), 0) << log;
+    EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "fxp.bin", "copy2.bin", bytes.size(), 'I', true), 0) << log;
+    EXPECT_EQ(ReadHost(served2 + "/copy1.bin"), bytes);
+    EXPECT_EQ(ReadHost(served2 + "/copy2.bin"), bytes);
+    // A missing source: the passive side refuses its RETR.
+    EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "missing.bin", "copy3.bin", 0, 'I', false), 4);
+    // A name that would inject a command is refused before anything is sent.
+    EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "fxp.bin", "x\r\nDELE fxp.bin", 0, 'I', false), 5);
+    EXPECT_TRUE(fs::exists(served + "/fxp.bin"));
+    other.Disconnect();
+}
+
+}  // namespace

@@ -1,0 +1,500 @@
+// The FTP transport against a scripted server: login and the masked password, reply shapes
+// (multi-line, bare LF or CR, two replies in one packet, NOOP codes), the server system, a PASV
+// reply naming another host, a download cut short, an upload the server refuses at the end,
+// names that would inject commands, and the keep-alive on an injected clock.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+// The program's sockets header before the host's: the host's names are macros.
+#include "remote/tovinftp.h"
+#include "platform/win16/module.h"
+#include "testworld.h"
+#include "peers/ftp_script_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::FtpScriptServer;
+using kvtest::FtpStep;
+
+void EnsureApp()
+{
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "tovinftp_test";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+DWORD gClock = 0;
+DWORD TestClock() { return gClock; }
+
+std::string ReadHost(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+std::vector<FtpStep> Login(const std::string& syst = "215 UNIX Type: L8\r\n")
+{
+    return {{"USER user", "331 Password please\r\n"},
+            {"PASS secret", "230-Welcome\n230-more text\n230 Logged in\n"},
+            {"SYST", syst},
+            {"FEAT", "211-Features\r\n MDTM YYYYMMDDHHMMSS\r\n211 End\r\n"}};
+}
+
+std::vector<FtpStep> With(std::vector<FtpStep> steps, const std::vector<FtpStep>& more)
+{
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+class TovinFtpTest : public kvtest::WorldTest {
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        WorldTest::SetUp();
+        kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR);
+    }
+    void TearDown() override
+    {
+        ftp.reset();
+        WorldTest::TearDown();
+        kvwin::SetLibraryFolderForTests("");
+    }
+    std::int16_t Open(FtpScriptServer& server)
+    {
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "127.0.0.1:" + std::to_string(server.Port());
+        ftp->username = "user";
+        ftp->password = "secret";
+        ftp->UnattendedMode = true;
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        return ftp->Connect(true);
+    }
+    std::string Home(const std::string& rel) { return TheWorld().Home() + "/" + rel; }
+    std::unique_ptr<TTovinFtp> ftp;
+    std::string log;
+};
+
+TEST_F(TovinFtpTest, LoginReadsMultiLineRepliesAndNeverLogsThePassword)
+{
+    FtpScriptServer server("220-Hello\r220-second line\r220 ready\r\n", Login());
+    ASSERT_EQ(Open(server), ConnectOk);
+    EXPECT_TRUE(ftp->Connected());
+    EXPECT_EQ(ftp->HostTypeValue(), 1);
+    EXPECT_TRUE(ftp->CanUseMdtm());
+    EXPECT_NE(log.find("3 PASS ***********\n"), std::string::npos);
+    EXPECT_EQ(log.find("secret"), std::string::npos);
+    // The three lines of a multi-line reply ending in LF alone are all logged.
+    EXPECT_NE(log.find("3 230-more text\n3 230 Logged in\n"), std::string::npos);
+    EXPECT_NE(log.find("3 220-second line\n"), std::string::npos);  // CR alone ends a line too
+    EXPECT_EQ(ftp->Disconnect(), 0);
+    EXPECT_FALSE(ftp->Connected());
+    EXPECT_TRUE(server.Finish());
+    EXPECT_EQ(server.Received().back(), "QUIT");
+}
+
+TEST_F(TovinFtpTest, EachFirewallMethodSendsItsLoginLines)
+{
+    const struct {
+        std::int16_t mode;
+        std::vector<FtpStep> steps;
+    } rows[] = {
+        {0, {{"USER fu", "331 pw\r\n"}, {"PASS fp", "230 in\r\n"}, {"USER user@ftp.example", "331 pw\r\n"},
+             {"PASS secret", "230 ok\r\n"}}},
+        {1, {{"USER fu", "331 pw\r\n"}, {"PASS fp", "230 in\r\n"}, {"SITE ftp.example", "220 there\r\n"},
+             {"USER user", "331 pw\r\n"}, {"PASS secret", "230 ok\r\n"}}},
+        {2, {{"USER fu", "230 in\r\n"}, {"OPEN ftp.example", "220 there\r\n"}, {"USER user", "331 pw\r\n"},
+             {"PASS secret", "230 ok\r\n"}}},
+        {3, {{"USER user@fu@ftp.example", "331 pw\r\n"}, {"PASS secret@fp", "230 ok\r\n"}}},
+        {4, {{"USER fu@ftp.example", "331 pw\r\n"}, {"PASS fp", "230 in\r\n"}, {"USER user", "331 pw\r\n"},
+             {"PASS secret", "230 ok\r\n"}}},
+        {8, {{"USER user@ftp.example fu", "331 pw\r\n"}, {"PASS secret", "332 account\r\n"},
+             {"ACCT fp", "230 ok\r\n"}}},
+    };
+    for (const auto& r : rows) {
+        std::vector<FtpStep> steps = r.steps;
+        steps.push_back({"SYST", "215 UNIX\r\n"});
+        steps.push_back({"FEAT", "500 no\r\n"});
+        FtpScriptServer server("220 firewall\r\n", steps);
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "ftp.example";
+        ftp->username = "user";
+        ftp->password = "secret";
+        ftp->FirewallMode = r.mode;
+        ftp->FirewallHost = "127.0.0.1:" + std::to_string(server.Port());
+        ftp->FirewallUser = "fu";
+        ftp->FirewallPass = "fp";
+        log.clear();
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        EXPECT_EQ(ftp->Connect(true), ConnectOk) << r.mode << log;
+        ftp->Disconnect();
+        EXPECT_TRUE(server.Finish()) << r.mode << log;
+        EXPECT_EQ(log.find("fp"), std::string::npos) << r.mode;  // passwords and accounts are masked
+        EXPECT_EQ(log.find("secret"), std::string::npos) << r.mode;
+    }
+}
+
+TEST_F(TovinFtpTest, AnAccountIsAskedWhenTheServerWantsOne)
+{
+    FtpScriptServer server("220 ready\r\n", {{"USER user", "331 pw\r\n"},
+                                               {"PASS secret", "332 Need account\r\n"},
+                                               {"ACCT acc1", "230 ok\r\n"},
+                                               {"SYST", "215 UNIX\r\n"},
+                                               {"FEAT", "500 no\r\n"}});
+    ftp = std::make_unique<TTovinFtp>(nullptr);
+    ftp->hostname = "127.0.0.1:" + std::to_string(server.Port());
+    ftp->username = "user";
+    ftp->password = "secret";
+    std::vector<RequestKind> asked;
+    ftp->OnRequeststring = [&](TObject*, RequestKind kind, std::string& text, std::size_t, RequestAutoFlags&) {
+        asked.push_back(kind);
+        text = "acc1";
+        return true;
+    };
+    EXPECT_EQ(ftp->Connect(false), ConnectOk);
+    EXPECT_EQ(asked, std::vector<RequestKind>{RequestKind::Account});
+    ftp->Disconnect();
+    EXPECT_TRUE(server.Finish());
+}
+
+TEST_F(TovinFtpTest, AMissingPasswordIsNeverAskedUnattended)
+{
+    FtpScriptServer server("220 ready\r\n", {{"USER user", "331 pw\r\n"}, {"PASS secret", "230 ok\r\n"}});
+    ftp = std::make_unique<TTovinFtp>(nullptr);
+    ftp->hostname = "127.0.0.1:" + std::to_string(server.Port());
+    ftp->username = "user";
+    ftp->password = "";  // a missing password cannot be asked unattended
+    EXPECT_EQ(ftp->Connect(true), ConnectFailed);
+    EXPECT_FALSE(ftp->Connected());
+}
+
+TEST_F(TovinFtpTest, TheServerSystemDecidesTheHostType)
+{
+    const struct {
+        const char* syst;
+        std::int16_t type;
+    } rows[] = {{"215 UNIX Type: L8\r\n", 1}, {"215 Windows_NT\r\n", 8}, {"215 VMS\r\n", 2},
+                {"215 vms\r\n", 0},           {"500 unknown\r\n", 0},     {"215 MVS is the OS\r\n", 4}};
+    for (const auto& r : rows) {
+        FtpScriptServer server("220 ready\r\n", Login(r.syst));
+        ASSERT_EQ(Open(server), ConnectOk) << r.syst;
+        EXPECT_EQ(ftp->HostTypeValue(), r.type) << r.syst;
+        ftp->Disconnect();
+        EXPECT_TRUE(server.Finish());
+    }
+}
+
+TEST_F(TovinFtpTest, RepliesAreClassifiedByTheirFinalLine)
+{
+    FtpScriptServer server("220 ready\r\n",
+                           With(Login(), {{"STAT", "150 opening\r\n226 done\r\n"},
+                                          {"NOOP", "2001 NOOP\r\n"},
+                                          {"NOOP", "1001 NOOP\r\n"},
+                                          {"HELP", "214-a\r\n214 x\r\n"}}));
+    ASSERT_EQ(Open(server), ConnectOk);
+    EXPECT_EQ(ftp->SendCommandLine("STAT\r\n"), 1);
+    EXPECT_EQ(ftp->SendCommandLine(nullptr), 2);  // the second reply of the packet, nothing received
+    EXPECT_EQ(ftp->LastReplyText(), "226 done");
+    EXPECT_EQ(ftp->SendCommandLine("NOOP\r\n"), 2);
+    EXPECT_EQ(ftp->SendCommandLine("NOOP\r\n"), 2);  // 1001 NOOP counts as done
+    EXPECT_EQ(ftp->SendCommandLine("HELP\r\n"), 2);
+    EXPECT_EQ(ftp->LastReplyText(), "214 x");
+    ftp->Disconnect();
+    EXPECT_TRUE(server.Finish());
+}
+
+TEST_F(TovinFtpTest, AServerThatClosesGivesNoReplyAndGoesOffline)
+{
+    FtpScriptServer server("220 ready\r\n", With(Login(), {{"NOOP", "", false, "", false, false, "", "", true}}));
+    ASSERT_EQ(Open(server), ConnectOk);
+    EXPECT_EQ(ftp->SendCommandLine("NOOP\r\n"), 0);
+    EXPECT_TRUE(server.Finish());
+    EXPECT_EQ(ftp->SendCommandLine("NOOP\r\n"), 0);
+    EXPECT_FALSE(ftp->Connected());
+    EXPECT_NE(log.find("2 OFFLINE"), std::string::npos);
+}
+
+TEST_F(TovinFtpTest, APassiveReplyNamingAnotherHostStillConnectsToTheServer)
+{
+    FtpStep pasv{"PASV"};
+    pasv.pasv = true;
+    pasv.pasvHost = "10,1,2,3";
+    FtpStep retr{"RETR a.bin", "150 Opening BINARY mode data connection for a.bin (5 bytes)\r\n"};
+    retr.sendData = true;
+    retr.data = "hello";
+    retr.final = "226 Transfer complete\r\n";
+    FtpScriptServer server("220 ready\r\n", With(Login(), {{"TYPE I", "200 ok\r\n"}, pasv, retr}));
+    ASSERT_EQ(Open(server), ConnectOk);
+    EXPECT_EQ(ftp->GetFile("a.bin", "C:\\a.bin", 0, 'I', false), TransferOk);
+    EXPECT_EQ(ReadHost(Home("a.bin")), "hello");
+    EXPECT_NE(log.find("PASV names 10.1.2.3, connecting to 127.0.0.1"), std::string::npos);
+    ftp->Disconnect();
+    EXPECT_TRUE(server.Finish());
+}
+
+TEST_F(TovinFtpTest, ADownloadShortOfItsSizeFailsAndKeepsTheOldFile)
+{
+    std::ofstream(Home("a.bin"), std::ios::binary) << "old contents";
+    FtpStep pasv{"PASV"};
+    pasv.pasv = true;
+    FtpStep retr{"RETR a.bin", "150 Opening (10 bytes)\r\n"};
+    retr.sendData = true;
+    retr.data = "hello";
+    retr.closeAfter = true;  // the server goes away without a final reply
+    FtpScriptServer server("220 ready\r\n", With(Login(), {{"TYPE I", "200 ok\r\n"}, pasv, retr}));
+    ASSERT_EQ(Open(server), ConnectOk);
+    EXPECT_EQ(ftp->GetFile("a.bin", "C:\\a.bin", 0, 'I', false), TransferFailed);
+    EXPECT_EQ(ReadHost(Home("a.bin")), "old contents");
+    EXPECT_TRUE(server.Finish());
+}
+
+TEST_F(TovinFtpTest, AnUploadCountsOnlyWithTheServersConfirmation)
+{
+    std::ofstream(Home("up.txt"), std::ios::binary) << "upload me";
+    for (const char* final : {"226 ok\r\n", "552 Disk full\r\n"}) {
+        FtpStep pasv{"PASV"};
+        pasv.pasv = true;
+        FtpStep stor{"STOR up.txt", "150 Go ahead\r\n"};
+        stor.takeData = true;
+        stor.final = final;
+        FtpScriptServer server("220 ready\r\n", With(Login(), {{"TYPE I", "200 ok\r\n"}, pasv, stor}));
+        ASSERT_EQ(Open(server), ConnectOk);
+        EXPECT_EQ(ftp->PutFile("C:\\up.txt", "up.txt", 'I', false, 0), final[0] == '2' ? TransferOk : TransferFailed);
+        ftp->Disconnect();
+        EXPECT_TRUE(server.Finish());
+        EXPECT_EQ(server.Uploaded(), "upload me");
+    }
+}
+
+TEST_F(TovinFtpTest, NamesWithLineBreaksNeverBecomeCommands)
+{
+    FtpScriptServer server("220 ready\r\n", Login());
+    ASSERT_EQ(Open(server), ConnectOk);
+    std::ofstream(Home("up.txt"), std::ios::binary) << "x";
+    const std::string bad[] = {"a\r\nDELE x", "a\nDELE x", std::string("a\0DELE x", 8)};
+    for (const std::string& name : bad) {
+        EXPECT_NE(ftp->GetFile(name.c_str(), "C:\\a.bin", 0, 'I', false), TransferOk);
+        EXPECT_NE(ftp->PutFile("C:\\up.txt", name.c_str(), 'I', false, 0), TransferOk);
+        EXPECT_FALSE(ftp->DeleteFile(name));
+        EXPECT_FALSE(ftp->MakeDir(name));
+        EXPECT_FALSE(ftp->Rename("a", name.c_str()));
+        EXPECT_FALSE(ftp->SendCommand(name.c_str()));
+    }
+    ftp->Disconnect();
+    EXPECT_TRUE(server.Finish());
+    for (const std::string& line : server.Received())
+        EXPECT_EQ(line.find("DELE"), std::string::npos) << line;
+}
+
+TEST_F(TovinFtpTest, KeepAliveSettingRoundTrips)
+{
+    const struct {
+        const char* in;
+        const char* before;
+        const char* out;
+    } rows[] = {{"60,NOOP", "", "60,NOOP"}, {"abc,NOOP", "60,NOOP", ""}, {"60 NOOP", "30,PWD", "30,PWD"}};
+    for (const auto& r : rows) {
+        TTovinFtp t(nullptr);
+        t.SetKeepAliveString(r.before);
+        t.SetKeepAliveString(r.in);
+        EXPECT_EQ(t.GetKeepAliveString(), r.out) << r.in;
+    }
+}
+
+TEST_F(TovinFtpTest, KeepAliveStopsAfterAnHourWithoutOtherTraffic)
+{
+    FtpScriptServer server("220 ready\r\n", With(Login(), {{"NOOP", "200 ok\r\n"}, {"NOOP", "200 ok\r\n"}}));
+    gClock = 1000;
+    ftp = std::make_unique<TTovinFtp>(nullptr);
+    ftp->SetClockForTests(&TestClock);
+    ftp->hostname = "127.0.0.1:" + std::to_string(server.Port());
+    ftp->username = "user";
+    ftp->password = "secret";
+    ASSERT_EQ(ftp->Connect(true), ConnectOk);
+    ftp->SetKeepAliveString("60,NOOP");
+    gClock += 30000;
+    ftp->SendKeepAlive();  // not idle long enough
+    gClock += 31000;
+    ftp->SendKeepAlive();  // sends
+    gClock += 61000;
+    ftp->SendKeepAlive();  // sends again
+    gClock += 3600000;
+    ftp->SendKeepAlive();  // an hour since the last own traffic: stops for good
+    EXPECT_EQ(ftp->GetKeepAliveString(), "");
+    ftp->Disconnect();
+    EXPECT_TRUE(server.Finish());
+    const auto got = server.Received();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "NOOP"), 2);
+}
+
+TEST_F(TovinFtpTest, PortRangeCyclesAndRefusesBadRanges)
+{
+    SetFtpPortRange(2000, 2002);
+    EXPECT_EQ(NextDataPort(), 2000);
+    EXPECT_EQ(NextDataPort(), 2001);
+    EXPECT_EQ(NextDataPort(), 2002);
+    EXPECT_EQ(NextDataPort(), 2000);
+    SetFtpPortRange(1000, 2000);
+    EXPECT_EQ(NextDataPort(), 0);
+    SetFtpPortRange(3000, 3000);
+    EXPECT_EQ(NextDataPort(), 0);
+}
+
+TEST_F(TovinFtpTest, RepliesGiveSizesAndPassiveAddresses)
+{
+    EXPECT_EQ(ExpectedSizeFromReply("150 Opening BINARY mode data connection for a (5000000000 bytes)"),
+              5000000000ull);
+    EXPECT_EQ(ExpectedSizeFromReply("150 Opening"), 0u);
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+    ASSERT_TRUE(ParsePasvReply("227 Entering Passive Mode (192,168,1,2,4,1)", address, port));
+    EXPECT_EQ(address, 0xC0A80102u);
+    EXPECT_EQ(port, 1025);
+    EXPECT_FALSE(ParsePasvReply("227 no address", address, port));
+    EXPECT_FALSE(ParsePasvReply("227 (1,2,3,400,5,6)", address, port));
+}
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s += static_cast<char>(v);
+    return s;
+}
+
+// The sockets library's values (the host's names of them are macros here).
+constexpr int kInet = 2, kStream = 1;
+
+TEST_F(TovinFtpTest, SocksRepliesAreReadByTheirShape)
+{
+    using Step = kvtest::RawScriptServer::Step;
+    const std::string port21 = Bytes({0, 21});
+    const struct {
+        std::int16_t mode;
+        const char* target;
+        std::vector<Step> steps;
+        bool bind;
+        std::int16_t result;
+        const char* logged;  // a line of the log, or null
+        std::string sent;    // the bytes the proxy read
+        std::uint32_t bindAddress;
+    } rows[] = {
+        // SOCKS5: no acceptable method.
+        {7, "10.0.0.9", {{4, Bytes({5, 255})}}, false, 1, "Socks5 error: Authentication method not supported!",
+         Bytes({5, 2, 0, 2}), 0},
+        // SOCKS5 with user and password, a reply naming a host (address type 3).
+        {7, "ftp.example", {{4, Bytes({5, 2})}, {9, Bytes({1, 0})}, {18, Bytes({5, 0, 0, 3, 4, 'h', 'o', 's', 't', 0, 21})}},
+         false, 0, nullptr,
+         Bytes({5, 2, 0, 2, 1, 2, 'f', 'u', 4, 'p', 'w', 'p', 'w', 5, 1, 0, 3, 11}) + "ftp.example" + port21, 0},
+        // SOCKS5 login refused.
+        {7, "10.0.0.9", {{4, Bytes({5, 2})}, {9, Bytes({1, 1})}}, false, 1, "Socks5 error: Authentication failed!",
+         Bytes({5, 2, 0, 2, 1, 2, 'f', 'u', 4, 'p', 'w', 'p', 'w'}), 0},
+        // SOCKS5 bind: the proxy's 0.0.0.0 means the proxy itself.
+        {7, "10.0.0.9:2121", {{4, Bytes({5, 0})}, {10, Bytes({5, 0, 0, 1, 0, 0, 0, 0, 4, 1})}}, true, 0, nullptr,
+         Bytes({5, 2, 0, 2, 5, 2, 0, 1, 10, 0, 0, 9, 8, 73}), 0x0100007f},
+        // SOCKS4 refused with code 91.
+        {6, "10.0.0.9", {{11, Bytes({0, 91, 0, 0, 0, 0, 0, 0})}}, false, 1, "Socks4 error: Request rejected or failed (91)",
+         Bytes({4, 1, 0, 21, 10, 0, 0, 9, 'f', 'u', 0}), 0},
+        // SOCKS4 bind with an address.
+        {6, "10.0.0.9", {{11, Bytes({0, 90, 4, 1, 10, 0, 0, 7})}}, true, 0, nullptr,
+         Bytes({4, 2, 0, 21, 10, 0, 0, 9, 'f', 'u', 0}), 0x0700000a},
+    };
+    for (const auto& r : rows) {
+        kvtest::RawScriptServer proxy(r.steps);
+        TTovinFtp t(nullptr);
+        t.FirewallMode = r.mode;
+        t.FirewallUser = "fu";
+        t.FirewallPass = "pwpw";
+        log.clear();
+        t.OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t type) {
+            log += std::to_string(type) + " " + m + "\n";
+        };
+        const WinSockEntries& ws = *WinSock();
+        const winsock::SOCKET s = ws.socket(kInet, kStream, 0);
+        winsock::sockaddr_in a{};
+        a.sin_family = kInet;
+        a.sin_port = (ws.htons)(static_cast<std::uint16_t>(proxy.Port()));
+        a.sin_addr.s_addr = ws.inet_addr("127.0.0.1");
+        ASSERT_EQ(ws.connect(s, reinterpret_cast<winsock::sockaddr*>(&a), sizeof a), 0);
+        t.SetProxyForTests(a.sin_addr.s_addr, a.sin_port);
+        EXPECT_EQ(t.SocksConnect(r.bind, true, r.target, s), r.result) << r.target << log;
+        ws.closesocket(s);
+        EXPECT_EQ(proxy.Read(), r.sent) << r.mode << " " << r.target;
+        if (r.logged != nullptr)
+            EXPECT_NE(log.find(r.logged), std::string::npos) << log;
+        if (r.bind && r.result == 0) {
+            EXPECT_EQ(t.BindAddressValue(), r.bindAddress);
+            EXPECT_EQ(t.BindPortValue(), (ws.htons)(1025));
+        }
+    }
+}
+
+TEST_F(TovinFtpTest, OneTimePasswordsMatchTheStandardsVectors)
+{
+    const struct {
+        const char* challenge;
+        const char* answer;
+    } rows[] = {
+        {"otp-md4 0 TeSt", "D1854218EBBB0B51"},  {"otp-md4 1 TeSt", "63473EF01CD0B444"},
+        {"otp-md4 99 TeSt", "C5E612776E6C237A"}, {"otp-md5 0 TeSt", "9E876134D90499DD"},
+        {"otp-md5 1 TeSt", "7965E05436F5029F"},  {"otp-md5 99 TeSt", "50FE1962C4965880"},
+        {"otp-sha1 0 TeSt", "BB9E6AE1979D8FF4"}, {"otp-sha1 1 TeSt", "63D936639734385B"},
+        {"otp-sha1 99 TeSt", "87FEC7768B73CCF9"},
+        {"331 Response to otp-md5 99 TeSt ext required", "50FE1962C4965880"},  // as a USER reply names it
+        {"otp-md5 99", "This is a test."},                                         // no seed: unchanged
+        {"otp-md5 x9 TeSt", "This is a test."},                                   // not a number: unchanged
+    };
+    for (const auto& r : rows) {
+        std::string password = "This is a test.";
+        ComputeOtpResponse(r.challenge, password);
+        EXPECT_EQ(password, r.answer) << r.challenge;
+    }
+}
+
+TEST_F(TovinFtpTest, AOneTimePasswordChallengeIsAnswered)
+{
+    FtpScriptServer server("220 ready\r\n", {{"USER user", "331 Response to otp-md5 99 TeSt ext required\r\n"},
+                                               {"PASS 50FE1962C4965880", "230 ok\r\n"},
+                                               {"SYST", "215 UNIX\r\n"},
+                                               {"FEAT", "500 no\r\n"}});
+    ftp = std::make_unique<TTovinFtp>(nullptr);
+    ftp->hostname = "127.0.0.1:" + std::to_string(server.Port());
+    ftp->username = "user";
+    ftp->password = "This is a test.";
+    ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+        log += std::to_string(t) + " " + m + "\n";
+    };
+    EXPECT_EQ(ftp->Connect(true), ConnectOk);
+    EXPECT_NE(log.find("3 Sending otp-md5  password..."), std::string::npos) << log;
+    EXPECT_EQ(log.find("50FE"), std::string::npos);
+    ftp->Disconnect();
+    EXPECT_TRUE(server.Finish());
+}
+
+TEST_F(TovinFtpTest, TheFtpTransportIsMadeByTheFactory)
+{
+    InitTovinFtpUnit();
+    const std::unique_ptr<TProtoFtp> made = CreateTransport(TransportKind::Ftp);
+    EXPECT_NE(dynamic_cast<TTovinFtp*>(made.get()), nullptr);
+    EXPECT_EQ(CreateTransport(TransportKind::Cable), nullptr);
+}
+
+}  // namespace
