@@ -1,0 +1,197 @@
+// The viewer's search through its file window, checked against the offsets grep reports.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/fsworld.h"
+#include "viewer/viewsearch.h"
+
+using namespace kvviewer;
+
+namespace {
+
+// Byte offsets of every match grep finds (`grep -ob -a <flags> -e pattern... file`), in the C locale.
+std::vector<std::int64_t> GrepOffsets(const std::string& folder, const std::vector<std::string>& flags,
+                                      const std::vector<std::string>& patterns, const std::string& file)
+{
+    std::vector<std::string> args{"grep", "-ob", "-a"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    for (const std::string& p : patterns) {
+        args.push_back("-e");
+        args.push_back(p);
+    }
+    args.push_back(file);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string lcAll = "LC_ALL=C", path = "PATH=/usr/bin:/bin";
+    char* envp[] = {lcAll.data(), path.data(), nullptr};
+    const std::string out = folder + "/grep.out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "grep", &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::int64_t> offsets;
+    int status = 0;
+    if (rc != 0 || waitpid(pid, &status, 0) != pid)
+        return offsets;
+    std::ifstream in(out, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        offsets.push_back(std::stoll(line.substr(0, line.find(':'))));
+    return offsets;
+}
+
+class ViewSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs.Build(fstest::kLong);
+        RunningSearchCount = 0;
+    }
+
+    // About 100 KB of words and lines, with `insert` put at the given offsets (block borders too).
+    std::string Text(const std::vector<std::pair<std::size_t, std::string>>& inserts)
+    {
+        std::string s;
+        unsigned seed = 12345;
+        while (s.size() < 100000) {
+            seed = seed * 1103515245u + 12345u;
+            const unsigned r = (seed >> 16) % 40;
+            s += r < 26 ? char('a' + r) : r < 34 ? ' ' : r < 36 ? '\n' : r < 38 ? '\t' : 'A';
+        }
+        for (const auto& [at, text] : inserts)
+            s.replace(at, text.size(), text);
+        return s;
+    }
+
+    TViewerFile Viewer(const std::string& name, const std::string& content, int fontKind)
+    {
+        fs.Write(name, content);
+        TViewerFile v;
+        v.directory = "C:";
+        v.currentName = name;
+        v.fontKind = fontKind;
+        v.valid = true;
+        ReadViewerFileSize(v);
+        ViewerReadBlock(v, 0);
+        return v;
+    }
+
+    // Every hit Find Next visits from the top (forward) or from the end (backward).
+    std::vector<std::int64_t> Visit(TViewerFile& v, const ViewerSearchText& t, bool backwards)
+    {
+        ViewerSearchState s;
+        s.backwards = backwards;
+        s.searchStart = backwards ? v.fileSize : -1;
+        std::vector<std::int64_t> hits;
+        for (int guard = 0; guard < 10000; ++guard) {
+            const ViewerSearchResult r = ViewerSearch(v, s, t, 0, nullptr);
+            EXPECT_EQ(RunningSearchCount, 0);
+            if (r != ViewerSearchResult::found)
+                break;
+            hits.push_back(s.foundPos);
+        }
+        if (backwards)
+            std::reverse(hits.begin(), hits.end());
+        return hits;
+    }
+
+    fstest::World fs;
+};
+
+TEST_F(ViewSearch, FindNextVisitsTheOffsetsGrepReportsForwardAndBackward)
+{
+    const std::string needle = "Needle";
+    const std::string text = Text({{30718, " Needle "}, {61433, "needle"}, {100, "NEEDLE"}, {5000, "Needles"},
+                                   {92157, "a\tb"}, {30710, "AB"}, {61430, "AB"}, {99994, "Needle"}});
+    struct Case {
+        const char* label;
+        ViewerSearchText t;
+        std::vector<std::string> grepFlags;
+        std::vector<std::string> grepPatterns;
+    };
+    const Case cases[] = {
+        {"case", {needle, false, true, false}, {"-F"}, {needle}},
+        {"nocase", {"nEEdle", false, false, false}, {"-iF"}, {"needle"}},
+        {"words", {"needle", true, false, false}, {"-iwF"}, {"needle"}},
+        {"wordscase", {"Needle", true, true, false}, {"-wF"}, {"Needle"}},
+        {"tab", {"a\\tb", false, true, false}, {"-F"}, {"a\tb"}},
+        {"hex", {"41 42", false, false, true}, {"-F"}, {"AB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TViewerFile v = Viewer("t.txt", text, kFontAnsi);
+        const std::vector<std::int64_t> expected = GrepOffsets(fs.home, c.grepFlags, c.grepPatterns, "t.txt");
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Visit(v, c.t, false), expected);
+        EXPECT_EQ(Visit(v, c.t, true), expected);
+    }
+}
+
+TEST_F(ViewSearch, TheAsciiFontFindsAnAnsiUmlautInItsDosCodes)
+{
+    // CP437: 0x84 is a-umlaut, 0x8E A-umlaut; 0xE4 (the Windows a-umlaut) is a sigma there.
+    const std::string text = Text({{40, "K\x84se"}, {30719, "\x8E"}, {70000, "\xE4"}, {80000, "\x84"}});
+    fs.Write("t.txt", text);
+    const std::vector<std::int64_t> expected = GrepOffsets(fs.home, {"-F"}, {"\x84", "\x8E"}, "t.txt");
+    ASSERT_EQ(expected.size(), 3u);
+    TViewerFile v = Viewer("t.txt", text, kFontAscii);
+    EXPECT_EQ(Visit(v, {"\xC3\xA4", false, false, false}, false), expected);
+    EXPECT_EQ(Visit(v, {"\xC3\xA4", false, false, false}, true), expected);
+}
+
+TEST_F(ViewSearch, MissesAbortsAndBadHexEndTheSearchAndLeaveTheWindowAtTheTop)
+{
+    const std::string text = Text({});
+    TViewerFile v = Viewer("t.txt", text, kFontAnsi);
+    ViewerSearchState s;
+    EXPECT_EQ(ViewerSearch(v, s, {"no such words", false, true, false}, 40000, nullptr), ViewerSearchResult::notFound);
+    EXPECT_EQ(RunningSearchCount, 0);
+    EXPECT_FALSE(v.searching);
+    EXPECT_EQ(v.windowPos, 40000);
+    EXPECT_EQ(s.searchStart, 39999);
+    EXPECT_EQ(s.foundPos, kNoHit);
+
+    s = {};
+    int blocks = 0;
+    EXPECT_EQ(ViewerSearch(v, s, {"no such words", false, true, false}, 1000,
+                           [&](int percent) {
+                               EXPECT_GT(percent, 0);
+                               if (++blocks == 2)
+                                   v.abortSearch = true;
+                           }),
+              ViewerSearchResult::aborted);
+    EXPECT_EQ(blocks, 2);
+    EXPECT_EQ(RunningSearchCount, 0);
+    EXPECT_EQ(v.windowPos, 1000);
+
+    for (const char* bad : {"zz", "", "\"\""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(ViewerSearch(v, s, {bad, false, true, true}, 0, nullptr), ViewerSearchResult::badHex);
+        EXPECT_EQ(RunningSearchCount, 0);
+    }
+    // A second search while one runs stops the first.
+    v.searching = true;
+    EXPECT_EQ(ViewerSearch(v, s, {"a", false, true, false}, 0, nullptr), ViewerSearchResult::busy);
+    EXPECT_TRUE(v.abortSearch);
+}
+
+TEST_F(ViewSearch, SearchingOnFromAHitFindsTheNextOneNotTheSame)
+{
+    TViewerFile v = Viewer("t.txt", "aaaa", kFontAnsi);
+    EXPECT_EQ(Visit(v, {"aa", false, true, false}, false), (std::vector<std::int64_t>{0, 1, 2}));
+    EXPECT_EQ(Visit(v, {"aa", false, true, false}, true), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+}  // namespace
