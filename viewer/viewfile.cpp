@@ -7,6 +7,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
+#include "panels/dirsize.h"
 
 namespace kvviewer {
 
@@ -182,6 +183,64 @@ void FreeHtmlData(TViewerFile& v)
     if (!v.htmlTextFile.empty())
         FsDeleteFile(v.htmlTextFile.c_str(), false);
     v.htmlTextFile.clear();
+}
+
+namespace {
+
+void ShowText(TViewerFile& v, const std::string& text)
+{
+    const std::size_t n = std::min<std::size_t>(text.size(), kViewerBlockSize);
+    std::memcpy(v.buffer.data(), text.data(), n);
+    v.bytesRead = WORD(n);
+    v.fileSize = std::int64_t(n);
+    v.windowPos = 0;
+    v.offsetDigits = 8;
+}
+
+// The directory a quick-view entry stands for; empty when it stands for none that can be counted.
+std::string DirectoryOfEntry(const TViewerFile& v)
+{
+    const std::string& name = v.currentName;
+    std::string path = v.directory + "\\" + name;
+    if (name == ".." || HasThreeBackslashes(path))
+        return {};
+    const bool endedWithSlash = path.back() == '\\';
+    if (name == "..\\" || name == ".\\.")
+        path = v.directory;
+    else if (endedWithSlash)
+        path.pop_back();
+    if (endedWithSlash && FsPathKind(path.c_str()) == 0)
+        return {};
+    return path;
+}
+
+}  // namespace
+
+void ShowDirectoryInfo(TViewerFile& v)
+{
+    v.mode = kModeText;
+    const std::string path = DirectoryOfEntry(v);
+    std::int64_t bytes = 0, rounded = 0, unusedRounded = 0;
+    DWORD files = 0, directories = 0;
+    const DWORD cluster = path.empty() ? 0 : FsClusterSize(path.c_str());
+    if (path.empty() || !CountDirectoryTree(path.c_str(), "", bytes, files, directories, rounded, unusedRounded,
+                                            cluster, 0, false)) {
+        ShowText(v, "?");
+        return;
+    }
+    std::string report;
+    const std::size_t head = path.size() + 2;
+    FormatOccupiedSpace(report, head < kViewerBlockSize ? kViewerBlockSize - head : 0, bytes, files, directories,
+                        rounded, cluster, 0, 0, false);
+    std::string raw = path + "\r\r" + report;
+    std::string text;
+    for (char c : raw) {
+        if (c == '\n' || c == '\r')
+            text += "\r\n";
+        else
+            text += c;
+    }
+    ShowText(v, text);
 }
 
 }  // namespace kvviewer

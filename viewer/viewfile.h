@@ -86,5 +86,8 @@ bool NeedsRead(const TViewerFile& v, std::int64_t position, WORD length);
 bool RereadFile(TViewerFile& v, std::int64_t top);
 // Deletes the text made from an HTML file and forgets it.
 void FreeHtmlData(TViewerFile& v);
+// The quick view on a directory: the window holds its path and the space its tree occupies
+// (or "?" when it cannot be counted), as text with CR LF line ends.
+void ShowDirectoryInfo(TViewerFile& v);
 
 }  // namespace kvviewer

@@ -192,4 +192,43 @@ TEST_F(ViewFile, BigEndianUtf16HasItsPairsSwappedInEveryBlock)
     EXPECT_TRUE(v.swapPairs);
 }
 
+TEST_F(ViewFile, ADirectoryShowsItsPathAndWhatItHolds)
+{
+    fs.Write("sub/a.txt", std::string(100, 'a'));
+    fs.Write("sub/deep/b.txt", std::string(250, 'b'));
+    fs.Write("sub/deep/c.txt", std::string(7, 'c'));
+    struct Case {
+        std::string dir, name, head;
+    };
+    for (const Case& c : {Case{"C:", "sub", "C:\\sub\r\n\r\n"}, Case{"C:", "sub\\", "C:\\sub\r\n\r\n"},
+                          Case{"C:\\sub", "..\\", "C:\\sub\r\n\r\n"}, Case{"C:\\sub", ".\\.", "C:\\sub\r\n\r\n"}}) {
+        SCOPED_TRACE(c.dir + "|" + c.name);
+        TViewerFile v;
+        v.directory = c.dir;
+        v.currentName = c.name;
+        v.mode = kModeHex;
+        ShowDirectoryInfo(v);
+        const std::string text = Window(v);
+        EXPECT_EQ(v.mode, kModeText);
+        EXPECT_EQ(v.fileSize, std::int64_t(text.size()));
+        EXPECT_EQ(text.substr(0, c.head.size()), c.head);
+        EXPECT_NE(text.find("357"), std::string::npos) << text;  // 100 + 250 + 7 bytes
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r')
+                EXPECT_EQ(text[i + 1], '\n') << i;
+            if (text[i] == '\n')
+                EXPECT_EQ(text[i - 1], '\r') << i;
+        }
+    }
+    for (const Case& c : {Case{"C:", "..", "?"}, Case{"C:", "gone\\", "?"}, Case{"\\\\\\srv", "x", "?"}}) {
+        SCOPED_TRACE(c.dir + "|" + c.name);
+        TViewerFile v;
+        v.directory = c.dir;
+        v.currentName = c.name;
+        ShowDirectoryInfo(v);
+        EXPECT_EQ(Window(v), "?");
+        EXPECT_EQ(v.fileSize, 1);
+    }
+}
+
 }  // namespace
