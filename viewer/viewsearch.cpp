@@ -1,7 +1,11 @@
 // The viewer's search through its file window: see viewsearch.h.
 #include "viewer/viewsearch.h"
 
+#include <algorithm>
 #include <vector>
+
+#include <QChar>
+#include <QString>
 
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
@@ -58,18 +62,74 @@ long FindInBlock(const TViewerFile& v, const std::string& p, const ViewerSearchT
     if (t.wholeWords)
         return exact ? FindWordCase(b, p.data(), n, p.size(), start) : FindWord(b, p.data(), n, p.size(), start, ansi);
     return exact ? FindTextCase(b, p.data(), n, p.size(), start)
-                 : FindTextEx(b, p.data(), n, p.size(), start, ansi, v.mode == kModeUnicode, false);
+                 : FindTextEx(b, p.data(), n, p.size(), start, ansi, false, v.mode == kModeUtf8);
+}
+
+// UTF-16 text is searched in whole 2-byte units at even file positions, folding case per character.
+char16_t UnitAt(const BYTE* b, std::size_t i) { return char16_t(b[i] | (b[i + 1] << 8)); }
+char16_t FoldUnit(char16_t c) { return QChar(c).toLower().unicode(); }
+bool IsWordUnit(char16_t c) { return c == u'_' || QChar(c).isLetterOrNumber(); }
+
+std::u16string Utf16Pattern(const std::string& expanded, bool caseSensitive)
+{
+    std::u16string p = QString::fromUtf8(expanded.data(), qsizetype(expanded.size())).toStdU16String();
+    if (!caseSensitive)
+        std::transform(p.begin(), p.end(), p.begin(), FoldUnit);
+    return p;
+}
+
+long FindUtf16InBlock(const TViewerFile& v, const std::u16string& p, const ViewerSearchText& t, bool backwards,
+                      std::size_t start)
+{
+    const BYTE* b = v.buffer.data();
+    const std::size_t n = v.bytesRead;
+    const std::size_t plen = p.size() * 2;
+    if (p.empty() || n < plen)
+        return -1;
+    const auto matches = [&](std::size_t off) {
+        for (std::size_t k = 0; k < p.size(); ++k) {
+            const char16_t c = UnitAt(b, off + 2 * k);
+            if ((t.caseSensitive ? c : FoldUnit(c)) != p[k])
+                return false;
+        }
+        if (!t.wholeWords)
+            return true;
+        const bool wordBefore = off >= 2 && IsWordUnit(UnitAt(b, off - 2));
+        const bool wordAfter = off + plen + 1 < n && IsWordUnit(UnitAt(b, off + plen));
+        return !wordBefore && !wordAfter;
+    };
+    const std::size_t odd = std::size_t(v.windowPos & 1);
+    if (!backwards) {
+        for (std::size_t off = start + ((odd + start) & 1); off + plen <= n; off += 2)
+            if (matches(off))
+                return long(off);
+        return -1;
+    }
+    std::size_t off = std::min(start, n - plen);
+    if (((odd + off) & 1) != 0) {
+        if (off == 0)
+            return -1;
+        --off;
+    }
+    for (;; off -= 2) {
+        if (matches(off))
+            return long(off);
+        if (off < 2)
+            return -1;
+    }
 }
 
 // Reads the window so that the search from `position` starts inside it; the offset to start at.
 std::int64_t EnterWindow(TViewerFile& v, std::int64_t position, std::size_t patternLength, bool backwards)
 {
+    // UTF-16 blocks start at even positions, so that big-endian pairs are swapped whole.
+    const std::int64_t align = v.mode == kModeUnicode ? ~std::int64_t(1) : ~std::int64_t(0);
     if (!backwards) {
         if (NeedsRead(v, position, WORD(patternLength)))
-            ViewerReadBlock(v, position);
+            ViewerReadBlock(v, position & align);
     } else if (position < v.windowPos || position >= v.windowPos + v.bytesRead) {
         const std::int64_t from = position + std::int64_t(patternLength) - kViewerBlockSize;
-        ViewerReadBlock(v, from < 0 ? 0 : from);
+        ViewerReadBlock(v, from < 0 ? 0 : from & align);
     }
     const std::int64_t offset = position - v.windowPos;
     return offset < 0 ? 0 : offset;
@@ -115,16 +175,26 @@ ViewerSearchResult ViewerSearch(TViewerFile& v, ViewerSearchState& s, const View
         return ViewerSearchResult::busy;
     }
     RunningSearch running(v);
+    const bool utf16 = v.mode == kModeUnicode && !t.hex;
     std::string p;
-    if (!PrepareSearchPattern(t, v.fontKind, p))
+    std::u16string p16;
+    if (utf16) {
+        std::vector<char> expanded(t.text.size() * 2 + 1);
+        ExpandEscapes(expanded.data(), t.text.c_str());
+        p16 = Utf16Pattern(expanded.data(), t.caseSensitive);
+        if (p16.empty())
+            return ViewerSearchResult::notFound;
+    } else if (!PrepareSearchPattern(t, v.fontKind, p)) {
         return ViewerSearchResult::badHex;
-    const auto len = std::int64_t(p.size());
+    }
+    const auto len = utf16 ? std::int64_t(p16.size() * 2) : std::int64_t(p.size());
 
     const std::int64_t from = s.backwards ? s.searchStart - 1 : s.searchStart + 1;
     bool more = from >= 0;
-    std::int64_t offset = more ? EnterWindow(v, from, p.size(), s.backwards) : 0;
+    std::int64_t offset = more ? EnterWindow(v, from, std::size_t(len), s.backwards) : 0;
     while (more) {
-        const long hit = FindInBlock(v, p, t, s.backwards, std::size_t(offset));
+        const long hit = utf16 ? FindUtf16InBlock(v, p16, t, s.backwards, std::size_t(offset))
+                               : FindInBlock(v, p, t, s.backwards, std::size_t(offset));
         if (hit >= 0) {
             s.searchStart = v.windowPos + hit;
             s.foundPos = s.searchStart;

@@ -2,6 +2,8 @@
 // (with or without case, whole words) or a byte string given in hex. Blocks overlap by the
 // pattern's length, so a hit across a block border is found. The window moves its view to the hit
 // and shows the messages; this part finds the hit and leaves the file window where it was on a miss.
+// In UTF-16 mode the text is searched as UTF-16 characters at even positions, case folded per
+// character.
 #pragma once
 
 #include <cstdint>

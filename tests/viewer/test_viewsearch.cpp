@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "foundation/fsworld.h"
 #include "viewer/viewsearch.h"
 
@@ -192,6 +194,58 @@ TEST_F(ViewSearch, SearchingOnFromAHitFindsTheNextOneNotTheSame)
     TViewerFile v = Viewer("t.txt", "aaaa", kFontAnsi);
     EXPECT_EQ(Visit(v, {"aa", false, true, false}, false), (std::vector<std::int64_t>{0, 1, 2}));
     EXPECT_EQ(Visit(v, {"aa", false, true, false}, true), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
+TEST_F(ViewSearch, Utf16FilesAreSearchedByCharacterInBothByteOrders)
+{
+    // Hits of the word as whole characters; the oracle is QString's own search over the text.
+    QString text;
+    unsigned seed = 7;
+    while (text.size() < 40000) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned r = (seed >> 16) % 12;
+        text += r < 3 ? QStringLiteral("K\u00e4se ") : r < 5 ? QStringLiteral("K\u00c4SE\r\n")
+                : r < 6 ? QStringLiteral("\u4e2dK\u00e4sebrot ") : QStringLiteral("xy ");
+    }
+    const std::u16string units = text.toStdU16String();
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t u : units) {
+        le += char(u & 0xFF);
+        le += char(u >> 8);
+        be += char(u >> 8);
+        be += char(u & 0xFF);
+    }
+    struct Case {
+        const char* label;
+        ViewerSearchText t;
+        Qt::CaseSensitivity cs;
+        bool words;
+    };
+    const Case cases[] = {
+        {"case", {"K\xC3\xA4se", false, true, false}, Qt::CaseSensitive, false},
+        {"nocase", {"k\xC3\xA4SE", false, false, false}, Qt::CaseInsensitive, false},
+        {"words", {"k\xC3\xA4se", true, false, false}, Qt::CaseInsensitive, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString needle = QString::fromUtf8(c.t.text.c_str());
+        std::vector<std::int64_t> expected;
+        for (qsizetype i = text.indexOf(needle, 0, c.cs); i >= 0; i = text.indexOf(needle, i + 1, c.cs)) {
+            const bool before = i > 0 && text[i - 1].isLetterOrNumber();
+            const qsizetype end = i + needle.size();
+            const bool after = end < text.size() && text[end].isLetterOrNumber();
+            if (!c.words || (!before && !after))
+                expected.push_back(2 + 2 * std::int64_t(i));
+        }
+        ASSERT_GT(expected.size(), 100u);
+        for (const std::string* file : {&le, &be}) {
+            TViewerFile v = Viewer("u.txt", *file, kFontAnsi);
+            v.mode = kModeUnicode;
+            ViewerReadBlock(v, 0);
+            EXPECT_EQ(Visit(v, c.t, false), expected);
+            EXPECT_EQ(Visit(v, c.t, true), expected);
+        }
+    }
 }
 
 }  // namespace
