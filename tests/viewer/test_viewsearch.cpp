@@ -196,7 +196,7 @@ TEST_F(ViewSearch, SearchingOnFromAHitFindsTheNextOneNotTheSame)
     EXPECT_EQ(Visit(v, {"aa", false, true, false}, true), (std::vector<std::int64_t>{0, 1, 2}));
 }
 
-TEST_F(ViewSearch, Utf16FilesAreSearchedByCharacterInBothByteOrders)
+TEST_F(ViewSearch, UnicodeFilesAreSearchedByCharacter)
 {
     // Hits of the word as whole characters; the oracle is QString's own search over the text.
     QString text;
@@ -245,6 +245,20 @@ TEST_F(ViewSearch, Utf16FilesAreSearchedByCharacterInBothByteOrders)
             EXPECT_EQ(Visit(v, c.t, false), expected);
             EXPECT_EQ(Visit(v, c.t, true), expected);
         }
+        // The same text as UTF-8 in UTF-8 mode: the hits at the byte offsets of those characters.
+        std::vector<std::int64_t> utf8Offsets;
+        std::int64_t bytes = 0;
+        qsizetype done = 0;
+        for (std::int64_t at : expected) {
+            const qsizetype i = qsizetype((at - 2) / 2);
+            bytes += text.mid(done, i - done).toUtf8().size();
+            done = i;
+            utf8Offsets.push_back(bytes);
+        }
+        TViewerFile v = Viewer("u8.txt", text.toStdString(), kFontAnsi);
+        v.mode = kModeUtf8;
+        EXPECT_EQ(Visit(v, c.t, false), utf8Offsets);
+        EXPECT_EQ(Visit(v, c.t, true), utf8Offsets);
     }
 }
 
