@@ -167,6 +167,24 @@ bool PrepareSearchPattern(const ViewerSearchText& t, int fontKind, std::string& 
     return !pattern.empty();
 }
 
+void StartNewSearch(ViewerSearchState& s, bool backwards, std::int64_t top, std::int64_t bottom)
+{
+    s.backwards = backwards;
+    s.searchStart = backwards ? bottom : top - 1;
+}
+
+bool PrepareFindNext(ViewerSearchState& s, bool shift, bool ctrl, bool keyF7, std::int64_t top, std::int64_t bottom)
+{
+    const bool once = shift && !keyF7;
+    if (once)
+        s.backwards = true;
+    else if (ctrl)
+        s.backwards = !s.backwards;
+    if (s.backwards && (s.searchStart > bottom || s.searchStart < top))
+        s.searchStart = bottom;
+    return once;
+}
+
 ViewerSearchResult ViewerSearch(TViewerFile& v, ViewerSearchState& s, const ViewerSearchText& t, std::int64_t top,
                                 const std::function<void(int percent)>& betweenBlocks)
 {

@@ -39,6 +39,13 @@ extern WORD RunningSearchCount;
 // lower-cased without case, and in CP437 for the ASCII font. False for a hex text without bytes.
 bool PrepareSearchPattern(const ViewerSearchText& t, int fontKind, std::string& pattern);
 
+// A search from the find dialog starts at the screen's top going forward, at its bottom backward.
+void StartNewSearch(ViewerSearchState& s, bool backwards, std::int64_t top, std::int64_t bottom);
+// Find Next: Shift (not with F7) searches backward this once, Ctrl turns the direction for good;
+// backward from a hit no longer on the screen starts at the screen's bottom. True when the
+// direction is backward for this search only (the caller clears it afterwards).
+bool PrepareFindNext(ViewerSearchState& s, bool shift, bool ctrl, bool keyF7, std::int64_t top, std::int64_t bottom);
+
 // Searches from the state's start. `betweenBlocks` runs after each block with the percent reached;
 // it serves the message queue, where a key or command sets the file window's abort flag. On a miss
 // or an abort the window is read again at `top`.

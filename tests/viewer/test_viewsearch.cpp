@@ -262,4 +262,41 @@ TEST_F(ViewSearch, UnicodeFilesAreSearchedByCharacter)
     }
 }
 
+TEST_F(ViewSearch, FindNextTakesItsDirectionFromShiftAndCtrlAndStartsOnTheScreen)
+{
+    // The screen shows 1000..2000.
+    struct Case {
+        bool wasBackwards, shift, ctrl, f7;
+        std::int64_t start;
+        bool backwards, once;
+        std::int64_t expectStart;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 1500, false, false, 1500},  // F3: on from the last hit
+        {false, false, false, false, 5000, false, false, 5000},  // forward keeps an off-screen hit
+        {false, true, false, false, 1500, true, true, 1500},     // Shift+F3: back this once
+        {false, true, false, false, 5000, true, true, 2000},     // hit scrolled away: from the bottom
+        {false, true, false, false, 10, true, true, 2000},
+        {false, true, false, true, 1500, false, false, 1500},    // Shift+F7 is plain Find Next
+        {false, false, true, false, 1500, true, false, 1500},    // Ctrl turns the direction
+        {true, false, true, false, 1500, false, false, 1500},
+        {true, false, false, false, 2000, true, false, 2000},    // the bottom itself is on the screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        ViewerSearchState s;
+        s.backwards = c.wasBackwards;
+        s.searchStart = c.start;
+        EXPECT_EQ(PrepareFindNext(s, c.shift, c.ctrl, c.f7, 1000, 2000), c.once);
+        EXPECT_EQ(s.backwards, c.backwards);
+        EXPECT_EQ(s.searchStart, c.expectStart);
+    }
+    ViewerSearchState s;
+    StartNewSearch(s, false, 1000, 2000);
+    EXPECT_EQ(s.searchStart, 999);
+    StartNewSearch(s, true, 1000, 2000);
+    EXPECT_EQ(s.searchStart, 2000);
+    EXPECT_TRUE(s.backwards);
+}
+
 }  // namespace
