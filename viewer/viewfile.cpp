@@ -86,6 +86,19 @@ bool ReadViewerFileSize(TViewerFile& v)
     }
     if (path.size() > 1 && path.back() == '\\')
         path.pop_back();
+    if (path.find_first_of("*?") != std::string::npos) {
+        // A name with wildcard characters would match other files in a search: ask the file itself.
+        const int kind = FsPathKind(path.c_str());
+        if (kind == 1) {
+            const FsHandle h = FsOpen(path.c_str(), fmOpenRead | fmShareDenyNone);
+            if (LastFileError == 0) {
+                v.fileSize = FsFileSize64(h);
+                v.offsetDigits = OffsetDigitsFor(v.fileSize);
+                FsClose(h);
+            }
+        }
+        return kind != 0;
+    }
     SearchRecord rec{};
     FsFindFirst(path.c_str(), kFindMask, rec);
     if (LastFileError != 0)

@@ -231,4 +231,18 @@ TEST_F(ViewFile, ADirectoryShowsItsPathAndWhatItHolds)
     }
 }
 
+TEST_F(ViewFile, ANameWithWildcardsTakesItsOwnSize)
+{
+    fs.Write("axxb", std::string(500, 'x'));
+    fs.Write("a*b", "ab");
+    fs.Write("a?b", "abc");
+    EXPECT_EQ(Viewer("a*b").fileSize, 2);
+    EXPECT_EQ(Viewer("a?b").fileSize, 3);
+    TViewerFile gone;
+    gone.directory = "C:";
+    gone.currentName = "a*c";
+    EXPECT_FALSE(ReadViewerFileSize(gone));
+    EXPECT_EQ(gone.fileSize, 0);
+}
+
 }  // namespace
