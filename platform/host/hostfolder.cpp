@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,12 +170,52 @@ std::string_view FolderScan::WindowsName(size_t i) const
     return std::string_view(base + e.windows, e.windowsLength);
 }
 
+namespace {
+
+// An entry's own status (a link is not followed) through statx, which also tells the file
+// system's compressed and encrypted states as the 32-bit attributes 0x800 and 0x4000; fstatat
+// where the system has no statx.
+bool StatEntry(int dirFd, const char* name, struct stat& out, DWORD& states)
+{
+    states = 0;
+    struct statx x {};
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &x) != 0) {
+        if (errno != ENOSYS)
+            return false;
+        return ::fstatat(dirFd, name, &out, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    out = {};
+    out.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    out.st_ino = x.stx_ino;
+    out.st_mode = x.stx_mode;
+    out.st_nlink = x.stx_nlink;
+    out.st_uid = x.stx_uid;
+    out.st_gid = x.stx_gid;
+    out.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+    out.st_size = static_cast<off_t>(x.stx_size);
+    out.st_blksize = static_cast<blksize_t>(x.stx_blksize);
+    out.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+    out.st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
+    out.st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
+    out.st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
+    if ((x.stx_attributes_mask & x.stx_attributes & STATX_ATTR_COMPRESSED) != 0)
+        states |= kAttrCompressed;
+    if ((x.stx_attributes_mask & x.stx_attributes & STATX_ATTR_ENCRYPTED) != 0)
+        states |= kAttrEncrypted;
+    return true;
+}
+
+}  // namespace
+
 bool FolderScan::Look(size_t i, EntryLook& out)
 {
     const char* name = HostName(i);
-    if (::fstatat(dirFd_, name, &out.lst, AT_SYMLINK_NOFOLLOW) != 0)
+    DWORD states = 0;
+    if (!StatEntry(dirFd_, name, out.lst, states))
         return false;
     out.attributes = AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_);
+    if (states != 0)
+        out.attributes = (out.attributes == kAttrNormal ? 0 : out.attributes) | states;
     return true;
 }
 
