@@ -11,7 +11,7 @@
 #include "foundation/datetime.h"
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
-#include "panels/panelseams.h"
+#include "panels/panelcriteria.h"
 #include "platform/win16/wintypes.h"
 
 struct ArchiveSearchRecord;
