@@ -110,6 +110,24 @@ WORD FolderScan::Open(const std::string& hostDir)
     aliasFailures_ = 0;
     probe_ = {};
     dirFd_ = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ReadOpened();
+}
+
+WORD FolderScan::OpenChild(const FolderScan& parent, size_t i)
+{
+    Close();
+    const std::string& up = parent.hostDir_;
+    hostDir_ = up + (up.empty() || up.back() != '/' ? "/" : "") + parent.HostName(i);
+    aliasFailures_ = 0;
+    probe_ = parent.probe_;
+    dirFd_ = ::openat(parent.dirFd_, parent.HostName(i), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return ReadOpened();
+}
+
+bool FolderScan::FolderStatus(struct stat& out) const { return dirFd_ >= 0 && ::fstat(dirFd_, &out) == 0; }
+
+WORD FolderScan::ReadOpened()
+{
     if (dirFd_ < 0)
         return OpenError(errno);
     if (const WORD error = ReadNames(); error != 0) {
@@ -130,7 +148,8 @@ WORD FolderScan::Open(const std::string& hostDir)
 // only where the two differ.
 WORD FolderScan::ReadNames()
 {
-    std::vector<char> batch(kDirentBatch);
+    // One batch buffer per thread: a walk opens thousands of folders one after another.
+    thread_local std::vector<char> batch(kDirentBatch);
     for (;;) {
         const ssize_t n = ::getdents64(dirFd_, batch.data(), batch.size());
         if (n < 0)
@@ -146,6 +165,7 @@ WORD FolderScan::ReadNames()
             Entry e {};
             e.host = static_cast<std::uint32_t>(names_.size());
             e.hostLength = static_cast<std::uint16_t>(name.size());
+            e.kind = d->d_type;
             names_.insert(names_.end(), name.begin(), name.end());
             names_.push_back('\0');
             if (WindowsNameDiffers(name)) {
