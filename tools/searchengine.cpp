@@ -267,8 +267,9 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
     TMatchFile& m = state.criteria;
     const std::string pattern = state.allNamesMask ? "*.*" : m.NameMask;
     const WORD shown = static_cast<WORD>(ShowHiddenSystem | faDirectory);
-    const WORD decided = faReadOnly | faHidden | faSysFile;
-    const bool lookEvery = (shown & decided) != decided;
+    // Read-only needs the status; hidden and system only the name and the stored bits.
+    const bool lookEvery = (shown & faReadOnly) == 0;
+    const WORD hiddenSystemOut = static_cast<WORD>(~shown & (faHidden | faSysFile));
     const std::size_t dirLength = state.pathBuffer.size();
     std::vector<size_t> subdirs;
     bool goOn = true;
@@ -289,6 +290,8 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
                 continue;
             if (((rec->Attr32 & 0x1F) & ~shown) != 0)
                 continue;
+        } else if (hiddenSystemOut != 0 && (scan.HiddenAndSystem(i) & hiddenSystemOut) != 0) {
+            continue;
         }
         const bool directory = rec ? (rec->Attr & faDirectory) != 0 : kind == DT_DIR;
         const bool link = rec && (rec->Attr32 & faReparse32) != 0;

@@ -124,6 +124,20 @@ WORD FolderScan::OpenChild(const FolderScan& parent, size_t i)
     return ReadOpened();
 }
 
+DWORD FolderScan::HiddenAndSystem(size_t i)
+{
+    struct stat folder {};
+    if (!FolderStatus(folder))
+        return 0;
+    // The attribute rules need only the name and the stored bits for these two; the kind and
+    // device stand in for the status that is not read.
+    struct stat known {};
+    known.st_mode = (entries_[i].kind == DT_DIR ? S_IFDIR : S_IFREG) | S_IWUSR;
+    known.st_dev = folder.st_dev;
+    struct stat target {};
+    return AttributesAt(dirFd_, HostName(i), hostDir_, known, target, probe_) & (kAttrHidden | kAttrSystem);
+}
+
 bool FolderScan::FolderStatus(struct stat& out) const { return dirFd_ >= 0 && ::fstat(dirFd_, &out) == 0; }
 
 WORD FolderScan::ReadOpened()

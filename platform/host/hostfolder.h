@@ -54,6 +54,9 @@ public:
     // The kind the folder itself tells for entry i (DT_DIR, DT_REG, DT_LNK ...; DT_UNKNOWN where
     // the file system does not say), read with the names at no extra cost.
     unsigned char Kind(size_t i) const { return entries_[i].kind; }
+    // The hidden and system bits of entry i, which is not a link (its kind is known from the
+    // listing): a leading "." and the stored bits, read without the entry's status.
+    DWORD HiddenAndSystem(size_t i);
     // The open folder's own status (its device and inode); false when it is not open.
     bool FolderStatus(struct stat& out) const;
     // How many names got no alias: the folder's names have used up every alias their name part
