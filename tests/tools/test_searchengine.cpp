@@ -21,6 +21,7 @@
 #include "foundation/thunks.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
+#include "platform/host/hostattr.h"
 #include "platform/host/hosttemp.h"
 #include "platform/win16/module.h"
 #include "testworld.h"
@@ -168,6 +169,14 @@ TEST_F(SearchEngineTest, CriteriaOnTheStatusGiveWhatFindGives)
     fs::permissions(Host("st/ro.dat"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     fs::last_write_time(Host("st/old.dat"), fs::last_write_time(Host("st/old.dat")) - std::chrono::hours(24 * 365 * 20));
+    // Hidden and system by their stored bits alone, which find does not know: named in its prune.
+    Write("st/marked.dat", std::string(400, 'm'));
+    Write("st/sysdir/in.dat", std::string(400, 's'));
+    ASSERT_EQ(kvhost::SetAttributesOf(Host("st/marked.dat").string(), kvhost::kAttrHidden), 0);
+    ASSERT_EQ(kvhost::SetAttributesOf(Host("st/sysdir").string(), kvhost::kAttrSystem), 0);
+    DWORD stored = 0;
+    ASSERT_TRUE(kvhost::AttributesOfPath(Host("st/marked.dat").string(), stored));
+    ASSERT_NE(stored & kvhost::kAttrHidden, 0u) << "the file system keeps no stored bits";
     struct Case {
         const char* what;
         WORD shown;
@@ -180,9 +189,9 @@ TEST_F(SearchEngineTest, CriteriaOnTheStatusGiveWhatFindGives)
         {"smaller than 100", 0x27, 3, 0, false, "-type f -size -100c -iname '*.dat'"},
         {"read-only", 0x27, 0, faReadOnly, false, "! -perm -u+w -iname '*.dat'"},
         {"from a date", 0x27, 0, 0, true, "-newermt '2010-01-01' -iname '*.dat'"},
-        {"hidden not shown", 0x21, 0, 0, false, "\\( -name '.*' -prune \\) -o -iname '*.dat' -print"},
+        {"hidden not shown", 0x21, 0, 0, false, "\\( -name '.*' -o -name marked.dat -o -name sysdir \\) -prune -o -iname '*.dat' -print"},
         {"hidden not shown and larger", 0x21, 2, 0, false,
-         "\\( -name '.*' -prune \\) -o -type f -size +100c -iname '*.dat' -print"},
+         "\\( -name '.*' -o -name marked.dat -o -name sysdir \\) -prune -o -type f -size +100c -iname '*.dat' -print"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
