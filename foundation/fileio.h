@@ -7,10 +7,15 @@
 // Handles are 32-bit values; sizes and positions beyond 2 GB are 64-bit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/thunks.h"
 #include "platform/win16/wintypes.h"
+
+namespace kvhost {
+class FolderScan;
+}
 
 // ---- Mode, error word and readiness -------------------------------------------------------
 
@@ -77,6 +82,9 @@ bool FsWin32Available();
 void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec);
 void FsFindNext(SearchRecord& rec);
 void FsFindClose(SearchRecord& rec);
+// The record FsFindFirst gives in long-name mode for entry i of a folder the caller reads itself
+// (its status and attributes are read now); false when the entry is gone or its name does not fit.
+bool FsScanEntryRecord(kvhost::FolderScan& scan, std::size_t i, SearchRecord& rec);
 
 // ---- Files ---------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "foundation/fileio_internal.h"
 #include "platform/dos/dos.h"
+#include "platform/host/hostfolder.h"
 #include "platform/win16/codepage.h"
 
 BYTE LongNameMode = 0;
@@ -198,6 +199,22 @@ void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
     else
         std::memcpy(rec.Fill, dta.reserved, sizeof rec.Fill);
     ClearLongFields(rec);
+}
+
+bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec)
+{
+    const std::string_view name = scan.WindowsName(i);
+    kvhost::EntryLook look;
+    if (name.size() >= MAX_PATH || !scan.Look(i, look))
+        return false;
+    char alias[13];
+    kvhost::AliasText(scan.Alias(i), alias);
+    WIN32_FIND_DATAA fd {};
+    FillFindDataOfLook(look, name, alias, fd);
+    rec = SearchRecord {};
+    SetHandle(rec, FsNoHandle);
+    FillFromFindData(rec, fd);
+    return true;
 }
 
 void FsFindNext(SearchRecord& rec)

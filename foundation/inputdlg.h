@@ -128,8 +128,9 @@ using ChooseDirectoryFn = std::function<bool(HWND owner, std::string& text, int 
 void SetChooseDirectory(ChooseDirectoryFn fn);
 bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit);
 
-// The find-files dialog in its "define selection" mode; true when a search was stored. FIXME:
-// comes with the find-files tool; until it is set here the define button changes nothing.
+// The find-files dialog in its "define selection" mode; true when a search was stored. The
+// find-files tool sets it at the program's start; while it is unset the define button changes
+// nothing.
 using DefineSelectionFn = std::function<bool(tTovinForm* owner, const std::string& name)>;
 void SetDefineSelectionDialog(DefineSelectionFn fn);
 

@@ -9,7 +9,7 @@
 #include "foundation/enginequestions.h"
 #include "foundation/startconfig.h"
 #include "panels/copyfile.h"
-#include "panels/panelseams.h"
+#include "panels/panelcriteria.h"
 #include "foundation/transferrate.h"
 #include "platform/win16/wintypes.h"
 

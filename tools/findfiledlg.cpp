@@ -24,6 +24,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/syscmds.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/win16/clipboard.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -579,7 +580,25 @@ void TFindFile::ResultBoxKeyDown(TObject*, WORD& key, TShiftState shift)
     if (key == VK_RETURN && shift == 0) {
         key = 0;
         GoToFileClick(nullptr);
+    } else if (shift == ssCtrl && (key == 'C' || key == VK_INSERT)) {
+        key = 0;
+        CopyResultNames();
     }
+}
+
+void TFindFile::CopyResultNames()
+{
+    if (!Search.results)
+        return;
+    std::string text;
+    for (int i = 0; i < Search.results->Count(); ++i) {
+        const tfileitem* item = Search.results->At(i);
+        text += item->Name + ((item->Attr & faDirectory) != 0 ? "\\" : "") + "\r\n";
+    }
+    // The clipboard text of a 16-bit list box: at most 255 characters.
+    if (text.size() > 255)
+        text.resize(255);
+    kvwin::SetClipboardTextAndFiles(text, {});
 }
 
 void TFindFile::ResultBoxClick(TObject*)

@@ -73,6 +73,8 @@ public:
     void PreviousListClick(TObject*);
     void ResultBoxKeyDown(TObject*, WORD& key, TShiftState shift);
     void ResultBoxClick(TObject*);
+    // Every hit's name, a line each, as text on the clipboard.
+    void CopyResultNames();
 
     void EnableOptions();
     void Collapse();

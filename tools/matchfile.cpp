@@ -462,6 +462,8 @@ bool TMatchFile::Matches(const char* dir, const char* name, DWORD dateTime, std:
     return FindTextInFile(path, abort) >= 0;
 }
 
+bool TMatchFile::MatchesEntryName(const char* name) const { return MatchesName(*this, name); }
+
 bool TMatchFile::MatchesDirectory(const char* dirName)
 {
     if (!RelativeDirMask || dirName == nullptr || *dirName == '\0')

@@ -11,7 +11,7 @@
 #include "foundation/datetime.h"
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
-#include "panels/panelseams.h"
+#include "panels/panelcriteria.h"
 #include "platform/win16/wintypes.h"
 
 struct ArchiveSearchRecord;
@@ -94,6 +94,8 @@ public:
         return Matches(dir, name, time, size, attr, compressed, encrypted, nullptr, nullptr, abort);
     }
     bool MatchesDirectory(const char* dirName) override;
+    // The name criterion alone, which a walk tests before it reads an entry's status.
+    bool MatchesEntryName(const char* name) const;
     bool MatchesArchivePath(const char* innerPath);
     // The offset of the first hit, or -1; with NotContaining 0 when the text is absent and -1
     // when it is present. Only regular files are read: anything else never matches.

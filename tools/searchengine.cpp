@@ -1,8 +1,12 @@
 #include "tools/searchengine.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "archive/arclist.h"
@@ -13,6 +17,9 @@
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostfolder.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "tools/crdigest.h"
 #include "tools/regularfile.h"
@@ -143,25 +150,15 @@ void CollectSubdirectories(TSearchState& state, const std::string& dir, std::vec
     FsFindClose(rec);
 }
 
-// One entry of a folder listing; false when the walk must end.
-bool SearchEntry(TSearchState& state, const std::string& dir, const SearchRecord& rec,
-                 std::vector<std::string>& subdirs)
+// An entry with its status against every criterion, added to the hits when it matches; false
+// when the walk must end.
+bool TestEntry(TSearchState& state, const std::string& dir, const std::string& name, const SearchRecord& rec)
 {
-    const std::string name = rec.Name;
-    if (dir.size() + name.size() > SearchPathRoom) {
-        ++state.pathsTooLong;
-        return true;
-    }
-    TMatchFile& m = state.criteria;
-    const bool directory = (rec.Attr & faDirectory) != 0;
-    if (m.SearchArchives && !directory)
-        SearchInArchive(state, dir + name);
-    if (state.abortAll)
-        return false;
     bool abort = false;
-    if (m.Matches(dir.c_str(), name.c_str(), rec.Time, rec.Size(), rec.Attr, (rec.Attr32 & faCompressed32) != 0,
-                  (rec.Attr32 & faEncrypted32) != 0, nullptr, nullptr, abort)) {
-        if (!directory)
+    if (state.criteria.Matches(dir.c_str(), name.c_str(), rec.Time, rec.Size(), rec.Attr,
+                               (rec.Attr32 & faCompressed32) != 0, (rec.Attr32 & faEncrypted32) != 0, nullptr,
+                               nullptr, abort)) {
+        if ((rec.Attr & faDirectory) == 0)
             ++state.filesFound;
         BYTE flags = 0;
         if ((rec.Attr32 & faCompressed32) != 0)
@@ -175,9 +172,161 @@ bool SearchEntry(TSearchState& state, const std::string& dir, const SearchRecord
     }
     if (abort)
         state.stop = true;
+    return true;
+}
+
+// One entry of a folder listing; false when the walk must end.
+bool SearchEntry(TSearchState& state, const std::string& dir, const SearchRecord& rec,
+                 std::vector<std::string>& subdirs)
+{
+    const std::string name = rec.Name;
+    if (dir.size() + name.size() > SearchPathRoom) {
+        ++state.pathsTooLong;
+        return true;
+    }
+    TMatchFile& m = state.criteria;
+    const bool directory = (rec.Attr & faDirectory) != 0;
+    if (m.SearchArchives && !directory)
+        SearchInArchive(state, dir + name);
+    if (state.abortAll || !TestEntry(state, dir, name, rec))
+        return false;
     if (state.allNamesMask && directory && (rec.Attr32 & faReparse32) == 0 && m.MatchesDirectory(name.c_str()))
         subdirs.push_back(name);
     return true;
+}
+
+// A folder not yet on the walk's path is put on it; one already there (a bind mount of an upper
+// folder) is not entered again.
+bool PutOnPath(TSearchState& state, std::uint64_t device, std::uint64_t inode)
+{
+    for (const auto& [onDevice, onInode] : state.onPath)
+        if (onDevice == device && onInode == inode)
+            return false;
+    state.onPath.emplace_back(device, inode);
+    return true;
+}
+
+void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std::string& dir, bool recurse);
+
+// One entry of a folder read through its handle, as SearchEntry does for a listed one: the name
+// is tested first and the status read only for a name that passes. false when the walk must end.
+bool SearchScannedEntry(TSearchState& state, kvhost::FolderScan& scan, size_t i, const std::string& dir,
+                        bool directory, bool link, std::optional<SearchRecord>& rec, std::vector<size_t>& subdirs)
+{
+    const std::string name(scan.WindowsName(i));
+    if (dir.size() + name.size() > SearchPathRoom) {
+        ++state.pathsTooLong;
+        return true;
+    }
+    TMatchFile& m = state.criteria;
+    if (m.SearchArchives && !directory)
+        SearchInArchive(state, dir + name);
+    if (state.abortAll)
+        return false;
+    if (m.MatchesEntryName(name.c_str())) {
+        if (!rec) {
+            rec.emplace();
+            if (!FsScanEntryRecord(scan, i, *rec))
+                return true;  // gone since its name was read
+        }
+        if (!TestEntry(state, dir, name, *rec))
+            return false;
+    }
+    if (state.allNamesMask && directory && !link && m.MatchesDirectory(name.c_str()))
+        subdirs.push_back(i);
+    return true;
+}
+
+// A subfolder of a scanned folder, opened through the folder's handle (never through a link);
+// state.pathBuffer holds its Windows path.
+void EnterScannedChild(TSearchState& state, const kvhost::FolderScan& parent, size_t i)
+{
+    if (state.abortAll)
+        return;
+    const std::string dir = state.pathBuffer + "\\";
+    if (dir.size() > SearchPathRoom) {
+        ++state.pathsTooLong;
+        return;
+    }
+    kvhost::FolderScan scan;
+    struct stat self {};
+    if (scan.OpenChild(parent, i) != 0 || !scan.FolderStatus(self) ||
+        !PutOnPath(state, static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)))
+        return;
+    WalkScannedFolder(state, scan, dir, true);
+    state.onPath.pop_back();
+}
+
+// A folder read once through its open handle. Its names and kinds come with the reading; an
+// entry's status and attributes are read only when its name passes the name criteria, when the
+// reading does not tell its kind (a link, a file system that does not say), or when the hidden
+// and system setting needs its attributes to decide whether it is listed at all. What it finds
+// equals a listing with the mask followed by one of every folder.
+void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std::string& dir, bool recurse)
+{
+    TMatchFile& m = state.criteria;
+    const std::string pattern = state.allNamesMask ? "*.*" : m.NameMask;
+    const WORD shown = static_cast<WORD>(ShowHiddenSystem | faDirectory);
+    // Read-only needs the status; hidden and system only the name and the stored bits.
+    const bool lookEvery = (shown & faReadOnly) == 0;
+    const WORD hiddenSystemOut = static_cast<WORD>(~shown & (faHidden | faSysFile));
+    const std::size_t dirLength = state.pathBuffer.size();
+    std::vector<size_t> subdirs;
+    bool goOn = true;
+    for (size_t i = 0; i < scan.Count(); ++i) {
+        if (StopAsked(state)) {
+            state.abortAll = true;
+            goOn = false;
+            break;
+        }
+        const std::string_view name = scan.WindowsName(i);
+        if (name.size() >= MAX_PATH)
+            continue;  // a name a listing leaves out
+        const unsigned char kind = scan.Kind(i);
+        std::optional<SearchRecord> rec;
+        if (lookEvery || kind == DT_LNK || kind == DT_UNKNOWN) {
+            rec.emplace();
+            if (!FsScanEntryRecord(scan, i, *rec))
+                continue;
+            if (((rec->Attr32 & 0x1F) & ~shown) != 0)
+                continue;
+        } else if (hiddenSystemOut != 0 && (scan.HiddenAndSystem(i) & hiddenSystemOut) != 0) {
+            continue;
+        }
+        const bool directory = rec ? (rec->Attr & faDirectory) != 0 : kind == DT_DIR;
+        const bool link = rec && (rec->Attr32 & faReparse32) != 0;
+        char alias[13];
+        kvhost::AliasText(scan.Alias(i), alias);
+        const auto listedBy = [&](std::string_view mask) {
+            return kvhost::MatchFindPattern(mask, name) || (alias[0] != '\0' && kvhost::MatchFindPattern(mask, alias));
+        };
+        if (listedBy(pattern) && !SearchScannedEntry(state, scan, i, dir, directory, link, rec, subdirs)) {
+            goOn = false;
+            break;
+        }
+        if (!state.allNamesMask && directory && !link && listedBy("*.*") &&
+            m.MatchesDirectory(std::string(name).c_str()))
+            subdirs.push_back(i);
+    }
+    if (StopAsked(state))
+        state.abortAll = true;
+    if (goOn && recurse && !state.abortAll && (m.DepthLimit == -1 || m.CurrentDepth < m.DepthLimit)) {
+        for (const size_t i : subdirs) {
+            if (StopAsked(state)) {
+                state.abortAll = true;
+                break;
+            }
+            state.pathBuffer = dir + std::string(scan.WindowsName(i));
+            ShowWalked(state, state.pathBuffer);
+            ++m.CurrentDepth;
+            EnterScannedChild(state, scan, i);
+            --m.CurrentDepth;
+            state.pathBuffer.resize(dirLength);
+            if (state.abortAll)
+                break;
+        }
+    }
+    state.pathBuffer.resize(dirLength);
 }
 
 // The first start path, and the further ones after ";" (blanks and empty ones skipped).
@@ -387,13 +536,22 @@ void SearchDirectory(TSearchState& state, bool recurse)
     kvhost::EntryIdentity self;
     if (!kvhost::IdentifyEntry(dir, self) || self.kind != kvhost::EntryKind::Directory)
         return;
-    for (const auto& [device, inode] : state.onPath)
-        if (device == self.device && inode == self.inode)
-            return;
-    state.onPath.emplace_back(self.device, self.inode);
+    if (!PutOnPath(state, self.device, self.inode))
+        return;
 
     TMatchFile& m = state.criteria;
     const std::string pattern = state.allNamesMask ? "*.*" : m.NameMask;
+    // With long names and a wildcard mask the folder is read once through its handle; a mask
+    // without wildcards names one entry, which the listing finds directly.
+    if (LongNameMode && pattern.find_first_of("*?") != std::string::npos) {
+        const kvhost::ResolvedPath where = kvhost::ResolveWindowsPath(dir);
+        kvhost::FolderScan scan;
+        if (where.error == 0 && where.exists && scan.Open(where.host) == 0)
+            WalkScannedFolder(state, scan, dir, recurse);
+        state.pathBuffer.resize(dirLength);
+        state.onPath.pop_back();
+        return;
+    }
     std::vector<std::string> subdirs;
     SearchRecord rec {};
     FsFindFirst((dir + pattern).c_str(), static_cast<WORD>(ShowHiddenSystem | faDirectory), rec);

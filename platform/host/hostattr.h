@@ -18,7 +18,7 @@ namespace kvhost {
 
 constexpr DWORD kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kAttrVolume = 0x08,
                 kAttrDirectory = 0x10, kAttrArchive = 0x20, kAttrNormal = 0x80,
-                kAttrReparse = 0x400;
+                kAttrReparse = 0x400, kAttrCompressed = 0x800, kAttrEncrypted = 0x4000;
 
 // The 32-bit attributes of a host path whose lstat is given; name is its last component.
 // FILE_ATTRIBUTE_NORMAL (0x80) stands alone when no other bit is set, as Windows reports it.

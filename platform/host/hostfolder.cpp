@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +110,38 @@ WORD FolderScan::Open(const std::string& hostDir)
     aliasFailures_ = 0;
     probe_ = {};
     dirFd_ = ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ReadOpened();
+}
+
+WORD FolderScan::OpenChild(const FolderScan& parent, size_t i)
+{
+    Close();
+    const std::string& up = parent.hostDir_;
+    hostDir_ = up + (up.empty() || up.back() != '/' ? "/" : "") + parent.HostName(i);
+    aliasFailures_ = 0;
+    probe_ = parent.probe_;
+    dirFd_ = ::openat(parent.dirFd_, parent.HostName(i), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return ReadOpened();
+}
+
+DWORD FolderScan::HiddenAndSystem(size_t i)
+{
+    struct stat folder {};
+    if (!FolderStatus(folder))
+        return 0;
+    // The attribute rules need only the name and the stored bits for these two; the kind and
+    // device stand in for the status that is not read.
+    struct stat known {};
+    known.st_mode = (entries_[i].kind == DT_DIR ? S_IFDIR : S_IFREG) | S_IWUSR;
+    known.st_dev = folder.st_dev;
+    struct stat target {};
+    return AttributesAt(dirFd_, HostName(i), hostDir_, known, target, probe_) & (kAttrHidden | kAttrSystem);
+}
+
+bool FolderScan::FolderStatus(struct stat& out) const { return dirFd_ >= 0 && ::fstat(dirFd_, &out) == 0; }
+
+WORD FolderScan::ReadOpened()
+{
     if (dirFd_ < 0)
         return OpenError(errno);
     if (const WORD error = ReadNames(); error != 0) {
@@ -128,7 +162,8 @@ WORD FolderScan::Open(const std::string& hostDir)
 // only where the two differ.
 WORD FolderScan::ReadNames()
 {
-    std::vector<char> batch(kDirentBatch);
+    // One batch buffer per thread: a walk opens thousands of folders one after another.
+    thread_local std::vector<char> batch(kDirentBatch);
     for (;;) {
         const ssize_t n = ::getdents64(dirFd_, batch.data(), batch.size());
         if (n < 0)
@@ -144,6 +179,7 @@ WORD FolderScan::ReadNames()
             Entry e {};
             e.host = static_cast<std::uint32_t>(names_.size());
             e.hostLength = static_cast<std::uint16_t>(name.size());
+            e.kind = d->d_type;
             names_.insert(names_.end(), name.begin(), name.end());
             names_.push_back('\0');
             if (WindowsNameDiffers(name)) {
@@ -168,12 +204,52 @@ std::string_view FolderScan::WindowsName(size_t i) const
     return std::string_view(base + e.windows, e.windowsLength);
 }
 
+namespace {
+
+// An entry's own status (a link is not followed) through statx, which also tells the file
+// system's compressed and encrypted states as the 32-bit attributes 0x800 and 0x4000; fstatat
+// where the system has no statx.
+bool StatEntry(int dirFd, const char* name, struct stat& out, DWORD& states)
+{
+    states = 0;
+    struct statx x {};
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &x) != 0) {
+        if (errno != ENOSYS)
+            return false;
+        return ::fstatat(dirFd, name, &out, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    out = {};
+    out.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    out.st_ino = x.stx_ino;
+    out.st_mode = x.stx_mode;
+    out.st_nlink = x.stx_nlink;
+    out.st_uid = x.stx_uid;
+    out.st_gid = x.stx_gid;
+    out.st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+    out.st_size = static_cast<off_t>(x.stx_size);
+    out.st_blksize = static_cast<blksize_t>(x.stx_blksize);
+    out.st_blocks = static_cast<blkcnt_t>(x.stx_blocks);
+    out.st_atim = {x.stx_atime.tv_sec, x.stx_atime.tv_nsec};
+    out.st_mtim = {x.stx_mtime.tv_sec, x.stx_mtime.tv_nsec};
+    out.st_ctim = {x.stx_ctime.tv_sec, x.stx_ctime.tv_nsec};
+    if ((x.stx_attributes_mask & x.stx_attributes & STATX_ATTR_COMPRESSED) != 0)
+        states |= kAttrCompressed;
+    if ((x.stx_attributes_mask & x.stx_attributes & STATX_ATTR_ENCRYPTED) != 0)
+        states |= kAttrEncrypted;
+    return true;
+}
+
+}  // namespace
+
 bool FolderScan::Look(size_t i, EntryLook& out)
 {
     const char* name = HostName(i);
-    if (::fstatat(dirFd_, name, &out.lst, AT_SYMLINK_NOFOLLOW) != 0)
+    DWORD states = 0;
+    if (!StatEntry(dirFd_, name, out.lst, states))
         return false;
     out.attributes = AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_);
+    if (states != 0)
+        out.attributes = (out.attributes == kAttrNormal ? 0 : out.attributes) | states;
     return true;
 }
 

@@ -39,6 +39,9 @@ public:
     // Reads the folder's names ("." and ".." left out) and their aliases: 0, or the Windows
     // error (3 for a folder that does not exist).
     WORD Open(const std::string& hostDir);
+    // The same for the folder entry i of an open parent names, opened through the parent's
+    // handle and never through a link: a walk descends without looking any path up again.
+    WORD OpenChild(const FolderScan& parent, size_t i);
     // Lets go of the folder and the names (at the end of a search).
     void Close();
 
@@ -48,6 +51,14 @@ public:
     const char* HostName(size_t i) const { return names_.data() + entries_[i].host; }
     std::string_view WindowsName(size_t i) const;
     AliasCode Alias(size_t i) const { return aliases_[i]; }
+    // The kind the folder itself tells for entry i (DT_DIR, DT_REG, DT_LNK ...; DT_UNKNOWN where
+    // the file system does not say), read with the names at no extra cost.
+    unsigned char Kind(size_t i) const { return entries_[i].kind; }
+    // The hidden and system bits of entry i, which is not a link (its kind is known from the
+    // listing): a leading "." and the stored bits, read without the entry's status.
+    DWORD HiddenAndSystem(size_t i);
+    // The open folder's own status (its device and inode); false when it is not open.
+    bool FolderStatus(struct stat& out) const;
     // How many names got no alias: the folder's names have used up every alias their name part
     // and extension allow. They are still listed where a long name suffices.
     size_t AliasFailures() const { return aliasFailures_; }
@@ -67,8 +78,10 @@ private:
         std::uint16_t hostLength;
         std::uint16_t windowsLength;
         bool mapped;             // the Windows name differs and lives in mapped_
+        unsigned char kind;      // d_type
     };
     WORD ReadNames();
+    WORD ReadOpened();
 
     int dirFd_ = -1;
     std::string hostDir_;

@@ -44,8 +44,10 @@ void PutTime(FILETIME& out, const struct timespec& ts)
     out.dwHighDateTime = static_cast<DWORD>(ft >> 32);
 }
 
-// Fills the find data for one entry whose details are read.
-void Fill(const kvhost::EntryLook& look, std::string_view windowsName, const char* alias, WIN32_FIND_DATAA& data)
+}  // namespace
+
+void FillFindDataOfLook(const kvhost::EntryLook& look, std::string_view windowsName, const char* alias,
+                        WIN32_FIND_DATAA& data)
 {
     const struct stat& st = look.st;
     std::memset(&data, 0, sizeof data);
@@ -62,6 +64,8 @@ void Fill(const kvhost::EntryLook& look, std::string_view windowsName, const cha
     std::strncpy(data.cAlternateFileName, alias, sizeof data.cAlternateFileName - 1);
 }
 
+namespace {
+
 // The same for a host path; false when it vanished or its name does not fit.
 bool FillByPath(const std::string& hostPath, const std::string& windowsName, const std::string& alias,
                 WIN32_FIND_DATAA& data)
@@ -73,7 +77,7 @@ bool FillByPath(const std::string& hostPath, const std::string& windowsName, con
     look.st = look.lst;
     if (S_ISLNK(look.lst.st_mode) && ::stat(hostPath.c_str(), &look.st) != 0)
         look.st = look.lst;
-    Fill(look, windowsName, alias.c_str(), data);
+    FillFindDataOfLook(look, windowsName, alias.c_str(), data);
     return true;
 }
 
@@ -86,7 +90,7 @@ bool Advance(Search& s, WIN32_FIND_DATAA& data)
         --s.dots;
         const char* name = parent ? ".." : ".";
         if (kvhost::MatchFindPattern(s.pattern, name) && s.scan.LookDot(parent, look)) {
-            Fill(look, name, "", data);
+            FillFindDataOfLook(look, name, "", data);
             return true;
         }
     }
@@ -99,7 +103,7 @@ bool Advance(Search& s, WIN32_FIND_DATAA& data)
                            (alias[0] != '\0' && kvhost::MatchFindPattern(s.pattern, alias));
         // A name that needs more than 259 bytes is not listed.
         if (match && name.size() < MAX_PATH && s.scan.Look(i, look)) {
-            Fill(look, name, alias, data);
+            FillFindDataOfLook(look, name, alias, data);
             return true;
         }
     }

@@ -7,8 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/win16/wintypes.h"
+
+namespace kvhost {
+struct EntryLook;
+}
 
 using WCHAR = char16_t;
 constexpr HANDLE INVALID_HANDLE_VALUE = static_cast<HANDLE>(-1);
@@ -101,6 +106,10 @@ UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR out);
 
 // ---- finding ----
 HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+// The find data FindFirstFileA gives for an entry whose details a folder scan has read; a walk
+// that reads the folder itself fills its hits through this, so they equal a listing's.
+void FillFindDataOfLook(const kvhost::EntryLook& look, std::string_view windowsName, const char* alias,
+                        WIN32_FIND_DATAA& data);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,31 @@ TEST_F(FindFileDialog, DriveChoicePreselectsAndRebuildsTheSearchIn)
     EXPECT_EQ(box.SelectedRoots(), "") << "OK with nothing selected empties the text";
     box.AllHardisksClick(nullptr);
     EXPECT_EQ(box.SelectedRoots().rfind("c:\\;d:\\;e:\\", 0), 0u) << box.SelectedRoots();
+}
+
+}  // namespace
+
+namespace {
+
+// A search started with the Start button fills the result list; Ctrl+C in it copies the names.
+TEST_F(FindFileDialog, StartFillsTheResultListAndCtrlCCopiesTheNames)
+{
+    const std::string home = world_->Home();
+    std::filesystem::create_directories(home + "/data/sub");
+    std::ofstream(home + "/data/a.txt") << "a";
+    std::ofstream(home + "/data/sub/b.txt") << "b";
+    std::ofstream(home + "/data/c.doc") << "c";
+    WithDialog([&](TFindFile& f) {
+        f.id_SearchName->SetText("*.txt");
+        Click(f.id_startsearch);
+        ASSERT_TRUE(f.Expanded);
+        ASSERT_EQ(f.id_ResultBox->Count(), 3) << "the status row and two hits";
+        EXPECT_EQ(f.id_ResultBox->Item(0), " [2 files and 0 directories found]");
+        EXPECT_TRUE(f.id_ResultBox->Focused());
+        QTest::keyClick(f.id_ResultBox->Widget(), Qt::Key_C, Qt::ControlModifier);
+        QApplication::processEvents();
+    });
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "c:\\data\\a.txt\r\nc:\\data\\sub\\b.txt\r\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "foundation/datetime.h"
 #include "foundation/settings.h"
 #include "panels/copytree.h"
+#include "panels/panelseams.h"
 #include "platform/win16/profile.h"
 #include "testworld.h"
 #include "toolrun.h"

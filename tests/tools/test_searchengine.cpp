@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "foundation/thunks.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
+#include "platform/host/hostattr.h"
 #include "platform/host/hosttemp.h"
 #include "platform/win16/module.h"
 #include "testworld.h"
@@ -149,6 +151,63 @@ TEST_F(SearchEngineTest, WalksFindWhatFindFinds)
         const NameSet theirs = Find("tree", c.find);
         EXPECT_EQ(Relative(state, "c:\\tree\\"), theirs);
         EXPECT_EQ(state.filesFound + state.directoriesFound, static_cast<int>(theirs.size()));
+    }
+}
+
+// Criteria that need an entry's status (size, date, attributes) and a hidden setting that needs
+// every entry's attributes give what find gives for the same question.
+TEST_F(SearchEngineTest, CriteriaOnTheStatusGiveWhatFindGives)
+{
+    Write("st/small.dat", std::string(10, 's'));
+    Write("st/big.dat", std::string(1000, 'b'));
+    Write("st/sub/big2.dat", std::string(2000, 'b'));
+    Write("st/ro.dat");
+    Write("st/.hid.dat", std::string(500, 'h'));
+    Write("st/.hd/in.dat", std::string(500, 'h'));
+    Write("st/old.dat", std::string(300, 'o'));
+    Write("st/sub/note.txt", std::string(3000, 't'));
+    fs::permissions(Host("st/ro.dat"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::last_write_time(Host("st/old.dat"), fs::last_write_time(Host("st/old.dat")) - std::chrono::hours(24 * 365 * 20));
+    // Hidden and system by their stored bits alone, which find does not know: named in its prune.
+    Write("st/marked.dat", std::string(400, 'm'));
+    Write("st/sysdir/in.dat", std::string(400, 's'));
+    ASSERT_EQ(kvhost::SetAttributesOf(Host("st/marked.dat").string(), kvhost::kAttrHidden), 0);
+    ASSERT_EQ(kvhost::SetAttributesOf(Host("st/sysdir").string(), kvhost::kAttrSystem), 0);
+    DWORD stored = 0;
+    ASSERT_TRUE(kvhost::AttributesOfPath(Host("st/marked.dat").string(), stored));
+    ASSERT_NE(stored & kvhost::kAttrHidden, 0u) << "the file system keeps no stored bits";
+    struct Case {
+        const char* what;
+        WORD shown;
+        WORD sizeCompare;
+        BYTE requiredAttr;
+        bool fromDate;
+        const char* find;
+    } cases[] = {
+        {"larger than 100", 0x27, 2, 0, false, "-type f -size +100c -iname '*.dat'"},
+        {"smaller than 100", 0x27, 3, 0, false, "-type f -size -100c -iname '*.dat'"},
+        {"read-only", 0x27, 0, faReadOnly, false, "! -perm -u+w -iname '*.dat'"},
+        {"from a date", 0x27, 0, 0, true, "-newermt '2010-01-01' -iname '*.dat'"},
+        {"hidden not shown", 0x21, 0, 0, false, "\\( -name '.*' -o -name marked.dat -o -name sysdir \\) -prune -o -iname '*.dat' -print"},
+        {"hidden not shown and larger", 0x21, 2, 0, false,
+         "\\( -name '.*' -o -name marked.dat -o -name sysdir \\) -prune -o -type f -size +100c -iname '*.dat' -print"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowHiddenSystem = static_cast<BYTE>(c.shown);
+        TSearchState state;
+        Prepare(state, "*.dat", "c:\\st");
+        state.criteria.SizeCompare = c.sizeCompare;
+        state.criteria.SizeLimit = 100;
+        state.criteria.AttributesOn = c.requiredAttr != 0;
+        state.criteria.RequiredAttr = c.requiredAttr;
+        state.criteria.DateMode = c.fromDate ? 1 : 0;
+        state.criteria.FromDateTime = ((2010u - 1980u) << 25) | (1u << 21) | (1u << 16);
+        RunSearch(state);
+        const NameSet theirs = Find("st", c.find);
+        EXPECT_FALSE(theirs.empty());
+        EXPECT_EQ(Relative(state, "c:\\st\\"), theirs);
     }
 }
 
