@@ -9,6 +9,7 @@
 #include "archive/arctemp.h"
 #include "archive/zipwriter.h"
 #include "config/confall.h"
+#include "config/configservices.h"
 #include "foundation/checksum.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
@@ -60,6 +61,7 @@ constexpr std::array kUnits{
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
     ProgramUnit{"later command units", &InstallLaterCommandUnits},
+    ProgramUnit{"configuration", &InstallConfigurationServices},
 };
 
 // WM_ACTIVATEINSTANCE is answered by the main form's application message filter (mainwin/mainkeys),

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "foundation/checksum.h"
+#include "foundation/commandentry.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
@@ -44,10 +45,6 @@ namespace {
 // ---- constants ----
 
 constexpr WORD kSystemIniText = 1024;  // "system.ini"
-constexpr WORD kCmdKeyText = 1057;     // "cmd%i"
-constexpr WORD kParamKeyText = 1058;   // "param%i"
-constexpr WORD kPathKeyText = 1059;    // "path%i"
-constexpr WORD kIconicKeyText = 1061;  // "iconic%i"
 
 // ---- file-local helpers ----
 
@@ -108,25 +105,22 @@ void RunStartupBar()
     bar = (slash == std::string::npos ? bar : bar.substr(0, slash + 1)) + "startup.bar";
     const int count = static_cast<int>(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, bar.c_str()));
     for (int i = 1; i <= count; ++i) {
-        char key[64], path[MAX_PATH], cmd[MAX_PATH], param[MAX_PATH];
-        wsprintf(key, LangStr(kPathKeyText), i);
-        GetPrivateProfileString("Buttonbar", key, "", path, MAX_PATH, bar.c_str());
+        const CommandEntry entry = ReadCommandEntry(bar.c_str(), "Buttonbar", i);
+        char path[MAX_PATH];
+        std::strncpy(path, entry.path.c_str(), MAX_PATH - 1);
+        path[MAX_PATH - 1] = '\0';
         ExpandEnvironmentVars(path, MAX_PATH);
         if (path[0] != '\0')
             FsChDirPath(path);
-        wsprintf(key, LangStr(kIconicKeyText), i);
-        const int show = GetPrivateProfileInt("Buttonbar", key, 0, bar.c_str()) != 0
-                             ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL;
-        wsprintf(key, LangStr(kCmdKeyText), i);
-        GetPrivateProfileString("Buttonbar", key, "", cmd, 259, bar.c_str());
-        if (IsOtherButtonBar(cmd))
+        const int show = entry.iconic != 0 ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL;
+        const std::string cmd = entry.cmd;
+        if (IsOtherButtonBar(cmd.c_str()))
             continue;
-        wsprintf(key, LangStr(kParamKeyText), i);
-        GetPrivateProfileString("Buttonbar", key, "", param, MAX_PATH, bar.c_str());
+        const std::string param = entry.param;
         std::string program, parameters;
         SplitBarCommand(cmd, program, parameters);
-        if (param[0] != '\0')
-            parameters += (parameters.empty() ? "" : " ") + std::string(param);
+        if (!param.empty())
+            parameters += (parameters.empty() ? "" : " ") + param;
         ShellExecute(0, nullptr, program.c_str(), parameters.c_str(), "", show);
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/cmdlist.h"
+#include "foundation/commandentry.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/general.h"
@@ -58,17 +59,11 @@ std::string WithBackslash(std::string dir)
     return dir;
 }
 
-std::string ReadEntry(const char* iniFile, const char* section, WORD keyText, const char* fallback, int index,
-                      bool expand)
+std::string ReadEntry(const char* iniFile, const char* section, EntryKey key, int index, bool expand)
 {
-    std::string key = LangStr(keyText);
-    if (key.empty())
-        key = fallback;
-    const size_t at = key.find("%i");
-    if (at != std::string::npos)
-        key.replace(at, 2, std::to_string(index));
     char value[MAX_PATH] = "";
-    GetPrivateProfileString(section, key.c_str(), "", value, sizeof value, iniFile);
+    const std::string read = ReadEntryValue(iniFile, section, key, index, MAX_PATH - 1);
+    std::memcpy(value, read.c_str(), read.size() + 1);
     if (expand)
         ExpandEnvironmentVars(value, sizeof value - 1);
     return value;
@@ -538,8 +533,8 @@ bool BrowseIntoEdit(TEdit* edit, const char* mask, bool prefer32)
 void StartUserCommand(HWND window, const char* iniFile, const char* section, int index, bool clickMode)
 {
     const char* file = iniFile != nullptr ? iniFile : SettingsFilePath;
-    const std::string command = ReadEntry(file, section, 1057, "cmd%i", index, true);
-    std::string params = ReadEntry(file, section, 1058, "param%i", index, false);
+    const std::string command = ReadEntry(file, section, EntryKey::Cmd, index, true);
+    std::string params = ReadEntry(file, section, EntryKey::Param, index, false);
     if (!clickMode)
         params = ContainsPlaceholder(params.c_str(), 'N') ? "%P%N" : "%p%n";
 
@@ -554,16 +549,10 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
             return;
         }
     }
-    std::string pathValue = ReadEntry(file, section, 1059, "path%i", index, true);
+    std::string pathValue = ReadEntry(file, section, EntryKey::Path, index, true);
     if (pathValue == ".")
         pathValue.clear();
-    const int iconic = [&] {
-        std::string key = LangStr(1061);
-        if (key.empty())
-            key = "iconic%i";
-        key.replace(key.find("%i") != std::string::npos ? key.find("%i") : key.size(), 2, std::to_string(index));
-        return static_cast<int>(GetPrivateProfileInt(section, key.c_str(), 0, file));
-    }();
+    const int iconic = ReadEntryNumber(file, section, EntryKey::Iconic, index);
     if (command.empty()) {
         DeleteListFile(listFile);
         return;
@@ -647,7 +636,7 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
 void RunUserMenuEntry(HWND window, int index, bool clickMode, const char* iniFile, const char* section)
 {
     const char* file = iniFile != nullptr ? iniFile : SettingsFilePath;
-    const std::string command = ReadEntry(file, section, 1057, "cmd%i", index, false);
+    const std::string command = ReadEntry(file, section, EntryKey::Cmd, index, false);
     if (strncasecmp(command.c_str(), "cm_", 3) == 0) {
         CommandList commands;
         char listName[MAX_PATH];
@@ -662,4 +651,9 @@ void RunUserMenuEntry(HWND window, int index, bool clickMode, const char* iniFil
         }
     }
     StartUserCommand(window, file, section, index, clickMode);
+}
+
+void ChangeSideToFolder(PanelSide side, const std::string& folder)
+{
+    ChangeSideTo(side, folder, false);
 }

@@ -57,6 +57,9 @@ bool DesktopKnowsExtension(const char* extension);
 // directory, with mask as its filter; the chosen file replaces the edit's text (true).
 bool BrowseIntoEdit(TEdit* edit, const char* mask, bool prefer32);
 
+// Shows a folder (or a folder and mask) in a side, as the internal "CD" does.
+void ChangeSideToFolder(PanelSide side, const std::string& folder);
+
 // Runs entry index of section of iniFile (the settings file when nullptr).
 void StartUserCommand(HWND window, const char* iniFile, const char* section, int index, bool clickMode);
 // A cm_ name or number posts WM_EXECCOMMAND to window (701-898 do nothing); anything else runs

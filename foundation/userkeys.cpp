@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/commandentry.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainprocs.h"
@@ -55,18 +56,9 @@ bool ParseKeyPart(const std::string& part, WORD& key)
 }
 
 // The [user] key of entry index: the key's format with "%i" replaced by the number.
-std::string ReadUser(const char* format, int index, int room)
+std::string ReadUser(EntryKey key, int index, int room)
 {
-    std::string name = format;
-    const size_t at = name.find("%i");
-    if (at != std::string::npos)
-        name.replace(at, 2, std::to_string(index));
-    else
-        name += std::to_string(index);
-    std::string value(static_cast<size_t>(room) + 1, '\0');
-    GetPrivateProfileString("user", name.c_str(), "", value.data(), room + 1, SettingsFilePath);
-    value.resize(std::strlen(value.c_str()));
-    return value;
+    return ReadEntryValue(SettingsFilePath, "user", key, index, room);
 }
 
 // The text shown after an item's caption for key%i: Ctrl+Alt(+Shift)+F1..F12. Desktops that
@@ -199,8 +191,7 @@ void BuildStartMenu(TMenuItem* startMenu, const TStartMenuHandlers& handlers)
     int depth = 0;
     int read = 0;
     for (int i = 1;; ++i) {
-        const char* menuKey = LangStr(1056);
-        const std::string caption = ReadUser(menuKey[0] != '\0' ? menuKey : "menu%i", i, 259);
+        const std::string caption = ReadUser(EntryKey::Menu, i, 259);
         if (caption.empty())
             break;
         ++read;
@@ -214,14 +205,14 @@ void BuildStartMenu(TMenuItem* startMenu, const TStartMenuHandlers& handlers)
         const bool submenu = caption.size() > 1 && caption[0] == '-';
         auto* item = new TMenuItem(startMenu);
         item->Caption = submenu ? caption.substr(1) : caption;
-        const int keyCode = std::atoi(ReadUser("key%i", i, 15).c_str());
+        const int keyCode = std::atoi(ReadUser(EntryKey::Key, i, 15).c_str());
         const std::string keyText = StartKeyText(keyCode);
         if (!keyText.empty())
             item->Caption += "\t" + keyText;
         if (caption == "-") {
             item->Tag = 0;
         } else {
-            const int command = FindCommand(ReadUser("cmd%i", i, 259).c_str(), commands);
+            const int command = FindCommand(ReadUser(EntryKey::Cmd, i, 259).c_str(), commands);
             if (command >= 1) {
                 item->Tag = command;
                 item->OnClick = handlers.menuClick;

@@ -17,6 +17,7 @@
 #include "foundation/userkeys.h"
 #include "mainwin/filecmds.h"
 #include "mainwin/mainmsgs.h"
+#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
 #include "mainwin/treecmds.h"
@@ -170,9 +171,12 @@ void EditStartMenuCommand(TKORVANE& form, WORD command, LONG extra)
     FsChDir(GetPanelDir(ActivePanel));
     if ((RestrictInterface & 1) != 0)
         return;
-    // FIXME: the configuration's Start-menu editor (EditStartMenu) runs here and the menu is
-    // rebuilt when it closes with OK; until it is built the command is not available.
-    NotBuiltCommand(form, command, extra);
+    if (MainFormServices().EditStartMenu == nullptr) {
+        NotBuiltCommand(form, command, extra);
+        return;
+    }
+    if (MainFormServices().EditStartMenu(form.Handle()))
+        form.RebuildStartMenu();
 }
 
 // CmStartMenuFirst..CmStartMenuLast: extra 1 runs the entry as a Ctrl+click does.

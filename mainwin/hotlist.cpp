@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/commandentry.h"
 #include "foundation/dirhistory.h"
 #include "foundation/general.h"
 #include "foundation/inputdlg2.h"
@@ -18,6 +19,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
+#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "panels/mainformseams.h"
@@ -63,17 +65,10 @@ const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetHotlistUni
 // A [DirMenu] key name: the numbered text (for example "menu%i") with the entry number.
 std::string KeyName(WORD textNumber, int index)
 {
-    const char* t = LangStr(textNumber);
-    std::string key = t != nullptr && *t != '\0' ? t
-                      : textNumber == kMenuKeyText ? "menu%i"
-                      : textNumber == kCmdKeyText  ? "cmd%i"
-                                                   : "path%i";
-    const size_t at = key.find("%i");
-    if (at != std::string::npos)
-        key.replace(at, 2, std::to_string(index));
-    else
-        key += std::to_string(index);
-    return key;
+    const EntryKey key = textNumber == kMenuKeyText ? EntryKey::Menu
+                         : textNumber == kCmdKeyText ? EntryKey::Cmd
+                                                     : EntryKey::Path;
+    return EntryKeyName(key, index);
 }
 
 std::string ReadKey(WORD textNumber, int index)
@@ -149,9 +144,11 @@ void RunHotlistChoice(HWND window, PanelSide side, UINT id)
         return;
     }
     if (id == kHotlistConfigureId) {
-        // FIXME: the configuration's hotlist editor (EditDirMenu) opens here; until it is built
-        // the list is edited in the settings file.
-        MessageBox(window, "Function not implemented!", "Korvane", MB_OK);
+        // The hotlist menu is built anew each time it opens: nothing to rebuild after OK.
+        if (MainFormServices().EditDirMenu != nullptr)
+            MainFormServices().EditDirMenu(window);
+        else
+            MessageBox(window, "Function not implemented!", "Korvane", MB_OK);
         return;
     }
     if (side != ActivePanel)

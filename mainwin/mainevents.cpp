@@ -228,8 +228,8 @@ void TKORVANE::WMColorsChanged()
 
 void TKORVANE::WMReloadMenu()
 {
-    // FIXME: a menu file (the configuration's LoadMenuFile) replaces the built-in menu here.
-    TMenuItem* menu = MainMenu->Items();
+    LoadMenuFromFile();
+    TMenuItem* menu = ActiveMenu()->Items();
     for (PanelSide side : {::LeftPanel, ::RightPanel}) {
         const TPanelState& p = PanelState[side];
         const bool right = side == ::RightPanel;
@@ -243,7 +243,7 @@ void TKORVANE::WMReloadMenu()
     EnableConnectionMenuItems(menu, MainFormPort().anyConnectionOpen && MainFormPort().anyConnectionOpen());
     RebuildStartMenu();
     RemoveUnavailableMenuItems(menu);
-    MainMenu->Rebuild();
+    ActiveMenu()->Rebuild();
 }
 
 void TKORVANE::WMLanguageChanged()

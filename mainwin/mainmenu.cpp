@@ -79,5 +79,5 @@ void TKORVANE::RebuildStartMenu()
     handlers.menuClick = [this](TObject* s) { MenuDispatch(s); };
     handlers.startClick = [this](TObject* s) { StartHandlerClick(s); };
     BuildStartMenu(startItem_, handlers);
-    MainMenu->Rebuild();
+    ActiveMenu()->Rebuild();
 }

@@ -4,6 +4,7 @@
 // entries (foundation/mainport.h), which the foundation asks too.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/win16/wintypes.h"
@@ -13,19 +14,25 @@ class TMainMenu;
 class TMenuItem;
 class TWinControl;
 class TComponent;
+class TObject;
 
 struct TMainFormServices {
     // ---- connections, configuration ----
     // FIXME: filled by the connections: a URL opened in a side; without them none opens.
     bool (*OpenUrlInPanel)(int side, const char* url) = nullptr;
-    // FIXME: filled by the configuration: a menu file; nullptr keeps the built-in menu.
-    TMainMenu* (*LoadMenuFile)(TKORVANE& form, const char* menuFile) = nullptr;
-    // FIXME: filled by the configuration: the button bar; nullptr is no bar.
+    // The configuration's menu file reader: the menu of a menu file, with the item that holds the
+    // Start menu; nullptr keeps the built-in menu.
+    TMainMenu* (*LoadMenuFile)(HWND owner, const char* menuFile, const char* commandList, TMenuItem*& startItem,
+                               const std::function<void(TObject*)>& click) = nullptr;
+    // The configuration's editors of the Start menu ([user]) and the hotlist ([DirMenu]); true on OK.
+    bool (*EditStartMenu)(HWND owner) = nullptr;
+    bool (*EditDirMenu)(HWND owner) = nullptr;
+    // The configuration's button bar; nullptr is no bar.
     TWinControl* (*CreateButtonBarControl)(TKORVANE& form, int top, int height,
                                            const char* barFile, bool flatIcons, bool smallIcons) = nullptr;
     // The bar's height after it arranged its buttons for a width (the configuration's button bar).
     int (*ArrangeButtonBar)(TWinControl* bar, int width) = nullptr;
-    // FIXME: filled by the button bar editor of the configuration subsystem.
+    // The button bar editor of the configuration; true when it closed with OK.
     bool (*EditButtonBar)(HWND owner, const char* barFile) = nullptr;
     // FIXME: filled by the connections: appends a log line to their log files.
     void (*WriteFtpLog)(const char* line, WPARAM type) = nullptr;

@@ -446,15 +446,32 @@ void TKORVANE::FormCreate()
     ApplyColors(false);
     LoadLayoutSettings();
 
+    builtinStartItem_ = startItem_;
+    LoadMenuFromFile();
+}
+
+// The menu file of [Configuration] Mainmenu replaces the built-in menu; without one (or when it
+// cannot be read) the built-in menu comes back.
+void TKORVANE::LoadMenuFromFile()
+{
     char commandList[260], menuFile[260];
     GetCommandListFileName(commandList, sizeof commandList);
     GetMenuFileName(menuFile, sizeof menuFile);
-    builtinStartItem_ = startItem_;
-    if (menuFile[0] != '\0' && mainServices.LoadMenuFile != nullptr) {
-        if (TMainMenu* loaded = mainServices.LoadMenuFile(*this, menuFile)) {
-            loadedMenu_ = loaded;
-            loaded->AttachTo(this);
-        }
+    TMenuItem* start = nullptr;
+    TMainMenu* loaded = nullptr;
+    if (menuFile[0] != '\0' && MainFormServices().LoadMenuFile != nullptr)
+        loaded = MainFormServices().LoadMenuFile(Handle(), menuFile, commandList, start,
+                                                 [this](TObject* s) { MenuDispatch(s); });
+    if (loaded == nullptr && loadedMenu_ == nullptr)
+        return;
+    delete loadedMenu_;
+    loadedMenu_ = loaded;
+    startItem_ = loaded != nullptr ? start : builtinStartItem_;
+    if (loaded != nullptr) {
+        MainMenu->Detach();
+        loaded->AttachTo(this);
+    } else {
+        MainMenu->AttachTo(this);
     }
 }
 

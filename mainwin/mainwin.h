@@ -184,6 +184,9 @@ public:
     void WMFontsChanged();
     void WMColorsChanged();
     void WMReloadMenu();
+    void LoadMenuFromFile();
+    // The menu the form shows: the menu file's, else the built-in one.
+    TMainMenu* ActiveMenu() const { return loadedMenu_ != nullptr ? loadedMenu_ : MainMenu; }
     void WMLanguageChanged();
     void WMInitMenuPopup();
     void WMRereadKeepSel(WPARAM sides, LPARAM drive);

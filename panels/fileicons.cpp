@@ -12,6 +12,7 @@
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/panelaccess.h"
+#include "foundation/resample.h"
 #include "foundation/runtime.h"
 #include "foundation/filelistbox.h"
 #include "foundation/settings.h"
@@ -223,7 +224,7 @@ HBITMAP BitmapOf(const tBmpItem* item, int size)
 }
 
 // An extracted icon of a file (step 6): 0 when none.
-HICON ExtractFileIcon(const std::string& file, int index, int size, const char* ext)
+HICON ExtractSizedFileIcon(const std::string& file, int index, int size, const char* ext)
 {
     if (file.size() >= 2 && file[1] == ':' && IsCdRomByMscdex(static_cast<char>(std::toupper(file[0]))))
         return 0;
@@ -326,12 +327,8 @@ HBITMAP IconToBitmap(HDC, HICON icon, int size, bool noResample)
     }
     const bool resample = GetPrivateProfileInt("Configuration", "Resample", 1, SettingsFilePath) != 0 && !noResample &&
                           cx >= size && cx == cy;
-    // FIXME: ResampleImage24 of the configuration subsystem resamples each half once it exists;
-    // Qt's smooth scaling stands in for it.
-    const QImage top = work.copy(0, 0, cx, cy).scaled(size, size, Qt::IgnoreAspectRatio,
-                                                      resample ? Qt::SmoothTransformation : Qt::FastTransformation);
-    const QImage bottom = work.copy(0, cy, cx, cy).scaled(size, size, Qt::IgnoreAspectRatio,
-                                                          resample ? Qt::SmoothTransformation : Qt::FastTransformation);
+    const QImage top = ScaleSquareImage(work.copy(0, 0, cx, cy), size, resample);
+    const QImage bottom = ScaleSquareImage(work.copy(0, cy, cx, cy), size, resample);
     QImage result(size, 2 * size, QImage::Format_RGB32);
     {
         QPainter p(&result);
@@ -454,7 +451,7 @@ HBITMAP GetFileIcon(const char* name, const char* ext, int size, PanelSide)
             }
         }
         if (!hit) {
-            const HICON icon = ExtractFileIcon(file, iconIndex, size, key.c_str());
+            const HICON icon = ExtractSizedFileIcon(file, iconIndex, size, key.c_str());
             if (icon != 0) {
                 const HBITMAP bitmap = IconToBitmap(0, icon, size, false);
                 DestroyIcon(icon);

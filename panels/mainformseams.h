@@ -11,14 +11,13 @@
 #include "platform/win16/wintypes.h"
 
 struct TPanelFormServices {
-    // FIXME: the button bar (TButtonBar.DropTargetAt / DropOnButton / AddButtonFromPanel) of the
-    // configuration subsystem; until then the bar takes nothing.
+    // The button bar (TButtonBar.DropTargetAt / DropOnButton / AddButtonFromPanel) of the
+    // configuration subsystem; empty, the bar takes nothing.
     std::function<int(POINT screen)> ButtonBarDropTargetAt;
     std::function<void(POINT screen)> ButtonBarDropOnButton;
     std::function<void(POINT screen)> ButtonBarAddButtonFromPanel;
     std::function<void()> ButtonBarClearHighlight;
-    // FIXME: whether the button bar is locked against changes (RestrictInterface bit 4), from the
-    // configuration subsystem.
+    // Whether the button bar is locked against changes (RestrictInterface bit 4).
     std::function<bool()> ButtonBarLocked;
     // FIXME: the viewer (F3) and the editor (F4) take the dropped entries; until the viewer
     // subsystem exists a drop on their buttons does nothing.

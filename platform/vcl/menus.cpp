@@ -71,10 +71,25 @@ TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this))
 
 TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
 
+TMainMenu::~TMainMenu()
+{
+    delete bar_;
+}
+
+// A form shows one menu bar: the bar of another menu attached before goes when this one comes
+// (its owner detaches it).
 void TMainMenu::AttachTo(TForm* form)
 {
+    delete bar_;
     bar_ = new QMenuBar(form->Widget());
+    bar_->show();
     Rebuild();
+}
+
+void TMainMenu::Detach()
+{
+    delete bar_;
+    bar_ = nullptr;
 }
 
 int TMainMenu::BarHeight() const

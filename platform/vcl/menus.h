@@ -2,6 +2,8 @@
 // form and popup menus, shown through Qt menus that are rebuilt each time they open.
 #pragma once
 
+#include <QPointer>
+
 #include <string>
 #include <vector>
 
@@ -51,7 +53,10 @@ class TMainMenu : public TMenu {
 public:
     explicit TMainMenu(TComponent* owner);
     // Shows the menu bar on a form (above its client area).
+    ~TMainMenu() override;
     void AttachTo(TForm* form);
+    // Takes the menu bar off its form.
+    void Detach();
     void Rebuild();
     // The menu bar's height and width on its form; on Windows the bar lies outside the client
     // area, here the form keeps its controls below it.
@@ -59,7 +64,8 @@ public:
     void SetBarWidth(int width);
 
 private:
-    QMenuBar* bar_ = nullptr;
+    // Qt deletes the bar with its form; the pointer then reads null.
+    QPointer<QMenuBar> bar_;
 };
 
 class TPopupMenu : public TMenu {

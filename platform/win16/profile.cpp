@@ -637,6 +637,54 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     return ReplaceProfile(at->path, *file) ? TRUE : FALSE;
 }
 
+// WritePrivateProfileSection: Windows replaces every key of a section by the "key=value" lines
+// of a list (each zero-terminated, a second zero at the end), creating the section and the file
+// as needed. Here the section's lines are replaced where the section stood (at the end for a new
+// one) and the file is replaced in one step under the writers' lock, so that a failed write
+// leaves the old section whole. A line holding a line break or without a valid key is refused.
+BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR keyValues, LPCSTR fileName)
+{
+    if (section == nullptr || keyValues == nullptr || IsUnwritableSection(section))
+        return FALSE;
+    std::vector<IniLine> body;
+    for (const char* p = keyValues; *p != '\0'; p += std::strlen(p) + 1) {
+        const char* eq = std::strchr(p, '=');
+        const std::string key = eq != nullptr ? std::string(p, eq) : std::string(p);
+        if (eq == nullptr || key.empty() || IsUnwritableKey(key.c_str()) || HasLineBreak(eq + 1))
+            return FALSE;
+        body.push_back(ParseLine(p));
+    }
+    const auto at = LocateProfile(fileName);
+    if (!at)
+        return FALSE;
+    const kvhost::SettingsFileLock lock(at->path);
+    if (!lock.Held())
+        return FALSE;
+    std::optional<kvhost::FileStamp> stamp;
+    auto file = ReadProfile(at->path, stamp);
+    if (!file)
+        return FALSE;
+    auto& lines = file->lines;
+    const auto range = FindSection(*file, section);
+    if (range) {
+        // The keys go; comments and blank lines after the last key stay before the next section.
+        size_t last = range->header;
+        for (size_t i = range->header + 1; i < range->end; ++i)
+            if (lines[i].kind == IniLine::Kind::Key)
+                last = i;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header + 1),
+                    lines.begin() + static_cast<std::ptrdiff_t>(last + 1));
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(range->header + 1), body.begin(), body.end());
+    } else {
+        if (!lines.empty() && !Trim(lines.back().text).empty())
+            lines.push_back(ParseLine(""));
+        lines.push_back(ParseLine("[" + std::string(section) + "]"));
+        lines.insert(lines.end(), body.begin(), body.end());
+    }
+    Forget(at->path);
+    return ReplaceProfile(at->path, *file) ? TRUE : FALSE;
+}
+
 // ---- tests ---------------------------------------------------------------------------------
 
 void kvprofile::ResetProfileCache()

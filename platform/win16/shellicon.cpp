@@ -58,10 +58,32 @@ std::vector<BYTE> IconSource(const std::vector<BYTE>& bytes, int index)
     return kvicon::IconGroupAsIco(bytes, index);
 }
 
+// A PNG, SVG (with Qt's SVG image plugin) or XPM file is one icon of its own picture, fitted
+// into a square of the edge.
+QImage PictureIcon(const std::vector<BYTE>& bytes, int edge)
+{
+    if (IsIcoFile(bytes) || kvicon::ImageKindOf(bytes) != kvicon::ImageKind::None || bytes.size() > 0x7FFFFFFFu)
+        return QImage();
+    QImage picture;
+    for (const char* format : {"PNG", "SVG", "XPM"})
+        if (picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()), format))
+            break;
+    if (picture.isNull())
+        return QImage();
+    QImage square(edge, edge, QImage::Format_ARGB32);
+    square.fill(Qt::transparent);
+    const QImage fitted = picture.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter p(&square);
+    p.drawImage((edge - fitted.width()) / 2, (edge - fitted.height()) / 2, fitted);
+    return square;
+}
+
 int IconCount(const std::vector<BYTE>& bytes)
 {
     if (IsIcoFile(bytes))
         return kvwin::IcoImageNearest(bytes, 32).isNull() ? 0 : 1;
+    if (kvicon::ImageKindOf(bytes) == kvicon::ImageKind::None)
+        return PictureIcon(bytes, 32).isNull() ? 0 : 1;
     return kvicon::CountIconGroups(bytes);
 }
 
@@ -78,6 +100,8 @@ HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index)
         return static_cast<HICON>(IconCount(*bytes));
     if (index > 0x7FFFFFFFu)
         return 0;
+    if (const QImage picture = PictureIcon(*bytes, 32); !picture.isNull())
+        return index == 0 ? kvwin::IconFromImage(picture) : 0;
     return kvwin::IconFromImage(kvwin::IcoImageNearest(IconSource(*bytes, static_cast<int>(index)), 32));
 }
 
@@ -88,6 +112,15 @@ UINT ExtractIconEx(LPCSTR file, int index, HICON* large, HICON* small, UINT coun
         return 0;
     if (index == -1 && large == nullptr && small == nullptr)
         return static_cast<UINT>(IconCount(*bytes));
+    if (const QImage picture = PictureIcon(*bytes, 32); !picture.isNull()) {
+        if (index != 0 || count == 0)
+            return 0;
+        if (large != nullptr)
+            large[0] = kvwin::IconFromImage(picture);
+        if (small != nullptr)
+            small[0] = kvwin::IconFromImage(PictureIcon(*bytes, 16));
+        return 1;
+    }
     UINT found = 0;
     for (UINT i = 0; i < count && i < 1024; ++i) {
         const int at = index < 0 ? (i == 0 ? index : 0) : index + static_cast<int>(i);

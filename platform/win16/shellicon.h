@@ -22,7 +22,8 @@ using HICON = WORD;
 // caller destroys), 0 when there is none, 1 when the file is no program or icon file; index
 // 0xFFFFFFFF asks for the number of icons. Here the same, with the large (32 x 32) picture;
 // "1" is not answered for a file that is not an icon source (0 instead), so no caller takes it
-// for a handle. The instance is not looked at.
+// for a handle. The instance is not looked at. A PNG, SVG or XPM file is one icon of its own
+// picture.
 HICON ExtractIcon(HINSTANCE instance, LPCSTR file, UINT index);
 
 // ExtractIconEx: Windows fills up to count large and small icons from index on (index < 0: the

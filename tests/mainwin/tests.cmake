@@ -6,3 +6,8 @@ if(TARGET mainwin_test_usercmd)
   target_compile_definitions(mainwin_test_usercmd PRIVATE
     KV_ARGV_RECORDER="${CMAKE_BINARY_DIR}/tests/kv_argv_recorder")
 endif()
+if(TARGET config_test_realbuttonbar)
+  add_dependencies(config_test_realbuttonbar kv_argv_recorder kdmicons)
+  target_compile_definitions(config_test_realbuttonbar PRIVATE
+    KV_ARGV_RECORDER="${CMAKE_BINARY_DIR}/tests/kv_argv_recorder")
+endif()

@@ -168,6 +168,12 @@ TEST_F(IconResources, ExtractIconAndExtractIconExReadLibrariesIcoAndNothingElse)
     ASSERT_TRUE(BuildDll(QtIco(32, 0xFFFF0000), QtIco(16, 0xFF0000FF)));
     WriteBytes(dir + "/n.exe", NeWithIcons({QtIco(32, 0xFF00FF00)}));
     world.Write("icons/plain.txt", "no icon here");
+    // Pictures of the desktop's own formats are one icon each.
+    QImage picture(48, 24, QImage::Format_ARGB32);
+    picture.fill(0xFF00FFFFu);
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir + "/p.png"), "PNG"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir + "/p.xpm"), "XPM"));
+    EXPECT_EQ(ExtractIcon(0, "c:\\icons\\p.png", 0xFFFFFFFFu), 1);
     EXPECT_EQ(ExtractIcon(0, "c:\\icons\\x.dll", 0xFFFFFFFFu), 2);
     EXPECT_EQ(ExtractIcon(0, "c:\\icons\\n.exe", 0xFFFFFFFFu), 1);
     EXPECT_EQ(ExtractIcon(0, "c:\\icons\\a.ico", 0xFFFFFFFFu), 1);
@@ -183,6 +189,9 @@ TEST_F(IconResources, ExtractIconAndExtractIconExReadLibrariesIcoAndNothingElse)
         {"c:\\icons\\n.exe", 0, 0xFF00FF00},
         {"c:\\icons\\a.ico", 0, 0xFFFF0000},
         {"c:\\icons\\a.ico", 1, 0},
+        {"c:\\icons\\p.png", 0, 0xFF00FFFF},
+        {"c:\\icons\\p.png", 1, 0},
+        {"c:\\icons\\p.xpm", 0, 0xFF00FFFF},
         {"c:\\icons\\plain.txt", 0, 0},
         {"c:\\icons\\missing.dll", 0, 0},
     };

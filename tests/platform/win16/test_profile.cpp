@@ -283,6 +283,30 @@ TEST_F(ProfileTest, WritesKeepOrderCommentsAndUnknownLines)
                                  "; about B\r\n[A]\r\nk1=dup\r\n\r\n[C]\r\nnew=v\r\n");
 }
 
+TEST_F(ProfileTest, SectionWriteReplacesTheKeysInOneStep)
+{
+    WriteFile("s.ini", "; top\n[Bar]\nk1=1\n; note\nk9=old\n\n; about B\n[B]\nx=1\n");
+    const std::string path = windir_ + "/s.ini";
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_TRUE(WritePrivateProfileSection("bar", "a=1\0b=\"q\"\0", "s.ini"));
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "one replace of the whole file";
+    EXPECT_EQ(ReadFile("s.ini"), "; top\r\n[Bar]\r\na=1\r\nb=\"q\"\r\n\r\n; about B\r\n[B]\r\nx=1\r\n");
+    EXPECT_TRUE(WritePrivateProfileSection("New", "c=3\0", "s.ini"));
+    char buf[16];
+    GetPrivateProfileString("new", "c", "", buf, sizeof buf, "s.ini");
+    EXPECT_STREQ(buf, "3");
+    EXPECT_TRUE(WritePrivateProfileSection("B", "\0", "s.ini"));
+    EXPECT_EQ(GetPrivateProfileInt("B", "x", 7, "s.ini"), 7u);
+    // A list line that would add lines of its own, or a key no call could name, changes nothing.
+    const std::string kept = ReadFile("s.ini");
+    EXPECT_FALSE(WritePrivateProfileSection("Bar", "a=1\r\n[x]\0", "s.ini"));
+    EXPECT_FALSE(WritePrivateProfileSection("Bar", "novalue\0", "s.ini"));
+    EXPECT_FALSE(WritePrivateProfileSection("Bar", "=v\0", "s.ini"));
+    EXPECT_EQ(ReadFile("s.ini"), kept);
+}
+
 TEST_F(ProfileTest, WriteCreatesThePrivateFileAndReadsBack)
 {
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "  \"v\"  ", "new.ini"));

@@ -1,0 +1,489 @@
+// The button bar in the real main form: shown from the bar file, a click runs its entry, a press
+// on one button and a release on another runs nothing, a sub-bar loads in its place, a user
+// command gets its arguments whole, and the bar wraps into a second row in a narrow window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "config/buttonbar.h"
+#include "foundation/startconfig.h"
+#include "mainwin/dispatch.h"
+#include "panels/mainformseams.h"
+#include "config/barfile.h"
+#include "foundation/cmdlist.h"
+#include "foundation/commandentry.h"
+#include "mainwin/realform.h"
+#include "platform/win16/profile.h"
+#include "platform/win16/shellicon.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Icons of the bar: none needed; a missing icon file leaves the button's face.
+const char* const kBar =
+    "[Buttonbar]\r\nButtoncount=6\r\n"
+    "button1=x.ico\r\ncmd1=cm_SelectAll\r\n"
+    "button2=x.ico\r\ncmd2=cm_UnselectAll\r\n"
+    "button3=\r\n"
+    "button4=x.ico\r\ncmd4=C:\\prog\\sub.bar\r\n"
+    "button5=x.ico\r\ncmd5=C:\\prog\\recorder\r\nparam5=-v %N\r\npath5=C:\\out\r\n"
+    "button6=x.ico\r\ncmd6=cm_SelectAll\r\n";
+
+class RealButtonBar : public RealFormTest {
+protected:
+    void SetUp() override
+    {
+        RealFormTest::SetUp();
+        fs::create_directories(world.home + "/prog");
+        fs::create_directories(world.home + "/out");
+        fs::copy_file(std::string(KV_PROGRAM_DIR) + "/korvane.inc", world.home + "/prog/korvane.inc");
+        fs::copy_file(KV_ARGV_RECORDER, world.home + "/prog/recorder");
+        WriteHost("prog/default.bar", kBar);
+        WriteHost("prog/sub.bar", "[Buttonbar]\r\nButtoncount=2\r\nbutton1=x.ico\r\ncmd1=C:\\prog\\default.bar\r\n"
+                                  "button2=x.ico\r\ncmd2=cm_SelectAll\r\n");
+        kvfoundation::OverrideProgramFileName("C:\\prog\\korvane");
+        // The clipboard is the desktop's: another test's bar entry may still be on it.
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        RealFormTest::TearDown();
+        kvfoundation::OverrideProgramFileName(std::nullopt);
+    }
+    void WriteHost(const std::string& rel, const std::string& text)
+    {
+        std::ofstream(world.home + "/" + rel, std::ios::binary) << text;
+    }
+    TButtonBar* Bar() const { return dynamic_cast<TButtonBar*>(Korvane->ButtonBar()); }
+    // The middle of entry k (from 1) in the bar's first row.
+    QPoint ButtonPoint(int k) const
+    {
+        auto width = [this](int i) { return Bar()->CommandNumber(i) != 0 ? Bar()->ButtonSize() : Bar()->SeparatorWidth(); };
+        int x = 0;
+        for (int i = 1; i < k; ++i)
+            x += width(i);
+        return QPoint(x + width(k) / 2, Bar()->ButtonSize() / 2);
+    }
+    void ClickBar(QPoint at)
+    {
+        QTest::mouseClick(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, at);
+        Settle();
+    }
+    // Right-clicks a point of the bar and chooses the item of this caption in its menu with the
+    // mouse, as a user does; the captions the menu offered are kept.
+    void ChooseOnBar(QPoint at, const std::string& caption)
+    {
+        menuCaptions.clear();
+        QTimer::singleShot(0, [this, caption] { ChooseInOpenMenu(caption, 0); });
+        QTest::mousePress(Bar()->Widget(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(Bar()->Widget(), Qt::RightButton, Qt::NoModifier, at);
+        Settle();
+    }
+    void ChooseInOpenMenu(const std::string& caption, int tries)
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            if (tries < 400)
+                QTimer::singleShot(5, [this, caption, tries] { ChooseInOpenMenu(caption, tries + 1); });
+            return;
+        }
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            const std::string text = a->text().remove('&').toStdString();
+            menuCaptions.push_back(a->isSeparator() ? "-" : (a->isEnabled() ? text : "(" + text + ")"));
+            if (text == caption && chosen == nullptr)
+                chosen = a;
+        }
+        if (chosen != nullptr)
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+    }
+    std::string Cmd(int k) const { return ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Cmd, k); }
+    std::vector<std::string> menuCaptions;
+
+    // Waits until the recorder wrote its arguments (it writes them once and ends).
+    std::vector<std::string> RecordedArgs()
+    {
+        const std::string file = world.home + "/out/argv.txt";
+        for (int i = 0; i < 4000 && !fs::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream in(file);
+        std::vector<std::string> args;
+        for (std::string line; std::getline(in, line);)
+            args.push_back(line);
+        return args;
+    }
+};
+
+TEST_F(RealButtonBar, AClickRunsItsCommandAndAPressReleasedElsewhereRunsNothing)
+{
+    Write("left/a.txt");
+    Write("left/b.txt");
+    Start();
+    ASSERT_NE(Bar(), nullptr) << "the bar of the bar file is shown";
+    EXPECT_EQ(Bar()->Count(), 6);
+    EXPECT_EQ(Bar()->Height(), Bar()->ButtonSize());
+    ASSERT_TRUE(Bar()->Widget()->isVisible());
+
+    QTest::mousePress(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, ButtonPoint(1));
+    QTest::mouseRelease(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, ButtonPoint(2));
+    Settle();
+    EXPECT_TRUE(SelectedNames(LeftPanel).empty()) << "released on another button";
+
+    ClickBar(ButtonPoint(1));
+    EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt", "b.txt"}));
+    ClickBar(ButtonPoint(3));
+    EXPECT_EQ(SelectedNames(LeftPanel).size(), 2u) << "a separator runs nothing";
+    ClickBar(ButtonPoint(2));
+    EXPECT_TRUE(SelectedNames(LeftPanel).empty());
+}
+
+TEST_F(RealButtonBar, ASubBarLoadsInPlaceAndLeadsBack)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    ClickBar(ButtonPoint(4));
+    EXPECT_EQ(Bar()->BarFile(), "C:\\prog\\sub.bar");
+    EXPECT_EQ(Bar()->Count(), 2);
+    ClickBar(ButtonPoint(1));
+    EXPECT_EQ(Bar()->BarFile(), "C:\\prog\\default.bar");
+    EXPECT_EQ(Bar()->Count(), 6);
+}
+
+TEST_F(RealButtonBar, AUserCommandGetsItsArgumentsWholeWithoutAShell)
+{
+    const std::string hostile = "$(touch pwned) a;b`c`&'d'.txt";
+    Write("left/" + hostile);
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo(hostile);
+    ClickBar(ButtonPoint(5));
+    EXPECT_EQ(RecordedArgs(), (std::vector<std::string>{"-v", hostile}));
+    EXPECT_FALSE(fs::exists(world.home + "/out/pwned"));
+    EXPECT_FALSE(fs::exists(world.home + "/left/pwned"));
+}
+
+TEST_F(RealButtonBar, ANarrowWindowWrapsTheBarIntoTwoRows)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    const int S = Bar()->ButtonSize();
+    const int sep = Bar()->SeparatorWidth();
+    // Entries: 1 and 2 at 0 and S, the separator at 2S, buttons 4, 5, 6 after it.
+    const int x4 = 2 * S + sep, x5 = x4 + S, x6 = x5 + S;
+    // Four buttons and the separator fit; button 5 reaches past the edge and wraps.
+    const int width = x5 + S / 2;
+    Korvane->SetClientWidth(width);
+    Korvane->FormResize();
+    Settle();
+    EXPECT_EQ(Bar()->Width(), width);
+    EXPECT_EQ(Bar()->Height(), 2 * S);
+    Bar()->Widget()->repaint();
+    EXPECT_EQ(Bar()->WrapPosition(), x5);
+    struct Row { int x, y, hit, left; };
+    const Row rows[] = {
+        {1, 1, 1, 0},
+        {S + 1, S, 2, S},
+        {2 * S + 1, 2, -3, -2 * S},                 // the separator
+        {x4 + 1, 3, 4, x4},
+        {x5 + 1, 3, -5, -x5},                       // row 1 behind the wrap: moved to row 2
+        {1, S + 2, 5, x5},                          // row 2 begins with button 5
+        {S + 1, S + 2, 6, x6},
+        {2 * S + 1, S + 2, -7, -(x6 + S)},          // the free end
+        {-1, 2, -10000, -10000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.x << "," << r.y);
+        EXPECT_EQ(Bar()->HitTest(r.x, r.y), r.hit);
+        EXPECT_EQ(Bar()->ItemLeft(r.x, r.y), r.left);
+    }
+    // A click on the second row runs button 6 there.
+    Write("left/c.txt");
+    Press(Qt::Key_F2);
+    ASSERT_EQ(Names(LeftPanel).size(), 2u) << "the panel shows c.txt";
+    ClickBar(QPoint(S + S / 2, S + S / 2));
+    EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"c.txt"}));
+    // Wide enough again: one row.
+    Korvane->SetClientWidth(x6 + S + 8);
+    Korvane->FormResize();
+    Settle();
+    EXPECT_EQ(Bar()->Height(), S);
+}
+
+TEST_F(RealButtonBar, CopyCutPasteAndDeleteThroughTheContextMenu)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    const int S = Bar()->ButtonSize();
+    // On a button: its tooltip item, Change, Delete, Cut, Copy; on the free end only Change.
+    ChooseOnBar(ButtonPoint(5), "Copy");
+    EXPECT_EQ(menuCaptions, (std::vector<std::string>{"C:\\prog\\recorder", "-", "Change...", "Delete",
+                                                      "cd C:\\out", "-", "Cut", "Copy"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "KORVANE#BAR#DATA\r\nC:\\prog\\recorder\r\n-v %N\r\nx.ico\r\n\r\nC:\\out\r\n\r\n-1\r\n");
+    // Pasted on the left half of button 1: a new first entry; the pasted entry runs nothing yet.
+    ChooseOnBar(QPoint(2, S / 2), "Paste");
+    EXPECT_EQ(menuCaptions.back(), "Paste");
+    ASSERT_EQ(Bar()->Count(), 7);
+    EXPECT_EQ(Cmd(1), "C:\\prog\\recorder");
+    EXPECT_EQ(Cmd(2), "cm_SelectAll");
+    EXPECT_EQ(Bar()->CommandNumber(1), -1);
+    EXPECT_FALSE(fs::exists(world.home + "/out/argv.txt"));
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture()) << "the patched picture is the full drawing";
+    // Cut of the separator (now entry 4) and paste behind the last entry: a separator at the end.
+    ChooseOnBar(ButtonPoint(4), "Cut");
+    ASSERT_EQ(Bar()->Count(), 6);
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture());
+    const int end = Bar()->BarWidth() - 2;
+    ChooseOnBar(QPoint(end, S / 2), "Paste");
+    EXPECT_EQ(menuCaptions, (std::vector<std::string>{"Change...", "-", "Paste"}));
+    ASSERT_EQ(Bar()->Count(), 7);
+    EXPECT_EQ(Bar()->CommandNumber(7), 0);
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture());
+    // Delete asks first; No keeps the entry, Yes removes it.
+    AnswerNextDialog({Qt::Key_N});
+    ChooseOnBar(ButtonPoint(2), "Delete");
+    EXPECT_EQ(Bar()->Count(), 7);
+    AnswerNextDialog({Qt::Key_Y});
+    ChooseOnBar(ButtonPoint(2), "Delete");
+    EXPECT_EQ(Bar()->Count(), 6);
+    EXPECT_EQ(Cmd(2), "cm_UnselectAll");
+    EXPECT_EQ(answeredTexts.back(), "Delete:: Delete: Select All?");
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture());
+    // The file holds every change, and a new start shows the same bar (from its cache).
+    EXPECT_EQ(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, "C:\\prog\\default.bar"), 6u);
+}
+
+TEST_F(RealButtonBar, AReadOnlyBarFileChangesNothing)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    const std::string before = [&] { std::ifstream in(world.home + "/prog/default.bar"); return std::string(std::istreambuf_iterator<char>(in), {}); }();
+    // A folder where the writers' lock file goes: no writer gets at the file, not even root.
+    fs::create_directory(world.home + "/prog/.default.bar.lock");
+    AnswerNextDialog({Qt::Key_Y});
+    AnswerNextDialog({Qt::Key_Return});
+    ChooseOnBar(ButtonPoint(1), "Delete");
+    EXPECT_EQ(Bar()->Count(), 6);
+    ASSERT_FALSE(answeredTexts.empty());
+    EXPECT_EQ(answeredTexts.back(), "Write error!: File write error!\r\nC:\\prog\\default.bar");
+    const std::string after = [&] { std::ifstream in(world.home + "/prog/default.bar"); return std::string(std::istreambuf_iterator<char>(in), {}); }();
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(RealButtonBar, TheCachedPictureServesTheNextStart)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_FALSE(Bar()->PictureFromCache());
+    const QImage drawn = Bar()->Picture();
+    EXPECT_TRUE(fs::exists(world.home + "/prog/default.br1"));
+    Korvane->FreeButtonBar();
+    Korvane->CreateButtonBar();
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_TRUE(Bar()->PictureFromCache());
+    EXPECT_EQ(Bar()->Picture(), drawn);
+    // A changed bar file draws anew.
+    WritePrivateProfileString("Buttonbar", "cmd2", "cm_Copy", "C:\\prog\\default.bar");
+    Korvane->FreeButtonBar();
+    Korvane->CreateButtonBar();
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_FALSE(Bar()->PictureFromCache());
+}
+
+// Configuration > Button Bar, chosen with the keys: an entry added in the editor is on the bar
+// after OK, and on the next start.
+TEST_F(RealButtonBar, TheEditorFromTheMenuRebuildsTheBarAfterOk)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Click("Add"), "cm_Copy", realform::Stroke::Click("OK")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    PressInFocusWindow(Qt::Key_Down);
+    PressInFocusWindow(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"Change button bar"}));
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->Count(), 7);
+    EXPECT_EQ(Cmd(2), "cm_Copy");
+    EXPECT_EQ(Bar()->CommandNumber(2), 905);
+    EXPECT_EQ(Cmd(3), "cm_UnselectAll");
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 6), "-v %N");
+}
+
+// The bar's context menu on its free end opens the same editor; Cancel changes nothing.
+TEST_F(RealButtonBar, ChangeOnTheFreeEndOpensTheEditor)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Click("Delete"), realform::Stroke::Click("OK")});
+    ChooseOnBar(QPoint(Bar()->BarWidth() + 4, Bar()->ButtonSize() / 2), "Change...");
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->Count(), 5) << "the first entry was deleted in the editor";
+    EXPECT_EQ(Cmd(1), "cm_UnselectAll");
+    AnswerNextDialog({realform::Stroke::Click("Delete"), realform::Stroke::Click("Cancel")});
+    ChooseOnBar(QPoint(Bar()->BarWidth() + 4, Bar()->ButtonSize() / 2), "Change...");
+    Settle();
+    EXPECT_EQ(Bar()->Count(), 5);
+}
+
+// Change... on a separator opens the single-button dialog; a command and an icon file make it a
+// button, redrawn in place.
+TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    std::vector<realform::Stroke> keys{"cm_Copy"};
+    for (int i = 0; i < 8; ++i)
+        keys.emplace_back(Qt::Key_Tab);
+    // The command came from the list, so the icon file became the icon library; replace it.
+    keys.emplace_back(Qt::Key_A, Qt::ControlModifier);
+    keys.emplace_back("x.ico");
+    keys.push_back(realform::Stroke::Click("OK"));
+    AnswerNextDialog(keys);
+    ChooseOnBar(ButtonPoint(3), "Change...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"Change single button"}));
+    EXPECT_EQ(Cmd(3), "cm_Copy");
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 3), "x.ico");
+    EXPECT_EQ(Bar()->CommandNumber(3), 905);
+    EXPECT_EQ(Bar()->Count(), 6);
+    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture()) << "the patched picture is the full drawing";
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "other entries kept";
+}
+
+// The shipped default bar with the shipped icon library: every button shows an icon of its own.
+TEST_F(RealButtonBar, TheDefaultBarShowsTheIconLibrarysIcons)
+{
+    fs::copy_file(std::string(KV_PROGRAM_DIR) + "/default.bar", world.home + "/prog/default.bar",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(std::string(KV_PROGRAM_DIR) + "/kdmicons.dll", world.home + "/prog/kdmicons.dll");
+    EXPECT_EQ(ExtractIcon(0, "C:\\prog\\kdmicons.dll", 0xFFFFFFFFu), 16);
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    const QImage picture = Bar()->Picture();
+    const QRgb face = picture.pixel(0, 0);
+    std::vector<QImage> cells;
+    for (int k = 1; k <= Bar()->Count(); ++k) {
+        const QPoint mid = ButtonPoint(k);
+        if (Bar()->CommandNumber(k) == 0)
+            continue;
+        const QImage cell = picture.copy(mid.x() - 8, mid.y() - 8, 16, 16);
+        int drawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                drawn += cell.pixel(x, y) != face ? 1 : 0;
+        EXPECT_GT(drawn, 10) << "button " << k << " shows an icon";
+        for (const QImage& other : cells)
+            EXPECT_NE(cell, other) << "button " << k << " has an icon of its own";
+        cells.push_back(cell);
+    }
+}
+
+// The first item of a button's context menu is its tooltip text: its own text, else the caption
+// of the menu item of its command or of that command's panel twin, else its command.
+TEST_F(RealButtonBar, TooltipTextsComeFromTheMenu)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=5\r\n"
+                                  "button1=x.ico\r\ncmd1=cm_SelectAll\r\nmenu1=Mine\tAlt+X\r\n"
+                                  "button2=x.ico\r\ncmd2=cm_SelectAll\r\n"
+                                  "button3=x.ico\r\ncmd3=101\r\n"
+                                  "button4=x.ico\r\ncmd4=269\r\n"
+                                  "button5=x.ico\r\ncmd5=C:\\prog\\recorder\r\n");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    struct Row { int k; const char* first; };
+    for (const Row& r : {Row{1, "Mine\tAlt+X"}, Row{2, "Select All"}, Row{3, "Brief"}, Row{5, "C:\\prog\\recorder"}}) {
+        SCOPED_TRACE(r.k);
+        ChooseOnBar(ButtonPoint(r.k), "none");
+        ASSERT_FALSE(menuCaptions.empty());
+        EXPECT_EQ(menuCaptions[0], r.first);
+    }
+    EXPECT_EQ(Bar()->ButtonHint(3, false), "Brief");
+    EXPECT_EQ(Bar()->ButtonHint(4, false), "269") << "no menu item for 269 nor for its twin 69";
+}
+
+// The mouse resting on a button shows its tooltip once the timer runs (the test runs it at
+// once); with Tips 2 no tooltip appears, while the hover frame still moves.
+TEST_F(RealButtonBar, TooltipsFollowTheMouseAndTheTipsSetting)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=2\r\n"
+                                  "button1=x.ico\r\ncmd1=cm_SelectAll\r\nmenu1=Everything\tAlt+X\r\n"
+                                  "button2=x.ico\r\ncmd2=101\r\n");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    // Two moves: the pointer may rest where an earlier test left it, and then one move is none.
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1) + QPoint(1, 1));
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
+    Settle();
+    ASSERT_TRUE(Bar()->TooltipPending());
+    Bar()->TooltipTimer();
+    EXPECT_EQ(Bar()->ShownTooltip(), "Everything") << "cut at the TAB";
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(2));
+    Settle();
+    EXPECT_EQ(Bar()->ShownTooltip(), "") << "another button: the old tooltip goes";
+    Bar()->TooltipTimer();
+    EXPECT_EQ(Bar()->ShownTooltip(), "Brief") << "the menu caption of the panel twin";
+    // A press hides it.
+    QTest::mousePress(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->BarWidth() + 5, 3));
+    QTest::mouseRelease(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->BarWidth() + 5, 3));
+    Settle();
+    EXPECT_EQ(Bar()->ShownTooltip(), "");
+    Tips = 2;
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1) + QPoint(1, 1));
+    QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
+    Settle();
+    Bar()->TooltipTimer();
+    EXPECT_EQ(Bar()->ShownTooltip(), "") << "Tips 2: no bar tooltips";
+    Tips = 3;
+}
+
+// Files dropped on the bar (through the panels' drop service): on Delete the command comes with
+// the drop flag, on a "cd " button the selection is copied into its folder after the copy dialog.
+TEST_F(RealButtonBar, DropsOnDeleteAndOnAChangeDirButton)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=2\r\n"
+                                  "button1=x.ico\r\ncmd1=cm_Delete\r\n"
+                                  "button2=x.ico\r\ncmd2=cd C:\\right\r\n");
+    Write("left/a.txt", "dropped");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("a.txt");
+    std::vector<std::pair<WORD, LONG>> commands;
+    CommandObserver = [&commands](WORD command, LONG extra) {
+        commands.emplace_back(command, extra);
+        return command == 908;   // the delete itself is not wanted here
+    };
+    auto screen = [this](int k) {
+        const TPoint p = Bar()->ClientToScreen(TPoint{ButtonPoint(k).x(), ButtonPoint(k).y()});
+        return POINT{p.x, p.y};
+    };
+    ASSERT_TRUE(PanelFormServices().ButtonBarDropTargetAt);
+    EXPECT_EQ(PanelFormServices().ButtonBarDropTargetAt(screen(1)), 1);
+    PanelFormServices().ButtonBarDropOnButton(screen(1));
+    Settle();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), (std::pair<WORD, LONG>{908, 1}));
+    AnswerNextDialog({Qt::Key_Return});
+    EXPECT_EQ(PanelFormServices().ButtonBarDropTargetAt(screen(2)), 1);
+    PanelFormServices().ButtonBarDropOnButton(screen(2));
+    Settle();
+    CommandObserver = nullptr;
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("right/a.txt"), "dropped");
+    EXPECT_EQ(Read("left/a.txt"), "dropped");
+}
+
+}  // namespace

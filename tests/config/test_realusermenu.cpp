@@ -1,0 +1,108 @@
+// The Start menu editor in the real main form, chosen with the mouse from the Start menu: an item
+// added in the editor is in the Start menu after OK and runs from there.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <filesystem>
+
+#include "foundation/cmdlist.h"
+#include "foundation/commandentry.h"
+#include "foundation/settings.h"
+#include "mainwin/realform.h"
+#include "platform/vcl/menus.h"
+#include "platform/win16/profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RealUserMenu : public RealFormTest {
+protected:
+    void SetUp() override
+    {
+        RealFormTest::SetUp();
+        fs::create_directories(world.home + "/prog");
+        fs::copy_file(std::string(KV_PROGRAM_DIR) + "/korvane.inc", world.home + "/prog/korvane.inc");
+        kvfoundation::OverrideProgramFileName("C:\\prog\\korvane");
+    }
+    void TearDown() override
+    {
+        RealFormTest::TearDown();
+        kvfoundation::OverrideProgramFileName(std::nullopt);
+    }
+    // Clicks a title of the menu bar and then the item of this caption in the menu that opens.
+    void ChooseFromMenuBar(const std::string& title, const std::string& item)
+    {
+        QMenuBar* bar = nullptr;
+        for (QMenuBar* b : Korvane->Widget()->findChildren<QMenuBar*>())
+            if (b->isVisible())
+                bar = b;
+        ASSERT_NE(bar, nullptr);
+        QAction* top = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text().toStdString() == title)
+                top = a;
+        ASSERT_NE(top, nullptr) << title;
+        QTimer::singleShot(0, [this, item] { ChooseInOpenMenu(item, 0); });
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+        Settle();
+    }
+    void ChooseInOpenMenu(const std::string& caption, int tries)
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || menu->actions().isEmpty()) {
+            if (tries < 400)
+                QTimer::singleShot(5, [this, caption, tries] { ChooseInOpenMenu(caption, tries + 1); });
+            return;
+        }
+        for (QAction* a : menu->actions())
+            if (a->text().remove('&').toStdString() == caption) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                return;
+            }
+        ADD_FAILURE() << "no item " << caption;
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }
+};
+
+TEST_F(RealUserMenu, AnItemAddedInTheEditorIsInTheStartMenuAfterOk)
+{
+    WritePrivateProfileString("user", "menu1", "First", SettingsFilePath);
+    WritePrivateProfileString("user", "cmd1", "cm_UnselectAll", SettingsFilePath);
+    Write("left/a.txt");
+    Start();
+    AnswerNextDialog({realform::Stroke::Click("Add Item..."), "cm_SelectAll", realform::Stroke::Click("OK")});
+    AnswerNextDialog({"Select everything", Qt::Key_Return});
+    ChooseFromMenuBar("&Start", "Change Start Menu...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(ReadEntryValue(SettingsFilePath, "user", EntryKey::Menu, 2), "Select everything");
+    EXPECT_EQ(ReadEntryValue(SettingsFilePath, "user", EntryKey::Cmd, 2), "cm_SelectAll");
+    EXPECT_EQ(ReadEntryValue(SettingsFilePath, "user", EntryKey::Cmd, 1), "cm_UnselectAll");
+    ASSERT_GE(Korvane->StartItem()->Count(), 2);
+    EXPECT_EQ(Korvane->StartItem()->Items(1)->Caption, "Select everything");
+    ChooseFromMenuBar("&Start", "Select everything");
+    EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt"}));
+}
+
+// The hotlist's configure item, chosen with the mouse from the hotlist that Ctrl+D opens: the new
+// entry is in the hotlist after OK and changes the folder from there.
+TEST_F(RealUserMenu, AnEntryAddedInTheHotlistEditorIsInTheHotlist)
+{
+    AnswerNextDialog({realform::Stroke::Click("Add Item..."), "cd C:\\right", realform::Stroke::Click("OK")});
+    AnswerNextDialog({"Right side", Qt::Key_Return});
+    Start();
+    QTimer::singleShot(0, [this] { ChooseInOpenMenu("Configure...", 0); });
+    Press(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTitles.front(), "Change directory menu");
+    EXPECT_EQ(ReadEntryValue(SettingsFilePath, "DirMenu", EntryKey::Menu, 1), "Right side");
+    EXPECT_EQ(ReadEntryValue(SettingsFilePath, "DirMenu", EntryKey::Cmd, 1), "cd C:\\right");
+    QTimer::singleShot(0, [this] { ChooseInOpenMenu("Right side", 0); });
+    Press(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(PanelPath(ActiveSide()), "C:\\right");
+}
+
+}  // namespace
