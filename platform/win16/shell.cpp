@@ -948,7 +948,17 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
     if (result != nullptr)
         result[0] = '\0';
     const std::string hostDir = directory && *directory ? HostPathOfName(directory) : "";
-    const std::string host = ShellFileHost(file ? file : "", hostDir);
+    std::string host = ShellFileHost(file ? file : "", hostDir);
+    const std::string name = file ? file : "";
+    // A bare program name that is no file in the folder is looked for on the search path, as
+    // Windows looks for it.
+    if (!IsRegularFile(host) && !name.empty() && name.find_first_of("\\/:") == std::string::npos) {
+        std::string found = FindInPath(name);
+        if (found.empty())
+            found = FindInPath(WithoutExeExtension(name));
+        if (!found.empty())
+            host = found;
+    }
     if (!IsRegularFile(host))
         return SE_ERR_FNF;
     std::string program;
