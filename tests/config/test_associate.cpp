@@ -293,4 +293,33 @@ TEST_F(AssociateWith, FoldersAndProgramsOpenItEmpty)
     EXPECT_FALSE(HkcrExists(".dir"));
 }
 
+// The options dialog's Edit/View page: its "Associations..." button edits F3's own viewers.
+TEST_F(AssociateWith, TheOptionsButtonEditsTheViewers)
+{
+    kvwin::SetMessageBoxHook(nullptr);
+    WritePrivateProfileString("Shortcuts", "CS+F9", "cm_Options496", SettingsFilePath);
+    WritePrivateProfileString("Extensions", "doc", "c:\\bin\\notepad ^.doc", SettingsFilePath);
+    ShipCommandList();
+    Start();
+    bool iniMode = false;
+    int listed = 0;
+    AnswerNextDialog({realform::Stroke::Click("Associations..."), Qt::Key_Escape});
+    AnswerNextDialog({realform::Stroke::Do([&](QWidget*) {
+                          for (int i = Screen->FormCount() - 1; i >= 0; --i)
+                              if (auto* d = dynamic_cast<TASSOCIATEDLG*>(Screen->Forms(i))) {
+                                  iniMode = !d->RegistryMode && !d->id_as_edit->Visible();
+                                  listed = d->id_as_extension->ItemCount();
+                              }
+                      }),
+                      "exe", Qt::Key_Tab, "c:\\bin\\viewer", Qt::Key_Return});
+    Press(Qt::Key_F9, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "both dialogs opened";
+    EXPECT_TRUE(iniMode);
+    EXPECT_EQ(listed, 1) << "doc";
+    EXPECT_EQ(Profile("Extensions", "exe", SettingsFilePath), "c:\\bin\\viewer ^.exe");
+    EXPECT_EQ(Profile("Extensions", "exe", "WIN.INI"), "<absent>");
+    EXPECT_EQ(Hkcr(".exe"), "<absent>");
+}
+
 }  // namespace
