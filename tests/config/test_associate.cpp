@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -19,8 +21,10 @@
 #include "panels/fileicons.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/msgbox.h"
+#include "platform/win16/process.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/registry.h"
+#include "platform/win16/shell.h"
 
 namespace {
 
@@ -81,6 +85,29 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
         Write(rel, "#!/bin/sh\nexit 0\n");
         std::filesystem::permissions(Host(rel), std::filesystem::perms::owner_all);
+    }
+    // A program that writes each of its arguments on a line of bin/<name>.out.
+    void MakeRecorder(const std::string& name)
+    {
+        Write("bin/" + name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n");
+        std::filesystem::permissions(Host("bin/" + name), std::filesystem::perms::owner_all);
+    }
+    // The arguments the recorder got, once it has run.
+    std::vector<std::string> Recorded(const std::string& name)
+    {
+        const std::string out = "bin/" + name + ".out";
+        QDeadlineTimer deadline(20000);
+        while (!(Exists(out) && Read(out).find('\n') != std::string::npos) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::vector<std::string> lines;
+        std::string text = Exists(out) ? Read(out) : "";
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        std::filesystem::remove(Host(out));
+        return lines;
     }
     // The dialog as a caller opens it, shown (not run).
     std::unique_ptr<TASSOCIATEDLG> Open(const std::string& extension, bool registryMode, const std::string& iniFile)
@@ -232,6 +259,40 @@ TEST_F(Associate, IniModeListsTheViewers)
     EXPECT_EQ(Open("e7", false, SettingsFilePath)->id_as_assotiations->Text(), "c:\\bin\\viewer1");
 }
 
+// Korvane's own associations come before the desktop's: the registration database, then WIN.INI.
+TEST_F(Associate, OwnAssociationsComeFirst)
+{
+    MakeRecorder("recorder");
+    MakeRecorder("winini");
+    const std::string file = Host("left/a b;$x'\"%1.txt");
+    Write("left/a b;$x'\"%1.txt", "hello");
+    const std::vector<std::string> desktop = kvwin::AssociatedCommand(file, "open");
+    // WIN.INI serves when the registration database has nothing for the extension.
+    WriteProfileString("Extensions", "txt", "c:\\bin\\winini -w ^.txt");
+    EXPECT_EQ(kvwin::AssociatedCommand(file, "open"), (std::vector<std::string>{Host("bin/winini"), "-w", file}));
+    // The registration database wins, and "%1" is replaced inside its one argument.
+    SetHkcr(".txt", "txt_file");
+    SetHkcr("txt_file\\shell\\open\\command", "c:\\bin\\recorder \"--in=%1\" -q");
+    SetHkcr("txt_file\\shell\\print\\command", "c:\\bin\\recorder -p");
+    EXPECT_EQ(kvwin::AssociatedCommand(file, "open"), (std::vector<std::string>{Host("bin/recorder"), "--in=" + file, "-q"}));
+    EXPECT_EQ(kvwin::AssociatedCommand(file, "print"), (std::vector<std::string>{Host("bin/recorder"), "-p", file}));
+    char program[MAX_PATH] = "";
+    Write("left/x.txt");
+    EXPECT_GT(FindExecutable("c:\\left\\x.txt", "", program), 32);
+    EXPECT_EQ(kvhost::HostPathOf(program).value_or(""), Host("bin/recorder"));
+    // Started, the program gets the name as one argument.
+    const kvwin::SpawnResult started = kvwin::ShellStart("open", "c:\\left\\a b;$x'\"%1.txt", "", "");
+    ASSERT_EQ(started.error, 0u);
+    if (started.process != 0)
+        kvwin::CloseProcessHandle(started.process);
+    EXPECT_EQ(Recorded("recorder"), (std::vector<std::string>{"--in=" + file, "-q"}));
+    // "(none)" gives the desktop's back.
+    auto d = Open("txt", true, "WIN.INI");
+    d->id_as_assotiations->SetText(LangStr(667));
+    ASSERT_TRUE(d->SaveAssociation("txt"));
+    EXPECT_EQ(kvwin::AssociatedCommand(file, "open"), desktop);
+}
+
 // Files > Associate With, from the menu bar with the keys a user presses.
 class AssociateWith : public Associate {
 protected:
@@ -320,6 +381,22 @@ TEST_F(AssociateWith, TheOptionsButtonEditsTheViewers)
     EXPECT_EQ(Profile("Extensions", "exe", SettingsFilePath), "c:\\bin\\viewer ^.exe");
     EXPECT_EQ(Profile("Extensions", "exe", "WIN.INI"), "<absent>");
     EXPECT_EQ(Hkcr(".exe"), "<absent>");
+}
+
+// A user ties .txt to a program with Associate With, and Enter on a file opens it there.
+TEST_F(AssociateWith, EnterUsesTheAssociatedProgram)
+{
+    kvwin::SetMessageBoxHook(nullptr);
+    MakeRecorder("recorder");
+    Write("left/my notes;1.txt", "hello");
+    Start();
+    CursorTo("my notes;1.txt");
+    AnswerNextDialog({Qt::Key_Tab, "c:\\bin\\recorder", Qt::Key_Return});
+    OpenFromMenu();
+    Settle();
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Recorded("recorder"), std::vector<std::string>{Host("left/my notes;1.txt")});
 }
 
 }  // namespace
