@@ -20,6 +20,7 @@
 #include "mainwin/realform.h"
 #include "panels/fileicons.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/commdlg.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"
 #include "platform/win16/profile.h"
@@ -257,6 +258,38 @@ TEST_F(Associate, IniModeListsTheViewers)
     EXPECT_EQ(Hkcr(".exe"), "<absent>") << "nothing in the registry";
     EXPECT_EQ(Profile("Extensions", "exe", "WIN.INI"), "<absent>");
     EXPECT_EQ(Open("e7", false, SettingsFilePath)->id_as_assotiations->Text(), "c:\\bin\\viewer1");
+}
+
+// "New type..." takes a program, with or without an extension, and refuses a document.
+TEST_F(Associate, NewTypeTakesPrograms)
+{
+    struct Row {
+        const char* chosen;
+        const char* text;  // the association text afterwards
+        bool refused;      // text 132
+    };
+    const Row rows[] = {
+        {"C:\\BIN\\VIEWER", "C:\\BIN\\VIEWER", false},
+        {"C:\\BIN\\TOOL.EXE", "C:\\BIN\\TOOL.EXE", false},
+        {"C:\\BIN\\README.TXT", "", true},
+    };
+    std::string mask;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.chosen);
+        kvwin::SetFileDialogHook([&](const kvwin::FileDialogRequest& request) -> std::optional<std::string> {
+            for (const auto& filter : request.filters)
+                mask += filter.second + "|";
+            return std::string(r.chosen);
+        });
+        boxes.clear();
+        auto d = Open("zz", true, "WIN.INI");
+        QTest::mouseClick(d->id_as_search->Widget(), Qt::LeftButton);
+        EXPECT_EQ(d->id_as_assotiations->Text(), r.text);
+        EXPECT_EQ(d->Changed, !r.refused);
+        EXPECT_EQ(boxes, r.refused ? std::vector<std::string>{LangStr(132)} : std::vector<std::string>{});
+    }
+    kvwin::SetFileDialogHook(nullptr);
+    EXPECT_NE(mask.find("*.exe;*.com;*.bat;*.pif"), std::string::npos);
 }
 
 // Korvane's own associations come before the desktop's: the registration database, then WIN.INI.
