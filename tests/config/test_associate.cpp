@@ -329,6 +329,7 @@ TEST_F(Associate, OwnAssociationsComeFirst)
 // Files > Associate With, from the menu bar with the keys a user presses.
 class AssociateWith : public Associate {
 protected:
+    using Stroke = realform::Stroke;
     void OpenFromMenu()
     {
         Press(Qt::Key_F, Qt::AltModifier);
@@ -414,6 +415,29 @@ TEST_F(AssociateWith, TheOptionsButtonEditsTheViewers)
     EXPECT_EQ(Profile("Extensions", "exe", SettingsFilePath), "c:\\bin\\viewer ^.exe");
     EXPECT_EQ(Profile("Extensions", "exe", "WIN.INI"), "<absent>");
     EXPECT_EQ(Hkcr(".exe"), "<absent>");
+}
+
+// Moving on to another extension after typing a program offers to save it; saved, Cancel still
+// answers OK, so the panels' pictures are looked up anew.
+TEST_F(AssociateWith, ASavedChangeMakesCancelAnswerOk)
+{
+    kvwin::SetMessageBoxHook(nullptr);
+    Write("left/notes.txt", "hello");
+    Start();
+    CursorTo("notes.txt");
+    AddAssocToCache("zzq", 3, 0);
+    AnswerNextDialog({Qt::Key_Tab, "c:\\bin\\viewer", Stroke(Qt::Key_Tab, Qt::ShiftModifier), Stroke(Qt::Key_A, Qt::ControlModifier),
+                      "log", Qt::Key_Escape});
+    AnswerNextDialog({realform::Stroke::Click("Yes")});
+    OpenFromMenu();
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find(".txt"), std::string::npos);
+    EXPECT_EQ(Hkcr("txt_file\\shell\\open\\command"), "C:\\BIN\\VIEWER %1");
+    EXPECT_EQ(Hkcr(".log"), "<absent>");
+    int at = 0;
+    EXPECT_FALSE(IconAssocCache->SortedSearchAll("zzq", at));
 }
 
 // A user ties .txt to a program with Associate With, and Enter on a file opens it there.
