@@ -456,4 +456,17 @@ TEST_F(AssociateWith, EnterUsesTheAssociatedProgram)
     EXPECT_EQ(Recorded("recorder"), std::vector<std::string>{Host("left/my notes;1.txt")});
 }
 
+// A viewer set only in WIN.INI [Extensions] gets a name with blanks, "'" and ";" as one argument.
+TEST_F(AssociateWith, EnterWithAWinIniLineKeepsTheNameWhole)
+{
+    kvwin::SetMessageBoxHook(nullptr);
+    MakeRecorder("recorder");
+    WriteProfileString("Extensions", "qqz", "c:\\bin\\recorder ^.qqz");
+    Write("left/it's a;$b.qqz", "hello");
+    Start();
+    CursorTo("it's a;$b.qqz");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Recorded("recorder"), std::vector<std::string>{Host("left/it's a;$b.qqz")});
+}
+
 }  // namespace
