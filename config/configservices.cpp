@@ -1,5 +1,6 @@
 #include "config/configservices.h"
 
+#include "config/associdl.h"
 #include "config/buttonbar.h"
 #include "config/buttonbardlg.h"
 #include "config/menufile.h"
@@ -50,6 +51,7 @@ TPoint BarPoint(TButtonBar& bar, POINT screen)
 
 void InstallConfigurationServices()
 {
+    InstallAssociateDialog();
     TMainFormServices& main = MainFormServices();
     main.CreateButtonBarControl = &CreateBar;
     main.ArrangeButtonBar = &ArrangeBar;

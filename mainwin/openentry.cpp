@@ -328,18 +328,13 @@ void OpenDocument(TOpening& o, const std::string& pathIn, std::string file, cons
         const size_t caret = command.find('^');
         if (caret != std::string::npos)
             command.resize(caret > 0 ? caret - 1 : 0);
-        command += ' ';
-        const size_t end = command.find(' ');
-        const std::string program = command.substr(0, end);
+        const std::string program = command.substr(0, command.find(' '));
         const size_t slash = program.rfind('\\');
-        if (slash != std::string::npos)
-            FsChDir(program.substr(0, slash).c_str());
-        // A name with a blank is quoted so that it stays one argument.
-        const bool blank = file.find(' ') != std::string::npos;
-        command += blank ? "\"" + file + "\"" : file;
-        if (command.size() > MAX_PATH - 1)
-            command.resize(MAX_PATH - 1);
-        const int result = FsWinExec(MainWindow(), command.c_str(), SW_SHOWNORMAL, false, nullptr);
+        const std::string folder = slash != std::string::npos ? program.substr(0, slash) : path;
+        // The shell reads the same line and hands the file over as one argument, whatever its
+        // name holds; pasted into a command line, blanks or quotes in it could add arguments.
+        const int result = FsShellExecuteAlt(MainWindow(), "open", file.c_str(), "", folder.c_str(), SW_SHOWNORMAL,
+                                             false, nullptr, 0, 0, 0);
         ReportExecError(MainWindow(), result);
         return;
     }

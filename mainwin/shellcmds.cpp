@@ -20,6 +20,7 @@
 #include "mainwin/syscmds.h"
 #include "mainwin/versiondlg.h"
 #include "panels/dropactions.h"
+#include "panels/fileicons.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -133,7 +134,9 @@ void AssociateCommand(HWND window)
     }
     if (SystemCommandSeams().ShowAssociateDialog == nullptr)
         return TellNotBuilt(507);
-    if (SystemCommandSeams().ShowAssociateDialog(window, extension)) {
+    if (SystemCommandSeams().ShowAssociateDialog(window, extension, false)) {
+        // The panels' pictures follow the associations: look them up anew.
+        ClearIconAssocCache();
         InvalidatePanelList(LeftPanel, nullptr, true);
         InvalidatePanelList(RightPanel, nullptr, true);
         InvalidateRect(window, nullptr, TRUE);

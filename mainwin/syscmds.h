@@ -24,8 +24,9 @@ struct TSystemCommandSeams {
     // FIXME: the viewer and list printing fill these.
     bool (*OpenViewer)(HWND owner, const std::string& file) = nullptr;
     void (*ShowPrintDirDialog)(HWND owner, tfilecollection& list, const std::string& path, BYTE viewMode) = nullptr;
-    // FIXME: the configuration subsystem fills this (the association dialog of an extension).
-    bool (*ShowAssociateDialog)(HWND owner, const std::string& extension) = nullptr;
+    // The association dialog of an extension: on the registration database and WIN.INI, or with
+    // iniMode on the settings file's own viewer list (the configuration subsystem fills it).
+    bool (*ShowAssociateDialog)(HWND owner, const std::string& extension, bool iniMode) = nullptr;
     // FIXME: the remote connections fill these (the raw listing file; asking the server type anew).
     std::string (*PanelListingFile)(PanelSide side) = nullptr;
     void (*ResetPanelServerType)(PanelSide side) = nullptr;

@@ -25,6 +25,8 @@
 
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
+#include "platform/win16/profile.h"
+#include "platform/win16/registry.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/userstate.h"
 
@@ -761,8 +763,79 @@ bool IsHostProgramFile(const std::string& hostPath) { return IsProgramFile(hostP
 
 std::string DesktopTerminal() { return TerminalProgram(); }
 
+namespace {
+
+std::string ClassesDefault(const std::string& subKey)
+{
+    std::string value;
+    if (kvreg::QueryValue(HKEY_CLASSES_ROOT, subKey, "", value) != kvreg::Status::Ok)
+        return {};
+    return value;
+}
+
+// A stored command as the program's arguments: split by the Windows rules, the program made a
+// host path (a bare name found on the search path), "%1" replaced by the file inside the one
+// element that holds it, so a name with blanks, quotes or ";" stays one argument; without
+// "%1" the file comes last.
+std::vector<std::string> StoredCommandArgv(const std::string& command, const std::string& hostFile)
+{
+    std::vector<std::string> argv = SplitCommandLine(command);
+    if (argv.empty() || argv[0].empty())
+        return {};
+    if (argv[0].find_first_of("\\/:") == std::string::npos) {
+        const std::string found = FindInPath(argv[0]);
+        if (!found.empty())
+            argv[0] = found;
+    } else {
+        argv[0] = HostPathOfName(argv[0]);
+    }
+    bool placed = false;
+    for (size_t i = 1; i < argv.size(); ++i) {
+        for (size_t at = argv[i].find("%1"); at != std::string::npos; at = argv[i].find("%1", at + hostFile.size())) {
+            argv[i].replace(at, 2, hostFile);
+            placed = true;
+        }
+    }
+    if (!placed)
+        argv.push_back(hostFile);
+    return argv;
+}
+
+// The program's own association of a file, before the desktop's: the registration database
+// (the extension's type and its verb's command, else the extension's own open command), then
+// WIN.INI [Extensions] (the program before the caret).
+std::vector<std::string> KorvaneCommandFor(const std::string& hostFile, const std::string& verb)
+{
+    const size_t slash = hostFile.find_last_of('/');
+    const std::string base = slash == std::string::npos ? hostFile : hostFile.substr(slash + 1);
+    const size_t dot = base.find_last_of('.');
+    if (dot == std::string::npos || dot + 1 >= base.size() || base.find_first_of("\\") != std::string::npos)
+        return {};
+    const std::string ext = base.substr(dot + 1);
+    std::string command;
+    const std::string type = ClassesDefault("." + ext);
+    if (!type.empty())
+        command = ClassesDefault(type + "\\shell\\" + verb + "\\command");
+    if (command.empty() && verb == "open")
+        command = ClassesDefault("." + ext + "\\shell\\open\\command");
+    if (command.empty() && verb == "open") {
+        char line[MAX_PATH] = "";
+        GetProfileString("Extensions", ext.c_str(), "", line, sizeof line);
+        std::string value = line;
+        const size_t caret = value.find('^');
+        if (caret != std::string::npos)
+            value.resize(caret > 0 ? caret - 1 : 0);
+        command = value;
+    }
+    return command.empty() ? std::vector<std::string>{} : StoredCommandArgv(command, hostFile);
+}
+
+}  // namespace
+
 std::vector<std::string> AssociatedCommand(const std::string& hostFile, const std::string& verb)
 {
+    if (std::vector<std::string> own = KorvaneCommandFor(hostFile, kvwin::LowerText(verb)); !own.empty())
+        return own;
     if (kvwin::LowerText(verb) == "print") {
         const std::string value = detail::PlatformSetting("Programs", "print");
         std::vector<std::string> argv = value.empty() ? std::vector<std::string>{"lp"}
@@ -948,7 +1021,17 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
     if (result != nullptr)
         result[0] = '\0';
     const std::string hostDir = directory && *directory ? HostPathOfName(directory) : "";
-    const std::string host = ShellFileHost(file ? file : "", hostDir);
+    std::string host = ShellFileHost(file ? file : "", hostDir);
+    const std::string name = file ? file : "";
+    // A bare program name that is no file in the folder is looked for on the search path, as
+    // Windows looks for it.
+    if (!IsRegularFile(host) && !name.empty() && name.find_first_of("\\/:") == std::string::npos) {
+        std::string found = FindInPath(name);
+        if (found.empty())
+            found = FindInPath(WithoutExeExtension(name));
+        if (!found.empty())
+            host = found;
+    }
     if (!IsRegularFile(host))
         return SE_ERR_FNF;
     std::string program;
