@@ -8,3 +8,6 @@ if(TARGET remote_test_winsock)
   target_compile_definitions(remote_test_winsock PRIVATE
     KV_PARTIAL_WINSOCK_DIR="${CMAKE_BINARY_DIR}/tests/partialsock")
 endif()
+if(TARGET remote_test_httpclient)
+  add_dependencies(remote_test_httpclient winsock)
+endif()
