@@ -148,6 +148,7 @@ void UrlEncodeText(std::string& text, std::size_t maxLen, bool reserved)
 #include "foundation/generalmisc.h"
 #include "foundation/fileio.h"
 #include "foundation/settings.h"
+#include "foundation/transferrate.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/ticks.h"
@@ -172,200 +173,11 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string Trim(const std::string& text)
-{
-    std::size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    return text.substr(b, e - b);
-}
-
-// A decimal number of at most 18 digits and nothing else; -1 when it is not one.
-std::int64_t ReadLength(const std::string& text)
-{
-    if (text.empty() || text.size() > 18)
-        return -1;
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        return -1;
-    return value;
-}
-
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 std::string HostOnly(const std::string& host) { return Lower(host); }
 
 }  // namespace
-
-// ---- the reply head ----
-
-void ParseHttpReplyLine(HttpReplyHead& head, const std::string& line)
-{
-    if (head.ended)
-        return;
-    if (line.empty()) {
-        // An interim reply (100 Continue) has a head of its own; the real one follows.
-        if (head.status >= 100 && head.status < 200)
-            head.status = 0;
-        else
-            head.ended = true;
-        return;
-    }
-    if (line.compare(0, 7, "HTTP/1.") == 0) {
-        int status = 500;
-        if (line.size() >= 12 && std::isdigit(static_cast<unsigned char>(line[9])) &&
-            std::isdigit(static_cast<unsigned char>(line[10])) && std::isdigit(static_cast<unsigned char>(line[11])))
-            status = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
-        head.status = status;
-        switch (status) {
-        case 301: case 302: head.result = kRedirect; break;
-        case 400: case 500: case 502: head.result = kServerError; break;
-        case 401: head.result = kAuthorization; break;
-        case 403: head.result = kForbidden; break;
-        case 404: head.result = kNotFound; break;
-        case 407: head.result = kProxyAuthorization; break;
-        default: head.result = kFailed; break;
-        }
-        if (status >= 400) {
-            head.ended = true;
-            return;
-        }
-        if (status < 300)
-            head.result = kOk;
-        // A later status line (after a 100) decides: what earlier ones said about the body goes.
-        head.chunked = false;
-        head.contentLength = -1;
-        head.rangeSeen = false;
-        head.rangeStart = -1;
-        return;
-    }
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos)
-        return;
-    const std::string name = Lower(Trim(line.substr(0, colon)));
-    const std::string value = Trim(line.substr(colon + 1));
-    if (name == "location") {
-        if (head.result == kRedirect && !value.empty()) {
-            head.location = value;
-            head.located = true;
-        }
-    } else if (name == "content-length") {
-        if (Lower(value) == "unknown")
-            return;
-        const std::int64_t length = ReadLength(value);
-        if (length < 0 || (head.contentLength >= 0 && head.contentLength != length))
-            head.bad = true;
-        else
-            head.contentLength = length;
-    } else if (name == "content-range") {
-        head.rangeSeen = true;
-        std::string rest = Lower(value);
-        if (rest.compare(0, 6, "bytes ") == 0) {
-            rest = Trim(rest.substr(6));
-            const std::size_t dash = rest.find('-');
-            head.rangeStart = dash == std::string::npos ? -1 : ReadLength(rest.substr(0, dash));
-        }
-    } else if (name == "transfer-encoding") {
-        const std::string v = Lower(value);
-        if (v == "chunked")
-            head.chunked = true;
-        else if (v != "identity")
-            head.bad = true;  // a coding this client cannot undo
-    }
-}
-
-// ---- chunked bodies ----
-
-bool ChunkedDecoder::Feed(const char* data, std::size_t count, const std::function<bool(const char*, std::size_t)>& out)
-{
-    std::size_t i = 0;
-    while (i < count) {
-        const char c = data[i];
-        switch (state_) {
-        case State::Size: {
-            int digit = -1;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            if (digit >= 0) {
-                if (digits_ >= 15)  // beyond 60 bits: no body is that large
-                    return false;
-                left_ = left_ * 16 + static_cast<unsigned>(digit);
-                ++digits_;
-            } else if (digits_ == 0) {
-                return false;
-            } else if (c == ';' || c == ' ' || c == '\t') {
-                state_ = State::Extension;
-            } else if (c == '\r') {
-                state_ = State::SizeLf;
-            } else if (c == '\n') {
-                state_ = left_ == 0 ? State::Trailer : State::Data;
-            } else {
-                return false;
-            }
-            ++i;
-            break;
-        }
-        case State::Extension:
-            if (c == '\n')
-                state_ = left_ == 0 ? State::Trailer : State::Data;
-            else if (++trailerLength_ > kMaxLine)
-                return false;
-            ++i;
-            break;
-        case State::SizeLf:
-            if (c != '\n')
-                return false;
-            state_ = left_ == 0 ? State::Trailer : State::Data;
-            trailerLength_ = 0;
-            ++i;
-            break;
-        case State::Data: {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left_, count - i));
-            if (!out(data + i, n))
-                return false;
-            left_ -= n;
-            i += n;
-            if (left_ == 0)
-                state_ = State::DataCr;
-            break;
-        }
-        case State::DataCr:
-            if (c == '\r') state_ = State::DataLf;
-            else if (c == '\n') { state_ = State::Size; digits_ = 0; trailerLength_ = 0; }
-            else return false;
-            ++i;
-            break;
-        case State::DataLf:
-            if (c != '\n')
-                return false;
-            state_ = State::Size;
-            digits_ = 0;
-            trailerLength_ = 0;
-            ++i;
-            break;
-        case State::Trailer:  // a trailer line; an empty one ends the body
-            if (c == '\n') {
-                if (trailerLength_ == 0) {
-                    state_ = State::Done;
-                    return true;
-                }
-                trailerLength_ = 0;
-            } else if (c != '\r' && ++trailerLength_ > kMaxLine) {
-                return false;
-            }
-            ++i;
-            break;
-        case State::TrailerLf:
-        case State::Done:
-            return true;  // bytes after the end are not the body's
-        }
-    }
-    return true;
-}
 
 // ---- the component ----
 
@@ -533,7 +345,7 @@ HttpGetResult THttpGet::OpenConnection()
         text.resize(last);
         if (!text.empty() && text.front() == '[' && text.back() == ']')
             text = text.substr(1, text.size() - 2);
-        const std::int64_t value = ReadLength(rest);
+        const std::int64_t value = ReadHttpLength(rest);
         if (!rest.empty() && value > 0 && value < 65536)
             port = static_cast<u_short>(value);
     }
@@ -616,6 +428,7 @@ int THttpGet::ReceiveSome(char* buffer, int count, int& got)
             return -1;
         if (Paused) {
             TProtoFtp::PumpOneMessage();
+            YieldDelay(100);
             waited = 0;
             continue;
         }
@@ -762,11 +575,16 @@ HttpGetResult THttpGet::ReceiveBody(const HttpReplyHead& head, const std::functi
     if (!preRead_.empty() && !take(preRead_.data(), preRead_.size()))
         return sinkFailed ? kAborted : kFailed;
     lastUpdate_ = GetTickCount();
+    TransferThrottle throttle;
+    ThrottleInit(throttle);
     for (;;) {
         if ((head.chunked && chunks.Done()) || (declared >= 0 && received >= declared))
             break;
         int got = 0;
-        const int r = ReceiveSome(buffer.data(), kBlock, got);
+        // With a speed limit the blocks are small, so the waits between them stay short.
+        const int r = ReceiveSome(buffer.data(), SpeedLimit > 0 ? 2048 : kBlock, got);
+        if (r > 0 && SpeedLimit > 0 && !Paused)
+            ThrottleTransfer(SpeedLimit, got, 0, throttle);
         if (r < 0)
             return aborted_ ? kAborted : (declared >= 0 ? kShort : kFailed);
         if (r == 0)

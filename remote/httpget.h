@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+
+#include "remote/httpreply.h"
 
 // The parts of a URL.
 struct UrlParts {
@@ -28,11 +32,6 @@ void UrlEncodeText(std::string& text, std::size_t maxLen, bool reserved);
 
 // ---- the HTTP client ----
 
-#include <cstdint>
-#include <functional>
-
-// The result of a request (0 done; the session layer shows the others with their texts).
-using HttpGetResult = std::int16_t;
 
 // Percent progress (0..100); a handler that leaves it below 0 asks to abort.
 using THttpProgressMessageEvent = std::function<void(void* sender, std::int16_t& progress)>;
@@ -40,37 +39,6 @@ using THttpProgressMessageEvent = std::function<void(void* sender, std::int16_t&
 using THttpStatusMessageEvent = std::function<void(void* sender, const std::string& message, void* ptobj, std::int16_t msgtype)>;
 
 enum class HttpRequestKind { Get = 1, Delete = 2, Put = 3 };
-
-// What a reply head said. The parser takes one line at a time (without its line end).
-struct HttpReplyHead {
-    HttpGetResult result = 14;
-    int status = 0;
-    bool chunked = false;
-    bool rangeSeen = false;
-    std::int64_t rangeStart = -1;     // the first byte of a "content-range", -1 none or unreadable
-    std::int64_t contentLength = -1;  // -1 none or "UNKNOWN"
-    bool bad = false;                 // an unreadable or contradictory length: the reply is refused
-    bool located = false;
-    std::string location;
-    bool ended = false;               // an empty line (or a failure status) ended the head
-};
-// Feeds one head line.
-void ParseHttpReplyLine(HttpReplyHead& head, const std::string& line);
-
-// Decodes a chunked body: sizes (hexadecimal, with extensions), data, trailers. Feed returns the
-// data bytes found in [data, data + count) through out; false on a malformed stream.
-class ChunkedDecoder {
-public:
-    bool Feed(const char* data, std::size_t count, const std::function<bool(const char*, std::size_t)>& out);
-    [[nodiscard]] bool Done() const { return state_ == State::Done; }
-
-private:
-    enum class State { Size, Extension, SizeLf, Data, DataCr, DataLf, Trailer, TrailerLf, Done };
-    State state_ = State::Size;
-    std::uint64_t left_ = 0;
-    int digits_ = 0;
-    std::size_t trailerLength_ = 0;
-};
 
 // One request per call, each on a connection of its own, directly or through an HTTP proxy.
 class THttpGet {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <signal.h>
 #include <spawn.h>
@@ -346,14 +347,16 @@ TEST_F(HttpClientTest, AResumeAsksFromItsOffsetAndWritesOnlyWhenTheRangeAndTheDa
         EXPECT_TRUE(get.Resume);
         const auto seen = peer.Requests();
         ASSERT_EQ(seen.size(), 1u);
-        if (*r.asked)
+        if (*r.asked) {
             EXPECT_NE(seen[0].find(std::string(r.asked) + "\r\n"), std::string::npos) << seen[0];
-        else
+        } else {
             EXPECT_EQ(seen[0].find("Range:"), std::string::npos);
+        }
         EXPECT_EQ(seen[0].find("HTTP/1.1\r\n") != std::string::npos, *r.asked != 0);
         EXPECT_EQ(ReadAll(Home("part.bin")), r.result == 0 ? remote : partial);
-        if (r.result == 0)
+        if (r.result == 0) {
             EXPECT_EQ(get.DataSize, 20000);
+        }
     }
 }
 
@@ -409,6 +412,31 @@ TEST_F(HttpClientTest, PasswordsNeverReachTheLog)
     EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
     EXPECT_EQ(log.find("proxysecret"), std::string::npos) << log;
     EXPECT_EQ(log.find(Base64Encode("mary:hunter2")), std::string::npos) << log;
+}
+
+TEST_F(HttpClientTest, AbortEndsAStalledReceiveAndPauseHoldsTheTransfer)
+{
+    const std::string doc = Pattern(300000, 5);
+    kvtest::HttpTestPeer stalled([&](const std::string&) { return kvtest::HttpPeerReply{Reply("Content-Length: 300000\r\n", doc.substr(0, 10)), true}; });
+    THttpGet get;
+    Aim(get, stalled, "/s", "s.bin");
+    get.timeoutSeconds = 60;
+    QTimer::singleShot(100, [&] { get.Abort(); get.Abort(); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(get.Download(), 13);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    // Paused from the start: nothing is asked of the socket until it is cleared again.
+    kvtest::HttpTestPeer peer([&](const std::string&) { return kvtest::HttpPeerReply{Reply("Content-Length: 300000\r\n", doc)}; });
+    THttpGet held;
+    Aim(held, peer, "/p", "p.bin");
+    held.Paused = true;
+    int progressWhilePaused = 0;
+    held.OnProgressMessage = [&](void*, std::int16_t& percent) { progressWhilePaused += held.Paused && percent > 0; };
+    QTimer::singleShot(300, [&] { held.Paused = false; });
+    EXPECT_EQ(held.Download(), 0);
+    EXPECT_EQ(progressWhilePaused, 0);
+    EXPECT_TRUE(ReadAll(Home("p.bin")) == doc);
 }
 
 // ---- python3 -m http.server ----
