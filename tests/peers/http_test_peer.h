@@ -22,6 +22,7 @@ namespace kvtest {
 
 struct HttpPeerReply {
     std::string bytes;
+    const std::string* body = nullptr;  // sent after bytes, without a copy (large bodies)
     bool stall = false;  // keep the connection open after the bytes, sending nothing more
 };
 
@@ -99,6 +100,17 @@ private:
         }
         return request;
     }
+    static bool SendAll(int fd, const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
     void Serve()
     {
         while (WaitReadable(listener_)) {
@@ -111,13 +123,8 @@ private:
                 requests_.push_back(request);
             }
             const HttpPeerReply reply = handler_(request);
-            std::size_t sent = 0;
-            while (sent < reply.bytes.size()) {
-                const ssize_t n = ::send(fd, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += static_cast<std::size_t>(n);
-            }
+            if (SendAll(fd, reply.bytes) && reply.body != nullptr)
+                SendAll(fd, *reply.body);
             if (reply.stall) {
                 pollfd p{stop_[0], POLLIN, 0};
                 pollfd q[2] = {p, {fd, POLLRDHUP, 0}};

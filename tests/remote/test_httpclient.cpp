@@ -238,7 +238,7 @@ TEST_F(HttpClientTest, BodiesAreDecodedCutAndNeverEndShortWithoutAWord)
         {"a length with a shorter body", {Reply("Content-Length: 5001\r\n", doc)}, 24, "<"},
         {"a length with a longer body", {Reply("Content-Length: 4000\r\n", doc)}, 0, doc.substr(0, 4000)},
         {"a chunked body that stops", {Reply("Transfer-Encoding: chunked\r\n", "1388\r\n" + doc.substr(0, 100))}, 24, "<"},
-        {"a stall after part of the body", {Reply("Content-Length: 5000\r\n", doc.substr(0, 10)), true}, 24, "<"},
+        {"a stall after part of the body", {Reply("Content-Length: 5000\r\n", doc.substr(0, 10)), nullptr, true}, 24, "<"},
         {"a bare document without a head", {"plain text, no status line"}, 0, "plain text, no status line"},
         {"two lengths", {Reply("Content-Length: 5000\r\nContent-Length: 4999\r\n", doc)}, 14, "-"},
         {"an unknown length to the close", {Reply("", doc)}, 0, doc},
@@ -417,7 +417,7 @@ TEST_F(HttpClientTest, PasswordsNeverReachTheLog)
 TEST_F(HttpClientTest, AbortEndsAStalledReceiveAndPauseHoldsTheTransfer)
 {
     const std::string doc = Pattern(300000, 5);
-    kvtest::HttpTestPeer stalled([&](const std::string&) { return kvtest::HttpPeerReply{Reply("Content-Length: 300000\r\n", doc.substr(0, 10)), true}; });
+    kvtest::HttpTestPeer stalled([&](const std::string&) { return kvtest::HttpPeerReply{Reply("Content-Length: 300000\r\n", doc.substr(0, 10)), nullptr, true}; });
     THttpGet get;
     Aim(get, stalled, "/s", "s.bin");
     get.timeoutSeconds = 60;
