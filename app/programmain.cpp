@@ -27,6 +27,7 @@
 #include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
 #include "remote/tovinftp.h"
+#include "remote/httpget.h"
 #include "tools/checksumcmds.h"
 #include "tools/cmpmain.h"
 #include "tools/filetoolcmds.h"
@@ -51,7 +52,7 @@ void InitStartupUnit()
 // call gets its line here, in its place of the order, and nowhere else.
 //
 // FIXME: the units of the later subsystems join this list in their places when they are built:
-// the HTTP client and the parallel-cable link (between the remote transfer base and the
+// the parallel-cable link (between the remote transfer base and the
 // connection sessions), the tree-file queues and the viewer's cursor; the ARJ/LZH binding needs
 // no call (it starts with its first-use stubs).
 constexpr std::array kUnits{
@@ -64,6 +65,7 @@ constexpr std::array kUnits{
     ProgramUnit{"message texts", &InitMessageStrings},
     ProgramUnit{"checksums", &InitChecksumUnit},
     ProgramUnit{"remote transfer base", &InitFtpProtoUnit},
+    ProgramUnit{"HTTP client", &InitHttpGetUnit},
     ProgramUnit{"connection sessions", &InitFtpSessionUnit},
     ProgramUnit{"FTP transport", &InitTovinFtpUnit},
     ProgramUnit{"ZIP writer", &InitZipWriter},

@@ -24,8 +24,8 @@ public:
     virtual void Abort() = 0;
 };
 
-// FIXME: the HTTP client (THttpGet); until it exists no client is made and a URL download
-// reports "Could not load Winsock library, no Internet access installed!".
+// The HTTP client's unit fills this at start; without a client a URL download reports "Could
+// not load Winsock library, no Internet access installed!".
 using THttpClientFactory = std::function<std::unique_ptr<THttpDownload>()>;
 void SetHttpClientFactory(THttpClientFactory factory);
 

@@ -24,6 +24,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "message texts",
         "checksums",
         "remote transfer base",
+        "HTTP client",
         "connection sessions",
         "FTP transport",
         "ZIP writer",

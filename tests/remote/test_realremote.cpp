@@ -16,6 +16,10 @@
 #include "remote/s2scopy.h"
 #include "remote/urlget.h"
 #include "remote/recording_transport.h"
+#include "platform/win16/module.h"
+#include "remote/httpget.h"
+// After the program's own sockets header: the C library's socket names are macros.
+#include "peers/http_test_peer.h"
 
 namespace {
 
@@ -438,6 +442,33 @@ TEST_F(UrlDownload, ADroppedDownloadGivesTheOldFileItsNameBack)
     EXPECT_EQ(Read("left/target.txt"), "old");
     EXPECT_FALSE(Exists("left/target.bak1")) << "the backup took its name back";
     EXPECT_EQ(Read("left/target.bak0"), "b0");
+}
+
+// The real HTTP client behind Ctrl+N: the file lands whole in the active panel's folder.
+TEST_F(RemotePanel, CtrlNWithAnHttpAddressFetchesTheFileIntoTheActivePanelsFolder)
+{
+    std::string body(300000, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 131 + (i >> 9));
+    kvtest::HttpTestPeer peer([&](const std::string&) {
+        return kvtest::HttpPeerReply{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n493e0\r\n" + body + "\r\n0\r\n\r\n"};
+    });
+    struct LibraryFolder {
+        LibraryFolder() { kvwin::SetLibraryFolderForTests(KV_PROGRAM_DIR); }
+        ~LibraryFolder() { kvwin::SetLibraryFolderForTests(""); }
+    } library;
+    Write("left/other.txt", "x");
+    Start();
+    InitHttpGetUnit();
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.Port()) + "/pub/file.bin";
+    AnswerNextDialog({url.c_str(), Stroke(Qt::Key_Return)});  // the new-connection box
+    AnswerNextDialog({Stroke(Qt::Key_Return)});               // "Local filename:"
+    Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(Read("left/file.bin") == body);
+    EXPECT_EQ(OpenSlotMask(), 0u) << "a URL download opens no connection";
+    ASSERT_EQ(peer.Requests().size(), 1u);
+    EXPECT_EQ(peer.Requests()[0].rfind("GET /pub/file.bin HTTP/1.0\r\n", 0), 0u);
 }
 
 TEST_F(UrlDownload, ACompleteDownloadDropsTheBackup)
