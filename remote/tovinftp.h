@@ -4,7 +4,7 @@
 //
 // The unit is split by topic: tovinftp.cpp (control connection and replies), tovinftpconnect.cpp
 // (connect and login), tovinftpdata.cpp (data connections and transfers), tovinftpops.cpp
-// (folders, names, commands).
+// (folders, names, commands), tovinftplist.cpp (listings and removing trees).
 #pragma once
 
 #include <cstdint>
@@ -142,6 +142,13 @@ protected:
                           std::int16_t options, std::int16_t& treeResult);
     std::int16_t FinishTransferReply(bool sizeReached);
     winsock::SOCKET TakeDataPeer(winsock::SOCKET& dataSocket, bool listening);
+    // LIST of the current folder (dir) into a new listing file, registered in the listing cache.
+    // False when the listing was refused, lost or aborted without data; true with an empty file
+    // name when no listing file could be made.
+    bool FetchListing(const std::string& dir, std::string& file);
+    // Empties the current folder: files and links, then each folder below (entered, emptied,
+    // left, removed). stop is set when the user aborted.
+    void RemoveDirTreeWorker(bool& stop);
 
     std::string ReplyBuffer;
     std::int16_t HostType = 0;

@@ -166,12 +166,6 @@ bool TTovinFtp::RemoveDir(const std::string& name)
     return ok;
 }
 
-bool TTovinFtp::RemoveDirTree(const std::string& name)
-{
-    // A folder's contents can only be removed once its listing can be read.
-    return RemoveDir(name);
-}
-
 bool TTovinFtp::DeleteFile(const std::string& name)
 {
     bool ok = false;
@@ -229,16 +223,6 @@ bool TTovinFtp::SendCommand(const char* command)
 }
 
 // The listing needs the listing parser; until it is there a folder lists as empty.
-void TTovinFtp::FindFirst(HWND, RemoteSearchRec& rec)
-{
-    rec.listingHandle = 0;
-    LastFileError = RemoteFindNoMore;
-}
-
-void TTovinFtp::FindNext(RemoteSearchRec&) { LastFileError = RemoteFindNoMore; }
-
-void TTovinFtp::FindClose(RemoteSearchRec& rec) { rec.listingHandle = 0; }
-
 // ---- the unit ----
 
 void InitTovinFtpUnit()

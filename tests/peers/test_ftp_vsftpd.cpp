@@ -7,19 +7,26 @@
 #include <QApplication>
 #include <QProcess>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 // The program's sockets header before the host's: the host's names are macros.
 #include "remote/tovinftp.h"
+#include "remote/listparse.h"
 #include "platform/win16/module.h"
 #include "testworld.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -257,6 +264,124 @@ TEST_F(VsftpdTest, FoldersAreMadeEnteredRenamedAndRemoved)
     EXPECT_FALSE(fs::exists(served + "/new.txt"));
     EXPECT_TRUE(ftp->RemoveDir("sub dir"));
     EXPECT_FALSE(fs::exists(served + "/sub dir"));
+}
+
+// The packed DOS date and time of t in UTC (vsftpd lists UTC times), to the minute; only the date
+// for a time the server shows with its year (more than half a year away).
+std::pair<WORD, WORD> ListedDosTime(std::time_t t, std::time_t now)
+{
+    std::tm u{};
+    gmtime_r(&t, &u);
+    const auto date = static_cast<WORD>(((u.tm_year - 80) << 9) | ((u.tm_mon + 1) << 5) | u.tm_mday);
+    const bool withYear = t > now || now - t > 182 * 24 * 3600;
+    return {date, withYear ? RemoteNoTime : static_cast<WORD>((u.tm_hour << 11) | (u.tm_min << 5))};
+}
+
+void SetMtime(const std::string& path, std::time_t t)
+{
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Every entry FindFirst/FindNext give for the current folder, by name; ".." must come first.
+std::map<std::string, RemoteSearchRec> ListAll(TTovinFtp& ftp)
+{
+    std::map<std::string, RemoteSearchRec> entries;
+    RemoteSearchRec rec;
+    ftp.FindFirst(0, rec);
+    EXPECT_EQ(LastFileError, RemoteFindOk);
+    EXPECT_STREQ(rec.name, "..");
+    for (ftp.FindNext(rec); LastFileError == RemoteFindOk; ftp.FindNext(rec))
+        EXPECT_TRUE(entries.emplace(rec.name, rec).second) << "listed twice: " << rec.name;
+    EXPECT_EQ(LastFileError, RemoteFindNoMore);
+    ftp.FindClose(rec);
+    return entries;
+}
+
+TEST_F(VsftpdTest, AListingAgreesWithTheServedFiles)
+{
+    const std::time_t now = std::time(nullptr);
+    const std::time_t recent = (now - 2 * 24 * 3600) / 60 * 60;
+    const std::time_t lastYear = [&] {
+        std::tm t{};
+        gmtime_r(&now, &t);
+        std::tm j{};
+        j.tm_year = t.tm_year - 1;
+        j.tm_mon = 0;
+        j.tm_mday = 15;
+        j.tm_hour = 12;
+        return timegm(&j);
+    }();
+    Serve("plain.txt", RandomBytes(5000, 1));
+    Serve("with blank.txt", "");
+    Serve("two  blanks and more.dat", RandomBytes(70000, 2));
+    Serve("old.txt", "last year");
+    fs::create_directory(served + "/sub folder");
+    fs::create_symlink("plain.txt", served + "/link");
+    for (const auto& e : fs::directory_iterator(served))
+        SetMtime(e.path().string(), e.path().filename() == "old.txt" ? lastYear : recent);
+    fs::permissions(served + "/plain.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    ASSERT_EQ(Open(), ConnectOk) << log;
+    const auto entries = ListAll(*ftp);
+    std::set<std::string> names, served_names;
+    for (const auto& [name, rec] : entries)
+        names.insert(name);
+    for (const auto& e : fs::directory_iterator(served))
+        served_names.insert(e.path().filename().string());
+    EXPECT_EQ(names, served_names) << log;
+    for (const auto& [name, rec] : entries) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((served + "/" + name).c_str(), &st), 0) << name;
+        // Folders and links are listed without a size.
+        EXPECT_EQ(rec.Size64(), S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0u) << name;
+        EXPECT_EQ((rec.attr & ListingAttrDir) != 0, S_ISDIR(st.st_mode)) << name;
+        EXPECT_EQ((rec.attr & ListingAttrLink) != 0, S_ISLNK(st.st_mode)) << name;
+        EXPECT_EQ(rec.mode, st.st_mode & 0777) << name;
+        const auto [date, time] = ListedDosTime(st.st_mtime, now);
+        EXPECT_EQ(rec.date, date) << name;
+        EXPECT_EQ(rec.time, time) << name;
+    }
+    EXPECT_EQ(entries.at("old.txt").time, RemoteNoTime);  // the last year's file shows its year
+    EXPECT_NE(entries.at("plain.txt").time, RemoteNoTime);
+
+    // A second listing of the folder comes from the cache until the folder is marked outdated.
+    Serve("later.txt", "x");
+    EXPECT_EQ(ListAll(*ftp).count("later.txt"), 0u);
+    ftp->InvalidateDir(ftp->GetDirectory());
+    EXPECT_EQ(ListAll(*ftp).count("later.txt"), 1u);
+}
+
+TEST_F(VsftpdTest, ATreeIsRemovedWithoutFollowingItsLinks)
+{
+    const std::string tree = served + "/tree";
+    fs::create_directories(tree + "/sub dir/deeper");
+    fs::create_directories(served + "/keepdir");
+    Serve("keep.txt", "kept");
+    Serve("keepdir/inner.txt", "kept too");
+    Serve("tree/a.txt", "a");
+    Serve("tree/sub dir/b.txt", "b");
+    Serve("tree/sub dir/deeper/c.bin", RandomBytes(3000, 3));
+    fs::create_directory(tree + "/empty");
+    fs::create_symlink("../keep.txt", tree + "/ln");
+    fs::create_symlink("../keepdir", tree + "/dirlink");
+
+    ASSERT_EQ(Open(), ConnectOk) << log;
+    const std::string root = ftp->GetDirectory();
+    std::vector<std::string> trashed;
+    ftp->OnFileTransferMessage = [&](TObject*, const std::string& source, const std::string& target) {
+        if (target == "TRASH")
+            trashed.push_back(source);
+    };
+    EXPECT_TRUE(ftp->RemoveDirTree("tree")) << log;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    EXPECT_EQ(ReadHost(served + "/keep.txt"), "kept");
+    EXPECT_EQ(ReadHost(served + "/keepdir/inner.txt"), "kept too");
+    std::sort(trashed.begin(), trashed.end());
+    EXPECT_EQ(trashed, (std::vector<std::string>{"a.txt", "b.txt", "c.bin", "dirlink", "ln"}));
+    EXPECT_EQ(ftp->GetDirectory(), root);
+
+    EXPECT_FALSE(ftp->RemoveDirTree("no such folder"));
 }
 
 // A proxy started from a config in the test's folder; stopped with the test.

@@ -498,3 +498,108 @@ TEST_F(TovinFtpTest, TheFtpTransportIsMadeByTheFactory)
 }
 
 }  // namespace
+
+namespace {
+
+// name|size|attr of every entry a listing gives, in order, after the "..", and the server type
+// the reading left.
+std::string ReadListing(TTovinFtp& ftp)
+{
+    std::string out;
+    RemoteSearchRec rec;
+    ftp.FindFirst(0, rec);
+    if (LastFileError != RemoteFindOk || std::string(rec.name) != "..")
+        return "no listing";
+    for (ftp.FindNext(rec); LastFileError == RemoteFindOk; ftp.FindNext(rec))
+        out += std::string(rec.name) + "|" + std::to_string(rec.Size64()) + "|" + std::to_string(rec.attr) + "\n";
+    ftp.FindClose(rec);
+    return out + "type " + std::to_string(ftp.HostTypeValue());
+}
+
+std::vector<FtpStep> ListingSteps(const std::string& data)
+{
+    FtpStep pasv{"PASV"};
+    pasv.pasv = true;
+    FtpStep list{"LIST", "150 Here comes the listing\r\n"};
+    list.sendData = true;
+    list.data = data;
+    list.final = "226 Done\r\n";
+    return {{"PWD", "257 \"/pub\" is current\r\n"}, {"TYPE A", "200 ok\r\n"}, pasv, list};
+}
+
+}  // namespace
+
+TEST_F(TovinFtpTest, ListingsOfEveryShapeAreReadEntryByEntry)
+{
+    const struct {
+        const char* syst;
+        const char* tmpl;  // a server type's template, or none
+        std::string data;
+        const char* entries;
+    } rows[] = {
+        // A sector-list server announces itself by its header and the dashes below it.
+        {"215 UNKNOWN\r\n", nullptr,
+         "Owner  Last modified  Sector  Bytecount  Name\r\n-----------------------------------\r\n"
+         "0  04 01 05 1020 d 512 SUB\r\n7  99 12 31 2359 1024 last.dat\r\n",
+         "SUB|0|16\nlast.dat|1024|0\ntype 19"},
+        // A VMS entry too long for its line goes on in the next one.
+        {"215 VMS V7.3\r\n", nullptr,
+         "FILE.TXT;3  12/20  20-DEC-2003 10:20:30\r\nA_VERY_LONG_NAME_INDEED.DAT;1\r\n"
+         "          4/9  1-JAN-2004 00:00:00\r\nSUB.DIR;1  1/3  1-JAN-2004 00:00:00\r\n",
+         "FILE.TXT;3|6144|0\nA_VERY_LONG_NAME_INDEED.DAT;1|2048|0\nSUB|0|16\ntype 2"},
+        // A template spanning two lines takes the second one with its entry; bare LF ends lines.
+        {"215 UNIX Type: L8\r\n", "n*\\SSSS", "long name.txt\n  77\nother\n   5\n",
+         "long name.txt|77|0\nother|5|0\ntype 1"},
+        // "." and "..", a total line and a line cut off without its end.
+        {"215 UNIX Type: L8\r\n", nullptr,
+         "total 8\r\ndrwxr-xr-x 2 u g 4096 Jan  5  2020 .\r\ndrwxr-xr-x 2 u g 4096 Jan  5  2020 ..\r\n"
+         "-rw-r--r-- 1 u g 12 Jan  5  2020 last one",
+         "last one|12|0\ntype 1"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.data);
+        FtpScriptServer server("220 ready\r\n", With(Login(r.syst), ListingSteps(r.data)));
+        ASSERT_EQ(Open(server), ConnectOk);
+        if (r.tmpl != nullptr)
+            ftp->SetServerType("two lines", r.tmpl);
+        EXPECT_EQ(ReadListing(*ftp), r.entries) << log;
+        // The second listing of the folder is read from the cache: nothing more is sent.
+        EXPECT_EQ(ReadListing(*ftp), r.entries);
+        ftp->Disconnect();
+        EXPECT_TRUE(server.Finish());
+        ftp.reset();
+        log.clear();
+    }
+}
+
+TEST_F(TovinFtpTest, RemovingATreeNeverEntersAListedPathOutOfIt)
+{
+    FtpStep pasv{"PASV"};
+    pasv.pasv = true;
+    FtpStep list{"LIST", "150 Here comes the listing\r\n"};
+    list.sendData = true;
+    list.data = "drwxr-xr-x 2 u g 4096 Jan  5  2020 ../outside\r\n-rw-r--r-- 1 u g 1 Jan  5  2020 f\r\n";
+    list.final = "226 Done\r\n";
+    FtpScriptServer server("220 ready\r\n",
+                           With(Login(), {{"PWD", "257 \"/pub\"\r\n"},
+                                          {"CWD tree", "250 ok\r\n"},
+                                          {"PWD", "257 \"/pub/tree\"\r\n"},
+                                          {"TYPE A", "200 ok\r\n"},
+                                          pasv,
+                                          list,
+                                          {"DELE f", "250 gone\r\n"},
+                                          {"CWD /pub", "250 ok\r\n"},
+                                          {"RMD tree", "250 gone\r\n"},
+                                          {"PWD", "257 \"/pub\"\r\n"}}));
+    ASSERT_EQ(Open(server), ConnectOk);
+    std::vector<std::string> trashed;
+    ftp->OnFileTransferMessage = [&](TObject*, const std::string& source, const std::string& target) {
+        trashed.push_back(source + ">" + target);
+    };
+    EXPECT_TRUE(ftp->RemoveDirTree("tree")) << log;
+    EXPECT_EQ(trashed, std::vector<std::string>{"f>TRASH"});
+    ftp->Disconnect();
+    EXPECT_TRUE(server.Finish());
+    const auto received = server.Received();
+    EXPECT_EQ(std::count(received.begin(), received.end(), std::string("CWD ../outside")), 0);
+}

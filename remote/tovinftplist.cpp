@@ -1,0 +1,295 @@
+// The FTP transport's folder listings: LIST into a private listing file kept in the listing cache,
+// its lines read one entry at a time through the listing parser (or the server type's templates),
+// and the removal of a whole remote folder tree walked over those listings.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "foundation/fileio.h"
+#include "remote/listparse.h"
+#include "remote/tovinftp.h"
+
+namespace {
+
+// The most one entry's line (with a continuation or a template's second line) may take.
+constexpr WORD kEntryWindow = 512;
+
+// rec.flag: a sector-list header was seen, so the dashes line below it switches the server type.
+constexpr BYTE kSectorHeaderSeen = 1;
+
+constexpr std::int16_t kHostVms = 2;
+constexpr std::int16_t kHostSectorList = 19;
+
+// The line that starts at from: its length up to the first CR or LF and the length of its end
+// (2 for CR LF, 1 for a lone CR or LF, 0 when text holds no line end after from).
+void CutLine(std::string_view text, std::size_t from, std::size_t& length, std::size_t& terminator)
+{
+    const std::size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) {
+        length = text.size() - from;
+        terminator = 0;
+        return;
+    }
+    length = end - from;
+    terminator = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+}
+
+bool Holds(std::string_view line, const char* word) { return line.find(word) != std::string_view::npos; }
+
+// The open listing file is kept in rec as its handle + 1, so that 0 means none.
+FsHandle ListingHandleOf(const RemoteSearchRec& rec) { return static_cast<FsHandle>(rec.listingHandle - 1); }
+
+void FillEntry(RemoteSearchRec& rec, const ListingEntry& entry)
+{
+    const std::size_t n = std::min(entry.name.size(), sizeof rec.name - 1);
+    std::memcpy(rec.name, entry.name.data(), n);
+    rec.name[n] = '\0';
+    const std::uint64_t size = entry.size < 0 ? 0 : static_cast<std::uint64_t>(entry.size);
+    rec.size = static_cast<DWORD>(size & 0xFFFFFFFFu);
+    rec.sizeHigh = static_cast<DWORD>(size >> 32);
+    rec.date = static_cast<WORD>(entry.dateTime >> 16);
+    rec.time = static_cast<WORD>(entry.dateTime & 0xFFFFu);
+    rec.attr = entry.attr;
+    rec.mode = entry.mode;
+}
+
+}  // namespace
+
+// ---- fetching a listing ----
+
+bool TTovinFtp::FetchListing(const std::string& dir, std::string& file)
+{
+    FireStatusText("Get directory", LogDialogue);
+    busy_ = true;
+    file = NewListingFile();
+    DownloadTarget out;
+    if (file.empty() || !out.Open(file)) {
+        FireStatusMessage("Write error! " + file, LogWarning);
+        if (!file.empty())
+            FsDeleteFile(file.c_str(), false);
+        file.clear();
+        busy_ = false;
+        return true;  // no listing file, but nothing was aborted either
+    }
+    std::int16_t result = TransferFailed;
+    bool received = false;
+    if (OpenDataConnection('A')) {
+        const char* command = ServerListsLaT ? (showHiddenFiles_ ? "LIST -laT\r\n" : "LIST -lT\r\n")
+                                             : (showHiddenFiles_ ? "LIST -la\r\n" : "LIST\r\n");
+        if (SendCommandLine(command) == 1) {
+            TransferPosition = 0;
+            result = ReceiveData(0, 0, out);
+            received = true;
+        } else if (DataSocket != winsock::INVALID_SOCKET) {
+            WinSock()->closesocket(DataSocket);
+            DataSocket = winsock::INVALID_SOCKET;
+        }
+    }
+    // A listing cut short (the user aborted a slow LIST) is still shown once, but never found
+    // again in the cache; a refused or lost one, or one without any data, gives no entries.
+    const bool partial = received && result != TransferOk && out.Written() != 0 && connected_ && !ConnectionLost;
+    if ((result == TransferOk || partial) && out.Commit()) {
+        AddCachedListing(result == TransferOk ? dir : std::string("."), file);
+        busy_ = false;
+        return true;
+    }
+    out.Fail(false);
+    FsDeleteFile(file.c_str(), false);
+    file.clear();
+    busy_ = false;
+    return false;
+}
+
+void TTovinFtp::FindFirst(HWND, RemoteSearchRec& rec)
+{
+    success_ = false;
+    rec.listingHandle = 0;
+    rec.flag = 0;
+    if (!CheckConnected()) {
+        LastFileError = RemoteFindNoMore;
+        return;
+    }
+    const std::string dir = GetDirectory();
+    std::string file;
+    if (!FindCachedListing(dir, file) && !FetchListing(dir, file)) {
+        LastFileError = RemoteFindAborted;
+        return;
+    }
+    if (file.empty()) {
+        LastFileError = RemoteFindNoMore;
+        return;
+    }
+    const FsHandle h = FsOpen(file.c_str(), fmOpenRead);
+    if (LastFileError != 0)
+        return;
+    rec.listingHandle = static_cast<std::intptr_t>(h) + 1;
+    rec.attr = ListingAttrDir;
+    rec.time = rec.date = 0;
+    rec.size = rec.sizeHigh = 0;
+    rec.mode = 0;
+    std::strcpy(rec.name, "..");
+    LastFileError = RemoteFindOk;
+    success_ = true;
+}
+
+// ---- reading entries ----
+
+void TTovinFtp::FindNext(RemoteSearchRec& rec)
+{
+    success_ = false;
+    if (rec.listingHandle == 0) {
+        LastFileError = RemoteFindNoMore;
+        return;
+    }
+    const FsHandle h = ListingHandleOf(rec);
+    std::vector<std::string> templates;
+    for (int i = 0; i < TemplateLineCount(); ++i)
+        templates.emplace_back(GetServerTemplateLine(i));
+    for (;;) {
+        const LONG start = FsTell(h);
+        char buffer[kEntryWindow];
+        WORD got = 0;
+        FsRead(h, buffer, kEntryWindow, got);
+        if (LastFileError != 0 || got == 0) {
+            LastFileError = RemoteFindNoMore;
+            return;
+        }
+        const std::string_view text(buffer, got);
+        std::size_t length = 0, terminator = 0;
+        CutLine(text, 0, length, terminator);
+        std::string line(text.substr(0, length));
+        std::size_t next = length + terminator;
+        if (terminator == 0) {
+            next = got;  // no line end in the window: the line is cut there
+        } else if (HostType == kHostVms && next < text.size() && text[next] == ' ') {
+            // A VMS entry too long for one line goes on in the next, which starts with a blank.
+            std::size_t more = 0, moreEnd = 0;
+            CutLine(text, next, more, moreEnd);
+            line += std::string(terminator, ' ');
+            line += text.substr(next, more);
+            next += more + moreEnd;
+        }
+        std::size_t secondLength = 0, secondEnd = 0;
+        if (next < text.size())
+            CutLine(text, next, secondLength, secondEnd);
+        const std::string_view second = next < text.size() ? text.substr(next, secondLength) : std::string_view();
+
+        ListingEntry entry;
+        bool parse = true;
+        if (HostType == 0) {
+            if (Holds(line, "Owner") && Holds(line, "Last modified") && Holds(line, "Sector") &&
+                Holds(line, "Bytecount")) {
+                rec.flag |= kSectorHeaderSeen;
+                parse = false;
+            } else if ((rec.flag & kSectorHeaderSeen) != 0 && Holds(line, "-----------")) {
+                HostType = kHostSectorList;
+                parse = false;
+            }
+        }
+        if (parse && !templates.empty()) {
+            bool approximate = false, usesNext = false;
+            if (ParseWithTemplates(line, second, templates, entry, approximate, usesNext) < 0)
+                entry = ListingEntry{};
+            else if (usesNext && secondEnd != 0)
+                next += secondLength + secondEnd;
+            if (approximate)
+                SetSizesExact(false);
+        } else if (parse) {
+            auto type = static_cast<FtpHostType>(HostType);
+            ParseListingLine(line, type, entry);
+            HostType = static_cast<std::int16_t>(type);
+        }
+        FsSeek(h, start + static_cast<LONG>(next), 0);
+        if (!entry.name.empty() && entry.name != "." && entry.name != "..") {
+            FillEntry(rec, entry);
+            LastFileError = RemoteFindOk;
+            success_ = true;
+            return;
+        }
+    }
+}
+
+void TTovinFtp::FindClose(RemoteSearchRec& rec)
+{
+    success_ = true;
+    if (rec.listingHandle != 0)
+        FsClose(ListingHandleOf(rec));
+    rec.listingHandle = 0;
+}
+
+// ---- removing a tree ----
+
+bool TTovinFtp::RemoveDirTree(const std::string& name)
+{
+    success_ = false;
+    if (!CheckConnected())
+        return false;
+    const std::string back = GetDirectory();
+    SetDirectory(name);
+    if (!success_)
+        return false;
+    bool stop = false;
+    RemoveDirTreeWorker(stop);
+    if (IsAbsoluteRemotePath(back))
+        SetDirectory(back);
+    else
+        ChangeDirUp();
+    // The tree counts as removed only when its folder is gone.
+    const bool ok = !stop && RemoveDir(name);
+    success_ = ok;
+    return ok;
+}
+
+void TTovinFtp::RemoveDirTreeWorker(bool& stop)
+{
+    RemoteSearchRec rec;
+    FindFirst(0, rec);
+    // Files and links first: a link is removed itself, never followed.
+    while (LastFileError == RemoteFindOk && !stop) {
+        const std::string entry = rec.name;
+        const bool link = (rec.attr & ListingAttrLink) != 0;
+        if ((link || (rec.attr & ListingAttrDir) == 0) && entry != "." && entry != "..") {
+            FireFileTransferMessage(entry.c_str(), "TRASH");
+            if (!DeleteFile(entry) && link)
+                RemoveDir(entry);
+            if (aborted_)
+                stop = true;
+        }
+        if (!stop)
+            FindNext(rec);
+    }
+    if (stop) {
+        FindClose(rec);
+        return;
+    }
+    // Then the folders, each emptied the same way and removed.
+    if (rec.listingHandle != 0) {
+        FsSeek(ListingHandleOf(rec), 0, 0);
+        FindNext(rec);
+    } else {
+        FindFirst(0, rec);
+    }
+    while (LastFileError == RemoteFindOk && !stop) {
+        const std::string entry = rec.name;
+        // Only a plain name of this folder is entered: a listed "../x" or "/x" would walk out of
+        // the tree being removed.
+        if ((rec.attr & ListingAttrDir) != 0 && (rec.attr & ListingAttrLink) == 0 && IsSafeRemoteComponent(entry)) {
+            const std::string here = GetDirectory();
+            SetDirectory(entry);
+            if (success_) {
+                RemoveDirTreeWorker(stop);
+                SetDirectory(here);
+                if (!success_)
+                    break;
+                if (!stop)
+                    RemoveDir(entry);
+            }
+        }
+        if (aborted_)
+            stop = true;
+        if (!stop)
+            FindNext(rec);
+    }
+    FindClose(rec);
+}
