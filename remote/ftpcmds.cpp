@@ -29,6 +29,7 @@
 #include "platform/win16/user.h"
 #include "remote/connectdialogs.h"
 #include "remote/ftpconnect.h"
+#include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/ftptransfer.h"
 #include "remote/remoteops.h"
@@ -270,6 +271,16 @@ void FillPanelSeams()
     drops.BuildFtpUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
 }
 
+// The connection settings file holds the stored passwords: private from the start.
+void FillConnectDialogSeams()
+{
+    MarkFtpSettingsPrivate();
+    TConnectDialogs& d = ConnectDialogs();
+    d.ReadStoredSession = [](const std::string& name, TStoredSession& session) {
+        return ReadStoredConnection(name, session);
+    };
+}
+
 void FillMainSeams()
 {
     TMainFormPort& port = MainFormPort();
@@ -324,6 +335,7 @@ void InstallRemoteSeams()
 {
     FillPanelSeams();
     FillMainSeams();
+    FillConnectDialogSeams();
 }
 
 void InstallRemoteCommands()
