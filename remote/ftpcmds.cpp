@@ -27,6 +27,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "remote/chmoddlg.h"
 #include "remote/connectdialogs.h"
 #include "remote/ftpconnect.h"
 #include "remote/ftpini.h"
@@ -279,6 +280,7 @@ void FillConnectDialogSeams()
     d.ReadStoredSession = [](const std::string& name, TStoredSession& session) {
         return ReadStoredConnection(name, session);
     };
+    d.ShowChmodDialog = [](HWND owner, int& mode, int& keepMask) { return ShowChmodDialog(owner, mode, keepMask) == 1; };
 }
 
 void FillMainSeams()
