@@ -81,6 +81,8 @@ TChmodForm::TChmodForm(TComponent* owner) : tTovinForm(owner)
     Translate1 = new TTranslate(this);
     Translate1->Tag = kTextBase;
     ResolutionFix1 = new TResolutionFix(this);
+    // The digits are what most users type; the boxes are a Tab away.
+    SetActiveControl(ChmodEdit);
 }
 
 // Any box clicked: the octal text follows the boxes, "---" while one is gray.
@@ -127,6 +129,7 @@ int ShowChmodDialog(HWND owner, int& setMask, int& keepMask)
             dlg.Bits[i]->SetChecked((setMask & (1 << i)) != 0);
         }
     }
+    dlg.O_RClick(nullptr);
     if (ShowModalFor(owner, &dlg) != mrOk)
         return 2;
     setMask = 0;

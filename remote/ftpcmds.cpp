@@ -27,8 +27,8 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
-#include "remote/chmoddlg.h"
 #include "remote/connectdialogs.h"
+#include "remote/quickconnect.h"
 #include "remote/ftpconnect.h"
 #include "remote/ftpini.h"
 #include "remote/ftpsession.h"
@@ -280,7 +280,9 @@ void FillConnectDialogSeams()
     d.ReadStoredSession = [](const std::string& name, TStoredSession& session) {
         return ReadStoredConnection(name, session);
     };
-    d.ShowChmodDialog = [](HWND owner, int& mode, int& keepMask) { return ShowChmodDialog(owner, mode, keepMask) == 1; };
+    d.ShowQuickConnectDialog = [](HWND owner, std::string& url, bool& anonymous, int& proxy) {
+        return ShowQuickConnectDialog(owner, anonymous, proxy, url, 255) == 1;
+    };
 }
 
 void FillMainSeams()
