@@ -28,7 +28,9 @@
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
 #include "remote/connectdialogs.h"
+#include "remote/quickconnect.h"
 #include "remote/ftpconnect.h"
+#include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/ftptransfer.h"
 #include "remote/remoteops.h"
@@ -273,6 +275,19 @@ void FillPanelSeams()
     drops.BuildFtpUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
 }
 
+// The connection settings file holds the stored passwords: private from the start.
+void FillConnectDialogSeams()
+{
+    MarkFtpSettingsPrivate();
+    TConnectDialogs& d = ConnectDialogs();
+    d.ReadStoredSession = [](const std::string& name, TStoredSession& session) {
+        return ReadStoredConnection(name, session);
+    };
+    d.ShowQuickConnectDialog = [](HWND owner, std::string& url, bool& anonymous, int& proxy) {
+        return ShowQuickConnectDialog(owner, anonymous, proxy, url, 255) == 1;
+    };
+}
+
 void FillMainSeams()
 {
     TMainFormPort& port = MainFormPort();
@@ -327,6 +342,7 @@ void InstallRemoteSeams()
 {
     FillPanelSeams();
     FillMainSeams();
+    FillConnectDialogSeams();
 }
 
 void InstallRemoteCommands()

@@ -21,6 +21,7 @@
 #include "platform/win16/user.h"
 #include "remote/connectdialogs.h"
 #include "remote/ftpcmds.h"
+#include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/httpget.h"
 #include "remote/remotepanel.h"
@@ -253,8 +254,8 @@ void LoadFirewallSettings(int proxy, TProtoFtp& t)
     t.FirewallMode = static_cast<std::int16_t>(SettingInt("firewall", ("Method" + n).c_str(), -1));
     t.FirewallHost = SettingText("firewall", ("host" + n).c_str());
     t.FirewallUser = SettingText("firewall", ("username" + n).c_str());
-    // FIXME: the connection settings file's scrambling; until it exists the key is taken as it is.
     t.FirewallPass = SettingText("firewall", ("password" + n).c_str());
+    UnscramblePassword(t.FirewallPass);
 }
 
 bool ConnectStoredSession(HWND owner, int slot, std::string& sessionName, bool showHidden)

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/replacefile.h"
 #include "platform/win16/codepage.h"
@@ -300,6 +301,23 @@ std::optional<ProfileLocation> LocateProfile(LPCSTR fileName)
     return at;
 }
 
+// The host paths of the files marked private.
+std::vector<std::string>& PrivatePaths()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+void ForgetPrivatePaths() { PrivatePaths().clear(); }
+
+const kvhost::GlobalReset kPrivatePathsReset(kvhost::ResetStage::Platform, &ForgetPrivatePaths);
+
+bool IsPrivatePath(const std::string& path)
+{
+    const auto& paths = PrivatePaths();
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
 bool IsWinIni(LPCSTR fileName)
 {
     return fileName == nullptr || (!HasFolder(fileName) && SameName(fileName, kWinIni));
@@ -365,10 +383,10 @@ std::string Serialize(const IniFile& file)
 // The file is replaced only when its new contents are complete on disk: written to a new name
 // in the same folder, synced, then renamed over the old one. A link to the file stays a link;
 // its target is replaced. A new file is private to the user (mode 0600); an existing one keeps
-// its mode.
+// its mode, unless it is marked private (then it is 0600 after every write).
 bool ReplaceProfile(const std::string& path, const IniFile& file)
 {
-    return kvhost::ReplaceFileContents(path, Serialize(file), false);
+    return kvhost::ReplaceFileContents(path, Serialize(file), IsPrivatePath(path));
 }
 
 // ---- reading -------------------------------------------------------------------------------
@@ -690,6 +708,23 @@ BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR keyValues, LPCSTR fileNam
 void kvprofile::ResetProfileCache()
 {
     Cache().files.clear();
+}
+
+// ---- private files -------------------------------------------------------------------------
+
+// The file is found as the profile functions find it, so a mark holds for every name that
+// reaches the same file.
+void kvprofile::MarkPrivate(LPCSTR fileName)
+{
+    const auto at = LocateProfile(fileName);
+    if (at && !IsPrivatePath(at->path))
+        PrivatePaths().push_back(at->path);
+}
+
+bool kvprofile::IsMarkedPrivate(LPCSTR fileName)
+{
+    const auto at = LocateProfile(fileName);
+    return at && IsPrivatePath(at->path);
 }
 
 // ---- WIN.INI -------------------------------------------------------------------------------

@@ -21,4 +21,10 @@ namespace kvprofile {
 // use, so only tests that fake a stamp (or must start from nothing) need this.
 void ResetProfileCache();
 
+// Marks a profile file as private: every later write leaves it readable by its owner alone
+// (mode 0600), also when it existed with a wider mode. For files that hold secrets, such as
+// stored passwords. Unmarked files keep the mode they have (a new one is 0600 anyway).
+void MarkPrivate(LPCSTR fileName);
+bool IsMarkedPrivate(LPCSTR fileName);
+
 }  // namespace kvprofile

@@ -12,6 +12,7 @@
 #include "foundation/logwin.h"
 #include "foundation/myspeed.h"
 #include "mainwin/realform.h"
+#include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/s2scopy.h"
 #include "remote/urlget.h"
@@ -122,6 +123,16 @@ TEST_F(RemotePanel, CtrlNWithAnAddressNamingAFileShowsItsFolderWithTheCursorOnIt
     EXPECT_EQ(CaretName(LeftPanel), "readme.txt");
     EXPECT_EQ(OpenSlotMask(), 1u);
     EXPECT_EQ(GetSlotDisplayNameStr(0), "me@host") << "a quick connection has no name of its own";
+}
+
+TEST_F(RemotePanel, CtrlNKeepsTheAddressInTheHistoryWithoutItsPassword)
+{
+    Write("served/pub/a.txt", "alpha");
+    Start();
+    Connect("ftp://me:s3cret@host/pub");
+    EXPECT_NE(RowOf(LeftPanel, "a.txt"), -1);
+    EXPECT_EQ(ReadFtpSetting("OldConnections", "0"), "ftp://me@host/pub");
+    EXPECT_EQ(ReadFtpSetting("OldConnections", "1"), "");
 }
 
 TEST_F(RemotePanel, F5BringsATreeHomeAndSendsItBack)
