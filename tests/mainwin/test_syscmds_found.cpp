@@ -136,10 +136,6 @@ TEST_F(FoundAndPrinted, PrintListWithLevelsAndMaskAgainstFind)
         world.Write(std::string("print/") + file, std::string(1500, 'x'));
     static std::set<std::string> shown;
     static int shownCount;
-    SystemCommandSeams().ShowPrintDirDialog = [](HWND, tfilecollection& list, const std::string&, BYTE) {
-        ++shownCount;
-        shown = ListedFiles(list);
-    };
     struct Row {
         const char* levels;
         const char* mask;
@@ -165,6 +161,11 @@ TEST_F(FoundAndPrinted, PrintListWithLevelsAndMaskAgainstFind)
             QTimer::singleShot(0, [dlg] { dlg->OK->Click(); });
         });
         TKORVANE& f = MakeIn("C:\\print\\");
+        // The list's printing is replaced after the program wired its own, to see the list alone.
+        SystemCommandSeams().ShowPrintDirDialog = [](HWND, tfilecollection& list, const std::string&, BYTE) {
+            ++shownCount;
+            shown = ListedFiles(list);
+        };
         for (int i = 0; i < PanelFileList(LeftPanel)->Count(); ++i)
             if (PanelFileList(LeftPanel)->At(i)->Name != "..")
                 PanelListSelect(LeftPanel, true, i);

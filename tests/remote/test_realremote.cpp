@@ -53,11 +53,19 @@ protected:
     {
         RealFormTest::SetUp();
         std::filesystem::create_directories(Host("served/pub"));
+    }
+
+    // The program wires its transports as it starts; the test's recording server replaces them
+    // afterwards, so every connection the window makes reaches it.
+    TKORVANE& Start(std::vector<std::string> parameters = {"L=c:\\left", "R=c:\\right"})
+    {
+        TKORVANE& form = RealFormTest::Start(std::move(parameters));
         SetTransportFactory([this](TransportKind) {
             auto t = std::make_unique<KeptTransport>(Host("served"), gone, made);
             t->extraEntries = extraEntries;
             return std::unique_ptr<TProtoFtp>(std::move(t));
         });
+        return form;
     }
 
     void TearDown() override

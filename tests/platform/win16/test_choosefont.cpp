@@ -25,7 +25,8 @@ protected:
         static int argc = 1;
         static char name[] = "choosefont_test";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
     void TearDown() override { kvwin::SetFontDialogHook(nullptr); }
 
