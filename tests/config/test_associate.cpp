@@ -87,10 +87,12 @@ protected:
         Write(rel, "#!/bin/sh\nexit 0\n");
         std::filesystem::permissions(Host(rel), std::filesystem::perms::owner_all);
     }
-    // A program that writes each of its arguments on a line of bin/<name>.out.
+    // A program that writes each of its arguments on a line of bin/<name>.out; the file appears
+    // whole (renamed into place), so a reader never sees it half written.
     void MakeRecorder(const std::string& name)
     {
-        Write("bin/" + name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.out\"\n");
+        Write("bin/" + name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && "
+                             "mv \"$0.part\" \"$0.out\"\n");
         std::filesystem::permissions(Host("bin/" + name), std::filesystem::perms::owner_all);
     }
     // The arguments the recorder got, once it has run.
