@@ -14,9 +14,9 @@ class TCheckBox;
 // variable. Their key in [Lister] is "Font" and the kind's digit.
 std::string ListerFontKey(int kind);
 
-// A font spec "face,height[,flag[,flag[,flag]]]" as a logical font: "B"/"b" bold, "I"/"i"
+// A font description "face,height[,flag[,flag[,flag]]]" as a logical font: "B"/"b" bold, "I"/"i"
 // italic, a digit the character set. The height is returned as written (points for kinds 4 and
-// 5); heightIsNumber says whether it was a number. False when the spec is empty.
+// 5); heightIsNumber says whether it was a number. False when the description is empty.
 bool ParseListerFontSpec(const std::string& spec, LOGFONT& font, bool& heightIsNumber);
 
 // The written form of a chosen font: face, height, ",b" for weight 600 or more, ",i" when italic,
