@@ -18,6 +18,8 @@
 
 #include "codecs/codectestkit.h"
 #include "foundation/fsworld.h"
+#include "platform/vcl/graphics.h"
+#include "platform/vcl/vcl_app.h"
 #include "platform/win16/codepage.h"
 #include "viewer/viewlayout.h"
 #include "viewer/viewmode.h"
@@ -471,6 +473,15 @@ TEST_F(ViewLayout, CellsPointsAndPositionsOfALine)
     EXPECT_EQ(CellsOfRange(v, line, 5, 9).first, 10);
     EXPECT_EQ(CellsOfRange(v, line, 5, 9).count, 1);
     EXPECT_EQ(CellsOfRange(v, line, 13, 20).count, 0);
+    // The ASCII font shows every byte as CP437, binary mode one cell per byte.
+    EXPECT_EQ(CharOfByte(0x84, kFontAscii), U'\u00E4');
+    EXPECT_EQ(CharOfByte(0xC4, kFontAscii), U'\u2500');
+    v.fontKind = kFontAscii;
+    EXPECT_TRUE(LineCellsAt(v, l, 3).cells == U"\u251C\u00F1\u2261\u00A5\u00E4\u20A7z\u00C7");
+    v.fontKind = kFontAnsi;
+    v.mode = kModeBinary;
+    EXPECT_TRUE(LineCellsAt(v, Layout(4, false), 2).cells == U"b\u00C3\u00A4\u00F0");
+    v.mode = kModeText;
 
     // x counts from the client's edge; one character of margin (8 pixels) comes first.
     struct Point {
@@ -510,6 +521,19 @@ TEST_F(ViewLayout, CellsPointsAndPositionsOfALine)
     EXPECT_EQ(CellsOfRange(v, row, 2, 4).first, 8 + kHexCharColumn + 2);
     const int column = (v.offsetDigits + kHexCharColumn) * 8;
     EXPECT_EQ(TextPosAt(v, h, 0, 1, column + 8 + 3 * 8 + 1, PointKind::binary), 19);
+}
+
+TEST_F(ViewLayout, TheFontIsMeasuredAndGivenBack)
+{
+    EnsureVclApplication();
+    TCanvas canvas;
+    const HGDIOBJ fixed = GetStockObject(SYSTEM_FIXED_FONT);
+    const HGDIOBJ before = SelectObject(canvas.Handle(), fixed);
+    const ListerFontMetrics m = MeasureListerFont(canvas.Handle(), GetStockObject(OEM_FIXED_FONT));
+    EXPECT_GT(m.charWidth, 0);
+    EXPECT_GT(m.lineHeight, m.charWidth);
+    EXPECT_EQ(m.charSet, 255);
+    EXPECT_EQ(SelectObject(canvas.Handle(), before), fixed);  // the font selected before is back
 }
 
 TEST_F(ViewLayout, LinksAreClippedToLinesAndFoundByPosition)
