@@ -7,7 +7,8 @@
 //
 // Character sets: the ANSI and variable fonts show UTF-8 text, a byte that starts no valid UTF-8
 // sequence as its Windows-1252 character; the ASCII font shows every byte as its CP437 character;
-// binary and hex rows show one cell per byte. Widths count characters, not bytes.
+// binary and hex rows show one cell per byte; control codes show their CP437 pictures. Widths
+// count characters, not bytes.
 // UTF-16 (mode 6) is laid out in 2-byte units (line starts even, a surrogate pair one character),
 // UTF-8 (mode 7) by code points; their byte-order marks at position 0 take no cell.
 #pragma once
@@ -124,7 +125,8 @@ struct CellRange {
 CellRange CellsOfRange(const TViewerFile& v, const ViewerLineCells& line, std::int64_t from,
                        std::int64_t to);
 
-// The character one byte shows: CP437 for the ASCII font, else Windows-1252 (ASCII as itself).
+// The character one byte shows: CP437 for the ASCII font, else Windows-1252 (ASCII as itself);
+// a control code shows its CP437 picture in both, NUL a blank, so every byte keeps one cell.
 char32_t CharOfByte(BYTE b, int fontKind);
 
 // A hex row of up to 16 bytes at `position`: the offset in `offsetDigits` upper-case digits

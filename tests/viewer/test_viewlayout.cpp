@@ -393,8 +393,9 @@ OdRow ParseRow(const std::u32string& row, int digits)
         r.bytes.push_back(std::stoi(cell, nullptr, 16));
     }
     for (std::size_t k = 0; k < r.bytes.size(); ++k) {
+        // od shows printable ASCII and a dot for every other byte.
         const char32_t c = row[std::size_t(digits + kHexCharColumn) + k];
-        r.chars += c >= 0x20 && c < 0x7F ? char(c) : '.';
+        r.chars += r.bytes[k] >= 0x20 && r.bytes[k] < 0x7F ? char(c) : '.';
     }
     return r;
 }
@@ -481,6 +482,10 @@ TEST_F(ViewLayout, CellsPointsAndPositionsOfALine)
     v.fontKind = kFontAnsi;
     v.mode = kModeBinary;
     EXPECT_TRUE(LineCellsAt(v, Layout(4, false), 2).cells == U"b\u00C3\u00A4\u00F0");
+    EXPECT_TRUE(LineCellsAt(v, Layout(4, false), 0).cells == U"a\u25CBb\u00C3");  // a tab is one cell
+    // Control codes keep their cell in every mode: a NUL is a blank, the others their pictures.
+    TViewerFile c = Viewer("ctl.bin", std::string("\0\x01\x1B\x7F\tx", 6), kModeText, kFontAnsi);
+    EXPECT_TRUE(LineCellsAt(c, l, 0).cells == U" \u263A\u2190\u2302    x");
     v.mode = kModeText;
 
     // x counts from the client's edge; one character of margin (8 pixels) comes first.
