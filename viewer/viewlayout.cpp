@@ -507,6 +507,26 @@ std::u32string HexRowCells(const BYTE* bytes, int count, std::int64_t position, 
     return row;
 }
 
+std::vector<CellPiece> HexRowPieces(int offsetDigits, const CellWidthFn& width, int& textX)
+{
+    const auto measure = [&](const std::u32string& text) { return width(text); };
+    const std::u32string digits(std::size_t(offsetDigits), U'F');
+    const int w1 = std::max(measure(digits + U": "), measure(std::u32string(std::size_t(offsetDigits), U'0') + U": "));
+    const int w2 = std::max(measure(U"FF "), measure(U"00 "));
+    const int cells = offsetDigits + 2;
+    std::vector<CellPiece> pieces;
+    pieces.push_back({0, offsetDigits + 1, 0});
+    for (int i = 0; i < 16; ++i) {
+        pieces.push_back({cells + 3 * i, i < 8 ? 2 : 3, w1 + i * w2});
+        if (i == 7)
+            pieces.push_back({cells + 23, 1, w1 + 7 * w2 + measure(U"00")});
+    }
+    pieces.push_back({offsetDigits + 50, 2, w1 + 16 * w2});
+    textX = w1 + 16 * w2 + measure(U"| ");
+    pieces.push_back({offsetDigits + kHexCharColumn, 16, textX});
+    return pieces;
+}
+
 ViewerLineCells LineCellsAt(TViewerFile& v, const ViewerLayout& l, std::int64_t position)
 {
     ViewerLineCells out;

@@ -428,6 +428,37 @@ TEST_F(ViewLayout, HexRowsShowWhatOdShows)
     EXPECT_EQ(BackwardStarts(v, l), ForwardStarts(v, l));
 }
 
+TEST_F(ViewLayout, HexRowPiecesLineUpWithAnyFont)
+{
+    const std::u32string row = HexRowCells(reinterpret_cast<const BYTE*>("0123456789abcdef"), 16, 0x123456780, 9, kFontAnsi);
+    // A fixed font: every piece on its own cell, and together they draw the row once.
+    int textX = 0;
+    const CellWidthFn fixed = [](std::u32string_view t) { return int(t.size()) * 8; };
+    std::vector<bool> drawn(row.size(), false);
+    for (const CellPiece& p : HexRowPieces(9, fixed, textX)) {
+        EXPECT_EQ(p.x, p.first * 8) << p.first;
+        for (int c = p.first; c < p.first + p.count; ++c)
+            drawn[std::size_t(c)] = true;
+    }
+    EXPECT_EQ(textX, (9 + kHexCharColumn) * 8);
+    for (std::size_t c = 0; c < row.size(); ++c)  // only blanks are left out
+        EXPECT_TRUE(drawn[c] || row[c] == U' ') << c;
+    // A font whose "F" and "0" are wider than the rest: pieces never overlap.
+    const CellWidthFn variable = [](std::u32string_view t) {
+        int w = 0;
+        for (char32_t c : t)
+            w += c == U'F' ? 11 : c == U'0' ? 9 : 5;
+        return w;
+    };
+    const std::vector<CellPiece> pieces = HexRowPieces(9, variable, textX);
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+        const CellPiece& a = pieces[k - 1];
+        const std::u32string_view cells(row.data() + a.first, std::size_t(a.count));
+        EXPECT_LE(a.x + variable(cells), pieces[k].x) << k;
+    }
+    EXPECT_EQ(pieces.back().x, textX);
+}
+
 TEST_F(ViewLayout, ASparseFilePastFourGiBShowsNineOffsetDigitsAndItsEndRow)
 {
     const std::int64_t size = 0x123456789;
