@@ -533,6 +533,11 @@ TEST_F(ViewLayout, CellsPointsAndPositionsOfALine)
         SCOPED_TRACE(std::to_string(p.line) + ":" + std::to_string(p.x));
         EXPECT_EQ(TextPosAt(v, l, 0, p.line, p.x, p.kind), p.expect);
     }
+    // A font whose cells are 10 pixels wide: the tab is one character of seven cells.
+    const CellWidthFn tenPixels = [](std::u32string_view t) { return int(t.size()) * 10; };
+    EXPECT_EQ(TextPosAt(v, l, 0, 0, 8 + 12, PointKind::text, tenPixels), 1);
+    EXPECT_EQ(TextPosAt(v, l, 0, 0, 8 + 50, PointKind::text, tenPixels), 2);
+    EXPECT_EQ(TextPosAt(v, l, 0, 0, 8 + 50, PointKind::exact, tenPixels), 1);
     struct Where {
         std::int64_t pos;
         bool shown;
