@@ -104,6 +104,7 @@ struct InflateTables {
 struct Decoder {
     UnzipStream& s;
     const SymbolSets& symbols;
+    bool deflate64 = false;
     InflateFault fault = InflateFault::None;
     std::unique_ptr<InflateTables> tables = std::make_unique<InflateTables>();
 
@@ -338,10 +339,16 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 }
 
 // The entry of the next code in a table; a link is followed, its root bits dropped.
+// Links and invalid entries share one kind bit, so that the common entries pass one test.
+constexpr std::uint32_t RareKindBit = 4u << 5;
+static_assert((HuffLink << 5) & RareKindBit && (HuffInvalid << 5) & RareKindBit &&
+              !((HuffLiteral << 5) & RareKindBit) && !((HuffLiteralPair << 5) & RareKindBit) &&
+              !((HuffBase << 5) & RareKindBit) && !((HuffEnd << 5) & RareKindBit));
+
 inline std::uint32_t LookUp(const HuffTable& t, std::uint64_t mask, std::uint64_t& bb, unsigned& bc)
 {
     std::uint32_t e = t.entry[bb & mask];
-    if (HuffKindOf(e) == HuffLink) [[unlikely]] {
+    if ((e & RareKindBit) && HuffKindOf(e) == HuffLink) [[unlikely]] {
         bb >>= t.lookupBits;
         bc -= t.lookupBits;
         e = t.entry[HuffValue(e) + (bb & ((1u << HuffExtraBits(e)) - 1))];
@@ -362,7 +369,8 @@ inline void PutLiterals(BYTE* win, std::size_t& pos, std::uint32_t e)
 {
     const std::uint16_t two = static_cast<std::uint16_t>(HuffValue(e));
     std::memcpy(win + pos, &two, 2);
-    pos += 1 + (HuffKindOf(e) == HuffLiteralPair);
+    static_assert(HuffLiteral == 0 && HuffLiteralPair == 1, "the kind's low bit counts the second byte");
+    pos += 1 + ((e >> 5) & 1u);
 }
 
 // Refills the bit buffer to at least 56 bits without a branch: it loads the next eight bytes
@@ -382,9 +390,11 @@ inline void Refill(const BYTE*& in, std::uint64_t& bb, unsigned& bc)
 // 16, for Deflate64) it refills again, which leaves room for those, a distance code (15) and its
 // extra bits (14). So a round reads at most two refills of input (FastInputMargin) and writes at
 // most three literal entries and a match (FastOutputMargin), and the loop checks both once per
-// round.
+// round. Only Deflate64 has matches longer than the margin (Long).
+template <bool Long>
 bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& done, DecodeResult& result)
 {
+    static_assert(258 + CopyWord <= FastOutputMargin, "a deflate match always fits the margin");
     static_assert(3 * MaxCodeBits <= 56 - 8, "three literal codes fit one refill");
     static_assert(16 + 2 * MaxCodeBits <= 56, "a length's extra bits and a distance fit one refill");
     UnzipStream& s = d.s;
@@ -397,6 +407,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     const std::size_t halfEnd = s.flushedPos + s.windowSize;
     const std::size_t posLimit = halfEnd - FastOutputMargin;
     const std::size_t windowEnd = s.window.size();
+    // Held in locals: the window's stores may alias any field of the stream.
+    const std::size_t farthest = s.windowSize;
     const std::uint64_t litMask = (1u << lit.lookupBits) - 1;
     const std::uint64_t distMask = (1u << dist.lookupBits) - 1;
     bool stopped = false;
@@ -436,7 +448,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
 
         e = LookUp(dist, distMask, bb, bc);
         Consume(e, bb, bc);
-        if (HuffKindOf(e) != HuffBase) [[unlikely]] {
+        // A distance entry is a base or invalid.
+        if (e & RareKindBit) [[unlikely]] {
             result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
             stopped = true;
             break;
@@ -446,7 +459,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         bb >>= distExtra;
         bc -= distExtra;
 
-        if (length + CopyWord > halfEnd - pos || distance > s.windowSize) [[unlikely]] {
+        const bool pastMargin = Long && length + CopyWord > halfEnd - pos;
+        if (pastMargin || distance > farthest) [[unlikely]] {
             // A Deflate64 match longer than the margin (the careful copy flushes on the way), or
             // a distance beyond the window the caller set up.
             s.inNext = in;
@@ -521,7 +535,9 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
         if (s.inEnd - s.inNext >= FastInputMargin &&
             s.outPos + FastOutputMargin <= s.flushedPos + s.windowSize) {
             DecodeResult result = DecodeOk;
-            if (FastCodes(d, lit, dist, done, result)) {
+            const bool stopped = d.deflate64 ? FastCodes<true>(d, lit, dist, done, result)
+                                             : FastCodes<false>(d, lit, dist, done, result);
+            if (stopped) {
                 if (result != DecodeOk || done)
                     return result;
             }
@@ -542,7 +558,7 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
 DecodeResult Inflate(UnzipStream& s, bool deflate64, InflateFault* fault)
 {
     using namespace inflatedetail;
-    Decoder d{s, deflate64 ? Deflate64Symbols : DeflateSymbols};
+    Decoder d{s, deflate64 ? Deflate64Symbols : DeflateSymbols, deflate64};
     s.ResetInput();
     DecodeResult result = DecodeOk;
     for (bool last = false; !last && result == DecodeOk;) {
