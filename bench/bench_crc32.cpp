@@ -1,8 +1,8 @@
 // CRC-32 in memory: the program's CRC-32 (the widest folding method the processor has, else the
 // table) against zlib's crc32, at three sizes 10x apart; then each method forced, against zlib
 // at the largest size. Rounds alternate ours and zlib over the same warm buffer; each line gives
-// the median time per pass, the ratio ours/theirs per round as a median with its spread (below 1
-// means ours is faster), and the throughput of ours.
+// the median time of a round (passes over 256 MiB in all), the ratio ours/theirs per round as a
+// median with its spread (below 1 means ours is faster), and the throughput of ours.
 //
 // The best CRC code of other libraries is not linked into the program, so zlib is the in-memory
 // anchor here; their programs are timed against our inflate in bench_inflate.
@@ -70,12 +70,12 @@ bool Measure(const std::vector<unsigned char>& data, std::size_t size, bool forc
                 theirs = ZlibCrc(data, size);
         });
         if (round > 0) // the first round only warms both
-            pair.Add(o / static_cast<double>(passes), t / static_cast<double>(passes));
+            pair.Add(o, t);
     }
-    const double mibs = static_cast<double>(size) / (1 << 20) / benchkit::Quantile(pair.ours, 0.5);
+    const double mibs = static_cast<double>(size * passes) / (1 << 20) / benchkit::Quantile(pair.ours, 0.5);
     const bool same = ok && ours == theirs;
-    std::printf("crc32 %s, %zu KiB: %s, %.0f MiB/s%s\n", forced ? MethodName(method) : "ours",
-                size >> 10, pair.Figures("zlib").c_str(), mibs, same ? "" : "  (RESULTS DIFFER)");
+    std::printf("crc32 %s, %zu KiB x %zu: %s, %.0f MiB/s%s\n", forced ? MethodName(method) : "ours",
+                size >> 10, passes, pair.Figures("zlib").c_str(), mibs, same ? "" : "  (RESULTS DIFFER)");
     return same;
 }
 
