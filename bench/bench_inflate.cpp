@@ -5,8 +5,9 @@
 // Ours: the program's inflate with its CRC-32, as the unzip engine runs it, in memory (output
 // discarded, CRC and size checked). Anchors, in the same alternating rounds:
 // - `libdeflate-gzip -t` and `igzip -t` on the file (the fastest decoders there are; run as
-//   programs, so their times include starting the program and reading the warm file). Their
-//   start-up, measured on an empty member, is printed, and a second ratio takes it off theirs.
+//   programs, so their times include starting the program and reading the warm file). In each
+//   round the tool also tests an empty member: a second ratio takes that start-up off its time,
+//   where the work is at least three times the start-up.
 // - zlib's inflate with zlib's crc32 in the same process.
 // The ratio is ours/theirs per round, median and p25-p75 (below 1 means ours is faster).
 // KV_BENCH_ONLY=ours runs ours alone, five times per size, untimed (for perf).
@@ -133,19 +134,10 @@ bool ZlibInflate(std::span<const BYTE> packed, std::uint32_t expectedCrc, Bytes&
 struct Tool {
     const char* name;
     std::string program;
-    double startup = 0;
 };
 
-// The median time of the tool testing a member of nothing: what starting it costs.
-double StartupOf(const Tool& tool, const fs::path& empty)
-{
-    std::vector<double> t;
-    for (int i = 0; i < 11; ++i)
-        t.push_back(benchkit::Time([&] { benchkit::Run({tool.program, "-t", empty.string()}); }));
-    return benchkit::Quantile(t, 0.5);
-}
-
-void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, std::vector<Tool>& tools)
+void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const std::vector<Tool>& tools,
+                 const fs::path& empty)
 {
     const fs::path raw = dir / ("mix" + std::to_string(size >> 20) + "m");
     const fs::path gz = raw.string() + ".gz";
@@ -171,6 +163,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, std::v
 
     benchkit::Pair vsZlib;
     std::vector<benchkit::Pair> vsTool(tools.size()), vsToolWork(tools.size());
+    std::vector<std::vector<double>> startups(tools.size());
     for (int round = 0; round <= Rounds; ++round) {
         std::vector<double> ours;
         auto timeOurs = [&] {
@@ -178,17 +171,19 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, std::v
         };
         timeOurs();
         const double z = benchkit::Time([&] { ok = ZlibInflate(packed, crc, chunk) && ok; });
-        std::vector<double> theirs;
+        std::vector<double> theirs, startup;
         for (const Tool& tool : tools) {
             timeOurs();
             theirs.push_back(benchkit::Time([&] { ok = benchkit::Run({tool.program, "-t", gz.string()}) && ok; }));
+            startup.push_back(benchkit::Time([&] { benchkit::Run({tool.program, "-t", empty.string()}); }));
         }
         if (round == 0)
             continue; // warms both sides
         vsZlib.Add(ours[0], z);
         for (std::size_t i = 0; i < tools.size(); ++i) {
             vsTool[i].Add(ours[i + 1], theirs[i]);
-            vsToolWork[i].Add(ours[i + 1], std::max(theirs[i] - tools[i].startup, 1e-6));
+            vsToolWork[i].Add(ours[i + 1], std::max(theirs[i] - startup[i], 1e-6));
+            startups[i].push_back(startup[i]);
         }
     }
     const double mib = static_cast<double>(size) / (1 << 20);
@@ -198,8 +193,12 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, std::v
     std::printf("  vs zlib in memory: %s\n", vsZlib.Figures("zlib").c_str());
     for (std::size_t i = 0; i < tools.size(); ++i) {
         std::printf("  vs %s -t (program): %s\n", tools[i].name, vsTool[i].Figures(tools[i].name).c_str());
-        std::printf("  vs %s -t less its start-up %.4f s: %s\n", tools[i].name, tools[i].startup,
-                    vsToolWork[i].Figures(tools[i].name).c_str());
+        const double start = benchkit::Quantile(startups[i], 0.5);
+        if (benchkit::Quantile(vsTool[i].theirs, 0.5) >= 3 * start)
+            std::printf("  vs %s -t less its start-up (%.4f s): %s\n", tools[i].name, start,
+                        vsToolWork[i].Figures(tools[i].name).c_str());
+        else
+            std::printf("  %s: its start-up (%.4f s) is a third or more of its time here\n", tools[i].name, start);
     }
     std::fflush(stdout);
 }
@@ -227,11 +226,10 @@ int main(int argc, char** argv)
             std::printf("%s is not installed: left out\n", t.name);
             continue;
         }
-        t.startup = StartupOf(t, empty.string() + ".gz");
         tools.push_back(t);
     }
     for (std::size_t size : sizes)
-        MeasureSize(dir, mix, size, tools);
+        MeasureSize(dir, mix, size, tools, empty.string() + ".gz");
     if (std::getenv("KV_BENCH_ONLY"))
         return 0;
     const long long base = benchkit::Heap().now;
