@@ -19,11 +19,11 @@ struct TConnectDialogs {
     // FIXME: the quick-connect dialog (URL, anonymous, proxy set); until it exists an input line
     // "URL:" asks for the address, anonymous on and no proxy.
     std::function<bool(HWND owner, std::string& url, bool& anonymous, int& proxy)> ShowQuickConnectDialog;
-    // FIXME: the stored-connections dialog and the session reader; until they exist no stored
-    // session can be chosen ("Function not implemented!").
+    // The stored-connections dialog and the session reader; without them no stored session can
+    // be chosen ("Function not implemented!").
     std::function<bool(HWND owner, std::string& sessionName)> ShowConnectDialog;
     std::function<bool(const std::string& sessionName, TStoredSession& session)> ReadStoredSession;
-    // FIXME: saving a quick connection as a session; until it exists closing one asks nothing.
+    // Saving a quick connection as a session; without it closing one asks nothing.
     std::function<int(HWND owner, int slot, const std::string& name)> SaveSlotAsSession;
     // FIXME: the server-type dialog; until it exists the type goes back to automatic.
     std::function<void(HWND owner, int slot)> ShowServerTypeDialog;

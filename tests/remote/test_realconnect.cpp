@@ -1,0 +1,242 @@
+// Stored sessions and proxy sets as a user keeps them: Ctrl+F and its list of sessions (connect,
+// new, edit, delete), the details form, a quick connection saved as a session when it closes, and
+// a proxy set defined from the quick-connect box. The server is a recording transport that serves
+// a folder of the test's world.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/startup.h"
+#include "mainwin/realform.h"
+#include "remote/ftpini.h"
+#include "remote/ftpsession.h"
+#include "remote/recording_transport.h"
+
+namespace {
+
+using realform::Stroke;
+using kvtest::RecordingTransport;
+
+class StoredSessions : public RealFormTest {
+protected:
+    void SetUp() override
+    {
+        RealFormTest::SetUp();
+        std::filesystem::create_directories(Host("served/pub"));
+        Write("served/pub/a.txt", "alpha");
+    }
+
+    void TearDown() override
+    {
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
+        RealFormTest::TearDown();
+    }
+
+    TKORVANE& Start()
+    {
+        TKORVANE& form = RealFormTest::Start();
+        SetTransportFactory([this](TransportKind) {
+            return std::unique_ptr<TProtoFtp>(std::make_unique<RecordingTransport>(Host("served")));
+        });
+        return form;
+    }
+
+    // A stored session as the details form would leave it.
+    static void StoreSession(const std::string& name, const std::string& host, const std::string& user = "",
+                             const std::string& password = "", const std::string& directory = "")
+    {
+        ASSERT_GT(AddStoredConnection(name), 0);
+        WriteFtpSetting(name, "host", host);
+        WriteFtpSetting(name, "username", user);
+        WriteFtpPassword(name, "password", password);
+        WriteFtpSetting(name, "directory", directory);
+    }
+
+    static std::vector<std::string> StoredList()
+    {
+        std::vector<std::string> names;
+        for (int i = 1; !StoredConnection(i).empty(); ++i)
+            names.push_back(StoredConnection(i));
+        return names;
+    }
+
+    // A control of the open dialog, found by its name.
+    template <class Control>
+    static Control* ControlOf(QWidget* dialog, const char* name)
+    {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (Screen->Forms(i)->Widget() == dialog)
+                return dynamic_cast<Control*>(Screen->Forms(i)->FindComponent(name));
+        return nullptr;
+    }
+
+    // A mouse click into a control of the open dialog.
+    static Stroke ClickOn(const char* name)
+    {
+        return Stroke::Do([name](QWidget* dialog) {
+            auto* control = ControlOf<TControl>(dialog, name);
+            ASSERT_NE(control, nullptr) << name;
+            QTest::mouseClick(control->Widget(), Qt::LeftButton);
+        });
+    }
+
+    // The connection settings file on the host.
+    std::filesystem::path SettingsFile() const
+    {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(world.root))
+            if (e.path().filename() == "kcx_ftp.ini")
+                return e.path();
+        return {};
+    }
+
+    // Every file of the world that holds this text as it is.
+    std::vector<std::string> FilesHolding(const std::string& text) const
+    {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(world.root)) {
+            if (!e.is_regular_file())
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream content;
+            content << in.rdbuf();
+            if (content.str().find(text) != std::string::npos)
+                found.push_back(e.path().string());
+        }
+        return found;
+    }
+};
+
+TEST_F(StoredSessions, CtrlFConnectsToTheSessionPickedFromTheList)
+{
+    Start();
+    StoreSession("zeta", "otherhost");
+    StoreSession("beta", "host", "me", "pw", "/pub");
+    StoreSession("alpha", "firsthost");
+    WriteFtpSetting("connections", "default", "alpha");
+    // The list is sorted and starts on the last choice: one row down is "beta".
+    AnswerNextDialog({Stroke(Qt::Key_Down), Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"Connect to ftp server"}));
+    EXPECT_EQ(PanelPath(LeftPanel), "0:/pub");
+    EXPECT_NE(RowOf(LeftPanel, "a.txt"), -1);
+    ASSERT_NE(GetSlotConnection(0), nullptr);
+    EXPECT_EQ(GetSlotConnection(0)->hostname, "host");
+    EXPECT_EQ(GetSlotConnection(0)->username, "me");
+    EXPECT_EQ(GetSlotConnection(0)->password, "pw");
+    EXPECT_EQ(ReadFtpSetting("connections", "default"), "beta");
+}
+
+TEST_F(StoredSessions, ASessionMadeInTheDetailsFormConnectsAndKeepsItsPasswordScrambled)
+{
+    Start();
+    // New connection: name, host (its "ftp://" goes), the anonymous button passed, user,
+    // password; the new session is selected and Return connects.
+    AnswerNextDialog({Stroke::Click("New connection..."), Stroke(Qt::Key_Return)});
+    AnswerNextDialog({"mine", Stroke(Qt::Key_Tab), "ftp://host", Stroke(Qt::Key_Tab), Stroke(Qt::Key_Tab), "me",
+                      Stroke(Qt::Key_Tab), "Secret-42", Stroke(Qt::Key_Tab), "/pub", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    EXPECT_EQ(StoredList(), (std::vector<std::string>{"mine"}));
+    EXPECT_EQ(ReadFtpSetting("mine", "host"), "host");
+    EXPECT_EQ(ReadSessionPassword("mine"), "Secret-42");
+    EXPECT_EQ(PanelPath(LeftPanel), "0:/pub");
+    ASSERT_NE(GetSlotConnection(0), nullptr);
+    EXPECT_EQ(GetSlotConnection(0)->username, "me");
+    EXPECT_EQ(GetSlotConnection(0)->password, "Secret-42");
+    EXPECT_EQ(FilesHolding("Secret-42"), std::vector<std::string>{}) << "no file keeps the password readable";
+    EXPECT_EQ(std::filesystem::status(SettingsFile()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(StoredSessions, EditRenamesInPlaceAndDeleteTakesTheSessionOut)
+{
+    Start();
+    StoreSession("a", "hosta");
+    StoreSession("b", "hostb", "bob", "pw");
+    StoreSession("c", "hostc");
+    WriteFtpSetting("connections", "default", "b");
+    AnswerNextDialog({Stroke::Click("Edit..."), Stroke(Qt::Key_Down), Stroke::Click("Delete"), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_End), Stroke(Qt::Key_Backspace), "bee", Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Click("Yes")});  // "Delete:" c
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(StoredList(), (std::vector<std::string>{"a", "bee"})) << "the renamed session kept its number";
+    EXPECT_EQ(ReadFtpSetting("b", "host"), "") << "no section under the old name";
+    EXPECT_EQ(ReadFtpSetting("bee", "host"), "hostb");
+    EXPECT_EQ(ReadSessionPassword("bee"), "pw");
+    EXPECT_EQ(ReadFtpSetting("c", "host"), "");
+    EXPECT_EQ(ReadFtpSetting("connections", "default"), "bee") << "Cancel still records the selection";
+    EXPECT_EQ(OpenSlotMask(), 0u);
+}
+
+TEST_F(StoredSessions, TheDetailsFormRefusesATakenNameAndDropsAKeepAliveOfZero)
+{
+    Start();
+    StoreSession("Taken", "hosta");
+    bool keepAliveChecked = false;
+    AnswerNextDialog({Stroke::Click("New connection..."), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({"TAKEN", Stroke(Qt::Key_Tab), "hostb", Stroke::Click("Send command to keep connection alive:"),
+                      ClickOn("id_keepalive_interval"), Stroke(Qt::Key_End), Stroke(Qt::Key_Backspace),
+                      Stroke(Qt::Key_Backspace), "0", Stroke(Qt::Key_Return), ClickOn("id_Change_Session"),
+                      Stroke::Do([&keepAliveChecked](QWidget* dialog) {
+                          keepAliveChecked = ControlOf<TCheckBox>(dialog, "id_keepalive")->Checked();
+                      }),
+                      Stroke(Qt::Key_End), "2", Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the name is used
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(StoredList(), (std::vector<std::string>{"Taken", "TAKEN2"}));
+    EXPECT_EQ(ReadFtpSetting("Taken", "host"), "hosta");
+    EXPECT_EQ(ReadFtpSetting("TAKEN2", "host"), "hostb");
+    EXPECT_TRUE(keepAliveChecked);
+    EXPECT_EQ(ReadFtpSetting("TAKEN2", "keepalive", "absent"), "absent") << "an interval of 0 sends nothing";
+}
+
+TEST_F(StoredSessions, AQuickConnectionIsSavedAsASessionWhenItCloses)
+{
+    Start();
+    AnswerNextDialog({"ftp://me:pw@host/pub", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(PanelPath(LeftPanel), "0:/pub");
+    AnswerNextDialog({Stroke::Click("Yes")});  // "Current session not saved, save?"
+    AnswerNextDialog({"kept", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    EXPECT_EQ(OpenSlotMask(), 0u);
+    EXPECT_EQ(StoredList(), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(ReadFtpSetting("kept", "host"), "host");
+    EXPECT_EQ(ReadFtpSetting("kept", "username"), "me");
+    EXPECT_EQ(ReadSessionPassword("kept"), "pw");
+    EXPECT_EQ(ReadFtpSetting("kept", "directory"), "/pub");
+}
+
+TEST_F(StoredSessions, AProxySetDefinedFromTheQuickConnectBoxIsUsedAndOfferedNextTime)
+{
+    Start();
+    AnswerNextDialog({"ftp://me@host/pub", Stroke::Click("Use firewall (proxy server)"), Stroke::Click("Change..."),
+                      Stroke(Qt::Key_Return)});
+    AnswerNextDialog({"proxy:1080", Stroke(Qt::Key_Tab), "fwuser", Stroke(Qt::Key_Tab), "fwpass-9",
+                      Stroke::Click("SOCKS5 (basic authentication)"), Stroke::Click("OK")});
+    Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"ftp", "Firewall settings"}));
+    EXPECT_EQ(ReadFtpSetting("firewall", "Method"), "7");
+    EXPECT_EQ(ReadFtpSetting("firewall", "host"), "proxy:1080");
+    EXPECT_EQ(ReadFtpSetting("firewall", "username"), "fwuser");
+    EXPECT_EQ(ReadFtpSetting("firewall", "default"), "1");
+    ASSERT_NE(GetSlotConnection(0), nullptr);
+    EXPECT_EQ(GetSlotConnection(0)->FirewallMode, 7);
+    EXPECT_EQ(GetSlotConnection(0)->FirewallHost, "proxy:1080");
+    EXPECT_EQ(GetSlotConnection(0)->FirewallPass, "fwpass-9");
+    EXPECT_EQ(FilesHolding("fwpass-9"), std::vector<std::string>{});
+}
+
+}  // namespace
