@@ -30,6 +30,9 @@ struct TConnectDialogs {
     // FIXME: the permission dialog (mode in, chosen mode and the undecided bits out); until it
     // exists an input line asks for the octal mode, every bit decided.
     std::function<bool(HWND owner, int& mode, int& keepMask)> ShowChmodDialog;
+    // The copy-to-server box (the target and the stored session it goes to, both in and out);
+    // without it an input line asks for the target on the source's own server.
+    std::function<bool(HWND owner, std::string& sessionName, std::string& target)> ShowCopyToServerDialog;
 };
 TConnectDialogs& ConnectDialogs();
 void ResetConnectDialogs();

@@ -27,7 +27,9 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "remote/chmoddlg.h"
 #include "remote/connectdialogs.h"
+#include "remote/copytoserver.h"
 #include "remote/quickconnect.h"
 #include "remote/ftpconnect.h"
 #include "remote/ftpini.h"
@@ -310,6 +312,10 @@ void FillConnectDialogSeams()
     };
     d.ShowConnectDialog = [](HWND owner, std::string& name) { return ShowConnectDialog(owner, name, 255); };
     d.SaveSlotAsSession = &SaveSlotAsSession;
+    d.ShowChmodDialog = [](HWND owner, int& mode, int& keepMask) { return ShowChmodDialog(owner, mode, keepMask) == 1; };
+    d.ShowCopyToServerDialog = [](HWND owner, std::string& sessionName, std::string& target) {
+        return ShowCopyToServerDialog(owner, "Copy to dir/new name:", "Remote copy", sessionName, target) == 1;
+    };
 }
 
 void FillMainSeams()

@@ -297,6 +297,10 @@ bool ShowConnectDialog(HWND owner, std::string& name, int maxLength)
     if (QApplication::instance() == nullptr)
         return false;
     TCONNECT dlg(Application != nullptr ? Application->MainForm : nullptr);
+    // A name the caller brings (the session chosen before) is selected when it is stored.
+    for (int i = 0; i < dlg.id_Connect_List->Count(); ++i)
+        if (!name.empty() && dlg.id_Connect_List->Item(i) == name)
+            dlg.id_Connect_List->SetItemIndex(i);
     const bool ok = ShowModalFor(owner, &dlg) == mrOk;
     const std::string chosen = dlg.SelectedName();
     if (!chosen.empty()) {

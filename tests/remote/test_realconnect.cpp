@@ -13,6 +13,7 @@
 #include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/recording_transport.h"
+#include "remote/s2scopy.h"
 
 namespace {
 
@@ -237,6 +238,73 @@ TEST_F(StoredSessions, AProxySetDefinedFromTheQuickConnectBoxIsUsedAndOfferedNex
     EXPECT_EQ(GetSlotConnection(0)->FirewallHost, "proxy:1080");
     EXPECT_EQ(GetSlotConnection(0)->FirewallPass, "fwpass-9");
     EXPECT_EQ(FilesHolding("fwpass-9"), std::vector<std::string>{});
+}
+
+// Permissions of several files: the boxes start gray, and a gray box keeps each file's own bit.
+TEST_F(StoredSessions, ThePermissionBoxChangesOnlyTheBitsTheUserTouched)
+{
+    Start();
+    SetTransportFactory([this](TransportKind) {
+        auto t = std::make_unique<RecordingTransport>(Host("served"));
+        for (auto [name, mode] : {std::pair{"p.sh", 0755}, std::pair{"q.txt", 0640}}) {
+            RemoteSearchRec rec = RecordingTransport::Entry(name, 0, 1);
+            rec.mode = static_cast<WORD>(mode);
+            t->extraEntries["/pub"].push_back(rec);
+        }
+        return std::unique_ptr<TProtoFtp>(std::move(t));
+    });
+    AnswerNextDialog({"ftp://me@host/pub", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_N, Qt::ControlModifier);
+    CursorTo("p.sh");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    std::string shown;
+    // The owner's Write once (gray -> clear), the owner's Execute twice (gray -> clear -> set).
+    AnswerNextDialog({Stroke::Click("Write"), Stroke::Click("Execute"), Stroke::Click("Execute"),
+                      Stroke::Do([&shown](QWidget* dialog) { shown = ControlOf<TEdit>(dialog, "ChmodEdit")->Text(); }),
+                      Stroke(Qt::Key_Return)});
+    ChooseMenuItem('F', "Change Attributes...");
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTitles.back(), "Change attributes");
+    EXPECT_EQ(shown, "---") << "other boxes are still gray";
+    auto* server = dynamic_cast<RecordingTransport*>(GetSlotConnection(0));
+    ASSERT_NE(server, nullptr);
+    const auto& calls = server->calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SendCommand SITE chmod 555 p.sh"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SendCommand SITE chmod 540 q.txt"), calls.end());
+}
+
+// A remote copy to another server: the box's button picks the stored session, whose folder
+// becomes the target, and the copy goes there with that session's login.
+TEST_F(StoredSessions, ShiftF5CopiesToTheServerOfAStoredSession)
+{
+    Start();
+    StoreSession("other", "host2", "you", "pw2", "/incoming");
+    std::vector<std::string> copies;
+    FxpSeams().FxpCopyFile = [&copies](TProtoFtp& from, TProtoFtp& to, const std::string& name,
+                                       const std::string& newName, std::uint32_t, char, bool) {
+        copies.push_back(from.hostname + ":" + from.GetDirectory() + "/" + name + " -> " + to.username + "@" +
+                         to.hostname + ":" + to.GetDirectory() + "/" + newName);
+        return 0;
+    };
+    FxpSeams().FxpCopyTree = [](TProtoFtp&, TProtoFtp&, const std::string&, const std::string&, char, WORD&, bool) {
+        return 0;
+    };
+    std::filesystem::create_directories(Host("served/incoming"));
+    AnswerNextDialog({"ftp://me@host/pub", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_N, Qt::ControlModifier);
+    CursorTo("a.txt");
+    std::string target;
+    AnswerNextDialog({Stroke::Click("Copy to server:"),
+                      Stroke::Do([&target](QWidget* dialog) { target = ControlOf<TEdit>(dialog, "Input1")->Text(); }),
+                      Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_Return)});  // the stored sessions: "other"
+    Press(Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"ftp", "Remote copy", "Connect to ftp server"}));
+    EXPECT_EQ(target, "/incoming");
+    EXPECT_EQ(copies, (std::vector<std::string>{"host:/pub/a.txt -> you@host2:/incoming/a.txt"}));
+    FxpSeams() = TFxpSeams();
 }
 
 }  // namespace
