@@ -14,6 +14,12 @@
 #include "remote/ftpsession.h"
 #include "remote/recording_transport.h"
 #include "remote/s2scopy.h"
+// After the program's own headers: the C library's socket names are macros.
+#include <QProcess>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -305,6 +311,101 @@ TEST_F(StoredSessions, ShiftF5CopiesToTheServerOfAStoredSession)
     EXPECT_EQ(target, "/incoming");
     EXPECT_EQ(copies, (std::vector<std::string>{"host:/pub/a.txt -> you@host2:/incoming/a.txt"}));
     FxpSeams() = TFxpSeams();
+}
+
+// ---- a real server ----
+
+// A free port on 127.0.0.1 (the system's choice, given back at once).
+int FreePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool Accepting(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+// vsftpd on 127.0.0.1, anonymous with the password checked against a list, serving a folder of
+// the test's world; the program's own transports reach it.
+class StoredSessionOnVsftpd : public RealFormTest {
+protected:
+    void SetUp() override
+    {
+        RealFormTest::SetUp();
+        const std::string dir = Host("vsftpd");
+        namespace fs = std::filesystem;
+        fs::create_directories(dir + "/served");
+        fs::permissions(dir + "/served", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+        std::ofstream(dir + "/emails") << "tester@korvane\n";
+        port = FreePort();
+        std::ofstream(dir + "/vsftpd.conf")
+            << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
+            << "\nbackground=NO\nrun_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\n"
+            << "anon_root=" << dir << "/served\nwrite_enable=NO\nanon_world_readable_only=NO\n"
+            << "seccomp_sandbox=NO\nxferlog_enable=NO\npasv_enable=YES\npasv_address=127.0.0.1\n"
+            << "secure_email_list_enable=YES\nemail_password_file=" << dir << "/emails\n";
+        server.setProgram("vsftpd");
+        server.setArguments({QString::fromStdString(dir + "/vsftpd.conf")});
+        server.start();
+        ASSERT_TRUE(server.waitForStarted(5000)) << "vsftpd did not start";
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {
+            up = Accepting(port);
+            if (!up)
+                server.waitForFinished(50);  // returns early only when the server ended
+        }
+        ASSERT_TRUE(up) << "vsftpd does not accept connections";
+    }
+
+    void TearDown() override
+    {
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
+        server.kill();
+        server.waitForFinished(5000);
+        RealFormTest::TearDown();
+    }
+
+    QProcess server;
+    int port = 0;
+};
+
+// As a new user would: a session typed into the details form, connected by Ctrl+F, a file
+// brought home with F5.
+TEST_F(StoredSessionOnVsftpd, ASessionMadeInTheDialogsConnectsAndAFileComesHome)
+{
+    Write("vsftpd/served/hello.txt", "hello from the server\n");
+    RealFormTest::Start();
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    AnswerNextDialog({Stroke::Click("New connection..."), Stroke(Qt::Key_Return)});
+    AnswerNextDialog({"local", Stroke(Qt::Key_Tab), host.c_str(), Stroke(Qt::Key_Tab), Stroke(Qt::Key_Tab),
+                      "anonymous", Stroke(Qt::Key_Tab), "tester@korvane", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    ASSERT_NE(RowOf(LeftPanel, "hello.txt"), -1) << PanelPath(LeftPanel);
+    CursorTo("hello.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Download to:" the other panel's folder
+    Press(Qt::Key_F5);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("right/hello.txt"), "hello from the server\n");
 }
 
 }  // namespace
