@@ -182,6 +182,21 @@ TEST_F(StoredSessions, EditRenamesInPlaceAndDeleteTakesTheSessionOut)
     EXPECT_EQ(OpenSlotMask(), 0u);
 }
 
+TEST_F(StoredSessions, OnlyTheCaseOfItsOwnNameMayChange)
+{
+    Start();
+    StoreSession("site", "hosts", "me", "pw");
+    WriteFtpSetting("connections", "default", "site");
+    AnswerNextDialog({Stroke::Click("Edit..."), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_End), Stroke(Qt::Key_Backspace), Stroke(Qt::Key_Backspace),
+                      Stroke(Qt::Key_Backspace), Stroke(Qt::Key_Backspace), "SITE", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(StoredList(), (std::vector<std::string>{"SITE"}));
+    EXPECT_EQ(ReadFtpSetting("SITE", "host"), "hosts");
+    EXPECT_EQ(ReadSessionPassword("SITE"), "pw");
+}
+
 TEST_F(StoredSessions, TheDetailsFormRefusesATakenNameAndDropsAKeepAliveOfZero)
 {
     Start();
@@ -244,6 +259,57 @@ TEST_F(StoredSessions, AProxySetDefinedFromTheQuickConnectBoxIsUsedAndOfferedNex
     EXPECT_EQ(GetSlotConnection(0)->FirewallHost, "proxy:1080");
     EXPECT_EQ(GetSlotConnection(0)->FirewallPass, "fwpass-9");
     EXPECT_EQ(FilesHolding("fwpass-9"), std::vector<std::string>{});
+}
+
+TEST_F(StoredSessions, DuplicateCopiesASessionAndNewUrlMakesOneFromAnAddress)
+{
+    Start();
+    StoreSession("a", "hosta", "u", "p", "/d");
+    WriteFtpSetting("a", "keepalive", "60,PWD");
+    ASSERT_GT(AddStoredConnection("nohost"), 0);
+    WriteFtpSetting("nohost", "username", "someone");
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke::Click("Duplicate entry..."),
+                      Stroke(Qt::Key_End), Stroke::Click("Duplicate entry..."),  // no host: a beep, no form
+                      Stroke::Click("New URL..."), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({"a copy", Stroke(Qt::Key_Return)});
+    AnswerNextDialog({"ftp://x:y@urlhost/dir", Stroke(Qt::Key_Return)});
+    AnswerNextDialog({"from[url]", Stroke(Qt::Key_Return)});  // "New title for menu entry:"
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTitles,
+              (std::vector<std::string>{"Connect to ftp server", "FTP: connection details", "ftp", "ftp"}));
+    EXPECT_EQ(StoredList(), (std::vector<std::string>{"a", "nohost", "a copy", "from(url)"}));
+    EXPECT_EQ(ReadFtpSetting("a copy", "host"), "hosta");
+    EXPECT_EQ(ReadFtpSetting("a copy", "username"), "u");
+    EXPECT_EQ(ReadSessionPassword("a copy"), "p");
+    EXPECT_EQ(ReadFtpSetting("a copy", "directory"), "/d");
+    EXPECT_EQ(ReadFtpSetting("a copy", "keepalive"), "60,PWD");
+    EXPECT_EQ(ReadFtpSetting("from(url)", "host"), "urlhost");
+    EXPECT_EQ(ReadFtpSetting("from(url)", "username"), "x");
+    EXPECT_EQ(ReadSessionPassword("from(url)"), "y");
+    EXPECT_EQ(ReadFtpSetting("from(url)", "directory"), "/dir");
+    EXPECT_EQ(ReadFtpSetting("from(url)", "anonymous"), "") << "a user name in the address: not anonymous";
+    EXPECT_EQ(FilesHolding("y@urlhost"), std::vector<std::string>{}) << "the history has no password";
+}
+
+TEST_F(StoredSessions, TheAnonymousButtonStoresTheAddressAsTheGeneralPassword)
+{
+    Start();
+    AnswerNextDialog({Stroke::Click("New connection..."), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({"anon", Stroke(Qt::Key_Tab), "host", Stroke(Qt::Key_Tab), Stroke(Qt::Key_Tab), "me",
+                      Stroke(Qt::Key_Tab), "typed", Stroke::Click("Anonymous login (e-mail address as password)"),
+                      Stroke(Qt::Key_Return)});
+    AnswerNextDialog({"me@mail.example", Stroke(Qt::Key_Return)});  // "Your e-mail address as password:"
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(ReadFtpSetting("anon", "username"), "anonymous");
+    EXPECT_EQ(ReadFtpSetting("anon", "anonymous"), "1");
+    EXPECT_EQ(ReadFtpSetting("anon", "password"), "") << "the typed password went with the button";
+    EXPECT_EQ(ReadFtpSetting("General", "e-mail"), "me@mail.example");
+    EXPECT_EQ(ReadSessionPassword("anon"), "me@mail.example");
+    for (const SeenDialog& dialog : seenDialogs)
+        for (const SeenLabel& label : dialog.labels)
+            EXPECT_TRUE(label.fits) << dialog.title << ": " << label.text << " " << label.sizes;
 }
 
 // Permissions of several files: the boxes start gray, and a gray box keeps each file's own bit.
