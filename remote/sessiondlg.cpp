@@ -33,6 +33,7 @@ constexpr int kKeepAliveRoom = 259;
 constexpr const char* kTitle = "ftp";
 constexpr const char* kNoHostSelected = "No host selected!";
 constexpr const char* kNameUsed = "The session name is already used, use another one!";
+constexpr const char* kNotWritten = "The connection settings file could not be written!";
 constexpr const char* kDefineNewType = "Define new type (for exotic servers)";
 constexpr const char* kImportTypes = "Import from file...";
 constexpr int kFirstStoredType = 3;  // the server-type list: auto, define new, import, then the types
@@ -219,23 +220,25 @@ void TCONNECT::NewUrlClick(TObject*)
         return;
     const int number = AddStoredConnection(name);
     if (number == 0) {
-        Warn(OwnerOf(this), "The connection settings file could not be written!");
+        Warn(OwnerOf(this), kNotWritten);
         return;
     }
     const UrlParts parts = SplitUrl(address);
     std::string user = parts.user;
     if (user.empty() && anonymous)
         user = "anonymous";
-    WriteFtpSetting(name, "host", parts.host);
-    WriteFtpSetting(name, "username", user);
-    WriteFtpSetting(name, "anonymous", anonymous ? "1" : "");
-    WriteFtpPassword(name, "password", parts.password);
-    WriteFtpSetting(name, "directory", parts.path);
-    WriteFtpSetting(name, "localdir", "");
-    WriteFtpSetting(name, "pasvmode", std::to_string(ReadFtpNumber("default", "pasvmode", 0)));
+    bool ok = WriteFtpSetting(name, "host", parts.host);
+    ok = WriteFtpSetting(name, "username", user) && ok;
+    ok = WriteFtpSetting(name, "anonymous", anonymous ? "1" : "") && ok;
+    ok = WriteFtpPassword(name, "password", parts.password) && ok;
+    ok = WriteFtpSetting(name, "directory", parts.path) && ok;
+    ok = WriteFtpSetting(name, "localdir", "") && ok;
+    ok = WriteFtpSetting(name, "pasvmode", std::to_string(ReadFtpNumber("default", "pasvmode", 0))) && ok;
     const std::string set = proxy > 0 ? std::to_string(proxy) : std::string();
-    WriteFtpSetting(name, "firewall", set);
-    WriteFtpSetting("firewall", "default", set);
+    ok = WriteFtpSetting(name, "firewall", set) && ok;
+    ok = WriteFtpSetting("firewall", "default", set) && ok;
+    if (!ok)
+        Warn(OwnerOf(this), kNotWritten);
     FillConnectionList(number, this);
 }
 
@@ -509,6 +512,10 @@ bool TDETAILS::SaveConnectionDetails()
         }
         if (isNew) {
             ResultNumber = AddStoredConnection(name);
+            if (ResultNumber == 0) {
+                Warn(OwnerOf(this), kNotWritten);
+                return false;
+            }
         } else {
             for (int i = 1; !StoredConnection(i).empty(); ++i)
                 if (SameNoCase(StoredConnection(i), OpenedName))
@@ -545,8 +552,12 @@ bool TDETAILS::SaveConnectionDetails()
     if (id_keepalive->Checked() && interval != 0)
         keepAlive = (std::to_string(interval) + "," + id_keepalive_command->Text()).substr(0, kKeepAliveRoom);
     ok = WriteFtpSetting(name, "keepalive", keepAlive) && ok;
-    if (!ok)
-        Warn(OwnerOf(this), "The connection settings file could not be written!");
+    // A failed write is never taken for saved: the form stays, and Cancel leaves it.
+    if (!ok) {
+        Warn(OwnerOf(this), kNotWritten);
+        OpenedName = name;
+        return false;
+    }
     return true;
 }
 
