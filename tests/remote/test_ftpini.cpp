@@ -230,7 +230,6 @@ TEST_F(FtpIniTest, AFailedWriteIsReported)
     EXPECT_EQ(AddStoredConnection("x"), 0);
 }
 
-}  // namespace
 
 // Two programs storing sessions at the same moment: each gets numbers of its own, none is lost.
 TEST_F(FtpIniTest, TwoProcessesAddingSessionsAtOnceLoseNone)
@@ -266,3 +265,5 @@ TEST_F(FtpIniTest, TwoProcessesAddingSessionsAtOnceLoseNone)
     EXPECT_EQ(names.size(), static_cast<size_t>(2 * kEach));
     EXPECT_EQ(names.count(""), 0u);
 }
+
+}  // namespace

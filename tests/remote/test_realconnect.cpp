@@ -4,6 +4,7 @@
 // a folder of the test's world.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -195,6 +196,24 @@ TEST_F(StoredSessions, OnlyTheCaseOfItsOwnNameMayChange)
     EXPECT_EQ(StoredList(), (std::vector<std::string>{"SITE"}));
     EXPECT_EQ(ReadFtpSetting("SITE", "host"), "hosts");
     EXPECT_EQ(ReadSessionPassword("SITE"), "pw");
+}
+
+TEST_F(StoredSessions, ASessionThatCouldNotBeWrittenIsNotTakenForSaved)
+{
+    Start();
+    const std::string kept = FtpSettingsFilePath;
+    std::strcpy(FtpSettingsFilePath, "C:\\no such folder\\kcx_ftp.ini");
+    AnswerNextDialog({Stroke::Click("New connection..."), Stroke(Qt::Key_Escape)});
+    bool stayed = false;
+    AnswerNextDialog({"lost", Stroke(Qt::Key_Tab), "host", Stroke(Qt::Key_Return),
+                      Stroke::Do([&stayed](QWidget* dialog) { stayed = dialog->isVisible(); }), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the file could not be written; the form stays
+    Press(Qt::Key_F, Qt::ControlModifier);
+    std::strcpy(FtpSettingsFilePath, kept.c_str());
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find("could not be written"), std::string::npos) << answeredTexts[0];
+    EXPECT_TRUE(stayed) << "the details form stayed after the failed write";
 }
 
 TEST_F(StoredSessions, TheDetailsFormRefusesATakenNameAndDropsAKeepAliveOfZero)
