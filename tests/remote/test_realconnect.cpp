@@ -139,6 +139,27 @@ TEST_F(StoredSessions, CtrlFConnectsToTheSessionPickedFromTheList)
     EXPECT_EQ(ReadFtpSetting("connections", "default"), "beta");
 }
 
+TEST_F(StoredSessions, ADoubleClickOnASessionConnectsToIt)
+{
+    Start();
+    StoreSession("first", "elsewhere");
+    StoreSession("second", "host", "me", "pw", "/pub");
+    AnswerNextDialog({Stroke::Do([](QWidget* dialog) {
+        auto* list = ControlOf<TListBox>(dialog, "id_Connect_List");
+        ASSERT_NE(list, nullptr);
+        const TRect row = list->ItemRect(1);
+        const QPoint at((row.left + row.right) / 2 + 2, (row.top + row.bottom) / 2 + 2);  // inside the border
+        // What a desktop delivers for a double click: the first click, then the second as a double.
+        QTest::mouseClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, at);
+    })});
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    EXPECT_EQ(PanelPath(LeftPanel), "0:/pub");
+    EXPECT_EQ(ReadFtpSetting("connections", "default"), "second");
+}
+
 TEST_F(StoredSessions, ASessionMadeInTheDetailsFormConnectsAndKeepsItsPasswordScrambled)
 {
     Start();
