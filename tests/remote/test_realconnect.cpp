@@ -15,6 +15,7 @@
 #include "remote/ftpsession.h"
 #include "remote/recording_transport.h"
 #include "remote/s2scopy.h"
+#include "remote/servertypes.h"
 // After the program's own headers: the C library's socket names are macros.
 #include <QProcess>
 #include <arpa/inet.h>
@@ -235,6 +236,22 @@ TEST_F(StoredSessions, ASessionThatCouldNotBeWrittenIsNotTakenForSaved)
     ASSERT_EQ(answeredTexts.size(), 1u);
     EXPECT_NE(answeredTexts[0].find("could not be written"), std::string::npos) << answeredTexts[0];
     EXPECT_TRUE(stayed) << "the details form stayed after the failed write";
+}
+
+TEST_F(StoredSessions, TheServerTypeChosenByKeyIsStoredWithTheSession)
+{
+    Start();
+    WriteServerType(FtpSettingsFilePath, "MyType", "nnnnn", {});
+    std::vector<realform::Stroke> keys{"typed", Stroke(Qt::Key_Tab), "h"};
+    for (int i = 0; i < 8; ++i)  // past the login, the folders and the commands to the server type
+        keys.push_back(Stroke(Qt::Key_Tab));
+    keys.push_back(Stroke(Qt::Key_End));
+    keys.push_back(Stroke(Qt::Key_Return));
+    AnswerNextDialog({Stroke::Click("New connection..."), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog(keys);
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(ReadFtpSetting("typed", "hosttype"), "MyType");
 }
 
 TEST_F(StoredSessions, TheDetailsFormRefusesATakenNameAndDropsAKeepAliveOfZero)
