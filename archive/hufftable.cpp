@@ -2,6 +2,7 @@
 #include "archive/hufftable.h"
 
 #include <algorithm>
+#include <array>
 
 // ---- file-local helpers ----
 
@@ -9,14 +10,21 @@ namespace huffdetail {
 
 // The lowest n bits of code, mirrored (canonical codes are defined most significant bit first,
 // the input is read least significant bit first).
+constexpr std::array<std::uint8_t, 256> MakeByteReversals()
+{
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned i = 0; i < 8; ++i)
+            t[b] |= static_cast<std::uint8_t>(((b >> i) & 1u) << (7 - i));
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> ByteReversed = MakeByteReversals();
+
 unsigned ReverseBits(unsigned code, unsigned n)
 {
-    unsigned r = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        r = (r << 1) | (code & 1u);
-        code >>= 1;
-    }
-    return r;
+    static_assert(HuffMaxCodeBits <= 16, "codes are mirrored as 16-bit values");
+    const unsigned mirrored = (ByteReversed[code & 0xFFu] << 8) | ByteReversed[(code >> 8) & 0xFFu];
+    return mirrored >> (16 - n);
 }
 
 // Puts entry at every slot whose low `bits` bits are `index`, within a table of 2^size slots.

@@ -21,10 +21,14 @@
 
 enum HuffKind : std::uint32_t {
     HuffLiteral = 0,   // a literal byte, or for other tables the symbol number
-    HuffBase = 1,      // a length or distance: base value + extra bits
-    HuffEnd = 2,       // end of block
-    HuffLink = 3,      // link to a sub-table
-    HuffInvalid = 4,   // a symbol with no meaning, or an unused code
+    // Made only by inflate's root tables: two literals whose codes together fit the lookup bits,
+    // the first in bits 16-23 of the value, the second in bits 24-31; the code bits cover both.
+    // Kinds 0 and 1 differ only in bit 5, so one test tells a literal entry of either kind.
+    HuffLiteralPair = 1,
+    HuffBase = 2,      // a length or distance: base value + extra bits
+    HuffEnd = 3,       // end of block
+    HuffLink = 4,      // link to a sub-table
+    HuffInvalid = 5,   // a symbol with no meaning, or an unused code
 };
 
 constexpr std::uint32_t HuffEntry(HuffKind kind, std::uint32_t value, std::uint32_t extra = 0)
@@ -35,6 +39,10 @@ constexpr unsigned HuffCodeBits(std::uint32_t e) { return e & 31u; }
 constexpr HuffKind HuffKindOf(std::uint32_t e) { return static_cast<HuffKind>((e >> 5) & 7u); }
 constexpr unsigned HuffExtraBits(std::uint32_t e) { return (e >> 8) & 31u; }
 constexpr unsigned HuffValue(std::uint32_t e) { return e >> 16; }
+// A literal or a literal pair.
+constexpr bool HuffIsLiteral(std::uint32_t e) { return (e & (6u << 5)) == 0; }
+static_assert(HuffIsLiteral(HuffLiteralPair << 5) && !HuffIsLiteral(HuffBase << 5) &&
+              !HuffIsLiteral(HuffEnd << 5) && !HuffIsLiteral(HuffLink << 5) && !HuffIsLiteral(HuffInvalid << 5));
 
 // Longest code of any table (implode uses 16; deflate 15) and the most symbols of one table.
 constexpr unsigned HuffMaxCodeBits = 16;

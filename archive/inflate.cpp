@@ -6,6 +6,12 @@
 // locals and runs while at least FastInputMargin input bytes and FastOutputMargin bytes of the
 // half are left, so it needs no checks but those of the data; the careful loop handles the rest
 // one symbol at a time through the stream's own refill and flush.
+//
+// The literal/length tables are read 11 bits at a time (9 for the fixed code), so that nearly
+// every code is found in the root table. After a root table is built, its entries are made
+// richer for the loops (JoinRootEntries): where a literal's code leaves room in the lookup bits
+// for a second literal's whole code, the entry carries both (HuffLiteralPair); where a length's
+// code and its extra bits fit, the entry carries the length itself (no extra bits left to read).
 #include "archive/inflate.h"
 
 #include <algorithm>
@@ -23,8 +29,11 @@ namespace inflatedetail {
 constexpr unsigned LitLenCodes = 288;
 constexpr unsigned DistCodes = 32;
 constexpr unsigned MaxCodeBits = 15;
-constexpr unsigned FixedLitBits = 7, FixedDistBits = 5;
-constexpr unsigned DynamicLitBits = 9, DynamicDistBits = 6, CodeLengthBits = 7;
+constexpr unsigned FixedLitBits = 9, FixedDistBits = 5;
+constexpr unsigned DynamicLitBits = 11, DynamicDistBits = 8, CodeLengthBits = 7;
+// A dynamic code whose sub-tables would not fit beside an 11-bit root is read 9 bits at a time.
+constexpr unsigned NarrowLitBits = 9, NarrowDistBits = 6;
+constexpr unsigned MaxRootBits = 11;
 constexpr std::size_t DeflateWindow = 32768, Deflate64Window = 65536;
 
 constexpr std::array<std::uint16_t, 29> LengthBase = {
@@ -44,8 +53,11 @@ constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
 
 // Worst case of one fast-loop round: two refills of at most 7 bytes each, each loading 8 bytes.
 constexpr std::ptrdiff_t FastInputMargin = 16;
-// A deflate match (258) plus the 8-byte word the copy may write past it.
-constexpr std::size_t FastOutputMargin = 258 + 8;
+// The copies move 16-byte words, so they may write up to 15 bytes past a match's end.
+constexpr std::size_t CopyWord = 16;
+// One round of the fast loop: three literal entries of two bytes each, then a deflate match
+// (258) and the word its copy may write past it.
+constexpr std::size_t FastOutputMargin = 3 * 2 + 258 + CopyWord;
 static_assert(MaxCodeBits + 16 <= 56, "a length code and its extra bits fit one refill");
 static_assert(MaxCodeBits + 14 <= 56, "a distance code and its extra bits fit one refill");
 
@@ -92,6 +104,7 @@ struct InflateTables {
 struct Decoder {
     UnzipStream& s;
     const SymbolSets& symbols;
+    bool deflate64 = false;
     InflateFault fault = InflateFault::None;
     std::unique_ptr<InflateTables> tables = std::make_unique<InflateTables>();
 
@@ -102,7 +115,7 @@ struct Decoder {
     }
 };
 
-std::uint64_t Load64(const BYTE* p)
+inline std::uint64_t Load64(const BYTE* p)
 {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
@@ -122,6 +135,33 @@ std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
     }
     s.DropBits(HuffCodeBits(e));
     return e;
+}
+
+// Makes the root entries of a literal/length table carry what one lookup can tell: two whole
+// literals, or a whole length. Slot i holds the next lookupBits bits of the input, so after an
+// entry's code of c bits, slot i >> c is where the next code starts; its entry is known from those
+// lookupBits - c bits alone when its own code is no longer than that.
+void JoinRootEntries(HuffTable& t)
+{
+    const unsigned bits = t.lookupBits;
+    const unsigned slots = 1u << bits;
+    std::array<std::uint32_t, 1u << MaxRootBits> plain;
+    std::copy_n(t.entry.begin(), slots, plain.begin());
+    for (unsigned i = 0; i < slots; ++i) {
+        const std::uint32_t e = plain[i];
+        const unsigned used = HuffCodeBits(e);
+        const unsigned left = bits - used;
+        if (HuffKindOf(e) == HuffLiteral) {
+            const std::uint32_t next = plain[i >> used];
+            if (HuffKindOf(next) == HuffLiteral && HuffCodeBits(next) <= left)
+                t.entry[i] = ((HuffValue(e) | (HuffValue(next) << 8)) << 16) |
+                             (static_cast<std::uint32_t>(HuffLiteralPair) << 5) | (used + HuffCodeBits(next));
+        } else if (HuffKindOf(e) == HuffBase && HuffExtraBits(e) <= left) {
+            const unsigned extra = HuffExtraBits(e);
+            const unsigned value = HuffValue(e) + ((i >> used) & ((1u << extra) - 1));
+            t.entry[i] = HuffEntry(HuffBase, value) | (used + extra);
+        }
+    }
 }
 
 // ---- blocks ----
@@ -217,10 +257,15 @@ DecodeResult ReadDynamicTables(Decoder& d)
 
     const std::span<const std::uint8_t> lit(lens.data(), nlit);
     const std::span<const std::uint8_t> dist(lens.data() + nlit, ndist);
-    if (BuildHuffTable(t.litLen, lit, d.symbols.litLen, DynamicLitBits, MaxCodeBits) != HuffComplete ||
-        t.litLen.lookupBits == 0)
+    HuffBuildResult lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, DynamicLitBits, MaxCodeBits);
+    if (lr == HuffNoRoom)
+        lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, NarrowLitBits, MaxCodeBits);
+    if (lr != HuffComplete || t.litLen.lookupBits == 0)
         return d.Fail(DecodeBadData, InflateFault::LiteralCode);
-    const HuffBuildResult r = BuildHuffTable(t.dist, dist, d.symbols.dist, DynamicDistBits, MaxCodeBits);
+    JoinRootEntries(t.litLen);
+    HuffBuildResult r = BuildHuffTable(t.dist, dist, d.symbols.dist, DynamicDistBits, MaxCodeBits);
+    if (r == HuffNoRoom)
+        r = BuildHuffTable(t.dist, dist, d.symbols.dist, NarrowDistBits, MaxCodeBits);
     const bool literalsOnly = nlit < 258;
     if (r > HuffIncomplete || (t.dist.lookupBits == 0 && !literalsOnly))
         return d.Fail(DecodeBadData, InflateFault::DistanceCode);
@@ -249,14 +294,109 @@ DecodeResult BuildFixedTables(Decoder& d)
         return static_cast<DecodeResult>(r);
     if (BuildHuffTable(t.fixedDist, dist, d.symbols.dist, FixedDistBits, MaxCodeBits) > HuffIncomplete)
         return DecodeBadData;
+    JoinRootEntries(t.fixedLitLen);
     t.fixedBuilt = true;
     return DecodeOk;
 }
 
+// Copies a match of length bytes from distance back, inside the window, in whole words: it may
+// write up to CopyWord - 1 bytes past the match's end. A source closer than a word overlaps the
+// bytes being written, so those are copied by the pattern they repeat.
+inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
+{
+    static_assert(CopyWord == 16, "the copies below move 16 or 8 bytes at a time");
+    BYTE* const end = dst + length;
+    const BYTE* src = dst - distance;
+    if (distance >= 16) {
+        do {
+            std::memcpy(dst, src, 16);
+            dst += 16;
+            src += 16;
+        } while (dst < end);
+    } else if (distance >= 8) {
+        do {
+            std::memcpy(dst, src, 8);
+            std::memcpy(dst + 8, src + 8, 8);
+            dst += 16;
+            src += 16;
+        } while (dst < end);
+    } else if (distance == 1) {
+        const std::uint64_t v = 0x0101010101010101ull * *src;
+        do {
+            std::memcpy(dst, &v, 8);
+            std::memcpy(dst + 8, &v, 8);
+            dst += 16;
+        } while (dst < end);
+    } else {
+        // The first eight bytes one by one; then the pattern (period distance) repeats from a
+        // whole number of periods at least eight bytes back.
+        for (int k = 0; k < 8; ++k)
+            dst[k] = src[k];
+        const std::size_t back = distance * ((8 + distance - 1) / distance);
+        for (dst += 8; dst < end; dst += 8)
+            std::memcpy(dst, dst - back, 8);
+    }
+}
+
+// The entry of the next code in a table; a link is followed, its root bits dropped.
+// Links and invalid entries share one kind bit, so that the common entries pass one test.
+constexpr std::uint32_t RareKindBit = 4u << 5;
+static_assert((HuffLink << 5) & RareKindBit && (HuffInvalid << 5) & RareKindBit &&
+              !((HuffLiteral << 5) & RareKindBit) && !((HuffLiteralPair << 5) & RareKindBit) &&
+              !((HuffBase << 5) & RareKindBit) && !((HuffEnd << 5) & RareKindBit));
+
+inline std::uint32_t LookUp(const HuffTable& t, std::uint64_t mask, std::uint64_t& bb, unsigned& bc)
+{
+    std::uint32_t e = t.entry[bb & mask];
+    if ((e & RareKindBit) && HuffKindOf(e) == HuffLink) [[unlikely]] {
+        bb >>= t.lookupBits;
+        bc -= t.lookupBits;
+        e = t.entry[HuffValue(e) + (bb & ((1u << HuffExtraBits(e)) - 1))];
+    }
+    return e;
+}
+
+// Drops an entry's code bits.
+inline void Consume(std::uint32_t e, std::uint64_t& bb, unsigned& bc)
+{
+    bb >>= HuffCodeBits(e);
+    bc -= HuffCodeBits(e);
+}
+
+// Stores a literal entry's one or two bytes. Both bytes are stored either way; a single
+// literal's second byte is overwritten by what comes next.
+inline void PutLiterals(BYTE* win, std::size_t& pos, std::uint32_t e)
+{
+    const std::uint16_t two = static_cast<std::uint16_t>(HuffValue(e));
+    std::memcpy(win + pos, &two, 2);
+    static_assert(HuffLiteral == 0 && HuffLiteralPair == 1, "the kind's low bit counts the second byte");
+    pos += 1 + ((e >> 5) & 1u);
+}
+
+// Refills the bit buffer to at least 56 bits without a branch: it loads the next eight bytes
+// above the bits held and advances by the whole bytes that fitted.
+inline void Refill(const BYTE*& in, std::uint64_t& bb, unsigned& bc)
+{
+    bb |= Load64(in) << bc;
+    in += (63 - bc) >> 3;
+    bc |= 56;
+}
+
 // The fast loop. Answers true when it stopped at the end of the block (done) or at bad data
 // (result set); false when it ran out of margin and the careful loop must go on.
+//
+// One round refills, then takes up to three literal entries (each a code of at most 15 bits, so
+// 45 of the 56 bits), or literals followed by a length; before the length's extra bits (at most
+// 16, for Deflate64) it refills again, which leaves room for those, a distance code (15) and its
+// extra bits (14). So a round reads at most two refills of input (FastInputMargin) and writes at
+// most three literal entries and a match (FastOutputMargin), and the loop checks both once per
+// round. Only Deflate64 has matches longer than the margin (Long).
+template <bool Long>
 bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& done, DecodeResult& result)
 {
+    static_assert(258 + CopyWord <= FastOutputMargin, "a deflate match always fits the margin");
+    static_assert(3 * MaxCodeBits <= 56 - 8, "three literal codes fit one refill");
+    static_assert(16 + 2 * MaxCodeBits <= 56, "a length's extra bits and a distance fit one refill");
     UnzipStream& s = d.s;
     const BYTE* in = s.inNext;
     const BYTE* const inLimit = s.inEnd - FastInputMargin;
@@ -266,52 +406,50 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     std::size_t pos = s.outPos;
     const std::size_t halfEnd = s.flushedPos + s.windowSize;
     const std::size_t posLimit = halfEnd - FastOutputMargin;
+    const std::size_t windowEnd = s.window.size();
+    // Held in locals: the window's stores may alias any field of the stream.
+    const std::size_t farthest = s.windowSize;
     const std::uint64_t litMask = (1u << lit.lookupBits) - 1;
     const std::uint64_t distMask = (1u << dist.lookupBits) - 1;
     bool stopped = false;
 
     while (in <= inLimit && pos <= posLimit) {
-        bb |= Load64(in) << bc;
-        in += (63 - bc) >> 3;
-        bc |= 56;
-        std::uint32_t e = lit.entry[bb & litMask];
-        if (HuffKindOf(e) == HuffLink) {
-            bb >>= lit.lookupBits;
-            bc -= lit.lookupBits;
-            e = lit.entry[HuffValue(e) + (bb & ((1u << HuffExtraBits(e)) - 1))];
+        Refill(in, bb, bc);
+        std::uint32_t e = LookUp(lit, litMask, bb, bc);
+        if (HuffIsLiteral(e)) {
+            Consume(e, bb, bc);
+            PutLiterals(win, pos, e);
+            e = LookUp(lit, litMask, bb, bc);
+            if (HuffIsLiteral(e)) {
+                Consume(e, bb, bc);
+                PutLiterals(win, pos, e);
+                e = LookUp(lit, litMask, bb, bc);
+                if (HuffIsLiteral(e)) {
+                    Consume(e, bb, bc);
+                    PutLiterals(win, pos, e);
+                    continue;
+                }
+            }
         }
-        bb >>= HuffCodeBits(e);
-        bc -= HuffCodeBits(e);
-        const HuffKind kind = HuffKindOf(e);
-        if (kind == HuffLiteral) {
-            win[pos++] = static_cast<BYTE>(HuffValue(e));
-            continue;
-        }
-        if (kind != HuffBase) {
-            if (kind == HuffEnd)
+        Consume(e, bb, bc);
+        if (HuffKindOf(e) != HuffBase) [[unlikely]] {
+            if (HuffKindOf(e) == HuffEnd)
                 done = true;
             else
                 result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
             stopped = true;
             break;
         }
+        Refill(in, bb, bc);
         const unsigned lenExtra = HuffExtraBits(e);
         const std::size_t length = HuffValue(e) + (bb & ((1u << lenExtra) - 1));
         bb >>= lenExtra;
         bc -= lenExtra;
 
-        bb |= Load64(in) << bc;
-        in += (63 - bc) >> 3;
-        bc |= 56;
-        e = dist.entry[bb & distMask];
-        if (HuffKindOf(e) == HuffLink) {
-            bb >>= dist.lookupBits;
-            bc -= dist.lookupBits;
-            e = dist.entry[HuffValue(e) + (bb & ((1u << HuffExtraBits(e)) - 1))];
-        }
-        bb >>= HuffCodeBits(e);
-        bc -= HuffCodeBits(e);
-        if (HuffKindOf(e) != HuffBase) {
+        e = LookUp(dist, distMask, bb, bc);
+        Consume(e, bb, bc);
+        // A distance entry is a base or invalid.
+        if (e & RareKindBit) [[unlikely]] {
             result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
             stopped = true;
             break;
@@ -321,8 +459,10 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         bb >>= distExtra;
         bc -= distExtra;
 
-        if (distance > pos || length + 8 > halfEnd - pos) {
-            // The source wraps round the window, or the match runs past this half: careful copy.
+        const bool pastMargin = Long && length + CopyWord > halfEnd - pos;
+        if (pastMargin || distance > farthest) [[unlikely]] {
+            // A Deflate64 match longer than the margin (the careful copy flushes on the way), or
+            // a distance beyond the window the caller set up.
             s.inNext = in;
             s.bitBuf = bb & ((1ull << bc) - 1);
             s.bitCount = bc;
@@ -333,22 +473,18 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
             }
             return false;
         }
-        BYTE* dst = win + pos;
-        const BYTE* src = dst - distance;
-        pos += length;
-        if (distance >= 8) {
-            BYTE* const end = dst + length;
-            do {
-                std::memcpy(dst, src, 8);
-                dst += 8;
-                src += 8;
-            } while (dst < end);
-        } else if (distance == 1) {
-            std::memset(dst, *src, length);
+        BYTE* const dst = win + pos;
+        if (distance > pos) {
+            // The source starts in the other half, at the window's end (distance is at most one
+            // window, and the lower half is being filled): its part there, then the rest.
+            const std::size_t wrapped = std::min(distance - pos, length);
+            std::memcpy(dst, win + windowEnd - (distance - pos), wrapped);
+            if (wrapped < length)
+                CopyMatchFast(dst + wrapped, distance, length - wrapped);
         } else {
-            for (std::size_t k = 0; k < length; ++k)
-                dst[k] = src[k];
+            CopyMatchFast(dst, distance, length);
         }
+        pos += length;
     }
     s.inNext = in;
     s.bitBuf = bb & ((1ull << bc) - 1);
@@ -365,6 +501,10 @@ DecodeResult CarefulCode(Decoder& d, const HuffTable& lit, const HuffTable& dist
     const HuffKind kind = HuffKindOf(e);
     if (kind == HuffLiteral)
         return s.PutByte(static_cast<BYTE>(HuffValue(e))) ? DecodeOk : DecodeWriteFailed;
+    if (kind == HuffLiteralPair)
+        return s.PutByte(static_cast<BYTE>(HuffValue(e))) && s.PutByte(static_cast<BYTE>(HuffValue(e) >> 8))
+                   ? DecodeOk
+                   : DecodeWriteFailed;
     if (kind == HuffEnd) {
         done = true;
         return DecodeOk;
@@ -395,7 +535,9 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
         if (s.inEnd - s.inNext >= FastInputMargin &&
             s.outPos + FastOutputMargin <= s.flushedPos + s.windowSize) {
             DecodeResult result = DecodeOk;
-            if (FastCodes(d, lit, dist, done, result)) {
+            const bool stopped = d.deflate64 ? FastCodes<true>(d, lit, dist, done, result)
+                                             : FastCodes<false>(d, lit, dist, done, result);
+            if (stopped) {
                 if (result != DecodeOk || done)
                     return result;
             }
@@ -416,7 +558,7 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
 DecodeResult Inflate(UnzipStream& s, bool deflate64, InflateFault* fault)
 {
     using namespace inflatedetail;
-    Decoder d{s, deflate64 ? Deflate64Symbols : DeflateSymbols};
+    Decoder d{s, deflate64 ? Deflate64Symbols : DeflateSymbols, deflate64};
     s.ResetInput();
     DecodeResult result = DecodeOk;
     for (bool last = false; !last && result == DecodeOk;) {

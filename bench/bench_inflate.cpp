@@ -1,21 +1,25 @@
-// Unpacking a 256 MiB deflated member: our inflate (with its CRC-32, as the unzip engine runs it)
-// against zlib's raw inflate with zlib's crc32 over the same stream, and against `unzip -p` on
-// the archive. Prints each time and the ratios (theirs / ours; above 1 means ours is faster).
-// The member is made by `zip -6`; without zip, zlib makes the stream and unzip is left out.
+// Unpacking a gzip member as a user would meet one: a mix of this machine's own files (C and C++
+// headers, shared libraries, PNG icons, in that order of weight, the way a source or program
+// archive holds them) at three sizes 10x apart, packed by `gzip -6`.
+//
+// Ours: the program's inflate with its CRC-32, as the unzip engine runs it, in memory (output
+// discarded, CRC and size checked). Anchors, in the same alternating rounds:
+// - `libdeflate-gzip -t` and `igzip -t` on the file (the fastest decoders there are; run as
+//   programs, so their times include starting the program and reading the warm file). In each
+//   round the tool also tests an empty member: a second ratio takes that start-up off its time,
+//   where the work is at least three times the start-up.
+// - zlib's inflate with zlib's crc32 in the same process.
+// The ratio is ours/theirs per round, median and p25-p75 (below 1 means ours is faster).
+// KV_BENCH_ONLY=ours runs ours alone, five times per size, untimed (for perf).
 #include <zlib.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "archive/inflate.h"
+#include "bench/benchkit.h"
 #include "tests/archive/memstream.h"
 
 namespace fs = std::filesystem;
@@ -23,67 +27,98 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-constexpr std::size_t MemberSize = 256u << 20;
+constexpr int Rounds = 7;
 
-// Text-like data with repeats, compressing about 3:1 like ordinary documents.
-Bytes SampleData(std::size_t size)
+Bytes ReadFile(const fs::path& path)
 {
-    static const char* words[] = {"archive ", "member ", "window ", "deflate ", "panel ", "the ", "of ",
-                                  "Korvane ", "file ", "\r\n", "0x1F8B ", "copy ", "target ", "folder "};
+    std::ifstream f(path, std::ios::binary);
+    std::error_code ec;
+    Bytes out(static_cast<std::size_t>(fs::file_size(path, ec)));
+    if (ec)
+        out.clear();
+    f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(std::max<std::streamsize>(f.gcount(), 0)));
+    return out;
+}
+
+// The files of one kind under a folder, in a fixed order.
+std::vector<fs::path> FilesOf(const fs::path& root, const std::string& suffix)
+{
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && !it->is_symlink(ec) && name.size() > suffix.size() &&
+            name.find(suffix) != std::string::npos)
+            out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// size bytes of whole files taken in turn from the three kinds, about 55% text, 35% programs and
+// 10% packed images by bytes; a kind that runs out starts over.
+Bytes MixedData(std::size_t size)
+{
+    const std::vector<fs::path> kinds[3] = {FilesOf("/usr/include", ".h"),
+                                            FilesOf("/usr/lib/x86_64-linux-gnu", ".so."),
+                                            FilesOf("/usr/share/icons", ".png")};
+    const double share[3] = {0.55, 0.35, 0.10};
+    std::size_t next[3] = {0, 0, 0};
+    std::size_t taken[3] = {0, 0, 0};
     Bytes out;
     out.reserve(size);
-    std::uint32_t x = 12345;
     while (out.size() < size) {
-        x = x * 1103515245u + 12345u;
-        const char* w = words[(x >> 16) % 14];
-        out.insert(out.end(), w, w + std::char_traits<char>::length(w));
-        if (((x >> 8) & 15) == 0)
-            out.push_back(static_cast<std::uint8_t>(x >> 24));
+        int k = 0;
+        for (int i = 1; i < 3; ++i)
+            if (!kinds[i].empty() && taken[i] / share[i] < taken[k] / share[k])
+                k = i;
+        if (kinds[k].empty())
+            break;
+        const Bytes file = ReadFile(kinds[k][next[k]++ % kinds[k].size()]);
+        out.insert(out.end(), file.begin(), file.end());
+        taken[k] += file.size();
     }
     out.resize(size);
     return out;
 }
 
-double Seconds(const std::function<bool()>& run, bool& ok)
-{
-    const auto start = std::chrono::steady_clock::now();
-    ok = run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 unsigned Word(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 std::uint32_t Long(const Bytes& b, std::size_t at) { return Word(b, at) | (std::uint32_t(Word(b, at + 2)) << 16); }
 
-Bytes RawDeflate(const Bytes& data)
+// The deflate data of a gzip member (RFC 1952: fixed header, optional fields by the flags).
+std::span<const BYTE> DeflateOf(const Bytes& gz)
 {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, data.size()));
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    const unsigned flags = gz[3];
+    std::size_t at = 10;
+    if (flags & 4)
+        at += 2 + Word(gz, at);
+    for (unsigned bit : {8u, 16u})
+        if (flags & bit)
+            while (gz[at++] != 0) {
+            }
+    if (flags & 2)
+        at += 2;
+    return std::span<const BYTE>(gz.data() + at, gz.size() - at - 8);
 }
 
-bool OursInflate(const Bytes& packed, std::uint32_t expectedCrc)
+bool OursInflate(std::span<const BYTE> packed, std::uint32_t crc, std::size_t size)
 {
     MemoryUnzipStream s(packed);
     s.keepOutput = false;
     s.BeginMember(packed.size(), 32768);
-    return Inflate(s, false) == DecodeOk && ~s.crc == expectedCrc && s.bytesWritten == MemberSize;
+    return Inflate(s, false) == DecodeOk && ~s.crc == crc && s.bytesWritten == size;
 }
 
-bool ZlibInflate(const Bytes& packed, std::uint32_t expectedCrc)
+bool ZlibInflate(std::span<const BYTE> packed, std::uint32_t expectedCrc, Bytes& chunk)
 {
     z_stream z{};
     inflateInit2(&z, -15);
     z.next_in = const_cast<Bytef*>(packed.data());
     z.avail_in = static_cast<uInt>(packed.size());
-    Bytes chunk(32768);
     uLong crc = crc32(0, nullptr, 0);
     int rc;
     do {
@@ -96,47 +131,113 @@ bool ZlibInflate(const Bytes& packed, std::uint32_t expectedCrc)
     return rc == Z_STREAM_END && crc == expectedCrc;
 }
 
+struct Tool {
+    const char* name;
+    std::string program;
+};
+
+void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const std::vector<Tool>& tools,
+                 const fs::path& empty)
+{
+    const fs::path raw = dir / ("mix" + std::to_string(size >> 20) + "m");
+    const fs::path gz = raw.string() + ".gz";
+    if (!fs::exists(gz)) {
+        std::ofstream(raw, std::ios::binary)
+            .write(reinterpret_cast<const char*>(mix.data()), static_cast<std::streamsize>(size));
+        benchkit::Run({"gzip", "-6", "-n", "-f", raw.string()});
+    }
+    const Bytes file = ReadFile(gz);
+    const std::span<const BYTE> packed = DeflateOf(file);
+    const std::uint32_t crc = Long(file, file.size() - 8);
+    Bytes chunk(1u << 16);
+    bool ok = true;
+    if (const char* only = std::getenv("KV_BENCH_ONLY"); only && std::string(only) == "ours") {
+        // Ours alone, five times, for `perf record`; the fastest time is printed.
+        std::vector<double> t;
+        for (int i = 0; i < 5; ++i)
+            t.push_back(benchkit::Time([&] { ok = OursInflate(packed, crc, size); }));
+        std::printf("ours alone, %zu MiB: fastest of 5 %.4f s%s\n", size >> 20, benchkit::Quantile(t, 0),
+                    ok ? "" : " (WRONG OUTPUT)");
+        return;
+    }
+
+    benchkit::Pair vsZlib;
+    std::vector<benchkit::Pair> vsTool(tools.size()), vsToolWork(tools.size());
+    std::vector<std::vector<double>> startups(tools.size());
+    for (int round = 0; round <= Rounds; ++round) {
+        std::vector<double> ours;
+        auto timeOurs = [&] {
+            ours.push_back(benchkit::Time([&] { ok = OursInflate(packed, crc, size) && ok; }));
+        };
+        timeOurs();
+        const double z = benchkit::Time([&] { ok = ZlibInflate(packed, crc, chunk) && ok; });
+        std::vector<double> theirs, startup;
+        for (const Tool& tool : tools) {
+            timeOurs();
+            theirs.push_back(benchkit::Time([&] { ok = benchkit::Run({tool.program, "-t", gz.string()}) && ok; }));
+            startup.push_back(benchkit::Time([&] { benchkit::Run({tool.program, "-t", empty.string()}); }));
+        }
+        if (round == 0)
+            continue; // warms both sides
+        vsZlib.Add(ours[0], z);
+        for (std::size_t i = 0; i < tools.size(); ++i) {
+            vsTool[i].Add(ours[i + 1], theirs[i]);
+            vsToolWork[i].Add(ours[i + 1], std::max(theirs[i] - startup[i], 1e-6));
+            startups[i].push_back(startup[i]);
+        }
+    }
+    const double mib = static_cast<double>(size) / (1 << 20);
+    std::printf("inflate+CRC %.0f MiB (packed %.1f MiB), ours in memory %.0f MiB/s%s\n", mib,
+                static_cast<double>(packed.size()) / (1 << 20), mib / benchkit::Quantile(vsZlib.ours, 0.5),
+                ok ? "" : "  (WRONG OUTPUT OR A TOOL FAILED)");
+    std::printf("  vs zlib in memory: %s\n", vsZlib.Figures("zlib").c_str());
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        std::printf("  vs %s -t (program): %s\n", tools[i].name, vsTool[i].Figures(tools[i].name).c_str());
+        const double start = benchkit::Quantile(startups[i], 0.5);
+        if (benchkit::Quantile(vsTool[i].theirs, 0.5) >= 3 * start)
+            std::printf("  vs %s -t less its start-up (%.4f s): %s\n", tools[i].name, start,
+                        vsToolWork[i].Figures(tools[i].name).c_str());
+        else
+            std::printf("  %s: its start-up (%.4f s) is a third or more of its time here\n", tools[i].name, start);
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const fs::path dir = fs::temp_directory_path() / ("kvbench-inflate-" + std::to_string(::getpid()));
+    std::vector<std::size_t> sizes = {1u << 20, 10u << 20, 100u << 20};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])) << 20);
+    }
+    const fs::path dir = fs::path(benchkit::OwnFolder()) / "inflate-data";
     fs::create_directories(dir);
-    const Bytes data = SampleData(MemberSize);
-    const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
-    Bytes packed;
-    bool haveZip = false;
-    {
-        std::ofstream(dir / "big.bin", std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                              static_cast<std::streamsize>(data.size()));
-        const std::string cmd = "cd '" + dir.string() + "' && zip -q -6 big.zip big.bin";
-        if (std::system(cmd.c_str()) == 0) {
-            std::ifstream f(dir / "big.zip", std::ios::binary);
-            const Bytes zip{std::istreambuf_iterator<char>(f), {}};
-            const std::size_t start = 30 + Word(zip, 26) + Word(zip, 28);
-            packed.assign(zip.begin() + static_cast<std::ptrdiff_t>(start),
-                          zip.begin() + static_cast<std::ptrdiff_t>(start + Long(zip, 18)));
-            haveZip = Word(zip, 8) == 8;
-        }
-        if (!haveZip)
-            packed = RawDeflate(data);
-    }
-    std::printf("member: %zu MiB, deflated to %.1f MiB\n", MemberSize >> 20, packed.size() / 1048576.0);
+    const Bytes mix = MixedData(*std::max_element(sizes.begin(), sizes.end()));
 
-    bool ok = false;
-    double ours = 1e9;
-    for (int i = 0; i < 3; ++i)
-        ours = std::min(ours, Seconds([&] { return OursInflate(packed, crc); }, ok));
-    std::printf("ours inflate + CRC     %.3f s%s\n", ours, ok ? "" : " (WRONG OUTPUT)");
-    double zlib = 1e9;
-    for (int i = 0; i < 3; ++i)
-        zlib = std::min(zlib, Seconds([&] { return ZlibInflate(packed, crc); }, ok));
-    std::printf("zlib inflate + crc32   %.3f s%s  ratio %.2f\n", zlib, ok ? "" : " (failed)", zlib / ours);
-    if (haveZip) {
-        const std::string cmd = "unzip -p '" + (dir / "big.zip").string() + "' > /dev/null";
-        const double unzip = Seconds([&] { return std::system(cmd.c_str()) == 0; }, ok);
-        std::printf("unzip -p               %.3f s%s  ratio %.2f\n", unzip, ok ? "" : " (failed)", unzip / ours);
+    const fs::path empty = dir / "empty";
+    std::ofstream(empty).close();
+    benchkit::Run({"gzip", "-n", "-f", empty.string()});
+    std::vector<Tool> tools;
+    for (Tool t : {Tool{"libdeflate-gzip", "libdeflate-gzip"}, Tool{"igzip", "igzip"}}) {
+        if (!benchkit::Run({t.program, "-t", empty.string() + ".gz"})) {
+            std::printf("%s is not installed: left out\n", t.name);
+            continue;
+        }
+        tools.push_back(t);
     }
-    fs::remove_all(dir);
+    for (std::size_t size : sizes)
+        MeasureSize(dir, mix, size, tools, empty.string() + ".gz");
+    if (std::getenv("KV_BENCH_ONLY"))
+        return 0;
+    const long long base = benchkit::Heap().now;
+    benchkit::ResetHeapPeak();
+    const Bytes one = ReadFile(dir / "mix1m.gz");
+    const long long fileBytes = benchkit::Heap().now - base;
+    OursInflate(DeflateOf(one), Long(one, one.size() - 8), 1u << 20);
+    std::printf("peak heap of ours (the window and the tables, beside the input): %lld KiB\n",
+                (benchkit::HeapPeakSince(base) - fileBytes) >> 10);
     return 0;
 }

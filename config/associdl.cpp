@@ -25,24 +25,6 @@ namespace {
 constexpr const char* kProgramTitle = "Korvane";
 constexpr size_t kMaxText = 259;
 
-template <typename Control>
-Control* Make(TWinControl* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* c = new Control(parent);
-    c->Name = name;
-    c->SetParent(parent);
-    c->SetBounds(x, y, w, h);
-    return c;
-}
-
-void MakeLabel(TWinControl* parent, const char* caption, int x, int y, int w)
-{
-    auto* l = new TLabel(parent);
-    l->SetParent(parent);
-    l->SetBounds(x, y, w, 16);
-    l->SetCaption(caption);
-}
-
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
     return text.size() >= prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
@@ -153,19 +135,19 @@ TASSOCIATEDLG::TASSOCIATEDLG(TComponent* owner) : tTovinForm(owner)
     SetClientWidth(430);
     SetClientHeight(250);
     HelpContext = 130;
-    MakeLabel(this, "All files with e&xtension (ending with):", 8, 8, 300);
-    id_as_extension = Make<TComboBox>(this, "id_as_extension", 8, 26, 320, 21);
+    MakeCaptionLabel(this, "All files with e&xtension (ending with):", 8, 8, 300);
+    id_as_extension = MakeControl<TComboBox>(this, "id_as_extension", 8, 26, 320, 21);
     id_as_extension->Sorted = true;
     id_as_extension->SetMaxLength(255);
-    MakeLabel(this, "&Associate with:", 8, 56, 300);
-    id_as_assotiations = Make<TComboBox>(this, "id_as_assotiations", 8, 74, 320, 21);
+    MakeCaptionLabel(this, "&Associate with:", 8, 56, 300);
+    id_as_assotiations = MakeControl<TComboBox>(this, "id_as_assotiations", 8, 74, 320, 21);
     id_as_assotiations->DropDownCount = 12;
     id_as_assotiations->SetMaxLength(255);
     Ok = MakeOkButton(this, "Ok", "OK", {340, 26, 82, 25}, mrNone);
     Cancel = MakeCancelButton(this, "Cancel", {340, 56, 82, 25}, mrNone);
-    id_as_search = Make<TButton>(this, "id_as_search", 340, 96, 82, 25);
+    id_as_search = MakeControl<TButton>(this, "id_as_search", 340, 96, 82, 25);
     id_as_search->SetCaption("&New type...");
-    id_as_edit = Make<TButton>(this, "id_as_edit", 340, 126, 82, 25);
+    id_as_edit = MakeControl<TButton>(this, "id_as_edit", 340, 126, 82, 25);
     id_as_edit->SetCaption("&Edit type...");
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5020;

@@ -58,25 +58,6 @@ void CheckedSilently(TCheckBox* box, bool on, bool& showing)
     showing = was;
 }
 
-template <typename Control>
-Control* Make(TWinControl* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* c = new Control(parent);
-    c->Name = name;
-    c->SetParent(parent);
-    c->SetBounds(x, y, w, h);
-    return c;
-}
-
-TLabel* MakeLabel(TWinControl* parent, const char* caption, int x, int y, int w)
-{
-    auto* l = new TLabel(parent);
-    l->SetParent(parent);
-    l->SetBounds(x, y, w, 16);
-    l->SetCaption(caption);
-    return l;
-}
-
 }  // namespace
 
 // ---- the entries ----
@@ -201,57 +182,57 @@ TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
     SetClientWidth(560);
     SetClientHeight(404);
     HelpContext = 270;
-    MakeLabel(this, "Button bar:", 8, 12, 80);
-    id_btn_barfile = Make<TPanel>(this, "id_btn_barfile", 90, 8, 390, 21);
-    id_btn_barfilesearch = Make<TButton>(this, "id_btn_barfilesearch", 486, 8, 30, 21);
+    MakeCaptionLabel(this, "Button bar:", 8, 12, 80);
+    id_btn_barfile = MakeControl<TPanel>(this, "id_btn_barfile", 90, 8, 390, 21);
+    id_btn_barfilesearch = MakeControl<TButton>(this, "id_btn_barfilesearch", 486, 8, 30, 21);
     id_btn_barfilesearch->SetCaption(">>");
-    id_btn_bar = Make<TListBox>(this, "id_btn_bar", 8, 36, 544, 58);
+    id_btn_bar = MakeControl<TListBox>(this, "id_btn_bar", 8, 36, 544, 58);
     id_btn_bar->Style = TListBoxStyle::lbOwnerDrawFixed;
     id_btn_bar->SetColumns(9);
     id_btn_bar->Perform(LB_SETCOLUMNWIDTH, 40, 0);
     id_btn_bar->SetItemHeight(36);
-    id_btn_add = Make<TButton>(this, "id_btn_add", 8, 100, 80, 25);
+    id_btn_add = MakeControl<TButton>(this, "id_btn_add", 8, 100, 80, 25);
     id_btn_add->SetCaption("&Add");
-    id_btn_delete = Make<TButton>(this, "id_btn_delete", 96, 100, 80, 25);
+    id_btn_delete = MakeControl<TButton>(this, "id_btn_delete", 96, 100, 80, 25);
     id_btn_delete->SetCaption("&Delete");
-    MakeLabel(this, "Command:", 8, 136, 90);
-    id_btn_command = Make<TComboBox>(this, "id_btn_command", 100, 132, 320, 21);
+    MakeCaptionLabel(this, "Command:", 8, 136, 90);
+    id_btn_command = MakeControl<TComboBox>(this, "id_btn_command", 100, 132, 320, 21);
     id_btn_command->DropDownCount = 20;
     id_btn_command->SetMaxLength(259);
-    id_btn_find1 = Make<TButton>(this, "id_btn_find1", 424, 132, 30, 21);
+    id_btn_find1 = MakeControl<TButton>(this, "id_btn_find1", 424, 132, 30, 21);
     id_btn_find1->SetCaption(">>");
-    id_btn_findbar = Make<TButton>(this, "id_btn_findbar", 458, 132, 94, 21);
+    id_btn_findbar = MakeControl<TButton>(this, "id_btn_findbar", 458, 132, 94, 21);
     id_btn_findbar->SetCaption("Add S&ubbar >>");
-    MakeLabel(this, "Parameters:", 8, 162, 90);
-    id_btn_param = Make<TEdit>(this, "id_btn_param", 100, 158, 354, 21);
-    MakeLabel(this, "Start path:", 8, 188, 90);
-    id_btn_startpath = Make<TEdit>(this, "id_btn_startpath", 100, 184, 354, 21);
-    MakeLabel(this, "Tooltip:", 8, 214, 90);
-    id_btn_ToolTip = Make<TEdit>(this, "id_btn_ToolTip", 100, 210, 354, 21);
+    MakeCaptionLabel(this, "Parameters:", 8, 162, 90);
+    id_btn_param = MakeControl<TEdit>(this, "id_btn_param", 100, 158, 354, 21);
+    MakeCaptionLabel(this, "Start path:", 8, 188, 90);
+    id_btn_startpath = MakeControl<TEdit>(this, "id_btn_startpath", 100, 184, 354, 21);
+    MakeCaptionLabel(this, "Tooltip:", 8, 214, 90);
+    id_btn_ToolTip = MakeControl<TEdit>(this, "id_btn_ToolTip", 100, 210, 354, 21);
     for (TEdit* e : {id_btn_param, id_btn_startpath, id_btn_ToolTip})
         e->SetMaxLength(259);
-    id_btn_assymbol = Make<TCheckBox>(this, "id_btn_assymbol", 100, 236, 150, 18);
+    id_btn_assymbol = MakeControl<TCheckBox>(this, "id_btn_assymbol", 100, 236, 150, 18);
     id_btn_assymbol->SetCaption("Run mi&nimized");
-    id_btn_maximized = Make<TCheckBox>(this, "id_btn_maximized", 260, 236, 150, 18);
+    id_btn_maximized = MakeControl<TCheckBox>(this, "id_btn_maximized", 260, 236, 150, 18);
     id_btn_maximized->SetCaption("Run ma&ximized");
-    MakeLabel(this, "Icon file:", 8, 264, 90);
-    id_btn_iconfilename = Make<TEdit>(this, "id_btn_iconfilename", 100, 260, 354, 21);
-    id_btn_iconfile = Make<TButton>(this, "id_btn_iconfile", 458, 260, 30, 21);
+    MakeCaptionLabel(this, "Icon file:", 8, 264, 90);
+    id_btn_iconfilename = MakeControl<TEdit>(this, "id_btn_iconfilename", 100, 260, 354, 21);
+    id_btn_iconfile = MakeControl<TButton>(this, "id_btn_iconfile", 458, 260, 30, 21);
     id_btn_iconfile->SetCaption(">>");
-    id_btn_icon = Make<TListBox>(this, "id_btn_icon", 8, 288, 446, 58);
+    id_btn_icon = MakeControl<TListBox>(this, "id_btn_icon", 8, 288, 446, 58);
     id_btn_icon->Style = TListBoxStyle::lbOwnerDrawFixed;
     id_btn_icon->SetColumns(8);
     id_btn_icon->Perform(LB_SETCOLUMNWIDTH, 40, 0);
     id_btn_icon->SetItemHeight(36);
-    id_btn_iconindex = Make<TLabel>(this, "id_btn_iconindex", 462, 300, 60, 16);
+    id_btn_iconindex = MakeControl<TLabel>(this, "id_btn_iconindex", 462, 300, 60, 16);
     id_btn_iconindex->SetCaption("0");
-    Appearance = Make<TGroupBox>(this, "Appearance", 8, 352, 446, 46);
+    Appearance = MakeControl<TGroupBox>(this, "Appearance", 8, 352, 446, 46);
     Appearance->SetCaption("Appearance");
-    MakeLabel(Appearance, "Size:", 8, 20, 40);
-    id_btn_barsize = Make<TEdit>(Appearance, "id_btn_barsize", 50, 16, 40, 21);
-    id_FlatIcons = Make<TCheckBox>(Appearance, "id_FlatIcons", 110, 18, 150, 18);
+    MakeCaptionLabel(Appearance, "Size:", 8, 20, 40);
+    id_btn_barsize = MakeControl<TEdit>(Appearance, "id_btn_barsize", 50, 16, 40, 21);
+    id_FlatIcons = MakeControl<TCheckBox>(Appearance, "id_FlatIcons", 110, 18, 150, 18);
     id_FlatIcons->SetCaption("F&lat icons");
-    id_SmallIcons = Make<TCheckBox>(Appearance, "id_SmallIcons", 270, 18, 150, 18);
+    id_SmallIcons = MakeControl<TCheckBox>(Appearance, "id_SmallIcons", 270, 18, 150, 18);
     id_SmallIcons->SetCaption("S&mall icons");
     Ok = MakeOkButton(this, "Ok", "OK", {466, 344, 86, 25}, mrNone);
     Cancel = MakeCancelButton(this, "Cancel", {466, 374, 86, 25});

@@ -23,24 +23,6 @@ namespace {
 constexpr const char* kSection = "Buttonbar";
 constexpr const char* kProgramTitle = "Korvane";
 
-template <typename Control>
-Control* Make(TWinControl* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* c = new Control(parent);
-    c->Name = name;
-    c->SetParent(parent);
-    c->SetBounds(x, y, w, h);
-    return c;
-}
-
-void MakeLabel(TWinControl* parent, const char* caption, int x, int y)
-{
-    auto* l = new TLabel(parent);
-    l->SetParent(parent);
-    l->SetBounds(x, y, 90, 16);
-    l->SetCaption(caption);
-}
-
 // The section's keys with entry n's replaced.
 std::string SectionWithEntry(const char* barFile, int n, const CommandEntry& changed)
 {
@@ -61,36 +43,36 @@ TONEBUTTONCHANGEDLG::TONEBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
     SetClientWidth(470);
     SetClientHeight(250);
     HelpContext = 270;
-    MakeLabel(this, "Command:", 8, 12);
-    id_btn_command = Make<TComboBox>(this, "id_btn_command", 100, 8, 260, 21);
+    MakeCaptionLabel(this, "Command:", 8, 12);
+    id_btn_command = MakeControl<TComboBox>(this, "id_btn_command", 100, 8, 260, 21);
     id_btn_command->DropDownCount = 20;
     id_btn_command->SetMaxLength(259);
-    id_btn_find1 = Make<TButton>(this, "id_btn_find1", 364, 8, 30, 21);
+    id_btn_find1 = MakeControl<TButton>(this, "id_btn_find1", 364, 8, 30, 21);
     id_btn_find1->SetCaption(">>");
-    id_btn_findbar = Make<TButton>(this, "id_btn_findbar", 398, 8, 64, 21);
+    id_btn_findbar = MakeControl<TButton>(this, "id_btn_findbar", 398, 8, 64, 21);
     id_btn_findbar->SetCaption("Add Subbar >>");
-    MakeLabel(this, "Parameters:", 8, 38);
-    id_btn_param = Make<TEdit>(this, "id_btn_param", 100, 34, 294, 21);
-    MakeLabel(this, "Start path:", 8, 64);
-    id_btn_startpath = Make<TEdit>(this, "id_btn_startpath", 100, 60, 294, 21);
-    MakeLabel(this, "Tooltip:", 8, 90);
-    id_btn_ToolTip = Make<TEdit>(this, "id_btn_ToolTip", 100, 86, 294, 21);
+    MakeCaptionLabel(this, "Parameters:", 8, 38);
+    id_btn_param = MakeControl<TEdit>(this, "id_btn_param", 100, 34, 294, 21);
+    MakeCaptionLabel(this, "Start path:", 8, 64);
+    id_btn_startpath = MakeControl<TEdit>(this, "id_btn_startpath", 100, 60, 294, 21);
+    MakeCaptionLabel(this, "Tooltip:", 8, 90);
+    id_btn_ToolTip = MakeControl<TEdit>(this, "id_btn_ToolTip", 100, 86, 294, 21);
     for (TEdit* e : {id_btn_param, id_btn_startpath, id_btn_ToolTip})
         e->SetMaxLength(259);
-    id_btn_assymbol = Make<TCheckBox>(this, "id_btn_assymbol", 100, 112, 140, 18);
+    id_btn_assymbol = MakeControl<TCheckBox>(this, "id_btn_assymbol", 100, 112, 140, 18);
     id_btn_assymbol->SetCaption("Run mi&nimized");
-    id_btn_maximized = Make<TCheckBox>(this, "id_btn_maximized", 250, 112, 140, 18);
+    id_btn_maximized = MakeControl<TCheckBox>(this, "id_btn_maximized", 250, 112, 140, 18);
     id_btn_maximized->SetCaption("Run ma&ximized");
-    MakeLabel(this, "Icon file:", 8, 140);
-    id_btn_iconfilename = Make<TEdit>(this, "id_btn_iconfilename", 100, 136, 294, 21);
-    id_btn_iconfile = Make<TButton>(this, "id_btn_iconfile", 398, 136, 30, 21);
+    MakeCaptionLabel(this, "Icon file:", 8, 140);
+    id_btn_iconfilename = MakeControl<TEdit>(this, "id_btn_iconfilename", 100, 136, 294, 21);
+    id_btn_iconfile = MakeControl<TButton>(this, "id_btn_iconfile", 398, 136, 30, 21);
     id_btn_iconfile->SetCaption(">>");
-    id_btn_icon = Make<TListBox>(this, "id_btn_icon", 8, 164, 354, 58);
+    id_btn_icon = MakeControl<TListBox>(this, "id_btn_icon", 8, 164, 354, 58);
     id_btn_icon->Style = TListBoxStyle::lbOwnerDrawFixed;
     id_btn_icon->SetColumns(8);
     id_btn_icon->Perform(LB_SETCOLUMNWIDTH, 40, 0);
     id_btn_icon->SetItemHeight(36);
-    id_btn_iconindex = Make<TLabel>(this, "id_btn_iconindex", 370, 170, 40, 16);
+    id_btn_iconindex = MakeControl<TLabel>(this, "id_btn_iconindex", 370, 170, 40, 16);
     id_btn_iconindex->SetCaption("0");
     Ok = MakeOkButton(this, "Ok", "OK", {370, 192, 44, 25}, mrNone);
     Cancel = MakeCancelButton(this, "Cancel", {418, 192, 48, 25});

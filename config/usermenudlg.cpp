@@ -36,16 +36,6 @@ std::string WithoutTrailingBlanks(std::string s)
     return s;
 }
 
-template <typename Control>
-Control* Make(TWinControl* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* c = new Control(parent);
-    c->Name = name;
-    c->SetParent(parent);
-    c->SetBounds(x, y, w, h);
-    return c;
-}
-
 }  // namespace
 
 // ---- the entries ----
@@ -181,43 +171,43 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(TComponent* owner, const char* section) : tTovi
     SetClientWidth(520);
     SetClientHeight(400);
     HelpContext = 110;
-    Startmenu = Make<TLabel>(this, "Startmenu", 8, 8, 200, 16);
+    Startmenu = MakeControl<TLabel>(this, "Startmenu", 8, 8, 200, 16);
     Startmenu->SetCaption("Start &menu:");
-    id_menupoints = Make<TListBox>(this, "id_menupoints", 8, 26, 380, 200);
+    id_menupoints = MakeControl<TListBox>(this, "id_menupoints", 8, 26, 380, 200);
     id_menupoints->Style = TListBoxStyle::lbOwnerDrawFixed;
     id_menupoints->SetItemHeight(16);
-    Command = Make<TLabel>(this, "Command", 8, 238, 90, 16);
+    Command = MakeControl<TLabel>(this, "Command", 8, 238, 90, 16);
     Command->SetCaption("&Command:");
-    id_cmdline = Make<TComboBox>(this, "id_cmdline", 100, 234, 254, 21);
-    id_find1 = Make<TButton>(this, "id_find1", 358, 234, 30, 21);
+    id_cmdline = MakeControl<TComboBox>(this, "id_cmdline", 100, 234, 254, 21);
+    id_find1 = MakeControl<TButton>(this, "id_find1", 358, 234, 30, 21);
     id_find1->SetCaption(">>");
-    Parameters = Make<TLabel>(this, "Parameters", 8, 264, 90, 16);
+    Parameters = MakeControl<TLabel>(this, "Parameters", 8, 264, 90, 16);
     Parameters->SetCaption("&Parameters:");
-    id_params = Make<TEdit>(this, "id_params", 100, 260, 288, 21);
+    id_params = MakeControl<TEdit>(this, "id_params", 100, 260, 288, 21);
     id_params->SetMaxLength(255);
-    Startpath = Make<TLabel>(this, "Startpath", 8, 290, 90, 16);
+    Startpath = MakeControl<TLabel>(this, "Startpath", 8, 290, 90, 16);
     Startpath->SetCaption("&Start path:");
-    id_userpath = Make<TEdit>(this, "id_userpath", 100, 286, 288, 21);
+    id_userpath = MakeControl<TEdit>(this, "id_userpath", 100, 286, 288, 21);
     id_userpath->SetMaxLength(255);
-    ShortcutKey = Make<TLabel>(this, "ShortcutKey", 8, 316, 90, 16);
+    ShortcutKey = MakeControl<TLabel>(this, "ShortcutKey", 8, 316, 90, 16);
     ShortcutKey->SetCaption("Shortcut &key:");
-    id_ShortCutCombo = Make<TComboBox>(this, "id_ShortCutCombo", 100, 312, 180, 21);
+    id_ShortCutCombo = MakeControl<TComboBox>(this, "id_ShortCutCombo", 100, 312, 180, 21);
     id_ShortCutCombo->SetStyle(TComboBoxStyle::csDropDownList);
     id_ShortCutCombo->DropDownCount = 12;
-    id_assymbol = Make<TCheckBox>(this, "id_assymbol", 100, 340, 130, 18);
+    id_assymbol = MakeControl<TCheckBox>(this, "id_assymbol", 100, 340, 130, 18);
     id_assymbol->SetCaption("run m&inimized");
-    id_FullScreen = Make<TCheckBox>(this, "id_FullScreen", 240, 340, 130, 18);
+    id_FullScreen = MakeControl<TCheckBox>(this, "id_FullScreen", 240, 340, 130, 18);
     id_FullScreen->SetCaption("ma&ximized");
-    Panel1 = Make<TPanel>(this, "Panel1", 8, 364, 380, 30);
+    Panel1 = MakeControl<TPanel>(this, "Panel1", 8, 364, 380, 30);
     Panel1->SetCaption("? first: asks for parameters;  %p source path;  %n file name;  %t target path;  %% %");
-    Panel2 = Make<TPanel>(this, "Panel2", 396, 26, 116, 200);
-    id_addmenu = Make<TButton>(this, "id_addmenu", 400, 26, 112, 25);
+    Panel2 = MakeControl<TPanel>(this, "Panel2", 396, 26, 116, 200);
+    id_addmenu = MakeControl<TButton>(this, "id_addmenu", 400, 26, 112, 25);
     id_addmenu->SetCaption("&Add Item...");
-    id_addsubmenu = Make<TButton>(this, "id_addsubmenu", 400, 56, 112, 25);
+    id_addsubmenu = MakeControl<TButton>(this, "id_addsubmenu", 400, 56, 112, 25);
     id_addsubmenu->SetCaption("Add s&ubmenu...");
-    id_deletemenu = Make<TButton>(this, "id_deletemenu", 400, 86, 112, 25);
+    id_deletemenu = MakeControl<TButton>(this, "id_deletemenu", 400, 86, 112, 25);
     id_deletemenu->SetCaption("&Delete Item");
-    id_changetitle = Make<TButton>(this, "id_changetitle", 400, 116, 112, 25);
+    id_changetitle = MakeControl<TButton>(this, "id_changetitle", 400, 116, 112, 25);
     id_changetitle->SetCaption("Change &Title...");
     Ok = MakeOkButton(this, "Ok", "OK", {400, 156, 112, 25}, mrOk);
     Cancel = MakeCancelButton(this, "Cancel", {400, 186, 112, 25});

@@ -166,6 +166,15 @@ inline __m128i Load128(const BYTE* at)
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
+// The folded block x0 and the tail p (count < FoldBlock bytes): their CRC from 0 by the table.
+DWORD FinishFolded(__m128i x0, const BYTE* p, std::size_t count)
+{
+    alignas(16) BYTE rest[2 * FoldBlock];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x0);
+    std::memcpy(rest + FoldBlock, p, count);
+    return Crc32Table8(0, rest, FoldBlock + count);
+}
+
 // At least FoldMinimum bytes; unaligned buffers are read as they are.
 __attribute__((target("pclmul,sse4.1"))) DWORD Crc32Folded(DWORD c, const BYTE* p,
                                                            std::size_t count)
@@ -193,20 +202,92 @@ __attribute__((target("pclmul,sse4.1"))) DWORD Crc32Folded(DWORD c, const BYTE* 
     x0 = FoldInto(x2, k128, x3);
     for (; count >= FoldBlock; p += FoldBlock, count -= FoldBlock)
         x0 = FoldInto(x0, k128, Load128(p));
-
-    // What is left is the folded block and the tail: their CRC from 0 by the table.
-    alignas(16) BYTE rest[2 * FoldBlock];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x0);
-    std::memcpy(rest + FoldBlock, p, count);
-    return Crc32Table8(0, rest, FoldBlock + count);
+    return FinishFolded(x0, p, count);
 }
 
-bool CpuCanFold()
+// The same on 512-bit registers: each holds four 16-byte blocks side by side, and each of those
+// is folded as one lane above. Four registers (256 bytes) per round keep the multipliers busy
+// while earlier products are still under way; they move 2048 bits at a time, one register 512.
+constexpr std::size_t WideBlock = 64;
+constexpr std::size_t WideStep = 4 * WideBlock;
+constexpr std::size_t WideMinimum = WideStep;
+constexpr std::uint64_t Fold2048First = FoldConstant(2048 + 32);
+constexpr std::uint64_t Fold2048Second = FoldConstant(2048 - 32);
+
+#define KV_WIDE_TARGET target("avx512f,avx512vl,vpclmulqdq,pclmul,sse4.1")
+
+__attribute__((KV_WIDE_TARGET)) inline __m512i FoldInto(__m512i acc, __m512i k, __m512i next)
 {
-    // Asked once; the start-up code may take a CRC before the processor was looked at.
-    static const bool can = [] {
+    const __m512i first = _mm512_clmulepi64_epi128(acc, k, 0x00);
+    const __m512i second = _mm512_clmulepi64_epi128(acc, k, 0x11);
+    return _mm512_ternarylogic_epi64(first, second, next, 0x96); // first ^ second ^ next
+}
+
+__attribute__((KV_WIDE_TARGET)) inline __m512i Load512(const BYTE* at)
+{
+    return _mm512_loadu_si512(at);
+}
+
+__attribute__((KV_WIDE_TARGET)) inline __m512i EveryLane(std::uint64_t first, std::uint64_t second)
+{
+    const auto f = static_cast<long long>(first);
+    const auto s = static_cast<long long>(second);
+    return _mm512_set_epi64(s, f, s, f, s, f, s, f);
+}
+
+// At least WideMinimum bytes.
+__attribute__((KV_WIDE_TARGET)) DWORD Crc32FoldedWide(DWORD c, const BYTE* p, std::size_t count)
+{
+    const __m512i k2048 = EveryLane(Fold2048First, Fold2048Second);
+    const __m512i k512 = EveryLane(Fold512First, Fold512Second);
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(Fold128Second),
+                                        static_cast<long long>(Fold128First));
+
+    __m512i x0 = _mm512_xor_si512(Load512(p),
+                                  _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(c))));
+    __m512i x1 = Load512(p + WideBlock);
+    __m512i x2 = Load512(p + 2 * WideBlock);
+    __m512i x3 = Load512(p + 3 * WideBlock);
+    p += WideStep;
+    count -= WideStep;
+    for (; count >= WideStep; p += WideStep, count -= WideStep) {
+        x0 = FoldInto(x0, k2048, Load512(p));
+        x1 = FoldInto(x1, k2048, Load512(p + WideBlock));
+        x2 = FoldInto(x2, k2048, Load512(p + 2 * WideBlock));
+        x3 = FoldInto(x3, k2048, Load512(p + 3 * WideBlock));
+    }
+    x1 = FoldInto(x0, k512, x1);
+    x2 = FoldInto(x1, k512, x2);
+    x0 = FoldInto(x2, k512, x3);
+    for (; count >= WideBlock; p += WideBlock, count -= WideBlock)
+        x0 = FoldInto(x0, k512, Load512(p));
+
+    // The register's four lanes are four blocks in a row: fold them into the last.
+    __m128i x = _mm512_maskz_extracti32x4_epi32(0xF, x0, 0);
+    x = FoldInto(x, k128, _mm512_maskz_extracti32x4_epi32(0xF, x0, 1));
+    x = FoldInto(x, k128, _mm512_maskz_extracti32x4_epi32(0xF, x0, 2));
+    x = FoldInto(x, k128, _mm512_maskz_extracti32x4_epi32(0xF, x0, 3));
+    for (; count >= FoldBlock; p += FoldBlock, count -= FoldBlock)
+        x = FoldInto(x, k128, Load128(p));
+    return FinishFolded(x, p, count);
+}
+
+// Asked once; the start-up code may take a CRC before the processor was looked at.
+struct CpuFolding {
+    bool narrow = false;
+    bool wide = false;
+};
+
+const CpuFolding& CpuCanFold()
+{
+    static const CpuFolding can = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+        CpuFolding f;
+        f.narrow = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+        // The AVX-512 checks also ask whether the system saves the 512-bit registers.
+        f.wide = f.narrow && __builtin_cpu_supports("avx512f") &&
+                 __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("vpclmulqdq");
+        return f;
     }();
     return can;
 }
@@ -235,9 +316,16 @@ void Crc32Update(const void* buffer, std::size_t count, DWORD& crc)
 {
     const BYTE* p = static_cast<const BYTE*>(buffer);
 #ifdef KV_CRC_FOLDING
-    if (count >= FoldMinimum && CpuCanFold()) {
-        crc = Crc32Folded(crc, p, count);
-        return;
+    if (count >= FoldMinimum) {
+        const CpuFolding& can = CpuCanFold();
+        if (can.wide && count >= WideMinimum) {
+            crc = Crc32FoldedWide(crc, p, count);
+            return;
+        }
+        if (can.narrow) {
+            crc = Crc32Folded(crc, p, count);
+            return;
+        }
     }
 #endif
     crc = Crc32Table8(crc, p, count);
@@ -248,13 +336,52 @@ void Crc32UpdateByTable(const void* buffer, std::size_t count, DWORD& crc)
     crc = Crc32Table8(crc, static_cast<const BYTE*>(buffer), count);
 }
 
-bool Crc32UsesFolding()
+bool Crc32HasMethod(Crc32Method method)
 {
 #ifdef KV_CRC_FOLDING
-    return CpuCanFold();
-#else
+    switch (method) {
+    case Crc32Method::Table:
+        return true;
+    case Crc32Method::Fold16:
+        return CpuCanFold().narrow;
+    case Crc32Method::Fold64:
+        return CpuCanFold().wide;
+    }
     return false;
+#else
+    return method == Crc32Method::Table;
 #endif
+}
+
+bool Crc32UpdateWith(Crc32Method method, const void* buffer, std::size_t count, DWORD& crc)
+{
+    if (!Crc32HasMethod(method))
+        return false;
+    const BYTE* p = static_cast<const BYTE*>(buffer);
+#ifdef KV_CRC_FOLDING
+    if (method == Crc32Method::Fold64 && count >= WideMinimum) {
+        crc = Crc32FoldedWide(crc, p, count);
+        return true;
+    }
+    if (method == Crc32Method::Fold16 && count >= FoldMinimum) {
+        crc = Crc32Folded(crc, p, count);
+        return true;
+    }
+#endif
+    crc = Crc32Table8(crc, p, count);
+    return true;
+}
+
+Crc32Method Crc32FastestMethod()
+{
+    if (Crc32HasMethod(Crc32Method::Fold64))
+        return Crc32Method::Fold64;
+    return Crc32HasMethod(Crc32Method::Fold16) ? Crc32Method::Fold16 : Crc32Method::Table;
+}
+
+bool Crc32UsesFolding()
+{
+    return Crc32FastestMethod() != Crc32Method::Table;
 }
 
 DWORD Crc32PowerOfX(std::uint64_t n)

@@ -29,12 +29,24 @@ void FreeCrc32Table();
 // The table that every CRC-32 of the program uses.
 const DWORD* Crc32Table();
 
+// The ways of taking the CRC, slowest first: the table; carry-less multiplication folding
+// 16-byte blocks (PCLMULQDQ); the same on 64-byte blocks (VPCLMULQDQ with AVX-512). Every way
+// gives the same value.
+enum class Crc32Method { Table, Fold16, Fold64 };
+
 // For each byte b: crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8). On processors with carry-less
-// multiplication, buffers of 64 bytes and more are folded 16 bytes at a time instead; the value
-// is the same.
+// multiplication, long enough buffers are folded instead by the widest method the processor has,
+// chosen when the program runs.
 void Crc32Update(const void* buffer, std::size_t count, DWORD& crc);
 // The same by the table alone, whatever the processor.
 void Crc32UpdateByTable(const void* buffer, std::size_t count, DWORD& crc);
+// The same by one method (for the tests and the benchmark); false, leaving crc as it was, when
+// the processor lacks it. Buffers too short for the method's first step go by the table.
+[[nodiscard]] bool Crc32UpdateWith(Crc32Method method, const void* buffer, std::size_t count,
+                                   DWORD& crc);
+bool Crc32HasMethod(Crc32Method method);
+// The widest method this processor has: the one Crc32Update uses for long buffers.
+Crc32Method Crc32FastestMethod();
 // Whether Crc32Update folds on this processor.
 bool Crc32UsesFolding();
 // x^n modulo the polynomial, in the reflected form of the running value (bit 31 is x^0): the

@@ -39,3 +39,12 @@ TButton* MakeCancelButton(TWinControl* parent, const char* name, TButtonPlace pl
     cancel->SetCancel(true);
     return cancel;
 }
+
+TLabel* MakeCaptionLabel(TWinControl* parent, const char* caption, int x, int y, int w)
+{
+    auto* l = new TLabel(parent);
+    l->SetParent(parent);
+    l->SetBounds(x, y, w, 16);
+    l->SetCaption(caption);
+    return l;
+}

@@ -1,4 +1,5 @@
-// The OK and Cancel buttons of the hand-built forms, with the tags the translation knows them by
+// The controls of the hand-built forms: a named control placed on its parent (tests and the
+// translation find it by its name), a caption label, and the OK and Cancel buttons, with the tags the translation knows them by
 // (4001 OK, 4002 Cancel): OK is the default button (Enter), Cancel takes Esc; a form with one
 // button has it take both.
 #pragma once
@@ -19,3 +20,16 @@ TButton* MakeCloseButton(TWinControl* parent, const char* name, const char* capt
                          int modalResult = mrOk, TComponent* owner = nullptr);
 TButton* MakeCancelButton(TWinControl* parent, const char* name, TButtonPlace place, int modalResult = mrCancel,
                           TComponent* owner = nullptr);
+
+template <typename Control>
+Control* MakeControl(TWinControl* parent, const char* name, int x, int y, int w, int h)
+{
+    auto* c = new Control(parent);
+    c->Name = name;
+    c->SetParent(parent);
+    c->SetBounds(x, y, w, h);
+    return c;
+}
+
+// A caption line 16 pixels high in front of a field.
+TLabel* MakeCaptionLabel(TWinControl* parent, const char* caption, int x, int y, int w = 90);

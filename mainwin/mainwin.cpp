@@ -190,7 +190,10 @@ TKORVANE::~TKORVANE()
         panel.ListWindow = 0;
     }
     AttachDriveBars(nullptr, nullptr);
-    // The connection toolbar's controls were this form's children.
+    // The connection toolbar's controls were this form's children. The log list is the form's own
+    // but may sit on the toolbar: it comes back first, or the toolbar would take its window along.
+    if (logList_ != nullptr)
+        logList_->SetParent(this);
     FtpToolbar = TFtpToolbar();
     if (Application != nullptr) {
         Application->OnActivate = Application->OnDeactivate = Application->OnMinimize = nullptr;

@@ -1,6 +1,6 @@
-// What the session layer needs of the connection settings file's dialogs, which are not built
-// yet: stored sessions, the quick-connect dialog's proxy choice, server types, permissions and the
-// copy-to-server box. Each entry is one seam; an empty entry gives the plain form named with it.
+// What the session layer needs of the connection settings file's dialogs: stored sessions, the
+// quick-connect dialog's proxy choice, server types, permissions and the copy-to-server box. Each
+// entry is one seam; an empty entry gives the plain form named with it.
 #pragma once
 
 #include <functional>
@@ -16,20 +16,23 @@ struct TStoredSession {
 };
 
 struct TConnectDialogs {
-    // FIXME: the quick-connect dialog (URL, anonymous, proxy set); until it exists an input line
-    // "URL:" asks for the address, anonymous on and no proxy.
+    // The quick-connect dialog (URL, anonymous, proxy set); without it an input line "URL:" asks
+    // for the address, anonymous on and no proxy.
     std::function<bool(HWND owner, std::string& url, bool& anonymous, int& proxy)> ShowQuickConnectDialog;
-    // FIXME: the stored-connections dialog and the session reader; until they exist no stored
-    // session can be chosen ("Function not implemented!").
+    // The stored-connections dialog and the session reader; without them no stored session can
+    // be chosen ("Function not implemented!").
     std::function<bool(HWND owner, std::string& sessionName)> ShowConnectDialog;
     std::function<bool(const std::string& sessionName, TStoredSession& session)> ReadStoredSession;
-    // FIXME: saving a quick connection as a session; until it exists closing one asks nothing.
+    // Saving a quick connection as a session; without it closing one asks nothing.
     std::function<int(HWND owner, int slot, const std::string& name)> SaveSlotAsSession;
     // FIXME: the server-type dialog; until it exists the type goes back to automatic.
     std::function<void(HWND owner, int slot)> ShowServerTypeDialog;
-    // FIXME: the permission dialog (mode in, chosen mode and the undecided bits out); until it
-    // exists an input line asks for the octal mode, every bit decided.
+    // The permission dialog (mode in, chosen mode and the undecided bits out); without it an input
+    // line asks for the octal mode, every bit decided.
     std::function<bool(HWND owner, int& mode, int& keepMask)> ShowChmodDialog;
+    // The copy-to-server box (the target and the stored session it goes to, both in and out);
+    // without it an input line asks for the target on the source's own server.
+    std::function<bool(HWND owner, std::string& sessionName, std::string& target)> ShowCopyToServerDialog;
 };
 TConnectDialogs& ConnectDialogs();
 void ResetConnectDialogs();

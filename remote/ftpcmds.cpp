@@ -27,7 +27,9 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "remote/chmoddlg.h"
 #include "remote/connectdialogs.h"
+#include "remote/copytoserver.h"
 #include "remote/quickconnect.h"
 #include "remote/ftpconnect.h"
 #include "remote/ftpini.h"
@@ -36,6 +38,7 @@
 #include "remote/remoteops.h"
 #include "remote/remotepanel.h"
 #include "remote/s2scopy.h"
+#include "remote/sessiondlg.h"
 #include "remote/urlget.h"
 
 // ---- state ----
@@ -275,6 +278,27 @@ void FillPanelSeams()
     drops.BuildFtpUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
 }
 
+// An open connection stored as a session: the details form with what the connection uses.
+int SaveSlotAsSession(HWND owner, int slot, const std::string& name)
+{
+    TProtoFtp* t = GetSlotConnection(slot);
+    if (t == nullptr || !t->CheckConnected())
+        return -1;
+    TSessionDetails details;
+    details.session = name;
+    details.host = t->hostname;
+    details.user = t->username;
+    details.password = t->password;
+    details.directory = t->GetDirectory();
+    details.localDirectory = std::string();
+    details.initCommands = std::string();
+    details.hostType = std::string(t->GetServerTypeName());
+    details.passive = t->PassiveMode;
+    details.firewall = -100;
+    details.keepAlive = t->KeepAliveString();
+    return ShowConnectionDetails(owner, details);
+}
+
 // The connection settings file holds the stored passwords: private from the start.
 void FillConnectDialogSeams()
 {
@@ -285,6 +309,12 @@ void FillConnectDialogSeams()
     };
     d.ShowQuickConnectDialog = [](HWND owner, std::string& url, bool& anonymous, int& proxy) {
         return ShowQuickConnectDialog(owner, anonymous, proxy, url, 255) == 1;
+    };
+    d.ShowConnectDialog = [](HWND owner, std::string& name) { return ShowConnectDialog(owner, name, 255); };
+    d.SaveSlotAsSession = &SaveSlotAsSession;
+    d.ShowChmodDialog = [](HWND owner, int& mode, int& keepMask) { return ShowChmodDialog(owner, mode, keepMask) == 1; };
+    d.ShowCopyToServerDialog = [](HWND owner, std::string& sessionName, std::string& target) {
+        return ShowCopyToServerDialog(owner, "Copy to dir/new name:", "Remote copy", sessionName, target) == 1;
     };
 }
 

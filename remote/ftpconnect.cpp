@@ -221,7 +221,8 @@ bool QuickConnect(HWND owner, int slot, const std::string* url, std::string& foc
         return false;
     std::string text = url != nullptr ? *url : std::string();
     bool anonymous = true;
-    int proxy = SettingInt("firewall", "default", 0);
+    const int offered = SettingInt("firewall", "default", 0);
+    int proxy = offered;
     const bool ok = dialogs.ShowQuickConnectDialog
                         ? dialogs.ShowQuickConnectDialog(owner, text, anonymous, proxy)
                         : InputLineDialogPlain(owner, "Quick connect", "URL:", text, 255) == IDOK;
@@ -230,6 +231,9 @@ bool QuickConnect(HWND owner, int slot, const std::string* url, std::string& foc
     for (char& c : text)
         if (c == '\\')
             c = '/';
+    // The proxy set chosen for a connection is the one the box offers next time.
+    if ((proxy != offered && !StartsNoCase(text, "http:")) || proxy == 0)
+        WriteFtpSetting("firewall", "default", proxy > 0 ? std::to_string(proxy) : std::string());
     if (StartsNoCase(text, "http:")) {
         DownloadUrl(owner, text, proxy);
         return false;

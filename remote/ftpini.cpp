@@ -267,8 +267,13 @@ int StoredConnectionCount()
     return count;
 }
 
+// One lock over counting and writing: another program adding at the same moment takes the next
+// number, never the same one.
 int AddStoredConnection(const std::string& name)
 {
+    const kvprofile::WriteLock lock(FtpSettingsFilePath);
+    if (!lock.Held())
+        return 0;
     const int index = StoredConnectionCount() + 1;
     return WriteFtpSetting("connections", std::to_string(index).c_str(), name) ? index : 0;
 }

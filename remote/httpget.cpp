@@ -93,9 +93,14 @@ void SplitUrl(char* url, char* user, char* password, char* host, char* path, std
     put(path, parts.path);
 }
 
+// Any scheme counts ("https://", "sftp://" ...): a password after one must not reach the history
+// either. A "://" only further on, in the path, is none.
 bool StripUrlPassword(std::string& url)
 {
-    const std::size_t start = AfterScheme(url, false);
+    std::size_t start = AfterScheme(url, false);
+    if (const std::size_t scheme = url.find("://"); start == 0 && scheme != std::string::npos &&
+                                                    url.find_first_of("/@:") == scheme)
+        start = scheme + 3;
     std::size_t end = url.find('/', start);
     if (end == std::string::npos)
         end = url.size();

@@ -21,8 +21,8 @@ struct UrlParts {
 // maxLen characters (the buffers hold maxLen + 1).
 void SplitUrl(char* url, char* user, char* password, char* host, char* path, std::size_t maxLen);
 
-// Removes ":password" from the credentials of an "http://" or "ftp://" URL (or one without a
-// scheme); true when something was removed.
+// Removes ":password" from the credentials of a URL of any scheme (or one without a scheme); true
+// when something was removed.
 bool StripUrlPassword(std::string& url);
 bool StripUrlPassword(char* url);
 

@@ -87,6 +87,161 @@ void FillProxyList(TComboBox* combo, bool httpOnly)
     combo->SetItemIndex(0);
 }
 
+// ---- TFireWallDlg ----
+
+namespace {
+
+constexpr int kFirewallHelpContext = 470;
+constexpr int kFirewallTextBase = 6010;
+constexpr int kHttpMethod = 5;
+constexpr int kTransparentMethod = 4;
+
+// The connect methods in the order of their numbers in the settings file.
+const char* const kConnectMethods[] = {
+    "Send command &USER user@hostname",
+    "Send command S&ITE (with logon)",
+    "Send command &OPEN ",
+    "USER user@firewalluser@hostname / PASS pass@firewallpass",
+    "Transparent",
+    "HTTP Proxy with FTP support",
+    "SOCKS4",
+    "SOCKS5 (basic authentication)",
+    "USER user@hostname firewalluser PASS pass ACCT firewallpass",
+    "HTTP CONNECT",
+};
+
+TEdit* MakeLogonEdit(TFireWallDlg* form, TGroupBox* group, const char* name, const char* caption, int top)
+{
+    auto* label = new TLabel(form);
+    label->SetParent(group);
+    label->SetBounds(8, top + 3, 96, 14);
+    label->SetCaption(caption);
+    auto* edit = new TEdit(form);
+    edit->Name = name;
+    edit->SetParent(group);
+    edit->SetBounds(108, top, 272, 21);
+    edit->SetMaxLength(255);
+    return edit;
+}
+
+std::string PortTo8080(const std::string& host)
+{
+    const size_t colon = host.rfind(':');
+    return (colon == std::string::npos ? host : host.substr(0, colon)) + ":8080";
+}
+
+std::string ReadProxyPassword(const char* base, int n)
+{
+    std::string password = ReadFtpSetting("firewall", FirewallKeyName(base, n).c_str());
+    UnscramblePassword(password);
+    return password;
+}
+
+}  // namespace
+
+TFireWallDlg::TFireWallDlg(TComponent* owner) : tTovinForm(owner)
+{
+    SetCaption("Firewall settings");
+    SetClientWidth(404);
+    SetClientHeight(396);
+    HelpContext = kFirewallHelpContext;
+    Position = TPosition::poScreenCenter;
+    ProxyMethod = new TRadioGroup(this);
+    ProxyMethod->Name = "ProxyMethod";
+    ProxyMethod->SetParent(this);
+    ProxyMethod->SetBounds(8, 8, 388, 226);
+    ProxyMethod->SetCaption("Connect method");
+    for (const char* method : kConnectMethods)
+        ProxyMethod->AddItem(method);
+    LogonGroup = new TGroupBox(this);
+    LogonGroup->SetParent(this);
+    LogonGroup->SetBounds(8, 240, 388, 112);
+    LogonGroup->SetCaption("Firewall logon");
+    id_Change_Host = MakeLogonEdit(this, LogonGroup, "id_Change_Host", "&Host name:", 18);
+    id_Change_User = MakeLogonEdit(this, LogonGroup, "id_Change_User", "&User name:", 44);
+    id_Change_Pass = MakeLogonEdit(this, LogonGroup, "id_Change_Pass", "&Password:", 70);
+    id_Change_Pass->SetPasswordChar('*');
+    id_Change_Pass->SetMaxLength(MaxStoredPasswordLength);
+    auto* warning = new TLabel(this);
+    warning->SetParent(LogonGroup);
+    warning->SetBounds(108, 94, 272, 14);
+    warning->SetCaption("Warning: Storing the password is insecure!");
+    id_OK = MakeOkButton(this, "id_OK", "OK", {8, 362, 96, 26}, mrNone);
+    id_OK->OnClick = [this](TObject* s) { id_OKClick(s); };
+    Cancel = MakeCancelButton(this, "Cancel", {116, 362, 96, 26});
+    Button1 = new TButton(this);
+    Button1->Name = "Button1";
+    Button1->SetParent(this);
+    Button1->SetBounds(224, 362, 96, 26);
+    Button1->SetCaption("&Help");
+    Translate1 = new TTranslate(this);
+    Translate1->Tag = kFirewallTextBase;
+    ResolutionFix1 = new TResolutionFix(this);
+    SetActiveControl(id_Change_Host);
+}
+
+void LoadFirewallDialog(TFireWallDlg& form)
+{
+    const int n = form.SetNumber;
+    if (form.HttpOnly) {
+        form.ProxyMethod->SetItemIndex(kHttpMethod);
+        form.ProxyMethod->SetEnabled(false);
+        std::string host = ReadFtpSetting("firewall", FirewallKeyName("httphost", n).c_str());
+        if (host.empty() && n == 1) {
+            host = ReadFtpSetting("firewall", "host");
+            if (!host.empty())
+                host = PortTo8080(host);
+        }
+        form.id_Change_Host->SetText(host);
+        form.id_Change_User->SetText(ReadFtpSetting("firewall", FirewallKeyName("httpuser", n).c_str()));
+        form.id_Change_Pass->SetText(ReadProxyPassword("httppass", n));
+        return;
+    }
+    const int method = ReadFtpNumber("firewall", FirewallKeyName("Method", n).c_str(), 0);
+    form.ProxyMethod->SetItemIndex(method >= 0 && method < form.ProxyMethod->ItemCount() ? method : 0);
+    form.id_Change_Host->SetText(ReadFtpSetting("firewall", FirewallKeyName("host", n).c_str()));
+    form.id_Change_User->SetText(ReadFtpSetting("firewall", FirewallKeyName("username", n).c_str()));
+    form.id_Change_Pass->SetText(ReadProxyPassword("password", n));
+}
+
+void TFireWallDlg::id_OKClick(TObject*)
+{
+    const int n = SetNumber;
+    const std::string host = id_Change_Host->Text();
+    const std::string user = id_Change_User->Text();
+    const std::string pass = id_Change_Pass->Text();
+    auto key = [n](const char* base) { return FirewallKeyName(base, n); };
+    bool ok = true;
+    if (HttpOnly) {
+        ok = WriteFtpSetting("firewall", key("httphost").c_str(), host) && ok;
+        ok = WriteFtpSetting("firewall", key("httpuser").c_str(), host.empty() ? std::string() : user) && ok;
+        ok = WriteFtpPassword("firewall", key("httppass").c_str(), host.empty() ? std::string() : pass) && ok;
+    } else {
+        const int method = ProxyMethod->ItemIndex();
+        const bool logon = !host.empty() || method == kTransparentMethod;
+        ok = WriteFtpSetting("firewall", key("Method").c_str(), std::to_string(std::max(method, 0))) && ok;
+        ok = WriteFtpSetting("firewall", key("host").c_str(), host) && ok;
+        ok = WriteFtpSetting("firewall", key("username").c_str(), logon ? user : std::string()) && ok;
+        ok = WriteFtpPassword("firewall", key("password").c_str(), logon ? pass : std::string()) && ok;
+    }
+    if (!ok) {
+        MessageBox(Handle(), "The connection settings file could not be written!", "ftp", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    ModalResult = mrOk;
+}
+
+bool ShowFirewallDialog(HWND owner, int n, bool httpOnly)
+{
+    if (QApplication::instance() == nullptr || n < 1)
+        return false;
+    TFireWallDlg dlg(Application != nullptr ? Application->MainForm : nullptr);
+    dlg.SetNumber = n;
+    dlg.HttpOnly = httpOnly;
+    LoadFirewallDialog(dlg);
+    return ShowModalFor(owner, &dlg) == mrOk;
+}
+
 // ---- TNewConnDlg ----
 
 TNewConnDlg::TNewConnDlg(TComponent* owner) : tTovinForm(owner)
@@ -178,8 +333,14 @@ bool TNewConnDlg::DefineNewSelected() const
     return FireWallCombo->ItemIndex() == FireWallCombo->ItemCount() - 1;
 }
 
-// FIXME: the proxy-set dialog; until it exists a set is defined in the settings file only.
-void TNewConnDlg::EditFirewallClick(TObject*) { MessageBeep(0); }
+void TNewConnDlg::EditFirewallClick(TObject*)
+{
+    const int index = FireWallCombo->ItemIndex();
+    if (!ShowFirewallDialog(Handle(), index + 1, IsHttpAddress(Edit1->Text())))
+        return;
+    FollowAddress(true);
+    FireWallCombo->SetItemIndex(std::min(index, FireWallCombo->ItemCount() - 1));
+}
 
 void TNewConnDlg::FireWallComboChange(TObject* sender)
 {

@@ -8,11 +8,39 @@
 #include "foundation/smallctl.h"
 #include "foundation/tovinform.h"
 #include "foundation/translate.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 
 // Fills a drop-down list with the proxy sets ("n (host)"), and "Define new" last; httpOnly: the
 // HTTP proxies of the sets, else the FTP ones with their method.
 void FillProxyList(TComboBox* combo, bool httpOnly);
+
+// One proxy set: its connect method and the firewall's logon. httpOnly: the HTTP proxy keys of
+// the set (httphost, httpuser, httppass), the method fixed.
+class TFireWallDlg : public tTovinForm {
+public:
+    explicit TFireWallDlg(TComponent* owner);
+    const char* WindowClassName() const override { return "TFireWallDlg"; }
+    TRadioGroup* ProxyMethod;
+    TGroupBox* LogonGroup;
+    TEdit* id_Change_Host;
+    TEdit* id_Change_User;
+    TEdit* id_Change_Pass;
+    TButton* id_OK;
+    TButton* Cancel;
+    TButton* Button1;
+    TTranslate* Translate1;
+    TResolutionFix* ResolutionFix1;
+    int SetNumber = 1;
+    bool HttpOnly = false;
+
+    void id_OKClick(TObject* sender);
+};
+
+// Fills the dialog with proxy set n.
+void LoadFirewallDialog(TFireWallDlg& form);
+// Edits proxy set n (from 1); true on OK, when the set was written.
+bool ShowFirewallDialog(HWND owner, int n, bool httpOnly);
 
 class TNewConnDlg : public tTovinForm {
 public:

@@ -11,6 +11,7 @@
 #include "foundation/startconfig.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
+#include "remote/connectdialogs.h"
 #include "remote/ftpconnect.h"
 #include "remote/ftpsession.h"
 #include "remote/remotepanel.h"
@@ -188,20 +189,32 @@ void RemoteCopyCommand(HWND owner, PanelSide side)
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
     std::string text = dir + (entries.size() > 1 || entries[0].IsDirectory() ? std::string("*.*") : entries[0].name);
-    // FIXME: the copy-to-server box with its session name; until it exists the copy goes to the
-    // same server as the source, the target typed in an input line.
-    if (InputLineDialogPlain(owner, kCaption, "Copy to dir/new name:", text, 255) != IDOK)
+    // The target server: the source's own, or a stored session the user chose in the box.
+    const std::string shownSession = GetSlotDisplayNameStr(slot);
+    std::string session = shownSession;
+    TConnectDialogs& dialogs = ConnectDialogs();
+    if (dialogs.ShowCopyToServerDialog) {
+        if (!dialogs.ShowCopyToServerDialog(owner, session, text))
+            return;
+    } else if (InputLineDialogPlain(owner, kCaption, "Copy to dir/new name:", text, 255) != IDOK) {
         return;
+    }
     std::unique_ptr<TProtoFtp> target = CreateTransport(TransportKind::Ftp);
     if (!target) {
         MessageBeep(MB_ICONHAND);
         return;
     }
-    target->hostname = source->hostname;
-    target->username = source->username;
-    target->password = source->password;
-    target->PassiveMode = source->PassiveMode;
-    LoadFirewallSettings(source->FirewallNr, *target);
+    const bool sameServer = session == shownSession;
+    TStoredSession stored;
+    if (!sameServer && (!dialogs.ReadStoredSession || !dialogs.ReadStoredSession(session, stored))) {
+        MessageBeep(MB_ICONHAND);
+        return;
+    }
+    target->hostname = sameServer ? source->hostname : stored.host;
+    target->username = sameServer ? source->username : stored.user;
+    target->password = sameServer ? source->password : stored.password;
+    target->PassiveMode = sameServer ? source->PassiveMode : stored.passive;
+    LoadFirewallSettings(sameServer ? source->FirewallNr : stored.proxy, *target);
     if (ttransobj* trans = GetSlotTransObj(slot))
         target->OnStatusMessage = [trans](TObject* s, const std::string& m, TProtoFtp* p, std::int16_t k) {
             trans->StatusMessage(s, m, p, k);
@@ -214,7 +227,8 @@ void RemoteCopyCommand(HWND owner, PanelSide side)
     }
     const bool ok = CopyServerToServer(owner, *source, *target, entries, text, FtpTransferMode, side, true);
     target->Disconnect();
-    if (ok)
+    // A copy to another server leaves this panel's folder as it was.
+    if (ok && sameServer)
         PostRereadSide(side);
     else
         RefreshIfDisconnected(owner, slot);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -118,13 +119,25 @@ bool ReplaceFileContents(const std::string& hostPath, const std::string& data, b
 
 // ---- the writers' lock ----
 
-SettingsFileLock::SettingsFileLock(const std::string& hostPath)
+namespace {
+
+// The files whose lock this thread holds, with how many holders nest in it. Another thread of
+// the process opens the lock file anew and waits, as another program does.
+thread_local std::map<std::string, int> locksHeldHere;
+
+}  // namespace
+
+SettingsFileLock::SettingsFileLock(const std::string& hostPath) : target_(ReplaceTarget(hostPath))
 {
-    const std::string target = ReplaceTarget(hostPath);
-    const size_t slash = target.rfind('/');
+    if (auto held = locksHeldHere.find(target_); held != locksHeldHere.end()) {
+        ++held->second;
+        nested_ = true;
+        return;
+    }
+    const size_t slash = target_.rfind('/');
     const std::string lockPath = slash == std::string::npos
-                                     ? "." + target + ".lock"
-                                     : target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".lock";
+                                     ? "." + target_ + ".lock"
+                                     : target_.substr(0, slash + 1) + "." + target_.substr(slash + 1) + ".lock";
     fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0)
         return;
@@ -135,12 +148,19 @@ SettingsFileLock::SettingsFileLock(const std::string& hostPath)
             return;
         }
     }
+    locksHeldHere[target_] = 1;
 }
 
 SettingsFileLock::~SettingsFileLock()
 {
-    if (fd_ >= 0)
+    if (nested_) {
+        --locksHeldHere[target_];
+        return;
+    }
+    if (fd_ >= 0) {
+        locksHeldHere.erase(target_);
         close(fd_);  // closing the last descriptor releases the lock
+    }
 }
 
 // ---- stamps ----

@@ -25,7 +25,8 @@ bool ReplaceFileContents(const std::string& hostPath, const std::string& data, b
 // An exclusive advisory lock (flock) on ".<name>.lock" beside the settings file (beside a link's
 // target), held for the lifetime of the object. Writers take it across read, change and replace;
 // readers need none, as a replace is one rename. The lock file stays: removing it would let two
-// writers lock two different files.
+// writers lock two different files. A thread that holds the lock of a file takes it again without
+// waiting, so that a change made of several writes can hold it across all of them.
 class SettingsFileLock {
 public:
     explicit SettingsFileLock(const std::string& hostPath);
@@ -33,10 +34,12 @@ public:
     SettingsFileLock(const SettingsFileLock&) = delete;
     SettingsFileLock& operator=(const SettingsFileLock&) = delete;
     // False when the lock file could not be made or locked; the caller must not write then.
-    [[nodiscard]] bool Held() const { return fd_ >= 0; }
+    [[nodiscard]] bool Held() const { return fd_ >= 0 || nested_; }
 
 private:
+    std::string target_;
     int fd_ = -1;
+    bool nested_ = false;
 };
 
 // What a file looked like on disk: a replace gives a new inode, a change in place a new size or

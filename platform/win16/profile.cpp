@@ -746,3 +746,15 @@ BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value)
 {
     return WritePrivateProfileString(section, key, value, kWinIni);
 }
+
+// ---- a lock across several writes ----
+
+kvprofile::WriteLock::WriteLock(LPCSTR fileName)
+{
+    if (const auto at = LocateProfile(fileName))
+        lock_ = std::make_unique<kvhost::SettingsFileLock>(at->path);
+}
+
+kvprofile::WriteLock::~WriteLock() = default;
+
+bool kvprofile::WriteLock::Held() const { return lock_ != nullptr && lock_->Held(); }

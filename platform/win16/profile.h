@@ -1,7 +1,13 @@
 // KERNEL profile (INI file) functions.
 #pragma once
 
+#include <memory>
+
 #include "platform/win16/wintypes.h"
+
+namespace kvhost {
+class SettingsFileLock;
+}
 
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                             int size, LPCSTR fileName);
@@ -26,5 +32,22 @@ void ResetProfileCache();
 // stored passwords. Unmarked files keep the mode they have (a new one is 0600 anyway).
 void MarkPrivate(LPCSTR fileName);
 bool IsMarkedPrivate(LPCSTR fileName);
+
+// Holds the writers' lock of a profile file across several reads and writes of this thread, so
+// that a change that reads a value and writes from it (the next free number of a list) is whole
+// against other programs writing the same file. The writes inside take the lock again without
+// waiting.
+class WriteLock {
+public:
+    explicit WriteLock(LPCSTR fileName);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    // False when the file has no place or the lock could not be taken; write nothing then.
+    [[nodiscard]] bool Held() const;
+
+private:
+    std::unique_ptr<kvhost::SettingsFileLock> lock_;
+};
 
 }  // namespace kvprofile

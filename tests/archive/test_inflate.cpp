@@ -125,6 +125,185 @@ TEST(Inflate, LongRunsOfOneByteAndOfShortPatterns)
     }
 }
 
+// ---- the borders of the fast loop ----
+
+// What zlib's inflate makes of a raw deflate stream; empty with ok false when it refuses it.
+struct ZlibOutput {
+    bool ok = false;
+    Bytes output;
+};
+
+ZlibOutput ZlibInflate(const Bytes& packed)
+{
+    ZlibOutput r;
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    z.next_in = const_cast<Bytef*>(packed.data());
+    z.avail_in = static_cast<uInt>(packed.size());
+    Bytes chunk(1u << 16);
+    int rc;
+    do {
+        z.next_out = chunk.data();
+        z.avail_out = static_cast<uInt>(chunk.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        r.output.insert(r.output.end(), chunk.data(), z.next_out);
+    } while (rc == Z_OK);
+    inflateEnd(&z);
+    r.ok = rc == Z_STREAM_END;
+    return r;
+}
+
+// One final block of fixed codes (RFC 1951 3.2.6), written op by op.
+struct FixedBlock {
+    BitWriter w;
+    std::size_t produced = 0;
+
+    FixedBlock()
+    {
+        w.Put(1, 1); // final block
+        w.Put(1, 2); // fixed codes
+    }
+    void Literal(std::uint8_t b)
+    {
+        if (b < 144)
+            w.PutCode(0x30 + b, 8);
+        else
+            w.PutCode(0x190 + (b - 144), 9);
+        ++produced;
+    }
+    void LitLenCode(unsigned code)
+    {
+        if (code < 280)
+            w.PutCode(code - 256, 7);
+        else
+            w.PutCode(0xC0 + (code - 280), 8);
+    }
+    // A match: its length code and extra bits, its distance code and extra bits.
+    void Match(unsigned length, unsigned distance)
+    {
+        static const unsigned lenBase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+                                             35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+        static const unsigned lenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        unsigned l = 28;
+        while (lenBase[l] > length)
+            --l;
+        LitLenCode(257 + l);
+        w.Put(length - lenBase[l], lenExtra[l]);
+        unsigned code = 0, base = 1, extra = 0;
+        for (unsigned c = 0, b = 1; c < 30; ++c) {
+            const unsigned e = c < 4 ? 0 : c / 2 - 1;
+            if (b > distance)
+                break;
+            code = c;
+            base = b;
+            extra = e;
+            b += 1u << e;
+        }
+        w.PutCode(code, 5);
+        w.Put(distance - base, extra);
+        produced += length;
+    }
+    Bytes End()
+    {
+        LitLenCode(256);
+        return w.Done();
+    }
+};
+
+// Decodes a stream with our inflate, in refills of chunk bytes, and with zlib: both must accept it
+// and agree, and our CRC must be that of zlib's output. Returns our output's size.
+std::size_t ExpectSameAsZlib(const Bytes& packed, int chunk)
+{
+    const ZlibOutput z = ZlibInflate(packed);
+    EXPECT_TRUE(z.ok) << "zlib refused the stream";
+    const Decoded d = RunInflate(packed, false, chunk);
+    EXPECT_EQ(d.result, DecodeOk);
+    EXPECT_TRUE(d.output == z.output) << "ours " << d.output.size() << " bytes, zlib " << z.output.size();
+    EXPECT_EQ(d.crc, crc32(0, z.output.data(), static_cast<uInt>(z.output.size())));
+    return d.output.size();
+}
+
+// Streams that end exactly on, just before and just after the borders of the output window's
+// halves (32 KiB each), and on the fast loop's margin before them: the output up to the end
+// must be written whole, and nothing after it.
+TEST(Inflate, OutputsEndingAtTheWindowBordersMatchZlib)
+{
+    std::vector<std::size_t> totals;
+    for (std::size_t border : {32768u, 65536u, 98304u, 131072u})
+        for (long delta = -300; delta <= 20; ++delta)
+            if (delta >= -20 || delta % 7 == 0)
+                totals.push_back(border + delta);
+    std::mt19937 rng(21);
+    for (std::size_t total : totals) {
+        SCOPED_TRACE(total);
+        FixedBlock b;
+        for (int i = 0; i < 40; ++i)
+            b.Literal(static_cast<std::uint8_t>(rng()));
+        while (b.produced + 258 + 3 <= total)
+            b.Match(258, 1 + rng() % 40);
+        while (b.produced < total)
+            b.Literal(static_cast<std::uint8_t>(rng()));
+        ASSERT_EQ(ExpectSameAsZlib(b.End(), 2048), total);
+    }
+}
+
+// Long matches at every offset around the borders: after a run of literals of each length, the
+// matches that follow cross the fast loop's margin, the end of a half and the window's wrap at
+// every position. Distances 1 (a run), short patterns, a plain copy and the full window.
+TEST(Inflate, LongMatchesAcrossTheBordersMatchZlib)
+{
+    struct Row {
+        unsigned distance;
+        unsigned length;
+        int chunk;
+    };
+    const Row rows[] = {{1, 258, 2048}, {3, 258, 2048}, {7, 257, 17}, {12, 258, 2048},
+                        {300, 258, 2048}, {32768, 258, 2048}, {32768, 131, 33}};
+    std::mt19937 rng(22);
+    Bytes prefix(32768);
+    for (auto& b : prefix)
+        b = static_cast<std::uint8_t>(rng());
+    for (const Row& row : rows) {
+        for (unsigned lead = 0; lead < row.length + 3; ++lead) {
+            SCOPED_TRACE(testing::Message() << "distance " << row.distance << " length " << row.length
+                                            << " lead " << lead);
+            FixedBlock b;
+            // Enough literals first for the distance to stay inside the output.
+            const std::size_t first = std::max<std::size_t>(row.distance, 1) + lead;
+            for (std::size_t i = 0; i < first; ++i)
+                b.Literal(prefix[i % prefix.size()]);
+            while (b.produced < 3 * 32768 + 600)
+                b.Match(row.length, row.distance);
+            ExpectSameAsZlib(b.End(), row.chunk);
+            if (HasFatalFailure() || HasFailure())
+                return;
+        }
+    }
+}
+
+// A few literals with codes of one to three bits make entries of two literals each. Outputs of
+// every length around the borders, made by zlib with literals alone and with matches.
+TEST(Inflate, ShortLiteralCodesAroundTheBordersMatchZlib)
+{
+    std::mt19937 rng(23);
+    for (int strategy : {Z_HUFFMAN_ONLY, Z_DEFAULT_STRATEGY}) {
+        const std::size_t step = strategy == Z_HUFFMAN_ONLY ? 1 : 5;
+        for (std::size_t total = 32768 - 290; total <= 32768 + 8; total += step) {
+            SCOPED_TRACE(testing::Message() << "strategy " << strategy << " size " << total);
+            Bytes data(total);
+            for (auto& b : data) {
+                const unsigned r = rng() % 16;
+                b = r < 8 ? 'a' : r < 12 ? 'b' : r < 14 ? 'c' : static_cast<std::uint8_t>(rng());
+            }
+            const Bytes packed = ZlibDeflate(data, 6, strategy);
+            const Decoded d = RunInflate(packed);
+            ASSERT_EQ(d.result, DecodeOk);
+            ASSERT_TRUE(d.output == data);
+        }
+    }
+}
+
 // ---- hand-built streams ----
 
 // A fixed-code block: literal 'A', then length code 285 with the 16 extra bits 31, then distance

@@ -135,31 +135,46 @@ TEST(Checksum, UnalignedBuffersGiveTheSameValue)
     }
 }
 
-// Every length from 0 to 300 and some long ones, at odd offsets, from several start values: the
-// folding path, the table path and zlib agree.
-TEST(Checksum, FoldingAndTableAgreeWithZlib)
+// Every length from 0 to 300 and some long ones, at odd offsets, from several start values: each
+// method this processor has (forced), the table path and zlib agree. The lengths cross the first
+// step of each folding method (64 and 256 bytes) and each of their rounds.
+TEST(Checksum, EveryMethodAgreesWithTheTableAndZlib)
 {
     std::vector<std::size_t> lengths;
     for (std::size_t n = 0; n <= 300; ++n)
         lengths.push_back(n);
-    for (std::size_t n : {1023u, 1024u, 4097u, 65536u + 7u, (1u << 20) + 13u})
+    for (std::size_t n : {511u, 512u, 513u, 1023u, 1024u, 4097u, 65536u + 7u, (1u << 20) + 13u})
         lengths.push_back(n);
     const auto data = RandomBytes((1u << 20) + 64, 5);
-    for (std::size_t off : {0u, 1u, 3u, 7u, 13u}) {
-        for (std::size_t n : lengths) {
-            SCOPED_TRACE(testing::Message() << "offset " << off << " length " << n);
-            const BYTE* p = data.data() + off;
-            const auto zlib = static_cast<DWORD>(crc32(0, p, static_cast<uInt>(n)));
-            ASSERT_EQ(ZipCrc(p, n), zlib);
-            for (DWORD start : {0u, 0xFFFFFFFFu, 0x12345678u}) {
-                DWORD folded = start;
-                DWORD table = start;
-                Crc32Update(p, n, folded);
-                Crc32UpdateByTable(p, n, table);
-                ASSERT_EQ(folded, table) << "start " << start;
+    for (Crc32Method method : {Crc32Method::Table, Crc32Method::Fold16, Crc32Method::Fold64}) {
+        if (!Crc32HasMethod(method)) {
+            DWORD untouched = 0x5A5A5A5Au;
+            EXPECT_FALSE(Crc32UpdateWith(method, data.data(), 300, untouched));
+            EXPECT_EQ(untouched, 0x5A5A5A5Au);
+            continue;
+        }
+        for (std::size_t off : {0u, 1u, 3u, 7u, 13u, 33u}) {
+            for (std::size_t n : lengths) {
+                SCOPED_TRACE(testing::Message() << "method " << static_cast<int>(method) << " offset "
+                                                << off << " length " << n);
+                const BYTE* p = data.data() + off;
+                const auto zlib = static_cast<DWORD>(crc32(0, p, static_cast<uInt>(n)));
+                DWORD forced = 0xFFFFFFFFu;
+                ASSERT_TRUE(Crc32UpdateWith(method, p, n, forced));
+                ASSERT_EQ(forced ^ 0xFFFFFFFFu, zlib);
+                ASSERT_EQ(ZipCrc(p, n), zlib);
+                for (DWORD start : {0u, 0x12345678u}) {
+                    DWORD viaMethod = start;
+                    DWORD table = start;
+                    ASSERT_TRUE(Crc32UpdateWith(method, p, n, viaMethod));
+                    Crc32UpdateByTable(p, n, table);
+                    ASSERT_EQ(viaMethod, table) << "start " << start;
+                }
             }
         }
     }
+    EXPECT_TRUE(Crc32HasMethod(Crc32FastestMethod()));
+    EXPECT_EQ(Crc32UsesFolding(), Crc32FastestMethod() != Crc32Method::Table);
 }
 
 // Many calls of mixed sizes, around the point where folding begins, give one call's value.

@@ -2,11 +2,14 @@
 // the anonymous login and the file's private mode.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -225,6 +228,42 @@ TEST_F(FtpIniTest, AFailedWriteIsReported)
     std::strcpy(FtpSettingsFilePath, "C:\\no such folder\\kcx_ftp.ini");
     EXPECT_FALSE(WriteFtpSetting("s", "host", "h"));
     EXPECT_EQ(AddStoredConnection("x"), 0);
+}
+
+
+// Two programs storing sessions at the same moment: each gets numbers of its own, none is lost.
+TEST_F(FtpIniTest, TwoProcessesAddingSessionsAtOnceLoseNone)
+{
+    constexpr int kEach = 25;
+    MarkFtpSettingsPrivate();
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        if (children[c] == 0) {
+            close(gate[1]);
+            char go;
+            bool ok = read(gate[0], &go, 1) == 0;  // both start when the gate closes
+            for (int i = 0; i < kEach && ok; ++i)
+                ok = AddStoredConnection("p" + std::to_string(c) + "-" + std::to_string(i)) > 0;
+            _exit(ok ? 0 : 1);
+        }
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    kvprofile::ResetProfileCache();
+    std::set<std::string> names;
+    for (int i = 1; i <= 2 * kEach; ++i)
+        names.insert(StoredConnection(i));
+    EXPECT_EQ(StoredConnectionCount(), 2 * kEach);
+    EXPECT_EQ(names.size(), static_cast<size_t>(2 * kEach));
+    EXPECT_EQ(names.count(""), 0u);
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ TEST(UrlHelpers, StripUrlPasswordLeavesTheUserBeforeTheAt)
         {"ftp://host/a:b@c", false, "ftp://host/a:b@c"},              // the path is not looked at
         {"mary:pw@host", true, "mary@host"},
         {"ftp://host", false, "ftp://host"},
+        {"https://u:pw@web/x", true, "https://u@web/x"},  // every scheme, not only http and ftp
+        {"sftp://a:b@h", true, "sftp://a@h"},
+        {"me:pw@host/x://y", true, "me@host/x://y"},  // a "://" in the path is no scheme
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.url);

@@ -316,7 +316,9 @@ TEST_F(RemotePanel, CtrlShiftFClosesTheConnectionAndTheSideGoesHome)
     Start();
     Connect("ftp://me@host/pub");
     ASSERT_EQ(PanelPath(LeftPanel), "0:/pub");
+    AnswerNextDialog({Stroke::Click("No")});  // "Current session not saved, save?"
     Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
     Settle();
     EXPECT_TRUE(Called("Disconnect"));
     EXPECT_EQ(OpenSlotMask(), 0u);

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -591,4 +592,36 @@ TEST_F(ProfileTest, AReaderSeesTheOldFileOrTheNewNeverAPart)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_GT(reads, 0);
     EXPECT_EQ(partial, 0) << "the last line of the file was always there";
+}
+
+namespace {
+
+// Whether another process could take the writers' lock of a file in the Windows folder now.
+bool OtherProcessCouldLock(const std::string& lockPath)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A change made of a read and several writes holds the lock across all of them: the writes
+// inside take it again without waiting, and their end does not give it up.
+TEST_F(ProfileTest, AWriteLockSpansTheWritesInsideIt)
+{
+    const std::string lockPath = windir_ + "/.w.ini.lock";
+    {
+        const kvprofile::WriteLock lock("w.ini");
+        ASSERT_TRUE(lock.Held());
+        EXPECT_TRUE(WritePrivateProfileString("s", "a", "1", "w.ini"));
+        EXPECT_TRUE(WritePrivateProfileString("s", "b", "2", "w.ini"));
+        EXPECT_FALSE(OtherProcessCouldLock(lockPath)) << "still held after the writes inside";
+    }
+    EXPECT_TRUE(OtherProcessCouldLock(lockPath)) << "given up with the outer lock";
+    EXPECT_EQ(GetPrivateProfileInt("s", "b", 0, "w.ini"), 2u);
 }
