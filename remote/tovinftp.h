@@ -197,6 +197,12 @@ private:
 // FTP connections), 6 aborted.
 std::int16_t FxpCopyFile(TProtoFtp* source, TProtoFtp* target, const char* name, const char* newName,
                          std::uint32_t size, FtpTransferModeChar mode, bool passiveTarget);
+// Copies the folder name in source's current folder, with everything below it, into newName in
+// target's (made when missing), server to server; folders below keep their names. The codes of
+// FxpCopyFile: 0 when every file was copied, the first failed file's code, 5 for a folder that
+// cannot be entered or left, 6 aborted. Both connections end in the folders they started in.
+std::int16_t FxpCopyTree(TProtoFtp* source, TProtoFtp* target, const char* name, const char* newName,
+                         FtpTransferModeChar mode, RequestAutoFlags& AutoFlags, bool passiveTarget);
 
 // The FTP transport's unit: registers it in the transport factory and applies the stored port
 // range.
