@@ -127,6 +127,8 @@ public:
     void FindFirst(HWND owner, RemoteSearchRec& rec) override;
     void FindNext(RemoteSearchRec& rec) override;
     void FindClose(RemoteSearchRec& rec) override;
+    // The next FindNext reads the open listing from its first entry again.
+    void RestartListing(RemoteSearchRec& rec);
     bool SendCommand(const char* command) override;
     bool Rename(const char* oldName, const char* newName) override;
 
@@ -186,6 +188,14 @@ protected:
     bool SizeSupported = true;
     // The bytes a resumed download must receive first, equal to the end of the partial file.
     std::string verifyBytes_;
+    // A block of the listing file FindNext last read, so that entries are not read one system
+    // call each. The entry's place in the file is kept in the search record.
+    struct ListingBlock {
+        FsHandle handle = FsNoHandle;
+        std::uint64_t start = 0;
+        std::string data;
+        bool atEnd = false;  // data reaches the end of the file
+    } listingBlock_;
 
 private:
     DWORD (*clock_)() = nullptr;

@@ -124,7 +124,7 @@ void FxpCopyTreeWorker(FxpTree& tree)
     // The listing again from its start, for the folders.
     if (!tree.stop) {
         if (rec.listingHandle != 0) {
-            FsSeek(static_cast<FsHandle>(rec.listingHandle - 1), 0, 0);
+            tree.source.RestartListing(rec);
             tree.source.FindNext(rec);
         } else {
             tree.source.FindFirst(0, rec);
