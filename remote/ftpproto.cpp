@@ -165,6 +165,17 @@ bool TProtoFtp::FireProgress(std::int16_t percent)
 
 // ---- the transfer-speed line ----
 
+std::string LocalStampNow()
+{
+    const DWORD now = UnixToDosTime(static_cast<std::int64_t>(std::time(nullptr)), true);
+    if (now == 0)
+        return {};
+    char date[16] = {}, time[16] = {};
+    FormatDosDate(now, date, true);
+    FormatDosTime(now, time, true);
+    return std::string(date) + " " + time;
+}
+
 std::string TransferProgressLine(WORD verbText, std::uint64_t position, bool paused, LONG rate,
                                  std::uint64_t size, std::int64_t& previousEstimate)
 {
@@ -194,11 +205,7 @@ void TProtoFtp::FormatTransferSpeed(const std::function<void(const std::string&,
 {
     if (!report)
         return;
-    const DWORD now = UnixToDosTime(static_cast<std::int64_t>(std::time(nullptr)), true);
-    char date[16] = {}, time[16] = {};
-    FormatDosDate(now, date, true);
-    FormatDosTime(now, time, true);
-    std::string line = std::string("Copied (") + date + " " + time + "): " + source + " -> " + target;
+    std::string line = "Copied (" + LocalStampNow() + "): " + source + " -> " + target;
     if (bytes != 0) {
         char count[40] = {};
         FormatThousands64(static_cast<std::int64_t>(bytes), count);

@@ -306,6 +306,9 @@ private:
 // the damped remaining time from one line to the next (start it at 0).
 [[nodiscard]] std::string TransferProgressLine(WORD verbText, std::uint64_t position, bool paused, LONG rate,
                                                std::uint64_t size, std::int64_t& previousEstimate);
+// The local date and time now, as the log's lines show them ("15.12.2026 13:40:05"); empty when
+// the clock cannot be read.
+[[nodiscard]] std::string LocalStampNow();
 constexpr WORD kTextDownload = 1184;
 constexpr WORD kTextUpload = 1188;
 
