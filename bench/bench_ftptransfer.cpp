@@ -6,73 +6,13 @@
 
 #include <QApplication>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-
 #include <fstream>
 
 #include "bench/fileops_bench.h"
 #include "platform/win16/module.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "tests/peers/vsftpd_peer.h"
 
 namespace {
-
-pid_t gServer = 0;
-void StopServer()
-{
-    if (gServer > 0) {
-        kill(gServer, SIGTERM);
-        waitpid(gServer, nullptr, 0);
-        gServer = 0;
-    }
-}
-
-int FreePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-bool Accepting(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
-
-pid_t StartVsftpd(const std::string& dir, const std::string& served, int port)
-{
-    std::ofstream(dir + "/vsftpd.conf")
-        << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
-        << "\nbackground=NO\nrun_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\n"
-        << "anon_root=" << served << "\nwrite_enable=YES\nanon_upload_enable=YES\nanon_other_write_enable=YES\n"
-        << "anon_world_readable_only=NO\nanon_umask=022\nseccomp_sandbox=NO\nxferlog_enable=NO\n"
-        << "connect_from_port_20=NO\npasv_address=127.0.0.1\n";
-    std::string program = "vsftpd", config = dir + "/vsftpd.conf";
-    char* argv[] = {program.data(), config.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "vsftpd", nullptr, nullptr, argv, environ) != 0)
-        return 0;
-    for (int i = 0; i < 200 && !Accepting(port); ++i)
-        usleep(25000);
-    return pid;
-}
 
 void MakeFile(const std::string& path, std::uint64_t size)
 {
@@ -98,13 +38,13 @@ int main(int argc, char** argv)
     const std::string dir = home + "/../ftp";
     const std::string served = dir + "/served";
     std::filesystem::create_directories(served);
-    const int port = FreePort();
-    gServer = StartVsftpd(dir, served, port);
-    std::atexit(&StopServer);
-    if (gServer == 0) {
+    // Kept for the whole run: an exit on a failed round ends it with the process.
+    static const kvpeer::VsftpdPeer server(dir, served);
+    if (!server.up) {
         std::printf("vsftpd did not start\n");
         return 1;
     }
+    const int port = server.port;
     const std::string url = "ftp://127.0.0.1:" + std::to_string(port) + "/";
     auto session = [&](const std::function<void(TTovinFtp&)>& work) {
         TTovinFtp ftp(nullptr);
@@ -152,7 +92,6 @@ int main(int argc, char** argv)
         std::filesystem::remove(home + "/down.bin");
         std::filesystem::remove(home + "/up.bin");
     }
-    StopServer();
     std::filesystem::remove_all(std::filesystem::path(home).parent_path());
     return 0;
 }

@@ -182,6 +182,28 @@ bool UnpackOutput::Write(const void* data, std::size_t count)
     return !over_;
 }
 
+bool UnpackOutput::WriteZeros(std::uint64_t count)
+{
+    std::uint64_t fits = count;
+    if (declared_ - written_ < count) {
+        fits = declared_ - written_;
+        over_ = true;
+    }
+    if (fits > 0) {
+        LastFileError = file_.WriteHole(fits);
+        if (LastFileError != 0)
+            return false;
+        written_ += fits;
+    }
+    return !over_;
+}
+
+bool UnpackOutput::Flush()
+{
+    LastFileError = file_.Flush();
+    return LastFileError == 0;
+}
+
 void UnpackOutput::SetTime(DWORD dosDateTime)
 {
     if (dosDateTime != 0)

@@ -55,6 +55,10 @@ public:
     // Writes count bytes; false on an error, a full disk (LastFileError) or a write beyond the
     // declared size, of which only the part that still fits is written.
     bool Write(const void* data, std::size_t count);
+    // count zero bytes, written as a hole; false as Write.
+    bool WriteZeros(std::uint64_t count);
+    // Hands what was written to the disk; false (LastFileError) when that failed.
+    bool Flush();
     // A write went beyond the member's declared size: the member's data is invalid.
     [[nodiscard]] bool OverDeclaredSize() const { return over_; }
     [[nodiscard]] std::uint64_t Written() const { return written_; }

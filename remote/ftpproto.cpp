@@ -10,9 +10,11 @@
 
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
+#include "foundation/langunit.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
 #include "foundation/timefuncs.h"
+#include "foundation/transferrate.h"
 #include "foundation/treequeue.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
@@ -163,17 +165,47 @@ bool TProtoFtp::FireProgress(std::int16_t percent)
 
 // ---- the transfer-speed line ----
 
+std::string LocalStampNow()
+{
+    const DWORD now = UnixToDosTime(static_cast<std::int64_t>(std::time(nullptr)), true);
+    if (now == 0)
+        return {};
+    char date[16] = {}, time[16] = {};
+    FormatDosDate(now, date, true);
+    FormatDosTime(now, time, true);
+    return std::string(date) + " " + time;
+}
+
+std::string TransferProgressLine(WORD verbText, std::uint64_t position, bool paused, LONG rate,
+                                 std::uint64_t size, std::int64_t& previousEstimate)
+{
+    char number[32] = {};
+    FormatThousands64(static_cast<std::int64_t>(position), number);
+    std::string line = std::string(LangStr(verbText)) + ": " + number + " bytes";
+    if (paused)
+        line += std::string(" <") + LangStr(1470) + ">";
+    if (rate > 0) {
+        char speed[32] = {};
+        FormatBytesPerSec(rate, speed);
+        line += std::string(", ") + speed;
+        if (size > position) {
+            char remaining[32] = {};
+            previousEstimate = FormatRemainingTime(static_cast<std::int64_t>((size - position) / static_cast<std::uint64_t>(rate)),
+                                                   previousEstimate, remaining);
+            if (remaining[0] != '\0')
+                line += std::string(", ") + remaining;
+        }
+    }
+    return line;
+}
+
 void TProtoFtp::FormatTransferSpeed(const std::function<void(const std::string&, std::int16_t)>& report,
                                     const std::string& source, const std::string& target, std::uint64_t bytes,
                                     std::int32_t elapsedMs)
 {
     if (!report)
         return;
-    const DWORD now = UnixToDosTime(static_cast<std::int64_t>(std::time(nullptr)), true);
-    char date[16] = {}, time[16] = {};
-    FormatDosDate(now, date, true);
-    FormatDosTime(now, time, true);
-    std::string line = std::string("Copied (") + date + " " + time + "): " + source + " -> " + target;
+    std::string line = "Copied (" + LocalStampNow() + "): " + source + " -> " + target;
     if (bytes != 0) {
         char count[40] = {};
         FormatThousands64(static_cast<std::int64_t>(bytes), count);
@@ -870,7 +902,8 @@ std::int64_t DownloadTarget::OpenForResume(const std::string& target)
         const DWORD got = FsReadLong(old, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (got == 0 || got == static_cast<DWORD>(-1))
             break;
-        if (!out_.Write(buffer.data(), got)) {
+        const bool zeros = std::all_of(buffer.begin(), buffer.begin() + got, [](char c) { return c == 0; });
+        if (!(zeros ? out_.WriteZeros(got) : out_.Write(buffer.data(), got))) {
             ok = false;
             break;
         }

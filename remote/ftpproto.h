@@ -300,6 +300,18 @@ private:
     bool anyTemplateHasBackslash_ = false;
 };
 
+// The progress line of a running transfer: verbText (the text of "Download" or "Upload") ": "
+// position in thousands " bytes", " <PAUSED>" when paused, then, once a rate (bytes per second)
+// is measured, the speed and, with a known size, the remaining time. previousEstimate carries
+// the damped remaining time from one line to the next (start it at 0).
+[[nodiscard]] std::string TransferProgressLine(WORD verbText, std::uint64_t position, bool paused, LONG rate,
+                                               std::uint64_t size, std::int64_t& previousEstimate);
+// The local date and time now, as the log's lines show them ("15.12.2026 13:40:05"); empty when
+// the clock cannot be read.
+[[nodiscard]] std::string LocalStampNow();
+constexpr WORD kTextDownload = 1184;
+constexpr WORD kTextUpload = 1188;
+
 // The default text-mode masks of the FTP and cable transports.
 extern const char* const DefaultTextMasks;
 
@@ -314,10 +326,12 @@ public:
     // characters, a link on the way) or the file cannot be made.
     bool Open(const std::string& target);
     // Resume: the new file starts as a copy of the partial one already there (its size is the
-    // offset to ask the peer for). -1 when there is none or it cannot be copied.
+    // offset to ask the peer for); runs of zeros are copied as holes, so a large sparse partial
+    // file takes no more room. -1 when there is none or it cannot be copied.
     std::int64_t OpenForResume(const std::string& target);
     [[nodiscard]] bool IsOpen() const { return out_.IsOpen(); }
     bool Write(const void* data, std::size_t count) { return out_.Write(data, count); }
+    bool Flush() { return out_.Flush(); }
     [[nodiscard]] std::uint64_t Written() const { return out_.Written(); }
     void SetTime(DWORD dosDateTime) { out_.SetTime(dosDateTime); }
     // The download is complete: it replaces the target. False when that failed.

@@ -324,8 +324,10 @@ HttpGetResult THttpGet::Preamble(const char* heading)
         started_ = StartWinSock();
     if (!bound_)
         return kNotBound;
+    (void)heading;
     Status("----------", 1);
-    Status(heading, 1);
+    if (const std::string stamp = LocalStampNow(); !stamp.empty())
+        Status("Connect to: (" + stamp + ")", 1);
     Status("hostname=" + hostname, 1);
     if (!username.empty())
         Status("username=" + username, 3);
@@ -456,6 +458,17 @@ int THttpGet::ReceiveSome(char* buffer, int count, int& got)
     return n > 0 ? 1 : 0;
 }
 
+bool THttpGet::ReplyWaiting()
+{
+    if (socket_ == winsock::INVALID_SOCKET)
+        return false;
+    winsock::fd_set r{};
+    FdZero(&r);
+    FdSet(socket_, &r);
+    const winsock::timeval t{0, 1000};
+    return WinSock()->select(0, &r, nullptr, nullptr, &t) > 0;
+}
+
 bool THttpGet::ReadHeadLine(std::string& line, bool first)
 {
     line.clear();
@@ -582,6 +595,10 @@ HttpGetResult THttpGet::ReceiveBody(const HttpReplyHead& head, const std::functi
     lastUpdate_ = GetTickCount();
     TransferThrottle throttle;
     ThrottleInit(throttle);
+    SpeedMeter meter;
+    SpeedMeterInit(meter, 10);
+    LONG rate = 0;
+    std::int64_t estimate = 0;
     for (;;) {
         if ((head.chunked && chunks.Done()) || (declared >= 0 && received >= declared))
             break;
@@ -589,7 +606,7 @@ HttpGetResult THttpGet::ReceiveBody(const HttpReplyHead& head, const std::functi
         // With a speed limit the blocks are small, so the waits between them stay short.
         const int r = ReceiveSome(buffer.data(), SpeedLimit > 0 ? 2048 : kBlock, got);
         if (r > 0 && SpeedLimit > 0 && !Paused)
-            ThrottleTransfer(SpeedLimit, got, 0, throttle);
+            ThrottleTransfer(SpeedLimit, got, rate, throttle);
         if (r < 0)
             return aborted_ ? kAborted : (declared >= 0 ? kShort : kFailed);
         if (r == 0)
@@ -599,7 +616,10 @@ HttpGetResult THttpGet::ReceiveBody(const HttpReplyHead& head, const std::functi
         if (GetTickCount() - lastUpdate_ > 300) {
             lastUpdate_ = GetTickCount();
             Progress(ResumeOffset + received);
-            Status("Download: " + std::to_string(ResumeOffset + received) + " bytes", 3);
+            rate = Paused ? 0 : SpeedMeterRate(meter, received);
+            Status(TransferProgressLine(kTextDownload, static_cast<std::uint64_t>(ResumeOffset + received), Paused,
+                                        rate, DataSize > 0 ? static_cast<std::uint64_t>(DataSize) : 0, estimate),
+                   3);
             TProtoFtp::PumpOneMessage();
         }
         if (aborted_)
@@ -682,6 +702,7 @@ HttpGetResult THttpGet::Download()
             old = FsOpen(localname.c_str(), fmOpenRead | fmShareDenyNone);
             oldOpen = LastFileError == 0 && FsSeek64(old, ResumeOffset, 0) == ResumeOffset;
         }
+        DWORD lastFlush = GetTickCount();
         const auto sink = [&](const char* data, std::size_t count) {
             if (position < overlapEnd) {
                 const std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(overlapEnd - position, static_cast<std::int64_t>(count)));
@@ -709,6 +730,11 @@ HttpGetResult THttpGet::Download()
             if (!target.Write(data, count)) {
                 aborted_ = true;
                 return false;
+            }
+            // A long download goes to the disk now and then, so that a crash loses little.
+            if (GetTickCount() - lastFlush > 30000) {
+                lastFlush = GetTickCount();
+                target.Flush();
             }
             return true;
         };
@@ -789,28 +815,60 @@ HttpGetResult THttpGet::Upload(std::int64_t StartOffset)
     Status(MaskRequestLog(head), 3);
     std::int64_t position = ResumeOffset;
     bool ok = SendText(head);
-    std::string block(32768, '\0');
+    // With a speed limit the blocks are small, so that the waits between them stay short.
+    const std::size_t blockSize = SpeedLimit > 0 ? 2048 : 32768;
+    std::string block(blockSize, '\0');
+    TransferThrottle throttle;
+    ThrottleInit(throttle);
+    SpeedMeter meter;
+    SpeedMeterInit(meter, 10);
+    LONG rate = 0;
+    std::int64_t estimate = 0;
+    HttpReplyHead reply;
+    bool replied = false;
+    lastUpdate_ = GetTickCount();
     while (ok && position < DataSize && !aborted_) {
+        // A reply before the body is through (a refusal) ends the upload with it.
+        if (ReplyWaiting()) {
+            result = ReadReply(reply);
+            replied = true;
+            if (result != kOk)
+                break;
+        }
+        if (Paused) {
+            TProtoFtp::PumpOneMessage();
+            YieldDelay(100);
+            continue;
+        }
         WORD n = 0;
-        FsRead(h, block.data(), static_cast<WORD>(std::min<std::int64_t>(32768, DataSize - position)), n);
+        FsRead(h, block.data(), static_cast<WORD>(std::min<std::int64_t>(static_cast<std::int64_t>(blockSize), DataSize - position)), n);
         if (n == 0 || LastFileError != 0) {
             aborted_ = true;
             break;
         }
         ok = SendText(block.substr(0, n));
         position += n;
+        if (SpeedLimit > 0)
+            ThrottleTransfer(SpeedLimit, n, rate, throttle);
         if (GetTickCount() - lastUpdate_ > 300) {
             lastUpdate_ = GetTickCount();
             Progress(position);
+            rate = SpeedMeterRate(meter, position - ResumeOffset);
+            Status(TransferProgressLine(kTextUpload, static_cast<std::uint64_t>(position), false, rate,
+                                        static_cast<std::uint64_t>(DataSize), estimate),
+                   3);
+            TProtoFtp::PumpOneMessage();
         }
     }
     FsClose(h);
     TransferredBytes = position - ResumeOffset;
-    HttpReplyHead reply;
-    if (aborted_)
-        result = kAborted;
-    else
-        result = ok ? ReadReply(reply) : kFailed;
+    // A refusal read during the upload stands; otherwise the reply follows the body.
+    if (!replied || result == kOk) {
+        if (aborted_)
+            result = kAborted;
+        else if (!replied)
+            result = ok ? ReadReply(reply) : kFailed;
+    }
     if (result == kOk) {
         Progress(DataSize);
         Status(localname + " -> http://" + hostname + remotename_ + ": " + std::to_string(TransferredBytes) + " bytes", 4);

@@ -82,6 +82,9 @@ private:
     bool SendText(const std::string& text);
     // 1 data, 0 closed, -1 failed or timed out.
     int ReceiveSome(char* buffer, int count, int& got);
+    // Reply bytes wait on the connection already (looked at for a millisecond): a server that
+    // refuses an upload answers before the body is through.
+    bool ReplyWaiting();
     bool ReadHeadLine(std::string& line, bool first);
     HttpGetResult ReadReply(HttpReplyHead& head);
     HttpGetResult ApplyRedirect(const HttpReplyHead& head);

@@ -100,17 +100,23 @@ std::size_t MonthLengthAt(std::string_view text, std::size_t p, int i)
     return 0;
 }
 
-// Next occurrence of month i at or after from; len gets its length.
+// Next occurrence of month i at or after from; len gets its length. Searched with find rather
+// than tried at every position: this runs for every month on every line of a listing.
 std::size_t FindMonth(std::string_view text, std::size_t from, int i, std::size_t& len)
 {
-    if (kMonths[i].empty())
+    if (kMonths[i].empty() || from >= text.size())
         return npos;
-    for (std::size_t p = from; p < text.size(); ++p) {
-        len = MonthLengthAt(text, p, i);
-        if (len != 0)
-            return p;
+    std::size_t at = text.find(kMonths[i], from);
+    len = kMonths[i].size();
+    if (i == 15) {
+        // Both spellings never start at the same place: the first found wins.
+        const std::size_t latin1 = text.find(kMarLatin1, from);
+        if (latin1 < at) {
+            at = latin1;
+            len = kMarLatin1.size();
+        }
     }
-    return npos;
+    return at;
 }
 
 struct Today {

@@ -127,6 +127,8 @@ public:
     void FindFirst(HWND owner, RemoteSearchRec& rec) override;
     void FindNext(RemoteSearchRec& rec) override;
     void FindClose(RemoteSearchRec& rec) override;
+    // The next FindNext reads the open listing from its first entry again.
+    void RestartListing(RemoteSearchRec& rec);
     bool SendCommand(const char* command) override;
     bool Rename(const char* oldName, const char* newName) override;
 
@@ -186,6 +188,14 @@ protected:
     bool SizeSupported = true;
     // The bytes a resumed download must receive first, equal to the end of the partial file.
     std::string verifyBytes_;
+    // A block of the listing file FindNext last read, so that entries are not read one system
+    // call each. The entry's place in the file is kept in the search record.
+    struct ListingBlock {
+        FsHandle handle = FsNoHandle;
+        std::uint64_t start = 0;
+        std::string data;
+        bool atEnd = false;  // data reaches the end of the file
+    } listingBlock_;
 
 private:
     DWORD (*clock_)() = nullptr;
@@ -197,6 +207,12 @@ private:
 // FTP connections), 6 aborted.
 std::int16_t FxpCopyFile(TProtoFtp* source, TProtoFtp* target, const char* name, const char* newName,
                          std::uint32_t size, FtpTransferModeChar mode, bool passiveTarget);
+// Copies the folder name in source's current folder, with everything below it, into newName in
+// target's (made when missing), server to server; folders below keep their names. The codes of
+// FxpCopyFile: 0 when every file was copied, the first failed file's code, 5 for a folder that
+// cannot be entered or left, 6 aborted. Both connections end in the folders they started in.
+std::int16_t FxpCopyTree(TProtoFtp* source, TProtoFtp* target, const char* name, const char* newName,
+                         FtpTransferModeChar mode, RequestAutoFlags& AutoFlags, bool passiveTarget);
 
 // The FTP transport's unit: registers it in the transport factory and applies the stored port
 // range.

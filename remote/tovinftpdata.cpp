@@ -10,6 +10,7 @@
 
 #include "foundation/enginequestions.h"
 #include "foundation/generalmisc.h"
+#include "foundation/transferrate.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
@@ -36,6 +37,8 @@ const kvhost::GlobalReset kPortRangeReset(kvhost::ResetStage::Subsystem, &ResetP
 // Without a speed limit the loops move up to this many bytes per call.
 constexpr std::size_t kFastBlock = 256 * 1024;
 constexpr DWORD kProgressEveryMs = 200;
+// A long download is flushed to the disk this often, so that a crash loses little of it.
+constexpr DWORD kFlushEveryMs = 30000;
 
 std::string Dotted(std::uint32_t networkAddress)
 {
@@ -415,14 +418,24 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
         return TransferFailed;
     }
     const std::int32_t limit = GetSpeedLimit();
+    // With a limit the receives stay small, so that the throttle's waits stay short and even.
     std::size_t chunk = kFastBlock;
     if (limit > 0 && limit < 500)
         chunk = 16;
     else if (limit > 0 && limit <= 10000)
         chunk = 512;
+    else if (limit > 0)
+        chunk = 2048;
     std::vector<char> buffer(kFastBlock);
     std::uint64_t position = offset;
     DWORD lastReport = Now();
+    DWORD lastFlush = lastReport;
+    TransferThrottle throttle;
+    ThrottleInit(throttle);
+    SpeedMeter meter;
+    SpeedMeterInit(meter, 10);
+    LONG rate = 0;
+    std::int64_t estimate = 0;
     std::int16_t result = TransferOk;
     bool failed = false;
     bool different = false;
@@ -470,12 +483,19 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
             break;
         }
         position += static_cast<std::uint64_t>(got) - skip;
+        if (limit > 0)
+            ThrottleTransfer(limit, got, rate, throttle);
+        if (Now() - lastFlush >= kFlushEveryMs) {
+            lastFlush = Now();
+            out.Flush();
+        }
         if (Now() - lastReport >= kProgressEveryMs) {
             lastReport = Now();
             LastActivity = lastReport;
+            rate = SpeedMeterRate(meter, static_cast<std::int64_t>(position - offset));
             if (size != 0)
                 ReportProgress(static_cast<std::int32_t>(position * 100 / size));
-            FireStatusMessage("Download: " + std::to_string(position) + " bytes", LogDialogue);
+            FireStatusMessage(TransferProgressLine(kTextDownload, position, paused_, rate, size, estimate), LogDialogue);
             PumpOneMessage();
         }
         if (aborted_)
@@ -634,6 +654,12 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
     std::int16_t code = TransferOk;
     DWORD lastReport = Now();
     bool readError = false;
+    TransferThrottle throttle;
+    ThrottleInit(throttle);
+    SpeedMeter meter;
+    SpeedMeterInit(meter, 10);
+    LONG rate = 0;
+    std::int64_t estimate = 0;
     for (;;) {
         if (paused_) {
             PumpOneMessage();
@@ -674,11 +700,16 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
         atLeastOneByteTransferred_ = true;
         if (Now() - lastReport >= kProgressEveryMs || position >= static_cast<std::uint64_t>(total)) {
             lastReport = Now();
+            rate = SpeedMeterRate(meter, static_cast<std::int64_t>(position - offset));
             if (total > 0)
                 ReportProgress(static_cast<std::int32_t>(std::min<std::uint64_t>(100, position * 100 / static_cast<std::uint64_t>(total))));
-            FireStatusMessage("Upload: " + std::to_string(position) + " bytes", LogDialogue);
+            FireStatusMessage(TransferProgressLine(kTextUpload, position, paused_, rate, static_cast<std::uint64_t>(total),
+                                                   estimate),
+                              LogDialogue);
             PumpOneMessage();
         }
+        if (limit > 0)
+            ThrottleTransfer(limit, sent, rate, throttle);
         if (aborted_)
             break;
     }

@@ -40,6 +40,18 @@ bool Holds(std::string_view line, const char* word) { return line.find(word) != 
 // The open listing file is kept in rec as its handle + 1, so that 0 means none.
 FsHandle ListingHandleOf(const RemoteSearchRec& rec) { return static_cast<FsHandle>(rec.listingHandle - 1); }
 
+// Where the next entry starts in the listing file, kept in the record's private bytes.
+std::uint64_t ListingOffsetOf(const RemoteSearchRec& rec)
+{
+    std::uint64_t at = 0;
+    std::memcpy(&at, rec.priv, sizeof at);
+    return at;
+}
+void SetListingOffset(RemoteSearchRec& rec, std::uint64_t at) { std::memcpy(rec.priv, &at, sizeof at); }
+
+// The listing file is read in blocks of this size.
+constexpr DWORD kListingBlock = 60 * 1024;
+
 void FillEntry(RemoteSearchRec& rec, const ListingEntry& entry)
 {
     const std::size_t n = std::min(entry.name.size(), sizeof rec.name - 1);
@@ -124,6 +136,9 @@ void TTovinFtp::FindFirst(HWND, RemoteSearchRec& rec)
     if (LastFileError != 0)
         return;
     rec.listingHandle = static_cast<std::intptr_t>(h) + 1;
+    SetListingOffset(rec, 0);
+    if (listingBlock_.handle == h)
+        listingBlock_.handle = FsNoHandle;  // a handle of a listing closed before
     rec.attr = ListingAttrDir;
     rec.time = rec.date = 0;
     rec.size = rec.sizeHigh = 0;
@@ -147,14 +162,34 @@ void TTovinFtp::FindNext(RemoteSearchRec& rec)
     for (int i = 0; i < TemplateLineCount(); ++i)
         templates.emplace_back(GetServerTemplateLine(i));
     for (;;) {
-        const LONG start = FsTell(h);
-        char buffer[kEntryWindow];
-        WORD got = 0;
-        FsRead(h, buffer, kEntryWindow, got);
-        if (LastFileError != 0 || got == 0) {
+        const std::uint64_t start = ListingOffsetOf(rec);
+        ListingBlock& block = listingBlock_;
+        const bool held = block.handle == h && start >= block.start && start <= block.start + block.data.size() &&
+                          (block.atEnd || start + kEntryWindow <= block.start + block.data.size());
+        if (!held) {
+            block.handle = FsNoHandle;
+            block.data.resize(kListingBlock);
+            if (FsSeek64(h, static_cast<std::int64_t>(start), 0) != static_cast<std::int64_t>(start)) {
+                LastFileError = RemoteFindNoMore;
+                return;
+            }
+            const DWORD read = FsReadLong(h, block.data.data(), kListingBlock);
+            if (read == static_cast<DWORD>(-1) || LastFileError != 0) {
+                LastFileError = RemoteFindNoMore;
+                return;
+            }
+            block.data.resize(read);
+            block.start = start;
+            block.atEnd = read < kListingBlock;
+            block.handle = h;
+        }
+        const std::size_t from = static_cast<std::size_t>(start - block.start);
+        const std::size_t got = std::min<std::size_t>(kEntryWindow, block.data.size() - from);
+        if (got == 0) {
             LastFileError = RemoteFindNoMore;
             return;
         }
+        const char* buffer = block.data.data() + from;
         const std::string_view text(buffer, got);
         std::size_t length = 0, terminator = 0;
         CutLine(text, 0, length, terminator);
@@ -200,7 +235,7 @@ void TTovinFtp::FindNext(RemoteSearchRec& rec)
             ParseListingLine(line, type, entry);
             HostType = static_cast<std::int16_t>(type);
         }
-        FsSeek(h, start + static_cast<LONG>(next), 0);
+        SetListingOffset(rec, start + next);
         if (!entry.name.empty() && entry.name != "." && entry.name != "..") {
             FillEntry(rec, entry);
             LastFileError = RemoteFindOk;
@@ -213,10 +248,15 @@ void TTovinFtp::FindNext(RemoteSearchRec& rec)
 void TTovinFtp::FindClose(RemoteSearchRec& rec)
 {
     success_ = true;
-    if (rec.listingHandle != 0)
+    if (rec.listingHandle != 0) {
+        if (listingBlock_.handle == ListingHandleOf(rec))
+            listingBlock_.handle = FsNoHandle;
         FsClose(ListingHandleOf(rec));
+    }
     rec.listingHandle = 0;
 }
+
+void TTovinFtp::RestartListing(RemoteSearchRec& rec) { SetListingOffset(rec, 0); }
 
 // ---- removing a tree ----
 
@@ -265,7 +305,7 @@ void TTovinFtp::RemoveDirTreeWorker(bool& stop)
     }
     // Then the folders, each emptied the same way and removed.
     if (rec.listingHandle != 0) {
-        FsSeek(ListingHandleOf(rec), 0, 0);
+        RestartListing(rec);
         FindNext(rec);
     } else {
         FindFirst(0, rec);

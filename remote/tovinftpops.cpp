@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/fileio.h"
+#include "remote/s2scopy.h"
 #include "remote/tovinftp.h"
 
 namespace {
@@ -233,4 +234,15 @@ void InitTovinFtpUnit()
             return std::make_unique<TTovinFtp>(nullptr);
         return nullptr;
     });
+    // Direct copies between two servers, for the copy commands between panels.
+    FxpSeams().FxpCopyFile = [](TProtoFtp& source, TProtoFtp& target, const std::string& name,
+                                const std::string& newName, std::uint32_t size, char mode, bool passiveTarget) {
+        return static_cast<int>(
+            FxpCopyFile(&source, &target, name.c_str(), newName.c_str(), size, mode, passiveTarget));
+    };
+    FxpSeams().FxpCopyTree = [](TProtoFtp& source, TProtoFtp& target, const std::string& name,
+                                const std::string& newName, char mode, WORD& autoFlags, bool passiveTarget) {
+        return static_cast<int>(
+            FxpCopyTree(&source, &target, name.c_str(), newName.c_str(), mode, autoFlags, passiveTarget));
+    };
 }

@@ -298,6 +298,26 @@ WORD NewFileInFolder::Create(FolderHandle folder, const std::string& finalName)
     return 0;
 }
 
+WORD NewFileInFolder::WriteHole(std::uint64_t count)
+{
+    if (fd_ < 0)
+        return kErrInvalidHandle;
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0)
+        return Win32ErrorOf(errno);
+    const off_t end = at + static_cast<off_t>(count);
+    if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) < 0)
+        return Win32ErrorOf(errno);
+    return 0;
+}
+
+WORD NewFileInFolder::Flush()
+{
+    if (fd_ < 0)
+        return kErrInvalidHandle;
+    return ::fdatasync(fd_) == 0 ? 0 : Win32ErrorOf(errno);
+}
+
 WORD NewFileInFolder::Write(const void* data, std::size_t count)
 {
     if (fd_ < 0)

@@ -91,6 +91,10 @@ public:
     [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
     // Writes every byte; 0, or the error (112 when the disk is full).
     WORD Write(const void* data, std::size_t count);
+    // Adds count zero bytes as a hole, which takes no disk space. 0, or the error.
+    WORD WriteHole(std::uint64_t count);
+    // Hands what was written to the disk. 0, or the error.
+    WORD Flush();
     // The last-write time (a FILETIME, UTC).
     WORD SetLastWriteTime(std::uint64_t fileTime);
     // DOS attributes for the committed file: read-only, hidden, system, archive.

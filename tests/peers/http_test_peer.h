@@ -58,6 +58,9 @@ public:
 
     [[nodiscard]] bool Listening() const { return ok_; }
     [[nodiscard]] int Port() const { return port_; }
+    // The handler answers as soon as a request's head is in, reading none of its body (a server
+    // refusing an upload).
+    void AnswerAfterHead() { answerAfterHead_ = true; }
     [[nodiscard]] std::vector<std::string> Requests()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -92,7 +95,7 @@ private:
             if (end != std::string::npos && need == std::string::npos) {
                 need = end + 4;
                 const std::size_t cl = request.find("Content-Length: ");
-                if (cl != std::string::npos && cl < end)
+                if (cl != std::string::npos && cl < end && !answerAfterHead_)
                     need += std::stoull(request.substr(cl + 16));
             }
             if (need != std::string::npos && request.size() >= need)
@@ -138,6 +141,7 @@ private:
     int listener_ = -1;
     int stop_[2] = {-1, -1};
     bool ok_ = false;
+    std::atomic<bool> answerAfterHead_{false};
     int port_ = 0;
     std::mutex mutex_;
     std::vector<std::string> requests_;

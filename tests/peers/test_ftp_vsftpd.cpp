@@ -19,8 +19,12 @@
 // The program's sockets header before the host's: the host's names are macros.
 #include "remote/tovinftp.h"
 #include "remote/listparse.h"
+#include "foundation/fileio.h"
+#include "foundation/thunks.h"
+#include "foundation/transferrate.h"
 #include "platform/win16/module.h"
 #include "testworld.h"
+#include "tests/peers/vsftpd_peer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -63,31 +67,8 @@ std::string RandomBytes(std::size_t n, unsigned seed)
     return s;
 }
 
-// A free port on 127.0.0.1 (the system's choice, given back at once).
-int FreePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-bool Accepting(int port)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(s);
-    return ok;
-}
+using kvpeer::Accepting;
+using kvpeer::FreePort;
 
 class VsftpdTest : public kvtest::WorldTest {
 protected:
@@ -101,32 +82,14 @@ protected:
         fs::create_directories(served);
         fs::permissions(served, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
-        std::ofstream(dir + "/emails") << "tester@korvane\n";
-        port = FreePort();
-        std::ofstream(dir + "/vsftpd.conf")
-            << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
-            << "\nbackground=NO\nrun_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\n"
-            << "anon_root=" << served << "\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
-            << "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\nseccomp_sandbox=NO\n"
-            << "xferlog_enable=NO\npasv_enable=YES\nport_enable=YES\nconnect_from_port_20=NO\n"
-            << "pasv_address=127.0.0.1\nsecure_email_list_enable=YES\nemail_password_file=" << dir << "/emails\n";
-        server.setProgram("vsftpd");
-        server.setArguments({QString::fromStdString(dir + "/vsftpd.conf")});
-        server.start();
-        ASSERT_TRUE(server.waitForStarted(5000)) << "vsftpd did not start";
-        bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
-            up = Accepting(port);
-            if (!up)
-                server.waitForFinished(50);  // returns early only when the server ended
-        }
-        ASSERT_TRUE(up) << "vsftpd does not accept connections";
+        vsftpd = std::make_unique<kvpeer::VsftpdPeer>(dir, served, "tester@korvane");
+        ASSERT_TRUE(vsftpd->up) << "vsftpd does not accept connections";
+        port = vsftpd->port;
     }
     void TearDown() override
     {
         ftp.reset();
-        server.kill();
-        server.waitForFinished(5000);
+        vsftpd.reset();
         WorldTest::TearDown();
         kvwin::SetLibraryFolderForTests("");
     }
@@ -150,7 +113,7 @@ protected:
     }
     std::string Home(const std::string& rel) { return TheWorld().Home() + "/" + rel; }
 
-    QProcess server;
+    std::unique_ptr<kvpeer::VsftpdPeer> vsftpd;
     int port = 0;
     std::string served;
     std::unique_ptr<TTovinFtp> ftp;
@@ -501,28 +464,41 @@ TEST_F(VsftpdTest, AnHttpProxyAsksForItsLogin)
     EXPECT_EQ(asked, (std::vector<std::string>{"9", "9", "7"}));
 }
 
-TEST_F(VsftpdTest, FilesAreCopiedServerToServerInBothRoles)
+// A second server beside the fixture's, serving a folder of its own, and a connection to it.
+class TwoServers : public VsftpdTest {
+protected:
+    void SetUp() override
+    {
+        VsftpdTest::SetUp();
+        const std::string dir2 = TheWorld().Root() + "/vsftpd2";
+        served2 = dir2 + "/served";
+        fs::create_directories(served2);
+        second = std::make_unique<kvpeer::VsftpdPeer>(dir2, served2, "tester@korvane");
+        ASSERT_TRUE(second->up) << "the second vsftpd did not start";
+        ASSERT_EQ(Open(), ConnectOk);
+        other = std::make_unique<TTovinFtp>(nullptr);
+        other->hostname = second->Host();
+        other->username = "anonymous";
+        other->password = "tester@korvane";
+        other->UnattendedMode = true;
+        ASSERT_EQ(other->Connect(true), ConnectOk);
+    }
+    void TearDown() override
+    {
+        if (other)
+            other->Disconnect();
+        other.reset();
+        second.reset();
+        VsftpdTest::TearDown();
+    }
+    std::string served2;
+    std::unique_ptr<kvpeer::VsftpdPeer> second;
+    std::unique_ptr<TTovinFtp> other;
+};
+
+TEST_F(TwoServers, FilesAreCopiedServerToServerInBothRoles)
 {
-    // A second server beside the fixture's, serving a folder of its own.
-    const std::string dir2 = TheWorld().Root() + "/vsftpd2";
-    const std::string served2 = dir2 + "/served";
-    fs::create_directories(served2);
-    const int port2 = FreePort();
-    std::string conf = ReadHost(TheWorld().Root() + "/vsftpd/vsftpd.conf");
-    conf.replace(conf.find("listen_port="), conf.find('\n', conf.find("listen_port=")) - conf.find("listen_port="),
-                 "listen_port=" + std::to_string(port2));
-    conf.replace(conf.find("anon_root="), conf.find('\n', conf.find("anon_root=")) - conf.find("anon_root="),
-                 "anon_root=" + served2);
-    std::ofstream(dir2 + "/vsftpd.conf") << conf;
-    const Proxy second("vsftpd", {QString::fromStdString(dir2 + "/vsftpd.conf")}, port2);
-    ASSERT_TRUE(second.up) << "the second vsftpd did not start";
-    ASSERT_EQ(Open(), ConnectOk);
-    TTovinFtp other(nullptr);
-    other.hostname = "127.0.0.1:" + std::to_string(port2);
-    other.username = "anonymous";
-    other.password = "tester@korvane";
-    other.UnattendedMode = true;
-    ASSERT_EQ(other.Connect(true), ConnectOk);
+    TTovinFtp& other = *this->other;
     const std::string bytes = RandomBytes(123457, 3);
     Serve("fxp.bin", bytes);
     EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "fxp.bin", "copy1.bin", bytes.size(), 'I', false), 0) << log;
@@ -534,7 +510,152 @@ TEST_F(VsftpdTest, FilesAreCopiedServerToServerInBothRoles)
     // A name that would inject a command is refused before anything is sent.
     EXPECT_EQ(FxpCopyFile(ftp.get(), &other, "fxp.bin", "x\r\nDELE fxp.bin", 0, 'I', false), 5);
     EXPECT_TRUE(fs::exists(served + "/fxp.bin"));
-    other.Disconnect();
+}
+
+// md5sum's lines for every file below root (by relative path), and the folders, one a line; links
+// are left out by the walk and show up as their absence.
+std::string TreeSums(const std::string& root)
+{
+    QStringList files;
+    std::string folders;
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string rel = fs::relative(e.path(), root).string();
+        if (e.is_symlink())
+            names.push_back("link " + rel);
+        else if (e.is_directory())
+            names.push_back("folder " + rel);
+        else
+            files << QString::fromStdString(rel);
+    }
+    std::sort(names.begin(), names.end());
+    files.sort();
+    QProcess md5;
+    md5.setWorkingDirectory(QString::fromStdString(root));
+    md5.start("md5sum", files);
+    EXPECT_TRUE(md5.waitForFinished(10000));
+    std::string all = md5.readAllStandardOutput().toStdString();
+    for (const auto& n : names)
+        all += n + "\n";
+    return all;
+}
+
+TEST_F(TwoServers, ATreeIsCopiedServerToServerToANewNameInBothRoles)
+{
+    const std::string tree = served + "/tree";
+    fs::create_directories(tree + "/sub/deeper");
+    fs::create_directories(tree + "/empty");
+    Serve("tree/a.bin", RandomBytes(70000, 11));
+    Serve("tree/with blank.txt", "text\n");
+    Serve("tree/sub/b.bin", RandomBytes(4097, 12));
+    Serve("tree/sub/deeper/c.bin", "c");
+    Serve("outside.bin", "not part of the tree");
+    const std::string expected = TreeSums(tree);
+    // Links are never copied or entered: the server would follow them out of the tree.
+    fs::create_symlink("../../outside.bin", tree + "/sub/link.bin");
+    fs::create_symlink(served, tree + "/up");
+    const std::string start1 = ftp->GetDirectory(), start2 = other->GetDirectory();
+    for (const bool passiveTarget : {false, true}) {
+        const std::string name = passiveTarget ? "copy passive target" : "copy passive source";
+        RequestAutoFlags flags = AutoAsk;
+        EXPECT_EQ(FxpCopyTree(ftp.get(), other.get(), "tree", name.c_str(), 'I', flags, passiveTarget), 0) << log;
+        EXPECT_EQ(TreeSums(served2 + "/" + name), expected) << name;
+        EXPECT_EQ(ftp->GetDirectory(), start1);
+        EXPECT_EQ(other->GetDirectory(), start2);
+    }
+    // Into a tree that is there already: each file the target holds is asked about; an answer
+    // with another name stores the file under it.
+    std::set<std::string> asked;
+    ftp->OnRequeststring = [&asked](TObject*, RequestKind kind, std::string& text, std::size_t, RequestAutoFlags&) {
+        EXPECT_EQ(kind, RequestKind::TargetExists);
+        asked.insert(text);
+        if (text != "a.bin")
+            return false;
+        text = "a again.bin";
+        return true;
+    };
+    RequestAutoFlags flags = AutoAsk;
+    EXPECT_EQ(FxpCopyTree(ftp.get(), other.get(), "tree", "copy passive source", 'I', flags, false), 0) << log;
+    EXPECT_EQ(asked, (std::set<std::string>{"a.bin", "with blank.txt", "b.bin", "c.bin"}));
+    EXPECT_EQ(ReadHost(served2 + "/copy passive source/a again.bin"), ReadHost(tree + "/a.bin"));
+    // A missing source folder copies nothing.
+    EXPECT_EQ(FxpCopyTree(ftp.get(), other.get(), "no such tree", "x", 'I', flags, false), 5);
+    EXPECT_FALSE(fs::exists(served2 + "/x"));
+}
+
+// The transfers' clock for the speed limit: it moves only when the throttle waits, so the waits
+// add up to the time the limit asks for, however fast the loopback is.
+struct WaitRecorder {
+    static inline DWORD now = 0;
+    static inline DWORD waited = 0;
+    static DWORD Now() { return now; }
+    static void Sleep(DWORD ms)
+    {
+        now += ms;
+        waited += ms;
+    }
+};
+
+TEST_F(VsftpdTest, ASpeedLimitStretchesBothDirectionsToItsRate)
+{
+    const std::string bytes = RandomBytes(200000, 21);
+    Serve("slow.bin", bytes);
+    const TransferClock recorder{&WaitRecorder::Now, &WaitRecorder::Sleep};
+    SetTransferClock(&recorder);
+    const struct {
+        std::int32_t limit;
+        bool upload;
+        DWORD least, most;  // milliseconds waited
+    } rows[] = {{0, false, 0, 0}, {40000, false, 4500, 5100}, {0, true, 0, 0}, {40000, true, 4500, 5100},
+                {999, false, 0, 0}};  // below 1000 bytes a second the limit does not wait
+    ASSERT_EQ(Open(), ConnectOk);
+    for (const auto& r : rows) {
+        ftp->SetSpeedLimit(r.limit);
+        WaitRecorder::waited = 0;
+        if (r.upload) {
+            EXPECT_EQ(ftp->PutFile("C:\\slow.bin", "slow up.bin", 'I', false, 0), TransferOk) << log;
+            EXPECT_EQ(ReadHost(served + "/slow up.bin"), bytes);
+        } else {
+            EXPECT_EQ(ftp->GetFile("slow.bin", "C:\\slow.bin", 0, 'I', false), TransferOk) << log;
+            EXPECT_EQ(ReadHost(Home("slow.bin")), bytes);
+        }
+        EXPECT_GE(WaitRecorder::waited, r.least) << r.limit << (r.upload ? " up" : " down");
+        EXPECT_LE(WaitRecorder::waited, r.most) << r.limit << (r.upload ? " up" : " down");
+    }
+    SetTransferClock(nullptr);
+}
+
+// A file of hole zero bytes (taking no room) followed by tail.
+void MakeSparse(const std::string& path, std::uint64_t hole, const std::string& tail)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.seekp(static_cast<std::streamoff>(hole));
+    out << tail;
+}
+
+TEST_F(VsftpdTest, AResumePastFourGiBContinuesASparsePartialFile)
+{
+    // Files past 4 GiB are reached through the long-name file layer, as on every system that has one.
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);
+    const std::uint64_t hole = (4ull << 30) + 4096;
+    const std::string tail = RandomBytes(20000, 31);
+    MakeSparse(served + "/huge.bin", hole, tail);
+    MakeSparse(Home("huge.bin"), hole, tail.substr(0, 10000));
+    ASSERT_EQ(Open(), ConnectOk);
+    EXPECT_EQ(ftp->GetFile("huge.bin", "C:\\huge.bin", hole + tail.size(), 'I', true), TransferOk) << log;
+    EXPECT_NE(log.find("REST " + std::to_string(hole + 10000 - 512) + "\n"), std::string::npos) << log;
+    struct stat st {};
+    ASSERT_EQ(::lstat(Home("huge.bin").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), hole + tail.size());
+    EXPECT_LT(st.st_blocks * 512, 1 << 20) << "the partial file's hole was written out";
+    QProcess ours, theirs;
+    ours.start("md5sum", {QString::fromStdString(Home("huge.bin"))});
+    theirs.start("md5sum", {QString::fromStdString(served + "/huge.bin")});
+    ASSERT_TRUE(ours.waitForFinished(120000) && theirs.waitForFinished(120000));
+    EXPECT_EQ(ours.readAllStandardOutput().left(32), theirs.readAllStandardOutput().left(32));
+    FsSetLongNameMode(false);
 }
 
 }  // namespace

@@ -120,6 +120,28 @@ TEST_F(FtpProtoTest, SpeedLineGivesBytesAndRateAsTheTransferHad)
     }
 }
 
+TEST_F(FtpProtoTest, AProgressLineGrowsWithWhatIsKnownOfTheTransfer)
+{
+    struct Row {
+        WORD verb;
+        std::uint64_t position;
+        bool paused;
+        LONG rate;
+        std::uint64_t size;
+        const char* line;
+    } rows[] = {
+        {kTextDownload, 1234, false, 0, 5000, "Download: 1,234 bytes"},  // no rate measured yet
+        {kTextUpload, 500, true, 0, 0, "Upload: 500 bytes <PAUSED>"},
+        {kTextDownload, 500, false, 250, 0, "Download: 500 bytes, 250 bytes/s"},  // size unknown
+        {kTextDownload, 500, false, 250, 500 + 250 * 45, "Download: 500 bytes, 250 bytes/s, 45 s"},
+        {kTextUpload, 9000, false, 250, 9000, "Upload: 9,000 bytes, 250 bytes/s"},  // nothing left
+    };
+    for (const Row& r : rows) {
+        std::int64_t estimate = 0;
+        EXPECT_EQ(TransferProgressLine(r.verb, r.position, r.paused, r.rate, r.size, estimate), r.line);
+    }
+}
+
 // ---- the overwrite question ----
 
 TEST_F(FtpProtoTest, OverwriteQuestionFollowsTheTargetAndTheFlags)

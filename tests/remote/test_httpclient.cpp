@@ -396,6 +396,40 @@ TEST_F(HttpClientTest, PutSendsTheFileFromItsOffsetAndDeleteAsksOnce)
     EXPECT_EQ(seen[1].rfind("DELETE /up%20load HTTP/1.0\r\n", 0), 0u);
 }
 
+TEST_F(HttpClientTest, AnUploadEndsWithARefusalThatComesBeforeItsBody)
+{
+    // More than the connection's buffers hold: without a look at the reply while sending, the
+    // upload would wait for ever on a server that reads no more.
+    const std::string data = Pattern(32 << 20, 4);
+    WriteAll(Home("big.bin"), data);
+    kvtest::HttpTestPeer peer([](const std::string&) {
+        return kvtest::HttpPeerReply{"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", nullptr, true};
+    });
+    peer.AnswerAfterHead();
+    THttpGet get;
+    Aim(get, peer, "/big.bin", "big.bin");
+    EXPECT_EQ(get.Upload(0), 18);  // forbidden
+    EXPECT_LT(get.TransferredBytes, static_cast<std::int64_t>(data.size()));
+}
+
+TEST_F(HttpClientTest, EachRequestsLogBeginsWithItsConnectTime)
+{
+    kvtest::HttpTestPeer peer([](const std::string&) { return kvtest::HttpPeerReply{Reply("Content-Length: 1\r\n", "x")}; });
+    THttpGet get;
+    Aim(get, peer, "/x", "t.bin");
+    std::vector<std::pair<std::string, int>> lines;
+    get.OnStatusMessage = [&](void*, const std::string& line, void*, std::int16_t kind) { lines.emplace_back(line, kind); };
+    EXPECT_EQ(get.Download(), 0);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (std::pair<std::string, int>{"----------", 1}));
+    // "Connect to: (<date> <time>)", the date and time as every log line shows them.
+    const std::string today = LocalStampNow().substr(0, LocalStampNow().find(' '));
+    EXPECT_EQ(lines[1].first.rfind("Connect to: (" + today + " ", 0), 0u) << lines[1].first;
+    EXPECT_EQ(lines[1].first.back(), ')');
+    EXPECT_EQ(lines[1].second, 1);
+    EXPECT_EQ(lines[2], (std::pair<std::string, int>{"hostname=" + get.hostname, 1}));
+}
+
 TEST_F(HttpClientTest, PasswordsNeverReachTheLog)
 {
     kvtest::HttpTestPeer peer([](const std::string&) { return kvtest::HttpPeerReply{Reply("Content-Length: 1\r\n", "x")}; });

@@ -527,6 +527,52 @@ std::vector<FtpStep> ListingSteps(const std::string& data)
     return {{"PWD", "257 \"/pub\" is current\r\n"}, {"TYPE A", "200 ok\r\n"}, pasv, list};
 }
 
+TEST_F(TovinFtpTest, AServerToServerTreeCopyTakesOnlyPlainNamesOfTheListedFolder)
+{
+    FtpStep pasv{"PASV"};
+    pasv.pasv = true;
+    FtpStep hostile{"LIST", "150 Here comes the listing\r\n"};
+    hostile.sendData = true;
+    hostile.data = "drwxr-xr-x 2 u g 4096 Jan  5  2020 ../outside\r\n"
+                   "-rw-r--r-- 1 u g 1 Jan  5  2020 ../escape.txt\r\n"
+                   "lrwxrwxrwx 1 u g 4 Jan  5  2020 etc -> /etc\r\n";
+    hostile.final = "226 Done\r\n";
+    FtpStep empty = hostile;
+    empty.data.clear();
+    FtpScriptServer source("220 ready\r\n", With(Login(), {{"PWD", "257 \"/pub\"\r\n"},
+                                                            {"CWD tree", "250 ok\r\n"},
+                                                            {"PWD", "257 \"/pub/tree\"\r\n"},
+                                                            {"TYPE A", "200 ok\r\n"},
+                                                            pasv,
+                                                            hostile,
+                                                            {"CWD /pub", "250 ok\r\n"}}));
+    FtpScriptServer target("220 ready\r\n", With(Login(), {{"PWD", "257 \"/in\"\r\n"},
+                                                            {"CWD copy", "250 ok\r\n"},
+                                                            {"PWD", "257 \"/in/copy\"\r\n"},
+                                                            {"TYPE A", "200 ok\r\n"},
+                                                            pasv,
+                                                            empty,
+                                                            {"CWD /in", "250 ok\r\n"}}));
+    ASSERT_EQ(Open(source), ConnectOk);
+    TTovinFtp other(nullptr);
+    other.hostname = "127.0.0.1:" + std::to_string(target.Port());
+    other.username = "user";
+    other.password = "secret";
+    other.UnattendedMode = true;
+    ASSERT_EQ(other.Connect(true), ConnectOk);
+    RequestAutoFlags flags = AutoAsk;
+    EXPECT_EQ(FxpCopyTree(ftp.get(), &other, "tree", "copy", 'I', flags, false), 0) << log;
+    ftp->Disconnect();
+    other.Disconnect();
+    EXPECT_TRUE(source.Finish());
+    EXPECT_TRUE(target.Finish());
+    // Nothing was read, entered or stored under a listed path or a link.
+    for (const auto& line : source.Received())
+        EXPECT_TRUE(line.find("..") == std::string::npos && line.find("etc") == std::string::npos) << line;
+    for (const auto& line : target.Received())
+        EXPECT_TRUE(line.rfind("STOR", 0) != 0 && line.rfind("MKD", 0) != 0) << line;
+}
+
 }  // namespace
 
 TEST_F(TovinFtpTest, ListingsOfEveryShapeAreReadEntryByEntry)
