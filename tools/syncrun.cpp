@@ -168,6 +168,46 @@ DirectionEnd UnpackEntries(EngineRun& run, const std::vector<SideFile>& files, c
     return end;
 }
 
+namespace {
+
+// An existing local target is replaced only after the run's overwrite answer allows it.
+enum class TargetAnswer { Write, Skip, Stop };
+TargetAnswer AskLocalTarget(EngineRun& run, const std::string& remote, const std::string& local, const SideFile& f)
+{
+    const FsHandle h = FsOpen(local.c_str(), fmOpenRead);
+    if (LastFileError != 0)
+        return TargetAnswer::Write;
+    OverwriteQuestion q;
+    q.target = local;
+    q.source = remote;
+    q.existingSize = static_cast<std::uint64_t>(std::max<std::int64_t>(FsFileSize64(h), 0));
+    q.existingTime = FsGetFileTime(h);
+    FsClose(h);
+    q.newSize = f.size;
+    q.newTime = f.time;
+    switch (run.Overwrite(q)) {
+    case OverwriteAnswer::Overwrite:
+    case OverwriteAnswer::OverwriteAll:
+        return TargetAnswer::Write;
+    case OverwriteAnswer::OverwriteAllOlder:
+        return NewIsNewer(q) ? TargetAnswer::Write : TargetAnswer::Skip;
+    case OverwriteAnswer::Skip:
+    case OverwriteAnswer::SkipAll:
+        return TargetAnswer::Skip;
+    default:
+        return TargetAnswer::Stop;
+    }
+}
+
+// The run's progress shows the slot's transfers and its Cancel aborts the connection.
+std::shared_ptr<void> CancelThrough(EngineRun& run, int slot)
+{
+    const SyncRemoteSeam& seam = SyncRemote();
+    return seam.CancelThrough != nullptr ? seam.CancelThrough(slot, run.Progress()) : nullptr;
+}
+
+}  // namespace
+
 DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& remoteRoot,
                              const std::string& targetRoot, char mode)
 {
@@ -175,21 +215,86 @@ DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files,
     if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9' || seam.Download == nullptr)
         return DirectionEnd::Stopped;
     const int slot = remoteRoot[0] - '0';
+    const std::shared_ptr<void> cancel = CancelThrough(run, slot);
+    std::int64_t done = 0;
     for (const SideFile& f : files) {
         std::string remote = f.source;
         std::replace(remote.begin(), remote.end(), '\\', '/');
         const std::string local = WithSeparator(targetRoot) + f.target;
+        run.Progress().ShowFileBytes(done, static_cast<std::int64_t>(f.size));
+        done += static_cast<std::int64_t>(f.size);
+        const TargetAnswer answer = AskLocalTarget(run, remote, local, f);
+        if (answer == TargetAnswer::Stop)
+            return DirectionEnd::Stopped;
+        if (answer == TargetAnswer::Skip)
+            continue;
         CreatePathDirs(local.c_str());
         run.Progress().ShowNames(remote, local);
         if (!seam.Download(slot, remote, local, f.size, f.time, mode)) {
             run.Report(Notice{});
             return DirectionEnd::Stopped;
         }
-        if (run.Cancelled())
+        if (run.Cancelled() || (seam.Aborted != nullptr && seam.Aborted(slot)))
             return DirectionEnd::Stopped;
     }
     return DirectionEnd::Done;
 }
+
+bool SetLocalFileDate(const std::string& path, DWORD time, bool onlyWhenLater)
+{
+    if (time == 0 || time == 0xFFFFFFFF)
+        return false;
+    const FsHandle h = FsOpen(path.c_str(), fmOpenWrite);
+    if (LastFileError != 0)
+        return false;
+    const bool set = !onlyWhenLater || CompareFileTimesCfg(HIWORD(time), LOWORD(time), HIWORD(FsGetFileTime(h)),
+                                                           LOWORD(FsGetFileTime(h))) > 0;
+    if (set)
+        FsSetFileTime(h, time);
+    FsClose(h);
+    return set;
+}
+
+namespace {
+
+// Marks of an uploaded file.
+constexpr BYTE kMarkHandled = 0x80, kMarkFailed = 0x20;
+
+// The files [from, to) were uploaded into the slot's current folder: each handled one takes the
+// date the server lists for it (a failed one only when that is later), so the next comparison
+// finds the pair equal.
+void SetLocalDatesFromServer(const SyncState& state, int slot, const std::vector<SideFile>& files,
+                             const std::vector<BYTE>& marks, std::size_t from, std::size_t to,
+                             const std::vector<std::string>& remoteNames, const std::string& sourceRoot)
+{
+    const SyncRemoteSeam& seam = SyncRemote();
+    bool any = false;
+    for (std::size_t i = from; i < to; ++i)
+        any = any || (marks[i] & kMarkHandled) != 0;
+    if (!any || seam.ReadDir == nullptr)
+        return;
+    std::vector<RemoteEntry> listed;
+    if (seam.ReadDir(slot, "*.*", listed) != 0)
+        return;
+    for (std::size_t i = from; i < to; ++i) {
+        if ((marks[i] & kMarkHandled) == 0)
+            continue;
+        const std::string& name = remoteNames[i];
+        auto found = std::find_if(listed.begin(), listed.end(), [&name](const RemoteEntry& e) { return e.name == name; });
+        if (found == listed.end())
+            found = std::find_if(listed.begin(), listed.end(),
+                                 [&name](const RemoteEntry& e) { return strcasecmp(e.name.c_str(), name.c_str()) == 0; });
+        if (found == listed.end() || (found->attr & faDirectory) != 0)
+            continue;
+        DWORD time = found->time;
+        if (time == 0 || time == 0xFFFFFFFF)
+            continue;
+        AddHoursToDosDateTime(time, state.TimeOffsetHours);
+        SetLocalFileDate(WithSeparator(sourceRoot) + files[i].source, time, (marks[i] & kMarkFailed) != 0);
+    }
+}
+
+}  // namespace
 
 DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<SideFile>& files,
                            const std::string& sourceRoot, const std::string& remoteRoot, char mode, bool lowerCase)
@@ -199,13 +304,24 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
         seam.ChangeDir == nullptr || seam.CurrentDir == nullptr)
         return DirectionEnd::Stopped;
     const int slot = remoteRoot[0] - '0';
+    const std::shared_ptr<void> cancel = CancelThrough(run, slot);
     std::string root = seam.CurrentDir(slot);
     if (root.empty() || root.back() != '/')
         root += '/';
     bool mdtm = seam.RawCommand != nullptr;
     std::string currentDir;
+    std::vector<BYTE> marks(files.size(), 0);
+    std::vector<std::string> names(files.size());
+    std::size_t rangeStart = 0, i = 0;
+    auto setDates = [&](std::size_t to) {
+        if (!state.IgnoreDates)
+            SetLocalDatesFromServer(state, slot, files, marks, rangeStart, to, names, sourceRoot);
+        rangeStart = to;
+    };
     DirectionEnd end = DirectionEnd::Done;
-    for (const SideFile& f : files) {
+    std::int64_t done = 0;
+    for (; i < files.size(); ++i) {
+        const SideFile& f = files[i];
         std::string remote = f.target;
         std::replace(remote.begin(), remote.end(), '\\', '/');
         if (lowerCase)
@@ -214,7 +330,9 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
         const std::size_t cut = remote.find_last_of('/');
         const std::string dir = cut == std::string::npos ? "" : remote.substr(0, cut);
         const std::string name = cut == std::string::npos ? remote : remote.substr(cut + 1);
+        names[i] = name;
         if (dir != currentDir) {
+            setDates(i);
             if (!seam.ChangeDir(slot, root + dir)) {
                 // Each missing folder is made and entered in turn.
                 std::string failed;
@@ -240,32 +358,41 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
             currentDir = dir;
         }
         const std::string local = WithSeparator(sourceRoot) + f.source;
+        run.Progress().ShowFileBytes(done, static_cast<std::int64_t>(f.size));
+        done += static_cast<std::int64_t>(f.size);
         run.Progress().ShowNames(local, root + remote);
         const int result = seam.Upload(slot, local, name, mode);
-        if (result == 1 && mdtm) {
-            DWORD time = f.time;
-            AddHoursToDosDateTime(time, -state.TimeOffsetHours);
-            char stamp[32] = {};
-            FormatDateTimeStamp(time, stamp);
-            // A server that cannot set dates is asked once per run.
-            if (!seam.RawCommand(slot, std::string("MDTM ") + stamp + " " + name) && seam.CanUseMdtm != nullptr &&
-                !seam.CanUseMdtm(slot))
-                mdtm = false;
+        if (result == 1) {
+            marks[i] = kMarkHandled;
+            if (mdtm) {
+                DWORD time = f.time;
+                AddHoursToDosDateTime(time, -state.TimeOffsetHours);
+                char stamp[32] = {};
+                FormatDateTimeStamp(time, stamp);
+                // A server that cannot set dates is asked once per run.
+                if (!seam.RawCommand(slot, std::string("MDTM ") + stamp + " " + name) && seam.CanUseMdtm != nullptr &&
+                    !seam.CanUseMdtm(slot))
+                    mdtm = false;
+            }
         } else if (result == -1) {
+            marks[i] = kMarkHandled | kMarkFailed;
             Notice q;
             q.text = LangStr(kTextTransferFailed);
             q.caption = local;
             q.icon = NoticeIcon::Question;
             if (!run.YesNo(q)) {
+                ++i;
                 end = DirectionEnd::Stopped;
                 break;
             }
         }
-        if (run.Cancelled() || state.Aborted) {
+        if (run.Cancelled() || state.Aborted || (seam.Aborted != nullptr && seam.Aborted(slot))) {
+            ++i;
             end = DirectionEnd::Stopped;
             break;
         }
     }
+    setDates(std::min(i, files.size()));
     seam.ChangeDir(slot, root);
     return end;
 }
@@ -352,8 +479,22 @@ bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, co
 {
     const std::string& root = leftSide ? state.LeftPath : state.RightPath;
     const SideKind kind = KindOfSide(root);
-    if (kind == SideKind::Remote)
-        return false;  // FIXME: DeleteFiles of SyncRemote() once the connections are built.
+    if (kind == SideKind::Remote) {
+        const SyncRemoteSeam& seam = SyncRemote();
+        if (seam.DeleteFiles == nullptr || seam.ChangeDir == nullptr)
+            return false;
+        // The names are relative to the remote root, which the slot enters first.
+        const int slot = root[0] - '0';
+        if (!seam.ChangeDir(slot, root.size() > 2 ? root.substr(2) : "/"))
+            return false;
+        std::vector<std::string> names;
+        for (const SideFile& f : files) {
+            std::string name = f.source;
+            std::replace(name.begin(), name.end(), '\\', '/');
+            names.push_back(std::move(name));
+        }
+        return seam.DeleteFiles(slot, names);
+    }
     if (kind == SideKind::Archive) {
         std::size_t prefix = 0;
         if (FindArchiveInPath(root, prefix) != PackerZip)
@@ -426,6 +567,19 @@ void DeleteEmptyDirectories(SyncState& state, const std::string& rightRoot)
 {
     state.Aborted = false;
     HoldsFiles(state, rightRoot, 0);
+}
+
+bool RefreshRemoteRoot(const std::string& root)
+{
+    const SyncRemoteSeam& seam = SyncRemote();
+    if (!IsConnectionDrive(root.c_str()) || seam.RawCommand == nullptr || seam.Reconnect == nullptr)
+        return true;
+    const int slot = root[0] - '0';
+    (void)seam.RawCommand(slot, "PWD");
+    const int r = seam.Reconnect(slot);
+    if (r == 1 && seam.ChangeDir != nullptr)
+        seam.ChangeDir(slot, root.size() > 2 ? root.substr(2) : "/");
+    return r >= 0;
 }
 
 Notice DeleteQuestion(bool leftSide, int count)
