@@ -190,7 +190,11 @@ TKORVANE::~TKORVANE()
         panel.ListWindow = 0;
     }
     AttachDriveBars(nullptr, nullptr);
-    // The connection toolbar's controls were this form's children.
+    // The connection toolbar's controls were this form's children. The log list lives on in the
+    // bar while it is up: it comes back to the form first, so that the bar's end does not take
+    // the list's window along before the list itself goes.
+    if (logList_ != nullptr)
+        logList_->SetParent(this);
     FtpToolbar = TFtpToolbar();
     if (Application != nullptr) {
         Application->OnActivate = Application->OnDeactivate = Application->OnMinimize = nullptr;
