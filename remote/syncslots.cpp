@@ -80,7 +80,10 @@ int UploadWhole(int slot, const std::string& local, const std::string& remote, c
     if (SessionProgressWnd == nullptr)
         operation.emplace(Owner(), *t, "Upload");
     SessionShowNames(local, remote);
-    return t->PutFile(local.c_str(), remote.c_str(), mode, false, 0) == TransferOk ? 1 : -1;
+    const bool done = t->PutFile(local.c_str(), remote.c_str(), mode, false, 0) == TransferOk;
+    // The folder's cached listing no longer tells what the server holds.
+    t->InvalidateDir(t->GetDirectory());
+    return done ? 1 : -1;
 }
 
 bool RawSlotCommand(int slot, const std::string& command)
@@ -91,13 +94,25 @@ bool RawSlotCommand(int slot, const std::string& command)
 
 bool DeleteSlotFiles(int slot, const std::vector<std::string>& names)
 {
+    TProtoFtp* t = ReadySlot(slot);
+    if (t == nullptr)
+        return false;
     TRemoteEntries entries;
     for (const std::string& name : names) {
         TRemoteEntry e;
         e.name = name;
         entries.push_back(std::move(e));
     }
-    return DeleteRemoteFiles(Owner(), slot, entries, true);
+    const bool done = DeleteRemoteFiles(Owner(), slot, entries, true);
+    // Every folder a name was deleted from is listed anew next time.
+    std::string base = t->GetDirectory();
+    t->InvalidateDir(base);
+    if (base.empty() || base.back() != '/')
+        base += '/';
+    for (const std::string& name : names)
+        if (const std::size_t cut = name.find_last_of('/'); cut != std::string::npos)
+            t->InvalidateDir(base + name.substr(0, cut));
+    return done;
 }
 
 // The run's progress becomes the session's, and its Cancel aborts the slot's connection.
@@ -159,7 +174,10 @@ void InstallSyncSlots()
     };
     seam.MakeDir = [](int slot, const std::string& dir) {
         std::string name = dir;
-        return MakeRemoteDir(Owner(), slot, name, false);
+        const bool made = MakeRemoteDir(Owner(), slot, name, false);
+        if (TProtoFtp* t = GetSlotConnection(slot); made && t != nullptr)
+            t->InvalidateDir(t->GetDirectory());
+        return made;
     };
     seam.DeleteFiles = &DeleteSlotFiles;
     seam.IsLptSlot = [](int slot) { return IsLptSlot(slot); };

@@ -3,7 +3,12 @@
 // dialog driven with real keys and clicks; the result checked on both disks with diff.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 #include "mainwin/realform.h"
 #include "remote/ftpsession.h"
@@ -65,6 +70,40 @@ protected:
         });
     }
 
+    // Shift+F10 in the window's list and the context menu's item chosen with Down and Enter.
+    static Stroke FromContextMenu(const std::string& item)
+    {
+        return Stroke::Do([item](QWidget* dialog) {
+            // The menu runs its own loop; the keys reach it once it is up.
+            auto choose = std::make_shared<std::function<void(int)>>();
+            *choose = [item, choose](int triesLeft) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (menu == nullptr) {
+                    if (triesLeft > 0)
+                        QTimer::singleShot(20, [choose, triesLeft] { (*choose)(triesLeft - 1); });
+                    else
+                        ADD_FAILURE() << "Shift+F10 opened no menu";
+                    return;
+                }
+                auto shown = [menu] {
+                    return menu->activeAction() ? menu->activeAction()->text().remove('&').section('\t', 0, 0).toStdString()
+                                                : std::string();
+                };
+                for (int i = 0; i < 20 && shown() != item; ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                EXPECT_EQ(shown(), item);
+                QTest::keyClick(menu, shown() == item ? Qt::Key_Return : Qt::Key_Escape);
+            };
+            QTimer::singleShot(0, [choose] { (*choose)(50); });
+            realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_F10, Qt::ShiftModifier));
+        });
+    }
+    std::int64_t ModifiedAt(const std::string& rel)
+    {
+        struct stat st {};
+        return ::stat(Host(rel).c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : -1;
+    }
+
     kvtest::VsftpdPeer server;
     std::vector<std::string> actions;
 };
@@ -107,6 +146,63 @@ TEST_F(SyncWithServer, BothWaysLeavesTheServedTreeAndTheFolderAlikeAndEqualAfter
     EXPECT_EQ(actions, (std::vector<std::string>{"newer.txt=0", "older.txt=0", "only_here.txt=0", "only_served.txt=0",
                                                   "same.txt=0", "sub\\deep.txt=0"}))
         << "after the run every pair compares equal";
+}
+
+TEST_F(SyncWithServer, AnAsymmetricRunDeletesWhatOnlyTheServerHolds)
+{
+    Write("left/keep.txt", "keep");
+    Write("served/keep.txt", "keep");
+    Write("served/gone.txt", "only on the server");
+    Write("served/sub/old.txt", "only on the server, below");
+    Date("left/keep.txt", "-2 hours");
+    Date("served/keep.txt", "-2 hours");
+    Start();
+    Press(Qt::Key_Tab);
+    ConnectActivePanel();
+    ASSERT_EQ(PanelPath(RightPanel), "0:" + Host("served"));
+    // The warning; Subdirs and Asymmetric, Compare, Synchronize; the start dialog's OK; Yes to
+    // deleting the two files on the right.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Asymmetric"), Stroke::Click("Compare"),
+                      Stroke::Click("Synchronize..."), RecordActions(), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    EXPECT_NE(answeredTexts[1].find("RIGHT: "), std::string::npos) << answeredTexts[1];
+    EXPECT_FALSE(Exists("served/gone.txt"));
+    EXPECT_FALSE(Exists("served/sub/old.txt"));
+    EXPECT_EQ(Read("served/keep.txt"), "keep");
+    EXPECT_EQ(Read("left/keep.txt"), "keep");
+    EXPECT_EQ(actions, (std::vector<std::string>{"keep.txt=0"}));
+}
+
+TEST_F(SyncWithServer, APairOfTheServerIsComparedThroughACopyAndTheLocalFileTakesItsDate)
+{
+    Write("served/a.txt", "same text\n");
+    Write("right/a.txt", "same text\n");
+    Date("served/a.txt", "-1 hour");
+    Date("right/a.txt", "-3 hours");
+    Start();
+    ConnectActivePanel();
+    // The warning; Compare (the pair is the first row, selected); Ctrl+F3 compares its files
+    // (one fetched from the server into a temporary copy); the local date from the server's,
+    // after which the window compares again.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Click("Compare"), Stroke(Qt::Key_F3, Qt::ControlModifier),
+                      FromContextMenu("Set local file date to remote date"), RecordActions(), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    EXPECT_EQ(answeredTexts[1], "Compare: The two files are identical!");
+    EXPECT_EQ(ModifiedAt("right/a.txt"), ModifiedAt("served/a.txt"));
+    EXPECT_EQ(actions, (std::vector<std::string>{"a.txt=0"}));
+    int copies = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(world.root + "/tmp"))
+        copies += f.path().filename() == "a.txt" ? 1 : 0;
+    EXPECT_EQ(copies, 0) << "the temporary copy is gone";
 }
 
 }  // namespace
