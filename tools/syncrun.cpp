@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
+#include "archive/arccmds.h"
+#include "archive/arclist.h"
 #include "archive/arctype.h"
 #include "archive/packdrivers.h"
 #include "archive/packset.h"
@@ -429,6 +432,28 @@ DirectionEnd PackIntoZip(EngineRun& run, HWND window, const std::vector<SideFile
     return PackZipInternal(a) == 0 ? DirectionEnd::Done : DirectionEnd::Stopped;
 }
 
+// The other archive types go through the packing dispatcher, as the panels' pack command does:
+// the built-in TAR writer, or the outside packer of the type.
+DirectionEnd PackIntoArchive(HWND window, const std::vector<SideFile>& files, const std::string& sourceRoot,
+                             const std::string& target, PackerTypeCode type, std::size_t prefix)
+{
+    std::vector<PackListEntry> list;
+    for (const SideFile& f : files) {
+        PackListEntry e;
+        e.Name = f.source;
+        e.Size = f.size;
+        e.Time = f.time;
+        e.Attr = f.attr;
+        list.push_back(std::move(e));
+    }
+    std::string archive = target.substr(0, prefix);
+    if (prefix + 1 < target.size())
+        archive += "/" + target.substr(prefix + 1);
+    return PackFiles(PackModeAdd, type, archive, true, false, window, list, sourceRoot, false, false, "") == 0
+               ? DirectionEnd::Done
+               : DirectionEnd::Stopped;
+}
+
 }  // namespace
 
 DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int direction, const std::string& sourceRoot,
@@ -461,8 +486,11 @@ DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int di
             return DirectionEnd::Stopped;
         }
         std::size_t prefix = 0;
-        if (FindArchiveInPath(target, prefix) == PackerZip)
+        const auto type = static_cast<PackerTypeCode>(FindArchiveInPath(target, prefix));
+        if (type == PackerZip)
             return PackIntoZip(run, window, files, sourceRoot, target, choices.confirm);
+        if (type != 0)
+            return PackIntoArchive(window, files, sourceRoot, target, type, prefix);
         Tell(run, kTextNotSupported, target, NoticeIcon::Error);
         return DirectionEnd::Stopped;
     }
@@ -473,6 +501,36 @@ DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int di
     Tell(run, kTextNotSupported, target, NoticeIcon::Error);
     return DirectionEnd::Stopped;
 }
+
+namespace {
+
+std::string LowerName(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Each file member's header offset by its name (lower case, "\\" separated, no drive).
+std::map<std::string, std::int64_t> MemberOffsets(const std::string& archive)
+{
+    std::map<std::string, std::int64_t> offsets;
+    ArchiveSearchRecord rec;
+    for (int r = ArchiveFindFirst(archive.c_str(), rec); r == ArcListOk; r = ArchiveFindNext(rec)) {
+        std::string name = rec.Name;
+        if ((rec.Attr & faDirectory) != 0 || rec.UnsafeName || name.empty())
+            continue;
+        if (name.size() > 2 && name[1] == ':')
+            name.erase(0, 2);
+        if (!name.empty() && name[0] == '\\')
+            name.erase(0, 1);
+        offsets.emplace(LowerName(name), static_cast<std::int64_t>(rec.HeaderOffset));
+    }
+    ArchiveFindClose(rec);
+    return offsets;
+}
+
+}  // namespace
 
 bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, const std::vector<SideFile>& files,
                        bool recycle)
@@ -497,18 +555,33 @@ bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, co
     }
     if (kind == SideKind::Archive) {
         std::size_t prefix = 0;
-        if (FindArchiveInPath(root, prefix) != PackerZip)
-            return false;
+        const WORD type = FindArchiveInPath(root, prefix);
+        const std::string archive = root.substr(0, prefix);
+        // The packers remove a member by where its header lies in the archive as it is now: a
+        // copy into it earlier in the run moved them, so they are read again here.
+        const std::map<std::string, std::int64_t> offsets = MemberOffsets(archive);
         std::vector<PackListEntry> list;
         const std::string inner = prefix + 1 < root.size() ? WithSeparator(root.substr(prefix + 1)) : "";
         for (const SideFile& f : files) {
             PackListEntry e;
             e.Name = inner + f.source;
+            const auto found = offsets.find(LowerName(e.Name));
+            if (found == offsets.end())
+                continue;
+            e.ReadOrder = found->second;
             list.push_back(std::move(e));
+        }
+        if (list.empty())
+            return true;
+        if (type != PackerZip) {
+            // The other types: the archive commands' deletion (built-in TAR, else the outside
+            // packer of the type).
+            DeleteFromArchive(0, &list, archive);
+            return true;
         }
         PackDriverArgs a;
         a.Mode = PackModeDelete;
-        a.Archive = root.substr(0, prefix);
+        a.Archive = archive;
         a.List = &list;
         a.Progress = &run.Progress();
         return PackZipInternal(a) == 0;

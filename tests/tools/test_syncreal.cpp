@@ -100,6 +100,34 @@ TEST_F(SyncWindow, AFolderAndAZipInTheOtherPanelPacksTheNewerFileIntoTheZip)
     EXPECT_EQ(RunToolIn("right", "unzip -p a.zip a.txt"), "new a");
 }
 
+TEST_F(SyncWindow, AnAsymmetricRunIntoATarReplacesAddsAndDeletesMembers)
+{
+    Write("tarsrc/a.txt", "old a");
+    Write("tarsrc/old.txt", "only in the tar");
+    RunToolIn("tarsrc", "touch -d '2001-01-01' a.txt old.txt && tar -cf ../right/a.tar a.txt old.txt");
+    Write("left/a.txt", "new a");
+    Write("left/b.txt", "new b");
+    Start();
+    Press(Qt::Key_Tab);
+    CursorTo("a.tar");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(RightPanel, "old.txt"), -1) << "the right panel shows the archive";
+    Press(Qt::Key_Tab);
+    // Asymmetric, Compare, Synchronize, Esc; the start dialog's OK; Yes to deleting old.txt.
+    AnswerNextDialog({Stroke::Click("Asymmetric"), Stroke::Click("Compare"), Stroke::Click("Synchronize..."),
+                      Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    // The window, the start dialog, the packer's question about replacing a.txt, the deletion.
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"Synchronize directories", "Synchronize", "Korvane", "Delete:"}));
+    EXPECT_EQ(RunToolIn("right", "tar -tf a.tar | sort"), "a.txt\nb.txt\n");
+    EXPECT_EQ(RunToolIn("right", "tar -xOf a.tar a.txt"), "new a");
+    EXPECT_EQ(RunToolIn("right", "tar -xOf a.tar b.txt"), "new b");
+}
+
 TEST_F(SyncWindow, CtrlF3ComparesAPairOfAFolderAndAZipByContent)
 {
     Write("right/a.txt", "same text\n");
