@@ -146,6 +146,8 @@ TEST_F(SyncRunTest, AnAsymmetricRunIntoAnArchiveAddsAndDeletesTheRightMembers)
     } rows[] = {
         {"right.zip", "zip -q ../right.zip first.txt gone.txt", "unzip -Z1 right.zip | sort"},
         {"right.tar", "tar -cf ../right.tar first.txt gone.txt", "tar -tf right.tar | sort"},
+        {"right.arj", "arj a -y ../right.arj first.txt gone.txt >/dev/null",
+         "arj v right.arj | awk '/^[0-9]+\\) /{print $2}' | sort"},
     };
     File("left/first.txt", "first", 60);
     File("left/new.txt", "new", 5);
