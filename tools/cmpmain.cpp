@@ -1,5 +1,6 @@
 #include "tools/cmpmain.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -177,6 +178,13 @@ TCmpForm::TCmpForm(TComponent* owner) : tTovinForm(owner)
     auto* translate = new TTranslate(this);
     translate->Tag = kTextBase;
     OnResize = [this](TObject*) { Layout(); };
+    CancelTimer = new TTimer(this);
+    CancelTimer->SetEnabled(false);
+    CancelTimer->SetInterval(500);
+    CancelTimer->OnTimer = [this](TObject*) {
+        CancelTimer->SetEnabled(false);
+        CloseButton->SetCancel(true);
+    };
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = Sync.BusyState == 0; };
     Sync.Status = [this](const std::string& text) {
         StatusBar1->SetCaption(text);
@@ -365,6 +373,26 @@ void TCmpForm::MakeMenu()
         const bool leftRemote = IsConnectionDrive(Sync.LeftPath.c_str()), rightRemote = IsConnectionDrive(Sync.RightPath.c_str());
         SetLocalTimeToRemote->Visible = leftRemote != rightRemote;
     };
+}
+
+bool TCmpForm::QtEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && WindowState() == TWindowState::wsMinimized)
+        Minimized();
+    return tTovinForm::QtEvent(event);
+}
+
+// The main window is enabled again (the modal window had disabled it), its panel list gets the
+// focus and it goes to the task bar too.
+void TCmpForm::Minimized()
+{
+    const HWND main = MainFormHandle();
+    if (main == 0)
+        return;
+    EnableWindow(main, TRUE);
+    if (TKORVANE* form = Korvane)
+        form->ListOf(ActivePanel)->SetFocus();
+    ShowWindow(main, SW_MINIMIZE);
 }
 
 void TCmpForm::Layout()
@@ -842,7 +870,7 @@ void TCmpForm::CompareButtonClick(TObject*)
         SyncButton->SetDefault(true);
         SetDefaultButton(SyncButton);
     }
-    CloseButton->SetCancel(true);
+    CancelTimer->SetEnabled(true);
     SetBusyControls(0);
     Sync.BusyState = 0;
     Sync.SelectionList.reset();

@@ -75,6 +75,12 @@ public:
     // The click on the symbol of a row's entry: the action's next value.
     void CycleAction(int entry);
     void DoubleClickSymbol(int entry);
+    // Minimised, the window takes the main window along.
+    bool QtEvent(QEvent* event) override;
+    void Minimized();
+    // Gives the Close button its cancel role back shortly after a comparison, so that an Esc
+    // typed while it ran does not close the window.
+    TTimer* CancelTimer = nullptr;
 
 private:
     void MakeControls();

@@ -70,6 +70,16 @@ protected:
         });
     }
 
+    // Esc once the Close button has its cancel role again (shortly after a comparison).
+    static Stroke CloseWhenReady()
+    {
+        return Stroke::Do([](QWidget* dialog) {
+            TCmpForm* form = ::SyncWindow();
+            ASSERT_NE(form, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([form] { return form->CloseButton->Cancel(); }, 5000));
+            realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_Escape));
+        });
+    }
     // Shift+F10 in the window's list and the context menu's item chosen with Down and Enter.
     static Stroke FromContextMenu(const std::string& item)
     {
@@ -132,7 +142,7 @@ TEST_F(SyncWithServer, BothWaysLeavesTheServedTreeAndTheFolderAlikeAndEqualAfter
     // start dialog's OK, and the rows as the window compared them again before Esc closes it.
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Compare"), Stroke::Click("Synchronize..."),
-                      RecordActions(), Stroke(Qt::Key_Escape)});
+                      RecordActions(), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     AnswerNextDialog({Stroke(Qt::Key_Return)});  // overwrites are confirmed: newer.txt is replaced
     SynchronizeFromMenu();
@@ -164,7 +174,7 @@ TEST_F(SyncWithServer, AnAsymmetricRunDeletesWhatOnlyTheServerHolds)
     // deleting the two files on the right.
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Asymmetric"), Stroke::Click("Compare"),
-                      Stroke::Click("Synchronize..."), RecordActions(), Stroke(Qt::Key_Escape)});
+                      Stroke::Click("Synchronize..."), RecordActions(), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     SynchronizeFromMenu();
@@ -191,7 +201,7 @@ TEST_F(SyncWithServer, APairOfTheServerIsComparedThroughACopyAndTheLocalFileTake
     // after which the window compares again.
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     AnswerNextDialog({Stroke::Click("Compare"), Stroke(Qt::Key_F3, Qt::ControlModifier),
-                      FromContextMenu("Set local file date to remote date"), RecordActions(), Stroke(Qt::Key_Escape)});
+                      FromContextMenu("Set local file date to remote date"), RecordActions(), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
