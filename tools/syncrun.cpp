@@ -469,8 +469,8 @@ DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int di
         BuildSideFileList(state, shown, direction, false, remoteTarget, source == SideKind::Archive);
     if (files.empty())
         return DirectionEnd::Nothing;
-    // Transfers to and from a connection go through SyncRemote(), which the remote connections
-    // fill; until then no slot is connected.
+    // Transfers to and from a connection go through SyncRemote(), which the connection sessions
+    // fill at the program's start.
     if (source == SideKind::Remote && !remoteTarget)
         return DownloadEntries(run, files, sourceRoot, target, choices.transferMode);
     if (remoteTarget && source == SideKind::Local)
