@@ -38,6 +38,7 @@
 #include "platform/win16/user.h"
 #include "tools/multirencmd.h"
 #include "remote/ftpcmds.h"
+#include "remote/syncslots.h"
 #include "viewer/viewerinstall.h"
 
 namespace {
@@ -73,6 +74,7 @@ constexpr std::array kUnits{
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
     ProgramUnit{"connection panels and commands", &InstallRemoteSeams},
+    ProgramUnit{"synchronize connection slots", &InstallSyncSlots},
     ProgramUnit{"later command units", &InstallLaterCommandUnits},
     ProgramUnit{"configuration", &InstallConfigurationServices},
 };

@@ -1,5 +1,6 @@
 #include "tools/cmpmain.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -20,6 +21,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
+#include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/translate.h"
 #include "foundation/windowprogress.h"
@@ -176,6 +178,13 @@ TCmpForm::TCmpForm(TComponent* owner) : tTovinForm(owner)
     auto* translate = new TTranslate(this);
     translate->Tag = kTextBase;
     OnResize = [this](TObject*) { Layout(); };
+    CancelTimer = new TTimer(this);
+    CancelTimer->SetEnabled(false);
+    CancelTimer->SetInterval(500);
+    CancelTimer->OnTimer = [this](TObject*) {
+        CancelTimer->SetEnabled(false);
+        CloseButton->SetCancel(true);
+    };
     OnCloseQuery = [this](TObject*, bool& canClose) { canClose = Sync.BusyState == 0; };
     Sync.Status = [this](const std::string& text) {
         StatusBar1->SetCaption(text);
@@ -348,9 +357,9 @@ void TCmpForm::MakeMenu()
             case 16: return View1Click(true);
             case 17: return View1Click(false);
             case 18: return Compareleftright1Click();
-            case 19: return Delete1Click(true, kvwin::KeyHeld(VK_SHIFT));
-            case 20: return Delete1Click(false, kvwin::KeyHeld(VK_SHIFT));
-            case 22: return;  // FIXME: the local date from the server's once connections are built.
+            case 19: return Delete1Click(true, UseTrash != kvwin::KeyHeld(VK_SHIFT));
+            case 20: return Delete1Click(false, UseTrash != kvwin::KeyHeld(VK_SHIFT));
+            case 22: return SetLocalTimeToRemoteClick();
             case 29: return Printselected1Click();
             default: return ChangeRowActions(tag);
             }
@@ -364,6 +373,26 @@ void TCmpForm::MakeMenu()
         const bool leftRemote = IsConnectionDrive(Sync.LeftPath.c_str()), rightRemote = IsConnectionDrive(Sync.RightPath.c_str());
         SetLocalTimeToRemote->Visible = leftRemote != rightRemote;
     };
+}
+
+bool TCmpForm::QtEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && WindowState() == TWindowState::wsMinimized)
+        Minimized();
+    return tTovinForm::QtEvent(event);
+}
+
+// The main window is enabled again (the modal window had disabled it), its panel list gets the
+// focus and it goes to the task bar too.
+void TCmpForm::Minimized()
+{
+    const HWND main = MainFormHandle();
+    if (main == 0)
+        return;
+    EnableWindow(main, TRUE);
+    if (TKORVANE* form = Korvane)
+        form->ListOf(ActivePanel)->SetFocus();
+    ShowWindow(main, SW_MINIMIZE);
 }
 
 void TCmpForm::Layout()
@@ -785,6 +814,7 @@ void TCmpForm::CompareButtonClick(TObject*)
     Sync.Asymmetric = AsymmetricBox->Checked();
     Sync.Subdirs = SubdirBox->Checked();
     Sync.ByContent = contentbox->Checked();
+    Sync.IgnoreDates = IgnoreDates->Checked();
     Sync.DeltaText = DeltaT->Text();
     Sync.SelectionList.reset();
     if (OnlySelectedBox->Checked())
@@ -840,7 +870,7 @@ void TCmpForm::CompareButtonClick(TObject*)
         SyncButton->SetDefault(true);
         SetDefaultButton(SyncButton);
     }
-    CloseButton->SetCancel(true);
+    CancelTimer->SetEnabled(true);
     SetBusyControls(0);
     Sync.BusyState = 0;
     Sync.SelectionList.reset();
@@ -898,11 +928,17 @@ void TCmpForm::SyncButtonClick(TObject*)
         choices.toLeft = values.toLeft;
         choices.deleteRight = values.deleteRight;
         choices.confirm = values.confirm;
-        choices.recycle = kvwin::KeyHeld(VK_SHIFT);
+        // The main setting, turned round while Shift is held.
+        choices.recycle = UseTrash != kvwin::KeyHeld(VK_SHIFT);
         choices.rightTarget = values.rightTarget;
         choices.leftTarget = values.leftTarget;
         choices.transferMode = values.transferMode;
         choices.lowerCase = values.lowerCase;
+        // A connection is woken (and reconnected when it was lost) before anything moves.
+        if (!RefreshRemoteRoot(Sync.LeftPath) || !RefreshRemoteRoot(Sync.RightPath)) {
+            MessageBeep(0);
+            return;
+        }
         RunStart start = RunStartFromConfirmations();
         start.overwriteAll = !values.confirm;
         ProgressWindowOnDemand progress(Handle(), 2);
@@ -914,7 +950,7 @@ void TCmpForm::SyncButtonClick(TObject*)
         DeleteEmptyDirectories(Sync, Sync.RightPath);
 }
 
-void TCmpForm::Delete1Click(bool leftSide, bool shift)
+void TCmpForm::Delete1Click(bool leftSide, bool recycle)
 {
     if (!Sync.Entries)
         return;
@@ -925,7 +961,7 @@ void TCmpForm::Delete1Click(bool leftSide, bool shift)
     EngineRun run;
     if (!run.YesNo(DeleteQuestion(leftSide, static_cast<int>(files.size()))))
         return;
-    (void)DeleteSideEntries(run, leftSide, Sync, files, shift);
+    (void)DeleteSideEntries(run, leftSide, Sync, files, recycle);
     if (KindOfSide(leftSide ? Sync.LeftPath : Sync.RightPath) == SideKind::Local)
         RemoveDeletedEntries(leftSide);
     else
@@ -981,11 +1017,64 @@ void TCmpForm::View1Click(bool leftSide)
     const tCompareFileItem& e = *CompareEntryAt(*Sync.Entries, entry);
     if ((e.Presence & (leftSide ? psLeft : psRight)) == 0)
         return;
-    // FIXME: archive and remote files go through a temporary copy once the viewer takes a list.
-    const std::string& root = leftSide ? Sync.LeftPath : Sync.RightPath;
+    std::string root = leftSide ? Sync.LeftPath : Sync.RightPath;
     const std::string& name = leftSide || e.RightName.empty() ? e.Name : e.RightName;
-    if (KindOfSide(root) == SideKind::Local)
-        SystemCommandSeams().OpenViewer(Handle(), root + (root.back() == '\\' ? "" : "\\") + name);
+    const std::vector<SideFile> files =
+        BuildSideFileList(Sync, {entry}, leftSide ? kSideLeft : kSideRight, true, false, false);
+    if (files.empty() || KindOfSide(root) == SideKind::Archive)
+        return;  // FIXME: an archive member goes through a temporary copy once the viewer takes a list.
+    if (!SyncDownloadToTempIfNeeded(root, files, false)) {
+        MessageBeep(0);
+        return;
+    }
+    if (!root.empty() && root[0] == '\t') {
+        // The copy lies in the temporary folder under the name the download gave it.
+        SystemCommandSeams().OpenViewer(Handle(), root.substr(1) + files[0].target);
+        return;
+    }
+    SystemCommandSeams().OpenViewer(Handle(), root + (root.back() == '\\' ? "" : "\\") + name);
+}
+
+bool TCmpForm::SyncDownloadToTempIfNeeded(std::string& root, const std::vector<SideFile>& files, bool second)
+{
+    if (KindOfSide(root) != SideKind::Remote)
+        return true;
+    const std::string folder = second ? GetSecondTempDir() : GetArchiveTempDir();
+    if (folder.empty())
+        return false;
+    // The temporary folder is the program's own: a copy there is replaced without a question.
+    RunStart start = RunStartFromConfirmations();
+    start.overwriteAll = true;
+    ProgressWindowOnDemand progress(Handle(), 2);
+    progress.ShowAction("FTP");
+    EngineRun run(progress, start);
+    Sync.TimeOffsetHours = std::atoi(Sync.DeltaText.c_str());
+    if (DownloadEntries(run, files, root, WithoutTrail(folder), FtpTransferMode) != DirectionEnd::Done)
+        return false;
+    root = "\t" + folder;
+    return true;
+}
+
+void TCmpForm::SetLocalTimeToRemoteClick()
+{
+    if (!Sync.Entries || Sync.BusyState != 0)
+        return;
+    const bool leftRemote = IsConnectionDrive(Sync.LeftPath.c_str());
+    if (leftRemote == IsConnectionDrive(Sync.RightPath.c_str()))
+        return;
+    const std::string& localRoot = leftRemote ? Sync.RightPath : Sync.LeftPath;
+    bool any = false;
+    for (int entry : SelectedEntries()) {
+        const tCompareFileItem& e = *CompareEntryAt(*Sync.Entries, entry);
+        if (e.Presence != psBoth)
+            continue;
+        // The remote date as listed, already shifted by the hours between the two clocks.
+        const DWORD remoteTime = leftRemote ? e.Time : e.RightTime;
+        const std::string& name = leftRemote && !e.RightName.empty() ? e.RightName : e.Name;
+        any = SetLocalFileDate(localRoot + (localRoot.back() == '\\' ? "" : "\\") + name, remoteTime, false) || any;
+    }
+    if (any)
+        CompareButtonClick(nullptr);
 }
 
 void TCmpForm::Compareleftright1Click()
@@ -1019,10 +1108,17 @@ void TCmpForm::Compareleftright1Click()
             flags |= 1 << side;
             leftArchive = leftArchive || side == 0;
         } else if (KindOfSide(root) == SideKind::Remote) {
-            MessageBeep(0);  // FIXME: fetched through the remote seam once connections are built.
-            if ((flags & 1) != 0)
-                FsDeleteFile(files[0].c_str(), false);
-            return;
+            std::string fetched = root;
+            const std::vector<SideFile> one = BuildSideFileList(Sync, {entry}, side == 0 ? kSideLeft : kSideRight,
+                                                                true, false, false);
+            if (one.size() != 1 || !SyncDownloadToTempIfNeeded(fetched, one, side == 1)) {
+                MessageBeep(0);
+                if ((flags & 1) != 0)
+                    FsDeleteFile(files[0].c_str(), false);
+                return;
+            }
+            file = fetched.substr(1) + one[0].target;
+            flags |= 1 << side;
         }
         files[side] = file;
     }

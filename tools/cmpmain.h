@@ -17,6 +17,7 @@
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "tools/synccompare.h"
+#include "tools/syncrun.h"
 
 class TKORVANE;
 
@@ -58,16 +59,28 @@ public:
     void ChangeRowActions(int tag);
     void CompareButtonClick(TObject*);
     void SyncButtonClick(TObject*);
-    void Delete1Click(bool leftSide, bool shift);
+    void Delete1Click(bool leftSide, bool recycle);
     // After a deletion on a folder: a selected pair whose file on that side is gone becomes a
     // single of the other side, a single whose file is gone leaves the list.
     void RemoveDeletedEntries(bool leftSide);
     void View1Click(bool leftSide);
     void Compareleftright1Click();
+    // Each selected pair's local file takes the remote file's date; the comparison runs again.
+    void SetLocalTimeToRemoteClick();
+    // An archive or remote root: the files are fetched into a temporary folder (the second one
+    // with second) and root becomes a TAB and that folder; a local root stays. False when a file
+    // did not arrive.
+    bool SyncDownloadToTempIfNeeded(std::string& root, const std::vector<SideFile>& files, bool second);
     void Printselected1Click();
     // The click on the symbol of a row's entry: the action's next value.
     void CycleAction(int entry);
     void DoubleClickSymbol(int entry);
+    // Minimised, the window takes the main window along.
+    bool QtEvent(QEvent* event) override;
+    void Minimized();
+    // Gives the Close button its cancel role back shortly after a comparison, so that an Esc
+    // typed while it ran does not close the window.
+    TTimer* CancelTimer = nullptr;
 
 private:
     void MakeControls();

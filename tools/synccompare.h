@@ -16,6 +16,8 @@
 #include "foundation/filelist.h"
 #include "platform/win16/wintypes.h"
 
+class EngineProgress;
+
 // Presence of an entry.
 enum : BYTE { psHeader = 0, psLeft = 1, psRight = 2, psBoth = 3 };
 // Newer of an entry.
@@ -40,6 +42,7 @@ struct SyncState {
     std::unique_ptr<std::vector<std::string>> SelectionList;
     bool Asymmetric = false;
     bool Subdirs = false;
+    bool IgnoreDates = false;
     bool Aborted = false;
     int BusyState = 0;
     DWORD LastPumpTime = 0;
@@ -121,9 +124,9 @@ struct RemoteEntry {
     BYTE extraFlags = 0;  // 0x10 a link, 0x20 a date without a time of day
 };
 
-// What the synchronize tool needs of a connection slot ("0:" to "9:"). FIXME: the remote
-// connections fill this when they are built; until then no slot is connected and a remote side
-// is not read.
+// What the synchronize tool needs of a connection slot ("0:" to "9:"). The connection sessions
+// fill it once at the program's start (remote/syncslots); without them no slot is connected and
+// a remote side is not read.
 struct SyncRemoteSeam {
     bool (*Connected)(int slot) = nullptr;
     std::string (*HostName)(int slot) = nullptr;
@@ -134,7 +137,8 @@ struct SyncRemoteSeam {
     // 1 reconnected, 0 still connected, negative: lost for good.
     int (*Reconnect)(int slot) = nullptr;
     bool (*Aborted)(int slot) = nullptr;
-    // Transfers: true when done.
+    // Transfers: true when the whole file arrived; it replaces the local file in one step and
+    // takes the given date. No question is asked: the caller settled the overwrite.
     bool (*Download)(int slot, const std::string& remote, const std::string& local, std::uint64_t size,
                      DWORD time, char mode) = nullptr;
     // 0 skipped, 1 uploaded, 2 under a new name, -1 failed, -2 the local file not opened.
@@ -145,5 +149,8 @@ struct SyncRemoteSeam {
     bool (*MakeDir)(int slot, const std::string& dir) = nullptr;
     bool (*DeleteFiles)(int slot, const std::vector<std::string>& names) = nullptr;
     bool (*IsLptSlot)(int slot) = nullptr;
+    // While the holder lives, progress is where the slot's transfers show and its Cancel aborts
+    // the slot's connection at once.
+    std::shared_ptr<void> (*CancelThrough)(int slot, EngineProgress& progress) = nullptr;
 };
 SyncRemoteSeam& SyncRemote();

@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
+#include "archive/arccmds.h"
+#include "archive/arclist.h"
 #include "archive/arctype.h"
 #include "archive/packdrivers.h"
 #include "archive/packset.h"
@@ -168,6 +171,46 @@ DirectionEnd UnpackEntries(EngineRun& run, const std::vector<SideFile>& files, c
     return end;
 }
 
+namespace {
+
+// An existing local target is replaced only after the run's overwrite answer allows it.
+enum class TargetAnswer { Write, Skip, Stop };
+TargetAnswer AskLocalTarget(EngineRun& run, const std::string& remote, const std::string& local, const SideFile& f)
+{
+    const FsHandle h = FsOpen(local.c_str(), fmOpenRead);
+    if (LastFileError != 0)
+        return TargetAnswer::Write;
+    OverwriteQuestion q;
+    q.target = local;
+    q.source = remote;
+    q.existingSize = static_cast<std::uint64_t>(std::max<std::int64_t>(FsFileSize64(h), 0));
+    q.existingTime = FsGetFileTime(h);
+    FsClose(h);
+    q.newSize = f.size;
+    q.newTime = f.time;
+    switch (run.Overwrite(q)) {
+    case OverwriteAnswer::Overwrite:
+    case OverwriteAnswer::OverwriteAll:
+        return TargetAnswer::Write;
+    case OverwriteAnswer::OverwriteAllOlder:
+        return NewIsNewer(q) ? TargetAnswer::Write : TargetAnswer::Skip;
+    case OverwriteAnswer::Skip:
+    case OverwriteAnswer::SkipAll:
+        return TargetAnswer::Skip;
+    default:
+        return TargetAnswer::Stop;
+    }
+}
+
+// The run's progress shows the slot's transfers and its Cancel aborts the connection.
+std::shared_ptr<void> CancelThrough(EngineRun& run, int slot)
+{
+    const SyncRemoteSeam& seam = SyncRemote();
+    return seam.CancelThrough != nullptr ? seam.CancelThrough(slot, run.Progress()) : nullptr;
+}
+
+}  // namespace
+
 DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& remoteRoot,
                              const std::string& targetRoot, char mode)
 {
@@ -175,21 +218,86 @@ DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files,
     if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9' || seam.Download == nullptr)
         return DirectionEnd::Stopped;
     const int slot = remoteRoot[0] - '0';
+    const std::shared_ptr<void> cancel = CancelThrough(run, slot);
+    std::int64_t done = 0;
     for (const SideFile& f : files) {
         std::string remote = f.source;
         std::replace(remote.begin(), remote.end(), '\\', '/');
         const std::string local = WithSeparator(targetRoot) + f.target;
+        run.Progress().ShowFileBytes(done, static_cast<std::int64_t>(f.size));
+        done += static_cast<std::int64_t>(f.size);
+        const TargetAnswer answer = AskLocalTarget(run, remote, local, f);
+        if (answer == TargetAnswer::Stop)
+            return DirectionEnd::Stopped;
+        if (answer == TargetAnswer::Skip)
+            continue;
         CreatePathDirs(local.c_str());
         run.Progress().ShowNames(remote, local);
         if (!seam.Download(slot, remote, local, f.size, f.time, mode)) {
             run.Report(Notice{});
             return DirectionEnd::Stopped;
         }
-        if (run.Cancelled())
+        if (run.Cancelled() || (seam.Aborted != nullptr && seam.Aborted(slot)))
             return DirectionEnd::Stopped;
     }
     return DirectionEnd::Done;
 }
+
+bool SetLocalFileDate(const std::string& path, DWORD time, bool onlyWhenLater)
+{
+    if (time == 0 || time == 0xFFFFFFFF)
+        return false;
+    const FsHandle h = FsOpen(path.c_str(), fmOpenWrite);
+    if (LastFileError != 0)
+        return false;
+    const bool set = !onlyWhenLater || CompareFileTimesCfg(HIWORD(time), LOWORD(time), HIWORD(FsGetFileTime(h)),
+                                                           LOWORD(FsGetFileTime(h))) > 0;
+    if (set)
+        FsSetFileTime(h, time);
+    FsClose(h);
+    return set;
+}
+
+namespace {
+
+// Marks of an uploaded file.
+constexpr BYTE kMarkHandled = 0x80, kMarkFailed = 0x20;
+
+// The files [from, to) were uploaded into the slot's current folder: each handled one takes the
+// date the server lists for it (a failed one only when that is later), so the next comparison
+// finds the pair equal.
+void SetLocalDatesFromServer(const SyncState& state, int slot, const std::vector<SideFile>& files,
+                             const std::vector<BYTE>& marks, std::size_t from, std::size_t to,
+                             const std::vector<std::string>& remoteNames, const std::string& sourceRoot)
+{
+    const SyncRemoteSeam& seam = SyncRemote();
+    bool any = false;
+    for (std::size_t i = from; i < to; ++i)
+        any = any || (marks[i] & kMarkHandled) != 0;
+    if (!any || seam.ReadDir == nullptr)
+        return;
+    std::vector<RemoteEntry> listed;
+    if (seam.ReadDir(slot, "*.*", listed) != 0)
+        return;
+    for (std::size_t i = from; i < to; ++i) {
+        if ((marks[i] & kMarkHandled) == 0)
+            continue;
+        const std::string& name = remoteNames[i];
+        auto found = std::find_if(listed.begin(), listed.end(), [&name](const RemoteEntry& e) { return e.name == name; });
+        if (found == listed.end())
+            found = std::find_if(listed.begin(), listed.end(),
+                                 [&name](const RemoteEntry& e) { return strcasecmp(e.name.c_str(), name.c_str()) == 0; });
+        if (found == listed.end() || (found->attr & faDirectory) != 0)
+            continue;
+        DWORD time = found->time;
+        if (time == 0 || time == 0xFFFFFFFF)
+            continue;
+        AddHoursToDosDateTime(time, state.TimeOffsetHours);
+        SetLocalFileDate(WithSeparator(sourceRoot) + files[i].source, time, (marks[i] & kMarkFailed) != 0);
+    }
+}
+
+}  // namespace
 
 DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<SideFile>& files,
                            const std::string& sourceRoot, const std::string& remoteRoot, char mode, bool lowerCase)
@@ -199,13 +307,24 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
         seam.ChangeDir == nullptr || seam.CurrentDir == nullptr)
         return DirectionEnd::Stopped;
     const int slot = remoteRoot[0] - '0';
+    const std::shared_ptr<void> cancel = CancelThrough(run, slot);
     std::string root = seam.CurrentDir(slot);
     if (root.empty() || root.back() != '/')
         root += '/';
     bool mdtm = seam.RawCommand != nullptr;
     std::string currentDir;
+    std::vector<BYTE> marks(files.size(), 0);
+    std::vector<std::string> names(files.size());
+    std::size_t rangeStart = 0, i = 0;
+    auto setDates = [&](std::size_t to) {
+        if (!state.IgnoreDates)
+            SetLocalDatesFromServer(state, slot, files, marks, rangeStart, to, names, sourceRoot);
+        rangeStart = to;
+    };
     DirectionEnd end = DirectionEnd::Done;
-    for (const SideFile& f : files) {
+    std::int64_t done = 0;
+    for (; i < files.size(); ++i) {
+        const SideFile& f = files[i];
         std::string remote = f.target;
         std::replace(remote.begin(), remote.end(), '\\', '/');
         if (lowerCase)
@@ -214,7 +333,9 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
         const std::size_t cut = remote.find_last_of('/');
         const std::string dir = cut == std::string::npos ? "" : remote.substr(0, cut);
         const std::string name = cut == std::string::npos ? remote : remote.substr(cut + 1);
+        names[i] = name;
         if (dir != currentDir) {
+            setDates(i);
             if (!seam.ChangeDir(slot, root + dir)) {
                 // Each missing folder is made and entered in turn.
                 std::string failed;
@@ -240,32 +361,41 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
             currentDir = dir;
         }
         const std::string local = WithSeparator(sourceRoot) + f.source;
+        run.Progress().ShowFileBytes(done, static_cast<std::int64_t>(f.size));
+        done += static_cast<std::int64_t>(f.size);
         run.Progress().ShowNames(local, root + remote);
         const int result = seam.Upload(slot, local, name, mode);
-        if (result == 1 && mdtm) {
-            DWORD time = f.time;
-            AddHoursToDosDateTime(time, -state.TimeOffsetHours);
-            char stamp[32] = {};
-            FormatDateTimeStamp(time, stamp);
-            // A server that cannot set dates is asked once per run.
-            if (!seam.RawCommand(slot, std::string("MDTM ") + stamp + " " + name) && seam.CanUseMdtm != nullptr &&
-                !seam.CanUseMdtm(slot))
-                mdtm = false;
+        if (result == 1) {
+            marks[i] = kMarkHandled;
+            if (mdtm) {
+                DWORD time = f.time;
+                AddHoursToDosDateTime(time, -state.TimeOffsetHours);
+                char stamp[32] = {};
+                FormatDateTimeStamp(time, stamp);
+                // A server that cannot set dates is asked once per run.
+                if (!seam.RawCommand(slot, std::string("MDTM ") + stamp + " " + name) && seam.CanUseMdtm != nullptr &&
+                    !seam.CanUseMdtm(slot))
+                    mdtm = false;
+            }
         } else if (result == -1) {
+            marks[i] = kMarkHandled | kMarkFailed;
             Notice q;
             q.text = LangStr(kTextTransferFailed);
             q.caption = local;
             q.icon = NoticeIcon::Question;
             if (!run.YesNo(q)) {
+                ++i;
                 end = DirectionEnd::Stopped;
                 break;
             }
         }
-        if (run.Cancelled() || state.Aborted) {
+        if (run.Cancelled() || state.Aborted || (seam.Aborted != nullptr && seam.Aborted(slot))) {
+            ++i;
             end = DirectionEnd::Stopped;
             break;
         }
     }
+    setDates(std::min(i, files.size()));
     seam.ChangeDir(slot, root);
     return end;
 }
@@ -302,6 +432,28 @@ DirectionEnd PackIntoZip(EngineRun& run, HWND window, const std::vector<SideFile
     return PackZipInternal(a) == 0 ? DirectionEnd::Done : DirectionEnd::Stopped;
 }
 
+// The other archive types go through the packing dispatcher, as the panels' pack command does:
+// the built-in TAR writer, or the outside packer of the type.
+DirectionEnd PackIntoArchive(HWND window, const std::vector<SideFile>& files, const std::string& sourceRoot,
+                             const std::string& target, PackerTypeCode type, std::size_t prefix)
+{
+    std::vector<PackListEntry> list;
+    for (const SideFile& f : files) {
+        PackListEntry e;
+        e.Name = f.source;
+        e.Size = f.size;
+        e.Time = f.time;
+        e.Attr = f.attr;
+        list.push_back(std::move(e));
+    }
+    std::string archive = target.substr(0, prefix);
+    if (prefix + 1 < target.size())
+        archive += "/" + target.substr(prefix + 1);
+    return PackFiles(PackModeAdd, type, archive, true, false, window, list, sourceRoot, false, false, "") == 0
+               ? DirectionEnd::Done
+               : DirectionEnd::Stopped;
+}
+
 }  // namespace
 
 DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int direction, const std::string& sourceRoot,
@@ -317,8 +469,8 @@ DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int di
         BuildSideFileList(state, shown, direction, false, remoteTarget, source == SideKind::Archive);
     if (files.empty())
         return DirectionEnd::Nothing;
-    // Transfers to and from a connection go through SyncRemote(), which the remote connections
-    // fill; until then no slot is connected.
+    // Transfers to and from a connection go through SyncRemote(), which the connection sessions
+    // fill at the program's start.
     if (source == SideKind::Remote && !remoteTarget)
         return DownloadEntries(run, files, sourceRoot, target, choices.transferMode);
     if (remoteTarget && source == SideKind::Local)
@@ -334,8 +486,11 @@ DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int di
             return DirectionEnd::Stopped;
         }
         std::size_t prefix = 0;
-        if (FindArchiveInPath(target, prefix) == PackerZip)
+        const auto type = static_cast<PackerTypeCode>(FindArchiveInPath(target, prefix));
+        if (type == PackerZip)
             return PackIntoZip(run, window, files, sourceRoot, target, choices.confirm);
+        if (type != 0)
+            return PackIntoArchive(window, files, sourceRoot, target, type, prefix);
         Tell(run, kTextNotSupported, target, NoticeIcon::Error);
         return DirectionEnd::Stopped;
     }
@@ -347,27 +502,86 @@ DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int di
     return DirectionEnd::Stopped;
 }
 
+namespace {
+
+std::string LowerName(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Each file member's header offset by its name (lower case, "\\" separated, no drive).
+std::map<std::string, std::int64_t> MemberOffsets(const std::string& archive)
+{
+    std::map<std::string, std::int64_t> offsets;
+    ArchiveSearchRecord rec;
+    for (int r = ArchiveFindFirst(archive.c_str(), rec); r == ArcListOk; r = ArchiveFindNext(rec)) {
+        std::string name = rec.Name;
+        if ((rec.Attr & faDirectory) != 0 || rec.UnsafeName || name.empty())
+            continue;
+        if (name.size() > 2 && name[1] == ':')
+            name.erase(0, 2);
+        if (!name.empty() && name[0] == '\\')
+            name.erase(0, 1);
+        offsets.emplace(LowerName(name), static_cast<std::int64_t>(rec.HeaderOffset));
+    }
+    ArchiveFindClose(rec);
+    return offsets;
+}
+
+}  // namespace
+
 bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, const std::vector<SideFile>& files,
                        bool recycle)
 {
     const std::string& root = leftSide ? state.LeftPath : state.RightPath;
     const SideKind kind = KindOfSide(root);
-    if (kind == SideKind::Remote)
-        return false;  // FIXME: DeleteFiles of SyncRemote() once the connections are built.
+    if (kind == SideKind::Remote) {
+        const SyncRemoteSeam& seam = SyncRemote();
+        if (seam.DeleteFiles == nullptr || seam.ChangeDir == nullptr)
+            return false;
+        // The names are relative to the remote root, which the slot enters first.
+        const int slot = root[0] - '0';
+        if (!seam.ChangeDir(slot, root.size() > 2 ? root.substr(2) : "/"))
+            return false;
+        std::vector<std::string> names;
+        for (const SideFile& f : files) {
+            std::string name = f.source;
+            std::replace(name.begin(), name.end(), '\\', '/');
+            names.push_back(std::move(name));
+        }
+        return seam.DeleteFiles(slot, names);
+    }
     if (kind == SideKind::Archive) {
         std::size_t prefix = 0;
-        if (FindArchiveInPath(root, prefix) != PackerZip)
-            return false;
+        const WORD type = FindArchiveInPath(root, prefix);
+        const std::string archive = root.substr(0, prefix);
+        // The packers remove a member by where its header lies in the archive as it is now: a
+        // copy into it earlier in the run moved them, so they are read again here.
+        const std::map<std::string, std::int64_t> offsets = MemberOffsets(archive);
         std::vector<PackListEntry> list;
         const std::string inner = prefix + 1 < root.size() ? WithSeparator(root.substr(prefix + 1)) : "";
         for (const SideFile& f : files) {
             PackListEntry e;
             e.Name = inner + f.source;
+            const auto found = offsets.find(LowerName(e.Name));
+            if (found == offsets.end())
+                continue;
+            e.ReadOrder = found->second;
             list.push_back(std::move(e));
+        }
+        if (list.empty())
+            return true;
+        if (type != PackerZip) {
+            // The other types: the archive commands' deletion (built-in TAR, else the outside
+            // packer of the type).
+            DeleteFromArchive(0, &list, archive);
+            return true;
         }
         PackDriverArgs a;
         a.Mode = PackModeDelete;
-        a.Archive = root.substr(0, prefix);
+        a.Archive = archive;
         a.List = &list;
         a.Progress = &run.Progress();
         return PackZipInternal(a) == 0;
@@ -426,6 +640,19 @@ void DeleteEmptyDirectories(SyncState& state, const std::string& rightRoot)
 {
     state.Aborted = false;
     HoldsFiles(state, rightRoot, 0);
+}
+
+bool RefreshRemoteRoot(const std::string& root)
+{
+    const SyncRemoteSeam& seam = SyncRemote();
+    if (!IsConnectionDrive(root.c_str()) || seam.RawCommand == nullptr || seam.Reconnect == nullptr)
+        return true;
+    const int slot = root[0] - '0';
+    (void)seam.RawCommand(slot, "PWD");
+    const int r = seam.Reconnect(slot);
+    if (r == 1 && seam.ChangeDir != nullptr)
+        seam.ChangeDir(slot, root.size() > 2 ? root.substr(2) : "/");
+    return r >= 0;
 }
 
 Notice DeleteQuestion(bool leftSide, int count)

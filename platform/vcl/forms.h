@@ -75,6 +75,7 @@ public:
     void SetDefaultButton(TButton* b) { defaultButton_ = b; }
     void SetCancelButton(TButton* b) { cancelButton_ = b; }
     TButton* DefaultButton() const { return defaultButton_; }
+    TButton* CancelButton() const { return cancelButton_; }
 
     TWindowState WindowState() const;
     void SetWindowState(TWindowState s);

@@ -293,6 +293,9 @@ void TButton::SetCancel(bool v)
         f = dynamic_cast<TForm*>(Owner());
     if (f != nullptr && v)
         f->SetCancelButton(this);
+    // A button that gives up the role leaves Esc to nothing, as the class library does.
+    else if (f != nullptr && f->CancelButton() == this)
+        f->SetCancelButton(nullptr);
 }
 
 // Click: the button's result becomes the form's first, as the class library does, then OnClick.

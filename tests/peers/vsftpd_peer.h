@@ -1,7 +1,8 @@
 // A vsftpd started on 127.0.0.1 from a config written into a folder of the caller's, for the FTP
 // tests and benchmarks: unprivileged (it runs as the launching user, without a chroot, so paths
 // are the real ones), anonymous with uploads and new folders allowed; with an e-mail list the
-// anonymous password is checked against it. Stopped when the object goes.
+// anonymous password is checked against it; extraConfig lines are added to the config as they
+// are. Stopped when the object goes.
 #pragma once
 
 #include <signal.h>
@@ -50,7 +51,8 @@ inline bool Accepting(int port)
 class VsftpdPeer {
 public:
     // dir holds the config (and the e-mail list); served is the anonymous root.
-    VsftpdPeer(const std::string& dir, const std::string& served, const std::string& allowedPassword = "")
+    VsftpdPeer(const std::string& dir, const std::string& served, const std::string& allowedPassword = "",
+               const std::string& extraConfig = "")
         : port(FreePort())
     {
         std::ofstream conf(dir + "/vsftpd.conf");
@@ -64,6 +66,7 @@ public:
             std::ofstream(dir + "/emails") << allowedPassword << "\n";
             conf << "secure_email_list_enable=YES\nemail_password_file=" << dir << "/emails\n";
         }
+        conf << extraConfig;
         conf.close();
         std::string program = "vsftpd", config = dir + "/vsftpd.conf";
         char* argv[] = {program.data(), config.data(), nullptr};
@@ -93,6 +96,12 @@ public:
     VsftpdPeer& operator=(const VsftpdPeer&) = delete;
 
     [[nodiscard]] std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
+    // The address of a folder of the host (an absolute path: the server runs unconfined as the
+    // caller's user, its "/" is the host's).
+    [[nodiscard]] std::string Url(const std::string& hostFolder) const
+    {
+        return "ftp://anonymous:guest@" + Host() + hostFolder;
+    }
 
     const int port;
     bool up = false;

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "mainwin/realform.h"
+#include "platform/win16/user.h"
 #include "tools/cmpmain.h"
 
 namespace {
@@ -22,6 +23,16 @@ protected:
             Press(Qt::Key_Down);
         Press(Qt::Key_Return);
         Settle();
+    }
+    // Esc once the Close button has its cancel role again (shortly after a comparison).
+    static Stroke CloseWhenReady()
+    {
+        return Stroke::Do([](QWidget* dialog) {
+            TCmpForm* form = ::SyncWindow();
+            ASSERT_NE(form, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([form] { return form->CloseButton->Cancel(); }, 5000));
+            realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_Escape));
+        });
     }
     // A click on the symbol column of a result row.
     static Stroke ClickSymbolOfRow(int row)
@@ -45,7 +56,7 @@ TEST_F(SyncWindow, CompareThenSynchronizeCopiesTheMissingFilesBothWays)
     Start();
     // Subdirs ticked, Compare, then Synchronize; the start dialog's OK; Esc closes the window.
     AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Compare"), Stroke::Click("Synchronize..."),
-                      Stroke(Qt::Key_Escape)});
+                      CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u) << "the window and the start dialog opened";
@@ -65,7 +76,7 @@ TEST_F(SyncWindow, SpaceAndAClickOnTheSymbolTakeRowsOutOfTheRun)
     // Enter compares (the default button); the list has the focus on its first row: Space takes
     // a.txt out, a click on b.txt's symbol takes it out too; Synchronize; OK; Esc.
     AnswerNextDialog({Stroke(Qt::Key_Return), Stroke(Qt::Key_Space), ClickSymbolOfRow(1),
-                      Stroke::Click("Synchronize..."), Stroke(Qt::Key_Escape)});
+                      Stroke::Click("Synchronize..."), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
@@ -88,7 +99,7 @@ TEST_F(SyncWindow, AFolderAndAZipInTheOtherPanelPacksTheNewerFileIntoTheZip)
     Press(Qt::Key_Tab);
     // Compare, Synchronize, OK; overwrites are confirmed: the packer asks about a.txt, Enter
     // overwrites it.
-    AnswerNextDialog({Stroke::Click("Compare"), Stroke::Click("Synchronize..."), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke::Click("Compare"), Stroke::Click("Synchronize..."), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     SynchronizeFromMenu();
@@ -98,6 +109,61 @@ TEST_F(SyncWindow, AFolderAndAZipInTheOtherPanelPacksTheNewerFileIntoTheZip)
     EXPECT_NE(listing.find("b.txt"), std::string::npos) << listing;
     RunToolIn("right", "unzip -tq a.zip");
     EXPECT_EQ(RunToolIn("right", "unzip -p a.zip a.txt"), "new a");
+}
+
+TEST_F(SyncWindow, AnAsymmetricRunIntoATarReplacesAddsAndDeletesMembers)
+{
+    Write("tarsrc/a.txt", "old a");
+    Write("tarsrc/old.txt", "only in the tar");
+    RunToolIn("tarsrc", "touch -d '2001-01-01' a.txt old.txt && tar -cf ../right/a.tar a.txt old.txt");
+    Write("left/a.txt", "new a");
+    Write("left/b.txt", "new b");
+    Start();
+    Press(Qt::Key_Tab);
+    CursorTo("a.tar");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(RightPanel, "old.txt"), -1) << "the right panel shows the archive";
+    Press(Qt::Key_Tab);
+    // Asymmetric, Compare, Synchronize, Esc; the start dialog's OK; Yes to deleting old.txt.
+    AnswerNextDialog({Stroke::Click("Asymmetric"), Stroke::Click("Compare"), Stroke::Click("Synchronize..."),
+                      CloseWhenReady()});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    // The window, the start dialog, the packer's question about replacing a.txt, the deletion.
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"Synchronize directories", "Synchronize", "Korvane", "Delete:"}));
+    EXPECT_EQ(RunToolIn("right", "tar -tf a.tar | sort"), "a.txt\nb.txt\n");
+    EXPECT_EQ(RunToolIn("right", "tar -xOf a.tar a.txt"), "new a");
+    EXPECT_EQ(RunToolIn("right", "tar -xOf a.tar b.txt"), "new b");
+}
+
+TEST_F(SyncWindow, AnEscRightAfterACompareKeepsTheWindowAndMinimisingTakesTheMainWindowAlong)
+{
+    Write("left/a.txt", "a");
+    Start();
+    bool stayed = false, along = false;
+    // Compare; an Esc at once finds the Close button without its cancel role. Minimised, the
+    // window takes the main window along (enabled, to the task bar); restored, Esc closes it.
+    AnswerNextDialog({Stroke::Click("Compare"), Stroke(Qt::Key_Escape), Stroke::Do([&stayed](QWidget* dialog) {
+                          Settle();
+                          stayed = dialog->isVisible() && ::SyncWindow()->ModalResult == mrNone;
+                      }),
+                      Stroke::Do([&along](QWidget*) {
+                          ::SyncWindow()->SetWindowState(TWindowState::wsMinimized);
+                          Settle();
+                          along = IsWindowEnabled(MainFormHandle()) && IsIconic(MainFormHandle());
+                          ::SyncWindow()->SetWindowState(TWindowState::wsNormal);
+                          ShowWindow(MainFormHandle(), SW_RESTORE);
+                          Settle();
+                      }),
+                      CloseWhenReady()});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(stayed) << "the Esc typed during the comparison did not close the window";
+    EXPECT_TRUE(along);
+    EXPECT_EQ(::SyncWindow(), nullptr);
 }
 
 TEST_F(SyncWindow, CtrlF3ComparesAPairOfAFolderAndAZipByContent)
@@ -111,7 +177,7 @@ TEST_F(SyncWindow, CtrlF3ComparesAPairOfAFolderAndAZipByContent)
     Press(Qt::Key_Return);
     Press(Qt::Key_Tab);
     // Enter compares; the pair is the first row; Ctrl+F3 compares its two files; Esc closes.
-    AnswerNextDialog({Stroke(Qt::Key_Return), Stroke(Qt::Key_F3, Qt::ControlModifier), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return), Stroke(Qt::Key_F3, Qt::ControlModifier), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);

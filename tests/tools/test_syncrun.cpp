@@ -135,6 +135,38 @@ TEST_F(SyncRunTest, LeftToRightIntoAZipReplacesAMember)
     EXPECT_EQ(Shell("unzip -p right.zip a.txt"), "the new a");
 }
 
+TEST_F(SyncRunTest, AnAsymmetricRunIntoAnArchiveAddsAndDeletesTheRightMembers)
+{
+    // The member to delete is not the archive's first: a deletion aimed at the wrong header
+    // would take first.txt.
+    const struct {
+        const char* archive;
+        const char* make;
+        const char* list;
+    } rows[] = {
+        {"right.zip", "zip -q ../right.zip first.txt gone.txt", "unzip -Z1 right.zip | sort"},
+        {"right.tar", "tar -cf ../right.tar first.txt gone.txt", "tar -tf right.tar | sort"},
+        {"right.arj", "arj a -y ../right.arj first.txt gone.txt >/dev/null",
+         "arj v right.arj | awk '/^[0-9]+\\) /{print $2}' | sort"},
+    };
+    File("left/first.txt", "first", 60);
+    File("left/new.txt", "new", 5);
+    File("src/first.txt", "first", 60);
+    File("src/gone.txt", "only in the archive", 60);
+    for (const auto& r : rows) {
+        int status = 0;
+        Shell(std::string("cd src && ") + r.make, &status);
+        ASSERT_EQ(status, 0) << r.archive;
+        answers.yesNo.push_back(true);
+        SyncChoices choices;
+        choices.toRight = true;
+        choices.deleteRight = true;
+        choices.confirm = false;
+        CompareAndRun(std::string("c:\\") + r.archive, choices, true);
+        EXPECT_EQ(Shell(r.list), "first.txt\nnew.txt\n") << r.archive;
+    }
+}
+
 TEST_F(SyncRunTest, ACopyFailingInMidRunLeavesEveryRightFileWholeAndDeletesNothing)
 {
     const std::string big(200000, 'n');

@@ -1,0 +1,230 @@
+// The synchronize window with one side on a connection to vsftpd, as a user reaches it: Ctrl+N
+// and the server's address in one panel, Commands > Synchronize Dirs, the window and its start
+// dialog driven with real keys and clicks; the result checked on both disks with diff.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "mainwin/realform.h"
+#include "remote/ftpsession.h"
+#include "tools/cmpmain.h"
+#include "peers/vsftpd_peer.h"
+
+namespace {
+
+using realform::Stroke;
+
+class SyncWithServer : public RealFormTest {
+protected:
+    void SetUp() override
+    {
+        RealFormTest::SetUp();
+        namespace fs = std::filesystem;
+        const std::string served = Host("served"), configDir = world.root + "/vsftpd";
+        fs::create_directories(served);
+        fs::permissions(served, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directories(configDir);
+        // Listings in local time, as the synchronize tool compares them with local files.
+        server = std::make_unique<kvpeer::VsftpdPeer>(configDir, served, "",
+                                                      "no_anon_password=YES\nuse_localtime=YES\nmdtm_write=YES\n");
+        ASSERT_TRUE(server->up) << "vsftpd does not accept connections";
+    }
+    void TearDown() override
+    {
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
+        RealFormTest::TearDown();
+    }
+
+    // Ctrl+N and the server's address: the active panel shows the served folder.
+    void ConnectActivePanel()
+    {
+        AnswerNextDialog({server->Url(Host("served")).c_str(), Stroke(Qt::Key_Return)});
+        Press(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(UnusedAnswers(), 0u) << "the address was asked";
+        Settle();
+    }
+    // Commands > Synchronize Dirs (its eleventh row).
+    void SynchronizeFromMenu()
+    {
+        Press(Qt::Key_C, Qt::AltModifier);
+        for (int i = 0; i < 10; ++i)
+            Press(Qt::Key_Down);
+        Press(Qt::Key_Return);
+        Settle();
+    }
+    // A file's date, to the minute the server's listing shows.
+    void Date(const std::string& rel, const char* when)
+    {
+        RunToolIn(".", std::string("touch -d \"$(date -d '") + when + "' '+%Y-%m-%d %H:%M:00')\" '" + rel + "'");
+    }
+    // Stroke that records what the window's rows want to do, after the window compared again.
+    Stroke RecordActions()
+    {
+        return Stroke::Do([this](QWidget*) {
+            TCmpForm* form = ::SyncWindow();
+            ASSERT_NE(form, nullptr);
+            actions.clear();
+            for (int entry : form->Rows) {
+                const tCompareFileItem* e = CompareEntryAt(*form->Sync.Entries, entry);
+                if (e->Presence != psHeader)
+                    actions.push_back(e->Name + "=" + std::to_string(e->Action));
+            }
+        });
+    }
+
+    // Esc once the Close button has its cancel role again (shortly after a comparison).
+    static Stroke CloseWhenReady()
+    {
+        return Stroke::Do([](QWidget* dialog) {
+            TCmpForm* form = ::SyncWindow();
+            ASSERT_NE(form, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([form] { return form->CloseButton->Cancel(); }, 5000));
+            realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_Escape));
+        });
+    }
+    // Shift+F10 in the window's list and the context menu's item chosen with Down and Enter.
+    static Stroke FromContextMenu(const std::string& item)
+    {
+        return Stroke::Do([item](QWidget* dialog) {
+            // The menu runs its own loop; the keys reach it once it is up.
+            auto choose = std::make_shared<std::function<void(int)>>();
+            *choose = [item, choose](int triesLeft) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (menu == nullptr) {
+                    if (triesLeft > 0)
+                        QTimer::singleShot(20, [choose, triesLeft] { (*choose)(triesLeft - 1); });
+                    else
+                        ADD_FAILURE() << "Shift+F10 opened no menu";
+                    return;
+                }
+                auto shown = [menu] {
+                    return menu->activeAction() ? menu->activeAction()->text().remove('&').section('\t', 0, 0).toStdString()
+                                                : std::string();
+                };
+                for (int i = 0; i < 20 && shown() != item; ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                EXPECT_EQ(shown(), item);
+                QTest::keyClick(menu, shown() == item ? Qt::Key_Return : Qt::Key_Escape);
+            };
+            QTimer::singleShot(0, [choose] { (*choose)(50); });
+            realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_F10, Qt::ShiftModifier));
+        });
+    }
+    std::int64_t ModifiedAt(const std::string& rel)
+    {
+        struct stat st {};
+        return ::stat(Host(rel).c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : -1;
+    }
+
+    std::unique_ptr<kvpeer::VsftpdPeer> server;
+    std::vector<std::string> actions;
+};
+
+TEST_F(SyncWithServer, BothWaysLeavesTheServedTreeAndTheFolderAlikeAndEqualAfterwards)
+{
+    Write("served/only_served.txt", "from the server");
+    Write("served/newer.txt", "newer on the server");
+    Write("right/newer.txt", "older here");
+    Write("served/same.txt", "same");
+    Write("right/same.txt", "same");
+    Write("right/only_here.txt", "from here");
+    Write("right/sub/deep.txt", "deep");
+    Write("right/older.txt", "newer here");
+    Write("served/older.txt", "older on the server");
+    Date("served/newer.txt", "-1 hour");
+    Date("right/newer.txt", "-3 hours");
+    Date("served/same.txt", "-2 hours");
+    Date("right/same.txt", "-2 hours");
+    Date("right/older.txt", "-1 hour");
+    Date("served/older.txt", "-3 hours");
+    Start();
+    ConnectActivePanel();
+    ASSERT_EQ(PanelPath(LeftPanel), "0:" + Host("served"));
+    // The first synchronize with a connection warns once; then Subdirs, Compare, Synchronize, the
+    // start dialog's OK, and the rows as the window compared them again before Esc closes it.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Compare"), Stroke::Click("Synchronize..."),
+                      RecordActions(), CloseWhenReady()});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // overwrites are confirmed: newer.txt is replaced
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    // The address, the warning, the window, the start dialog, the one overwrite question.
+    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"ftp", "Korvane", "Synchronize directories", "Synchronize",
+                                                         "Korvane"}));
+    RunToolIn(".", "diff -r served right");
+    EXPECT_EQ(Read("right/newer.txt"), "newer on the server");
+    EXPECT_EQ(Read("served/older.txt"), "newer here");
+    EXPECT_EQ(actions, (std::vector<std::string>{"newer.txt=0", "older.txt=0", "only_here.txt=0", "only_served.txt=0",
+                                                  "same.txt=0", "sub\\deep.txt=0"}))
+        << "after the run every pair compares equal";
+}
+
+TEST_F(SyncWithServer, AnAsymmetricRunDeletesWhatOnlyTheServerHolds)
+{
+    Write("left/keep.txt", "keep");
+    Write("served/keep.txt", "keep");
+    Write("served/gone.txt", "only on the server");
+    Write("served/sub/old.txt", "only on the server, below");
+    Date("left/keep.txt", "-2 hours");
+    Date("served/keep.txt", "-2 hours");
+    Start();
+    Press(Qt::Key_Tab);
+    ConnectActivePanel();
+    ASSERT_EQ(PanelPath(RightPanel), "0:" + Host("served"));
+    // The warning; Subdirs and Asymmetric, Compare, Synchronize; the start dialog's OK; Yes to
+    // deleting the two files on the right.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Asymmetric"), Stroke::Click("Compare"),
+                      Stroke::Click("Synchronize..."), RecordActions(), CloseWhenReady()});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    EXPECT_NE(answeredTexts[1].find("RIGHT: "), std::string::npos) << answeredTexts[1];
+    EXPECT_FALSE(Exists("served/gone.txt"));
+    EXPECT_FALSE(Exists("served/sub/old.txt"));
+    EXPECT_EQ(Read("served/keep.txt"), "keep");
+    EXPECT_EQ(Read("left/keep.txt"), "keep");
+    EXPECT_EQ(actions, (std::vector<std::string>{"keep.txt=0"}));
+}
+
+TEST_F(SyncWithServer, APairOfTheServerIsComparedThroughACopyAndTheLocalFileTakesItsDate)
+{
+    Write("served/a.txt", "same text\n");
+    Write("right/a.txt", "same text\n");
+    Date("served/a.txt", "-1 hour");
+    Date("right/a.txt", "-3 hours");
+    Start();
+    ConnectActivePanel();
+    // The warning; Compare (the pair is the first row, selected); Ctrl+F3 compares its files
+    // (one fetched from the server into a temporary copy); the local date from the server's,
+    // after which the window compares again.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Click("Compare"), Stroke(Qt::Key_F3, Qt::ControlModifier),
+                      FromContextMenu("Set local file date to remote date"), RecordActions(), CloseWhenReady()});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    EXPECT_EQ(answeredTexts[1], "Compare: The two files are identical!");
+    EXPECT_EQ(ModifiedAt("right/a.txt"), ModifiedAt("served/a.txt"));
+    EXPECT_EQ(actions, (std::vector<std::string>{"a.txt=0"}));
+    int copies = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(world.root + "/tmp"))
+        copies += f.path().filename() == "a.txt" ? 1 : 0;
+    EXPECT_EQ(copies, 0) << "the temporary copy is gone";
+}
+
+}  // namespace
