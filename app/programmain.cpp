@@ -39,6 +39,7 @@
 #include "tools/multirencmd.h"
 #include "remote/ftpcmds.h"
 #include "viewer/viewerinstall.h"
+#include "viewer/viewlaunch.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void InstallLaterCommandUnits()
         InstallOptionsCommands();
         InstallRemoteCommands();
         InstallViewerPrinting();
+        InstallViewLauncher();
     };
 }
 

@@ -1,0 +1,284 @@
+// F3 and F4 as a user meets them: which files reach the internal viewer, how an outside viewer's
+// or the editor's command line is made, and what happens to the copies of archive members.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/arctemp.h"
+#include "foundation/langunit.h"
+#include "foundation/settings.h"
+#include "foundation/startconfig.h"
+#include "mainwin/syscmds.h"
+#include "panels/dropactions.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/profile.h"
+#include "mainwin/realform.h"
+#include "toolrun.h"
+
+namespace {
+
+using realform::Stroke;
+
+// What the internal viewer was given, one text per window.
+std::vector<std::string> Viewed;
+
+bool RecordViewer(HWND, const std::string& files)
+{
+    Viewed.push_back(files);
+    return true;
+}
+
+class ViewLaunch : public RealFormTest {
+protected:
+    void SetUp() override
+    {
+        RealFormTest::SetUp();
+        Viewed.clear();
+        MakeRecorder("rec");
+        MakeRecorder("rec2");
+    }
+    void TearDown() override
+    {
+        SystemCommandSeams().OpenViewer = savedViewer_;
+        Viewed.clear();
+        RealFormTest::TearDown();
+    }
+    // The program as the user starts it, with the internal viewer replaced by a recording.
+    void StartWithViewer()
+    {
+        Start();
+        savedViewer_ = SystemCommandSeams().OpenViewer;
+        SystemCommandSeams().OpenViewer = &RecordViewer;
+    }
+    void Configure(const char* section, const char* key, const char* value)
+    {
+        WritePrivateProfileString(section, key, value, SettingsFilePath);
+    }
+    // A program that writes each of its arguments on a line of bin/<name>.out; the file appears
+    // whole (renamed into place), so a reader never sees it half written.
+    void MakeRecorder(const std::string& name)
+    {
+        Write("bin/" + name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && "
+                             "mv \"$0.part\" \"$0.out\"\n");
+        std::filesystem::permissions(Host("bin/" + name), std::filesystem::perms::owner_all);
+    }
+    // The arguments the recorder got, once it has run; its record is taken away for the next run.
+    std::vector<std::string> Recorded(const std::string& name)
+    {
+        const std::string out = "bin/" + name + ".out";
+        QDeadlineTimer deadline(20000);
+        while (!Exists(out) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::vector<std::string> lines;
+        const std::string text = Exists(out) ? Read(out) : "<not run>\n";
+        std::filesystem::remove(Host(out));
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    }
+    std::string LeftFolder() const { return PanelPath(LeftPanel) + (PanelPath(LeftPanel).back() == '\\' ? "" : "\\"); }
+    void Zip(const std::string& archive, const std::string& folder, const std::vector<std::string>& members)
+    {
+        std::string command = "cd '" + Host(folder) + "' && zip -q '" + Host(archive) + "'";
+        for (const std::string& m : members)
+            command += " '" + m + "'";
+        int status = -1;
+        kvtest::ToolOutput(command, &status);
+        ASSERT_EQ(status, 0) << command;
+    }
+    // The files below the program's temporary folder for archive copies.
+    std::vector<std::string> TempFiles() const
+    {
+        std::vector<std::string> files;
+        const auto host = kvhost::HostPathOf(GetArchiveTempDir());
+        std::error_code error;
+        if (host)
+            for (const auto& e : std::filesystem::recursive_directory_iterator(*host, error))
+                if (!e.is_directory())
+                    files.push_back(e.path().string());
+        return files;
+    }
+
+private:
+    decltype(TSystemCommandSeams::OpenViewer) savedViewer_ = nullptr;
+};
+
+// Viewertype 1: F3 shows the selection (or the cursor file), Shift+F3 the cursor file, Alt+F3 the
+// outside viewer; 1006 on a user's key always the cursor file; only folders give "No files selected!".
+TEST_F(ViewLaunch, F3ChoosesTheFilesAndTheViewerByItsKeys)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        Write(std::string("left/") + name, name);
+    std::filesystem::create_directories(Host("left/sub"));
+    Configure("Configuration", "Viewer", "c:\\bin\\rec");
+    Configure("Shortcuts", "CS+F3", "cm_ViewInternal");
+    ShipCommandList();
+    StartWithViewer();
+    const std::string left = LeftFolder();
+    CursorTo("a.txt");
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Viewed, std::vector<std::string>{left + "a.txt"});
+    CursorTo("b.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);   // b and c selected, the cursor on the row after c
+    Viewed.clear();
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Viewed, std::vector<std::string>{left + "b.txt\tc.txt"});
+    CursorTo("a.txt");
+    Viewed.clear();
+    Press(Qt::Key_F3, Qt::ShiftModifier);
+    Press(Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Viewed, (std::vector<std::string>{left + "a.txt", left + "a.txt"}));
+    Press(Qt::Key_F3, Qt::AltModifier);
+    EXPECT_EQ(Recorded("rec"), std::vector<std::string>{Host("left/a.txt")});
+
+    // Only folders chosen: they are deselected and nothing opens.
+    CursorTo("b.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);   // b and c unselected again
+    CursorTo("sub");
+    Press(Qt::Key_Insert);
+    Viewed.clear();
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F3);
+    EXPECT_TRUE(Viewed.empty());
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find(LangStr(51)), std::string::npos) << answeredTexts[0];
+    EXPECT_TRUE(SelectedNames(LeftPanel).empty());
+}
+
+// Viewertype 2: the outside viewer's command table. "%1" (also in quotes, with options around it),
+// no "%1", an [Extensions] line with its "^" document part, and "none" there or as the viewer;
+// a name with blanks, ";", "$" and a quote arrives as one argument.
+TEST_F(ViewLaunch, TheOutsideViewersCommandTakesTheFileWhole)
+{
+    const std::string name = "it's a;$b c.txt";
+    Write("left/" + name, "x");
+    Write("left/plain", "x");
+    Configure("Configuration", "Viewertype", "2");
+    struct Row {
+        const char* viewer;
+        const char* extension;   // [Extensions] txt, nullptr for none
+        const char* file;
+        const char* program;     // the recorder that runs, nullptr for the internal viewer
+        std::vector<std::string> args;   // "@" stands for the file's host path
+    };
+    const std::vector<Row> rows = {
+        {"c:\\bin\\rec %1", nullptr, name.c_str(), "rec", {"@"}},
+        {"c:\\bin\\rec -a \"%1\" -b", nullptr, name.c_str(), "rec", {"-a", "@", "-b"}},
+        {"c:\\bin\\rec -a %1 -b", nullptr, name.c_str(), "rec", {"-a", "@", "-b"}},
+        {"c:\\bin\\rec -x", nullptr, name.c_str(), "rec", {"-x", "@"}},
+        {"c:\\bin\\rec", "c:\\bin\\rec2 -v ^.txt", name.c_str(), "rec2", {"-v", "@"}},
+        {"c:\\bin\\rec", "c:\\bin\\rec2 %1", "plain", "rec", {"@"}},
+        {"c:\\bin\\rec", "none", name.c_str(), nullptr, {}},
+        {"none", nullptr, name.c_str(), nullptr, {}},
+    };
+    StartWithViewer();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.viewer) + " / " + (row.extension ? row.extension : "-") + " / " + row.file);
+        // What the options dialog's Edit/View page keeps: the viewer in memory, the lines of
+        // [Extensions] read at each use.
+        ViewerProgram = row.viewer;
+        Configure("Extensions", "txt", row.extension);
+        Viewed.clear();
+        CursorTo(row.file);
+        Press(Qt::Key_F3);
+        if (row.program == nullptr) {
+            EXPECT_EQ(Viewed, std::vector<std::string>{LeftFolder() + row.file});
+        } else {
+            std::vector<std::string> expected = row.args;
+            for (std::string& a : expected)
+                if (a == "@")
+                    a = Host(std::string("left/") + row.file);
+            EXPECT_EQ(Recorded(row.program), expected);
+            EXPECT_TRUE(Viewed.empty());
+        }
+    }
+}
+
+// F4 gives the editor the cursor file; a name without a dot goes with one, so the editor adds no
+// extension of its own.
+TEST_F(ViewLaunch, F4HandsTheFileToTheEditor)
+{
+    Write("left/a", "x");
+    Write("left/it's a;$b c.txt", "x");
+    Configure("Configuration", "Editor", "c:\\bin\\rec -e");
+    StartWithViewer();
+    CursorTo("a");
+    Press(Qt::Key_F4);
+    EXPECT_EQ(Recorded("rec"), (std::vector<std::string>{"-e", Host("left/a") + "."}));
+    CursorTo("it's a;$b c.txt");
+    Press(Qt::Key_F4);
+    EXPECT_EQ(Recorded("rec"), (std::vector<std::string>{"-e", Host("left/it's a;$b c.txt")}));
+}
+
+// A drop of the selection on the F3 button views the dropped files.
+TEST_F(ViewLaunch, ADropOnTheViewButtonViewsTheSelection)
+{
+    Write("left/a.txt", "a");
+    Write("left/b.txt", "b");
+    StartWithViewer();
+    CursorTo("a.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    const TControl* button = Korvane->idbList;
+    const TPoint centre = button->ClientToScreen(TPoint{button->Width() / 2, button->Height() / 2});
+    DropInsideMainWindow(Korvane->Handle(), 10, POINT{centre.x, centre.y});
+    EXPECT_EQ(Viewed, std::vector<std::string>{LeftFolder() + "a.txt\tb.txt"});
+}
+
+// F3 on a member of a ZIP made by zip: the outside viewer gets a copy in the temporary folder,
+// which is gone once the viewer has ended; the internal viewer gets a copy marked temporary. F4
+// there asks first (text 171); No starts nothing.
+TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
+{
+    Write("pack/m.txt", "member");
+    Zip("left/a.zip", "pack", {"m.txt"});
+    Configure("Configuration", "Viewertype", "2");
+    Configure("Configuration", "Viewer", "c:\\bin\\rec");
+    Configure("Configuration", "Editor", "c:\\bin\\rec2");
+    StartWithViewer();
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(LeftPanel, "m.txt"), -1) << "Enter opened the archive";
+    CursorTo("m.txt");
+    Press(Qt::Key_F3);
+    const std::vector<std::string> args = Recorded("rec");
+    ASSERT_EQ(args.size(), 1u);
+    const auto temp = kvhost::HostPathOf(GetArchiveTempDir());
+    ASSERT_TRUE(temp.has_value());
+    EXPECT_EQ(args[0].rfind(*temp, 0), 0u) << args[0] << " lies in " << *temp;
+    EXPECT_EQ(std::filesystem::path(args[0]).filename(), "m.txt");
+    QDeadlineTimer deadline(20000);
+    while (!TempFiles().empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the viewer has ended";
+    EXPECT_EQ(Read("pack/m.txt"), "member");
+
+    Press(Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_EQ(Viewed.size(), 1u);
+    EXPECT_EQ(Viewed[0].substr(0, 1), "\t") << "the copy's folder is temporary";
+    const auto copy = kvhost::HostPathOf(Viewed[0].substr(1));
+    ASSERT_TRUE(copy.has_value());
+    std::ifstream in(*copy);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "member");
+
+    AnswerNextDialog({Stroke(Qt::Key_N)});
+    Press(Qt::Key_F4);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "F4 asked";
+    ASSERT_FALSE(answeredTexts.empty());
+    EXPECT_NE(answeredTexts.back().find(LangStr(171)), std::string::npos) << answeredTexts.back();
+    Settle();
+    EXPECT_FALSE(Exists("bin/rec2.out")) << "No starts nothing";
+}
+
+}  // namespace
