@@ -221,6 +221,26 @@ TEST_F(ViewLaunch, F4HandsTheFileToTheEditor)
     EXPECT_EQ(Recorded("rec"), (std::vector<std::string>{"-e", Host("left/it's a;$b c.txt")}));
 }
 
+// Shift+F4 asks for a name and makes the file when it is not there (a name without a dot gets
+// one); a file that is there is never emptied, even when it cannot be opened for writing.
+TEST_F(ViewLaunch, ShiftF4EditsANewFileAndLeavesAnExistingOneAlone)
+{
+    Write("left/keep.txt", "kept");
+    std::filesystem::permissions(Host("left/keep.txt"), std::filesystem::perms::owner_read);
+    Configure("Configuration", "Editor", "c:\\bin\\rec");
+    StartWithViewer();
+    AnswerNextDialog({Stroke(Qt::Key_A, Qt::ControlModifier), "new", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "Shift+F4 asked for the name";
+    EXPECT_EQ(Recorded("rec"), std::vector<std::string>{Host("left/new.")});
+    EXPECT_TRUE(Exists("left/new.")) << "made empty";
+    AnswerNextDialog({Stroke(Qt::Key_A, Qt::ControlModifier), "keep.txt", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(Recorded("rec"), std::vector<std::string>{Host("left/keep.txt")});
+    EXPECT_EQ(Read("left/keep.txt"), "kept");
+    std::filesystem::permissions(Host("left/keep.txt"), std::filesystem::perms::owner_all);
+}
+
 // A drop of the selection on the F3 button views the dropped files.
 TEST_F(ViewLaunch, ADropOnTheViewButtonViewsTheSelection)
 {
@@ -242,7 +262,8 @@ TEST_F(ViewLaunch, ADropOnTheViewButtonViewsTheSelection)
 TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
 {
     Write("pack/m.txt", "member");
-    Zip("left/a.zip", "pack", {"m.txt"});
+    Write("pack/n.txt", "n");
+    Zip("left/a.zip", "pack", {"m.txt", "n.txt"});
     Configure("Configuration", "Viewertype", "2");
     Configure("Configuration", "Viewer", "c:\\bin\\rec");
     Configure("Configuration", "Editor", "c:\\bin\\rec2");
@@ -272,6 +293,26 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
     std::ifstream in(*copy);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "member");
 
+    // Shift+F3 on a selection of members: unpacked together into a private folder of their own.
+    CursorTo("m.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    Viewed.clear();
+    Press(Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_EQ(Viewed.size(), 1u);
+    const size_t first = Viewed[0].find('\t', 1);
+    ASSERT_NE(first, std::string::npos) << Viewed[0];
+    EXPECT_EQ(Viewed[0].substr(first + 1), "n.txt");
+    const std::string folder = Viewed[0].substr(1, Viewed[0].rfind('\\', first));
+    EXPECT_NE(folder, GetArchiveTempDir()) << "a folder of their own";
+    for (const char* member : {"m.txt", "n.txt"}) {
+        const auto host = kvhost::HostPathOf(folder + member);
+        ASSERT_TRUE(host.has_value());
+        std::ifstream file(*host);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), std::string(member) == "m.txt" ? "member" : "n");
+    }
+
+    CursorTo("m.txt");
     AnswerNextDialog({Stroke(Qt::Key_N)});
     Press(Qt::Key_F4);
     EXPECT_EQ(UnusedAnswers(), 0u) << "F4 asked";
