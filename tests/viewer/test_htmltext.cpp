@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "foundation/fsworld.h"
 #include "viewer/htmltext.h"
 
 namespace {
@@ -166,6 +168,43 @@ TEST(HtmlToText, LongTextAndZeroBytes)
     std::string html = "<body>" + body + std::string("a\0b", 3);
     const Converted c = Convert(html);
     EXPECT_EQ(c.text, body + "a b");
+}
+
+// The viewer's way on files of drive C:: from the body; a fragment whole, a page with only a head
+// from the head's end, the lists holding only what the last try found; a missing page gives 0 and
+// an empty text.
+TEST(HtmlToText, FilesConvertFromTheBodyElseFromTheHeadsEndElseWhole)
+{
+    fstest::World fs;
+    fs.Build(fstest::kLong);
+    auto read = [&fs](const char* name) {
+        std::ifstream in(fs.home + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Row {
+        std::string html;
+        std::string text;
+        std::vector<std::string> targets;
+    };
+    const std::vector<Row> rows = {
+        // A link before the text begins is kept, with no text of its own.
+        {"<head><a href=h>x</a></head><body><a href=b>y</a>", "y", {"h", "b"}},
+        {"<head><a href=h>x</a></head>rest <a href=r>z</a>", "rest z", {"h", "r"}},
+        {"<a href=f>frag</a>ment", "fragment", {"f"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.html);
+        fs.Write("page.htm", row.html);
+        HtmlLinks links;
+        HtmlAnchors anchors;
+        EXPECT_EQ(ConvertHtmlFile("C:\\page.htm", "C:\\page.txt", &links, &anchors, false),
+                  static_cast<std::int64_t>(row.text.size()));
+        EXPECT_EQ(read("page.txt"), row.text);
+        EXPECT_EQ(links.targets, row.targets);
+    }
+    HtmlLinks links;
+    EXPECT_EQ(ConvertHtmlFile("C:\\missing.htm", "C:\\page.txt", &links, nullptr, false), 0);
+    EXPECT_EQ(read("page.txt"), "");
 }
 
 }  // namespace

@@ -241,6 +241,27 @@ TEST_F(ViewLaunch, ShiftF4EditsANewFileAndLeavesAnExistingOneAlone)
     std::filesystem::permissions(Host("left/keep.txt"), std::filesystem::perms::owner_all);
 }
 
+// The F3 and F4 buttons clicked with the mouse: Shift on F3 views the cursor file alone.
+TEST_F(ViewLaunch, TheButtonsViewAndEdit)
+{
+    Write("left/a.txt", "a");
+    Write("left/b.txt", "b");
+    Configure("Configuration", "Editor", "c:\\bin\\rec");
+    StartWithViewer();
+    CursorTo("a.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    CursorTo("a.txt");
+    QTest::mouseClick(Korvane->idbList->Widget(), Qt::LeftButton);
+    Settle();
+    QTest::mouseClick(Korvane->idbList->Widget(), Qt::LeftButton, Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(Viewed, (std::vector<std::string>{LeftFolder() + "a.txt\tb.txt", LeftFolder() + "a.txt"}));
+    QTest::mouseClick(Korvane->idbEdit->Widget(), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(Recorded("rec"), std::vector<std::string>{Host("left/a.txt")});
+}
+
 // A drop of the selection on the F3 button views the dropped files.
 TEST_F(ViewLaunch, ADropOnTheViewButtonViewsTheSelection)
 {
