@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -154,6 +155,77 @@ TEST_F(ViewLaunch, F3ChoosesTheFilesAndTheViewerByItsKeys)
     ASSERT_EQ(answeredTexts.size(), 1u);
     EXPECT_NE(answeredTexts[0].find(LangStr(51)), std::string::npos) << answeredTexts[0];
     EXPECT_TRUE(SelectedNames(LeftPanel).empty());
+}
+
+// Which viewer F3 opens, and on what, by the viewer type (0, 1, 2) and the modifier keys held: the
+// selection (b, c) or the cursor file (a) in the internal viewer, or a in the outside viewer.
+TEST_F(ViewLaunch, TheViewerTypeAndTheKeysChooseTheRoad)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        Write(std::string("left/") + name, name);
+    Configure("Configuration", "Viewer", "c:\\bin\\rec");
+    StartWithViewer();
+    CursorTo("b.txt");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    CursorTo("a.txt");
+    const std::string selection = LeftFolder() + "b.txt\tc.txt", cursor = LeftFolder() + "a.txt";
+    const std::string outside = "outside";
+    const Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier;
+    struct Row {
+        WORD type;
+        Qt::KeyboardModifiers keys;
+        std::string opened;
+    };
+    const std::vector<Row> rows = {
+        {0, none, cursor},  {0, shift, selection}, {0, alt, outside}, {0, shift | alt, cursor},
+        {1, none, selection}, {1, shift, cursor},  {1, alt, outside}, {1, shift | alt, cursor},
+        {2, none, outside}, {2, shift, selection}, {2, alt, cursor},  {2, shift | alt, cursor},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + " " + std::to_string(int(row.keys)));
+        Viewertype = row.type;   // as the options dialog keeps it
+        Viewed.clear();
+        Press(Qt::Key_F3, row.keys);
+        if (row.opened == outside) {
+            EXPECT_EQ(Recorded("rec"), std::vector<std::string>{Host("left/a.txt")});
+            EXPECT_TRUE(Viewed.empty());
+        } else {
+            EXPECT_EQ(Viewed, std::vector<std::string>{row.opened});
+        }
+    }
+    EXPECT_FALSE(Exists("bin/rec.out")) << "the outside viewer ran only where it should";
+}
+
+// The selection's names, one byte more for each, may take 64,700 bytes (with the list's own 300,
+// 65,000); one byte more is refused with "Too many files selected!" and nothing opens.
+TEST_F(ViewLaunch, ASelectionOfNamesUpTo65000BytesOpens)
+{
+    auto nameOf = [](int i, size_t length) {
+        std::string name = "f" + std::to_string(1000 + i);
+        return name + std::string(length - name.size(), 'x');
+    };
+    for (int i = 0; i < 260; ++i)
+        Write("left/" + nameOf(i, i < 200 ? 249 : 244), "x");   // 200 * 250 + 60 * 245 = 64,700
+    StartWithViewer();
+    Press(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(SelectedNames(LeftPanel).size(), 260u);
+    // An answer waits in case a box comes up: it serves the refusal below when none does here.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F3);
+    EXPECT_EQ(UnusedAnswers(), 1u) << "no box";
+    ASSERT_EQ(Viewed.size(), 1u);
+    EXPECT_EQ(std::count(Viewed[0].begin(), Viewed[0].end(), '\t'), 259);
+
+    std::filesystem::rename(Host("left/" + nameOf(0, 249)), Host("left/" + nameOf(0, 250)));
+    Press(Qt::Key_F2);
+    Press(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(SelectedNames(LeftPanel).size(), 260u);
+    Viewed.clear();
+    Press(Qt::Key_F3);
+    EXPECT_TRUE(Viewed.empty());
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find(LangStr(115)), std::string::npos) << answeredTexts[0];
 }
 
 // Viewertype 2: the outside viewer's command table. "%1" (also in quotes, with options around it),
