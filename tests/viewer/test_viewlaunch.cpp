@@ -360,6 +360,7 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
     Configure("Configuration", "Viewertype", "2");
     Configure("Configuration", "Viewer", "c:\\bin\\rec");
     Configure("Configuration", "Editor", "c:\\bin\\rec2");
+    const std::string zipped = Read("left/a.zip");
     StartWithViewer();
     CursorTo("a.zip");
     Press(Qt::Key_Return);
@@ -413,6 +414,22 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
     EXPECT_NE(answeredTexts.back().find(LangStr(171)), std::string::npos) << answeredTexts.back();
     Settle();
     EXPECT_FALSE(Exists("bin/rec2.out")) << "No starts nothing";
+
+    // Yes: the editor gets a copy, which goes once the editor has ended; the archive is as it was.
+    for (const std::string& file : TempFiles())
+        std::filesystem::remove(file);   // what the recording viewer above would have deleted
+    AnswerNextDialog({Stroke::Click("Yes")});
+    Press(Qt::Key_F4);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "F4 asked";
+    const std::vector<std::string> edited = Recorded("rec2");
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0].rfind(*temp, 0), 0u) << edited[0];
+    EXPECT_EQ(std::filesystem::path(edited[0]).filename(), "m.txt");
+    QDeadlineTimer end(20000);
+    while (!TempFiles().empty() && !end.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the editor has ended";
+    EXPECT_EQ(Read("left/a.zip"), zipped) << "the archive is untouched";
 }
 
 }  // namespace
