@@ -19,8 +19,10 @@
 #include "panels/dropactions.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/user.h"
 #include "mainwin/realform.h"
 #include "toolrun.h"
+#include "viewer/viewlaunch.h"
 
 namespace {
 
@@ -430,6 +432,29 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the editor has ended";
     EXPECT_EQ(Read("left/a.zip"), zipped) << "the archive is untouched";
+}
+
+// A window is found by its class and the start of its title, both without regard to case; a
+// title given with ".EXE" is compared without it.
+TEST_F(ViewLaunch, AWindowIsFoundByClassAndTitlePrefix)
+{
+    const HWND window = kvwin::CreateHandle("KvQuickLook", "Readme.txt - Quick Look",
+                                            [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); });
+    struct Row {
+        const char* className;
+        const char* prefix;
+        HWND found;
+    };
+    const Row rows[] = {
+        {"KvQuickLook", "README.TXT", window}, {"KvQuickLook", "readme.exe", window},
+        {"KvQuickLook", nullptr, window},      {"KvQuickLook", "other", 0},
+        {"KvNoSuchClass", "Readme", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.className) + " " + (row.prefix ? row.prefix : "-"));
+        EXPECT_EQ(FindWindowByClassTitle(row.className, row.prefix), row.found);
+    }
+    DestroyWindow(window);
 }
 
 }  // namespace
