@@ -30,6 +30,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/shell.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
 #include "remote/ftptransfer.h"
@@ -149,7 +150,7 @@ int StartCommand(HWND main, const std::string& line, const std::string& folder, 
 {
     process = 0;
     if (line.size() > kMaxCommandLine || (!LongNameMode && line.size() > 119))
-        return ReportExecError(main, 0);
+        return ReportExecError(main, SE_ERR_OOM);
     if (!folder.empty())
         FsChDirPath(folder.c_str());
     const int result = FsWinExec(main, line.c_str(), SW_SHOWNORMAL, keepHandle, &process);

@@ -279,6 +279,32 @@ TEST_F(ViewLaunch, TheOutsideViewersCommandTakesTheFileWhole)
     }
 }
 
+// Without long names a command line over 119 characters is refused with the start error, never
+// cut into another command; a shorter one starts.
+TEST_F(ViewLaunch, ALongCommandLineWithoutLongNamesIsRefused)
+{
+    Write("left/a.txt", "x");
+    Configure("Configuration", "UseLongNames", "0");
+    Configure("Configuration", "Viewertype", "2");
+    StartWithViewer();
+    ASSERT_EQ(LongNameMode, 0);
+    const std::string options(100, 'o');
+    const std::string name = Names(LeftPanel).back();
+    ViewerProgram = "c:\\bin\\rec -" + options;   // with the file: 120 characters and more
+    CursorTo(name);
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F3);
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find(LangStr(30012)), std::string::npos) << answeredTexts[0];
+    Settle();
+    EXPECT_FALSE(Exists("bin/rec.out")) << "nothing started";
+    ViewerProgram = "c:\\bin\\rec -" + options.substr(0, 80);
+    Press(Qt::Key_F3);
+    const std::vector<std::string> args = Recorded("rec");
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[0], "-" + options.substr(0, 80));
+}
+
 // F4 gives the editor the cursor file; a name without a dot goes with one, so the editor adds no
 // extension of its own.
 TEST_F(ViewLaunch, F4HandsTheFileToTheEditor)
