@@ -20,6 +20,9 @@
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
+#include "remote/ftpproto.h"
+#include "remote/ftpsession.h"
+#include "remote/recording_transport.h"
 #include "mainwin/realform.h"
 #include "toolrun.h"
 #include "viewer/viewlaunch.h"
@@ -48,6 +51,8 @@ protected:
     }
     void TearDown() override
     {
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
         SystemCommandSeams().OpenViewer = savedViewer_;
         Viewed.clear();
         RealFormTest::TearDown();
@@ -458,6 +463,39 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the editor has ended";
     EXPECT_EQ(Read("left/a.zip"), zipped) << "the archive is untouched";
+}
+
+// A file of a server in a panel: downloaded into the temporary folder for the viewer, a second copy
+// of the same name beside the first one, and for an outside viewer a copy that goes when it ends.
+TEST_F(ViewLaunch, AServersFileIsDownloadedForTheViewer)
+{
+    Write("served/pub/r.txt", "remote");
+    StartWithViewer();
+    SetTransportFactory([this](TransportKind) {
+        return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>(Host("served")));
+    });
+    AnswerNextDialog({"ftp://me@host/pub", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_N, Qt::ControlModifier);
+    Settle();
+    ASSERT_NE(RowOf(LeftPanel, "r.txt"), -1) << "the server's folder is shown";
+    CursorTo("r.txt");
+    Press(Qt::Key_F3);
+    Press(Qt::Key_F3);
+    const std::string temp = GetArchiveTempDir();
+    EXPECT_EQ(Viewed, (std::vector<std::string>{"\t" + temp + "r.txt", "\t" + temp + "r.000.txt"}));
+    for (const char* copy : {"r.txt", "r.000.txt"}) {
+        std::ifstream in(*kvhost::HostPathOf(temp + copy));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "remote") << copy;
+    }
+    for (const std::string& file : TempFiles())
+        std::filesystem::remove(file);   // what the recording viewer would have deleted
+    ViewerProgram = "c:\\bin\\rec";
+    Press(Qt::Key_F3, Qt::AltModifier);
+    EXPECT_EQ(Recorded("rec"), std::vector<std::string>{*kvhost::HostPathOf(temp + "r.txt")});
+    QDeadlineTimer deadline(20000);
+    while (!TempFiles().empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the viewer has ended";
 }
 
 // A window is found by its class and the start of its title, both without regard to case; a
