@@ -27,6 +27,7 @@
 #include "mainwin/syscmds.h"
 #include "panels/mainformseams.h"
 #include "platform/vcl/forms.h"
+#include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"
 #include "platform/win16/profile.h"
@@ -96,6 +97,14 @@ std::string ArchiveEntryName(std::string name, WORD kind)
     }
     return name;
 }
+
+// The wait cursor while the launcher works, the arrow on every way out.
+struct WaitCursor {
+    WaitCursor() { SetCursor(LoadCursor(0, IDC_WAIT)); }
+    ~WaitCursor() { SetCursor(LoadCursor(0, IDC_ARROW)); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 void Tell(HWND main, UINT icon, WORD text)
 {
@@ -372,6 +381,7 @@ std::string ViewerFileList::Text() const
 
 void ViewFiles(HWND main, bool internalOnly, WORD modifiers)
 {
+    const WaitCursor wait;
     const PanelSide side = ActivePanel;
     const bool shift = (modifiers & kKeyShift) != 0, alt = (modifiers & kKeyAlt) != 0;
     bool internal = (Viewertype <= 1) != alt;
