@@ -168,6 +168,8 @@ int StartCommand(HWND main, const std::string& line, const std::string& folder, 
 }
 
 // The internal viewer on a list; text 116 when its window cannot be made.
+// FIXME: the viewer's entry answers only whether a window was made: a window showing temporary
+// copies is not put in ViewerWindowList (it deletes them itself when it closes).
 void ShowInViewer(HWND main, const ViewerFileList& list)
 {
     auto* open = SystemCommandSeams().OpenViewer;
