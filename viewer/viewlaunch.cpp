@@ -186,11 +186,11 @@ std::string UnpackedCopy(PanelSide side, const tfileitem& item, bool keepPath)
     std::string archive = path.substr(0, std::min<std::size_t>(list->ArchivePathLen, path.size()));
     while (!archive.empty() && archive.back() == '\\')
         archive.pop_back();
-    std::string spec = archive + "/" + item.Name;
-    if (!ExtractToTemp(static_cast<std::uint64_t>(item.ReadOrder), spec, false, keepPath) || spec.size() < 2 ||
-        spec[0] != '\t')
+    std::string copy = archive + "/" + item.Name;
+    if (!ExtractToTemp(static_cast<std::uint64_t>(item.ReadOrder), copy, false, keepPath) || copy.size() < 2 ||
+        copy[0] != '\t')
         return {};
-    return spec.substr(1);
+    return copy.substr(1);
 }
 
 // A connection's file downloaded into the temporary folder under its name part; a name taken
