@@ -40,6 +40,7 @@
 #include "remote/ftpcmds.h"
 #include "remote/syncslots.h"
 #include "viewer/viewerinstall.h"
+#include "viewer/viewlaunch.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void InstallLaterCommandUnits()
         InstallOptionsCommands();
         InstallRemoteCommands();
         InstallViewerPrinting();
+        InstallViewLauncher();
     };
 }
 

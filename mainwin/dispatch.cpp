@@ -236,13 +236,11 @@ struct TMissingRows {
 const std::vector<TMissingRows>& MissingRows()
 {
     static const std::vector<TMissingRows> rows = {
-        // FIXME: the viewer: quick view, F3, F4 and the internal viewer.
+        // FIXME: the viewer: quick view.
         {"viewer",
          {{Left(CmQuickViewIn), Left(CmQuickViewIn)},
           {Right(CmQuickViewIn), Right(CmQuickViewIn)},
-          {CmQuickViewPanel, CmQuickViewPanel},
-          {CmView, CmEdit},
-          {CmViewInternal, CmViewInternal}}},
+          {CmQuickViewPanel, CmQuickViewPanel}}},
         // FIXME: the help file.
         {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
     };

@@ -21,7 +21,9 @@ struct TSystemCommandSeams {
                                 tfilecollection*& resultList, bool inArchive) = nullptr;
     void (*QuickCompareFiles)(HWND owner, const std::string& first, const std::string& second,
                               int flags) = nullptr;
-    // FIXME: the viewer and list printing fill these.
+    // FIXME: the viewer and list printing fill these. The viewer's file is a full path, with a
+    // TAB first when its folder is temporary (the viewer deletes the file when done); further
+    // files of the same folder may follow, each name after a TAB (ViewerFileList in viewer/).
     bool (*OpenViewer)(HWND owner, const std::string& file) = nullptr;
     void (*ShowPrintDirDialog)(HWND owner, tfilecollection& list, const std::string& path, BYTE viewMode) = nullptr;
     // The association dialog of an extension: on the registration database and WIN.INI, or with

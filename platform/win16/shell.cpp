@@ -695,6 +695,19 @@ std::vector<std::string> FirstCommandForMimes(const QStringList& mimes, const st
 
 // ---- programs ----
 
+// The desktop's application for plain text as a program the file is given to last: its Exec line
+// expanded for a stand-in file, which must come out as the last argument and is taken off again.
+// Empty when there is none or its line puts the file elsewhere.
+std::vector<std::string> DesktopTextEditor()
+{
+    const std::string standIn = "/korvane-file-stand-in.txt";
+    std::vector<std::string> argv = CommandForMime("text/plain", standIn);
+    if (argv.size() < 2 || argv.back() != standIn)
+        return {};
+    argv.pop_back();
+    return argv;
+}
+
 // The Linux defaults of the programs that exist only on Windows.
 std::vector<std::string> DefaultProgram(const std::string& key)
 {
@@ -702,8 +715,16 @@ std::vector<std::string> DefaultProgram(const std::string& key)
         const std::string editor = !Env("VISUAL").empty() ? Env("VISUAL") : Env("EDITOR");
         if (!editor.empty())
             return {TerminalProgram(), "-e", editor};
+        // The desktop's text editor itself, so that the started process is the editor and its
+        // end tells when the file is done with (xdg-open hands over and ends at once).
+        std::vector<std::string> textEditor = DesktopTextEditor();
+        if (!textEditor.empty())
+            return textEditor;
         return {"xdg-open"};
     }
+    // The picture converter that stands in for the Windows image viewer.
+    if (key == "i_view32")
+        return {"convert"};
     if (key == "command" || key == "cmd")
         return {TerminalProgram(), "-e", Env("SHELL").empty() ? "/bin/sh" : Env("SHELL")};
     if (key == "iexplore" || key == "explorer" || key == "netscape" || key == "browser" ||

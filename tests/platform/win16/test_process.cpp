@@ -209,6 +209,35 @@ TEST_F(Processes, ProgramsTableAndExeNames)
     EXPECT_EQ(argv[1], "/x");
 }
 
+// Without $VISUAL and $EDITOR the text editor is the desktop's own program for plain text, run
+// directly (xdg-open would end at once, and the watch of a temporary copy would lose the editor).
+TEST_F(Processes, TheEditorIsTheDesktopTextEditorItself)
+{
+    const std::string visual = getenv("VISUAL") ? getenv("VISUAL") : "", editor = getenv("EDITOR") ? getenv("EDITOR") : "";
+    unsetenv("VISUAL");
+    unsetenv("EDITOR");
+    fs::create_directories(root + "/data/applications");
+    std::ofstream(root + "/data/applications/kv-edit.desktop")
+        << "[Desktop Entry]\nType=Application\nName=E\nExec=\"" << dumper << "\" " << root << "/ed.txt --new %f\n";
+    std::ofstream(root + "/config/mimeapps.list") << "[Default Applications]\ntext/plain=kv-edit.desktop;\n";
+    EXPECT_EQ(kvwin::ProgramsTableCommand("NOTEPAD.EXE"),
+              (std::vector<std::string>{dumper, root + "/ed.txt", "--new"}));
+    std::ofstream(root + "/a b;$c.txt") << "x";
+    EXPECT_EQ(kvwin::StartWindowsCommand(R"(notepad "C:\a b;$c.txt")", "").error, 0u);
+    for (int i = 0; i < 200 && !fs::exists(root + "/ed.txt"); ++i)
+        usleep(50000);  // the started program runs on its own
+    EXPECT_EQ(ArgsWritten(root + "/ed.txt"), (std::vector<std::string>{"--new", root + "/a b;$c.txt"}));
+    // An entry that puts the file before its own arguments is not taken.
+    std::ofstream(root + "/data/applications/kv-edit.desktop")
+        << "[Desktop Entry]\nType=Application\nName=E\nExec=\"" << dumper << "\" %f --last\n";
+    EXPECT_EQ(kvwin::ProgramsTableCommand("notepad"), (std::vector<std::string>{"xdg-open"}));
+    EXPECT_EQ(kvwin::ProgramsTableCommand("I_VIEW32.EXE"), (std::vector<std::string>{"convert"}));
+    if (!visual.empty())
+        setenv("VISUAL", visual.c_str(), 1);
+    if (!editor.empty())
+        setenv("EDITOR", editor.c_str(), 1);
+}
+
 TEST_F(Processes, DocumentsOpenThroughTheDesktopAssociation)
 {
     fs::create_directories(root + "/data/applications");
