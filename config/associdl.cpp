@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "config/confseams.h"
+#include "config/edaction.h"
+#include "config/edittype.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/formbuttons.h"
@@ -46,20 +48,6 @@ void MakeLabel(TWinControl* parent, const char* caption, int x, int y, int w)
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
     return text.size() >= prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
-}
-
-// The default value of a key below HKEY_CLASSES_ROOT; "" when missing.
-std::string ClassesValue(const std::string& subKey)
-{
-    std::string value;
-    if (kvreg::QueryValue(HKEY_CLASSES_ROOT, subKey, "", value) != kvreg::Status::Ok)
-        return {};
-    return value;
-}
-
-bool SetClassesValue(const std::string& subKey, const std::string& value)
-{
-    return kvreg::SetValue(HKEY_CLASSES_ROOT, subKey, "", value, true) == kvreg::Status::Ok;
 }
 
 // A command cut before its first '%' (the file's place).
@@ -450,8 +438,10 @@ void TASSOCIATEDLG::SearchClick()
 
 void TASSOCIATEDLG::EditClick()
 {
-    // The file type editor is not in the program yet.
-    MessageBox(Handle(), LangStr(1348), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    const int at = id_as_assotiations->ItemIndex();
+    if (at < 0 || static_cast<size_t>(at) >= TypeList.size() || TypeList[static_cast<size_t>(at)].empty())
+        return;
+    ShowEditFileTypeDialog(Handle(), TypeList[static_cast<size_t>(at)]);
 }
 
 bool ShowAssociateDialog(HWND owner, const std::string& extension, bool registryMode, bool refusePrograms,
