@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/confseams.h"
+#include "config/desktopdefault.h"
 #include "config/edaction.h"
 #include "config/edittype.h"
 #include "foundation/fileio.h"
@@ -139,7 +140,7 @@ TASSOCIATEDLG::TASSOCIATEDLG(TComponent* owner) : tTovinForm(owner)
 {
     SetCaption("Associate");
     SetClientWidth(430);
-    SetClientHeight(250);
+    SetClientHeight(290);
     HelpContext = 130;
     MakeLabel(this, "All files with e&xtension (ending with):", 8, 8, 300);
     id_as_extension = Make<TComboBox>(this, "id_as_extension", 8, 26, 320, 21);
@@ -155,6 +156,12 @@ TASSOCIATEDLG::TASSOCIATEDLG(TComponent* owner) : tTovinForm(owner)
     id_as_search->SetCaption("&New type...");
     id_as_edit = Make<TButton>(this, "id_as_edit", 340, 126, 82, 25);
     id_as_edit->SetCaption("&Edit type...");
+    MakeLabel(this, LangStr(1480), 8, 206, 300);
+    id_as_desktop = Make<TEdit>(this, "id_as_desktop", 8, 224, 320, 21);
+    id_as_desktop->SetReadOnly(true);
+    id_as_desktop->SetColor(clBtnFace);
+    id_as_desktopdefault = Make<TCheckBox>(this, "id_as_desktopdefault", 8, 256, 320, 18);
+    id_as_desktopdefault->SetCaption(LangStr(1481));
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5020;
 
@@ -211,6 +218,10 @@ void TASSOCIATEDLG::FormShow()
         id_as_edit->SetVisible(false);
         FillExtensionsFromIni();
     }
+    // The desktop's side belongs to the registry mode; the box starts off at every opening.
+    id_as_desktopdefault->SetChecked(false);
+    for (TControl* c : std::initializer_list<TControl*>{id_as_desktop, id_as_desktopdefault})
+        c->SetVisible(RegistryMode);
     id_as_extension->SetText(Extension);
     filling_ = false;
     id_as_extensionChange();
@@ -306,6 +317,8 @@ void TASSOCIATEDLG::id_as_extensionChange()
     }
     if (!found)
         SetAssociationText("");
+    if (RegistryMode)
+        ShowDesktopDefault(key);
     PreviousKey = key;
     filling_ = false;
 }
@@ -346,6 +359,7 @@ bool TASSOCIATEDLG::SaveAssociation(const std::string& extensionText)
             DeleteRegKeyTree(HKEY_CLASSES_ROOT, key.c_str());
         }
         WritePrivateProfileString(Section.c_str(), ext.c_str(), nullptr, IniFile.c_str());
+        ApplyDesktopDefault(key, true);
         Saved = true;
         Changed = false;
         return true;
@@ -355,6 +369,7 @@ bool TASSOCIATEDLG::SaveAssociation(const std::string& extensionText)
         if (at >= 0 && static_cast<size_t>(at) < TypeList.size() && !TypeList[static_cast<size_t>(at)].empty()) {
             const bool ok = SaveTypeAssociation(TypeList[static_cast<size_t>(at)], key);
             if (ok) {
+                ApplyDesktopDefault(key, false);
                 Saved = true;
                 Changed = false;
             }
@@ -389,9 +404,28 @@ bool TASSOCIATEDLG::SaveAssociation(const std::string& extensionText)
             command = text;
     }
     WriteSectionValue(key, command);
+    ApplyDesktopDefault(key, false);
     Saved = true;
     Changed = false;
     return true;
+}
+
+void TASSOCIATEDLG::ShowDesktopDefault(const std::string& extensionKey)
+{
+    const std::string name = extensionKey.size() > 1 ? DesktopDefaultName(extensionKey.substr(1)) : std::string();
+    id_as_desktop->SetText(name.empty() ? LangStr(667) : name);
+}
+
+void TASSOCIATEDLG::ApplyDesktopDefault(const std::string& extensionKey, bool none)
+{
+    if (!RegistryMode || !id_as_desktopdefault->Checked())
+        return;
+    const std::string ext = extensionKey.substr(1);
+    if (none)
+        (void)DropOwnDesktopDefault(ext);
+    else
+        (void)MakeDesktopDefault(ext);
+    ShowDesktopDefault(extensionKey);
 }
 
 bool TASSOCIATEDLG::SaveTypeAssociation(const std::string& typeKey, const std::string& extensionKey)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -871,6 +872,36 @@ std::vector<DesktopApplication> DesktopApplicationsFor(const std::string& hostFi
     }
     return apps;
 }
+
+std::string DesktopIdRunning(const std::string& hostProgram)
+{
+    std::error_code ec;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(hostProgram, ec);
+    for (const std::string& dir : DataDirs()) {
+        const std::filesystem::path apps = dir + "/applications";
+        for (auto it = std::filesystem::recursive_directory_iterator(apps, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->path().extension() != ".desktop" || !IsRegularFile(it->path().string()))
+                continue;
+            const DesktopEntry e = ReadDesktopEntry(it->path().string(), "");
+            const std::vector<std::string> argv = e.usable ? ExpandDesktopExec(e.exec, "/x", e.fields)
+                                                           : std::vector<std::string>{};
+            if (argv.empty())
+                continue;
+            const std::string program = argv[0].find('/') != std::string::npos ? argv[0] : FindInPath(argv[0]);
+            std::error_code ec2;
+            if (!program.empty() && std::filesystem::weakly_canonical(program, ec2) == wanted) {
+                std::string id = std::filesystem::relative(it->path(), apps, ec2).string();
+                std::replace(id.begin(), id.end(), '/', '-');
+                return id;
+            }
+        }
+    }
+    return {};
+}
+
+std::string DesktopConfigHome() { return ConfigDirs().front(); }
+std::string DesktopDataHome() { return DataDirs().front(); }
 
 std::vector<std::string> HostCommandOf(const std::string& windowsCommandLine, DWORD* error)
 {
