@@ -1045,6 +1045,23 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR
     return kvwin::AdoptAsTask(r.process);
 }
 
+namespace {
+
+// The program file a [Programs] line of platform.ini gives a bare name ("" when none does or
+// when it is no program).
+std::string ProgramsTableProgram(const std::string& name)
+{
+    const std::string key = kvwin::LowerText(WithoutExeExtension(name));
+    const std::string value = kvwin::detail::PlatformSetting("Programs", key.c_str());
+    const std::vector<std::string> argv = value.empty() ? std::vector<std::string>{} : kvwin::SplitCommandLine(value);
+    if (argv.empty())
+        return {};
+    const std::string program = argv[0].find('/') == std::string::npos ? FindInPath(argv[0]) : argv[0];
+    return IsRegularFile(program) && IsProgramFile(program) ? program : std::string();
+}
+
+}  // namespace
+
 // FindExecutable: a program is its own executable; a document names the first program of its
 // association, as a Windows path.
 HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
@@ -1054,10 +1071,12 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
     const std::string hostDir = directory && *directory ? HostPathOfName(directory) : "";
     std::string host = ShellFileHost(file ? file : "", hostDir);
     const std::string name = file ? file : "";
-    // A bare program name that is no file in the folder is looked for on the search path, as
-    // Windows looks for it.
+    // A bare program name that is no file in the folder is looked for as Windows looks for it:
+    // the [Programs] table names the programs of the Windows directory, then the search path.
     if (!IsRegularFile(host) && !name.empty() && name.find_first_of("\\/:") == std::string::npos) {
-        std::string found = FindInPath(name);
+        std::string found = ProgramsTableProgram(name);
+        if (found.empty())
+            found = FindInPath(name);
         if (found.empty())
             found = FindInPath(WithoutExeExtension(name));
         if (!found.empty())
