@@ -207,8 +207,12 @@ TEST_F(FileTypes, OkWritesTheChanges)
         auto d = OpenType("txtfile");
         int listed = -1;
         dialogtest::WhenShown<TChooseIcon>([&](TChooseIcon& c) {
-            c.edt_IconFileName->SetText(r.file);
-            c.LoadIconList(r.file, 0);
+            // Typed, then left with Tab: the list shows the new file's icons.
+            c.edt_IconFileName->SetFocus();
+            QWindow* window = realform::WindowOf(c.edt_IconFileName->Widget());
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            realform::SendStroke(window, realform::Stroke(r.file));
+            QTest::keyClick(window, Qt::Key_Tab);
             listed = c.lbx_iconlist->Count();
             Click(c.OK);
         });
