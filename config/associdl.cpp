@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "config/confseams.h"
+#include "config/desktopdefault.h"
+#include "config/edaction.h"
+#include "config/edittype.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/formbuttons.h"
@@ -28,20 +31,6 @@ constexpr size_t kMaxText = 259;
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
     return text.size() >= prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
-}
-
-// The default value of a key below HKEY_CLASSES_ROOT; "" when missing.
-std::string ClassesValue(const std::string& subKey)
-{
-    std::string value;
-    if (kvreg::QueryValue(HKEY_CLASSES_ROOT, subKey, "", value) != kvreg::Status::Ok)
-        return {};
-    return value;
-}
-
-bool SetClassesValue(const std::string& subKey, const std::string& value)
-{
-    return kvreg::SetValue(HKEY_CLASSES_ROOT, subKey, "", value, true) == kvreg::Status::Ok;
 }
 
 // A command cut before its first '%' (the file's place).
@@ -133,7 +122,7 @@ TASSOCIATEDLG::TASSOCIATEDLG(TComponent* owner) : tTovinForm(owner)
 {
     SetCaption("Associate");
     SetClientWidth(430);
-    SetClientHeight(250);
+    SetClientHeight(290);
     HelpContext = 130;
     MakeCaptionLabel(this, "All files with e&xtension (ending with):", 8, 8, 300);
     id_as_extension = MakeControl<TComboBox>(this, "id_as_extension", 8, 26, 320, 21);
@@ -149,6 +138,12 @@ TASSOCIATEDLG::TASSOCIATEDLG(TComponent* owner) : tTovinForm(owner)
     id_as_search->SetCaption("&New type...");
     id_as_edit = MakeControl<TButton>(this, "id_as_edit", 340, 126, 82, 25);
     id_as_edit->SetCaption("&Edit type...");
+    MakeLabel(this, LangStr(1480), 8, 206, 300);
+    id_as_desktop = Make<TEdit>(this, "id_as_desktop", 8, 224, 320, 21);
+    id_as_desktop->SetReadOnly(true);
+    id_as_desktop->SetColor(clBtnFace);
+    id_as_desktopdefault = Make<TCheckBox>(this, "id_as_desktopdefault", 8, 256, 320, 18);
+    id_as_desktopdefault->SetCaption(LangStr(1481));
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5020;
 
@@ -205,6 +200,10 @@ void TASSOCIATEDLG::FormShow()
         id_as_edit->SetVisible(false);
         FillExtensionsFromIni();
     }
+    // The desktop's side belongs to the registry mode; the box starts off at every opening.
+    id_as_desktopdefault->SetChecked(false);
+    for (TControl* c : std::initializer_list<TControl*>{id_as_desktop, id_as_desktopdefault})
+        c->SetVisible(RegistryMode);
     id_as_extension->SetText(Extension);
     filling_ = false;
     id_as_extensionChange();
@@ -300,6 +299,8 @@ void TASSOCIATEDLG::id_as_extensionChange()
     }
     if (!found)
         SetAssociationText("");
+    if (RegistryMode)
+        ShowDesktopDefault(key);
     PreviousKey = key;
     filling_ = false;
 }
@@ -340,6 +341,7 @@ bool TASSOCIATEDLG::SaveAssociation(const std::string& extensionText)
             DeleteRegKeyTree(HKEY_CLASSES_ROOT, key.c_str());
         }
         WritePrivateProfileString(Section.c_str(), ext.c_str(), nullptr, IniFile.c_str());
+        ApplyDesktopDefault(key, true);
         Saved = true;
         Changed = false;
         return true;
@@ -349,6 +351,7 @@ bool TASSOCIATEDLG::SaveAssociation(const std::string& extensionText)
         if (at >= 0 && static_cast<size_t>(at) < TypeList.size() && !TypeList[static_cast<size_t>(at)].empty()) {
             const bool ok = SaveTypeAssociation(TypeList[static_cast<size_t>(at)], key);
             if (ok) {
+                ApplyDesktopDefault(key, false);
                 Saved = true;
                 Changed = false;
             }
@@ -383,9 +386,28 @@ bool TASSOCIATEDLG::SaveAssociation(const std::string& extensionText)
             command = text;
     }
     WriteSectionValue(key, command);
+    ApplyDesktopDefault(key, false);
     Saved = true;
     Changed = false;
     return true;
+}
+
+void TASSOCIATEDLG::ShowDesktopDefault(const std::string& extensionKey)
+{
+    const std::string name = extensionKey.size() > 1 ? DesktopDefaultName(extensionKey.substr(1)) : std::string();
+    id_as_desktop->SetText(name.empty() ? LangStr(667) : name);
+}
+
+void TASSOCIATEDLG::ApplyDesktopDefault(const std::string& extensionKey, bool none)
+{
+    if (!RegistryMode || !id_as_desktopdefault->Checked())
+        return;
+    const std::string ext = extensionKey.substr(1);
+    if (none)
+        (void)DropOwnDesktopDefault(ext);
+    else
+        (void)MakeDesktopDefault(ext);
+    ShowDesktopDefault(extensionKey);
 }
 
 bool TASSOCIATEDLG::SaveTypeAssociation(const std::string& typeKey, const std::string& extensionKey)
@@ -432,8 +454,10 @@ void TASSOCIATEDLG::SearchClick()
 
 void TASSOCIATEDLG::EditClick()
 {
-    // The file type editor is not in the program yet.
-    MessageBox(Handle(), LangStr(1348), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    const int at = id_as_assotiations->ItemIndex();
+    if (at < 0 || static_cast<size_t>(at) >= TypeList.size() || TypeList[static_cast<size_t>(at)].empty())
+        return;
+    ShowEditFileTypeDialog(Handle(), TypeList[static_cast<size_t>(at)]);
 }
 
 bool ShowAssociateDialog(HWND owner, const std::string& extension, bool registryMode, bool refusePrograms,

@@ -24,6 +24,8 @@ public:
     TButton* Cancel;
     TButton* id_as_search;
     TButton* id_as_edit;
+    TEdit* id_as_desktop;             // the desktop's own default for the extension, read-only
+    TCheckBox* id_as_desktopdefault;  // also make the association the desktop's default
     TTranslate* Translate1;
 
     bool RegistryMode = true;
@@ -57,6 +59,9 @@ private:
     // The first item beginning with text, without case; -1 when none.
     int FindPrefix(const std::string& text) const;
     void SetAssociationText(const std::string& text);
+    void ShowDesktopDefault(const std::string& extensionKey);
+    // After a save: the desktop's default follows only when the box is ticked.
+    void ApplyDesktopDefault(const std::string& extensionKey, bool none);
     void WriteSectionValue(const std::string& extensionKey, std::string command);
     bool filling_ = false;
 };

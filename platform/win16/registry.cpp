@@ -570,6 +570,31 @@ Status DeleteKey(HKEY key, const std::string& subKey)
     });
 }
 
+Status DeleteValue(HKEY key, const std::string& subKey, const std::string& valueName)
+{
+    const std::string name = valueName == kDefaultValueName ? std::string() : valueName;
+    return Modify([&](Database& db, bool& changed) {
+        std::string path;
+        if (const Status st = ExistingKeyPath(key, subKey, db, path); st != Status::Ok)
+            return st;
+        const std::string folded = Fold(path);
+        const auto section = std::find_if(db.sections.begin(), db.sections.end(),
+                                          [&](const Section& s) { return s.folded == folded; });
+        if (section == db.sections.end())
+            return Status::NoValue;
+        auto& entries = section->entries;
+        const size_t before = entries.size();
+        const std::string foldedName = Fold(name);
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const Entry& e) { return e.kept.empty() && Fold(e.name) == foldedName; }),
+                      entries.end());
+        if (entries.size() == before)
+            return Status::NoValue;
+        changed = true;
+        return Status::Ok;
+    });
+}
+
 void ResetRegistryCache()
 {
     Reg().cache = Cache{};

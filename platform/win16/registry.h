@@ -104,6 +104,8 @@ enum class Status {
 // Deletes key\subKey when it has no subkeys (as Windows NT does).
 [[nodiscard]] Status DeleteKey(HKEY key, const std::string& subKey);
 
+// Deletes a value of key\subKey (RegDeleteValue); NoValue when it is not there.
+[[nodiscard]] Status DeleteValue(HKEY key, const std::string& subKey, const std::string& valueName);
 // Host path of the database file.
 std::string DatabasePath();
 // Closes every open handle (tests begin each case with a fresh table).

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -893,6 +894,36 @@ std::vector<DesktopApplication> DesktopApplicationsFor(const std::string& hostFi
     return apps;
 }
 
+std::string DesktopIdRunning(const std::string& hostProgram)
+{
+    std::error_code ec;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(hostProgram, ec);
+    for (const std::string& dir : DataDirs()) {
+        const std::filesystem::path apps = dir + "/applications";
+        for (auto it = std::filesystem::recursive_directory_iterator(apps, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->path().extension() != ".desktop" || !IsRegularFile(it->path().string()))
+                continue;
+            const DesktopEntry e = ReadDesktopEntry(it->path().string(), "");
+            const std::vector<std::string> argv = e.usable ? ExpandDesktopExec(e.exec, "/x", e.fields)
+                                                           : std::vector<std::string>{};
+            if (argv.empty())
+                continue;
+            const std::string program = argv[0].find('/') != std::string::npos ? argv[0] : FindInPath(argv[0]);
+            std::error_code ec2;
+            if (!program.empty() && std::filesystem::weakly_canonical(program, ec2) == wanted) {
+                std::string id = std::filesystem::relative(it->path(), apps, ec2).string();
+                std::replace(id.begin(), id.end(), '/', '-');
+                return id;
+            }
+        }
+    }
+    return {};
+}
+
+std::string DesktopConfigHome() { return ConfigDirs().front(); }
+std::string DesktopDataHome() { return DataDirs().front(); }
+
 std::vector<std::string> HostCommandOf(const std::string& windowsCommandLine, DWORD* error)
 {
     std::vector<std::string> args = SplitCommandLine(windowsCommandLine);
@@ -1035,6 +1066,23 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR
     return kvwin::AdoptAsTask(r.process);
 }
 
+namespace {
+
+// The program file a [Programs] line of platform.ini gives a bare name ("" when none does or
+// when it is no program).
+std::string ProgramsTableProgram(const std::string& name)
+{
+    const std::string key = kvwin::LowerText(WithoutExeExtension(name));
+    const std::string value = kvwin::detail::PlatformSetting("Programs", key.c_str());
+    const std::vector<std::string> argv = value.empty() ? std::vector<std::string>{} : kvwin::SplitCommandLine(value);
+    if (argv.empty())
+        return {};
+    const std::string program = argv[0].find('/') == std::string::npos ? FindInPath(argv[0]) : argv[0];
+    return IsRegularFile(program) && IsProgramFile(program) ? program : std::string();
+}
+
+}  // namespace
+
 // FindExecutable: a program is its own executable; a document names the first program of its
 // association, as a Windows path.
 HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
@@ -1044,10 +1092,12 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
     const std::string hostDir = directory && *directory ? HostPathOfName(directory) : "";
     std::string host = ShellFileHost(file ? file : "", hostDir);
     const std::string name = file ? file : "";
-    // A bare program name that is no file in the folder is looked for on the search path, as
-    // Windows looks for it.
+    // A bare program name that is no file in the folder is looked for as Windows looks for it:
+    // the [Programs] table names the programs of the Windows directory, then the search path.
     if (!IsRegularFile(host) && !name.empty() && name.find_first_of("\\/:") == std::string::npos) {
-        std::string found = FindInPath(name);
+        std::string found = ProgramsTableProgram(name);
+        if (found.empty())
+            found = FindInPath(name);
         if (found.empty())
             found = FindInPath(WithoutExeExtension(name));
         if (!found.empty())

@@ -103,6 +103,13 @@ struct DesktopApplication {
 // id once, in that order. Hidden entries and Exec lines that cannot be used safely are left out.
 std::vector<DesktopApplication> DesktopApplicationsFor(const std::string& hostFile);
 
+// The desktop id of an application entry in the data folders whose Exec line runs a host
+// program (compared as resolved paths); "" when no usable entry does.
+std::string DesktopIdRunning(const std::string& hostProgram);
+// The desktop's user folders: $XDG_CONFIG_HOME and $XDG_DATA_HOME, with their defaults.
+std::string DesktopConfigHome();
+std::string DesktopDataHome();
+
 // The host argv that a [Programs] name stands for ("notepad", "command.com", "iexplore" ...),
 // with the platform.ini value first and the Linux default second; empty when the name is not a
 // Windows-only program.

@@ -20,6 +20,7 @@
 #include "mainwin/realform.h"
 #include "panels/fileicons.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/platformini.h"
 #include "platform/win16/commdlg.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/process.h"
@@ -260,6 +261,30 @@ TEST_F(Associate, IniModeListsTheViewers)
     EXPECT_EQ(Hkcr(".exe"), "<absent>") << "nothing in the registry";
     EXPECT_EQ(Profile("Extensions", "exe", "WIN.INI"), "<absent>");
     EXPECT_EQ(Open("e7", false, SettingsFilePath)->id_as_assotiations->Text(), "c:\\bin\\viewer1");
+}
+
+// A bare program name is found as Windows finds it: the [Programs] table first, then the path.
+TEST_F(Associate, BareNamesGoThroughTheProgramsTable)
+{
+    struct Row {
+        const char* programs;  // platform.ini [Programs] notepad=, "" for none
+        const char* command;   // the open command stored for "notepad"
+    };
+    const std::string viewer = Host("bin/viewer");
+    const std::string missing = Host("bin/missing") + " -x";
+    const Row rows[] = {
+        {"", "C:\\BIN\\NOTEPAD %1"},
+        {viewer.c_str(), "C:\\BIN\\VIEWER %1"},
+        {missing.c_str(), "C:\\BIN\\NOTEPAD %1"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.programs);
+        ASSERT_TRUE(kvhost::WritePlatformValue("Programs", "notepad", r.programs));
+        auto d = Open("", true, "WIN.INI");
+        d->id_as_assotiations->SetText("notepad");
+        ASSERT_TRUE(d->SaveAssociation("ini"));
+        EXPECT_EQ(Hkcr("ini_file\\shell\\open\\command"), r.command);
+    }
 }
 
 // "New type..." takes a program, with or without an extension, and refuses a document.

@@ -193,6 +193,22 @@ TEST_F(Registry, DeleteRefusesAKeyWithSubkeysAsNtDoes)
     EXPECT_EQ(RegDeleteKey(HKEY_CLASSES_ROOT, ""), ERROR_ACCESS_DENIED) << "a root stays";
 }
 
+// A named value goes alone: the key, its default value and its other values stay.
+TEST_F(Registry, DeleteValueTakesOneValue)
+{
+    ASSERT_EQ(kvreg::SetValue(HKEY_CLASSES_ROOT, "t\\ddeexec", "", "[open]", true), kvreg::Status::Ok);
+    ASSERT_EQ(kvreg::SetValue(HKEY_CLASSES_ROOT, "t\\ddeexec", "topic", "System", true), kvreg::Status::Ok);
+    ASSERT_EQ(kvreg::SetValue(HKEY_CLASSES_ROOT, "t\\ddeexec", "application", "app", true), kvreg::Status::Ok);
+    EXPECT_EQ(kvreg::DeleteValue(HKEY_CLASSES_ROOT, "T\\DDEEXEC", "TOPIC"), kvreg::Status::Ok);
+    EXPECT_EQ(kvreg::DeleteValue(HKEY_CLASSES_ROOT, "t\\ddeexec", "topic"), kvreg::Status::NoValue);
+    EXPECT_EQ(kvreg::DeleteValue(HKEY_CLASSES_ROOT, "t\\missing", "topic"), kvreg::Status::NoKey);
+    std::string value;
+    EXPECT_EQ(kvreg::QueryValue(HKEY_CLASSES_ROOT, "t\\ddeexec", "topic", value), kvreg::Status::NoValue);
+    ASSERT_EQ(kvreg::QueryValue(HKEY_CLASSES_ROOT, "t\\ddeexec", "application", value), kvreg::Status::Ok);
+    EXPECT_EQ(value, "app");
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "t\\ddeexec"), "[open]");
+}
+
 TEST_F(Registry, FileLayoutEmptyKeysQuotesAndMode)
 {
     HKEY k = 0;
