@@ -324,9 +324,9 @@ TEST_F(RemotePanel, CtrlShiftFClosesTheConnectionAndTheSideGoesHome)
     EXPECT_NE(RowOf(LeftPanel, "local.txt"), -1);
 }
 
-// FIXME: crashes now and then (about one run in three): the click on the slot's drive button
-// re-reads the panel, and the drive bar rebuilds its buttons inside that button's own click.
-TEST_F(RemotePanel, DISABLED_BothPanelsOnOneSlotGetASecondConnectionToTheHost)
+// The click on the slot's drive button re-reads the panel, and the drive bar rebuilds its buttons
+// inside that button's own click.
+TEST_F(RemotePanel, BothPanelsOnOneSlotGetASecondConnectionToTheHost)
 {
     Write("served/pub/a.txt");
     std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app) << "[Layout]\nDriveBar1=1\n";
