@@ -190,6 +190,10 @@ TKORVANE::~TKORVANE()
         panel.ListWindow = 0;
     }
     AttachDriveBars(nullptr, nullptr);
+    // The connection log list is this form's, lent to the connection toolbar while that shows:
+    // it goes first, before the toolbar's panel takes the list's window along with its own.
+    delete logList_;
+    logList_ = nullptr;
     // The connection toolbar's controls were this form's children.
     FtpToolbar = TFtpToolbar();
     if (Application != nullptr) {
