@@ -16,8 +16,8 @@ class TProtoFtp;
 // The FTP transport's direct transfers between two servers: 0 done, 3 or 5 failed, 6 aborted,
 // anything else not supported. passiveTarget: the target server is the passive one.
 struct TFxpSeams {
-    // FIXME: the FTP client's server-to-server transfers; until it exists no pair of transports
-    // can copy directly (a beep, nothing copied).
+    // Filled by the FTP client's unit; while empty no pair of transports can copy directly (a
+    // beep, nothing copied).
     std::function<int(TProtoFtp& source, TProtoFtp& target, const std::string& name, const std::string& newName,
                       std::uint32_t size, char mode, bool passiveTarget)>
         FxpCopyFile;

@@ -197,6 +197,12 @@ private:
 // FTP connections), 6 aborted.
 std::int16_t FxpCopyFile(TProtoFtp* source, TProtoFtp* target, const char* name, const char* newName,
                          std::uint32_t size, FtpTransferModeChar mode, bool passiveTarget);
+// Copies the source's sub folder name with everything in it into the target's sub folder newName
+// (made when missing), file by file with FxpCopyFile; the user is asked through the source's
+// OnRequeststring when a target file exists. 0 done, the first failed copy's code, 5 a folder
+// that cannot be entered, made or left, 6 aborted.
+std::int16_t FxpCopyTree(TProtoFtp* source, TProtoFtp* target, const char* name, const char* newName,
+                         FtpTransferModeChar mode, RequestAutoFlags& autoFlags, bool passiveTarget);
 
 // The FTP transport's unit: registers it in the transport factory and applies the stored port
 // range.

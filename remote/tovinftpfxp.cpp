@@ -2,8 +2,10 @@
 // listens (PASV), the other connects to it (PORT), and each gets its half of the transfer.
 #include <cctype>
 
+#include "foundation/fileio.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/ticks.h"
+#include "remote/listparse.h"
 #include "remote/tovinftp.h"
 
 namespace {
@@ -86,4 +88,166 @@ std::int16_t FxpCopyFile(TProtoFtp* source, TProtoFtp* target, const char* name,
     active.InvalidateDir(targetDir);
     passive.InvalidateDir(targetDir);
     return result;
+}
+
+namespace {
+
+// One tree copy's shared state: both connections, the mode and the answers given so far.
+struct TFxpTree {
+    TTovinFtp& source;
+    TTovinFtp& target;
+    FtpTransferModeChar mode;
+    RequestAutoFlags& autoFlags;
+    bool passiveTarget;
+    bool stop = false;
+    std::int16_t result = 0;
+};
+
+// Back to a remembered folder: by its path when it is one, else one level up.
+bool ReturnTo(TTovinFtp& ftp, const std::string& here)
+{
+    if (!TProtoFtp::IsAbsoluteRemotePath(here))
+        return ftp.ChangeDirUp();
+    ftp.SetDirectory(here);
+    return ftp.Success();
+}
+
+// Into a folder of the target, made when it is missing.
+bool EnterOrMake(TTovinFtp& ftp, const std::string& name)
+{
+    ftp.SetDirectory(name);
+    if (ftp.Success())
+        return true;
+    if (!ftp.MakeDir(name))
+        return false;
+    ftp.SetDirectory(name);
+    return ftp.Success();
+}
+
+// Whether the file goes over, and under which name: the user is asked when the target has it.
+bool AskStoredName(TFxpTree& tree, const std::vector<std::string>& targetNames, std::string& stored)
+{
+    for (;;) {
+        const std::int16_t found = TProtoFtp::LookupRemoteName(targetNames, stored.c_str());
+        if (found == 0)
+            return true;
+        std::string answer = stored.substr(0, 255);
+        const RequestKind kind = found == 1 ? RequestKind::TargetExists : RequestKind::ExistsOtherCase;
+        const bool copy = tree.source.OnRequeststring &&
+                          tree.source.OnRequeststring(&tree.source, kind, answer, 255, tree.autoFlags);
+        if (tree.autoFlags == AutoCancel) {
+            tree.stop = true;
+            tree.result = 6;
+            return false;
+        }
+        if (!copy)
+            return false;
+        if (answer == stored)
+            return true;
+        stored = answer;
+    }
+}
+
+// The files of the source's current folder, then each sub folder, into the target's current
+// folder. Only plain names of the listing are used, and links are never followed: a listed
+// "../x" must not reach outside either tree.
+void FxpCopyTreeWorker(TFxpTree& tree)
+{
+    RemoteNameList names;
+    if (!tree.target.ListRemoteNames(names)) {
+        tree.stop = true;
+        tree.result = 6;
+        return;
+    }
+    RemoteSearchRec rec;
+    tree.source.FindFirst(0, rec);
+    if (tree.source.Aborted()) {
+        tree.stop = true;
+        tree.result = 6;
+    }
+    while (LastFileError == RemoteFindOk && !tree.stop) {
+        const std::string name = rec.name;
+        if ((rec.attr & (ListingAttrDir | ListingAttrLink)) == 0 && IsSafeRemoteComponent(name)) {
+            std::string stored = name;
+            if (AskStoredName(tree, *names, stored) && IsSafeRemoteComponent(stored)) {
+                tree.result = FxpCopyFile(&tree.source, &tree.target, name.c_str(), stored.c_str(), rec.size,
+                                          tree.mode, tree.passiveTarget);
+                if (tree.result != 0)
+                    tree.stop = true;
+            }
+        }
+        if (tree.stop)
+            break;
+        tree.source.FindNext(rec);
+        if (tree.source.Aborted())
+            tree.stop = true;
+    }
+    TProtoFtp::FreeNameList(names);
+    tree.source.FindClose(rec);
+    if (tree.stop)
+        return;
+    // The folders from the listing's start again (read from the cache, not fetched anew).
+    tree.source.FindFirst(0, rec);
+    while (LastFileError == RemoteFindOk && !tree.stop) {
+        if (tree.source.Aborted()) {
+            tree.stop = true;
+            tree.result = 6;
+            break;
+        }
+        const std::string name = rec.name;
+        if ((rec.attr & ListingAttrDir) != 0 && (rec.attr & ListingAttrLink) == 0 && IsSafeRemoteComponent(name)) {
+            const std::string targetHere = tree.target.GetDirectory();
+            if (EnterOrMake(tree.target, name)) {
+                const std::string sourceHere = tree.source.GetDirectory();
+                tree.source.SetDirectory(name);
+                if (tree.source.Success()) {
+                    FxpCopyTreeWorker(tree);
+                    if (!ReturnTo(tree.source, sourceHere))
+                        break;
+                }
+                if (!ReturnTo(tree.target, targetHere))
+                    break;
+            }
+        }
+        tree.source.FindNext(rec);
+    }
+    tree.source.FindClose(rec);
+}
+
+}  // namespace
+
+std::int16_t FxpCopyTree(TProtoFtp* source, TProtoFtp* target, const char* name, const char* newName,
+                         FtpTransferModeChar mode, RequestAutoFlags& autoFlags, bool passiveTarget)
+{
+    auto* src = dynamic_cast<TTovinFtp*>(source);
+    auto* dst = dynamic_cast<TTovinFtp*>(target);
+    const std::string from = name != nullptr ? name : "";
+    const std::string to = newName != nullptr ? newName : "";
+    if (src == nullptr || dst == nullptr) {
+        MessageBeep(0x10);
+        return 5;
+    }
+    if (!src->CheckConnected() || !IsSafeRemoteComponent(from) || !IsSafeRemoteComponent(to))
+        return 5;
+    TFxpTree tree{*src, *dst, mode, autoFlags, passiveTarget};
+    const std::string sourceHere = src->GetDirectory();
+    src->SetDirectory(from);
+    if (!src->Success()) {
+        tree.result = 5;
+    } else {
+        const std::string targetHere = dst->GetDirectory();
+        if (EnterOrMake(*dst, to)) {
+            FxpCopyTreeWorker(tree);
+            if (!ReturnTo(*dst, targetHere))
+                tree.result = 5;
+        } else {
+            tree.result = 5;
+        }
+        if (!ReturnTo(*src, sourceHere))
+            tree.result = 5;
+    }
+    const std::string targetDir = dst->GetDirectory();
+    dst->InvalidateDir(targetDir);
+    src->InvalidateDir(targetDir);
+    return tree.result;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/fileio.h"
+#include "remote/s2scopy.h"
 #include "remote/tovinftp.h"
 
 namespace {
@@ -233,4 +234,13 @@ void InitTovinFtpUnit()
             return std::make_unique<TTovinFtp>(nullptr);
         return nullptr;
     });
+    // The server-to-server copies between two panels go straight from server to server.
+    FxpSeams().FxpCopyFile = [](TProtoFtp& source, TProtoFtp& target, const std::string& name,
+                                const std::string& newName, std::uint32_t size, char mode, bool passiveTarget) {
+        return int{FxpCopyFile(&source, &target, name.c_str(), newName.c_str(), size, mode, passiveTarget)};
+    };
+    FxpSeams().FxpCopyTree = [](TProtoFtp& source, TProtoFtp& target, const std::string& name,
+                                const std::string& newName, char mode, WORD& autoFlags, bool passiveTarget) {
+        return int{FxpCopyTree(&source, &target, name.c_str(), newName.c_str(), mode, autoFlags, passiveTarget)};
+    };
 }
