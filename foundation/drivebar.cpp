@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -277,6 +278,8 @@ TDrivePanel::TDrivePanel(TComponent* owner) : TCustomPanel(owner)
 
 TDrivePanel::~TDrivePanel()
 {
+    delete reaper_.data();
+    FreeRetiredButtons();
     for (TMySpeedButton*& b : DriveButtons) {
         delete b;
         b = nullptr;
@@ -390,8 +393,7 @@ void TDrivePanel::BuildButtons(bool showRootUp, bool force)
         bool down = false;
         if (DriveButtons[slot] != nullptr) {
             down = DriveButtons[slot]->Down();
-            delete DriveButtons[slot];
-            DriveButtons[slot] = nullptr;
+            RetireButton(DriveButtons[slot]);
         }
         const char letter = DriveLetters[slot];
         LONG kind = 0;
@@ -404,15 +406,40 @@ void TDrivePanel::BuildButtons(bool showRootUp, bool force)
         MakeDriveButton(slot, kind, height, (height + 16 + 2) * made, down);
         ++made;
     }
-    delete RootButton;
-    delete UpButton;
-    RootButton = UpButton = nullptr;
+    RetireButton(RootButton);
+    RetireButton(UpButton);
     const int width = MakeRootUpAndInfo(height, infoText);
     if (flatButtons_)
         height += 2;
     SetBounds(Left(), Top(), width, height + 5);
     if (Visible())
         Invalidate();
+}
+
+void TDrivePanel::RetireButton(TMySpeedButton*& button)
+{
+    if (button == nullptr)
+        return;
+    button->ForgetHover();
+    button->Hide();
+    button->GroupIndex = 0;   // no longer pushes the new buttons of its group up
+    retired_.push_back(button);
+    button = nullptr;
+    if (reaper_ != nullptr)
+        return;
+    // deleteLater waits for the loop it was asked in: a dialog's nested loop opened by the click
+    // does not free the button whose click is still running.
+    reaper_ = new QObject;
+    QObject::connect(reaper_.data(), &QObject::destroyed, Widget(), [this] { FreeRetiredButtons(); });
+    reaper_->deleteLater();
+}
+
+void TDrivePanel::FreeRetiredButtons()
+{
+    std::vector<TMySpeedButton*> buttons;
+    buttons.swap(retired_);
+    for (TMySpeedButton* b : buttons)
+        delete b;
 }
 
 void TDrivePanel::ShowDrives(bool showRootUp)

@@ -6,6 +6,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
 
 #include "foundation/myspeed.h"
 #include "platform/vcl/extctrls.h"
@@ -77,5 +81,11 @@ private:
     void MakeDriveButton(int slot, LONG kind, int height, int left, bool down);
     TMySpeedButton* MakeRootUpButton(const char* caption, int left, int height);
     int MakeRootUpAndInfo(int height, const std::string& infoText);
+    // Takes a replaced button out of the bar at once and frees it once the event loop that is
+    // running now gets back control: a rebuild may come from inside that button's own click.
+    void RetireButton(TMySpeedButton*& button);
+    void FreeRetiredButtons();
     bool flatButtons_ = false;
+    std::vector<TMySpeedButton*> retired_;
+    QPointer<QObject> reaper_;   // deleted later; its end frees the retired buttons
 };

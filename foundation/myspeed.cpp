@@ -38,6 +38,11 @@ void SpeedButtonTimerProc(HWND, UINT, UINT_PTR, DWORD)
 
 TMySpeedButton::~TMySpeedButton()
 {
+    ForgetHover();
+}
+
+void TMySpeedButton::ForgetHover()
+{
     if (HotSpeedButton == this)
         HotSpeedButton = nullptr;
     StopHoverTimer();

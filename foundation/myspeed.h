@@ -13,6 +13,9 @@ public:
     // Draws the button raised as if the mouse were over it (a drag over the drive bar).
     void HotTrack();
     bool IsMouseOver() const;
+    // Lets go of the shared hover state: no longer the hot button, the hover timer stopped. For a
+    // button about to be replaced or freed.
+    void ForgetHover();
     // "Up": neither disabled, nor pressed, nor held down in a group.
     bool IsUp() const { return State() == TButtonState::bsUp; }
 

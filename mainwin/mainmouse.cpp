@@ -356,6 +356,7 @@ LRESULT TKORVANE::WMFtpLogLine(WPARAM type, const char* text)
     if (logList_ == nullptr) {
         logList_ = new TListBox(this);
         logList_->SetParent(this);
+        logList_->TabStop = false;   // like every control of the connection toolbar
         logList_->Hide();
         logList_->Handle();
         logList_->OnClick = [this](TObject*) { FtpLogClick(); };

@@ -5,6 +5,8 @@
 // library, so the codec libraries see the same Escape as the program.
 #include "platform/win16/keystate.h"
 
+#include "platform/host/globalreset.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -114,6 +116,15 @@ protected:
         return QObject::eventFilter(watched, e);
     }
 };
+
+// A new world starts with every key up: a key whose release went to a window that closed on
+// its press would otherwise stay held (an engine polling Escape would take it for a stop).
+void ReleaseAllKeys()
+{
+    Keys() = KeyTable();
+}
+
+const kvhost::GlobalReset kKeysReset(kvhost::ResetStage::Platform, &ReleaseAllKeys);
 
 QPointer<KeyStateFilter>& TheFilter()
 {

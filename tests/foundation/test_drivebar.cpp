@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QCursor>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstring>
@@ -272,6 +275,30 @@ TEST_F(DriveBar, ClicksReportTheCaptionCharacter)
     GetCursorPos(&p);
     ASSERT_EQ(right.size(), 1u) << "only the right button reports";
     EXPECT_EQ(right[0], std::make_tuple('d', static_cast<int>(p.x), static_cast<int>(p.y)));
+}
+
+// A click whose handler rebuilds the bar (a connection it opened): the clicked button leaves the
+// bar at once, and is freed only after its click is over.
+TEST_F(DriveBar, AClickThatRebuildsTheBarLetsItsButtonFinishTheClick)
+{
+    Build();
+    TDrivePanel* bar = NewBar();
+    TMySpeedButton* clicked = Button(bar, 'D');
+    QPointer<QWidget> old(clicked->Widget());
+    int rebuilt = 0;
+    bar->OnDriveClick = [&](TObject*, char) {
+        bar->BuildButtons(false, true);
+        ++rebuilt;
+    };
+    ClickAt(clicked);
+    ASSERT_EQ(rebuilt, 1);
+    ASSERT_FALSE(old.isNull()) << "the clicked button outlives its own click";
+    EXPECT_TRUE(old->isHidden());
+    EXPECT_NE(Button(bar, 'D'), clicked);
+    EXPECT_TRUE(Button(bar, 'D')->Down()) << "the new button is the pressed drive";
+    EXPECT_EQ(bar->ActiveDrive(), 'D');
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull()) << "freed once the click is over";
 }
 
 TEST_F(DriveBar, ActiveDriveTakesOnlyLettersWithButtons)

@@ -326,9 +326,9 @@ TEST_F(RemotePanel, CtrlShiftFClosesTheConnectionAndTheSideGoesHome)
     EXPECT_NE(RowOf(LeftPanel, "local.txt"), -1);
 }
 
-// FIXME: crashes now and then (about one run in three): the click on the slot's drive button
-// re-reads the panel, and the drive bar rebuilds its buttons inside that button's own click.
-TEST_F(RemotePanel, DISABLED_BothPanelsOnOneSlotGetASecondConnectionToTheHost)
+// The click on the slot's drive button re-reads the panel, and the drive bar rebuilds its buttons
+// inside that button's own click.
+TEST_F(RemotePanel, BothPanelsOnOneSlotGetASecondConnectionToTheHost)
 {
     Write("served/pub/a.txt");
     std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app) << "[Layout]\nDriveBar1=1\n";
@@ -565,3 +565,28 @@ TEST_F(ServerToServer, F5BetweenTwoPanelsOfOneConnectionIsRefused)
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(RemotePanel, F5FromAnArchivePanelUploadsItsMembers)
+{
+    Write("left/pack/a.txt", "alpha");
+    Write("left/pack/sub/b.txt", "beta");
+    RunToolIn("left/pack", "zip -qr ../p.zip a.txt sub");
+    Start();
+    Press(Qt::Key_Tab);
+    Connect("ftp://me@host/pub");
+    ASSERT_EQ(PanelPath(RightPanel), "0:/pub");
+    Press(Qt::Key_Tab);
+    CursorTo("p.zip");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(IsArchivePanel(LeftPanel));
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Upload as:"
+    Press(Qt::Key_F5);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("served/pub/a.txt"), "alpha");
+    EXPECT_FALSE(std::filesystem::exists(Host("served/pub/sub"))) << "only the entry under the cursor";
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// A real FTP server in a panel, as a user meets it: vsftpd, started by each test on 127.0.0.1 from
+// a config in the test's folder, serves a folder of the test's world; Ctrl+N and its address open
+// it, and the window's keys copy, make, delete, rename and change permissions there.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+// The program's sockets header before the host's: the host's names are macros.
+#include "remote/tovinftp.h"
+#include "foundation/logwin.h"
+#include "mainwin/realform.h"
+#include "remote/ftpsession.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using realform::Stroke;
+using NameList = std::vector<std::string>;
+
+// A free port on 127.0.0.1 (the system's choice, given back at once).
+int FreePort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool Accepting(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+std::string Bytes(std::size_t n, unsigned seed)
+{
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 131 + seed) ^ (i >> 7));
+    return s;
+}
+
+class RealFtp : public RealFormTest {
+protected:
+    void SetUp() override
+    {
+        RealFormTest::SetUp();
+        port = Serve("served");
+        fs::create_directories(Host("served/pub"));
+    }
+    void TearDown() override
+    {
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
+        for (auto& server : servers) {
+            server->kill();
+            server->waitForFinished(5000);
+        }
+        kvfoundation::OverrideProgramFileName(std::nullopt);
+        RealFormTest::TearDown();
+    }
+
+    // A vsftpd of this test serving a folder of the world, writable for its anonymous user;
+    // its port.
+    int Serve(const std::string& folder)
+    {
+        fs::create_directories(Host(folder));
+        const int p = FreePort();
+        const std::string conf = world.root + "/vsftpd" + std::to_string(p) + ".conf";
+        std::ofstream(conf) << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << p
+                            << "\nbackground=NO\nrun_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\n"
+                            << "anon_root=" << Host(folder) << "\nwrite_enable=YES\nanon_upload_enable=YES\n"
+                            << "anon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
+                            << "anon_world_readable_only=NO\nanon_umask=022\nseccomp_sandbox=NO\n"
+                            << "xferlog_enable=NO\npasv_enable=YES\npasv_address=127.0.0.1\n";
+        auto& server = servers.emplace_back(std::make_unique<QProcess>());
+        server->setProgram("vsftpd");
+        server->setArguments({QString::fromStdString(conf)});
+        server->start();
+        EXPECT_TRUE(server->waitForStarted(5000)) << "vsftpd did not start";
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {
+            up = Accepting(p);
+            if (!up)
+                server->waitForFinished(50);  // returns early only when the server ended
+        }
+        EXPECT_TRUE(up) << "vsftpd does not accept connections";
+        return p;
+    }
+
+    // Without a chroot the unprivileged server shows its real folders.
+    std::string Served(const std::string& folder) const { return fs::canonical(Host(folder)).string(); }
+    std::string Url(const std::string& folder, int at) const
+    {
+        return "ftp://anonymous:guest@127.0.0.1:" + std::to_string(at) + Served(folder);
+    }
+
+    // Ctrl+N, the address typed into the new-connection box.
+    void Connect(const std::string& url)
+    {
+        AnswerNextDialog({url.c_str(), Stroke(Qt::Key_Return)});
+        Press(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(UnusedAnswers(), 0u) << "the address was asked";
+        Settle();
+    }
+
+    // A key of the user's own, bound to a command by its name.
+    void BindKey(const char* key, const char* command)
+    {
+        ShipCommandList();
+        std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app)
+            << "[Shortcuts]\n" << key << "=" << command << "\n";
+    }
+
+    std::string Md5(const std::string& rel) { return RunToolIn(".", "md5sum < '" + rel + "'"); }
+
+    std::vector<std::unique_ptr<QProcess>> servers;
+    int port = 0;
+};
+
+TEST_F(RealFtp, CtrlNWithAnFtpAddressShowsTheServedNames)
+{
+    Write("served/pub/a b.txt", "with a blank");
+    Write("served/pub/readme.txt", "hello");
+    fs::create_directories(Host("served/pub/sub folder"));
+    Start();
+    Connect(Url("served/pub", port));
+    EXPECT_EQ(PanelPath(LeftPanel), "0:" + Served("served/pub"));
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "sub folder", "a b.txt", "readme.txt"}));
+}
+
+TEST_F(RealFtp, F5BringsATreeHomeAndSendsOneBack)
+{
+    Write("served/pub/tree/a b.txt", Bytes(70000, 1));
+    Write("served/pub/tree/sub/\xc3\xbcnicode \xc3\xa9.txt", "non-ascii");
+    fs::create_directories(Host("served/pub/tree/empty"));
+    Write("right/up tree/two  blanks.bin", Bytes(4097, 2));
+    Write("right/up tree/\xc3\xa4\xc3\xb6/x.txt", "deeper");
+    fs::create_directories(Host("right/up tree/nothing"));
+    Start();
+    Connect(Url("served/pub", port));
+    CursorTo("tree");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Download to:" the other panel's folder
+    Press(Qt::Key_F5);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    RunToolIn(".", "diff -r served/pub/tree right/tree");
+
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    Settle();
+    CursorTo("up tree");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Upload as:"
+    Press(Qt::Key_F5);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    RunToolIn(".", "diff -r 'right/up tree' 'served/pub/up tree'");
+    Settle();
+    EXPECT_NE(RowOf(LeftPanel, "up tree"), -1) << "the remote panel was re-read";
+}
+
+TEST_F(RealFtp, F7MakesAFolderOnTheServer)
+{
+    Start();
+    Connect(Url("served/pub", port));
+    AnswerNextDialog({"made here", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F7);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(fs::is_directory(Host("served/pub/made here")));
+    EXPECT_NE(RowOf(LeftPanel, "made here"), -1);
+}
+
+TEST_F(RealFtp, F8WithAllRemovesNonEmptyFoldersFromTheServer)
+{
+    Write("served/pub/one/x.txt");
+    Write("served/pub/two/deeper/y.txt");
+    Write("served/pub/keep.txt");
+    Start();
+    Connect(Url("served/pub", port));
+    CursorTo("one");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    ASSERT_EQ(SelectedNames(LeftPanel), (NameList{"one", "two"}));
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // delete the 2 selected?
+    AnswerNextDialog({Stroke::Click("All")});     // the first non-empty folder, and all after it
+    Press(Qt::Key_F8);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_FALSE(fs::exists(Host("served/pub/one")));
+    EXPECT_FALSE(fs::exists(Host("served/pub/two")));
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "keep.txt"}));
+}
+
+TEST_F(RealFtp, F6RenamesOnTheServer)
+{
+    Write("served/pub/old.txt", "o");
+    Start();
+    Connect(Url("served/pub", port));
+    CursorTo("old.txt");
+    Press(Qt::Key_F6);
+    Press(Qt::Key_Home);
+    Press(Qt::Key_End, Qt::ShiftModifier);
+    Type("new name.txt");
+    Press(Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Read("served/pub/new name.txt"), "o");
+    EXPECT_FALSE(Exists("served/pub/old.txt"));
+    EXPECT_NE(RowOf(LeftPanel, "new name.txt"), -1);
+}
+
+// vsftpd never lets its anonymous user change permissions: the refusal is told and the served
+// file keeps its mode.
+TEST_F(RealFtp, AUserKeyForPermissionsReportsTheServersRefusal)
+{
+    Write("served/pub/run.sh");
+    fs::permissions(Host("served/pub/run.sh"), fs::perms(0644));
+    BindKey("C+F11", "cm_ChangeAttributes");
+    Start();
+    Connect(Url("served/pub", port));
+    CursorTo("run.sh");
+    AnswerNextDialog({Stroke(Qt::Key_End), Stroke(Qt::Key_Backspace), Stroke(Qt::Key_Backspace),
+                      Stroke(Qt::Key_Backspace), "751", Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F11, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find("Cannot change attributes of remote files!"), std::string::npos);
+    EXPECT_EQ(RunToolIn(".", "stat -c %a served/pub/run.sh"), "644\n");
+}
+
+// Each line typed on the command line while a server is in the panel, and what it left there.
+TEST_F(RealFtp, TheCommandLineAliasesReachTheServer)
+{
+    Write("served/pub/gone.txt");
+    Write("served/pub/fetch.txt", "fetched");
+    Write("right/send.txt", "sent");
+    fs::create_directories(Host("served/pub/empty"));
+    Start();
+    Connect(Url("served/pub", port));
+    struct Case {
+        const char* line;
+        std::function<bool()> done;
+    } cases[] = {
+        {"md new dir", [&] { return fs::is_directory(Host("served/pub/new dir")); }},
+        {"rmdir empty", [&] { return !fs::exists(Host("served/pub/empty")); }},
+        {"del gone.txt", [&] { return !fs::exists(Host("served/pub/gone.txt")); }},
+        {"retr fetch.txt", [&] { return Read("right/fetch.txt") == "fetched"; }},
+        {"send send.txt", [&] { return Read("served/pub/send.txt") == "sent"; }},
+        {"cd new dir", [&] { return PanelPath(LeftPanel) == "0:" + Served("served/pub/new dir"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Type(c.line);
+        Press(Qt::Key_Return);
+        Settle();
+        if (ProgressLogForm != nullptr)
+            PressInFocusWindow(Qt::Key_Escape);  // the server's replies were shown
+        EXPECT_TRUE(c.done());
+    }
+}
+
+TEST_F(RealFtp, AUserKeyResumesADownloadFromItsPart)
+{
+    const std::string bytes = Bytes(100000, 3);
+    Write("served/pub/big.bin", bytes);
+    Write("right/big.bin", bytes.substr(0, 10000));
+    BindKey("C+F12", "cm_FtpResumeDownload");
+    Start();
+    Connect(Url("served/pub", port));
+    CursorTo("big.bin");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Local filename:"
+    Press(Qt::Key_F12, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Md5("right/big.bin"), Md5("served/pub/big.bin"));
+}
+
+TEST_F(RealFtp, AllTenSlotsInUseOpenNothingMore)
+{
+    Start();
+    Connect(Url("served", port));
+    for (int n = 1; n < SlotCount; ++n)
+        ASSERT_TRUE(CreateSlotConnection(n, 0, false, false));
+    Press(Qt::Key_Tab);
+    AnswerNextDialog({Url("served", port).c_str(), Stroke(Qt::Key_Return)});
+    Press(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 1u) << "no address was asked";
+    EXPECT_EQ(PanelPath(RightPanel), "c:\\right");
+}
+
+TEST_F(RealFtp, ShiftF5CopiesOnTheServerItself)
+{
+    Write("served/pub/a.bin", Bytes(123457, 4));
+    fs::create_directories(Host("served/copies"));
+    Start();
+    Connect(Url("served/pub", port));
+    CursorTo("a.bin");
+    // "Copy to dir/new name:" proposes the file in its own folder; another folder is typed.
+    const std::string target = Served("served/copies") + "/b.bin";
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), target.c_str(),
+                      Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Md5("served/copies/b.bin"), Md5("served/pub/a.bin"));
+}
+
+TEST_F(RealFtp, F5BetweenTwoServersCopiesDirectly)
+{
+    const int second = Serve("other");
+    Write("served/pub/a.bin", Bytes(123457, 5));
+    Write("served/pub/tree/in tree.bin", Bytes(5000, 6));
+    fs::create_directories(Host("served/pub/tree/empty"));
+    fs::create_directories(Host("other/in"));
+    Start();
+    Connect(Url("served/pub", port));
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    Connect(Url("other/in", second));
+    ASSERT_EQ(PanelPath(RightPanel), "1:" + Served("other/in"));
+    ASSERT_EQ(PanelPath(LeftPanel), "0:" + Served("served/pub"));
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), LeftPanel);
+    CursorTo("a.bin");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Copy to dir/new name:" a.bin
+    Press(Qt::Key_F5);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Md5("other/in/a.bin"), Md5("served/pub/a.bin"));
+    Settle();
+    EXPECT_NE(RowOf(RightPanel, "a.bin"), -1) << "the target panel was re-read";
+
+    CursorTo("tree");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F5);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    RunToolIn(".", "diff -r served/pub/tree other/in/tree");
+}
+
+}  // namespace
