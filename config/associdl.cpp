@@ -138,11 +138,11 @@ TASSOCIATEDLG::TASSOCIATEDLG(TComponent* owner) : tTovinForm(owner)
     id_as_search->SetCaption("&New type...");
     id_as_edit = MakeControl<TButton>(this, "id_as_edit", 340, 126, 82, 25);
     id_as_edit->SetCaption("&Edit type...");
-    MakeLabel(this, LangStr(1480), 8, 206, 300);
-    id_as_desktop = Make<TEdit>(this, "id_as_desktop", 8, 224, 320, 21);
+    MakeCaptionLabel(this, LangStr(1480), 8, 206, 300);
+    id_as_desktop = MakeControl<TEdit>(this, "id_as_desktop", 8, 224, 320, 21);
     id_as_desktop->SetReadOnly(true);
     id_as_desktop->SetColor(clBtnFace);
-    id_as_desktopdefault = Make<TCheckBox>(this, "id_as_desktopdefault", 8, 256, 320, 18);
+    id_as_desktopdefault = MakeControl<TCheckBox>(this, "id_as_desktopdefault", 8, 256, 320, 18);
     id_as_desktopdefault->SetCaption(LangStr(1481));
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5020;

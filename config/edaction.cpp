@@ -12,24 +12,6 @@ namespace {
 
 constexpr const char* kCaption = "Edit action";
 
-template <typename Control>
-Control* Make(TWinControl* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* c = new Control(parent);
-    c->Name = name;
-    c->SetParent(parent);
-    c->SetBounds(x, y, w, h);
-    return c;
-}
-
-void MakeLabel(TWinControl* parent, const char* caption, int x, int y, int w)
-{
-    auto* l = new TLabel(parent);
-    l->SetParent(parent);
-    l->SetBounds(x, y, w, 16);
-    l->SetCaption(caption);
-}
-
 // A named value of a key, deleted instead of written when it is empty.
 void SetOrDeleteValue(const std::string& key, const std::string& name, const std::string& value)
 {
@@ -78,25 +60,25 @@ TEdActionForm::TEdActionForm(TComponent* owner) : tTovinForm(owner)
     HelpContext = 590;
     SetClientWidth(420);
     SetClientHeight(330);
-    MakeLabel(this, "&Action (verb):", 8, 8, 300);
-    edt_verb = Make<TEdit>(this, "edt_verb", 8, 26, 300, 21);
-    MakeLabel(this, "Action &description (context menu):", 8, 54, 300);
-    edt_descript = Make<TEdit>(this, "edt_descript", 8, 72, 300, 21);
-    MakeLabel(this, "&Command (program):", 8, 100, 300);
-    edt_program = Make<TEdit>(this, "edt_program", 8, 118, 360, 21);
-    btm_ProgramSearch = Make<TButton>(this, "btm_ProgramSearch", 372, 118, 40, 21);
+    MakeCaptionLabel(this, "&Action (verb):", 8, 8, 300);
+    edt_verb = MakeControl<TEdit>(this, "edt_verb", 8, 26, 300, 21);
+    MakeCaptionLabel(this, "Action &description (context menu):", 8, 54, 300);
+    edt_descript = MakeControl<TEdit>(this, "edt_descript", 8, 72, 300, 21);
+    MakeCaptionLabel(this, "&Command (program):", 8, 100, 300);
+    edt_program = MakeControl<TEdit>(this, "edt_program", 8, 118, 360, 21);
+    btm_ProgramSearch = MakeControl<TButton>(this, "btm_ProgramSearch", 372, 118, 40, 21);
     btm_ProgramSearch->SetCaption(">>");
-    Check_Use_DDE = Make<TCheckBox>(this, "Check_Use_DDE", 16, 146, 100, 18);
+    Check_Use_DDE = MakeControl<TCheckBox>(this, "Check_Use_DDE", 16, 146, 100, 18);
     Check_Use_DDE->SetCaption("&Use DDE");
-    GroupBox1 = Make<TGroupBox>(this, "GroupBox1", 8, 154, 404, 170);
-    MakeLabel(GroupBox1, "DDE &Message:", 8, 16, 300);
-    edt_DDE_Message = Make<TEdit>(GroupBox1, "edt_DDE_Message", 8, 32, 388, 21);
-    MakeLabel(GroupBox1, "DDE A&pplication:", 8, 56, 300);
-    edt_DDE_App = Make<TEdit>(GroupBox1, "edt_DDE_App", 8, 72, 388, 21);
-    MakeLabel(GroupBox1, "DDE Message when application is &not running:", 8, 96, 380);
-    edt_DDE_App_NotRunning = Make<TEdit>(GroupBox1, "edt_DDE_App_NotRunning", 8, 112, 388, 21);
-    MakeLabel(GroupBox1, "DDE &Topic:", 8, 136, 100);
-    edt_DDE_Topic = Make<TEdit>(GroupBox1, "edt_DDE_Topic", 110, 136, 286, 21);
+    GroupBox1 = MakeControl<TGroupBox>(this, "GroupBox1", 8, 154, 404, 170);
+    MakeCaptionLabel(GroupBox1, "DDE &Message:", 8, 16, 300);
+    edt_DDE_Message = MakeControl<TEdit>(GroupBox1, "edt_DDE_Message", 8, 32, 388, 21);
+    MakeCaptionLabel(GroupBox1, "DDE A&pplication:", 8, 56, 300);
+    edt_DDE_App = MakeControl<TEdit>(GroupBox1, "edt_DDE_App", 8, 72, 388, 21);
+    MakeCaptionLabel(GroupBox1, "DDE Message when application is &not running:", 8, 96, 380);
+    edt_DDE_App_NotRunning = MakeControl<TEdit>(GroupBox1, "edt_DDE_App_NotRunning", 8, 112, 388, 21);
+    MakeCaptionLabel(GroupBox1, "DDE &Topic:", 8, 136, 100);
+    edt_DDE_Topic = MakeControl<TEdit>(GroupBox1, "edt_DDE_Topic", 110, 136, 286, 21);
     btn_OK = MakeOkButton(this, "btn_OK", "OK", {330, 8, 82, 25}, mrNone);
     btn_Cancel = MakeCancelButton(this, "btn_Cancel", {330, 38, 82, 25});
     Translate1 = new TTranslate(this);

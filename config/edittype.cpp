@@ -25,25 +25,6 @@ namespace {
 
 constexpr int kDefaultIconResource = 5;
 
-template <typename Control>
-Control* Make(TWinControl* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* c = new Control(parent);
-    c->Name = name;
-    c->SetParent(parent);
-    c->SetBounds(x, y, w, h);
-    return c;
-}
-
-TLabel* MakeLabel(TWinControl* parent, const char* caption, int x, int y, int w)
-{
-    auto* l = new TLabel(parent);
-    l->SetParent(parent);
-    l->SetBounds(x, y, w, 16);
-    l->SetCaption(caption);
-    return l;
-}
-
 // The fields of a list line: verb, text, command.
 std::string Field(const std::string& line, int n)
 {
@@ -93,32 +74,32 @@ TEditTypeForm::TEditTypeForm(TComponent* owner) : tTovinForm(owner)
     HelpContext = 580;
     SetClientWidth(460);
     SetClientHeight(360);
-    Image1 = Make<TImage>(this, "Image1", 8, 8, 32, 32);
-    btn_ChangeIcon = Make<TButton>(this, "btn_ChangeIcon", 48, 12, 100, 25);
+    Image1 = MakeControl<TImage>(this, "Image1", 8, 8, 32, 32);
+    btn_ChangeIcon = MakeControl<TButton>(this, "btn_ChangeIcon", 48, 12, 100, 25);
     btn_ChangeIcon->SetCaption("&Change icon");
-    MakeLabel(this, "&Type name:", 8, 48, 140);
-    edt_typename = Make<TEdit>(this, "edt_typename", 150, 46, 210, 21);
+    MakeCaptionLabel(this, "&Type name:", 8, 48, 140);
+    edt_typename = MakeControl<TEdit>(this, "edt_typename", 150, 46, 210, 21);
     edt_typename->SetReadOnly(true);
     edt_typename->SetColor(clBtnFace);
-    MakeLabel(this, "&Description of type:", 8, 74, 140);
-    edt_Type = Make<TEdit>(this, "edt_Type", 150, 72, 210, 21);
-    OpenLabel = MakeLabel(this, "&Open", 8, 100, 140);
-    edt_open = Make<TEdit>(this, "edt_open", 150, 98, 210, 21);
-    btn_open = Make<TButton>(this, "btn_open", 364, 98, 30, 21);
+    MakeCaptionLabel(this, "&Description of type:", 8, 74, 140);
+    edt_Type = MakeControl<TEdit>(this, "edt_Type", 150, 72, 210, 21);
+    OpenLabel = MakeCaptionLabel(this, "&Open", 8, 100, 140);
+    edt_open = MakeControl<TEdit>(this, "edt_open", 150, 98, 210, 21);
+    btn_open = MakeControl<TButton>(this, "btn_open", 364, 98, 30, 21);
     btn_open->SetCaption(">>");
-    chk_DDE = Make<TCheckBox>(this, "chk_DDE", 400, 100, 56, 18);
+    chk_DDE = MakeControl<TCheckBox>(this, "chk_DDE", 400, 100, 56, 18);
     chk_DDE->SetCaption("DDE");
-    MakeLabel(this, "Actions:", 8, 126, 140);
-    lst_actions = Make<TListBox>(this, "lst_actions", 8, 144, 352, 170);
+    MakeCaptionLabel(this, "Actions:", 8, 126, 140);
+    lst_actions = MakeControl<TListBox>(this, "lst_actions", 8, 144, 352, 170);
     lst_actions->Style = TListBoxStyle::lbOwnerDrawFixed;
     lst_actions->SetItemHeight(16);
-    btn_new = Make<TButton>(this, "btn_new", 368, 144, 86, 25);
+    btn_new = MakeControl<TButton>(this, "btn_new", 368, 144, 86, 25);
     btn_new->SetCaption("&New...");
-    btn_edit = Make<TButton>(this, "btn_edit", 368, 174, 86, 25);
+    btn_edit = MakeControl<TButton>(this, "btn_edit", 368, 174, 86, 25);
     btn_edit->SetCaption("&Edit...");
-    btn_remove = Make<TButton>(this, "btn_remove", 368, 204, 86, 25);
+    btn_remove = MakeControl<TButton>(this, "btn_remove", 368, 204, 86, 25);
     btn_remove->SetCaption("&Remove");
-    BtnSetDefault = Make<TButton>(this, "BtnSetDefault", 368, 234, 86, 25);
+    BtnSetDefault = MakeControl<TButton>(this, "BtnSetDefault", 368, 234, 86, 25);
     BtnSetDefault->SetCaption("&Set as default");
     btn_OK = MakeOkButton(this, "btn_OK", "OK", {280, 326, 82, 25}, mrNone);
     btn_cancel = MakeCancelButton(this, "btn_cancel", {368, 326, 86, 25});
