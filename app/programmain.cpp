@@ -38,6 +38,7 @@
 #include "platform/win16/user.h"
 #include "tools/multirencmd.h"
 #include "remote/ftpcmds.h"
+#include "viewer/listunit.h"
 #include "viewer/viewerinstall.h"
 
 namespace {
@@ -53,7 +54,7 @@ void InitStartupUnit()
 //
 // FIXME: the units of the later subsystems join this list in their places when they are built:
 // the parallel-cable link (between the remote transfer base and the
-// connection sessions), the tree-file queues and the viewer's cursor; the ARJ/LZH binding needs
+// connection sessions) and the tree-file queues; the ARJ/LZH binding needs
 // no call (it starts with its first-use stubs).
 constexpr std::array kUnits{
     ProgramUnit{"general helpers", &InitGeneralHelpers},
@@ -74,6 +75,7 @@ constexpr std::array kUnits{
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
     ProgramUnit{"connection panels and commands", &InstallRemoteSeams},
     ProgramUnit{"later command units", &InstallLaterCommandUnits},
+    ProgramUnit{"viewer window", &InitListUnit},
     ProgramUnit{"configuration", &InstallConfigurationServices},
 };
 
@@ -98,6 +100,7 @@ void InstallLaterCommandUnits()
         InstallOptionsCommands();
         InstallRemoteCommands();
         InstallViewerPrinting();
+        InstallViewerWindow();
     };
 }
 

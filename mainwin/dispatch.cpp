@@ -236,12 +236,9 @@ struct TMissingRows {
 const std::vector<TMissingRows>& MissingRows()
 {
     static const std::vector<TMissingRows> rows = {
-        // FIXME: the viewer: quick view, F3, F4 and the internal viewer.
+        // FIXME: the viewer: F3, F4 and the internal viewer.
         {"viewer",
-         {{Left(CmQuickViewIn), Left(CmQuickViewIn)},
-          {Right(CmQuickViewIn), Right(CmQuickViewIn)},
-          {CmQuickViewPanel, CmQuickViewPanel},
-          {CmView, CmEdit},
+         {{CmView, CmEdit},
           {CmViewInternal, CmViewInternal}}},
         // FIXME: the help file.
         {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
