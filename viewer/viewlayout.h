@@ -62,8 +62,9 @@ struct ViewerLayout {
     std::vector<std::int64_t> lastPage;
 };
 
-// One display line found in the buffer: `length` characters from `offset`, `bytes` of them
-// without the line end, and `next` the buffer offset of the following line.
+// One display line found in the buffer: `length` characters (a byte-order mark not counted),
+// `bytes` from `offset` to the end of its text (the line end left out), and `next` the buffer
+// offset of the following line.
 struct LaidOutLine {
     int length = 0;
     int bytes = 0;
