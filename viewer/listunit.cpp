@@ -433,20 +433,20 @@ bool TLister::ViewerLoadFile(bool advance)
     options.autoFont = autoFont_;
     options.htmlAsText = htmlAsText_;
     const int fontBefore = file.fontKind;
-    if (!ViewerLoadText(file, options)) {
-        if (file.showDirectoryInfo) {
-            file.showDirectoryInfo = false;
-            ShowDirectoryInfo(file);
-            file.valid = true;
-        } else {
-            ShowFault();
-            if (file.firstShow && form_ != nullptr) {
-                PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-                return false;
-            }
-            Invalidate();
+    const bool loaded = ViewerLoadText(file, options);
+    if (file.showDirectoryInfo) {
+        // The quick view on a directory (or a file it cannot open): the directory's counts.
+        file.showDirectoryInfo = false;
+        ShowDirectoryInfo(file);
+        file.valid = true;
+    } else if (!loaded) {
+        ShowFault();
+        if (file.firstShow && form_ != nullptr) {
+            PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
             return false;
         }
+        Invalidate();
+        return false;
     }
     SetLineWidth();
     RefreshLastPage();

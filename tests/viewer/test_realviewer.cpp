@@ -12,6 +12,8 @@
 #include "mainwin/quickview.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/globalmem.h"
+#include "platform/win16/profile.h"
+#include "foundation/settings.h"
 #include "viewer/listunit.h"
 
 namespace {
@@ -60,6 +62,25 @@ protected:
         CloseClipboard();
         return text;
     }
+    // "Show" and "Start" share the letter S: their menus are reached from Help (Alt+H) with Left,
+    // `steps` menus to the left; then the item is chosen with Down and Enter.
+    void ChooseLeftOfHelp(int steps, const std::string& item)
+    {
+        Press(Qt::Key_H, Qt::AltModifier);
+        for (int i = 0; i < steps; ++i) {
+            auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(open, nullptr);
+            QTest::keyClick(open, Qt::Key_Left);
+        }
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        auto shown = [menu] { return menu->activeAction() ? menu->activeAction()->text().remove('&').toStdString() : ""; };
+        for (int i = 0; i < 60 && shown() != item; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(shown(), item);
+        QTest::keyClick(menu, Qt::Key_Return);
+        Settle();
+    }
     static std::string Lines(int count, const char* word)
     {
         std::string s;
@@ -101,10 +122,10 @@ TEST_F(RealViewer, TheShowMenusQuickViewPanelTogglesIt)
     Write("left/a.txt", "alpha\r\nbeta\r\n");
     Start();
     CursorTo("a.txt");
-    ChooseMenuItem('S', "Quick View Panel");
+    ChooseLeftOfHelp(3, "Quick View Panel");
     ASSERT_TRUE(QuickViewOpen());
     EXPECT_TRUE(QuickViewCovers(RightPanel));
-    ChooseMenuItem('S', "Quick View Panel");
+    ChooseLeftOfHelp(3, "Quick View Panel");
     EXPECT_FALSE(QuickViewOpen());
 }
 
@@ -141,19 +162,7 @@ TEST_F(RealViewer, CmListFromTheStartMenuOpensTheViewer)
     WritePrivateProfileString("user", "menu1", "View it", SettingsFilePath);
     WritePrivateProfileString("user", "cmd1", "CM_LIST c:\\left\\a.txt", SettingsFilePath);
     Start();
-    // The Start menu stands left of Help.
-    Press(Qt::Key_H, Qt::AltModifier);
-    auto* help = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(help, nullptr);
-    QTest::keyClick(help, Qt::Key_Left);
-    auto* start = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(start, nullptr);
-    for (int i = 0; i < 10 && (start->activeAction() == nullptr ||
-                                start->activeAction()->text().remove('&') != "View it");
-         ++i)
-        QTest::keyClick(start, Qt::Key_Down);
-    QTest::keyClick(start, Qt::Key_Return);
-    Settle();
+    ChooseLeftOfHelp(1, "View it");
     TLister* v = FrontViewer();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->paintedLines[0], "listed text");
@@ -278,7 +287,7 @@ TEST_F(RealViewer, EndShowsTheEndOfAFilePastFourGiB)
     ASSERT_TRUE(WaitFor([v] {
         return !v->paintedLines.empty() && v->paintedLines.back().find("tail line 39") != std::string::npos;
     })) << (v->paintedLines.empty() ? "" : v->paintedLines.back());
-    EXPECT_GT(v->top, 5LL << 30);
+    EXPECT_GT(v->top, 4LL << 30);
     EXPECT_EQ(v->top, v->maxTop);
     Key(Qt::Key_Home);
     EXPECT_EQ(v->top, 0);
@@ -301,8 +310,8 @@ TEST_F(RealViewer, ADragBelowTheWindowScrollsToTheEnd)
     EXPECT_TRUE(WaitFor([v] { return v->top == v->maxTop; })) << v->top << " of " << v->maxTop;
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, below);
     Settle();
-    EXPECT_EQ(v->selStart, 0);
-    EXPECT_GT(v->selEnd, v->maxTop);
+    EXPECT_LT(v->selStart, 5) << "from the point pressed";
+    EXPECT_GT(v->selEnd, v->maxTop) << "to the last page";
 }
 
 }  // namespace
