@@ -8,6 +8,7 @@
 #include "foundation/ftpbar.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/panelstate.h"
+#include "foundation/runtime.h"
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
 #include "mainwin/mainwin.h"
@@ -618,14 +619,25 @@ void TLister::WMSize()
 {
     layout.screenHeight = ClientHeight();
     layout.clientWidth = ClientWidth();
+    layout.horzScrollBarHeight = ScrollBarSpace(Handle(), SB_HORZ);
     maxTop = MaxTopPosition(layout);
     if (top > maxTop)
         VScroll(SB_THUMBPOSITION, 1000);
+    SetScrollRange(Handle(), SB_VERT, 0, maxTop > 0 ? 1000 : 0, TRUE);
+    UpdateVertScrollBox();
     const int horzMax = HorizontalMaximum(file, layout);
     if (layout.horzScroll > horzMax) {
         layout.horzScroll = horzMax;
         Invalidate();
     }
+    SetScrollRange(Handle(), SB_HORZ, 0, horzMax, TRUE);
+    SetScrollPos(Handle(), SB_HORZ, layout.horzScroll, TRUE);
+}
+
+void TLister::UpdateVertScrollBox()
+{
+    if (file.mode != kModePicture)
+        SetScrollPos(Handle(), SB_VERT, VertScrollPos(top, maxTop), TRUE);
 }
 
 void TLister::SetTop(std::int64_t newTop)
@@ -635,6 +647,7 @@ void TLister::SetTop(std::int64_t newTop)
     top = newTop;
     search.searchStart = top - 1;
     Invalidate();
+    UpdateVertScrollBox();
 }
 
 void TLister::VScroll(int code, int value)
@@ -656,9 +669,18 @@ void TLister::VScroll(int code, int value)
     if ((n > 0 && top >= maxTop) || (n < 0 && top == 0))
         return;
     std::int64_t t = top;
-    for (int i = 0; i < std::abs(n); ++i)
-        t = n > 0 ? std::min(NextLineStart(file, layout, t), maxTop) : PrevLineStart(file, layout, t);
-    SetTop(t);
+    int moved = 0;
+    for (int i = 0; i < std::abs(n); ++i) {
+        const std::int64_t step = n > 0 ? std::min(NextLineStart(file, layout, t), maxTop) : PrevLineStart(file, layout, t);
+        moved += step != t ? 1 : 0;
+        t = step;
+    }
+    if (t == top)
+        return;
+    top = t;
+    search.searchStart = top - 1;
+    ScrollWindow(Handle(), 0, (n > 0 ? -moved : moved) * layout.lineHeight, nullptr, nullptr);
+    UpdateVertScrollBox();
 }
 
 void TLister::HScroll(int code, int value)
@@ -675,8 +697,9 @@ void TLister::HScroll(int code, int value)
     const int horzMax = HorizontalMaximum(file, layout);
     const int to = std::clamp(layout.horzScroll + change, 0, std::max(0, horzMax));
     if (to != layout.horzScroll) {
+        ScrollWindow(Handle(), (layout.horzScroll - to) * layout.charWidth, 0, nullptr, nullptr);
         layout.horzScroll = to;
-        Invalidate();
+        SetScrollPos(Handle(), SB_HORZ, to, TRUE);
     }
 }
 
@@ -975,6 +998,15 @@ void TLister::WndProc(TMessage& message)
             MouseMove(ssLeft, lastMouseX_, lastMouseY_);
         return;
     }
+    if (message.Msg == WM_VSCROLL || message.Msg == WM_HSCROLL) {
+        const int code = static_cast<int>(message.WParam);
+        const int value = static_cast<int>(message.LParam);
+        if (message.Msg == WM_VSCROLL)
+            VScroll(code, value);
+        else
+            HScroll(code, value);
+        return;
+    }
     if (message.Msg == WM_RELEASEHWNDITEM) {
         ReleaseTemporaryFiles(false);
         return;
@@ -1236,7 +1268,18 @@ TLister* CreateQuickView(HWND parent, const std::string& directory, const std::s
     return pane;
 }
 
+void CloseViewerWindows()
+{
+    const std::vector<TListerForm*> forms = OpenForms;
+    OpenForms.clear();
+    for (TListerForm* form : forms) {
+        form->View->ReleaseTemporaryFiles(false);
+        delete form;
+    }
+}
+
 void InitListUnit()
 {
     HandCursor = LoadCursor(0, IDC_HAND);
+    AddExitProc(&CloseViewerWindows);
 }

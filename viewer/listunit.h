@@ -112,6 +112,7 @@ private:
     void UpdatePercentItem();
     void SetLineWidth();
     int ByteBefore(std::int64_t position);
+    void UpdateVertScrollBox();
     void StepPanelCursor(bool down);
 
     TListerForm* form_;
@@ -140,5 +141,7 @@ TLister* ListerOfWindow(HWND window);
 // The quick-view pane in the main window; nullptr when it cannot be made.
 TLister* CreateQuickView(HWND parent, const std::string& directory, const std::string& fileList);
 
-// The unit's start: the hand cursor over links.
+// Closes every viewer window (their temporary files go); the unit's exit routine.
+void CloseViewerWindows();
+// The unit's start: the hand cursor over links, and the exit routine chained.
 void InitListUnit();

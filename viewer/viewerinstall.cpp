@@ -47,6 +47,8 @@ bool OpenViewerSeam(HWND owner, const std::string& path)
 void InstallQuickViewPane()
 {
     TQuickViewer& q = QuickViewer();
+    if (q.CreateQuickView)
+        return;  // a stand-in is in place
     q.CreateQuickView = [](HWND parent, const std::string& folder, const std::string& files) -> void* {
         return CreateQuickView(parent, folder, files);
     };
@@ -108,13 +110,18 @@ void InstallViewerPrinting()
 
 void InstallViewerWindow()
 {
+    // Each seam is filled when it is empty: a stand-in put there before stays.
     InstallQuickViewPane();
-    SystemCommandSeams().OpenViewer = &OpenViewerSeam;
-    UserCommandHooks().openViewer = &OpenViewerSeam;
-    MainFormPort().openViewerOnTempFile = [](const std::string& file) {
-        return OpenViewerOnPath(MainFormPortWindow(), file, true);
-    };
-    MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
+    if (SystemCommandSeams().OpenViewer == nullptr)
+        SystemCommandSeams().OpenViewer = &OpenViewerSeam;
+    if (!UserCommandHooks().openViewer)
+        UserCommandHooks().openViewer = &OpenViewerSeam;
+    if (!MainFormPort().openViewerOnTempFile)
+        MainFormPort().openViewerOnTempFile = [](const std::string& file) {
+            return OpenViewerOnPath(MainFormPortWindow(), file, true);
+        };
+    if (!MainFormPort().viewerSearchRunning)
+        MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
     const WORD left = PanelCommand(CmQuickViewIn, CommandSide::Left);
     const WORD right = PanelCommand(CmQuickViewIn, CommandSide::Right);
     RegisterCommandRows({{left, left, &QuickViewInCommand},

@@ -5,6 +5,7 @@
 #include "mainwin/realform.h"
 
 #include <QMenu>
+#include <QScrollBar>
 
 #include <fstream>
 
@@ -22,6 +23,11 @@ using realform::Stroke;
 
 class RealViewer : public RealFormTest {
 protected:
+    void TearDown() override
+    {
+        CloseViewerWindows();
+        RealFormTest::TearDown();
+    }
     // Runs the program's work until the condition holds (at most about five seconds).
     static bool WaitFor(const std::function<bool()>& condition)
     {
@@ -312,6 +318,27 @@ TEST_F(RealViewer, ADragBelowTheWindowScrollsToTheEnd)
     Settle();
     EXPECT_LT(v->selStart, 5) << "from the point pressed";
     EXPECT_GT(v->selEnd, v->maxTop) << "to the last page";
+}
+
+// The window's scroll bar shows where the view is (0..1000) and hides when all fits.
+TEST_F(RealViewer, TheScrollBarsBoxFollowsTheView)
+{
+    Write("left/long.txt", Lines(400, "row"));
+    Write("left/short.txt", Lines(3, "row"));
+    Start();
+    Open("c:\\left", "long.txt\tshort.txt");
+    TLister* v = FrontViewer();
+    ASSERT_NE(v, nullptr);
+    auto* bar = v->Widget()->findChild<QScrollBar*>("kv_vscroll");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    Key(Qt::Key_End);
+    EXPECT_EQ(bar->value(), 1000);
+    Key(Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    Key(Qt::Key_N);
+    EXPECT_EQ(v->list.currentName, "short.txt");
+    EXPECT_FALSE(bar->isVisible());
 }
 
 }  // namespace
