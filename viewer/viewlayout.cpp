@@ -28,6 +28,16 @@ constexpr std::array<char16_t, 32> k1252Low = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98
 };
 
+// The pictures the OEM font shows for the control codes 0x00 to 0x1F (NUL as a blank), and for
+// DEL (the last entry).
+constexpr std::array<char16_t, 33> kControlPictures = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+    0x2302,                                                          // 7F
+};
+
 // ---- characters of the buffer ------------------------------------------------------------------
 
 // One character of the window: its bytes and what it shows.
@@ -119,8 +129,12 @@ CharAt CharAtOffset(const TViewerFile& v, int i)
             return {len, ch};
         return {1, CharOfByte(b[i], kFontAnsi)};
     }
-    return {1, CharOfByte(b[i], v.fontKind)};
+    return {1, b[i] < 0x80 ? char32_t(b[i]) : CharOfByte(b[i], v.fontKind)};
 }
+
+// What a cell shows for a character: a control code as its CP437 picture, so that every cell of
+// a fixed font keeps its width.
+char32_t Shown(char32_t ch) { return ch < 0x20 || ch == 0x7F ? CharOfByte(BYTE(ch), kFontAscii) : ch; }
 
 // Bytes of a byte-order mark that the display line at buffer offset `offset` starts with: only the
 // first line of a UTF-16 or UTF-8 file has one.
@@ -306,7 +320,7 @@ void AppendTextCells(const TViewerFile& v, const ViewerLayout& l, int from, int 
                 out.cellPos.push_back(pos);
             }
         } else {
-            out.cells.push_back(c.ch);
+            out.cells.push_back(Shown(c.ch));
             out.cellPos.push_back(pos);
         }
         i += std::min(c.bytes, to - i);
@@ -448,6 +462,8 @@ std::string PercentCaption(int percent) { return std::to_string(std::clamp(perce
 
 char32_t CharOfByte(BYTE b, int fontKind)
 {
+    if (b < 0x20 || b == 0x7F)
+        return kControlPictures[b == 0x7F ? 0x20 : b];
     if (b < 0x80)
         return b;
     if (fontKind == kFontAscii) {
@@ -489,6 +505,26 @@ std::u32string HexRowCells(const BYTE* bytes, int count, std::int64_t position, 
     for (int i = 0; i < 16; ++i)
         row += i < count ? CharOfByte(bytes[i], fontKind) : kBlank;
     return row;
+}
+
+std::vector<CellPiece> HexRowPieces(int offsetDigits, const CellWidthFn& width, int& textX)
+{
+    const auto measure = [&](const std::u32string& text) { return width(text); };
+    const std::u32string digits(std::size_t(offsetDigits), U'F');
+    const int w1 = std::max(measure(digits + U": "), measure(std::u32string(std::size_t(offsetDigits), U'0') + U": "));
+    const int w2 = std::max(measure(U"FF "), measure(U"00 "));
+    const int cells = offsetDigits + 2;
+    std::vector<CellPiece> pieces;
+    pieces.push_back({0, offsetDigits + 1, 0});
+    for (int i = 0; i < 16; ++i) {
+        pieces.push_back({cells + 3 * i, i < 8 ? 2 : 3, w1 + i * w2});
+        if (i == 7)
+            pieces.push_back({cells + 23, 1, w1 + 7 * w2 + measure(U"00")});
+    }
+    pieces.push_back({offsetDigits + 50, 2, w1 + 16 * w2});
+    textX = w1 + 16 * w2 + measure(U"| ");
+    pieces.push_back({offsetDigits + kHexCharColumn, 16, textX});
+    return pieces;
 }
 
 ViewerLineCells LineCellsAt(TViewerFile& v, const ViewerLayout& l, std::int64_t position)

@@ -7,7 +7,8 @@
 //
 // Character sets: the ANSI and variable fonts show UTF-8 text, a byte that starts no valid UTF-8
 // sequence as its Windows-1252 character; the ASCII font shows every byte as its CP437 character;
-// binary and hex rows show one cell per byte. Widths count characters, not bytes.
+// binary and hex rows show one cell per byte; control codes show their CP437 pictures. Widths
+// count characters, not bytes.
 // UTF-16 (mode 6) is laid out in 2-byte units (line starts even, a surrogate pair one character),
 // UTF-8 (mode 7) by code points; their byte-order marks at position 0 take no cell.
 #pragma once
@@ -57,7 +58,7 @@ struct ViewerLayout {
     int clientWidth = 0;            // client width in pixels
     int horzScrollBarHeight = 0;    // taken off the screen height for the last page
     int horzScroll = 0;             // first visible column
-    int hexTextX = -1;              // x of a hex row's character column with the variable font
+    int hexTextX = -1;              // client x of a hex row's character column, variable font only
     // Line starts of the last page counted back from the end (lines + 1 entries); empty = none.
     std::vector<std::int64_t> lastPage;
 };
@@ -124,8 +125,25 @@ struct CellRange {
 CellRange CellsOfRange(const TViewerFile& v, const ViewerLineCells& line, std::int64_t from,
                        std::int64_t to);
 
-// The character one byte shows: CP437 for the ASCII font, else Windows-1252 (ASCII as itself).
+// The character one byte shows: CP437 for the ASCII font, else Windows-1252 (ASCII as itself);
+// a control code shows its CP437 picture in both, NUL a blank, so every byte keeps one cell.
 char32_t CharOfByte(BYTE b, int fontKind);
+
+// Width in pixels of a run of cells as the screen font draws it; empty = cells x char width.
+using CellWidthFn = std::function<int(std::u32string_view)>;
+
+// A run of a row's cells and the x (from the row's left edge) it is drawn at.
+struct CellPiece {
+    int first = 0;
+    int count = 0;
+    int x = 0;
+};
+// Where the pieces of a hex row (HexRowCells) go with the variable font, so that its columns line
+// up from row to row: the offset and ":", each byte's two digits at a column as wide as the widest
+// digits, the "|" separator, the "| " before the characters and the characters themselves, whose
+// x is left in textX (the row's x plus it is ViewerLayout::hexTextX). With a fixed font every
+// piece lands on its cell.
+std::vector<CellPiece> HexRowPieces(int offsetDigits, const CellWidthFn& width, int& textX);
 
 // A hex row of up to 16 bytes at `position`: the offset in `offsetDigits` upper-case digits
 // (the high 32 bits' last digits first when above 8), ": ", 16 cells of two digits and a blank
@@ -134,10 +152,8 @@ char32_t CharOfByte(BYTE b, int fontKind);
 std::u32string HexRowCells(const BYTE* bytes, int count, std::int64_t position, int offsetDigits,
                            int fontKind);
 
-// ---- points and positions ----
 
-// Width in pixels of a run of cells as the screen font draws it; empty = cells x char width.
-using CellWidthFn = std::function<int(std::u32string_view)>;
+// ---- points and positions ----
 
 // What a point names: 0 the exact character (links), 1 a text selection, 2 a binary/hex selection.
 enum class PointKind { exact = 0, text = 1, binary = 2 };

@@ -393,8 +393,9 @@ OdRow ParseRow(const std::u32string& row, int digits)
         r.bytes.push_back(std::stoi(cell, nullptr, 16));
     }
     for (std::size_t k = 0; k < r.bytes.size(); ++k) {
+        // od shows printable ASCII and a dot for every other byte.
         const char32_t c = row[std::size_t(digits + kHexCharColumn) + k];
-        r.chars += c >= 0x20 && c < 0x7F ? char(c) : '.';
+        r.chars += r.bytes[k] >= 0x20 && r.bytes[k] < 0x7F ? char(c) : '.';
     }
     return r;
 }
@@ -425,6 +426,37 @@ TEST_F(ViewLayout, HexRowsShowWhatOdShows)
         ours.push_back(ParseRow(LineCellsAt(v, l, p).cells, v.offsetDigits));
     ExpectRowsLikeOd(ParseOd(Slurp("od.txt")), ours);
     EXPECT_EQ(BackwardStarts(v, l), ForwardStarts(v, l));
+}
+
+TEST_F(ViewLayout, HexRowPiecesLineUpWithAnyFont)
+{
+    const std::u32string row = HexRowCells(reinterpret_cast<const BYTE*>("0123456789abcdef"), 16, 0x123456780, 9, kFontAnsi);
+    // A fixed font: every piece on its own cell, and together they draw the row once.
+    int textX = 0;
+    const CellWidthFn fixed = [](std::u32string_view t) { return int(t.size()) * 8; };
+    std::vector<bool> drawn(row.size(), false);
+    for (const CellPiece& p : HexRowPieces(9, fixed, textX)) {
+        EXPECT_EQ(p.x, p.first * 8) << p.first;
+        for (int c = p.first; c < p.first + p.count; ++c)
+            drawn[std::size_t(c)] = true;
+    }
+    EXPECT_EQ(textX, (9 + kHexCharColumn) * 8);
+    for (std::size_t c = 0; c < row.size(); ++c)  // only blanks are left out
+        EXPECT_TRUE(drawn[c] || row[c] == U' ') << c;
+    // A font whose "F" and "0" are wider than the rest: pieces never overlap.
+    const CellWidthFn variable = [](std::u32string_view t) {
+        int w = 0;
+        for (char32_t c : t)
+            w += c == U'F' ? 11 : c == U'0' ? 9 : 5;
+        return w;
+    };
+    const std::vector<CellPiece> pieces = HexRowPieces(9, variable, textX);
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+        const CellPiece& a = pieces[k - 1];
+        const std::u32string_view cells(row.data() + a.first, std::size_t(a.count));
+        EXPECT_LE(a.x + variable(cells), pieces[k].x) << k;
+    }
+    EXPECT_EQ(pieces.back().x, textX);
 }
 
 TEST_F(ViewLayout, ASparseFilePastFourGiBShowsNineOffsetDigitsAndItsEndRow)
@@ -481,6 +513,10 @@ TEST_F(ViewLayout, CellsPointsAndPositionsOfALine)
     v.fontKind = kFontAnsi;
     v.mode = kModeBinary;
     EXPECT_TRUE(LineCellsAt(v, Layout(4, false), 2).cells == U"b\u00C3\u00A4\u00F0");
+    EXPECT_TRUE(LineCellsAt(v, Layout(4, false), 0).cells == U"a\u25CBb\u00C3");  // a tab is one cell
+    // Control codes keep their cell in every mode: a NUL is a blank, the others their pictures.
+    TViewerFile c = Viewer("ctl.bin", std::string("\0\x01\x1B\x7F\tx", 6), kModeText, kFontAnsi);
+    EXPECT_TRUE(LineCellsAt(c, l, 0).cells == U" \u263A\u2190\u2302    x");
     v.mode = kModeText;
 
     // x counts from the client's edge; one character of margin (8 pixels) comes first.
@@ -497,6 +533,11 @@ TEST_F(ViewLayout, CellsPointsAndPositionsOfALine)
         SCOPED_TRACE(std::to_string(p.line) + ":" + std::to_string(p.x));
         EXPECT_EQ(TextPosAt(v, l, 0, p.line, p.x, p.kind), p.expect);
     }
+    // A font whose cells are 10 pixels wide: the tab is one character of seven cells.
+    const CellWidthFn tenPixels = [](std::u32string_view t) { return int(t.size()) * 10; };
+    EXPECT_EQ(TextPosAt(v, l, 0, 0, 8 + 12, PointKind::text, tenPixels), 1);
+    EXPECT_EQ(TextPosAt(v, l, 0, 0, 8 + 50, PointKind::text, tenPixels), 2);
+    EXPECT_EQ(TextPosAt(v, l, 0, 0, 8 + 50, PointKind::exact, tenPixels), 1);
     struct Where {
         std::int64_t pos;
         bool shown;
