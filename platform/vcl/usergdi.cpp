@@ -230,13 +230,17 @@ int ScrollCodeOf(int action)
     }
 }
 
-void PlaceBar(QWidget* w, QScrollBar* b, int bar)
+// Each bar along its edge; where both show, the horizontal one ends before the vertical one.
+void PlaceBars(QWidget* w)
 {
-    const int thick = b->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    if (bar == SB_VERT)
-        b->setGeometry(w->width() - thick, 0, thick, w->height());
-    else
-        b->setGeometry(0, w->height() - thick, w->width(), thick);
+    auto* v = w->findChild<QScrollBar*>(BarName(SB_VERT), Qt::FindDirectChildrenOnly);
+    auto* h = w->findChild<QScrollBar*>(BarName(SB_HORZ), Qt::FindDirectChildrenOnly);
+    const int vThick = v != nullptr && !v->isHidden() ? v->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int hThick = h != nullptr && !h->isHidden() ? h->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    if (v != nullptr)
+        v->setGeometry(w->width() - vThick, 0, vThick, w->height() - hThick);
+    if (h != nullptr)
+        h->setGeometry(0, w->height() - hThick, w->width() - vThick, hThick);
 }
 
 QScrollBar* BarOf(HWND hwnd, int bar, bool make)
@@ -275,8 +279,8 @@ void SetScrollRange(HWND hwnd, int bar, int minimum, int maximum, BOOL)
         return;
     const QSignalBlocker quiet(b);
     b->setRange(minimum, std::max(minimum, maximum));
-    PlaceBar(b->parentWidget(), b, bar);
     b->setVisible(maximum > minimum);
+    PlaceBars(b->parentWidget());
     if (maximum > minimum)
         b->raise();
 }

@@ -320,8 +320,8 @@ TEST_F(RealViewer, ADragBelowTheWindowScrollsToTheEnd)
     EXPECT_GT(v->selEnd, v->maxTop) << "to the last page";
 }
 
-// The window's scroll bar shows where the view is (0..1000) and hides when all fits.
-TEST_F(RealViewer, TheScrollBarsBoxFollowsTheView)
+// The window's scroll bar moves the view, shows where it is (0..1000) and hides when all fits.
+TEST_F(RealViewer, TheScrollBarMovesTheViewAndFollowsIt)
 {
     Write("left/long.txt", Lines(400, "row"));
     Write("left/short.txt", Lines(3, "row"));
@@ -332,6 +332,18 @@ TEST_F(RealViewer, TheScrollBarsBoxFollowsTheView)
     auto* bar = v->Widget()->findChild<QScrollBar*>("kv_vscroll");
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
+    // A click on the bar's arrows, through the window as the desktop delivers it.
+    QWindow* window = realform::WindowOf(v->Widget());
+    const auto click = [&](QPoint inBar) {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, bar->mapTo(bar->window(), inBar));
+        Settle();
+    };
+    click(QPoint(bar->width() / 2, bar->height() - 3));
+    const std::int64_t down = v->top;
+    EXPECT_GT(down, 0) << "the arrow at the bottom";
+    EXPECT_EQ(v->paintedLines.empty() ? "" : v->paintedLines[0], "row 1") << "one line";
+    click(QPoint(bar->width() / 2, 3));
+    EXPECT_EQ(v->top, 0) << "the arrow at the top";
     Key(Qt::Key_End);
     EXPECT_EQ(bar->value(), 1000);
     Key(Qt::Key_Home);
