@@ -320,6 +320,28 @@ TEST_F(RealViewer, ADragBelowTheWindowScrollsToTheEnd)
     EXPECT_GT(v->selEnd, v->maxTop) << "to the last page";
 }
 
+// The digit keys switch the display mode, W the Wrap of a long line.
+TEST_F(RealViewer, DigitKeysSwitchTheModeAndWWrapsALongLine)
+{
+    Write("left/m.txt", "AB" + std::string(300, 'x') + "\r\nshort\r\n");
+    Start();
+    Open("c:\\left", "m.txt");
+    TLister* v = FrontViewer();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->file.mode, kvviewer::kModeText);
+    EXPECT_EQ(v->paintedLines[0].size(), 81u) << "wrapped at the text width";
+    Key(Qt::Key_W);
+    ASSERT_TRUE(WaitFor([v] { return !v->paintedLines.empty() && v->paintedLines[0].size() == 256u; }));
+    EXPECT_EQ(v->paintedLines[1].size(), 46u);
+    Key(Qt::Key_3);
+    EXPECT_EQ(v->file.mode, kvviewer::kModeHex);
+    ASSERT_TRUE(WaitFor([v] { return !v->paintedLines.empty() && v->paintedLines[0].rfind("00000000: 41 42 78", 0) == 0; }))
+        << (v->paintedLines.empty() ? "" : v->paintedLines[0]);
+    Key(Qt::Key_1);
+    EXPECT_EQ(v->file.mode, kvviewer::kModeText);
+    ASSERT_TRUE(WaitFor([v] { return !v->paintedLines.empty() && v->paintedLines[0].rfind("ABxx", 0) == 0; }));
+}
+
 // The window's scroll bar moves the view, shows where it is (0..1000) and hides when all fits.
 TEST_F(RealViewer, TheScrollBarMovesTheViewAndFollowsIt)
 {
