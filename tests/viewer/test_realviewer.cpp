@@ -123,6 +123,26 @@ TEST_F(RealViewer, CtrlQShowsTheCursorFilesFirstScreenAndADirectorysCounts)
     EXPECT_FALSE(QuickViewOpen());
 }
 
+// In the quick view N and P move the panel's cursor, and the pane follows it.
+TEST_F(RealViewer, NAndPInTheQuickViewStepThePanelsCursor)
+{
+    Write("left/a.txt", "text of a\r\nx\r\n");
+    Write("left/b.txt", "text of b\r\ny\r\n");
+    Start();
+    CursorTo("a.txt");
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    TLister* pane = QuickPane();
+    ASSERT_NE(pane, nullptr);
+    Press(Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([pane] { return pane->Focused(); })) << "Tab gives the pane the focus";
+    const auto first = [pane] { return pane->paintedLines.empty() ? std::string() : pane->paintedLines[0]; };
+    PressInFocusWindow(Qt::Key_N);
+    EXPECT_TRUE(WaitFor([&] { return first() == "text of b"; })) << first();
+    PressInFocusWindow(Qt::Key_P);
+    EXPECT_TRUE(WaitFor([&] { return first() == "text of a"; })) << first();
+    EXPECT_TRUE(pane->Focused()) << "the keys stay with the pane";
+}
+
 TEST_F(RealViewer, TheShowMenusQuickViewPanelTogglesIt)
 {
     Write("left/a.txt", "alpha\r\nbeta\r\n");
