@@ -39,6 +39,7 @@
 #include "tools/multirencmd.h"
 #include "remote/ftpcmds.h"
 #include "remote/syncslots.h"
+#include "viewer/listunit.h"
 #include "viewer/viewerinstall.h"
 #include "viewer/viewlaunch.h"
 
@@ -55,7 +56,7 @@ void InitStartupUnit()
 //
 // FIXME: the units of the later subsystems join this list in their places when they are built:
 // the parallel-cable link (between the remote transfer base and the
-// connection sessions), the tree-file queues and the viewer's cursor; the ARJ/LZH binding needs
+// connection sessions) and the tree-file queues; the ARJ/LZH binding needs
 // no call (it starts with its first-use stubs).
 constexpr std::array kUnits{
     ProgramUnit{"general helpers", &InitGeneralHelpers},
@@ -77,6 +78,7 @@ constexpr std::array kUnits{
     ProgramUnit{"connection panels and commands", &InstallRemoteSeams},
     ProgramUnit{"synchronize connection slots", &InstallSyncSlots},
     ProgramUnit{"later command units", &InstallLaterCommandUnits},
+    ProgramUnit{"viewer window", &InitListUnit},
     ProgramUnit{"configuration", &InstallConfigurationServices},
 };
 
@@ -102,6 +104,7 @@ void InstallLaterCommandUnits()
         InstallRemoteCommands();
         InstallViewerPrinting();
         InstallViewLauncher();
+        InstallViewerWindow();
     };
 }
 

@@ -21,6 +21,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
+#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/controls.h"
 #include "platform/win16/codepage.h"
@@ -67,6 +68,21 @@ std::string ReadEntry(const char* iniFile, const char* section, EntryKey key, in
     if (expand)
         ExpandEnvironmentVars(value, sizeof value - 1);
     return value;
+}
+
+// The file of "CM_LIST name": without blanks and quotes around it; a name without a drive or a
+// leading "\" lies in the side's folder.
+std::string ListedFileOf(std::string name, PanelSide side)
+{
+    const size_t first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first);
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+    if (name.empty() || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
+        return name;
+    return std::string(GetPanelPath(side)) + name;
 }
 
 bool IsDotDot(const tfileitem* e) { return e != nullptr && e->Name == ".."; }
@@ -533,6 +549,14 @@ bool BrowseIntoEdit(TEdit* edit, const char* mask, bool prefer32)
     return true;
 }
 
+namespace {
+TUserCommandHooks Hooks;
+void ResetUserCommandHooks() { Hooks = TUserCommandHooks(); }
+const kvhost::GlobalReset kHooksReset(kvhost::ResetStage::Subsystem, &ResetUserCommandHooks);
+}  // namespace
+
+TUserCommandHooks& UserCommandHooks() { return Hooks; }
+
 void StartUserCommand(HWND window, const char* iniFile, const char* section, int index, bool clickMode)
 {
     const char* file = iniFile != nullptr ? iniFile : SettingsFilePath;
@@ -592,8 +616,12 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
         MainFormPort().openStoredConnection(window, side, expanded);
         return;
     }
+    if (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8 && UserCommandHooks().openViewer) {
+        DeleteListFile(listFile);
+        UserCommandHooks().openViewer(window, ListedFileOf(command.substr(8), side));
+        return;
+    }
     if (isCommand("FTPOPEN") || (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8)) {
-        // FIXME: CM_LIST opens the viewer on a file (the viewer), not in this program yet.
         DeleteListFile(listFile);
         MessageBox(window, "Function not implemented!", kProgramTitle, MB_OK);
         return;

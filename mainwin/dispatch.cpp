@@ -236,11 +236,6 @@ struct TMissingRows {
 const std::vector<TMissingRows>& MissingRows()
 {
     static const std::vector<TMissingRows> rows = {
-        // FIXME: the viewer: quick view.
-        {"viewer",
-         {{Left(CmQuickViewIn), Left(CmQuickViewIn)},
-          {Right(CmQuickViewIn), Right(CmQuickViewIn)},
-          {CmQuickViewPanel, CmQuickViewPanel}}},
         // FIXME: the help file.
         {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
     };

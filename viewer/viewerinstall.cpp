@@ -1,7 +1,18 @@
 #include "viewer/viewerinstall.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "foundation/commands.h"
+#include "foundation/ftpbar.h"
+#include "foundation/mainport.h"
+#include "foundation/usercmd.h"
+#include "mainwin/dispatch.h"
+#include "mainwin/quickview.h"
 #include "mainwin/syscmds.h"
 #include "panels/treedlg.h"
+#include "viewer/listunit.h"
 #include "viewer/printit.h"
 
 namespace {
@@ -12,6 +23,82 @@ void PrintPanelList(HWND owner, tfilecollection& list, const std::string& path, 
     ShowPrintDirDialog(owner, list, path, viewMode);
 }
 
+TLister* Pane(void* viewer) { return static_cast<TLister*>(viewer); }
+
+// A viewer on a file given by its full path, kept in the main window's list of viewers.
+HWND OpenViewerOnPath(HWND owner, const std::string& path, bool temporary)
+{
+    const size_t slash = path.find_last_of('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!temporary)
+        return OpenViewer(owner, std::string(), path, false);
+    return OpenViewer(owner, "\t" + folder, name, false);
+}
+
+bool OpenViewerSeam(HWND owner, const std::string& path)
+{
+    const HWND viewer = OpenViewerOnPath(owner, path, false);
+    if (viewer != 0)
+        ViewerWindowList.push_back(viewer);
+    return viewer != 0;
+}
+
+void InstallQuickViewPane()
+{
+    TQuickViewer& q = QuickViewer();
+    if (q.CreateQuickView)
+        return;  // a stand-in is in place
+    q.CreateQuickView = [](HWND parent, const std::string& folder, const std::string& files) -> void* {
+        return CreateQuickView(parent, folder, files);
+    };
+    q.ShowQuickFile = [](void* v, const std::string& folder, const std::string& name) {
+        Pane(v)->ShowQuickFile(folder, name);
+    };
+    q.CloseQuickFile = [](void* v) { Pane(v)->CloseQuickFile(); };
+    q.FocusQuickView = [](void* v) { Pane(v)->SetFocus(); };
+    // FIXME: the outside picture viewer's name, once pictures are shown.
+    q.ImageViewerName = [](void*) { return std::string(); };
+    q.ShowsFile = [](void* v) { return Pane(v)->file.valid; };
+    q.HasFocus = [](void* v) { return Pane(v)->Focused(); };
+    q.SetVisible = [](void* v, bool visible) {
+        Pane(v)->SetVisible(visible);
+        if (visible)
+            Pane(v)->BringToFront();
+    };
+    q.SetBounds = [](void* v, const RECT& r) {
+        Pane(v)->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        Pane(v)->WMSize();
+    };
+    // The pane goes once the messages in hand are handled: a key of its own may have closed it.
+    q.Close = [](void* v) {
+        TLister* pane = Pane(v);
+        pane->CloseQuickFile();
+        pane->SetVisible(false);
+        QPointer<QWidget> widget = pane->Widget();
+        QTimer::singleShot(0, [pane, widget] {
+            if (widget)
+                delete pane;
+        });
+    };
+    q.Window = [](void* v) { return Pane(v)->Handle(); };
+}
+
+// 104 and 204 open the quick view in that panel, showing the other panel's entry; 304 closes an
+// open quick view, else opens it for the active panel.
+void QuickViewInCommand(TKORVANE& form, WORD command, LONG)
+{
+    OpenQuickView(form, command == PanelCommand(CmQuickViewIn, CommandSide::Left) ? RightPanel : LeftPanel);
+}
+
+void QuickViewPanelCommand(TKORVANE& form, WORD, LONG)
+{
+    if (QuickViewOpen())
+        CloseQuickView();
+    else
+        OpenQuickView(form, ActivePanel);
+}
+
 }  // namespace
 
 void InstallViewerPrinting()
@@ -19,4 +106,25 @@ void InstallViewerPrinting()
     SystemCommandSeams().ShowPrintDirDialog = &PrintPanelList;
     TreeDialogServices().ShowPrintDirDialog = [](HWND owner, const tfilecollection& tree, const std::string& root,
                                                  int kind) { ShowPrintDirDialog(owner, tree, root, kind); };
+}
+
+void InstallViewerWindow()
+{
+    // Each seam is filled when it is empty: a stand-in put there before stays.
+    InstallQuickViewPane();
+    if (SystemCommandSeams().OpenViewer == nullptr)
+        SystemCommandSeams().OpenViewer = &OpenViewerSeam;
+    if (!UserCommandHooks().openViewer)
+        UserCommandHooks().openViewer = &OpenViewerSeam;
+    if (!MainFormPort().openViewerOnTempFile)
+        MainFormPort().openViewerOnTempFile = [](const std::string& file) {
+            return OpenViewerOnPath(MainFormPortWindow(), file, true);
+        };
+    if (!MainFormPort().viewerSearchRunning)
+        MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
+    const WORD left = PanelCommand(CmQuickViewIn, CommandSide::Left);
+    const WORD right = PanelCommand(CmQuickViewIn, CommandSide::Right);
+    RegisterCommandRows({{left, left, &QuickViewInCommand},
+                         {right, right, &QuickViewInCommand},
+                         {CmQuickViewPanel, CmQuickViewPanel, &QuickViewPanelCommand}});
 }

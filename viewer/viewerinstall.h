@@ -3,3 +3,6 @@
 
 // Fills the print seams of the main window's commands and of the directory tree dialog.
 void InstallViewerPrinting();
+// Fills the viewer window's seams: the quick view's pane, the viewer of the system commands, of
+// CM_LIST and of the connection log, the running search, and the quick-view command rows.
+void InstallViewerWindow();

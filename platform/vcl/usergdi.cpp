@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QWidget>
 
@@ -13,6 +15,7 @@
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/vclmsgs.h"
+#include "platform/win16/messages.h"
 #include "platform/win16/user.h"
 
 namespace {
@@ -208,6 +211,118 @@ BOOL UpdateWindow(HWND hwnd)
         return FALSE;
     if (w->isVisible())
         w->repaint();
+    return TRUE;
+}
+
+namespace {
+
+const char* BarName(int bar) { return bar == SB_VERT ? "kv_vscroll" : "kv_hscroll"; }
+
+// The bar's code for a step of the user; -1 for moves that only track the box.
+int ScrollCodeOf(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return static_cast<int>(SB_LINEDOWN);
+    case QAbstractSlider::SliderSingleStepSub: return static_cast<int>(SB_LINEUP);
+    case QAbstractSlider::SliderPageStepAdd: return static_cast<int>(SB_PAGEDOWN);
+    case QAbstractSlider::SliderPageStepSub: return static_cast<int>(SB_PAGEUP);
+    default: return -1;
+    }
+}
+
+// Each bar along its edge; where both show, the horizontal one ends before the vertical one.
+void PlaceBars(QWidget* w)
+{
+    auto* v = w->findChild<QScrollBar*>(BarName(SB_VERT), Qt::FindDirectChildrenOnly);
+    auto* h = w->findChild<QScrollBar*>(BarName(SB_HORZ), Qt::FindDirectChildrenOnly);
+    const int vThick = v != nullptr && !v->isHidden() ? v->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int hThick = h != nullptr && !h->isHidden() ? h->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    if (v != nullptr)
+        v->setGeometry(w->width() - vThick, 0, vThick, w->height() - hThick);
+    if (h != nullptr)
+        h->setGeometry(0, w->height() - hThick, w->width() - vThick, hThick);
+}
+
+QScrollBar* BarOf(HWND hwnd, int bar, bool make)
+{
+    QWidget* w = kvwin::WidgetOf(hwnd);
+    if (w == nullptr)
+        return nullptr;
+    auto* b = w->findChild<QScrollBar*>(BarName(bar), Qt::FindDirectChildrenOnly);
+    if (b != nullptr || !make)
+        return b;
+    b = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, w);
+    b->setObjectName(BarName(bar));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setSingleStep(1);
+    b->setPageStep(1);
+    b->hide();
+    const UINT message = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    // The window hears of the step after the bar moved itself, and then sets the true position.
+    QObject::connect(b, &QAbstractSlider::actionTriggered, b, [hwnd, message](int action) {
+        const int code = ScrollCodeOf(action);
+        if (code >= 0)
+            PostMessage(hwnd, message, static_cast<WPARAM>(code), 0);
+    });
+    QObject::connect(b, &QAbstractSlider::sliderReleased, b, [hwnd, message, b] {
+        PostMessage(hwnd, message, SB_THUMBPOSITION, static_cast<LPARAM>(b->value()));
+    });
+    return b;
+}
+
+}  // namespace
+
+void SetScrollRange(HWND hwnd, int bar, int minimum, int maximum, BOOL)
+{
+    QScrollBar* b = BarOf(hwnd, bar, true);
+    if (b == nullptr)
+        return;
+    const QSignalBlocker quiet(b);
+    b->setRange(minimum, std::max(minimum, maximum));
+    b->setVisible(maximum > minimum);
+    PlaceBars(b->parentWidget());
+    if (maximum > minimum)
+        b->raise();
+}
+
+int SetScrollPos(HWND hwnd, int bar, int position, BOOL)
+{
+    QScrollBar* b = BarOf(hwnd, bar, true);
+    if (b == nullptr)
+        return 0;
+    const int old = b->value();
+    const QSignalBlocker quiet(b);
+    b->setValue(position < b->minimum() ? b->minimum() : position);
+    return old;
+}
+
+int GetScrollPos(HWND hwnd, int bar)
+{
+    QScrollBar* b = BarOf(hwnd, bar, false);
+    return b != nullptr ? b->value() : 0;
+}
+
+int ScrollBarSpace(HWND hwnd, int bar)
+{
+    QScrollBar* b = BarOf(hwnd, bar, false);
+    if (b == nullptr || b->isHidden())
+        return 0;
+    return bar == SB_VERT ? b->width() : b->height();
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT*, const RECT*)
+{
+    QWidget* w = kvwin::WidgetOf(hwnd);
+    if (w == nullptr)
+        return FALSE;
+    // The window's own scroll bars stay where they are.
+    QRect area = w->rect();
+    area.setRight(area.right() - ScrollBarSpace(hwnd, SB_VERT));
+    area.setBottom(area.bottom() - ScrollBarSpace(hwnd, SB_HORZ));
+    if (std::abs(dy) >= area.height() || std::abs(dx) >= area.width())
+        w->update();
+    else
+        w->scroll(dx, dy, area);
     return TRUE;
 }
 

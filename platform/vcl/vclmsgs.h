@@ -161,6 +161,19 @@ HWND SetFocus(HWND hwnd);
 // InvalidateRect / UpdateWindow: repaint the window (now, for UpdateWindow).
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
+
+// A window's own scroll bars (WS_VSCROLL / WS_HSCROLL): made on the first call for a bar, along
+// the window's right or bottom edge. A click on a bar sends the window WM_VSCROLL or WM_HSCROLL
+// (wParam the SB_ code, lParam the position for SB_THUMBPOSITION); the window sets the position
+// itself. A range of min = max hides the bar.
+constexpr int SB_HORZ = 0, SB_VERT = 1;
+void SetScrollRange(HWND hwnd, int bar, int minimum, int maximum, BOOL redraw);
+int SetScrollPos(HWND hwnd, int bar, int position, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+// The width of a vertical bar (the height of a horizontal one) when it shows, else 0.
+int ScrollBarSpace(HWND hwnd, int bar);
+// ScrollWindow: moves the window's picture by dx, dy pixels; the strip uncovered is painted anew.
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 // GetWindowRect / GetClientRect: the window's frame on the screen, its client area.
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);

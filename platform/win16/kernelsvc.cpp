@@ -13,6 +13,7 @@ Qt::CursorShape ShapeOf(HCURSOR cursor)
     case IDC_IBEAM: return Qt::IBeamCursor;
     case IDC_WAIT: return Qt::WaitCursor;
     case IDC_CROSS: return Qt::CrossCursor;
+    case IDC_HAND: return Qt::PointingHandCursor;
     default: return Qt::ArrowCursor;
     }
 }
@@ -23,6 +24,8 @@ Qt::CursorShape ShapeOf(HCURSOR cursor)
 
 HCURSOR LoadCursor(HINSTANCE instance, WORD cursorId)
 {
+    if (cursorId == IDC_HAND)
+        return IDC_HAND;
     if (instance != 0)
         return 0;
     switch (cursorId) {

@@ -33,6 +33,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "main window procedures",
         "connection panels and commands",
         "later command units",
+        "viewer window",
         "configuration",
     };
     std::vector<std::string> names;

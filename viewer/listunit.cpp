@@ -1,0 +1,1285 @@
+#include "viewer/listunit.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
+#include "foundation/ftpbar.h"
+#include "foundation/mainmsgs.h"
+#include "foundation/panelstate.h"
+#include "foundation/runtime.h"
+#include "foundation/langunit.h"
+#include "foundation/settings.h"
+#include "mainwin/mainwin.h"
+#include "platform/host/globalreset.h"
+#include "platform/win16/clipboard.h"
+#include "platform/win16/commdlg.h"
+#include "platform/win16/globalmem.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/kernelsvc.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/profile.h"
+#include "foundation/inputdlg.h"
+#include "viewer/listerfont.h"
+#include "viewer/listerservices.h"
+#include "viewer/srchtxt.h"
+#include "viewer/viewmode.h"
+
+using namespace kvviewer;
+
+namespace {
+
+constexpr const char* kSection = "Lister";
+// Copy takes at most this many bytes; more than kCopyWarnAbove selected gives the warning.
+constexpr std::int64_t kCopyLimit = 65300;
+constexpr std::int64_t kCopyWarnAbove = 65534;
+// Posted to the pane while a drag rests below or above it: scroll on.
+constexpr UINT kAutoScrollMessage = WM_USER + 11;
+
+// The search text and its options, shared by all viewer windows.
+ViewerSearchText SharedSearch;
+// The viewer windows open now, and every pane (theirs and the quick view's).
+std::vector<TListerForm*> OpenForms;
+std::vector<TLister*> OpenPanes;
+HCURSOR HandCursor = 0;
+
+void ResetListUnit()
+{
+    SharedSearch = ViewerSearchText();
+    OpenForms.clear();
+    OpenPanes.clear();
+}
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetListUnit);
+
+int ListerInt(const char* key, int defaultValue)
+{
+    return static_cast<int>(GetPrivateProfileInt(kSection, key, defaultValue, SettingsFilePath));
+}
+
+std::string Utf8Of(std::u32string_view cells)
+{
+    std::string out;
+    for (char32_t c : cells) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void NotBuiltBox(HWND window)
+{
+    MessageBox(window, "Function not implemented!", kSection, MB_OK);
+}
+
+// ---- the menu as data ----
+
+enum class ItemAction {
+    none, open, notBuilt, next, previous, close, copy, selectAll, find, findNext,
+    mode1, mode2, mode3, mode4, mode5, mode6, mode7, ansi, ascii, variable, wrap, fitImage,
+};
+
+struct TMenuRow {
+    int menu;  // 0 File, 1 Edit, 2 Options, 3 Help; -1 the percent item on the bar
+    const char* name;
+    const char* caption;
+    ItemAction action;
+};
+
+constexpr std::array<const char*, 4> kMenuCaptions{"&File", "&Edit", "&Options", "&Help"};
+
+constexpr TMenuRow kMenuRows[] = {
+    {0, "FileOpen", "&Open...", ItemAction::open},
+    {0, "Saveas1", "Save &as...", ItemAction::notBuilt},
+    {0, "FileNextFile", "&Next File\tN", ItemAction::next},
+    {0, "FilePrevious", "&Previous\tP", ItemAction::previous},
+    {0, "N1", "-", ItemAction::none},
+    {0, "Print1", "P&rint...\tCtrl+P", ItemAction::notBuilt},
+    {0, "Printsetup1", "Print &setup...", ItemAction::notBuilt},
+    {0, "N2", "-", ItemAction::none},
+    {0, "FileClose", "&Close\tEsc", ItemAction::close},
+    {1, "EditCopyastext", "&Copy as text\tCtrl+C", ItemAction::copy},
+    {1, "Selectall1", "Select &all\tCtrl+A", ItemAction::selectAll},
+    {1, "N3", "-", ItemAction::none},
+    {1, "EditFind", "&Find\tF7", ItemAction::find},
+    {1, "EditFindnext", "Find &next\tF5", ItemAction::findNext},
+    {2, "OptionsText", "&1  Text only\t1", ItemAction::mode1},
+    {2, "OptionsBinary", "&2  Binary (fixed line length)\t2", ItemAction::mode2},
+    {2, "OptionsHex", "&3  Hex\t3", ItemAction::mode3},
+    {2, "OptionsPicture", "&4  Image/Multimedia\t4", ItemAction::mode4},
+    {2, "OptionsHTML", "&5  HTML text (strip tags)\t5", ItemAction::mode5},
+    {2, "OptionsUnicode", "&6  Unicode", ItemAction::mode6},
+    {2, "OptionsUnicodeUTF8", "&7  UTF-8", ItemAction::mode7},
+    {2, "N4", "-", ItemAction::none},
+    {2, "OptionsANSI", "&ANSI (Windows charset)\tA", ItemAction::ansi},
+    {2, "OptionsASCII", "A&SCII (DOS Charset)\tS", ItemAction::ascii},
+    {2, "OptionsVariable", "&Variable char width\tV", ItemAction::variable},
+    {2, "N5", "-", ItemAction::none},
+    {2, "Wraponoff", "&Wrap text\tW", ItemAction::wrap},
+    {2, "ShrinkBitmapiftoolarge1", "&Fit image to window\tF", ItemAction::fitImage},
+    {2, "N6", "-", ItemAction::none},
+    {2, "OptionsConfigure", "&Configure...", ItemAction::notBuilt},
+    {2, "OptionsSaveposition", "Save &position", ItemAction::notBuilt},
+    {3, "Help2", "&Help", ItemAction::notBuilt},
+};
+
+constexpr std::array<const char*, 7> kModeItems{"OptionsText", "OptionsBinary", "OptionsHex", "OptionsPicture",
+                                                "OptionsHTML", "OptionsUnicode", "OptionsUnicodeUTF8"};
+constexpr std::array<const char*, 3> kFontItems{"OptionsANSI", "OptionsASCII", "OptionsVariable"};
+
+void RunItem(TLister& v, ItemAction action)
+{
+    switch (action) {
+    case ItemAction::open: v.FileOpenClick(); break;
+    case ItemAction::notBuilt: ListerServices().notBuiltItem(v.Handle()); break;
+    case ItemAction::next: v.FileNextFileClick(); break;
+    case ItemAction::previous: v.FilePreviousClick(); break;
+    case ItemAction::close:
+        if (v.Form() != nullptr)
+            v.Form()->Close();
+        break;
+    case ItemAction::copy: v.EditCopyastextClick(); break;
+    case ItemAction::selectAll: v.Selectall1Click(); break;
+    case ItemAction::find: v.EditFindClick(false); break;
+    case ItemAction::findNext: v.EditFindnextClick(false, false, false); break;
+    case ItemAction::mode1: v.SetDisplayMode(kModeText); break;
+    case ItemAction::mode2: v.SetDisplayMode(kModeBinary); break;
+    case ItemAction::mode3: v.SetDisplayMode(kModeHex); break;
+    case ItemAction::mode4: v.SetDisplayMode(kModePicture); break;
+    case ItemAction::mode5: v.SetDisplayMode(kModeHtml); break;
+    case ItemAction::mode6: v.SetDisplayMode(kModeUnicode); break;
+    case ItemAction::mode7: v.SetDisplayMode(kModeUtf8); break;
+    case ItemAction::ansi: v.SetFontKind(kFontAnsi); break;
+    case ItemAction::ascii: v.SetFontKind(kFontAscii); break;
+    case ItemAction::variable: v.SetFontKind(kFontVariable); break;
+    case ItemAction::wrap: v.WraponoffClick(); break;
+    case ItemAction::fitImage: ListerServices().notBuiltItem(v.Handle()); break;
+    case ItemAction::none: break;
+    }
+}
+
+// ---- the keys as data ----
+
+enum class KeyAction {
+    reread, findNext, findNextOrDialog, findDialog, closeAltF4, home, end, pageUp, pageDown, space, lineUp,
+    lineDown, left, right, close, copy, quickAnsi, quickAscii, quickVariable, quickNext, quickPrevious,
+    previous, next, wrap, fitImage, selectAll,
+};
+
+// Which modifiers a row asks for: any, none, Ctrl alone, Alt alone, or Ctrl without Shift.
+enum class Mods { any, none, ctrl, alt, ctrlNoShift };
+
+struct TKeyRow {
+    WORD key;
+    Mods mods;
+    KeyAction action;
+    int where;  // 0 both, 1 the viewer window only, 2 the quick view only
+};
+
+constexpr WORD VK_F(int n) { return static_cast<WORD>(VK_F1 + n - 1); }
+
+constexpr TKeyRow kKeyRows[] = {
+    {VK_F(2), Mods::any, KeyAction::reread, 0},
+    {VK_F(3), Mods::any, KeyAction::findNext, 0},
+    {VK_F(5), Mods::any, KeyAction::findNext, 0},
+    {VK_F(7), Mods::any, KeyAction::findNextOrDialog, 0},
+    {'F', Mods::ctrl, KeyAction::findDialog, 0},
+    {VK_F(4), Mods::alt, KeyAction::closeAltF4, 1},
+    {VK_HOME, Mods::any, KeyAction::home, 0},
+    {VK_END, Mods::any, KeyAction::end, 0},
+    {VK_PRIOR, Mods::any, KeyAction::pageUp, 0},
+    {VK_NEXT, Mods::any, KeyAction::pageDown, 0},
+    {VK_SPACE, Mods::any, KeyAction::space, 0},
+    {VK_UP, Mods::any, KeyAction::lineUp, 0},
+    {VK_DOWN, Mods::any, KeyAction::lineDown, 0},
+    {VK_LEFT, Mods::any, KeyAction::left, 0},
+    {VK_RIGHT, Mods::any, KeyAction::right, 0},
+    {'Q', Mods::none, KeyAction::close, 1},
+    {VK_F(10), Mods::any, KeyAction::close, 1},
+    {VK_ESCAPE, Mods::none, KeyAction::close, 1},
+    {VK_INSERT, Mods::ctrlNoShift, KeyAction::copy, 0},
+    {'C', Mods::ctrlNoShift, KeyAction::copy, 0},
+    {'A', Mods::none, KeyAction::quickAnsi, 2},
+    {'S', Mods::none, KeyAction::quickAscii, 2},
+    {'V', Mods::none, KeyAction::quickVariable, 2},
+    {'N', Mods::none, KeyAction::quickNext, 2},
+    {'P', Mods::none, KeyAction::quickPrevious, 2},
+    {'N', Mods::none, KeyAction::next, 1},
+    {'P', Mods::none, KeyAction::previous, 1},
+    {VK_BACK, Mods::none, KeyAction::previous, 0},
+    {'W', Mods::none, KeyAction::wrap, 0},
+    {'F', Mods::none, KeyAction::fitImage, 2},
+    {'A', Mods::ctrl, KeyAction::selectAll, 0},
+};
+
+bool ModsMatch(Mods m, TShiftState shift)
+{
+    const TShiftState held = shift & (ssShift | ssAlt | ssCtrl);
+    switch (m) {
+    case Mods::any: return true;
+    case Mods::none: return held == 0;
+    case Mods::ctrl: return held == ssCtrl;
+    case Mods::alt: return held == ssAlt;
+    case Mods::ctrlNoShift: return (held & ssCtrl) != 0 && (held & ssShift) == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- the form ----
+
+TListerForm::TListerForm(TComponent* owner) : TForm(owner)
+{
+    SetCaption(kSection);
+    KeyPreview = true;
+    LISTER = new TMainMenu(this);
+    std::array<TMenuItem*, 4> menus{};
+    for (size_t i = 0; i < menus.size(); ++i) {
+        menus[i] = new TMenuItem(this);
+        menus[i]->Caption = kMenuCaptions[i];
+        LISTER->Items()->Add(menus[i]);
+    }
+    View = new TLister(this, this);
+    for (const TMenuRow& row : kMenuRows) {
+        auto* item = new TMenuItem(this);
+        item->Name = row.name;
+        item->Caption = row.caption;
+        const ItemAction action = row.action;
+        TLister* view = View;
+        if (action != ItemAction::none)
+            item->OnClick = [view, action](TObject*) { RunItem(*view, action); };
+        menus[static_cast<size_t>(row.menu)]->Add(item);
+    }
+    // Modes 6 and 7 are chosen by the file only.
+    Item("OptionsUnicode")->Visible = false;
+    Item("OptionsUnicodeUTF8")->Visible = false;
+    auto* percentItem = new TMenuItem(this);
+    percentItem->Name = "MenuPercent";
+    percentItem->Caption = "100 &%";
+    percentItem->OnClick = [view = View](TObject*) { view->MenuPercentClick(); };
+    LISTER->Items()->Add(percentItem);
+    LISTER->AttachTo(this);
+    OnResize = [this](TObject*) { FormResize(); };
+    OnCloseQuery = [this](TObject*, bool& canClose) {
+        // A running search stops first; the window closes with the next try.
+        if (View->file.searching) {
+            View->file.abortSearch = true;
+            canClose = false;
+        }
+    };
+    OnClose = [this](TObject*, TCloseAction& action) {
+        View->ReleaseTemporaryFiles(true);
+        OpenForms.erase(std::remove(OpenForms.begin(), OpenForms.end(), this), OpenForms.end());
+        action = TCloseAction::caFree;
+    };
+    SetBounds(40, 40, 640, 480);
+}
+
+TMenuItem* TListerForm::Item(const std::string& name) const
+{
+    TComponent* c = FindComponent(name);
+    return dynamic_cast<TMenuItem*>(c);
+}
+
+void TListerForm::FormResize()
+{
+    const int bar = LISTER->BarHeight();
+    LISTER->SetBarWidth(ClientWidth());
+    View->SetBounds(0, bar, ClientWidth(), std::max(1, ClientHeight() - bar));
+}
+
+// ---- the pane ----
+
+TLister::TLister(TComponent* owner, TListerForm* form) : TCustomControl(owner), form_(form)
+{
+    TabStop = true;
+    OpenPanes.push_back(this);
+    if (form != nullptr)
+        SetParent(form);
+    // The line table holds the last page of the tallest screen in the smallest of the fonts.
+    int smallest = 1000;
+    for (int kind : {kFontAscii, kFontVariable, kFontAnsi}) {
+        HFONT f = CreateListerFont(kind, nullptr, false);
+        smallest = std::min(smallest, std::max(1, MeasureListerFont(Canvas().Handle(), f).lineHeight));
+        FreeListerFont(f);
+    }
+    layout.lines = std::max(Screen->Height(), 480) / smallest + 1;
+    wrap_ = ListerServices().sharedWrap ? ListerServices().sharedWrap() : ListerInt("Wrap", 1) != 0;
+    layout.wordWrap = ListerInt("WordWrap", 1) != 0;
+    layout.tabWidth = std::max(1, ListerInt("TabWidth", 8));
+    textWidth_ = ListerInt("textwidth", 81);
+    binWidth_ = ListerInt("binwidth", 75);
+    search.searchStart = -1;
+    search.foundPos = kNoHit;
+}
+
+TLister::~TLister()
+{
+    OpenPanes.erase(std::remove(OpenPanes.begin(), OpenPanes.end(), this), OpenPanes.end());
+    FreeFonts();
+}
+
+void TLister::FreeFonts()
+{
+    FreeListerFont(font_);
+    FreeListerFont(drawFont_);
+}
+
+void TLister::MeasureFont()
+{
+    FreeFonts();
+    font_ = CreateListerFont(file.fontKind, nullptr, false);
+    const ListerFontMetrics m = MeasureListerFont(Canvas().Handle(), font_);
+    layout.charWidth = std::max(1, m.charWidth);
+    layout.lineHeight = std::max(1, m.lineHeight);
+    // The layout hands over Unicode cells: they are drawn with the same face as UTF-8 text.
+    LOGFONT lf{};
+    GetObject(font_, sizeof lf, &lf);
+    if (lf.lfCharSet == OEM_CHARSET)
+        lf.lfCharSet = DEFAULT_CHARSET;
+    drawFont_ = CreateFontIndirect(&lf);
+}
+
+void TLister::SetLineWidth()
+{
+    layout.lineWidth = LineWidthForMode(file.mode, wrap_, textWidth_, binWidth_);
+}
+
+void TLister::RefreshLastPage()
+{
+    layout.lastPage.assign(static_cast<size_t>(layout.lines) + 1, 0);
+    layout.screenHeight = ClientHeight();
+    if (file.mode != kModePicture)
+        FillLastPageTable(file, layout);
+    maxTop = MaxTopPosition(layout);
+}
+
+bool TLister::FormShow(bool useStartSettings)
+{
+    (void)useStartSettings;  // pictures and multimedia are not shown yet (ListerServices)
+    ResetView();
+    if (list.files.empty()) {
+        MessageBeep(0);
+        file.valid = false;
+        return false;
+    }
+    list.cursor = 0;
+    const ViewerStartSettings start = DecodeStartSettings(ListerInt("Startup", 0));
+    autoMode_ = start.autoMode;
+    autoFont_ = start.autoFont;
+    file.mode = start.mode;
+    file.fontKind = start.fontKind;
+    htmlAsText_ = ListerInt("HTMLasText", 1) != 0;
+    MeasureFont();
+    file.valid = true;
+    file.firstShow = true;
+    return ViewerLoadFile(true);
+}
+
+void TLister::ResetView()
+{
+    top = 0;
+    layout.horzScroll = 0;
+    search.searchStart = -1;
+    search.foundPos = kNoHit;
+    selStart = selEnd = 0;
+    selecting_ = false;
+}
+
+void TLister::ShowFault()
+{
+    const std::string path = ViewerFilePath(file);
+    switch (file.fault) {
+    case ViewerReadFault::accessDenied:
+        MessageBox(Handle(), ("Access denied on file\n" + path + "!").c_str(), kSection, MB_OK | MB_ICONEXCLAMATION);
+        break;
+    case ViewerReadFault::notFound: MessageBox(Handle(), path.c_str(), LangStr(30002), MB_OK | MB_ICONEXCLAMATION); break;
+    case ViewerReadFault::readError: MessageBox(Handle(), path.c_str(), LangStr(30001), MB_OK | MB_ICONEXCLAMATION); break;
+    case ViewerReadFault::none: break;
+    }
+    file.fault = ViewerReadFault::none;
+}
+
+bool TLister::ViewerLoadFile(bool advance)
+{
+    selStart = selEnd = 0;
+    selecting_ = false;
+    if (advance)
+        TakeNextName(list);
+    std::string dir = list.directory;
+    if (dir.size() > 3 && dir.back() == '\\')
+        dir.pop_back();
+    else if (dir.size() == 3 && dir.back() == '\\')
+        dir.pop_back();
+    file.directory = dir;
+    file.currentName = list.currentName;
+    file.valid = true;
+    ViewerLoadOptions options;
+    options.autoMode = autoMode_;
+    options.autoFont = autoFont_;
+    options.htmlAsText = htmlAsText_;
+    const int fontBefore = file.fontKind;
+    const bool loaded = ViewerLoadText(file, options);
+    if (file.showDirectoryInfo) {
+        // The quick view on a directory (or a file it cannot open): the directory's counts.
+        file.showDirectoryInfo = false;
+        ShowDirectoryInfo(file);
+        file.valid = true;
+    } else if (!loaded) {
+        ShowFault();
+        if (file.firstShow && form_ != nullptr) {
+            PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            return false;
+        }
+        Invalidate();
+        return false;
+    }
+    SetLineWidth();
+    RefreshLastPage();
+    UpdateModeChecks();
+    if (file.fontKind != fontBefore || font_ == 0)
+        SetFontKind(file.fontKind);
+    if (form_ != nullptr) {
+        for (const char* name : {"EditCopyastext", "Selectall1", "EditFind", "EditFindnext", "OptionsANSI",
+                                 "OptionsASCII", "OptionsVariable"})
+            form_->Item(name)->Enabled = file.mode != kModePicture;
+        form_->SetCaption(Caption());
+    }
+    WMSize();
+    file.firstShow = false;
+    Invalidate();
+    return true;
+}
+
+std::string TLister::Caption() const
+{
+    std::string dir = list.directory;
+    if (!dir.empty() && dir.back() != '\\')
+        dir += '\\';
+    return std::string(kSection) + " - [" + dir + list.currentName + "]";
+}
+
+void TLister::FileNextFileClick()
+{
+    ResetView();
+    if (!ViewerLoadFile(true))
+        return;
+    RefreshLastPage();
+    Invalidate();
+}
+
+void TLister::FilePreviousClick()
+{
+    StepBackOneName(list);
+    FileNextFileClick();
+}
+
+void TLister::FileOpenClick()
+{
+    char name[260] = "";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = kOpenFileNameSize16;
+    ofn.hwndOwner = Handle();
+    ofn.lpstrFilter = "*.*\0*.*\0";
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    if (!GetOpenFileName(&ofn))
+        return;
+    list.directory.clear();
+    list.files = name;
+    list.cursor = 0;
+    FileNextFileClick();
+}
+
+void TLister::ShowQuickFile(const std::string& directory, const std::string& files)
+{
+    if (file.savedMode != 0) {
+        file.mode = file.savedMode;
+        file.savedMode = 0;
+    }
+    if (list.temporary)
+        DeleteViewerTempFiles(list);
+    FreeHtmlData(file);
+    const std::string dirText = !directory.empty() && directory[0] == '\t' ? directory.substr(1) : directory;
+    if (strcasecmp(list.directory.c_str(), dirText.c_str()) != 0) {
+        list.temporary = !directory.empty() && directory[0] == '\t';
+        list.directory = dirText;
+    } else {
+        list.temporary = false;
+    }
+    list.files = files;
+    list.cursor = 0;
+    FileNextFileClick();
+}
+
+void TLister::CloseQuickFile()
+{
+    if (list.temporary)
+        DeleteViewerTempFiles(list);
+    FreeHtmlData(file);
+}
+
+void TLister::ReleaseTemporaryFiles(bool notifyOwner)
+{
+    FreeHtmlData(file);
+    if (!list.temporary)
+        return;
+    DeleteViewerTempFiles(list);
+    ActivationRereadPending = 1;
+    if (notifyOwner && owner != 0 && form_ != nullptr)
+        PostMessage(owner, WM_RELEASEHWNDITEM, static_cast<WPARAM>(form_->Handle()), 0);
+}
+
+// ---- modes and fonts ----
+
+void TLister::UpdateModeChecks()
+{
+    if (form_ == nullptr)
+        return;
+    for (size_t i = 0; i < kModeItems.size(); ++i)
+        form_->Item(kModeItems[i])->Checked = file.mode == i + 1;
+    form_->Item("Wraponoff")->Checked = wrap_;
+}
+
+void TLister::SetDisplayMode(WORD mode)
+{
+    if (mode == kModePicture) {
+        // Pictures and multimedia are not shown yet: the file stays in its mode.
+        ListerServices().notBuiltItem(Handle());
+        return;
+    }
+    SwitchDisplayMode(file, mode, top);
+    SetLineWidth();
+    ApplyModeChange(false);
+}
+
+void TLister::ApplyModeChange(bool advance)
+{
+    (void)advance;
+    UpdateModeChecks();
+    layout.horzScroll = 0;
+    if (top != 0)
+        top = NextLineStart(file, layout, PrevLineStart(file, layout, top));
+    search.searchStart = top - 1;
+    search.foundPos = kNoHit;
+    selStart = selEnd = 0;
+    selecting_ = false;
+    RefreshLastPage();
+    if (maxTop < top)
+        top = maxTop;
+    search.searchStart = top - 1;
+    WMSize();
+    Invalidate();
+}
+
+void TLister::SetFontKind(int kind)
+{
+    file.fontKind = kind;
+    MeasureFont();
+    if (file.mode != kModePicture)
+        RefreshLastPage();
+    if (form_ != nullptr)
+        for (size_t i = 0; i < kFontItems.size(); ++i)
+            form_->Item(kFontItems[i])->Checked = kind == static_cast<int>(i) + 1;
+    WMSize();
+    Invalidate();
+}
+
+void TLister::WraponoffClick()
+{
+    if (file.mode != kModeText && file.mode != kModeHtml && file.mode != kModeUnicode && file.mode != kModeUtf8) {
+        MessageBeep(0);
+        return;
+    }
+    wrap_ = !wrap_;
+    if (ListerServices().setSharedWrap)
+        ListerServices().setSharedWrap(wrap_);
+    SetLineWidth();
+    ApplyModeChange(false);
+}
+
+// ---- size, scrolling ----
+
+void TLister::WMSize()
+{
+    layout.screenHeight = ClientHeight();
+    layout.clientWidth = ClientWidth();
+    layout.horzScrollBarHeight = ScrollBarSpace(Handle(), SB_HORZ);
+    maxTop = MaxTopPosition(layout);
+    if (top > maxTop)
+        VScroll(SB_THUMBPOSITION, 1000);
+    SetScrollRange(Handle(), SB_VERT, 0, maxTop > 0 ? 1000 : 0, TRUE);
+    UpdateVertScrollBox();
+    const int horzMax = HorizontalMaximum(file, layout);
+    if (layout.horzScroll > horzMax) {
+        layout.horzScroll = horzMax;
+        Invalidate();
+    }
+    SetScrollRange(Handle(), SB_HORZ, 0, horzMax, TRUE);
+    SetScrollPos(Handle(), SB_HORZ, layout.horzScroll, TRUE);
+}
+
+void TLister::UpdateVertScrollBox()
+{
+    if (file.mode != kModePicture)
+        SetScrollPos(Handle(), SB_VERT, VertScrollPos(top, maxTop), TRUE);
+}
+
+void TLister::SetTop(std::int64_t newTop)
+{
+    if (newTop == top)
+        return;
+    top = newTop;
+    search.searchStart = top - 1;
+    Invalidate();
+    UpdateVertScrollBox();
+}
+
+void TLister::VScroll(int code, int value)
+{
+    if (!file.valid)
+        return;
+    const int page = std::max(1, ClientHeight() / std::max(1, layout.lineHeight));
+    int n = 0;
+    switch (code) {
+    case SB_LINEUP: n = -1; break;
+    case SB_LINEDOWN: n = 1; break;
+    case SB_PAGEUP: n = -page; break;
+    case SB_PAGEDOWN: n = page; break;
+    case SB_THUMBPOSITION:
+        SetTop(value >= 1000 ? maxTop : PrevLineStart(file, layout, value * maxTop / 1000));
+        return;
+    default: return;
+    }
+    if ((n > 0 && top >= maxTop) || (n < 0 && top == 0))
+        return;
+    std::int64_t t = top;
+    int moved = 0;
+    for (int i = 0; i < std::abs(n); ++i) {
+        const std::int64_t step = n > 0 ? std::min(NextLineStart(file, layout, t), maxTop) : PrevLineStart(file, layout, t);
+        moved += step != t ? 1 : 0;
+        t = step;
+    }
+    if (t == top)
+        return;
+    top = t;
+    search.searchStart = top - 1;
+    ScrollWindow(Handle(), 0, (n > 0 ? -moved : moved) * layout.lineHeight, nullptr, nullptr);
+    UpdateVertScrollBox();
+}
+
+void TLister::HScroll(int code, int value)
+{
+    int change = 0;
+    switch (code) {
+    case SB_LINEUP: change = -1; break;
+    case SB_LINEDOWN: change = 1; break;
+    case SB_PAGEUP: change = -20; break;
+    case SB_PAGEDOWN: change = 20; break;
+    case SB_THUMBPOSITION: change = value - layout.horzScroll; break;
+    default: return;
+    }
+    const int horzMax = HorizontalMaximum(file, layout);
+    const int to = std::clamp(layout.horzScroll + change, 0, std::max(0, horzMax));
+    if (to != layout.horzScroll) {
+        ScrollWindow(Handle(), (layout.horzScroll - to) * layout.charWidth, 0, nullptr, nullptr);
+        layout.horzScroll = to;
+        SetScrollPos(Handle(), SB_HORZ, to, TRUE);
+    }
+}
+
+void TLister::UpdatePercentItem()
+{
+    if (form_ == nullptr)
+        return;
+    TMenuItem* item = form_->Item("MenuPercent");
+    const std::string caption = PercentCaption(percent);
+    if (item != nullptr && item->Caption != caption) {
+        item->Caption = caption;
+        form_->LISTER->Rebuild();
+    }
+}
+
+void TLister::MenuPercentClick()
+{
+    std::string text;
+    if (InputLineDialog(Handle(), kSection, LangStr(30000), text, 3, false, false, false, 0) != mrOk)
+        return;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 100)
+        return;
+    std::int64_t t = NextLineStart(file, layout, value * file.fileSize / 100);
+    for (int i = 0; i < ClientHeight() / std::max(1, layout.lineHeight) + 2; ++i)
+        t = PrevLineStart(file, layout, t);
+    SetTop(std::min(t, maxTop));
+}
+
+// ---- painting ----
+
+int TLister::CellX(const std::u32string& cells, int count) const
+{
+    if (count <= 0)
+        return 0;
+    const std::string text = Utf8Of(std::u32string_view(cells).substr(0, static_cast<size_t>(count)));
+    SIZE size{};
+    TCanvas& canvas = const_cast<TLister*>(this)->Canvas();
+    const HGDIOBJ old = SelectObject(canvas.Handle(), drawFont_);
+    GetTextExtentPoint(canvas.Handle(), text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(canvas.Handle(), old);
+    return size.cx;
+}
+
+void TLister::Paint()
+{
+    TCanvas& canvas = Canvas();
+    DWORD back = 0, text = 0, selBack = 0, selText = 0;
+    ListerServices().loadListerColors(back, text, selBack, selText);
+    canvas.Brush.Color = static_cast<TColor>(back);
+    canvas.FillRect(ClientRect());
+    paintedLines.clear();
+    if (!file.valid || layout.lineHeight <= 0)
+        return;
+    const HDC dc = canvas.Handle();
+    const HGDIOBJ oldFont = SelectObject(dc, drawFont_);
+    SetBkMode(dc, OPAQUE);
+    const int x0 = (1 - layout.horzScroll) * layout.charWidth;
+    const int n = ClientHeight() / layout.lineHeight + 1;
+    std::string pattern;
+    const bool hasPattern = search.foundPos != kNoHit && PrepareSearchPattern(SharedSearch, file.fontKind, pattern);
+    std::int64_t pos = top;
+    for (int line = 0; line <= n; ++line) {
+        if (pos >= file.fileSize && !(line == 0 && file.fileSize == 0))
+            break;
+        const ViewerLineCells cells = LineCellsAt(file, layout, pos);
+        const int y = line * layout.lineHeight;
+        const std::string utf8 = Utf8Of(cells.cells);
+        paintedLines.push_back(utf8);
+        SetTextColor(dc, text);
+        SetBkColor(dc, back);
+        TextOut(dc, x0, y, utf8.c_str(), static_cast<int>(utf8.size()));
+        auto overlay = [&](std::int64_t from, std::int64_t to) {
+            const CellRange r = CellsOfRange(file, cells, from, to);
+            if (r.count <= 0)
+                return;
+            const std::string part = Utf8Of(std::u32string_view(cells.cells).substr(static_cast<size_t>(r.first),
+                                                                                    static_cast<size_t>(r.count)));
+            SetTextColor(dc, selText);
+            SetBkColor(dc, selBack);
+            TextOut(dc, x0 + CellX(cells.cells, r.first), y, part.c_str(), static_cast<int>(part.size()));
+        };
+        if (selEnd > selStart)
+            overlay(selStart, selEnd);
+        if (hasPattern)
+            overlay(search.foundPos, search.foundPos + static_cast<std::int64_t>(pattern.size()));
+        bottom = cells.end;
+        if (cells.next <= pos)
+            break;
+        pos = cells.next;
+    }
+    SelectObject(dc, oldFont);
+    if (file.fileSize != 0) {
+        percent = PercentAt(file, pos);
+        UpdatePercentItem();
+    }
+}
+
+// ---- keys ----
+
+void TLister::KeyDown(WORD& key, TShiftState shift)
+{
+    if (file.searching) {
+        if (key != VK_F(3) && key != VK_F(5) && key != VK_F(7) && key != VK_TAB && key != VK_MENU &&
+            key != VK_SHIFT && key != VK_CONTROL)
+            file.abortSearch = true;
+        key = 0;
+        return;
+    }
+    for (const TKeyRow& row : kKeyRows) {
+        if (row.key != key || !ModsMatch(row.mods, shift))
+            continue;
+        if ((row.where == 1 && QuickView()) || (row.where == 2 && !QuickView()))
+            continue;
+        const bool held = (shift & ssShift) != 0, ctrl = (shift & ssCtrl) != 0, alt = (shift & ssAlt) != 0;
+        switch (row.action) {
+        case KeyAction::reread:
+            if (RereadFile(file, top))
+                RefreshLastPage();
+            WMSize();
+            Invalidate();
+            break;
+        case KeyAction::findNext: EditFindnextClick(held, ctrl, false); break;
+        case KeyAction::findNextOrDialog:
+            if (held)
+                EditFindnextClick(held, ctrl, true);
+            else
+                EditFindClick(ctrl);
+            break;
+        case KeyAction::findDialog: EditFindClick(false); break;
+        case KeyAction::closeAltF4:
+        case KeyAction::close:
+            key = 0;
+            PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        case KeyAction::home: VScroll(SB_THUMBPOSITION, 0); break;
+        case KeyAction::end: VScroll(SB_THUMBPOSITION, 1000); break;
+        case KeyAction::pageUp: VScroll(SB_PAGEUP, 0); break;
+        case KeyAction::pageDown: VScroll(SB_PAGEDOWN, 0); break;
+        case KeyAction::space:
+            if ((shift & (ssShift | ssAlt | ssCtrl)) == 0)
+                VScroll(SB_PAGEDOWN, 0);
+            else if ((shift & (ssShift | ssAlt | ssCtrl)) == ssShift)
+                VScroll(SB_PAGEUP, 0);
+            break;
+        case KeyAction::lineUp: VScroll(SB_LINEUP, 0); break;
+        case KeyAction::lineDown: VScroll(SB_LINEDOWN, 0); break;
+        case KeyAction::left:
+            if (alt)
+                FileNextFileClick();
+            else
+                HScroll(SB_PAGEUP, 0);
+            break;
+        case KeyAction::right:
+            if (alt)
+                FilePreviousClick();
+            else
+                HScroll(SB_PAGEDOWN, 0);
+            break;
+        case KeyAction::copy: EditCopyastextClick(); break;
+        case KeyAction::quickAnsi: SetFontKind(kFontAnsi); break;
+        case KeyAction::quickAscii: SetFontKind(kFontAscii); break;
+        case KeyAction::quickVariable: SetFontKind(kFontVariable); break;
+        case KeyAction::quickNext:
+        case KeyAction::quickPrevious:
+            StepPanelCursor(row.action == KeyAction::quickNext);
+            break;
+        case KeyAction::previous: FilePreviousClick(); break;
+        case KeyAction::next: FileNextFileClick(); break;
+        case KeyAction::wrap: WraponoffClick(); break;
+        case KeyAction::fitImage: break;
+        case KeyAction::selectAll: Selectall1Click(); break;
+        }
+        key = 0;
+        return;
+    }
+    TCustomControl::KeyDown(key, shift);
+}
+
+void TLister::KeyPress(char32_t& key)
+{
+    if (file.searching)
+        return;
+    if (key >= '1' && key <= '5') {
+        SetDisplayMode(static_cast<WORD>(key - '0'));
+        key = 0;
+    } else if (key == '%') {
+        MenuPercentClick();
+        key = 0;
+    }
+}
+
+// ---- mouse and selection ----
+
+std::int64_t TLister::PointPos(int x, int y, PointKind kind)
+{
+    const int line = y < 0 ? 0 : y / std::max(1, layout.lineHeight);
+    const auto width = [this](std::u32string_view cells) {
+        return CellX(std::u32string(cells), static_cast<int>(cells.size()));
+    };
+    return TextPosAt(file, layout, top, line, x, kind, width);
+}
+
+void TLister::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseDown(button, shift, x, y);
+    SetFocus();
+    if (file.searching) {
+        file.abortSearch = true;
+        return;
+    }
+    lastMouseX_ = x;
+    lastMouseY_ = y;
+    if (button != TMouseButton::mbLeft || !file.valid || (shift & ssDouble) != 0)
+        return;
+    const PointKind kind = file.mode == kModeBinary || file.mode == kModeHex ? PointKind::binary : PointKind::text;
+    anchor_ = std::max<std::int64_t>(0, PointPos(x, y, kind));
+    selStart = selEnd = anchor_;
+    selecting_ = true;
+    Invalidate();
+}
+
+void TLister::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    if (!selecting_)
+        return;
+    lastMouseX_ = x;
+    lastMouseY_ = y;
+    const int height = ClientHeight();
+    y = std::min(y, height + 1);
+    if (y >= height - 1) {
+        VScroll(SB_LINEDOWN, 0);
+        VScroll(SB_LINEDOWN, 0);
+    } else if (y < 0) {
+        VScroll(SB_LINEUP, 0);
+        VScroll(SB_LINEUP, 0);
+    }
+    const PointKind kind = file.mode == kModeBinary || file.mode == kModeHex ? PointKind::binary : PointKind::text;
+    const std::int64_t point = std::max<std::int64_t>(0, PointPos(x, std::clamp(y, 0, std::max(0, height - 1)), kind));
+    selStart = std::min(anchor_, point);
+    selEnd = std::max(anchor_, point);
+    Invalidate();
+    // While the button rests outside the pane, the scrolling goes on without mouse movement.
+    const bool outside = y >= height - 1 || (y < 0 && top > 0);
+    const bool canMove = y >= height - 1 ? top < maxTop : top > 0;
+    if (outside && canMove && !autoScrollPosted_ && (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0) {
+        autoScrollPosted_ = true;
+        PostMessage(Handle(), kAutoScrollMessage, 0, 0);
+    }
+}
+
+void TLister::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseUp(button, shift, x, y);
+    if (button == TMouseButton::mbRight) {
+        ShowContextMenu(x, y);
+        return;
+    }
+    selecting_ = false;
+}
+
+void TLister::DblClick()
+{
+    const std::int64_t at = PointPos(lastMouseX_, lastMouseY_, PointKind::exact);
+    if (at < 0 || at >= file.fileSize)
+        return;
+    if (NeedsRead(file, at, 1) && !ViewerReadBlock(file, std::max<std::int64_t>(0, at - kViewerBlockSize / 2)))
+        return;
+    auto isWordByte = [this](std::int64_t p) {
+        const std::int64_t i = p - file.windowPos;
+        if (i < 0 || i >= file.bytesRead)
+            return false;
+        const BYTE b = file.buffer[static_cast<size_t>(i)];
+        return b == '_' || b >= 0x80 || std::isalnum(b) != 0;
+    };
+    if (!isWordByte(at))
+        return;
+    std::int64_t from = at, to = at + 1;
+    while (isWordByte(from - 1))
+        --from;
+    while (isWordByte(to))
+        ++to;
+    selStart = from;
+    selEnd = to;
+    selecting_ = false;
+    Invalidate();
+}
+
+void TLister::WndProc(TMessage& message)
+{
+    if (message.Msg == kAutoScrollMessage) {
+        autoScrollPosted_ = false;
+        if (selecting_)
+            MouseMove(ssLeft, lastMouseX_, lastMouseY_);
+        return;
+    }
+    if (message.Msg == WM_VSCROLL || message.Msg == WM_HSCROLL) {
+        const int code = static_cast<int>(message.WParam);
+        const int value = static_cast<int>(message.LParam);
+        if (message.Msg == WM_VSCROLL)
+            VScroll(code, value);
+        else
+            HScroll(code, value);
+        return;
+    }
+    if (message.Msg == WM_RELEASEHWNDITEM) {
+        ReleaseTemporaryFiles(false);
+        return;
+    }
+    if (message.Msg == WM_COMMAND && file.searching) {
+        file.abortSearch = true;
+        return;
+    }
+    TCustomControl::WndProc(message);
+}
+
+void TLister::Selectall1Click()
+{
+    selStart = 0;
+    selEnd = file.fileSize;
+    Invalidate();
+}
+
+void TLister::EditCopyastextClick()
+{
+    if (selEnd <= selStart) {
+        MessageBox(Handle(), LangStr(30006), kSection, MB_OK | MB_ICONHAND);
+        return;
+    }
+    const std::int64_t selected = selEnd - selStart;
+    const std::int64_t length = std::min(selected, kCopyLimit);
+    std::string bytes(static_cast<size_t>(length), '\0');
+    if (selStart >= file.windowPos && selStart + length <= file.windowPos + file.bytesRead) {
+        std::memcpy(bytes.data(), file.buffer.data() + (selStart - file.windowPos), static_cast<size_t>(length));
+    } else {
+        TViewerFile copy;
+        copy.directory = file.directory;
+        copy.currentName = file.currentName;
+        copy.mode = file.mode;
+        copy.valid = true;
+        copy.fileSize = file.fileSize;
+        std::int64_t done = 0;
+        while (done < length) {
+            if (!ViewerReadBlock(copy, selStart + done) || copy.bytesRead == 0) {
+                if (copy.fault == ViewerReadFault::readError)
+                    MessageBox(Handle(), ViewerFilePath(file).c_str(), LangStr(30001), MB_OK);
+                return;
+            }
+            const std::int64_t take = std::min<std::int64_t>(copy.bytesRead, length - done);
+            std::memcpy(bytes.data() + done, copy.buffer.data(), static_cast<size_t>(take));
+            done += take;
+        }
+    }
+    const bool textMode = file.mode == kModeText || file.mode == kModeHtml;
+    if (textMode) {
+        if (!bytes.empty() && bytes.back() == '\r')
+            bytes.pop_back();
+        else if (bytes.size() > 2 && bytes.back() == '\n' && bytes[bytes.size() - 2] != '\r')
+            bytes.pop_back();
+        if (!bytes.empty() && bytes.front() == '\n')
+            bytes.erase(0, 1);
+    }
+    std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+    const HGLOBAL block = GlobalAlloc(0x2002, static_cast<DWORD>(bytes.size() + 1));
+    if (block == 0)
+        return;
+    std::memcpy(GlobalLock(block), bytes.c_str(), bytes.size() + 1);
+    GlobalUnlock(block);
+    const UINT format = file.mode == kModeText && file.fontKind == kFontAscii ? CF_OEMTEXT : CF_TEXT;
+    if (!OpenClipboard(Handle())) {
+        GlobalFree(block);
+        return;
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(format, block) != 0;
+    CloseClipboard();
+    if (!set) {
+        GlobalFree(block);
+        return;
+    }
+    Invalidate();
+    // Any cut is told: the copy holds only the first 65300 bytes.
+    if (selected > kCopyLimit) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        MessageBox(Handle(), LangStr(30007), kSection, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void TLister::ShowContextMenu(int x, int y)
+{
+    // Without the HTML links only "Copy as text" is offered, and only for a selection.
+    if (selEnd <= selStart)
+        return;
+    TPopupMenu menu(nullptr);
+    auto* copy = new TMenuItem(&menu);
+    copy->Name = "CopyAsText";
+    copy->Caption = "&Copy as text";
+    copy->OnClick = [this](TObject*) { EditCopyastextClick(); };
+    menu.Items()->Add(copy);
+    const TPoint at = ClientToScreen(TPoint{x, y});
+    menu.Popup(at.x, at.y);
+}
+
+void TLister::StepPanelCursor(bool down)
+{
+    if (Korvane == nullptr)
+        return;
+    TWinControl* panelList = Korvane->ListOf(ActivePanel);
+    const WPARAM key = down ? VK_DOWN : VK_UP;
+    PostMessage(panelList->Handle(), WM_KEYDOWN, key, 0);
+    PostMessage(panelList->Handle(), WM_KEYUP, key, 0);
+}
+
+// ---- search ----
+
+void TLister::EditFindClick(bool backwardPreset)
+{
+    if (file.searching)
+        return;
+    char text[260] = "";
+    std::strncpy(text, SharedSearch.text.c_str(), sizeof text - 1);
+    bool whole = SharedSearch.wholeWords, caseSensitive = SharedSearch.caseSensitive;
+    bool backwards = backwardPreset, hex = hexSearch_, regex = false;
+    TWinControl* ownerControl = form_ != nullptr ? static_cast<TWinControl*>(form_) : this;
+    if (!ShowViewerFindDialog(ownerControl, kSection, text, sizeof text, whole, caseSensitive, backwards, hex, regex,
+                              false) ||
+        text[0] == '\0')
+        return;
+    SharedSearch.text = text;
+    SharedSearch.wholeWords = whole;
+    SharedSearch.caseSensitive = caseSensitive;
+    SharedSearch.hex = hex;
+    hexSearch_ = hex;
+    StartNewSearch(search, backwards, top, bottom);
+    MoveToHit();
+}
+
+void TLister::EditFindnextClick(bool shift, bool ctrl, bool keyF7)
+{
+    if (file.searching)
+        return;
+    if (SharedSearch.text.empty()) {
+        MessageBeep(0);
+        EditFindClick(false);
+        return;
+    }
+    const bool once = PrepareFindNext(search, shift, ctrl, keyF7, top, bottom);
+    MoveToHit();
+    if (once)
+        search.backwards = false;
+}
+
+void TLister::MoveToHit()
+{
+    const std::int64_t oldTop = top;
+    const ViewerSearchResult result = ViewerSearch(file, search, SharedSearch, top, [](int) {
+        if (Application != nullptr)
+            Application->ProcessMessages();
+    });
+    switch (result) {
+    case ViewerSearchResult::found: {
+        const std::int64_t hit = search.searchStart;
+        std::int64_t t = oldTop;
+        if (file.mode == kModeBinary || file.mode == kModeHex)
+            t = hit / layout.lineWidth * layout.lineWidth;
+        else if (file.mode != kModeUnicode)
+            t = ByteBefore(hit) == '\r' || ByteBefore(hit) == '\n' || hit == 0 ? hit : PrevLineStart(file, layout, hit);
+        const int goBack = ListerInt("SearchGoBack", 3);
+        for (int i = 0; i < goBack && t > 0 && file.mode != kModeUnicode; ++i)
+            t = PrevLineStart(file, layout, t);
+        top = std::min(t, maxTop);
+        search.foundPos = hit;
+        Invalidate();
+        break;
+    }
+    case ViewerSearchResult::notFound:
+        top = oldTop;
+        search.foundPos = kNoHit;
+        search.searchStart = top - 1;
+        SearchMessage(30005);
+        break;
+    case ViewerSearchResult::aborted:
+        top = oldTop;
+        SearchMessage(30004);
+        break;
+    case ViewerSearchResult::badHex: MessageBeep(MB_ICONHAND); break;
+    case ViewerSearchResult::busy: break;
+    }
+}
+
+int TLister::ByteBefore(std::int64_t position)
+{
+    if (position <= 0)
+        return -1;
+    if (NeedsRead(file, position - 1, 1) && !ViewerReadBlock(file, position - 1))
+        return -1;
+    const std::int64_t at = position - 1 - file.windowPos;
+    return at >= 0 && at < file.bytesRead ? file.buffer[static_cast<size_t>(at)] : -1;
+}
+
+void TLister::SearchMessage(WORD textNumber)
+{
+    MessageBeep(0);
+    MessageBox(Handle(), SharedSearch.text.c_str(), LangStr(textNumber), MB_OK);
+    Invalidate();
+}
+
+// ---- opening ----
+
+namespace {
+
+TListerForm* FormOfWindow(HWND window)
+{
+    for (TListerForm* f : OpenForms)
+        if (f->HandleAllocated() && f->Handle() == window)
+            return f;
+    return nullptr;
+}
+
+}  // namespace
+
+HWND OpenViewer(HWND owner, const std::string& directory, const std::string& fileList, bool ignoreStartSettings)
+{
+    auto* form = new TListerForm(Application);
+    form->View->owner = owner;
+    SetViewerList(form->View->list, directory, fileList);
+    OpenForms.push_back(form);
+    form->Show();
+    form->FormResize();
+    if (!form->View->FormShow(!ignoreStartSettings)) {
+        PostMessage(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return form->Handle();
+    }
+    if (ListerInt("Maximized", 0) == 1)
+        form->SetWindowState(TWindowState::wsMaximized);
+    form->View->SetFocus();
+    return form->Handle();
+}
+
+TLister* ListerOfWindow(HWND window)
+{
+    if (window == 0)
+        return nullptr;
+    if (TListerForm* f = FormOfWindow(window))
+        return f->View;
+    for (TLister* pane : OpenPanes)
+        if (pane->HandleAllocated() && pane->Handle() == window)
+            return pane;
+    return nullptr;
+}
+
+TLister* CreateQuickView(HWND parent, const std::string& directory, const std::string& fileList)
+{
+    TForm* main = Application != nullptr ? Application->MainForm : nullptr;
+    if (main == nullptr || main->Handle() != parent)
+        return nullptr;
+    auto* pane = new TLister(main, nullptr);
+    pane->SetParent(main);
+    pane->owner = parent;
+    pane->SetBounds(0, 0, 1, 1);
+    SetViewerList(pane->list, directory, fileList);
+    pane->file.quickView = true;
+    pane->FormShow(false);
+    return pane;
+}
+
+void CloseViewerWindows()
+{
+    const std::vector<TListerForm*> forms = OpenForms;
+    OpenForms.clear();
+    for (TListerForm* form : forms) {
+        form->View->ReleaseTemporaryFiles(false);
+        delete form;
+    }
+}
+
+void InitListUnit()
+{
+    HandCursor = LoadCursor(0, IDC_HAND);
+    AddExitProc(&CloseViewerWindows);
+}
