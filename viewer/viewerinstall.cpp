@@ -36,9 +36,25 @@ HWND OpenViewerOnPath(HWND owner, const std::string& path, bool temporary)
     return OpenViewer(owner, "\t" + folder, name, false);
 }
 
+// The launcher's list text: a leading TAB for temporary copies, the first file's full path, then
+// the further names of the same folder each after a TAB. A single full path is the plain case.
+HWND OpenViewerOnList(HWND owner, const std::string& text)
+{
+    const bool temporary = !text.empty() && text[0] == '\t';
+    const std::string list = temporary ? text.substr(1) : text;
+    const size_t tab = list.find('\t');
+    if (tab == std::string::npos)
+        return OpenViewerOnPath(owner, list, temporary);
+    const std::string first = list.substr(0, tab);
+    const size_t slash = first.find_last_of('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
+    const std::string names = first.substr(slash == std::string::npos ? 0 : slash + 1) + list.substr(tab);
+    return OpenViewer(owner, temporary ? "\t" + folder : folder, names, false);
+}
+
 bool OpenViewerSeam(HWND owner, const std::string& path)
 {
-    const HWND viewer = OpenViewerOnPath(owner, path, false);
+    const HWND viewer = OpenViewerOnList(owner, path);
     if (viewer != 0)
         ViewerWindowList.push_back(viewer);
     return viewer != 0;
