@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -16,6 +17,8 @@
 #include "config/buttonbar.h"
 #include "foundation/startconfig.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/listmouse.h"
+#include "panels/dragdrop.h"
 #include "panels/mainformseams.h"
 #include "config/barfile.h"
 #include "foundation/cmdlist.h"
@@ -23,8 +26,12 @@
 #include "mainwin/realform.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shellicon.h"
+#include "platform/win16/ticks.h"
+#include "remote/ftpsession.h"
+#include "remote/recording_transport.h"
 
 namespace fs = std::filesystem;
+using realform::Stroke;
 
 namespace {
 
@@ -109,6 +116,44 @@ protected:
             QTest::keyClick(menu, Qt::Key_Escape);
     }
     std::string Cmd(int k) const { return ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Cmd, k); }
+    int Count() const { return GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, "C:\\prog\\default.bar"); }
+
+    // Drags the entry under the active panel's cursor onto a point of the bar with the left
+    // button, as a user does: a press on its row held past the drag delay, a move of a row away,
+    // then a move over the bar and the release there, which the drag's own loop takes in.
+    void DragCursorEntryToBar(QPoint at)
+    {
+        const PanelSide side = ActiveSide();
+        QWidget* list = ListWidget(side);
+        const int row = GetCursorIndex(side);
+        RECT r{};
+        PanelListItemRect(side, row, r);
+        const QPoint from = RowPoint(side, row);
+        const QPoint away = from + QPoint(0, r.bottom - r.top);
+        QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, from);
+        ListMouse.pressTime = GetTickCount() - 1000;
+        ReleaseOnBarOnceDragging(at, 0);
+        QCursor::setPos(list->mapToGlobal(away));
+        QTest::mouseMove(list, away);
+        Settle();
+        EXPECT_EQ(DragActive, 0) << "the drag ended";
+    }
+    void ReleaseOnBarOnceDragging(QPoint at, int tries)
+    {
+        QTimer::singleShot(tries == 0 ? 0 : 5, [this, at, tries] {
+            if (DragActive == 0) {
+                if (tries < 400)
+                    ReleaseOnBarOnceDragging(at, tries + 1);
+                return;
+            }
+            QWidget* bar = Bar()->Widget();
+            QCursor::setPos(bar->mapToGlobal(at));
+            QTest::mouseMove(bar, at);
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at);
+        });
+    }
+    // A point on the bar's free end, right of its last entry.
+    QPoint FreeEnd() const { return QPoint(Bar()->BarWidth() + Bar()->ButtonSize() / 2, Bar()->ButtonSize() / 2); }
     std::vector<std::string> menuCaptions;
 
     // Waits until the recorder wrote its arguments (it writes them once and ends).
@@ -484,6 +529,86 @@ TEST_F(RealButtonBar, DropsOnDeleteAndOnAChangeDirButton)
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(Read("right/a.txt"), "dropped");
     EXPECT_EQ(Read("left/a.txt"), "dropped");
+}
+
+// An archive's entry dragged onto a "cd " button is unpacked into that folder after the unpack
+// dialog; dragged onto the free end it adds no button.
+TEST_F(RealButtonBar, AnArchiveEntryDraggedOnAChangeDirButtonIsUnpackedThere)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=1\r\nbutton1=x.ico\r\ncmd1=cd C:\\out\r\n");
+    Write("pack/one.txt", "packed one");
+    Write("pack/two.txt", "packed two");
+    RunToolIn("pack", "zip -q ../left/a.zip one.txt two.txt");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(IsArchivePanel(LeftPanel));
+    CursorTo("two.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the unpack dialog, with the button's folder
+    DragCursorEntryToBar(ButtonPoint(1));
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the unpack asked";
+    EXPECT_EQ(Read("out/two.txt"), "packed two");
+    EXPECT_FALSE(Exists("out/one.txt")) << "only the dragged entry";
+
+    DragCursorEntryToBar(FreeEnd());
+    EXPECT_EQ(Count(), 1) << "an archive entry makes no button";
+}
+
+// The program's transports replaced by a recording server of a folder of the world once the
+// program has wired its own.
+class BarOverConnection : public RealButtonBar {
+protected:
+    void TearDown() override
+    {
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
+        RealButtonBar::TearDown();
+    }
+    void StartConnected(const std::string& url)
+    {
+        std::filesystem::create_directories(Host("served/pub"));
+        Start();
+        SetTransportFactory([this](TransportKind) {
+            return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>(Host("served")));
+        });
+        AnswerNextDialog({url.c_str(), Stroke(Qt::Key_Return)});
+        Press(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(UnusedAnswers(), 0u) << "the address was asked";
+        ASSERT_TRUE(PanelIsRemote(LeftPanel));
+    }
+};
+
+// A server's file dragged onto a "cd " button is downloaded into that folder; dragged onto the
+// free end it becomes a "cd " button of its address, with no password and no anonymous user.
+TEST_F(BarOverConnection, AServersFileDraggedOnTheBarIsFetchedOrBecomesAnAddressButton)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=1\r\nbutton1=x.ico\r\ncmd1=cd C:\\out\r\n");
+    Write("served/pub/far.txt", "from the server");
+    StartConnected("ftp://me:s3cret@host/pub");
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("far.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // "Download to:" the button's folder
+    DragCursorEntryToBar(ButtonPoint(1));
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("out/far.txt"), "from the server");
+
+    DragCursorEntryToBar(FreeEnd());
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(Cmd(2), "cd ftp://me@host/pub/far.txt");
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 2), "C:\\prog\\korvane,1");
+}
+
+TEST_F(BarOverConnection, AnAnonymousUserIsLeftOutOfTheAddress)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=1\r\nbutton1=x.ico\r\ncmd1=cd C:\\out\r\n");
+    std::filesystem::create_directories(Host("served/pub/docs"));
+    StartConnected("ftp://anonymous@host/pub");
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("docs");
+    DragCursorEntryToBar(FreeEnd());
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(Cmd(2), "cd ftp://host/pub/docs");
 }
 
 }  // namespace
