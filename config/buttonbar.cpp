@@ -648,6 +648,12 @@ std::string TButtonBar::ButtonHint(int k, bool removeAccelerator) const
         if (captionOf(n) || captionOf(twin))
             text = caption;
     }
+    // The custom-filter buttons show the filter they would set.
+    if (n == 113 || n == 213 || n == 313) {
+        const PanelSide side = n == 113 ? LeftPanel : n == 213 ? RightPanel : static_cast<PanelSide>(ActivePanel);
+        if (!PanelState[side].UserFilter.empty())
+            return PanelState[side].UserFilter;
+    }
     if (text.empty())
         return ReadEntryValue(barFile_.c_str(), kSection, EntryKey::Cmd, k);
     if (removeAccelerator) {

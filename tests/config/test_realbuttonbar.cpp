@@ -495,6 +495,31 @@ TEST_F(RealButtonBar, TooltipsFollowTheMouseAndTheTipsSetting)
     Tips = 3;
 }
 
+// The custom-filter buttons' tooltips show the filter of the left, the right and the active panel.
+TEST_F(RealButtonBar, CustomFilterButtonsShowTheirPanelsFilter)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=3\r\n"
+                                  "button1=x.ico\r\ncmd1=113\r\nbutton2=x.ico\r\ncmd2=213\r\nbutton3=x.ico\r\ncmd3=313\r\n");
+    std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app)
+        << "[left]\nuserspec=*.txt;*.doc\n[right]\nuserspec=*.cpp\n";
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    auto tooltipOf = [this](int k) {
+        QTest::mouseMove(Bar()->Widget(), FreeEnd());
+        QTest::mouseMove(Bar()->Widget(), ButtonPoint(k));
+        Settle();
+        Bar()->TooltipTimer();
+        return Bar()->ShownTooltip();
+    };
+    ASSERT_EQ(ActiveSide(), LeftPanel);
+    EXPECT_EQ(tooltipOf(1), "*.txt;*.doc");
+    EXPECT_EQ(tooltipOf(2), "*.cpp");
+    EXPECT_EQ(tooltipOf(3), "*.txt;*.doc");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    EXPECT_EQ(tooltipOf(3), "*.cpp") << "the active panel's";
+}
+
 // Files dropped on the bar (through the panels' drop service): on Delete the command comes with
 // the drop flag, on a "cd " button the selection is copied into its folder after the copy dialog.
 TEST_F(RealButtonBar, DropsOnDeleteAndOnAChangeDirButton)
