@@ -263,6 +263,9 @@ TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
     id_btn_bar->OnDrawItem = [this](TWinControl* c, int i, TRect r, TOwnerDrawState) { DrawEntry(c, i, r); };
     id_btn_icon->OnDrawItem = [this](TWinControl* c, int i, TRect r, TOwnerDrawState) { DrawEntry(c, i, r); };
     id_btn_bar->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { BarKeyDown(key, shift); };
+    id_btn_bar->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int x, int) { BarMouseDown(b, x); };
+    id_btn_bar->OnMouseMove = [this](TObject*, TShiftState, int x, int) { BarMouseMove(x); };
+    id_btn_bar->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { dragIndex_ = -1; };
     id_btn_add->OnClick = [this](TObject*) { AddClick(); };
     id_btn_delete->OnClick = [this](TObject*) { DeleteClick(); };
     id_btn_command->OnChange = [this](TObject*) { CommandChange(id_btn_command->ItemIndex() >= 0); };
@@ -629,6 +632,38 @@ void TBUTTONCHANGEDLG::BarKeyDown(WORD& key, TShiftState shift)
     id_btn_bar->SetItemIndex(to);
     id_btn_bar->Invalidate();
     key = 0;
+    ShowEntry();
+}
+
+// The entry of the column under x (one row of columns), limited to the entries there are.
+int TBUTTONCHANGEDLG::BarItemAt(int x)
+{
+    const int n = static_cast<int>(Model.entries.size());
+    if (n == 0)
+        return -1;
+    const TRect first = id_btn_bar->ItemRect(id_btn_bar->TopIndex());
+    const int width = first.right - first.left > 0 ? first.right - first.left : 40;
+    const int column = x < 0 ? -1 - (-x - 1) / width : x / width;
+    return std::clamp(column + id_btn_bar->TopIndex(), 0, n - 1);
+}
+
+// The left button takes the entry under it along; moving puts it where the mouse is.
+void TBUTTONCHANGEDLG::BarMouseDown(TMouseButton button, int x)
+{
+    dragIndex_ = button == TMouseButton::mbLeft ? BarItemAt(x) : -1;
+}
+
+void TBUTTONCHANGEDLG::BarMouseMove(int x)
+{
+    if (dragIndex_ < 0)
+        return;
+    const int to = BarItemAt(x);
+    if (to < 0 || to == dragIndex_)
+        return;
+    Model.MoveEntry(dragIndex_, to);
+    dragIndex_ = to;
+    id_btn_bar->SetItemIndex(to);
+    id_btn_bar->Invalidate();
     ShowEntry();
 }
 

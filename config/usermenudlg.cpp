@@ -228,6 +228,11 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(TComponent* owner, const char* section) : tTovi
     id_menupoints->OnClick = [this](TObject*) { ShowSelectedEntry(); };
     id_menupoints->OnDrawItem = [this](TWinControl* c, int i, TRect r, TOwnerDrawState) { DrawRow(c, i, r); };
     id_menupoints->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { MenuPointsKeyDown(key, shift); };
+    id_menupoints->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int y) {
+        dragRow_ = b == TMouseButton::mbLeft ? RowAt(y) : -1;
+    };
+    id_menupoints->OnMouseMove = [this](TObject*, TShiftState, int, int y) { MenuPointsMouseMove(y); };
+    id_menupoints->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { dragRow_ = -1; };
     auto text = [this](auto* control, std::string MenuEntryRecord::*member) {
         control->OnChange = [this, control, member](TObject*) {
             const int i = Selected();
@@ -434,6 +439,32 @@ void TUSERMENUCHANGE::MenuPointsKeyDown(WORD& key, TShiftState shift)
         Model.MoveMenuEntry(i, i + 1);
         FillList(i);
     }
+}
+
+// The row under y, limited to the rows there are.
+int TUSERMENUCHANGE::RowAt(int y)
+{
+    const int n = static_cast<int>(Model.entries.size());
+    if (n == 0)
+        return -1;
+    const TRect first = id_menupoints->ItemRect(id_menupoints->TopIndex());
+    const int height = first.bottom - first.top > 0 ? first.bottom - first.top : 16;
+    const int row = y < 0 ? -1 - (-y - 1) / height : y / height;
+    return std::clamp(row + id_menupoints->TopIndex(), 0, n - 1);
+}
+
+// A row taken along with the left button moves to the row under the mouse.
+void TUSERMENUCHANGE::MenuPointsMouseMove(int y)
+{
+    if (dragRow_ < 0)
+        return;
+    const int to = RowAt(y);
+    if (to < 0 || to == dragRow_)
+        return;
+    Model.MoveMenuEntry(dragRow_, to);
+    dragRow_ = to;
+    FillList(to);
+    ShowSelectedEntry();
 }
 
 void TUSERMENUCHANGE::DrawRow(TWinControl* list, int index, TRect rect)

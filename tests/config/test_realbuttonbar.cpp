@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "config/buttonbar.h"
+#include "config/buttonbardlg.h"
 #include "foundation/startconfig.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/listmouse.h"
@@ -24,6 +25,7 @@
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
 #include "mainwin/realform.h"
+#include "platform/vcl/forms.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shellicon.h"
 #include "platform/win16/ticks.h"
@@ -364,6 +366,43 @@ TEST_F(RealButtonBar, TheEditorFromTheMenuRebuildsTheBarAfterOk)
     EXPECT_EQ(Bar()->CommandNumber(2), 905);
     EXPECT_EQ(Cmd(3), "cm_UnselectAll");
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 6), "-v %N");
+}
+
+// In the editor an entry dragged with the mouse along the bar's list moves there; the others
+// close up. The drag passes over the entry between them on its way.
+TEST_F(RealButtonBar, AnEntryDraggedInTheEditorMovesThere)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Do([](QWidget*) {
+                          TBUTTONCHANGEDLG* d = nullptr;
+                          for (int i = Screen->FormCount() - 1; i >= 0 && d == nullptr; --i)
+                              d = dynamic_cast<TBUTTONCHANGEDLG*>(Screen->Forms(i));
+                          ASSERT_NE(d, nullptr);
+                          auto middle = [d](int i) {
+                              const TRect r = d->id_btn_bar->ItemRect(i);
+                              return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                          };
+                          QWidget* list = d->id_btn_bar->Widget();
+                          QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, middle(0));
+                          QTest::mouseMove(list, middle(1));
+                          QTest::mouseMove(list, middle(3));
+                          QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, middle(3));
+                          // A move after the release takes nothing along.
+                          QTest::mouseMove(list, middle(5));
+                      }),
+                      realform::Stroke::Click("OK")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    PressInFocusWindow(Qt::Key_Down);
+    PressInFocusWindow(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_NE(Bar(), nullptr);
+    std::vector<std::string> cmds;
+    for (int k = 1; k <= Count(); ++k)
+        cmds.push_back(Cmd(k));
+    EXPECT_EQ(cmds, (std::vector<std::string>{"cm_UnselectAll", "", "C:\\prog\\sub.bar", "cm_SelectAll",
+                                              "C:\\prog\\recorder", "cm_SelectAll"}));
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "its keys went along";
 }
 
 // The bar's context menu on its free end opens the same editor; Cancel changes nothing.
