@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPainter>
 #include <QPixmap>
 
@@ -15,11 +17,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <strings.h>
 
 #include "platform/host/hostfile.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/graphics.h"
 #include "platform/win16/iconres.h"
+#include "platform/win16/shell.h"
 
 namespace {
 
@@ -58,6 +62,18 @@ std::vector<BYTE> IconSource(const std::vector<BYTE>& bytes, int index)
     return kvicon::IconGroupAsIco(bytes, index);
 }
 
+QImage FitInSquare(const QImage& picture, int edge)
+{
+    if (picture.isNull())
+        return QImage();
+    QImage square(edge, edge, QImage::Format_ARGB32);
+    square.fill(Qt::transparent);
+    const QImage fitted = picture.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter p(&square);
+    p.drawImage((edge - fitted.width()) / 2, (edge - fitted.height()) / 2, fitted);
+    return square;
+}
+
 // A PNG, SVG (with Qt's SVG image plugin) or XPM file is one icon of its own picture, fitted
 // into a square of the edge.
 QImage PictureIcon(const std::vector<BYTE>& bytes, int edge)
@@ -68,14 +84,40 @@ QImage PictureIcon(const std::vector<BYTE>& bytes, int edge)
     for (const char* format : {"PNG", "SVG", "XPM"})
         if (picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()), format))
             break;
-    if (picture.isNull())
+    return FitInSquare(picture, edge);
+}
+
+// A theme icon by its name, fitted into a square of the edge; null when the theme has none.
+QImage ThemeIcon(const QString& name, int edge)
+{
+    if (name.isEmpty() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return QImage();
-    QImage square(edge, edge, QImage::Format_ARGB32);
-    square.fill(Qt::transparent);
-    const QImage fitted = picture.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter p(&square);
-    p.drawImage((edge - fitted.width()) / 2, (edge - fitted.height()) / 2, fitted);
-    return square;
+    const QIcon icon = QIcon::fromTheme(name);
+    return icon.isNull() ? QImage() : FitInSquare(icon.pixmap(edge, edge).toImage(), edge);
+}
+
+// What the desktop shows for a file without an icon of its own: the theme's program icon for the
+// Program Manager (a Windows program this system has not), the Icon of the desktop entry that
+// runs a host program, and a document's MIME type icon. bytes: the file's, when it could be read.
+QImage DesktopIcon(LPCSTR file, const std::optional<std::vector<BYTE>>& bytes, int edge)
+{
+    const std::string name = file != nullptr ? file : "";
+    const size_t cut = name.find_last_of("\\/:");
+    if (strcasecmp(name.c_str() + (cut == std::string::npos ? 0 : cut + 1), "progman.exe") == 0)
+        return ThemeIcon(QStringLiteral("application-x-executable"), edge);
+    const std::optional<std::string> host = kvhost::HostPathOf(name);
+    if (!bytes || !host || kvicon::ImageKindOf(*bytes) != kvicon::ImageKind::None)
+        return QImage();
+    if (kvwin::IsHostProgramFile(*host)) {
+        const std::string icon = kvwin::DesktopIconOfProgram(*host);
+        std::vector<BYTE> picture;
+        if (!icon.empty() && icon.front() == '/')
+            return kvhost::ReadRegularFile(icon, kMaxSourceBytes, picture) ? PictureIcon(picture, edge) : QImage();
+        return ThemeIcon(QString::fromStdString(icon), edge);
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(*host));
+    const QImage icon = ThemeIcon(type.iconName(), edge);
+    return icon.isNull() ? ThemeIcon(type.genericIconName(), edge) : icon;
 }
 
 int IconCount(const std::vector<BYTE>& bytes)
@@ -94,8 +136,12 @@ int IconCount(const std::vector<BYTE>& bytes)
 HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index)
 {
     const auto bytes = ReadWindowsFile(file);
-    if (!bytes)
-        return 0;
+    if (!bytes || IconCount(*bytes) == 0) {
+        const QImage desktop = index == 0 || index == 0xFFFFFFFFu ? DesktopIcon(file, bytes, 32) : QImage();
+        if (desktop.isNull())
+            return 0;
+        return index == 0 ? kvwin::IconFromImage(desktop) : static_cast<HICON>(1);
+    }
     if (index == 0xFFFFFFFFu)
         return static_cast<HICON>(IconCount(*bytes));
     if (index > 0x7FFFFFFFu)
@@ -108,8 +154,19 @@ HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index)
 UINT ExtractIconEx(LPCSTR file, int index, HICON* large, HICON* small, UINT count)
 {
     const auto bytes = ReadWindowsFile(file);
-    if (!bytes)
-        return 0;
+    if (!bytes || IconCount(*bytes) == 0) {
+        const bool counting = index == -1 && large == nullptr && small == nullptr;
+        if (!counting && (index != 0 || count == 0))
+            return 0;
+        const QImage desktop = DesktopIcon(file, bytes, 32);
+        if (desktop.isNull())
+            return 0;
+        if (large != nullptr)
+            large[0] = kvwin::IconFromImage(desktop);
+        if (small != nullptr)
+            small[0] = kvwin::IconFromImage(DesktopIcon(file, bytes, 16));
+        return 1;
+    }
     if (index == -1 && large == nullptr && small == nullptr)
         return static_cast<UINT>(IconCount(*bytes));
     if (const QImage picture = PictureIcon(*bytes, 32); !picture.isNull()) {

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QImageWriter>
 
@@ -212,6 +213,81 @@ TEST_F(IconResources, ExtractIconAndExtractIconExReadLibrariesIcoAndNothingElse)
     DestroyIcon(large);
     DestroyIcon(small);
     EXPECT_EQ(ExtractIconEx("c:\\icons\\x.dll", -1, nullptr, nullptr, 0), 2u);
+}
+
+// Files without icons of their own take the desktop's: the Program Manager the theme's program
+// icon, a host program the Icon of the desktop entry that runs it (a theme name or a picture
+// file), a document its MIME type's icon. A theme of the test's own gives each its colour.
+TEST_F(IconResources, FilesWithoutIconsTakeTheDesktopsIcons)
+{
+    const std::string theme = world.root + "/themes/kvtest";
+    std::filesystem::create_directories(theme + "/32x32/apps");
+    std::filesystem::create_directories(theme + "/32x32/mimetypes");
+    std::ofstream(theme + "/index.theme") << "[Icon Theme]\nName=kvtest\nDirectories=32x32/apps,32x32/mimetypes\n"
+                                             "[32x32/apps]\nSize=32\nType=Fixed\n[32x32/mimetypes]\nSize=32\nType=Fixed\n";
+    auto paint = [](const std::string& file, QRgb colour) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+    };
+    paint(theme + "/32x32/apps/application-x-executable.png", 0xFF102030);
+    paint(theme + "/32x32/apps/kvtool.png", 0xFF405060);
+    paint(theme + "/32x32/mimetypes/text-plain.png", 0xFF708090);
+    paint(dir + "/own.png", 0xFFA0B0C0);
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString name = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(world.root + "/themes")});
+    QIcon::setThemeName("kvtest");
+    // Two host programs started by desktop entries, one by its name along PATH, one by its path;
+    // a third no entry runs.
+    const std::string bin = world.home + "/tools";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(world.root + "/data/applications/sub");
+    for (const char* tool : {"kvtool", "kvpainted", "kvlonely"}) {
+        std::ofstream(bin + "/" + tool) << "#!/bin/sh\n";
+        std::filesystem::permissions(bin + "/" + tool, std::filesystem::perms::owner_all);
+    }
+    const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    std::ofstream(world.root + "/data/applications/kvtool.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Tool\nExec=env LANG=C kvtool %f\nIcon=kvtool\n";
+    std::ofstream(world.root + "/data/applications/sub/painted.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Painted\nExec=\"" << bin << "/kvpainted\"\nIcon=" << dir << "/own.png\n";
+    world.Write("icons/plain.txt", "no icon here");
+
+    struct Row {
+        const char* file;
+        QRgb centre;  // 0: no icon
+    };
+    const Row rows[] = {
+        {"c:\\windows\\progman.exe", 0xFF102030},
+        {"PROGMAN.EXE", 0xFF102030},
+        {"c:\\tools\\kvtool", 0xFF405060},
+        {"c:\\tools\\kvpainted", 0xFFA0B0C0},
+        {"c:\\tools\\kvlonely", 0},
+        {"c:\\icons\\plain.txt", 0xFF708090},
+        {"c:\\icons\\missing.txt", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const HICON icon = ExtractIcon(0, r.file, 0);
+        EXPECT_EQ(icon != 0, r.centre != 0);
+        EXPECT_EQ(ExtractIcon(0, r.file, 0xFFFFFFFFu), r.centre != 0 ? 1 : 0);
+        EXPECT_EQ(ExtractIcon(0, r.file, 1), 0) << "one icon only";
+        HICON large = 0, small = 0;
+        EXPECT_EQ(ExtractIconEx(r.file, 0, &large, &small, 1), r.centre != 0 ? 1u : 0u);
+        if (icon != 0) {
+            EXPECT_EQ(Centre(icon), r.centre);
+            EXPECT_EQ(kvwin::IconImage(small)->width(), 16);
+            EXPECT_EQ(Centre(small), r.centre);
+        }
+        for (HICON h : {icon, large, small})
+            if (h != 0)
+                DestroyIcon(h);
+    }
+    setenv("PATH", path.c_str(), 1);
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(name);
 }
 
 TEST_F(IconResources, DamagedFilesGiveNoIcon)
