@@ -96,14 +96,22 @@ QImage ThemeIcon(const QString& name, int edge)
     return icon.isNull() ? QImage() : FitInSquare(icon.pixmap(edge, edge).toImage(), edge);
 }
 
+// The Program Manager's icons 0 and 1 stand for a program without icons of its own.
+constexpr int kProgramManagerIcons = 2;
+
+bool IsProgramManager(const std::string& name)
+{
+    const size_t cut = name.find_last_of("\\/:");
+    return strcasecmp(name.c_str() + (cut == std::string::npos ? 0 : cut + 1), "progman.exe") == 0;
+}
+
 // What the desktop shows for a file without an icon of its own: the theme's program icon for the
 // Program Manager (a Windows program this system has not), the Icon of the desktop entry that
 // runs a host program, and a document's MIME type icon. bytes: the file's, when it could be read.
 QImage DesktopIcon(LPCSTR file, const std::optional<std::vector<BYTE>>& bytes, int edge)
 {
     const std::string name = file != nullptr ? file : "";
-    const size_t cut = name.find_last_of("\\/:");
-    if (strcasecmp(name.c_str() + (cut == std::string::npos ? 0 : cut + 1), "progman.exe") == 0)
+    if (IsProgramManager(name))
         return ThemeIcon(QStringLiteral("application-x-executable"), edge);
     const std::optional<std::string> host = kvhost::HostPathOf(name);
     if (!bytes || !host || kvicon::ImageKindOf(*bytes) != kvicon::ImageKind::None)
@@ -137,10 +145,12 @@ HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index)
 {
     const auto bytes = ReadWindowsFile(file);
     if (!bytes || IconCount(*bytes) == 0) {
-        const QImage desktop = index == 0 || index == 0xFFFFFFFFu ? DesktopIcon(file, bytes, 32) : QImage();
+        const bool manager = file != nullptr && IsProgramManager(file);
+        const UINT icons = manager ? kProgramManagerIcons : 1;
+        const QImage desktop = index < icons || index == 0xFFFFFFFFu ? DesktopIcon(file, bytes, 32) : QImage();
         if (desktop.isNull())
             return 0;
-        return index == 0 ? kvwin::IconFromImage(desktop) : static_cast<HICON>(1);
+        return index < icons ? kvwin::IconFromImage(desktop) : static_cast<HICON>(icons);
     }
     if (index == 0xFFFFFFFFu)
         return static_cast<HICON>(IconCount(*bytes));
@@ -155,12 +165,15 @@ UINT ExtractIconEx(LPCSTR file, int index, HICON* large, HICON* small, UINT coun
 {
     const auto bytes = ReadWindowsFile(file);
     if (!bytes || IconCount(*bytes) == 0) {
+        const int icons = file != nullptr && IsProgramManager(file) ? kProgramManagerIcons : 1;
         const bool counting = index == -1 && large == nullptr && small == nullptr;
-        if (!counting && (index != 0 || count == 0))
+        if (!counting && (index < 0 || index >= icons || count == 0))
             return 0;
         const QImage desktop = DesktopIcon(file, bytes, 32);
         if (desktop.isNull())
             return 0;
+        if (counting)
+            return static_cast<UINT>(icons);
         if (large != nullptr)
             large[0] = kvwin::IconFromImage(desktop);
         if (small != nullptr)

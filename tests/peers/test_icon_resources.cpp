@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -255,27 +256,32 @@ TEST_F(IconResources, FilesWithoutIconsTakeTheDesktopsIcons)
         << "[Desktop Entry]\nType=Application\nName=Painted\nExec=\"" << bin << "/kvpainted\"\nIcon=" << dir << "/own.png\n";
     world.Write("icons/plain.txt", "no icon here");
 
+    // The Program Manager has icons 0 and 1 (the editors give a program without icons its
+    // icon 1); the others have one.
     struct Row {
         const char* file;
+        int index;
         QRgb centre;  // 0: no icon
+        int count;
     };
     const Row rows[] = {
-        {"c:\\windows\\progman.exe", 0xFF102030},
-        {"PROGMAN.EXE", 0xFF102030},
-        {"c:\\tools\\kvtool", 0xFF405060},
-        {"c:\\tools\\kvpainted", 0xFFA0B0C0},
-        {"c:\\tools\\kvlonely", 0},
-        {"c:\\icons\\plain.txt", 0xFF708090},
-        {"c:\\icons\\missing.txt", 0},
+        {"c:\\windows\\progman.exe", 1, 0xFF102030, 2},
+        {"PROGMAN.EXE", 0, 0xFF102030, 2},
+        {"c:\\tools\\kvtool", 0, 0xFF405060, 1},
+        {"c:\\tools\\kvpainted", 0, 0xFFA0B0C0, 1},
+        {"c:\\tools\\kvlonely", 0, 0, 0},
+        {"c:\\icons\\plain.txt", 0, 0xFF708090, 1},
+        {"c:\\icons\\missing.txt", 0, 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file);
-        const HICON icon = ExtractIcon(0, r.file, 0);
+        const HICON icon = ExtractIcon(0, r.file, static_cast<UINT>(r.index));
         EXPECT_EQ(icon != 0, r.centre != 0);
-        EXPECT_EQ(ExtractIcon(0, r.file, 0xFFFFFFFFu), r.centre != 0 ? 1 : 0);
-        EXPECT_EQ(ExtractIcon(0, r.file, 1), 0) << "one icon only";
+        EXPECT_EQ(ExtractIcon(0, r.file, 0xFFFFFFFFu), r.count);
+        EXPECT_EQ(ExtractIconEx(r.file, -1, nullptr, nullptr, 0), static_cast<UINT>(r.count));
+        EXPECT_EQ(ExtractIcon(0, r.file, static_cast<UINT>(std::max(r.count, 1))), 0) << "no icon past the last";
         HICON large = 0, small = 0;
-        EXPECT_EQ(ExtractIconEx(r.file, 0, &large, &small, 1), r.centre != 0 ? 1u : 0u);
+        EXPECT_EQ(ExtractIconEx(r.file, r.index, &large, &small, 1), r.centre != 0 ? 1u : 0u);
         if (icon != 0) {
             EXPECT_EQ(Centre(icon), r.centre);
             EXPECT_EQ(kvwin::IconImage(small)->width(), 16);
