@@ -13,6 +13,7 @@
 #include <QPixmap>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "platform/vcl/graphics.h"
 #include "platform/win16/iconres.h"
 #include "platform/win16/shell.h"
+#include "platform/win16/sysinfo.h"
 
 namespace {
 
@@ -96,26 +98,49 @@ QImage ThemeIcon(const QString& name, int edge)
     return icon.isNull() ? QImage() : FitInSquare(icon.pixmap(edge, edge).toImage(), edge);
 }
 
-// The Program Manager's icons 0 and 1 stand for a program without icons of its own.
-constexpr int kProgramManagerIcons = 2;
-
 bool IsProgramManager(const std::string& name)
 {
     const size_t cut = name.find_last_of("\\/:");
     return strcasecmp(name.c_str() + (cut == std::string::npos ? 0 : cut + 1), "progman.exe") == 0;
 }
 
+// Whether a Windows name is this program's own file.
+bool IsOwnProgram(const std::string& name)
+{
+    const std::optional<std::string> host = kvhost::HostPathOf(name);
+    std::error_code error;
+    return host && std::filesystem::equivalent(*host, kvwin::ModuleHostPath(), error) && !error;
+}
+
+// How many icons the desktop lends a file without icons of its own: the Program Manager's 0 and 1
+// stand for a program without icons; the program's own file has its icon, a folder's (1) and a
+// file's (2); any other file one.
+UINT DesktopIconCount(const std::string& name)
+{
+    return IsProgramManager(name) ? 2 : IsOwnProgram(name) ? 3 : 1;
+}
+
 // What the desktop shows for a file without an icon of its own: the theme's program icon for the
-// Program Manager (a Windows program this system has not), the Icon of the desktop entry that
-// runs a host program, and a document's MIME type icon. bytes: the file's, when it could be read.
-QImage DesktopIcon(LPCSTR file, const std::optional<std::vector<BYTE>>& bytes, int edge)
+// Program Manager (a Windows program this system has not), the theme's folder and file icons for
+// the program's own file, the Icon of the desktop entry that runs a host program, and a
+// document's MIME type icon. bytes: the file's, when it could be read.
+QImage DesktopIcon(LPCSTR file, const std::optional<std::vector<BYTE>>& bytes, UINT index, int edge)
 {
     const std::string name = file != nullptr ? file : "";
+    if (index >= DesktopIconCount(name))
+        return QImage();
     if (IsProgramManager(name))
         return ThemeIcon(QStringLiteral("application-x-executable"), edge);
     const std::optional<std::string> host = kvhost::HostPathOf(name);
     if (!bytes || !host || kvicon::ImageKindOf(*bytes) != kvicon::ImageKind::None)
         return QImage();
+    if (IsOwnProgram(name)) {
+        if (index == 0 && !QGuiApplication::windowIcon().isNull())
+            return FitInSquare(QGuiApplication::windowIcon().pixmap(edge, edge).toImage(), edge);
+        return ThemeIcon(index == 1 ? QStringLiteral("folder") : index == 2 ? QStringLiteral("text-x-generic")
+                                                                            : QStringLiteral("application-x-executable"),
+                         edge);
+    }
     if (kvwin::IsHostProgramFile(*host)) {
         const std::string icon = kvwin::DesktopIconOfProgram(*host);
         std::vector<BYTE> picture;
@@ -145,12 +170,11 @@ HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index)
 {
     const auto bytes = ReadWindowsFile(file);
     if (!bytes || IconCount(*bytes) == 0) {
-        const bool manager = file != nullptr && IsProgramManager(file);
-        const UINT icons = manager ? kProgramManagerIcons : 1;
-        const QImage desktop = index < icons || index == 0xFFFFFFFFu ? DesktopIcon(file, bytes, 32) : QImage();
+        const UINT icons = file != nullptr ? DesktopIconCount(file) : 0;
+        const QImage desktop = DesktopIcon(file, bytes, index == 0xFFFFFFFFu ? 0 : index, 32);
         if (desktop.isNull())
             return 0;
-        return index < icons ? kvwin::IconFromImage(desktop) : static_cast<HICON>(icons);
+        return index == 0xFFFFFFFFu ? static_cast<HICON>(icons) : kvwin::IconFromImage(desktop);
     }
     if (index == 0xFFFFFFFFu)
         return static_cast<HICON>(IconCount(*bytes));
@@ -165,19 +189,20 @@ UINT ExtractIconEx(LPCSTR file, int index, HICON* large, HICON* small, UINT coun
 {
     const auto bytes = ReadWindowsFile(file);
     if (!bytes || IconCount(*bytes) == 0) {
-        const int icons = file != nullptr && IsProgramManager(file) ? kProgramManagerIcons : 1;
+        const UINT icons = file != nullptr ? DesktopIconCount(file) : 0;
         const bool counting = index == -1 && large == nullptr && small == nullptr;
-        if (!counting && (index < 0 || index >= icons || count == 0))
+        if (!counting && (index < 0 || count == 0))
             return 0;
-        const QImage desktop = DesktopIcon(file, bytes, 32);
+        const UINT at = counting ? 0 : static_cast<UINT>(index);
+        const QImage desktop = DesktopIcon(file, bytes, at, 32);
         if (desktop.isNull())
             return 0;
         if (counting)
-            return static_cast<UINT>(icons);
+            return icons;
         if (large != nullptr)
             large[0] = kvwin::IconFromImage(desktop);
         if (small != nullptr)
-            small[0] = kvwin::IconFromImage(DesktopIcon(file, bytes, 16));
+            small[0] = kvwin::IconFromImage(DesktopIcon(file, bytes, at, 16));
         return 1;
     }
     if (index == -1 && large == nullptr && small == nullptr)

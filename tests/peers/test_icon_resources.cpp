@@ -19,6 +19,7 @@
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/iconres.h"
 #include "platform/win16/shellicon.h"
+#include "platform/win16/sysinfo.h"
 
 namespace {
 
@@ -234,6 +235,8 @@ TEST_F(IconResources, FilesWithoutIconsTakeTheDesktopsIcons)
     paint(theme + "/32x32/apps/application-x-executable.png", 0xFF102030);
     paint(theme + "/32x32/apps/kvtool.png", 0xFF405060);
     paint(theme + "/32x32/mimetypes/text-plain.png", 0xFF708090);
+    paint(theme + "/32x32/apps/folder.png", 0xFFB0C0D0);
+    paint(theme + "/32x32/apps/text-x-generic.png", 0xFFC0D0E0);
     paint(dir + "/own.png", 0xFFA0B0C0);
     const QStringList paths = QIcon::themeSearchPaths();
     const QString name = QIcon::themeName();
@@ -255,9 +258,12 @@ TEST_F(IconResources, FilesWithoutIconsTakeTheDesktopsIcons)
     std::ofstream(world.root + "/data/applications/sub/painted.desktop")
         << "[Desktop Entry]\nType=Application\nName=Painted\nExec=\"" << bin << "/kvpainted\"\nIcon=" << dir << "/own.png\n";
     world.Write("icons/plain.txt", "no icon here");
+    std::ofstream(bin + "/korvane") << "#!/bin/sh\n";
+    std::filesystem::permissions(bin + "/korvane", std::filesystem::perms::owner_all);
+    kvwin::SetModuleHostPathForTest(bin + "/korvane");
 
     // The Program Manager has icons 0 and 1 (the editors give a program without icons its
-    // icon 1); the others have one.
+    // icon 1); the program's own file has a folder's (1) and a file's (2); the others have one.
     struct Row {
         const char* file;
         int index;
@@ -267,6 +273,8 @@ TEST_F(IconResources, FilesWithoutIconsTakeTheDesktopsIcons)
     const Row rows[] = {
         {"c:\\windows\\progman.exe", 1, 0xFF102030, 2},
         {"PROGMAN.EXE", 0, 0xFF102030, 2},
+        {"c:\\tools\\korvane", 1, 0xFFB0C0D0, 3},
+        {"c:\\tools\\korvane", 2, 0xFFC0D0E0, 3},
         {"c:\\tools\\kvtool", 0, 0xFF405060, 1},
         {"c:\\tools\\kvpainted", 0, 0xFFA0B0C0, 1},
         {"c:\\tools\\kvlonely", 0, 0, 0},
@@ -292,6 +300,7 @@ TEST_F(IconResources, FilesWithoutIconsTakeTheDesktopsIcons)
                 DestroyIcon(h);
     }
     setenv("PATH", path.c_str(), 1);
+    kvwin::SetModuleHostPathForTest("");
     QIcon::setThemeSearchPaths(paths);
     QIcon::setThemeName(name);
 }
