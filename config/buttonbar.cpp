@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/arcfront.h"
 #include "config/barfile.h"
 #include "config/onebuttondlg.h"
 #include "foundation/cmdlist.h"
@@ -25,7 +26,6 @@
 #include "foundation/startconfig.h"
 #include "foundation/usercmd.h"
 #include "mainwin/mainwin.h"
-#include "archive/arcfront.h"
 #include "panels/copymove.h"
 #include "panels/mainformseams.h"
 #include "platform/vcl/graphics.h"
