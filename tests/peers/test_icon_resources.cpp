@@ -119,8 +119,21 @@ protected:
         EnsureVclApplication();
         dir = world.home + "/icons";
         std::filesystem::create_directories(dir);
+        // The desktop's icon theme is the test's own (with no icons unless a test paints some),
+        // so that files without icons of their own get the same answer on every desktop.
+        themePaths = QIcon::themeSearchPaths();
+        themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({QString::fromStdString(world.root + "/themes")});
+        QIcon::setThemeName("kvtest");
     }
-    void TearDown() override { EXPECT_EQ(kvwin::LiveIconCount(), 0u) << "every icon destroyed"; }
+    void TearDown() override
+    {
+        EXPECT_EQ(kvwin::LiveIconCount(), 0u) << "every icon destroyed";
+        QIcon::setThemeSearchPaths(themePaths);
+        QIcon::setThemeName(themeName);
+    }
+    QStringList themePaths;
+    QString themeName;
     // A PE library with the .ico files as icon groups 1 and 7.
     bool BuildDll(const std::vector<BYTE>& large, const std::vector<BYTE>& small)
     {
@@ -238,10 +251,6 @@ TEST_F(IconResources, FilesWithoutIconsTakeTheDesktopsIcons)
     paint(theme + "/32x32/apps/folder.png", 0xFFB0C0D0);
     paint(theme + "/32x32/apps/text-x-generic.png", 0xFFC0D0E0);
     paint(dir + "/own.png", 0xFFA0B0C0);
-    const QStringList paths = QIcon::themeSearchPaths();
-    const QString name = QIcon::themeName();
-    QIcon::setThemeSearchPaths({QString::fromStdString(world.root + "/themes")});
-    QIcon::setThemeName("kvtest");
     // Two host programs started by desktop entries, one by its name along PATH, one by its path;
     // a third no entry runs.
     const std::string bin = world.home + "/tools";
@@ -301,8 +310,6 @@ TEST_F(IconResources, FilesWithoutIconsTakeTheDesktopsIcons)
     }
     setenv("PATH", path.c_str(), 1);
     kvwin::SetModuleHostPathForTest("");
-    QIcon::setThemeSearchPaths(paths);
-    QIcon::setThemeName(name);
 }
 
 TEST_F(IconResources, DamagedFilesGiveNoIcon)
