@@ -405,6 +405,42 @@ TEST_F(RealButtonBar, AnEntryDraggedInTheEditorMovesThere)
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "its keys went along";
 }
 
+// An entry dragged past the list's right edge and held there travels on, the list scrolling
+// with it, until it is the last.
+TEST_F(RealButtonBar, AnEntryHeldPastTheEditorsEdgeTravelsToTheEnd)
+{
+    std::string bar = "[Buttonbar]\r\nButtoncount=20\r\n";
+    for (int k = 1; k <= 20; ++k)
+        bar += "button" + std::to_string(k) + "=x.ico\r\ncmd" + std::to_string(k) + "=c" + std::to_string(k) + "\r\n";
+    WriteHost("prog/default.bar", bar);
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Do([](QWidget*) {
+                          TBUTTONCHANGEDLG* d = nullptr;
+                          for (int i = Screen->FormCount() - 1; i >= 0 && d == nullptr; --i)
+                              d = dynamic_cast<TBUTTONCHANGEDLG*>(Screen->Forms(i));
+                          ASSERT_NE(d, nullptr);
+                          QWidget* list = d->id_btn_bar->Widget();
+                          const TRect r = d->id_btn_bar->ItemRect(0);
+                          const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                          const QPoint beyond(list->width() + 10, from.y());
+                          QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, from);
+                          QCursor::setPos(list->mapToGlobal(beyond));
+                          QTest::mouseMove(list, beyond);
+                          EXPECT_TRUE(QTest::qWaitFor([d] { return d->Model.entries.back().cmd == "c1"; }, 10000));
+                          EXPECT_GT(d->id_btn_bar->TopIndex(), 0) << "the list scrolled";
+                          QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, beyond);
+                      }),
+                      realform::Stroke::Click("OK")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    PressInFocusWindow(Qt::Key_Down);
+    PressInFocusWindow(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Cmd(20), "c1");
+    EXPECT_EQ(Cmd(1), "c2");
+    EXPECT_EQ(Cmd(19), "c20");
+}
+
 // The bar's context menu on its free end opens the same editor; Cancel changes nothing.
 TEST_F(RealButtonBar, ChangeOnTheFreeEndOpensTheEditor)
 {
