@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/arcfront.h"
 #include "config/barfile.h"
 #include "config/onebuttondlg.h"
 #include "foundation/cmdlist.h"
@@ -26,6 +27,7 @@
 #include "foundation/usercmd.h"
 #include "mainwin/mainwin.h"
 #include "panels/copymove.h"
+#include "panels/mainformseams.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"
 #include "platform/win16/clipboard.h"
@@ -49,6 +51,19 @@ QColor SystemQColor(int index)
 {
     const DWORD c = GetSysColor(index);
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+// The address of a connection panel's folder for a "cd " button: the connection's URL (never its
+// password), without an anonymous user, which any server takes without being named.
+std::string ConnectionLocation(PanelSide side)
+{
+    std::string url = DropEngines().BuildFtpUrl(side);
+    const size_t scheme = url.find("://");
+    const size_t at = url.find('@');
+    if (scheme != std::string::npos && at != std::string::npos && at == scheme + 3 + 9 &&
+        StrLCompNoCase(url.c_str() + scheme + 3, "anonymous", 9) == 0)
+        url.erase(scheme + 3, 10);
+    return url;
 }
 
 QColor Face() { return SystemQColor(kColorBtnFace); }
@@ -582,10 +597,15 @@ bool TButtonBar::RunButtonAt(int x, int y, bool dropMode)
         if (folder.empty() || folder.back() != '\\')
             folder += '\\';
         const PanelSide side = static_cast<PanelSide>(ActivePanel);
-        // FIXME: a connection panel downloads its selection into the folder, and an archive panel
-        // unpacks it there, once those engines take a target from here; until then they do nothing.
-        if (PanelIsRemote(side) || IsArchivePanel(side))
+        if (PanelIsRemote(side)) {
+            if (DropEngines().DownloadCommand)
+                DropEngines().DownloadCommand(folder);
             return true;
+        }
+        if (IsArchivePanel(side)) {
+            UnpackSelectedCommand(folder, owner_.Handle());
+            return true;
+        }
         // Alt or the right mouse button moves, as a drop on a panel does.
         const int kind = (GetKeyState(VK_MENU) & 0x8000) != 0 || (GetKeyState(VK_RBUTTON) & 0x8000) != 0 ? 3 : 1;
         CopyMoveCommand(kind, folder, owner_.Handle(), PanelState[side].FileList.get(), PanelState[side].ViewMode,
@@ -627,6 +647,12 @@ std::string TButtonBar::ButtonHint(int k, bool removeAccelerator) const
             twin = n - 200;
         if (captionOf(n) || captionOf(twin))
             text = caption;
+    }
+    // The custom-filter buttons show the filter they would set.
+    if (n == 113 || n == 213 || n == 313) {
+        const PanelSide side = n == 113 ? LeftPanel : n == 213 ? RightPanel : static_cast<PanelSide>(ActivePanel);
+        if (!PanelState[side].UserFilter.empty())
+            return PanelState[side].UserFilter;
     }
     if (text.empty())
         return ReadEntryValue(barFile_.c_str(), kSection, EntryKey::Cmd, k);
@@ -1004,9 +1030,8 @@ void TButtonBar::AddButtonFromPanel(int x, int y)
 {
     const PanelSide side = static_cast<PanelSide>(ActivePanel);
     int left = 0, index = 0;
-    // FIXME: a connection panel gives "cd " and the connection's URL once the remote connections
-    // exist; until then it adds nothing.
-    if (IsArchivePanel(side) || PanelIsRemote(side) || !InsertPosition(x, y, left, index)) {
+    const bool remote = PanelIsRemote(side);
+    if (IsArchivePanel(side) || (remote && !DropEngines().BuildFtpUrl) || !InsertPosition(x, y, left, index)) {
         ClearHighlight();
         return;
     }
@@ -1026,13 +1051,15 @@ void TButtonBar::AddButtonFromPanel(int x, int y)
         ClearHighlight();
         return;
     }
-    const bool folder = (item->Attr & 0x10) != 0;
-    std::string location = PanelState[side].Path;
-    if (!location.empty() && location.back() != '\\')
-        location += '\\';
+    // Any entry of a connection is a place to go to: "cd " and its address.
+    const bool folder = remote || (item->Attr & 0x10) != 0;
+    std::string location = remote ? ConnectionLocation(side) : PanelState[side].Path;
+    const char separator = remote ? '/' : '\\';
+    if (!location.empty() && location.back() != separator)
+        location += separator;
     if (item->Name != "..")
         location += item->Name;
-    else if (location.size() > 3)
+    else if (!remote && location.size() > 3)
         location.pop_back();
     CommandEntry e;
     char program[MAX_PATH];

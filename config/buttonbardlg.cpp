@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "foundation/translate.h"
 #include "foundation/usercmd.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/vclmsgs.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"
@@ -244,6 +247,9 @@ TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
     id_btn_bar->OnDrawItem = [this](TWinControl* c, int i, TRect r, TOwnerDrawState) { DrawEntry(c, i, r); };
     id_btn_icon->OnDrawItem = [this](TWinControl* c, int i, TRect r, TOwnerDrawState) { DrawEntry(c, i, r); };
     id_btn_bar->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { BarKeyDown(key, shift); };
+    id_btn_bar->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int x, int) { BarMouseDown(b, x); };
+    id_btn_bar->OnMouseMove = [this](TObject*, TShiftState, int x, int) { BarMouseMove(x); };
+    id_btn_bar->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { dragIndex_ = -1; };
     id_btn_add->OnClick = [this](TObject*) { AddClick(); };
     id_btn_delete->OnClick = [this](TObject*) { DeleteClick(); };
     id_btn_command->OnChange = [this](TObject*) { CommandChange(id_btn_command->ItemIndex() >= 0); };
@@ -611,6 +617,70 @@ void TBUTTONCHANGEDLG::BarKeyDown(WORD& key, TShiftState shift)
     id_btn_bar->Invalidate();
     key = 0;
     ShowEntry();
+}
+
+// How often a drag resting past the list's edge moves on, in milliseconds.
+constexpr int kDragRepeatMs = 40;
+
+// The entry of the column under x (one row of columns), limited to the entries there are.
+int TBUTTONCHANGEDLG::BarItemAt(int x)
+{
+    const int n = static_cast<int>(Model.entries.size());
+    if (n == 0)
+        return -1;
+    const TRect first = id_btn_bar->ItemRect(id_btn_bar->TopIndex());
+    const int width = first.right - first.left > 0 ? first.right - first.left : 40;
+    const int column = x < 0 ? -1 - (-x - 1) / width : x / width;
+    return std::clamp(column + id_btn_bar->TopIndex(), 0, n - 1);
+}
+
+// The left button takes the entry under it along; moving puts it where the mouse is.
+void TBUTTONCHANGEDLG::BarMouseDown(TMouseButton button, int x)
+{
+    dragIndex_ = button == TMouseButton::mbLeft ? BarItemAt(x) : -1;
+}
+
+void TBUTTONCHANGEDLG::BarMouseMove(int x)
+{
+    if (dragIndex_ < 0)
+        return;
+    const int n = static_cast<int>(Model.entries.size());
+    const int top = id_btn_bar->TopIndex();
+    const TRect first = id_btn_bar->ItemRect(top);
+    const int visible = std::max(1, id_btn_bar->ClientWidth() / std::max(1, first.right - first.left));
+    // Past the right edge the entry goes one beyond the last column shown, past the left edge one
+    // before the first, and the list scrolls with it.
+    const bool past = x < 0 || x >= id_btn_bar->ClientWidth();
+    int to = BarItemAt(x);
+    if (x >= id_btn_bar->ClientWidth()) {
+        to = std::min(n - 1, top + visible);
+        id_btn_bar->SetTopIndex(std::max(0, to - visible + 1));
+    } else if (x < 0) {
+        to = std::max(0, top - 1);
+        id_btn_bar->SetTopIndex(to);
+    }
+    if (to >= 0 && to != dragIndex_) {
+        Model.MoveEntry(dragIndex_, to);
+        dragIndex_ = to;
+        id_btn_bar->SetItemIndex(to);
+        id_btn_bar->Invalidate();
+        ShowEntry();
+    }
+    if (past && !dragRepeat_ && kvwin::KeyHeld(VK_LBUTTON)) {
+        dragRepeat_ = true;
+        QTimer::singleShot(kDragRepeatMs, id_btn_bar->Widget(), [this] { RepeatBarDrag(); });
+    }
+}
+
+// The mouse resting past the list's edge with the button held keeps moving the entry along.
+void TBUTTONCHANGEDLG::RepeatBarDrag()
+{
+    dragRepeat_ = false;
+    if (dragIndex_ < 0 || !kvwin::KeyHeld(VK_LBUTTON))
+        return;
+    POINT screen{};
+    GetCursorPos(&screen);
+    BarMouseMove(id_btn_bar->ScreenToClient(TPoint{screen.x, screen.y}).x);
 }
 
 void TBUTTONCHANGEDLG::OkClick()

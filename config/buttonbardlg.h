@@ -108,12 +108,18 @@ private:
     void OkClick();
     void DrawEntry(TWinControl* list, int index, TRect rect);
     void BarKeyDown(WORD& key, TShiftState shift);
+    void BarMouseDown(TMouseButton button, int x);
+    void BarMouseMove(int x);
+    void RepeatBarDrag();
+    int BarItemAt(int x);
     std::vector<std::string> CommandItems() const;
 
     std::string listedIconFile_;
     std::uint32_t storedCheck_ = 0;
     bool otherFileOpened_ = false;
     bool showing_ = false;   // fields filled by the program, not typed
+    int dragIndex_ = -1;     // the entry the left button took along, -1 when none
+    bool dragRepeat_ = false;   // a drag past the list's edge goes on scrolling
 };
 
 // Runs the editor on a bar file; true on OK. barFile is the file to edit and gets the one last

@@ -1,6 +1,8 @@
 #include "config/usermenudlg.h"
 
 #include <QPainter>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -16,6 +18,7 @@
 #include "foundation/translate.h"
 #include "foundation/usercmd.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -218,6 +221,11 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(TComponent* owner, const char* section) : tTovi
     id_menupoints->OnClick = [this](TObject*) { ShowSelectedEntry(); };
     id_menupoints->OnDrawItem = [this](TWinControl* c, int i, TRect r, TOwnerDrawState) { DrawRow(c, i, r); };
     id_menupoints->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { MenuPointsKeyDown(key, shift); };
+    id_menupoints->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int y) {
+        dragRow_ = b == TMouseButton::mbLeft ? RowAt(y) : -1;
+    };
+    id_menupoints->OnMouseMove = [this](TObject*, TShiftState, int, int y) { MenuPointsMouseMove(y); };
+    id_menupoints->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { dragRow_ = -1; };
     auto text = [this](auto* control, std::string MenuEntryRecord::*member) {
         control->OnChange = [this, control, member](TObject*) {
             const int i = Selected();
@@ -424,6 +432,66 @@ void TUSERMENUCHANGE::MenuPointsKeyDown(WORD& key, TShiftState shift)
         Model.MoveMenuEntry(i, i + 1);
         FillList(i);
     }
+}
+
+// The row under y, limited to the rows there are.
+int TUSERMENUCHANGE::RowAt(int y)
+{
+    const int n = static_cast<int>(Model.entries.size());
+    if (n == 0)
+        return -1;
+    const TRect first = id_menupoints->ItemRect(id_menupoints->TopIndex());
+    const int height = first.bottom - first.top > 0 ? first.bottom - first.top : 16;
+    const int row = y < 0 ? -1 - (-y - 1) / height : y / height;
+    return std::clamp(row + id_menupoints->TopIndex(), 0, n - 1);
+}
+
+// How often a drag resting past the list's edge moves on, in milliseconds.
+constexpr int kDragRepeatMs = 40;
+
+// A row taken along with the left button moves to the row under the mouse; below the list it goes
+// one beyond the last row shown, above it one before the first, and the list scrolls with it.
+void TUSERMENUCHANGE::MenuPointsMouseMove(int y)
+{
+    if (dragRow_ < 0)
+        return;
+    const int n = static_cast<int>(Model.entries.size());
+    const int top = id_menupoints->TopIndex();
+    const TRect first = id_menupoints->ItemRect(top);
+    const int visible = std::max(1, id_menupoints->ClientHeight() / std::max(1, first.bottom - first.top));
+    const bool below = y >= id_menupoints->ClientHeight(), above = y < 0;
+    int to = RowAt(y), newTop = top;
+    if (below) {
+        to = std::min(n - 1, top + visible);
+        newTop = std::max(0, to - visible + 1);
+    } else if (above) {
+        to = std::max(0, top - 1);
+        newTop = std::max(0, to - 1);
+    }
+    if (to >= 0 && to != dragRow_) {
+        Model.MoveMenuEntry(dragRow_, to);
+        dragRow_ = to;
+        FillList(to);
+        ShowSelectedEntry();
+    }
+    if (below || above) {
+        id_menupoints->SetTopIndex(newTop);
+        if (!dragRepeat_ && kvwin::KeyHeld(VK_LBUTTON)) {
+            dragRepeat_ = true;
+            QTimer::singleShot(kDragRepeatMs, id_menupoints->Widget(), [this] { RepeatMenuDrag(); });
+        }
+    }
+}
+
+// The mouse resting past the list's edge with the button held keeps moving the row along.
+void TUSERMENUCHANGE::RepeatMenuDrag()
+{
+    dragRepeat_ = false;
+    if (dragRow_ < 0 || !kvwin::KeyHeld(VK_LBUTTON))
+        return;
+    POINT screen{};
+    GetCursorPos(&screen);
+    MenuPointsMouseMove(id_menupoints->ScreenToClient(TPoint{screen.x, screen.y}).y);
 }
 
 void TUSERMENUCHANGE::DrawRow(TWinControl* list, int index, TRect rect)

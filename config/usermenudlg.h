@@ -87,10 +87,15 @@ private:
     void DeleteMenuClick();
     void ChangeTitleClick();
     void MenuPointsKeyDown(WORD& key, TShiftState shift);
+    void MenuPointsMouseMove(int y);
+    void RepeatMenuDrag();
+    int RowAt(int y);
     void DrawRow(TWinControl* list, int index, TRect rect);
     void FillList(int select);
     int Selected();
     bool showing_ = false;
+    int dragRow_ = -1;   // the row the left button took along, -1 when none
+    bool dragRepeat_ = false;   // a drag past the list's edge goes on scrolling
 };
 
 // The editors of the Start menu ([user]) and the hotlist ([DirMenu]); true on OK.

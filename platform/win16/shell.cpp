@@ -1123,3 +1123,34 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
     }
     return kStartedInstance;
 }
+
+std::string kvwin::DesktopIconOfProgram(const std::string& hostProgram)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path wanted = fs::weakly_canonical(hostProgram, ec);
+    if (ec || !IsProgramFile(hostProgram))
+        return std::string();
+    for (const std::string& dir : DataDirs()) {
+        // Links to folders are not followed: a loop of them cannot hold the search.
+        for (fs::recursive_directory_iterator it(dir + "/applications", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string path = it->path().string();
+            if (path.size() < 8 || path.compare(path.size() - 8, 8, ".desktop") != 0 || !IsRegularFile(path))
+                continue;
+            const DesktopEntry entry = ReadDesktopEntry(path, std::string());
+            if (!entry.usable || entry.fields.icon.empty())
+                continue;
+            const std::vector<std::string> args = SplitExec(entry.exec);
+            CommandKind kind = CommandKind::Program;
+            const size_t at = ProgramOf(args, kind);
+            if (at >= args.size())
+                continue;
+            const std::string program = args[at].find('/') != std::string::npos ? args[at] : FindInPath(args[at]);
+            std::error_code same;
+            if (!program.empty() && fs::weakly_canonical(program, same) == wanted && !same)
+                return entry.fields.icon;
+        }
+        ec.clear();
+    }
+    return std::string();
+}

@@ -119,5 +119,8 @@ std::vector<std::string> ProgramsTableCommand(const std::string& programName);
 bool IsHostProgramFile(const std::string& hostPath);
 // The desktop's terminal program ($TERMINAL, else x-terminal-emulator, else xterm).
 std::string DesktopTerminal();
+// The Icon of a desktop entry whose Exec runs this host program (named by its path, or by a
+// name found along PATH): a theme icon name or a picture file; empty when no entry runs it.
+std::string DesktopIconOfProgram(const std::string& hostProgram);
 
 }  // namespace kvwin

@@ -7,19 +7,25 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPainter>
 #include <QPixmap>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <strings.h>
 
 #include "platform/host/hostfile.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/graphics.h"
 #include "platform/win16/iconres.h"
+#include "platform/win16/shell.h"
+#include "platform/win16/sysinfo.h"
 
 namespace {
 
@@ -58,6 +64,18 @@ std::vector<BYTE> IconSource(const std::vector<BYTE>& bytes, int index)
     return kvicon::IconGroupAsIco(bytes, index);
 }
 
+QImage FitInSquare(const QImage& picture, int edge)
+{
+    if (picture.isNull())
+        return QImage();
+    QImage square(edge, edge, QImage::Format_ARGB32);
+    square.fill(Qt::transparent);
+    const QImage fitted = picture.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter p(&square);
+    p.drawImage((edge - fitted.width()) / 2, (edge - fitted.height()) / 2, fitted);
+    return square;
+}
+
 // A PNG, SVG (with Qt's SVG image plugin) or XPM file is one icon of its own picture, fitted
 // into a square of the edge.
 QImage PictureIcon(const std::vector<BYTE>& bytes, int edge)
@@ -68,14 +86,71 @@ QImage PictureIcon(const std::vector<BYTE>& bytes, int edge)
     for (const char* format : {"PNG", "SVG", "XPM"})
         if (picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()), format))
             break;
-    if (picture.isNull())
+    return FitInSquare(picture, edge);
+}
+
+// A theme icon by its name, fitted into a square of the edge; null when the theme has none.
+QImage ThemeIcon(const QString& name, int edge)
+{
+    if (name.isEmpty() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return QImage();
-    QImage square(edge, edge, QImage::Format_ARGB32);
-    square.fill(Qt::transparent);
-    const QImage fitted = picture.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter p(&square);
-    p.drawImage((edge - fitted.width()) / 2, (edge - fitted.height()) / 2, fitted);
-    return square;
+    const QIcon icon = QIcon::fromTheme(name);
+    return icon.isNull() ? QImage() : FitInSquare(icon.pixmap(edge, edge).toImage(), edge);
+}
+
+bool IsProgramManager(const std::string& name)
+{
+    const size_t cut = name.find_last_of("\\/:");
+    return strcasecmp(name.c_str() + (cut == std::string::npos ? 0 : cut + 1), "progman.exe") == 0;
+}
+
+// Whether a Windows name is this program's own file.
+bool IsOwnProgram(const std::string& name)
+{
+    const std::optional<std::string> host = kvhost::HostPathOf(name);
+    std::error_code error;
+    return host && std::filesystem::equivalent(*host, kvwin::ModuleHostPath(), error) && !error;
+}
+
+// How many icons the desktop lends a file without icons of its own: the Program Manager's 0 and 1
+// stand for a program without icons; the program's own file has its icon, a folder's (1) and a
+// file's (2); any other file one.
+UINT DesktopIconCount(const std::string& name)
+{
+    return IsProgramManager(name) ? 2 : IsOwnProgram(name) ? 3 : 1;
+}
+
+// What the desktop shows for a file without an icon of its own: the theme's program icon for the
+// Program Manager (a Windows program this system has not), the theme's folder and file icons for
+// the program's own file, the Icon of the desktop entry that runs a host program, and a
+// document's MIME type icon. bytes: the file's, when it could be read.
+QImage DesktopIcon(LPCSTR file, const std::optional<std::vector<BYTE>>& bytes, UINT index, int edge)
+{
+    const std::string name = file != nullptr ? file : "";
+    if (index >= DesktopIconCount(name))
+        return QImage();
+    if (IsProgramManager(name))
+        return ThemeIcon(QStringLiteral("application-x-executable"), edge);
+    const std::optional<std::string> host = kvhost::HostPathOf(name);
+    if (!bytes || !host || kvicon::ImageKindOf(*bytes) != kvicon::ImageKind::None)
+        return QImage();
+    if (IsOwnProgram(name)) {
+        if (index == 0 && !QGuiApplication::windowIcon().isNull())
+            return FitInSquare(QGuiApplication::windowIcon().pixmap(edge, edge).toImage(), edge);
+        return ThemeIcon(index == 1 ? QStringLiteral("folder") : index == 2 ? QStringLiteral("text-x-generic")
+                                                                            : QStringLiteral("application-x-executable"),
+                         edge);
+    }
+    if (kvwin::IsHostProgramFile(*host)) {
+        const std::string icon = kvwin::DesktopIconOfProgram(*host);
+        std::vector<BYTE> picture;
+        if (!icon.empty() && icon.front() == '/')
+            return kvhost::ReadRegularFile(icon, kMaxSourceBytes, picture) ? PictureIcon(picture, edge) : QImage();
+        return ThemeIcon(QString::fromStdString(icon), edge);
+    }
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(*host));
+    const QImage icon = ThemeIcon(type.iconName(), edge);
+    return icon.isNull() ? ThemeIcon(type.genericIconName(), edge) : icon;
 }
 
 int IconCount(const std::vector<BYTE>& bytes)
@@ -94,8 +169,13 @@ int IconCount(const std::vector<BYTE>& bytes)
 HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index)
 {
     const auto bytes = ReadWindowsFile(file);
-    if (!bytes)
-        return 0;
+    if (!bytes || IconCount(*bytes) == 0) {
+        const UINT icons = file != nullptr ? DesktopIconCount(file) : 0;
+        const QImage desktop = DesktopIcon(file, bytes, index == 0xFFFFFFFFu ? 0 : index, 32);
+        if (desktop.isNull())
+            return 0;
+        return index == 0xFFFFFFFFu ? static_cast<HICON>(icons) : kvwin::IconFromImage(desktop);
+    }
     if (index == 0xFFFFFFFFu)
         return static_cast<HICON>(IconCount(*bytes));
     if (index > 0x7FFFFFFFu)
@@ -108,8 +188,23 @@ HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index)
 UINT ExtractIconEx(LPCSTR file, int index, HICON* large, HICON* small, UINT count)
 {
     const auto bytes = ReadWindowsFile(file);
-    if (!bytes)
-        return 0;
+    if (!bytes || IconCount(*bytes) == 0) {
+        const UINT icons = file != nullptr ? DesktopIconCount(file) : 0;
+        const bool counting = index == -1 && large == nullptr && small == nullptr;
+        if (!counting && (index < 0 || count == 0))
+            return 0;
+        const UINT at = counting ? 0 : static_cast<UINT>(index);
+        const QImage desktop = DesktopIcon(file, bytes, at, 32);
+        if (desktop.isNull())
+            return 0;
+        if (counting)
+            return icons;
+        if (large != nullptr)
+            large[0] = kvwin::IconFromImage(desktop);
+        if (small != nullptr)
+            small[0] = kvwin::IconFromImage(DesktopIcon(file, bytes, at, 16));
+        return 1;
+    }
     if (index == -1 && large == nullptr && small == nullptr)
         return static_cast<UINT>(IconCount(*bytes));
     if (const QImage picture = PictureIcon(*bytes, 32); !picture.isNull()) {

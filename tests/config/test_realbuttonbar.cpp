@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -14,17 +15,25 @@
 #include <thread>
 
 #include "config/buttonbar.h"
+#include "config/buttonbardlg.h"
 #include "foundation/startconfig.h"
 #include "mainwin/dispatch.h"
+#include "mainwin/listmouse.h"
+#include "panels/dragdrop.h"
 #include "panels/mainformseams.h"
 #include "config/barfile.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
 #include "mainwin/realform.h"
+#include "platform/vcl/forms.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/shellicon.h"
+#include "platform/win16/ticks.h"
+#include "remote/ftpsession.h"
+#include "remote/recording_transport.h"
 
 namespace fs = std::filesystem;
+using realform::Stroke;
 
 namespace {
 
@@ -109,6 +118,44 @@ protected:
             QTest::keyClick(menu, Qt::Key_Escape);
     }
     std::string Cmd(int k) const { return ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Cmd, k); }
+    int Count() const { return GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, "C:\\prog\\default.bar"); }
+
+    // Drags the entry under the active panel's cursor onto a point of the bar with the left
+    // button, as a user does: a press on its row held past the drag delay, a move of a row away,
+    // then a move over the bar and the release there, which the drag's own loop takes in.
+    void DragCursorEntryToBar(QPoint at)
+    {
+        const PanelSide side = ActiveSide();
+        QWidget* list = ListWidget(side);
+        const int row = GetCursorIndex(side);
+        RECT r{};
+        PanelListItemRect(side, row, r);
+        const QPoint from = RowPoint(side, row);
+        const QPoint away = from + QPoint(0, r.bottom - r.top);
+        QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, from);
+        ListMouse.pressTime = GetTickCount() - 1000;
+        ReleaseOnBarOnceDragging(at, 0);
+        QCursor::setPos(list->mapToGlobal(away));
+        QTest::mouseMove(list, away);
+        Settle();
+        EXPECT_EQ(DragActive, 0) << "the drag ended";
+    }
+    void ReleaseOnBarOnceDragging(QPoint at, int tries)
+    {
+        QTimer::singleShot(tries == 0 ? 0 : 5, [this, at, tries] {
+            if (DragActive == 0) {
+                if (tries < 400)
+                    ReleaseOnBarOnceDragging(at, tries + 1);
+                return;
+            }
+            QWidget* bar = Bar()->Widget();
+            QCursor::setPos(bar->mapToGlobal(at));
+            QTest::mouseMove(bar, at);
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at);
+        });
+    }
+    // A point on the bar's free end, right of its last entry.
+    QPoint FreeEnd() const { return QPoint(Bar()->BarWidth() + Bar()->ButtonSize() / 2, Bar()->ButtonSize() / 2); }
     std::vector<std::string> menuCaptions;
 
     // Waits until the recorder wrote its arguments (it writes them once and ends).
@@ -321,6 +368,79 @@ TEST_F(RealButtonBar, TheEditorFromTheMenuRebuildsTheBarAfterOk)
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 6), "-v %N");
 }
 
+// In the editor an entry dragged with the mouse along the bar's list moves there; the others
+// close up. The drag passes over the entry between them on its way.
+TEST_F(RealButtonBar, AnEntryDraggedInTheEditorMovesThere)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Do([](QWidget*) {
+                          TBUTTONCHANGEDLG* d = nullptr;
+                          for (int i = Screen->FormCount() - 1; i >= 0 && d == nullptr; --i)
+                              d = dynamic_cast<TBUTTONCHANGEDLG*>(Screen->Forms(i));
+                          ASSERT_NE(d, nullptr);
+                          auto middle = [d](int i) {
+                              const TRect r = d->id_btn_bar->ItemRect(i);
+                              return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                          };
+                          QWidget* list = d->id_btn_bar->Widget();
+                          QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, middle(0));
+                          QTest::mouseMove(list, middle(1));
+                          QTest::mouseMove(list, middle(3));
+                          QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, middle(3));
+                          // A move after the release takes nothing along.
+                          QTest::mouseMove(list, middle(5));
+                      }),
+                      realform::Stroke::Click("OK")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    PressInFocusWindow(Qt::Key_Down);
+    PressInFocusWindow(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_NE(Bar(), nullptr);
+    std::vector<std::string> cmds;
+    for (int k = 1; k <= Count(); ++k)
+        cmds.push_back(Cmd(k));
+    EXPECT_EQ(cmds, (std::vector<std::string>{"cm_UnselectAll", "", "C:\\prog\\sub.bar", "cm_SelectAll",
+                                              "C:\\prog\\recorder", "cm_SelectAll"}));
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "its keys went along";
+}
+
+// An entry dragged past the list's right edge and held there travels on, the list scrolling
+// with it, until it is the last.
+TEST_F(RealButtonBar, AnEntryHeldPastTheEditorsEdgeTravelsToTheEnd)
+{
+    std::string bar = "[Buttonbar]\r\nButtoncount=20\r\n";
+    for (int k = 1; k <= 20; ++k)
+        bar += "button" + std::to_string(k) + "=x.ico\r\ncmd" + std::to_string(k) + "=c" + std::to_string(k) + "\r\n";
+    WriteHost("prog/default.bar", bar);
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Do([](QWidget*) {
+                          TBUTTONCHANGEDLG* d = nullptr;
+                          for (int i = Screen->FormCount() - 1; i >= 0 && d == nullptr; --i)
+                              d = dynamic_cast<TBUTTONCHANGEDLG*>(Screen->Forms(i));
+                          ASSERT_NE(d, nullptr);
+                          QWidget* list = d->id_btn_bar->Widget();
+                          const TRect r = d->id_btn_bar->ItemRect(0);
+                          const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                          const QPoint beyond(list->width() + 10, from.y());
+                          QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, from);
+                          QCursor::setPos(list->mapToGlobal(beyond));
+                          QTest::mouseMove(list, beyond);
+                          EXPECT_TRUE(QTest::qWaitFor([d] { return d->Model.entries.back().cmd == "c1"; }, 10000));
+                          EXPECT_GT(d->id_btn_bar->TopIndex(), 0) << "the list scrolled";
+                          QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, beyond);
+                      }),
+                      realform::Stroke::Click("OK")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    PressInFocusWindow(Qt::Key_Down);
+    PressInFocusWindow(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Cmd(20), "c1");
+    EXPECT_EQ(Cmd(1), "c2");
+    EXPECT_EQ(Cmd(19), "c20");
+}
+
 // The bar's context menu on its free end opens the same editor; Cancel changes nothing.
 TEST_F(RealButtonBar, ChangeOnTheFreeEndOpensTheEditor)
 {
@@ -450,6 +570,31 @@ TEST_F(RealButtonBar, TooltipsFollowTheMouseAndTheTipsSetting)
     Tips = 3;
 }
 
+// The custom-filter buttons' tooltips show the filter of the left, the right and the active panel.
+TEST_F(RealButtonBar, CustomFilterButtonsShowTheirPanelsFilter)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=3\r\n"
+                                  "button1=x.ico\r\ncmd1=113\r\nbutton2=x.ico\r\ncmd2=213\r\nbutton3=x.ico\r\ncmd3=313\r\n");
+    std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app)
+        << "[left]\nuserspec=*.txt;*.doc\n[right]\nuserspec=*.cpp\n";
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    auto tooltipOf = [this](int k) {
+        QTest::mouseMove(Bar()->Widget(), FreeEnd());
+        QTest::mouseMove(Bar()->Widget(), ButtonPoint(k));
+        Settle();
+        Bar()->TooltipTimer();
+        return Bar()->ShownTooltip();
+    };
+    ASSERT_EQ(ActiveSide(), LeftPanel);
+    EXPECT_EQ(tooltipOf(1), "*.txt;*.doc");
+    EXPECT_EQ(tooltipOf(2), "*.cpp");
+    EXPECT_EQ(tooltipOf(3), "*.txt;*.doc");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    EXPECT_EQ(tooltipOf(3), "*.cpp") << "the active panel's";
+}
+
 // Files dropped on the bar (through the panels' drop service): on Delete the command comes with
 // the drop flag, on a "cd " button the selection is copied into its folder after the copy dialog.
 TEST_F(RealButtonBar, DropsOnDeleteAndOnAChangeDirButton)
@@ -484,6 +629,86 @@ TEST_F(RealButtonBar, DropsOnDeleteAndOnAChangeDirButton)
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(Read("right/a.txt"), "dropped");
     EXPECT_EQ(Read("left/a.txt"), "dropped");
+}
+
+// An archive's entry dragged onto a "cd " button is unpacked into that folder after the unpack
+// dialog; dragged onto the free end it adds no button.
+TEST_F(RealButtonBar, AnArchiveEntryDraggedOnAChangeDirButtonIsUnpackedThere)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=1\r\nbutton1=x.ico\r\ncmd1=cd C:\\out\r\n");
+    Write("pack/one.txt", "packed one");
+    Write("pack/two.txt", "packed two");
+    RunToolIn("pack", "zip -q ../left/a.zip one.txt two.txt");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(IsArchivePanel(LeftPanel));
+    CursorTo("two.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the unpack dialog, with the button's folder
+    DragCursorEntryToBar(ButtonPoint(1));
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the unpack asked";
+    EXPECT_EQ(Read("out/two.txt"), "packed two");
+    EXPECT_FALSE(Exists("out/one.txt")) << "only the dragged entry";
+
+    DragCursorEntryToBar(FreeEnd());
+    EXPECT_EQ(Count(), 1) << "an archive entry makes no button";
+}
+
+// The program's transports replaced by a recording server of a folder of the world once the
+// program has wired its own.
+class BarOverConnection : public RealButtonBar {
+protected:
+    void TearDown() override
+    {
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
+        RealButtonBar::TearDown();
+    }
+    void StartConnected(const std::string& url)
+    {
+        std::filesystem::create_directories(Host("served/pub"));
+        Start();
+        SetTransportFactory([this](TransportKind) {
+            return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>(Host("served")));
+        });
+        AnswerNextDialog({url.c_str(), Stroke(Qt::Key_Return)});
+        Press(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(UnusedAnswers(), 0u) << "the address was asked";
+        ASSERT_TRUE(PanelIsRemote(LeftPanel));
+    }
+};
+
+// A server's file dragged onto a "cd " button is downloaded into that folder; dragged onto the
+// free end it becomes a "cd " button of its address, with no password and no anonymous user.
+TEST_F(BarOverConnection, AServersFileDraggedOnTheBarIsFetchedOrBecomesAnAddressButton)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=1\r\nbutton1=x.ico\r\ncmd1=cd C:\\out\r\n");
+    Write("served/pub/far.txt", "from the server");
+    StartConnected("ftp://me:s3cret@host/pub");
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("far.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // "Download to:" the button's folder
+    DragCursorEntryToBar(ButtonPoint(1));
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("out/far.txt"), "from the server");
+
+    DragCursorEntryToBar(FreeEnd());
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(Cmd(2), "cd ftp://me@host/pub/far.txt");
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 2), "C:\\prog\\korvane,1");
+}
+
+TEST_F(BarOverConnection, AnAnonymousUserIsLeftOutOfTheAddress)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=1\r\nbutton1=x.ico\r\ncmd1=cd C:\\out\r\n");
+    std::filesystem::create_directories(Host("served/pub/docs"));
+    StartConnected("ftp://anonymous@host/pub");
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("docs");
+    DragCursorEntryToBar(FreeEnd());
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(Cmd(2), "cd ftp://host/pub/docs");
 }
 
 }  // namespace

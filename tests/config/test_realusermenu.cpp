@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
 
 #include <filesystem>
 
+#include "config/usermenudlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
 #include "foundation/settings.h"
 #include "mainwin/realform.h"
+#include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
 #include "platform/win16/profile.h"
 
@@ -85,6 +88,78 @@ TEST_F(RealUserMenu, AnItemAddedInTheEditorIsInTheStartMenuAfterOk)
     EXPECT_EQ(Korvane->StartItem()->Items(1)->Caption, "Select everything");
     ChooseFromMenuBar("&Start", "Select everything");
     EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt"}));
+}
+
+// A row dragged down the editor's list with the mouse moves there, passing the rows between; a
+// drag back up the list moves it again.
+TEST_F(RealUserMenu, ARowDraggedInTheEditorMovesThere)
+{
+    for (int k = 1; k <= 4; ++k) {
+        const std::string n = std::to_string(k);
+        WritePrivateProfileString("user", ("menu" + n).c_str(), ("Item " + n).c_str(), SettingsFilePath);
+        WritePrivateProfileString("user", ("cmd" + n).c_str(), ("cm_" + n).c_str(), SettingsFilePath);
+    }
+    Start();
+    auto drag = [](int from, int to) {
+        return realform::Stroke::Do([from, to](QWidget*) {
+            TUSERMENUCHANGE* d = nullptr;
+            for (int i = Screen->FormCount() - 1; i >= 0 && d == nullptr; --i)
+                d = dynamic_cast<TUSERMENUCHANGE*>(Screen->Forms(i));
+            ASSERT_NE(d, nullptr);
+            auto middle = [d](int i) {
+                const TRect r = d->id_menupoints->ItemRect(i);
+                return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            };
+            QWidget* list = d->id_menupoints->Widget();
+            QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, middle(from));
+            for (int i = from; i != to;) {
+                i += to > from ? 1 : -1;
+                QTest::mouseMove(list, middle(i));
+            }
+            QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, middle(to));
+        });
+    };
+    AnswerNextDialog({drag(0, 2), drag(3, 1), realform::Stroke::Click("OK")});
+    ChooseFromMenuBar("&Start", "Change Start Menu...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    std::vector<std::string> titles;
+    for (int k = 1; k <= 4; ++k)
+        titles.push_back(ReadEntryValue(SettingsFilePath, "user", EntryKey::Menu, k) + "/" +
+                         ReadEntryValue(SettingsFilePath, "user", EntryKey::Cmd, k));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Item 2/cm_2", "Item 4/cm_4", "Item 3/cm_3", "Item 1/cm_1"}));
+}
+
+// A row dragged below the editor's list and held there travels on, the list scrolling with it,
+// until it is the last.
+TEST_F(RealUserMenu, ARowHeldBelowTheEditorsListTravelsToTheEnd)
+{
+    for (int k = 1; k <= 30; ++k) {
+        const std::string n = std::to_string(k);
+        WritePrivateProfileString("user", ("menu" + n).c_str(), ("Item " + n).c_str(), SettingsFilePath);
+        WritePrivateProfileString("user", ("cmd" + n).c_str(), ("cm_" + n).c_str(), SettingsFilePath);
+    }
+    Start();
+    AnswerNextDialog({realform::Stroke::Do([](QWidget*) {
+                          TUSERMENUCHANGE* d = nullptr;
+                          for (int i = Screen->FormCount() - 1; i >= 0 && d == nullptr; --i)
+                              d = dynamic_cast<TUSERMENUCHANGE*>(Screen->Forms(i));
+                          ASSERT_NE(d, nullptr);
+                          QWidget* list = d->id_menupoints->Widget();
+                          const TRect r = d->id_menupoints->ItemRect(0);
+                          const QPoint from((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                          const QPoint below(from.x(), list->height() + 10);
+                          QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, from);
+                          QCursor::setPos(list->mapToGlobal(below));
+                          QTest::mouseMove(list, below);
+                          EXPECT_TRUE(QTest::qWaitFor([d] { return d->Model.entries.back().title == "Item 1"; }, 10000));
+                          EXPECT_GT(d->id_menupoints->TopIndex(), 0) << "the list scrolled";
+                          QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, below);
+                      }),
+                      realform::Stroke::Click("OK")});
+    ChooseFromMenuBar("&Start", "Change Start Menu...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(ReadEntryValue(SettingsFilePath, "user", EntryKey::Menu, 30), "Item 1");
+    EXPECT_EQ(ReadEntryValue(SettingsFilePath, "user", EntryKey::Menu, 1), "Item 2");
 }
 
 // The hotlist's configure item, chosen with the mouse from the hotlist that Ctrl+D opens: the new

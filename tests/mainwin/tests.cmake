@@ -7,7 +7,7 @@ if(TARGET mainwin_test_usercmd)
     KV_ARGV_RECORDER="${CMAKE_BINARY_DIR}/tests/kv_argv_recorder")
 endif()
 if(TARGET config_test_realbuttonbar)
-  add_dependencies(config_test_realbuttonbar kv_argv_recorder kdmicons)
+  add_dependencies(config_test_realbuttonbar kv_argv_recorder kdmicons kdmzip16 winsock)
   target_compile_definitions(config_test_realbuttonbar PRIVATE
     KV_ARGV_RECORDER="${CMAKE_BINARY_DIR}/tests/kv_argv_recorder")
 endif()

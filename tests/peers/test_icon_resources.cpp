@@ -4,9 +4,11 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/iconres.h"
 #include "platform/win16/shellicon.h"
+#include "platform/win16/sysinfo.h"
 
 namespace {
 
@@ -116,8 +119,21 @@ protected:
         EnsureVclApplication();
         dir = world.home + "/icons";
         std::filesystem::create_directories(dir);
+        // The desktop's icon theme is the test's own (with no icons unless a test paints some),
+        // so that files without icons of their own get the same answer on every desktop.
+        themePaths = QIcon::themeSearchPaths();
+        themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({QString::fromStdString(world.root + "/themes")});
+        QIcon::setThemeName("kvtest");
     }
-    void TearDown() override { EXPECT_EQ(kvwin::LiveIconCount(), 0u) << "every icon destroyed"; }
+    void TearDown() override
+    {
+        EXPECT_EQ(kvwin::LiveIconCount(), 0u) << "every icon destroyed";
+        QIcon::setThemeSearchPaths(themePaths);
+        QIcon::setThemeName(themeName);
+    }
+    QStringList themePaths;
+    QString themeName;
     // A PE library with the .ico files as icon groups 1 and 7.
     bool BuildDll(const std::vector<BYTE>& large, const std::vector<BYTE>& small)
     {
@@ -212,6 +228,88 @@ TEST_F(IconResources, ExtractIconAndExtractIconExReadLibrariesIcoAndNothingElse)
     DestroyIcon(large);
     DestroyIcon(small);
     EXPECT_EQ(ExtractIconEx("c:\\icons\\x.dll", -1, nullptr, nullptr, 0), 2u);
+}
+
+// Files without icons of their own take the desktop's: the Program Manager the theme's program
+// icon, a host program the Icon of the desktop entry that runs it (a theme name or a picture
+// file), a document its MIME type's icon. A theme of the test's own gives each its colour.
+TEST_F(IconResources, FilesWithoutIconsTakeTheDesktopsIcons)
+{
+    const std::string theme = world.root + "/themes/kvtest";
+    std::filesystem::create_directories(theme + "/32x32/apps");
+    std::filesystem::create_directories(theme + "/32x32/mimetypes");
+    std::ofstream(theme + "/index.theme") << "[Icon Theme]\nName=kvtest\nDirectories=32x32/apps,32x32/mimetypes\n"
+                                             "[32x32/apps]\nSize=32\nType=Fixed\n[32x32/mimetypes]\nSize=32\nType=Fixed\n";
+    auto paint = [](const std::string& file, QRgb colour) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+    };
+    paint(theme + "/32x32/apps/application-x-executable.png", 0xFF102030);
+    paint(theme + "/32x32/apps/kvtool.png", 0xFF405060);
+    paint(theme + "/32x32/mimetypes/text-plain.png", 0xFF708090);
+    paint(theme + "/32x32/apps/folder.png", 0xFFB0C0D0);
+    paint(theme + "/32x32/apps/text-x-generic.png", 0xFFC0D0E0);
+    paint(dir + "/own.png", 0xFFA0B0C0);
+    // Two host programs started by desktop entries, one by its name along PATH, one by its path;
+    // a third no entry runs.
+    const std::string bin = world.home + "/tools";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(world.root + "/data/applications/sub");
+    for (const char* tool : {"kvtool", "kvpainted", "kvlonely"}) {
+        std::ofstream(bin + "/" + tool) << "#!/bin/sh\n";
+        std::filesystem::permissions(bin + "/" + tool, std::filesystem::perms::owner_all);
+    }
+    const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    std::ofstream(world.root + "/data/applications/kvtool.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Tool\nExec=env LANG=C kvtool %f\nIcon=kvtool\n";
+    std::ofstream(world.root + "/data/applications/sub/painted.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Painted\nExec=\"" << bin << "/kvpainted\"\nIcon=" << dir << "/own.png\n";
+    world.Write("icons/plain.txt", "no icon here");
+    std::ofstream(bin + "/korvane") << "#!/bin/sh\n";
+    std::filesystem::permissions(bin + "/korvane", std::filesystem::perms::owner_all);
+    kvwin::SetModuleHostPathForTest(bin + "/korvane");
+
+    // The Program Manager has icons 0 and 1 (the editors give a program without icons its
+    // icon 1); the program's own file has a folder's (1) and a file's (2); the others have one.
+    struct Row {
+        const char* file;
+        int index;
+        QRgb centre;  // 0: no icon
+        int count;
+    };
+    const Row rows[] = {
+        {"c:\\windows\\progman.exe", 1, 0xFF102030, 2},
+        {"PROGMAN.EXE", 0, 0xFF102030, 2},
+        {"c:\\tools\\korvane", 1, 0xFFB0C0D0, 3},
+        {"c:\\tools\\korvane", 2, 0xFFC0D0E0, 3},
+        {"c:\\tools\\kvtool", 0, 0xFF405060, 1},
+        {"c:\\tools\\kvpainted", 0, 0xFFA0B0C0, 1},
+        {"c:\\tools\\kvlonely", 0, 0, 0},
+        {"c:\\icons\\plain.txt", 0, 0xFF708090, 1},
+        {"c:\\icons\\missing.txt", 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        const HICON icon = ExtractIcon(0, r.file, static_cast<UINT>(r.index));
+        EXPECT_EQ(icon != 0, r.centre != 0);
+        EXPECT_EQ(ExtractIcon(0, r.file, 0xFFFFFFFFu), r.count);
+        EXPECT_EQ(ExtractIconEx(r.file, -1, nullptr, nullptr, 0), static_cast<UINT>(r.count));
+        EXPECT_EQ(ExtractIcon(0, r.file, static_cast<UINT>(std::max(r.count, 1))), 0) << "no icon past the last";
+        HICON large = 0, small = 0;
+        EXPECT_EQ(ExtractIconEx(r.file, r.index, &large, &small, 1), r.centre != 0 ? 1u : 0u);
+        if (icon != 0) {
+            EXPECT_EQ(Centre(icon), r.centre);
+            EXPECT_EQ(kvwin::IconImage(small)->width(), 16);
+            EXPECT_EQ(Centre(small), r.centre);
+        }
+        for (HICON h : {icon, large, small})
+            if (h != 0)
+                DestroyIcon(h);
+    }
+    setenv("PATH", path.c_str(), 1);
+    kvwin::SetModuleHostPathForTest("");
 }
 
 TEST_F(IconResources, DamagedFilesGiveNoIcon)
