@@ -221,3 +221,25 @@ bool IsProxyEntryName(std::string_view name)
 {
     return !name.empty() && name != "." && name != ".." && name.front() != '?';
 }
+
+std::string ProxyLineText(std::string_view rest)
+{
+    std::string text;
+    text.reserve(rest.size());
+    bool inTag = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (inTag) {
+            inTag = c != '>';
+        } else if (c == '<') {
+            inTag = true;
+            text += ' ';
+        } else if (c == '&' && StartsWithNoCase(rest, i, "&nbsp;")) {
+            text += ' ';
+            i += 5;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}

@@ -31,3 +31,7 @@ void StripHtmlBody(std::string& text);
 // A name from a converted folder page that is an entry of the folder: not empty, not "." or "..",
 // and not a server's sort link (beginning with '?').
 [[nodiscard]] bool IsProxyEntryName(std::string_view name);
+
+// The rest of a proxy's line with each tag and each "&nbsp;" made one blank, so that the columns
+// around the link (date, "3072k") stand as words of their own.
+[[nodiscard]] std::string ProxyLineText(std::string_view rest);

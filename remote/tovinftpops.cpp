@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/fileio.h"
+#include "remote/httpproxyftp.h"
 #include "remote/tovinftp.h"
 
 namespace {
@@ -231,6 +232,8 @@ void InitTovinFtpUnit()
     SetTransportFactory([](TransportKind kind) -> std::unique_ptr<TProtoFtp> {
         if (kind == TransportKind::Ftp)
             return std::make_unique<TTovinFtp>(nullptr);
+        if (kind == TransportKind::HttpProxy)
+            return std::make_unique<THttpProxyFtp>(nullptr);
         return nullptr;
     });
 }

@@ -116,6 +116,18 @@ TEST(ProxyListing, StripHtmlBodyLeavesThePlainText)
     EXPECT_TRUE(ProxyErrorLines(std::string(200, 'x') + std::string(55, '\n')).empty());
 }
 
+TEST(ProxyListing, TheColumnsAroundALinkStandAsWords)
+{
+    const struct { const char* rest; const char* text; } rows[] = {
+        {"<td class=\"date\">Dec 14 09:31</td><td title=\"3 bytes\">&nbsp;3072k</td>", " Dec 14 09:31   3072k "},
+        {"2025-03-03 10:00  1.2K", "2025-03-03 10:00  1.2K"},
+        {"a&NBSP;b&amp;c<unclosed", "a b&amp;c "},
+        {"", ""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ProxyLineText(r.rest), r.text) << r.rest;
+}
+
 TEST(ProxyListing, FolderChangesBeginAndEndWithASlash)
 {
     const struct { const char* current; const char* dir; const char* path; } rows[] = {
