@@ -1,6 +1,7 @@
 #include "remote/proxylisting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 
 namespace {
@@ -60,6 +61,17 @@ ListingTag RecogniseTag(std::string_view page, std::size_t at, std::size_t& len)
     }
     len = 0;
     return ListingTag::Other;
+}
+
+// A link target that names a scheme ("http://", "ftp://", "mailto:") leads away from the folder:
+// error pages link only such targets, folder pages link their entries relatively.
+bool HasScheme(std::string_view target)
+{
+    std::size_t i = 0;
+    while (i < target.size() && (std::isalnum(static_cast<unsigned char>(target[i])) || target[i] == '+' ||
+                                 target[i] == '-' || target[i] == '.'))
+        ++i;
+    return i > 0 && i < target.size() && target[i] == ':' && std::isalpha(static_cast<unsigned char>(target[0]));
 }
 
 } // namespace
@@ -142,7 +154,7 @@ bool IsProxyErrorPage(std::string_view page)
     constexpr std::string_view kLink = "a href=\"";
     for (std::size_t at = FindNoCase(head, kLink); at != std::string_view::npos;
          at = FindNoCase(head, kLink, at + 1)) {
-        if (!StartsWithNoCase(head, at + kLink.size(), "http://"))
+        if (!HasScheme(head.substr(at + kLink.size())))
             return false;
     }
     return true;

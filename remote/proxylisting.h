@@ -12,8 +12,8 @@
 // table-row tags start new lines.
 [[nodiscard]] std::string ConvertHtmlListing(std::string_view page);
 
-// True when the page (its first 16383 bytes are read) holds no link "a href=" whose target does not
-// begin with "http://": the proxy sent an error, not a folder.
+// True when the page (its first 16383 bytes are read) holds no link "a href=" into the folder: every
+// target names a scheme ("http://", "ftp://", "mailto:"), so the proxy sent an error, not a folder.
 [[nodiscard]] bool IsProxyErrorPage(std::string_view page);
 
 // The text after <body> (or </head>) with the tags and CRs taken out; a <p> leaves one blank.

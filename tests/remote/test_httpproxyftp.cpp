@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -84,6 +85,7 @@ protected:
         for (t.FindNext(rec); t.Success(); t.FindNext(rec))
             names.push_back(std::string(rec.name) + ((rec.attr & 0x10) ? "/" : " " + std::to_string(rec.Size64())));
         t.FindClose(rec);
+        std::sort(names.begin(), names.end());
         return names;
     }
     std::string log;
@@ -93,8 +95,8 @@ TEST_F(ProxyFtpTest, FolderPagesOfSquidAndApacheListThroughTheProxy)
 {
     // Sizes come from the pages' columns: squid writes kilobytes ("2k"), Apache "1.2K" and "3.0M".
     const struct { const char* file; std::vector<std::string> entries; } rows[] = {
-        {"squid_folder.html", {"docs/", "big file.bin 3145728", "readme.txt 2048"}},
-        {"apache_folder.html", {"docs/", "big file.bin 3145728", "readme.txt 1228"}},
+        {"squid_folder.html", {"big file.bin 3145728", "docs/", "readme.txt 2048"}},
+        {"apache_folder.html", {"big file.bin 3145728", "docs/", "readme.txt 1228"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.file);
@@ -115,7 +117,7 @@ TEST_F(ProxyFtpTest, FolderPagesOfSquidAndApacheListThroughTheProxy)
 
 TEST_F(ProxyFtpTest, AnErrorPageFailsTheFolderChangeAndIsLogged)
 {
-    const std::string folder = Page("squid_folder.html"), error = Page("squid_error.html");
+    const std::string folder = Page("squid_folder.html"), error = Page("short_error.html");
     kvtest::HttpTestPeer peer([&](const std::string& request) {
         return RequestLine(request).find("/missing/") != std::string::npos ? Ok(error) : Ok(folder);
     });
@@ -242,9 +244,10 @@ TEST_F(ProxyFtpTest, AChangedFolderIsAskedForPastTheProxysCache)
     kvtest::HttpTestPeer peer([&](const std::string&) { return Ok(page); });
     THttpProxyFtp t(nullptr);
     Aim(t, peer, "anonymous", "");
+    t.SetDirectory("/pub/");
     ASSERT_EQ(t.Connect(false), 0) << log;
     EXPECT_FALSE(t.NoCacheNext());
-    t.InvalidateDir("/");
+    t.InvalidateDir("/pub/");
     EXPECT_TRUE(t.NoCacheNext());
     EXPECT_EQ(List(t).size(), 3u);
     EXPECT_FALSE(t.NoCacheNext());

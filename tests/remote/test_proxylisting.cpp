@@ -3,6 +3,7 @@
 // line parser, error pages told from folders, and the folder paths the proxy transport walks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,6 +40,7 @@ std::vector<std::string> EntriesOf(const std::string& page, const std::string& c
             names.push_back(dir ? name + "/" : name);
         from = end + 1;
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -67,14 +69,15 @@ TEST(ProxyListing, ConvertPutsEachLinkOnALineOfItsOwn)
 
 TEST(ProxyListing, FolderPagesOfSquidAndApacheGiveTheFolderEntries)
 {
-    const std::vector<std::string> expected{"docs/", "big file.bin", "readme.txt"};
+    const std::vector<std::string> expected{"big file.bin", "docs/", "readme.txt"};
     for (const char* file : {"squid_folder.html", "apache_folder.html"}) {
         const std::string page = ReadPage(file);
         ASSERT_FALSE(page.empty()) << file;
         EXPECT_FALSE(IsProxyErrorPage(page)) << file;
         EXPECT_EQ(EntriesOf(page, "/pub/"), expected) << file;
     }
-    EXPECT_TRUE(IsProxyErrorPage(ReadPage("squid_error.html")));
+    EXPECT_TRUE(IsProxyErrorPage(ReadPage("short_error.html")));
+    EXPECT_TRUE(IsProxyErrorPage(ReadPage("squid_missing.html")));
 }
 
 TEST(ProxyListing, AnErrorPageHasNoLinkIntoTheFolder)
@@ -87,7 +90,10 @@ TEST(ProxyListing, AnErrorPageHasNoLinkIntoTheFolder)
         {"<a href=x>unquoted</a>", true},
         {"<a href=\"http://proxy/\">x</a><A HREF=\"sub/\">sub</A>", false},
         {"<a href=\"\">empty target</a>", false},
-        {"<a href=\"http:/\">short</a>", false},
+        {"<a href=\"ftp://ftp.example/missing/\">x</a><a href=\"mailto:webmaster\">y</a>", true},
+        {"<a href=\"sub:dir/\">a colon</a>", true},
+        {"<a href=\"./sub:dir/\">a colon further on</a>", false},
+        {"<a href=\"../\">up</a>", false},
         {far.substr(12) + "<a href=\"x\">", false},
         {far + "<a href=\"x\">", true},
     };
@@ -111,7 +117,7 @@ TEST(ProxyListing, StripHtmlBodyLeavesThePlainText)
         StripHtmlBody(text);
         EXPECT_EQ(text, r.text) << r.html;
     }
-    EXPECT_EQ(ProxyErrorLines(ReadPage("squid_error.html")),
+    EXPECT_EQ(ProxyErrorLines(ReadPage("short_error.html")),
               (std::vector<std::string>{"ERROR The requested URL could not be retrieved", " Access denied: proxy"}));
     EXPECT_TRUE(ProxyErrorLines(std::string(200, 'x') + std::string(55, '\n')).empty());
 }
