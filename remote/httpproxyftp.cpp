@@ -606,7 +606,7 @@ std::int16_t THttpProxyFtp::UploadTree(std::string& localDir, bool remoteExists,
     }
     FsFindClose(found);
     const auto lowered = [options](std::string n) {
-        if (options & 1)
+        if (options & 2)
             for (char& c : n)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return n;

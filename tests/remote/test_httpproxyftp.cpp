@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -255,6 +256,34 @@ TEST_F(ProxyFtpTest, AChangedFolderIsAskedForPastTheProxysCache)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].find("Pragma: no-cache"), std::string::npos);
     EXPECT_NE(seen[1].find("Pragma: no-cache"), std::string::npos);
+}
+
+TEST_F(ProxyFtpTest, AFolderTreeGoesUpFileByFileIntoNewFolders)
+{
+    std::filesystem::create_directories(Home("tree/sub"));
+    WriteAll(Home("tree/a.txt"), "a");
+    WriteAll(Home("tree/B.TXT"), "b");
+    WriteAll(Home("tree/sub/c.txt"), "c");
+    const std::string error = Page("short_error.html");
+    kvtest::HttpTestPeer peer([&](const std::string& request) {
+        if (request.rfind("PUT ", 0) == 0)
+            return kvtest::HttpPeerReply{"HTTP/1.0 201 Created\r\nContent-Length: 0\r\n\r\n"};
+        return Ok(error);  // no folder is there yet
+    });
+    THttpProxyFtp t(nullptr);
+    Aim(t, peer, "anonymous", "");
+    t.SetDirectory("/pub/");
+    RequestAutoFlags flags = 0;
+    EXPECT_EQ(t.PutDirTree("C:\\tree", "dest", 'I', flags, 2, false), 2) << log;
+    EXPECT_EQ(t.GetDirectory(), "/pub/");
+    EXPECT_TRUE(t.NoCacheNext());
+    std::vector<std::string> puts;
+    for (const std::string& request : peer.Requests())
+        if (request.rfind("PUT ", 0) == 0)
+            puts.push_back(RequestLine(request).substr(0, RequestLine(request).find(" HTTP/")));
+    std::sort(puts.begin(), puts.end());
+    EXPECT_EQ(puts, (std::vector<std::string>{"PUT ftp://ftp.example/pub/dest/a.txt", "PUT ftp://ftp.example/pub/dest/b.txt",
+                                              "PUT ftp://ftp.example/pub/dest/sub/c.txt"}));
 }
 
 TEST_F(ProxyFtpTest, AProxySetMakesTheProxyTransport)
