@@ -199,6 +199,14 @@ private:
     THttpGet*& slot_;
 };
 
+// A remote path as it goes into an "ftp://" address: blanks and the reserved characters escaped,
+// so that a '#', '%' or ';' in a name reaches the server as part of the name.
+std::string EncodedPath(std::string path)
+{
+    UrlEncodeText(path, 3 * path.size(), true);
+    return path;
+}
+
 } // namespace
 
 THttpProxyFtp::THttpProxyFtp(TComponent* owner) : TProtoFtp(owner)
@@ -294,9 +302,7 @@ std::int16_t THttpProxyFtp::ProxyDownload(const std::string& path, const std::st
     aborted_ = false;
     THttpGet request;
     CreateProxyRequest(request);
-    std::string remote = path;
-    UrlEncodeText(remote, 1024, true);
-    request.SetRemoteName(remote);
+    request.SetRemoteName(EncodedPath(path));
     request.localname = localFile;
     request.Resume = resume;
     request.DataSize = static_cast<std::int64_t>(size);
@@ -317,7 +323,7 @@ std::int16_t THttpProxyFtp::ProxyUpload(const std::string& path, const std::stri
     aborted_ = false;
     THttpGet request;
     CreateProxyRequest(request);
-    request.SetRemoteName(path);
+    request.SetRemoteName(EncodedPath(path));
     request.localname = localFile;
     request.Resume = offset != 0;
     request.ResumeOffset = offset;
@@ -375,7 +381,7 @@ bool THttpProxyFtp::DeleteFile(const std::string& name)
     aborted_ = false;
     THttpGet request;
     CreateProxyRequest(request);
-    request.SetRemoteName(CurrentDir + name);
+    request.SetRemoteName(EncodedPath(CurrentDir + name));
     const CurrentRequest running(current_, request);
     const bool ok = RunRequestLoop(request, RequestKindOf::Delete, 0) == kHttpOk;
     if (ok)

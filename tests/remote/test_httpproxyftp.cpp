@@ -230,13 +230,13 @@ TEST_F(ProxyFtpTest, UploadsAndDeletesGoThroughTheProxyAndTheRestSendsNothing)
     EXPECT_FALSE(t.SendCommand("SITE X"));
     EXPECT_TRUE(peer.Requests().empty());
     EXPECT_EQ(t.PutFile("C:\\up.bin", "up.bin", 'I', false, 0), 2);
-    EXPECT_TRUE(t.DeleteFile("gone"));
+    EXPECT_TRUE(t.DeleteFile("gone #1"));
     EXPECT_FALSE(t.DeleteFile("kept"));
     const auto seen = peer.Requests();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(RequestLine(seen[0]).rfind("PUT ftp://ftp.example/in/up.bin HTTP/1.", 0), 0u);
     EXPECT_EQ(seen[0].substr(seen[0].find("\r\n\r\n") + 4), "payload");
-    EXPECT_EQ(RequestLine(seen[1]), "DELETE ftp://ftp.example/in/gone HTTP/1.0");
+    EXPECT_EQ(RequestLine(seen[1]), "DELETE ftp://ftp.example/in/gone%20%231 HTTP/1.0");
 }
 
 TEST_F(ProxyFtpTest, AChangedFolderIsAskedForPastTheProxysCache)
