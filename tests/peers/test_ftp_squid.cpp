@@ -41,6 +41,14 @@ void EnsureApp()
     (void)app;
 }
 
+std::string ReadHost(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
 std::string RandomBytes(std::size_t n, unsigned seed)
 {
     std::mt19937 gen(seed);
@@ -127,15 +135,25 @@ protected:
             << "http_port 127.0.0.1:" << proxyPort << "\npid_filename none\ncache_log /dev/null\n"
             << "access_log none\ncache_store_log none\ncache deny all\ncache_mem 8 MB\nhttp_access allow all\n"
             << "shutdown_lifetime 0 seconds\n";
-        ASSERT_TRUE(StartPeer(squid, "squid", {"-N", "-f", QString::fromStdString(dir + "/squid.conf")}, proxyPort))
+        // Its shared-memory segments carry a name of this run's own, so that squids of parallel
+        // tests never meet, and are removed when it ends.
+        squidName = "kvsquid" + std::to_string(proxyPort);
+        ASSERT_TRUE(StartPeer(squid, "squid",
+                              {"-N", "-n", QString::fromStdString(squidName), "-f",
+                               QString::fromStdString(dir + "/squid.conf")},
+                              proxyPort))
             << "squid did not start";
     }
     void TearDown() override
     {
-        for (QProcess* p : {&squid, &ftp}) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
+        squid.terminate();
+        if (!squid.waitForFinished(5000))
+            squid.kill();
+        squid.waitForFinished(5000);
+        ftp.kill();
+        ftp.waitForFinished(5000);
+        for (const char* segment : {"cf__metadata", "cf__queues", "cf__readers"})
+            fs::remove("/dev/shm/" + squidName + "-" + segment + ".shm");
         WorldTest::TearDown();
         kvwin::SetLibraryFolderForTests("");
     }
@@ -155,7 +173,7 @@ protected:
 
     QProcess ftp, squid;
     int ftpPort = 0, proxyPort = 0;
-    std::string served, log;
+    std::string served, log, squidName;
 };
 
 TEST_F(SquidProxyTest, TheListingIsVsftpdsFolderAndFilesMatchByMd5sum)
@@ -186,6 +204,15 @@ TEST_F(SquidProxyTest, TheListingIsVsftpdsFolderAndFilesMatchByMd5sum)
         EXPECT_EQ(t.GetFile(name.c_str(), ("C:\\" + name).c_str(), size, 'I', false), 2) << log;
         EXPECT_EQ(Md5Sum(Home(name)), Md5Sum(served + "/" + name));
     }
+    // A resume: the first part is there already. squid 5.7 answers the range with 206 and the
+    // right Content-Range but skips the offset twice (it asks the server to restart there and cuts
+    // the reply as well), so the bytes it sends belong elsewhere: the file must then stay as it was.
+    const std::string whole = RandomBytes(300000, 2);
+    std::ofstream(Home("part.bin"), std::ios::binary) << whole.substr(0, 100000);
+    if (t.GetFile("data.bin", "C:\\part.bin", 300000, 'I', true) == 2)
+        EXPECT_EQ(Md5Sum(Home("part.bin")), Md5Sum(served + "/data.bin"));
+    else
+        EXPECT_TRUE(ReadHost(Home("part.bin")) == whole.substr(0, 100000));
     // Over an existing file the complete download replaces it.
     EXPECT_EQ(t.GetFile("data.bin", "C:\\small.txt", 300000, 'I', false), 2);
     EXPECT_EQ(Md5Sum(Home("small.txt")), Md5Sum(served + "/data.bin"));
