@@ -158,31 +158,43 @@ TEST_F(ProxyFtpTest, CredentialsAreAskedBeforeTheRequestAndNeverLogged)
     EXPECT_EQ(t.username, "mary");
 }
 
-TEST_F(ProxyFtpTest, AProxyLoginIsAskedAndARefusalEndsTheRequests)
+TEST_F(ProxyFtpTest, ALoginTheServerOrTheProxyRefusesIsAskedAndARefusalEndsTheRequests)
 {
     const std::string page = Page("squid_folder.html");
-    kvtest::HttpTestPeer peer([&](const std::string& request) {
-        if (request.find("Proxy-Authorization: Basic cHU6cHA=\r\n") == std::string::npos)
-            return kvtest::HttpPeerReply{"HTTP/1.0 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n"};
-        return Ok(page);
-    });
-    for (const bool answer : {true, false}) {
-        SCOPED_TRACE(answer);
-        THttpProxyFtp t(nullptr);
-        Aim(t, peer, "anonymous", "");
-        std::vector<RequestKind> asked;
-        t.OnRequeststring = [&](TObject*, RequestKind kind, std::string& text, std::size_t, RequestAutoFlags&) {
-            asked.push_back(kind);
-            text = kind == RequestKind::FirewallUserName ? "pu" : "pp";
-            return answer;
-        };
-        const std::size_t before = peer.Requests().size();
-        EXPECT_EQ(t.Connect(false), answer ? 0 : 1);
-        EXPECT_EQ(peer.Requests().size() - before, answer ? 2u : 1u);
-        if (answer)
-            EXPECT_EQ(asked, (std::vector<RequestKind>{RequestKind::FirewallUserName, RequestKind::FirewallPassword}));
-        else
-            EXPECT_EQ(asked, std::vector<RequestKind>{RequestKind::FirewallUserName});
+    const struct {
+        const char* what;
+        const char* refusal;
+        const char* accepted;  // in the request once the answers are given
+        RequestKind user, password;
+    } rows[] = {
+        {"server", "401 Unauthorized", "GET ftp://pu:pp@ftp.example/", RequestKind::UserName, RequestKind::Password},
+        {"proxy", "407 Proxy Authentication Required", "Proxy-Authorization: Basic cHU6cHA=\r\n",
+         RequestKind::FirewallUserName, RequestKind::FirewallPassword},
+    };
+    for (const auto& r : rows) {
+        kvtest::HttpTestPeer peer([&](const std::string& request) {
+            if (request.find(r.accepted) == std::string::npos)
+                return kvtest::HttpPeerReply{std::string("HTTP/1.0 ") + r.refusal + "\r\nContent-Length: 0\r\n\r\n"};
+            return Ok(page);
+        });
+        for (const bool answer : {true, false}) {
+            SCOPED_TRACE(std::string(r.what) + (answer ? " answered" : " refused"));
+            THttpProxyFtp t(nullptr);
+            Aim(t, peer, "anonymous", "");
+            std::vector<RequestKind> asked;
+            t.OnRequeststring = [&](TObject*, RequestKind kind, std::string& text, std::size_t, RequestAutoFlags&) {
+                asked.push_back(kind);
+                text = kind == r.user ? "pu" : "pp";
+                return answer;
+            };
+            const std::size_t before = peer.Requests().size();
+            EXPECT_EQ(t.Connect(false), answer ? 0 : 1);
+            EXPECT_EQ(peer.Requests().size() - before, answer ? 2u : 1u);
+            if (answer)
+                EXPECT_EQ(asked, (std::vector<RequestKind>{r.user, r.password}));
+            else
+                EXPECT_EQ(asked, std::vector<RequestKind>{r.user});
+        }
     }
 }
 
