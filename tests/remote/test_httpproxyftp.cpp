@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -296,6 +298,25 @@ TEST_F(ProxyFtpTest, AFolderTreeGoesUpFileByFileIntoNewFolders)
     std::sort(puts.begin(), puts.end());
     EXPECT_EQ(puts, (std::vector<std::string>{"PUT ftp://ftp.example/pub/dest/a.txt", "PUT ftp://ftp.example/pub/dest/b.txt",
                                               "PUT ftp://ftp.example/pub/dest/sub/c.txt"}));
+}
+
+TEST_F(ProxyFtpTest, AnAbortReachesTheRunningRequest)
+{
+    kvtest::HttpTestPeer stalled([](const std::string&) {
+        return kvtest::HttpPeerReply{"HTTP/1.0 200 OK\r\nContent-Length: 300000\r\n\r\n0123456789", nullptr, true};
+    });
+    THttpProxyFtp t(nullptr);
+    Aim(t, stalled, "anonymous", "");
+    QTimer::singleShot(100, [&] {
+        t.SetSpeedLimit(5);
+        t.Abort();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.GetFile("/big", "C:\\big.bin", 300000, 'I', false), 5);
+    // Far below the client's 30 seconds without a byte: the abort ended the receive.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(t.Aborted());
+    EXPECT_EQ(t.GetSpeedLimit(), 5);
 }
 
 TEST_F(ProxyFtpTest, AProxySetMakesTheProxyTransport)
