@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/fileio.h"
+#include "remote/httpproxyftp.h"
 #include "remote/s2scopy.h"
 #include "remote/tovinftp.h"
 
@@ -232,6 +233,8 @@ void InitTovinFtpUnit()
     SetTransportFactory([](TransportKind kind) -> std::unique_ptr<TProtoFtp> {
         if (kind == TransportKind::Ftp)
             return std::make_unique<TTovinFtp>(nullptr);
+        if (kind == TransportKind::HttpProxy)
+            return std::make_unique<THttpProxyFtp>(nullptr);
         return nullptr;
     });
     // Direct copies between two servers, for the copy commands between panels.
