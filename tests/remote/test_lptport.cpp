@@ -1,0 +1,350 @@
+// The cable link's port layer against a hand-driven far end on the virtual cable: the bytes of a
+// block on the wire, the receiver's verdicts, re-synchronising, resends, sequence numbers, the
+// link handshake, the port list and the ECP probe.
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <type_traits>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "foundation/startup.h"
+#include "platform/lpt/cable.h"
+#include "platform/lpt/lptports.h"
+#include "recording_transport.h"
+#include "remote/lptport.h"
+#include "testworld.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The far end of the cable, driven byte by byte as the other PC would, with a five-second limit on
+// every wait so that a fault never hangs the test.
+class FarEnd {
+public:
+    explicit FarEnd(std::unique_ptr<kvlpt::CableEnd> end) : end_(std::move(end)) {}
+
+    // Waits for the program's D4 (its BUSY at our side reads inverted) to be at level.
+    bool AwaitBusy(int level)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (((end_->ReadStatus() >> 7) & 1) == level)
+                return true;
+        }
+        return false;
+    }
+    std::uint8_t Nibble() { return (end_->ReadStatus() >> 3) & 0x0F; }
+
+    // Sends one byte; the receiver's answer nibble, or -1 on a time-out.
+    int SendByte(std::uint8_t b)
+    {
+        end_->WriteData(static_cast<std::uint8_t>((b & 0x0F) | 0x10));
+        if (!AwaitBusy(0))
+            return -1;
+        end_->WriteData(static_cast<std::uint8_t>(b >> 4));
+        if (!AwaitBusy(1))
+            return -1;
+        return Nibble();
+    }
+
+    // Receives one byte, answering it with verdict.
+    int ReceiveByte(std::uint8_t verdict)
+    {
+        if (!AwaitBusy(0))
+            return -1;
+        const std::uint8_t low = Nibble();
+        end_->WriteData(0x10);
+        if (!AwaitBusy(1))
+            return -1;
+        const auto b = static_cast<std::uint8_t>(((end_->ReadStatus() << 1) & 0xF0) | low);
+        end_->WriteData(verdict);
+        return b;
+    }
+
+    // Sends wire bytes as a block, sending again on "again" answers; a corrupt count of the sends
+    // go out with a wrong last trailer byte. The answers to the last byte of each send, and the
+    // answer that stopped a send early (failed or cancel), in order.
+    std::vector<int> SendWire(const Bytes& wire, int corrupt = 0)
+    {
+        std::vector<int> answers;
+        for (int send = 0; send < 20; ++send) {
+            Bytes out = wire;
+            if (send < corrupt)
+                out.back() ^= 1;
+            int answer = 0;
+            for (std::size_t i = 0; i < out.size() && answer == 0; ++i)
+                answer = SendByte(out[i]);
+            answers.push_back(answer);
+            if (answer != 0x0F)
+                break;
+        }
+        end_->WriteData(0);
+        return answers;
+    }
+
+    // Receives count bytes, answering the last one with verdict.
+    Bytes ReceiveWire(std::size_t count, std::uint8_t verdict)
+    {
+        Bytes got;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int b = ReceiveByte(i + 1 == count ? verdict : 0);
+            if (b < 0)
+                break;
+            got.push_back(static_cast<std::uint8_t>(b));
+        }
+        return got;
+    }
+
+    kvlpt::CableEnd& End() { return *end_; }
+
+private:
+    std::unique_ptr<kvlpt::CableEnd> end_;
+};
+
+// A block as it goes on the wire, trailer included.
+Bytes Wire(const std::string& data, std::int32_t sequence)
+{
+    Bytes w = {0x18, 0x24, 0x42, 0x81};
+    const auto put32 = [&w](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            w.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put32(static_cast<std::uint32_t>(data.size()));
+    put32(static_cast<std::uint32_t>(sequence));
+    w.insert(w.end(), data.begin(), data.end());
+    put32(CableChecksum(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+    return w;
+}
+
+class LptPortTest : public kvtest::WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        savedNt_ = IsWinNT;
+        IsWinNT = 0;
+        TheWorld().SetEnv("XDG_RUNTIME_DIR", TheWorld().Root());
+        TheWorld().WritePlatformIni("[Ports]\nLPT1=cable:t\nLPT3=cable:u\n");
+        kvhost::ResetGlobalState();
+        std::string error;
+        auto end = kvlpt::CableEnd::Open("t", error);
+        ASSERT_TRUE(end) << error;
+        far_.emplace(std::move(end));
+        conn_.hostname = "LPT1";
+        ASSERT_TRUE(OpenLptPort(conn_, link_));
+        LptClearData();
+    }
+    void TearDown() override
+    {
+        CloseLptPort(link_);
+        far_.reset();
+        IsWinNT = savedNt_;
+        WorldTest::TearDown();
+    }
+
+    // Runs the far end's part in a thread while the program's part runs here.
+    template <typename Far>
+    std::future<std::invoke_result_t<Far, FarEnd&>> WithFarEnd(Far far)
+    {
+        return std::async(std::launch::async, [this, far] { return far(*far_); });
+    }
+
+    std::optional<FarEnd> far_;
+    kvtest::RecordingTransport conn_;
+    LptLink link_;
+    BYTE savedNt_ = 0;
+};
+
+TEST_F(LptPortTest, SentBlocksOnTheWire)
+{
+    struct Row {
+        std::string data;
+        std::int32_t sequence;
+        Bytes wire;
+    };
+    const Row rows[] = {
+        {"", 0, {0x18, 0x24, 0x42, 0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x00, 0x00}},
+        {"abc", 1, {0x18, 0x24, 0x42, 0x81, 3, 0, 0, 0, 1, 0, 0, 0, 'a', 'b', 'c', 0x27, 0x01, 0x4D, 0x02}},
+        {"x", -1, {0x18, 0x24, 0x42, 0x81, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'x', 0x79, 0x00, 0x79, 0x00}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.data);
+        CableBlock block{};
+        block.length = static_cast<std::int32_t>(row.data.size());
+        block.sequence = row.sequence;
+        std::memcpy(block.data, row.data.data(), row.data.size());
+        auto far = WithFarEnd([&](FarEnd& f) { return f.ReceiveWire(row.wire.size(), 0); });
+        EXPECT_EQ(LptSendBlock(block), kLptOk);
+        EXPECT_EQ(far.get(), row.wire);
+    }
+}
+
+// The receiver's last answer decides: go on, cancel, failed, or send the whole block again.
+TEST_F(LptPortTest, SenderFollowsTheVerdict)
+{
+    struct Row {
+        std::uint8_t verdict;
+        std::int16_t result;
+    };
+    const Row rows[] = {{0x00, kLptOk}, {0x0D, kLptPeerCancels}, {0x0E, kLptFailed}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.verdict));
+        CableBlock block{};
+        block.length = 3;
+        std::memcpy(block.data, "abc", 3);
+        auto far = WithFarEnd([&](FarEnd& f) { return f.ReceiveWire(19, row.verdict); });
+        EXPECT_EQ(LptSendBlock(block), row.result);
+        EXPECT_EQ(far.get().size(), 19u);
+    }
+    CableBlock block{};
+    block.length = 3;
+    std::memcpy(block.data, "abc", 3);
+    auto far = WithFarEnd([](FarEnd& f) {
+        const Bytes first = f.ReceiveWire(19, 0x0F);
+        return first == f.ReceiveWire(19, 0x00);
+    });
+    EXPECT_EQ(LptSendBlock(block), kLptOk);
+    EXPECT_TRUE(far.get());
+    block.length = kCableBlockData + 1;  // never sent
+    EXPECT_EQ(LptSendBlock(block), kLptFailed);
+}
+
+TEST_F(LptPortTest, ReceivedBlocks)
+{
+    const Bytes abc = Wire("abc", 1);
+    Bytes stray = abc;
+    stray.insert(stray.begin(), 0x55);
+    const Bytes lostFirst(abc.begin() + 1, abc.end());
+    Bytes tooLong = Wire("", 1);
+    tooLong[5] = 0x20;  // length 8192
+    struct Row {
+        const char* what;
+        Bytes wire;
+        int corrupt;
+        std::int32_t expected;
+        std::int16_t result;
+        std::vector<int> answers;  // the far end's answers, in order
+    };
+    const std::vector<Row> rows = {
+        {"good", abc, 0, 1, kLptOk, {0x0}},
+        {"a stray byte first", stray, 0, 1, kLptOk, {0x0}},
+        {"the first magic byte lost", lostFirst, 0, 1, kLptOk, {0x0}},
+        {"ten checksum errors", abc, 10, 1, kLptOk, {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 0}},
+        // The eleventh "again" is at once overwritten by the abort pattern, so the sender may
+        // not see it; either way its next byte reads "failed".
+        {"eleven checksum errors", abc, 11, 1, kLptFailed, {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 0x0E}},
+        {"sequence one ahead", Wire("abc", 2), 0, 1, kLptEnded, {0x0E}},
+        {"sequence two behind", Wire("abc", 1), 0, 3, kLptEnded, {0x0E}},
+        {"sequence three ahead", Wire("abc", 4), 0, 1, kLptFailed, {0x0E}},
+        {"the sender cancels", Wire("abc", -1), 0, 1, kLptEnded, {0x0D}},
+        {"the receiver cancels", abc, 0, -1, kLptEnded, {0x0D}},
+        {"a length above 4096", tooLong, 0, 1, kLptFailed, {0x0E}},
+        {"no magic", Bytes{1, 2, 3, 4, 5, 6}, 0, 1, kLptFailed, {0x0E}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CableBlock block{};
+        block.sequence = row.expected;
+        block.length = -7;
+        auto far = WithFarEnd([&](FarEnd& f) { return f.SendWire(row.wire, row.corrupt); });
+        EXPECT_EQ(LptReceiveBlock(block), row.result);
+        std::vector<int> answers = far.get();
+        if (answers.size() == 12 && answers[10] == 15)
+            answers.erase(answers.begin() + 10);
+        EXPECT_EQ(answers, row.answers);
+        if (row.result == kLptOk) {
+            EXPECT_EQ(block.length, 3);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(block.data), 3), "abc");
+        } else {
+            EXPECT_EQ(block.length, -7);
+        }
+        LptClearData();
+        far_->End().WriteData(0);
+    }
+}
+
+// The client's handshake is the byte 0x18; the server takes it and then the block without it.
+TEST_F(LptPortTest, LinkHandshakeThenACommandLine)
+{
+    auto far = WithFarEnd([](FarEnd& f) {
+        Bytes line = Wire("CONNECT", 0);
+        return f.SendWire(line);
+    });
+    ASSERT_TRUE(WaitForCableClient(conn_));
+    CableBlock block{};
+    EXPECT_EQ(LptReceiveBlock(block), kLptOk);
+    EXPECT_EQ(far.get(), std::vector<int>{0});
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block.data), block.length), "CONNECT");
+
+    auto server = WithFarEnd([](FarEnd& f) {
+        if (!f.AwaitBusy(0) || f.Nibble() != 8)
+            return false;
+        f.End().WriteData(0x10);
+        if (!f.AwaitBusy(1) || f.Nibble() != 1)
+            return false;
+        f.End().WriteData(0);
+        return true;
+    });
+    EXPECT_TRUE(LptClientHandshake());
+    EXPECT_TRUE(server.get());
+}
+
+TEST_F(LptPortTest, PortNumbersFromHostNames)
+{
+    const std::pair<const char*, int> rows[] = {{"LPT1", 1}, {"LPT2", 2}, {"LPT4", 4}, {"LPT", 1},
+                                                {"LPT5", 1}, {"LPTx", 1}, {"", 1},     {"LPT3:", 3}};
+    for (const auto& [name, n] : rows)
+        EXPECT_EQ(LptPortNumber(name), n) << name;
+}
+
+// Both ways of reaching a port: the BIOS table (LptPortBase ends at LPT3's) and the port device.
+TEST_F(LptPortTest, PortListAndOpening)
+{
+    for (const BYTE nt : {BYTE(0), BYTE(1)}) {
+        SCOPED_TRACE(int(nt));
+        CloseLptPort(link_);
+        IsWinNT = nt;
+        LptPortBase = 0;
+        std::string text;
+        EXPECT_EQ(ListLptPorts(text), 2);
+        EXPECT_EQ(text, "LPT1;LPT3");
+        EXPECT_EQ(LptPortBase, nt ? 0 : 0x3BC);
+    }
+    IsWinNT = 1;
+    LptPortBase = 0;
+    kvtest::RecordingTransport other;
+    std::vector<std::string> logged;
+    other.OnStatusMessage = [&](TObject*, const std::string& line, TProtoFtp*, std::int16_t kind) {
+        logged.push_back(std::to_string(kind) + " " + line);
+    };
+    other.hostname = "LPT3";
+    LptLink link;
+    ASSERT_TRUE(OpenLptPort(other, link));
+    EXPECT_NE(LptDriverHandle, 0);
+    EXPECT_FALSE(OpenLptPort(conn_, link_));  // one connection at a time
+    CloseLptPort(link);
+    EXPECT_EQ(LptDriverHandle, 0);
+    // The cable of LPT3 is taken by two others: the device cannot be had.
+    std::string error;
+    auto u1 = kvlpt::CableEnd::Open("u", error);
+    auto u2 = kvlpt::CableEnd::Open("u", error);
+    EXPECT_FALSE(OpenLptPort(other, link));
+    IsWinNT = 0;
+    other.hostname = "LPT2";
+    EXPECT_FALSE(OpenLptPort(other, link));
+    EXPECT_EQ(logged, (std::vector<std::string>{"1 Port is already in use!", "1 port addr: 0"}));
+}
+
+TEST_F(LptPortTest, EcpProbe)
+{
+    EXPECT_EQ(DetectEcpPort(), "255 returned from ECR -> no ECP port detected.");
+    LptPortBase = 0x3BC;
+    kvlpt::PortOut(0x3BE, 0x0C);
+    EXPECT_EQ(DetectEcpPort(), "");
+    EXPECT_EQ(kvlpt::PortIn(0x3BE), 0x04);
+}
+
+}  // namespace
