@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,8 +35,15 @@ constexpr std::uint8_t kSeenCancel = 0x68;
 constexpr std::uint8_t kSeenFailed = 0x70;
 constexpr std::uint8_t kSeenAgain = 0x78;
 
+// A receiver that turns into a sender right after its verdict would overwrite the verdict before
+// a sender whose reads doze (the virtual cable lets a waiting read sleep) has seen it: its own
+// first byte waits until the last verdict has stood this long.
+constexpr auto kVerdictStands = std::chrono::milliseconds(5);
+std::chrono::steady_clock::time_point LastVerdictAt;
+
 void ResetLptPort()
 {
+    LastVerdictAt = {};
     if (LptDriverHandle != 0)
         kvlpt::ClosePortDevice(LptDriverHandle);
     LptDriverHandle = 0;
@@ -206,6 +214,7 @@ std::int16_t Judge(Receiving& r, CableBlock& block, std::int32_t expected, int& 
         result = (expected == -1 || distance <= 2) ? kLptEnded : kLptFailed;
     }
     LptWriteData(verdict);
+    LastVerdictAt = std::chrono::steady_clock::now();
     DispatchPending();
     return result;
 }
@@ -364,6 +373,10 @@ std::int16_t LptSendBlock(CableBlock& block)
 {
     LptResetControl();
     std::memcpy(block.magic, kCableMagic, 4);
+    while (std::chrono::steady_clock::now() - LastVerdictAt < kVerdictStands) {
+        DispatchPending();
+        ::usleep(200);
+    }
     std::int16_t result = kLptFailed;
     if (block.length >= 0 && block.length <= kCableBlockData)
         result = SendWholeBlock(block);

@@ -1,0 +1,89 @@
+// The cable link's command and reply lines.
+#include "remote/lpttrans.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host/globalreset.h"
+#include "remote/ftpproto.h"
+#include "remote/lptport.h"
+
+bool CableBusy = false;
+
+namespace {
+
+constexpr std::int16_t kLogProtocol = 3;
+
+void ResetCableLines() { CableBusy = false; }
+
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetCableLines);
+
+// Holds CableBusy for one exchange.
+class BusyHold {
+public:
+    BusyHold() { CableBusy = true; }
+    ~BusyHold() { CableBusy = false; }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+};
+
+}  // namespace
+
+std::int16_t SendCableText(const std::string& text, TProtoFtp& conn)
+{
+    if (CableBusy)
+        return kCableBusy;
+    if (!conn.Connected() && text.rfind("CONNECT", 0) != 0)
+        return kCableBusy;
+    const BusyHold hold;
+    CableBlock block{};
+    const std::size_t length = std::min(text.size(), kCableLineMax);
+    std::memcpy(block.data, text.data(), length);
+    std::replace(block.data, block.data + length, std::uint8_t('/'), std::uint8_t('\\'));
+    block.length = static_cast<std::int32_t>(length);
+    block.sequence = 0;
+    return LptSendBlock(block);
+}
+
+std::int16_t LptSendCommand(const std::string& line, TProtoFtp& conn)
+{
+    conn.FireStatusMessage(line, kLogProtocol);
+    return SendCableText(line, conn);
+}
+
+std::int16_t LptReceiveLine(std::string& line, std::size_t maxLength, TProtoFtp& conn)
+{
+    line.clear();
+    if (CableBusy)
+        return kCableBusy;
+    std::int16_t result = kLptFailed;
+    {
+        const BusyHold hold;
+        CableBlock block{};
+        block.sequence = 0;
+        result = LptReceiveBlock(block);
+        if (result == kLptOk) {
+            const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(block.length), maxLength);
+            line.assign(reinterpret_cast<const char*>(block.data), length);
+        }
+    }
+    if (result == kLptOk)
+        conn.FireStatusMessage(line, kLogProtocol);
+    return result;
+}
+
+std::int16_t ReceiveCableOk(std::string& lastReply, TProtoFtp& conn)
+{
+    const std::int16_t result = LptReceiveLine(lastReply, kCableReplyMax, conn);
+    if (result != kLptOk)
+        return result;
+    return lastReply == "OK" ? 0 : 1;
+}
+
+std::int16_t RunCableCommand(const std::string& command, std::string& lastReply, TProtoFtp& conn)
+{
+    const std::int16_t sent = LptSendCommand(command, conn);
+    if (sent != kLptOk)
+        return sent;
+    return ReceiveCableOk(lastReply, conn);
+}

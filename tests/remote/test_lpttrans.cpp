@@ -1,0 +1,133 @@
+// The cable link's command and reply lines against a far end on the virtual cable.
+#include <string>
+#include <vector>
+
+#include "cable_far_end.h"
+#include "remote/lpttrans.h"
+
+namespace {
+
+using kvtest::Bytes;
+using kvtest::FarEnd;
+using kvtest::Wire;
+
+class CableLinesTest : public kvtest::CableLinkTest {
+protected:
+    void SetUp() override
+    {
+        CableLinkTest::SetUp();
+        conn_.OnStatusMessage = [this](TObject*, const std::string& line, TProtoFtp*, std::int16_t kind) {
+            logged_.push_back(std::to_string(kind) + " " + line);
+        };
+    }
+
+    // The data of a line block as the far end receives it.
+    std::string ReceivedLine(FarEnd& f, std::size_t length) const
+    {
+        const Bytes wire = f.ReceiveWire(16 + length, 0);
+        return wire.size() < 16 ? "?" : std::string(wire.begin() + 12, wire.end() - 4);
+    }
+
+    std::vector<std::string> logged_;
+};
+
+// Lines go out with "\" for "/", cut to 255 characters; only CONNECT lines before the link is up.
+TEST_F(CableLinesTest, SentLines)
+{
+    struct Row {
+        bool connected;
+        std::string line;
+        std::string wire;  // empty: nothing is sent, the call answers 6
+    };
+    const std::string longLine(300, 'x');
+    const Row rows[] = {
+        {false, "CONNECT S", "CONNECT S"},
+        {false, "LIST C:/", ""},
+        {true, "LIST C:/a b/ü", "LIST C:\\a b\\ü"},
+        {true, longLine, longLine.substr(0, 255)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line.substr(0, 20));
+        conn_.SetConnectedForTests(row.connected);
+        logged_.clear();
+        if (row.wire.empty()) {
+            EXPECT_EQ(LptSendCommand(row.line, conn_), kCableBusy);
+            continue;
+        }
+        auto far = WithFarEnd([&](FarEnd& f) { return ReceivedLine(f, row.wire.size()); });
+        EXPECT_EQ(LptSendCommand(row.line, conn_), 0);
+        EXPECT_EQ(far.get(), row.wire);
+        EXPECT_EQ(logged_, std::vector<std::string>{"3 " + row.line});
+        EXPECT_FALSE(CableBusy);
+    }
+}
+
+TEST_F(CableLinesTest, RepliesAndCommands)
+{
+    conn_.SetConnectedForTests(true);
+    struct Row {
+        std::string reply;
+        std::int16_t result;
+    };
+    const Row rows[] = {{"OK", 0}, {"OK S", 1}, {"DIR ERROR 3", 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reply);
+        std::string lastReply = "old";
+        auto far = WithFarEnd([&](FarEnd& f) {
+            const std::string command = ReceivedLine(f, 8);
+            const auto answers = f.SendWire(Wire(row.reply, 0));
+            return command + (answers == std::vector<int>{0} ? "" : " not taken");
+        });
+        EXPECT_EQ(RunCableCommand("MD C:/dd", lastReply, conn_), row.result);
+        EXPECT_EQ(far.get(), "MD C:\\dd");
+        EXPECT_EQ(lastReply, row.reply);
+    }
+    // A reply of a data block's number is no reply: the exchange ends, nothing is kept.
+    std::string lastReply = "old";
+    auto far = WithFarEnd([](FarEnd& f) { return f.SendWire(Wire("OK", 1)); });
+    EXPECT_EQ(ReceiveCableOk(lastReply, conn_), 3);
+    EXPECT_EQ(far.get(), std::vector<int>{0x0E});
+    EXPECT_EQ(lastReply, "");
+}
+
+// While an exchange runs nothing else goes on the cable.
+TEST_F(CableLinesTest, BusyCableRefusesAtOnce)
+{
+    conn_.SetConnectedForTests(true);
+    CableBusy = true;
+    std::string line = "old";
+    EXPECT_EQ(LptSendCommand("DEL C:\\x", conn_), kCableBusy);
+    EXPECT_EQ(LptReceiveLine(line, 255, conn_), kCableBusy);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(ReceiveCableOk(line, conn_), kCableBusy);
+    CableBusy = false;
+}
+
+// A side that answers at once after a line still lets the sender see its verdict first.
+TEST_F(CableLinesTest, ImmediateAnswerKeepsTheVerdict)
+{
+    conn_.SetConnectedForTests(true);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto far = WithFarEnd([this](FarEnd& f) {
+            const auto answers = f.SendWire(Wire("REST ?", 0));
+            return std::to_string(answers.size() == 1 ? answers[0] : -2) + " " + ReceivedLine(f, 10);
+        });
+        std::string line;
+        ASSERT_EQ(LptReceiveLine(line, 255, conn_), 0);
+        ASSERT_EQ(LptSendCommand("REST=" + std::to_string(10000 + round), conn_), 0);
+        EXPECT_EQ(far.get(), "0 REST=" + std::to_string(10000 + round));
+    }
+}
+
+TEST_F(CableLinesTest, ReceivedLineIsCutToTheMaximum)
+{
+    std::string line;
+    auto far = WithFarEnd([](FarEnd& f) { return f.SendWire(Wire("SIZE 12345", 0)); });
+    EXPECT_EQ(LptReceiveLine(line, 6, conn_), 0);
+    EXPECT_EQ(line, "SIZE 1");
+    EXPECT_EQ(far.get(), std::vector<int>{0});
+    EXPECT_EQ(logged_, std::vector<std::string>{"3 SIZE 1"});
+}
+
+}  // namespace
