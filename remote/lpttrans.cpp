@@ -87,3 +87,44 @@ std::int16_t RunCableCommand(const std::string& command, std::string& lastReply,
         return sent;
     return ReceiveCableOk(lastReply, conn);
 }
+
+// ---- speed and mode ----
+
+void CableSpeedMeter::Reset(std::uint32_t nowMs)
+{
+    points_.fill(Point{});
+    points_[0].time = nowMs;
+    count_ = 0;
+    index_ = 0;
+}
+
+std::uint32_t CableSpeedMeter::Sample(std::uint32_t nowMs, std::uint32_t bytes)
+{
+    count_ = std::min(count_ + 1, kPoints);
+    index_ = (index_ + 1) % kPoints;
+    points_[index_] = Point{nowMs, bytes};
+    std::int64_t timeSum = 0;
+    std::int64_t byteSum = 0;
+    // Pairs from the newest back; once the ring is full, the pair that would join the newest
+    // sample to the oldest runs backwards in time and is left out.
+    for (int i = 1; i <= count_; ++i) {
+        const Point& older = points_[(index_ - i + kPoints) % kPoints];
+        const Point& newer = points_[(index_ - i + 1 + kPoints) % kPoints];
+        const auto d = static_cast<std::int32_t>(newer.time - older.time);
+        if (d > 0) {
+            timeSum += d;
+            byteSum += (static_cast<std::int64_t>(newer.bytes) - older.bytes) * 1000;
+        }
+    }
+    if (timeSum == 0)
+        return 0;
+    const std::int64_t speed = byteSum / timeSum;
+    return speed >= 2000000 || speed < 0 ? 0 : static_cast<std::uint32_t>(speed);
+}
+
+char CableEffectiveMode(const TProtoFtp& conn, bool textModeAvailable, char transferMode, const char* remoteName)
+{
+    if (!textModeAvailable)
+        return 'I';
+    return transferMode == 'X' ? conn.ChooseTransferMode('X', remoteName) : transferMode;
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <string>
 
 class TProtoFtp;
@@ -37,3 +38,30 @@ std::int16_t ReceiveCableOk(std::string& lastReply, TProtoFtp& conn);
 
 // Sends a command and reads its reply: 0 only for "OK".
 std::int16_t RunCableCommand(const std::string& command, std::string& lastReply, TProtoFtp& conn);
+
+// ---- speed and mode ----
+
+// The transfer speed over the last ten samples, for the progress line: each pair of neighbouring
+// samples with time between them adds its time and bytes; a burst of 2,000,000 bytes a second or
+// more (a sample taken right after a block) reads as no speed at all.
+class CableSpeedMeter {
+public:
+    void Reset(std::uint32_t nowMs);
+    // Adds the bytes so far at nowMs; the bytes per second, 0 when unknown.
+    [[nodiscard]] std::uint32_t Sample(std::uint32_t nowMs, std::uint32_t bytes);
+
+private:
+    struct Point {
+        std::uint32_t time = 0;
+        std::uint32_t bytes = 0;
+    };
+    static constexpr int kPoints = 10;
+    std::array<Point, kPoints> points_{};
+    int count_ = 0;
+    int index_ = 0;
+};
+
+// The mode a file travels in: binary unless the peer offered text transfers; then the chosen
+// mode, 'X' deciding by the remote name's extension.
+[[nodiscard]] char CableEffectiveMode(const TProtoFtp& conn, bool textModeAvailable, char transferMode,
+                                      const char* remoteName);

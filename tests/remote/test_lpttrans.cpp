@@ -130,4 +130,42 @@ TEST_F(CableLinesTest, ReceivedLineIsCutToTheMaximum)
     EXPECT_EQ(logged_, std::vector<std::string>{"3 SIZE 1"});
 }
 
+// The meter's answers for a run of samples, each row a sample taken at a time and a byte count.
+TEST(CableSpeedMeterTest, SpeedOverTheLastSamples)
+{
+    struct Row {
+        std::uint32_t time;
+        std::uint32_t bytes;
+        std::uint32_t speed;
+        const char* why;
+    };
+    const Row rows[] = {
+        {1500, 5000, 10000, "5000 bytes in the half second since the reset"},
+        {2000, 5000, 5000, "no bytes in the next half second"},
+        {2000, 6000, 5000, "a pair without time between adds nothing, not even its bytes"},
+        {2001, 3000000, 0, "a burst reads as no speed"},
+        {3001, 3000000, 1498750, "a second of nothing evens it out"},
+    };
+    CableSpeedMeter meter;
+    meter.Reset(1000);
+    for (const Row& row : rows)
+        EXPECT_EQ(meter.Sample(row.time, row.bytes), row.speed) << row.why;
+    // Ten samples a second apart, 1000 bytes each: the speed of the last nine seconds only, and
+    // the clock's wrap does no harm.
+    meter.Reset(0xFFFFF000u);
+    std::uint32_t speed = 0;
+    for (std::uint32_t i = 1; i <= 12; ++i)
+        speed = meter.Sample(0xFFFFF000u + i * 1000, i <= 2 ? 0 : i * 1000);
+    EXPECT_EQ(speed, 1000u);
+}
+
+TEST_F(CableLinesTest, EffectiveMode)
+{
+    conn_.SetTextExtensions("*.txt");
+    EXPECT_EQ(CableEffectiveMode(conn_, false, 'A', "a.txt"), 'I');
+    EXPECT_EQ(CableEffectiveMode(conn_, true, 'A', "a.bin"), 'A');
+    EXPECT_EQ(CableEffectiveMode(conn_, true, 'X', "a.txt"), 'A');
+    EXPECT_EQ(CableEffectiveMode(conn_, true, 'X', "a.bin"), 'I');
+}
+
 }  // namespace
