@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -32,9 +33,11 @@ static_assert(sizeof(std::atomic<std::uint32_t>) == 4, "a futex word is 32 bits"
 namespace {
 
 constexpr const char* kInUse = "Port is already in use!";
-// Reads of an unchanged status before a read waits for the other end; enough that a quick peer
-// on another core never makes the reader sleep within one handshake step.
-constexpr int kPatientReads = 100;
+// Reads of an unchanged status before a read waits for the other end: enough that a peer busy on
+// another core answers a handshake step before the reader sleeps (a sleep and its wake-up cost far
+// more than a step: a run of blocks between two processes took seven times as long with 100).
+constexpr int kPatientReads = 2000;
+constexpr int kReadsBeforeYield = 100;
 
 std::uint32_t* FutexWord(std::atomic<std::uint32_t>& word)
 {
@@ -206,8 +209,12 @@ std::uint8_t CableEnd::ReadStatus()
         sameReads_ = 0;
         return status;
     }
-    if (++sameReads_ < kPatientReads)
+    if (++sameReads_ < kPatientReads) {
+        // Both ends may share one core: now and then let the other run.
+        if (sameReads_ % kReadsBeforeYield == 0)
+            ::sched_yield();
         return status;
+    }
     sameReads_ = 0;
     WaitBriefly(peer, lines);
     lines = peer.load();

@@ -1,6 +1,10 @@
 // The cable link's port layer against a hand-driven far end on the virtual cable: the bytes of a
 // block on the wire, the receiver's verdicts, re-synchronising, resends, sequence numbers, the
 // link handshake, the port list and the ECP probe.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -16,6 +20,8 @@
 #include "recording_transport.h"
 #include "remote/lptport.h"
 #include "testworld.h"
+
+extern char** environ;
 
 namespace {
 
@@ -212,6 +218,41 @@ TEST_F(LptPortTest, RefusalFailsASendingPeer)
     LptSignalRefusal();
     EXPECT_EQ(far.get(), std::vector<int>{0x0E});
     LptClearData();
+}
+
+// Our sender against our receiver: a second process echoes every block it gets.
+TEST_F(LptPortTest, BlocksThereAndBackBetweenTwoProcesses)
+{
+    far_.reset();
+    Bytes random(kCableBlockData);
+    std::uint32_t seed = 12345;
+    for (auto& b : random) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    const std::vector<Bytes> blocks = {{}, {'a'}, Bytes(4095, 0xFF), Bytes(kCableBlockData, 0), random};
+    char program[] = KV_CABLE_ECHO;
+    std::string count = std::to_string(blocks.size());
+    char* argv[] = {program, count.data(), nullptr};
+    pid_t peer = 0;
+    ASSERT_EQ(posix_spawn(&peer, program, nullptr, nullptr, argv, environ), 0);
+    std::int32_t sequence = 0;
+    for (const Bytes& data : blocks) {
+        SCOPED_TRACE(data.size());
+        ++sequence;
+        CableBlock block{};
+        block.length = static_cast<std::int32_t>(data.size());
+        block.sequence = sequence;
+        std::copy(data.begin(), data.end(), block.data);
+        ASSERT_EQ(LptSendBlock(block), kLptOk);
+        CableBlock back{};
+        back.sequence = sequence;
+        ASSERT_EQ(LptReceiveBlock(back), kLptOk);
+        EXPECT_EQ(Bytes(back.data, back.data + back.length), data);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(peer, &status, 0), peer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(LptPortTest, EcpProbe)
