@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/datetime.h"
+#include "foundation/transferrate.h"
 #include "platform/host/globalreset.h"
 #include "remote/ftpproto.h"
 #include "remote/lptport.h"
@@ -120,6 +122,25 @@ std::uint32_t CableSpeedMeter::Sample(std::uint32_t nowMs, std::uint32_t bytes)
         return 0;
     const std::int64_t speed = byteSum / timeSum;
     return speed >= 2000000 || speed < 0 ? 0 : static_cast<std::uint32_t>(speed);
+}
+
+std::string CableProgressLine(const char* word, std::int64_t soFar, std::uint32_t speed, std::int64_t total,
+                              std::int64_t& previousEstimate)
+{
+    char text[32] = {};
+    FormatThousands64(soFar, text);
+    std::string line = std::string(word) + ": " + text + " bytes";
+    if (speed == 0)
+        return line;
+    FormatBytesPerSec(static_cast<LONG>(speed), text);
+    line += std::string(", ") + text;
+    const std::int64_t estimate = total > 0 ? (total - soFar) / speed : 0;
+    if (estimate > 0) {
+        previousEstimate = FormatRemainingTime(estimate, previousEstimate, text);
+        if (text[0] != 0)
+            line += std::string(", ") + text;
+    }
+    return line;
 }
 
 char CableEffectiveMode(const TProtoFtp& conn, bool textModeAvailable, char transferMode, const char* remoteName)

@@ -61,6 +61,12 @@ private:
     int index_ = 0;
 };
 
+// The progress line of a transfer: word ("Download" or "Upload"), ": ", the bytes so far with
+// thousands separators, " bytes"; with a speed ", " and the speed; with a known total and time
+// left ", " and the time left, damped against previousEstimate, which then holds the one shown.
+[[nodiscard]] std::string CableProgressLine(const char* word, std::int64_t soFar, std::uint32_t speed,
+                                            std::int64_t total, std::int64_t& previousEstimate);
+
 // The mode a file travels in: binary unless the peer offered text transfers; then the chosen
 // mode, 'X' deciding by the remote name's extension.
 [[nodiscard]] char CableEffectiveMode(const TProtoFtp& conn, bool textModeAvailable, char transferMode,

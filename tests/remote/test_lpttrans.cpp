@@ -159,6 +159,27 @@ TEST(CableSpeedMeterTest, SpeedOverTheLastSamples)
     EXPECT_EQ(speed, 1000u);
 }
 
+TEST_F(CableLinesTest, ProgressLines)
+{
+    struct Row {
+        const char* word;
+        std::int64_t soFar;
+        std::uint32_t speed;
+        std::int64_t total;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"Download", 1234567, 0, 5000000, "Download: 1,234,567 bytes"},
+        {"Upload", 1000, 1500, 0, "Upload: 1,000 bytes, 1.5 kbytes/s"},
+        {"Upload", 1000, 500, 1000, "Upload: 1,000 bytes, 500 bytes/s"},
+        {"Download", 0, 1000, 45000, "Download: 0 bytes, 1.0 kbytes/s, 45 s"},
+    };
+    for (const Row& row : rows) {
+        std::int64_t previous = 0;
+        EXPECT_EQ(CableProgressLine(row.word, row.soFar, row.speed, row.total, previous), row.line);
+    }
+}
+
 TEST_F(CableLinesTest, EffectiveMode)
 {
     conn_.SetTextExtensions("*.txt");
