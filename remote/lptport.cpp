@@ -397,11 +397,15 @@ std::int16_t LptReceiveBlock(CableBlock& block)
     for (;;) {
         std::uint8_t byte = 0;
         bool bad = false;
-        if (!ReceiveByte(byte))
+        if (!ReceiveByte(byte)) {
+            result = kLptFailed;
             break;
+        }
         if (!TakeByte(r, block, byte, bad)) {
-            if (bad)
+            if (bad) {
+                result = kLptFailed;
                 break;
+            }
             LptWriteData(kVerdictGo);
             continue;
         }

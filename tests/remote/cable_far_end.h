@@ -67,14 +67,14 @@ public:
     }
 
     // Sends wire bytes as a block, sending again on "again" answers; a corrupt count of the sends
-    // go out with a wrong last trailer byte. The answers to the last byte of each send, and the
+    // go out with a wrong last trailer byte; after mostSends it goes silent. The answers to the last byte of each send, and the
     // answer that stopped a send early (failed or cancel), in order.
-    std::vector<int> SendWire(const Bytes& wire, int corrupt = 0)
+    std::vector<int> SendWire(const Bytes& wire, int corrupt = 0, int mostSends = 20)
     {
         // As the program does: a verdict of ours stands 5 ms before we start sending.
         std::this_thread::sleep_until(lastVerdictAt_ + std::chrono::milliseconds(5));
         std::vector<int> answers;
-        for (int send = 0; send < 20; ++send) {
+        for (int send = 0; send < mostSends; ++send) {
             Bytes out = wire;
             if (send < corrupt)
                 out.back() ^= 1;

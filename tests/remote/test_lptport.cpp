@@ -97,32 +97,34 @@ TEST_F(LptPortTest, ReceivedBlocks)
         const char* what;
         Bytes wire;
         int corrupt;
+        int mostSends;
         std::int32_t expected;
         std::int16_t result;
         std::vector<int> answers;  // the far end's answers, in order
     };
     const std::vector<Row> rows = {
-        {"good", abc, 0, 1, kLptOk, {0x0}},
-        {"a stray byte first", stray, 0, 1, kLptOk, {0x0}},
-        {"the first magic byte lost", lostFirst, 0, 1, kLptOk, {0x0}},
-        {"ten checksum errors", abc, 10, 1, kLptOk, {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 0}},
+        {"good", abc, 0, 20, 1, kLptOk, {0x0}},
+        {"a stray byte first", stray, 0, 20, 1, kLptOk, {0x0}},
+        {"the first magic byte lost", lostFirst, 0, 20, 1, kLptOk, {0x0}},
+        {"ten checksum errors", abc, 10, 20, 1, kLptOk, {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 0}},
         // The eleventh "again" is at once overwritten by the abort pattern, so the sender may
         // not see it; either way its next byte reads "failed".
-        {"eleven checksum errors", abc, 11, 1, kLptFailed, {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 0x0E}},
-        {"sequence one ahead", Wire("abc", 2), 0, 1, kLptEnded, {0x0E}},
-        {"sequence two behind", Wire("abc", 1), 0, 3, kLptEnded, {0x0E}},
-        {"sequence three ahead", Wire("abc", 4), 0, 1, kLptFailed, {0x0E}},
-        {"the sender cancels", Wire("abc", -1), 0, 1, kLptEnded, {0x0D}},
-        {"the receiver cancels", abc, 0, -1, kLptEnded, {0x0D}},
-        {"a length above 4096", tooLong, 0, 1, kLptFailed, {0x0E}},
-        {"no magic", Bytes{1, 2, 3, 4, 5, 6}, 0, 1, kLptFailed, {0x0E}},
+        {"eleven checksum errors", abc, 11, 20, 1, kLptFailed, {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 0x0E}},
+        {"a checksum error, then silence", abc, 1, 1, 1, kLptFailed, {15}},
+        {"sequence one ahead", Wire("abc", 2), 0, 20, 1, kLptEnded, {0x0E}},
+        {"sequence two behind", Wire("abc", 1), 0, 20, 3, kLptEnded, {0x0E}},
+        {"sequence three ahead", Wire("abc", 4), 0, 20, 1, kLptFailed, {0x0E}},
+        {"the sender cancels", Wire("abc", -1), 0, 20, 1, kLptEnded, {0x0D}},
+        {"the receiver cancels", abc, 0, 20, -1, kLptEnded, {0x0D}},
+        {"a length above 4096", tooLong, 0, 20, 1, kLptFailed, {0x0E}},
+        {"no magic", Bytes{1, 2, 3, 4, 5, 6}, 0, 20, 1, kLptFailed, {0x0E}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         CableBlock block{};
         block.sequence = row.expected;
         block.length = -7;
-        auto far = WithFarEnd([&](FarEnd& f) { return f.SendWire(row.wire, row.corrupt); });
+        auto far = WithFarEnd([&](FarEnd& f) { return f.SendWire(row.wire, row.corrupt, row.mostSends); });
         EXPECT_EQ(LptReceiveBlock(block), row.result);
         std::vector<int> answers = far.get();
         if (answers.size() == 12 && answers[10] == 15)
