@@ -17,6 +17,7 @@
 #include "platform/lpt/cable.h"
 #include "platform/lpt/lptports.h"
 #include "cable_far_end.h"
+#include "platform/win16/timers.h"
 #include "recording_transport.h"
 #include "remote/lptport.h"
 #include "testworld.h"
@@ -165,6 +166,17 @@ TEST_F(LptPortTest, LinkHandshakeThenACommandLine)
     });
     EXPECT_TRUE(LptClientHandshake());
     EXPECT_TRUE(server.get());
+}
+
+// The log window's Cancel reaches a waiting server through the messages its wait dispatches.
+TEST_F(LptPortTest, WaitingServerStopsOnAbort)
+{
+    static kvtest::RecordingTransport* waiting = nullptr;
+    waiting = &conn_;
+    const UINT_PTR timer = SetTimer(0, 0, 150, [](HWND, UINT, UINT_PTR, DWORD) { waiting->Abort(); });
+    EXPECT_FALSE(WaitForCableClient(conn_));
+    EXPECT_TRUE(conn_.Aborted());
+    KillTimer(0, timer);
 }
 
 TEST_F(LptPortTest, PortNumbersFromHostNames)
