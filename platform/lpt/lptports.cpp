@@ -2,6 +2,7 @@
 #include "platform/lpt/lptports.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -23,7 +24,8 @@ struct Port {
     bool known = false;       // the configuration was read
     std::string cable;        // the cable name, empty for no port
     std::unique_ptr<CableEnd> end;
-    bool refused = false;     // the BIOS-base access found the cable taken
+    std::chrono::steady_clock::time_point refusedAt;  // when an access last found the cable taken
+    bool refused = false;
     std::uint8_t control = 0x04;
     bool heldByDevice = false;
 };
@@ -84,6 +86,21 @@ CableEnd* EndOf(Port& p, std::string* error)
     return p.end.get();
 }
 
+// The end for a register access: a cable found taken is tried again a second later, not at every
+// access (a wait reads the status thousands of times).
+CableEnd* EndForAccess(Port& p)
+{
+    constexpr auto kRetryAfter = std::chrono::seconds(1);
+    const auto now = std::chrono::steady_clock::now();
+    if (p.refused && now - p.refusedAt < kRetryAfter)
+        return nullptr;
+    CableEnd* end = EndOf(p, nullptr);
+    p.refused = end == nullptr;
+    if (p.refused)
+        p.refusedAt = now;
+    return end;
+}
+
 // Which port and register an address reaches: the port number 1-3 (0 none) and the offset.
 int Decode(PortState& s, std::uint16_t address, std::uint16_t& offset)
 {
@@ -132,8 +149,7 @@ std::uint8_t PortIn(std::uint16_t address)
     Port& p = s.ports[n - 1];
     if (offset == 2)
         return p.control;
-    CableEnd* end = p.refused ? nullptr : EndOf(p, nullptr);
-    p.refused = end == nullptr;
+    CableEnd* end = EndForAccess(p);
     if (end == nullptr || offset == 0x402)
         return kFloatingBus;
     return offset == 0 ? end->ReadData() : end->ReadStatus();
@@ -152,10 +168,9 @@ void PortOut(std::uint16_t address, std::uint8_t value)
         p.control = value;
         return;
     }
-    if (offset != 0 || p.refused)
+    if (offset != 0)
         return;
-    CableEnd* end = EndOf(p, nullptr);
-    p.refused = end == nullptr;
+    CableEnd* end = EndForAccess(p);
     if (end != nullptr)
         end->WriteData(value);
 }

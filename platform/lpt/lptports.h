@@ -20,7 +20,8 @@ namespace kvlpt {
 // this process holds through the port device. Writes elsewhere go nowhere and reads give 0xFF,
 // as on a bus with nothing behind the address. A virtual cable has no ECP register (0xFF).
 // In the Windows 95 way of reaching a port (the BIOS base), the first access takes the cable end,
-// which is then held until the process ends; a taken cable reads 0xFF.
+// which is then held until the process ends; a taken cable reads 0xFF and is tried again a
+// second later.
 [[nodiscard]] std::uint8_t PortIn(std::uint16_t address);
 void PortOut(std::uint16_t address, std::uint8_t value);
 

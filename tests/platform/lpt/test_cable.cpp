@@ -232,6 +232,22 @@ TEST_F(PortTest, RegistersReachTheCable)
     EXPECT_EQ(kvlpt::PortIn(0x3BD), 0xFF);
 }
 
+// A cable found taken is taken up once the other holder has let it go.
+TEST_F(PortTest, TakenCableIsTriedAgain)
+{
+    TheWorld().WritePlatformIni("[Ports]\nLPT1=cable:c2\n");
+    kvhost::ResetGlobalState();
+    const auto a = Take("c2");
+    auto b = Take("c2");
+    EXPECT_EQ(kvlpt::PortIn(0x379), 0xFF);
+    b.reset();
+    a->WriteData(0x1F);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (kvlpt::PortIn(0x379) == 0xFF && std::chrono::steady_clock::now() < deadline) {
+    }
+    EXPECT_EQ(kvlpt::PortIn(0x379), 0x78);
+}
+
 TEST_F(PortTest, DeviceHoldsThePortAtBaseZero)
 {
     TheWorld().WritePlatformIni("[Ports]\nLPT1=cable:c1\nLPT2=cable:c1\n");
