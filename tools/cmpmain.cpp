@@ -1021,8 +1021,22 @@ void TCmpForm::View1Click(bool leftSide)
     const std::string& name = leftSide || e.RightName.empty() ? e.Name : e.RightName;
     const std::vector<SideFile> files =
         BuildSideFileList(Sync, {entry}, leftSide ? kSideLeft : kSideRight, true, false, false);
-    if (files.empty() || KindOfSide(root) == SideKind::Archive)
-        return;  // FIXME: an archive member goes through a temporary copy once the viewer takes a list.
+    if (files.empty())
+        return;
+    std::size_t prefix = 0;
+    if (KindOfSide(root) == SideKind::Archive && FindArchiveInPath(root, prefix) != 0) {
+        // A member is shown from a temporary copy, which the viewer deletes when it closes.
+        std::string copy = root + (root.back() == '\\' ? "" : "\\") + name;
+        copy[prefix] = '/';
+        const std::int64_t offset = leftSide ? e.ReadOrder : e.RightReadOrder;
+        if (!ExtractToTemp(static_cast<std::uint64_t>(offset), copy, false, false) || copy.size() < 2 ||
+            copy[0] != '\t') {
+            MessageBeep(0);
+            return;
+        }
+        SystemCommandSeams().OpenViewer(Handle(), copy);
+        return;
+    }
     if (!SyncDownloadToTempIfNeeded(root, files, false)) {
         MessageBeep(0);
         return;

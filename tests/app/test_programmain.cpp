@@ -32,6 +32,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "archive temporary folders",
         "main window procedures",
         "connection panels and commands",
+        "synchronize connection slots",
         "later command units",
         "viewer window",
         "configuration",

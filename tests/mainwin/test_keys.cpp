@@ -332,7 +332,9 @@ protected:
         TKORVANE& f = MakeWithFiles();
         gQuickView = f.CmdLine->Handle();
         static int pane = 0;
+        // A stand-in pane: none of the viewer's own calls may reach it.
         TQuickViewer& viewer = QuickViewer();
+        viewer = TQuickViewer();
         viewer.CreateQuickView = [](HWND, const std::string&, const std::string&) -> void* { return &pane; };
         viewer.ShowQuickFile = [](void*, const std::string&, const std::string&) { ++gQuickViewUpdates; };
         viewer.Window = [](void*) { return gQuickView; };

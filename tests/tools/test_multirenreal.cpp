@@ -4,9 +4,14 @@
 
 #include <QProcess>
 
+#include <fstream>
+#include <iterator>
+
 #include "foundation/generalmisc.h"
 #include "foundation/settings.h"
 #include "mainwin/realform.h"
+#include "mainwin/syscmds.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
 #include "tools/multirenrun.h"
 
@@ -69,21 +74,34 @@ TEST_F(MultiRenameWindow, TwoNamesSwapByTheMaskAndTheUndoSwapsThemBack)
     Write("left/ab.txt", "first");
     Write("left/ba.txt", "second");
     Start();
+    // The viewer's entry records the result list it is given (a TAB-marked temporary file).
+    static std::string given, listed;
+    given.clear();
+    listed.clear();
+    SystemCommandSeams().OpenViewer = [](HWND, const std::string& file) {
+        given = file;
+        if (const auto host = kvhost::HostPathOf(file.substr(file.empty() || file[0] != '\t' ? 0 : 1))) {
+            std::ifstream in(*host, std::ios::binary);
+            listed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return true;
+    };
     CursorTo("ab.txt");
     Press(Qt::Key_Insert);
     Press(Qt::Key_Insert);
     // The mask box's text replaced by a mask that exchanges the two letters; Start; then the
-    // result list, which has no viewer to open it here; then Undo, answered Yes.
+    // result list in the viewer; then Undo, answered Yes.
     AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "[N2][N1]",
                       Stroke(Qt::Key_Return), Stroke::Click("Result list"), Stroke::Click("Undo"),
                       Stroke(Qt::Key_Escape)});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
-    AnswerNextDialog({Stroke(Qt::Key_Return)});
     Press(Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(UnusedAnswers(), 0u);
-    ASSERT_EQ(answeredTexts.size(), 2u);
-    EXPECT_EQ(answeredTexts[0], "Korvane: Unable to create window!");
-    EXPECT_NE(answeredTexts[1].find("ab.txt -> ba.txt"), std::string::npos) << answeredTexts[1];
+    ASSERT_FALSE(given.empty()) << "the result list was not shown";
+    EXPECT_EQ(given[0], '\t') << "the viewer deletes the list when it closes";
+    EXPECT_NE(listed.find("ba.txt"), std::string::npos) << listed;
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find("ab.txt -> ba.txt"), std::string::npos) << answeredTexts[0];
     EXPECT_EQ(Read("left/ab.txt"), "first");
     EXPECT_EQ(Read("left/ba.txt"), "second");
     EXPECT_EQ(Names(LeftPanel), (std::vector<std::string>{"..", "ab.txt", "ba.txt"}));

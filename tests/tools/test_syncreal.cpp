@@ -5,7 +5,12 @@
 
 #include <QTest>
 
+#include <fstream>
+#include <iterator>
+
 #include "mainwin/realform.h"
+#include "mainwin/syscmds.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/user.h"
 #include "tools/cmpmain.h"
 
@@ -182,6 +187,38 @@ TEST_F(SyncWindow, CtrlF3ComparesAPairOfAFolderAndAZipByContent)
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(answeredTexts, (std::vector<std::string>{"Compare: The two files are identical!"}));
+}
+
+TEST_F(SyncWindow, ShiftF3ViewsAZipMemberFromATemporaryCopy)
+{
+    Write("right/a.txt", "zipped text\n");
+    RunToolIn("right", "zip -q a.zip a.txt && rm a.txt");
+    Write("left/a.txt", "other text\n");
+    Start();
+    // The viewer's entry records what it is given: a TAB-marked temporary copy and its bytes.
+    static std::string given, bytes;
+    given.clear();
+    bytes.clear();
+    SystemCommandSeams().OpenViewer = [](HWND, const std::string& file) {
+        given = file;
+        if (!file.empty() && file[0] == '\t')
+            if (const auto host = kvhost::HostPathOf(file.substr(1))) {
+                std::ifstream in(*host, std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return true;
+    };
+    Press(Qt::Key_Tab);
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    Press(Qt::Key_Tab);
+    // Enter compares; the pair is the first row; Shift+F3 views its right file, the member.
+    AnswerNextDialog({Stroke(Qt::Key_Return), Stroke(Qt::Key_F3, Qt::ShiftModifier), CloseWhenReady()});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_FALSE(given.empty()) << "the viewer was not asked";
+    EXPECT_EQ(given[0], '\t') << given;
+    EXPECT_EQ(bytes, "zipped text\n");
 }
 
 TEST_F(SyncWindow, AnUnsupportedPairGetsTheWarningAndNoWindow)
