@@ -25,7 +25,8 @@ struct TConnectDialogs {
     std::function<bool(const std::string& sessionName, TStoredSession& session)> ReadStoredSession;
     // Saving a quick connection as a session; without it closing one asks nothing.
     std::function<int(HWND owner, int slot, const std::string& name)> SaveSlotAsSession;
-    // FIXME: the server-type dialog; until it exists the type goes back to automatic.
+    // The server-type dialog for a connection that asks for its type; without it the type goes
+    // back to automatic.
     std::function<void(HWND owner, int slot)> ShowServerTypeDialog;
     // The permission dialog (mode in, chosen mode and the undecided bits out); without it an input
     // line asks for the octal mode, every bit decided.

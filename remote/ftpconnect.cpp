@@ -25,6 +25,7 @@
 #include "remote/ftpsession.h"
 #include "remote/httpget.h"
 #include "remote/remotepanel.h"
+#include "remote/servertypes.h"
 #include "remote/sessionop.h"
 #include "remote/urlget.h"
 
@@ -262,6 +263,21 @@ void LoadFirewallSettings(int proxy, TProtoFtp& t)
     UnscramblePassword(t.FirewallPass);
 }
 
+namespace {
+
+// The server type a session names, with its template lines from the settings file (up to the
+// first missing one); an empty name leaves the listings to the built-in recognisers.
+void ApplySessionServerType(TProtoFtp& t, const std::string& type)
+{
+    if (type.empty())
+        return;
+    t.SetServerType(type.c_str(), nullptr);
+    for (const std::string& line : ReadServerType(ConnectionSettingsFile(), type))
+        t.SetServerType(type.c_str(), line.c_str());
+}
+
+}  // namespace
+
 bool ConnectStoredSession(HWND owner, int slot, std::string& sessionName, bool showHidden)
 {
     if (slot < 0 || GetSlotConnection(slot) != nullptr)
@@ -288,6 +304,7 @@ bool ConnectStoredSession(HWND owner, int slot, std::string& sessionName, bool s
     t->PassiveMode = session.passive;
     t->SetKeepAliveString(session.keepAlive);
     LoadFirewallSettings(session.proxy, *t);
+    ApplySessionServerType(*t, session.serverType);
     return ConnectWithLog(owner, slot, true);
 }
 

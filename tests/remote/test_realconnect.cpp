@@ -509,4 +509,50 @@ TEST_F(StoredSessionOnVsftpd, ASessionMadeInTheDialogsConnectsAndAFileComesHome)
     EXPECT_EQ(Read("right/hello.txt"), "hello from the server\n");
 }
 
+// The stored session "typed" on this server, its server type given.
+void StoreTypedSession(int port, const std::string& type)
+{
+    ASSERT_GT(AddStoredConnection("typed"), 0);
+    WriteFtpSetting("typed", "host", "127.0.0.1:" + std::to_string(port));
+    WriteFtpSetting("typed", "username", "anonymous");
+    WriteFtpPassword("typed", "password", "tester@korvane");
+    WriteFtpSetting("typed", "hosttype", type);
+}
+
+// A session naming a stored server type connects with that type and its template lines.
+TEST_F(StoredSessionOnVsftpd, ASessionsServerTypeComesWithItsTemplateLines)
+{
+    Write("vsftpd/served/hello.txt", "hi\n");
+    RealFormTest::Start();
+    StoreTypedSession(port, "Columns");
+    WriteServerType(ConnectionSettingsFile(), "Columns", "dddddddddd nnnnnnnnnnnnn", {"-second line"});
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_Return)});  // the stored sessions: "typed"
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    TProtoFtp* t = GetSlotConnection(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->GetServerTypeName(), "Columns");
+    ASSERT_EQ(t->TemplateLineCount(), 2);
+    EXPECT_STREQ(t->GetServerTemplateLine(0), "dddddddddd nnnnnnnnnnnnn");
+    EXPECT_STREQ(t->GetServerTemplateLine(1), "-second line");
+}
+
+// A session asking for a new type opens the server-type dialog at its first listing; Cancel
+// goes back to the built-in recognisers, which list the folder.
+TEST_F(StoredSessionOnVsftpd, ASessionAskingForANewTypeGetsTheServerTypeDialog)
+{
+    Write("vsftpd/served/hello.txt", "hi\n");
+    RealFormTest::Start();
+    StoreTypedSession(port, "$$def");
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_Return)});  // the stored sessions: "typed"
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});                        // the server-type dialog
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    ASSERT_NE(GetSlotConnection(0), nullptr);
+    EXPECT_STREQ(GetSlotConnection(0)->GetServerTypeName(), "");
+    EXPECT_NE(RowOf(LeftPanel, "hello.txt"), -1) << PanelPath(LeftPanel);
+}
+
 }  // namespace
