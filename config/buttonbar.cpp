@@ -91,7 +91,6 @@ std::string Expanded(const std::string& text)
     return buffer;
 }
 
-// A relative icon name is taken from the program folder (without changing the current folder).
 std::string InProgramFolder(const std::string& file)
 {
     const bool absolute = (file.size() >= 2 && file[1] == ':') || (!file.empty() && (file[0] == '\\' || file[0] == '/'));
@@ -332,7 +331,7 @@ void TButtonBar::DrawRaisedFrame(QPainter& p, int a, int t) const
 
 QImage TButtonBar::LoadButtonIcon(const std::string& fileName, int index) const
 {
-    const std::string file = InProgramFolder(Expanded(fileName));
+    const std::string file = IconFilePath(fileName);
     HICON icon = 0;
     if (small_) {
         HICON smallIcon = 0;
@@ -357,7 +356,7 @@ void TButtonBar::DrawButtonIcon(QPainter& p, const std::string& reference, int r
     QImage icon = LoadButtonIcon(ref.file, ref.index);
     if (icon.isNull()) {
         char program[MAX_PATH] = "";
-        if (FindExecutable(InProgramFolder(Expanded(ref.file)).c_str(), "c:\\", program) > 32)
+        if (FindExecutable(IconFilePath(ref.file).c_str(), "c:\\", program) > 32)
             icon = LoadButtonIcon(program, ref.index);
     }
     if (icon.isNull())
@@ -1088,3 +1087,5 @@ void TButtonBar::AddButtonFromPanel(int x, int y)
     InsertButton(left, index, e, -1, false);
     ClearHighlight();
 }
+
+std::string IconFilePath(const std::string& file) { return InProgramFolder(Expanded(file)); }

@@ -139,3 +139,6 @@ private:
 
 // Whether the clipboard's text is a bar entry.
 bool ClipboardHasBarText();
+// The file an icon reference names: environment variables expanded, a relative name taken from
+// the program folder (without changing the current folder).
+std::string IconFilePath(const std::string& file);

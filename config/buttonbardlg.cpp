@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "config/buttonbar.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
 #include "foundation/comboboxitems.h"
@@ -31,26 +32,6 @@ namespace {
 
 constexpr const char* kSection = "Buttonbar";
 constexpr const char* kProgramTitle = "Korvane";
-
-std::string ExpandedName(const std::string& text)
-{
-    char buffer[MAX_PATH];
-    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
-    ExpandEnvironmentVars(buffer, sizeof buffer - 1);
-    return buffer;
-}
-
-std::string InProgramFolder(const std::string& file)
-{
-    const bool absolute = (file.size() >= 2 && file[1] == ':') || (!file.empty() && (file[0] == '\\' || file[0] == '/'));
-    if (absolute || file.empty())
-        return file;
-    char program[MAX_PATH];
-    GetProgramFileName(program, sizeof program);
-    std::string folder = program;
-    folder.resize(folder.rfind('\\') + 1);
-    return folder + file;
-}
 
 
 void CheckedSilently(TCheckBox* box, bool on, bool& showing)
@@ -160,14 +141,14 @@ int CountFileIcons(const std::string& file)
 {
     if (file.empty())
         return 0;
-    return static_cast<int>(ExtractIcon(0, InProgramFolder(ExpandedName(file)).c_str(), 0xFFFFFFFFu));
+    return static_cast<int>(ExtractIcon(0, IconFilePath(file).c_str(), 0xFFFFFFFFu));
 }
 
 HICON ExtractFileIcon(const std::string& file, int index)
 {
     if (file.empty())
         return 0;
-    const std::string name = InProgramFolder(ExpandedName(file));
+    const std::string name = IconFilePath(file);
     HICON icon = ExtractIcon(0, name.c_str(), static_cast<UINT>(index));
     if (icon > 1)
         return icon;
@@ -404,7 +385,7 @@ void TBUTTONCHANGEDLG::ShowEntry()
         if (r.iconFile != listedIconFile_) {
             if (CountFileIcons(r.iconFile) == 0) {
                 char program[MAX_PATH] = "";
-                if (FindExecutable(InProgramFolder(ExpandedName(r.iconFile)).c_str(), "c:\\", program) > 32) {
+                if (FindExecutable(IconFilePath(r.iconFile).c_str(), "c:\\", program) > 32) {
                     r.iconFile = program;
                     id_btn_iconfilename->SetText(r.iconFile);
                 }
