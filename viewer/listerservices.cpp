@@ -3,6 +3,7 @@
 #include "platform/host/globalreset.h"
 #include "platform/vcl/graphics.h"
 #include "platform/win16/msgbox.h"
+#include "viewer/viewpicture.h"
 
 namespace {
 
@@ -11,7 +12,8 @@ TListerServices Services;
 void FillStandIns()
 {
     Services = TListerServices();
-    Services.showPicture = [](TLister&) { return false; };
+    Services.showPicture = &kvviewer::ShowPictureStep;
+    Services.playMultimedia = [](TLister&, const std::string&) { return false; };
     Services.closeMultimedia = [](TLister&) {};
     Services.htmlToText = [](const std::string&) { return std::string(); };
     Services.loadListerColors = [](DWORD& back, DWORD& text, DWORD& selBack, DWORD& selText) {

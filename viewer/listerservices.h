@@ -10,9 +10,12 @@
 class TLister;
 
 struct TListerServices {
-    // FIXME: the picture step of loading a file (the picture loader, the outside image viewer and
-    // the multimedia window); until they exist no file is shown as a picture (false).
+    // The picture step of loading a file: the picture readers, the outside image viewer, and the
+    // multimedia window through playMultimedia (viewer/viewpicture.h).
     std::function<bool(TLister& viewer)> showPicture;
+    // FIXME: opens and plays a sound or video file (a Windows path) in the viewer's multimedia
+    // window; until it exists nothing plays (false) and the file is shown as text.
+    std::function<bool(TLister& viewer, const std::string& path)> playMultimedia;
     // FIXME: stops and closes the multimedia window of a viewer; nothing to stop until it exists.
     std::function<void(TLister& viewer)> closeMultimedia;
     // FIXME: the HTML page as text with its links, written to a temporary file; until the HTML

@@ -167,7 +167,7 @@ void RunItem(TLister& v, ItemAction action)
     case ItemAction::ascii: v.SetFontKind(kFontAscii); break;
     case ItemAction::variable: v.SetFontKind(kFontVariable); break;
     case ItemAction::wrap: v.WraponoffClick(); break;
-    case ItemAction::fitImage: ListerServices().notBuiltItem(v.Handle()); break;
+    case ItemAction::fitImage: ShrinkBitmapiftoolarge1Click(v); break;
     case ItemAction::none: break;
     }
 }
@@ -276,6 +276,12 @@ TListerForm::TListerForm(TComponent* owner) : TForm(owner)
     LISTER->AttachTo(this);
     OnResize = [this](TObject*) { FormResize(); };
     OnCloseQuery = [this](TObject*, bool& canClose) {
+        // The picture being converted ends the wait and the window closes then.
+        if (View->picture.imageBusy) {
+            View->picture.closeRequested = true;
+            canClose = false;
+            return;
+        }
         // A running search stops first; the window closes with the next try.
         if (View->file.searching) {
             View->file.abortSearch = true;
@@ -371,8 +377,10 @@ void TLister::RefreshLastPage()
 
 bool TLister::FormShow(bool useStartSettings)
 {
-    (void)useStartSettings;  // pictures and multimedia are not shown yet (ListerServices)
     ResetView();
+    LoadPictureSettings(picture, useStartSettings);
+    if (form_ != nullptr)
+        form_->Item("ShrinkBitmapiftoolarge1")->Checked = picture.fitToWindow;
     if (list.files.empty()) {
         MessageBeep(0);
         file.valid = false;
@@ -417,6 +425,8 @@ void TLister::ShowFault()
 
 bool TLister::ViewerLoadFile(bool advance)
 {
+    if (picture.imageBusy)
+        return false;
     selStart = selEnd = 0;
     selecting_ = false;
     if (advance)
@@ -434,8 +444,15 @@ bool TLister::ViewerLoadFile(bool advance)
     options.autoFont = autoFont_;
     options.htmlAsText = htmlAsText_;
     const int fontBefore = file.fontKind;
-    const bool loaded = ViewerLoadText(file, options);
-    if (file.showDirectoryInfo) {
+    const bool pictureShown = ListerServices().showPicture(*this);
+    if (picture.closeRequested) {
+        // The window was closed while the picture was converted: it closes now.
+        if (form_ != nullptr)
+            PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    }
+    const bool loaded = pictureShown || ViewerLoadText(file, options);
+    if (!pictureShown && file.showDirectoryInfo) {
         // The quick view on a directory (or a file it cannot open): the directory's counts.
         file.showDirectoryInfo = false;
         ShowDirectoryInfo(file);
@@ -559,8 +576,7 @@ void TLister::UpdateModeChecks()
 void TLister::SetDisplayMode(WORD mode)
 {
     if (mode == kModePicture) {
-        // Pictures and multimedia are not shown yet: the file stays in its mode.
-        ListerServices().notBuiltItem(Handle());
+        OptionsPictureClick(*this);
         return;
     }
     SwitchDisplayMode(file, mode, top);
@@ -617,6 +633,10 @@ void TLister::WraponoffClick()
 
 void TLister::WMSize()
 {
+    if (file.mode == kModePicture && picture.Shown()) {
+        PictureWMSize(*this);
+        return;
+    }
     layout.screenHeight = ClientHeight();
     layout.clientWidth = ClientWidth();
     layout.horzScrollBarHeight = ScrollBarSpace(Handle(), SB_HORZ);
@@ -652,6 +672,10 @@ void TLister::SetTop(std::int64_t newTop)
 
 void TLister::VScroll(int code, int value)
 {
+    if (file.mode == kModePicture) {
+        ScrollPicture(*this, SB_VERT, code, value);
+        return;
+    }
     if (!file.valid)
         return;
     const int page = std::max(1, ClientHeight() / std::max(1, layout.lineHeight));
@@ -685,6 +709,10 @@ void TLister::VScroll(int code, int value)
 
 void TLister::HScroll(int code, int value)
 {
+    if (file.mode == kModePicture) {
+        ScrollPicture(*this, SB_HORZ, code, value);
+        return;
+    }
     int change = 0;
     switch (code) {
     case SB_LINEUP: change = -1; break;
@@ -753,6 +781,10 @@ void TLister::Paint()
     canvas.Brush.Color = static_cast<TColor>(back);
     canvas.FillRect(ClientRect());
     paintedLines.clear();
+    if (file.mode == kModePicture) {
+        PaintPicture(*this, canvas);
+        return;
+    }
     if (!file.valid || layout.lineHeight <= 0)
         return;
     const HDC dc = canvas.Handle();
@@ -871,7 +903,7 @@ void TLister::KeyDown(WORD& key, TShiftState shift)
         case KeyAction::previous: FilePreviousClick(); break;
         case KeyAction::next: FileNextFileClick(); break;
         case KeyAction::wrap: WraponoffClick(); break;
-        case KeyAction::fitImage: break;
+        case KeyAction::fitImage: ShrinkBitmapiftoolarge1Click(*this); break;
         case KeyAction::selectAll: Selectall1Click(); break;
         }
         key = 0;
@@ -1264,7 +1296,7 @@ TLister* CreateQuickView(HWND parent, const std::string& directory, const std::s
     pane->SetBounds(0, 0, 1, 1);
     SetViewerList(pane->list, directory, fileList);
     pane->file.quickView = true;
-    pane->FormShow(false);
+    pane->FormShow(true);
     return pane;
 }
 
