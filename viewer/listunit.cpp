@@ -307,6 +307,9 @@ void TListerForm::FormResize()
     const int bar = LISTER->BarHeight();
     LISTER->SetBarWidth(ClientWidth());
     View->SetBounds(0, bar, ClientWidth(), std::max(1, ClientHeight() - bar));
+    // The pane's layout follows its new size (a fitted picture is scaled again).
+    if (View->file.valid)
+        View->WMSize();
 }
 
 // ---- the pane ----

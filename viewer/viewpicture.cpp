@@ -258,6 +258,17 @@ bool IsImageViewerType(const std::string& name, bool& native, bool& refused)
 
 // ---- loading ----
 
+bool PictureClaimsTooMuch(const std::string& hostPath)
+{
+    QImageReader reader(QString::fromStdString(hostPath));
+    const QSize claimed = reader.canRead() ? reader.size() : QSize();
+    if (!claimed.isValid())
+        return false;
+    return claimed.width() <= 0 || claimed.height() <= 0 || claimed.width() > kMaxPictureSide ||
+           claimed.height() > kMaxPictureSide ||
+           static_cast<std::int64_t>(claimed.width()) * claimed.height() > kMaxPicturePixels;
+}
+
 QImage LoadPictureBounded(const std::string& hostPath)
 {
     // A metafile is drawing commands, not pixels: no reader here draws them.
@@ -273,16 +284,9 @@ QImage LoadPictureBounded(const std::string& hostPath)
     }
     QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
     QImageReader reader(QString::fromStdString(hostPath));
-    if (!reader.canRead())
-        return {};
     // The size the header claims, checked before the reader allocates anything for the pixels.
-    const QSize claimed = reader.size();
-    if (claimed.isValid()) {
-        if (claimed.width() <= 0 || claimed.height() <= 0 || claimed.width() > kMaxPictureSide ||
-            claimed.height() > kMaxPictureSide ||
-            static_cast<std::int64_t>(claimed.width()) * claimed.height() > kMaxPicturePixels)
-            return {};
-    }
+    if (!reader.canRead() || PictureClaimsTooMuch(hostPath))
+        return {};
     QImage image = reader.read();
     if (image.isNull() || image.width() > kMaxPictureSide || image.height() > kMaxPictureSide)
         return {};
@@ -300,7 +304,7 @@ QImage ConvertWithImageViewer(HWND window, bool& busy, const bool& closeRequeste
 {
     QuitImageViewer();
     const std::optional<std::string> hostIn = kvhost::HostPathOf(name);
-    if (!hostIn || hostIn->empty() || (*hostIn)[0] != '/')
+    if (!hostIn || hostIn->empty() || (*hostIn)[0] != '/' || PictureClaimsTooMuch(*hostIn))
         return {};
     const std::string program = ListerText("IViewPath", "i_view32.exe", 259);
     std::string programName = NamePart(program);
@@ -316,7 +320,9 @@ QImage ConvertWithImageViewer(HWND window, bool& busy, const bool& closeRequeste
     const std::string out = NewPrivateTempFile(".png");
     if (out.empty())
         return {};
-    argv.push_back(*hostIn);
+    // The first picture of the file ("[0]"): a file of layers or pages gives one PNG, and
+    // brackets in the name stay part of the name.
+    argv.push_back(*hostIn + "[0]");
     argv.push_back("png:" + out);
     QImage image;
     const kvwin::SpawnResult started = kvwin::SpawnHostProgramQuiet(argv, "", "");

@@ -61,6 +61,9 @@ bool IsImageViewerType(const std::string& name, bool& native, bool& refused);
 constexpr std::int64_t kMaxPicturePixels = 64LL * 1024 * 1024;
 constexpr int kMaxPictureSide = 32767;
 constexpr int kPictureAllocationLimitMb = 512;
+// True when a picture file (host path) that the image readers know claims more than those limits
+// in its header; false for one they do not know.
+bool PictureClaimsTooMuch(const std::string& hostPath);
 // Reads a picture file (host path) with the image readers under those limits; null on failure
 // (a bad, huge or unknown picture, a metafile).
 QImage LoadPictureBounded(const std::string& hostPath);
@@ -71,9 +74,11 @@ QImage LoadPictureBounded(const std::string& hostPath);
 // IViewPath; the name of the last started viewer.
 std::string ImageViewerName();
 // Converts a picture file (a Windows path) with the program of [Lister] IViewPath into a new PNG
-// in the private temporary folder, waits for it (messages run meanwhile; the window's close or
-// 20000 ms end the wait and the program), reads the PNG with the bounded reader and deletes it.
-// Null on any failure. busy and closeRequested are the window's flags.
+// in the private temporary folder: the program gets the file's absolute host path with "[0]" (its
+// first picture) and "png:" with the new file, no shell. Messages run while it works; the
+// window's close or 20000 ms end the wait and the program. The PNG is read with the bounded reader
+// and deleted. A file whose header claims too big a picture is not handed over. Null on any
+// failure. busy and closeRequested are the window's flags.
 QImage ConvertWithImageViewer(HWND window, bool& busy, const bool& closeRequested, const std::string& name);
 // The converter runs once per picture and never stays: there is no resident viewer window.
 HWND FindImageViewerWindow();
