@@ -25,6 +25,9 @@ struct TSystemCommandSeams {
     // TAB first when its folder is temporary (the viewer deletes the file when done); further
     // files of the same folder may follow, each name after a TAB (ViewerFileList in viewer/).
     bool (*OpenViewer)(HWND owner, const std::string& file) = nullptr;
+    // The same viewer with its picture and sound start settings ignored (command 1006,
+    // Shift+Alt+F3): a picture is shown only when the user asks for the picture mode.
+    bool (*OpenViewerIgnoringStart)(HWND owner, const std::string& file) = nullptr;
     void (*ShowPrintDirDialog)(HWND owner, tfilecollection& list, const std::string& path, BYTE viewMode) = nullptr;
     // The association dialog of an extension: on the registration database and WIN.INI, or with
     // iniMode on the settings file's own viewer list (the configuration subsystem fills it).

@@ -26,38 +26,48 @@ void PrintPanelList(HWND owner, tfilecollection& list, const std::string& path, 
 TLister* Pane(void* viewer) { return static_cast<TLister*>(viewer); }
 
 // A viewer on a file given by its full path, kept in the main window's list of viewers.
-HWND OpenViewerOnPath(HWND owner, const std::string& path, bool temporary)
+HWND OpenViewerOnPath(HWND owner, const std::string& path, bool temporary, bool ignoreStart = false)
 {
     const size_t slash = path.find_last_of('\\');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!temporary)
-        return OpenViewer(owner, std::string(), path, false);
-    return OpenViewer(owner, "\t" + folder, name, false);
+        return OpenViewer(owner, std::string(), path, ignoreStart);
+    return OpenViewer(owner, "\t" + folder, name, ignoreStart);
 }
 
 // The launcher's list text: a leading TAB for temporary copies, the first file's full path, then
 // the further names of the same folder each after a TAB. A single full path is the plain case.
-HWND OpenViewerOnList(HWND owner, const std::string& text)
+HWND OpenViewerOnList(HWND owner, const std::string& text, bool ignoreStart)
 {
     const bool temporary = !text.empty() && text[0] == '\t';
     const std::string list = temporary ? text.substr(1) : text;
     const size_t tab = list.find('\t');
     if (tab == std::string::npos)
-        return OpenViewerOnPath(owner, list, temporary);
+        return OpenViewerOnPath(owner, list, temporary, ignoreStart);
     const std::string first = list.substr(0, tab);
     const size_t slash = first.find_last_of('\\');
     const std::string folder = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
     const std::string names = first.substr(slash == std::string::npos ? 0 : slash + 1) + list.substr(tab);
-    return OpenViewer(owner, temporary ? "\t" + folder : folder, names, false);
+    return OpenViewer(owner, temporary ? "\t" + folder : folder, names, ignoreStart);
+}
+
+bool OpenViewerKept(HWND owner, const std::string& path, bool ignoreStart)
+{
+    const HWND viewer = OpenViewerOnList(owner, path, ignoreStart);
+    if (viewer != 0)
+        ViewerWindowList.push_back(viewer);
+    return viewer != 0;
 }
 
 bool OpenViewerSeam(HWND owner, const std::string& path)
 {
-    const HWND viewer = OpenViewerOnList(owner, path);
-    if (viewer != 0)
-        ViewerWindowList.push_back(viewer);
-    return viewer != 0;
+    return OpenViewerKept(owner, path, false);
+}
+
+bool OpenViewerIgnoringStartSeam(HWND owner, const std::string& path)
+{
+    return OpenViewerKept(owner, path, true);
 }
 
 void InstallQuickViewPane()
@@ -74,7 +84,9 @@ void InstallQuickViewPane()
     q.CloseQuickFile = [](void* v) { Pane(v)->CloseQuickFile(); };
     q.FocusQuickView = [](void* v) { Pane(v)->SetFocus(); };
     // FIXME: the outside picture viewer's name, once pictures are shown.
-    q.ImageViewerName = [](void*) { return std::string(); };
+    q.ImageViewerName = [](void* v) {
+        return Pane(v)->picture.convertedByImageViewer ? kvviewer::ImageViewerName() : std::string();
+    };
     q.ShowsFile = [](void* v) { return Pane(v)->file.valid; };
     q.HasFocus = [](void* v) { return Pane(v)->Focused(); };
     q.SetVisible = [](void* v, bool visible) {
@@ -130,6 +142,8 @@ void InstallViewerWindow()
     InstallQuickViewPane();
     if (SystemCommandSeams().OpenViewer == nullptr)
         SystemCommandSeams().OpenViewer = &OpenViewerSeam;
+    if (SystemCommandSeams().OpenViewerIgnoringStart == nullptr)
+        SystemCommandSeams().OpenViewerIgnoringStart = &OpenViewerIgnoringStartSeam;
     if (!UserCommandHooks().openViewer)
         UserCommandHooks().openViewer = &OpenViewerSeam;
     if (!MainFormPort().openViewerOnTempFile)

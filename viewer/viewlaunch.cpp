@@ -167,12 +167,13 @@ int StartCommand(HWND main, const std::string& line, const std::string& folder, 
     return result;
 }
 
-// The internal viewer on a list; text 116 when its window cannot be made.
-// FIXME: the viewer's entry answers only whether a window was made: a window showing temporary
-// copies is not put in ViewerWindowList (it deletes them itself when it closes).
+// The internal viewer on a list (the viewer's entry keeps its window in ViewerWindowList); text
+// 116 when its window cannot be made.
 void ShowInViewer(HWND main, const ViewerFileList& list)
 {
-    auto* open = SystemCommandSeams().OpenViewer;
+    auto* open = list.ignoreStartSettings && SystemCommandSeams().OpenViewerIgnoringStart != nullptr
+                     ? SystemCommandSeams().OpenViewerIgnoringStart
+                     : SystemCommandSeams().OpenViewer;
     if (open == nullptr || !open(main, list.Text()))
         Tell(main, MB_ICONEXCLAMATION, 116);
 }
@@ -254,7 +255,7 @@ bool ChosenEntries(HWND main, PanelSide side, bool multiple, std::vector<const t
 
 // The internal viewer on the chosen entries: local files where they are, archive members
 // unpacked flat into a private folder of their own, a connection's file downloaded.
-void ViewInternally(HWND main, PanelSide side, const std::vector<const tfileitem*>& chosen)
+void ViewInternally(HWND main, PanelSide side, const std::vector<const tfileitem*>& chosen, bool ignoreStartSettings)
 {
     ViewerFileList files;
     if (IsArchivePanel(side)) {
@@ -290,6 +291,7 @@ void ViewInternally(HWND main, PanelSide side, const std::vector<const tfileitem
         for (const tfileitem* item : chosen)
             files.names.push_back(item->Name);
     }
+    files.ignoreStartSettings = ignoreStartSettings;
     ShowInViewer(main, files);
 }
 
@@ -390,9 +392,8 @@ void ViewFiles(HWND main, bool internalOnly, WORD modifiers)
     if (Viewertype == 2 && shift)
         internal = true;
     bool multiple = internal && (Viewertype == 1 ? !shift : shift);
-    // FIXME: the viewer's entry takes no flag yet to ignore its picture and sound start settings
-    // (command 1006, Shift+Alt).
-    if (internalOnly || (shift && alt)) {
+    const bool ignoreStartSettings = internalOnly || (shift && alt);
+    if (ignoreStartSettings) {
         multiple = false;
         internal = true;
     }
@@ -414,7 +415,7 @@ void ViewFiles(HWND main, bool internalOnly, WORD modifiers)
     if (!internal && IsArchivePanel(side))
         FirstTimeZipStep(main);
     if (internal)
-        ViewInternally(main, side, chosen);
+        ViewInternally(main, side, chosen, ignoreStartSettings);
     else
         StartOnEntry(main, side, *chosen[0], command, false);
 }

@@ -17,6 +17,7 @@ struct ViewerFileList {
     std::string directory;  // with its trailing '\'
     bool temporary = false;
     std::vector<std::string> names;
+    bool ignoreStartSettings = false;  // no picture or sound unless asked for (1006, Shift+Alt)
     // The one text the viewer's entry takes: a TAB first for a temporary folder, then the first
     // file's full path, then the further names of the same folder, each after a TAB.
     std::string Text() const;

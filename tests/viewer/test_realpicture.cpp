@@ -12,6 +12,7 @@
 
 #include "foundation/ftpbar.h"
 #include "foundation/settings.h"
+#include "mainwin/quickview.h"
 #include "mainwin/syscmds.h"
 #include "platform/host/hosttemp.h"
 #include "platform/win16/profile.h"
@@ -391,6 +392,56 @@ TEST_F(RealPicture, FitImageToWindowScalesThePicture)
     const bool before = v->picture.fitToWindow;
     ChooseOptionsItem("Fit image to window");
     EXPECT_EQ(v->picture.fitToWindow, before) << "outside picture mode only a beep";
+}
+
+// Shift+Alt+F3 views the cursor file with the picture start settings ignored: a bitmap shows as
+// bytes there, while F3 shows it as a picture.
+TEST_F(RealPicture, ShiftAltF3IgnoresThePictureStartSettings)
+{
+    WritePicture("left/a.bmp", 40, 20, QColor(255, 0, 0));
+    Start();
+    CursorTo("a.bmp");
+    Press(Qt::Key_F3, Qt::ShiftModifier | Qt::AltModifier);
+    ASSERT_FALSE(ViewerWindowList.empty());
+    TLister* v = ListerOfWindow(ViewerWindowList.back());
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->picture.Shown());
+    EXPECT_NE(v->file.mode, kModePicture);
+    Key(Qt::Key_Escape);
+    v = ViewWithF3("a.bmp");
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->picture.Shown());
+}
+
+// The quick view (Ctrl+Q) shows a picture as well; there the key F fits it to the pane. A picture
+// the converter made names the converter for the quick view's title.
+TEST_F(RealPicture, TheQuickViewShowsPicturesAndFTogglesTheFit)
+{
+    WritePicture("left/a.bmp", 10, 10, QColor(0, 200, 0));
+    RunToolIn("left", "convert -size 10x10 xc:'#00c800' b.pcx");
+    Lister("IView", "1");
+    Start();
+    CursorTo("a.bmp");
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    TLister* pane = ListerOfWindow(QuickViewWindow());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitFor([pane] { return pane->picture.Shown(); }));
+    EXPECT_EQ(pane->picture.drawnWidth, 10);
+    EXPECT_EQ(QuickViewer().ImageViewerName(pane), "");
+    Press(Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([pane] { return pane->Focused(); }));
+    Key(Qt::Key_F);
+    EXPECT_TRUE(pane->picture.fitToWindow);
+    const PictureSize fitted = FitPictureSize(10, 10, pane->ClientWidth(), pane->ClientHeight());
+    EXPECT_EQ(pane->picture.drawnWidth, fitted.width);
+    EXPECT_GT(fitted.width, 10);
+    EXPECT_EQ(PixelAt(pane, fitted.width - 2, fitted.height - 2), QColor(0, 200, 0));
+    Key(Qt::Key_F);
+    EXPECT_EQ(pane->picture.drawnWidth, 10);
+
+    Key(Qt::Key_N);   // the panel's cursor to b.pcx, and the pane follows it
+    ASSERT_TRUE(WaitFor([pane] { return pane->picture.convertedByImageViewer; }));
+    EXPECT_EQ(QuickViewer().ImageViewerName(pane), "IrfanView");
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ protected:
         for (int n = 0; n < SlotCount; ++n)
             FreeSlotConnection(n);
         SystemCommandSeams().OpenViewer = savedViewer_;
+        SystemCommandSeams().OpenViewerIgnoringStart = savedPlainViewer_;
         Viewed.clear();
         RealFormTest::TearDown();
     }
@@ -62,7 +63,9 @@ protected:
     {
         Start();
         savedViewer_ = SystemCommandSeams().OpenViewer;
+        savedPlainViewer_ = SystemCommandSeams().OpenViewerIgnoringStart;
         SystemCommandSeams().OpenViewer = &RecordViewer;
+        SystemCommandSeams().OpenViewerIgnoringStart = &RecordViewer;
     }
     void Configure(const char* section, const char* key, const char* value)
     {
@@ -118,6 +121,7 @@ protected:
 
 private:
     decltype(TSystemCommandSeams::OpenViewer) savedViewer_ = nullptr;
+    decltype(TSystemCommandSeams::OpenViewerIgnoringStart) savedPlainViewer_ = nullptr;
 };
 
 // Viewertype 1: F3 shows the selection (or the cursor file), Shift+F3 the cursor file, Alt+F3 the
