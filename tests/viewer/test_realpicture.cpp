@@ -3,7 +3,10 @@
 // takes, made by convert itself; what is not a picture, or claims to be a huge one, shown as text.
 #include "mainwin/realform.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -442,6 +445,45 @@ TEST_F(RealPicture, TheQuickViewShowsPicturesAndFTogglesTheFit)
     Key(Qt::Key_N);   // the panel's cursor to b.pcx, and the pane follows it
     ASSERT_TRUE(WaitFor([pane] { return pane->picture.convertedByImageViewer; }));
     EXPECT_EQ(QuickViewer().ImageViewerName(pane), "IrfanView");
+}
+
+// Closing the viewer window while the converter works ends the wait and the converter at once;
+// the window closes and the converter's output file is gone.
+TEST_F(RealPicture, ClosingTheWindowEndsTheConversion)
+{
+    WritePicture("left/slow.png", 20, 20, QColor(9, 9, 9));
+    Write("bin/slow", "#!/bin/sh\necho started > '" + Host("started") + "'\nsleep 30\necho done > '" + Host("done") +
+                          "'\n");
+    std::filesystem::permissions(Host("bin/slow"), std::filesystem::perms::owner_all);
+    Lister("IView", "1");
+    Lister("IViewPath", "c:\\bin\\slow");
+    Start();
+    CursorTo("slow.png");
+    // Once the converter has started, the user closes the viewer's window (its title bar's close).
+    QPointer<QWidget> closed;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!Exists("started"))
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().startsWith("Lister")) {
+                closed = w;
+                realform::WindowOf(w)->close();
+                closer.stop();
+            }
+    });
+    closer.start();
+    QElapsedTimer clock;
+    clock.start();
+    Press(Qt::Key_F3);
+    ASSERT_TRUE(WaitFor([&] { return !closer.isActive() && (closed.isNull() || !closed->isVisible()); }));
+    EXPECT_LT(clock.elapsed(), 15000) << "the wait ended with the close";
+    ASSERT_FALSE(ViewerWindowList.empty());
+    EXPECT_EQ(ListerOfWindow(ViewerWindowList.back()), nullptr) << "the window is closed";
+    EXPECT_EQ(ConverterLeftovers(), 0);
+    QTest::qWait(200);
+    EXPECT_FALSE(Exists("done")) << "the converter was ended";
 }
 
 }  // namespace
