@@ -872,7 +872,10 @@ void TLister::KeyDown(WORD& key, TShiftState shift)
             PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
             return;
         case KeyAction::home: VScroll(SB_THUMBPOSITION, 0); break;
-        case KeyAction::end: VScroll(SB_THUMBPOSITION, 1000); break;
+        case KeyAction::end:
+            // A picture's bar counts pixels; the text's counts thousandths.
+            VScroll(file.mode == kModePicture ? SB_BOTTOM : SB_THUMBPOSITION, 1000);
+            break;
         case KeyAction::pageUp: VScroll(SB_PAGEUP, 0); break;
         case KeyAction::pageDown: VScroll(SB_PAGEDOWN, 0); break;
         case KeyAction::space:

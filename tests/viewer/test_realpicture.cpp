@@ -447,6 +447,38 @@ TEST_F(RealPicture, TheQuickViewShowsPicturesAndFTogglesTheFit)
     EXPECT_EQ(QuickViewer().ImageViewerName(pane), "IrfanView");
 }
 
+// A picture larger than the window scrolls with the keys: Page Down by a window's height, End to
+// its bottom, Home back to its top; Right by a step to the side.
+TEST_F(RealPicture, TheKeysScrollABigPicture)
+{
+    QImage image(600, 3000, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 0));
+    for (int y = 400; y < 800; ++y)
+        for (int x = 0; x < 600; ++x)
+            image.setPixelColor(x, y, QColor(0, 255, 0));
+    for (int y = 2600; y < 3000; ++y)
+        for (int x = 0; x < 600; ++x)
+            image.setPixelColor(x, y, QColor(0, 0, 255));
+    ASSERT_TRUE(image.save(QString::fromStdString(Host("left/tall.bmp"))));
+    Start();
+    TLister* v = ViewWithF3("tall.bmp");
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->picture.Shown());
+    SizePane(v, 400, 400);
+    EXPECT_EQ(PixelAt(v, 10, 10), QColor(255, 0, 0));
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(v->picture.scrollY, 400);
+    EXPECT_EQ(PixelAt(v, 10, 10), QColor(0, 255, 0));
+    Key(Qt::Key_End);
+    EXPECT_EQ(v->picture.scrollY, 2600);
+    EXPECT_EQ(PixelAt(v, 10, 10), QColor(0, 0, 255));
+    Key(Qt::Key_Home);
+    EXPECT_EQ(v->picture.scrollY, 0);
+    EXPECT_EQ(PixelAt(v, 10, 10), QColor(255, 0, 0));
+    Key(Qt::Key_Right);
+    EXPECT_GT(v->picture.scrollX, 0);
+}
+
 // Closing the viewer window while the converter works ends the wait and the converter at once;
 // the window closes and the converter's output file is gone.
 TEST_F(RealPicture, ClosingTheWindowEndsTheConversion)
