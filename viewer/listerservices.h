@@ -28,7 +28,7 @@ struct TListerServices {
     // it exists each window reads [Lister] Wrap and keeps its own.
     std::function<bool()> sharedWrap;
     std::function<void(bool wrap)> setSharedWrap;
-    // FIXME: Configure, Print, Print setup, Save as, Save position and Fit image; until they
+    // FIXME: Configure, Print, Print setup, Save as and Save position; until they
     // exist each answers "Function not implemented!".
     std::function<void(HWND viewer)> notBuiltItem;
 };
