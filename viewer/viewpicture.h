@@ -60,7 +60,7 @@ bool IsImageViewerType(const std::string& name, bool& native, bool& refused);
 // take for one picture. A header claiming more is refused before anything is allocated.
 constexpr std::int64_t kMaxPicturePixels = 64LL * 1024 * 1024;
 constexpr int kMaxPictureSide = 32767;
-constexpr int kPictureAllocationLimitMb = 512;
+constexpr int kPictureAllocationLimitMb = 256;
 // True when a picture file (host path) that the image readers know claims more than those limits
 // in its header; false for one they do not know.
 bool PictureClaimsTooMuch(const std::string& hostPath);
