@@ -177,7 +177,7 @@ void RunItem(TLister& v, ItemAction action)
 enum class KeyAction {
     reread, findNext, findNextOrDialog, findDialog, closeAltF4, home, end, pageUp, pageDown, space, lineUp,
     lineDown, left, right, close, copy, quickAnsi, quickAscii, quickVariable, quickNext, quickPrevious,
-    previous, next, wrap, fitImage, selectAll,
+    previous, next, wrap, fitImage, selectAll, videoFullScreen,
 };
 
 // Which modifiers a row asks for: any, none, Ctrl alone, Alt alone, or Ctrl without Shift.
@@ -224,6 +224,7 @@ constexpr TKeyRow kKeyRows[] = {
     {'W', Mods::none, KeyAction::wrap, 0},
     {'F', Mods::none, KeyAction::fitImage, 2},
     {'A', Mods::ctrl, KeyAction::selectAll, 0},
+    {'V', Mods::ctrl, KeyAction::videoFullScreen, 1},
 };
 
 bool ModsMatch(Mods m, TShiftState shift)
@@ -283,6 +284,7 @@ TListerForm::TListerForm(TComponent* owner) : TForm(owner)
         }
     };
     OnClose = [this](TObject*, TCloseAction& action) {
+        ListerServices().closeMultimedia(*View);
         View->ReleaseTemporaryFiles(true);
         OpenForms.erase(std::remove(OpenForms.begin(), OpenForms.end(), this), OpenForms.end());
         action = TCloseAction::caFree;
@@ -371,7 +373,8 @@ void TLister::RefreshLastPage()
 
 bool TLister::FormShow(bool useStartSettings)
 {
-    (void)useStartSettings;  // pictures and multimedia are not shown yet (ListerServices)
+    media.enabled = useStartSettings && ListerInt("Multimedia", 1) != 0;
+    media.fitToWindow = ListerInt("ShrinkBitmap", 0) != 0;
     ResetView();
     if (list.files.empty()) {
         MessageBeep(0);
@@ -434,7 +437,12 @@ bool TLister::ViewerLoadFile(bool advance)
     options.autoFont = autoFont_;
     options.htmlAsText = htmlAsText_;
     const int fontBefore = file.fontKind;
+    if (media.imageBusy)
+        return false;
+    StopMedia(*this);
+    media.pictureModeAsked = file.mode == kModePicture;
     const bool loaded = ViewerLoadText(file, options);
+    const bool directoryShown = file.showDirectoryInfo;
     if (file.showDirectoryInfo) {
         // The quick view on a directory (or a file it cannot open): the directory's counts.
         file.showDirectoryInfo = false;
@@ -449,6 +457,9 @@ bool TLister::ViewerLoadFile(bool advance)
         Invalidate();
         return false;
     }
+    // Pictures and media files are shown in mode 4 (their own windows); the text stays loaded.
+    if (!directoryShown && file.fileSize != 0 && ListerServices().showPicture(*this))
+        file.mode = kModePicture;
     SetLineWidth();
     RefreshLastPage();
     UpdateModeChecks();
@@ -471,7 +482,10 @@ std::string TLister::Caption() const
     std::string dir = list.directory;
     if (!dir.empty() && dir.back() != '\\')
         dir += '\\';
-    return std::string(kSection) + " - [" + dir + list.currentName + "]";
+    std::string caption = std::string(kSection) + " - [" + dir + list.currentName + "]";
+    if (!media.captionSuffix.empty())
+        caption += " - " + media.captionSuffix;
+    return caption;
 }
 
 void TLister::FileNextFileClick()
@@ -529,6 +543,7 @@ void TLister::ShowQuickFile(const std::string& directory, const std::string& fil
 
 void TLister::CloseQuickFile()
 {
+    ListerServices().closeMultimedia(*this);
     if (list.temporary)
         DeleteViewerTempFiles(list);
     FreeHtmlData(file);
@@ -617,6 +632,10 @@ void TLister::WraponoffClick()
 
 void TLister::WMSize()
 {
+    if (media.window != 0) {
+        MediaWMSize(*this);
+        return;
+    }
     layout.screenHeight = ClientHeight();
     layout.clientWidth = ClientWidth();
     layout.horzScrollBarHeight = ScrollBarSpace(Handle(), SB_HORZ);
@@ -753,6 +772,12 @@ void TLister::Paint()
     canvas.Brush.Color = static_cast<TColor>(back);
     canvas.FillRect(ClientRect());
     paintedLines.clear();
+    if (media.window != 0) {
+        // The play position right of the video.
+        canvas.Font.Color = static_cast<TColor>(text);
+        canvas.TextOut(media.videoWidth, 5, media.positionText);
+        return;
+    }
     if (!file.valid || layout.lineHeight <= 0)
         return;
     const HDC dc = canvas.Handle();
@@ -873,6 +898,7 @@ void TLister::KeyDown(WORD& key, TShiftState shift)
         case KeyAction::wrap: WraponoffClick(); break;
         case KeyAction::fitImage: break;
         case KeyAction::selectAll: Selectall1Click(); break;
+        case KeyAction::videoFullScreen: ToggleVideoFullScreen(*this); break;
         }
         key = 0;
         return;
@@ -1007,6 +1033,8 @@ void TLister::WndProc(TMessage& message)
             HScroll(code, value);
         return;
     }
+    if (MediaMessage(*this, message))
+        return;
     if (message.Msg == WM_RELEASEHWNDITEM) {
         ReleaseTemporaryFiles(false);
         return;

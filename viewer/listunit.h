@@ -12,6 +12,7 @@
 #include "viewer/viewfile.h"
 #include "viewer/viewlayout.h"
 #include "viewer/viewlist.h"
+#include "viewer/viewmedia.h"
 #include "viewer/viewsearch.h"
 
 class TLister;
@@ -80,6 +81,7 @@ public:
     std::int64_t selStart = 0;
     std::int64_t selEnd = 0;
     kvviewer::ViewerSearchState search;
+    kvviewer::MediaState media;
     HWND owner = 0;
     int percent = 100;
     // The texts of the lines the last paint drew, top to bottom.
