@@ -1292,7 +1292,8 @@ TLister* CreateQuickView(HWND parent, const std::string& directory, const std::s
     pane->SetBounds(0, 0, 1, 1);
     SetViewerList(pane->list, directory, fileList);
     pane->file.quickView = true;
-    pane->FormShow(false);
+    // The quick view takes the picture and multimedia start settings as a viewer window does.
+    pane->FormShow(true);
     return pane;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "foundation/ftpbar.h"
+#include "mainwin/quickview.h"
 #include "platform/mci/mciwnd.h"
 #include "platform/win16/messages.h"
 #include "viewer/listunit.h"
@@ -194,6 +195,30 @@ TEST_F(ViewMedia, CtrlVOnASoundDoesNothing)
     EXPECT_EQ(v->Form()->BoundsRect().right, before.right);
     EXPECT_EQ(v->Form()->BoundsRect().bottom, before.bottom);
     EXPECT_NE(v->Form()->LISTER->BarHeight(), 0);
+}
+
+// The quick view plays a sound under the cursor; the next file, a text, closes the player.
+TEST_F(ViewMedia, TheQuickViewPlaysASoundAndDropsItForText)
+{
+    WriteWav("left/q.wav", 30);
+    Write("left/t.txt", "plain text\r\n");
+    Start();
+    CursorTo("q.wav");
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(QuickViewOpen());
+    TLister* pane = ListerOfWindow(QuickViewWindow());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitFor([pane] { return pane->media.window != 0; }));
+    const HWND player = pane->media.window;
+    EXPECT_EQ(pane->file.mode, kvviewer::kModePicture);
+    CursorTo("t.txt");
+    ASSERT_TRUE(WaitFor([pane] { return !pane->paintedLines.empty() && pane->paintedLines[0] == "plain text"; }));
+    EXPECT_EQ(pane->media.window, 0u);
+    EXPECT_FALSE(IsWindow(player));
+    CursorTo("q.wav");
+    ASSERT_TRUE(WaitFor([pane] { return pane->media.window != 0; }));
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(QuickViewOpen());
 }
 
 // Without a media backend: the text view, the "Function not supported!" box once a run, and the
