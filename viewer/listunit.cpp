@@ -469,6 +469,7 @@ bool TLister::ViewerLoadFile(bool advance)
         for (const char* name : {"EditCopyastext", "Selectall1", "EditFind", "EditFindnext", "OptionsANSI",
                                  "OptionsASCII", "OptionsVariable"})
             form_->Item(name)->Enabled = file.mode != kModePicture;
+        form_->Item("Print1")->Enabled = media.window == 0;
         form_->SetCaption(Caption());
     }
     WMSize();
@@ -1024,6 +1025,9 @@ void TLister::WndProc(TMessage& message)
             MouseMove(ssLeft, lastMouseX_, lastMouseY_);
         return;
     }
+    // A playing sound or video has nothing to scroll.
+    if (message.Msg == WM_VSCROLL && media.window != 0)
+        return;
     if (message.Msg == WM_VSCROLL || message.Msg == WM_HSCROLL) {
         const int code = static_cast<int>(message.WParam);
         const int value = static_cast<int>(message.LParam);

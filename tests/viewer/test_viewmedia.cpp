@@ -138,6 +138,7 @@ TEST_F(ViewMedia, F3OnAWavPlaysItWithItsLengthInTheCaption)
     EXPECT_EQ(v->file.mode, kvviewer::kModePicture);
     EXPECT_EQ(v->Form()->Caption(), "Lister - [c:\\left\\long.wav] - 1:02:05");
     EXPECT_EQ(MediaQuery(v, MCIWNDM_GETLENGTH), 3'725'000);
+    EXPECT_FALSE(v->Form()->Item("Print1")->Enabled);  // nothing to print while it plays
     PressInFocusWindow(Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([] { return !IsWindow(ViewerWindowList.back()); }));
 
