@@ -222,6 +222,35 @@ TEST_F(ViewMedia, TheQuickViewPlaysASoundAndDropsItForText)
     EXPECT_FALSE(QuickViewOpen());
 }
 
+// The viewer window's place saved before a video and put back after it, maximised again when it
+// was.
+TEST_F(ViewMedia, TheSavedPlaceComesBack)
+{
+    Write("left/p.txt", "text\r\n");
+    Start();
+    ViewWithF3("p.txt");
+    TLister* v = WaitForViewer();
+    ASSERT_NE(v, nullptr);
+    TListerForm* form = v->Form();
+    form->SetBounds(50, 60, 500, 300);
+    Settle();
+    RECT saved{};
+    EXPECT_FALSE(kvviewer::GetNormalPlacement(form->Handle(), saved));
+    form->SetBounds(10, 20, 300, 200);
+    Settle();
+    kvviewer::RestoreNormalPlacement(form->Handle(), saved, false);
+    Settle();
+    RECT now{};
+    EXPECT_FALSE(kvviewer::GetNormalPlacement(form->Handle(), now));
+    EXPECT_EQ(now.right - now.left, saved.right - saved.left);
+    EXPECT_EQ(now.bottom - now.top, saved.bottom - saved.top);
+    EXPECT_EQ(form->Width(), 500);
+
+    kvviewer::RestoreNormalPlacement(form->Handle(), saved, true);
+    ASSERT_TRUE(WaitFor([form] { return IsZoomed(form->Handle()) != 0; }));
+    EXPECT_TRUE(kvviewer::GetNormalPlacement(form->Handle(), now));
+}
+
 // Without a media backend: the text view, the "Function not supported!" box once a run, and the
 // reason on standard error.
 TEST_F(ViewMedia, NoBackendGivesTextAndTheBoxOnce)
