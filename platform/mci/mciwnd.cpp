@@ -340,7 +340,7 @@ std::map<HWND, std::unique_ptr<MciWindow>>& Windows()
 
 // _MCIWndCreate: a child window of parent; no file is opened here (the viewer opens it by
 // MCI_OPEN). The window goes with WM_CLOSE or its parent.
-HWND McIWndCreate(HWND parent, HINSTANCE, DWORD style, LPCSTR file)
+HWND CreateMciWindow(HWND parent, HINSTANCE, DWORD style, LPCSTR file)
 {
     if (kvwin::WidgetOf(parent) == nullptr)
         return 0;
@@ -418,7 +418,7 @@ MciWndCreateProc LoadMsVideo(std::string* reason)
             *reason = lib.reason;
         return nullptr;
     }
-    return &mci::McIWndCreate;
+    return &mci::CreateMciWindow;
 }
 
 void FreeMsVideo()
