@@ -329,7 +329,7 @@ void ToggleVideoFullScreen(TLister& viewer)
         form->SetBorderStyle(TFormBorderStyle::bsNone);
         form->LISTER->Detach();
         m.showPosition = false;
-        SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, Screen->Width(), Screen->Height(), 0);
+        SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, Screen->Width(), Screen->Height(), SWP_SHOWWINDOW);
         m.fullScreen = true;
     } else {
         form->SetBorderStyle(TFormBorderStyle::bsSizeable);

@@ -4,8 +4,11 @@
 #include "platform/mci/mciwnd.h"
 
 #include <QAudioDevice>
+#include <QApplication>
 #include <QAudioOutput>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QHBoxLayout>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -51,7 +54,11 @@ public:
         auto* column = new QVBoxLayout(host_);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
+        // The keys stay with the viewer: neither the window nor its video takes the focus.
+        host_->setFocusPolicy(Qt::NoFocus);
         video_ = new QVideoWidget(host_);
+        video_->setFocusPolicy(Qt::NoFocus);
+        video_->setAttribute(Qt::WA_ShowWithoutActivating, true);
         video_->hide();
         column->addWidget(video_, 1);
         auto* bar = new QWidget(host_);
@@ -73,6 +80,7 @@ public:
         audio_ = new QAudioOutput(host_);
         player_->setAudioOutput(audio_);
         player_->setVideoOutput(video_);
+        KeepKeysWithTheParent();
         positionTimer_ = new QTimer(host_);
         positionTimer_->setInterval(500);
         Connect();
@@ -107,6 +115,34 @@ public:
     }
 
 private:
+    // The video is drawn in a window of its own inside the viewer's; a desktop may make that
+    // window the active one when it shows. The viewer's window takes the keys back at once.
+    void KeepKeysWithTheParent()
+    {
+        QWidget* now = QApplication::focusWidget();
+        if (now != nullptr && now->window() == host_->window())
+            lastFocus_ = now;
+        QObject::connect(qApp, &QApplication::focusChanged, host_, [this](QWidget*, QWidget* now) {
+            if (now != nullptr && !host_.isNull() && now->window() == host_->window())
+                lastFocus_ = now;
+        });
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, host_, [this](QWindow* focus) {
+            if (focus == nullptr || host_.isNull() || !video_->isVisibleTo(host_))
+                return;
+            QWindow* top = host_->window()->windowHandle();
+            if (top == nullptr || focus == top || focus->parent() != top)
+                return;
+            // The widget that had the keys in the viewer's window gets them again.
+            QPointer<QWidget> last = lastFocus_;
+            QTimer::singleShot(0, host_, [this, last] {
+                if (QWindow* t = host_->window()->windowHandle())
+                    t->requestActivate();
+                if (!last.isNull())
+                    last->setFocus(Qt::OtherFocusReason);
+            });
+        });
+    }
+
     void Connect()
     {
         QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, host_, [this](QMediaPlayer::MediaStatus s) {
@@ -128,7 +164,10 @@ private:
         QObject::connect(player_, &QMediaPlayer::durationChanged, host_,
                          [this](qint64 ms) { slider_->setRange(0, static_cast<int>(std::min<qint64>(ms, INT32_MAX))); });
         QObject::connect(positionTimer_, &QTimer::timeout, host_, [this] { NotifyPosition(); });
-        QObject::connect(player_->videoSink(), &QVideoSink::videoSizeChanged, host_, [this] { FitToVideo(); });
+        // Queued: the sink still holds its lock while it tells of the new size, and asking it for the
+        // size right then never returns.
+        QObject::connect(player_->videoSink(), &QVideoSink::videoSizeChanged, host_, [this] { FitToVideo(); },
+                         Qt::QueuedConnection);
         QObject::connect(playButton_, &QPushButton::clicked, host_, [this] {
             if (player_->playbackState() == QMediaPlayer::PlayingState)
                 Stop();
@@ -274,7 +313,7 @@ private:
     // The video's rectangle in the window; a sound has none.
     LRESULT GetDest(RECT* rect)
     {
-        if (rect == nullptr || !player_->hasVideo() || !video_->isVisible())
+        if (rect == nullptr || !player_->hasVideo() || !video_->isVisibleTo(host_))
             return MCIERR_UNSUPPORTED_FUNCTION;
         *rect = RECT{0, 0, video_->width(), video_->height()};
         return 0;
@@ -319,6 +358,7 @@ private:
     HWND self_ = 0;
     DWORD style_;
     QPointer<QWidget> host_;
+    QPointer<QWidget> lastFocus_;  // the widget of the viewer's window that has the keys
     QVideoWidget* video_ = nullptr;
     QPushButton* playButton_ = nullptr;
     QSlider* slider_ = nullptr;

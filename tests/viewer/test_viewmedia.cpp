@@ -100,6 +100,61 @@ protected:
         std::filesystem::resize_file(Host(rel), header.size() + data);
     }
 
+    // An uncompressed AVI of width × height grey frames at `fps` frames a second (no sound).
+    void WriteAvi(const std::string& rel, int width, int height, int frames, int fps)
+    {
+        std::string out;
+        auto le32 = [](std::string& s, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                s += static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        auto le16 = [](std::string& s, std::uint16_t v) {
+            s += static_cast<char>(v & 0xFF);
+            s += static_cast<char>(v >> 8);
+        };
+        auto chunk = [&](const char* id, const std::string& data) {
+            std::string c = id;
+            le32(c, static_cast<std::uint32_t>(data.size()));
+            c += data;
+            if (data.size() % 2 != 0)
+                c += '\0';
+            return c;
+        };
+        auto list = [&](const char* type, const std::string& data) { return chunk("LIST", type + data); };
+        const std::uint32_t frameBytes = static_cast<std::uint32_t>(width * height * 3);
+        std::string avih;
+        for (std::uint32_t v : {1'000'000u / fps, frameBytes * fps, 0u, 0x10u, std::uint32_t(frames), 0u, 1u, frameBytes,
+                                std::uint32_t(width), std::uint32_t(height), 0u, 0u, 0u, 0u})
+            le32(avih, v);
+        std::string strh = "vidsDIB ";
+        for (std::uint32_t v : {0u}) le32(strh, v);
+        le16(strh, 0);
+        le16(strh, 0);
+        for (std::uint32_t v : {0u, 1u, std::uint32_t(fps), 0u, std::uint32_t(frames), frameBytes, 0xFFFFFFFFu, 0u})
+            le32(strh, v);
+        for (std::uint16_t v : {std::uint16_t(0), std::uint16_t(0), std::uint16_t(width), std::uint16_t(height)})
+            le16(strh, v);
+        std::string strf;
+        for (std::uint32_t v : {40u, std::uint32_t(width), std::uint32_t(height)}) le32(strf, v);
+        le16(strf, 1);
+        le16(strf, 24);
+        for (std::uint32_t v : {0u, frameBytes, 0u, 0u, 0u, 0u}) le32(strf, v);
+        const std::string hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
+        std::string movi, index;
+        std::uint32_t offset = 4;
+        for (int i = 0; i < frames; ++i) {
+            movi += chunk("00db", std::string(frameBytes, static_cast<char>(i * 20)));
+            index += "00db";
+            for (std::uint32_t v : {0x10u, offset, frameBytes}) le32(index, v);
+            offset += 8 + frameBytes;
+        }
+        const std::string body = "AVI " + hdrl + list("movi", movi) + chunk("idx1", index);
+        out = "RIFF";
+        le32(out, static_cast<std::uint32_t>(body.size()));
+        out += body;
+        Write(rel, out);
+    }
+
     static TLister* FrontViewer()
     {
         return ViewerWindowList.empty() ? nullptr : ListerOfWindow(ViewerWindowList.back());
@@ -196,6 +251,48 @@ TEST_F(ViewMedia, CtrlVOnASoundDoesNothing)
     EXPECT_EQ(v->Form()->BoundsRect().right, before.right);
     EXPECT_EQ(v->Form()->BoundsRect().bottom, before.bottom);
     EXPECT_NE(v->Form()->LISTER->BarHeight(), 0);
+}
+
+// A video: the viewer fits around it (room for the position beside it); Ctrl+V fills the screen
+// and, pressed again, puts the window back to the place saved when the player was made.
+TEST_F(ViewMedia, CtrlVTwiceOnAVideoFillsTheScreenAndComesBack)
+{
+    WriteAvi("left/v.avi", 64, 48, 30, 10);
+    Start();
+    ViewWithF3("v.avi");
+    TLister* v = WaitForViewer();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(WaitFor([v] { return v->media.window != 0 && v->media.videoWidth == 64; }));
+    Settle();
+    TListerForm* form = v->Form();
+    EXPECT_EQ(form->ClientWidth(), 64 + 100);
+    RECT dest{};
+    ASSERT_EQ(SendMessage(v->media.window, MCIWNDM_GET_DEST, 0, reinterpret_cast<LPARAM>(&dest)), 0);
+    EXPECT_EQ(dest.bottom - dest.top, 48);
+    const TRect before = form->BoundsRect();
+
+    PressInFocusWindow(Qt::Key_V, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(v->media.fullScreen);
+    EXPECT_FALSE(v->media.showPosition);
+    EXPECT_EQ(form->BorderStyle(), TFormBorderStyle::bsNone);
+    EXPECT_EQ(form->LISTER->BarHeight(), 0);
+    EXPECT_EQ(form->ClientWidth(), Screen->Width());
+    EXPECT_EQ(form->ClientHeight(), Screen->Height());
+
+    PressInFocusWindow(Qt::Key_V, Qt::ControlModifier);
+    Settle();
+    EXPECT_FALSE(v->media.fullScreen);
+    EXPECT_EQ(form->BorderStyle(), TFormBorderStyle::bsSizeable);
+    EXPECT_NE(form->LISTER->BarHeight(), 0);
+    // Back where the viewer window was before the video came (its place saved then).
+    const TRect after = form->BoundsRect();
+    const RECT saved = v->media.savedNormal;
+    EXPECT_EQ(after.right - after.left, saved.right - saved.left);
+    EXPECT_EQ(after.bottom - after.top, saved.bottom - saved.top);
+    EXPECT_EQ(after.left, saved.left);
+    EXPECT_EQ(after.top, saved.top);
+    EXPECT_NE(after.right - after.left, before.right - before.left);  // not the fitted size
 }
 
 // The quick view plays a sound under the cursor; the next file, a text, closes the player.
