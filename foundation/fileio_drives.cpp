@@ -7,6 +7,7 @@
 #include "foundation/general.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/doskernel.h"
+#include "platform/mci/mcistring.h"
 #include "platform/win16/codepage.h"
 
 using namespace fsdetail;
@@ -265,18 +266,16 @@ void fsdetail::ResetDriveCaches()
     g_cdDrives = 0;
 }
 
-bool SendMciCommand(const char*)
+bool SendMciCommand(const char* command)
 {
-    // FIXME: the MCI string interface (MMSYSTEM's mciSendString) comes with the multimedia
-    // stand-in; without it no command is sent.
-    return false;
+    return mciSendString(command, nullptr, 0, 0) == 0;
 }
 
 void CloseDriveDoor(char letter)
 {
     if (!IsWin95OrLater)
         return;
-    // Without MciSendString nothing happens, as on a system without MMSYSTEM.
+    // A drive that is no CD drive refuses the open, and nothing more is sent.
     const std::string open = std::string("open ") + letter + ": type cdaudio alias ding";
     if (SendMciCommand(open.c_str())) {
         SendMciCommand("set ding door closed wait");

@@ -177,7 +177,7 @@ void RunItem(TLister& v, ItemAction action)
 enum class KeyAction {
     reread, findNext, findNextOrDialog, findDialog, closeAltF4, home, end, pageUp, pageDown, space, lineUp,
     lineDown, left, right, close, copy, quickAnsi, quickAscii, quickVariable, quickNext, quickPrevious,
-    previous, next, wrap, fitImage, selectAll,
+    previous, next, wrap, fitImage, selectAll, videoFullScreen,
 };
 
 // Which modifiers a row asks for: any, none, Ctrl alone, Alt alone, or Ctrl without Shift.
@@ -224,6 +224,7 @@ constexpr TKeyRow kKeyRows[] = {
     {'W', Mods::none, KeyAction::wrap, 0},
     {'F', Mods::none, KeyAction::fitImage, 2},
     {'A', Mods::ctrl, KeyAction::selectAll, 0},
+    {'V', Mods::ctrl, KeyAction::videoFullScreen, 1},
 };
 
 bool ModsMatch(Mods m, TShiftState shift)
@@ -289,6 +290,7 @@ TListerForm::TListerForm(TComponent* owner) : TForm(owner)
         }
     };
     OnClose = [this](TObject*, TCloseAction& action) {
+        ListerServices().closeMultimedia(*View);
         View->ReleaseTemporaryFiles(true);
         OpenForms.erase(std::remove(OpenForms.begin(), OpenForms.end(), this), OpenForms.end());
         action = TCloseAction::caFree;
@@ -382,6 +384,7 @@ bool TLister::FormShow(bool useStartSettings)
 {
     ResetView();
     LoadPictureSettings(picture, useStartSettings);
+    media.fitToWindow = picture.fitToWindow;
     if (form_ != nullptr)
         form_->Item("ShrinkBitmapiftoolarge1")->Checked = picture.fitToWindow;
     if (list.files.empty()) {
@@ -447,6 +450,9 @@ bool TLister::ViewerLoadFile(bool advance)
     options.autoFont = autoFont_;
     options.htmlAsText = htmlAsText_;
     const int fontBefore = file.fontKind;
+    if (media.imageBusy)
+        return false;
+    StopMedia(*this);
     const bool pictureShown = ListerServices().showPicture(*this);
     if (picture.closeRequested) {
         // The window was closed while the picture was converted: it closes now.
@@ -478,6 +484,7 @@ bool TLister::ViewerLoadFile(bool advance)
         for (const char* name : {"EditCopyastext", "Selectall1", "EditFind", "EditFindnext", "OptionsANSI",
                                  "OptionsASCII", "OptionsVariable"})
             form_->Item(name)->Enabled = file.mode != kModePicture;
+        form_->Item("Print1")->Enabled = media.window == 0;
         form_->SetCaption(Caption());
     }
     WMSize();
@@ -491,7 +498,10 @@ std::string TLister::Caption() const
     std::string dir = list.directory;
     if (!dir.empty() && dir.back() != '\\')
         dir += '\\';
-    return std::string(kSection) + " - [" + dir + list.currentName + "]";
+    std::string caption = std::string(kSection) + " - [" + dir + list.currentName + "]";
+    if (!media.captionSuffix.empty())
+        caption += " - " + media.captionSuffix;
+    return caption;
 }
 
 void TLister::FileNextFileClick()
@@ -549,6 +559,7 @@ void TLister::ShowQuickFile(const std::string& directory, const std::string& fil
 
 void TLister::CloseQuickFile()
 {
+    ListerServices().closeMultimedia(*this);
     if (list.temporary)
         DeleteViewerTempFiles(list);
     FreeHtmlData(file);
@@ -636,6 +647,10 @@ void TLister::WraponoffClick()
 
 void TLister::WMSize()
 {
+    if (media.window != 0) {
+        MediaWMSize(*this);
+        return;
+    }
     if (file.mode == kModePicture && picture.Shown()) {
         PictureWMSize(*this);
         return;
@@ -784,6 +799,12 @@ void TLister::Paint()
     canvas.Brush.Color = static_cast<TColor>(back);
     canvas.FillRect(ClientRect());
     paintedLines.clear();
+    if (media.window != 0) {
+        // The play position right of the video.
+        canvas.Font.Color = static_cast<TColor>(text);
+        canvas.TextOut(media.videoWidth, 5, media.positionText);
+        return;
+    }
     if (file.mode == kModePicture) {
         PaintPicture(*this, canvas);
         return;
@@ -911,6 +932,7 @@ void TLister::KeyDown(WORD& key, TShiftState shift)
         case KeyAction::wrap: WraponoffClick(); break;
         case KeyAction::fitImage: ShrinkBitmapiftoolarge1Click(*this); break;
         case KeyAction::selectAll: Selectall1Click(); break;
+        case KeyAction::videoFullScreen: ToggleVideoFullScreen(*this); break;
         }
         key = 0;
         return;
@@ -1036,6 +1058,9 @@ void TLister::WndProc(TMessage& message)
             MouseMove(ssLeft, lastMouseX_, lastMouseY_);
         return;
     }
+    // A playing sound or video has nothing to scroll.
+    if (message.Msg == WM_VSCROLL && media.window != 0)
+        return;
     if (message.Msg == WM_VSCROLL || message.Msg == WM_HSCROLL) {
         const int code = static_cast<int>(message.WParam);
         const int value = static_cast<int>(message.LParam);
@@ -1045,6 +1070,8 @@ void TLister::WndProc(TMessage& message)
             HScroll(code, value);
         return;
     }
+    if (MediaMessage(*this, message))
+        return;
     if (message.Msg == WM_RELEASEHWNDITEM) {
         ReleaseTemporaryFiles(false);
         return;
@@ -1302,6 +1329,7 @@ TLister* CreateQuickView(HWND parent, const std::string& directory, const std::s
     pane->SetBounds(0, 0, 1, 1);
     SetViewerList(pane->list, directory, fileList);
     pane->file.quickView = true;
+    // The quick view takes the picture and multimedia start settings as a viewer window does.
     pane->FormShow(true);
     return pane;
 }

@@ -13,6 +13,7 @@
 #include "viewer/viewlayout.h"
 #include "viewer/viewlist.h"
 #include "viewer/viewpicture.h"
+#include "viewer/viewmedia.h"
 #include "viewer/viewsearch.h"
 
 class TLister;
@@ -82,6 +83,7 @@ public:
     std::int64_t selEnd = 0;
     kvviewer::ViewerSearchState search;
     kvviewer::ViewerPicture picture;
+    kvviewer::MediaState media;
     HWND owner = 0;
     int percent = 100;
     // The texts of the lines the last paint drew, top to bottom.

@@ -14,6 +14,7 @@
 #include "panels/treedlg.h"
 #include "viewer/listunit.h"
 #include "viewer/printit.h"
+#include "viewer/viewmedia.h"
 
 namespace {
 
@@ -157,4 +158,6 @@ void InstallViewerWindow()
     RegisterCommandRows({{left, left, &QuickViewInCommand},
                          {right, right, &QuickViewInCommand},
                          {CmQuickViewPanel, CmQuickViewPanel, &QuickViewPanelCommand}});
+    // Sound and video: around the picture step, so it comes after the pictures' install.
+    kvviewer::InstallViewerMedia();
 }

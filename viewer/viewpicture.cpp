@@ -21,6 +21,7 @@
 #include "platform/host/safeopen.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
+#include "viewer/viewmedia.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
@@ -44,7 +45,6 @@ constexpr const char* kImageViewerFormats =
     "*.eps *.g3 *.iff *.img *.lbm *.lwf *.pbm *.pgm *.pcd *.ppm *.psd *.psp *.ps *.ras *.rle *.sfw *.iw44 *.djvu "
     "*.rgb *.dcm *.acr *.wbmp *.mos *.kdc *.xbm";
 constexpr const char* kFormatsWithoutSignature = "*.wbmp *.g3 *.dcm *.acr *.mos *.kdc *.xbm *.xpm *.img *.jp2 *.j2k";
-constexpr const char* kMultimediaFiles = "*.avi *.wav *.mid *.rmi";
 // How long the converter may take for one picture.
 constexpr DWORD kConvertTimeoutMs = 20000;
 constexpr UINT kQuitTimerMs = 60000;
@@ -110,23 +110,6 @@ bool ReadPictureHeader(const std::string& name, BYTE* header)
     const bool ok = LastFileError == 0;
     FsClose(h);
     return ok;
-}
-
-// Whether a file's extension is one of the keys of WIN.INI's [mci extensions].
-bool IsMciExtension(const std::string& fileName)
-{
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || dot + 1 >= fileName.size())
-        return false;
-    const std::string ext = fileName.substr(dot + 1);
-    if (strcasecmp(ext.c_str(), "dat") == 0 || strcasecmp(ext.c_str(), "exe") == 0)
-        return false;
-    char keys[512] = {};
-    const int n = GetProfileString("mci extensions", nullptr, "", keys, sizeof keys);
-    for (int i = 0; i < n && keys[i] != '\0'; i += static_cast<int>(std::strlen(keys + i)) + 1)
-        if (strcasecmp(keys + i, ext.c_str()) == 0)
-            return true;
-    return false;
 }
 
 HWND WindowOfViewer(TLister& v)
@@ -479,9 +462,7 @@ bool ShowPictureStep(TLister& v)
         }
     }
     if (p.multimedia || pictureMode) {
-        multimedia = MatchMaskList(kMultimediaFiles, fileName.c_str());
-        if (!multimedia && !MatchWildcard("*.m3u", fileName.c_str()))
-            multimedia = IsMciExtension(fileName);
+        multimedia = IsMultimediaName(fileName);
     }
     if (!native && !viewer && !multimedia)
         return false;
