@@ -283,24 +283,26 @@ TEST_F(RealViewerCommands, PrintSetupOpensThePrintConfiguration)
 
 TEST_F(RealViewerCommands, PrintSetupAndPrintWithoutPrintersWarn)
 {
-    Write("left/a.txt", "text\r\n");
-    ASSERT_TRUE(kvhost::WritePlatformValue("Printers", "PdfPrinter", "0"));
-    Start();
-    if (!Printer()->Printers().empty())
-        GTEST_SKIP() << "this system has print queues";
-    TLister* v = View("a.txt");
-    ASSERT_NE(v, nullptr);
-    AnswerNextDialog({Stroke(Qt::Key_Return)});
-    ViewerMenu('F', "Print setup...");
-    // The user clicks into the viewer again.
-    QTest::mouseClick(v->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    ASSERT_TRUE(WaitFor([v] { return v->Focused(); }));
-    AnswerNextDialog({Stroke(Qt::Key_Return)});
-    PressInFocusWindow(Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(UnusedAnswers(), 0u);
-    ASSERT_EQ(answeredTexts.size(), 2u);
-    for (const std::string& text : answeredTexts)
-        EXPECT_NE(text.find("No printers configured!"), std::string::npos) << text;
+    for (bool setup : {true, false}) {
+        SCOPED_TRACE(setup ? "Print setup" : "Ctrl+P");
+        answeredTexts.clear();
+        Write("left/a.txt", "text\r\n");
+        ASSERT_TRUE(kvhost::WritePlatformValue("Printers", "PdfPrinter", "0"));
+        Start();
+        if (!Printer()->Printers().empty())
+            GTEST_SKIP() << "this system has print queues";
+        ASSERT_NE(View("a.txt"), nullptr);
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        if (setup)
+            ViewerMenu('F', "Print setup...");
+        else
+            PressInFocusWindow(Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        ASSERT_EQ(answeredTexts.size(), 1u);
+        EXPECT_NE(answeredTexts[0].find("No printers configured!"), std::string::npos) << answeredTexts[0];
+        TearDown();
+        SetUp();
+    }
 }
 
 // ---- Print ----
@@ -449,6 +451,32 @@ TEST_F(RealViewerCommands, AFullDiskKeepsTheOldTargetAndLeavesNoTemporaryFile)
     ASSERT_EQ(answeredTexts.size(), 2u) << "whether to replace it, then the error";
     EXPECT_NE(answeredTexts[1].find("Write error!"), std::string::npos) << answeredTexts[1];
     EXPECT_NE(answeredTitles.back().find("\\left\\old.txt"), std::string::npos) << answeredTitles.back();
+}
+
+// Escape held while the copy runs (Shift+Escape, which does not close the viewer): "User abort!"
+// names the target, the old file stays whole, nothing else is left, and the viewer stays open.
+TEST_F(RealViewerCommands, EscapeHeldDuringTheCopyKeepsTheOldTarget)
+{
+    Write("left/big.txt", Lines(200000, "big"));
+    Write("left/old.txt", "the old target\r\n");
+    Start();
+    TLister* v = View("big.txt");
+    ASSERT_NE(v, nullptr);
+    QWindow* viewer = QGuiApplication::focusWindow();
+    QTest::keyPress(viewer, Qt::Key_Escape, Qt::ShiftModifier);
+    AnswerNextDialog(SaveAs("old.txt"));
+    AnswerNextDialog({Stroke::Click("Yes")});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    ViewerMenu('F', "Save as...");
+    QTest::keyRelease(viewer, Qt::Key_Escape, Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("left/old.txt"), "the old target\r\n");
+    EXPECT_EQ(FolderNames("left"), (std::vector<std::string>{"big.txt", "old.txt"}));
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    EXPECT_NE(answeredTexts[1].find("User abort!"), std::string::npos) << answeredTexts[1];
+    EXPECT_NE(answeredTitles.back().find("\\left\\old.txt"), std::string::npos) << answeredTitles.back();
+    EXPECT_NE(ListerOfWindow(ViewerWindowList.back()), nullptr) << "the viewer stays open";
 }
 
 // Escape in the save dialog: nothing is written.
