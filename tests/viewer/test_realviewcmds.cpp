@@ -12,6 +12,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "config/confall.h"
 #include "foundation/ftpbar.h"
 #include "foundation/settings.h"
 #include "platform/host/platformini.h"
@@ -179,6 +180,74 @@ TEST_F(RealViewerCommands, ABlackBackgroundGivesBlackSelectedText)
     ASSERT_NE(View("a.txt"), nullptr);
     EXPECT_EQ(ListerColors().FgSelColor, 0);
     EXPECT_EQ(ListerColors().BgSelColor, 65535);
+}
+
+// The options dialog's colour page: the viewer's background chosen there shows in an open viewer
+// at once.
+TEST_F(RealViewerCommands, AViewerColourChangedInTheOptionsShowsInAnOpenViewer)
+{
+    Write("left/a.txt", "text\r\n");
+    Start();
+    TLister* v = View("a.txt");
+    ASSERT_NE(v, nullptr);
+    // A point of the background well below the one line of text.
+    const auto corner = [v] {
+        const QImage image = v->Widget()->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2);
+    };
+    EXPECT_NE(corner(), QColor(255, 0, 0));
+    const auto options = [] {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* d = dynamic_cast<TDLGCONFIGALL*>(Screen->Forms(i)))
+                return d;
+        return static_cast<TDLGCONFIGALL*>(nullptr);
+    };
+    // The third of the viewer's colours is its background; the sixth entry of the list is red.
+    const auto pick = [options](TComboBox* TDLGCONFIGALL::*member, int downs) {
+        return Stroke::Do([options, member, downs](QWidget*) {
+            QWidget* w = (options()->*member)->Widget();
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Home);
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(w, Qt::Key_Down);
+        });
+    };
+    std::vector<Stroke> keys(PageColor, Stroke(Qt::Key_Tab, Qt::ControlModifier));
+    keys.insert(keys.end(), {pick(&TDLGCONFIGALL::id_OtherName, 2), pick(&TDLGCONFIGALL::id_OtherColor, 5),
+                             Stroke::Click("OK")});
+    AnswerNextDialog(keys);
+    // The user goes back to the main window, the viewer stays open.
+    QWidget* main = Korvane->Widget()->window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 5000));
+    Press(Qt::Key_O, Qt::AltModifier);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Lister("BgColor"), "255");
+    EXPECT_EQ(ListerColors().BgColor, 255);
+    EXPECT_TRUE(WaitFor([&] { return corner() == QColor(255, 0, 0); })) << corner().name().toStdString();
+}
+
+// The options dialog's "Configure internal viewer..." opens "Configure Lister".
+TEST_F(RealViewerCommands, TheOptionsDialogOpensConfigureLister)
+{
+    Start();
+    std::vector<Stroke> keys(PageOperation, Stroke(Qt::Key_Tab, Qt::ControlModifier));
+    keys.push_back(Stroke::Do([](QWidget*) {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* d = dynamic_cast<TDLGCONFIGALL*>(Screen->Forms(i))) {
+                QTest::mouseClick(d->Button2->Widget(), Qt::LeftButton);
+                return;
+            }
+    }));
+    keys.push_back(Stroke(Qt::Key_Escape));
+    AnswerNextDialog(keys);
+    AnswerNextDialog({Stroke::Click("Cancel")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_GE(answeredTitles.size(), 2u);
+    EXPECT_EQ(answeredTitles[1], "Configure Lister");
 }
 
 // W once in a viewer: the program's end writes Wrap=0, and a viewer opened afterwards starts
