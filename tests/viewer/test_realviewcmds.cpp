@@ -22,6 +22,7 @@
 #include "platform/win16/profile.h"
 #include "viewer/listunit.h"
 #include "viewer/lstcnf.h"
+#include "viewer/prnform.h"
 #include "viewer/viewsettings.h"
 
 namespace {
@@ -130,6 +131,7 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    void CheckMargins(bool offsetPrinter);
     std::string pdf;
 };
 
@@ -429,22 +431,98 @@ TEST_F(RealViewerCommands, ASelectionPrintsFromItsStartToItsEnd)
     EXPECT_EQ(words, "bravo charlie delta echo foxtrot golf hotel ") << text;
 }
 
-// The default margins of 20 mm put the text 20 mm from the sheet's left edge (the PDF printer's
-// printable area is the whole sheet).
-TEST_F(RealViewerCommands, TwentyMillimetreMarginsPutTheTextTwentyMillimetresFromTheLeft)
+// Cancel in the progress window while the pages are laid out: no document comes out, and the
+// viewer is usable again.
+TEST_F(RealViewerCommands, CancelInTheProgressWindowPrintsNothing)
 {
-    Write("left/m.txt", "margin\r\n");
+    Write("left/long.txt", Lines(20000, "line"));
     Start();
+    TLister* v = View("long.txt");
+    ASSERT_NE(v, nullptr);
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (int i = Screen->FormCount() - 1; i >= 0 && !clicked; --i)
+            if (auto* progress = dynamic_cast<TPrintForm*>(Screen->Forms(i));
+                progress != nullptr && progress->Widget()->isVisible()) {
+                clicked = true;
+                QTest::mouseClick(progress->AbortButton->Widget(), Qt::LeftButton);
+            }
+    });
+    watch.start();
+    AnswerNextDialog(PrintToFile());
+    PressInFocusWindow(Qt::Key_P, Qt::ControlModifier);
+    watch.stop();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(clicked) << "the progress window was up";
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_FALSE(v->printing);
+    EXPECT_TRUE(v->Form()->Enabled());
+}
+
+// The default margins of 20 mm put the text 20 mm from the sheet's left edge and from its top,
+// and the last line of a full page ends within one line above the bottom margin of the printable
+// height: on the PDF
+// printer (its printable area the whole sheet, 254 units per inch) and on a printer of 300 units
+// per inch whose printable area starts 5 mm from the left and 12.7 mm from the top (the text then
+// starts 15 mm into it). The sheet's size is taken once, in millimetres.
+TEST_F(RealViewerCommands, TwentyMillimetreMarginsPutTheTextTwentyMillimetresFromTheEdges)
+{
+    for (bool offsetPrinter : {false, true}) {
+        SCOPED_TRACE(offsetPrinter ? "offset printer" : "PDF printer");
+        CheckMargins(offsetPrinter);
+        TearDown();
+        SetUp();
+    }
+}
+
+void RealViewerCommands::CheckMargins(bool offsetPrinter)
+{
+    Write("left/m.txt", "margin\r\n" + Lines(400, "line"));
+    if (offsetPrinter)
+        ASSERT_TRUE(kvhost::WritePlatformValue("Printers", "PdfPrinter", "0"));
+    Start();
+    if (offsetPrinter) {
+        // A described printer writing to a file, the first such printer the print dialog finds.
+        TPrinterDevice d;
+        d.Name = "Offset";
+        d.Port = "FILE:";
+        d.Dpi = 300;
+        d.OffsetX = 50;
+        d.OffsetY = 127;
+        d.PrintableWidth = 2000;
+        d.PrintableHeight = 2800;
+        Printer()->AddDevice(d);
+    }
     ASSERT_NE(View("m.txt"), nullptr);
     AnswerNextDialog(PrintToFile());
     ViewerMenu('F', "Print...");
     ASSERT_TRUE(WaitFor([this] { return std::filesystem::exists(pdf); }));
-    const std::string bbox = kvtest::ToolOutput("pdftotext -bbox '" + pdf + "' - 2>&1");
+    const std::string bbox = kvtest::ToolOutput("pdftotext -f 1 -l 1 -bbox '" + pdf + "' - 2>&1");
+    const auto mm = [](const std::string& points) { return std::stod(points) * 25.4 / 72.0; };
     std::smatch m;
+    ASSERT_TRUE(std::regex_search(bbox, m, std::regex(R"re(<page width="([0-9.]+)" height="([0-9.]+)")re"))) << bbox;
+    const double sheetHeight = mm(m[2]);
     ASSERT_TRUE(std::regex_search(bbox, m, std::regex(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>margin<)re"))) << bbox;
-    const double mm = std::stod(m[1]) * 25.4 / 72.0;
-    EXPECT_NEAR(mm, 20.0, 0.6) << bbox;
-    EXPECT_NEAR(std::stod(m[2]) * 25.4 / 72.0, 20.0, 2.0) << "and 20 mm from the top";
+    EXPECT_NEAR(mm(m[1]), 20.0, 0.6) << bbox;
+    const double top = mm(m[2]);
+    EXPECT_NEAR(top, 20.0, 2.0) << "20 mm from the top";
+    double lowest = 0, lineHeight = 0, previous = 0;
+    const std::regex word(R"re(<word xMin="[0-9.]+" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)")re");
+    for (auto it = std::sregex_iterator(bbox.begin(), bbox.end(), word); it != std::sregex_iterator(); ++it) {
+        const double y = mm((*it)[1]);
+        if (previous > 0 && lineHeight == 0)
+            lineHeight = y - previous;
+        previous = y;
+        lowest = std::max(lowest, mm((*it)[2]));
+    }
+    ASSERT_GT(lineHeight, 1.0);
+    // The page is the printer's printable height (its VERTSIZE), the margins taken off it.
+    const double pageHeight = offsetPrinter ? 280.0 : sheetHeight;
+    const double bottom = 20.0 + pageHeight - 40.0;
+    EXPECT_LE(lowest, bottom + 0.6) << "within the bottom margin";
+    EXPECT_GT(lowest, bottom - lineHeight - 0.6) << "the page is full";
 }
 
 // ---- Save as ----
