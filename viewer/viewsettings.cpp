@@ -18,20 +18,21 @@ constexpr const char* kSection = "Lister";
 // Stands for a missing position key.
 constexpr int kMissing = -32000;
 
-// The numeric keys of [Lister]. Colours, fonts and the image viewer's path are read apart.
+// The numeric keys of [Lister]; a switch takes any number (nonzero is on). Colours, fonts and the
+// image viewer's path are read apart.
 constexpr std::array<TListerKey, 20> kListerKeys{{
-    {"Wrap", 1, 0, INT_MAX},
-    {"WordWrap", 1, 0, INT_MAX},
+    {"Wrap", 1, INT_MIN, INT_MAX},
+    {"WordWrap", 1, INT_MIN, INT_MAX},
     {"textwidth", 81, 2, 512},
     {"binwidth", 75, 2, 256},
     {"TabWidth", 8, 1, 256},
     {"Startup", 0, 0, 255},
-    {"BmpStartup", 1, 0, INT_MAX},
-    {"Multimedia", 1, 0, INT_MAX},
-    {"HTMLasText", 1, 0, INT_MAX},
-    {"LinkBraces", 1, 0, INT_MAX},
-    {"IView", 0, 0, INT_MAX},
-    {"ShrinkBitmap", 0, 0, INT_MAX},
+    {"BmpStartup", 1, INT_MIN, INT_MAX},
+    {"Multimedia", 1, INT_MIN, INT_MAX},
+    {"HTMLasText", 1, INT_MIN, INT_MAX},
+    {"LinkBraces", 1, INT_MIN, INT_MAX},
+    {"IView", 0, INT_MIN, INT_MAX},
+    {"ShrinkBitmap", 0, INT_MIN, INT_MAX},
     {"SearchGoBack", 3, 0, 256},
     {"Maximized", 0, INT_MIN, INT_MAX},
     {"LeftMargin", 200, 0, 32767},

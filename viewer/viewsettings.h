@@ -17,8 +17,9 @@ struct TListerKey {
 
 // The row of a key (nullptr for a key the table does not hold).
 const TListerKey* FindListerKey(std::string_view name);
-// A number of [Lister]: its default when absent or no number, held within its range. A key the
-// table does not hold reads as 0.
+// A number of [Lister]: its default when absent, held within its range (a text that is no number
+// reads as 0 first, as the system's profile reader has it). A key the table does not hold reads
+// as 0.
 int ReadListerSetting(std::string_view name);
 // A switch of [Lister]: any nonzero number is on.
 bool ReadListerFlag(std::string_view name);

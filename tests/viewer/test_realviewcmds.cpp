@@ -154,6 +154,12 @@ TEST_F(RealViewerCommands, TheTextWidthIsHeldWithinItsRange)
         PressInFocusWindow(Qt::Key_Escape);
         ASSERT_TRUE(WaitFor([] { return QGuiApplication::focusWindow() == realform::WindowOf(Korvane->Widget()); }));
     }
+    // Wrap off: 256 characters whatever the text width says.
+    SetLister("textwidth", "1000");
+    TLister* v = View("long.txt");
+    ASSERT_NE(v, nullptr);
+    PressInFocusWindow(Qt::Key_W);
+    EXPECT_TRUE(WaitFor([v] { return !v->paintedLines.empty() && v->paintedLines[0].size() == 256u; }));
 }
 
 // No [Lister] at all: the system's window colours, the selection in them swapped, links dark blue.
