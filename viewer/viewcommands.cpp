@@ -384,7 +384,10 @@ int CopyFileTo(const std::string& source, const std::string& target, HWND viewer
     }
     kvhost::FolderHandle folder;
     kvhost::NewFileInFolder out;
-    if (!hostFolder || targetName.empty() || kvhost::OpenFolderBelow(*hostFolder, {}, false, folder) != 0 ||
+    // The copy is made in the target's own folder, under a plain name only.
+    const bool plainName = !targetName.empty() && targetName != "." && targetName != ".." &&
+                           targetName.find('/') == std::string::npos;
+    if (!hostFolder || !plainName || kvhost::OpenFolderBelow(*hostFolder, {}, false, folder) != 0 ||
         out.Create(std::move(folder), targetName) != 0) {
         close(in);
         return 2;
@@ -446,7 +449,8 @@ void Saveas1Click(TLister& viewer)
     DropWaitingKeys(viewer.Handle());
     switch (result) {
     case 0:
-        ActivationRereadPending = 1;
+        // The panels are read again when the main window is next activated.
+        RereadOnActivate = 1;
         viewer.Invalidate();
         break;
     case 1: Warn(window, 624, source); break;

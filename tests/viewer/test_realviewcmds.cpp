@@ -546,6 +546,11 @@ TEST_F(RealViewerCommands, SaveAsCopiesToTheChosenName)
     EXPECT_EQ(proposed, "a.txt");
     EXPECT_EQ(Read("left/copy.txt"), "content of a\r\n");
     EXPECT_EQ(FolderNames("left"), (std::vector<std::string>{"a.txt", "copy.txt"}));
+    // Back in the main window the panel shows the copy.
+    QWidget* main = Korvane->Widget()->window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 5000));
+    EXPECT_TRUE(WaitFor([] { return RowOf(LeftPanel, "copy.txt") >= 0; }));
 }
 
 // Saved onto itself the file is left as it is (the same file on disk), no box comes.
