@@ -85,6 +85,18 @@ std::string Utf8Of(std::u32string_view cells)
     return out;
 }
 
+// The smallest line height of the three screen fonts.
+int SmallestLineHeight(HDC dc)
+{
+    int smallest = 1000;
+    for (int kind : {kFontAscii, kFontVariable, kFontAnsi}) {
+        HFONT f = CreateListerFont(kind, nullptr, false);
+        smallest = std::min(smallest, std::max(1, MeasureListerFont(dc, f).lineHeight));
+        FreeListerFont(f);
+    }
+    return smallest;
+}
+
 void NotBuiltBox(HWND window)
 {
     MessageBox(window, "Function not implemented!", kSection, MB_OK);
@@ -323,13 +335,7 @@ TLister::TLister(TComponent* owner, TListerForm* form) : TCustomControl(owner), 
     if (form != nullptr)
         SetParent(form);
     // The line table holds the last page of the tallest screen in the smallest of the fonts.
-    int smallest = 1000;
-    for (int kind : {kFontAscii, kFontVariable, kFontAnsi}) {
-        HFONT f = CreateListerFont(kind, nullptr, false);
-        smallest = std::min(smallest, std::max(1, MeasureListerFont(Canvas().Handle(), f).lineHeight));
-        FreeListerFont(f);
-    }
-    layout.lines = std::max(Screen->Height(), 480) / smallest + 1;
+    layout.lines = std::max(Screen->Height(), 480) / SmallestLineHeight(Canvas().Handle()) + 1;
     wrap_ = ListerServices().sharedWrap ? ListerServices().sharedWrap() : ListerInt("Wrap", 1) != 0;
     layout.wordWrap = ListerInt("WordWrap", 1) != 0;
     layout.tabWidth = std::max(1, ListerInt("TabWidth", 8));
@@ -626,16 +632,10 @@ void TLister::WraponoffClick()
 
 bool TLister::RereadSettings()
 {
-    int smallest = 1000;
-    for (int kind : {kFontAscii, kFontVariable, kFontAnsi}) {
-        HFONT f = CreateListerFont(kind, nullptr, false);
-        smallest = std::min(smallest, std::max(1, MeasureListerFont(Canvas().Handle(), f).lineHeight));
-        FreeListerFont(f);
-    }
     htmlAsText_ = ListerInt("HTMLasText", 1) != 0;
     textWidth_ = ListerInt("textwidth", 81);
     binWidth_ = ListerInt("binwidth", 75);
-    layout.lines = std::max(Screen->Height(), 480) / smallest + 1;
+    layout.lines = std::max(Screen->Height(), 480) / SmallestLineHeight(Canvas().Handle()) + 1;
     layout.lastPage.clear();
     if (list.files.empty())
         return false;
