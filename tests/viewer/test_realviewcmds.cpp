@@ -553,6 +553,31 @@ TEST_F(RealViewerCommands, SaveAsCopiesToTheChosenName)
     EXPECT_TRUE(WaitFor([] { return RowOf(LeftPanel, "copy.txt") >= 0; }));
 }
 
+// An HTML page shown as text (mode 5) is saved as its text, proposed as name.htm.txt. The page's
+// text file is put in place here as the window's HTML step leaves it.
+TEST_F(RealViewerCommands, SaveAsOfAnHtmlPageShownAsTextWritesTheText)
+{
+    Write("left/page.htm", "<html><body><p>Hello <b>world</b></p></body></html>");
+    Write("conv/page.txt", "Hello world\r\n");
+    Start();
+    TLister* v = View("page.htm");
+    ASSERT_NE(v, nullptr);
+    v->file.mode = kvviewer::kModeHtml;
+    v->file.htmlTextFile = "c:\\conv\\page.txt";
+    std::string proposed;
+    AnswerNextDialog({Stroke::Do([&proposed](QWidget* dialog) {
+                          for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+                              if (e->objectName() == "fileNameEdit")
+                                  proposed = e->text().toStdString();
+                      }),
+                      Stroke(Qt::Key_Return)});
+    ViewerMenu('F', "Save as...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(proposed, "page.htm.txt");
+    EXPECT_EQ(Read("left/page.htm.txt"), "Hello world\r\n");
+    EXPECT_EQ(Read("left/page.htm"), "<html><body><p>Hello <b>world</b></p></body></html>");
+}
+
 // Saved onto itself the file is left as it is (the same file on disk), no box comes.
 TEST_F(RealViewerCommands, SaveAsOntoItselfLeavesTheFileUntouched)
 {
