@@ -8,9 +8,9 @@
 #include "platform/win16/wintypes.h"
 
 struct TConfigSeams {
-    // FIXME: the viewer's configuration dialog (viewer font and configuration dialogs).
+    // The viewer's configuration dialog, "Configure Lister".
     void (*ShowListerConfigDialog)(HWND owner) = nullptr;
-    // FIXME: the viewer reloads its colours from [Lister] (viewer settings).
+    // The viewer reloads its colours from [Lister] and shows them.
     void (*LoadListerColors)() = nullptr;
     // FIXME: the file lists reload their colour rules (find files: criteria, saved searches).
     void (*LoadColorFilters)(bool reload) = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/vcl/graphics.h"
 #include "platform/win16/msgbox.h"
 #include "viewer/viewpicture.h"
+#include "viewer/viewsettings.h"
 
 namespace {
 
@@ -17,11 +18,16 @@ void FillStandIns()
     Services.closeMultimedia = [](TLister&) {};
     Services.htmlToText = [](const std::string&) { return std::string(); };
     Services.loadListerColors = [](DWORD& back, DWORD& text, DWORD& selBack, DWORD& selText) {
-        back = ColorToRGB(clWindow);
-        text = ColorToRGB(clWindowText);
-        selBack = ColorToRGB(clHighlight);
-        selText = ColorToRGB(clHighlightText);
+        if (ListerColors().BgColor == -1)
+            LoadListerColors();
+        const TListerColors& c = ListerColors();
+        back = static_cast<DWORD>(c.BgColor);
+        text = static_cast<DWORD>(c.FgColor);
+        selBack = static_cast<DWORD>(c.BgSelColor);
+        selText = static_cast<DWORD>(c.FgSelColor);
     };
+    Services.sharedWrap = &SharedWrap;
+    Services.setSharedWrap = &SetSharedWrap;
     Services.notBuiltItem = [](HWND viewer) { MessageBox(viewer, "Function not implemented!", "Lister", MB_OK); };
 }
 

@@ -21,11 +21,9 @@ struct TListerServices {
     // FIXME: the HTML page as text with its links, written to a temporary file; until the HTML
     // converter exists an HTML page is shown as the text it is (empty answer).
     std::function<std::string(const std::string& htmlFile)> htmlToText;
-    // FIXME: the viewer's colours from [Lister]; until then the system's window colours
-    // (background, text, selected background, selected text).
+    // The viewer's colours from [Lister] (background, text, selected background, selected text).
     std::function<void(DWORD& back, DWORD& text, DWORD& selBack, DWORD& selText)> loadListerColors;
-    // FIXME: the Wrap setting shared by all viewer windows (written at the program's end); until
-    // it exists each window reads [Lister] Wrap and keeps its own.
+    // The Wrap setting shared by all viewer windows (written at the viewer's end).
     std::function<bool()> sharedWrap;
     std::function<void(bool wrap)> setSharedWrap;
     // FIXME: Configure, Print, Print setup, Save as and Save position; until they

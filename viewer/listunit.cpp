@@ -25,7 +25,9 @@
 #include "viewer/listerfont.h"
 #include "viewer/listerservices.h"
 #include "viewer/srchtxt.h"
+#include "viewer/viewcommands.h"
 #include "viewer/viewmode.h"
+#include "viewer/viewsettings.h"
 
 using namespace kvviewer;
 
@@ -55,6 +57,8 @@ const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetListUnit);
 
 int ListerInt(const char* key, int defaultValue)
 {
+    if (FindListerKey(key) != nullptr)
+        return ReadListerSetting(key);
     return static_cast<int>(GetPrivateProfileInt(kSection, key, defaultValue, SettingsFilePath));
 }
 
@@ -81,6 +85,18 @@ std::string Utf8Of(std::u32string_view cells)
     return out;
 }
 
+// The smallest line height of the three screen fonts.
+int SmallestLineHeight(HDC dc)
+{
+    int smallest = 1000;
+    for (int kind : {kFontAscii, kFontVariable, kFontAnsi}) {
+        HFONT f = CreateListerFont(kind, nullptr, false);
+        smallest = std::min(smallest, std::max(1, MeasureListerFont(dc, f).lineHeight));
+        FreeListerFont(f);
+    }
+    return smallest;
+}
+
 void NotBuiltBox(HWND window)
 {
     MessageBox(window, "Function not implemented!", kSection, MB_OK);
@@ -91,6 +107,7 @@ void NotBuiltBox(HWND window)
 enum class ItemAction {
     none, open, notBuilt, next, previous, close, copy, selectAll, find, findNext,
     mode1, mode2, mode3, mode4, mode5, mode6, mode7, ansi, ascii, variable, wrap, fitImage,
+    saveAs, print, printSetup, configure, savePosition,
 };
 
 struct TMenuRow {
@@ -104,12 +121,12 @@ constexpr std::array<const char*, 4> kMenuCaptions{"&File", "&Edit", "&Options",
 
 constexpr TMenuRow kMenuRows[] = {
     {0, "FileOpen", "&Open...", ItemAction::open},
-    {0, "Saveas1", "Save &as...", ItemAction::notBuilt},
+    {0, "Saveas1", "Save &as...", ItemAction::saveAs},
     {0, "FileNextFile", "&Next File\tN", ItemAction::next},
     {0, "FilePrevious", "&Previous\tP", ItemAction::previous},
     {0, "N1", "-", ItemAction::none},
-    {0, "Print1", "P&rint...\tCtrl+P", ItemAction::notBuilt},
-    {0, "Printsetup1", "Print &setup...", ItemAction::notBuilt},
+    {0, "Print1", "P&rint...\tCtrl+P", ItemAction::print},
+    {0, "Printsetup1", "Print &setup...", ItemAction::printSetup},
     {0, "N2", "-", ItemAction::none},
     {0, "FileClose", "&Close\tEsc", ItemAction::close},
     {1, "EditCopyastext", "&Copy as text\tCtrl+C", ItemAction::copy},
@@ -132,8 +149,8 @@ constexpr TMenuRow kMenuRows[] = {
     {2, "Wraponoff", "&Wrap text\tW", ItemAction::wrap},
     {2, "ShrinkBitmapiftoolarge1", "&Fit image to window\tF", ItemAction::fitImage},
     {2, "N6", "-", ItemAction::none},
-    {2, "OptionsConfigure", "&Configure...", ItemAction::notBuilt},
-    {2, "OptionsSaveposition", "Save &position", ItemAction::notBuilt},
+    {2, "OptionsConfigure", "&Configure...", ItemAction::configure},
+    {2, "OptionsSaveposition", "Save &position", ItemAction::savePosition},
     {3, "Help2", "&Help", ItemAction::notBuilt},
 };
 
@@ -168,6 +185,11 @@ void RunItem(TLister& v, ItemAction action)
     case ItemAction::variable: v.SetFontKind(kFontVariable); break;
     case ItemAction::wrap: v.WraponoffClick(); break;
     case ItemAction::fitImage: ShrinkBitmapiftoolarge1Click(v); break;
+    case ItemAction::saveAs: Saveas1Click(v); break;
+    case ItemAction::print: Print1Click(v); break;
+    case ItemAction::printSetup: Printsetup1Click(v); break;
+    case ItemAction::configure: OptionsConfigureClick(v); break;
+    case ItemAction::savePosition: OptionsSavepositionClick(v); break;
     case ItemAction::none: break;
     }
 }
@@ -177,7 +199,7 @@ void RunItem(TLister& v, ItemAction action)
 enum class KeyAction {
     reread, findNext, findNextOrDialog, findDialog, closeAltF4, home, end, pageUp, pageDown, space, lineUp,
     lineDown, left, right, close, copy, quickAnsi, quickAscii, quickVariable, quickNext, quickPrevious,
-    previous, next, wrap, fitImage, selectAll, videoFullScreen,
+    previous, next, wrap, fitImage, selectAll, videoFullScreen, print,
 };
 
 // Which modifiers a row asks for: any, none, Ctrl alone, Alt alone, or Ctrl without Shift.
@@ -224,7 +246,7 @@ constexpr TKeyRow kKeyRows[] = {
     {'W', Mods::none, KeyAction::wrap, 0},
     {'F', Mods::none, KeyAction::fitImage, 2},
     {'A', Mods::ctrl, KeyAction::selectAll, 0},
-    {'V', Mods::ctrl, KeyAction::videoFullScreen, 1},
+    previous, next, wrap, fitImage, selectAll, videoFullScreen, print,
 };
 
 bool ModsMatch(Mods m, TShiftState shift)
@@ -323,13 +345,7 @@ TLister::TLister(TComponent* owner, TListerForm* form) : TCustomControl(owner), 
     if (form != nullptr)
         SetParent(form);
     // The line table holds the last page of the tallest screen in the smallest of the fonts.
-    int smallest = 1000;
-    for (int kind : {kFontAscii, kFontVariable, kFontAnsi}) {
-        HFONT f = CreateListerFont(kind, nullptr, false);
-        smallest = std::min(smallest, std::max(1, MeasureListerFont(Canvas().Handle(), f).lineHeight));
-        FreeListerFont(f);
-    }
-    layout.lines = std::max(Screen->Height(), 480) / smallest + 1;
+    layout.lines = std::max(Screen->Height(), 480) / SmallestLineHeight(Canvas().Handle()) + 1;
     wrap_ = ListerServices().sharedWrap ? ListerServices().sharedWrap() : ListerInt("Wrap", 1) != 0;
     layout.wordWrap = ListerInt("WordWrap", 1) != 0;
     layout.tabWidth = std::max(1, ListerInt("TabWidth", 8));
@@ -643,6 +659,22 @@ void TLister::WraponoffClick()
     ApplyModeChange(false);
 }
 
+bool TLister::RereadSettings()
+{
+    htmlAsText_ = ListerInt("HTMLasText", 1) != 0;
+    textWidth_ = ListerInt("textwidth", 81);
+    binWidth_ = ListerInt("binwidth", 75);
+    layout.lines = std::max(Screen->Height(), 480) / SmallestLineHeight(Canvas().Handle()) + 1;
+    layout.lastPage.clear();
+    if (list.files.empty())
+        return false;
+    list.cursor = 0;
+    SetFontKind(file.fontKind == kFontAnsi || file.fontKind == kFontAscii ? file.fontKind : kFontVariable);
+    Invalidate();
+    ViewerLoadFile(false);
+    return true;
+}
+
 // ---- size, scrolling ----
 
 void TLister::WMSize()
@@ -793,6 +825,8 @@ int TLister::CellX(const std::u32string& cells, int count) const
 
 void TLister::Paint()
 {
+    if (printing)
+        return;
     TCanvas& canvas = Canvas();
     DWORD back = 0, text = 0, selBack = 0, selText = 0;
     ListerServices().loadListerColors(back, text, selBack, selText);
@@ -930,6 +964,7 @@ void TLister::KeyDown(WORD& key, TShiftState shift)
         case KeyAction::previous: FilePreviousClick(); break;
         case KeyAction::next: FileNextFileClick(); break;
         case KeyAction::wrap: WraponoffClick(); break;
+        case KeyAction::print: Print1Click(*this); break;
         case KeyAction::fitImage: ShrinkBitmapiftoolarge1Click(*this); break;
         case KeyAction::selectAll: Selectall1Click(); break;
         case KeyAction::videoFullScreen: ToggleVideoFullScreen(*this); break;
@@ -1347,5 +1382,6 @@ void CloseViewerWindows()
 void InitListUnit()
 {
     HandCursor = LoadCursor(0, IDC_HAND);
+    AddExitProc(&WriteSharedWrap);
     AddExitProc(&CloseViewerWindows);
 }

@@ -59,6 +59,9 @@ public:
     void SetDisplayMode(WORD mode);
     void SetFontKind(int kind);
     void WraponoffClick();
+    // After "Configure Lister": the settings, the line table and the font read again, the list
+    // back at its start, the current file loaded again. False when there is nothing to show.
+    bool RereadSettings();
 
     // ---- scrolling, selection, copy, search ----
     void VScroll(int code, int value);
@@ -88,6 +91,8 @@ public:
     int percent = 100;
     // The texts of the lines the last paint drew, top to bottom.
     std::vector<std::string> paintedLines;
+    // A print job of this window runs: the window paints nothing meanwhile.
+    bool printing = false;
     bool QuickView() const { return form_ == nullptr; }
     TListerForm* Form() const { return form_; }
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "config/confseams.h"
 #include "foundation/commands.h"
 #include "foundation/ftpbar.h"
 #include "foundation/mainport.h"
@@ -13,8 +14,10 @@
 #include "mainwin/syscmds.h"
 #include "panels/treedlg.h"
 #include "viewer/listunit.h"
+#include "viewer/lstcnf.h"
 #include "viewer/printit.h"
 #include "viewer/viewmedia.h"
+#include "viewer/viewsettings.h"
 
 namespace {
 
@@ -128,6 +131,16 @@ void QuickViewPanelCommand(TKORVANE& form, WORD, LONG)
         OpenQuickView(form, ActivePanel);
 }
 
+// The options dialog changed the viewer's colours: read them again and show them in the open
+// viewer windows.
+void ReloadViewerColors()
+{
+    LoadListerColors();
+    for (HWND window : ViewerWindowList)
+        if (TLister* pane = ListerOfWindow(window))
+            pane->Invalidate();
+}
+
 }  // namespace
 
 void InstallViewerPrinting()
@@ -141,6 +154,10 @@ void InstallViewerWindow()
 {
     // Each seam is filled when it is empty: a stand-in put there before stays.
     InstallQuickViewPane();
+    if (ConfigSeams().ShowListerConfigDialog == nullptr)
+        ConfigSeams().ShowListerConfigDialog = [](HWND owner) { ShowListerConfigDialog(owner); };
+    if (ConfigSeams().LoadListerColors == nullptr)
+        ConfigSeams().LoadListerColors = &ReloadViewerColors;
     if (SystemCommandSeams().OpenViewer == nullptr)
         SystemCommandSeams().OpenViewer = &OpenViewerSeam;
     if (SystemCommandSeams().OpenViewerIgnoringStart == nullptr)

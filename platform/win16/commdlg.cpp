@@ -31,8 +31,13 @@ kvwin::FileDialogHook& Hook()
 // "Texts (*.txt;*.doc)" as Qt writes a filter: patterns separated by blanks.
 QString QtFilterOf(const std::pair<std::string, std::string>& f)
 {
-    QString patterns = QString::fromStdString(f.second);
-    patterns.replace(';', ' ');
+    // Windows' "*.*" is every name, with a dot or without; Qt would also take its ".*" as the
+    // suffix a save dialog puts on the proposed name.
+    QStringList list = QString::fromStdString(f.second).split(';', Qt::SkipEmptyParts);
+    for (QString& pattern : list)
+        if (pattern.trimmed() == "*.*")
+            pattern = "*";
+    const QString patterns = list.join(' ');
     return QString::fromStdString(f.first) + " (" + patterns + ")";
 }
 
