@@ -55,6 +55,7 @@ constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
 constexpr std::ptrdiff_t FastInputMargin = 16;
 // The copies move 16-byte words, so they may write up to 15 bytes past a match's end.
 constexpr std::size_t CopyWord = 16;
+static_assert(CopyWord <= UnzipWriteSlack, "the stream clears the window this far past the output");
 // One round of the fast loop: three literal entries of two bytes each, then a deflate match
 // (258) and the word its copy may write past it.
 constexpr std::size_t FastOutputMargin = 3 * 2 + 258 + CopyWord;
@@ -106,7 +107,8 @@ struct Decoder {
     const SymbolSets& symbols;
     bool deflate64 = false;
     InflateFault fault = InflateFault::None;
-    std::unique_ptr<InflateTables> tables = std::make_unique<InflateTables>();
+    // Not cleared: a member builds only the tables its blocks use (see HuffTable).
+    std::unique_ptr<InflateTables> tables = std::make_unique_for_overwrite<InflateTables>();
 
     DecodeResult Fail(DecodeResult r, InflateFault why)
     {
