@@ -123,7 +123,8 @@ DeflateStep BlockDeflater::Run(std::span<const BYTE> input, std::span<BYTE> outp
                                std::size_t& produced)
 {
     consumed = produced = 0;
-    if (output.empty())
+    // No room, or input after the end was asked for (zlib refuses both too).
+    if (output.empty() || (lastSubmitted_ && !input.empty()))
         return DeflateStep::Failed;
     for (;;) {
         bool failed = false;

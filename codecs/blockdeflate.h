@@ -49,7 +49,8 @@ public:
     // Takes input (all of it, unless the blocks held are at their limit) and gives the output
     // that is ready, in order. An empty input ends the stream: Finished once its last byte is
     // out. Each call takes some input or gives some output, waiting for the oldest block when
-    // it can do neither. Failed when the output has no room or zlib failed on a block.
+    // it can do neither. Failed when the output has no room, when input comes after the end,
+    // or when zlib failed on a block.
     DeflateStep Run(std::span<const BYTE> input, std::span<BYTE> output, std::size_t& consumed,
                     std::size_t& produced);
 

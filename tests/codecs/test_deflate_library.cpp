@@ -217,6 +217,10 @@ TEST_F(DeflateLibraryTest, EmptyStreamIsTheEmptyFinalBlock) {
   EXPECT_EQ(out[1], 0x00);
   EXPECT_EQ(used, 0);
   EXPECT_EQ(crc, 0u);
+  // Input after the end is refused.
+  BYTE late[3] = {1, 2, 3};
+  EXPECT_EQ(DeflateChunk(&s, late, sizeof late, &used, out, sizeof out, &made, &crc), DeflateFailed);
+  EXPECT_EQ(used, 0);
   EXPECT_EQ(DoneDeflate(&s), 0);
 }
 
