@@ -87,7 +87,7 @@ DecodeResult Explode(UnzipStream& s, WORD flags, std::uint64_t unpackedSize)
     const unsigned minMatch = literalTable ? 3 : 2;
     const unsigned distanceBits = s.packedSize > WideDistanceAbove ? 8 : 7;
 
-    auto tables = std::make_unique<Tables>();
+    auto tables = std::make_unique_for_overwrite<Tables>();   // built before use (see HuffTable)
     DecodeResult r = DecodeOk;
     if (literalTable)
         r = ReadTable(s, tables->literal, 256, LiteralBits);

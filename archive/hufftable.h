@@ -60,8 +60,10 @@ enum HuffBuildResult : int {
     HuffNoRoom = 3,          // the table would not fit
 };
 
+// The entries are left uninitialized: a build writes every slot a lookup can reach (the root
+// table whole, each sub-table whole), so a table costs nothing before its first build.
 struct HuffTable {
-    std::array<std::uint32_t, HuffTableEntries> entry{};
+    std::array<std::uint32_t, HuffTableEntries> entry;
     unsigned lookupBits = 0;   // 0 when the code has no symbols at all
 };
 

@@ -55,6 +55,7 @@ constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
 constexpr std::ptrdiff_t FastInputMargin = 16;
 // The copies move 16-byte words, so they may write up to 15 bytes past a match's end.
 constexpr std::size_t CopyWord = 16;
+static_assert(CopyWord <= UnzipWriteSlack, "the stream clears the window this far past the output");
 // One round of the fast loop: three literal entries of two bytes each, then a deflate match
 // (258) and the word its copy may write past it.
 constexpr std::size_t FastOutputMargin = 3 * 2 + 258 + CopyWord;
@@ -106,7 +107,8 @@ struct Decoder {
     const SymbolSets& symbols;
     bool deflate64 = false;
     InflateFault fault = InflateFault::None;
-    std::unique_ptr<InflateTables> tables = std::make_unique<InflateTables>();
+    // Not cleared: a member builds only the tables its blocks use (see HuffTable).
+    std::unique_ptr<InflateTables> tables = std::make_unique_for_overwrite<InflateTables>();
 
     DecodeResult Fail(DecodeResult r, InflateFault why)
     {
@@ -345,15 +347,20 @@ static_assert((HuffLink << 5) & RareKindBit && (HuffInvalid << 5) & RareKindBit 
               !((HuffLiteral << 5) & RareKindBit) && !((HuffLiteralPair << 5) & RareKindBit) &&
               !((HuffBase << 5) & RareKindBit) && !((HuffEnd << 5) & RareKindBit));
 
-inline std::uint32_t LookUp(const HuffTable& t, std::uint64_t mask, std::uint64_t& bb, unsigned& bc)
+// A root entry found ahead of its refill is followed here, once the bits are there.
+inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64_t& bb, unsigned& bc)
 {
-    std::uint32_t e = t.entry[bb & mask];
     if ((e & RareKindBit) && HuffKindOf(e) == HuffLink) [[unlikely]] {
         bb >>= t.lookupBits;
         bc -= t.lookupBits;
         e = t.entry[HuffValue(e) + (bb & ((1u << HuffExtraBits(e)) - 1))];
     }
     return e;
+}
+
+inline std::uint32_t LookUp(const HuffTable& t, std::uint64_t mask, std::uint64_t& bb, unsigned& bc)
+{
+    return FollowLink(t, t.entry[bb & mask], bb, bc);
 }
 
 // Drops an entry's code bits.
@@ -413,9 +420,18 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     const std::uint64_t distMask = (1u << dist.lookupBits) - 1;
     bool stopped = false;
 
+    // The next round's root entry is read at the end of each round, before its refill, so that
+    // the table load overlaps the round's last work (a match copy). That needs the root bits:
+    // after three literal codes 56 - 45 = 11 bits are left, after a deflate match 56 - 5 - 15 -
+    // 13 = 23, after a Deflate64 match 56 - 16 - 15 - 14 = 11. Links are followed after the refill.
+    static_assert(MaxRootBits <= 56 - 3 * MaxCodeBits && MaxRootBits <= 56 - 16 - MaxCodeBits - 14,
+                  "a round leaves the next root entry's bits");
+    if (in <= inLimit)
+        Refill(in, bb, bc);
+    std::uint32_t next = lit.entry[bb & litMask];
     while (in <= inLimit && pos <= posLimit) {
         Refill(in, bb, bc);
-        std::uint32_t e = LookUp(lit, litMask, bb, bc);
+        std::uint32_t e = FollowLink(lit, next, bb, bc);
         if (HuffIsLiteral(e)) {
             Consume(e, bb, bc);
             PutLiterals(win, pos, e);
@@ -427,6 +443,7 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                 if (HuffIsLiteral(e)) {
                     Consume(e, bb, bc);
                     PutLiterals(win, pos, e);
+                    next = lit.entry[bb & litMask];
                     continue;
                 }
             }
@@ -473,6 +490,7 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
             }
             return false;
         }
+        next = lit.entry[bb & litMask];
         BYTE* const dst = win + pos;
         if (distance > pos) {
             // The source starts in the other half, at the window's end (distance is at most one

@@ -13,8 +13,15 @@ void UnzipStream::BeginMember(std::uint64_t packed, std::size_t size)
     packedSize = packed;
     consumedCount = 0;
     ResetInput();
+    if (window.size() != 2 * size) {
+        window.assign(2 * size, 0);
+    } else {
+        // Without a wrap, nothing at or beyond outPos + UnzipWriteSlack was written.
+        const std::size_t written = windowWrapped ? window.size() : std::min(window.size(), outPos + UnzipWriteSlack);
+        std::fill_n(window.begin(), written, BYTE{0});
+    }
     windowSize = size;
-    window.assign(2 * size, 0);
+    windowWrapped = false;
     outPos = 0;
     flushedPos = 0;
     bytesWritten = 0;
@@ -93,8 +100,10 @@ bool UnzipStream::FlushHalf()
 bool UnzipStream::FinishOutput()
 {
     const bool ok = WriteThrough(window.data() + flushedPos, outPos - flushedPos);
-    if (outPos == window.size())
+    if (outPos == window.size()) {
         outPos = 0;
+        windowWrapped = true;
+    }
     flushedPos = outPos;
     return ok;
 }

@@ -36,6 +36,8 @@ enum DecodeResult : int {
 // The input buffer's size and the slack the branch-free bit refill may read past its end.
 constexpr int UnzipInputSize = 2048;
 constexpr int UnzipInputSlack = 8;
+// How far past outPos a decoder's word-wide copies may write (inside the half being filled).
+constexpr std::size_t UnzipWriteSlack = 16;
 
 class UnzipStream {
 public:
@@ -46,7 +48,8 @@ public:
 
     // ---- set-up per member ----
     // Starts a member: its compressed size (for the refill limit) and its window size (a power of
-    // two). The window is zeroed; the CRC starts as all ones.
+    // two). The window reads as zeros: of a window kept from the member before, only the part that
+    // member wrote is cleared. The CRC starts as all ones.
     void BeginMember(std::uint64_t packedSize, std::size_t windowSize);
     // Forgets the input held, so that the next bit read refills from the archive's position.
     void ResetInput();
@@ -100,6 +103,7 @@ public:
     std::size_t windowSize = 0;
     std::size_t outPos = 0;              // next position to write, 0 .. 2 x windowSize
     std::size_t flushedPos = 0;          // start of the part not yet written
+    bool windowWrapped = false;          // outPos has gone round the window since BeginMember
     std::uint64_t bytesWritten = 0;
     // The member's declared size: output beyond it is never written, and a decoder that produces
     // more stops as after a failed write, with overLimit set (the engine's answer is bad data).

@@ -1,8 +1,12 @@
 // Packing with the built-in writers as a user would compare them: a file of mixed text, binary
 // and random blocks packed to ZIP at level 6 (VerifyZip off) against zlib's deflate at level 6
-// on the same data and against `zip -6`; a TGZ of a 10,000-file tree against `tar czf`.
+// on the same data, against `zip -6`, and against `7z a -tzip -mx=5` on every processor (ours
+// deflates on a thread per processor too); a TGZ of a 10,000-file tree and of the mixed file
+// against `tar czf` and against tar through pigz. A last line per size sets ours on all
+// processors against ours on one (the gain of the threads).
 // Ours and the anchors alternate round by round; each line prints the median ratio (ours/theirs)
 // with its spread and the peak memory of the process.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +115,24 @@ bool ZlibDeflate(const std::string& in, const std::string& out)
     return true;
 }
 
+// Runs work with this thread on one processor (the deflate library then uses one thread).
+double OnOneProcessor(const std::function<double()>& work)
+{
+    cpu_set_t saved, one;
+    if (sched_getaffinity(0, sizeof saved, &saved) != 0)
+        return -1;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+    const double t = work();
+    sched_setaffinity(0, sizeof saved, &saved);
+    return t;
+}
+
 struct Figure {
     std::vector<double> ratios;
     double ours = 0, theirs = 0;
@@ -187,17 +209,44 @@ int main(int argc, char** argv)
             return Seconds([&] { return PackZipInternal(a) == 0; });
         };
         const int rounds = mib10 > 1000 ? 3 : 5;
-        Figure vsZlib, vsZip;
-        Measure(vsZlib, rounds, ours, [&] { return Seconds([&] { return ZlibDeflate(root + "/mixed.bin", root + "/z.raw"); }); });
-        Measure(vsZip, rounds, ours, [&] {
-            fs::remove(root + "/theirs.zip");
-            return Seconds([&] { return Run({"zip", "-q", "-6", "theirs.zip", "mixed.bin"}, root); });
-        });
+        Figure vsZlib, vsZip, vs7z, vsOne;
+        for (int round = 0; round < rounds; ++round) {
+            Measure(vsZlib, 1, ours, [&] { return Seconds([&] { return ZlibDeflate(root + "/mixed.bin", root + "/z.raw"); }); });
+            Measure(vsZip, 1, ours, [&] {
+                fs::remove(root + "/theirs.zip");
+                return Seconds([&] { return Run({"zip", "-q", "-6", "theirs.zip", "mixed.bin"}, root); });
+            });
+            Measure(vs7z, 1, ours, [&] {
+                fs::remove(root + "/theirs7.zip");
+                return Seconds([&] { return Run({"7z", "a", "-tzip", "-mx=5", "-mmt=on", "-bd", "theirs7.zip", "mixed.bin"}, root); });
+            });
+            Measure(vsOne, 1, ours, [&] { return OnOneProcessor(ours); });
+        }
         char what[128];
         std::snprintf(what, sizeof what, "ZIP level 6, %.1f MiB mixed vs zlib deflate 6", double(mib10) / 10);
         Print(what, vsZlib);
         std::snprintf(what, sizeof what, "ZIP level 6, %.1f MiB mixed vs zip -6", double(mib10) / 10);
         Print(what, vsZip);
+        std::snprintf(what, sizeof what, "ZIP level 6, %.1f MiB mixed vs 7z a -tzip -mx=5 (all processors)", double(mib10) / 10);
+        Print(what, vs7z);
+        std::snprintf(what, sizeof what, "ZIP level 6, %.1f MiB mixed, ours on all processors vs ours on one", double(mib10) / 10);
+        Print(what, vsOne);
+        if (mib10 == 256) {
+            // The same file as TGZ, against tar through pigz.
+            PackDriverArgs g = a;
+            g.Archive = "C:\\ours.tgz";
+            Figure vsPigz;
+            Measure(vsPigz, rounds,
+                    [&] {
+                        fs::remove(root + "/ours.tgz");
+                        return Seconds([&] { return PackTarInternal(g, PackerTgz) == 0; });
+                    },
+                    [&] {
+                        fs::remove(root + "/theirs.tgz");
+                        return Seconds([&] { return Run({"tar", "--use-compress-program=pigz", "-cf", "theirs.tgz", "mixed.bin"}, root); });
+                    });
+            Print("TGZ of 25.6 MiB mixed vs tar | pigz", vsPigz);
+        }
         fs::remove(root + "/mixed.bin");
     }
 
@@ -230,6 +279,17 @@ int main(int argc, char** argv)
                 return Seconds([&] { return Run({"tar", "czf", "theirs.tgz", "tree"}, root); });
             });
     Print("TGZ of 10,000 files vs tar czf", vsTar);
+    Figure vsPigzTree;
+    Measure(vsPigzTree, 5,
+            [&] {
+                fs::remove(root + "/ours.tgz");
+                return Seconds([&] { return PackTarInternal(t, PackerTgz) == 0; });
+            },
+            [&] {
+                fs::remove(root + "/theirs.tgz");
+                return Seconds([&] { return Run({"tar", "--use-compress-program=pigz", "-cf", "theirs.tgz", "tree"}, root); });
+            });
+    Print("TGZ of 10,000 files vs tar | pigz", vsPigzTree);
     fs::remove_all(root);
     return 0;
 }

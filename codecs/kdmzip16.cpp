@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "codecs/blockdeflate.h"
 #include "codecs/libpump.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/module.h"
@@ -30,19 +31,9 @@ int InitRawDeflate(z_stream& z, int level)
     return deflateInit2(&z, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
 }
 
-z_stream* Compressor(DeflateStream* s)
+BlockDeflater* Deflater(DeflateStream* s)
 {
-    return s ? static_cast<z_stream*>(s->state) : nullptr;
-}
-
-// Copies what the compressor keeps back into the caller's record.
-void SyncRecord(DeflateStream& s, const z_stream& z)
-{
-    s.total_in = static_cast<DWORD>(z.total_in);
-    s.total_out = static_cast<DWORD>(z.total_out);
-    s.msg = z.msg;
-    s.data_type = static_cast<WORD>(z.data_type);
-    s.adler = static_cast<DWORD>(z.adler);
+    return s ? static_cast<BlockDeflater*>(s->state) : nullptr;
 }
 
 FILE* OpenHost(const char* windowsPath, const char* mode)
@@ -199,13 +190,14 @@ WORD CompressFile(FILE* input, RawDeflateWriter& writer, HWND window, WORD comma
 
 extern "C" {
 
+// The streaming calls compress on as many threads as the process has processors (see
+// blockdeflate.h); the stream's bytes are the same for any number.
 KV_EXPORT std::int16_t STARTDEFLATE(DeflateStream* stream, std::int16_t level, DWORD* crc)
 {
     stream->zalloc = nullptr;
     stream->zfree = nullptr;
-    auto z = std::make_unique<z_stream>();
-    const int r = InitRawDeflate(*z, level);
-    stream->state = r == Z_OK ? z.release() : nullptr;
+    int r = Z_OK;
+    stream->state = BlockDeflater::Start(level, DeflateThreadsFromCores(), r).release();
     if (crc)
         *crc = 0;
     return static_cast<std::int16_t>(r);
@@ -217,41 +209,35 @@ KV_EXPORT WORD DEFLATECHUNK(DeflateStream* stream, const BYTE* input, WORD input
 {
     *consumed = 0;
     *produced = 0;
-    z_stream* z = Compressor(stream);
-    if (z == nullptr)
+    BlockDeflater* d = Deflater(stream);
+    if (d == nullptr || (input == nullptr && inputLength > 0) || output == nullptr)
         return DeflateFailed;
-    stream->next_in = input;
-    stream->avail_in = inputLength;
-    stream->next_out = output;
-    stream->avail_out = outputRoom;
-    z->next_in = const_cast<BYTE*>(input);
-    z->avail_in = inputLength;
-    z->next_out = output;
-    z->avail_out = outputRoom;
-    const int r = deflate(z, inputLength > 0 ? Z_NO_FLUSH : Z_FINISH);
-    stream->next_in = z->next_in;
-    stream->avail_in = static_cast<WORD>(z->avail_in);
-    stream->next_out = z->next_out;
-    stream->avail_out = static_cast<WORD>(z->avail_out);
-    SyncRecord(*stream, *z);
-    if (r != Z_OK && r != Z_STREAM_END)
+    std::size_t used = 0, made = 0;
+    const DeflateStep step = d->Run(std::span<const BYTE>(input, inputLength),
+                                    std::span<BYTE>(output, outputRoom), used, made);
+    stream->next_in = input + used;
+    stream->avail_in = static_cast<WORD>(inputLength - used);
+    stream->next_out = output + made;
+    stream->avail_out = static_cast<WORD>(outputRoom - made);
+    stream->total_in += static_cast<DWORD>(used);
+    stream->total_out += static_cast<DWORD>(made);
+    if (step == DeflateStep::Failed)
         return DeflateFailed;
-    *consumed = static_cast<WORD>(inputLength - z->avail_in);
-    *produced = static_cast<WORD>(outputRoom - z->avail_out);
-    if (*consumed > 0 && crc)
-        *crc = static_cast<DWORD>(crc32(*crc, input, *consumed));
-    return r == Z_STREAM_END ? DeflateFinished : DeflateMore;
+    *consumed = static_cast<WORD>(used);
+    *produced = static_cast<WORD>(made);
+    if (used > 0 && crc)
+        *crc = static_cast<DWORD>(crc32(*crc, input, static_cast<uInt>(used)));
+    return step == DeflateStep::Finished ? DeflateFinished : DeflateMore;
 }
 
 KV_EXPORT std::int16_t DONEDEFLATE(DeflateStream* stream)
 {
-    z_stream* z = Compressor(stream);
-    if (z == nullptr)
+    BlockDeflater* d = Deflater(stream);
+    if (d == nullptr)
         return Z_STREAM_ERROR;
-    const int r = deflateEnd(z);
-    delete z;
+    delete d;
     stream->state = nullptr;
-    return static_cast<std::int16_t>(r);
+    return Z_OK;
 }
 
 KV_EXPORT DWORD UPDATEONLYCRC(const BYTE* buffer, WORD length, DWORD* crc)

@@ -14,6 +14,13 @@ public:
     explicit MemoryUnzipStream(std::span<const BYTE> input, int chunk = UnzipInputSize)
         : input_(input), chunk_(chunk) {}
 
+    // Reads the next member's data from input, as an archive's next member follows its last.
+    void NextInput(std::span<const BYTE> input)
+    {
+        input_ = input;
+        at_ = 0;
+    }
+
     int ReadInput(BYTE* buffer, int room) override
     {
         const std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(room),

@@ -322,6 +322,48 @@ Bytes Deflate64LongMatch()
     return w.Done();
 }
 
+// A fixed-code block: literal 'B', then two matches of 10 bytes whose sources lie before the
+// member's first byte (distances 20 and 32768), then end of block.
+Bytes MatchesBeforeTheStart()
+{
+    BitWriter w;
+    w.Put(1, 1);                      // final block
+    w.Put(1, 2);                      // fixed codes
+    w.PutCode(0x30 + 'B', 8);         // literal 'B'
+    w.PutCode(264 - 256, 7);          // length 10 (256-279: 7 bits from 0)
+    w.PutCode(8, 5);                  // distance code 8: 17 + 3 extra bits
+    w.Put(3, 3);                      // distance 20
+    w.PutCode(264 - 256, 7);          // length 10
+    w.PutCode(29, 5);                 // distance code 29: 24577 + 13 extra bits
+    w.Put(8191, 13);                  // distance 32768
+    w.PutCode(0, 7);                  // end of block
+    return w.Done();
+}
+
+TEST(Inflate, AMemberReadsZerosBeforeItsStartWhateverTheMemberBeforeItLeft)
+{
+    Bytes expected(21, 0);
+    expected[0] = 'B';
+    const Bytes second = MatchesBeforeTheStart();
+    // Members before it that end early in the window, past its first half, and after a wrap;
+    // and one in a window of the other size.
+    for (const std::size_t size : {5, 100, 40000, 200000, 70000}) {
+        SCOPED_TRACE(size);
+        const std::size_t windowBefore = size == 70000 ? 65536 : 32768;
+        const Bytes data = SampleData(size, 11);
+        const Bytes first = ZlibDeflate(data, 6);
+        MemoryUnzipStream s(first);
+        s.BeginMember(first.size(), windowBefore);
+        ASSERT_EQ(Inflate(s, false), DecodeOk);
+        ASSERT_TRUE(s.output == data);
+        s.output.clear();
+        s.NextInput(second);
+        s.BeginMember(second.size(), 32768);
+        ASSERT_EQ(Inflate(s, false), DecodeOk);
+        EXPECT_TRUE(s.output == expected);
+    }
+}
+
 TEST(Inflate, Deflate64LengthCode285AndDistanceCode31)
 {
     const Decoded d = RunInflate(Deflate64LongMatch(), true);

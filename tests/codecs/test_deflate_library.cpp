@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <dirent.h>
+
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "archive/codecbind.h"
 #include "archive/inflate.h"
 #include "archive/memstream.h"
+#include "archive/oneprocessor.h"
 #include "codecs/codectestkit.h"
 #include "codecs/libraryworld.h"
 #include "platform/win16/messages.h"
@@ -100,6 +106,104 @@ TEST_F(DeflateLibraryTest, StreamsInflateToTheInputWithTheZipCrc) {
   }
 }
 
+// Raw deflate by zlib in one call, with the library's settings.
+Bytes ZlibDeflateRaw(const Bytes& data, int level) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&z, data.size()) + 16);
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+Bytes RandomData(std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes out(size);
+  for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+  return out;
+}
+
+// Threads of this process.
+int TaskCount() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+constexpr std::size_t Block = 128 * 1024;   // the library's block
+
+TEST_F(DeflateLibraryTest, ManyThreadsGiveTheOneThreadBytesForEveryInputSize) {
+  struct Row { const char* note; std::size_t size; int level; bool random; };
+  const Row rows[] = {{"empty", 0, 6, false},
+                      {"one byte", 1, 6, false},
+                      {"one block less one", Block - 1, 6, false},
+                      {"one block", Block, 9, false},
+                      {"one block and one", Block + 1, 1, false},
+                      {"three blocks and a bit, level 0", 3 * Block + 5, 0, false},
+                      {"incompressible", 5 * Block + 3, 6, true},
+                      {"twenty blocks", 20 * Block + 777, 6, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.note);
+    const Bytes data = row.random ? RandomData(row.size, 7) : SampleData(row.size, 5);
+    DWORD oneCrc = 0, manyCrc = 0;
+    Bytes one;
+    {
+      OneProcessor single;
+      ASSERT_TRUE(single.Ok());
+      one = Stream(data, row.level, 32768, 16384, oneCrc);
+    }
+    // Other cuts of the input and of the output room, on every processor.
+    const Bytes many = Stream(data, row.level, 65535, 100, manyCrc);
+    EXPECT_TRUE(one == many);
+    EXPECT_EQ(oneCrc, ZipCrc(data));
+    EXPECT_EQ(manyCrc, ZipCrc(data));
+    EXPECT_TRUE(ZlibInflateRaw(many, data.size()) == data);
+    EXPECT_TRUE(OwnInflate(many) == data);
+    if (row.size <= Block) {
+      EXPECT_TRUE(many == ZlibDeflateRaw(data, row.level));   // one block is zlib's own stream
+    } else if (!row.random && row.level > 0) {
+      EXPECT_LT(many.size(), data.size() / 2);
+    }
+  }
+}
+
+TEST_F(DeflateLibraryTest, WorkersStartWithAStreamAndStopWhenItIsAbandoned) {
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const int threads = std::min(CPU_COUNT(&set), 16);
+  const int before = TaskCount();
+  DeflateStream s{};
+  DWORD crc = 0;
+  ASSERT_EQ(StartDeflate(&s, 6, &crc), 0);
+  EXPECT_EQ(TaskCount(), before + (threads > 1 ? threads : 0));
+  // Stop with blocks still being compressed: Done waits for them and drops them.
+  const Bytes data = SampleData(40 * Block, 9);
+  Bytes out(16384);
+  std::size_t at = 0;
+  for (int call = 0; call < 12; ++call) {
+    WORD used = 0, made = 0;
+    ASSERT_EQ(DeflateChunk(&s, data.data() + at, 32768, &used, out.data(), WORD(out.size()), &made, &crc),
+              DeflateMore);
+    at += used;
+  }
+  EXPECT_EQ(DoneDeflate(&s), 0);
+  EXPECT_EQ(s.state, nullptr);
+  // A joined thread leaves the task list a moment after its join returns.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (TaskCount() != before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(TaskCount(), before);
+}
+
 TEST_F(DeflateLibraryTest, EmptyStreamIsTheEmptyFinalBlock) {
   DeflateStream s{};
   DWORD crc = 77;
@@ -113,6 +217,10 @@ TEST_F(DeflateLibraryTest, EmptyStreamIsTheEmptyFinalBlock) {
   EXPECT_EQ(out[1], 0x00);
   EXPECT_EQ(used, 0);
   EXPECT_EQ(crc, 0u);
+  // Input after the end is refused.
+  BYTE late[3] = {1, 2, 3};
+  EXPECT_EQ(DeflateChunk(&s, late, sizeof late, &used, out, sizeof out, &made, &crc), DeflateFailed);
+  EXPECT_EQ(used, 0);
   EXPECT_EQ(DoneDeflate(&s), 0);
 }
 

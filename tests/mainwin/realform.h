@@ -253,6 +253,8 @@ protected:
     }
     // How many queued answers were not used: a dialog that should have opened did not.
     size_t UnusedAnswers() const { return answers_.size(); }
+    // Forgets the answers still queued (for dialogs that did not come), before the next step.
+    void ForgetUnusedAnswers() { answers_.clear(); }
     // The texts of the message boxes that were answered (their caption and text), in order.
     std::vector<std::string> answeredTexts;
     // The captions of all answered dialogs and message boxes, in order.

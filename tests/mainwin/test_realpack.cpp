@@ -1,12 +1,14 @@
 // Packing as a user meets it in the window: Alt+F5 into a ZIP that already holds the name asks
 // the overwrite question and does what each answer says, deselects what it packed; a folder
-// holding two names that differ only in case packs both.
+// holding two names that differ only in case packs both; big files pack the same on one
+// processor and on all of them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "archive/oneprocessor.h"
 #include "realform.h"
 
 namespace {
@@ -176,6 +178,44 @@ TEST_F(RealPack, AFolderWithNamesDifferingOnlyInCasePacksBoth)
               (std::vector<std::string>{"site/", "site/Index.html", "site/index.html"}));
     EXPECT_EQ(Member("right/site.zip", "site/index.html"), "lower");
     EXPECT_EQ(Member("right/site.zip", "site/Index.html"), "upper");
+}
+
+// Alt+F5 of big files compresses them on a thread per processor; the archive is the same as when
+// one processor packs it, and unzip gives back every byte.
+TEST_F(RealPack, AltF5OfBigFilesGivesTheSameZipOnOneProcessorAndOnAll)
+{
+    std::string text, noise;
+    for (int i = 0; text.size() < 3000000; ++i)
+        text += "line " + std::to_string(i) + " of a big text that packs well\n";
+    for (std::uint32_t x = 1; noise.size() < 1000000;) {
+        x = x * 1664525u + 1013904223u;
+        noise.push_back(char(x >> 24));
+    }
+    Write("left/big.txt", text);
+    Write("left/noise.bin", noise);
+    Start();
+    const auto pack = [&](const char* target) {
+        Select({"big.txt", "noise.bin"});
+        ASSERT_EQ(SelectedNames(LeftPanel).size(), 2u);
+        AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "zip:c:\\right\\", target,
+                          Stroke(Qt::Key_Return)});
+        AnswerUnexpected();
+        Press(Qt::Key_F5, Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+        ForgetUnusedAnswers();
+    };
+    {
+        OneProcessor single;
+        ASSERT_TRUE(single.Ok());
+        pack("one.zip");
+    }
+    pack("all.zip");
+    ASSERT_TRUE(Exists("right/all.zip")) << Titles(seenDialogs);
+    EXPECT_TRUE(Read("right/one.zip") == Read("right/all.zip"));
+    EXPECT_EQ(Members("right/all.zip"), (std::vector<std::string>{"big.txt", "noise.bin"}));
+    EXPECT_TRUE(Member("right/all.zip", "big.txt") == text);
+    EXPECT_TRUE(Member("right/all.zip", "noise.bin") == noise);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the refusals (an existing TGZ, two files to GZ).
 #include <sstream>
 
+#include "archive/oneprocessor.h"
 #include "archive/packworld.h"
 #include "archive/tarpack.h"
 
@@ -82,6 +83,32 @@ TEST_F(TarPack, TarAndTgzPassTarGzipAnd7z)
 
 // Two names of one tree that differ only in case are two files: both go in, and no one is asked
 // whether one replaces the other.
+// The TGZ stream is deflated on a thread per processor: the same bytes as on one processor,
+// and gzip and tar take them.
+TEST_F(TarPack, OneProcessorAndAllOfThemMakeTheSameTgz)
+{
+    Write("src/big.txt", packtest::TextBytes(2500000));
+    Write("src/noise.bin", packtest::RandomBytes(700000, 4));
+    Write("src/tiny", "t");
+    const std::vector<std::string> names = {"big.txt", "noise.bin", "tiny"};
+    {
+        OneProcessor single;
+        ASSERT_TRUE(single.Ok());
+        ASSERT_EQ(Pack("one.tgz", names, PackerTgz), 0);
+    }
+    ASSERT_EQ(Pack("all.tgz", names, PackerTgz), 0);
+    // Past the gzip header (it holds the archive's own name and time) the bytes are the same.
+    const auto body = [&](const std::string& rel) {
+        const std::string bytes = Read(rel);
+        return bytes.substr(std::min(bytes.size(), bytes.find('\0', 10) + 1));
+    };
+    EXPECT_TRUE(body("one.tgz") == body("all.tgz"));
+    EXPECT_GT(body("all.tgz").size(), 700000u);
+    std::string out;
+    EXPECT_EQ(Tool({"gzip", "-t", "all.tgz"}, &out), 0) << out;
+    ExpectExtractsIdentical("all.tgz", names);
+}
+
 TEST_F(TarPack, NamesDifferingOnlyInCaseAreBothPacked)
 {
     Write("src/site/index.html", "lower");

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "archive/oneprocessor.h"
 #include "archive/packworld.h"
 #include "archive/unzip.h"
 #include "archive/zipspan.h"
@@ -396,6 +397,57 @@ TEST_F(ZipPack, CancelAtEachStageKeepsTheOldArchive)
         EXPECT_TRUE(Read("c.zip") == before);
         auto left = Leftovers(".", "c.zip");
         EXPECT_EQ(left, (std::vector<std::string> {"count.zip"}));
+    }
+}
+
+// Deflate runs on a thread per processor: big and tiny members come out the same whether one
+// processor or all of them did the work, and unzip and 7z take them.
+TEST_F(ZipPack, OneProcessorAndAllOfThemMakeTheSameArchive)
+{
+    const std::map<std::string, std::string> files = {{"big.txt", packtest::TextBytes(3000000)},
+                                                      {"noise.bin", packtest::RandomBytes(1000000, 3)},
+                                                      {"empty", ""},
+                                                      {"one", "x"},
+                                                      {"small.txt", packtest::TextBytes(100)}};
+    std::vector<std::string> names;
+    for (auto& [name, bytes] : files) {
+        Write("src/" + name, bytes);
+        names.push_back(name);
+    }
+    {
+        OneProcessor single;
+        ASSERT_TRUE(single.Ok());
+        ASSERT_EQ(Pack("one.zip", names), 0);
+    }
+    ASSERT_EQ(Pack("all.zip", names), 0);
+    EXPECT_TRUE(Read("one.zip") == Read("all.zip"));
+    ExpectPeersAccept("all.zip");
+    for (auto& [name, bytes] : files) {
+        std::string out;
+        EXPECT_EQ(Tool({"unzip", "-p", "all.zip", name}, &out), 0);
+        EXPECT_TRUE(out == bytes) << name;
+    }
+    EXPECT_LT(Read("all.zip").size(), 1000000u + 3000000u / 4);
+}
+
+// A cancel while blocks of a big file are still on the workers leaves no archive behind.
+TEST_F(ZipPack, CancelWhileBlocksAreBeingCompressedLeavesNoArchive)
+{
+    Write("src/big.txt", packtest::TextBytes(8000000));
+    CancelAtLook counting;
+    progress = &counting;
+    SetPacker("VerifyZip", 0);
+    ASSERT_EQ(Pack("count.zip", {"big.txt"}), 0);
+    const int total = counting.looks;
+    ASSERT_GT(total, 20);
+    for (const int stage : {total / 4, total / 2, total - 3}) {
+        SCOPED_TRACE(stage);
+        CancelAtLook cancelling;
+        cancelling.cancelAt = stage;
+        progress = &cancelling;
+        EXPECT_EQ(Pack("c.zip", {"big.txt"}), PackCancelled);
+        EXPECT_FALSE(std::filesystem::exists(Host("c.zip")));
+        EXPECT_EQ(Leftovers(".", "count.zip"), std::vector<std::string> {});
     }
 }
 

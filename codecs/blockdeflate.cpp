@@ -1,0 +1,260 @@
+// Raw deflate over independent blocks on worker threads.
+#include "codecs/blockdeflate.h"
+
+#include <sched.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+// ---- constants and types ----
+
+namespace {
+
+constexpr int RawWindowBits = -15;   // raw deflate, 32 KiB window
+constexpr int MemoryLevel = 8;
+static_assert(DeflateBlockSize >= DeflateDictionarySize, "a whole block primes the next one");
+static_assert(DeflateDictionarySize == 1u << 15, "the dictionary is deflate's whole window");
+
+}  // namespace
+
+struct BlockDeflater::Block {
+    std::vector<BYTE> input;
+    std::vector<BYTE> dictionary;
+    bool last = false;
+    std::vector<BYTE> output;
+    std::size_t given = 0;   // output bytes handed to the caller
+    bool done = false;       // set under lock_ by whoever compressed the block
+    bool failed = false;
+};
+
+// One zlib stream, reset for every block (a reset keeps its memory, a new stream would not).
+class BlockDeflater::Compressor {
+public:
+    explicit Compressor(int level) { result_ = deflateInit2(&z_, level, Z_DEFLATED, RawWindowBits, MemoryLevel, Z_DEFAULT_STRATEGY); }
+    ~Compressor()
+    {
+        if (result_ == Z_OK)
+            deflateEnd(&z_);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    int Result() const { return result_; }
+
+    // Compresses a block into its output; false when zlib failed.
+    bool Compress(Block& b)
+    {
+        if (result_ != Z_OK || deflateReset(&z_) != Z_OK)
+            return false;
+        if (!b.dictionary.empty() &&
+            deflateSetDictionary(&z_, b.dictionary.data(), static_cast<uInt>(b.dictionary.size())) != Z_OK)
+            return false;
+        // The bound of a whole stream, plus the sync flush's empty stored block and its header.
+        b.output.resize(deflateBound(&z_, b.input.size()) + 16);
+        z_.next_in = b.input.data();
+        z_.avail_in = static_cast<uInt>(b.input.size());
+        const int flush = b.last ? Z_FINISH : Z_SYNC_FLUSH;
+        std::size_t made = 0;
+        for (;;) {
+            z_.next_out = b.output.data() + made;
+            z_.avail_out = static_cast<uInt>(b.output.size() - made);
+            const int r = deflate(&z_, flush);
+            made = b.output.size() - z_.avail_out;
+            if (r == Z_STREAM_END || (r == Z_OK && !b.last && z_.avail_in == 0 && z_.avail_out > 0))
+                break;
+            // Stored blocks are the most a block can grow; twice that means zlib is stuck.
+            if ((r != Z_OK && r != Z_BUF_ERROR) || b.output.size() > 2 * b.input.size() + 65536)
+                return false;
+            b.output.resize(b.output.size() * 2);
+        }
+        b.output.resize(made);
+        return true;
+    }
+
+private:
+    z_stream z_ {};
+    int result_ = Z_STREAM_ERROR;
+};
+
+// ---- public ----
+
+unsigned DeflateThreadsFromCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    const int n = CPU_COUNT(&set);
+    return static_cast<unsigned>(std::clamp(n, 1, static_cast<int>(DeflateMostThreads)));
+}
+
+std::unique_ptr<BlockDeflater> BlockDeflater::Start(int level, unsigned threads, int& zlibResult)
+{
+    std::unique_ptr<BlockDeflater> d(new BlockDeflater(level, std::clamp(threads, 1u, DeflateMostThreads)));
+    zlibResult = d->own_->Result();
+    if (zlibResult != Z_OK)
+        return nullptr;
+    if (d->threads_ > 1) {
+        d->own_.reset();
+        d->StartWorkers();
+    }
+    return d;
+}
+
+BlockDeflater::BlockDeflater(int level, unsigned threads)
+    : level_(level), threads_(threads), own_(std::make_unique<Compressor>(level))
+{
+    filling_.reserve(DeflateBlockSize);
+}
+
+BlockDeflater::~BlockDeflater()
+{
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+        work_.clear();
+    }
+    workReady_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+DeflateStep BlockDeflater::Run(std::span<const BYTE> input, std::span<BYTE> output, std::size_t& consumed,
+                               std::size_t& produced)
+{
+    consumed = produced = 0;
+    // No room, or input after the end was asked for (zlib refuses both too).
+    if (output.empty() || (lastSubmitted_ && !input.empty()))
+        return DeflateStep::Failed;
+    for (;;) {
+        bool failed = false;
+        produced += GiveOutput(output.subspan(produced), failed);
+        if (failed)
+            return DeflateStep::Failed;
+        if (lastSubmitted_ && held_.empty())
+            return DeflateStep::Finished;
+        consumed += TakeInput(input.subspan(consumed));
+        if (input.empty() && !lastSubmitted_)
+            Submit(true);
+        if (consumed > 0 || produced > 0)
+            return DeflateStep::More;
+        WaitForOldest();
+    }
+}
+
+// ---- the caller's side ----
+
+// Gathers input into the block being filled. A full block is handed out when input beyond it
+// comes, while fewer blocks than the limit are held: the last block is never an empty one.
+std::size_t BlockDeflater::TakeInput(std::span<const BYTE> input)
+{
+    const std::size_t mostHeld = threads_ == 1 ? 1 : 2 * threads_;
+    std::size_t taken = 0;
+    while (taken < input.size()) {
+        if (filling_.size() == DeflateBlockSize) {
+            if (held_.size() >= mostHeld)
+                break;
+            Submit(false);
+        }
+        const std::size_t n = std::min(input.size() - taken, DeflateBlockSize - filling_.size());
+        filling_.insert(filling_.end(), input.begin() + static_cast<std::ptrdiff_t>(taken),
+                        input.begin() + static_cast<std::ptrdiff_t>(taken + n));
+        taken += n;
+    }
+    return taken;
+}
+
+// Copies the finished output of the oldest blocks into output, in order.
+std::size_t BlockDeflater::GiveOutput(std::span<BYTE> output, bool& failed)
+{
+    std::size_t given = 0;
+    while (!held_.empty() && given < output.size()) {
+        Block& b = *held_.front();
+        {
+            std::lock_guard guard(lock_);
+            if (!b.done)
+                break;
+        }
+        if (b.failed) {
+            failed = true;
+            return given;
+        }
+        const std::size_t n = std::min(output.size() - given, b.output.size() - b.given);
+        std::memcpy(output.data() + given, b.output.data() + b.given, n);
+        b.given += n;
+        given += n;
+        if (b.given == b.output.size())
+            held_.pop_front();
+    }
+    return given;
+}
+
+// Hands out the block being filled, primed with the input before it.
+void BlockDeflater::Submit(bool last)
+{
+    auto b = std::make_shared<Block>();
+    b->input.swap(filling_);
+    filling_.reserve(DeflateBlockSize);
+    b->dictionary = history_;
+    b->last = last;
+    if (b->input.size() >= DeflateDictionarySize) {
+        history_.assign(b->input.end() - DeflateDictionarySize, b->input.end());
+    } else {
+        history_.insert(history_.end(), b->input.begin(), b->input.end());
+        if (history_.size() > DeflateDictionarySize)
+            history_.erase(history_.begin(), history_.end() - DeflateDictionarySize);
+    }
+    lastSubmitted_ = last;
+    held_.push_back(b);
+    if (own_) {
+        b->failed = !own_->Compress(*b);
+        b->done = true;
+        return;
+    }
+    {
+        std::lock_guard guard(lock_);
+        work_.push_back(std::move(b));
+    }
+    workReady_.notify_one();
+}
+
+void BlockDeflater::WaitForOldest()
+{
+    if (held_.empty())
+        return;
+    Block& b = *held_.front();
+    std::unique_lock guard(lock_);
+    blockDone_.wait(guard, [&] { return b.done; });
+}
+
+// ---- workers ----
+
+void BlockDeflater::StartWorkers()
+{
+    workers_.reserve(threads_);
+    for (unsigned i = 0; i < threads_; ++i)
+        workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+void BlockDeflater::WorkerLoop()
+{
+    Compressor compressor(level_);
+    for (;;) {
+        std::shared_ptr<Block> b;
+        {
+            std::unique_lock guard(lock_);
+            workReady_.wait(guard, [&] { return stopping_ || !work_.empty(); });
+            if (stopping_)
+                return;
+            b = std::move(work_.front());
+            work_.pop_front();
+        }
+        const bool ok = compressor.Compress(*b);
+        {
+            std::lock_guard guard(lock_);
+            b->failed = !ok;
+            b->done = true;
+        }
+        blockDone_.notify_all();
+    }
+}
