@@ -21,7 +21,6 @@
 #include "platform/host/safeopen.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/graphics.h"
-#include "viewer/viewmedia.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
@@ -33,6 +32,7 @@
 #include "platform/win16/user.h"
 #include "viewer/listerservices.h"
 #include "viewer/listunit.h"
+#include "viewer/viewmedia.h"
 
 namespace kvviewer {
 
