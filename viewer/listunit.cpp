@@ -246,7 +246,8 @@ constexpr TKeyRow kKeyRows[] = {
     {'W', Mods::none, KeyAction::wrap, 0},
     {'F', Mods::none, KeyAction::fitImage, 2},
     {'A', Mods::ctrl, KeyAction::selectAll, 0},
-    previous, next, wrap, fitImage, selectAll, videoFullScreen, print,
+    {'V', Mods::ctrl, KeyAction::videoFullScreen, 1},
+    {'P', Mods::ctrl, KeyAction::print, 1},
 };
 
 bool ModsMatch(Mods m, TShiftState shift)
@@ -400,7 +401,6 @@ bool TLister::FormShow(bool useStartSettings)
 {
     ResetView();
     LoadPictureSettings(picture, useStartSettings);
-    media.fitToWindow = picture.fitToWindow;
     if (form_ != nullptr)
         form_->Item("ShrinkBitmapiftoolarge1")->Checked = picture.fitToWindow;
     if (list.files.empty()) {
