@@ -13,7 +13,6 @@ void FillStandIns()
     Services = TListerServices();
     Services.showPicture = [](TLister&) { return false; };
     Services.closeMultimedia = [](TLister&) {};
-    Services.htmlToText = [](const std::string&) { return std::string(); };
     Services.loadListerColors = [](DWORD& back, DWORD& text, DWORD& selBack, DWORD& selText) {
         back = ColorToRGB(clWindow);
         text = ColorToRGB(clWindowText);

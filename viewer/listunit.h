@@ -67,6 +67,9 @@ public:
     void EditFindnextClick(bool shift, bool ctrl, bool keyF7);
     void MenuPercentClick();
     void ShowContextMenu(int x, int y);
+    // HTML links: follow the one at a text position; scroll to an anchor of the page.
+    void FollowLink(int index);
+    void ScrollToAnchor(const std::string& name);
     // WM_SIZE: the screen's height and width, the maximum top and the horizontal range.
     void WMSize();
 
@@ -84,6 +87,8 @@ public:
     int percent = 100;
     // The texts of the lines the last paint drew, top to bottom.
     std::vector<std::string> paintedLines;
+    // The link tip shown now (empty: none).
+    std::string linkTip;
     bool QuickView() const { return form_ == nullptr; }
     TListerForm* Form() const { return form_; }
 
@@ -114,6 +119,9 @@ private:
     int ByteBefore(std::int64_t position);
     void UpdateVertScrollBox();
     void StepPanelCursor(bool down);
+    void ShowLinkCursor(int x, int y);
+    void LinkTipTimer();
+    void HideLinkTip();
 
     TListerForm* form_;
     HFONT font_ = 0;
@@ -130,6 +138,9 @@ private:
     bool autoScrollPosted_ = false;
     int lastMouseX_ = 0;
     int lastMouseY_ = 0;
+    int lastLink_ = -1;            // the link under the mouse at the last tip check
+    DWORD doubleClickTime_ = 0;    // clicks this close after a double-click are not links
+    std::int64_t popupPos_ = -1;   // the text position the context menu was opened at
 };
 
 // Opens a viewer window on a list of files; its window handle, 0 when it could not be made. A

@@ -12,6 +12,8 @@
 #include "mainwin/quickview.h"
 #include "mainwin/syscmds.h"
 #include "panels/treedlg.h"
+#include "viewer/htmltext.h"
+#include "viewer/listerservices.h"
 #include "viewer/listunit.h"
 #include "viewer/printit.h"
 
@@ -128,6 +130,8 @@ void InstallViewerWindow()
 {
     // Each seam is filled when it is empty: a stand-in put there before stays.
     InstallQuickViewPane();
+    if (!ListerServices().htmlToText)
+        ListerServices().htmlToText = &ConvertHtmlFile;
     if (SystemCommandSeams().OpenViewer == nullptr)
         SystemCommandSeams().OpenViewer = &OpenViewerSeam;
     if (!UserCommandHooks().openViewer)

@@ -8,6 +8,7 @@
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
 #include "panels/dirsize.h"
+#include "viewer/listerservices.h"
 
 namespace kvviewer {
 
@@ -63,6 +64,26 @@ void SwapPairs(TViewerFile& v)
         std::swap(v.buffer[i], v.buffer[i + 1]);
 }
 
+// HTML mode shows the page as text: converted once into a temporary file, which is then read in
+// place of the page. Without a temporary name the page is shown as text; without a converter the
+// page itself is read.
+void ConvertHtmlPage(TViewerFile& v)
+{
+    const auto& convert = ListerServices().htmlToText;
+    if (!convert)
+        return;
+    FreeHtmlData(v);
+    char name[260] = "";
+    if (FsGetTempFileName(0, "HTM", 0, name) == 0) {
+        v.mode = kModeText;
+        return;
+    }
+    v.htmlTextFile = name;
+    v.offsetDigits = 8;
+    v.fileSize = std::max<std::int64_t>(0, convert(ViewerFilePath(v), v.htmlTextFile, &v.links, &v.anchors,
+                                                   v.linkBraces));
+}
+
 }  // namespace
 
 std::string ViewerFilePath(const TViewerFile& v)
@@ -116,7 +137,8 @@ bool ViewerReadBlock(TViewerFile& v, std::int64_t position)
     if (!v.valid)
         return false;
     v.fault = ViewerReadFault::none;
-    // The HTML conversion is not there yet: HTML mode reads the file itself as text.
+    if (v.mode == kModeHtml && v.htmlTextFile.empty())
+        ConvertHtmlPage(v);
     const std::string path = v.htmlTextFile.empty() ? ViewerFilePath(v) : v.htmlTextFile;
 
     FsHandle h = FsNoHandle;
@@ -196,6 +218,8 @@ void FreeHtmlData(TViewerFile& v)
     if (!v.htmlTextFile.empty())
         FsDeleteFile(v.htmlTextFile.c_str(), false);
     v.htmlTextFile.clear();
+    v.links.Clear();
+    v.anchors.Clear();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win16/wintypes.h"
+#include "viewer/htmltext.h"
 
 namespace kvviewer {
 
@@ -64,6 +65,9 @@ struct TViewerFile {
     bool swapPairs = false;     // UTF-16 big-endian: byte pairs swapped after each read
     bool hasMark = false;       // the file starts with a byte-order mark
     std::string htmlTextFile;   // the text made from an HTML file; empty = none
+    bool linkBraces = true;     // link texts between "{" and "}" in that text
+    HtmlLinks links;            // the page's links, with their places in that text
+    HtmlAnchors anchors;
 
     // Left by the last failed read for the viewer window: the message to show, and for the quick
     // view that the directory information is to be shown (the window posts it to itself).
@@ -84,7 +88,7 @@ bool ViewerReadBlock(TViewerFile& v, std::int64_t position);
 bool NeedsRead(const TViewerFile& v, std::int64_t position, WORD length);
 // F2: asks the file's size again and reads the window at `top`; true when the size changed.
 bool RereadFile(TViewerFile& v, std::int64_t top);
-// Deletes the text made from an HTML file and forgets it.
+// Deletes the text made from an HTML file and forgets it and its links.
 void FreeHtmlData(TViewerFile& v);
 // The quick view on a directory: the window holds its path and the space its tree occupies
 // (or "?" when it cannot be counted), as text with CR LF line ends.
