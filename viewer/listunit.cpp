@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 #include <QCursor>
@@ -1356,9 +1357,14 @@ void TLister::EditFindnextClick(bool shift, bool ctrl, bool keyF7)
 void TLister::MoveToHit()
 {
     const std::int64_t oldTop = top;
-    const ViewerSearchResult result = ViewerSearch(file, search, SharedSearch, top, [](int) {
-        if (Application != nullptr)
-            Application->ProcessMessages();
+    // The messages (keys that abort, paint) are served every 20 ms while the search reads on.
+    auto lastPump = std::chrono::steady_clock::now();
+    const ViewerSearchResult result = ViewerSearch(file, search, SharedSearch, top, [&lastPump](int) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPump < std::chrono::milliseconds(20) || Application == nullptr)
+            return;
+        lastPump = now;
+        Application->ProcessMessages();
     });
     switch (result) {
     case ViewerSearchResult::found: {

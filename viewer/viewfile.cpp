@@ -64,6 +64,25 @@ void SwapPairs(TViewerFile& v)
         std::swap(v.buffer[i], v.buffer[i + 1]);
 }
 
+// The file the window reads: the viewed one, or in HTML mode the text made from it.
+std::string ViewedPath(const TViewerFile& v)
+{
+    return v.htmlTextFile.empty() ? ViewerFilePath(v) : v.htmlTextFile;
+}
+
+// Opens for reading, also when another program holds the file; `error` 0 when it opened.
+FsHandle OpenViewed(const std::string& path, WORD& error)
+{
+    error = kErrorAccessDenied;
+    if (HasThreeBackslashes(path))
+        return FsNoHandle;
+    FsHandle h = FsOpen(path.c_str(), fmOpenRead);
+    if (LastFileError != 0)
+        h = FsOpen(path.c_str(), fmOpenRead | fmShareDenyNone);
+    error = LastFileError;
+    return h;
+}
+
 // HTML mode shows the page as text: converted once into a temporary file, which is then read in
 // place of the page. Without a temporary name the page is shown as text; without a converter the
 // page itself is read.
@@ -139,16 +158,9 @@ bool ViewerReadBlock(TViewerFile& v, std::int64_t position)
     v.fault = ViewerReadFault::none;
     if (v.mode == kModeHtml && v.htmlTextFile.empty())
         ConvertHtmlPage(v);
-    const std::string path = v.htmlTextFile.empty() ? ViewerFilePath(v) : v.htmlTextFile;
-
-    FsHandle h = FsNoHandle;
-    WORD error = kErrorAccessDenied;
-    if (!HasThreeBackslashes(path)) {
-        h = FsOpen(path.c_str(), fmOpenRead);
-        if (LastFileError != 0)
-            h = FsOpen(path.c_str(), fmOpenRead | fmShareDenyNone);
-        error = LastFileError;
-    }
+    const std::string path = ViewedPath(v);
+    WORD error = 0;
+    const FsHandle h = OpenViewed(path, error);
     if (error != 0) {
         OpenFailed(v, path, error);
         return false;
@@ -193,6 +205,34 @@ bool ViewerReadBlock(TViewerFile& v, std::int64_t position)
     }
     v.windowPos = position;
     return true;
+}
+
+std::int64_t ReadViewedBytes(const TViewerFile& v, std::int64_t position, BYTE* out, std::size_t size)
+{
+    WORD error = 0;
+    const FsHandle h = OpenViewed(ViewedPath(v), error);
+    if (error != 0)
+        return -1;
+    constexpr std::size_t kPiece = 0xF000;
+    std::size_t done = 0;
+    bool ok = true;
+    FsSeek64(h, std::max<std::int64_t>(0, position), 0);
+    ok = LastFileError == 0;
+    while (ok && done < size) {
+        WORD got = 0;
+        FsRead(h, out + done, WORD(std::min(kPiece, size - done)), got);
+        ok = LastFileError == 0;
+        done += got;
+        if (got == 0)
+            break;
+    }
+    FsClose(h);
+    if (!ok)
+        return -1;
+    if (v.mode == kModeUnicode && v.swapPairs)
+        for (std::size_t i = 0; i + 1 < done; i += 2)
+            std::swap(out[i], out[i + 1]);
+    return std::int64_t(done);
 }
 
 bool NeedsRead(const TViewerFile& v, std::int64_t position, WORD length)

@@ -84,6 +84,11 @@ bool ReadViewerFileSize(TViewerFile& v);
 // Reads up to 30720 bytes from `position` into the window; false when the viewer is not valid or
 // the open or read failed (see `fault`).
 bool ViewerReadBlock(TViewerFile& v, std::int64_t position);
+// Reads up to `size` bytes from `position` of the viewed file (the page's text in HTML mode) into
+// `out`, past the window: for readers that take larger pieces at a time (the search). Byte pairs
+// are swapped as the window swaps them. The count read (short at the end), -1 when the file could
+// not be opened or read.
+std::int64_t ReadViewedBytes(const TViewerFile& v, std::int64_t position, BYTE* out, std::size_t size);
 // True when [position, position + length) is not all in the window and the window could hold more.
 bool NeedsRead(const TViewerFile& v, std::int64_t position, WORD length);
 // F2: asks the file's size again and reads the window at `top`; true when the size changed.
