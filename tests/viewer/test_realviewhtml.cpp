@@ -1,93 +1,15 @@
 // An HTML page in the file viewer as a user meets it: F3 on the page in a panel shows its text
 // with the links, the mouse resting on a link shows its target, the context menu copies the link's
 // address or all of them, and a click follows a link to an anchor or to another local page.
-#include "mainwin/realform.h"
+#include "tests/viewer/viewerform.h"
 
-#include <QMenu>
 #include <QToolTip>
-
-#include "foundation/ftpbar.h"
-#include "platform/win16/clipboard.h"
-#include "platform/win16/globalmem.h"
-#include "viewer/listunit.h"
 
 namespace {
 
 using realform::Stroke;
 
-class RealViewHtml : public RealFormTest {
-protected:
-    void TearDown() override
-    {
-        CloseViewerWindows();
-        RealFormTest::TearDown();
-    }
-    static bool WaitFor(const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 500 && !condition(); ++i) {
-            QTest::qWait(10);
-            Settle();
-        }
-        return condition();
-    }
-    // F3 on the cursor file of the active panel; the viewer window that opened, drawn.
-    TLister* ViewWithF3(const std::string& name)
-    {
-        CursorTo(name);
-        Press(Qt::Key_F3);
-        TLister* v = nullptr;
-        WaitFor([&v] {
-            v = ViewerWindowList.empty() ? nullptr : ListerOfWindow(ViewerWindowList.back());
-            return v != nullptr && !v->paintedLines.empty();
-        });
-        return v;
-    }
-    static std::string Clipboard()
-    {
-        std::string text;
-        if (!OpenClipboard(0))
-            return text;
-        if (const HGLOBAL block = GetClipboardData(CF_TEXT)) {
-            text = static_cast<const char*>(GlobalLock(block));
-            GlobalUnlock(block);
-        }
-        CloseClipboard();
-        return text;
-    }
-    // The middle of the character `column` of line `row` in the pane, in its window.
-    static QPoint CharPoint(TLister* v, int row, int column)
-    {
-        const int x = (column + 1) * v->layout.charWidth + v->layout.charWidth / 2;
-        const int y = row * v->layout.lineHeight + v->layout.lineHeight / 2;
-        return v->Widget()->mapTo(v->Widget()->window(), QPoint(x, y));
-    }
-    // A right click on that character; the context menu's item is chosen with Down and Enter.
-    // Gives the captions the menu showed.
-    std::vector<std::string> ContextMenuChoose(TLister* v, QPoint at, const std::string& item)
-    {
-        std::vector<std::string> shown;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr)
-                return;
-            watch.stop();
-            for (QAction* a : menu->actions())
-                if (a->isVisible())
-                    shown.push_back(a->text().remove('&').toStdString());
-            auto active = [menu] { return menu->activeAction() ? menu->activeAction()->text().remove('&').toStdString() : ""; };
-            for (int i = 0; i < 10 && active() != item; ++i)
-                QTest::keyClick(menu, Qt::Key_Down);
-            QTest::keyClick(menu, active() == item ? Qt::Key_Return : Qt::Key_Escape);
-        });
-        watch.start();
-        QWindow* window = realform::WindowOf(v->Widget());
-        QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at);
-        Settle();
-        return shown;
-    }
-};
+class RealViewHtml : public RealViewerForm {};
 
 const char* const kPage =
     "<html><head><title>T</title></head><body>"
