@@ -1016,20 +1016,28 @@ void TLister::DblClick()
     doubleClickTime_ = GetTickCount();
     if (NeedsRead(file, at, 1) && !ViewerReadBlock(file, std::max<std::int64_t>(0, at - kViewerBlockSize / 2)))
         return;
-    auto isWordByte = [this](std::int64_t p) {
+    // UTF-16 goes by 2-byte units (TAB, LF, CR and blank part words), other modes by bytes.
+    const bool units = file.mode == kModeUnicode;
+    const std::int64_t step = units ? 2 : 1;
+    auto isWordByte = [this, units](std::int64_t p) {
         const std::int64_t i = p - file.windowPos;
-        if (i < 0 || i >= file.bytesRead)
+        if (i < 0 || i + (units ? 1 : 0) >= file.bytesRead || (units && file.hasMark && p < 2))
             return false;
         const BYTE b = file.buffer[static_cast<size_t>(i)];
+        if (units) {
+            const BYTE high = file.buffer[static_cast<size_t>(i) + 1];
+            return high != 0 || (b != '\t' && b != '\n' && b != '\r' && b != ' ');
+        }
         return b == '_' || b >= 0x80 || std::isalnum(b) != 0;
     };
-    if (!isWordByte(at))
+    const std::int64_t start = units ? at & ~std::int64_t(1) : at;
+    if (!isWordByte(start))
         return;
-    std::int64_t from = at, to = at + 1;
-    while (isWordByte(from - 1))
-        --from;
+    std::int64_t from = start, to = start + step;
+    while (isWordByte(from - step))
+        from -= step;
     while (isWordByte(to))
-        ++to;
+        to += step;
     selStart = from;
     selEnd = to;
     selecting_ = false;

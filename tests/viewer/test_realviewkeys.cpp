@@ -146,6 +146,48 @@ TEST_F(RealViewKeys, TheContextMenuCopiesTheSelection)
     EXPECT_EQ(Clipboard(), "one two\r\nthree\r\n");
 }
 
+// A double-click selects the word under the mouse: letters, digits and "_" in a text, and in a
+// UTF-16 file whole 2-byte units up to a blank, TAB or line end; on a blank nothing.
+TEST_F(RealViewKeys, ADoubleClickSelectsTheWordUnderTheMouse)
+{
+    const std::u16string wide = u"Gr\u00fc\u00dfe Welt_1\r\nzwei\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t u : wide) {
+        utf16 += char(u & 0xFF);
+        utf16 += char(u >> 8);
+    }
+    Write("left/t.txt", "abc foo_9x, q\r\n");
+    Write("left/u.txt", utf16);
+    Start();
+    struct Case {
+        const char* file;
+        int column;
+        std::int64_t from, to;  // the selection; equal: none
+    };
+    const Case cases[] = {
+        {"t.txt", 5, 4, 10}, {"t.txt", 0, 0, 3}, {"t.txt", 3, 0, 0},
+        {"u.txt", 1, 2, 12}, {"u.txt", 8, 14, 26}, {"u.txt", 5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " column " + std::to_string(c.column));
+        TLister* v = ViewWithF3(c.file);
+        ASSERT_NE(v, nullptr);
+        if (std::string(c.file) == "u.txt")
+            ASSERT_EQ(v->file.mode, kvviewer::kModeUnicode);
+        QWindow* window = realform::WindowOf(v->Widget());
+        const QPoint at = CharPoint(v, 0, c.column);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        Settle();
+        EXPECT_EQ(v->selEnd - v->selStart, c.to - c.from);
+        if (c.to > c.from)
+            EXPECT_EQ(v->selStart, c.from);
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([] { return QGuiApplication::focusWindow() == realform::WindowOf(Korvane->Widget()); }));
+    }
+}
+
 // A file gone since the panel listed it: the box names it and the window closes.
 TEST_F(RealViewKeys, AFileThatCannotBeOpenedSaysSoAndTheWindowCloses)
 {
