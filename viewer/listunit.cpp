@@ -1426,6 +1426,20 @@ void TLister::SearchMessage(WORD textNumber)
 
 namespace {
 
+// The window's normal rectangle as "Save position" left it in [Lister]: with dx and dy stored it
+// becomes x, y, x + dx, y + dy (a missing x or y keeps the designed place); else the designed one.
+void PlaceFromSettings(TListerForm& form)
+{
+    constexpr int kAbsent = -32000;
+    const int dx = ListerInt("dx", kAbsent);
+    const int dy = ListerInt("dy", kAbsent);
+    if (dx == kAbsent || dy == kAbsent)
+        return;
+    const int x = ListerInt("x", kAbsent);
+    const int y = ListerInt("y", kAbsent);
+    form.SetBounds(x == kAbsent ? form.Left() : x, y == kAbsent ? form.Top() : y, dx, dy);
+}
+
 TListerForm* FormOfWindow(HWND window)
 {
     for (TListerForm* f : OpenForms)
@@ -1442,6 +1456,7 @@ HWND OpenViewer(HWND owner, const std::string& directory, const std::string& fil
     form->View->owner = owner;
     SetViewerList(form->View->list, directory, fileList);
     OpenForms.push_back(form);
+    PlaceFromSettings(*form);
     form->Show();
     form->FormResize();
     if (!form->View->FormShow(!ignoreStartSettings)) {

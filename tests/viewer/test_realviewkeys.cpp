@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "foundation/langunit.h"
+#include "foundation/settings.h"
+#include "platform/win16/profile.h"
 
 namespace {
 
@@ -183,6 +185,37 @@ TEST_F(RealViewKeys, ADoubleClickSelectsTheWordUnderTheMouse)
         EXPECT_EQ(v->selEnd - v->selStart, c.to - c.from);
         if (c.to > c.from)
             EXPECT_EQ(v->selStart, c.from);
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([] { return QGuiApplication::focusWindow() == realform::WindowOf(Korvane->Widget()); }));
+    }
+}
+
+// The window opens where [Lister] x, y, dx and dy put it ("Save position" writes them); without
+// dx and dy at its designed place.
+TEST_F(RealViewKeys, TheWindowOpensAtTheStoredPosition)
+{
+    Write("left/t.txt", "text\r\n");
+    Start();
+    struct Case {
+        const char *x, *y, *dx, *dy;
+        int left, top, width, height;
+    };
+    const Case cases[] = {
+        {"100", "50", "500", "300", 100, 50, 500, 300},
+        {nullptr, nullptr, "420", "330", 40, 40, 420, 330},
+        {"100", "50", "500", nullptr, 40, 40, 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dx) + "," + (c.dy ? c.dy : "-"));
+        for (auto [key, value] : {std::pair{"x", c.x}, {"y", c.y}, {"dx", c.dx}, {"dy", c.dy}})
+            WritePrivateProfileString("Lister", key, value, SettingsFilePath);
+        TLister* v = ViewWithF3("t.txt");
+        ASSERT_NE(v, nullptr);
+        const TListerForm* form = v->Form();
+        EXPECT_EQ(form->Left(), c.left);
+        EXPECT_EQ(form->Top(), c.top);
+        EXPECT_EQ(form->Width(), c.width);
+        EXPECT_EQ(form->Height(), c.height);
         Key(Qt::Key_Escape);
         ASSERT_TRUE(WaitFor([] { return QGuiApplication::focusWindow() == realform::WindowOf(Korvane->Widget()); }));
     }
