@@ -5,6 +5,8 @@
 
 #include <QToolTip>
 
+#include "mainwin/mainservices.h"
+
 namespace {
 
 using realform::Stroke;
@@ -76,6 +78,30 @@ TEST_F(RealViewHtml, TheContextMenuCopiesALinksAddressOrAllOfThem)
     const std::vector<std::string> onText = ContextMenuChoose(v, CharPoint(v, 0, 7), "Copy all URLs");
     EXPECT_EQ(onText, (std::vector<std::string>{"Copy all URLs"}));
     EXPECT_EQ(Clipboard(), "http://example.com/a%20b.html\r\n#end\r\nother.htm#part\r\n");
+}
+
+// "Download target as..." hands an HTTP link's target to the main window's connection for the
+// active panel.
+std::vector<std::pair<int, std::string>> Downloads;
+
+TEST_F(RealViewHtml, DownloadTargetHandsTheAddressToTheActivePanel)
+{
+    Write("left/page.htm", kPage);
+    Start();
+    Downloads.clear();
+    MainFormServices().OpenUrlInPanel = [](int side, const char* url) {
+        Downloads.emplace_back(side, url);
+        return true;
+    };
+    TLister* v = ViewWithF3("page.htm");
+    ASSERT_NE(v, nullptr);
+    ContextMenuChoose(v, CharPoint(v, 0, 2), "Download target as...");
+    ASSERT_EQ(Downloads.size(), 1u);
+    EXPECT_EQ(Downloads[0], (std::pair<int, std::string>{ActivePanel, "http://example.com/a%20b.html"}));
+    // A link inside the page offers no download.
+    const std::vector<std::string> inside = ContextMenuChoose(v, CharPoint(v, 0, 12), "Download target as...");
+    EXPECT_EQ(inside, (std::vector<std::string>{"Copy URL", "Copy all URLs"}));
+    EXPECT_EQ(Downloads.size(), 1u);
 }
 
 TEST_F(RealViewHtml, AClickFollowsALinkToAnAnchorAndToAnotherPage)
