@@ -86,8 +86,14 @@ long FindInBlock(const TViewerFile& v, const SearchBlock& block, const std::stri
     }
     if (t.wholeWords)
         return exact ? FindWordCase(b, p.data(), n, p.size(), start) : FindWord(b, p.data(), n, p.size(), start, ansi);
-    return exact ? FindTextCase(b, p.data(), n, p.size(), start)
-                 : FindTextEx(b, p.data(), n, p.size(), start, ansi, false, v.mode == kModeUtf8);
+    if (exact) {
+        // The C library's search is the fastest forward search with case.
+        if (start >= n || p.empty())
+            return -1;
+        const void* hit = memmem(b + start, n - start, p.data(), p.size());
+        return hit == nullptr ? -1 : long(static_cast<const BYTE*>(hit) - b);
+    }
+    return FindTextEx(b, p.data(), n, p.size(), start, ansi, false, v.mode == kModeUtf8);
 }
 
 // UTF-16 text is searched in whole 2-byte units at even file positions, folding case per character.
