@@ -6,6 +6,7 @@
 #include <QToolTip>
 
 #include "mainwin/mainservices.h"
+#include "mainwin/quickview.h"
 
 namespace {
 
@@ -42,6 +43,27 @@ TEST_F(RealViewHtml, F3ShowsThePagesTextWithItsLinks)
     PressInFocusWindow(Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([] { return ViewerWindowList.empty() || ListerOfWindow(ViewerWindowList.back()) == nullptr; }));
     EXPECT_EQ(FsPathKind(text.c_str()), 0);
+}
+
+// The quick view shows a page as text too; its text file goes when the cursor leaves the page.
+TEST_F(RealViewHtml, TheQuickViewShowsThePagesTextAndDropsItWhenTheCursorMoves)
+{
+    Write("left/page.htm", kPage);
+    Write("left/zz.txt", "plain\r\n");
+    Start();
+    CursorTo("page.htm");
+    Press(Qt::Key_Q, Qt::ControlModifier);
+    TLister* pane = ListerOfWindow(QuickViewWindow());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitFor([pane] { return !pane->paintedLines.empty() && pane->paintedLines[0].rfind("{Web}", 0) == 0; }))
+        << (pane->paintedLines.empty() ? "" : pane->paintedLines[0]);
+    const std::string text = pane->file.htmlTextFile;
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(FsPathKind(text.c_str()), 1);
+    CursorTo("zz.txt");
+    ASSERT_TRUE(WaitFor([pane] { return !pane->paintedLines.empty() && pane->paintedLines[0] == "plain"; }));
+    EXPECT_EQ(FsPathKind(text.c_str()), 0);
+    Press(Qt::Key_Q, Qt::ControlModifier);
 }
 
 TEST_F(RealViewHtml, TheMouseRestingOnALinkShowsItsTargetAndTheHand)
