@@ -51,6 +51,10 @@ constexpr std::int64_t kCopyWarnAbove = 65534;
 constexpr UINT kAutoScrollMessage = WM_USER + 11;
 // The link tip's timer, and how long a mouse rests on a link before its tip shows.
 constexpr UINT_PTR kLinkTipTimer = 80;
+// The percent item follows mouse scrolling by lines this often.
+constexpr UINT_PTR kPercentTimer = 1;
+constexpr UINT kPercentDelay = 500;
+constexpr DWORD kKeyPercentInterval = 1000;
 constexpr UINT kLinkTipDelay = 500;
 // Mouse clicks this close after a double-click are part of it.
 constexpr DWORD kDoubleClickQuiet = 200;
@@ -699,6 +703,20 @@ void TLister::VScroll(int code, int value)
         return;
     top = t;
     search.searchStart = top - 1;
+    // The percent item: keys update it at most once a second (and at their release), mouse line
+    // steps after timer 1, mouse pages at once.
+    holdPercent_ = false;
+    if (keyScrolling_) {
+        const DWORD now = GetTickCount();
+        if (now - lastPercentTime_ >= kKeyPercentInterval)
+            lastPercentTime_ = now;
+        else
+            holdPercent_ = true;
+    } else if (std::abs(n) == 1) {
+        holdPercent_ = true;
+        if (!percentTimer_)
+            percentTimer_ = SetTimer(Handle(), kPercentTimer, kPercentDelay, nullptr) != 0;
+    }
     ScrollWindow(Handle(), 0, (n > 0 ? -moved : moved) * layout.lineHeight, nullptr, nullptr);
     UpdateVertScrollBox();
 }
@@ -826,14 +844,30 @@ void TLister::Paint()
     SelectObject(dc, oldFont);
     if (file.fileSize != 0) {
         percent = PercentAt(file, pos);
-        UpdatePercentItem();
+        if (!holdPercent_)
+            UpdatePercentItem();
     }
 }
 
 // ---- keys ----
 
+void TLister::KeyUp(WORD& key, TShiftState shift)
+{
+    TCustomControl::KeyUp(key, shift);
+    if (holdPercent_) {
+        holdPercent_ = false;
+        Invalidate();
+    }
+}
+
 void TLister::KeyDown(WORD& key, TShiftState shift)
 {
+    // Scrolling by keys holds the percent item back (see VScroll) while the key is handled.
+    struct KeyScroll {
+        bool& flag;
+        explicit KeyScroll(bool& f) : flag(f) { flag = true; }
+        ~KeyScroll() { flag = false; }
+    } keyScroll(keyScrolling_);
     if (file.searching) {
         if (key != VK_F(3) && key != VK_F(5) && key != VK_F(7) && key != VK_TAB && key != VK_MENU &&
             key != VK_SHIFT && key != VK_CONTROL)
@@ -1063,6 +1097,15 @@ void TLister::WndProc(TMessage& message)
     }
     if (message.Msg == WM_TIMER && message.WParam == kLinkTipTimer) {
         LinkTipTimer();
+        return;
+    }
+    if (message.Msg == WM_TIMER && message.WParam == kPercentTimer) {
+        KillTimer(Handle(), kPercentTimer);
+        holdPercent_ = false;
+        Invalidate();
+        // While the button stays down (a drag, a held arrow) the item follows every half second.
+        percentTimer_ = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0 &&
+                        SetTimer(Handle(), kPercentTimer, kPercentDelay, nullptr) != 0;
         return;
     }
     if (message.Msg == WM_RELEASEHWNDITEM) {

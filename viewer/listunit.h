@@ -93,6 +93,7 @@ public:
     TListerForm* Form() const { return form_; }
 
     void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyUp(WORD& key, TShiftState shift) override;
     void KeyPress(char32_t& key) override;
     void WndProc(TMessage& message) override;
 
@@ -141,6 +142,12 @@ private:
     int lastLink_ = -1;            // the link under the mouse at the last tip check
     DWORD doubleClickTime_ = 0;    // clicks this close after a double-click are not links
     std::int64_t popupPos_ = -1;   // the text position the context menu was opened at
+    // The percent item: held back while keys scroll (at most once a second) and while the mouse
+    // scrolls by lines (timer 1); shown by the next paint once released.
+    bool keyScrolling_ = false;
+    bool holdPercent_ = false;
+    bool percentTimer_ = false;
+    DWORD lastPercentTime_ = 0;
 };
 
 // Opens a viewer window on a list of files; its window handle, 0 when it could not be made. A

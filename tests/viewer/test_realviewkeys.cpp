@@ -3,15 +3,19 @@
 // a file that cannot be opened brings.
 #include "tests/viewer/viewerform.h"
 
+#include <QScrollBar>
+
 #include <filesystem>
 #include <fstream>
 
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
 #include "platform/win16/profile.h"
+#include "viewer/viewlayout.h"
 
 namespace {
 
+using kvviewer::PercentCaption;
 using realform::Stroke;
 
 class RealViewKeys : public RealViewerForm {};
@@ -110,6 +114,34 @@ TEST_F(RealViewKeys, PercentGoesToAPlaceInTheFile)
     EXPECT_EQ(v->paintedLines[0], "row " + std::to_string(middle + 1 - (window + 2)));
     EXPECT_NE(std::find(v->paintedLines.begin(), v->paintedLines.end(), "row " + std::to_string(middle)),
               v->paintedLines.end());
+}
+
+// The percent item at the menu bar's end: a key updates it when released; a click on the scroll
+// bar's arrow (a line) after a moment (timer 1), not at once.
+TEST_F(RealViewKeys, ThePercentItemFollowsKeysAtOnceAndMouseLinesAfterAMoment)
+{
+    Write("left/rows.txt", Lines(60, "row"));
+    Start();
+    TLister* v = ViewWithF3("rows.txt");
+    ASSERT_NE(v, nullptr);
+    TMenuItem* item = v->Form()->Item("MenuPercent");
+    ASSERT_NE(item, nullptr);
+    const auto shown = [item] { return item->Caption; };
+    const std::string first = shown();
+    Key(Qt::Key_Down);
+    ASSERT_TRUE(WaitFor([v] { return v->top > 0; }));
+    EXPECT_NE(shown(), first);
+    EXPECT_EQ(shown(), PercentCaption(v->percent)) << "updated with the key's release";
+
+    const std::string before = shown();
+    auto* bar = v->Widget()->findChild<QScrollBar*>("kv_vscroll");
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(realform::WindowOf(v->Widget()), Qt::LeftButton, Qt::NoModifier,
+                      bar->mapTo(bar->window(), QPoint(bar->width() / 2, bar->height() - 3)));
+    Settle();
+    ASSERT_NE(PercentCaption(v->percent), before) << "the line moved the bottom";
+    EXPECT_EQ(shown(), before) << "not at once";
+    EXPECT_TRUE(WaitFor([&] { return shown() == PercentCaption(v->percent); })) << shown();
 }
 
 // F2 takes the file's new size after it grew; End then shows the new last line.
