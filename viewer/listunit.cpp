@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <QCursor>
+#include <QString>
 #include <QToolTip>
 #include <QWidget>
 
@@ -1145,6 +1146,7 @@ void TLister::EditCopyastextClick()
         copy.valid = true;
         copy.fileSize = file.fileSize;
         copy.htmlTextFile = file.htmlTextFile;  // HTML mode copies from the page's text
+        copy.swapPairs = file.swapPairs;
         std::int64_t done = 0;
         while (done < length) {
             if (!ViewerReadBlock(copy, selStart + done) || copy.bytesRead == 0) {
@@ -1156,6 +1158,15 @@ void TLister::EditCopyastextClick()
             std::memcpy(bytes.data() + done, copy.buffer.data(), static_cast<size_t>(take));
             done += take;
         }
+    }
+    if (file.mode == kModeUnicode) {
+        // UTF-16 (little-endian as the window holds it) is copied as UTF-8 text, without the mark.
+        std::u16string units;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>(static_cast<BYTE>(bytes[i]) | (static_cast<BYTE>(bytes[i + 1]) << 8)));
+        if (selStart == 0 && !units.empty() && units[0] == 0xFEFF)
+            units.erase(0, 1);
+        bytes = QString::fromStdU16String(units).toStdString();
     }
     const bool textMode = file.mode == kModeText || file.mode == kModeHtml;
     if (textMode) {

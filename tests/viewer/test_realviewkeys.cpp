@@ -197,10 +197,11 @@ TEST_F(RealViewKeys, ADoubleClickSelectsTheWordUnderTheMouse)
         const char* file;
         int column;
         std::int64_t from, to;  // the selection; equal: none
+        const char* copied;
     };
     const Case cases[] = {
-        {"t.txt", 5, 4, 10}, {"t.txt", 0, 0, 3}, {"t.txt", 3, 0, 0},
-        {"u.txt", 1, 2, 12}, {"u.txt", 8, 14, 26}, {"u.txt", 5, 0, 0},
+        {"t.txt", 5, 4, 10, "foo_9x"}, {"t.txt", 0, 0, 3, "abc"}, {"t.txt", 3, 0, 0, ""},
+        {"u.txt", 1, 2, 12, "Gr\xC3\xBC\xC3\x9F" "e"}, {"u.txt", 8, 14, 26, "Welt_1"}, {"u.txt", 5, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " column " + std::to_string(c.column));
@@ -215,11 +216,20 @@ TEST_F(RealViewKeys, ADoubleClickSelectsTheWordUnderTheMouse)
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
         Settle();
         EXPECT_EQ(v->selEnd - v->selStart, c.to - c.from);
-        if (c.to > c.from)
+        if (c.to > c.from) {
             EXPECT_EQ(v->selStart, c.from);
+            Key(Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(Clipboard(), c.copied) << "a UTF-16 word is copied as UTF-8";
+        }
         Key(Qt::Key_Escape);
         ASSERT_TRUE(WaitFor([] { return QGuiApplication::focusWindow() == realform::WindowOf(Korvane->Widget()); }));
     }
+    // The whole UTF-16 file copies as its UTF-8 text, without the mark.
+    TLister* v = ViewWithF3("u.txt");
+    ASSERT_NE(v, nullptr);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard(), "Gr\xC3\xBC\xC3\x9F" "e Welt_1\r\nzwei\r\n");
 }
 
 // The window opens where [Lister] x, y, dx and dy put it ("Save position" writes them); without
