@@ -410,6 +410,7 @@ bool TLister::FormShow(bool useStartSettings)
     file.fontKind = start.fontKind;
     htmlAsText_ = ListerInt("HTMLasText", 1) != 0;
     file.linkBraces = ListerInt("LinkBraces", 1) != 0;
+    linkColor_ = static_cast<DWORD>(ListerInt("LinkColor", kDefaultLinkColor));
     MeasureFont();
     file.valid = true;
     file.firstShow = true;
@@ -802,7 +803,6 @@ void TLister::Paint()
     std::string pattern;
     const bool hasPattern = search.foundPos != kNoHit && PrepareSearchPattern(SharedSearch, file.fontKind, pattern);
     const std::vector<ViewerLink> links = LinkSpans(file);
-    const DWORD linkColor = static_cast<DWORD>(ListerInt("LinkColor", kDefaultLinkColor));
     std::int64_t pos = top;
     for (int line = 0; line <= n; ++line) {
         if (pos >= file.fileSize && !(line == 0 && file.fileSize == 0))
@@ -831,7 +831,7 @@ void TLister::Paint()
             if (clip > 0)
                 break;
             if (clip == 0)
-                overlay(partStart, partStart + partLength, linkColor, back, false);
+                overlay(partStart, partStart + partLength, linkColor_, back, false);
         }
         if (selEnd > selStart)
             overlay(selStart, selEnd);

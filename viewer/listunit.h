@@ -139,6 +139,7 @@ private:
     bool autoScrollPosted_ = false;
     int lastMouseX_ = 0;
     int lastMouseY_ = 0;
+    DWORD linkColor_ = 0;          // [Lister] LinkColor, read when the window shows
     int lastLink_ = -1;            // the link under the mouse at the last tip check
     DWORD doubleClickTime_ = 0;    // clicks this close after a double-click are not links
     std::int64_t popupPos_ = -1;   // the text position the context menu was opened at

@@ -36,6 +36,19 @@ TEST_F(RealViewHtml, F3ShowsThePagesTextWithItsLinks)
         EXPECT_EQ(line.find('<'), std::string::npos) << line;
     EXPECT_EQ(v->file.links.targets,
               (std::vector<std::string>{"http://example.com/a%20b.html", "#end", "other.htm#part"}));
+    // The links are drawn in the link colour (a dark blue), the text around them is not.
+    const QImage picture = v->Widget()->grab().toImage();
+    const auto blueIn = [&](int fromColumn, int toColumn) {
+        for (int x = (fromColumn + 1) * v->layout.charWidth; x < (toColumn + 1) * v->layout.charWidth; ++x)
+            for (int y = 0; y < v->layout.lineHeight; ++y) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.blue() > c.red() + 60 && c.blue() > c.green() + 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(blueIn(0, 5)) << "{Web}";
+    EXPECT_FALSE(blueIn(5, 10)) << " and ";
     // The page's text is a temporary file of its own, gone with the window.
     const std::string text = v->file.htmlTextFile;
     ASSERT_FALSE(text.empty());
