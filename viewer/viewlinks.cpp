@@ -145,7 +145,8 @@ LinkDestination ResolveLink(const std::string& target, const std::string& curren
             return d;
         }
     }
-    if (!local && name.find(':') != std::string::npos) {
+    // A drive path ("c:\...") is a local page, not an address, though it holds a colon.
+    if (!local && !StartsWithDrive(name) && name.find(':') != std::string::npos) {
         d.kind = LinkDestination::Kind::address;
         d.path = target;
         return d;
