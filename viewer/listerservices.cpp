@@ -16,7 +16,6 @@ void FillStandIns()
     Services.showPicture = &kvviewer::ShowPictureStep;
     Services.playMultimedia = [](TLister&, const std::string&) { return false; };
     Services.closeMultimedia = [](TLister&) {};
-    Services.htmlToText = [](const std::string&) { return std::string(); };
     Services.loadListerColors = [](DWORD& back, DWORD& text, DWORD& selBack, DWORD& selText) {
         if (ListerColors().BgColor == -1)
             LoadListerColors();

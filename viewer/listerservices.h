@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win16/wintypes.h"
+#include "viewer/htmltext.h"
 
 class TLister;
 
@@ -18,9 +19,11 @@ struct TListerServices {
     std::function<bool(TLister& viewer, const std::string& path)> playMultimedia;
     // FIXME: stops and closes the multimedia window of a viewer; nothing to stop until it exists.
     std::function<void(TLister& viewer)> closeMultimedia;
-    // FIXME: the HTML page as text with its links, written to a temporary file; until the HTML
-    // converter exists an HTML page is shown as the text it is (empty answer).
-    std::function<std::string(const std::string& htmlFile)> htmlToText;
+    // The HTML page as text with its links and anchors, written to the given file; the bytes
+    // written. Unset, an HTML page is shown as the text it is.
+    std::function<std::int64_t(const std::string& htmlFile, const std::string& textFile, HtmlLinks* links,
+                               HtmlAnchors* anchors, bool braces)>
+        htmlToText;
     // The viewer's colours from [Lister] (background, text, selected background, selected text).
     std::function<void(DWORD& back, DWORD& text, DWORD& selBack, DWORD& selText)> loadListerColors;
     // The Wrap setting shared by all viewer windows (written at the viewer's end).

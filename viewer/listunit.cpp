@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+
+#include <QCursor>
+#include <QString>
+#include <QToolTip>
+#include <QWidget>
 
 #include "foundation/ftpbar.h"
 #include "foundation/mainmsgs.h"
@@ -22,10 +28,17 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "foundation/inputdlg.h"
+#include "mainwin/mainservices.h"
+#include "mainwin/progcmds.h"
+#include "foundation/mainport.h"
+#include "platform/win16/ticks.h"
+#include "platform/win16/user.h"
+#include "platform/win16/timers.h"
 #include "viewer/listerfont.h"
 #include "viewer/listerservices.h"
 #include "viewer/srchtxt.h"
 #include "viewer/viewcommands.h"
+#include "viewer/viewlinks.h"
 #include "viewer/viewmode.h"
 #include "viewer/viewsettings.h"
 
@@ -39,6 +52,17 @@ constexpr std::int64_t kCopyLimit = 65300;
 constexpr std::int64_t kCopyWarnAbove = 65534;
 // Posted to the pane while a drag rests below or above it: scroll on.
 constexpr UINT kAutoScrollMessage = WM_USER + 11;
+// The link tip's timer, and how long a mouse rests on a link before its tip shows.
+constexpr UINT_PTR kLinkTipTimer = 80;
+// The percent item follows mouse scrolling by lines this often.
+constexpr UINT_PTR kPercentTimer = 1;
+constexpr UINT kPercentDelay = 500;
+constexpr DWORD kKeyPercentInterval = 1000;
+constexpr UINT kLinkTipDelay = 500;
+// Mouse clicks this close after a double-click are part of it.
+constexpr DWORD kDoubleClickQuiet = 200;
+// The link colour when [Lister] names none (a dark blue).
+constexpr int kDefaultLinkColor = 0x800000;
 
 // The search text and its options, shared by all viewer windows.
 ViewerSearchText SharedSearch;
@@ -415,6 +439,8 @@ bool TLister::FormShow(bool useStartSettings)
     file.mode = start.mode;
     file.fontKind = start.fontKind;
     htmlAsText_ = ListerInt("HTMLasText", 1) != 0;
+    file.linkBraces = ListerInt("LinkBraces", 1) != 0;
+    linkColor_ = static_cast<DWORD>(ListerInt("LinkColor", kDefaultLinkColor));
     MeasureFont();
     file.valid = true;
     file.firstShow = true;
@@ -753,6 +779,20 @@ void TLister::VScroll(int code, int value)
         return;
     top = t;
     search.searchStart = top - 1;
+    // The percent item: keys update it at most once a second (and at their release), mouse line
+    // steps after timer 1, mouse pages at once.
+    holdPercent_ = false;
+    if (keyScrolling_) {
+        const DWORD now = GetTickCount();
+        if (now - lastPercentTime_ >= kKeyPercentInterval)
+            lastPercentTime_ = now;
+        else
+            holdPercent_ = true;
+    } else if (std::abs(n) == 1) {
+        holdPercent_ = true;
+        if (!percentTimer_)
+            percentTimer_ = SetTimer(Handle(), kPercentTimer, kPercentDelay, nullptr) != 0;
+    }
     ScrollWindow(Handle(), 0, (n > 0 ? -moved : moved) * layout.lineHeight, nullptr, nullptr);
     UpdateVertScrollBox();
 }
@@ -852,6 +892,7 @@ void TLister::Paint()
     const int n = ClientHeight() / layout.lineHeight + 1;
     std::string pattern;
     const bool hasPattern = search.foundPos != kNoHit && PrepareSearchPattern(SharedSearch, file.fontKind, pattern);
+    const std::vector<ViewerLink> links = LinkSpans(file);
     std::int64_t pos = top;
     for (int line = 0; line <= n; ++line) {
         if (pos >= file.fileSize && !(line == 0 && file.fileSize == 0))
@@ -863,16 +904,25 @@ void TLister::Paint()
         SetTextColor(dc, text);
         SetBkColor(dc, back);
         TextOut(dc, x0, y, utf8.c_str(), static_cast<int>(utf8.size()));
-        auto overlay = [&](std::int64_t from, std::int64_t to) {
+        auto overlay = [&](std::int64_t from, std::int64_t to, DWORD fore = 0, DWORD background = 0,
+                           bool selected = true) {
             const CellRange r = CellsOfRange(file, cells, from, to);
             if (r.count <= 0)
                 return;
             const std::string part = Utf8Of(std::u32string_view(cells.cells).substr(static_cast<size_t>(r.first),
                                                                                     static_cast<size_t>(r.count)));
-            SetTextColor(dc, selText);
-            SetBkColor(dc, selBack);
+            SetTextColor(dc, selected ? selText : fore);
+            SetBkColor(dc, selected ? selBack : background);
             TextOut(dc, x0 + CellX(cells.cells, r.first), y, part.c_str(), static_cast<int>(part.size()));
         };
+        for (std::size_t i = FirstLinkAtOrAfter(links, pos); i < links.size(); ++i) {
+            std::int64_t partStart = 0, partLength = 0;
+            const int clip = ClipLinkToLine(pos, cells.end - pos, links[i], partStart, partLength);
+            if (clip > 0)
+                break;
+            if (clip == 0)
+                overlay(partStart, partStart + partLength, linkColor_, back, false);
+        }
         if (selEnd > selStart)
             overlay(selStart, selEnd);
         if (hasPattern)
@@ -885,14 +935,30 @@ void TLister::Paint()
     SelectObject(dc, oldFont);
     if (file.fileSize != 0) {
         percent = PercentAt(file, pos);
-        UpdatePercentItem();
+        if (!holdPercent_)
+            UpdatePercentItem();
     }
 }
 
 // ---- keys ----
 
+void TLister::KeyUp(WORD& key, TShiftState shift)
+{
+    TCustomControl::KeyUp(key, shift);
+    if (holdPercent_) {
+        holdPercent_ = false;
+        Invalidate();
+    }
+}
+
 void TLister::KeyDown(WORD& key, TShiftState shift)
 {
+    // Scrolling by keys holds the percent item back (see VScroll) while the key is handled.
+    struct KeyScroll {
+        bool& flag;
+        explicit KeyScroll(bool& f) : flag(f) { flag = true; }
+        ~KeyScroll() { flag = false; }
+    } keyScroll(keyScrolling_);
     if (file.searching) {
         if (key != VK_F(3) && key != VK_F(5) && key != VK_F(7) && key != VK_TAB && key != VK_MENU &&
             key != VK_SHIFT && key != VK_CONTROL)
@@ -1009,7 +1075,9 @@ void TLister::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     }
     lastMouseX_ = x;
     lastMouseY_ = y;
-    if (button != TMouseButton::mbLeft || !file.valid || (shift & ssDouble) != 0)
+    HideLinkTip();
+    if (button != TMouseButton::mbLeft || !file.valid || (shift & ssDouble) != 0 ||
+        GetTickCount() - doubleClickTime_ < kDoubleClickQuiet)
         return;
     const PointKind kind = file.mode == kModeBinary || file.mode == kModeHex ? PointKind::binary : PointKind::text;
     anchor_ = std::max<std::int64_t>(0, PointPos(x, y, kind));
@@ -1021,8 +1089,12 @@ void TLister::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 void TLister::MouseMove(TShiftState shift, int x, int y)
 {
     TCustomControl::MouseMove(shift, x, y);
-    if (!selecting_)
+    if (!selecting_) {
+        lastMouseX_ = x;
+        lastMouseY_ = y;
+        ShowLinkCursor(x, y);
         return;
+    }
     lastMouseX_ = x;
     lastMouseY_ = y;
     const int height = ClientHeight();
@@ -1055,7 +1127,15 @@ void TLister::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         ShowContextMenu(x, y);
         return;
     }
+    const bool wasSelecting = selecting_;
     selecting_ = false;
+    // A click (no selection made) on a link follows it.
+    if (!wasSelecting || GetTickCount() - doubleClickTime_ < kDoubleClickQuiet || selEnd > selStart ||
+        file.mode != kModeHtml)
+        return;
+    const int link = LinkAt(file, PointPos(x, y, PointKind::exact));
+    if (link >= 0)
+        FollowLink(link);
 }
 
 void TLister::DblClick()
@@ -1063,22 +1143,31 @@ void TLister::DblClick()
     const std::int64_t at = PointPos(lastMouseX_, lastMouseY_, PointKind::exact);
     if (at < 0 || at >= file.fileSize)
         return;
+    doubleClickTime_ = GetTickCount();
     if (NeedsRead(file, at, 1) && !ViewerReadBlock(file, std::max<std::int64_t>(0, at - kViewerBlockSize / 2)))
         return;
-    auto isWordByte = [this](std::int64_t p) {
+    // UTF-16 goes by 2-byte units (TAB, LF, CR and blank part words), other modes by bytes.
+    const bool units = file.mode == kModeUnicode;
+    const std::int64_t step = units ? 2 : 1;
+    auto isWordByte = [this, units](std::int64_t p) {
         const std::int64_t i = p - file.windowPos;
-        if (i < 0 || i >= file.bytesRead)
+        if (i < 0 || i + (units ? 1 : 0) >= file.bytesRead || (units && file.hasMark && p < 2))
             return false;
         const BYTE b = file.buffer[static_cast<size_t>(i)];
+        if (units) {
+            const BYTE high = file.buffer[static_cast<size_t>(i) + 1];
+            return high != 0 || (b != '\t' && b != '\n' && b != '\r' && b != ' ');
+        }
         return b == '_' || b >= 0x80 || std::isalnum(b) != 0;
     };
-    if (!isWordByte(at))
+    const std::int64_t start = units ? at & ~std::int64_t(1) : at;
+    if (!isWordByte(start))
         return;
-    std::int64_t from = at, to = at + 1;
-    while (isWordByte(from - 1))
-        --from;
+    std::int64_t from = start, to = start + step;
+    while (isWordByte(from - step))
+        from -= step;
     while (isWordByte(to))
-        ++to;
+        to += step;
     selStart = from;
     selEnd = to;
     selecting_ = false;
@@ -1107,6 +1196,19 @@ void TLister::WndProc(TMessage& message)
     }
     if (MediaMessage(*this, message))
         return;
+    if (message.Msg == WM_TIMER && message.WParam == kLinkTipTimer) {
+        LinkTipTimer();
+        return;
+    }
+    if (message.Msg == WM_TIMER && message.WParam == kPercentTimer) {
+        KillTimer(Handle(), kPercentTimer);
+        holdPercent_ = false;
+        Invalidate();
+        // While the button stays down (a drag, a held arrow) the item follows every half second.
+        percentTimer_ = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0 &&
+                        SetTimer(Handle(), kPercentTimer, kPercentDelay, nullptr) != 0;
+        return;
+    }
     if (message.Msg == WM_RELEASEHWNDITEM) {
         ReleaseTemporaryFiles(false);
         return;
@@ -1143,6 +1245,8 @@ void TLister::EditCopyastextClick()
         copy.mode = file.mode;
         copy.valid = true;
         copy.fileSize = file.fileSize;
+        copy.htmlTextFile = file.htmlTextFile;  // HTML mode copies from the page's text
+        copy.swapPairs = file.swapPairs;
         std::int64_t done = 0;
         while (done < length) {
             if (!ViewerReadBlock(copy, selStart + done) || copy.bytesRead == 0) {
@@ -1154,6 +1258,15 @@ void TLister::EditCopyastextClick()
             std::memcpy(bytes.data() + done, copy.buffer.data(), static_cast<size_t>(take));
             done += take;
         }
+    }
+    if (file.mode == kModeUnicode) {
+        // UTF-16 (little-endian as the window holds it) is copied as UTF-8 text, without the mark.
+        std::u16string units;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>(static_cast<BYTE>(bytes[i]) | (static_cast<BYTE>(bytes[i + 1]) << 8)));
+        if (selStart == 0 && !units.empty() && units[0] == 0xFEFF)
+            units.erase(0, 1);
+        bytes = QString::fromStdU16String(units).toStdString();
     }
     const bool textMode = file.mode == kModeText || file.mode == kModeHtml;
     if (textMode) {
@@ -1190,19 +1303,168 @@ void TLister::EditCopyastextClick()
     }
 }
 
+namespace {
+
+// Puts a text on the clipboard as CF_TEXT; false when it could not.
+bool PutTextOnClipboard(HWND window, const std::string& text)
+{
+    const HGLOBAL block = GlobalAlloc(0x2002, static_cast<DWORD>(text.size() + 1));
+    if (block == 0)
+        return false;
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    if (!OpenClipboard(window)) {
+        GlobalFree(block);
+        return false;
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_TEXT, block) != 0;
+    CloseClipboard();
+    if (!set)
+        GlobalFree(block);
+    return set;
+}
+
+}  // namespace
+
 void TLister::ShowContextMenu(int x, int y)
 {
-    // Without the HTML links only "Copy as text" is offered, and only for a selection.
-    if (selEnd <= selStart)
-        return;
+    HideLinkTip();
+    popupPos_ = file.valid ? PointPos(x, y, PointKind::exact) : -1;
+    const int link = LinkAt(file, popupPos_);
+    const std::string target = link >= 0 ? file.links.targets[static_cast<size_t>(link)] : std::string();
     TPopupMenu menu(nullptr);
-    auto* copy = new TMenuItem(&menu);
-    copy->Name = "CopyAsText";
-    copy->Caption = "&Copy as text";
-    copy->OnClick = [this](TObject*) { EditCopyastextClick(); };
-    menu.Items()->Add(copy);
+    struct Row {
+        const char* name;
+        const char* caption;
+        bool visible;
+        std::function<void()> action;
+    };
+    const Row rows[] = {
+        {"CopyAsText", "&Copy as text", selEnd > selStart, [this] { EditCopyastextClick(); }},
+        {"CopyURL1", "Copy &URL", link >= 0, [this, target] { PutTextOnClipboard(Handle(), target); }},
+        {"CopyallURLs1", "Copy &all URLs", file.mode == kModeHtml && !file.links.targets.empty(),
+         [this] { PutTextOnClipboard(Handle(), AllLinkTargets(file)); }},
+        {"DownloadURL1", "&Download target as...", link >= 0 && LinkOffersDownload(target),
+         [this, target] {
+             const HWND main = owner != 0 ? owner : MainFormPortWindow();
+             if (main == 0 || !IsWindowEnabled(main) || MainFormServices().OpenUrlInPanel == nullptr) {
+                 MessageBeep(MB_ICONHAND);
+                 return;
+             }
+             SetActiveWindow(main);
+             MainFormServices().OpenUrlInPanel(ActivePanel, target.substr(0, 2047).c_str());
+         }},
+    };
+    bool any = false;
+    for (const Row& row : rows) {
+        if (!row.visible)
+            continue;
+        auto* item = new TMenuItem(&menu);
+        item->Name = row.name;
+        item->Caption = row.caption;
+        item->OnClick = [action = row.action](TObject*) { action(); };
+        menu.Items()->Add(item);
+        any = true;
+    }
+    if (!any)
+        return;
     const TPoint at = ClientToScreen(TPoint{x, y});
     menu.Popup(at.x, at.y);
+}
+
+// ---- links ----
+
+void TLister::ShowLinkCursor(int x, int y)
+{
+    if (!file.valid || file.mode == kModePicture)
+        return;
+    const int link = file.mode == kModeHtml ? LinkAt(file, PointPos(x, y, PointKind::exact)) : -1;
+    Qt::CursorShape shape = Qt::IBeamCursor;
+    if (link >= 0)
+        shape = LinkShowsHand(file.links.targets[static_cast<size_t>(link)]) && HandCursor != 0
+                    ? Qt::PointingHandCursor
+                    : Qt::ArrowCursor;
+    if (Widget()->cursor().shape() != shape)
+        Widget()->setCursor(shape);
+    if (link >= 0)
+        SetTimer(Handle(), kLinkTipTimer, kLinkTipDelay, nullptr);
+}
+
+void TLister::HideLinkTip()
+{
+    KillTimer(Handle(), kLinkTipTimer);
+    if (!linkTip.empty())
+        QToolTip::hideText();
+    linkTip.clear();
+    lastLink_ = -1;
+}
+
+// The tip shows when the mouse rested on the same link from one check to the next.
+void TLister::LinkTipTimer()
+{
+    KillTimer(Handle(), kLinkTipTimer);
+    const bool inside = lastMouseX_ >= 0 && lastMouseY_ >= 0 && lastMouseX_ < ClientWidth() &&
+                        lastMouseY_ < ClientHeight();
+    const bool quiet = (GetAsyncKeyState(VK_RBUTTON) & 0x8000) == 0 && !selecting_;
+    const int link = inside && quiet ? LinkAt(file, PointPos(lastMouseX_, lastMouseY_, PointKind::exact)) : -1;
+    if (link < 0) {
+        HideLinkTip();
+        return;
+    }
+    if (link == lastLink_ && linkTip.empty()) {
+        linkTip = LinkTipText(file.links.targets[static_cast<size_t>(link)]);
+        const TPoint at = ClientToScreen(TPoint{lastMouseX_ + 16, lastMouseY_ + 16});
+        QToolTip::showText(QPoint(at.x, at.y), QString::fromStdString(linkTip), Widget());
+    }
+    lastLink_ = link;
+    SetTimer(Handle(), kLinkTipTimer, kLinkTipDelay, nullptr);
+}
+
+void TLister::ScrollToAnchor(const std::string& name)
+{
+    const std::int64_t offset = AnchorOffset(file, name);
+    if (offset < 0)
+        return;
+    SetTop(std::clamp<std::int64_t>(PrevLineStart(file, layout, offset), 0, std::max<std::int64_t>(0, maxTop)));
+    WMSize();
+}
+
+void TLister::FollowLink(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= file.links.targets.size())
+        return;
+    const LinkDestination to = ResolveLink(file.links.targets[static_cast<size_t>(index)], ViewerFilePath(file));
+    switch (to.kind) {
+    case LinkDestination::Kind::anchor: ScrollToAnchor(to.anchor); return;
+    case LinkDestination::Kind::address: OpenUrl(Handle(), to.path.c_str(), SW_SHOWNORMAL); return;
+    case LinkDestination::Kind::missing:
+        MessageBox(Handle(), to.path.c_str(), LangStr(612), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    case LinkDestination::Kind::file: break;
+    }
+    if (list.temporary)
+        DeleteViewerTempFiles(list);
+    // The linked page joins the list right behind the page shown, so Backspace returns.
+    std::string files;
+    if (!list.directory.empty()) {
+        std::string dir = list.directory;
+        if (dir.back() != '\\')
+            dir += '\\';
+        files = dir + list.currentName + "\t";
+        list.directory.clear();
+    } else {
+        files = list.files.substr(0, list.currentStart + list.currentName.size()) + "\t";
+    }
+    list.cursor = files.size();
+    list.files = files + to.path;
+    HideLinkTip();
+    FreeHtmlData(file);
+    const HCURSOR before = SetCursor(LoadCursor(0, IDC_WAIT));
+    FileNextFileClick();
+    if (!to.anchor.empty())
+        ScrollToAnchor(to.anchor);
+    SetCursor(before);
 }
 
 void TLister::StepPanelCursor(bool down)
@@ -1257,9 +1519,14 @@ void TLister::EditFindnextClick(bool shift, bool ctrl, bool keyF7)
 void TLister::MoveToHit()
 {
     const std::int64_t oldTop = top;
-    const ViewerSearchResult result = ViewerSearch(file, search, SharedSearch, top, [](int) {
-        if (Application != nullptr)
-            Application->ProcessMessages();
+    // The messages (keys that abort, paint) are served every 20 ms while the search reads on.
+    auto lastPump = std::chrono::steady_clock::now();
+    const ViewerSearchResult result = ViewerSearch(file, search, SharedSearch, top, [&lastPump](int) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPump < std::chrono::milliseconds(20) || Application == nullptr)
+            return;
+        lastPump = now;
+        Application->ProcessMessages();
     });
     switch (result) {
     case ViewerSearchResult::found: {
@@ -1313,6 +1580,20 @@ void TLister::SearchMessage(WORD textNumber)
 
 namespace {
 
+// The window's normal rectangle as "Save position" left it in [Lister]: with dx and dy stored it
+// becomes x, y, x + dx, y + dy (a missing x or y keeps the designed place); else the designed one.
+void PlaceFromSettings(TListerForm& form)
+{
+    constexpr int kAbsent = -32000;
+    const int dx = ListerInt("dx", kAbsent);
+    const int dy = ListerInt("dy", kAbsent);
+    if (dx == kAbsent || dy == kAbsent)
+        return;
+    const int x = ListerInt("x", kAbsent);
+    const int y = ListerInt("y", kAbsent);
+    form.SetBounds(x == kAbsent ? form.Left() : x, y == kAbsent ? form.Top() : y, dx, dy);
+}
+
 TListerForm* FormOfWindow(HWND window)
 {
     for (TListerForm* f : OpenForms)
@@ -1329,6 +1610,7 @@ HWND OpenViewer(HWND owner, const std::string& directory, const std::string& fil
     form->View->owner = owner;
     SetViewerList(form->View->list, directory, fileList);
     OpenForms.push_back(form);
+    PlaceFromSettings(*form);
     form->Show();
     form->FormResize();
     if (!form->View->FormShow(!ignoreStartSettings)) {

@@ -72,6 +72,9 @@ public:
     void EditFindnextClick(bool shift, bool ctrl, bool keyF7);
     void MenuPercentClick();
     void ShowContextMenu(int x, int y);
+    // HTML links: follow the one at a text position; scroll to an anchor of the page.
+    void FollowLink(int index);
+    void ScrollToAnchor(const std::string& name);
     // WM_SIZE: the screen's height and width, the maximum top and the horizontal range.
     void WMSize();
 
@@ -93,10 +96,13 @@ public:
     std::vector<std::string> paintedLines;
     // A print job of this window runs: the window paints nothing meanwhile.
     bool printing = false;
+    // The link tip shown now (empty: none).
+    std::string linkTip;
     bool QuickView() const { return form_ == nullptr; }
     TListerForm* Form() const { return form_; }
 
     void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyUp(WORD& key, TShiftState shift) override;
     void KeyPress(char32_t& key) override;
     void WndProc(TMessage& message) override;
 
@@ -123,6 +129,9 @@ private:
     int ByteBefore(std::int64_t position);
     void UpdateVertScrollBox();
     void StepPanelCursor(bool down);
+    void ShowLinkCursor(int x, int y);
+    void LinkTipTimer();
+    void HideLinkTip();
 
     TListerForm* form_;
     HFONT font_ = 0;
@@ -139,6 +148,16 @@ private:
     bool autoScrollPosted_ = false;
     int lastMouseX_ = 0;
     int lastMouseY_ = 0;
+    DWORD linkColor_ = 0;          // [Lister] LinkColor, read when the window shows
+    int lastLink_ = -1;            // the link under the mouse at the last tip check
+    DWORD doubleClickTime_ = 0;    // clicks this close after a double-click are not links
+    std::int64_t popupPos_ = -1;   // the text position the context menu was opened at
+    // The percent item: held back while keys scroll (at most once a second) and while the mouse
+    // scrolls by lines (timer 1); shown by the next paint once released.
+    bool keyScrolling_ = false;
+    bool holdPercent_ = false;
+    bool percentTimer_ = false;
+    DWORD lastPercentTime_ = 0;
 };
 
 // Opens a viewer window on a list of files; its window handle, 0 when it could not be made. A

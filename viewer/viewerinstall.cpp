@@ -13,6 +13,8 @@
 #include "mainwin/quickview.h"
 #include "mainwin/syscmds.h"
 #include "panels/treedlg.h"
+#include "viewer/htmltext.h"
+#include "viewer/listerservices.h"
 #include "viewer/listunit.h"
 #include "viewer/lstcnf.h"
 #include "viewer/printit.h"
@@ -158,6 +160,8 @@ void InstallViewerWindow()
         ConfigSeams().ShowListerConfigDialog = [](HWND owner) { ShowListerConfigDialog(owner); };
     if (ConfigSeams().LoadListerColors == nullptr)
         ConfigSeams().LoadListerColors = &ReloadViewerColors;
+    if (!ListerServices().htmlToText)
+        ListerServices().htmlToText = &ConvertHtmlFile;
     if (SystemCommandSeams().OpenViewer == nullptr)
         SystemCommandSeams().OpenViewer = &OpenViewerSeam;
     if (SystemCommandSeams().OpenViewerIgnoringStart == nullptr)

@@ -8,6 +8,7 @@
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
 #include "panels/dirsize.h"
+#include "viewer/listerservices.h"
 
 namespace kvviewer {
 
@@ -63,6 +64,45 @@ void SwapPairs(TViewerFile& v)
         std::swap(v.buffer[i], v.buffer[i + 1]);
 }
 
+// The file the window reads: the viewed one, or in HTML mode the text made from it.
+std::string ViewedPath(const TViewerFile& v)
+{
+    return v.htmlTextFile.empty() ? ViewerFilePath(v) : v.htmlTextFile;
+}
+
+// Opens for reading, also when another program holds the file; `error` 0 when it opened.
+FsHandle OpenViewed(const std::string& path, WORD& error)
+{
+    error = kErrorAccessDenied;
+    if (HasThreeBackslashes(path))
+        return FsNoHandle;
+    FsHandle h = FsOpen(path.c_str(), fmOpenRead);
+    if (LastFileError != 0)
+        h = FsOpen(path.c_str(), fmOpenRead | fmShareDenyNone);
+    error = LastFileError;
+    return h;
+}
+
+// HTML mode shows the page as text: converted once into a temporary file, which is then read in
+// place of the page. Without a temporary name the page is shown as text; without a converter the
+// page itself is read.
+void ConvertHtmlPage(TViewerFile& v)
+{
+    const auto& convert = ListerServices().htmlToText;
+    if (!convert)
+        return;
+    FreeHtmlData(v);
+    char name[260] = "";
+    if (FsGetTempFileName(0, "HTM", 0, name) == 0) {
+        v.mode = kModeText;
+        return;
+    }
+    v.htmlTextFile = name;
+    v.offsetDigits = 8;
+    v.fileSize = std::max<std::int64_t>(0, convert(ViewerFilePath(v), v.htmlTextFile, &v.links, &v.anchors,
+                                                   v.linkBraces));
+}
+
 }  // namespace
 
 std::string ViewerFilePath(const TViewerFile& v)
@@ -116,17 +156,11 @@ bool ViewerReadBlock(TViewerFile& v, std::int64_t position)
     if (!v.valid)
         return false;
     v.fault = ViewerReadFault::none;
-    // The HTML conversion is not there yet: HTML mode reads the file itself as text.
-    const std::string path = v.htmlTextFile.empty() ? ViewerFilePath(v) : v.htmlTextFile;
-
-    FsHandle h = FsNoHandle;
-    WORD error = kErrorAccessDenied;
-    if (!HasThreeBackslashes(path)) {
-        h = FsOpen(path.c_str(), fmOpenRead);
-        if (LastFileError != 0)
-            h = FsOpen(path.c_str(), fmOpenRead | fmShareDenyNone);
-        error = LastFileError;
-    }
+    if (v.mode == kModeHtml && v.htmlTextFile.empty())
+        ConvertHtmlPage(v);
+    const std::string path = ViewedPath(v);
+    WORD error = 0;
+    const FsHandle h = OpenViewed(path, error);
     if (error != 0) {
         OpenFailed(v, path, error);
         return false;
@@ -173,6 +207,34 @@ bool ViewerReadBlock(TViewerFile& v, std::int64_t position)
     return true;
 }
 
+std::int64_t ReadViewedBytes(const TViewerFile& v, std::int64_t position, BYTE* out, std::size_t size)
+{
+    WORD error = 0;
+    const FsHandle h = OpenViewed(ViewedPath(v), error);
+    if (error != 0)
+        return -1;
+    constexpr std::size_t kPiece = 0xF000;
+    std::size_t done = 0;
+    bool ok = true;
+    FsSeek64(h, std::max<std::int64_t>(0, position), 0);
+    ok = LastFileError == 0;
+    while (ok && done < size) {
+        WORD got = 0;
+        FsRead(h, out + done, WORD(std::min(kPiece, size - done)), got);
+        ok = LastFileError == 0;
+        done += got;
+        if (got == 0)
+            break;
+    }
+    FsClose(h);
+    if (!ok)
+        return -1;
+    if (v.mode == kModeUnicode && v.swapPairs)
+        for (std::size_t i = 0; i + 1 < done; i += 2)
+            std::swap(out[i], out[i + 1]);
+    return std::int64_t(done);
+}
+
 bool NeedsRead(const TViewerFile& v, std::int64_t position, WORD length)
 {
     if (position < v.windowPos)
@@ -196,6 +258,8 @@ void FreeHtmlData(TViewerFile& v)
     if (!v.htmlTextFile.empty())
         FsDeleteFile(v.htmlTextFile.c_str(), false);
     v.htmlTextFile.clear();
+    v.links.Clear();
+    v.anchors.Clear();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win16/wintypes.h"
+#include "viewer/htmltext.h"
 
 namespace kvviewer {
 
@@ -64,6 +65,9 @@ struct TViewerFile {
     bool swapPairs = false;     // UTF-16 big-endian: byte pairs swapped after each read
     bool hasMark = false;       // the file starts with a byte-order mark
     std::string htmlTextFile;   // the text made from an HTML file; empty = none
+    bool linkBraces = true;     // link texts between "{" and "}" in that text
+    HtmlLinks links;            // the page's links, with their places in that text
+    HtmlAnchors anchors;
 
     // Left by the last failed read for the viewer window: the message to show, and for the quick
     // view that the directory information is to be shown (the window posts it to itself).
@@ -80,11 +84,16 @@ bool ReadViewerFileSize(TViewerFile& v);
 // Reads up to 30720 bytes from `position` into the window; false when the viewer is not valid or
 // the open or read failed (see `fault`).
 bool ViewerReadBlock(TViewerFile& v, std::int64_t position);
+// Reads up to `size` bytes from `position` of the viewed file (the page's text in HTML mode) into
+// `out`, past the window: for readers that take larger pieces at a time (the search). Byte pairs
+// are swapped as the window swaps them. The count read (short at the end), -1 when the file could
+// not be opened or read.
+std::int64_t ReadViewedBytes(const TViewerFile& v, std::int64_t position, BYTE* out, std::size_t size);
 // True when [position, position + length) is not all in the window and the window could hold more.
 bool NeedsRead(const TViewerFile& v, std::int64_t position, WORD length);
 // F2: asks the file's size again and reads the window at `top`; true when the size changed.
 bool RereadFile(TViewerFile& v, std::int64_t top);
-// Deletes the text made from an HTML file and forgets it.
+// Deletes the text made from an HTML file and forgets it and its links.
 void FreeHtmlData(TViewerFile& v);
 // The quick view on a directory: the window holds its path and the space its tree occupies
 // (or "?" when it cannot be counted), as text with CR LF line ends.

@@ -2,6 +2,8 @@
 #include "viewer/viewsearch.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <QChar>
@@ -45,11 +47,34 @@ private:
     TViewerFile& v_;
 };
 
-long FindInBlock(const TViewerFile& v, const std::string& p, const ViewerSearchText& t, bool backwards,
-                 std::size_t start)
+
+struct SearchBlock {
+    std::vector<BYTE> bytes = std::vector<BYTE>(kSearchBlockSize);
+    std::int64_t pos = 0;
+    std::size_t count = 0;
+    std::size_t asked = 0;  // fewer read than asked: the file ends in this block
+};
+
+// The first block of a search is the window's size: Find Next mostly finds its hit close by.
+constexpr std::size_t kFirstBlockSize = kViewerBlockSize;
+
+// Reads `size` bytes (at most a block) at `position`; false when the file could not be read.
+bool ReadSearchBlock(const TViewerFile& v, SearchBlock& b, std::int64_t position, std::size_t size)
 {
-    const BYTE* b = v.buffer.data();
-    const std::size_t n = v.bytesRead;
+    const std::int64_t got = ReadViewedBytes(v, position, b.bytes.data(), std::min(size, b.bytes.size()));
+    if (got < 0)
+        return false;
+    b.pos = position;
+    b.count = std::size_t(got);
+    b.asked = size;
+    return true;
+}
+
+long FindInBlock(const TViewerFile& v, const SearchBlock& block, const std::string& p, const ViewerSearchText& t,
+                 bool backwards, std::size_t start)
+{
+    const BYTE* b = block.bytes.data();
+    const std::size_t n = block.count;
     const bool ansi = v.fontKind != kFontAscii;
     const bool exact = t.caseSensitive || t.hex;
     if (backwards) {
@@ -61,8 +86,14 @@ long FindInBlock(const TViewerFile& v, const std::string& p, const ViewerSearchT
     }
     if (t.wholeWords)
         return exact ? FindWordCase(b, p.data(), n, p.size(), start) : FindWord(b, p.data(), n, p.size(), start, ansi);
-    return exact ? FindTextCase(b, p.data(), n, p.size(), start)
-                 : FindTextEx(b, p.data(), n, p.size(), start, ansi, false, v.mode == kModeUtf8);
+    if (exact) {
+        // The C library's search is the fastest forward search with case.
+        if (start >= n || p.empty())
+            return -1;
+        const void* hit = memmem(b + start, n - start, p.data(), p.size());
+        return hit == nullptr ? -1 : long(static_cast<const BYTE*>(hit) - b);
+    }
+    return FindTextEx(b, p.data(), n, p.size(), start, ansi, false, v.mode == kModeUtf8);
 }
 
 // UTF-16 text is searched in whole 2-byte units at even file positions, folding case per character.
@@ -78,11 +109,11 @@ std::u16string Utf16Pattern(const std::string& expanded, bool caseSensitive)
     return p;
 }
 
-long FindUtf16InBlock(const TViewerFile& v, const std::u16string& p, const ViewerSearchText& t, bool backwards,
+long FindUtf16InBlock(const SearchBlock& block, const std::u16string& p, const ViewerSearchText& t, bool backwards,
                       std::size_t start)
 {
-    const BYTE* b = v.buffer.data();
-    const std::size_t n = v.bytesRead;
+    const BYTE* b = block.bytes.data();
+    const std::size_t n = block.count;
     const std::size_t plen = p.size() * 2;
     if (p.empty() || n < plen)
         return -1;
@@ -98,7 +129,7 @@ long FindUtf16InBlock(const TViewerFile& v, const std::u16string& p, const Viewe
         const bool wordAfter = off + plen + 1 < n && IsWordUnit(UnitAt(b, off + plen));
         return !wordBefore && !wordAfter;
     };
-    const std::size_t odd = std::size_t(v.windowPos & 1);
+    const std::size_t odd = std::size_t(block.pos & 1);
     if (!backwards) {
         for (std::size_t off = start + ((odd + start) & 1); off + plen <= n; off += 2)
             if (matches(off))
@@ -119,20 +150,45 @@ long FindUtf16InBlock(const TViewerFile& v, const std::u16string& p, const Viewe
     }
 }
 
-// Reads the window so that the search from `position` starts inside it; the offset to start at.
-std::int64_t EnterWindow(TViewerFile& v, std::int64_t position, std::size_t patternLength, bool backwards)
+// Whole words: a hit must see this many bytes on each side (a UTF-8 character, two UTF-16 units)
+// to tell whether a letter touches it; blocks overlap by that much more, so a hit too close to a
+// block's edge is taken from the block that overlaps there.
+constexpr std::int64_t kWordMargin = 4;
+
+bool BlockEndsTheFile(const SearchBlock& b) { return b.count < b.asked; }
+
+// The hit's neighbours lie in the block (or the file ends there).
+bool SeesItsNeighbours(const SearchBlock& b, long hit, std::int64_t len, std::int64_t margin)
+{
+    return (hit >= margin || b.pos == 0) && (hit + len + margin <= std::int64_t(b.count) || BlockEndsTheFile(b));
+}
+
+// The block in which the search from `position` starts; the offset to start at, -1 when it could
+// not be read.
+std::int64_t EnterBlock(const TViewerFile& v, SearchBlock& b, std::int64_t position, std::int64_t len,
+                        std::int64_t margin, bool backwards)
 {
     // UTF-16 blocks start at even positions, so that big-endian pairs are swapped whole.
     const std::int64_t align = v.mode == kModeUnicode ? ~std::int64_t(1) : ~std::int64_t(0);
-    if (!backwards) {
-        if (NeedsRead(v, position, WORD(patternLength)))
-            ViewerReadBlock(v, position & align);
-    } else if (position < v.windowPos || position >= v.windowPos + v.bytesRead) {
-        const std::int64_t from = position + std::int64_t(patternLength) - kViewerBlockSize;
-        ViewerReadBlock(v, from < 0 ? 0 : from & align);
+    // Find Next mostly starts in the window read already: it is searched first, without reading.
+    const std::int64_t windowEnd = v.windowPos + v.bytesRead;
+    const bool windowEndsFile = windowEnd >= v.fileSize;
+    const bool inWindow = v.bytesRead > 0 && position >= v.windowPos && position < windowEnd &&
+                          (v.windowPos == 0 || position - v.windowPos >= margin) &&
+                          (windowEndsFile || position + len + margin <= windowEnd);
+    if (inWindow) {
+        std::memcpy(b.bytes.data(), v.buffer.data(), v.bytesRead);
+        b.pos = v.windowPos;
+        b.count = v.bytesRead;
+        b.asked = windowEndsFile ? b.count + 1 : b.count;
+        return position - b.pos;
     }
-    const std::int64_t offset = position - v.windowPos;
-    return offset < 0 ? 0 : offset;
+    std::int64_t from = position - margin;
+    if (backwards)
+        from = position + len + margin - std::int64_t(kFirstBlockSize);
+    if (!ReadSearchBlock(v, b, std::max<std::int64_t>(0, from) & align, kFirstBlockSize))
+        return -1;
+    return std::max<std::int64_t>(0, position - b.pos);
 }
 
 }  // namespace
@@ -208,26 +264,51 @@ ViewerSearchResult ViewerSearch(TViewerFile& v, ViewerSearchState& s, const View
     const auto len = utf16 ? std::int64_t(p16.size() * 2) : std::int64_t(p.size());
 
     const std::int64_t from = s.backwards ? s.searchStart - 1 : s.searchStart + 1;
+    const std::int64_t align = v.mode == kModeUnicode ? ~std::int64_t(1) : ~std::int64_t(0);
+    const auto block = std::make_unique<SearchBlock>();
+    SearchBlock& b = *block;
+    const std::int64_t margin = t.wholeWords ? kWordMargin : 0;
+    const std::int64_t step = utf16 ? 2 : 1;
+    const auto find = [&](std::int64_t at) -> long {
+        if (at < 0 || (!s.backwards && at >= std::int64_t(b.count)))
+            return -1;
+        at = std::min<std::int64_t>(at, std::max<std::int64_t>(0, std::int64_t(b.count) - 1));
+        return utf16 ? FindUtf16InBlock(b, p16, t, s.backwards, std::size_t(at))
+                     : FindInBlock(v, b, p, t, s.backwards, std::size_t(at));
+    };
     bool more = from >= 0;
-    std::int64_t offset = more ? EnterWindow(v, from, std::size_t(len), s.backwards) : 0;
+    std::int64_t offset = 0;
+    if (more) {
+        offset = EnterBlock(v, b, from, len, margin, s.backwards);
+        if (offset < 0) {
+            ViewerReadBlock(v, top);
+            return ViewerSearchResult::aborted;
+        }
+    }
     while (more) {
-        const long hit = utf16 ? FindUtf16InBlock(v, p16, t, s.backwards, std::size_t(offset))
-                               : FindInBlock(v, p, t, s.backwards, std::size_t(offset));
+        long hit = find(offset);
+        while (hit >= 0 && !SeesItsNeighbours(b, hit, len, margin))
+            hit = find(s.backwards ? hit - step : hit + step);
         if (hit >= 0) {
-            s.searchStart = v.windowPos + hit;
+            s.searchStart = b.pos + hit;
             s.foundPos = s.searchStart;
+            // The window is read where the hit is, as a search through the window would leave it.
+            if (NeedsRead(v, s.searchStart, WORD(std::min<std::int64_t>(len, kViewerBlockSize))))
+                ViewerReadBlock(v, s.searchStart & align);
             return ViewerSearchResult::found;
         }
         std::int64_t next;
         if (!s.backwards) {
-            next = v.windowPos + v.bytesRead - len;
+            next = (b.pos + std::int64_t(b.count) - len - 2 * margin) & align;
             offset = 0;
-            // A window shorter than the pattern (the file's end) gives no step forward.
-            if (next <= v.windowPos)
+            // The file's end, or a block that does not move on (the file shrank): the search ends.
+            if (BlockEndsTheFile(b) || next <= b.pos)
                 break;
         } else {
-            next = v.windowPos - kViewerBlockSize + len;
-            offset = kViewerBlockSize - len;
+            if (b.pos == 0)
+                break;
+            next = b.pos - std::int64_t(kSearchBlockSize) + len + 2 * margin;
+            offset = std::int64_t(kSearchBlockSize) - len - margin;
             if (next < 0) {
                 offset += next;
                 next = 0;
@@ -235,17 +316,11 @@ ViewerSearchResult ViewerSearch(TViewerFile& v, ViewerSearchState& s, const View
         }
         if (betweenBlocks)
             betweenBlocks(v.fileSize != 0 ? int(next * 100 / v.fileSize) : 0);
-        if (v.abortSearch) {
+        if (v.abortSearch || !ReadSearchBlock(v, b, next, kSearchBlockSize)) {
             ViewerReadBlock(v, top);
             return ViewerSearchResult::aborted;
         }
-        if (!ViewerReadBlock(v, next))
-            v.abortSearch = true;
-        if (v.abortSearch) {
-            ViewerReadBlock(v, top);
-            return ViewerSearchResult::aborted;
-        }
-        more = s.backwards ? offset > 0 : v.windowPos < v.fileSize - len;
+        more = s.backwards ? offset >= 0 : b.count >= std::size_t(len);
     }
     ViewerReadBlock(v, top);
     s.foundPos = kNoHit;

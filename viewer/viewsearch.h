@@ -6,6 +6,7 @@
 // character.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +33,10 @@ constexpr std::int64_t kNoHit = -1000;
 
 enum class ViewerSearchResult { found, notFound, aborted, badHex, busy };
 
+// The search reads the file in pieces of this size, far larger than the window, so that a large
+// file is opened and read in few steps.
+constexpr std::size_t kSearchBlockSize = std::size_t(1) << 20;
+
 // Searches running in all viewer windows; the program does not end while one runs.
 extern WORD RunningSearchCount;
 
@@ -46,9 +51,11 @@ void StartNewSearch(ViewerSearchState& s, bool backwards, std::int64_t top, std:
 // direction is backward for this search only (the caller clears it afterwards).
 bool PrepareFindNext(ViewerSearchState& s, bool shift, bool ctrl, bool keyF7, std::int64_t top, std::int64_t bottom);
 
-// Searches from the state's start. `betweenBlocks` runs after each block with the percent reached;
-// it serves the message queue, where a key or command sets the file window's abort flag. On a miss
-// or an abort the window is read again at `top`.
+// Searches from the state's start, the file read in blocks of kSearchBlockSize (a block overlaps
+// the one before by the pattern's length, so a hit across a border is found). `betweenBlocks` runs
+// after each block with the percent reached; it serves the message queue, where a key or command
+// sets the file window's abort flag. On a hit the window is read at the hit; on a miss or an
+// abort, at `top`. A block that does not move on (the file shrank) ends the search, not found.
 ViewerSearchResult ViewerSearch(TViewerFile& v, ViewerSearchState& s, const ViewerSearchText& t, std::int64_t top,
                                 const std::function<void(int percent)>& betweenBlocks);
 

@@ -62,12 +62,13 @@ protected:
         RunningSearchCount = 0;
     }
 
-    // About 100 KB of words and lines, with `insert` put at the given offsets (block borders too).
-    std::string Text(const std::vector<std::pair<std::size_t, std::string>>& inserts)
+    // About 100 KB (or `size` bytes) of words and lines, with `insert` put at the given offsets
+    // (block borders too).
+    std::string Text(const std::vector<std::pair<std::size_t, std::string>>& inserts, std::size_t size = 100000)
     {
         std::string s;
         unsigned seed = 12345;
-        while (s.size() < 100000) {
+        while (s.size() < size) {
             seed = seed * 1103515245u + 12345u;
             const unsigned r = (seed >> 16) % 40;
             s += r < 26 ? char('a' + r) : r < 34 ? ' ' : r < 36 ? '\n' : r < 38 ? '\t' : 'A';
@@ -141,6 +142,39 @@ TEST_F(ViewSearch, FindNextVisitsTheOffsetsGrepReportsForwardAndBackward)
     }
 }
 
+// The search reads blocks of a MiB: hits on both sides of their borders, words and no words at
+// random places, and the last one at the file's very end.
+TEST_F(ViewSearch, HitsAcrossTheLargeBlocksBordersAndInTheLastBlock)
+{
+    const std::size_t b = kSearchBlockSize;
+    const std::size_t size = 2 * b + 4321;
+    std::vector<std::pair<std::size_t, std::string>> inserts{
+        {b - 3, "Needle"}, {b - 12, " Needle "}, {2 * b - 1, "needle"}, {2 * b + 5, " NEEDLE"}, {size - 6, "needle"}};
+    const char* const forms[] = {" needle ", "xneedle", "needle_", "Needle\n", "\tNEEDLE.", "neEdle9"};
+    unsigned seed = 99;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t at = 100 + std::size_t(seed >> 8) % (size - 200);
+        inserts.push_back({at - at % 16, forms[(seed >> 4) % 6]});
+    }
+    const std::string text = Text(inserts, size);
+    TViewerFile v = Viewer("big.txt", text, kFontAnsi);
+    struct Case {
+        const char* flags;
+        bool caseSensitive, words;
+    };
+    for (const Case& c : {Case{"-F", true, false}, Case{"-iF", false, false}, Case{"-wF", true, true},
+                          Case{"-iwF", false, true}}) {
+        SCOPED_TRACE(c.flags);
+        const std::vector<std::int64_t> expected = GrepOffsets(fs.home, {c.flags}, {"needle"}, "big.txt");
+        ASSERT_GE(expected.size(), 20u);
+        const ViewerSearchText t{"needle", c.words, c.caseSensitive, false};
+        EXPECT_EQ(Visit(v, t, false), expected);
+        EXPECT_EQ(Visit(v, t, true), expected);
+    }
+    EXPECT_EQ(GrepOffsets(fs.home, {"-F"}, {"needle"}, "big.txt").back(), std::int64_t(size - 6));
+}
+
 TEST_F(ViewSearch, TheAsciiFontFindsAnAnsiUmlautInItsDosCodes)
 {
     // CP437: 0x84 is a-umlaut, 0x8E A-umlaut; 0xE4 (the Windows a-umlaut) is a sigma there.
@@ -155,7 +189,7 @@ TEST_F(ViewSearch, TheAsciiFontFindsAnAnsiUmlautInItsDosCodes)
 
 TEST_F(ViewSearch, MissesAbortsAndBadHexEndTheSearchAndLeaveTheWindowAtTheTop)
 {
-    const std::string text = Text({});
+    const std::string text = Text({}, kSearchBlockSize + 2 * kViewerBlockSize);
     TViewerFile v = Viewer("t.txt", text, kFontAnsi);
     ViewerSearchState s;
     EXPECT_EQ(ViewerSearch(v, s, {"no such words", false, true, false}, 40000, nullptr), ViewerSearchResult::notFound);
