@@ -116,26 +116,10 @@ size_t RowBytes(int width, UINT bitsPerPixel)
     return ((static_cast<size_t>(width) * bitsPerPixel + 15) / 16) * 2;
 }
 
-QImage MonochromeImage(int width, int height, const BYTE* bits)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    image.fill(Qt::black);
-    if (bits == nullptr)
-        return image;
-    const size_t stride = RowBytes(width, 1);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = bits + stride * static_cast<size_t>(y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            if (row[x / 8] & (0x80 >> (x % 8)))
-                out[x] = qRgb(255, 255, 255);
-    }
-    return image;
-}
-
-QImage TrueColourImage(int width, int height, UINT bitsPerPixel, const BYTE* bits)
+// A bitmap's picture of rows of Windows bits (rows word-aligned, top row first), each pixel's
+// colour given by pixelOf(row, x); all black without bits.
+template <typename PixelOf>
+QImage ImageOfRows(int width, int height, UINT bitsPerPixel, const BYTE* bits, PixelOf pixelOf)
 {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
@@ -144,16 +128,29 @@ QImage TrueColourImage(int width, int height, UINT bitsPerPixel, const BYTE* bit
     if (bits == nullptr)
         return image;
     const size_t stride = RowBytes(width, bitsPerPixel);
-    const size_t step = bitsPerPixel / 8;
     for (int y = 0; y < height; ++y) {
         const BYTE* row = bits + stride * static_cast<size_t>(y);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const BYTE* p = row + step * static_cast<size_t>(x);
-            out[x] = qRgb(p[2], p[1], p[0]);
-        }
+        for (int x = 0; x < width; ++x)
+            out[x] = pixelOf(row, x);
     }
     return image;
+}
+
+QImage MonochromeImage(int width, int height, const BYTE* bits)
+{
+    return ImageOfRows(width, height, 1, bits, [](const BYTE* row, int x) {
+        return (row[x / 8] & (0x80 >> (x % 8))) != 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    });
+}
+
+QImage TrueColourImage(int width, int height, UINT bitsPerPixel, const BYTE* bits)
+{
+    const size_t step = bitsPerPixel / 8;
+    return ImageOfRows(width, height, bitsPerPixel, bits, [step](const BYTE* row, int x) {
+        const BYTE* p = row + step * static_cast<size_t>(x);
+        return qRgb(p[2], p[1], p[0]);
+    });
 }
 
 // The default colour table of a palette depth: black and white; the 16 VGA colours; for 8 bits
@@ -213,21 +210,9 @@ void PutIndex(BYTE* row, int x, UINT bitsPerPixel, unsigned index)
 
 QImage PaletteImage(int width, int height, UINT bitsPerPixel, const BYTE* bits)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    image.fill(Qt::black);
-    if (bits == nullptr)
-        return image;
     const std::vector<QRgb>& table = DefaultColourTable(bitsPerPixel);
-    const size_t stride = RowBytes(width, bitsPerPixel);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = bits + stride * static_cast<size_t>(y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            out[x] = table[IndexAt(row, x, bitsPerPixel)];
-    }
-    return image;
+    return ImageOfRows(width, height, bitsPerPixel, bits,
+                       [&table, bitsPerPixel](const BYTE* row, int x) { return table[IndexAt(row, x, bitsPerPixel)]; });
 }
 
 // ---- resources ----
