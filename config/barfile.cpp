@@ -221,6 +221,9 @@ QImage BarCachePicture(const std::string& bytes, std::uint32_t check, int width,
         static_cast<std::int32_t>(Get32(bytes, 12)) != want.height || Get16(bytes, 16) != want.planes ||
         Get16(bytes, 18) != want.bitCount || Get32(bytes, 20) != 0 || Get32(bytes, 24) != want.sizeImage)
         return QImage();
+    // A colour table claimed in the header would stand before the rows: not a cache of ours.
+    if (Get32(bytes, 36) != 0 || Get32(bytes, 40) != 0)
+        return QImage();
     // The rows must all be there before a bitmap is made of them.
     if (bytes.size() != 4 + kHeaderSize + want.sizeImage)
         return QImage();

@@ -103,11 +103,49 @@ std::string InProgramFolder(const std::string& file)
     return folder + file;
 }
 
+// A memory context with a bitmap selected into it: a new bitmap it owns, or one it borrows.
+class MemoryBitmap {
+public:
+    MemoryBitmap(int width, int height) : bitmap_(CreateCompatibleBitmap(0, width, height)), owned_(true) { Select(); }
+    explicit MemoryBitmap(HBITMAP borrowed) : bitmap_(borrowed), owned_(false) { Select(); }
+    ~MemoryBitmap()
+    {
+        if (dc_ != 0) {
+            SelectObject(dc_, old_);
+            DeleteDC(dc_);
+        }
+        if (owned_ && bitmap_ != 0)
+            DeleteObject(bitmap_);
+    }
+    MemoryBitmap(const MemoryBitmap&) = delete;
+    MemoryBitmap& operator=(const MemoryBitmap&) = delete;
+
+    bool Ok() const { return dc_ != 0 && old_ != 0; }
+    HDC Dc() const { return dc_; }
+    HBITMAP Bitmap() const { return bitmap_; }
+    QPainter& Painter() const { return *TCanvas::FromHandle(dc_)->Painter(); }
+    QImage Picture() const { return kvgdi::BitmapImage(bitmap_)->copy(); }
+
+private:
+    void Select()
+    {
+        if (bitmap_ == 0)
+            return;
+        dc_ = CreateCompatibleDC(0);
+        if (dc_ != 0)
+            old_ = SelectObject(dc_, bitmap_);
+    }
+    HBITMAP bitmap_ = 0;
+    bool owned_ = false;
+    HDC dc_ = 0;
+    HGDIOBJ old_ = 0;
+};
+
 }  // namespace
 
 TButtonBar::TButtonBar(TKORVANE& owner, int left, int top, int width, int buttonSize, const char* cacheFile,
                        const char* barFile, const char* commandListFile, bool flatIcons, bool smallIcons)
-    : TCustomControl(&owner), owner_(owner), barFile_(barFile != nullptr ? barFile : ""),
+    : TButtonControl(&owner), owner_(owner), barFile_(barFile != nullptr ? barFile : ""),
       cacheFile_(cacheFile != nullptr ? cacheFile : ""), commandListFile_(commandListFile != nullptr ? commandListFile : ""),
       size_(std::clamp(buttonSize, 10, 69)), separator_(size_ / 3), flat_(flatIcons), small_(smallIcons)
 {
@@ -131,6 +169,8 @@ TButtonBar::TButtonBar(TKORVANE& owner, int left, int top, int width, int button
 TButtonBar::~TButtonBar()
 {
     delete tip_;
+    if (bitmap_ != 0)
+        DeleteObject(bitmap_);
 }
 
 // ---- the bar's entries ----
@@ -171,7 +211,7 @@ int TButtonBar::AlignBarWidth(int width) const
 
 bool TButtonBar::LoadBar(const char* barFile, bool force)
 {
-    picture_ = QImage();
+    SetPicture(QImage());
     numbers_.clear();
     char name[MAX_PATH];
     if (barFile != nullptr && *barFile != '\0')
@@ -248,13 +288,21 @@ void TButtonBar::TakePicture(bool force)
     const std::uint32_t check = BarFileCheckValue(barFile_.c_str(), CurrentBarLook(flat_, small_));
     fromCache_ = false;
     if (!force) {
-        picture_ = ReadBarCacheFile(cacheFile_.c_str(), check, barWidth_, size_);
+        SetPicture(ReadBarCacheFile(cacheFile_.c_str(), check, barWidth_, size_));
         fromCache_ = !picture_.isNull();
     }
     if (!fromCache_) {
-        picture_ = RenderBar();
+        SetPicture(RenderBar());
         WriteBarCache();
     }
+}
+
+void TButtonBar::SetPicture(QImage picture)
+{
+    picture_ = std::move(picture);
+    if (bitmap_ != 0)
+        DeleteObject(bitmap_);
+    bitmap_ = picture_.isNull() ? 0 : kvgdi::BitmapFromImage(picture_);
 }
 
 QImage TButtonBar::RenderedPicture()
@@ -270,16 +318,18 @@ bool TButtonBar::WriteBarCache()
 
 QImage TButtonBar::RenderBar()
 {
-    QImage bar(std::max(barWidth_, 1), size_, QImage::Format_RGB32);
-    bar.fill(Face());
-    QPainter p(&bar);
+    MemoryBitmap bar(std::max(barWidth_, 1), size_);
+    if (!bar.Ok())
+        return QImage();
+    QPainter& p = bar.Painter();
+    p.fillRect(0, 0, std::max(barWidth_, 1), size_, Face());
     DrawRowFill(p, 0, 0, barWidth_, size_);
     int right = 1;
     for (int k = 1; k <= count_; ++k) {
         right += EntryWidth(k);
-        DrawBarItem(p, k, right);
+        DrawBarItem(bar.Dc(), k, right);
     }
-    return bar;
+    return bar.Picture();
 }
 
 void TButtonBar::DrawRowFill(QPainter& p, int left, int top, int right, int bottom) const
@@ -292,15 +342,16 @@ void TButtonBar::DrawRowFill(QPainter& p, int left, int top, int right, int bott
         HLine(p, Shadow(), left - 1, right + 1, bottom - 2);
 }
 
-void TButtonBar::DrawBarItem(QPainter& p, int k, int right)
+void TButtonBar::DrawBarItem(HDC dc, int k, int right)
 {
+    QPainter& p = *TCanvas::FromHandle(dc)->Painter();
     const std::string button = ReadEntryValue(barFile_.c_str(), kSection, EntryKey::Button, k);
     const int number = numbers_[static_cast<size_t>(k)];
     if (!button.empty() && number != 0) {
         if (!flat_)
             DrawRaisedFrame(p, right, 0);
         DrawRowFill(p, right - size_, size_ - 2, right, size_);
-        DrawButtonIcon(p, button, right);
+        DrawButtonIcon(dc, button, right);
         return;
     }
     DrawRowFill(p, right - separator_, 0, right, size_);
@@ -350,7 +401,7 @@ QImage TButtonBar::LoadButtonIcon(const std::string& fileName, int index) const
     return picture;
 }
 
-void TButtonBar::DrawButtonIcon(QPainter& p, const std::string& reference, int right)
+void TButtonBar::DrawButtonIcon(HDC dc, const std::string& reference, int right)
 {
     const IconReference ref = SplitIconReference(reference);
     QImage icon = LoadButtonIcon(ref.file, ref.index);
@@ -361,34 +412,55 @@ void TButtonBar::DrawButtonIcon(QPainter& p, const std::string& reference, int r
     }
     if (icon.isNull())
         return;
-    QImage square(kIconEdge, kIconEdge, QImage::Format_RGB32);
-    square.fill(Face());
-    {
-        QPainter ip(&square);
-        ip.drawImage(QRect(0, 0, kIconEdge, kIconEdge), icon);
-    }
+    // The icon at the system size on the face colour.
+    MemoryBitmap square(kIconEdge, kIconEdge);
+    if (!square.Ok())
+        return;
+    square.Painter().fillRect(0, 0, kIconEdge, kIconEdge, Face());
+    square.Painter().drawImage(QRect(0, 0, kIconEdge, kIconEdge), icon);
     const int target = small_ ? 16 : size_ - 5;
-    const bool resample = GetPrivateProfileInt("Configuration", "Resample", 1, SettingsFilePath) != 0;
-    const QImage scaled = ScaleSquareImage(square, target, resample);
     const int f = flat_ ? 1 : 0;
     const int S = size_;
-    if (small_)
-        p.drawImage(right - S + 2 + (S - 21) / 2, (S - 21) / 2 + 2 - f, scaled);
-    else
-        p.drawImage(right - S + 2, 2 - f, scaled);
+    const int x = small_ ? right - S + 2 + (S - 21) / 2 : right - S + 2;
+    const int y = small_ ? (S - 21) / 2 + 2 - f : 2 - f;
+    const bool resample = GetPrivateProfileInt("Configuration", "Resample", 1, SettingsFilePath) != 0;
+    if (!resample || target > kIconEdge) {
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, x, y, target, target, square.Dc(), 0, 0, kIconEdge, kIconEdge, SRCCOPY);
+        return;
+    }
+    // Smoothly: the 24-bit rows of the picture resampled into a bitmap of the target size.
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = kIconEdge;
+    info.bmiHeader.biHeight = -kIconEdge;
+    info.bmiHeader.biBitCount = 24;
+    std::vector<std::uint8_t> from(static_cast<size_t>(Rgb24Stride(kIconEdge)) * kIconEdge);
+    if (GetDIBits(square.Dc(), square.Bitmap(), 0, kIconEdge, from.data(), &info, DIB_RGB_COLORS) != kIconEdge)
+        return;
+    std::vector<std::uint8_t> to(static_cast<size_t>(Rgb24Stride(target)) * static_cast<size_t>(target));
+    ResampleImage24(from.data(), to.data(), kIconEdge, target);
+    MemoryBitmap scaled(target, target);
+    info.bmiHeader.biWidth = target;
+    info.bmiHeader.biHeight = -target;
+    if (!scaled.Ok() ||
+        SetDIBits(scaled.Dc(), scaled.Bitmap(), 0, static_cast<UINT>(target), to.data(), &info, DIB_RGB_COLORS) != target)
+        return;
+    BitBlt(dc, x, y, target, target, scaled.Dc(), 0, 0, SRCCOPY);
 }
 
-void TButtonBar::DrawPressedButton(QPainter& p, int k)
+void TButtonBar::DrawPressedButton(HDC dc, HDC strip, int k)
 {
     int left = 0;
     for (int i = 1; i < k; ++i)
         left += EntryWidth(i);
     const int S = size_;
-    QImage pressed(S - 1, S - 1, QImage::Format_RGB32);
-    pressed.fill(Face());
+    MemoryBitmap pressed(S - 1, S - 1);
+    if (!pressed.Ok())
+        return;
     {
-        QPainter bp(&pressed);
-        bp.drawImage(QPoint(1, 1), picture_.copy(left + 1, 0, S - 2, S - 2));
+        QPainter& bp = pressed.Painter();
+        bp.fillRect(0, 0, S - 1, S - 1, Face());
+        BitBlt(pressed.Dc(), 1, 1, S - 2, S - 2, strip, left + 1, 0, SRCCOPY);
         HLine(bp, Shadow(), 0, S - 1, 0);
         VLine(bp, Shadow(), 0, 0, S - 1);
         if (!flat_) {
@@ -403,18 +475,29 @@ void TButtonBar::DrawPressedButton(QPainter& p, int k)
         x = left - wrap_;
         y = S;
     }
-    p.drawImage(x + 1, y, pressed);
+    BitBlt(dc, x + 1, y, S - 1, S - 1, pressed.Dc(), 0, 0, SRCCOPY);
 }
 
-void TButtonBar::Paint()
+void TButtonBar::DrawButtonBar(const DRAWITEMSTRUCT& item)
 {
-    QPainter* p = Canvas().Painter();
+    if (item.itemAction == ODA_FOCUS)
+        return;
+    TCanvas* canvas = TCanvas::FromHandle(item.hDC);
+    QPainter* p = canvas != nullptr ? canvas->Painter() : nullptr;
     if (p == nullptr)
         return;
+    // The strip's bitmap in a memory context; its columns from..from+width go to (x, y).
+    MemoryBitmap strip(bitmap_);
+    const int stripWidth = picture_.width();
+    auto copyStrip = [&](int x, int y, int from, int width) {
+        width = std::min(width, stripWidth - from);
+        if (strip.Ok() && width > 0 && from >= 0)
+            BitBlt(item.hDC, x, y, width, size_, strip.Dc(), from, 0, SRCCOPY);
+    };
     const int W = Width();
     const int S = size_;
     if (barWidth_ + Left() <= W) {
-        p->drawImage(0, 0, picture_);
+        copyStrip(0, 0, 0, stripWidth);
         DrawRowFill(*p, barWidth_, 0, W, S);
         wrap_ = barWidth_;
     } else {
@@ -424,13 +507,16 @@ void TButtonBar::Paint()
             if (wrap_ <= 0)
                 wrap_ = W;
         }
-        p->drawImage(QPoint(0, 0), picture_, QRect(0, 0, wrap_, S));
+        copyStrip(0, 0, 0, wrap_);
         DrawRowFill(*p, wrap_, 0, W, S);
-        p->drawImage(QPoint(0, S), picture_, QRect(wrap_, 0, barWidth_ - wrap_, S));
+        copyStrip(0, S, wrap_, barWidth_ - wrap_);
         DrawRowFill(*p, barWidth_ - wrap_, S, W, 2 * S);
     }
-    if (pressed_ >= 1 && pressed_ <= count_ && mouseState_ == 1 && numbers_[static_cast<size_t>(pressed_)] != 0)
-        DrawPressedButton(*p, pressed_);
+    const bool held = mouseState_ == 1 || (item.itemAction == ODA_SELECT && (item.itemState & ODS_SELECTED) != 0);
+    if (pressed_ >= 1 && pressed_ <= count_ && held && numbers_[static_cast<size_t>(pressed_)] != 0) {
+        if (strip.Ok())
+            DrawPressedButton(item.hDC, strip.Dc(), pressed_);
+    }
     else if (flat_ && hover_ >= 1 && hover_ <= count_ && numbers_[static_cast<size_t>(hover_)] != 0) {
         int left = 0;
         for (int i = 1; i < hover_; ++i)
@@ -461,7 +547,7 @@ void TButtonBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     if (pressed_ < 0 || y < 0 || y >= 2 * size_)
         pressed_ = -1;
     Invalidate();
-    TCustomControl::MouseDown(button, shift, x, y);
+    TButtonControl::MouseDown(button, shift, x, y);
 }
 
 void TButtonBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -475,7 +561,7 @@ void TButtonBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     }
     leftDown_ = false;
     mouseState_ = 0;
-    TCustomControl::MouseUp(button, shift, x, y);
+    TButtonControl::MouseUp(button, shift, x, y);
 }
 
 void TButtonBar::MouseMove(TShiftState shift, int x, int y)
@@ -504,7 +590,7 @@ void TButtonBar::MouseMove(TShiftState shift, int x, int y)
             tipIndex_ = index;
         }
     }
-    TCustomControl::MouseMove(shift, x, y);
+    TButtonControl::MouseMove(shift, x, y);
 }
 
 void TButtonBar::HideTooltip()
@@ -738,9 +824,11 @@ void TButtonBar::PatchPicture(int from, int removed, int added, int first, int l
     const int oldWidth = barWidth_;
     barWidth_ = AlignBarWidth(SumOfWidths() + 1);
     wrap_ = barWidth_;
-    QImage bar(std::max(barWidth_, 1), size_, QImage::Format_RGB32);
-    bar.fill(Face());
-    QPainter p(&bar);
+    MemoryBitmap bar(std::max(barWidth_, 1), size_);
+    if (!bar.Ok())
+        return;
+    QPainter& p = bar.Painter();
+    p.fillRect(0, 0, std::max(barWidth_, 1), size_, Face());
     DrawRowFill(p, 0, 0, barWidth_, size_);
     p.drawImage(QPoint(0, 0), old, QRect(0, 0, from, size_));
     if (from + removed < oldWidth)
@@ -758,11 +846,10 @@ void TButtonBar::PatchPicture(int from, int removed, int added, int first, int l
             const int w = EntryWidth(k);
             p.fillRect(right - w, 0, w, size_, Face());
             DrawRowFill(p, right - w, 0, right, size_);
-            DrawBarItem(p, k, right);
+            DrawBarItem(bar.Dc(), k, right);
         }
     }
-    p.end();
-    picture_ = bar;
+    SetPicture(bar.Picture());
 }
 
 void TButtonBar::Changed()

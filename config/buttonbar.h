@@ -11,25 +11,31 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/controls.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win16/gdi.h"
 
 class QPainter;
 class TKORVANE;
 struct CommandEntry;
 
-class TButtonBar : public TCustomControl {
+// The bar's window is an owner-drawn "BUTTON": the main window hands its WM_DRAWITEM back to
+// DrawButtonBar, which copies the strip's bitmap into the given context.
+class TButtonBar : public TButtonControl {
 public:
     // The bar of barFile at left/top across width; buttonSize is the square button's edge.
     TButtonBar(TKORVANE& owner, int left, int top, int width, int buttonSize, const char* cacheFile,
                const char* barFile, const char* commandListFile, bool flatIcons, bool smallIcons);
     ~TButtonBar() override;
-    const char* WindowClassName() const override { return "TButtonBar"; }
+    TButtonBar(const TButtonBar&) = delete;
+    TButtonBar& operator=(const TButtonBar&) = delete;
 
     // Replaces the buttons by those of a bar file (nullptr: the main bar); force skips the cached
     // picture. False when the file has no buttons.
     bool LoadBar(const char* barFile, bool force);
     // One button row, or two when the buttons do not fit the width; sets and answers the height.
     int UpdateHeight();
+    // Paints the bar into the owner-draw message's context (a focus-only action draws nothing).
+    void DrawButtonBar(const DRAWITEMSTRUCT& item);
 
     // Button k (from 1) under a point: k, -k for a separator or an entry moved to row 2 when the
     // point is in row 1, -(count + 1) behind the last entry, -10000 left of the bar.
@@ -79,7 +85,7 @@ public:
     void TooltipTimer();
 
 protected:
-    void Paint() override;
+    void DrawItem(const DRAWITEMSTRUCT& item) override { DrawButtonBar(item); }
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
@@ -93,12 +99,13 @@ private:
     int SumOfWidths() const;
     void TakePicture(bool force);
     QImage RenderBar();
-    void DrawBarItem(QPainter& p, int k, int right);
-    void DrawButtonIcon(QPainter& p, const std::string& reference, int right);
+    void SetPicture(QImage picture);
+    void DrawBarItem(HDC dc, int k, int right);
+    void DrawButtonIcon(HDC dc, const std::string& reference, int right);
     QImage LoadButtonIcon(const std::string& file, int index) const;
     void DrawRowFill(QPainter& p, int left, int top, int right, int bottom) const;
     void DrawRaisedFrame(QPainter& p, int right, int top) const;
-    void DrawPressedButton(QPainter& p, int k);
+    void DrawPressedButton(HDC dc, HDC strip, int k);
     bool WriteBarCache();
     bool RunButtonAt(int x, int y, bool dropMode);
     void FocusActivePanel();
@@ -123,6 +130,7 @@ private:
     bool flat_ = true;
     bool small_ = true;
     QImage picture_;
+    HBITMAP bitmap_ = 0;   // the strip as a GDI bitmap, copied on every paint
     bool fromCache_ = false;
     int pressed_ = -1;
     int hover_ = -1;

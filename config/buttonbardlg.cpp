@@ -158,6 +158,43 @@ HICON ExtractFileIcon(const std::string& file, int index)
     return icon > 1 ? icon : 0;
 }
 
+void MakeBarEntryFields(TWinControl* form, BarEntryFields& f, const BarEntryFieldsLayout& l)
+{
+    const int top = l.top;
+    const int right = 100 + l.editWidth;   // where the edits end
+    MakeCaptionLabel(form, "Command:", 8, top + 4, 90);
+    f.id_btn_command = MakeControl<TComboBox>(form, "id_btn_command", 100, top, l.editWidth - 34, 21);
+    f.id_btn_command->DropDownCount = 20;
+    f.id_btn_command->SetMaxLength(259);
+    f.id_btn_find1 = MakeControl<TButton>(form, "id_btn_find1", right - 30, top, 30, 21);
+    f.id_btn_find1->SetCaption(">>");
+    f.id_btn_findbar = MakeControl<TButton>(form, "id_btn_findbar", right + 4, top, l.findbarWidth, 21);
+    f.id_btn_findbar->SetCaption(l.findbarCaption);
+    MakeCaptionLabel(form, "Parameters:", 8, top + 30, 90);
+    f.id_btn_param = MakeControl<TEdit>(form, "id_btn_param", 100, top + 26, l.editWidth, 21);
+    MakeCaptionLabel(form, "Start path:", 8, top + 56, 90);
+    f.id_btn_startpath = MakeControl<TEdit>(form, "id_btn_startpath", 100, top + 52, l.editWidth, 21);
+    MakeCaptionLabel(form, "Tooltip:", 8, top + 82, 90);
+    f.id_btn_ToolTip = MakeControl<TEdit>(form, "id_btn_ToolTip", 100, top + 78, l.editWidth, 21);
+    for (TEdit* e : {f.id_btn_param, f.id_btn_startpath, f.id_btn_ToolTip})
+        e->SetMaxLength(259);
+    f.id_btn_assymbol = MakeControl<TCheckBox>(form, "id_btn_assymbol", 100, top + 104, l.checkWidth, 18);
+    f.id_btn_assymbol->SetCaption("Run mi&nimized");
+    f.id_btn_maximized = MakeControl<TCheckBox>(form, "id_btn_maximized", 110 + l.checkWidth, top + 104, l.checkWidth, 18);
+    f.id_btn_maximized->SetCaption("Run ma&ximized");
+    MakeCaptionLabel(form, "Icon file:", 8, top + 132, 90);
+    f.id_btn_iconfilename = MakeControl<TEdit>(form, "id_btn_iconfilename", 100, top + 128, l.editWidth, 21);
+    f.id_btn_iconfile = MakeControl<TButton>(form, "id_btn_iconfile", right + 4, top + 128, 30, 21);
+    f.id_btn_iconfile->SetCaption(">>");
+    f.id_btn_icon = MakeControl<TListBox>(form, "id_btn_icon", 8, top + 156, l.iconListWidth, 58);
+    f.id_btn_icon->Style = TListBoxStyle::lbOwnerDrawFixed;
+    f.id_btn_icon->SetColumns(8);
+    f.id_btn_icon->Perform(LB_SETCOLUMNWIDTH, 40, 0);
+    f.id_btn_icon->SetItemHeight(36);
+    f.id_btn_iconindex = MakeControl<TLabel>(form, "id_btn_iconindex", l.indexLeft, l.indexTop, l.indexWidth, 16);
+    f.id_btn_iconindex->SetCaption("0");
+}
+
 // ---- the dialog ----
 
 TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
@@ -179,37 +216,7 @@ TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
     id_btn_add->SetCaption("&Add");
     id_btn_delete = MakeControl<TButton>(this, "id_btn_delete", 96, 100, 80, 25);
     id_btn_delete->SetCaption("&Delete");
-    MakeCaptionLabel(this, "Command:", 8, 136, 90);
-    id_btn_command = MakeControl<TComboBox>(this, "id_btn_command", 100, 132, 320, 21);
-    id_btn_command->DropDownCount = 20;
-    id_btn_command->SetMaxLength(259);
-    id_btn_find1 = MakeControl<TButton>(this, "id_btn_find1", 424, 132, 30, 21);
-    id_btn_find1->SetCaption(">>");
-    id_btn_findbar = MakeControl<TButton>(this, "id_btn_findbar", 458, 132, 94, 21);
-    id_btn_findbar->SetCaption("Add S&ubbar >>");
-    MakeCaptionLabel(this, "Parameters:", 8, 162, 90);
-    id_btn_param = MakeControl<TEdit>(this, "id_btn_param", 100, 158, 354, 21);
-    MakeCaptionLabel(this, "Start path:", 8, 188, 90);
-    id_btn_startpath = MakeControl<TEdit>(this, "id_btn_startpath", 100, 184, 354, 21);
-    MakeCaptionLabel(this, "Tooltip:", 8, 214, 90);
-    id_btn_ToolTip = MakeControl<TEdit>(this, "id_btn_ToolTip", 100, 210, 354, 21);
-    for (TEdit* e : {id_btn_param, id_btn_startpath, id_btn_ToolTip})
-        e->SetMaxLength(259);
-    id_btn_assymbol = MakeControl<TCheckBox>(this, "id_btn_assymbol", 100, 236, 150, 18);
-    id_btn_assymbol->SetCaption("Run mi&nimized");
-    id_btn_maximized = MakeControl<TCheckBox>(this, "id_btn_maximized", 260, 236, 150, 18);
-    id_btn_maximized->SetCaption("Run ma&ximized");
-    MakeCaptionLabel(this, "Icon file:", 8, 264, 90);
-    id_btn_iconfilename = MakeControl<TEdit>(this, "id_btn_iconfilename", 100, 260, 354, 21);
-    id_btn_iconfile = MakeControl<TButton>(this, "id_btn_iconfile", 458, 260, 30, 21);
-    id_btn_iconfile->SetCaption(">>");
-    id_btn_icon = MakeControl<TListBox>(this, "id_btn_icon", 8, 288, 446, 58);
-    id_btn_icon->Style = TListBoxStyle::lbOwnerDrawFixed;
-    id_btn_icon->SetColumns(8);
-    id_btn_icon->Perform(LB_SETCOLUMNWIDTH, 40, 0);
-    id_btn_icon->SetItemHeight(36);
-    id_btn_iconindex = MakeControl<TLabel>(this, "id_btn_iconindex", 462, 300, 60, 16);
-    id_btn_iconindex->SetCaption("0");
+    MakeBarEntryFields(this, *this, {132, 354, 94, "Add S&ubbar >>", 150, 446, 462, 300, 60});
     Appearance = MakeControl<TGroupBox>(this, "Appearance", 8, 352, 446, 46);
     Appearance->SetCaption("Appearance");
     MakeCaptionLabel(Appearance, "Size:", 8, 20, 40);

@@ -55,7 +55,35 @@ HICON ExtractFileIcon(const std::string& file, int index);
 // How many icons a file holds (the program folder for a relative name).
 int CountFileIcons(const std::string& file);
 
-class TBUTTONCHANGEDLG : public tTovinForm {
+// The fields of one entry that both bar editors show, from the command down to the icon list.
+struct BarEntryFields {
+    TComboBox* id_btn_command = nullptr;
+    TButton* id_btn_find1 = nullptr;
+    TButton* id_btn_findbar = nullptr;
+    TEdit* id_btn_param = nullptr;
+    TEdit* id_btn_startpath = nullptr;
+    TEdit* id_btn_ToolTip = nullptr;
+    TCheckBox* id_btn_assymbol = nullptr;
+    TCheckBox* id_btn_maximized = nullptr;
+    TEdit* id_btn_iconfilename = nullptr;
+    TButton* id_btn_iconfile = nullptr;
+    TListBox* id_btn_icon = nullptr;
+    TLabel* id_btn_iconindex = nullptr;
+};
+
+// Where an editor puts the entry fields: the command row's top, the edits' width, the sub-bar
+// button's width and caption, the run check boxes' width, the icon list's width and the place of
+// the icon number.
+struct BarEntryFieldsLayout {
+    int top, editWidth, findbarWidth;
+    const char* findbarCaption;
+    int checkWidth, iconListWidth, indexLeft, indexTop, indexWidth;
+};
+
+// Makes the entry fields on a form, in their tab order, with their captions and limits.
+void MakeBarEntryFields(TWinControl* form, BarEntryFields& fields, const BarEntryFieldsLayout& layout);
+
+class TBUTTONCHANGEDLG : public tTovinForm, public BarEntryFields {
 public:
     explicit TBUTTONCHANGEDLG(TComponent* owner);
 
@@ -64,18 +92,6 @@ public:
     TListBox* id_btn_bar;
     TButton* id_btn_add;
     TButton* id_btn_delete;
-    TComboBox* id_btn_command;
-    TButton* id_btn_find1;
-    TButton* id_btn_findbar;
-    TEdit* id_btn_param;
-    TEdit* id_btn_startpath;
-    TEdit* id_btn_ToolTip;
-    TCheckBox* id_btn_assymbol;
-    TCheckBox* id_btn_maximized;
-    TEdit* id_btn_iconfilename;
-    TButton* id_btn_iconfile;
-    TListBox* id_btn_icon;
-    TLabel* id_btn_iconindex;
     TGroupBox* Appearance;
     TEdit* id_btn_barsize;
     TCheckBox* id_FlatIcons;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/cmdlist.h"
+#include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/menus.h"
@@ -58,6 +59,11 @@ void SplitArgument(std::string arg, std::string& caption, std::string& identifie
     }
     for (size_t at = caption.find("\\t"); at != std::string::npos; at = caption.find("\\t", at + 1))
         caption.replace(at, 2, "\t");
+    // Menu files written for the program under its former name show its current one.
+    std::vector<char> text(caption.begin(), caption.end());
+    text.resize(caption.size() + 1, '\0');
+    ReplaceFormerName(text.data(), static_cast<int>(text.size()));
+    caption = text.data();
 }
 
 class MenuReader {

@@ -4,28 +4,17 @@
 
 #include <string>
 
+#include "config/buttonbardlg.h"
 #include "foundation/tovinform.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
 
 class TTranslate;
 
-class TONEBUTTONCHANGEDLG : public tTovinForm {
+class TONEBUTTONCHANGEDLG : public tTovinForm, public BarEntryFields {
 public:
     explicit TONEBUTTONCHANGEDLG(TComponent* owner);
 
-    TComboBox* id_btn_command;
-    TButton* id_btn_find1;
-    TButton* id_btn_findbar;
-    TEdit* id_btn_param;
-    TEdit* id_btn_startpath;
-    TEdit* id_btn_ToolTip;
-    TCheckBox* id_btn_assymbol;
-    TCheckBox* id_btn_maximized;
-    TEdit* id_btn_iconfilename;
-    TButton* id_btn_iconfile;
-    TListBox* id_btn_icon;
-    TLabel* id_btn_iconindex;
     TButton* Ok;
     TButton* Cancel;
     TTranslate* Translate1;

@@ -1,5 +1,6 @@
 // Fuzzes the bar's picture cache: any bytes, read for the size their header claims (and for a
-// wrong one), never read outside the bytes or make a picture of a short file.
+// wrong one), never read outside the bytes or make a picture of a short file; a picture it
+// makes is written back with the same header.
 #include <QImage>
 
 #include <cstddef>
@@ -23,8 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Bars are at most a few thousand pixels wide and 69 high.
     if (width > 0 && width <= 4096 && height > 0 && height <= 69) {
         const QImage picture = BarCachePicture(bytes, check, width, height);
-        if (!picture.isNull() && BarCacheBytes(check, picture) != bytes)
-            std::abort();
+        if (!picture.isNull()) {
+            // Written again, it is the same header (but for the resolution, which is not read)
+            // and the same picture (the rows' padding is not read either).
+            const std::string again = BarCacheBytes(check, picture);
+            if (again.size() != bytes.size() || again.compare(0, 28, bytes, 0, 28) != 0 ||
+                again.compare(36, 8, bytes, 36, 8) != 0 || BarCachePicture(again, check, width, height) != picture)
+                std::abort();
+        }
     }
     (void)BarCachePicture(bytes, check, 33, 29);
     return 0;

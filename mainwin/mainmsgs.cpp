@@ -126,6 +126,12 @@ void TKORVANE::DrawItemMessage(TMessage& m)
     const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
     if (item == nullptr)
         return;
+    // The button bar is an owner-drawn button: its drawing goes back to it.
+    if (item->CtlType == ODT_BUTTON) {
+        if (buttonBar_ != nullptr && buttonBar_->HandleAllocated() && item->hwndItem == buttonBar_->Handle())
+            m.Result = buttonBar_->Perform(CN_DRAWITEM, m.WParam, m.LParam);
+        return;
+    }
     DrawPanelItem(item->hwndItem, *item, false);
     m.Result = TRUE;
 }

@@ -21,8 +21,8 @@ struct TPanelFormServices {
     std::function<void()> ButtonBarClearHighlight;
     // Whether the button bar is locked against changes (RestrictInterface bit 4).
     std::function<bool()> ButtonBarLocked;
-    // FIXME: the viewer (F3) and the editor (F4) take the dropped entries; until the viewer
-    // subsystem exists a drop on their buttons does nothing.
+    // The viewer (F3) and the editor (F4) take the dropped entries; the viewer unit fills both
+    // when the program starts (empty: a drop on their buttons does nothing).
     std::function<void()> ViewButtonAction;
     std::function<void()> EditButtonAction;
 };
@@ -30,14 +30,15 @@ TPanelFormServices& PanelFormServices();
 
 // The remote connections' transfers that a drop starts.
 struct TDropEngines {
-    // FIXME: the remote connections' transfers; until they exist a drop to or from a connection
-    // panel does nothing.
+    // The remote connections' transfers; the remote unit fills them when the program starts
+    // (empty: a drop to or from a connection panel does nothing).
     std::function<void(const std::string& target)> DownloadCommand;
     std::function<void(const std::string& target)> UploadCommand;
     std::function<void()> ServerToServerCopyCommand;
     std::function<void()> UploadFromArchiveCommand;
     std::function<void()> DeleteRemoteCommand;
-    // FIXME: the remote connections' URL of a connection panel (BuildFtpUrl, no password).
+    // The URL of a connection panel's folder (never with its password); filled by the remote unit
+    // with the transfers.
     std::function<std::string(PanelSide side)> BuildFtpUrl;
     // Files another program dropped on a connection panel, by their folders: uploaded there.
     std::function<void(PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder)>

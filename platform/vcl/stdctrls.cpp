@@ -16,6 +16,8 @@
 
 #include "platform/vcl/bridge.h"
 #include "platform/vcl/forms.h"
+#include "platform/win16/messages.h"
+#include "platform/win16/user.h"
 
 namespace {
 
@@ -609,4 +611,65 @@ void TScrollBar::SetParams(int position, int min, int max)
     bar_->setRange(min, max);
     bar_->setPageStep(LargeChange);
     bar_->setValue(position);
+}
+
+// ---- owner-drawn button ----
+
+TButtonControl::TButtonControl(TComponent* owner) : TCustomControl(owner) {}
+
+void TButtonControl::CreateParams(TCreateParams& params)
+{
+    TCustomControl::CreateParams(params);
+    params.Style = (params.Style & ~BS_TYPEMASK) | WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
+}
+
+void TButtonControl::Paint()
+{
+    const HWND self = Handle();
+    if ((static_cast<DWORD>(GetWindowLong(self, GWL_STYLE)) & BS_TYPEMASK) != BS_OWNERDRAW || Parent() == nullptr)
+        return;
+    DRAWITEMSTRUCT item;
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = static_cast<UINT>(GetWindowLong(self, GWL_ID));
+    item.itemAction = selectChanged_ ? ODA_SELECT : ODA_DRAWENTIRE;
+    item.itemState = (selected_ ? ODS_SELECTED : 0) | (Enabled() ? 0 : ODS_DISABLED) | (Focused() ? ODS_FOCUS : 0);
+    item.hwndItem = self;
+    item.hDC = Canvas().Handle();
+    item.rcItem = RECT{0, 0, ClientWidth(), ClientHeight()};
+    selectChanged_ = false;
+    SendMessage(Parent()->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+}
+
+void TButtonControl::WndProc(TMessage& m)
+{
+    if (m.Msg == CN_DRAWITEM) {
+        if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam))
+            DrawItem(*item);
+        m.Result = TRUE;
+        return;
+    }
+    TCustomControl::WndProc(m);
+}
+
+void TButtonControl::SetSelected(bool selected)
+{
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    selectChanged_ = true;
+    Invalidate();
+}
+
+void TButtonControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (button == TMouseButton::mbLeft)
+        SetSelected(true);
+    TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TButtonControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (button == TMouseButton::mbLeft)
+        SetSelected(false);
+    TCustomControl::MouseUp(button, shift, x, y);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/vcl/controls.h"
+#include "platform/vcl/vclmsgs.h"
 
 class QLabel;
 class QLineEdit;
@@ -89,6 +90,30 @@ protected:
 private:
     QPlainTextEdit* memo_;
     bool wordWrap_ = true;
+};
+
+// A button window its owner draws (the system "BUTTON" class with BS_OWNERDRAW): each paint
+// sends WM_DRAWITEM (ODT_BUTTON, the control's canvas as the context) to the parent window,
+// which draws it or hands it back as CN_DRAWITEM to DrawItem. While the left mouse button is held
+// on it the button is selected (ODS_SELECTED); a change of that comes as ODA_SELECT.
+class TButtonControl : public TCustomControl {
+public:
+    explicit TButtonControl(TComponent* owner);
+    const char* WindowClassName() const override { return "BUTTON"; }
+    void WndProc(TMessage& message) override;
+    bool Selected() const { return selected_; }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Paint() override;
+    virtual void DrawItem(const DRAWITEMSTRUCT&) {}
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+    void SetSelected(bool selected);
+    bool selected_ = false;
+    bool selectChanged_ = false;
 };
 
 class TButton : public TWinControl {

@@ -85,6 +85,12 @@ constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 
 // Owner drawing.
 constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_BUTTON = 4;
+constexpr DWORD BS_OWNERDRAW = 0x0000000B;
+constexpr DWORD BS_TYPEMASK = 0x0000000F;
+// The drawing message a parent hands back to the control it came from (the class library's
+// notification range, CN_BASE + WM_DRAWITEM).
+constexpr UINT CN_DRAWITEM = 0xBC00 + 0x002B;
 constexpr UINT ODA_DRAWENTIRE = 1;
 constexpr UINT ODA_SELECT = 2;
 constexpr UINT ODA_FOCUS = 4;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct GdiBitmap {
     QImage image;
     BYTE planes = 1;
     BYTE bitsPixel = 32;
+    HDC selectedIn = 0;   // the memory context it is selected into, 0 none
 };
 
 enum class ObjectKind { Bitmap, Font, Pen, Brush };
@@ -49,7 +51,8 @@ struct GdiObject {
 };
 
 struct HandleTable {
-    std::vector<std::optional<GdiObject>> entries;
+    // Each object stays where it was made: a painter of a memory context holds its picture.
+    std::vector<std::unique_ptr<GdiObject>> entries;
     size_t next = 0;   // where the search for a free slot starts
     size_t live = 0;
 };
@@ -73,7 +76,7 @@ HGDIOBJ AddObject(GdiObject object)
         if (slot >= t.entries.size())
             t.entries.resize(slot + 1);
         if (!t.entries[slot]) {
-            t.entries[slot] = std::move(object);
+            t.entries[slot] = std::make_unique<GdiObject>(std::move(object));
             ++t.live;
             return static_cast<HBITMAP>(kFirstHandle + slot * kHandleStep);
         }
@@ -113,26 +116,10 @@ size_t RowBytes(int width, UINT bitsPerPixel)
     return ((static_cast<size_t>(width) * bitsPerPixel + 15) / 16) * 2;
 }
 
-QImage MonochromeImage(int width, int height, const BYTE* bits)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-    image.fill(Qt::black);
-    if (bits == nullptr)
-        return image;
-    const size_t stride = RowBytes(width, 1);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = bits + stride * static_cast<size_t>(y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            if (row[x / 8] & (0x80 >> (x % 8)))
-                out[x] = qRgb(255, 255, 255);
-    }
-    return image;
-}
-
-QImage TrueColourImage(int width, int height, UINT bitsPerPixel, const BYTE* bits)
+// A bitmap's picture of rows of Windows bits (rows word-aligned, top row first), each pixel's
+// colour given by pixelOf(row, x); all black without bits.
+template <typename PixelOf>
+QImage ImageOfRows(int width, int height, UINT bitsPerPixel, const BYTE* bits, PixelOf pixelOf)
 {
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
@@ -141,16 +128,91 @@ QImage TrueColourImage(int width, int height, UINT bitsPerPixel, const BYTE* bit
     if (bits == nullptr)
         return image;
     const size_t stride = RowBytes(width, bitsPerPixel);
-    const size_t step = bitsPerPixel / 8;
     for (int y = 0; y < height; ++y) {
         const BYTE* row = bits + stride * static_cast<size_t>(y);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const BYTE* p = row + step * static_cast<size_t>(x);
-            out[x] = qRgb(p[2], p[1], p[0]);
-        }
+        for (int x = 0; x < width; ++x)
+            out[x] = pixelOf(row, x);
     }
     return image;
+}
+
+QImage MonochromeImage(int width, int height, const BYTE* bits)
+{
+    return ImageOfRows(width, height, 1, bits, [](const BYTE* row, int x) {
+        return (row[x / 8] & (0x80 >> (x % 8))) != 0 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    });
+}
+
+QImage TrueColourImage(int width, int height, UINT bitsPerPixel, const BYTE* bits)
+{
+    const size_t step = bitsPerPixel / 8;
+    return ImageOfRows(width, height, bitsPerPixel, bits, [step](const BYTE* row, int x) {
+        const BYTE* p = row + step * static_cast<size_t>(x);
+        return qRgb(p[2], p[1], p[0]);
+    });
+}
+
+// The default colour table of a palette depth: black and white; the 16 VGA colours; for 8 bits
+// the 20 static colours of the system palette at both ends and, between them, a 6 x 6 x 6
+// colour cube and a ramp of 20 greys.
+const std::vector<QRgb>& DefaultColourTable(UINT bitsPerPixel)
+{
+    static const std::vector<QRgb> mono = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    static const std::vector<QRgb> vga = {
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+    static const std::vector<QRgb> system = [] {
+        std::vector<QRgb> t = {qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),   qRgb(128, 128, 0),
+                               qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128), qRgb(192, 192, 192),
+                               qRgb(192, 220, 192), qRgb(166, 202, 240)};
+        for (int i = 0; i < 216; ++i)
+            t.push_back(qRgb((i % 6) * 51, (i / 6 % 6) * 51, (i / 36) * 51));
+        for (int i = 1; i <= 20; ++i)
+            t.push_back(qRgb(i * 12, i * 12, i * 12));
+        const QRgb top[] = {qRgb(255, 251, 240), qRgb(160, 160, 164), qRgb(128, 128, 128), qRgb(255, 0, 0),
+                            qRgb(0, 255, 0),     qRgb(255, 255, 0),   qRgb(0, 0, 255),     qRgb(255, 0, 255),
+                            qRgb(0, 255, 255),   qRgb(255, 255, 255)};
+        t.insert(t.end(), std::begin(top), std::end(top));
+        return t;
+    }();
+    return bitsPerPixel == 1 ? mono : bitsPerPixel == 4 ? vga : system;
+}
+
+// The palette index of a pixel in a row of a palette depth.
+unsigned IndexAt(const BYTE* row, int x, UINT bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1u;
+    case 4: return (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xFu;
+    default: return row[x];
+    }
+}
+
+void PutIndex(BYTE* row, int x, UINT bitsPerPixel, unsigned index)
+{
+    switch (bitsPerPixel) {
+    case 1: {
+        const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+        row[x / 8] = static_cast<BYTE>(index != 0 ? row[x / 8] | bit : row[x / 8] & ~bit);
+        break;
+    }
+    case 4: {
+        const int shift = x % 2 == 0 ? 4 : 0;
+        row[x / 2] = static_cast<BYTE>((row[x / 2] & ~(0xF << shift)) | ((index & 0xF) << shift));
+        break;
+    }
+    default: row[x] = static_cast<BYTE>(index);
+    }
+}
+
+QImage PaletteImage(int width, int height, UINT bitsPerPixel, const BYTE* bits)
+{
+    const std::vector<QRgb>& table = DefaultColourTable(bitsPerPixel);
+    return ImageOfRows(width, height, bitsPerPixel, bits,
+                       [&table, bitsPerPixel](const BYTE* row, int x) { return table[IndexAt(row, x, bitsPerPixel)]; });
 }
 
 // ---- resources ----
@@ -195,8 +257,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
         b.image = MonochromeImage(width, height, data);
     } else if (depth == 24 || depth == 32) {
         b.image = TrueColourImage(width, height, depth, data);
+    } else if (depth == 4 || depth == 8) {
+        b.image = PaletteImage(width, height, depth, data);
     } else {
-        // FIXME: palette depths (4 and 8 bits) read no bits until a palette stand-in exists.
         if (data != nullptr)
             return 0;
         b.image = TrueColourImage(width, height, 32, nullptr);
@@ -225,7 +288,8 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    if (FindObject(object) == nullptr)
+    const GdiObject* o = FindObject(object);
+    if (o == nullptr || (o->kind == ObjectKind::Bitmap && o->bitmap.selectedIn != 0))
         return FALSE;
     HandleTable& t = Table();
     t.entries[(object - kFirstHandle) / kHandleStep].reset();
@@ -477,6 +541,9 @@ HBRUSH CreateSolidBrush(DWORD colour)
     return AddObject(std::move(o));
 }
 
+// Selects a bitmap into a memory context (below).
+HGDIOBJ SelectBitmap(HDC dc, HBITMAP bitmap);
+
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 {
     TCanvas* c = CanvasOf(dc);
@@ -500,6 +567,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
     if (o == nullptr)
         return 0;
     switch (o->kind) {
+    case ObjectKind::Bitmap: return SelectBitmap(dc, object);
     case ObjectKind::Font: return swap(g.Font, object, SYSTEM_FONT);
     case ObjectKind::Pen: return swap(g.Pen, object, BLACK_PEN);
     case ObjectKind::Brush: return swap(g.Brush, object, WHITE_BRUSH);
@@ -908,4 +976,339 @@ int StretchBitmap(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, i
         p->drawImage(target, *image, QRectF(srcX, srcY, srcWidth, srcHeight));
     }
     return srcHeight;
+}
+
+// ---- memory contexts ----
+
+namespace {
+
+struct MemoryContext {
+    TCanvas canvas;
+    HBITMAP stock = 0;      // the 1 x 1 monochrome bitmap it was made with
+    HBITMAP selected = 0;
+    std::unique_ptr<QPainter> painter;
+};
+
+std::map<HDC, std::unique_ptr<MemoryContext>>& MemoryContexts()
+{
+    static std::map<HDC, std::unique_ptr<MemoryContext>> contexts;
+    return contexts;
+}
+
+MemoryContext* FindMemoryContext(HDC dc)
+{
+    const auto it = MemoryContexts().find(dc);
+    return it == MemoryContexts().end() ? nullptr : it->second.get();
+}
+
+// The stretch modes of contexts that were given one.
+std::map<HDC, int>& StretchModes()
+{
+    static std::map<HDC, int> modes;
+    return modes;
+}
+
+// Points the context's painter at the bitmap's picture.
+void PaintInto(MemoryContext& m, HBITMAP bitmap)
+{
+    m.painter.reset();
+    m.canvas.SetPainter(nullptr);
+    GdiBitmap* b = FindBitmap(bitmap);
+    if (b == nullptr)
+        return;
+    if (GdiBitmap* old = FindBitmap(m.selected))
+        old->selectedIn = 0;
+    b->selectedIn = m.canvas.Handle();
+    m.selected = bitmap;
+    m.painter = std::make_unique<QPainter>(&b->image);
+    m.canvas.SetPainter(m.painter.get());
+}
+
+}  // namespace
+
+HGDIOBJ SelectBitmap(HDC dc, HBITMAP bitmap)
+{
+    MemoryContext* m = FindMemoryContext(dc);
+    const GdiBitmap* b = FindBitmap(bitmap);
+    if (m == nullptr || b == nullptr)
+        return 0;
+    if (b->selectedIn == dc)
+        return bitmap;
+    if (b->selectedIn != 0)
+        return 0;
+    const HBITMAP old = m->selected;
+    PaintInto(*m, bitmap);
+    return old;
+}
+
+HDC CreateCompatibleDC(HDC)
+{
+    auto m = std::make_unique<MemoryContext>();
+    m->stock = CreateBitmap(1, 1, 1, 1, nullptr);
+    if (m->stock == 0)
+        return 0;
+    const HDC dc = m->canvas.Handle();
+    MemoryContext& context = *m;
+    MemoryContexts()[dc] = std::move(m);
+    PaintInto(context, context.stock);
+    return dc;
+}
+
+BOOL DeleteDC(HDC dc)
+{
+    MemoryContext* m = FindMemoryContext(dc);
+    if (m == nullptr)
+        return FALSE;
+    m->painter.reset();
+    if (GdiBitmap* b = FindBitmap(m->selected))
+        b->selectedIn = 0;
+    DeleteObject(m->stock);
+    StretchModes().erase(dc);
+    MemoryContexts().erase(dc);
+    return TRUE;
+}
+
+int SetStretchBltMode(HDC dc, int mode)
+{
+    if (dc == 0 || mode < BLACKONWHITE || mode > COLORONCOLOR)
+        return 0;
+    const int old = GetStretchBltMode(dc);
+    StretchModes()[dc] = mode;
+    return old;
+}
+
+int GetStretchBltMode(HDC dc)
+{
+    if (dc == 0)
+        return 0;
+    const auto it = StretchModes().find(dc);
+    return it == StretchModes().end() ? BLACKONWHITE : it->second;
+}
+
+namespace {
+
+// The picture a context draws on, when it can be read: a memory context's bitmap, or the
+// picture a canvas's painter paints on.
+const QImage* PictureOf(HDC dc)
+{
+    if (const MemoryContext* m = FindMemoryContext(dc))
+        return kvgdi::BitmapImage(m->selected);
+    const TCanvas* c = CanvasOf(dc);
+    if (c == nullptr || c->Painter() == nullptr || c->Painter()->device() == nullptr)
+        return nullptr;
+    QPaintDevice* device = c->Painter()->device();
+    return device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
+}
+
+}  // namespace
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, int srcWidth,
+                int srcHeight, DWORD rop)
+{
+    TCanvas* target = CanvasOf(dest);
+    const QImage* from = PictureOf(source);
+    if (rop != SRCCOPY || target == nullptr || from == nullptr || width == 0 || height == 0 || srcWidth == 0 ||
+        srcHeight == 0)
+        return FALSE;
+    const QRect sourceRect(std::min(srcX, srcX + srcWidth), std::min(srcY, srcY + srcHeight), std::abs(srcWidth),
+                           std::abs(srcHeight));
+    // The source's pixels as plain colours: a bitmap's transparency means nothing to a copy.
+    QImage part = from->copy(sourceRect).convertToFormat(QImage::Format_RGB32);
+    if (part.size() != QSize(std::abs(width), std::abs(height)))
+        part = part.scaled(std::abs(width), std::abs(height), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const bool mirrorX = (width < 0) != (srcWidth < 0);
+    const bool mirrorY = (height < 0) != (srcHeight < 0);
+    if (mirrorX || mirrorY)
+        part = part.mirrored(mirrorX, mirrorY);
+    QPainter* p = target->Painter();
+    if (p == nullptr)
+        return FALSE;
+    const QRectF place = QRectF(ToDevice(target->Gdi, x, y), ToDevice(target->Gdi, x + width, y + height)).normalized();
+    p->drawImage(place, part);
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, DWORD rop)
+{
+    return StretchBlt(dest, x, y, width, height, source, srcX, srcY, width, height, rop);
+}
+
+// ---- device-independent bitmaps ----
+
+namespace {
+
+constexpr LONG kLargestSide = 0x7FFF;
+
+// A DIB's layout as its header gives it.
+struct DibShape {
+    int width = 0, height = 0;
+    bool topDown = false;
+    UINT depth = 0;
+    size_t stride = 0;
+    size_t colours = 0;   // entries of the colour table
+};
+
+bool ShapeOf(const BITMAPINFOHEADER* h, UINT usage, DibShape& out)
+{
+    if (h == nullptr || h->biSize < sizeof(BITMAPINFOHEADER) || usage != DIB_RGB_COLORS || h->biPlanes != 1 ||
+        h->biCompression != BI_RGB)
+        return false;
+    const UINT depth = h->biBitCount;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
+        return false;
+    if (h->biWidth <= 0 || h->biWidth > kLargestSide || h->biHeight == 0 || h->biHeight < -kLargestSide ||
+        h->biHeight > kLargestSide)
+        return false;
+    out.width = h->biWidth;
+    out.height = std::abs(h->biHeight);
+    out.topDown = h->biHeight < 0;
+    out.depth = depth;
+    out.stride = ((static_cast<size_t>(out.width) * depth + 31) / 32) * 4;
+    const size_t full = depth <= 8 ? size_t{1} << depth : 0;
+    out.colours = h->biClrUsed == 0 ? full : std::min<size_t>(h->biClrUsed, full);
+    return true;
+}
+
+// The bitmap row of the DIB's scan line n (the DIB's top row lies on the bitmap's).
+int RowOfScan(const DibShape& d, int n)
+{
+    return d.topDown ? n : d.height - 1 - n;
+}
+
+unsigned NearestEntry(const std::vector<QRgb>& table, QRgb c)
+{
+    unsigned best = 0;
+    long bestDistance = -1;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const long dr = qRed(c) - qRed(table[i]), dg = qGreen(c) - qGreen(table[i]), db = qBlue(c) - qBlue(table[i]);
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<unsigned>(i);
+        }
+    }
+    return best;
+}
+
+void WriteDibRow(const DibShape& d, const std::vector<QRgb>& table, const QRgb* pixels, int count, BYTE* row)
+{
+    std::memset(row, 0, d.stride);
+    for (int x = 0; x < count; ++x) {
+        const QRgb c = pixels[x];
+        if (d.depth >= 24) {
+            BYTE* p = row + static_cast<size_t>(x) * (d.depth / 8);
+            p[0] = static_cast<BYTE>(qBlue(c));
+            p[1] = static_cast<BYTE>(qGreen(c));
+            p[2] = static_cast<BYTE>(qRed(c));
+        } else {
+            PutIndex(row, x, d.depth, NearestEntry(table, c));
+        }
+    }
+}
+
+void ReadDibRow(const DibShape& d, const RGBQUAD* table, const BYTE* row, int count, QRgb* pixels)
+{
+    for (int x = 0; x < count; ++x) {
+        if (d.depth >= 24) {
+            const BYTE* p = row + static_cast<size_t>(x) * (d.depth / 8);
+            pixels[x] = qRgb(p[2], p[1], p[0]);
+            continue;
+        }
+        const unsigned index = IndexAt(row, x, d.depth);
+        pixels[x] = index < d.colours ? qRgb(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue)
+                                      : qRgb(0, 0, 0);
+    }
+}
+
+}  // namespace
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage)
+{
+    GdiBitmap* b = FindBitmap(bitmap);
+    if (b == nullptr || info == nullptr || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER))
+        return 0;
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    const QImage& image = b->image;
+    if (bits == nullptr && h.biBitCount == 0) {
+        h.biWidth = image.width();
+        h.biHeight = image.height();
+        h.biPlanes = 1;
+        h.biBitCount = static_cast<WORD>(b->planes * b->bitsPixel);
+        h.biCompression = BI_RGB;
+        h.biSizeImage = static_cast<DWORD>(((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4 * h.biHeight);
+        h.biClrUsed = 0;
+        return image.height();
+    }
+    DibShape d;
+    if (!ShapeOf(&h, usage, d))
+        return 0;
+    h.biSizeImage = static_cast<DWORD>(d.stride * static_cast<size_t>(d.height));
+    std::vector<QRgb> table;
+    if (d.depth <= 8) {
+        table = DefaultColourTable(d.depth);
+        for (size_t i = 0; i < table.size(); ++i)
+            info->bmiColors[i] = RGBQUAD{static_cast<BYTE>(qBlue(table[i])), static_cast<BYTE>(qGreen(table[i])),
+                                         static_cast<BYTE>(qRed(table[i])), 0};
+    }
+    if (bits == nullptr)
+        return d.height;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const int count = std::min(d.width, pixels.width());
+    const UINT end = std::min<UINT>(static_cast<UINT>(d.height), start + std::min<UINT>(lines, static_cast<UINT>(d.height)));
+    int copied = 0;
+    for (UINT n = start; n < end; ++n) {
+        BYTE* row = static_cast<BYTE*>(bits) + d.stride * (n - start);
+        const int y = RowOfScan(d, static_cast<int>(n));
+        if (y >= pixels.height()) {
+            std::memset(row, 0, d.stride);
+            continue;
+        }
+        WriteDibRow(d, table, reinterpret_cast<const QRgb*>(pixels.constScanLine(y)), count, row);
+        ++copied;
+    }
+    return copied;
+}
+
+int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage)
+{
+    GdiBitmap* b = FindBitmap(bitmap);
+    DibShape d;
+    if (b == nullptr || bits == nullptr || info == nullptr || !ShapeOf(&info->bmiHeader, usage, d))
+        return 0;
+    QImage& image = b->image;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 && b->selectedIn == 0)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    const int count = std::min(d.width, image.width());
+    const UINT end = std::min<UINT>(static_cast<UINT>(d.height), start + std::min<UINT>(lines, static_cast<UINT>(d.height)));
+    std::vector<QRgb> pixels(static_cast<size_t>(std::max(count, 0)));
+    int copied = 0;
+    for (UINT n = start; n < end; ++n) {
+        const int y = RowOfScan(d, static_cast<int>(n));
+        if (y >= image.height())
+            continue;
+        ReadDibRow(d, info->bmiColors, static_cast<const BYTE*>(bits) + d.stride * (n - start), count, pixels.data());
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < count; ++x)
+            out[x] = pixels[static_cast<size_t>(x)];
+        ++copied;
+    }
+    return copied;
+}
+
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage)
+{
+    if (header == nullptr || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0 ||
+        header->biWidth > kLargestSide || header->biHeight == 0 || header->biHeight < -kLargestSide ||
+        header->biHeight > kLargestSide)
+        return 0;
+    const int height = std::abs(header->biHeight);
+    const HBITMAP b = CreateCompatibleBitmap(dc, header->biWidth, height);
+    if (b == 0 || (init & CBM_INIT) == 0)
+        return b;
+    if (SetDIBits(dc, b, 0, static_cast<UINT>(height), bits, info, usage) == 0) {
+        DeleteObject(b);
+        return 0;
+    }
+    return b;
 }

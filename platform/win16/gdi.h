@@ -63,9 +63,10 @@ struct BITMAP {
 
 // CreateBitmap: Windows makes a device-dependent bitmap of that size and depth, with its rows
 // taken from bits (each row padded to a 16-bit word) or uninitialised without bits.
-// Here 1 bit per pixel (1 = white, 0 = black), 24 bits (blue, green, red) and 32 bits (blue,
-// green, red, unused) are read; other depths are made blank and refuse bits (0). A width or
-// height of 0 gives a 1 x 1 monochrome bitmap, as Windows does; a negative one gives 0.
+// Here 1 bit per pixel (1 = white, 0 = black), 4 and 8 bits (indexes into the depth's default
+// colour table, as GetDIBits writes it), 24 bits (blue, green, red) and 32 bits (blue, green,
+// red, unused) are read; other depths are made blank and refuse bits (0). A width or height of 0
+// gives a 1 x 1 monochrome bitmap, as Windows does; a negative one gives 0.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 
 // CreateCompatibleBitmap: Windows makes a bitmap of the device context's format. Here every
@@ -216,6 +217,88 @@ int AbortDoc(HDC dc);
 // units (the source rectangle in the bitmap's pixels, top-down).
 int StretchBitmap(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int srcX, int srcY,
                   int srcWidth, int srcHeight);
+
+// ---- memory contexts, block transfers and device-independent bitmaps ----
+//
+// A memory context draws into the bitmap selected into it (a new one holds a 1 x 1 monochrome
+// bitmap, as Windows gives it). A bitmap is selected into one memory context at a time and is
+// not deleted while it is.
+
+// CreateCompatibleDC: a memory context (the context given is not looked at: every context here
+// is a true-colour surface); 0 when none can be made. DeleteDC frees it (FALSE for a context
+// that is no memory context).
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+
+// BitBlt and StretchBlt copy a rectangle of a context's pixels onto another's (SRCCOPY only;
+// other operations draw nothing and give FALSE). The source must be a memory context or a
+// canvas painting on a picture. StretchBlt mirrors when the widths' (heights') signs differ and
+// scales by keeping the nearest source pixel, dropping or repeating whole rows and columns as
+// COLORONCOLOR does, whatever the stretch mode.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, int srcWidth,
+                int srcHeight, DWORD rop);
+// The stretch mode a context keeps (BLACKONWHITE at first); the mode it had, 0 for a bad mode.
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+
+struct RGBQUAD {
+    BYTE rgbBlue = 0;
+    BYTE rgbGreen = 0;
+    BYTE rgbRed = 0;
+    BYTE rgbReserved = 0;
+};
+
+constexpr DWORD BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr UINT DIB_PAL_COLORS = 1;
+constexpr DWORD CBM_INIT = 4;
+
+// The header of a device-independent bitmap: a positive height stores the rows bottom-up, a
+// negative one top-down. Rows are padded to 4 bytes. Depths 1, 4 and 8 take a colour table of
+// biClrUsed entries (0: all 2^depth) after the header; 24 takes none. Only BI_RGB is read.
+struct BITMAPINFOHEADER {
+    DWORD biSize = 40;
+    LONG biWidth = 0;
+    LONG biHeight = 0;
+    WORD biPlanes = 1;
+    WORD biBitCount = 0;
+    DWORD biCompression = BI_RGB;
+    DWORD biSizeImage = 0;
+    LONG biXPelsPerMeter = 0;
+    LONG biYPelsPerMeter = 0;
+    DWORD biClrUsed = 0;
+    DWORD biClrImportant = 0;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+// The header and its colour table (a caller with a palette depth gives room for its entries).
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+// GetDIBits: rows start .. start + lines - 1 of the bitmap (counted in the DIB's own order, from
+// the bottom for a bottom-up DIB) into bits at the header's depth, pixels of a palette depth as
+// the nearest entry of the depth's default colour table, which is written after the header.
+// The DIB's rows lie over the bitmap's, top-left on top-left. With bits nil: a header of depth 0
+// gets the bitmap's size and depth, and any header its image size (and colour table). Returns
+// the rows copied (with bits nil, the bitmap's height); 0 for a bad bitmap, header or usage
+// (only DIB_RGB_COLORS).
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+// SetDIBits: rows start .. start + lines - 1 of a DIB (bits holds those rows) into the bitmap;
+// a palette index past the colour table gives black. Returns the rows copied.
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+              UINT usage);
+// CreateDIBitmap: a bitmap of the context's format (true colour) as large as the header says,
+// black, or with the DIB's pixels when init holds CBM_INIT; 0 for a bad header.
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage);
 
 // ---- for the class library and the program's start ----
 

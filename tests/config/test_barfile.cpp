@@ -143,6 +143,8 @@ TEST_F(BarFileTest, CacheRoundTripAndEveryMismatchDrawsAnew)
         {"bit count", patched(18, 8), 1234, 61, 29},
         {"compression", patched(20, 1), 1234, 61, 29},
         {"image size", patched(24, 0), 1234, 61, 29},
+        {"a colour table claimed", patched(36, 1), 1234, 61, 29},
+        {"important colours claimed", patched(40, 1), 1234, 61, 29},
         {"a row short", bytes.substr(0, bytes.size() - 184), 1234, 61, 29},
         {"a byte more", bytes + "x", 1234, 61, 29},
         {"only the check value", bytes.substr(0, 4), 1234, 61, 29},

@@ -86,6 +86,11 @@ TEST_F(MenuFileTest, Menus)
          "&Start &Start Z", {}},
         {"HELP_BREAK before a POPUP", "HELP_BREAK\r\nPOPUP \"H\"\r\nEND\r\n", "|H &Start", {}},
         {"an item clears HELP_BREAK", "HELP_BREAK\r\nMENUITEM \"C\", 905\r\nPOPUP \"H\"\r\nEND\r\n", "C[905] H &Start", {}},
+        {"the former name in a caption becomes the current one, its accelerator kept",
+         "POPUP \"&Kaldrith\"\r\nMENUITEM \"About KALDRITH\\tF1\", 905\r\nMENUITEM \"Kald&rith help\", 908\r\nEND\r\n",
+         "&Korvane{About Korvane\tF1[905] Ko&rvane help[908]} &Start", {}},
+        {"its other spellings too", "POPUP \"Kal-drith &tools\"\r\nEND\r\n", "Korvane &tools &Start", {}},
+        {"a caption without the former name stays as written", "POPUP \"&Kal drit\"\r\nEND\r\n", "&Kal drit &Start", {}},
         {"an open submenu gives no menu", "POPUP \"A\"\r\nMENUITEM \"C\", 905\r\n", "none",
          {file + ": Missing END_POPUP after line 2 of menu file:\r"}},
     };

@@ -2,6 +2,8 @@
 // and a file that spells out the built-in menu gives the same captions and commands.
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <filesystem>
 #include <fstream>
 
@@ -74,6 +76,25 @@ TEST_F(RealMenuFile, AMenuFileReplacesTheMenuAndItsItemsRun)
     Press(Qt::Key_M, Qt::AltModifier);
     QWidget* popup = QApplication::activePopupWidget();
     ASSERT_NE(popup, nullptr) << "Alt+M opens the menu file's menu";
+    PressInFocusWindow(Qt::Key_Return);
+    EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt"}));
+}
+
+// A menu file written for the program under its former name shows the current name, and the
+// accelerator letter of the caption still opens it.
+TEST_F(RealMenuFile, AnOldMenuFileShowsTheCurrentName)
+{
+    std::ofstream(world.home + "/prog/language/old.mnu", std::ios::binary)
+        << "POPUP \"&Kaldrith\"\r\n  MENUITEM \"Select all of Kal-drith\", cm_SelectAll\r\nEND_POPUP\r\n";
+    WritePrivateProfileString("Configuration", "Mainmenu", "old.mnu", SettingsFilePath);
+    Write("left/a.txt");
+    Start();
+    Press(Qt::Key_K, Qt::AltModifier);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr) << "Alt+K opens the menu once called Kaldrith";
+    ASSERT_FALSE(popup->actions().isEmpty());
+    EXPECT_EQ(popup->actions().first()->text().toStdString(), "Select all of Korvane");
+    EXPECT_EQ(popup->menuAction()->text().toStdString(), "&Korvane");
     PressInFocusWindow(Qt::Key_Return);
     EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt"}));
 }

@@ -11,3 +11,6 @@ if(TARGET config_test_realbuttonbar)
   target_compile_definitions(config_test_realbuttonbar PRIVATE
     KV_ARGV_RECORDER="${CMAKE_BINARY_DIR}/tests/kv_argv_recorder")
 endif()
+if(TARGET config_test_barpictures)
+  add_dependencies(config_test_barpictures kdmicons)
+endif()

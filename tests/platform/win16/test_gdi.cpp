@@ -91,8 +91,20 @@ TEST_F(Gdi, SizesAndDepthsAsWindowsGivesThem)
         EXPECT_TRUE(DeleteObject(b));
     }
     EXPECT_EQ(CreateBitmap(-1, 4, 1, 1, nullptr), 0);
-    const BYTE palette[8] = {};
-    EXPECT_EQ(CreateBitmap(2, 2, 1, 8, palette), 0);
+    // Palette depths read their bits through the depth's default colour table.
+    const BYTE palette[4] = {0xF9, 0x07, 0x00, 0x00};   // 8 bits: red, silver; rows of a word
+    const HBITMAP p8 = CreateBitmap(2, 1, 1, 8, palette);
+    ASSERT_NE(p8, 0);
+    EXPECT_EQ(kvgdi::BitmapImage(p8)->pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(kvgdi::BitmapImage(p8)->pixel(1, 0), qRgb(192, 192, 192));
+    EXPECT_TRUE(DeleteObject(p8));
+    const BYTE nibbles[2] = {0x9C, 0x00};   // 4 bits: red, blue
+    const HBITMAP p4 = CreateBitmap(2, 1, 1, 4, nibbles);
+    ASSERT_NE(p4, 0);
+    EXPECT_EQ(kvgdi::BitmapImage(p4)->pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(kvgdi::BitmapImage(p4)->pixel(1, 0), qRgb(0, 0, 255));
+    EXPECT_TRUE(DeleteObject(p4));
+    EXPECT_EQ(CreateBitmap(2, 2, 1, 16, palette), 0) << "a depth with no colours of its own takes no bits";
 }
 
 TEST_F(Gdi, BitsAreReadInWindowsOrder)
