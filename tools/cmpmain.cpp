@@ -1042,8 +1042,9 @@ void TCmpForm::View1Click(bool leftSide)
         return;
     }
     if (!root.empty() && root[0] == '\t') {
-        // The copy lies in the temporary folder under the name the download gave it.
-        SystemCommandSeams().OpenViewer(Handle(), root.substr(1) + files[0].target);
+        // The copy lies in the temporary folder under the name the download gave it; marked
+        // with the TAB, it belongs to the viewer, which deletes it when it closes.
+        SystemCommandSeams().OpenViewer(Handle(), root + files[0].target);
         return;
     }
     SystemCommandSeams().OpenViewer(Handle(), root + (root.back() == '\\' ? "" : "\\") + name);
