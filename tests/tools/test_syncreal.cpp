@@ -17,7 +17,9 @@
 #include "mainwin/syscmds.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/user.h"
+#include "foundation/progress.h"
 #include "foundation/startconfig.h"
+#include "mainwin/mainwin.h"
 #include "tools/cmpmain.h"
 
 namespace {
@@ -309,6 +311,41 @@ TEST_F(SyncWindow, DeleteRightWithShiftHeldTurnsTheRecycleSettingRound)
         EXPECT_EQ(Read("left/a.txt"), "left");
         EXPECT_EQ(trashed() - before, c.toTrash ? 1 : 0) << "trash " << c.useTrash << ", held " << c.held;
     }
+}
+
+// Minimised, the window takes the main window along; when the desktop opens the main window
+// again, the synchronize window comes back in front of it and the main window stays disabled
+// under it until the window closes.
+TEST_F(SyncWindow, AMinimisedWindowComesBackWhenTheMainWindowIsOpenedAgain)
+{
+    Write("left/a.txt", "a");
+    Start();
+    bool back = false, mainDisabled = false;
+    AnswerNextDialog({Stroke::Click("Compare"), Stroke::Do([&](QWidget* dialog) {
+                          ::SyncWindow()->Widget()->showMinimized();
+                          Settle();
+                          ASSERT_TRUE(IsIconic(MainFormHandle()));
+                          // The desktop's task bar opens the main window.
+                          Korvane->Widget()->showNormal();
+                          Korvane->Widget()->activateWindow();
+                          ASSERT_TRUE(QTest::qWaitFor(
+                              [dialog] {
+                                  Settle();
+                                  return !dialog->isMinimized();
+                              },
+                              3000));
+                          back = dialog->isVisible() && !dialog->isMinimized() &&
+                                 QApplication::activeWindow() == dialog->window();
+                          mainDisabled = !IsWindowEnabled(MainFormHandle());
+                      }),
+                      CloseWhenReady()});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(back) << "the window is in front again";
+    EXPECT_TRUE(mainDisabled) << "the main window waits for it";
+    EXPECT_EQ(::SyncWindow(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(MainFormHandle()));
+    EXPECT_EQ(CurrentOperationWindow(), HWND(0));
 }
 
 }  // namespace
