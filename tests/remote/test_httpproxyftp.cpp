@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,33 @@ TEST_F(ProxyFtpTest, FolderPagesOfSquidAndApacheListThroughTheProxy)
         ASSERT_EQ(seen.size(), 1u);  // the second listing comes from the cache
         EXPECT_EQ(RequestLine(seen[0]), "GET ftp://ftp.example/pub/ HTTP/1.0");
     }
+}
+
+// A server type's templates read the columns around each link; a line no template fits gives no
+// entry; the name is always the link's.
+TEST_F(ProxyFtpTest, AServerTypesTemplatesReadTheColumnsOfAProxyListing)
+{
+    const std::string page = "<pre><a href=\"a%20b.bin\">a b.bin</a> 05.06.2003 1234\n"
+                             "<a href=\"sub/\">sub/</a> 07.08.2004 0\n"
+                             "<a href=\"odd.txt\">odd.txt</a> no columns here\n</pre>";
+    kvtest::HttpTestPeer peer([&](const std::string&) { return Ok(page); });
+    THttpProxyFtp t(nullptr);
+    Aim(t, peer, "anonymous", "");
+    t.SetServerType("columns", "$DD-MM-YYYY$S*$n*");
+    t.SetDirectory("/pub");
+    ASSERT_EQ(t.Connect(false), 0) << log;
+    std::vector<std::string> entries;
+    RemoteSearchRec rec;
+    t.FindFirst(0, rec);
+    ASSERT_TRUE(t.Success()) << log;
+    for (t.FindNext(rec); t.Success(); t.FindNext(rec)) {
+        char date[16] = {};
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", (rec.date >> 9) + 1980, (rec.date >> 5) & 15, rec.date & 31);
+        entries.push_back(std::string(rec.name) + ((rec.attr & 0x10) ? "/" : "") + "|" + std::to_string(rec.Size64()) +
+                          "|" + date);
+    }
+    t.FindClose(rec);
+    EXPECT_EQ(entries, (std::vector<std::string>{"a b.bin|1234|2003-06-05", "sub/|0|2004-08-07"}));
 }
 
 TEST_F(ProxyFtpTest, AnErrorPageFailsTheFolderChangeAndIsLogged)
