@@ -912,12 +912,17 @@ void TTovinFtp::PutDirTreeWorker(std::string& localPath, FtpTransferModeChar mod
                 }
             }
             const std::string asked = target;
-            if (!OnRequeststring(this, found == 1 ? RequestKind::TargetExists : RequestKind::ExistsOtherCase, target, 259,
-                                 AutoFlags) ||
-                AutoFlags == AutoCancel) {
+            const bool yes = OnRequeststring(
+                this, found == 1 ? RequestKind::TargetExists : RequestKind::ExistsOtherCase, target, 259, AutoFlags);
+            // Cancel ends the tree; a No (Skip, Skip all) leaves this file out and goes on.
+            if (AutoFlags == AutoCancel) {
                 treeResult = TransferAborted;
                 FreeNameList(names);
                 return;
+            }
+            if (!yes) {
+                send = false;
+                break;
             }
             if (target == asked)
                 break;  // overwrite under this name
