@@ -9,6 +9,7 @@
 
 #include "foundation/filelistbox.h"
 #include "foundation/panelaccess.h"
+#include "platform/host/globalreset.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -22,6 +23,20 @@ BYTE ProgressAbort = 0;
 BYTE ProgressActive = 0;
 HWND LastProgressHandle = 0;
 HWND ProgressOwnerWindow = 0;
+
+namespace {
+HWND ToolWindow = 0;
+const kvhost::GlobalReset kToolWindowResetRegistered(kvhost::ResetStage::Foundation, [] { ToolWindow = 0; });
+}  // namespace
+
+void SetCurrentToolWindow(HWND window) { ToolWindow = window; }
+
+HWND CurrentOperationWindow()
+{
+    if (CurrentProgressWindow != nullptr && CurrentProgressWindow->HandleAllocated())
+        return CurrentProgressWindow->Handle();
+    return ToolWindow != 0 && IsWindow(ToolWindow) ? ToolWindow : 0;
+}
 
 // ---- file-local helpers ----
 

@@ -82,6 +82,12 @@ extern BYTE ProgressActive;
 extern HWND LastProgressHandle;
 extern HWND ProgressOwnerWindow;
 
+// A tool window (synchronize, multi-rename) that was minimised while it runs counts as the current
+// operation's window, so that the restored main window brings it back; 0 clears it (the tool
+// closed). The current progress window, when one is open, comes first.
+void SetCurrentToolWindow(HWND window);
+HWND CurrentOperationWindow();
+
 HWND OpenProgressWindow(HWND owner, WORD layout, bool showNow);
 HWND OpenProgressWindowFor(HWND owner, WORD layout);
 HWND OpenFileProgress(bool minimizable);

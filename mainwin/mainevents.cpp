@@ -59,6 +59,19 @@ void TKORVANE::CloseDropDowns()
         CmdLine->SetDroppedDown(false);
 }
 
+// Restored while a tool or an operation runs, the main window gives the front back to its window
+// (opened again when it was minimised) and stays disabled under it.
+void TKORVANE::BringBackOperationWindow()
+{
+    const HWND operation = CurrentOperationWindow();
+    if (operation == 0)
+        return;
+    ShowWindow(operation, IsIconic(operation) ? SW_RESTORE : SW_SHOW);
+    EnableWindow(Handle(), FALSE);
+    BringWindowToTop(operation);
+    ::SetFocus(operation);
+}
+
 void TKORVANE::WMActivate(WPARAM state)
 {
     const bool active = LOWORD(static_cast<DWORD>(state)) != 0;
@@ -95,6 +108,7 @@ void TKORVANE::WMActivate(WPARAM state)
             } else if (RereadOnActivate && restoreFocus_ != 0) {
                 ::SetFocus(restoreFocus_);
                 restoreFocus_ = 0;
+                BringBackOperationWindow();
                 RereadOnActivate = 1;
             } else if (!QuickViewOpen()) {
                 ListOf(ActivePanel)->SetFocus();

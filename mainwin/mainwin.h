@@ -178,6 +178,7 @@ public:
     // ---- messages from the system and other programs ----
     void WMActivate(WPARAM state);
     void WMActivateApp(bool active);
+    void BringBackOperationWindow();
     LRESULT WMCopyData(const COPYDATASTRUCT* data);
     void WMChangeDirs();
     void WMDeviceChange();

@@ -628,10 +628,14 @@ std::int16_t THttpProxyFtp::UploadTree(std::string& localDir, bool remoteExists,
                 send = false;
                 break;
             }
-            if (!OnRequeststring(this, there == 1 ? RequestKind::TargetExists : RequestKind::ExistsOtherCase, target,
-                                 259, AutoFlags) || AutoFlags == AutoCancel) {
+            const bool yes = OnRequeststring(
+                this, there == 1 ? RequestKind::TargetExists : RequestKind::ExistsOtherCase, target, 259, AutoFlags);
+            // Cancel ends the tree; a No (Skip, Skip all) leaves this file out and goes on.
+            if (AutoFlags == AutoCancel)
                 tree = TransferAborted;
+            if (!yes || AutoFlags == AutoCancel) {
                 send = false;
+                break;
             }
             if (target == asked)
                 break;

@@ -36,6 +36,7 @@ const kvhost::GlobalReset kPortRangeReset(kvhost::ResetStage::Subsystem, &ResetP
 
 // Without a speed limit the loops move up to this many bytes per call.
 constexpr std::size_t kFastBlock = 256 * 1024;
+constexpr std::size_t kUploadReadPiece = 60 * 1024;
 constexpr DWORD kProgressEveryMs = 200;
 // A long download is flushed to the disk this often, so that a crash loses little of it.
 constexpr DWORD kFlushEveryMs = 30000;
@@ -669,7 +670,9 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
         }
         std::size_t got = 0;
         while (got < block) {
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(block - got, 32768));
+            // The file layer reads below 64 KiB a call: pieces of 60 KiB fill a block in the
+            // fewest calls.
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(block - got, kUploadReadPiece));
             const DWORD n = FsReadLong(file, buffer.data() + got, want);
             if (LastFileError != 0) {
                 readError = true;
@@ -909,12 +912,17 @@ void TTovinFtp::PutDirTreeWorker(std::string& localPath, FtpTransferModeChar mod
                 }
             }
             const std::string asked = target;
-            if (!OnRequeststring(this, found == 1 ? RequestKind::TargetExists : RequestKind::ExistsOtherCase, target, 259,
-                                 AutoFlags) ||
-                AutoFlags == AutoCancel) {
+            const bool yes = OnRequeststring(
+                this, found == 1 ? RequestKind::TargetExists : RequestKind::ExistsOtherCase, target, 259, AutoFlags);
+            // Cancel ends the tree; a No (Skip, Skip all) leaves this file out and goes on.
+            if (AutoFlags == AutoCancel) {
                 treeResult = TransferAborted;
                 FreeNameList(names);
                 return;
+            }
+            if (!yes) {
+                send = false;
+                break;
             }
             if (target == asked)
                 break;  // overwrite under this name

@@ -25,8 +25,11 @@ constexpr std::int16_t kHostSectorList = 19;
 // (2 for CR LF, 1 for a lone CR or LF, 0 when text holds no line end after from).
 void CutLine(std::string_view text, std::size_t from, std::size_t& length, std::size_t& terminator)
 {
-    const std::size_t end = text.find_first_of("\r\n", from);
-    if (end == std::string_view::npos) {
+    // A plain scan: it runs once for every line of a listing of maybe 100,000 entries.
+    std::size_t end = from;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    if (end == text.size()) {
         length = text.size() - from;
         terminator = 0;
         return;
@@ -193,7 +196,8 @@ void TTovinFtp::FindNext(RemoteSearchRec& rec)
         const std::string_view text(buffer, got);
         std::size_t length = 0, terminator = 0;
         CutLine(text, 0, length, terminator);
-        std::string line(text.substr(0, length));
+        std::string_view line = text.substr(0, length);
+        std::string joined;  // a line continued in the next one
         std::size_t next = length + terminator;
         if (terminator == 0) {
             next = got;  // no line end in the window: the line is cut there
@@ -201,12 +205,14 @@ void TTovinFtp::FindNext(RemoteSearchRec& rec)
             // A VMS entry too long for one line goes on in the next, which starts with a blank.
             std::size_t more = 0, moreEnd = 0;
             CutLine(text, next, more, moreEnd);
-            line += std::string(terminator, ' ');
-            line += text.substr(next, more);
+            joined = std::string(line) + std::string(terminator, ' ');
+            joined += text.substr(next, more);
+            line = joined;
             next += more + moreEnd;
         }
+        // The line after it, which only a template's line-break letter reads.
         std::size_t secondLength = 0, secondEnd = 0;
-        if (next < text.size())
+        if (!templates.empty() && next < text.size())
             CutLine(text, next, secondLength, secondEnd);
         const std::string_view second = next < text.size() ? text.substr(next, secondLength) : std::string_view();
 

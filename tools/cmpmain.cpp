@@ -15,6 +15,7 @@
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
+#include "foundation/progress.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
@@ -393,6 +394,8 @@ void TCmpForm::Minimized()
     if (TKORVANE* form = Korvane)
         form->ListOf(ActivePanel)->SetFocus();
     ShowWindow(main, SW_MINIMIZE);
+    // The restored main window brings this window back.
+    SetCurrentToolWindow(Handle());
 }
 
 void TCmpForm::Layout()
@@ -1042,8 +1045,9 @@ void TCmpForm::View1Click(bool leftSide)
         return;
     }
     if (!root.empty() && root[0] == '\t') {
-        // The copy lies in the temporary folder under the name the download gave it.
-        SystemCommandSeams().OpenViewer(Handle(), root.substr(1) + files[0].target);
+        // The copy lies in the temporary folder under the name the download gave it; marked
+        // with the TAB, it belongs to the viewer, which deletes it when it closes.
+        SystemCommandSeams().OpenViewer(Handle(), root + files[0].target);
         return;
     }
     SystemCommandSeams().OpenViewer(Handle(), root + (root.back() == '\\' ? "" : "\\") + name);
@@ -1249,6 +1253,7 @@ void ShowSynchronizeDirs(HWND owner, const std::string& left, const std::string&
     ShowModalFor(owner, &form);
     OpenSyncWindow = nullptr;
     ToolDialogActive = 0;
+    SetCurrentToolWindow(0);
     const int newFlags = (form.SubdirBox->Checked() ? 1 : 0) | (form.contentbox->Checked() ? 2 : 0) |
                          (form.IgnoreDates->Checked() ? 4 : 0) | (form.AsymmetricBox->Checked() ? 8 : 0);
     WriteIniInt(newFlags, "SyncFlags", "Configuration");

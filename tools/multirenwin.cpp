@@ -402,6 +402,8 @@ void TMultiRename::Minimized()
     if (TKORVANE* form = Korvane)
         form->ListOf(ActivePanel)->SetFocus();
     ShowWindow(main, SW_MINIMIZE);
+    // The restored main window brings this window back.
+    SetCurrentToolWindow(Handle());
 }
 
 // ---- Showing -------------------------------------------------------------------------------
@@ -960,6 +962,7 @@ void ShowMultiRename(HWND owner, std::unique_ptr<tfilecollection> list, const st
     SaveHistoryEx(search, "RenameSearchFind", nullptr, true);
     SaveHistoryEx(replace, "RenameSearchReplace", nullptr, true);
     ToolDialogActive = 0;
+    SetCurrentToolWindow(0);
     SaveWindowPos(form.Handle(), kLayoutKey);
     WritePrivateProfileString(section.c_str(), "RenameTabs", FormatRenameTabs(form.Edges).c_str(),
                               SettingsFilePath);

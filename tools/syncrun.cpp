@@ -297,6 +297,39 @@ void SetLocalDatesFromServer(const SyncState& state, int slot, const std::vector
     }
 }
 
+// What the upload does with a file the remote folder already lists.
+enum class RemoteAnswer { Upload, Skip, Stop };
+
+// A name the folder lists (exactly, else ignoring case, whose spelling the upload then keeps) is
+// replaced only after the run's overwrite answer allows it, as a local copy would be.
+RemoteAnswer AskRemoteTarget(const SyncState& state, EngineRun& run, const std::vector<RemoteEntry>& listed,
+                             const std::string& local, const std::string& shownDir, const SideFile& f,
+                             std::string& name)
+{
+    auto found = std::find_if(listed.begin(), listed.end(), [&name](const RemoteEntry& e) { return e.name == name; });
+    if (found == listed.end())
+        found = std::find_if(listed.begin(), listed.end(),
+                             [&name](const RemoteEntry& e) { return strcasecmp(e.name.c_str(), name.c_str()) == 0; });
+    if (found == listed.end())
+        return RemoteAnswer::Upload;
+    name = found->name;
+    OverwriteQuestion q;
+    q.target = shownDir + name;
+    q.source = local;
+    q.existingSize = found->size;
+    // The listed date on the local clock, as the comparison saw it.
+    q.existingTime = found->time;
+    if (q.existingTime != 0 && q.existingTime != 0xFFFFFFFF)
+        AddHoursToDosDateTime(q.existingTime, state.TimeOffsetHours);
+    q.newSize = f.size;
+    q.newTime = f.time;
+    switch (run.Overwrite(q)) {
+    case OverwriteAnswer::Overwrite: return RemoteAnswer::Upload;
+    case OverwriteAnswer::Skip: return RemoteAnswer::Skip;
+    default: return RemoteAnswer::Stop;
+    }
+}
+
 }  // namespace
 
 DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<SideFile>& files,
@@ -316,6 +349,14 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
     std::vector<BYTE> marks(files.size(), 0);
     std::vector<std::string> names(files.size());
     std::size_t rangeStart = 0, i = 0;
+    // The current remote folder's names, for the overwrite questions.
+    std::vector<RemoteEntry> listed;
+    auto readListing = [&] {
+        listed.clear();
+        if (seam.ReadDir != nullptr)
+            (void)seam.ReadDir(slot, "*.*", listed);
+    };
+    readListing();
     auto setDates = [&](std::size_t to) {
         if (!state.IgnoreDates)
             SetLocalDatesFromServer(state, slot, files, marks, rangeStart, to, names, sourceRoot);
@@ -332,8 +373,7 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const std::size_t cut = remote.find_last_of('/');
         const std::string dir = cut == std::string::npos ? "" : remote.substr(0, cut);
-        const std::string name = cut == std::string::npos ? remote : remote.substr(cut + 1);
-        names[i] = name;
+        std::string name = cut == std::string::npos ? remote : remote.substr(cut + 1);
         if (dir != currentDir) {
             setDates(i);
             if (!seam.ChangeDir(slot, root + dir)) {
@@ -359,11 +399,21 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
                 }
             }
             currentDir = dir;
+            readListing();
         }
         const std::string local = WithSeparator(sourceRoot) + f.source;
         run.Progress().ShowFileBytes(done, static_cast<std::int64_t>(f.size));
         done += static_cast<std::int64_t>(f.size);
-        run.Progress().ShowNames(local, root + remote);
+        const std::string shownDir = root + (dir.empty() ? "" : dir + "/");
+        const RemoteAnswer answer = AskRemoteTarget(state, run, listed, local, shownDir, f, name);
+        names[i] = name;
+        if (answer == RemoteAnswer::Stop) {
+            end = DirectionEnd::Stopped;
+            break;
+        }
+        if (answer == RemoteAnswer::Skip)
+            continue;
+        run.Progress().ShowNames(local, shownDir + name);
         const int result = seam.Upload(slot, local, name, mode);
         if (result == 1) {
             marks[i] = kMarkHandled;

@@ -9,6 +9,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 
@@ -446,6 +447,17 @@ bool TForm::QtEvent(QEvent* e)
     case QEvent::Resize:
         if (OnResize)
             OnResize(this);
+        return false;
+    case QEvent::WindowStateChange:
+        // An iconic window opened again (by the desktop or by ShowWindow) is told first, as Windows
+        // tells it before the restore; one that stayed the active window while iconic is told of
+        // its activation again once it is open, as Windows activates a restored window.
+        if ((static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) != 0 &&
+            !Widget()->isMinimized()) {
+            SendMessage(Handle(), WM_QUERYOPEN, 0, 0);
+            if (Widget()->isActiveWindow())
+                PostMessage(Handle(), WM_ACTIVATE, 1, 0);   // WA_ACTIVE
+        }
         return false;
     default:
         return TWinControl::QtEvent(e);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "tests/peers/squid_peer.h"
 #include "tests/peers/vsftpd_peer.h"
 
 namespace {
@@ -107,31 +109,15 @@ protected:
             << "xferlog_enable=NO\npasv_enable=YES\nconnect_from_port_20=NO\npasv_address=127.0.0.1\n";
         ASSERT_TRUE(StartPeer(ftp, "vsftpd", {QString::fromStdString(dir + "/vsftpd.conf")}, ftpPort))
             << "vsftpd did not start";
-        // No cache, no pid file and no logs: squid keeps nothing of its own between tests.
-        proxyPort = FreePort();
-        std::ofstream(dir + "/squid.conf")
-            << "http_port 127.0.0.1:" << proxyPort << "\npid_filename none\ncache_log /dev/null\n"
-            << "access_log none\ncache_store_log none\ncache deny all\ncache_mem 8 MB\nhttp_access allow all\n"
-            << "shutdown_lifetime 0 seconds\n";
-        // Its shared-memory segments carry a name of this run's own, so that squids of parallel
-        // tests never meet, and are removed when it ends.
-        squidName = "kvsquid" + std::to_string(proxyPort);
-        ASSERT_TRUE(StartPeer(squid, "squid",
-                              {"-N", "-n", QString::fromStdString(squidName), "-f",
-                               QString::fromStdString(dir + "/squid.conf")},
-                              proxyPort))
-            << "squid did not start";
+        squid = std::make_unique<kvpeer::SquidPeer>(dir);
+        ASSERT_TRUE(squid->up) << "squid did not start";
+        proxyPort = squid->port;
     }
     void TearDown() override
     {
-        squid.terminate();
-        if (!squid.waitForFinished(5000))
-            squid.kill();
-        squid.waitForFinished(5000);
+        squid.reset();
         ftp.kill();
         ftp.waitForFinished(5000);
-        for (const char* segment : {"cf__metadata", "cf__queues", "cf__readers"})
-            fs::remove("/dev/shm/" + squidName + "-" + segment + ".shm");
         WorldTest::TearDown();
         kvwin::SetLibraryFolderForTests("");
     }
@@ -149,9 +135,10 @@ protected:
     }
     std::string Home(const std::string& rel) { return TheWorld().Home() + "/" + rel; }
 
-    QProcess ftp, squid;
+    QProcess ftp;
+    std::unique_ptr<kvpeer::SquidPeer> squid;
     int ftpPort = 0, proxyPort = 0;
-    std::string served, log, squidName;
+    std::string served, log;
 };
 
 TEST_F(SquidProxyTest, TheListingIsVsftpdsFolderAndFilesMatchByMd5sum)

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -200,6 +201,57 @@ TEST_F(VsftpdTest, ARefusedDownloadLeavesTheExistingFile)
     ASSERT_EQ(Open(), ConnectOk);
     EXPECT_EQ(ftp->GetFile("missing.bin", "C:\\keep.bin", 0, 'I', false), 5);
     EXPECT_EQ(ReadHost(Home("keep.bin")), "precious");
+}
+
+// A tree going up into a folder the server has asks about each file it holds: a skipped file
+// stays as it was and the rest of the tree still goes up; Cancel ends the tree.
+TEST_F(VsftpdTest, ATreeIntoAnExistingFolderSkipsWhatTheAnswerSkips)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        fs::create_directories(Home("tree"));
+        std::ofstream(Home(std::string("tree/") + name)) << "new " << name;
+    }
+    const struct {
+        const char* what;
+        bool cancel;
+        std::int16_t result;
+        const char* a;
+        const char* b;
+        int cUp;  // c.txt, which the server lacks, goes up (1), or not (0); -1: as the folder's order has it
+    } rows[] = {
+        {"skip a, overwrite b", false, 2, "old a.txt", "new b.txt", 1},
+        {"cancel", true, 6, "old a.txt", "old b.txt", -1},
+    };
+    ASSERT_EQ(Open(), ConnectOk) << log;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(served + "/dest");
+        fs::create_directories(served + "/dest");
+        for (const char* name : {"a.txt", "b.txt"})
+            std::ofstream(served + "/dest/" + name) << "old " << name;
+        ftp->InvalidateDir(ftp->GetDirectory() + "/dest");
+        std::vector<std::string> asked;
+        ftp->OnRequeststring = [&](TObject*, RequestKind, std::string& text, std::size_t, RequestAutoFlags& flags) {
+            asked.push_back(text);
+            if (r.cancel) {
+                flags = AutoCancel;
+                return false;
+            }
+            return text != "a.txt";
+        };
+        RequestAutoFlags flags = AutoAsk;
+        // Names lowered, as the short names of the file layer come in capitals.
+        EXPECT_EQ(ftp->PutDirTree("C:\\tree", "dest", 'I', flags, 2, false), r.result) << log;
+        EXPECT_EQ(asked.size(), r.cancel ? 1u : 2u);
+        const auto read = [this](const char* name) {
+            std::ifstream in(served + "/dest/" + name);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        };
+        EXPECT_EQ(read("a.txt"), r.a);
+        EXPECT_EQ(read("b.txt"), r.b);
+        if (r.cUp >= 0)
+            EXPECT_EQ(fs::exists(served + "/dest/c.txt"), r.cUp == 1);
+    }
 }
 
 TEST_F(VsftpdTest, AWrongPasswordIsRefused)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -13,7 +14,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "foundation/ftpbar.h"
 #include "mainwin/realform.h"
+#include "platform/win16/user.h"
 #include "remote/ftpsession.h"
 #include "tools/cmpmain.h"
 #include "peers/vsftpd_peer.h"
@@ -156,12 +159,13 @@ TEST_F(SyncWithServer, BothWaysLeavesTheServedTreeAndTheFolderAlikeAndEqualAfter
     AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Compare"), Stroke::Click("Synchronize..."),
                       RecordActions(), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // overwrites are confirmed: newer.txt is replaced
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // overwrites are confirmed: newer.txt is replaced here
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // and older.txt on the server
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
-    // The address, the warning, the window, the start dialog, the one overwrite question.
+    // The address, the warning, the window, the start dialog, the two overwrite questions.
     EXPECT_EQ(answeredTitles, (std::vector<std::string>{"ftp", "Korvane", "Synchronize directories", "Synchronize",
-                                                         "Korvane"}));
+                                                         "Korvane", "Korvane"}));
     RunToolIn(".", "diff -r served right");
     EXPECT_EQ(Read("right/newer.txt"), "newer on the server");
     EXPECT_EQ(Read("served/older.txt"), "newer here");
@@ -225,6 +229,76 @@ TEST_F(SyncWithServer, APairOfTheServerIsComparedThroughACopyAndTheLocalFileTake
     for (const auto& f : std::filesystem::recursive_directory_iterator(world.root + "/tmp"))
         copies += f.path().filename() == "a.txt" ? 1 : 0;
     EXPECT_EQ(copies, 0) << "the temporary copy is gone";
+}
+
+TEST_F(SyncWithServer, AnUploadAsksBeforeReplacingAFileOfTheServer)
+{
+    Write("served/a.txt", "old a");
+    Write("right/a.txt", "new a");
+    Write("served/C.txt", "old c");
+    Write("right/c.txt", "new c");
+    Write("right/d.txt", "only here");
+    Date("served/a.txt", "-3 hours");
+    Date("right/a.txt", "-1 hour");
+    Date("served/C.txt", "-3 hours");
+    Date("right/c.txt", "-1 hour");
+    Start();
+    ConnectActivePanel();
+    // The warning; Compare, Synchronize; the start dialog's OK (overwrites confirmed); a.txt on
+    // the server is kept (Skip), C.txt replaced under the server's spelling; d.txt is new there.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Click("Compare"), Stroke::Click("Synchronize..."), CloseWhenReady()});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    std::vector<std::string> asked;
+    auto question = [&asked](QWidget* dialog) {
+        std::string text;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            text += label->text().toStdString() + "\n";
+        asked.push_back(text);
+    };
+    AnswerNextDialog({Stroke::Do(question), Stroke::Click("Skip")});
+    AnswerNextDialog({Stroke::Do(question), Stroke(Qt::Key_Return)});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "each file the server holds was asked about";
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find("a.txt"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[1].find("C.txt"), std::string::npos) << asked[1];
+    EXPECT_EQ(Read("served/a.txt"), "old a");
+    EXPECT_EQ(Read("served/C.txt"), "new c");
+    EXPECT_FALSE(Exists("served/c.txt")) << "no twin beside the server's file";
+    EXPECT_EQ(Read("served/d.txt"), "only here");
+}
+
+TEST_F(SyncWithServer, AViewedCopyOfTheServersFileGoesWhenItsViewerCloses)
+{
+    Write("served/a.txt", "on the server\n");
+    Write("right/a.txt", "here\n");
+    Start();
+    ConnectActivePanel();
+    auto copies = [this] {
+        int n = 0;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(world.root + "/tmp"))
+            n += f.path().filename() == "a.txt" ? 1 : 0;
+        return n;
+    };
+    int whileOpen = -1;
+    // The warning; Compare (the pair is the first row); F3 views its left file, the server's,
+    // from a temporary copy; Esc in the viewer closes it.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Click("Compare"), Stroke(Qt::Key_F3), Stroke::Do([&](QWidget*) {
+                          Settle();
+                          ASSERT_FALSE(ViewerWindowList.empty()) << "F3 opened no viewer";
+                          whileOpen = copies();
+                          QWidget* viewer = kvwin::WidgetOf(ViewerWindowList.back());
+                          ASSERT_NE(viewer, nullptr);
+                          QTest::keyClick(realform::WindowOf(viewer), Qt::Key_Escape);
+                          Settle();
+                      }),
+                      CloseWhenReady()});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(whileOpen, 1) << "the viewer shows a copy";
+    EXPECT_EQ(copies(), 0) << "the copy went with its viewer";
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,6 +119,33 @@ TEST_F(ProxyFtpTest, FolderPagesOfSquidAndApacheListThroughTheProxy)
         ASSERT_EQ(seen.size(), 1u);  // the second listing comes from the cache
         EXPECT_EQ(RequestLine(seen[0]), "GET ftp://ftp.example/pub/ HTTP/1.0");
     }
+}
+
+// A server type's templates read the columns around each link; a line no template fits gives no
+// entry; the name is always the link's.
+TEST_F(ProxyFtpTest, AServerTypesTemplatesReadTheColumnsOfAProxyListing)
+{
+    const std::string page = "<pre><a href=\"a%20b.bin\">a b.bin</a> 05.06.2003 1234\n"
+                             "<a href=\"sub/\">sub/</a> 07.08.2004 0\n"
+                             "<a href=\"odd.txt\">odd.txt</a> no columns here\n</pre>";
+    kvtest::HttpTestPeer peer([&](const std::string&) { return Ok(page); });
+    THttpProxyFtp t(nullptr);
+    Aim(t, peer, "anonymous", "");
+    t.SetServerType("columns", "$DD-MM-YYYY$S*$n*");
+    t.SetDirectory("/pub");
+    ASSERT_EQ(t.Connect(false), 0) << log;
+    std::vector<std::string> entries;
+    RemoteSearchRec rec;
+    t.FindFirst(0, rec);
+    ASSERT_TRUE(t.Success()) << log;
+    for (t.FindNext(rec); t.Success(); t.FindNext(rec)) {
+        char date[16] = {};
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", (rec.date >> 9) + 1980, (rec.date >> 5) & 15, rec.date & 31);
+        entries.push_back(std::string(rec.name) + ((rec.attr & 0x10) ? "/" : "") + "|" + std::to_string(rec.Size64()) +
+                          "|" + date);
+    }
+    t.FindClose(rec);
+    EXPECT_EQ(entries, (std::vector<std::string>{"a b.bin|1234|2003-06-05", "sub/|0|2004-08-07"}));
 }
 
 TEST_F(ProxyFtpTest, AnErrorPageFailsTheFolderChangeAndIsLogged)
@@ -298,6 +328,138 @@ TEST_F(ProxyFtpTest, AFolderTreeGoesUpFileByFileIntoNewFolders)
     std::sort(puts.begin(), puts.end());
     EXPECT_EQ(puts, (std::vector<std::string>{"PUT ftp://ftp.example/pub/dest/a.txt", "PUT ftp://ftp.example/pub/dest/b.txt",
                                               "PUT ftp://ftp.example/pub/dest/sub/c.txt"}));
+}
+
+// The overwrite questions of a tree going up into a folder the server has: each answer holds for
+// its file only (Skip skips, a new name is looked up again and used), Skip all and Overwrite all
+// for the rest, Cancel ends the tree.
+TEST_F(ProxyFtpTest, ATreeIntoAnExistingFolderAsksAboutEachListedFile)
+{
+    std::filesystem::create_directories(Home("tree"));
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        WriteAll(Home(std::string("tree/") + name), name);
+    const std::string page = "<pre><a href=\"a.txt\">a.txt</a> 1\n<a href=\"B.TXT\">B.TXT</a> 1\n"
+                             "<a href=\"c.txt\">c.txt</a> 1\n<a href=\"c2.txt\">c2.txt</a> 1\n"
+                             "<a href=\"d.txt\">d.txt</a> 1\n</pre>";
+    struct Answer {
+        bool yes;
+        RequestAutoFlags flags;
+        const char* name;  // the name answered, nullptr: the one asked about
+    };
+    // The answers by the name asked about ("" answers the first question, whichever it is).
+    struct Row {
+        const char* what;
+        std::map<std::string, Answer> answers;
+        std::int16_t result;
+        std::vector<std::string> puts;
+        std::vector<std::string> asked;  // sorted
+    } rows[] = {
+        {"skip a, overwrite B in its other case, c renamed to a listed and then a new name, skip d",
+         {{"a.txt", {false, AutoAsk, nullptr}},
+          {"b.txt", {true, AutoAsk, nullptr}},
+          {"c.txt", {true, AutoAsk, "c2.txt"}},
+          {"c2.txt", {true, AutoAsk, "c3.txt"}},
+          {"d.txt", {false, AutoAsk, nullptr}}},
+         2, {"b.txt", "c3.txt"}, {"3 a.txt", "3 c.txt", "3 c2.txt", "3 d.txt", "5 b.txt"}},
+        {"skip all", {{"", {false, AutoSkipAll, nullptr}}}, 2, {}, {"3 a.txt", "3 c.txt", "3 d.txt", "5 b.txt"}},
+        {"overwrite all", {{"", {true, AutoOverwriteAll, nullptr}}}, 2, {"a.txt", "b.txt", "c.txt", "d.txt"},
+         {"3 a.txt", "3 c.txt", "3 d.txt", "5 b.txt"}},
+        {"cancel", {{"", {false, AutoCancel, nullptr}}}, 6, {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        kvtest::HttpTestPeer peer([&](const std::string& request) {
+            if (request.rfind("PUT ", 0) == 0)
+                return kvtest::HttpPeerReply{"HTTP/1.0 201 Created\r\nContent-Length: 0\r\n\r\n"};
+            return Ok(page);
+        });
+        THttpProxyFtp t(nullptr);
+        Aim(t, peer, "anonymous", "");
+        t.SetDirectory("/pub/");
+        std::vector<std::string> asked;
+        // As the session's question does: a flag given for all answers without asking.
+        t.OnRequeststring = [&](TObject*, RequestKind kind, std::string& text, std::size_t, RequestAutoFlags& flags) {
+            asked.push_back(std::to_string(static_cast<int>(kind)) + " " + text);
+            if (flags == AutoSkipAll || flags == AutoCancel)
+                return false;
+            if (flags == AutoOverwriteAll)
+                return true;
+            auto found = r.answers.find(asked.size() == 1 && r.answers.count("") != 0 ? "" : text);
+            if (found == r.answers.end()) {
+                ADD_FAILURE() << "asked about " << text;
+                flags = AutoCancel;
+                return false;
+            }
+            const Answer& a = found->second;
+            flags = a.flags;
+            if (a.name != nullptr)
+                text = a.name;
+            return a.yes;
+        };
+        RequestAutoFlags flags = AutoAsk;
+        // Names lowered, as the short names of the file layer come in capitals.
+        EXPECT_EQ(t.PutDirTree("C:\\tree", "dest", 'I', flags, 2, false), r.result) << log;
+        std::sort(asked.begin(), asked.end());
+        if (r.result == 6)
+            EXPECT_EQ(asked.size(), 1u) << "the first answer cancels";
+        else
+            EXPECT_EQ(asked, r.asked);
+        std::vector<std::string> puts;
+        for (const std::string& request : peer.Requests())
+            if (request.rfind("PUT ", 0) == 0) {
+                const std::string line = RequestLine(request);
+                const std::size_t slash = line.rfind('/', line.find(" HTTP/"));
+                puts.push_back(line.substr(slash + 1, line.find(" HTTP/") - slash - 1));
+            }
+        std::sort(puts.begin(), puts.end());
+        EXPECT_EQ(puts, r.puts);
+    }
+}
+
+// A speed limit and a pause set while a download runs reach its request: a limit of 100,000
+// bytes a second stretches 300,000 bytes over two seconds at least; a pause of half a second
+// holds the transfer that long.
+TEST_F(ProxyFtpTest, ASpeedLimitAndAPauseSetDuringADownloadReachItsRequest)
+{
+    const std::string data(300000, 'x');
+    kvtest::HttpTestPeer peer([&](const std::string&) {
+        return kvtest::HttpPeerReply{"HTTP/1.0 200 OK\r\nContent-Length: 300000\r\n\r\n", &data};
+    });
+    const struct {
+        const char* what;
+        std::function<void(THttpProxyFtp&)> during;
+        double atLeastSeconds;
+    } rows[] = {
+        {"limit", [](THttpProxyFtp& t) { t.SetSpeedLimit(100000); }, 1.9},
+        {"pause",
+         [](THttpProxyFtp& t) {
+             t.SetPaused(true);
+             QTimer::singleShot(600, [&t] { t.SetPaused(false); });
+         },
+         0.5},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        THttpProxyFtp t(nullptr);
+        Aim(t, peer, "anonymous", "");
+        bool running = false, set = false;
+        t.OnStatusMessage = [&](TObject*, const std::string& line, TProtoFtp*, std::int16_t) {
+            log += line + "\n";
+            // The first line of the request: it runs.
+            if (running && !set) {
+                set = true;
+                r.during(t);
+            }
+        };
+        running = true;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(t.GetFile("/big", (std::string("C:\\") + r.what + ".bin").c_str(), data.size(), 'I', false), 2) << log;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(set);
+        EXPECT_GE(took.count(), r.atLeastSeconds);
+        EXPECT_TRUE(ReadAll(Home(std::string(r.what) + ".bin")) == data);
+        t.SetSpeedLimit(0);
+    }
 }
 
 TEST_F(ProxyFtpTest, AnAbortReachesTheRunningRequest)

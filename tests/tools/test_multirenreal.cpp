@@ -2,17 +2,22 @@
 // Files menu), a mask typed, Start, then Undo, with real keys and the mouse.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QProcess>
+#include <QTest>
 
 #include <fstream>
 #include <iterator>
 
 #include "foundation/generalmisc.h"
+#include "foundation/progress.h"
 #include "foundation/settings.h"
 #include "mainwin/realform.h"
+#include "mainwin/mainwin.h"
 #include "mainwin/syscmds.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/user.h"
 #include "tools/multirenrun.h"
 
 namespace {
@@ -159,6 +164,39 @@ TEST_F(MultiRenameWindow, DuplicateNamesAskAndTheFileThatCannotFollowKeepsItsNam
     EXPECT_EQ(answeredTexts[1], "Korvane: Error, could not rename the files shown in bold!");
     EXPECT_EQ(Read("left/x.txt"), "alpha");
     EXPECT_EQ(Read("left/b.txt"), "beta");
+}
+
+// Minimised, the tool takes the main window along; when the desktop opens the main window again,
+// the tool comes back in front of it and the main window stays disabled until the tool closes.
+TEST_F(MultiRenameWindow, AMinimisedToolComesBackWhenTheMainWindowIsOpenedAgain)
+{
+    Write("left/a.txt", "alpha");
+    Start();
+    CursorTo("a.txt");
+    bool back = false, mainDisabled = false;
+    AnswerNextDialog({Stroke::Do([&](QWidget* dialog) {
+                          dialog->window()->showMinimized();
+                          Settle();
+                          ASSERT_TRUE(IsIconic(MainFormHandle()));
+                          // The desktop's task bar opens the main window.
+                          Korvane->Widget()->showNormal();
+                          Korvane->Widget()->activateWindow();
+                          ASSERT_TRUE(QTest::qWaitFor(
+                              [dialog] {
+                                  Settle();
+                                  return !dialog->window()->isMinimized();
+                              },
+                              3000));
+                          back = dialog->isVisible() && QApplication::activeWindow() == dialog->window();
+                          mainDisabled = !IsWindowEnabled(MainFormHandle());
+                      }),
+                      Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(back) << "the tool is in front again";
+    EXPECT_TRUE(mainDisabled) << "the main window waits for it";
+    EXPECT_TRUE(IsWindowEnabled(MainFormHandle()));
+    EXPECT_EQ(CurrentOperationWindow(), HWND(0));
 }
 
 }  // namespace

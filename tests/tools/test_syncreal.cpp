@@ -3,15 +3,23 @@
 // result checked on disk; a pair the tool does not support gets its warning.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "mainwin/realform.h"
 #include "mainwin/syscmds.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/user.h"
+#include "foundation/progress.h"
+#include "foundation/startconfig.h"
+#include "mainwin/mainwin.h"
 #include "tools/cmpmain.h"
 
 namespace {
@@ -37,6 +45,41 @@ protected:
             ASSERT_NE(form, nullptr);
             ASSERT_TRUE(QTest::qWaitFor([form] { return form->CloseButton->Cancel(); }, 5000));
             realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_Escape));
+        });
+    }
+    // Shift+F10 in the window's list, the context menu's item chosen with Down, and Enter typed
+    // with the modifiers given held.
+    static Stroke FromContextMenu(const std::string& item, Qt::KeyboardModifiers held)
+    {
+        return Stroke::Do([item, held](QWidget* dialog) {
+            // The menu runs its own loop; the keys reach it once it is up.
+            auto choose = std::make_shared<std::function<void(int)>>();
+            *choose = [item, held, choose](int triesLeft) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (menu == nullptr) {
+                    if (triesLeft > 0)
+                        QTimer::singleShot(20, [choose, triesLeft] { (*choose)(triesLeft - 1); });
+                    else
+                        ADD_FAILURE() << "Shift+F10 opened no menu";
+                    return;
+                }
+                auto shown = [menu] {
+                    return menu->activeAction() ? menu->activeAction()->text().remove('&').section('\t', 0, 0).toStdString()
+                                                : std::string();
+                };
+                for (int i = 0; i < 20 && shown() != item; ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                EXPECT_EQ(shown(), item);
+                if (shown() != item) {
+                    QTest::keyClick(menu, Qt::Key_Escape);
+                    return;
+                }
+                if ((held & Qt::ShiftModifier) != 0)
+                    QTest::keyPress(menu, Qt::Key_Shift);
+                QTest::keyClick(menu, Qt::Key_Return, held);
+            };
+            QTimer::singleShot(0, [choose] { (*choose)(50); });
+            realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_F10, Qt::ShiftModifier));
         });
     }
     // A click on the symbol column of a result row.
@@ -230,6 +273,79 @@ TEST_F(SyncWindow, AnUnsupportedPairGetsTheWarningAndNoWindow)
     EXPECT_EQ(UnusedAnswers(), 0u);
     ASSERT_EQ(answeredTexts.size(), 1u);
     EXPECT_NE(answeredTexts[0].find("Synchronize only supports"), std::string::npos) << answeredTexts[0];
+}
+
+// Delete right from the context menu: the recycle choice is the main setting, turned round while
+// Shift is held as the item is chosen.
+TEST_F(SyncWindow, DeleteRightWithShiftHeldTurnsTheRecycleSettingRound)
+{
+    struct Case {
+        bool useTrash;
+        Qt::KeyboardModifiers held;
+        bool toTrash;
+    };
+    const Case cases[] = {{false, Qt::ShiftModifier, true},
+                          {true, Qt::ShiftModifier, false},
+                          {true, Qt::NoModifier, true},
+                          {false, Qt::NoModifier, false}};
+    Start();
+    const std::string trash = world.root + "/data/Trash/files";
+    auto trashed = [&trash] {
+        int n = 0;
+        if (std::filesystem::exists(trash))
+            for (const auto& f : std::filesystem::directory_iterator(trash))
+                n += f.path().filename().string().rfind("a", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    for (const Case& c : cases) {
+        Write("left/a.txt", "left");
+        Write("right/a.txt", "right");
+        UseTrash = c.useTrash;
+        const int before = trashed();
+        // Enter compares (the pair is the first row, selected); Delete right; Yes; Esc.
+        AnswerNextDialog({Stroke(Qt::Key_Return), FromContextMenu("Delete right", c.held), CloseWhenReady()});
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        SynchronizeFromMenu();
+        EXPECT_EQ(UnusedAnswers(), 0u) << c.useTrash << " " << c.held;
+        EXPECT_FALSE(Exists("right/a.txt")) << c.useTrash << " " << c.held;
+        EXPECT_EQ(Read("left/a.txt"), "left");
+        EXPECT_EQ(trashed() - before, c.toTrash ? 1 : 0) << "trash " << c.useTrash << ", held " << c.held;
+    }
+}
+
+// Minimised, the window takes the main window along; when the desktop opens the main window
+// again, the synchronize window comes back in front of it and the main window stays disabled
+// under it until the window closes.
+TEST_F(SyncWindow, AMinimisedWindowComesBackWhenTheMainWindowIsOpenedAgain)
+{
+    Write("left/a.txt", "a");
+    Start();
+    bool back = false, mainDisabled = false;
+    AnswerNextDialog({Stroke::Click("Compare"), Stroke::Do([&](QWidget* dialog) {
+                          ::SyncWindow()->Widget()->showMinimized();
+                          Settle();
+                          ASSERT_TRUE(IsIconic(MainFormHandle()));
+                          // The desktop's task bar opens the main window.
+                          Korvane->Widget()->showNormal();
+                          Korvane->Widget()->activateWindow();
+                          ASSERT_TRUE(QTest::qWaitFor(
+                              [dialog] {
+                                  Settle();
+                                  return !dialog->isMinimized();
+                              },
+                              3000));
+                          back = dialog->isVisible() && !dialog->isMinimized() &&
+                                 QApplication::activeWindow() == dialog->window();
+                          mainDisabled = !IsWindowEnabled(MainFormHandle());
+                      }),
+                      CloseWhenReady()});
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(back) << "the window is in front again";
+    EXPECT_TRUE(mainDisabled) << "the main window waits for it";
+    EXPECT_EQ(::SyncWindow(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(MainFormHandle()));
+    EXPECT_EQ(CurrentOperationWindow(), HWND(0));
 }
 
 }  // namespace
