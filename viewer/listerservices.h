@@ -1,5 +1,6 @@
-// What the viewer window asks of the parts that come later: pictures, multimedia, HTML shown as
-// text, the viewer's colours and settings. Each entry has a stand-in until its part exists.
+// What the viewer window asks of its helper units: pictures, multimedia, HTML shown as text, the
+// viewer's colours and settings. The viewer's install fills the multimedia and HTML entries; the
+// stand-ins here show the file as text.
 #pragma once
 
 #include <functional>
@@ -14,10 +15,10 @@ struct TListerServices {
     // The picture step of loading a file: the picture readers, the outside image viewer, and the
     // multimedia window through playMultimedia (viewer/viewpicture.h).
     std::function<bool(TLister& viewer)> showPicture;
-    // FIXME: opens and plays a sound or video file (a Windows path) in the viewer's multimedia
-    // window; until it exists nothing plays (false) and the file is shown as text.
+    // Opens and plays a sound or video file (a Windows path) in the viewer's multimedia window
+    // (viewer/viewmedia.h); false: nothing plays and the file is shown as text.
     std::function<bool(TLister& viewer, const std::string& path)> playMultimedia;
-    // FIXME: stops and closes the multimedia window of a viewer; nothing to stop until it exists.
+    // Stops and closes the multimedia window of a viewer.
     std::function<void(TLister& viewer)> closeMultimedia;
     // The HTML page as text with its links and anchors, written to the given file; the bytes
     // written. Unset, an HTML page is shown as the text it is.
@@ -29,8 +30,7 @@ struct TListerServices {
     // The Wrap setting shared by all viewer windows (written at the viewer's end).
     std::function<bool()> sharedWrap;
     std::function<void(bool wrap)> setSharedWrap;
-    // FIXME: Configure, Print, Print setup, Save as and Save position; until they
-    // exist each answers "Function not implemented!".
+    // FIXME: Help; the program has no help viewer yet, so it answers "Function not implemented!".
     std::function<void(HWND viewer)> notBuiltItem;
 };
 
