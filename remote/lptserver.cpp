@@ -222,23 +222,16 @@ void ServeRestQuery(TLptTrans& conn, CableServerState& state)
 // "SIZE ": the upload itself, into a new file that replaces the old one only when complete.
 void ServeUpload(TLptTrans& conn, CableServerState& state, std::int32_t size)
 {
-    bool ok = false;
-    if (!state.uploadPath.empty()) {
-        CableFileSink sink;
-        const bool open = sink.Open(state.uploadPath, 3, state.offset);
-        if (!open)
-            conn.FireStatusMessage("Cannot write " + state.uploadPath, LogWarning);
-        // The data comes also when the target is refused: the engine answers its first block
-        // with the cancel verdict.
-        struct Refused : CableSink {
-            bool Write(const std::uint8_t*, std::size_t) override { return false; }
-        } refused;
-        const std::int16_t got = conn.ReceiveCableFile(open ? static_cast<CableSink&>(sink) : refused, size,
-                                                       state.offset, false, sink.Overlap());
-        ok = open && got == kLptOk && sink.Commit(state.uploadTime, state.uploadAttributes);
-        if (!ok && open)
-            sink.Fail(state.offset > 0);
-    }
+    CableFileSink sink;
+    const bool open = !state.uploadPath.empty() && sink.Open(state.uploadPath, 3, state.offset);
+    if (!state.uploadPath.empty() && !open)
+        conn.FireStatusMessage("Cannot write " + state.uploadPath, LogWarning);
+    // The data comes also when the target is refused or was never named: its first block is
+    // answered with the cancel verdict, so the client learns at once and both sides stay in step.
+    const std::int16_t got = conn.ReceiveCableFile(sink, size, state.offset, false, sink.Overlap());
+    const bool ok = open && got == kLptOk && sink.Commit(state.uploadTime, state.uploadAttributes);
+    if (!ok)
+        sink.Fail(state.offset > 0);
     conn.FireStatusMessage(ok ? "UPLOAD OK" : "UPLOAD FAILED", kLogResult);
     state.status = ok ? 1 : -1;
     conn.ClearAborted();

@@ -281,7 +281,8 @@ std::int16_t TLptTrans::ReceiveCableFile(CableSink& sink, std::int32_t total, st
         return kLptOk;
     const BusyHold hold;
     std::int64_t received = offset;
-    std::int32_t expected = 1;
+    // A target that cannot be written stops the sender at its first block.
+    std::int32_t expected = sink.Ready() ? 1 : -1;
     aborted_ = false;
     previousEstimate_ = 0;
     speed_.Reset(GetTickCount());

@@ -83,6 +83,8 @@ public:
     virtual ~CableSink() = default;
     // false when the bytes could not be stored (a full disk, a refused target).
     virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
+    // false when nothing can be stored at all: the sender is stopped at its first block.
+    [[nodiscard]] virtual bool Ready() const { return true; }
 };
 
 // A file that arrives over the cable: written under a new private name in its folder and put in
@@ -95,6 +97,7 @@ public:
     // follow them for the overlap check. false (LastFileError set) when refused or not made.
     bool Open(const std::string& path, std::size_t rootLength, std::int64_t offset);
     bool Write(const std::uint8_t* data, std::size_t count) override;
+    [[nodiscard]] bool Ready() const override { return out_.IsOpen(); }
     [[nodiscard]] const std::vector<std::uint8_t>& Overlap() const { return overlap_; }
     // Complete: date-time and attributes (-1 for none) are set and the file takes its place.
     bool Commit(std::int32_t dateTime, std::int32_t attributes);

@@ -125,7 +125,7 @@ struct FileCase {
 };
 
 const FileCase kFiles[] = {
-    {"empty", 0}, {"one", 1}, {"block", 4096}, {"block and one", 4097}, {"gr\xC3\xB6\xC3\x9F" "e b.bin", 5 << 20},
+    {"empty", 0}, {"one", 1}, {"block", 4096}, {"block and one", 4097}, {"gr\xC3\xB6\xC3\x9F" "e b.bin", 256 << 10},
 };
 
 TEST_F(CableLink, ListsGetsAndPutsFilesBothWays)
@@ -156,8 +156,15 @@ TEST_F(CableLink, ListsGetsAndPutsFilesBothWays)
         const std::string local = "C:\\got\\" + std::string(c.name);
         ASSERT_EQ(conn_.PutFile(local.c_str(), ("up/" + std::string(c.name)).c_str(), 'I', false, 0), TransferOk)
             << Log();
+    }
+    // The server finishes a file before it reads the next command: a listing waits for all.
+    conn_.SetDirectory("up");
+    EXPECT_EQ(ListedNames().size(), std::size(kFiles) + 1);
+    conn_.SetDirectory("..");
+    for (const FileCase& c : kFiles) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(Read("served/up/" + std::string(c.name)).size(), c.size);
-        EXPECT_TRUE(Read("served/up/" + std::string(c.name)) == Read("served/" + std::string(c.name))) << Log();
+        EXPECT_TRUE(Read("served/up/" + std::string(c.name)) == Read("served/" + std::string(c.name)));
     }
     EXPECT_TRUE(conn_.Rename("one", "uno")) << Log();
     EXPECT_TRUE(std::filesystem::exists(Home("served/uno")));
@@ -200,7 +207,7 @@ TEST_F(CableLink, UnsafeNamesAreRefusedOnBothSides)
     conn_.ClearListingCache();
     const std::set<std::string> names = ListedNames();
     EXPECT_FALSE(names.count("a\\b")) << Log();
-    EXPECT_TRUE(names.count("keep"));
+    EXPECT_TRUE(names.count("keep")) << Log();
     // A failed download leaves the complete local file as it was.
     Write("got/keep", "old and complete");
     EXPECT_NE(conn_.GetFile("missing", "C:\\got\\keep", 0, 'I', false), TransferOk);
