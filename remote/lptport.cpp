@@ -40,10 +40,15 @@ constexpr std::uint8_t kSeenAgain = 0x78;
 // first byte waits until the last verdict has stood this long.
 constexpr auto kVerdictStands = std::chrono::milliseconds(5);
 std::chrono::steady_clock::time_point LastVerdictAt;
+// A waiting server clears its lines; a refusing verdict (cancel, failed) reads as "go" once
+// cleared, so it stands longer first: a sender on a busy machine may read it late.
+constexpr auto kRefusalStands = std::chrono::milliseconds(250);
+std::uint8_t LastVerdict = 0;
 
 void ResetLptPort()
 {
     LastVerdictAt = {};
+    LastVerdict = 0;
     if (LptDriverHandle != 0)
         kvlpt::ClosePortDevice(LptDriverHandle);
     LptDriverHandle = 0;
@@ -215,6 +220,7 @@ std::int16_t Judge(Receiving& r, CableBlock& block, std::int32_t expected, int& 
     }
     LptWriteData(verdict);
     LastVerdictAt = std::chrono::steady_clock::now();
+    LastVerdict = verdict;
     DispatchPending();
     return result;
 }
@@ -345,7 +351,15 @@ void CloseLptPort(LptLink& link)
 // ---- registers ----
 
 void LptWriteData(std::uint8_t value) { kvlpt::PortOut(LptPortBase, value); }
-void LptClearData() { LptWriteData(0); }
+void LptClearData()
+{
+    while (LastVerdict != kVerdictGo && std::chrono::steady_clock::now() - LastVerdictAt < kRefusalStands) {
+        DispatchPending();
+        ::usleep(1000);
+    }
+    LastVerdict = kVerdictGo;
+    LptWriteData(0);
+}
 std::uint8_t LptReadStatus() { return kvlpt::PortIn(static_cast<std::uint16_t>(LptPortBase + 1)); }
 void LptResetControl() { kvlpt::PortOut(static_cast<std::uint16_t>(LptPortBase + 2), 0x04); }
 
