@@ -376,7 +376,7 @@ void TLptTrans::FindNext(RemoteSearchRec& rec)
             continue;
         // Names from the other side become local names: only single plain names pass, and drive
         // entries only in the drive list.
-        if (CurrentDir == "/" ? !IsDriveEntry(name) : !IsSafeRemoteComponent(name)) {
+        if (CableWirePath(CurrentDir).empty() ? !IsDriveEntry(name) : !IsSafeRemoteComponent(name)) {
             FireStatusMessage("Name refused: " + name, LogWarning);
             continue;
         }
