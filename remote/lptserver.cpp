@@ -10,6 +10,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/unpacktarget.h"
 #include "platform/win16/msgbox.h"
+#include "platform/win16/sysparams.h"
 #include "platform/win16/ticks.h"
 #include "remote/lptport.h"
 #include "remote/lpttrans.h"
@@ -312,6 +313,11 @@ void RunLptServer(TLptTrans& conn)
     LptResetControl();
     LptClearData();
     CableServerState state;
+    // The screen saver would stop the machine's answers while it runs: it is held off, and
+    // given back at the end when it was on.
+    BOOL saverWasOn = FALSE;
+    if (SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &saverWasOn, 0) && saverWasOn)
+        SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 0, nullptr, 0);
     while (!conn.Aborted()) {
         state.command.clear();
         if (WaitForCableClient(conn))
@@ -325,5 +331,7 @@ void RunLptServer(TLptTrans& conn)
         if (state.status == -1)
             LptClearData();
     }
+    if (saverWasOn)
+        SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 1, nullptr, 0);
     conn.SetConnected(false);
 }
