@@ -215,3 +215,30 @@ TEST_F(CableLink, UnsafeNamesAreRefusedOnBothSides)
 }
 
 }  // namespace
+
+namespace {
+
+// The server dies in the middle of a download over a complete local file: the download fails and
+// the local file is as it was.
+TEST_F(CableLink, AServerKilledMidTransferLeavesTheCompleteLocalFile)
+{
+    Write("served/long", Bytes(4 << 20, 5));
+    Write("got/long", "the complete old file");
+    conn_.SetDirectory("C:\\served");
+    conn_.OnProgressMessage = [this](TObject*, std::int16_t& percent) {
+        if (percent > 0 && percent < 100 && server_ > 0) {
+            ::kill(server_, SIGKILL);
+            ::waitpid(server_, nullptr, 0);
+            server_ = 0;
+        }
+    };
+    EXPECT_NE(conn_.GetFile("long", "C:\\got\\long", 4 << 20, 'I', false), TransferOk);
+    EXPECT_EQ(server_, 0) << "the server was stopped mid-transfer";
+    EXPECT_EQ(Read("got/long"), "the complete old file");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Home("got")))
+        ++files;
+    EXPECT_EQ(files, 1u) << "no part left beside it";
+}
+
+}  // namespace
