@@ -36,9 +36,10 @@ constexpr std::uint8_t kSeenFailed = 0x70;
 constexpr std::uint8_t kSeenAgain = 0x78;
 
 // A receiver that turns into a sender right after its verdict would overwrite the verdict before
-// a sender whose reads doze (the virtual cable lets a waiting read sleep) has seen it: its own
-// first byte waits until the last verdict has stood this long.
-constexpr auto kVerdictStands = std::chrono::milliseconds(5);
+// a sender whose reads doze (the virtual cable lets a waiting read sleep, and a busy machine may
+// not run the sender for a while) has seen it: its own first byte waits until the last verdict
+// has stood this long.
+constexpr auto kVerdictStands = std::chrono::milliseconds(50);
 std::chrono::steady_clock::time_point LastVerdictAt;
 // A waiting server clears its lines; a refusing verdict (cancel, failed) reads as "go" once
 // cleared, so it stands longer first: a sender on a busy machine may read it late.
