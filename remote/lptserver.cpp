@@ -12,6 +12,8 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/sysparams.h"
 #include "platform/win16/ticks.h"
+#include "platform/win16/user.h"
+#include "foundation/startup.h"
 #include "remote/lptport.h"
 #include "remote/lpttrans.h"
 
@@ -334,4 +336,132 @@ void RunLptServer(TLptTrans& conn)
     if (saverWasOn)
         SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, 1, nullptr, 0);
     conn.SetConnected(false);
+}
+
+// ---- the cable test ----
+
+namespace {
+
+constexpr std::array<std::uint8_t, 16> kSendPattern = {0x00, 0x1F, 0x00, 0x1F, 0x00, 0x01, 0x00, 0x02,
+                                                       0x00, 0x04, 0x00, 0x08, 0x00, 0x10, 0x00, 0x1F};
+// This side's connector pins of the status inputs for the peer's D0..D4.
+constexpr std::array<int, 5> kStatusPins = {15, 13, 12, 10, 11};
+
+int BitCount(std::uint8_t v)
+{
+    int n = 0;
+    for (int i = 0; i < 5; ++i)
+        n += (v >> i) & 1;
+    return n;
+}
+
+std::uint8_t PeerLines() { return static_cast<std::uint8_t>(((LptReadStatus() >> 3) & 0x1F) ^ 0x10); }
+
+}  // namespace
+
+std::vector<std::string> AnalyseCableTest(const std::array<std::uint8_t, 16>& b, int& verdict, bool& silentFailure)
+{
+    std::vector<std::string> lines;
+    int s = -1;
+    for (int l = 0; l < 16; ++l) {
+        if (BitCount(b[l]) > 2) {
+            s = (l + 2) % 16;
+            if (BitCount(b[s]) < 3)
+                break;
+        }
+    }
+    if (s < 0) {
+        for (int l = 0; l < 16 && s < 0; ++l)
+            if (b[l] == 1)
+                s = l;
+    }
+    bool good = s >= 0;
+    for (int l = 0; l < 5 && good; ++l)
+        good = b[(2 * l + s) % 16] == (1 << l);
+    if (good) {
+        if (verdict != 1)
+            lines.emplace_back("This side of cable OK (Pin 10-15)!");
+        verdict = 1;
+        silentFailure = true;
+        return lines;
+    }
+    if (silentFailure) {
+        verdict = 2;
+        lines.emplace_back("...");
+        silentFailure = false;
+        return lines;
+    }
+    verdict = 2;
+    lines.emplace_back("Cable not OK!");
+    if (s < 0)
+        s = 0;
+    std::string received = "Received data:";
+    for (int m = 0; m < 16; ++m)
+        received += " - " + std::to_string(b[(s + m) % 16]);
+    lines.push_back(received);
+    lines.emplace_back("Bad pin numbers (this side of cable <-> other side):");
+    for (int l = 0; l < 5; ++l) {
+        bool right = true;
+        for (int m = 0; m < 5 && right; ++m)
+            right = (((b[(2 * m + s) % 16] >> l) & 1) != 0) == (m == l);
+        if (!right)
+            lines.push_back(std::to_string(kStatusPins[l]) + " <-> " + std::to_string(l + 2) + " ");
+    }
+    return lines;
+}
+
+void TestLptCable(TLptTrans& conn)
+{
+    if (!OpenLptPort(conn, conn.Link)) {
+        MessageBox(0, "Could not load port driver!", "Korvane", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    conn.ServerMode = true;
+    if (!IsWinNT) {
+        const std::string report = DetectEcpPort();
+        if (!report.empty())
+            conn.FireStatusMessage(report, kLogProtocol);
+    }
+    LptResetControl();
+    LptClearData();
+    conn.ClearAborted();
+    std::uint8_t first = PeerLines();
+    bool firstKnown = true;
+    std::uint8_t previous = first;
+    const DWORD started = GetTickCount();
+    conn.FireStatusMessage("Sending data, waiting for response...", kLogProtocol);
+    std::array<std::uint8_t, 16> values{};
+    int stored = 0, pass = 0, step = 0, verdict = 0;
+    bool silentFailure = true, received = false, warned = false;
+    while (!conn.Aborted()) {
+        WaitWithMessages(55);
+        if (!received && !warned && GetTickCount() - started > 5000) {
+            MessageBeep(0);
+            conn.FireStatusMessage("Please also start test on other computer!", kLogProtocol);
+            warned = true;
+        }
+        if (pass++ % 4 == 0) {
+            LptWriteData(kSendPattern[static_cast<std::size_t>(step)]);
+            step = (step + 1) % 16;
+        }
+        const std::uint8_t v = PeerLines();
+        if (v == previous || (firstKnown && v == first))
+            continue;
+        firstKnown = false;
+        if (!received)
+            conn.FireStatusMessage("Receiving data...", kLogProtocol);
+        received = true;
+        values[static_cast<std::size_t>(stored++)] = v;
+        if (stored == 16) {
+            for (const std::string& line : AnalyseCableTest(values, verdict, silentFailure))
+                conn.FireStatusMessage(line, kLogProtocol);
+            stored = 0;
+        }
+        previous = v;
+    }
+    WaitWithMessages(500);
+    if (!received)
+        MessageBox(GetActiveWindow(),
+                   "No data received! Either you have the wrong cable, or it's connected to the wrong port.", "Korvane",
+                   MB_OK | MB_ICONEXCLAMATION);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TLptTrans;
 
@@ -34,6 +35,15 @@ bool ServeCableMkDir(TLptTrans& conn, const std::string& path);
 bool ServeCableRmDir(TLptTrans& conn, const std::string& path);
 bool ServeCableRename(TLptTrans& conn, const std::string& source, const std::string& target);
 bool ServeCableConnect(TLptTrans& conn);
+
+// Runs the cable test until conn is aborted: this side sends the pattern table on its data lines
+// and reports what it reads of the other side's.
+void TestLptCable(TLptTrans& conn);
+
+// What the cable test makes of 16 values read in a row (the peer's five lines each): the log
+// lines, none when the cable is good and was good before. verdict: 0 none yet, 1 good, 2 bad;
+// silentFailure: one bad reading may pass without lines (a reading taken mid-change).
+std::vector<std::string> AnalyseCableTest(const std::array<std::uint8_t, 16>& b, int& verdict, bool& silentFailure);
 
 // A path from the other side that the server may write: "X:\" and names that pass the unpack gate
 // (no "..", no stream colon, at most 259 characters).

@@ -487,4 +487,5 @@ void InitLptTransUnit()
         return ports;
     };
     seams.RunCableServer = [](HWND owner, const std::string& port) { RunCableWithLog(owner, port, &RunLptServer); };
+    seams.RunCableTest = [](HWND owner, const std::string& port) { RunCableWithLog(owner, port, &TestLptCable); };
 }
