@@ -28,6 +28,7 @@
 #include "remote/ftpsession.h"
 #include "remote/tovinftp.h"
 #include "remote/httpget.h"
+#include "remote/lpttrans.h"
 #include "tools/checksumcmds.h"
 #include "tools/cmpmain.h"
 #include "tools/filetoolcmds.h"
@@ -55,8 +56,7 @@ void InitStartupUnit()
 // call gets its line here, in its place of the order, and nowhere else.
 //
 // FIXME: the units of the later subsystems join this list in their places when they are built:
-// the parallel-cable link (between the remote transfer base and the
-// connection sessions) and the tree-file queues; the ARJ/LZH binding needs
+// the tree-file queues; the ARJ/LZH binding needs
 // no call (it starts with its first-use stubs).
 constexpr std::array kUnits{
     ProgramUnit{"general helpers", &InitGeneralHelpers},
@@ -69,6 +69,7 @@ constexpr std::array kUnits{
     ProgramUnit{"checksums", &InitChecksumUnit},
     ProgramUnit{"remote transfer base", &InitFtpProtoUnit},
     ProgramUnit{"HTTP client", &InitHttpGetUnit},
+    ProgramUnit{"parallel-cable link", &InitLptTransUnit},
     ProgramUnit{"connection sessions", &InitFtpSessionUnit},
     ProgramUnit{"FTP transport", &InitTovinFtpUnit},
     ProgramUnit{"ZIP writer", &InitZipWriter},

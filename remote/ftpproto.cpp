@@ -671,9 +671,25 @@ bool TProtoFtp::PumpOneMessage()
 
 void SetTransportFactory(TransportFactory factory) { Factory() = std::move(factory); }
 
+namespace {
+std::function<std::unique_ptr<TProtoFtp>()>& KindMaker(TransportKind kind)
+{
+    static std::function<std::unique_ptr<TProtoFtp>()> makers[3];
+    return makers[static_cast<int>(kind)];
+}
+}  // namespace
+
+void SetTransportKindMaker(TransportKind kind, std::function<std::unique_ptr<TProtoFtp>()> maker)
+{
+    KindMaker(kind) = std::move(maker);
+}
+
 std::unique_ptr<TProtoFtp> CreateTransport(TransportKind kind)
 {
-    return Factory() ? Factory()(kind) : nullptr;
+    std::unique_ptr<TProtoFtp> made = Factory() ? Factory()(kind) : nullptr;
+    if (!made && KindMaker(kind))
+        made = KindMaker(kind)();
+    return made;
 }
 
 // ---- the sockets library ----
@@ -815,6 +831,8 @@ namespace {
 void ResetFtpProtoUnit()
 {
     Factory() = nullptr;
+    for (const TransportKind kind : {TransportKind::Ftp, TransportKind::HttpProxy, TransportKind::Cable})
+        KindMaker(kind) = nullptr;
     WinSockState& s = Sock();
     while (s.startCount > 0)
         StopWinSock();

@@ -360,6 +360,9 @@ enum class TransportKind { Ftp, HttpProxy, Cable };
 // (or when it gives none) no connection of that kind can be made.
 using TransportFactory = std::function<std::unique_ptr<TProtoFtp>(TransportKind kind)>;
 void SetTransportFactory(TransportFactory factory);
+// The maker of one kind's transport, asked when the factory gives none of that kind (a transport
+// unit that comes on its own, such as the parallel cable's).
+void SetTransportKindMaker(TransportKind kind, std::function<std::unique_ptr<TProtoFtp>()> maker);
 [[nodiscard]] std::unique_ptr<TProtoFtp> CreateTransport(TransportKind kind);
 
 // ---- the sockets library ----

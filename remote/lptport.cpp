@@ -36,14 +36,20 @@ constexpr std::uint8_t kSeenFailed = 0x70;
 constexpr std::uint8_t kSeenAgain = 0x78;
 
 // A receiver that turns into a sender right after its verdict would overwrite the verdict before
-// a sender whose reads doze (the virtual cable lets a waiting read sleep) has seen it: its own
-// first byte waits until the last verdict has stood this long.
-constexpr auto kVerdictStands = std::chrono::milliseconds(5);
+// a sender whose reads doze (the virtual cable lets a waiting read sleep, and a busy machine may
+// not run the sender for a while) has seen it: its own first byte waits until the last verdict
+// has stood this long.
+constexpr auto kVerdictStands = std::chrono::milliseconds(50);
 std::chrono::steady_clock::time_point LastVerdictAt;
+// A waiting server clears its lines; a refusing verdict (cancel, failed) reads as "go" once
+// cleared, so it stands longer first: a sender on a busy machine may read it late.
+constexpr auto kRefusalStands = std::chrono::milliseconds(250);
+std::uint8_t LastVerdict = 0;
 
 void ResetLptPort()
 {
     LastVerdictAt = {};
+    LastVerdict = 0;
     if (LptDriverHandle != 0)
         kvlpt::ClosePortDevice(LptDriverHandle);
     LptDriverHandle = 0;
@@ -215,6 +221,7 @@ std::int16_t Judge(Receiving& r, CableBlock& block, std::int32_t expected, int& 
     }
     LptWriteData(verdict);
     LastVerdictAt = std::chrono::steady_clock::now();
+    LastVerdict = verdict;
     DispatchPending();
     return result;
 }
@@ -345,7 +352,15 @@ void CloseLptPort(LptLink& link)
 // ---- registers ----
 
 void LptWriteData(std::uint8_t value) { kvlpt::PortOut(LptPortBase, value); }
-void LptClearData() { LptWriteData(0); }
+void LptClearData()
+{
+    while (LastVerdict != kVerdictGo && std::chrono::steady_clock::now() - LastVerdictAt < kRefusalStands) {
+        DispatchPending();
+        ::usleep(1000);
+    }
+    LastVerdict = kVerdictGo;
+    LptWriteData(0);
+}
 std::uint8_t LptReadStatus() { return kvlpt::PortIn(static_cast<std::uint16_t>(LptPortBase + 1)); }
 void LptResetControl() { kvlpt::PortOut(static_cast<std::uint16_t>(LptPortBase + 2), 0x04); }
 

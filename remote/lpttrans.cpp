@@ -5,10 +5,18 @@
 #include <cstring>
 
 #include "foundation/datetime.h"
+#include "foundation/fileio.h"
+#include "foundation/generalmisc.h"
+#include "foundation/logwin.h"
 #include "foundation/transferrate.h"
 #include "platform/host/globalreset.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/user.h"
+#include "platform/win16/ticks.h"
 #include "remote/ftpproto.h"
+#include "remote/ftpcmds.h"
 #include "remote/lptport.h"
+#include "remote/lptserver.h"
 
 bool CableBusy = false;
 
@@ -148,4 +156,336 @@ char CableEffectiveMode(const TProtoFtp& conn, bool textModeAvailable, char tran
     if (!textModeAvailable)
         return 'I';
     return transferMode == 'X' ? conn.ChooseTransferMode('X', remoteName) : transferMode;
+}
+
+// ---- the file that arrives ----
+
+namespace {
+
+constexpr std::size_t kOverlapBytes = 512;
+
+// Copies the first count bytes of an open file into out; false on a short read or a failed write.
+bool CopyHead(FsHandle from, UnpackOutput& out, std::int64_t count)
+{
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    while (count > 0) {
+        const auto want = static_cast<DWORD>(std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size())));
+        const DWORD got = FsReadLong(from, buffer.data(), want);
+        if (got == 0 || got == static_cast<DWORD>(-1) || !out.Write(buffer.data(), got))
+            return false;
+        count -= got;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CableFileSink::Open(const std::string& path, std::size_t rootLength, std::int64_t offset)
+{
+    overlap_.clear();
+    if (offset > 0) {
+        kvhost::FileIdentity identity;
+        UnpackResult result = UnpackOk;
+        const FsHandle old = OpenUnpackedFile(path, rootLength, identity, result);
+        if (old == FsNoHandle)
+            return false;
+        const bool made = out_.Create(path, rootLength) == UnpackOk;
+        bool ok = made && CopyHead(old, out_, offset);
+        if (ok) {
+            overlap_.resize(kOverlapBytes);
+            const DWORD got = FsReadLong(old, overlap_.data(), kOverlapBytes);
+            overlap_.resize(got == static_cast<DWORD>(-1) ? 0 : got);
+        }
+        FsClose(old);
+        if (!ok && made)
+            out_.Discard();
+        return ok;
+    }
+    return out_.Create(path, rootLength) == UnpackOk;
+}
+
+bool CableFileSink::Write(const std::uint8_t* data, std::size_t count) { return out_.IsOpen() && out_.Write(data, count); }
+
+bool CableFileSink::Commit(std::int32_t dateTime, std::int32_t attributes)
+{
+    if (!out_.IsOpen())
+        return false;
+    if (dateTime != -1)
+        out_.SetTime(static_cast<DWORD>(dateTime));
+    if (attributes != -1)
+        out_.SetAttributes(static_cast<WORD>(attributes & (faReadOnly | faHidden | faSysFile | faArchive)));
+    return out_.Commit();
+}
+
+void CableFileSink::Fail(bool keepPartial)
+{
+    if (!out_.IsOpen())
+        return;
+    if (keepPartial && out_.Written() > 0)
+        out_.KeepPartial();
+    else
+        out_.Discard();
+}
+
+// ---- the transport's engines ----
+
+TLptTrans::TLptTrans(TComponent* owner) : TProtoFtp(owner)
+{
+    textMasks_ = DefaultTextMasks;
+    FirewallMode = -1;
+    PassiveMode = true;
+    resumeUploadSupported_ = true;
+    CurrentDir.clear();
+}
+
+TLptTrans::~TLptTrans() { CloseLptPort(Link); }
+
+void TLptTrans::FireCableProgress(int percent)
+{
+    if (!OnProgressMessage)
+        return;
+    std::int16_t value = static_cast<std::int16_t>(std::clamp(percent, 0, 100));
+    OnProgressMessage(this, value);
+    if (value < 0)
+        aborted_ = true;
+}
+
+void TLptTrans::ShowCableMessage(HWND owner, const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (ServerMode)
+        FireStatusMessage(text, kLogProtocol);
+    else
+        MessageBox(owner, text.c_str(), "ftp", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void TLptTrans::ProgressLine(const char* word, std::int64_t soFar, std::int64_t total)
+{
+    const std::uint32_t speed = speed_.Sample(GetTickCount(), static_cast<std::uint32_t>(soFar));
+    FireStatusMessage(CableProgressLine(word, soFar, speed, total, previousEstimate_), kLogProtocol);
+}
+
+std::int16_t TLptTrans::ReceiveCableFile(CableSink& sink, std::int32_t total, std::int32_t offset, bool textFlag,
+                                         const std::vector<std::uint8_t>& overlap)
+{
+    canResume_ = false;
+    FireStatusMessage("Download", kLogProtocol);
+    if (CableBusy)
+        return kCableBusy;
+    // A size the loop could never reach would keep it waiting for ever.
+    if (total < 0 || offset < 0 || total < offset)
+        return kLptFailed;
+    TransferredBytes = 0;
+    if (total == offset)
+        return kLptOk;
+    const BusyHold hold;
+    std::int64_t received = offset;
+    // A target that cannot be written stops the sender at its first block.
+    std::int32_t expected = sink.Ready() ? 1 : -1;
+    aborted_ = false;
+    previousEstimate_ = 0;
+    speed_.Reset(GetTickCount());
+    lastReport_ = GetTickCount();
+    if (offset == 0)
+        FireCableProgress(0);
+    std::int16_t result = kLptOk;
+    static CableBlock block;
+    while (received < total) {
+        if (aborted_)
+            expected = -1;
+        block.sequence = expected;
+        const std::int16_t got = LptReceiveBlock(block);
+        if (got != kLptOk) {
+            FireStatusMessage("Download error: " + std::to_string(got), LogWarning);
+            canResume_ = expected > 2;
+            result = got;
+            break;
+        }
+        const auto length = static_cast<std::size_t>(block.length);
+        if (expected == 1 && !overlap.empty()) {
+            const bool same = length >= overlap.size() && std::equal(overlap.begin(), overlap.end(), block.data);
+            if (!same) {
+                ShowCableMessage(GetActiveWindow(), "Source and target different!");
+                expected = -1;
+                aborted_ = true;
+            }
+        }
+        if (expected != -1) {
+            ++expected;
+            received += static_cast<std::int64_t>(length);
+            // More than the announced size is not this file.
+            if (received > total || !sink.Write(block.data, length)) {
+                expected = -1;
+                aborted_ = true;
+                result = 1;
+                FireStatusMessage("Disk write error!", kLogProtocol);
+                if (received >= total)
+                    break;
+                continue;
+            }
+        }
+        if (!ServerMode) {
+            if (textFlag && IsBinaryData(block.data, length)) {
+                FireStatusMessage("WARNING! Binary file transferred in Text mode!", kLogProtocol);
+                textFlag = false;
+                if (aborted_)
+                    expected = -1;
+            }
+            if (GetTickCount() - lastReport_ > 1000) {
+                lastReport_ = GetTickCount();
+                if (total != 0)
+                    FireCableProgress(static_cast<int>(std::min<std::int64_t>(100, (received * 100 + total / 2) / total)));
+                ProgressLine("Download", received, total);
+            }
+        } else {
+            while (PumpOneMessage()) {
+            }
+        }
+        if (expected != -1)
+            result = kLptOk;
+    }
+    TransferredBytes = static_cast<std::uint32_t>(received - offset);
+    if (received == total && result == kLptOk)
+        FireCableProgress(100);
+    return result;
+}
+
+std::int16_t TLptTrans::SendCableData(const std::function<std::int32_t(std::uint8_t*, std::int32_t)>& read,
+                                      std::int64_t start, std::int64_t total, bool cancelBlock, std::int32_t& sequence)
+{
+    const BusyHold hold;
+    static CableBlock block;
+    std::int64_t sent = start;
+    lastReport_ = GetTickCount();
+    previousEstimate_ = 0;
+    speed_.Reset(GetTickCount());
+    for (;;) {
+        const std::int32_t got = read(block.data, kCableBlockData);
+        if (got < 0)
+            return kLptFailed;
+        if (got == 0)
+            return kLptOk;
+        if (aborted_) {
+            if (!cancelBlock)
+                return kCableBusy;
+            block.length = got;
+            block.sequence = -1;
+            (void)LptSendBlock(block);
+            return kCableBusy;
+        }
+        block.length = got;
+        block.sequence = sequence;
+        const std::int16_t result = LptSendBlock(block);
+        if (result != kLptOk)
+            return result;
+        ++sequence;
+        sent += got;
+        while (PumpOneMessage()) {
+        }
+        if (!ServerMode && (sent >= total || GetTickCount() - lastReport_ > 1000)) {
+            lastReport_ = GetTickCount();
+            if (total > 0)
+                FireCableProgress(static_cast<int>(sent * 100 / total));
+            ProgressLine("Upload", sent, total);
+        }
+    }
+}
+
+// ---- paths ----
+
+std::string TLptTrans::ResolveCablePath(const std::string& name) const
+{
+    if (name == "..") {
+        if (CurrentDir.size() < 2)
+            return CurrentDir;
+        const std::size_t slash = CurrentDir.find_last_of("/\\", CurrentDir.size() - 2);
+        return slash == std::string::npos ? CurrentDir : CurrentDir.substr(0, slash + 1);
+    }
+    if (name.empty() || (name[0] != '/' && name[0] != '\\'))
+        return CurrentDir + name;
+    return name;
+}
+
+std::string TLptTrans::CableWirePath(const std::string& path)
+{
+    return !path.empty() && (path[0] == '/' || path[0] == '\\') ? path.substr(1) : path;
+}
+
+std::string TLptTrans::CableParentDir(const std::string& name) const
+{
+    const std::size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos)
+        return CurrentDir;
+    std::string part = name.substr(0, slash);
+    if (part.empty() || part[0] != '/') {
+        std::string dir = CurrentDir;
+        if (dir.empty() || dir.back() != '/')
+            dir += '/';
+        part = dir + part;
+    }
+    return part + "/";
+}
+
+void TLptTrans::CableRetryWait(int ms)
+{
+    FireStatusMessage("Retry: Wait " + std::to_string(ms / 1000) + " sec", kLogProtocol);
+    const DWORD start = GetTickCount();
+    while (static_cast<std::int64_t>(GetTickCount() - start) < ms && !aborted_) {
+        if (!PumpOneMessage())
+            WaitWithMessages(10);
+    }
+}
+
+void TLptTrans::BeginServing()
+{
+    ServerMode = true;
+    busy_ = false;
+    connected_ = true;
+    aborted_ = false;
+}
+
+// ---- the unit ----
+
+namespace {
+
+// The log window's Abort reaches the running server or test.
+class CableRunAbort : public TLogAbortTarget {
+public:
+    explicit CableRunAbort(TLptTrans& conn) : conn_(conn) {}
+    void Abort() override { conn_.Abort(); }
+
+private:
+    TLptTrans& conn_;
+};
+
+// Runs the server or the test on port with its lines in the log window, until its Abort.
+void RunCableWithLog(HWND owner, const std::string& port, void (*run)(TLptTrans&))
+{
+    TLptTrans conn(nullptr);
+    conn.hostname = port;
+    conn.OnStatusMessage = [](TObject*, const std::string& line, TProtoFtp*, std::int16_t) {
+        ProgressLogAddLine(line);
+    };
+    CableRunAbort abort(conn);
+    OpenProgressLog(owner, true, &abort, "PORT");
+    run(conn);
+    if (ProgressLogForm != nullptr && ProgressLogForm->AbortTarget == &abort)
+        ProgressLogForm->AbortTarget = nullptr;
+    ProgressLogSetBusy(false);
+}
+
+}  // namespace
+
+void InitLptTransUnit()
+{
+    SetTransportKindMaker(TransportKind::Cable, [] { return std::make_unique<TLptTrans>(nullptr); });
+    TCableSeams& seams = CableSeams();
+    seams.ListLptPorts = [] {
+        std::string ports;
+        ListLptPorts(ports);
+        return ports;
+    };
+    seams.RunCableServer = [](HWND owner, const std::string& port) { RunCableWithLog(owner, port, &RunLptServer); };
+    seams.RunCableTest = [](HWND owner, const std::string& port) { RunCableWithLog(owner, port, &TestLptCable); };
 }

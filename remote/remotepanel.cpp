@@ -1,6 +1,7 @@
 #include "remote/remotepanel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "foundation/fileio.h"
@@ -114,7 +115,11 @@ bool ReadRecords(HWND owner, int slot, const char* mask, tfilecollection& list, 
             const bool directory = (rec.attr & 0x10) != 0;
             // A name that is not one component (a path, a control character) is not shown: no
             // later command could name it safely.
-            if ((directory || filter.Takes(rec)) && (std::strcmp(rec.name, "..") == 0 || IsSafeRemoteComponent(rec.name))) {
+            // The cable's drive list names the far side's drives as "C:": folders to enter only.
+            const bool driveEntry = directory && IsLptSlot(slot) && std::strlen(rec.name) == 2 && rec.name[1] == ':' &&
+                                    std::isalpha(static_cast<unsigned char>(rec.name[0]));
+            if ((directory || filter.Takes(rec)) &&
+                (std::strcmp(rec.name, "..") == 0 || driveEntry || IsSafeRemoteComponent(rec.name))) {
                 if (tfileitem* item = ItemOfRecord(rec, kept)) {
                     if (list.Insert(item) < 0)
                         delete item;

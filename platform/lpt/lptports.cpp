@@ -9,6 +9,7 @@
 #include "platform/host/globalreset.h"
 #include "platform/host/platformini.h"
 #include "platform/lpt/cable.h"
+#include "platform/lpt/ppdev.h"
 
 namespace kvlpt {
 
@@ -24,6 +25,8 @@ struct Port {
     bool known = false;       // the configuration was read
     std::string cable;        // the cable name, empty for no port
     std::unique_ptr<CableEnd> end;
+    std::string device;       // a real port's ppdev device ("/dev/parport0"), empty for none
+    std::unique_ptr<PpdevPort> dev;
     std::chrono::steady_clock::time_point refusedAt;  // when an access last found the cable taken
     bool refused = false;
     std::uint8_t control = 0x04;
@@ -62,11 +65,42 @@ Port& Configured(PortState& s, int n)
         const std::string value = kvhost::ReadPlatformValue("Ports", key, n == 1 ? std::string("cable:") + kDefaultCable : "");
         if (value == "cable")
             p.cable = kDefaultCable;
+        else if (value.rfind("/dev/parport", 0) == 0 && value.size() > 12 &&
+                 value.find_first_not_of("0123456789", 12) == std::string::npos)
+            p.device = value;
         else if (value.rfind("cable:", 0) == 0 && value.size() > 6)
             p.cable = value.substr(6);
         p.known = true;
     }
     return p;
+}
+
+bool IsConfigured(const Port& p) { return !p.cable.empty() || !p.device.empty(); }
+
+// The real port's device, claimed on first use; nullptr when it is missing or taken.
+PpdevPort* DeviceOf(Port& p, std::string* error)
+{
+    if (!p.dev) {
+        std::string why;
+        p.dev = PpdevPort::Open(p.device, why);
+        if (!p.dev && error != nullptr)
+            *error = why;
+    }
+    return p.dev.get();
+}
+
+// The device for a register access, tried again a second after it was refused.
+PpdevPort* DeviceForAccess(Port& p)
+{
+    constexpr auto kRetryAfter = std::chrono::seconds(1);
+    const auto now = std::chrono::steady_clock::now();
+    if (p.refused && now - p.refusedAt < kRetryAfter)
+        return nullptr;
+    PpdevPort* dev = DeviceOf(p, nullptr);
+    p.refused = dev == nullptr;
+    if (p.refused)
+        p.refusedAt = now;
+    return dev;
 }
 
 // The cable end of a port, taken on first use; nullptr when there is no port or it is taken.
@@ -114,7 +148,7 @@ int Decode(PortState& s, std::uint16_t address, std::uint16_t& offset)
             return s.deviceHandle;
         }
         for (int n = 1; n <= kPorts; ++n) {
-            if (base != 0 && base == kBiosBases[n - 1] && !Configured(s, n).cable.empty()) {
+            if (base != 0 && base == kBiosBases[n - 1] && IsConfigured(Configured(s, n))) {
                 offset = o;
                 return n;
             }
@@ -133,7 +167,7 @@ std::uint16_t BiosPrinterPortBase(int n)
         return 0;
     PortState& s = State();
     const std::lock_guard<std::mutex> guard(s.lock);
-    return Configured(s, n).cable.empty() ? 0 : kBiosBases[n - 1];
+    return IsConfigured(Configured(s, n)) ? kBiosBases[n - 1] : 0;
 }
 
 // ---- IN and OUT ----
@@ -149,6 +183,12 @@ std::uint8_t PortIn(std::uint16_t address)
     Port& p = s.ports[n - 1];
     if (offset == 2)
         return p.control;
+    if (!p.device.empty()) {
+        PpdevPort* dev = DeviceForAccess(p);
+        if (dev == nullptr || offset == 0x402)
+            return kFloatingBus;
+        return offset == 0 ? dev->ReadData() : dev->ReadStatus();
+    }
     CableEnd* end = EndForAccess(p);
     if (end == nullptr || offset == 0x402)
         return kFloatingBus;
@@ -166,10 +206,19 @@ void PortOut(std::uint16_t address, std::uint8_t value)
     Port& p = s.ports[n - 1];
     if (offset == 2) {
         p.control = value;
+        if (!p.device.empty()) {
+            if (PpdevPort* dev = DeviceForAccess(p))
+                dev->WriteControl(value);
+        }
         return;
     }
     if (offset != 0)
         return;
+    if (!p.device.empty()) {
+        if (PpdevPort* dev = DeviceForAccess(p))
+            dev->WriteData(value);
+        return;
+    }
     CableEnd* end = EndForAccess(p);
     if (end != nullptr)
         end->WriteData(value);
@@ -191,7 +240,7 @@ int OpenPortDevice(const std::string& name, std::string& error)
     }
     PortState& s = State();
     const std::lock_guard<std::mutex> guard(s.lock);
-    if (n > kPorts || Configured(s, n).cable.empty()) {
+    if (n > kPorts || !IsConfigured(Configured(s, n))) {
         error = "No port";
         return 0;
     }
@@ -200,7 +249,7 @@ int OpenPortDevice(const std::string& name, std::string& error)
         error = "Port is already in use!";
         return 0;
     }
-    if (EndOf(p, &error) == nullptr)
+    if (!p.device.empty() ? DeviceOf(p, &error) == nullptr : EndOf(p, &error) == nullptr)
         return 0;
     p.heldByDevice = true;
     p.refused = false;
@@ -217,6 +266,7 @@ void ClosePortDevice(int handle)
     Port& p = s.ports[handle - 1];
     p.heldByDevice = false;
     p.end.reset();
+    p.dev.reset();
     s.deviceHandle = 0;
 }
 

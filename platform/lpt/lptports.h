@@ -2,8 +2,9 @@
 // accesses at a base, and the port device of the NT family.
 //
 // platform.ini [Ports] says what stands behind LPT1 to LPT3: "cable:NAME" a virtual cable of that
-// name, "cable" the cable "korvane"; empty or missing, no port. LPT1 is the cable "korvane" unless
-// set otherwise. (A real port through /dev/parportN is not offered yet; such a value gives no port.)
+// name, "cable" the cable "korvane", "/dev/parportN" a real port through ppdev (claimed at its
+// first use, refused when missing or taken); empty or anything else, no port. LPT1 is the cable
+// "korvane" unless set otherwise.
 #pragma once
 
 #include <cstdint>

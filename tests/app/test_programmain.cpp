@@ -25,6 +25,7 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "checksums",
         "remote transfer base",
         "HTTP client",
+        "parallel-cable link",
         "connection sessions",
         "FTP transport",
         "ZIP writer",

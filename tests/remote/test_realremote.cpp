@@ -395,6 +395,7 @@ TEST_F(RemotePanel, ShowHiddenFilesReachesEveryConnection)
 TEST_F(RemotePanel, ACableLinkWithoutAPortOnlyBeeps)
 {
     BindKey("C+F9", "cm_CableLink");
+    std::ofstream(world.root + "/config/korvane/platform.ini", std::ios::app) << "\n[Ports]\nLPT1=none\n";
     Start();
     Press(Qt::Key_F9, Qt::ControlModifier);
     EXPECT_EQ(OpenSlotMask(), 0u);

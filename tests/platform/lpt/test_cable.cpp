@@ -268,3 +268,25 @@ TEST_F(PortTest, DeviceHoldsThePortAtBaseZero)
 }
 
 }  // namespace
+
+namespace {
+
+// A real port through ppdev is chosen by its device name and refused, quietly at the registers
+// and with the reason at the port device, when the device is missing or is not a port.
+TEST_F(PortTest, ARealPortIsSelectedByItsDeviceAndRefusedWhenMissing)
+{
+    const std::string plainFile = TheWorld().WriteFile("notaport", "x");
+    TheWorld().WritePlatformIni("[Ports]\nLPT1=/dev/parport97\nLPT2=" + plainFile + "\nLPT3=/dev/parportX\n");
+    kvhost::ResetGlobalState();
+    EXPECT_EQ(kvlpt::BiosPrinterPortBase(1), 0x378);
+    EXPECT_EQ(kvlpt::BiosPrinterPortBase(2), 0);      // only /dev/parportN names a real port
+    EXPECT_EQ(kvlpt::BiosPrinterPortBase(3), 0);
+    kvlpt::PortOut(0x378, 0x05);
+    EXPECT_EQ(kvlpt::PortIn(0x378), 0xFF);
+    EXPECT_EQ(kvlpt::PortIn(0x379), 0xFF);
+    std::string error;
+    EXPECT_EQ(kvlpt::OpenPortDevice("\\\\.\\LPTTORVELD1", error), 0);
+    EXPECT_NE(error.find("/dev/parport97"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// The other copy of the program on the cable of LPT1, in a process of its own: runs the cable
+// server over the test world whose root is argv[1] (its drive C: is the world's home folder), and
+// writes the server's log lines to standard output. It serves until it is stopped.
+#include <cstdio>
+#include <string>
+
+#include "foundation/fileio.h"
+#include "foundation/startup.h"
+#include "foundation/thunks.h"
+#include "platform/host/hostpath.h"
+#include "remote/lpttrans.h"
+#include "remote/lptserver.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const std::string root = argv[1];
+    kvhost::HostOptions options;
+    options.mountInfoPath = root + "/mountinfo";
+    options.labelDir = root + "/labels";
+    kvhost::ReloadHostState(options);
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);
+    IsWinNT = 0;
+    TLptTrans conn(nullptr);
+    conn.hostname = "LPT1";
+    conn.OnStatusMessage = [](TObject*, const std::string& line, TProtoFtp*, std::int16_t kind) {
+        std::printf("%d %s\n", kind, line.c_str());
+        std::fflush(stdout);
+    };
+    RunLptServer(conn);
+    return 0;
+}

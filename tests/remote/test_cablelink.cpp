@@ -1,0 +1,244 @@
+// Two copies on the virtual cable: this process is the client (a TLptTrans as a connection slot
+// holds it), the cable server runs in a second process over the same test world.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/fileio.h"
+#include "foundation/startup.h"
+#include "foundation/thunks.h"
+#include "remote/lpttrans.h"
+#include "testworld.h"
+
+extern char** environ;
+
+namespace {
+
+std::string Bytes(std::size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    for (char& c : data) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    return data;
+}
+
+class CableLink : public kvtest::WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        savedNt_ = IsWinNT;
+        IsWinNT = 0;
+        TheWorld().SetEnv("XDG_RUNTIME_DIR", TheWorld().Root());
+        TheWorld().WritePlatformIni("[Ports]\nLPT1=cable:t\n");
+        InitCall32();
+        BindWin32Functions();
+        FsSetLongNameMode(true);
+        std::filesystem::create_directories(Home("served"));
+        std::filesystem::create_directories(Home("got"));
+        StartServer();
+        conn_.hostname = "LPT1";
+        conn_.OnStatusMessage = [this](TObject*, const std::string& line, TProtoFtp*, std::int16_t kind) {
+            log_.push_back(std::to_string(kind) + " " + line);
+        };
+        ASSERT_EQ(conn_.Connect(false), 0) << Log();
+    }
+
+    void TearDown() override
+    {
+        conn_.Disconnect();
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            int status = 0;
+            ::waitpid(server_, &status, 0);
+        }
+        FsSetLongNameMode(false);
+        IsWinNT = savedNt_;
+        WorldTest::TearDown();
+    }
+
+    void StartServer()
+    {
+        char program[] = KV_CABLE_SERVER;
+        std::string root = TheWorld().Root();
+        char* argv[] = {program, root.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (root + "/server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        ASSERT_EQ(posix_spawn(&server_, program, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    std::string Home(const std::string& relative) { return TheWorld().Home() + "/" + relative; }
+    std::string Read(const std::string& relative)
+    {
+        std::ifstream in(Home(relative), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void Write(const std::string& relative, const std::string& data)
+    {
+        std::ofstream(Home(relative), std::ios::binary) << data;
+    }
+    std::string Log()
+    {
+        std::string all;
+        for (const std::string& line : log_)
+            all += line + "\n";
+        std::ifstream in(TheWorld().Root() + "/server.log");
+        return all + "-- server --\n" + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::set<std::string> ListedNames()
+    {
+        std::set<std::string> names;
+        RemoteSearchRec rec;
+        conn_.FindFirst(0, rec);
+        while (LastFileError == RemoteFindOk) {
+            names.insert(rec.name);
+            conn_.FindNext(rec);
+        }
+        conn_.FindClose(rec);
+        return names;
+    }
+
+    TLptTrans conn_{nullptr};
+    pid_t server_ = 0;
+    std::vector<std::string> log_;
+    BYTE savedNt_ = 0;
+};
+
+struct FileCase {
+    const char* name;
+    std::size_t size;
+};
+
+const FileCase kFiles[] = {
+    {"empty", 0}, {"one", 1}, {"block", 4096}, {"block and one", 4097}, {"gr\xC3\xB6\xC3\x9F" "e b.bin", 256 << 10},
+};
+
+TEST_F(CableLink, ListsGetsAndPutsFilesBothWays)
+{
+    unsigned seed = 7;
+    for (const FileCase& c : kFiles)
+        Write("served/" + std::string(c.name), Bytes(c.size, ++seed));
+    std::filesystem::create_directories(Home("served/sub"));
+    conn_.SetDirectory("/");
+    EXPECT_TRUE(ListedNames().count("C:")) << Log();
+    conn_.SetDirectory("C:\\served");
+    ASSERT_TRUE(conn_.Success()) << Log();
+    EXPECT_EQ(conn_.GetDirectory(), "/C:\\served/");
+    std::set<std::string> expected = {".."};
+    for (const auto& entry : std::filesystem::directory_iterator(Home("served")))
+        expected.insert(entry.path().filename().string());
+    EXPECT_EQ(ListedNames(), expected) << Log();
+
+    for (const FileCase& c : kFiles) {
+        SCOPED_TRACE(c.name);
+        const std::string local = "C:\\got\\" + std::string(c.name);
+        ASSERT_EQ(conn_.GetFile(c.name, local.c_str(), c.size, 'I', false), TransferOk) << Log();
+        EXPECT_TRUE(Read("got/" + std::string(c.name)) == Read("served/" + std::string(c.name)));
+    }
+    ASSERT_TRUE(conn_.MakeDir("up")) << Log();
+    for (const FileCase& c : kFiles) {
+        SCOPED_TRACE(c.name);
+        const std::string local = "C:\\got\\" + std::string(c.name);
+        ASSERT_EQ(conn_.PutFile(local.c_str(), ("up/" + std::string(c.name)).c_str(), 'I', false, 0), TransferOk)
+            << Log();
+    }
+    // The server finishes a file before it reads the next command: a listing waits for all.
+    conn_.SetDirectory("up");
+    EXPECT_EQ(ListedNames().size(), std::size(kFiles) + 1);
+    conn_.SetDirectory("..");
+    for (const FileCase& c : kFiles) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Read("served/up/" + std::string(c.name)).size(), c.size);
+        EXPECT_TRUE(Read("served/up/" + std::string(c.name)) == Read("served/" + std::string(c.name)));
+    }
+    EXPECT_TRUE(conn_.Rename("one", "uno")) << Log();
+    EXPECT_TRUE(std::filesystem::exists(Home("served/uno")));
+    EXPECT_TRUE(conn_.DeleteFile("uno")) << Log();
+    EXPECT_FALSE(std::filesystem::exists(Home("served/uno")));
+    EXPECT_TRUE(conn_.RemoveDir("sub")) << Log();
+    EXPECT_FALSE(std::filesystem::exists(Home("served/sub")));
+}
+
+TEST_F(CableLink, AResumedDownloadChecksTheOverlapAndKeepsAWrongPart)
+{
+    const std::string data = Bytes(20000, 3);
+    Write("served/big", data);
+    conn_.SetDirectory("C:\\served");
+    // A good part of 10,000 bytes continues from 5120.
+    Write("got/big", data.substr(0, 10000));
+    ASSERT_EQ(conn_.GetFile("big", "C:\\got\\big", data.size(), 'I', true), TransferOk) << Log();
+    EXPECT_TRUE(Read("got/big") == data);
+    bool asked = false;
+    for (const std::string& line : log_)
+        asked = asked || line == "3 REST 5120";
+    EXPECT_TRUE(asked) << Log();
+    // A part of another file is left as it was.
+    const std::string wrong = Bytes(10000, 99);
+    Write("got/big", wrong);
+    EXPECT_NE(conn_.GetFile("big", "C:\\got\\big", data.size(), 'I', true), TransferOk);
+    EXPECT_TRUE(Read("got/big") == wrong);
+}
+
+TEST_F(CableLink, UnsafeNamesAreRefusedOnBothSides)
+{
+    Write("served/keep", "complete");
+    Write("got/local", "payload");
+    conn_.SetDirectory("C:\\served");
+    // The server writes no path that climbs out or names no drive.
+    EXPECT_NE(conn_.PutFile("C:\\got\\local", "../escaped", 'I', false, 0), TransferOk);
+    EXPECT_FALSE(std::filesystem::exists(Home("escaped"))) << Log();
+    // A name from the far side's listing that is not one plain name is not listed.
+    Write("served/a\\b", "x");
+    conn_.ClearListingCache();
+    const std::set<std::string> names = ListedNames();
+    EXPECT_FALSE(names.count("a\\b")) << Log();
+    EXPECT_TRUE(names.count("keep")) << Log();
+    // A failed download leaves the complete local file as it was.
+    Write("got/keep", "old and complete");
+    EXPECT_NE(conn_.GetFile("missing", "C:\\got\\keep", 0, 'I', false), TransferOk);
+    EXPECT_EQ(Read("got/keep"), "old and complete");
+}
+
+}  // namespace
+
+namespace {
+
+// The server dies in the middle of a download over a complete local file: the download fails and
+// the local file is as it was.
+TEST_F(CableLink, AServerKilledMidTransferLeavesTheCompleteLocalFile)
+{
+    Write("served/long", Bytes(4 << 20, 5));
+    Write("got/long", "the complete old file");
+    conn_.SetDirectory("C:\\served");
+    conn_.OnProgressMessage = [this](TObject*, std::int16_t& percent) {
+        if (percent > 0 && percent < 100 && server_ > 0) {
+            ::kill(server_, SIGKILL);
+            ::waitpid(server_, nullptr, 0);
+            server_ = 0;
+        }
+    };
+    EXPECT_NE(conn_.GetFile("long", "C:\\got\\long", 4 << 20, 'I', false), TransferOk);
+    EXPECT_EQ(server_, 0) << "the server was stopped mid-transfer";
+    EXPECT_EQ(Read("got/long"), "the complete old file");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Home("got")))
+        ++files;
+    EXPECT_EQ(files, 1u) << "no part left beside it";
+}
+
+}  // namespace
