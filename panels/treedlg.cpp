@@ -16,6 +16,7 @@
 #include "foundation/translate.h"
 #include "panels/treefile.h"
 #include "platform/host/globalreset.h"
+#include "platform/host/utf8text.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
@@ -332,21 +333,7 @@ void TCHANGETREEDLG::TreeListboxKeyPress(TObject*, char32_t& key)
     } else {
         // UTF-8 bytes of the character: the platform's code page.
         char32_t c = key;
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (c >> 18));
-            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        kvhost::AppendUtf8(text, c);
     }
     const int row = static_cast<int>(TreeListbox->Perform(LB_GETCURSEL, 0, 0));
     if (text.empty())

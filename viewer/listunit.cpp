@@ -19,6 +19,7 @@
 #include "foundation/settings.h"
 #include "mainwin/mainwin.h"
 #include "platform/host/globalreset.h"
+#include "platform/host/utf8text.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/commdlg.h"
 #include "platform/win16/globalmem.h"
@@ -84,29 +85,6 @@ int ListerInt(const char* key, int defaultValue)
     if (FindListerKey(key) != nullptr)
         return ReadListerSetting(key);
     return static_cast<int>(GetPrivateProfileInt(kSection, key, defaultValue, SettingsFilePath));
-}
-
-std::string Utf8Of(std::u32string_view cells)
-{
-    std::string out;
-    for (char32_t c : cells) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // The smallest line height of the three screen fonts.
@@ -854,7 +832,7 @@ int TLister::CellX(const std::u32string& cells, int count) const
 {
     if (count <= 0)
         return 0;
-    const std::string text = Utf8Of(std::u32string_view(cells).substr(0, static_cast<size_t>(count)));
+    const std::string text = kvhost::Utf8OfCodePoints(std::u32string_view(cells).substr(0, static_cast<size_t>(count)));
     SIZE size{};
     TCanvas& canvas = const_cast<TLister*>(this)->Canvas();
     const HGDIOBJ old = SelectObject(canvas.Handle(), drawFont_);
@@ -899,7 +877,7 @@ void TLister::Paint()
             break;
         const ViewerLineCells cells = LineCellsAt(file, layout, pos);
         const int y = line * layout.lineHeight;
-        const std::string utf8 = Utf8Of(cells.cells);
+        const std::string utf8 = kvhost::Utf8OfCodePoints(cells.cells);
         paintedLines.push_back(utf8);
         SetTextColor(dc, text);
         SetBkColor(dc, back);
@@ -909,7 +887,7 @@ void TLister::Paint()
             const CellRange r = CellsOfRange(file, cells, from, to);
             if (r.count <= 0)
                 return;
-            const std::string part = Utf8Of(std::u32string_view(cells.cells).substr(static_cast<size_t>(r.first),
+            const std::string part = kvhost::Utf8OfCodePoints(std::u32string_view(cells.cells).substr(static_cast<size_t>(r.first),
                                                                                     static_cast<size_t>(r.count)));
             SetTextColor(dc, selected ? selText : fore);
             SetBkColor(dc, selected ? selBack : background);

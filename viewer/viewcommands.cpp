@@ -15,6 +15,7 @@
 #include "mainwin/mainwin.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
+#include "platform/host/utf8text.h"
 #include "platform/vcl/printers.h"
 #include "platform/win16/commdlg.h"
 #include "platform/win16/gdi.h"
@@ -52,29 +53,6 @@ std::string NamePart(const std::string& path)
 {
     const size_t slash = path.find_last_of('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Utf8OfCells(std::u32string_view cells)
-{
-    std::string out;
-    for (char32_t c : cells) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // ---- Save as ----
@@ -189,7 +167,7 @@ bool PrintText(TLister& viewer, HDC dc, TPrintJob& job, TPrintForm& progress)
             done = true;
         }
         if (!job.pagesOnly || (page >= job.from && page <= job.to)) {
-            const std::string text = Utf8OfCells(cells.substr(0, std::min<size_t>(cells.size(), 511)));
+            const std::string text = kvhost::Utf8OfCodePoints(cells.substr(0, std::min<size_t>(cells.size(), 511)));
             if (!BlankLine(text)) {
                 if (pageChangePending) {
                     SelectObject(dc, oldFont);
