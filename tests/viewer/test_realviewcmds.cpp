@@ -2,7 +2,7 @@
 // commands as a user meets them: a viewer window opened over a file, its menu chosen with Alt and
 // the keys, the dialogs answered by keys and clicks, the PDF printer read back with pdftotext and
 // pdfinfo, the saved files and [Lister] read back from the disk.
-#include "mainwin/realform.h"
+#include "viewer/viewerform.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -29,26 +29,17 @@ namespace {
 
 using realform::Stroke;
 
-class RealViewerCommands : public RealFormTest {
+class RealViewerCommands : public RealViewerForm {
 protected:
     void SetUp() override
     {
-        RealFormTest::SetUp();
+        RealViewerForm::SetUp();
         pdf = Host("out.pdf");
     }
     void TearDown() override
     {
         kvhost::SetWriteFaultForTests(-1);
-        CloseViewerWindows();
-        RealFormTest::TearDown();
-    }
-    static bool WaitFor(const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 500 && !condition(); ++i) {
-            QTest::qWait(10);
-            Settle();
-        }
-        return condition();
+        RealViewerForm::TearDown();
     }
     // Opens a viewer window on a file of the left panel with F3, as a user does; its pane, drawn.
     TLister* View(const std::string& name)

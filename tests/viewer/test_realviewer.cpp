@@ -2,7 +2,7 @@
 // keys for 104/204), CM_LIST from the Start menu, and inside a viewer window the keys and the
 // mouse: next and previous file, select all and copy, find and find next, End, a drag below the
 // window.
-#include "mainwin/realform.h"
+#include "viewer/viewerform.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -21,22 +21,8 @@ namespace {
 
 using realform::Stroke;
 
-class RealViewer : public RealFormTest {
+class RealViewer : public RealViewerForm {
 protected:
-    void TearDown() override
-    {
-        CloseViewerWindows();
-        RealFormTest::TearDown();
-    }
-    // Runs the program's work until the condition holds (at most about five seconds).
-    static bool WaitFor(const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 500 && !condition(); ++i) {
-            QTest::qWait(10);
-            Settle();
-        }
-        return condition();
-    }
     static TLister* QuickPane() { return ListerOfWindow(QuickViewWindow()); }
     // The viewer window the user has in front, and its pane drawn.
     static TLister* FrontViewer()
@@ -54,20 +40,6 @@ protected:
         return h;
     }
     static QWindow* MainWindow0() { return realform::WindowOf(Korvane->Widget()); }
-    // Keys to the viewer window (it has the focus).
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { PressInFocusWindow(key, modifiers); }
-    static std::string Clipboard(UINT format)
-    {
-        std::string text;
-        if (!OpenClipboard(0))
-            return text;
-        if (const HGLOBAL block = GetClipboardData(format)) {
-            text = static_cast<const char*>(GlobalLock(block));
-            GlobalUnlock(block);
-        }
-        CloseClipboard();
-        return text;
-    }
     // "Show" and "Start" share the letter S: their menus are reached from Help (Alt+H) with Left,
     // `steps` menus to the left; then the item is chosen with Down and Enter.
     void ChooseLeftOfHelp(int steps, const std::string& item)
