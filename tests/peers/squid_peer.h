@@ -25,23 +25,7 @@ public:
         std::ofstream(config) << "http_port 127.0.0.1:" << port << "\npid_filename none\ncache_log /dev/null\n"
                               << "access_log none\ncache_store_log none\ncache deny all\ncache_mem 8 MB\n"
                               << "http_access allow all\nshutdown_lifetime 0 seconds\n";
-        std::string program = "squid", foreground = "-N", nameFlag = "-n", configFlag = "-f", conf = config;
-        char* argv[] = {program.data(), foreground.data(), nameFlag.data(), name_.data(), configFlag.data(),
-                        conf.data(), nullptr};
-        if (posix_spawnp(&pid_, "squid", nullptr, nullptr, argv, environ) != 0) {
-            pid_ = 0;
-            return;
-        }
-        // Until it accepts, or gave up by ending.
-        for (int i = 0; i < 400 && !up; ++i) {
-            up = Accepting(port);
-            if (!up && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = 0;
-                break;
-            }
-            if (!up)
-                ::usleep(25000);
-        }
+        pid_ = SpawnUntilAccepting({"squid", "-N", "-n", name_, "-f", config}, port, up);
     }
     ~SquidPeer()
     {

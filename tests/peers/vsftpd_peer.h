@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 // The host's socket headers after the program's: include this after remote/tovinftp.h.
 #include <arpa/inet.h>
@@ -48,6 +49,29 @@ inline bool Accepting(int port)
     return ok;
 }
 
+// Starts a server program (no shell) and waits until it accepts on the port (up); the process,
+// or 0 when it could not start or ended before accepting.
+inline pid_t SpawnUntilAccepting(std::vector<std::string> args, int port, bool& up)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    up = false;
+    if (posix_spawnp(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return 0;
+    for (int i = 0; i < 400; ++i) {
+        up = Accepting(port);
+        if (up)
+            return pid;
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return 0;
+        ::usleep(25000);
+    }
+    return pid;
+}
+
 class VsftpdPeer {
 public:
     // dir holds the config (and the e-mail list); served is the anonymous root.
@@ -68,22 +92,7 @@ public:
         }
         conf << extraConfig;
         conf.close();
-        std::string program = "vsftpd", config = dir + "/vsftpd.conf";
-        char* argv[] = {program.data(), config.data(), nullptr};
-        if (posix_spawnp(&pid_, "vsftpd", nullptr, nullptr, argv, environ) != 0) {
-            pid_ = 0;
-            return;
-        }
-        // Until it accepts, or gave up by ending.
-        for (int i = 0; i < 400 && !up; ++i) {
-            up = Accepting(port);
-            if (!up && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = 0;
-                return;
-            }
-            if (!up)
-                ::usleep(25000);
-        }
+        pid_ = SpawnUntilAccepting({"vsftpd", dir + "/vsftpd.conf"}, port, up);
     }
     ~VsftpdPeer()
     {
