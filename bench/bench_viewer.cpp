@@ -9,8 +9,9 @@
 // message queue served every 20 ms), against `LC_ALL=C grep -c -F` (with case) and
 // `grep -c -i -F` (without). Goal: at most 1.5 at 1 GiB, memory flat.
 //
-// Both sides warm (each file read once before timing); rounds alternate; the ratio per round,
-// median with p25-p75, and our peak heap. The files live in a private temporary folder that goes
+// Both sides warm (each file read once before timing); rounds alternate (for opening, each round
+// takes the three sizes in turn); the ratio per round, median with p25-p75, our peak heap, and at
+// the end the peak resident memory of the whole run. The files live in a private temporary folder that goes
 // at the end; a 1 GiB text is written once per run and deleted before the next size.
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,7 @@ namespace {
 
 // ---- constants ----
 
-constexpr int kOpenRounds = 9;
+constexpr int kOpenRounds = 15;
 constexpr std::int64_t kMiB = std::int64_t(1) << 20;
 // The word searched for, in its file's last MiB; it occurs nowhere else.
 constexpr const char* kWord = "ZebraQuokka";
@@ -226,25 +228,53 @@ std::string SizeText(std::int64_t size)
     return size >= 1024 * kMiB ? std::to_string(size / (1024 * kMiB)) + " GiB" : std::to_string(size / kMiB) + " MiB";
 }
 
-void MeasureOpen(const std::string& home, std::int64_t size)
+// The process's peak resident memory (VmHWM), in MiB; 0 when it cannot be read.
+double PeakResidentMiB()
 {
-    const std::string name = "sparse" + std::to_string(size / kMiB) + "m.txt";
-    const std::string path = home + "/" + name;
-    if (!MakeSparse(path, size)) {
-        std::fprintf(stderr, "cannot make %s\n", path.c_str());
-        return;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// The program's own figures are the output: Qt's notes about the offscreen desktop are dropped.
+void QuietQt(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// The three sizes are measured in the same rounds (each round opens each size once with ours and
+// with less), so that a busy moment of the machine or a warmer cache does not favour one size.
+void MeasureOpen(const std::string& home, const std::vector<std::int64_t>& sizes)
+{
+    std::vector<std::string> names, paths;
+    for (const std::int64_t size : sizes) {
+        names.push_back("sparse" + std::to_string(size / kMiB) + "m.txt");
+        paths.push_back(home + "/" + names.back());
+        if (!MakeSparse(paths.back(), size)) {
+            std::fprintf(stderr, "cannot make %s\n", paths.back().c_str());
+            return;
+        }
+        OpenToFirstPaint(names.back());  // warm both
+        LessToPrompt(paths.back(), names.back());
     }
-    OpenToFirstPaint(name);  // warm both
-    LessToPrompt(path, name);
-    const long long base = benchkit::Heap().now;
-    benchkit::ResetHeapPeak();
-    benchkit::Pair pair;
+    std::vector<benchkit::Pair> pairs(sizes.size());
+    std::vector<long long> peaks(sizes.size(), 0);
     for (int round = 0; round < kOpenRounds; ++round)
-        pair.Add(OpenToFirstPaint(name), LessToPrompt(path, name));
-    std::printf("open to first paint, sparse %s: %s, peak heap %.1f MiB\n", SizeText(size).c_str(),
-                pair.Figures("less").c_str(), double(benchkit::HeapPeakSince(base)) / double(kMiB));
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const long long base = benchkit::Heap().now;
+            benchkit::ResetHeapPeak();
+            const double ours = OpenToFirstPaint(names[i]);
+            peaks[i] = std::max(peaks[i], benchkit::HeapPeakSince(base));
+            pairs[i].Add(ours, LessToPrompt(paths[i], names[i]));
+        }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        std::printf("open to first paint, sparse %s: %s, peak heap %.1f MiB\n", SizeText(sizes[i]).c_str(),
+                    pairs[i].Figures("less").c_str(), double(peaks[i]) / double(kMiB));
+        std::filesystem::remove(paths[i]);
+    }
+    const double first = benchkit::Quantile(pairs.front().ours, 0.5);
+    std::printf("open flatness: ours at %s / ours at %s %.2f (goal at most 1.20)\n", SizeText(sizes.back()).c_str(),
+                SizeText(sizes.front()).c_str(), benchkit::Quantile(pairs.back().ours, 0.5) / first);
     std::fflush(stdout);
-    std::filesystem::remove(path);
 }
 
 void MeasureSearch(const std::string& home, std::int64_t size)
@@ -281,10 +311,11 @@ void MeasureSearch(const std::string& home, std::int64_t size)
 
 // ---- the program ----
 
-// Arguments: "open" or "search" to run one half only.
+// Argument: "open" or "search" runs that half only.
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(&QuietQt);
     const std::string only = argc > 1 ? argv[1] : "";
     char tmpl[] = "/tmp/kvviewbenchXXXXXX";
     if (mkdtemp(tmpl) == nullptr)
@@ -303,12 +334,13 @@ int main(int argc, char** argv)
     InitListUnit();
 
     if (only.empty() || only == "open")
-        for (const std::int64_t size : {100 * kMiB, 1024 * kMiB, 10240 * kMiB})
-            MeasureOpen(home, size);
+        MeasureOpen(home, {100 * kMiB, 1024 * kMiB, 10240 * kMiB});
     if (only.empty() || only == "search")
         for (const std::int64_t size : {10 * kMiB, 100 * kMiB, 1024 * kMiB})
             MeasureSearch(home, size);
     CloseViewerWindows();
+    std::printf("peak resident memory of the whole run (Qt, the window and the searches) %.1f MiB\n",
+                PeakResidentMiB());
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     return 0;
