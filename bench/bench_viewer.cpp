@@ -271,9 +271,14 @@ void MeasureOpen(const std::string& home, const std::vector<std::int64_t>& sizes
                     pairs[i].Figures("less").c_str(), double(peaks[i]) / double(kMiB));
         std::filesystem::remove(paths[i]);
     }
-    const double first = benchkit::Quantile(pairs.front().ours, 0.5);
-    std::printf("open flatness: ours at %s / ours at %s %.2f (goal at most 1.20)\n", SizeText(sizes.back()).c_str(),
-                SizeText(sizes.front()).c_str(), benchkit::Quantile(pairs.back().ours, 0.5) / first);
+    // Flatness per round: ours at the largest size over ours at the smallest in the same round.
+    benchkit::Pair flat;
+    flat.ours = pairs.back().ours;
+    flat.theirs = pairs.front().ours;
+    const std::vector<double> r = flat.Ratios();
+    std::printf("open flatness: ours at %s / ours at %s %.2f (p25-p75 %.2f-%.2f; goal at most 1.20)\n",
+                SizeText(sizes.back()).c_str(), SizeText(sizes.front()).c_str(), benchkit::Quantile(r, 0.5),
+                benchkit::Quantile(r, 0.25), benchkit::Quantile(r, 0.75));
     std::fflush(stdout);
 }
 
