@@ -200,6 +200,9 @@ double LessToPrompt(const std::string& path, const std::string& name)
         if (n <= 0)
             break;
         seen.append(buf, static_cast<std::size_t>(n));
+        // A question whether to show a binary file names the file too: that is no prompt.
+        if (seen.find("binary file") != std::string::npos)
+            break;
         prompted = seen.find(name) != std::string::npos;
     }
     const double t = benchkit::Seconds(start);
