@@ -30,7 +30,7 @@
 
 namespace {
 
-[[maybe_unused]] constexpr WORD kCmOptionsPackerPage = 491;  // the options dialog at its packer page
+constexpr WORD kCmOptionsPackerPage = 491;  // the options dialog at its packer page
 constexpr int kTargetRoom = 259;
 
 PanelSide Other(PanelSide side) { return side == LeftPanel ? RightPanel : LeftPanel; }
@@ -91,13 +91,14 @@ void WriteBoolIfChanged(const char* key, bool now, bool before)
 
 }  // namespace
 
-void FirstTimeZipStep(HWND /*window*/)
+void FirstTimeZipStep(HWND window)
 {
-    // FIXME: the options dialog (its packer page, command kCmOptionsPackerPage) is not built yet.
-    // Until it is, the first archive command goes straight to its own dialog: nothing is opened and
-    // [Configuration] FirstTimeZIP stays as it is, so that the packer page is still offered once
-    // when the options dialog exists. Then: if the key is not 0, write 0 to it and send
-    // WM_EXECCOMMAND kCmOptionsPackerPage to the window before the command goes on.
+    // The very first archive command shows the packer settings once; the key is cleared first so
+    // that the options dialog's own save (which clears it too) and a cancel both end the offer.
+    if (ReadIniLong("Configuration", "FirstTimeZIP", 1, SettingsFilePath) == 0)
+        return;
+    WriteIniInt(0, "FirstTimeZIP", "Configuration");
+    SendMessage(window, WM_EXECCOMMAND, kCmOptionsPackerPage, 0);
 }
 
 BYTE UnpackOverwriteFlags(bool overwrite)

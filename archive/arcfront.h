@@ -15,7 +15,6 @@
 
 // The step before the very first archive command: [Configuration] FirstTimeZIP is cleared and the
 // options dialog opens at its packer page (command 491 sent to window) before the command goes on.
-// While the options dialog is not built, the step does nothing (see its FIXME).
 void FirstTimeZipStep(HWND window);
 
 // The unpack overwrite flags byte: the dialog's overwrite box and the [Confirmation] keys.

@@ -1,11 +1,14 @@
 #include "viewer/viewcommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include <QPainter>
 
 #include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
@@ -30,6 +33,7 @@
 #include "viewer/lstcnf.h"
 #include "viewer/printcnf.h"
 #include "viewer/prnform.h"
+#include "viewer/viewpicture.h"
 #include "viewer/viewsettings.h"
 
 using namespace kvviewer;
@@ -205,6 +209,62 @@ bool PrintText(TLister& viewer, HDC dc, TPrintJob& job, TPrintForm& progress)
     return printed;
 }
 
+// The size a picture's pixels take on the printer: enlarged (or reduced) from the screen's pixels
+// to the printer's, so that the page shows it as large as the screen does; with fit to window,
+// then scaled by one factor to fill the printable area in one direction.
+PictureSize PrintedPictureSize(const ViewerPicture& picture, int printerDpiX, int printerDpiY, int areaWidth,
+                               int areaHeight)
+{
+    const auto scale = [](int screen, int printer) {
+        screen = std::max(1, screen);
+        printer = std::max(1, printer);
+        return static_cast<double>(std::max(screen, printer)) / std::min(screen, printer);
+    };
+    double width = std::lround(picture.imageWidth * scale(kvgdi::ScreenPixelsPerInch, printerDpiX));
+    double height = std::lround(picture.imageHeight * scale(kvgdi::ScreenPixelsPerInch, printerDpiY));
+    if (picture.fitToWindow) {
+        const double fx = width <= 1 ? 1000.0 : areaWidth / width;
+        const double fy = height <= 1 ? 1000.0 : areaHeight / height;
+        const double f = std::min(fx, fy);
+        width = std::lround(width * f);
+        height = std::lround(height * f);
+    }
+    return PictureSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+// The shown picture at the top left of the printable area, in the printer's own pixels; true when
+// it was drawn. A picture with transparent parts is laid on white first, as paper shows it.
+bool PrintPicture(TLister& viewer, HDC dc)
+{
+    const ViewerPicture& picture = viewer.picture;
+    if (!picture.Shown())
+        return false;
+    const TPrintArea area = PageArea(dc);
+    POINT corners[2] = {{area.x, area.y}, {area.x + area.width, area.y - area.height}};
+    LPtoDP(dc, corners, 2);
+    SetMapMode(dc, MM_TEXT);
+    const int areaWidth = std::abs(static_cast<int>(corners[1].x - corners[0].x));
+    const int areaHeight = std::abs(static_cast<int>(corners[1].y - corners[0].y));
+    const PictureSize size = PrintedPictureSize(picture, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY),
+                                                areaWidth, areaHeight);
+    QImage image = picture.image;
+    if (image.hasAlphaChannel()) {
+        QImage paper(image.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter onPaper(&paper);
+        onPaper.drawImage(0, 0, image);
+        onPaper.end();
+        image = paper;
+    }
+    const HBITMAP bitmap = kvgdi::BitmapFromImage(image);
+    if (bitmap == 0)
+        return false;
+    const bool drawn = StretchBitmap(dc, corners[0].x, corners[0].y, size.width, size.height, bitmap, 0, 0,
+                                     image.width(), image.height()) != 0;
+    DeleteObject(bitmap);
+    return drawn;
+}
+
 }  // namespace
 
 // ---- Configure ----
@@ -284,11 +344,16 @@ void Print1Click(TLister& viewer)
         Warn(window, 1357);
         return;
     }
-    if (viewer.file.mode == kModePicture)
-        return;  // pictures print through the picture step
+    const bool pictureMode = viewer.file.mode == kModePicture;
+    if (pictureMode && viewer.media.window != 0)
+        return;  // a sound or video playing: nothing to print
     TViewerPrintDialog dialog;
-    dialog.optionSelection = viewer.selEnd > viewer.selStart;
-    dialog.range = dialog.optionSelection ? TViewerPrintDialog::Range::selection : TViewerPrintDialog::Range::all;
+    if (pictureMode) {
+        dialog.optionPageNumbers = false;
+    } else {
+        dialog.optionSelection = viewer.selEnd > viewer.selStart;
+        dialog.range = dialog.optionSelection ? TViewerPrintDialog::Range::selection : TViewerPrintDialog::Range::all;
+    }
     if (!RunViewerPrintDialog(window, dialog))
         return;
     TPrintJob job;
@@ -315,7 +380,7 @@ void Print1Click(TLister& viewer)
     if (Printer()->BeginDoc()) {
         const HDC dc = Printer()->Canvas().Handle();
         SetMapMode(dc, MM_LOMETRIC);
-        printed = PrintText(viewer, dc, job, *progress);
+        printed = pictureMode ? PrintPicture(viewer, dc) : PrintText(viewer, dc, job, *progress);
         if (!printed || job.abort)
             Printer()->Abort();
         else

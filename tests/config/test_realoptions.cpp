@@ -864,6 +864,7 @@ TEST_F(Options, ThePackerPagesReadOddValuesAndCheckTheTemporaryFolder)
 {
     WritePrivateProfileString("Packer", "InternalZipRate", "12", SettingsFilePath);
     WritePrivateProfileString("Packer", "zipnt", "2", SettingsFilePath);
+    WritePrivateProfileString("Configuration", "FirstTimeZIP", "1", SettingsFilePath);
     std::filesystem::create_directories(Host("ziptemp/sub"));
     setenv("KVZIPTEMP", "C:\\ziptemp", 1);
     Start();

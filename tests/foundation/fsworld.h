@@ -48,6 +48,9 @@ public:
         std::ofstream(root + "/config/korvane/platform.ini")
             << "[Windows]\nVersion=" << mode.version << "\n\n[Drives]\nC=" << home << "\nD=" << root
             << "/d\n" << extraDrives;
+        // The settings of a user who has been through the first archive command already, so that
+        // a test's first archive command goes straight on; a test of that first time sets it to 1.
+        std::ofstream(root + "/config/korvane/KALDRITH.INI") << "[Configuration]\nFirstTimeZIP=0\n";
         std::ofstream(root + "/mountinfo") << mountInfo;
         kvhost::HostOptions o;
         o.mountInfoPath = root + "/mountinfo";

@@ -43,6 +43,8 @@ protected:
         EnsureVclApplication();
         world.Build(fstest::kLong);
         std::strcpy(SettingsFilePath, "C:\\korvane.ini");
+        // A user who has been through the first archive command: it goes straight on.
+        std::ofstream(world.home + "/korvane.ini") << "[Configuration]\nFirstTimeZIP=0\n";
         std::strcpy(FtpSettingsFilePath, "C:\\ftp.ini");
         std::strcpy(DefaultDriveRoot, "c:\\");
         kvwin::SetScreenSizeForTests(1024, 768);

@@ -121,9 +121,9 @@ protected:
 
 // ---- the first-use step ----
 
-// The options dialog is not built: the first archive command goes straight on, and the key stays
-// so that its packer page is still offered once when it is.
-TEST_F(ArchiveCommands, TheFirstArchiveCommandGoesStraightOnWhileThereIsNoOptionsDialog)
+// The very first archive command sends the options dialog's packer page command (491) to the
+// main window once, clears the key, and goes on; the next command sends nothing.
+TEST_F(ArchiveCommands, TheFirstArchiveCommandOpensThePackerPageOnce)
 {
     for (const char* name : {"pack/a.txt", "pack/b.txt", "pack/c.txt"})
         world.Write(name);
@@ -136,11 +136,11 @@ TEST_F(ArchiveCommands, TheFirstArchiveCommandGoesStraightOnWhileThereIsNoOption
         Point(LeftPanel, name);
         DeleteFromArchiveCommand(MainFormHandle());
         EXPECT_EQ(Members(world.home, "a.zip").find(name), std::string::npos) << name << " is deleted";
+        EXPECT_EQ(Key("Configuration", "FirstTimeZIP"), "0");
     }
     EXPECT_EQ(boxes.size(), 2u) << "each asked its question";
     EXPECT_EQ(Members(world.home, "a.zip"), "c.txt\n");
-    EXPECT_TRUE(Calls().empty()) << "no options dialog";
-    EXPECT_EQ(Key("Configuration", "FirstTimeZIP"), "1");
+    EXPECT_EQ(Calls(), std::vector<std::string>{"command 491"}) << "the packer page, once";
 }
 
 // ---- unpacking the selection of an archive panel ----

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "config/confall.h"
+#include "platform/vcl/forms.h"
+#include "platform/win16/profile.h"
 #include "realform.h"
 #include "toolrun.h"
 
@@ -49,6 +52,47 @@ TEST_F(ArchivePanel, F5UnpacksTheEntryUnderTheCursorAndF8DeletesOneFromTheArchiv
     EXPECT_EQ(UnusedAnswers(), 0u) << "F8 asked";
     EXPECT_EQ(Members("left/a.zip"), "one.txt\n");
     EXPECT_TRUE(Exists("right/one.txt")) << "the unpacked copy stays";
+}
+
+// The very first archive command opens the options at the packer page, once, before its own
+// dialog, and the command goes on after it; the key is cleared, so the next F5 goes straight to
+// the unpack dialog.
+TEST_F(ArchivePanel, TheFirstArchiveCommandOpensThePackerOptionsOnce)
+{
+    WritePrivateProfileString("Configuration", "FirstTimeZIP", "1", SettingsFilePath);
+    Write("pack/one.txt", "1");
+    Write("pack/two.txt", "2");
+    Zip("left/a.zip", "pack", {"one.txt", "two.txt"});
+    Start();
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(LeftPanel, "one.txt"), -1) << "Enter opened the archive";
+    std::vector<int> pages;
+    const Stroke notePage = Stroke::Do([&pages](QWidget*) {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* d = dynamic_cast<TDLGCONFIGALL*>(Screen->Forms(i))) {
+                pages.push_back(d->Notebook->PageIndex());
+                return;
+            }
+        pages.push_back(-1);
+    });
+    for (const char* name : {"one.txt", "two.txt"}) {
+        SCOPED_TRACE(name);
+        const bool first = std::string(name) == "one.txt";
+        CursorTo(name);
+        if (first)
+            AnswerNextDialog({notePage, Stroke(Qt::Key_Escape)});   // the options, closed
+        AnswerNextDialog({Stroke(Qt::Key_Return)});                  // the unpack dialog
+        AnswerNextDialog({Stroke(Qt::Key_Escape)});                  // a dialog that should not come
+        Press(Qt::Key_F5);
+        EXPECT_EQ(UnusedAnswers(), 1u) << (first ? "the options, then the unpack dialog" : "only the unpack dialog");
+        char key[16] = "";
+        GetPrivateProfileString("Configuration", "FirstTimeZIP", "<absent>", key, sizeof key, SettingsFilePath);
+        EXPECT_STREQ(key, "0");
+        EXPECT_EQ(Read(std::string("right/") + name), first ? "1" : "2") << "the command went on";
+        ForgetUnusedAnswers();
+    }
+    EXPECT_EQ(pages, std::vector<int>{PagePacker}) << "the options came once, at the packer page";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 
 #include <filesystem>
 #include <regex>
@@ -426,6 +427,69 @@ TEST_F(RealViewerCommands, ASelectionPrintsFromItsStartToItsEnd)
     for (std::string word; in >> word;)
         words += word + " ";
     EXPECT_EQ(words, "bravo charlie delta echo foxtrot golf hotel ") << text;
+}
+
+// A picture shown in the viewer prints as one image: Ctrl+P, the file typed into the print
+// dialog. At its size it comes out as large as the screen shows it (96 pixels to the inch); fitted
+// to the window it fills the printable width, 170 mm of an A4 sheet with 20 mm margins. A picture
+// with transparent parts is laid on white: one image, no mask beside it.
+TEST_F(RealViewerCommands, APictureShownPrintsAsOneImageOfItsSize)
+{
+    const struct {
+        const char* name;
+        const char* make;  // convert's arguments before the name
+        bool fit;
+        int width, height;
+        int ppi;  // pixels per inch on the page
+    } cases[] = {
+        {"green.bmp", "-size 60x40 xc:'#00c000'", false, 60, 40, 96},
+        {"clear.png", "-size 68x20 xc:none -fill red -draw 'rectangle 0,0 33,19'", true, 68, 20, 10},
+    };
+    for (const auto& c : cases) {
+        RunToolIn("left", std::string("convert ") + c.make + " " + c.name);
+    }
+    SetLister("IView", "1");
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLister("ShrinkBitmap", c.fit ? "1" : "0");
+        std::filesystem::remove(pdf);
+        CursorTo(c.name);
+        Press(Qt::Key_F3);
+        TLister* v = nullptr;
+        ASSERT_TRUE(WaitFor([&v] {
+            v = ViewerWindowList.empty() ? nullptr : ListerOfWindow(ViewerWindowList.back());
+            return v != nullptr && v->picture.Shown() && v->Focused();
+        }));
+        ASSERT_EQ(v->file.mode, kvviewer::kModePicture);
+        AnswerNextDialog(PrintToFile());
+        PressInFocusWindow(Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        ASSERT_TRUE(WaitFor([this] { return std::filesystem::exists(pdf); }));
+        EXPECT_EQ(Pages(), 1);
+        const std::string list = kvtest::ToolOutput("pdfimages -list '" + pdf + "' 2>&1");
+        std::istringstream rows(list);
+        std::vector<std::vector<std::string>> images;
+        for (std::string row; std::getline(rows, row);) {
+            std::istringstream words(row);
+            std::vector<std::string> w;
+            for (std::string word; words >> word;)
+                w.push_back(word);
+            if (w.size() >= 14 && std::isdigit(static_cast<unsigned char>(w[0][0])))
+                images.push_back(w);
+        }
+        ASSERT_EQ(images.size(), 1u) << list;
+        // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+        EXPECT_EQ(images[0][2], "image") << list;
+        EXPECT_EQ(std::stoi(images[0][3]), c.width) << list;
+        EXPECT_EQ(std::stoi(images[0][4]), c.height) << list;
+        EXPECT_NEAR(std::stoi(images[0][12]), c.ppi, 1) << list;
+        EXPECT_NEAR(std::stoi(images[0][13]), c.ppi, 1) << list;
+        // Escape closes the viewer (its window goes away at once, the form later).
+        QPointer<QWidget> window = v->Widget()->window();
+        Key(Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&window] { return window.isNull() || !window->isVisible(); }));
+    }
 }
 
 // Cancel in the progress window while the pages are laid out: no document comes out, and the
