@@ -532,7 +532,7 @@ TEST(Inflate, WriteFailureAndStopRequest)
                     stopRequested = true;
                 return MemoryUnzipStream::ReadInput(b, room);
             }
-        } s(packed);
+        } s(packed, 2048);   // small refills: the stop comes while most of the data is still unread
         s.BeginMember(packed.size(), 32768);
         EXPECT_EQ(Inflate(s, false), DecodeStopped);
     }
