@@ -9,6 +9,7 @@
 //   round the tool also tests an empty member: a second ratio takes that start-up off its time,
 //   where the work is at least three times the start-up.
 // - zlib's inflate with zlib's crc32 in the same process.
+// - ours fed in 2 KiB reads, as with a 2 KiB input buffer: the gain of the big buffer.
 // The ratio is ours/theirs per round, median and p25-p75 (below 1 means ours is faster).
 // KV_BENCH_ONLY=ours runs ours alone, five times per size, untimed (for perf).
 #include <zlib.h>
@@ -28,6 +29,8 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 constexpr int Rounds = 7;
+// The archive reads of a small input buffer: the fast loop leaves and refills after each.
+constexpr int SmallRefill = 2048;
 
 Bytes ReadFile(const fs::path& path)
 {
@@ -105,9 +108,9 @@ std::span<const BYTE> DeflateOf(const Bytes& gz)
     return std::span<const BYTE>(gz.data() + at, gz.size() - at - 8);
 }
 
-bool OursInflate(std::span<const BYTE> packed, std::uint32_t crc, std::size_t size)
+bool OursInflate(std::span<const BYTE> packed, std::uint32_t crc, std::size_t size, int refill = UnzipInputSize)
 {
-    MemoryUnzipStream s(packed);
+    MemoryUnzipStream s(packed, refill);
     s.keepOutput = false;
     s.BeginMember(packed.size(), 32768);
     return Inflate(s, false) == DecodeOk && ~s.crc == crc && s.bytesWritten == size;
@@ -161,7 +164,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         return;
     }
 
-    benchkit::Pair vsZlib;
+    benchkit::Pair vsZlib, vsSmallRefill;
     std::vector<benchkit::Pair> vsTool(tools.size()), vsToolWork(tools.size());
     std::vector<std::vector<double>> startups(tools.size());
     for (int round = 0; round <= Rounds; ++round) {
@@ -171,6 +174,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         };
         timeOurs();
         const double z = benchkit::Time([&] { ok = ZlibInflate(packed, crc, chunk) && ok; });
+        const double small = benchkit::Time([&] { ok = OursInflate(packed, crc, size, SmallRefill) && ok; });
         std::vector<double> theirs, startup;
         for (const Tool& tool : tools) {
             timeOurs();
@@ -180,6 +184,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         if (round == 0)
             continue; // warms both sides
         vsZlib.Add(ours[0], z);
+        vsSmallRefill.Add(ours[0], small);
         for (std::size_t i = 0; i < tools.size(); ++i) {
             vsTool[i].Add(ours[i + 1], theirs[i]);
             vsToolWork[i].Add(ours[i + 1], std::max(theirs[i] - startup[i], 1e-6));
@@ -191,6 +196,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
                 static_cast<double>(packed.size()) / (1 << 20), mib / benchkit::Quantile(vsZlib.ours, 0.5),
                 ok ? "" : "  (WRONG OUTPUT OR A TOOL FAILED)");
     std::printf("  vs zlib in memory: %s\n", vsZlib.Figures("zlib").c_str());
+    std::printf("  vs ours fed in 2 KiB reads: %s\n", vsSmallRefill.Figures("2 KiB reads").c_str());
     for (std::size_t i = 0; i < tools.size(); ++i) {
         std::printf("  vs %s -t (program): %s\n", tools[i].name, vsTool[i].Figures(tools[i].name).c_str());
         const double start = benchkit::Quantile(startups[i], 0.5);
