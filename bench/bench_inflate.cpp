@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/gunzip.h"
 #include "archive/inflate.h"
 #include "bench/benchkit.h"
 #include "tests/archive/memstream.h"
@@ -36,9 +37,8 @@ Bytes ReadFile(const fs::path& path)
 {
     std::ifstream f(path, std::ios::binary);
     std::error_code ec;
-    Bytes out(static_cast<std::size_t>(fs::file_size(path, ec)));
-    if (ec)
-        out.clear();
+    const std::uintmax_t size = fs::file_size(path, ec);
+    Bytes out(ec ? 0 : static_cast<std::size_t>(size));
     f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
     out.resize(static_cast<std::size_t>(std::max<std::streamsize>(f.gcount(), 0)));
     return out;
@@ -116,6 +116,15 @@ bool OursInflate(std::span<const BYTE> packed, std::uint32_t crc, std::size_t si
     return Inflate(s, false) == DecodeOk && ~s.crc == crc && s.bytesWritten == size;
 }
 
+// The gzip engine's test of the file, as the program runs it on an archive (reads through the file
+// layer in input-buffer blocks, progress and message pumping included).
+bool EngineTest(const fs::path& gz, std::uint32_t crc)
+{
+    DWORD got = 0;
+    const std::string path = "C:\\inflate-data\\" + gz.filename().string();
+    return TestGzipFile(path.c_str(), 0, 0, 0, got) == UnpackOk && got == crc;
+}
+
 bool ZlibInflate(std::span<const BYTE> packed, std::uint32_t expectedCrc, Bytes& chunk)
 {
     z_stream z{};
@@ -164,7 +173,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         return;
     }
 
-    benchkit::Pair vsZlib, vsSmallRefill;
+    benchkit::Pair vsZlib, vsSmallRefill, engineVsTool;
     std::vector<benchkit::Pair> vsTool(tools.size()), vsToolWork(tools.size());
     std::vector<std::vector<double>> startups(tools.size());
     for (int round = 0; round <= Rounds; ++round) {
@@ -175,6 +184,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         timeOurs();
         const double z = benchkit::Time([&] { ok = ZlibInflate(packed, crc, chunk) && ok; });
         const double small = benchkit::Time([&] { ok = OursInflate(packed, crc, size, SmallRefill) && ok; });
+        const double engine = benchkit::Time([&] { ok = EngineTest(gz, crc) && ok; });
         std::vector<double> theirs, startup;
         for (const Tool& tool : tools) {
             timeOurs();
@@ -185,6 +195,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
             continue; // warms both sides
         vsZlib.Add(ours[0], z);
         vsSmallRefill.Add(ours[0], small);
+        engineVsTool.Add(engine, theirs.empty() ? 1 : theirs.back());
         for (std::size_t i = 0; i < tools.size(); ++i) {
             vsTool[i].Add(ours[i + 1], theirs[i]);
             vsToolWork[i].Add(ours[i + 1], std::max(theirs[i] - startup[i], 1e-6));
@@ -197,6 +208,9 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
                 ok ? "" : "  (WRONG OUTPUT OR A TOOL FAILED)");
     std::printf("  vs zlib in memory: %s\n", vsZlib.Figures("zlib").c_str());
     std::printf("  vs ours fed in 2 KiB reads: %s\n", vsSmallRefill.Figures("2 KiB reads").c_str());
+    if (!tools.empty())
+        std::printf("  the gzip engine testing the file vs %s -t (program): %s\n", tools.back().name,
+                    engineVsTool.Figures(tools.back().name).c_str());
     for (std::size_t i = 0; i < tools.size(); ++i) {
         std::printf("  vs %s -t (program): %s\n", tools[i].name, vsTool[i].Figures(tools[i].name).c_str());
         const double start = benchkit::Quantile(startups[i], 0.5);
@@ -220,6 +234,8 @@ int main(int argc, char** argv)
             sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])) << 20);
     }
     const fs::path dir = fs::path(benchkit::OwnFolder()) / "inflate-data";
+    // Drive C: is the benchmark's folder, so the engine finds the files as C:\inflate-data\...
+    setenv("HOME", benchkit::OwnFolder().c_str(), 1);
     fs::create_directories(dir);
     const Bytes mix = MixedData(*std::max_element(sizes.begin(), sizes.end()));
 
@@ -241,6 +257,8 @@ int main(int argc, char** argv)
     const long long base = benchkit::Heap().now;
     benchkit::ResetHeapPeak();
     const Bytes one = ReadFile(dir / "mix1m.gz");
+    if (one.size() < 18)
+        return 0;   // the 1 MiB size was not asked for
     const long long fileBytes = benchkit::Heap().now - base;
     OursInflate(DeflateOf(one), Long(one, one.size() - 8), 1u << 20);
     std::printf("peak heap of ours (the window and the tables, beside the input): %lld KiB\n",
