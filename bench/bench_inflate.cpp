@@ -183,7 +183,14 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         };
         timeOurs();
         const double z = benchkit::Time([&] { ok = ZlibInflate(packed, crc, chunk) && ok; });
-        const double small = benchkit::Time([&] { ok = OursInflate(packed, crc, size, SmallRefill) && ok; });
+        // The two refill sizes back to back, in turns first, so neither gains by its place.
+        double small = 0, big = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0)
+                small = benchkit::Time([&] { ok = OursInflate(packed, crc, size, SmallRefill) && ok; });
+            else
+                big = benchkit::Time([&] { ok = OursInflate(packed, crc, size) && ok; });
+        }
         const double engine = benchkit::Time([&] { ok = EngineTest(gz, crc) && ok; });
         std::vector<double> theirs, startup;
         for (const Tool& tool : tools) {
@@ -194,7 +201,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         if (round == 0)
             continue; // warms both sides
         vsZlib.Add(ours[0], z);
-        vsSmallRefill.Add(ours[0], small);
+        vsSmallRefill.Add(big, small);
         engineVsTool.Add(engine, theirs.empty() ? 1 : theirs.back());
         for (std::size_t i = 0; i < tools.size(); ++i) {
             vsTool[i].Add(ours[i + 1], theirs[i]);
