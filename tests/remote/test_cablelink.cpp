@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +46,7 @@ protected:
         InitCall32();
         BindWin32Functions();
         FsSetLongNameMode(true);
+        BeforeConnect();
         std::filesystem::create_directories(Home("served"));
         std::filesystem::create_directories(Home("got"));
         StartServer();
@@ -67,6 +69,9 @@ protected:
         IsWinNT = savedNt_;
         WorldTest::TearDown();
     }
+
+    // Runs after the program's units are bound, before the client connects.
+    virtual void BeforeConnect() {}
 
     void StartServer()
     {
@@ -239,6 +244,67 @@ TEST_F(CableLink, AServerKilledMidTransferLeavesTheCompleteLocalFile)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Home("got")))
         ++files;
     EXPECT_EQ(files, 1u) << "no part left beside it";
+}
+
+}  // namespace
+
+namespace {
+
+// A command the server does not know is refused at once, and the link goes on serving.
+TEST_F(CableLink, AnUnknownCommandIsRefusedAtOnce)
+{
+    Write("served/kept", "x");
+    conn_.SetDirectory("C:\\served");
+    const auto started = std::chrono::steady_clock::now();
+    std::string reply;
+    EXPECT_NE(RunCableCommand("FROB C:\\served\\kept", reply, conn_), 0) << Log();
+    EXPECT_NE(reply, "OK");
+    // At once: well before the receive's own time-out gives up on a silent peer.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << Log();
+    conn_.ClearListingCache();
+    EXPECT_TRUE(ListedNames().count("kept")) << Log();
+}
+
+// A client without long names connects with "CONNECT S": the server answers "OK S" and lists
+// every name in its short form.
+class CableLinkShortNames : public CableLink {
+protected:
+    void BeforeConnect() override
+    {
+        savedUnavailable_ = Win32Unavailable;
+        Win32Unavailable = 1;
+    }
+    void TearDown() override
+    {
+        CableLink::TearDown();
+        Win32Unavailable = savedUnavailable_;
+    }
+    BYTE savedUnavailable_ = 0;
+};
+
+TEST_F(CableLinkShortNames, ListsShortNames)
+{
+    EXPECT_TRUE(conn_.ShortNames);
+    bool asked = false;
+    for (const std::string& line : log_)
+        asked = asked || line == "3 CONNECT S";
+    EXPECT_TRUE(asked) << Log();
+    Write("served/a long name.text", "x");
+    Write("served/SHORT.TXT", "y");
+    conn_.SetDirectory("C:\\served");
+    const std::set<std::string> names = ListedNames();
+    EXPECT_FALSE(names.count("a long name.text")) << Log();
+    EXPECT_TRUE(names.count("SHORT.TXT")) << Log();
+    // The long name comes as its 8.3 alias: eight characters at most with a "~", and the
+    // extension cut to three.
+    EXPECT_EQ(names.size(), 3u) << Log();
+    for (const std::string& n : names) {
+        if (n == ".." || n == "SHORT.TXT")
+            continue;
+        EXPECT_LE(n.size(), 12u) << n;
+        EXPECT_NE(n.find('~'), std::string::npos) << n;
+        EXPECT_TRUE(n.ends_with(".TEX")) << n;
+    }
 }
 
 }  // namespace
