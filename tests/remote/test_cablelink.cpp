@@ -308,3 +308,43 @@ TEST_F(CableLinkShortNames, ListsShortNames)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a program without a shell; its exit status (-1 when it could not start).
+int RunProgram(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A folder tree goes over whole, subfolder and all, and comes off whole.
+TEST_F(CableLink, PutsAndRemovesAFolderTree)
+{
+    std::filesystem::create_directories(Home("got/tree/sub/deeper"));
+    Write("got/tree/top.txt", "top");
+    Write("got/tree/empty", "");
+    Write("got/tree/sub/mid file.bin", Bytes(5000, 11));
+    Write("got/tree/sub/deeper/last", Bytes(4097, 12));
+    conn_.SetDirectory("C:\\served");
+    RequestAutoFlags flags = AutoAsk;
+    ASSERT_EQ(conn_.PutDirTree("C:\\got\\tree", "tree", 'I', flags, 0, true), TransferOk) << Log();
+    EXPECT_EQ(conn_.GetDirectory(), "/C:\\served/");
+    EXPECT_EQ(RunProgram({"diff", "-r", Home("got/tree"), Home("served/tree")}), 0) << Log();
+
+    conn_.ClearListingCache();
+    ASSERT_TRUE(conn_.RemoveDirTree("tree")) << Log();
+    EXPECT_FALSE(std::filesystem::exists(Home("served/tree"))) << Log();
+    EXPECT_EQ(conn_.GetDirectory(), "/C:\\served/");
+    EXPECT_TRUE(std::filesystem::exists(Home("got/tree/sub/deeper/last"))) << "the local tree stays";
+}
+
+}  // namespace
