@@ -348,3 +348,63 @@ TEST_F(CableLink, PutsAndRemovesAFolderTree)
 }
 
 }  // namespace
+
+namespace {
+
+// The client dies in the middle of an upload over a complete file on the far side: the server
+// keeps that file as it was, reports the upload failed, returns to waiting and serves the next
+// client.
+TEST_F(CableLink, AClientKilledMidUploadLeavesTheServerServing)
+{
+    Write("served/long", "the complete old file");
+    Write("got/long", Bytes(4 << 20, 6));
+    conn_.Disconnect();
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        // The dying client: a copy of this process with a link of its own, which says when the
+        // upload is under way.
+        ::close(started[0]);
+        TLptTrans dying(nullptr);
+        dying.hostname = "LPT1";
+        bool uploading = false;
+        bool told = false;
+        dying.OnProgressMessage = [&](TObject*, std::int16_t& percent) {
+            if (uploading && percent > 0 && !told) {
+                told = true;
+                (void)!::write(started[1], "s", 1);
+            }
+        };
+        if (dying.Connect(false) == 0) {
+            dying.SetDirectory("C:\\served");
+            uploading = true;
+            dying.PutFile("C:\\got\\long", "long", 'I', false, 0);
+        }
+        ::_exit(0);
+    }
+    ::close(started[1]);
+    char signal = 0;
+    const bool underWay = ::read(started[0], &signal, 1) == 1;
+    ::close(started[0]);
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+    ASSERT_TRUE(underWay) << "the upload never started\n" << Log();
+
+    // The server notices the silence, reports the failure and waits for the next client.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Log().find("UPLOAD FAILED") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        ::usleep(20000);
+    EXPECT_NE(Log().find("UPLOAD FAILED"), std::string::npos) << Log();
+    EXPECT_EQ(Read("served/long"), "the complete old file");
+
+    ASSERT_EQ(conn_.Connect(false), 0) << Log();
+    conn_.SetDirectory("C:\\served");
+    EXPECT_EQ(ListedNames(), (std::set<std::string>{"..", "long"})) << "no part left beside it\n" << Log();
+    Write("got/small", "small");
+    ASSERT_EQ(conn_.PutFile("C:\\got\\small", "small", 'I', false, 0), TransferOk) << Log();
+    EXPECT_EQ(Read("served/small"), "small");
+}
+
+}  // namespace
