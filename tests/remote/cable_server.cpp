@@ -1,8 +1,12 @@
 // The other copy of the program on the cable of LPT1, in a process of its own: runs the cable
 // server over the test world whose root is argv[1] (its drive C: is the world's home folder), and
-// writes the server's log lines to standard output. It serves until it is stopped.
+// writes the server's log lines to standard output. It serves until it is stopped. With "slow"
+// after the root, every listed entry takes 300 ms, as on a slow disk.
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "foundation/fileio.h"
 #include "foundation/startup.h"
@@ -13,8 +17,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
+    if (argc == 3 && std::strcmp(argv[2], "slow") == 0)
+        CableListingEntryHook = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
     const std::string root = argv[1];
     kvhost::HostOptions options;
     options.mountInfoPath = root + "/mountinfo";

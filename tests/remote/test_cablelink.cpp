@@ -77,7 +77,8 @@ protected:
     {
         char program[] = KV_CABLE_SERVER;
         std::string root = TheWorld().Root();
-        char* argv[] = {program, root.data(), nullptr};
+        std::string mode = serverMode_;
+        char* argv[] = {program, root.data(), mode.empty() ? nullptr : mode.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, (root + "/server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -119,6 +120,7 @@ protected:
     }
 
     TLptTrans conn_{nullptr};
+    std::string serverMode_;  // the server program's second argument, when set
     pid_t server_ = 0;
     std::vector<std::string> log_;
     BYTE savedNt_ = 0;
@@ -405,6 +407,31 @@ TEST_F(CableLink, AClientKilledMidUploadLeavesTheServerServing)
     Write("got/small", "small");
     ASSERT_EQ(conn_.PutFile("C:\\got\\small", "small", 'I', false, 0), TransferOk) << Log();
     EXPECT_EQ(Read("served/small"), "small");
+}
+
+}  // namespace
+
+namespace {
+
+// A listing that takes the server long sends WAIT lines, which keep the client waiting for it.
+class CableLinkSlowDisk : public CableLink {
+protected:
+    void BeforeConnect() override { serverMode_ = "slow"; }
+};
+
+TEST_F(CableLinkSlowDisk, ASlowListingKeepsTheClientWaiting)
+{
+    std::set<std::string> expected = {".."};
+    for (const char* name : {"one", "two", "three", "four", "five", "six"}) {
+        Write("served/" + std::string(name), name);
+        expected.insert(name);
+    }
+    conn_.SetDirectory("C:\\served");
+    EXPECT_EQ(ListedNames(), expected) << Log();
+    int waits = 0;
+    for (const std::string& line : log_)
+        waits += line == "3 WAIT" ? 1 : 0;
+    EXPECT_GE(waits, 1) << Log();
 }
 
 }  // namespace
