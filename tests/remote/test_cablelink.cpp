@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,8 @@
 #include "foundation/fileio.h"
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
+#include "platform/win16/timers.h"
+#include "remote/lptserver.h"
 #include "remote/lpttrans.h"
 #include "testworld.h"
 
@@ -50,6 +53,8 @@ protected:
         std::filesystem::create_directories(Home("served"));
         std::filesystem::create_directories(Home("got"));
         StartServer();
+        if (!connect_)
+            return;
         conn_.hostname = "LPT1";
         conn_.OnStatusMessage = [this](TObject*, const std::string& line, TProtoFtp*, std::int16_t kind) {
             log_.push_back(std::to_string(kind) + " " + line);
@@ -121,6 +126,7 @@ protected:
 
     TLptTrans conn_{nullptr};
     std::string serverMode_;  // the server program's second argument, when set
+    bool connect_ = true;     // whether SetUp connects the client
     pid_t server_ = 0;
     std::vector<std::string> log_;
     BYTE savedNt_ = 0;
@@ -432,6 +438,67 @@ TEST_F(CableLinkSlowDisk, ASlowListingKeepsTheClientWaiting)
     for (const std::string& line : log_)
         waits += line == "3 WAIT" ? 1 : 0;
     EXPECT_GE(waits, 1) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// Both copies run the cable test: each reads the other's pattern on its status lines and names
+// a good cable, or the pins of a cut line.
+class CableTestPair : public CableLink {
+protected:
+    void BeforeConnect() override { connect_ = false; }
+
+    // Runs this side's cable test until it has a verdict (or 30 s passed), then stops it.
+    std::vector<std::string> RunUntilVerdict()
+    {
+        std::vector<std::string> lines;
+        conn_.hostname = "LPT1";
+        conn_.OnStatusMessage = [this, &lines](TObject*, const std::string& line, TProtoFtp*, std::int16_t) {
+            lines.push_back(line);
+            if (line == "This side of cable OK (Pin 10-15)!" || line.find(" <-> ") != std::string::npos)
+                conn_.Abort();
+        };
+        running_ = &conn_;
+        const UINT_PTR guard = SetTimer(0, 0, 30000, [](HWND, UINT, UINT_PTR, DWORD) { running_->Abort(); });
+        TestLptCable(conn_);
+        KillTimer(0, guard);
+        running_ = nullptr;
+        return lines;
+    }
+    static inline TLptTrans* running_ = nullptr;
+};
+
+struct PairCase {
+    const char* peer;
+    const char* verdict;  // a line this side must report
+    const char* never;    // a line it must not
+};
+
+TEST_F(CableTestPair, ReadsTheOtherSidesPattern)
+{
+    const PairCase cases[] = {
+        {"test", "This side of cable OK (Pin 10-15)!", "Cable not OK!"},
+        {"test-cut2", "12 <-> 4 ", "This side of cable OK (Pin 10-15)!"},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.peer);
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+        }
+        serverMode_ = c.peer;
+        StartServer();
+        const std::vector<std::string> lines = RunUntilVerdict();
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.verdict), lines.end()) << all << Log();
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), c.never), lines.end()) << all;
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "Please also start test on other computer!"), lines.end())
+            << all;
+    }
 }
 
 }  // namespace
