@@ -21,6 +21,7 @@ namespace gunzipdetail {
 
 constexpr std::size_t HeaderBuffer = 8192;
 constexpr std::size_t MinimumMember = 20;   // header, an empty stream and the trailer
+constexpr std::int64_t TrailerSize = 8;     // CRC-32 and size behind the deflate data
 constexpr BYTE FlagHeaderCrc = 2, FlagExtra = 4, FlagName = 8, FlagComment = 16;
 
 DWORD Long(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24); }
@@ -130,8 +131,9 @@ GzResult Ungzip(const char* archivePath, const char* targetPath, const char* mem
         }
         if (first)
             d->reporter.Start();
-        const std::int64_t packed = fileSize - dataStart - 8;
+        const std::int64_t packed = fileSize - dataStart - TrailerSize;
         d->BeginMember(static_cast<std::uint64_t>(std::max<std::int64_t>(packed, 0)), 32768);
+        d->ExtendInput(TrailerSize);   // read through the bit reader behind the data
         r = Inflate(*d, false);
         if (r != DecodeOk)
             break;

@@ -33,6 +33,7 @@ constexpr std::uint64_t UnknownSize = 214748364700ull;   // sizes known only fro
 constexpr WORD TagZip64 = 0x0001, TagAes = 0x9901;
 constexpr WORD MethodAes = 99, MethodUnsupported98 = 98;
 constexpr std::size_t StoredChunk = 32768;
+constexpr std::uint64_t DescriptorReadSize = 16;   // signature, CRC and the two 32-bit sizes
 constexpr WORD FlagEncrypted = 1, FlagDescriptor = 8;
 
 std::string password;
@@ -172,6 +173,7 @@ DWORD DescriptorCrc(UnzipDriver& d, const LocalHeader& lh, DWORD fallback)
         FsRead(d.archive, desc, sizeof desc, got);
         return (LastFileError == 0 && got == sizeof desc) ? Long(desc + 4) : fallback;
     }
+    d.ExtendInput(DescriptorReadSize);
     d.AlignToByte();
     const unsigned w1 = d.GetBits(16), w2 = d.GetBits(16);
     if (w1 == 0x4B50 && (w2 == 0x0807 || w2 == 0x0007)) {
@@ -322,7 +324,9 @@ int UnzipDriver::ReadInput(BYTE* buffer, int room)
         }
         if (got > 0)
             return got;
-        if (!NextVolume())
+        // The slack read past the member's data never changes disks: a member that ends on a
+        // disk's last byte is whole without the next one.
+        if (consumedCount >= dataSize || !NextVolume())
             return 0;
     }
 }

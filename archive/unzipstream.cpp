@@ -11,6 +11,7 @@
 void UnzipStream::BeginMember(std::uint64_t packed, std::size_t size)
 {
     packedSize = packed;
+    dataSize = packed;
     consumedCount = 0;
     ResetInput();
     if (window.size() != 2 * size) {
@@ -39,6 +40,22 @@ void UnzipStream::ResetInput()
     bitCount = 0;
     overread = 0;
     inputExhausted = false;
+    inputAtLimit = false;
+}
+
+void UnzipStream::ExtendInput(std::uint64_t count)
+{
+    dataSize += count;
+    if (!inputAtLimit)
+        return;
+    inputExhausted = false;
+    inputAtLimit = false;
+    if (InputOverrun())
+        return;   // a decoder has already taken zeros for data: nothing to mend
+    // The zero bytes were the last ones added, so they are the top of the bit buffer.
+    bitCount -= 8 * overread;
+    bitBuf &= bitCount >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bitCount) - 1;
+    overread = 0;
 }
 
 // ---- input ----
@@ -48,15 +65,18 @@ bool UnzipStream::RefillInput()
     if (inputExhausted)
         return false;
     // Past the member's data (+2 bytes of slack for the last code) nothing more is read.
-    if (consumedCount > packedSize + 2) {
+    const std::uint64_t limit = dataSize + UnzipReadSlack;
+    if (consumedCount >= limit) {
         inputExhausted = true;
+        inputAtLimit = true;
         return false;
     }
     const std::size_t kept = static_cast<std::size_t>(inEnd - inNext);
     std::memmove(inBuffer.data(), inNext, kept);
     inNext = inBuffer.data();
     inEnd = inNext + kept;
-    const int room = UnzipInputSize - static_cast<int>(kept);
+    const int room = static_cast<int>(
+        std::min<std::uint64_t>(UnzipInputSize - static_cast<int>(kept), limit - consumedCount));
     if (room <= 0)
         return true;
     const int got = ReadInput(inBuffer.data() + kept, room);

@@ -1,12 +1,15 @@
 // The unzip engine's data path, shared by every decoder (inflate, Deflate64, explode, unshrink,
 // unreduce) and by the gzip unpacker.
 //
-// Input: a 2048-byte buffer refilled from the archive. Bits are taken from the low end of a bit
+// Input: a 32 KB buffer refilled from the archive. Bits are taken from the low end of a bit
 // buffer and each new byte is added above the bits still held (least significant bit first, as
-// RFC 1951 and APPNOTE write them). Once the archive gives no more data, or more than the member's
-// packed size + 2 bytes have been read, the input is exhausted: the bit reader then supplies zero
-// bytes and counts them, and a decoder that has consumed one of them stops with
-// DecodeInputExhausted. It never reads outside the buffer.
+// RFC 1951 and APPNOTE write them). A refill never reads more than the member's data (its packed
+// size, plus what follows it and is read through the stream: a gzip trailer, a data descriptor)
+// and 2 bytes of slack, so a big buffer reads no further into the archive than a small one would
+// need: in a spanned set the next disk is asked for only while the member's own data goes on.
+// Once the archive gives no more data, or that limit is reached, the input is exhausted: the bit
+// reader then supplies zero bytes and counts them, and a decoder that has consumed one of them
+// stops with DecodeInputExhausted. It never reads outside the buffer.
 //
 // Output: a circular window of twice the member's window size (32 KB, 64 KB for Deflate64,
 // 16 KB for reduce), written out one window-sized half at a time. Back references reach at most
@@ -33,11 +36,14 @@ enum DecodeResult : int {
     DecodeStopped = 5,
 };
 
-// The input buffer's size and the slack the branch-free bit refill may read past its end.
-constexpr int UnzipInputSize = 2048;
+// The input buffer's size (one 16-bit read of the archive) and the slack the branch-free bit
+// refill may read past its end.
+constexpr int UnzipInputSize = 32768;
 constexpr int UnzipInputSlack = 8;
 // How far past outPos a decoder's word-wide copies may write (inside the half being filled).
 constexpr std::size_t UnzipWriteSlack = 16;
+// Bytes a refill may read past the member's data, for a last code whose bits end on its last byte.
+constexpr std::uint64_t UnzipReadSlack = 2;
 
 class UnzipStream {
 public:
@@ -53,6 +59,11 @@ public:
     void BeginMember(std::uint64_t packedSize, std::size_t windowSize);
     // Forgets the input held, so that the next bit read refills from the archive's position.
     void ResetInput();
+    // Lets the stream read count more bytes of the archive behind the member's data (a trailer or
+    // a data descriptor read through the bit reader); they may continue on the next disk. Zero
+    // bytes supplied because the old limit was reached, and not yet consumed, are dropped, so the
+    // next bits read are the archive's.
+    void ExtendInput(std::uint64_t count);
 
     // ---- input ----
     // Reads up to room bytes of compressed data; 0 when none can be had. The engine dispatches
@@ -96,7 +107,9 @@ public:
     unsigned bitCount = 0;
     unsigned overread = 0;               // zero bytes supplied after the end of the input
     bool inputExhausted = false;
+    bool inputAtLimit = false;           // exhausted by the read limit, not by the archive's end
     std::uint64_t packedSize = 0;        // compressed size of the member
+    std::uint64_t dataSize = 0;          // packed size + what ExtendInput added: may span disks
     std::uint64_t consumedCount = 0;     // compressed bytes read from the archive
 
     std::vector<BYTE> window;            // 2 x windowSize bytes

@@ -9,6 +9,7 @@
 //   round the tool also tests an empty member: a second ratio takes that start-up off its time,
 //   where the work is at least three times the start-up.
 // - zlib's inflate with zlib's crc32 in the same process.
+// - ours fed in 2 KiB reads, as with a 2 KiB input buffer: the gain of the big buffer.
 // The ratio is ours/theirs per round, median and p25-p75 (below 1 means ours is faster).
 // KV_BENCH_ONLY=ours runs ours alone, five times per size, untimed (for perf).
 #include <zlib.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/gunzip.h"
 #include "archive/inflate.h"
 #include "bench/benchkit.h"
 #include "tests/archive/memstream.h"
@@ -28,14 +30,15 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 constexpr int Rounds = 7;
+// The archive reads of a small input buffer: the fast loop leaves and refills after each.
+constexpr int SmallRefill = 2048;
 
 Bytes ReadFile(const fs::path& path)
 {
     std::ifstream f(path, std::ios::binary);
     std::error_code ec;
-    Bytes out(static_cast<std::size_t>(fs::file_size(path, ec)));
-    if (ec)
-        out.clear();
+    const std::uintmax_t size = fs::file_size(path, ec);
+    Bytes out(ec ? 0 : static_cast<std::size_t>(size));
     f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
     out.resize(static_cast<std::size_t>(std::max<std::streamsize>(f.gcount(), 0)));
     return out;
@@ -105,12 +108,21 @@ std::span<const BYTE> DeflateOf(const Bytes& gz)
     return std::span<const BYTE>(gz.data() + at, gz.size() - at - 8);
 }
 
-bool OursInflate(std::span<const BYTE> packed, std::uint32_t crc, std::size_t size)
+bool OursInflate(std::span<const BYTE> packed, std::uint32_t crc, std::size_t size, int refill = UnzipInputSize)
 {
-    MemoryUnzipStream s(packed);
+    MemoryUnzipStream s(packed, refill);
     s.keepOutput = false;
     s.BeginMember(packed.size(), 32768);
     return Inflate(s, false) == DecodeOk && ~s.crc == crc && s.bytesWritten == size;
+}
+
+// The gzip engine's test of the file, as the program runs it on an archive (reads through the file
+// layer in input-buffer blocks, progress and message pumping included).
+bool EngineTest(const fs::path& gz, std::uint32_t crc)
+{
+    DWORD got = 0;
+    const std::string path = "C:\\inflate-data\\" + gz.filename().string();
+    return TestGzipFile(path.c_str(), 0, 0, 0, got) == UnpackOk && got == crc;
 }
 
 bool ZlibInflate(std::span<const BYTE> packed, std::uint32_t expectedCrc, Bytes& chunk)
@@ -161,7 +173,7 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         return;
     }
 
-    benchkit::Pair vsZlib;
+    benchkit::Pair vsZlib, vsSmallRefill, engineVsTool;
     std::vector<benchkit::Pair> vsTool(tools.size()), vsToolWork(tools.size());
     std::vector<std::vector<double>> startups(tools.size());
     for (int round = 0; round <= Rounds; ++round) {
@@ -171,6 +183,15 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         };
         timeOurs();
         const double z = benchkit::Time([&] { ok = ZlibInflate(packed, crc, chunk) && ok; });
+        // The two refill sizes back to back, in turns first, so neither gains by its place.
+        double small = 0, big = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0)
+                small = benchkit::Time([&] { ok = OursInflate(packed, crc, size, SmallRefill) && ok; });
+            else
+                big = benchkit::Time([&] { ok = OursInflate(packed, crc, size) && ok; });
+        }
+        const double engine = benchkit::Time([&] { ok = EngineTest(gz, crc) && ok; });
         std::vector<double> theirs, startup;
         for (const Tool& tool : tools) {
             timeOurs();
@@ -180,6 +201,8 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
         if (round == 0)
             continue; // warms both sides
         vsZlib.Add(ours[0], z);
+        vsSmallRefill.Add(big, small);
+        engineVsTool.Add(engine, theirs.empty() ? 1 : theirs.back());
         for (std::size_t i = 0; i < tools.size(); ++i) {
             vsTool[i].Add(ours[i + 1], theirs[i]);
             vsToolWork[i].Add(ours[i + 1], std::max(theirs[i] - startup[i], 1e-6));
@@ -191,6 +214,10 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
                 static_cast<double>(packed.size()) / (1 << 20), mib / benchkit::Quantile(vsZlib.ours, 0.5),
                 ok ? "" : "  (WRONG OUTPUT OR A TOOL FAILED)");
     std::printf("  vs zlib in memory: %s\n", vsZlib.Figures("zlib").c_str());
+    std::printf("  vs ours fed in 2 KiB reads: %s\n", vsSmallRefill.Figures("2 KiB reads").c_str());
+    if (!tools.empty())
+        std::printf("  the gzip engine testing the file vs %s -t (program): %s\n", tools.back().name,
+                    engineVsTool.Figures(tools.back().name).c_str());
     for (std::size_t i = 0; i < tools.size(); ++i) {
         std::printf("  vs %s -t (program): %s\n", tools[i].name, vsTool[i].Figures(tools[i].name).c_str());
         const double start = benchkit::Quantile(startups[i], 0.5);
@@ -214,6 +241,8 @@ int main(int argc, char** argv)
             sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])) << 20);
     }
     const fs::path dir = fs::path(benchkit::OwnFolder()) / "inflate-data";
+    // Drive C: is the benchmark's folder, so the engine finds the files as C:\inflate-data\...
+    setenv("HOME", benchkit::OwnFolder().c_str(), 1);
     fs::create_directories(dir);
     const Bytes mix = MixedData(*std::max_element(sizes.begin(), sizes.end()));
 
@@ -235,6 +264,8 @@ int main(int argc, char** argv)
     const long long base = benchkit::Heap().now;
     benchkit::ResetHeapPeak();
     const Bytes one = ReadFile(dir / "mix1m.gz");
+    if (one.size() < 18)
+        return 0;   // the 1 MiB size was not asked for
     const long long fileBytes = benchkit::Heap().now - base;
     OursInflate(DeflateOf(one), Long(one, one.size() - 8), 1u << 20);
     std::printf("peak heap of ours (the window and the tables, beside the input): %lld KiB\n",

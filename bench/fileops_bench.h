@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -106,6 +107,15 @@ inline void MakeTree(const std::string& top, long files, bool withData)
     }
 }
 
+// User and system time of the process itself or of its children waited for so far.
+inline double CpuSeconds(int who)
+{
+    rusage use{};
+    ::getrusage(who, &use);
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
 // Alternating rounds after one untimed round of each (so both start warm): prepare, ours,
 // prepare, anchor. Each of our rounds starts as a user's first call does: no folder listing
 // kept from the round before. Prints the medians, the ratio per round (median and p25-p75) and
@@ -125,6 +135,10 @@ inline void Compare(const char* what, int rounds, const std::function<void()>& p
             anchor();
         return;
     }
+    // KV_BENCH_ROUNDS: more rounds than the figure's own, for a machine that is not quiet.
+    const char* more = std::getenv("KV_BENCH_ROUNDS");
+    if (more != nullptr && std::atoi(more) > 0)
+        rounds = std::atoi(more);
     benchkit::Pair pair;
     long long peak = 0;
     for (int i = 0; i <= rounds; ++i) {
@@ -132,12 +146,19 @@ inline void Compare(const char* what, int rounds, const std::function<void()>& p
         kvhost::ForgetFolderListings();
         const long long base = benchkit::Heap().now;
         benchkit::ResetHeapPeak();
+        const double ownCpu = CpuSeconds(RUSAGE_SELF);
         const double a = Seconds(ours);
+        const double ownCpuUsed = CpuSeconds(RUSAGE_SELF) - ownCpu;
         peak = std::max(peak, benchkit::HeapPeakSince(base));
         prepare();
+        const double childCpu = CpuSeconds(RUSAGE_CHILDREN);
         const double b = Seconds(anchor);
+        const double childCpuUsed = CpuSeconds(RUSAGE_CHILDREN) - childCpu;
         if (i > 0)
             pair.Add(a, b);
+        if (i > 0 && more != nullptr)
+            std::fprintf(stderr, "%s round %d: ours %.3f s (cpu %.3f s), %s %.3f s (cpu %.3f s), ratio %.2f\n", what, i,
+                         a, ownCpuUsed, anchorName, b, childCpuUsed, a / b);
     }
     std::printf("%s: %s, peak %lld KiB\n", what, pair.Figures(anchorName).c_str(), peak / 1024);
 }

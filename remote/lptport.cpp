@@ -64,6 +64,15 @@ void DispatchPending()
     }
 }
 
+// Lets the last verdict stand before this side writes anything else on its lines.
+void AwaitVerdictStood()
+{
+    while (std::chrono::steady_clock::now() - LastVerdictAt < kVerdictStands) {
+        DispatchPending();
+        ::usleep(200);
+    }
+}
+
 std::uint8_t PeerNibble(std::uint8_t status) { return (status >> 3) & 0x0F; }
 int BusyLevel(std::uint8_t status) { return (status >> 7) & 1; }
 
@@ -231,6 +240,13 @@ std::int16_t Judge(Receiving& r, CableBlock& block, std::int32_t expected, int& 
 bool TakeByte(Receiving& r, CableBlock& block, std::uint8_t byte, bool& bad)
 {
     bad = false;
+    // The second byte of a block is a magic byte, one off at most (a stray byte before the magic
+    // or its first byte lost); anything else, such as the peer's refusal pattern (bytes 0xEE),
+    // fails the block at once.
+    if (r.index == 1 && !r.synced && byte != kCableMagic[0] && byte != kCableMagic[1] && byte != kCableMagic[2]) {
+        bad = true;
+        return false;
+    }
     if (r.index == 4 && !r.synced) {
         bad = !CheckMagic(r, byte);
     } else if (r.index < 12) {
@@ -388,10 +404,7 @@ std::int16_t LptSendBlock(CableBlock& block)
 {
     LptResetControl();
     std::memcpy(block.magic, kCableMagic, 4);
-    while (std::chrono::steady_clock::now() - LastVerdictAt < kVerdictStands) {
-        DispatchPending();
-        ::usleep(200);
-    }
+    AwaitVerdictStood();
     std::int16_t result = kLptFailed;
     if (block.length >= 0 && block.length <= kCableBlockData)
         result = SendWholeBlock(block);
@@ -441,6 +454,9 @@ std::int16_t LptReceiveBlock(CableBlock& block)
 
 void LptSignalRefusal()
 {
+    // The sender of the refused line reads its last verdict first; else it would read the
+    // refusal as the verdict of its own line and miss the reply it then waits for.
+    AwaitVerdictStood();
     for (int i = 0; i < 2; ++i) {
         LptWriteData(0x0E);
         WaitWithMessages(50);

@@ -60,6 +60,8 @@ bool ListFolder(TLptTrans& conn, const std::string& dir, const std::string& mask
             text += name + "\t" + std::to_string(rec.Size() > 0x7FFFFFFF ? 0x7FFFFFFF : rec.Size()) + "\t" +
                     std::to_string(static_cast<std::int32_t>(rec.Time)) + "\t" + std::to_string(rec.Attr) + "\r\n";
         }
+        if (CableListingEntryHook)
+            CableListingEntryHook();
         if (GetTickCount() - started > 1000) {
             if (!Answer(conn, "WAIT")) {
                 FsFindClose(rec);
@@ -75,6 +77,8 @@ bool ListFolder(TLptTrans& conn, const std::string& dir, const std::string& mask
 }
 
 }  // namespace
+
+std::function<void()> CableListingEntryHook;
 
 bool IsServableCablePath(const std::string& path)
 {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ class TLptTrans;
 
 // Serves until conn is aborted.
 void RunLptServer(TLptTrans& conn);
+
+// Called for every entry a folder listing reads (empty: nothing); a test stands in a slow disk
+// with it, whose listing keeps the client waiting.
+extern std::function<void()> CableListingEntryHook;
 
 // What the server keeps between the lines of one client's commands.
 struct CableServerState {

@@ -532,7 +532,7 @@ TEST(Inflate, WriteFailureAndStopRequest)
                     stopRequested = true;
                 return MemoryUnzipStream::ReadInput(b, room);
             }
-        } s(packed);
+        } s(packed, 2048);   // small refills: the stop comes while most of the data is still unread
         s.BeginMember(packed.size(), 32768);
         EXPECT_EQ(Inflate(s, false), DecodeStopped);
     }
@@ -553,6 +553,59 @@ TEST(Inflate, BitReaderStopsJustBehindTheStream)
     EXPECT_EQ(s.BytesConsumed(), end);
     EXPECT_EQ(s.GetBits(16), 0x3412u);
     EXPECT_EQ(s.GetBits(16), 0x7856u);
+}
+
+// A member's input stops at its packed size and two bytes of slack, whatever the refill size. A
+// descriptor read behind it through the same bits (ExtendInput) gets the archive's bytes, not the
+// zeros the bit reader supplied at the limit.
+TEST(Inflate, InputStopsAtTheMemberAndExtendsToWhatFollowsIt)
+{
+    const Bytes data = SampleData(100000, 5);
+    Bytes packed = ZlibDeflate(data, 6);
+    const std::size_t end = packed.size();
+    const Bytes descriptor = {0x50, 0x4B, 0x07, 0x08, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    packed.insert(packed.end(), descriptor.begin(), descriptor.end());
+    for (int chunk : {UnzipInputSize, 2048, 7, 1}) {
+        SCOPED_TRACE(chunk);
+        MemoryUnzipStream s(packed, chunk);
+        s.BeginMember(end, 32768);
+        ASSERT_EQ(Inflate(s, false), DecodeOk);
+        EXPECT_EQ(s.output, data);
+        EXPECT_LE(s.consumedCount, end + UnzipReadSlack) << "no read past the slack";
+        s.ExtendInput(8);
+        s.AlignToByte();
+        EXPECT_EQ(s.BytesConsumed(), end);
+        EXPECT_EQ(s.GetBits(16), 0x4B50u);
+        EXPECT_EQ(s.GetBits(16), 0x0807u);
+        EXPECT_EQ(s.GetBits(16), 0x3412u);
+        EXPECT_EQ(s.GetBits(16), 0x7856u);
+        EXPECT_FALSE(s.InputOverrun());
+        EXPECT_LE(s.consumedCount, end + 8 + UnzipReadSlack);
+    }
+}
+
+// The bit reader at the limit: a look ahead past the member's data and slack is filled with zeros,
+// which ExtendInput gives back to the archive's bytes when they were not consumed.
+TEST(Inflate, ExtendInputReplacesTheZerosReadAtTheLimit)
+{
+    const Bytes bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    for (int chunk : {UnzipInputSize, 3, 1}) {
+        SCOPED_TRACE(chunk);
+        MemoryUnzipStream s(bytes, chunk);
+        s.BeginMember(4, 32768);
+        s.NeedBits(56);   // 4 bytes of data, 2 of slack, then a zero
+        EXPECT_EQ(s.consumedCount, 4 + UnzipReadSlack);
+        EXPECT_EQ(s.overread, 1u);
+        EXPECT_EQ(s.GetBits(16), 0x0201u);
+        s.ExtendInput(4);
+        EXPECT_EQ(s.GetBits(16), 0x0403u);
+        EXPECT_EQ(s.GetBits(16), 0x0605u);
+        EXPECT_EQ(s.GetBits(16), 0x0807u);
+        EXPECT_FALSE(s.InputOverrun());
+        EXPECT_EQ(s.GetBits(16), 0x0A09u) << "the slack behind the extended data";
+        EXPECT_EQ(s.GetBits(8), 0u) << "then zeros again";
+        EXPECT_TRUE(s.InputOverrun());
+    }
 }
 
 }  // namespace

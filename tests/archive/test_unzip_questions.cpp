@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "archive/arclist_fixture.h"
 #include "archive/unpacksel.h"
 #include "archive/unzip.h"
+#include "archive/unzipstream.h"
 #include "foundation/enginequestions.h"
 #include "foundation/thunks.h"
 #include "scripted_answers.h"
@@ -159,3 +161,56 @@ TEST_F(UnzipQuestions, ErrorsAndPasswordsAreAskedOncePerRun)
 }
 
 }  // namespace
+
+// A deflated member of a spanned set, cut across two disks at chosen points of its data. The engine
+// reads its input in big blocks, but never past the member's data and two bytes of slack: a member
+// whose data ends on a disk's last byte is whole without the next disk, and one that goes on asks
+// for it exactly once.
+TEST_F(UnzipQuestions, SpannedMemberAsksForTheNextDiskOnlyWhileItsDataGoesOn)
+{
+    std::mt19937 rng(33);
+    std::string text;
+    while (text.size() < 800000)
+        text += "line " + std::to_string(rng()) + " of the spanned member\r\n";
+    Write("src/a.txt", text);
+    ASSERT_EQ(RunTool({"zip", "-q", "-X", "-6", "../whole.zip", "a.txt"}, Host("src")), 0);
+    const std::string whole = Read("whole.zip");
+    ASSERT_GE(whole.size(), 30u);
+    const auto word = [&](std::size_t at) { return std::size_t(BYTE(whole[at])) | std::size_t(BYTE(whole[at + 1])) << 8; };
+    const std::size_t dataStart = 30 + word(26) + word(28);
+    const std::size_t packed = word(18) | word(20) << 16;
+    const std::size_t dataEnd = dataStart + packed;
+    ASSERT_GT(packed, 2u * UnzipInputSize) << "the member takes several refills";
+
+    struct Row {
+        const char* name;
+        std::size_t cut;   // the first disk's size
+        std::size_t questions;
+    };
+    const Row rows[] = {
+        {"data ends on the first disk's last byte", dataEnd, 0},
+        {"one byte of the member's data on the next disk", dataEnd - 1, 1},
+        {"most of it on the next disk", dataStart + 1000, 1},
+        {"one byte of slack on the first disk, the rest on the next", dataEnd + 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Write("set.zip", whole.substr(0, r.cut));
+        Write("disk2/set.zip", whole.substr(r.cut));
+        std::filesystem::remove_all(Host("out"));
+        ZipCurrentVolume = 1;
+        kvtest::ScriptedAnswers answers;
+        answers.disks.push_back([](const NextDiskQuestion&, std::string* typed) {
+            if (typed != nullptr)
+                *typed = "C:\\disk2\\set.zip";
+            return typed != nullptr;
+        });
+        char path[MAX_PATH] = "C:\\set.zip";
+        FsHandle kept = FsNoHandle;
+        EXPECT_EQ(UnzipFile(path, Win("out/a.txt").c_str(), 0, 0, 0, 0, kept, "a.txt"), UnpackOk);
+        CloseZipArchive(kept);
+        EXPECT_EQ(answers.asked.size(), r.questions);
+        EXPECT_TRUE(Read("out/a.txt") == text);
+    }
+    AskForZipVolume(nullptr, -1, 0);
+}

@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,8 @@
 #include "foundation/fileio.h"
 #include "foundation/startup.h"
 #include "foundation/thunks.h"
+#include "platform/win16/timers.h"
+#include "remote/lptserver.h"
 #include "remote/lpttrans.h"
 #include "testworld.h"
 
@@ -45,9 +49,12 @@ protected:
         InitCall32();
         BindWin32Functions();
         FsSetLongNameMode(true);
+        BeforeConnect();
         std::filesystem::create_directories(Home("served"));
         std::filesystem::create_directories(Home("got"));
         StartServer();
+        if (!connect_)
+            return;
         conn_.hostname = "LPT1";
         conn_.OnStatusMessage = [this](TObject*, const std::string& line, TProtoFtp*, std::int16_t kind) {
             log_.push_back(std::to_string(kind) + " " + line);
@@ -68,11 +75,15 @@ protected:
         WorldTest::TearDown();
     }
 
+    // Runs after the program's units are bound, before the client connects.
+    virtual void BeforeConnect() {}
+
     void StartServer()
     {
         char program[] = KV_CABLE_SERVER;
         std::string root = TheWorld().Root();
-        char* argv[] = {program, root.data(), nullptr};
+        std::string mode = serverMode_;
+        char* argv[] = {program, root.data(), mode.empty() ? nullptr : mode.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, (root + "/server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -114,6 +125,8 @@ protected:
     }
 
     TLptTrans conn_{nullptr};
+    std::string serverMode_;  // the server program's second argument, when set
+    bool connect_ = true;     // whether SetUp connects the client
     pid_t server_ = 0;
     std::vector<std::string> log_;
     BYTE savedNt_ = 0;
@@ -239,6 +252,253 @@ TEST_F(CableLink, AServerKilledMidTransferLeavesTheCompleteLocalFile)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(Home("got")))
         ++files;
     EXPECT_EQ(files, 1u) << "no part left beside it";
+}
+
+}  // namespace
+
+namespace {
+
+// A command the server does not know is refused at once, and the link goes on serving.
+TEST_F(CableLink, AnUnknownCommandIsRefusedAtOnce)
+{
+    Write("served/kept", "x");
+    conn_.SetDirectory("C:\\served");
+    const auto started = std::chrono::steady_clock::now();
+    std::string reply;
+    EXPECT_NE(RunCableCommand("FROB C:\\served\\kept", reply, conn_), 0) << Log();
+    EXPECT_NE(reply, "OK");
+    // At once: well before the receive's own time-out gives up on a silent peer.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << Log();
+    conn_.ClearListingCache();
+    EXPECT_TRUE(ListedNames().count("kept")) << Log();
+}
+
+// A client without long names connects with "CONNECT S": the server answers "OK S" and lists
+// every name in its short form.
+class CableLinkShortNames : public CableLink {
+protected:
+    void BeforeConnect() override
+    {
+        savedUnavailable_ = Win32Unavailable;
+        Win32Unavailable = 1;
+    }
+    void TearDown() override
+    {
+        CableLink::TearDown();
+        Win32Unavailable = savedUnavailable_;
+    }
+    BYTE savedUnavailable_ = 0;
+};
+
+TEST_F(CableLinkShortNames, ListsShortNames)
+{
+    EXPECT_TRUE(conn_.ShortNames);
+    bool asked = false;
+    for (const std::string& line : log_)
+        asked = asked || line == "3 CONNECT S";
+    EXPECT_TRUE(asked) << Log();
+    Write("served/a long name.text", "x");
+    Write("served/SHORT.TXT", "y");
+    conn_.SetDirectory("C:\\served");
+    const std::set<std::string> names = ListedNames();
+    EXPECT_FALSE(names.count("a long name.text")) << Log();
+    EXPECT_TRUE(names.count("SHORT.TXT")) << Log();
+    // The long name comes as its 8.3 alias: eight characters at most with a "~", and the
+    // extension cut to three.
+    EXPECT_EQ(names.size(), 3u) << Log();
+    for (const std::string& n : names) {
+        if (n == ".." || n == "SHORT.TXT")
+            continue;
+        EXPECT_LE(n.size(), 12u) << n;
+        EXPECT_NE(n.find('~'), std::string::npos) << n;
+        EXPECT_TRUE(n.ends_with(".TEX")) << n;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a program without a shell; its exit status (-1 when it could not start).
+int RunProgram(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A folder tree goes over whole, subfolder and all, and comes off whole.
+TEST_F(CableLink, PutsAndRemovesAFolderTree)
+{
+    std::filesystem::create_directories(Home("got/tree/sub/deeper"));
+    Write("got/tree/top.txt", "top");
+    Write("got/tree/empty", "");
+    Write("got/tree/sub/mid file.bin", Bytes(5000, 11));
+    Write("got/tree/sub/deeper/last", Bytes(4097, 12));
+    conn_.SetDirectory("C:\\served");
+    RequestAutoFlags flags = AutoAsk;
+    ASSERT_EQ(conn_.PutDirTree("C:\\got\\tree", "tree", 'I', flags, 0, true), TransferOk) << Log();
+    EXPECT_EQ(conn_.GetDirectory(), "/C:\\served/");
+    EXPECT_EQ(RunProgram({"diff", "-r", Home("got/tree"), Home("served/tree")}), 0) << Log();
+
+    conn_.ClearListingCache();
+    ASSERT_TRUE(conn_.RemoveDirTree("tree")) << Log();
+    EXPECT_FALSE(std::filesystem::exists(Home("served/tree"))) << Log();
+    EXPECT_EQ(conn_.GetDirectory(), "/C:\\served/");
+    EXPECT_TRUE(std::filesystem::exists(Home("got/tree/sub/deeper/last"))) << "the local tree stays";
+}
+
+}  // namespace
+
+namespace {
+
+// The client dies in the middle of an upload over a complete file on the far side: the server
+// keeps that file as it was, reports the upload failed, returns to waiting and serves the next
+// client.
+TEST_F(CableLink, AClientKilledMidUploadLeavesTheServerServing)
+{
+    Write("served/long", "the complete old file");
+    Write("got/long", Bytes(4 << 20, 6));
+    conn_.Disconnect();
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        // The dying client: a copy of this process with a link of its own, which says when the
+        // upload is under way.
+        ::close(started[0]);
+        TLptTrans dying(nullptr);
+        dying.hostname = "LPT1";
+        bool uploading = false;
+        bool told = false;
+        dying.OnProgressMessage = [&](TObject*, std::int16_t& percent) {
+            if (uploading && percent > 0 && !told) {
+                told = true;
+                (void)!::write(started[1], "s", 1);
+            }
+        };
+        if (dying.Connect(false) == 0) {
+            dying.SetDirectory("C:\\served");
+            uploading = true;
+            dying.PutFile("C:\\got\\long", "long", 'I', false, 0);
+        }
+        ::_exit(0);
+    }
+    ::close(started[1]);
+    char signal = 0;
+    const bool underWay = ::read(started[0], &signal, 1) == 1;
+    ::close(started[0]);
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+    ASSERT_TRUE(underWay) << "the upload never started\n" << Log();
+
+    // The server notices the silence, reports the failure and waits for the next client.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Log().find("UPLOAD FAILED") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        ::usleep(20000);
+    EXPECT_NE(Log().find("UPLOAD FAILED"), std::string::npos) << Log();
+    EXPECT_EQ(Read("served/long"), "the complete old file");
+
+    ASSERT_EQ(conn_.Connect(false), 0) << Log();
+    conn_.SetDirectory("C:\\served");
+    EXPECT_EQ(ListedNames(), (std::set<std::string>{"..", "long"})) << "no part left beside it\n" << Log();
+    Write("got/small", "small");
+    ASSERT_EQ(conn_.PutFile("C:\\got\\small", "small", 'I', false, 0), TransferOk) << Log();
+    EXPECT_EQ(Read("served/small"), "small");
+}
+
+}  // namespace
+
+namespace {
+
+// A listing that takes the server long sends WAIT lines, which keep the client waiting for it.
+class CableLinkSlowDisk : public CableLink {
+protected:
+    void BeforeConnect() override { serverMode_ = "slow"; }
+};
+
+TEST_F(CableLinkSlowDisk, ASlowListingKeepsTheClientWaiting)
+{
+    std::set<std::string> expected = {".."};
+    for (const char* name : {"one", "two", "three", "four", "five", "six"}) {
+        Write("served/" + std::string(name), name);
+        expected.insert(name);
+    }
+    conn_.SetDirectory("C:\\served");
+    EXPECT_EQ(ListedNames(), expected) << Log();
+    int waits = 0;
+    for (const std::string& line : log_)
+        waits += line == "3 WAIT" ? 1 : 0;
+    EXPECT_GE(waits, 1) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// Both copies run the cable test: each reads the other's pattern on its status lines and names
+// a good cable, or the pins of a cut line.
+class CableTestPair : public CableLink {
+protected:
+    void BeforeConnect() override { connect_ = false; }
+
+    // Runs this side's cable test until it has a verdict (or 30 s passed), then stops it.
+    std::vector<std::string> RunUntilVerdict()
+    {
+        std::vector<std::string> lines;
+        conn_.hostname = "LPT1";
+        conn_.OnStatusMessage = [this, &lines](TObject*, const std::string& line, TProtoFtp*, std::int16_t) {
+            lines.push_back(line);
+            if (line == "This side of cable OK (Pin 10-15)!" || line.find(" <-> ") != std::string::npos)
+                conn_.Abort();
+        };
+        running_ = &conn_;
+        const UINT_PTR guard = SetTimer(0, 0, 30000, [](HWND, UINT, UINT_PTR, DWORD) { running_->Abort(); });
+        TestLptCable(conn_);
+        KillTimer(0, guard);
+        running_ = nullptr;
+        return lines;
+    }
+    static inline TLptTrans* running_ = nullptr;
+};
+
+struct PairCase {
+    const char* peer;
+    const char* verdict;  // a line this side must report
+    const char* never;    // a line it must not
+};
+
+TEST_F(CableTestPair, ReadsTheOtherSidesPattern)
+{
+    const PairCase cases[] = {
+        {"test", "This side of cable OK (Pin 10-15)!", "Cable not OK!"},
+        {"test-cut2", "12 <-> 4 ", "This side of cable OK (Pin 10-15)!"},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.peer);
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+        }
+        serverMode_ = c.peer;
+        StartServer();
+        const std::vector<std::string> lines = RunUntilVerdict();
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.verdict), lines.end()) << all << Log();
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), c.never), lines.end()) << all;
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), "Please also start test on other computer!"), lines.end())
+            << all;
+    }
 }
 
 }  // namespace

@@ -119,6 +119,8 @@ TEST_F(LptPortTest, ReceivedBlocks)
         {"the receiver cancels", abc, 0, 20, -1, kLptEnded, {0x0D}},
         {"a length above 4096", tooLong, 0, 20, 1, kLptFailed, {0x0E}},
         {"no magic", Bytes{1, 2, 3, 4, 5, 6}, 0, 20, 1, kLptFailed, {0x0E}},
+        // The two bytes a refusing peer's lines read as end the wait for a reply at once.
+        {"the peer's refusal pattern", Bytes{0xEE, 0xEE}, 0, 20, 1, kLptFailed, {0x0E}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
