@@ -50,6 +50,14 @@ protected:
         int cancelAt = 0;
         bool Cancelled() override { return ++looks >= cancelAt && cancelAt > 0; }
     };
+    // A progress whose Cancel is pressed once the member's bar has reached cancelAt percent, the
+    // share of its source read: a stage that does not hang on how the deflate threads are scheduled.
+    struct CancelAtPercent : SilentProgress {
+        int cancelAt = 101;
+        int shown = 0;
+        void ShowPercent(int percent, bool) override { shown = percent; }
+        bool Cancelled() override { return shown >= cancelAt; }
+    };
     // The progress the packs are given (none: their own).
     EngineProgress* progress = nullptr;
     void ExpectPeersAccept(const std::string& archiveRel)
@@ -382,6 +390,8 @@ TEST_F(ZipPack, CancelAtEachStageKeepsTheOldArchive)
     Write("src/one.txt", packtest::TextBytes(200000));
     Write("src/two.bin", packtest::RandomBytes(100000, 5));
     // Count the looks at the progress's Cancel of a whole run, then cancel at each of them in turn.
+    // On one processor the deflate runs in the caller's thread, so each run looks as often.
+    OneProcessor single;
     CancelAtLook counting;
     progress = &counting;
     SetPacker("VerifyZip", 0);
@@ -434,20 +444,15 @@ TEST_F(ZipPack, OneProcessorAndAllOfThemMakeTheSameArchive)
 TEST_F(ZipPack, CancelWhileBlocksAreBeingCompressedLeavesNoArchive)
 {
     Write("src/big.txt", packtest::TextBytes(8000000));
-    CancelAtLook counting;
-    progress = &counting;
     SetPacker("VerifyZip", 0);
-    ASSERT_EQ(Pack("count.zip", {"big.txt"}), 0);
-    const int total = counting.looks;
-    ASSERT_GT(total, 20);
-    for (const int stage : {total / 4, total / 2, total - 3}) {
+    for (const int stage : {25, 50, 90}) {
         SCOPED_TRACE(stage);
-        CancelAtLook cancelling;
+        CancelAtPercent cancelling;
         cancelling.cancelAt = stage;
         progress = &cancelling;
         EXPECT_EQ(Pack("c.zip", {"big.txt"}), PackCancelled);
         EXPECT_FALSE(std::filesystem::exists(Host("c.zip")));
-        EXPECT_EQ(Leftovers(".", "count.zip"), std::vector<std::string> {});
+        EXPECT_EQ(Leftovers(".", "c.zip"), std::vector<std::string> {});
     }
 }
 
