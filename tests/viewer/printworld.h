@@ -25,6 +25,21 @@ inline void EnsureApplication()
     EnsureVclApplication();
 }
 
+// A test printer writing to a file, whose printable area starts 5 mm from the left and half an
+// inch from the top; the first described printer the print dialog finds.
+inline void AddOffsetPrinter()
+{
+    TPrinterDevice d;
+    d.Name = "Offset";
+    d.Port = "FILE:";
+    d.Dpi = 300;
+    d.OffsetX = 50;
+    d.OffsetY = 127;
+    d.PrintableWidth = 2000;
+    d.PrintableHeight = 2800;
+    Printer()->AddDevice(d);
+}
+
 class PrintWorld : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureApplication(); }
@@ -50,19 +65,6 @@ protected:
                                    0x5A8B6000, list.Count(), attr, 0, 0);
         if (!list.CollectionAtInsert(list.Count(), item))
             delete item;
-    }
-    // A test printer whose printable area starts 5 mm from the left and half an inch from the top.
-    static void AddOffsetPrinter()
-    {
-        TPrinterDevice d;
-        d.Name = "Offset";
-        d.Port = "FILE:";
-        d.Dpi = 300;
-        d.OffsetX = 50;
-        d.OffsetY = 127;
-        d.PrintableWidth = 2000;
-        d.PrintableHeight = 2800;
-        Printer()->AddDevice(d);
     }
     static std::string TextOf(const std::string& pdf)
     {

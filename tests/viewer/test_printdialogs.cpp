@@ -17,6 +17,7 @@
 
 namespace {
 
+using printtest::AddOffsetPrinter;
 using printtest::PrintWorld;
 
 class PrintDialogs : public PrintWorld {

@@ -14,6 +14,7 @@
 
 namespace {
 
+using printtest::AddOffsetPrinter;
 using printtest::PrintWorld;
 
 class PrintLayout : public PrintWorld {

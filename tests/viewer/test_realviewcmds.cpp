@@ -3,6 +3,7 @@
 // the keys, the dialogs answered by keys and clicks, the PDF printer read back with pdftotext and
 // pdfinfo, the saved files and [Lister] read back from the disk.
 #include "viewer/viewerform.h"
+#include "viewer/printworld.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -544,18 +545,8 @@ void RealViewerCommands::CheckMargins(bool offsetPrinter)
     if (offsetPrinter)
         ASSERT_TRUE(kvhost::WritePlatformValue("Printers", "PdfPrinter", "0"));
     Start();
-    if (offsetPrinter) {
-        // A described printer writing to a file, the first such printer the print dialog finds.
-        TPrinterDevice d;
-        d.Name = "Offset";
-        d.Port = "FILE:";
-        d.Dpi = 300;
-        d.OffsetX = 50;
-        d.OffsetY = 127;
-        d.PrintableWidth = 2000;
-        d.PrintableHeight = 2800;
-        Printer()->AddDevice(d);
-    }
+    if (offsetPrinter)
+        printtest::AddOffsetPrinter();
     ASSERT_NE(View("m.txt"), nullptr);
     AnswerNextDialog(PrintToFile());
     ViewerMenu('F', "Print...");
