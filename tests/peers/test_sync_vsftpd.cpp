@@ -95,34 +95,6 @@ protected:
             realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_Escape));
         });
     }
-    // Shift+F10 in the window's list and the context menu's item chosen with Down and Enter.
-    static Stroke FromContextMenu(const std::string& item)
-    {
-        return Stroke::Do([item](QWidget* dialog) {
-            // The menu runs its own loop; the keys reach it once it is up.
-            auto choose = std::make_shared<std::function<void(int)>>();
-            *choose = [item, choose](int triesLeft) {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (menu == nullptr) {
-                    if (triesLeft > 0)
-                        QTimer::singleShot(20, [choose, triesLeft] { (*choose)(triesLeft - 1); });
-                    else
-                        ADD_FAILURE() << "Shift+F10 opened no menu";
-                    return;
-                }
-                auto shown = [menu] {
-                    return menu->activeAction() ? menu->activeAction()->text().remove('&').section('\t', 0, 0).toStdString()
-                                                : std::string();
-                };
-                for (int i = 0; i < 20 && shown() != item; ++i)
-                    QTest::keyClick(menu, Qt::Key_Down);
-                EXPECT_EQ(shown(), item);
-                QTest::keyClick(menu, shown() == item ? Qt::Key_Return : Qt::Key_Escape);
-            };
-            QTimer::singleShot(0, [choose] { (*choose)(50); });
-            realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_F10, Qt::ShiftModifier));
-        });
-    }
     std::int64_t ModifiedAt(const std::string& rel)
     {
         struct stat st {};
@@ -217,7 +189,7 @@ TEST_F(SyncWithServer, APairOfTheServerIsComparedThroughACopyAndTheLocalFileTake
     // after which the window compares again.
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     AnswerNextDialog({Stroke::Click("Compare"), Stroke(Qt::Key_F3, Qt::ControlModifier),
-                      FromContextMenu("Set local file date to remote date"), RecordActions(), CloseWhenReady()});
+                      realform::FromContextMenu("Set local file date to remote date"), RecordActions(), CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);

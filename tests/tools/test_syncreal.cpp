@@ -47,41 +47,6 @@ protected:
             realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_Escape));
         });
     }
-    // Shift+F10 in the window's list, the context menu's item chosen with Down, and Enter typed
-    // with the modifiers given held.
-    static Stroke FromContextMenu(const std::string& item, Qt::KeyboardModifiers held)
-    {
-        return Stroke::Do([item, held](QWidget* dialog) {
-            // The menu runs its own loop; the keys reach it once it is up.
-            auto choose = std::make_shared<std::function<void(int)>>();
-            *choose = [item, held, choose](int triesLeft) {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (menu == nullptr) {
-                    if (triesLeft > 0)
-                        QTimer::singleShot(20, [choose, triesLeft] { (*choose)(triesLeft - 1); });
-                    else
-                        ADD_FAILURE() << "Shift+F10 opened no menu";
-                    return;
-                }
-                auto shown = [menu] {
-                    return menu->activeAction() ? menu->activeAction()->text().remove('&').section('\t', 0, 0).toStdString()
-                                                : std::string();
-                };
-                for (int i = 0; i < 20 && shown() != item; ++i)
-                    QTest::keyClick(menu, Qt::Key_Down);
-                EXPECT_EQ(shown(), item);
-                if (shown() != item) {
-                    QTest::keyClick(menu, Qt::Key_Escape);
-                    return;
-                }
-                if ((held & Qt::ShiftModifier) != 0)
-                    QTest::keyPress(menu, Qt::Key_Shift);
-                QTest::keyClick(menu, Qt::Key_Return, held);
-            };
-            QTimer::singleShot(0, [choose] { (*choose)(50); });
-            realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_F10, Qt::ShiftModifier));
-        });
-    }
     // A click on the symbol column of a result row.
     static Stroke ClickSymbolOfRow(int row)
     {
@@ -303,7 +268,7 @@ TEST_F(SyncWindow, DeleteRightWithShiftHeldTurnsTheRecycleSettingRound)
         UseTrash = c.useTrash;
         const int before = trashed();
         // Enter compares (the pair is the first row, selected); Delete right; Yes; Esc.
-        AnswerNextDialog({Stroke(Qt::Key_Return), FromContextMenu("Delete right", c.held), CloseWhenReady()});
+        AnswerNextDialog({Stroke(Qt::Key_Return), realform::FromContextMenu("Delete right", c.held), CloseWhenReady()});
         AnswerNextDialog({Stroke(Qt::Key_Return)});
         SynchronizeFromMenu();
         EXPECT_EQ(UnusedAnswers(), 0u) << c.useTrash << " " << c.held;
