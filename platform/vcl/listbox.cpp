@@ -596,7 +596,25 @@ void TCustomListBox::WndProc(TMessage& m)
             Changed();
         return;
     }
+    if (m.Msg == WM_LBUTTONDBLCLK) {
+        // The second press of a double click selects the row under the mouse as a press does,
+        // and only then is the double click told (LBN_DBLCLK after the selection): its handler
+        // acts on the row the user double-clicked.
+        ButtonDown(PointParamX(m.LParam), PointParamY(m.LParam), m.WParam);
+    }
     TWinControl::WndProc(m);
+}
+
+void TCustomListBox::ButtonDown(int x, int y, WPARAM keys)
+{
+    if (!Focused())
+        Widget()->setFocus(Qt::MouseFocusReason);
+    const int i = state_.ItemAt(x, y);
+    state_.Click(i, KeysToShiftState(keys));
+    dragging_ = true;
+    Changed();
+    if (i >= 0)
+        SelChange();
 }
 
 // What the list box itself does with mouse, keys and scrolling (after the events had their say).
@@ -605,19 +623,10 @@ void TCustomListBox::DefaultHandler(TMessage& m)
     const int x = PointParamX(m.LParam), y = PointParamY(m.LParam);
     switch (m.Msg) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        if (!Focused())
-            Widget()->setFocus(Qt::MouseFocusReason);
-        const int before = state_.Caret();
-        const int i = state_.ItemAt(x, y);
-        state_.Click(i, KeysToShiftState(m.WParam));
-        dragging_ = true;
-        Changed();
-        if (i >= 0)
-            SelChange();
-        (void)before;
+        ButtonDown(x, y, m.WParam);
         return;
-    }
+    case WM_LBUTTONDBLCLK:
+        return;   // handled before its events, in WndProc
     case WM_MOUSEMOVE:
         if (dragging_ && (m.WParam & MK_LBUTTON)) {
             const int i = state_.ItemAt(std::clamp(x, 0, std::max(0, state_.clientWidth - 1)),

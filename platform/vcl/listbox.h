@@ -132,6 +132,8 @@ protected:
 private:
     void Changed();
     void ApplySelectionStyle();
+    // A press of the left button at a client point: the focus, and the row under it selected.
+    void ButtonDown(int x, int y, WPARAM keys);
     ListBoxState state_;
     bool extendedSelect_ = true;
     bool redraw_ = true;

@@ -162,6 +162,31 @@ TEST_F(StoredSessions, ADoubleClickOnASessionConnectsToIt)
     EXPECT_EQ(ReadFtpSetting("connections", "default"), "second");
 }
 
+// The list selects the row under the mouse before it tells of the double click, as the button's
+// down does on a desktop whose double click comes without a separate first press.
+TEST_F(StoredSessions, ADoubleClickOnARowNotSelectedConnectsToThatRow)
+{
+    Start();
+    StoreSession("first", "elsewhere");
+    StoreSession("second", "host", "me", "pw", "/pub");
+    WriteFtpSetting("connections", "default", "first");
+    AnswerNextDialog({Stroke::Do([](QWidget* dialog) {
+        auto* list = ControlOf<TListBox>(dialog, "id_Connect_List");
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->ItemIndex(), 0) << "the list starts on the last choice";
+        const TRect row = list->ItemRect(1);
+        const QPoint at((row.left + row.right) / 2 + 2, (row.top + row.bottom) / 2 + 2);  // inside the border
+        QTest::mouseDClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, at);
+    })});
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    Settle();
+    ASSERT_NE(GetSlotConnection(0), nullptr);
+    EXPECT_EQ(GetSlotConnection(0)->hostname, "host");
+    EXPECT_EQ(PanelPath(LeftPanel), "0:/pub");
+    EXPECT_EQ(ReadFtpSetting("connections", "default"), "second");
+}
+
 TEST_F(StoredSessions, ASessionMadeInTheDetailsFormConnectsAndKeepsItsPasswordScrambled)
 {
     Start();

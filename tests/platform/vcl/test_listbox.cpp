@@ -2,6 +2,7 @@
 // messages and user actions as the panels drive them.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QWidget>
 
 #include <string>
@@ -190,6 +191,39 @@ TEST(ListBoxControl, MessagesThroughTheHandleAndOwnerDrawing)
     EXPECT_LE(drawn.back(), 5) << "only the rows in view are drawn";
     SendMessage(h, LB_SETTOPINDEX, 7, 0);
     EXPECT_EQ(list->TopIndex(), 7);
+}
+
+// A double click selects the row under the mouse (as the button's down does) before the list
+// tells of it: the handler acts on the row the user double-clicked, not on the one selected before.
+TEST(ListBoxControl, DoubleClickSelectsTheRowBeforeItsHandlerRuns)
+{
+    EnsureVclApplication();
+    struct Case {
+        bool multiSelect;
+        const char* note;
+    };
+    for (const Case& c : {Case{false, "single selection"}, Case{true, "extended selection"}}) {
+        TForm form(nullptr);
+        form.SetClientWidth(200);
+        form.SetClientHeight(100);
+        auto* list = new TListBox(&form);
+        list->SetParent(&form);
+        list->SetMultiSelect(c.multiSelect);
+        list->SetBounds(0, 0, 150, 54);
+        list->SetItemHeight(10);
+        for (const char* name : {"alpha", "beta", "gamma"})
+            list->AddItem(name);
+        list->SetItemIndex(0);
+        int seen = -1;
+        list->OnDblClick = [&](TObject*) { seen = list->ItemIndex(); };
+        form.Show();
+        Application->ProcessMessages();
+        const TRect row = list->ItemRect(2);
+        const QPoint at((row.left + row.right) / 2 + 2, (row.top + row.bottom) / 2 + 2);  // inside the border
+        QTest::mouseDClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(seen, 2) << c.note;
+        EXPECT_TRUE(list->Selected(2)) << c.note;
+    }
 }
 
 }  // namespace
