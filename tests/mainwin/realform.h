@@ -13,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -90,6 +92,16 @@ inline bool ClickButton(QWidget* dialog, const std::string& caption)
     return false;
 }
 
+// A control of an open dialog of the program, found by its name; nullptr when there is none.
+template <class Control>
+Control* ControlOf(QWidget* dialog, const char* name)
+{
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->Widget() == dialog)
+            return dynamic_cast<Control*>(Screen->Forms(i)->FindComponent(name));
+    return nullptr;
+}
+
 // The top-level window of a widget, made real (shown windows have one).
 inline QWindow* WindowOf(QWidget* widget)
 {
@@ -150,6 +162,7 @@ protected:
     void SetUp() override
     {
         EnsureVclApplication();
+        ResetDesktop();
         world.Build(fstest::kLong);
         kvwin::SetScreenSizeForTests(1024, 768);
         // The codec libraries come from the program's folder, as the installed program's do.
@@ -175,6 +188,16 @@ protected:
         kvwin::ResetMessageQueueForTests();
         kvwin::SetScreenSizeForTests(0, 0);
         kvfoundation::OverrideProgramFileName(std::nullopt);
+    }
+
+    // The desktop outlives a test: each test starts with an empty clipboard and the mouse pointer
+    // where the first test of the program found it, whichever test ran before.
+    static void ResetDesktop()
+    {
+        static const QPoint firstPointer = QCursor::pos();
+        QGuiApplication::clipboard()->clear();
+        QCursor::setPos(firstPointer);
+        QApplication::processEvents(QEventLoop::AllEvents);
     }
 
     // Starts the program as a user does with these parameters (by default the left panel in
