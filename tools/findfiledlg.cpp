@@ -482,11 +482,21 @@ void TFindFile::StartSearchClick(TObject*)
         RunSearch(Search);
     }
     Search.run = nullptr;
-    if (Search.criteria.FindDuplicates && Search.results)
+    // The rows came in the order of the hits; the result list is sorted as the active panel is.
+    // Go to file and View take the item of a row by its index, so the rows are put in the list's
+    // order before anyone picks one.
+    if (Search.results) {
+        id_ResultBox->Perform(WM_SETREDRAW, 0, 0);
+        id_ResultBox->Clear();
         for (int i = 0; i < Search.results->Count(); ++i) {
             const auto* item = static_cast<const tsearchfileitem*>(Search.results->At(i));
-            id_ResultBox->AddItem(LastNamePart(item->Name) + "  -  " + item->Name + (item->GroupEnd ? "  ---" : ""));
+            if (Search.criteria.FindDuplicates)
+                id_ResultBox->AddItem(LastNamePart(item->Name) + "  -  " + item->Name + (item->GroupEnd ? "  ---" : ""));
+            else
+                id_ResultBox->AddItem((item->Attr & faDirectory) != 0 ? "[" + item->Name + "]" : item->Name);
         }
+        id_ResultBox->Perform(WM_SETREDRAW, 1, 0);
+    }
     id_startsearch->SetCaption("&Start search");
     MessageBeep(0);
     if (Search.startPathFailed)

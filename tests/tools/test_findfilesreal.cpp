@@ -125,6 +125,36 @@ TEST_F(FindFilesByKeys, TextInsideAnArchiveAndGoToFileOpensTheArchiveAtTheMember
 
 namespace {
 
+// A double click on a hit that is not the selected one goes to that hit.
+TEST_F(FindFilesByKeys, ADoubleClickOnAnotherHitGoesToThatFile)
+{
+    Write("left/one.txt", "1");
+    Write("left/two.txt", "2");
+    Start();
+    std::string chosen;
+    AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke::Do([&chosen](QWidget* dialog) {
+                          auto* list = realform::ControlOf<TListBox>(dialog, "id_ResultBox");
+                          ASSERT_NE(list, nullptr);
+                          ASSERT_EQ(list->Count(), 3) << "the status row and two hits";
+                          ASSERT_EQ(list->ItemIndex(), 1) << "the first hit is selected";
+                          chosen = list->Item(2);
+                          const TRect row = list->ItemRect(2);
+                          const QPoint at((row.left + row.right) / 2 + 2, (row.top + row.bottom) / 2 + 2);
+                          QTest::mouseDClick(list->Widget(), Qt::LeftButton, Qt::NoModifier, at);
+                      })});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left");
+    const int cursor = PanelState[LeftPanel].CursorIndex;
+    ASSERT_GE(cursor, 0);
+    EXPECT_EQ(Names(LeftPanel).at(static_cast<std::size_t>(cursor)), LastNamePart(chosen));
+}
+
+}  // namespace
+
+namespace {
+
 // Ctrl+F12, the Define button: a new saved search is made in the define window (mask typed,
 // Save, its name confirmed) and the panel is then filtered by it.
 TEST_F(FindFilesByKeys, DefineInTheFilterDialogMakesASavedSearchThatFiltersThePanel)
