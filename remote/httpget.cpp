@@ -147,6 +147,7 @@ void UrlEncodeText(std::string& text, std::size_t maxLen, bool reserved)
 
 // ---- the HTTP client ----
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
@@ -170,6 +171,9 @@ constexpr HttpGetResult kOk = 0, kNotStarted = 1, kNoHost = 2, kNoAddress = 3, k
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kMaxLine = 1000;
 constexpr int kBlock = 256 * 1024;
+// The most one guarded send hands over: small enough that a slow but living connection moves
+// it well within the time-out.
+constexpr std::size_t kSendPiece = 16 * 1024;
 
 std::string Lower(std::string text)
 {
@@ -404,9 +408,17 @@ void THttpGet::CloseConnection()
 bool THttpGet::SendText(const std::string& text)
 {
     const WinSockEntries& ws = *WinSock();
+    // A server that takes the connection and stops reading would hold a blocking send for ever:
+    // the reply's time-out guards each piece as it guards the waits for a reply, so the time
+    // allowed is the time without progress (the guard's timer counts at most 65 seconds).
+    const WORD guard = static_cast<WORD>(std::clamp(timeoutSeconds, 1, 65) * 1000);
     std::size_t sent = 0;
     while (sent < text.size()) {
-        const int n = ws.send(socket_, text.data() + sent, static_cast<int>(std::min<std::size_t>(text.size() - sent, kBlock)), 0);
+        TimedOut = 0;
+        StartFtpTimeout(guard);
+        const int n = ws.send(socket_, text.data() + sent, static_cast<int>(std::min<std::size_t>(text.size() - sent, kSendPiece)), 0);
+        StopFtpTimeout();
+        TimedOut = 0;
         if (n <= 0 || aborted_) {
             const int e = ws.WSAGetLastError();
             if (e == winsock::WSAENETDOWN || e == winsock::WSAECONNABORTED || e == winsock::WSAECONNRESET ||

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -410,6 +411,55 @@ TEST_F(HttpClientTest, AnUploadEndsWithARefusalThatComesBeforeItsBody)
     Aim(get, peer, "/big.bin", "big.bin");
     EXPECT_EQ(get.Upload(0), 18);  // forbidden
     EXPECT_LT(get.TransferredBytes, static_cast<std::int64_t>(data.size()));
+}
+
+// A server that takes the connection and never reads: once the buffers are full the body waits
+// no longer than a reply would, and the upload fails instead of waiting for ever.
+TEST_F(HttpClientTest, AnUploadToAServerThatNeverReadsEndsAfterTheTimeout)
+{
+    WriteAll(Home("big.bin"), Pattern(32 << 20, 6));
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    const int small = 4096;  // a small window, so that the sender's buffers fill soon
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    // The server: accepts, then holds the connection without reading until the test is done.
+    std::promise<void> done;
+    std::thread server([listener, finished = done.get_future()]() mutable {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        finished.wait();
+        if (connection >= 0)
+            ::close(connection);
+    });
+    THttpGet get;
+    get.protocol = "http";
+    get.hostname = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    get.SetRemoteName("/big.bin");
+    get.localname = "C:\\big.bin";
+    get.timeoutSeconds = 1;
+    // Should the upload wait on, the test ends it as a user would (and then fails).
+    bool userAborted = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        userAborted = true;
+        get.Abort();
+        get.Abort();
+    });
+    watchdog.start(30000);
+    EXPECT_EQ(get.Upload(0), 14);
+    EXPECT_FALSE(userAborted) << "the upload waited until it was aborted";
+    EXPECT_LT(get.TransferredBytes, get.DataSize);
+    watchdog.stop();
+    done.set_value();
+    server.join();
+    ::close(listener);
 }
 
 TEST_F(HttpClientTest, EachRequestsLogBeginsWithItsConnectTime)
