@@ -125,6 +125,36 @@ TEST_F(FindFilesByKeys, TextInsideAnArchiveAndGoToFileOpensTheArchiveAtTheMember
 
 namespace {
 
+// Go to file leaves the panel as the user's own way into the archive does: the same folder and
+// rows (a member of a folder inside an archive keeps its inner path, "sub\\notes.txt", and the row
+// shows the part after the last backslash), with the cursor on the member.
+TEST_F(FindFilesByKeys, GoToFileInAnArchiveShowsWhatEnteringItByKeysShows)
+{
+    Write("pack/sub/notes.txt", "a needle in the hay");
+    Write("pack/sub/aaa.txt", "hay");
+    RunToolIn("pack", "zip -qr '" + Host("left/arc.zip") + "' sub");
+    Start();
+    CursorTo("arc.zip");
+    Press(Qt::Key_Return);
+    CursorTo("sub");
+    Press(Qt::Key_Return);
+    const std::string byKeysPath = PanelPath(LeftPanel);
+    const NameList2 byKeys = Names(LeftPanel);
+    ASSERT_NE(RowOf(LeftPanel, "sub\\notes.txt"), -1);
+    Press(Qt::Key_Backspace);
+    Press(Qt::Key_Backspace);
+    ASSERT_EQ(PanelPath(LeftPanel), "c:\\left");
+    AnswerNextDialog({Stroke("*.txt"), Stroke::Click("Search archives (all except for UC2)"),
+                      Stroke::Click("Find text:"), Stroke(Qt::Key_Tab), Stroke("needle"), Stroke(Qt::Key_Return),
+                      Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(PanelPath(LeftPanel), byKeysPath);
+    EXPECT_EQ(Names(LeftPanel), byKeys);
+    EXPECT_EQ(PanelState[LeftPanel].ResultListMark, 0) << "rows show the name part, not the whole stored name";
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "sub\\notes.txt"));
+}
+
 // A double click on a hit that is not the selected one goes to that hit.
 TEST_F(FindFilesByKeys, ADoubleClickOnAnotherHitGoesToThatFile)
 {
