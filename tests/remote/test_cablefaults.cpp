@@ -153,4 +153,34 @@ TEST_F(CableLinkSlowDisk, ASlowListingKeepsTheClientWaiting)
     EXPECT_GE(waits, 1) << Log();
 }
 
+// A file of 2 GiB or more, whose size the protocol's numbers cannot carry, is refused both ways:
+// an upload before anything is sent, a download by the server's error, the local file kept. The
+// files are sparse, so they take no room.
+TEST_F(CableLink, AFileOfTwoGibibytesIsRefusedBothWays)
+{
+    constexpr std::uintmax_t kTwoGiB = std::uintmax_t{1} << 31;
+    Write("got/huge", "");
+    std::filesystem::resize_file(Home("got/huge"), kTwoGiB);
+    Write("served/huge", "");
+    std::filesystem::resize_file(Home("served/huge"), kTwoGiB);
+    Write("got/keep", "the complete old file");
+    conn_.SetDirectory("C:\\served");
+    log_.clear();
+    EXPECT_NE(conn_.PutFile("C:\\got\\huge", "up", 'I', false, 0), TransferOk);
+    bool told = false, sent = false;
+    for (const std::string& line : log_) {
+        told = told || line.find("File too large for the cable link") != std::string::npos;
+        sent = sent || line.starts_with("3 PUT ");
+    }
+    EXPECT_TRUE(told) << Log();
+    EXPECT_FALSE(sent) << Log();
+    EXPECT_FALSE(std::filesystem::exists(Home("served/up")));
+
+    EXPECT_NE(conn_.GetFile("huge", "C:\\got\\keep", kTwoGiB, 'I', false), TransferOk) << Log();
+    EXPECT_EQ(Read("got/keep"), "the complete old file");
+    // Both ends are still in step.
+    conn_.ClearListingCache();
+    EXPECT_EQ(ListedNames(), (std::set<std::string>{"..", "huge"})) << Log();
+}
+
 }  // namespace
