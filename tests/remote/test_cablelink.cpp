@@ -2,9 +2,15 @@
 // resume, refused names, folder trees.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cable_link_fixture.h"
 
@@ -127,6 +133,54 @@ TEST_F(CableLink, PutsAndRemovesAFolderTree)
     EXPECT_FALSE(std::filesystem::exists(Home("served/tree"))) << Log();
     EXPECT_EQ(conn_.GetDirectory(), "/C:\\served/");
     EXPECT_TRUE(std::filesystem::exists(Home("got/tree/sub/deeper/last"))) << "the local tree stays";
+}
+
+// The far side's folder as the listing gives it agrees with find: every name, whether it is a
+// folder, and each file's size.
+TEST_F(CableLink, TheListingAgreesWithFind)
+{
+    std::filesystem::create_directories(Home("served/a folder"));
+    Write("served/empty", "");
+    Write("served/one", "1");
+    Write("served/gr\xC3\xB6\xC3\x9F" "e b.bin", Bytes(4097, 31));
+    Write("served/big one", Bytes(70000, 32));
+    const std::string found = TheWorld().Root() + "/found";
+    std::vector<char*> argv;
+    std::string args[] = {"find", Home("served"), "-mindepth", "1", "-maxdepth", "1", "-printf", "%f\t%y\t%s\n"};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, found.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "find", &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::set<std::string> expected;
+    std::ifstream in(found);
+    for (std::string line; std::getline(in, line);) {
+        // A folder's size is the file system's, which the listing does not carry.
+        if (line.find("\td\t") != std::string::npos)
+            line = line.substr(0, line.find("\td\t")) + "\td";
+        expected.insert(line);
+    }
+    ASSERT_EQ(expected.size(), 5u);
+
+    conn_.SetDirectory("C:\\served");
+    std::set<std::string> listed;
+    RemoteSearchRec rec;
+    conn_.FindFirst(0, rec);
+    while (LastFileError == RemoteFindOk) {
+        const std::string name = rec.name;
+        if (name != "..")
+            listed.insert(name + ((rec.attr & 0x10) != 0 ? "\td" : "\tf\t" + std::to_string(rec.Size64())));
+        conn_.FindNext(rec);
+    }
+    conn_.FindClose(rec);
+    EXPECT_EQ(listed, expected) << Log();
 }
 
 }  // namespace
