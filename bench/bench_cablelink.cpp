@@ -1,48 +1,54 @@
-// Files over the virtual cable: GET and PUT of 100 KiB, 1 MiB and 10 MiB between this process and
-// a cable server in a child process, printing bytes per second. No outside program speaks this
-// link, so the anchor is a bare byte loop on a cable of its own between two processes (four line
+// Files over the virtual cable: GET and PUT of 100 KiB, 1 MiB and 10 MiB (or the sizes asked for,
+// 100 MiB among them) between this process and a cable server in a child process, printing bytes
+// per second. No outside program speaks this link, so the anchor is a bare byte loop of the same
+// size through the same port registers, on a cable of its own between two processes (four line
 // changes per byte, no blocks, no files); goal: a ratio of at most 1.25.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/fileops_bench.h"
 #include "foundation/startup.h"
-#include "platform/lpt/cable.h"
+#include "platform/lpt/lptports.h"
 #include "remote/lpttrans.h"
 #include "remote/lptserver.h"
 
 namespace {
 
-int Bit7(std::uint8_t status) { return (status >> 7) & 1; }
+// The anchor's cable is LPT2, reached through the same port registers as the transfers' LPT1.
+constexpr std::uint16_t kAnchorData = 0x278;
+constexpr std::uint16_t kAnchorStatus = kAnchorData + 1;
 
-void ByteLoopSend(kvlpt::CableEnd& end, std::size_t count)
+int Busy() { return (kvlpt::PortIn(kAnchorStatus) >> 7) & 1; }
+
+void ByteLoopSend(std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const auto b = static_cast<std::uint8_t>(i * 131);
-        end.WriteData(static_cast<std::uint8_t>((b & 0x0F) | 0x10));
-        while (Bit7(end.ReadStatus()) != 0) {
+        kvlpt::PortOut(kAnchorData, static_cast<std::uint8_t>((b & 0x0F) | 0x10));
+        while (Busy() != 0) {
         }
-        end.WriteData(static_cast<std::uint8_t>(b >> 4));
-        while (Bit7(end.ReadStatus()) != 1) {
+        kvlpt::PortOut(kAnchorData, static_cast<std::uint8_t>(b >> 4));
+        while (Busy() != 1) {
         }
     }
 }
 
-void ByteLoopReceive(kvlpt::CableEnd& end, std::size_t count)
+void ByteLoopReceive(std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        while (Bit7(end.ReadStatus()) != 0) {
+        while (Busy() != 0) {
         }
-        end.WriteData(0x10);
-        while (Bit7(end.ReadStatus()) != 1) {
+        kvlpt::PortOut(kAnchorData, 0x10);
+        while (Busy() != 1) {
         }
-        end.WriteData(0x00);
+        kvlpt::PortOut(kAnchorData, 0x00);
     }
 }
 
@@ -56,41 +62,72 @@ pid_t Fork(const std::function<void()>& child)
     return pid;
 }
 
+struct Size {
+    std::string label;
+    std::size_t bytes;
+};
+
+// "100K", "1M", "10M", "100M": a size in KiB or MiB; 0 when it is none.
+std::size_t ParseSize(const std::string& text)
+{
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text.c_str(), &end, 10);
+    if (end == text.c_str() || n == 0)
+        return 0;
+    const std::string unit = end;
+    if (unit == "K" || unit == "KiB")
+        return n << 10;
+    if (unit == "M" || unit == "MiB")
+        return n << 20;
+    return 0;
+}
+
+std::string Label(std::size_t bytes)
+{
+    return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+}
+
 }  // namespace
 
-int main()
+// Arguments: the sizes to move (100K 1M 10M without any; 100M asks for 100 MiB).
+int main(int argc, char** argv)
 {
-    const std::string home = fobench::MakeHome("[Ports]\nLPT1=cable:bench\n");
+    std::vector<Size> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::size_t bytes = ParseSize(argv[i]);
+        if (bytes == 0) {
+            std::fprintf(stderr, "usage: %s [SIZE...], SIZE like 100K, 1M, 100M\n", argv[0]);
+            return 2;
+        }
+        sizes.push_back({Label(bytes), bytes});
+    }
+    if (sizes.empty())
+        sizes = {{"100 KiB", 100u << 10}, {"1 MiB", 1u << 20}, {"10 MiB", 10u << 20}};
+    const std::string home = fobench::MakeHome("[Ports]\nLPT1=cable:bench\nLPT2=cable:anchor\n");
     const std::string root = std::filesystem::path(home).parent_path().string();
     setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     IsWinNT = 0;
-    const std::vector<std::pair<const char*, std::size_t>> sizes = {
-        {"100 KiB", 100u << 10}, {"1 MiB", 1u << 20}, {"10 MiB", 10u << 20}};
-    for (const auto& [label, size] : sizes) {
-        std::string data(size, '\0');
-        for (std::size_t i = 0; i < size; ++i)
+    for (const Size& size : sizes) {
+        std::string data(size.bytes, '\0');
+        for (std::size_t i = 0; i < size.bytes; ++i)
             data[i] = static_cast<char>(i * 131 + (i >> 9));
-        std::ofstream(home + "/src" + std::to_string(size), std::ios::binary) << data;
+        std::ofstream(home + "/src" + std::to_string(size.bytes), std::ios::binary) << data;
     }
 
-    // The anchor: the bare byte loop.
-    double anchor = 0;
+    // The anchor, for each size: the bare byte loop of as many bytes, timed as a transfer is, from
+    // the first byte to the last acknowledgement, with the other side already waiting (one byte
+    // goes ahead untimed, as a transfer's connection is made before it).
+    std::vector<double> anchors;
     {
-        constexpr std::size_t kLoopBytes = 1u << 20;
-        const pid_t peer = Fork([] {
-            std::string error;
-            auto end = kvlpt::CableEnd::Open("anchor", error);
-            if (end)
-                ByteLoopReceive(*end, kLoopBytes);
+        const pid_t peer = Fork([&sizes] {
+            for (const Size& size : sizes)
+                ByteLoopReceive(size.bytes + 1);
         });
-        std::string error;
-        auto end = kvlpt::CableEnd::Open("anchor", error);
-        if (!end)
-            return 1;
-        const double seconds = fobench::Seconds([&] { ByteLoopSend(*end, kLoopBytes); });
+        for (const Size& size : sizes) {
+            ByteLoopSend(1);
+            anchors.push_back(size.bytes / fobench::Seconds([&] { ByteLoopSend(size.bytes); }));
+        }
         waitpid(peer, nullptr, 0);
-        anchor = kLoopBytes / seconds;
-        std::printf("byte loop: %.0f bytes/s\n", anchor);
     }
 
     const pid_t server = Fork([] {
@@ -105,16 +142,18 @@ int main()
         return 1;
     }
     client.SetDirectory("C:\\");
-    for (const auto& [label, size] : sizes) {
-        const std::string source = "C:\\src" + std::to_string(size);
+    for (std::size_t n = 0; n < sizes.size(); ++n) {
+        const Size& size = sizes[n];
+        const std::string name = std::to_string(size.bytes);
         const double put = fobench::Seconds(
-            [&] { (void)client.PutFile(source.c_str(), ("put" + std::to_string(size)).c_str(), 'I', false, 0); });
+            [&] { (void)client.PutFile(("C:\\src" + name).c_str(), ("put" + name).c_str(), 'I', false, 0); });
         const double get = fobench::Seconds([&] {
-            (void)client.GetFile(("src" + std::to_string(size)).c_str(), ("C:\\got" + std::to_string(size)).c_str(),
-                                 size, 'I', false);
+            (void)client.GetFile(("src" + name).c_str(), ("C:\\got" + name).c_str(), size.bytes, 'I', false);
         });
-        std::printf("%s: PUT %.0f bytes/s (ratio %.2f), GET %.0f bytes/s (ratio %.2f)\n", label, size / put,
-                    anchor / (size / put), size / get, anchor / (size / get));
+        const double anchor = anchors[n];
+        std::printf("%s: byte loop %.0f bytes/s; PUT %.0f bytes/s (ratio %.2f), GET %.0f bytes/s (ratio %.2f)\n",
+                    size.label.c_str(), anchor, size.bytes / put, anchor / (size.bytes / put), size.bytes / get,
+                    anchor / (size.bytes / get));
         std::fflush(stdout);
     }
     client.Disconnect();

@@ -36,6 +36,9 @@
 #include "remote/ftpsession.h"
 #include "remote/ftptransfer.h"
 #include "remote/httpproxyftp.h"
+#include "remote/lptport.h"
+#include "remote/lptserver.h"
+#include "remote/lpttrans.h"
 #include "remote/remoteops.h"
 #include "remote/remotepanel.h"
 #include "remote/s2scopy.h"
@@ -48,12 +51,10 @@
 namespace {
 
 bool keepAliveRunning = false;
-TCableSeams cable;
 
 void ResetCommandState()
 {
     keepAliveRunning = false;
-    cable = TCableSeams();
     ResetConnectState();
     ResetConnectDialogs();
     ResetRemotePanelState();
@@ -66,8 +67,6 @@ const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetCommandSta
 HWND Main() { return MainFormPortWindow(); }
 
 }  // namespace
-
-TCableSeams& CableSeams() { return cable; }
 
 // ---- panel-side queries ----
 
@@ -139,7 +138,8 @@ bool CableLinkCommand(HWND owner, PanelSide side)
             return false;
         }
     }
-    const std::string ports = cable.ListLptPorts ? cable.ListLptPorts() : std::string();
+    std::string ports;
+    ListLptPorts(ports);
     if (ports.empty()) {
         MessageBeep(MB_ICONHAND);
         return false;
@@ -165,12 +165,10 @@ bool CableLinkCommand(HWND owner, PanelSide side)
     if (role == 101)
         return OpenUrlInPanel(owner, url, side);
     if (role == 103) {
-        if (cable.RunCableTest)
-            cable.RunCableTest(owner, port);
+        RunCableWithLog(owner, port, &TestLptCable);
         return false;
     }
-    if (cable.RunCableServer)
-        cable.RunCableServer(owner, port);
+    RunCableWithLog(owner, port, &RunLptServer);
     if (Main() != 0)
         PostMessage(Main(), WM_REREADPANELS, RereadBoth, 0);
     return false;

@@ -4,7 +4,6 @@
 // the main window and the foundation have for the connections.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "foundation/panelstate.h"
@@ -23,17 +22,6 @@ void KeepAliveTimerTick(HWND owner);
 [[nodiscard]] bool KeepAliveTimerRunning();
 
 bool CableLinkCommand(HWND owner, PanelSide side);
-
-// The cable's ports and its server and test runs (the cable transport's units).
-struct TCableSeams {
-    // FIXME: the parallel-port access lists the usable ports (";"-separated names); until it
-    // exists there is none and the cable command only beeps.
-    std::function<std::string()> ListLptPorts;
-    // FIXME: the cable server and the cable test; until they exist they do nothing.
-    std::function<void(HWND owner, const std::string& port)> RunCableServer;
-    std::function<void(HWND owner, const std::string& port)> RunCableTest;
-};
-TCableSeams& CableSeams();
 
 // Registers rows 550 to 556 and 2300 (the later command units, when the main form is made).
 void InstallRemoteCommands();

@@ -14,7 +14,6 @@
 #include "platform/win16/user.h"
 #include "platform/win16/ticks.h"
 #include "remote/ftpproto.h"
-#include "remote/ftpcmds.h"
 #include "remote/lptport.h"
 #include "remote/lptserver.h"
 
@@ -459,7 +458,8 @@ private:
     TLptTrans& conn_;
 };
 
-// Runs the server or the test on port with its lines in the log window, until its Abort.
+}  // namespace
+
 void RunCableWithLog(HWND owner, const std::string& port, void (*run)(TLptTrans&))
 {
     TLptTrans conn(nullptr);
@@ -475,17 +475,7 @@ void RunCableWithLog(HWND owner, const std::string& port, void (*run)(TLptTrans&
     ProgressLogSetBusy(false);
 }
 
-}  // namespace
-
 void InitLptTransUnit()
 {
     SetTransportKindMaker(TransportKind::Cable, [] { return std::make_unique<TLptTrans>(nullptr); });
-    TCableSeams& seams = CableSeams();
-    seams.ListLptPorts = [] {
-        std::string ports;
-        ListLptPorts(ports);
-        return ports;
-    };
-    seams.RunCableServer = [](HWND owner, const std::string& port) { RunCableWithLog(owner, port, &RunLptServer); };
-    seams.RunCableTest = [](HWND owner, const std::string& port) { RunCableWithLog(owner, port, &TestLptCable); };
 }

@@ -192,4 +192,8 @@ private:
     std::size_t nextLine_ = 0;
 };
 
+// Runs the cable server or the cable test on port with its lines in the log window, until the
+// window's Abort.
+void RunCableWithLog(HWND owner, const std::string& port, void (*run)(TLptTrans&));
+
 void InitLptTransUnit();

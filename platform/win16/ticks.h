@@ -9,3 +9,7 @@ DWORD GetTickCount();
 
 // timeGetTime: the multimedia timer's milliseconds; the same clock as GetTickCount here.
 DWORD timeGetTime();
+
+// Moves GetTickCount and timeGetTime on by ms, for good (tests of waits measured in seconds, which
+// then take none; the clock never goes back).
+void AdvanceTickCount(DWORD ms);

@@ -2,7 +2,9 @@
 // server over the test world whose root is argv[1] (its drive C: is the world's home folder), and
 // writes the server's log lines to standard output. It serves until it is stopped. With "slow"
 // after the root, every listed entry takes 300 ms, as on a slow disk; with "test" it runs the cable
-// test instead, and with "test-cut2" the cable test with its data line D2 cut.
+// test instead, and with "test-cut2" the cable test with its data line D2 cut; with "nt" it serves
+// through the port device (the NT way) instead of the port table; with "client" it is the client
+// instead: it fetches C:\served\hello.txt into C:\right\fetched.txt and ends, 0 when that worked.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,14 +33,14 @@ int main(int argc, char** argv)
     InitCall32();
     BindWin32Functions();
     FsSetLongNameMode(true);
-    IsWinNT = 0;
+    const std::string mode = argc == 3 ? argv[2] : "";
+    IsWinNT = mode == "nt" ? 1 : 0;
     TLptTrans conn(nullptr);
     conn.hostname = "LPT1";
     conn.OnStatusMessage = [](TObject*, const std::string& line, TProtoFtp*, std::int16_t kind) {
         std::printf("%d %s\n", kind, line.c_str());
         std::fflush(stdout);
     };
-    const std::string mode = argc == 3 ? argv[2] : "";
     if (mode == "test" || mode == "test-cut2") {
         // The port's cable end is taken when the test opens the port, before its first line.
         if (mode == "test-cut2") {
@@ -52,6 +54,14 @@ int main(int argc, char** argv)
         }
         TestLptCable(conn);
         return 0;
+    }
+    if (mode == "client") {
+        if (conn.Connect(false) != 0)
+            return 1;
+        conn.SetDirectory("C:\\served");
+        const bool got = conn.GetFile("hello.txt", "C:\\right\\fetched.txt", 0, 'I', false) == TransferOk;
+        conn.Disconnect();
+        return got ? 0 : 1;
     }
     RunLptServer(conn);
     return 0;

@@ -1,4 +1,7 @@
 // The cable link's command and reply lines against a far end on the virtual cable.
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,40 @@ TEST_F(CableLinesTest, ReceivedLineIsCutToTheMaximum)
     EXPECT_EQ(line, "SIZE 1");
     EXPECT_EQ(far.get(), std::vector<int>{0});
     EXPECT_EQ(logged_, std::vector<std::string>{"3 SIZE 1"});
+}
+
+// A download whose announced size is below 0 or beyond what the protocol carries ends at once
+// as failed, and the complete local file stays as it was.
+TEST_F(CableLinesTest, AnImpossibleSizeEndsTheDownloadAtOnce)
+{
+    for (const char* size : {"SIZE -5", "SIZE 2147483648"}) {
+        SCOPED_TRACE(size);
+        const std::string keep = TheWorld().Home() + "/keep";
+        std::ofstream(keep, std::ios::binary) << "the complete old file";
+        TLptTrans client(nullptr);
+        client.hostname = "LPT1";
+        client.SetConnected(true);
+        auto far = WithFarEnd([size](FarEnd& f) {
+            // The command line: its length is in the header, after the magic bytes.
+            const Bytes header = f.ReceiveWire(12, 0);
+            if (header.size() < 12)
+                return std::string("no command");
+            const std::size_t length = header[4] | (header[5] << 8);
+            const Bytes rest = f.ReceiveWire(length + 4, 0);
+            if (rest.size() < length + 4)
+                return std::string("no command");
+            f.SendWire(Wire("TIME 1569692945", 0));
+            f.SendWire(Wire("ATTR 32", 0));
+            f.SendWire(Wire(size, 0));
+            return std::string(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(length));
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_NE(client.GetFile("x", "C:\\keep", 0, 'I', false), TransferOk);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        EXPECT_TRUE(far.get().starts_with("GET "));
+        std::ifstream in(keep, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the complete old file");
+    }
 }
 
 // The meter's answers for a run of samples, each row a sample taken at a time and a byte count.
