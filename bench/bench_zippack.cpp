@@ -285,7 +285,10 @@ int main(int argc, char** argv)
     const std::vector<int> treeSizes = onlyOurs ? std::vector<int>{std::atoi(argv[2])} : std::vector<int>{1000, 10000, 100000};
     for (int files : treeSizes) {
         MakeTree(root + "/tree", files);
-        Run({"tar", "cf", "/dev/null", "tree"}, root);   // warm for both
+        // Warm for both: every file read once (tar skips reading when it writes to /dev/null), so
+        // no side pays the first read's access-time updates.
+        Run({"tar", "cf", "warm.tar", "tree"}, root);
+        fs::remove(root + "/warm.tar");
         PackListEntry tree;
         tree.Name = "tree";
         tree.Attr = faDirectory;
