@@ -314,7 +314,7 @@ int main(int argc, char** argv)
             }
             break;
         }
-        const int rounds = files >= 100000 ? 3 : files >= 10000 ? 7 : 11;
+        const int rounds = files >= 100000 ? 5 : files >= 10000 ? 7 : 11;
         Figure vsPigzTree, vsTar;
         for (int round = 0; round < rounds; ++round) {
             Measure(vsPigzTree, 1, ours, [&] {
