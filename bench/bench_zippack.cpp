@@ -308,9 +308,12 @@ int main(int argc, char** argv)
                 getrusage(RUSAGE_THREAD, &u0);
                 const double wall = ours();
                 getrusage(RUSAGE_THREAD, &u1);
-                std::printf("ours %.3f s, this thread %.3f s of processor (%ld waits, %ld preempted), all threads %.3f s\n",
-                            wall, ThreadSeconds() - thread0, u1.ru_nvcsw - u0.ru_nvcsw, u1.ru_nivcsw - u0.ru_nivcsw,
-                            ProcessSeconds() - process0);
+                const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+                std::printf("ours %.3f s, this thread %.3f s of processor (user %.3f, system %.3f; %ld waits, %ld "
+                            "preempted), all threads %.3f s\n",
+                            wall, ThreadSeconds() - thread0, seconds(u1.ru_utime) - seconds(u0.ru_utime),
+                            seconds(u1.ru_stime) - seconds(u0.ru_stime), u1.ru_nvcsw - u0.ru_nvcsw,
+                            u1.ru_nivcsw - u0.ru_nivcsw, ProcessSeconds() - process0);
             }
             break;
         }
