@@ -1,8 +1,8 @@
 // Packing with the built-in writers as a user would compare them: a file of mixed text, binary
 // and random blocks packed to ZIP at level 6 (VerifyZip off) against zlib's deflate at level 6
 // on the same data, against `zip -6`, and against `7z a -tzip -mx=5` on every processor (ours
-// deflates on a thread per processor too); a TGZ of a 10,000-file tree and of the mixed file
-// against `tar czf` and against tar through pigz. A last line per size sets ours on all
+// deflates on a thread per processor too); the mixed file as TGZ against tar through pigz; TGZ of
+// trees of 1,000, 10,000 and 100,000 small files against tar through pigz and against `tar czf`. A last line per size sets ours on all
 // processors against ours on one (the gain of the threads).
 // Ours and the anchors alternate round by round; each line prints the median ratio (ours/theirs)
 // with its spread and the peak memory of the process.
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,6 +134,34 @@ double OnOneProcessor(const std::function<double()>& work)
     return t;
 }
 
+double ThreadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ProcessSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A tree of small text files, 100 to a folder (the same tree for a given count).
+void MakeTree(const std::string& top, int files)
+{
+    std::mt19937 g(7);
+    for (int i = 0; i < files; ++i) {
+        const std::string dir = top + "/d" + std::to_string(i / 100);
+        if (i % 100 == 0)
+            fs::create_directories(dir);
+        std::ofstream f(dir + "/f" + std::to_string(i) + ".txt", std::ios::binary);
+        for (unsigned n = g() % 40 + 1; n > 0; --n)
+            f << "entry " << g() % 1000 << " of the tree\n";
+    }
+}
+
 struct Figure {
     std::vector<double> ratios;
     double ours = 0, theirs = 0;
@@ -188,8 +217,8 @@ int main(int argc, char** argv)
     CancelAllQuestions noUser;  // a bench asks nobody
     SetEngineQuestions(&noUser);
 
-    // ZIP of one mixed file at three sizes ("bench_zippack tgz" measures only the TGZ).
-    const bool zipFigures = !(argc > 1 && std::string(argv[1]) == "tgz");
+    // ZIP of one mixed file at three sizes ("bench_zippack tgz" measures only the TGZ trees).
+    const bool zipFigures = !(argc > 1 && std::string(argv[1]).starts_with("tgz"));
     for (std::size_t mib10 : {26, 256, 2560}) {
         if (!zipFigures)
             break;
@@ -250,46 +279,63 @@ int main(int argc, char** argv)
         fs::remove(root + "/mixed.bin");
     }
 
-    // TGZ of a tree of 10,000 small files.
-    std::mt19937 g(7);
-    for (int i = 0; i < 10000; ++i) {
-        const std::string dir = root + "/tree/d" + std::to_string(i / 100);
-        fs::create_directories(dir);
-        std::ofstream f(dir + "/f" + std::to_string(i) + ".txt", std::ios::binary);
-        for (unsigned n = g() % 40 + 1; n > 0; --n)
-            f << "entry " << g() % 1000 << " of the tree\n";
-    }
-    Run({"tar", "cf", "/dev/null", "tree"}, root);
-    PackListEntry tree;
-    tree.Name = "tree";
-    tree.Attr = faDirectory;
-    std::vector<PackListEntry> treeList = {tree};
-    PackDriverArgs t;
-    t.SourceFolder = "C:\\";
-    t.Archive = "C:\\ours.tgz";
-    t.List = &treeList;
-    Figure vsTar;
-    Measure(vsTar, 5,
-            [&] {
-                fs::remove(root + "/ours.tgz");
-                return Seconds([&] { return PackTarInternal(t, PackerTgz) == 0; });
-            },
-            [&] {
-                fs::remove(root + "/theirs.tgz");
-                return Seconds([&] { return Run({"tar", "czf", "theirs.tgz", "tree"}, root); });
-            });
-    Print("TGZ of 10,000 files vs tar czf", vsTar);
-    Figure vsPigzTree;
-    Measure(vsPigzTree, 5,
-            [&] {
-                fs::remove(root + "/ours.tgz");
-                return Seconds([&] { return PackTarInternal(t, PackerTgz) == 0; });
-            },
-            [&] {
+    // TGZ of trees of small files at three sizes 10x apart ("bench_zippack tgzonly N R" packs a
+    // tree of N files R times, ours alone, for a profiler).
+    const bool onlyOurs = argc > 3 && std::string(argv[1]) == "tgzonly";
+    const std::vector<int> treeSizes = onlyOurs ? std::vector<int>{std::atoi(argv[2])} : std::vector<int>{1000, 10000, 100000};
+    for (int files : treeSizes) {
+        MakeTree(root + "/tree", files);
+        // Warm for both: every file read once (tar skips reading when it writes to /dev/null), so
+        // no side pays the first read's access-time updates.
+        Run({"tar", "cf", "warm.tar", "tree"}, root);
+        fs::remove(root + "/warm.tar");
+        PackListEntry tree;
+        tree.Name = "tree";
+        tree.Attr = faDirectory;
+        std::vector<PackListEntry> treeList = {tree};
+        PackDriverArgs t;
+        t.SourceFolder = "C:\\";
+        t.Archive = "C:\\ours.tgz";
+        t.List = &treeList;
+        auto ours = [&] {
+            fs::remove(root + "/ours.tgz");
+            return Seconds([&] { return PackTarInternal(t, PackerTgz) == 0; });
+        };
+        if (onlyOurs) {
+            for (int i = std::atoi(argv[3]); i > 0; --i) {
+                const double thread0 = ThreadSeconds(), process0 = ProcessSeconds();
+                rusage u0 {}, u1 {};
+                getrusage(RUSAGE_THREAD, &u0);
+                const double wall = ours();
+                getrusage(RUSAGE_THREAD, &u1);
+                const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+                std::printf("ours %.3f s, this thread %.3f s of processor (user %.3f, system %.3f; %ld waits, %ld "
+                            "preempted), all threads %.3f s\n",
+                            wall, ThreadSeconds() - thread0, seconds(u1.ru_utime) - seconds(u0.ru_utime),
+                            seconds(u1.ru_stime) - seconds(u0.ru_stime), u1.ru_nvcsw - u0.ru_nvcsw,
+                            u1.ru_nivcsw - u0.ru_nivcsw, ProcessSeconds() - process0);
+            }
+            break;
+        }
+        const int rounds = files >= 100000 ? 5 : files >= 10000 ? 7 : 11;
+        Figure vsPigzTree, vsTar;
+        for (int round = 0; round < rounds; ++round) {
+            Measure(vsPigzTree, 1, ours, [&] {
                 fs::remove(root + "/theirs.tgz");
                 return Seconds([&] { return Run({"tar", "--use-compress-program=pigz", "-cf", "theirs.tgz", "tree"}, root); });
             });
-    Print("TGZ of 10,000 files vs tar | pigz", vsPigzTree);
+            Measure(vsTar, 1, ours, [&] {
+                fs::remove(root + "/theirs.tgz");
+                return Seconds([&] { return Run({"tar", "czf", "theirs.tgz", "tree"}, root); });
+            });
+        }
+        char what[128];
+        std::snprintf(what, sizeof what, "TGZ of %d files vs tar | pigz", files);
+        Print(what, vsPigzTree);
+        std::snprintf(what, sizeof what, "TGZ of %d files vs tar czf", files);
+        Print(what, vsTar);
+        fs::remove_all(root + "/tree");
+    }
     fs::remove_all(root);
     return 0;
 }

@@ -22,8 +22,9 @@ struct BlockDeflater::Block {
     std::vector<BYTE> input;
     std::vector<BYTE> dictionary;
     bool last = false;
-    std::vector<BYTE> output;
-    std::size_t given = 0;   // output bytes handed to the caller
+    std::vector<BYTE> output;   // only grows, so a reused block's room is not cleared again
+    std::size_t made = 0;       // output bytes in it
+    std::size_t given = 0;      // output bytes handed to the caller
     bool done = false;       // set under lock_ by whoever compressed the block
     bool failed = false;
 };
@@ -50,7 +51,9 @@ public:
             deflateSetDictionary(&z_, b.dictionary.data(), static_cast<uInt>(b.dictionary.size())) != Z_OK)
             return false;
         // The bound of a whole stream, plus the sync flush's empty stored block and its header.
-        b.output.resize(deflateBound(&z_, b.input.size()) + 16);
+        const std::size_t bound = deflateBound(&z_, b.input.size()) + 16;
+        if (b.output.size() < bound)
+            b.output.resize(bound);
         z_.next_in = b.input.data();
         z_.avail_in = static_cast<uInt>(b.input.size());
         const int flush = b.last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -67,7 +70,7 @@ public:
                 return false;
             b.output.resize(b.output.size() * 2);
         }
-        b.output.resize(made);
+        b.made = made;
         return true;
     }
 
@@ -179,23 +182,39 @@ std::size_t BlockDeflater::GiveOutput(std::span<BYTE> output, bool& failed)
             failed = true;
             return given;
         }
-        const std::size_t n = std::min(output.size() - given, b.output.size() - b.given);
+        const std::size_t n = std::min(output.size() - given, b.made - b.given);
         std::memcpy(output.data() + given, b.output.data() + b.given, n);
         b.given += n;
         given += n;
-        if (b.given == b.output.size())
+        if (b.given == b.made) {
+            spare_.push_back(std::move(held_.front()));
             held_.pop_front();
+        }
     }
     return given;
 }
 
-// Hands out the block being filled, primed with the input before it.
+// A block to hand out: a spare one with its buffers, else a new one.
+std::unique_ptr<BlockDeflater::Block> BlockDeflater::SpareBlock()
+{
+    if (spare_.empty())
+        return std::make_unique<Block>();
+    std::unique_ptr<Block> b = std::move(spare_.back());
+    spare_.pop_back();
+    b->made = b->given = 0;
+    b->done = b->failed = false;
+    return b;
+}
+
+// Hands out the block being filled, primed with the input before it. The block's old input
+// buffer becomes the one being filled.
 void BlockDeflater::Submit(bool last)
 {
-    auto b = std::make_shared<Block>();
+    std::unique_ptr<Block> b = SpareBlock();
     b->input.swap(filling_);
+    filling_.clear();
     filling_.reserve(DeflateBlockSize);
-    b->dictionary = history_;
+    b->dictionary.assign(history_.begin(), history_.end());
     b->last = last;
     if (b->input.size() >= DeflateDictionarySize) {
         history_.assign(b->input.end() - DeflateDictionarySize, b->input.end());
@@ -205,15 +224,16 @@ void BlockDeflater::Submit(bool last)
             history_.erase(history_.begin(), history_.end() - DeflateDictionarySize);
     }
     lastSubmitted_ = last;
-    held_.push_back(b);
+    Block* block = b.get();
+    held_.push_back(std::move(b));
     if (own_) {
-        b->failed = !own_->Compress(*b);
-        b->done = true;
+        block->failed = !own_->Compress(*block);
+        block->done = true;
         return;
     }
     {
         std::lock_guard guard(lock_);
-        work_.push_back(std::move(b));
+        work_.push_back(block);
     }
     workReady_.notify_one();
 }
@@ -240,7 +260,7 @@ void BlockDeflater::WorkerLoop()
 {
     Compressor compressor(level_);
     for (;;) {
-        std::shared_ptr<Block> b;
+        Block* b = nullptr;
         {
             std::unique_lock guard(lock_);
             workReady_.wait(guard, [&] { return stopping_ || !work_.empty(); });

@@ -12,7 +12,7 @@
 // byte for byte what zlib alone makes.
 //
 // The caller's thread does all the input and output; workers only compress blocks handed to them.
-// At most twice as many blocks as threads are held at once.
+// At most twice as many blocks as threads are held at once, and their buffers are reused.
 #pragma once
 
 #include <condition_variable>
@@ -64,6 +64,7 @@ private:
     void StartWorkers();
     void WorkerLoop();
     void Submit(bool last);
+    std::unique_ptr<Block> SpareBlock();
     std::size_t TakeInput(std::span<const BYTE> input);
     std::size_t GiveOutput(std::span<BYTE> output, bool& failed);
     void WaitForOldest();
@@ -72,13 +73,16 @@ private:
     const unsigned threads_;
     std::vector<BYTE> filling_;        // input of the block not yet handed out
     std::vector<BYTE> history_;        // the last DeflateDictionarySize bytes handed out
-    std::deque<std::shared_ptr<Block>> held_;   // handed out, in order, not yet wholly given back
+    std::deque<std::unique_ptr<Block>> held_;   // handed out, in order, not yet wholly given back
+    // Blocks wholly given back, kept with their buffers for the next ones: a stream of many
+    // blocks allocates (and first touches) its memory once, not once per block.
+    std::vector<std::unique_ptr<Block>> spare_;
     bool lastSubmitted_ = false;
     std::unique_ptr<Compressor> own_;  // one thread: compresses in the caller's thread
 
     std::mutex lock_;
     std::condition_variable workReady_, blockDone_;
-    std::deque<std::shared_ptr<Block>> work_;
+    std::deque<Block*> work_;   // blocks of held_ waiting for a worker
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

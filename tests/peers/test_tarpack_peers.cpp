@@ -109,6 +109,33 @@ TEST_F(TarPack, OneProcessorAndAllOfThemMakeTheSameTgz)
     ExpectExtractsIdentical("all.tgz", names);
 }
 
+// Thousands of small files make one TAR stream of many deflate blocks whose borders fall inside
+// headers and file data; the blocks' buffers are reused from one block to the next.
+TEST_F(TarPack, ATreeOfManySmallFilesGivesTheSameTgzOnOneProcessorAndOnAll)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 2500; ++i) {
+        const std::string rel = "many/d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt";
+        const std::size_t size = std::size_t(i * 37 % 1500);
+        Write("src/" + rel, i % 5 == 0 ? packtest::RandomBytes(size, unsigned(i)) : packtest::TextBytes(size));
+        files.push_back(rel);
+    }
+    {
+        OneProcessor single;
+        ASSERT_TRUE(single.Ok());
+        ASSERT_EQ(Pack("one.tgz", {"many"}, PackerTgz), 0);
+    }
+    ASSERT_EQ(Pack("all.tgz", {"many"}, PackerTgz), 0);
+    const auto body = [&](const std::string& rel) {
+        const std::string bytes = Read(rel);
+        return bytes.substr(std::min(bytes.size(), bytes.find('\0', 10) + 1));
+    };
+    EXPECT_TRUE(body("one.tgz") == body("all.tgz"));
+    std::string out;
+    EXPECT_EQ(Tool({"gzip", "-t", "all.tgz"}, &out), 0) << out;
+    ExpectExtractsIdentical("all.tgz", files);
+}
+
 TEST_F(TarPack, NamesDifferingOnlyInCaseAreBothPacked)
 {
     Write("src/site/index.html", "lower");
