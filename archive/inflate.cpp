@@ -156,8 +156,8 @@ void JoinRootEntries(HuffTable& t)
         if (HuffKindOf(e) == HuffLiteral) {
             const std::uint32_t next = plain[i >> used];
             if (HuffKindOf(next) == HuffLiteral && HuffCodeBits(next) <= left)
-                t.entry[i] = ((HuffValue(e) | (HuffValue(next) << 8)) << 16) |
-                             (static_cast<std::uint32_t>(HuffLiteralPair) << 5) | (used + HuffCodeBits(next));
+                t.entry[i] = HuffEntry(HuffLiteralPair, HuffValue(e) | (HuffValue(next) << 8)) |
+                             (used + HuffCodeBits(next));
         } else if (HuffKindOf(e) == HuffBase && HuffExtraBits(e) <= left) {
             const unsigned extra = HuffExtraBits(e);
             const unsigned value = HuffValue(e) + ((i >> used) & ((1u << extra) - 1));
@@ -342,10 +342,10 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 
 // The entry of the next code in a table; a link is followed, its root bits dropped.
 // Links and invalid entries share one kind bit, so that the common entries pass one test.
-constexpr std::uint32_t RareKindBit = 4u << 5;
-static_assert((HuffLink << 5) & RareKindBit && (HuffInvalid << 5) & RareKindBit &&
-              !((HuffLiteral << 5) & RareKindBit) && !((HuffLiteralPair << 5) & RareKindBit) &&
-              !((HuffBase << 5) & RareKindBit) && !((HuffEnd << 5) & RareKindBit));
+constexpr std::uint32_t RareKindBit = 4u << HuffKindShift;
+static_assert(HuffEntry(HuffLink, 0) & RareKindBit && HuffEntry(HuffInvalid, 0) & RareKindBit &&
+              !(HuffEntry(HuffLiteral, 0) & RareKindBit) && !(HuffEntry(HuffLiteralPair, 0) & RareKindBit) &&
+              !(HuffEntry(HuffBase, 0) & RareKindBit) && !(HuffEntry(HuffEnd, 0) & RareKindBit));
 
 // A root entry found ahead of its refill is followed here, once the bits are there.
 inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64_t& bb, unsigned& bc)
@@ -363,11 +363,14 @@ inline std::uint32_t LookUp(const HuffTable& t, std::uint64_t mask, std::uint64_
     return FollowLink(t, t.entry[bb & mask], bb, bc);
 }
 
-// Drops an entry's code bits.
+// Drops an entry's code bits. The fast loop's bit count is kept modulo 64 (its bits above the
+// sixth are never read), so the shift and the count take the entry as it is: its low six bits
+// are its code bits, and the shift needs no mask, which keeps the chain from one table entry to
+// the next one instruction shorter.
 inline void Consume(std::uint32_t e, std::uint64_t& bb, unsigned& bc)
 {
-    bb >>= HuffCodeBits(e);
-    bc -= HuffCodeBits(e);
+    bb >>= (e & 63u);
+    bc -= e;
 }
 
 // Stores a literal entry's one or two bytes. Both bytes are stored either way; a single
@@ -377,15 +380,15 @@ inline void PutLiterals(BYTE* win, std::size_t& pos, std::uint32_t e)
     const std::uint16_t two = static_cast<std::uint16_t>(HuffValue(e));
     std::memcpy(win + pos, &two, 2);
     static_assert(HuffLiteral == 0 && HuffLiteralPair == 1, "the kind's low bit counts the second byte");
-    pos += 1 + ((e >> 5) & 1u);
+    pos += 1 + ((e >> HuffKindShift) & 1u);
 }
 
 // Refills the bit buffer to at least 56 bits without a branch: it loads the next eight bytes
-// above the bits held and advances by the whole bytes that fitted.
+// above the bits held and advances by the whole bytes that fitted. bc counts modulo 64.
 inline void Refill(const BYTE*& in, std::uint64_t& bb, unsigned& bc)
 {
-    bb |= Load64(in) << bc;
-    in += (63 - bc) >> 3;
+    bb |= Load64(in) << (bc & 63u);
+    in += (~bc & 63u) >> 3;   // (63 - bits held) / 8
     bc |= 56;
 }
 
@@ -480,6 +483,7 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         if (pastMargin || distance > farthest) [[unlikely]] {
             // A Deflate64 match longer than the margin (the careful copy flushes on the way), or
             // a distance beyond the window the caller set up.
+            bc &= 63;
             s.inNext = in;
             s.bitBuf = bb & ((1ull << bc) - 1);
             s.bitCount = bc;
@@ -504,6 +508,7 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         }
         pos += length;
     }
+    bc &= 63;
     s.inNext = in;
     s.bitBuf = bb & ((1ull << bc) - 1);
     s.bitCount = bc;
