@@ -142,14 +142,14 @@ std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 // Makes the root entries of a literal/length table carry what one lookup can tell: two whole
 // literals, or a whole length. Slot i holds the next lookupBits bits of the input, so after an
 // entry's code of c bits, slot i >> c is where the next code starts; its entry is known from those
-// lookupBits - c bits alone when its own code is no longer than that.
+// lookupBits - c bits alone when its own code is no longer than that. The slots are visited from
+// the top down: slot i >> c lies below slot i (c is at least 1), so it still holds its plain entry.
 void JoinRootEntries(HuffTable& t)
 {
     const unsigned bits = t.lookupBits;
     const unsigned slots = 1u << bits;
-    std::array<std::uint32_t, 1u << MaxRootBits> plain;
-    std::copy_n(t.entry.begin(), slots, plain.begin());
-    for (unsigned i = 0; i < slots; ++i) {
+    std::uint32_t* const plain = t.entry.data();
+    for (unsigned i = slots; i-- > 0;) {
         const std::uint32_t e = plain[i];
         const unsigned used = HuffCodeBits(e);
         const unsigned left = bits - used;
@@ -434,15 +434,17 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     std::uint32_t next = lit.entry[bb & litMask];
     while (in <= inLimit && pos <= posLimit) {
         Refill(in, bb, bc);
-        std::uint32_t e = FollowLink(lit, next, bb, bc);
+        // Literals are tested first: a link is never a literal, so the common entries pass one
+        // test; a link met on the way is followed below.
+        std::uint32_t e = next;
         if (HuffIsLiteral(e)) {
             Consume(e, bb, bc);
             PutLiterals(win, pos, e);
-            e = LookUp(lit, litMask, bb, bc);
+            e = lit.entry[bb & litMask];
             if (HuffIsLiteral(e)) {
                 Consume(e, bb, bc);
                 PutLiterals(win, pos, e);
-                e = LookUp(lit, litMask, bb, bc);
+                e = lit.entry[bb & litMask];
                 if (HuffIsLiteral(e)) {
                     Consume(e, bb, bc);
                     PutLiterals(win, pos, e);
@@ -450,6 +452,15 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                     continue;
                 }
             }
+        }
+        e = FollowLink(lit, e, bb, bc);
+        if (HuffIsLiteral(e)) [[unlikely]] {
+            // A literal of a code longer than the root: at most three codes were taken this
+            // round, so the next root entry's bits are there.
+            Consume(e, bb, bc);
+            PutLiterals(win, pos, e);
+            next = lit.entry[bb & litMask];
+            continue;
         }
         Consume(e, bb, bc);
         if (HuffKindOf(e) != HuffBase) [[unlikely]] {
