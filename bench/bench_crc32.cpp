@@ -148,6 +148,6 @@ int main()
             same = Measure(data, size, false, Crc32Method::Table, anchor) && same;
     for (Crc32Method m : {Crc32Method::Table, Crc32Method::Fold16, Crc32Method::Fold64})
         if (Crc32HasMethod(m))
-            same = Measure(data, largest, true, m, anchors.back()) && same;
+            same = Measure(data, largest, true, m, anchors.size() > 1 ? anchors[1] : anchors[0]) && same;
     return same ? 0 : 1;
 }
