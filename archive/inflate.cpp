@@ -53,8 +53,8 @@ constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
 
 // Worst case of one fast-loop round: two refills of at most 7 bytes each, each loading 8 bytes.
 constexpr std::ptrdiff_t FastInputMargin = 16;
-// The copies move 16-byte words, so they may write up to 15 bytes past a match's end.
-constexpr std::size_t CopyWord = 16;
+// The copies move 16-byte words, two at first, so they may write up to 31 bytes past a match's end.
+constexpr std::size_t CopyWord = 32;
 static_assert(CopyWord <= UnzipWriteSlack, "the stream clears the window this far past the output");
 // One round of the fast loop: three literal entries of two bytes each, then a deflate match
 // (258) and the word its copy may write past it.
@@ -303,18 +303,27 @@ DecodeResult BuildFixedTables(Decoder& d)
 
 // Copies a match of length bytes from distance back, inside the window, in whole words: it may
 // write up to CopyWord - 1 bytes past the match's end. A source closer than a word overlaps the
-// bytes being written, so those are copied by the pattern they repeat.
+// bytes being written, so those are copied by the pattern they repeat. Most matches are short:
+// two words are copied before the length is looked at, so that a match of up to 32 bytes takes
+// no loop whose end the processor must guess.
 inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 {
-    static_assert(CopyWord == 16, "the copies below move 16 or 8 bytes at a time");
+    static_assert(CopyWord == 32, "the copies below move 32, 16 or 8 bytes at a time");
     BYTE* const end = dst + length;
     const BYTE* src = dst - distance;
     if (distance >= 16) {
-        do {
-            std::memcpy(dst, src, 16);
-            dst += 16;
-            src += 16;
-        } while (dst < end);
+        // The second word may read what the first has just written (distance under 32).
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + 16, src + 16, 16);
+        if (length > 32) {
+            dst += 32;
+            src += 32;
+            do {
+                std::memcpy(dst, src, 16);
+                dst += 16;
+                src += 16;
+            } while (dst < end);
+        }
     } else if (distance >= 8) {
         do {
             std::memcpy(dst, src, 8);
