@@ -367,10 +367,12 @@ inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64
     return e;
 }
 
-inline std::uint32_t LookUp(const HuffTable& t, std::uint64_t mask, std::uint64_t& bb, unsigned& bc)
-{
-    return FollowLink(t, t.entry[bb & mask], bb, bc);
-}
+// The extra bits' count of a base entry, modulo 64 like the fast loop's bit count: the entry's
+// bits from the eighth up hold the count, then the kind, whose lowest bit is 0 for a base. The
+// shifts and the count take it as it is (a 64-bit shift takes its count modulo 64).
+constexpr unsigned BaseExtraBits(std::uint32_t e) { return e >> 8; }
+static_assert((BaseExtraBits(HuffEntry(HuffBase, 0xFFFF, 31) | 31u) & 63u) == 31 &&
+              (BaseExtraBits(HuffEntry(HuffBase, 0xFFFF, 0) | 31u) & 63u) == 0, "a base's extra bits");
 
 // Drops an entry's code bits. The fast loop's bit count is kept modulo 64 (its bits above the
 // sixth are never read), so the shift and the count take the entry as it is: its low six bits
@@ -462,14 +464,16 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                 }
             }
         }
-        e = FollowLink(lit, e, bb, bc);
-        if (HuffIsLiteral(e)) [[unlikely]] {
-            // A literal of a code longer than the root: at most three codes were taken this
-            // round, so the next root entry's bits are there.
-            Consume(e, bb, bc);
-            PutLiterals(win, pos, e);
-            next = lit.entry[bb & litMask];
-            continue;
+        if (e & RareKindBit) [[unlikely]] {
+            e = FollowLink(lit, e, bb, bc);
+            if (HuffIsLiteral(e)) {
+                // A literal of a code longer than the root: at most three codes were taken this
+                // round, so the next root entry's bits are there.
+                Consume(e, bb, bc);
+                PutLiterals(win, pos, e);
+                next = lit.entry[bb & litMask];
+                continue;
+            }
         }
         Consume(e, bb, bc);
         if (HuffKindOf(e) != HuffBase) [[unlikely]] {
@@ -481,22 +485,26 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
             break;
         }
         Refill(in, bb, bc);
-        const unsigned lenExtra = HuffExtraBits(e);
-        const std::size_t length = HuffValue(e) + (bb & ((1u << lenExtra) - 1));
-        bb >>= lenExtra;
+        const unsigned lenExtra = BaseExtraBits(e);
+        const std::size_t length = HuffValue(e) + (bb & ((1ull << (lenExtra & 63u)) - 1));
+        bb >>= (lenExtra & 63u);
         bc -= lenExtra;
 
-        e = LookUp(dist, distMask, bb, bc);
-        Consume(e, bb, bc);
-        // A distance entry is a base or invalid.
+        // A distance entry is a base, a link or invalid.
+        e = dist.entry[bb & distMask];
         if (e & RareKindBit) [[unlikely]] {
-            result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
-            stopped = true;
-            break;
+            e = FollowLink(dist, e, bb, bc);
+            if (e & RareKindBit) {
+                Consume(e, bb, bc);
+                result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
+                stopped = true;
+                break;
+            }
         }
-        const unsigned distExtra = HuffExtraBits(e);
-        const std::size_t distance = HuffValue(e) + (bb & ((1u << distExtra) - 1));
-        bb >>= distExtra;
+        Consume(e, bb, bc);
+        const unsigned distExtra = BaseExtraBits(e);
+        const std::size_t distance = HuffValue(e) + (bb & ((1ull << (distExtra & 63u)) - 1));
+        bb >>= (distExtra & 63u);
         bc -= distExtra;
 
         const bool pastMargin = Long && length + CopyWord > halfEnd - pos;
