@@ -352,7 +352,7 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 // The entry of the next code in a table; a link is followed, its root bits dropped.
 // Links and invalid entries share one kind bit, so that the common entries pass one test.
 constexpr std::uint32_t RareKindBit = 4u << HuffKindShift;
-static_assert(HuffEntry(HuffLink, 0) & RareKindBit && HuffEntry(HuffInvalid, 0) & RareKindBit &&
+static_assert((HuffEntry(HuffLink, 0) & RareKindBit) != 0 && (HuffEntry(HuffInvalid, 0) & RareKindBit) != 0 &&
               !(HuffEntry(HuffLiteral, 0) & RareKindBit) && !(HuffEntry(HuffLiteralPair, 0) & RareKindBit) &&
               !(HuffEntry(HuffBase, 0) & RareKindBit) && !(HuffEntry(HuffEnd, 0) & RareKindBit));
 
