@@ -7,8 +7,10 @@
 //
 // Entry layout (32 bits):
 //   bits  0-4   code bits this entry consumes (for a link: lookupBits)
-//   bits  5-7   kind (HuffKind)
+//   bit   5     always 0, so that the low six bits are the code bits: a decoder may shift its
+//               bit buffer by the entry itself (a 64-bit shift takes its count modulo 64)
 //   bits  8-12  extra bits that follow the code (for a link: the sub-table's index bits)
+//   bits 13-15  kind (HuffKind)
 //   bits 16-31  value: literal byte, base of a length or distance, symbol number, or the
 //               sub-table's first entry
 // Slots that no code reaches (an incomplete code) hold HuffInvalid entries.
@@ -23,7 +25,7 @@ enum HuffKind : std::uint32_t {
     HuffLiteral = 0,   // a literal byte, or for other tables the symbol number
     // Made only by inflate's root tables: two literals whose codes together fit the lookup bits,
     // the first in bits 16-23 of the value, the second in bits 24-31; the code bits cover both.
-    // Kinds 0 and 1 differ only in bit 5, so one test tells a literal entry of either kind.
+    // Kinds 0 and 1 differ only in their lowest bit, so one test tells a literal entry of either kind.
     HuffLiteralPair = 1,
     HuffBase = 2,      // a length or distance: base value + extra bits
     HuffEnd = 3,       // end of block
@@ -31,18 +33,23 @@ enum HuffKind : std::uint32_t {
     HuffInvalid = 5,   // a symbol with no meaning, or an unused code
 };
 
+// Where an entry's kind sits.
+constexpr unsigned HuffKindShift = 13;
+
 constexpr std::uint32_t HuffEntry(HuffKind kind, std::uint32_t value, std::uint32_t extra = 0)
 {
-    return (value << 16) | (extra << 8) | (static_cast<std::uint32_t>(kind) << 5);
+    return (value << 16) | (static_cast<std::uint32_t>(kind) << HuffKindShift) | (extra << 8);
 }
 constexpr unsigned HuffCodeBits(std::uint32_t e) { return e & 31u; }
-constexpr HuffKind HuffKindOf(std::uint32_t e) { return static_cast<HuffKind>((e >> 5) & 7u); }
+constexpr HuffKind HuffKindOf(std::uint32_t e) { return static_cast<HuffKind>((e >> HuffKindShift) & 7u); }
 constexpr unsigned HuffExtraBits(std::uint32_t e) { return (e >> 8) & 31u; }
 constexpr unsigned HuffValue(std::uint32_t e) { return e >> 16; }
 // A literal or a literal pair.
-constexpr bool HuffIsLiteral(std::uint32_t e) { return (e & (6u << 5)) == 0; }
-static_assert(HuffIsLiteral(HuffLiteralPair << 5) && !HuffIsLiteral(HuffBase << 5) &&
-              !HuffIsLiteral(HuffEnd << 5) && !HuffIsLiteral(HuffLink << 5) && !HuffIsLiteral(HuffInvalid << 5));
+constexpr bool HuffIsLiteral(std::uint32_t e) { return (e & (6u << HuffKindShift)) == 0; }
+static_assert(HuffIsLiteral(HuffEntry(HuffLiteralPair, 0)) && !HuffIsLiteral(HuffEntry(HuffBase, 0)) &&
+              !HuffIsLiteral(HuffEntry(HuffEnd, 0)) && !HuffIsLiteral(HuffEntry(HuffLink, 0)) &&
+              !HuffIsLiteral(HuffEntry(HuffInvalid, 0)));
+static_assert((HuffEntry(HuffInvalid, 0xFFFF, 31) | 31u) % 64 == 31, "the low six bits are the code bits");
 
 // Longest code of any table (implode uses 16; deflate 15) and the most symbols of one table.
 constexpr unsigned HuffMaxCodeBits = 16;

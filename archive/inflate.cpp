@@ -53,8 +53,8 @@ constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
 
 // Worst case of one fast-loop round: two refills of at most 7 bytes each, each loading 8 bytes.
 constexpr std::ptrdiff_t FastInputMargin = 16;
-// The copies move 16-byte words, so they may write up to 15 bytes past a match's end.
-constexpr std::size_t CopyWord = 16;
+// The copies move 16-byte words, two at first, so they may write up to 31 bytes past a match's end.
+constexpr std::size_t CopyWord = 32;
 static_assert(CopyWord <= UnzipWriteSlack, "the stream clears the window this far past the output");
 // One round of the fast loop: three literal entries of two bytes each, then a deflate match
 // (258) and the word its copy may write past it.
@@ -142,22 +142,22 @@ std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 // Makes the root entries of a literal/length table carry what one lookup can tell: two whole
 // literals, or a whole length. Slot i holds the next lookupBits bits of the input, so after an
 // entry's code of c bits, slot i >> c is where the next code starts; its entry is known from those
-// lookupBits - c bits alone when its own code is no longer than that.
+// lookupBits - c bits alone when its own code is no longer than that. The slots are visited from
+// the top down: slot i >> c lies below slot i (c is at least 1), so it still holds its plain entry.
 void JoinRootEntries(HuffTable& t)
 {
     const unsigned bits = t.lookupBits;
     const unsigned slots = 1u << bits;
-    std::array<std::uint32_t, 1u << MaxRootBits> plain;
-    std::copy_n(t.entry.begin(), slots, plain.begin());
-    for (unsigned i = 0; i < slots; ++i) {
+    std::uint32_t* const plain = t.entry.data();
+    for (unsigned i = slots; i-- > 0;) {
         const std::uint32_t e = plain[i];
         const unsigned used = HuffCodeBits(e);
         const unsigned left = bits - used;
         if (HuffKindOf(e) == HuffLiteral) {
             const std::uint32_t next = plain[i >> used];
             if (HuffKindOf(next) == HuffLiteral && HuffCodeBits(next) <= left)
-                t.entry[i] = ((HuffValue(e) | (HuffValue(next) << 8)) << 16) |
-                             (static_cast<std::uint32_t>(HuffLiteralPair) << 5) | (used + HuffCodeBits(next));
+                t.entry[i] = HuffEntry(HuffLiteralPair, HuffValue(e) | (HuffValue(next) << 8)) |
+                             (used + HuffCodeBits(next));
         } else if (HuffKindOf(e) == HuffBase && HuffExtraBits(e) <= left) {
             const unsigned extra = HuffExtraBits(e);
             const unsigned value = HuffValue(e) + ((i >> used) & ((1u << extra) - 1));
@@ -303,18 +303,27 @@ DecodeResult BuildFixedTables(Decoder& d)
 
 // Copies a match of length bytes from distance back, inside the window, in whole words: it may
 // write up to CopyWord - 1 bytes past the match's end. A source closer than a word overlaps the
-// bytes being written, so those are copied by the pattern they repeat.
+// bytes being written, so those are copied by the pattern they repeat. Most matches are short:
+// two words are copied before the length is looked at, so that a match of up to 32 bytes takes
+// no loop whose end the processor must guess.
 inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 {
-    static_assert(CopyWord == 16, "the copies below move 16 or 8 bytes at a time");
+    static_assert(CopyWord == 32, "the copies below move 32, 16 or 8 bytes at a time");
     BYTE* const end = dst + length;
     const BYTE* src = dst - distance;
     if (distance >= 16) {
-        do {
-            std::memcpy(dst, src, 16);
-            dst += 16;
-            src += 16;
-        } while (dst < end);
+        // The second word may read what the first has just written (distance under 32).
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + 16, src + 16, 16);
+        if (length > 32) {
+            dst += 32;
+            src += 32;
+            do {
+                std::memcpy(dst, src, 16);
+                dst += 16;
+                src += 16;
+            } while (dst < end);
+        }
     } else if (distance >= 8) {
         do {
             std::memcpy(dst, src, 8);
@@ -342,10 +351,10 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 
 // The entry of the next code in a table; a link is followed, its root bits dropped.
 // Links and invalid entries share one kind bit, so that the common entries pass one test.
-constexpr std::uint32_t RareKindBit = 4u << 5;
-static_assert((HuffLink << 5) & RareKindBit && (HuffInvalid << 5) & RareKindBit &&
-              !((HuffLiteral << 5) & RareKindBit) && !((HuffLiteralPair << 5) & RareKindBit) &&
-              !((HuffBase << 5) & RareKindBit) && !((HuffEnd << 5) & RareKindBit));
+constexpr std::uint32_t RareKindBit = 4u << HuffKindShift;
+static_assert((HuffEntry(HuffLink, 0) & RareKindBit) != 0 && (HuffEntry(HuffInvalid, 0) & RareKindBit) != 0 &&
+              !(HuffEntry(HuffLiteral, 0) & RareKindBit) && !(HuffEntry(HuffLiteralPair, 0) & RareKindBit) &&
+              !(HuffEntry(HuffBase, 0) & RareKindBit) && !(HuffEntry(HuffEnd, 0) & RareKindBit));
 
 // A root entry found ahead of its refill is followed here, once the bits are there.
 inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64_t& bb, unsigned& bc)
@@ -358,16 +367,21 @@ inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64
     return e;
 }
 
-inline std::uint32_t LookUp(const HuffTable& t, std::uint64_t mask, std::uint64_t& bb, unsigned& bc)
-{
-    return FollowLink(t, t.entry[bb & mask], bb, bc);
-}
+// The extra bits' count of a base entry, modulo 64 like the fast loop's bit count: the entry's
+// bits from the eighth up hold the count, then the kind, whose lowest bit is 0 for a base. The
+// shifts and the count take it as it is (a 64-bit shift takes its count modulo 64).
+constexpr unsigned BaseExtraBits(std::uint32_t e) { return e >> 8; }
+static_assert((BaseExtraBits(HuffEntry(HuffBase, 0xFFFF, 31) | 31u) & 63u) == 31 &&
+              (BaseExtraBits(HuffEntry(HuffBase, 0xFFFF, 0) | 31u) & 63u) == 0, "a base's extra bits");
 
-// Drops an entry's code bits.
+// Drops an entry's code bits. The fast loop's bit count is kept modulo 64 (its bits above the
+// sixth are never read), so the shift and the count take the entry as it is: its low six bits
+// are its code bits, and the shift needs no mask, which keeps the chain from one table entry to
+// the next one instruction shorter.
 inline void Consume(std::uint32_t e, std::uint64_t& bb, unsigned& bc)
 {
-    bb >>= HuffCodeBits(e);
-    bc -= HuffCodeBits(e);
+    bb >>= (e & 63u);
+    bc -= e;
 }
 
 // Stores a literal entry's one or two bytes. Both bytes are stored either way; a single
@@ -377,15 +391,15 @@ inline void PutLiterals(BYTE* win, std::size_t& pos, std::uint32_t e)
     const std::uint16_t two = static_cast<std::uint16_t>(HuffValue(e));
     std::memcpy(win + pos, &two, 2);
     static_assert(HuffLiteral == 0 && HuffLiteralPair == 1, "the kind's low bit counts the second byte");
-    pos += 1 + ((e >> 5) & 1u);
+    pos += 1 + ((e >> HuffKindShift) & 1u);
 }
 
 // Refills the bit buffer to at least 56 bits without a branch: it loads the next eight bytes
-// above the bits held and advances by the whole bytes that fitted.
+// above the bits held and advances by the whole bytes that fitted. bc counts modulo 64.
 inline void Refill(const BYTE*& in, std::uint64_t& bb, unsigned& bc)
 {
-    bb |= Load64(in) << bc;
-    in += (63 - bc) >> 3;
+    bb |= Load64(in) << (bc & 63u);
+    in += (~bc & 63u) >> 3;   // (63 - bits held) / 8
     bc |= 56;
 }
 
@@ -431,21 +445,34 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     std::uint32_t next = lit.entry[bb & litMask];
     while (in <= inLimit && pos <= posLimit) {
         Refill(in, bb, bc);
-        std::uint32_t e = FollowLink(lit, next, bb, bc);
+        // Literals are tested first: a link is never a literal, so the common entries pass one
+        // test; a link met on the way is followed below.
+        std::uint32_t e = next;
         if (HuffIsLiteral(e)) {
             Consume(e, bb, bc);
             PutLiterals(win, pos, e);
-            e = LookUp(lit, litMask, bb, bc);
+            e = lit.entry[bb & litMask];
             if (HuffIsLiteral(e)) {
                 Consume(e, bb, bc);
                 PutLiterals(win, pos, e);
-                e = LookUp(lit, litMask, bb, bc);
+                e = lit.entry[bb & litMask];
                 if (HuffIsLiteral(e)) {
                     Consume(e, bb, bc);
                     PutLiterals(win, pos, e);
                     next = lit.entry[bb & litMask];
                     continue;
                 }
+            }
+        }
+        if (e & RareKindBit) [[unlikely]] {
+            e = FollowLink(lit, e, bb, bc);
+            if (HuffIsLiteral(e)) {
+                // A literal of a code longer than the root: at most three codes were taken this
+                // round, so the next root entry's bits are there.
+                Consume(e, bb, bc);
+                PutLiterals(win, pos, e);
+                next = lit.entry[bb & litMask];
+                continue;
             }
         }
         Consume(e, bb, bc);
@@ -458,28 +485,33 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
             break;
         }
         Refill(in, bb, bc);
-        const unsigned lenExtra = HuffExtraBits(e);
-        const std::size_t length = HuffValue(e) + (bb & ((1u << lenExtra) - 1));
-        bb >>= lenExtra;
+        const unsigned lenExtra = BaseExtraBits(e);
+        const std::size_t length = HuffValue(e) + (bb & ((1ull << (lenExtra & 63u)) - 1));
+        bb >>= (lenExtra & 63u);
         bc -= lenExtra;
 
-        e = LookUp(dist, distMask, bb, bc);
-        Consume(e, bb, bc);
-        // A distance entry is a base or invalid.
+        // A distance entry is a base, a link or invalid.
+        e = dist.entry[bb & distMask];
         if (e & RareKindBit) [[unlikely]] {
-            result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
-            stopped = true;
-            break;
+            e = FollowLink(dist, e, bb, bc);
+            if (e & RareKindBit) {
+                Consume(e, bb, bc);
+                result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
+                stopped = true;
+                break;
+            }
         }
-        const unsigned distExtra = HuffExtraBits(e);
-        const std::size_t distance = HuffValue(e) + (bb & ((1u << distExtra) - 1));
-        bb >>= distExtra;
+        Consume(e, bb, bc);
+        const unsigned distExtra = BaseExtraBits(e);
+        const std::size_t distance = HuffValue(e) + (bb & ((1ull << (distExtra & 63u)) - 1));
+        bb >>= (distExtra & 63u);
         bc -= distExtra;
 
         const bool pastMargin = Long && length + CopyWord > halfEnd - pos;
         if (pastMargin || distance > farthest) [[unlikely]] {
             // A Deflate64 match longer than the margin (the careful copy flushes on the way), or
             // a distance beyond the window the caller set up.
+            bc &= 63;
             s.inNext = in;
             s.bitBuf = bb & ((1ull << bc) - 1);
             s.bitCount = bc;
@@ -504,6 +536,7 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         }
         pos += length;
     }
+    bc &= 63;
     s.inNext = in;
     s.bitBuf = bb & ((1ull << bc) - 1);
     s.bitCount = bc;

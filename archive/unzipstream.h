@@ -41,7 +41,7 @@ enum DecodeResult : int {
 constexpr int UnzipInputSize = 32768;
 constexpr int UnzipInputSlack = 8;
 // How far past outPos a decoder's word-wide copies may write (inside the half being filled).
-constexpr std::size_t UnzipWriteSlack = 16;
+constexpr std::size_t UnzipWriteSlack = 32;
 // Bytes a refill may read past the member's data, for a last code whose bits end on its last byte.
 constexpr std::uint64_t UnzipReadSlack = 2;
 

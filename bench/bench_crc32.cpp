@@ -4,11 +4,19 @@
 // the median time of a round (passes over 256 MiB in all), the ratio ours/theirs per round as a
 // median with its spread (below 1 means ours is faster), and the throughput of ours.
 //
-// The best CRC code of other libraries is not linked into the program, so zlib is the in-memory
-// anchor here; their programs are timed against our inflate in bench_inflate.
+// The fastest CRC-32 code of other libraries is timed the same way where the build found them
+// (linked into this benchmark only, never into the program): isa-l's crc32_gzip_refl and
+// libdeflate's libdeflate_crc32.
 #include "foundation/checksum.h"
 
 #include <zlib.h>
+
+#ifdef KV_BENCH_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+#ifdef KV_BENCH_ISAL
+#include <isa-l/crc.h>
+#endif
 
 #include <cstdio>
 #include <random>
@@ -47,35 +55,74 @@ DWORD ZlibCrc(const std::vector<unsigned char>& data, std::size_t size)
     return static_cast<DWORD>(crc);
 }
 
-// One line: ours (by method, or Crc32Update when forced is false) against zlib over size bytes.
-bool Measure(const std::vector<unsigned char>& data, std::size_t size, bool forced, Crc32Method method)
+// An anchor: the CRC-32 of size bytes as zlib gives it.
+struct Anchor {
+    const char* name;
+    DWORD (*crc)(const std::vector<unsigned char>& data, std::size_t size);
+};
+
+#ifdef KV_BENCH_ISAL
+DWORD IsalCrc(const std::vector<unsigned char>& data, std::size_t size)
+{
+    return crc32_gzip_refl(0, data.data(), size);
+}
+#endif
+#ifdef KV_BENCH_LIBDEFLATE
+DWORD LibdeflateCrc(const std::vector<unsigned char>& data, std::size_t size)
+{
+    return libdeflate_crc32(0, data.data(), size);
+}
+#endif
+
+std::vector<Anchor> Anchors()
+{
+    std::vector<Anchor> out = {{"zlib", ZlibCrc}};
+#ifdef KV_BENCH_ISAL
+    out.push_back({"isa-l", IsalCrc});
+#endif
+#ifdef KV_BENCH_LIBDEFLATE
+    out.push_back({"libdeflate", LibdeflateCrc});
+#endif
+    return out;
+}
+
+// One line: ours (by method, or Crc32Update when forced is false) against an anchor over size
+// bytes; which of the two goes first alternates by round.
+bool Measure(const std::vector<unsigned char>& data, std::size_t size, bool forced, Crc32Method method,
+             const Anchor& anchor)
 {
     const std::size_t passes = std::max<std::size_t>(1, BytesPerRound / size);
     DWORD ours = 0, theirs = 0;
     bool ok = true;
     benchkit::Pair pair;
     for (int round = 0; round <= Rounds; ++round) {
-        const double o = benchkit::Time([&] {
-            for (std::size_t i = 0; i < passes; ++i) {
-                DWORD crc = 0xFFFFFFFFu;
-                if (forced)
-                    ok = Crc32UpdateWith(method, data.data(), size, crc) && ok;
-                else
-                    Crc32Update(data.data(), size, crc);
-                ours = crc ^ 0xFFFFFFFFu;
-            }
-        });
-        const double t = benchkit::Time([&] {
-            for (std::size_t i = 0; i < passes; ++i)
-                theirs = ZlibCrc(data, size);
-        });
+        double o = 0, t = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn + round) % 2 == 0)
+                o = benchkit::Time([&] {
+                    for (std::size_t i = 0; i < passes; ++i) {
+                        DWORD crc = 0xFFFFFFFFu;
+                        if (forced)
+                            ok = Crc32UpdateWith(method, data.data(), size, crc) && ok;
+                        else
+                            Crc32Update(data.data(), size, crc);
+                        ours = crc ^ 0xFFFFFFFFu;
+                    }
+                });
+            else
+                t = benchkit::Time([&] {
+                    for (std::size_t i = 0; i < passes; ++i)
+                        theirs = anchor.crc(data, size);
+                });
+        }
         if (round > 0) // the first round only warms both
             pair.Add(o, t);
     }
     const double mibs = static_cast<double>(size * passes) / (1 << 20) / benchkit::Quantile(pair.ours, 0.5);
     const bool same = ok && ours == theirs;
-    std::printf("crc32 %s, %zu KiB x %zu: %s, %.0f MiB/s%s\n", forced ? MethodName(method) : "ours",
-                size >> 10, passes, pair.Figures("zlib").c_str(), mibs, same ? "" : "  (RESULTS DIFFER)");
+    std::printf("crc32 %s vs %s, %zu KiB x %zu: %s, %.0f MiB/s%s\n", forced ? MethodName(method) : "ours",
+                anchor.name, size >> 10, passes, pair.Figures(anchor.name).c_str(), mibs,
+                same ? "" : "  (RESULTS DIFFER)");
     return same;
 }
 
@@ -95,10 +142,12 @@ int main()
     std::printf("ours uses %s; peak memory of ours 0 (it allocates nothing)\n",
                 MethodName(Crc32FastestMethod()));
     bool same = true;
+    const std::vector<Anchor> anchors = Anchors();
     for (std::size_t size : sizes)
-        same = Measure(data, size, false, Crc32Method::Table) && same;
+        for (const Anchor& anchor : anchors)
+            same = Measure(data, size, false, Crc32Method::Table, anchor) && same;
     for (Crc32Method m : {Crc32Method::Table, Crc32Method::Fold16, Crc32Method::Fold64})
         if (Crc32HasMethod(m))
-            same = Measure(data, largest, true, m) && same;
+            same = Measure(data, largest, true, m, anchors.size() > 1 ? anchors[1] : anchors[0]) && same;
     return same ? 0 : 1;
 }

@@ -9,9 +9,14 @@
 //   round the tool also tests an empty member: a second ratio takes that start-up off its time,
 //   where the work is at least three times the start-up.
 // - zlib's inflate with zlib's crc32 in the same process.
+// - the libraries of the two fastest decoders in the same process, where the build found them
+//   (linked into this benchmark only): libdeflate's gzip decoder and isa-l's inflate in gzip mode,
+//   each checking the CRC-32. Both write the whole output into one buffer made and touched before
+//   the rounds (their fastest use); isa-l also decodes into 64 KiB pieces, as a streaming decoder.
 // - ours fed in 2 KiB reads, as with a 2 KiB input buffer: the gain of the big buffer.
 // The ratio is ours/theirs per round, median and p25-p75 (below 1 means ours is faster).
-// KV_BENCH_ONLY=ours runs ours alone, five times per size, untimed (for perf).
+// KV_BENCH_ONLY=ours runs ours alone, five times per size, untimed (for perf); KV_BENCH_ONLY=memory
+// leaves out the rows that run the program's engine or the tools as programs.
 #include <zlib.h>
 
 #include <filesystem>
@@ -23,6 +28,13 @@
 #include "archive/inflate.h"
 #include "bench/benchkit.h"
 #include "tests/archive/memstream.h"
+
+#ifdef KV_BENCH_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+#ifdef KV_BENCH_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -143,6 +155,64 @@ bool ZlibInflate(std::span<const BYTE> packed, std::uint32_t expectedCrc, Bytes&
     return rc == Z_STREAM_END && crc == expectedCrc;
 }
 
+// A decoder of another library on the whole gzip file, in memory; false when it refused the data or
+// its CRC-32 or size disagrees.
+struct LibraryAnchor {
+    const char* name;
+    bool (*decode)(const Bytes& gz, Bytes& out, std::size_t size);
+};
+
+#ifdef KV_BENCH_LIBDEFLATE
+bool LibdeflateGzip(const Bytes& gz, Bytes& out, std::size_t size)
+{
+    static libdeflate_decompressor* const d = libdeflate_alloc_decompressor();
+    std::size_t got = 0;
+    return libdeflate_gzip_decompress(d, gz.data(), gz.size(), out.data(), out.size(), &got) ==
+               LIBDEFLATE_SUCCESS &&
+           got == size;
+}
+#endif
+
+#ifdef KV_BENCH_ISAL
+// isa-l in gzip mode checks the trailer's CRC-32 and size itself. piece 0 writes the whole output
+// at once; otherwise it is decoded into piece-sized parts of out, over and over.
+bool IsalGzip(const Bytes& gz, Bytes& out, std::size_t size, std::size_t piece)
+{
+    static inflate_state state;
+    isal_inflate_init(&state);
+    state.crc_flag = ISAL_GZIP;
+    state.next_in = const_cast<std::uint8_t*>(gz.data());
+    state.avail_in = static_cast<std::uint32_t>(gz.size());
+    std::uint64_t total = 0;
+    while (state.block_state != ISAL_BLOCK_FINISH) {
+        state.next_out = out.data();
+        state.avail_out = static_cast<std::uint32_t>(piece == 0 ? out.size() : piece);
+        const std::uint32_t room = state.avail_out;
+        if (isal_inflate(&state) != ISAL_DECOMP_OK)
+            return false;
+        total += room - state.avail_out;
+        if (room == state.avail_out && state.block_state != ISAL_BLOCK_FINISH)
+            return false;
+    }
+    return total == size;
+}
+bool IsalWhole(const Bytes& gz, Bytes& out, std::size_t size) { return IsalGzip(gz, out, size, 0); }
+bool IsalPieces(const Bytes& gz, Bytes& out, std::size_t size) { return IsalGzip(gz, out, size, 1u << 16); }
+#endif
+
+std::vector<LibraryAnchor> LibraryAnchors()
+{
+    std::vector<LibraryAnchor> out;
+#ifdef KV_BENCH_LIBDEFLATE
+    out.push_back({"libdeflate (library, whole buffer)", LibdeflateGzip});
+#endif
+#ifdef KV_BENCH_ISAL
+    out.push_back({"isa-l (library, whole buffer)", IsalWhole});
+    out.push_back({"isa-l (library, 64 KiB pieces)", IsalPieces});
+#endif
+    return out;
+}
+
 struct Tool {
     const char* name;
     std::string program;
@@ -163,7 +233,9 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
     const std::uint32_t crc = Long(file, file.size() - 8);
     Bytes chunk(1u << 16);
     bool ok = true;
-    if (const char* only = std::getenv("KV_BENCH_ONLY"); only && std::string(only) == "ours") {
+    const char* only = std::getenv("KV_BENCH_ONLY");
+    const bool memoryOnly = only && std::string(only) == "memory";
+    if (only && std::string(only) == "ours") {
         // Ours alone, five times, for `perf record`; the fastest time is printed.
         std::vector<double> t;
         for (int i = 0; i < 5; ++i)
@@ -174,6 +246,11 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
     }
 
     benchkit::Pair vsZlib, vsSmallRefill, engineVsTool;
+    const std::vector<LibraryAnchor> libraries = LibraryAnchors();
+    std::vector<benchkit::Pair> vsLibrary(libraries.size());
+    // The libraries' output buffer, touched once so that no round pays for its pages.
+    Bytes whole(libraries.empty() ? 0 : size + 1);
+    std::fill(whole.begin(), whole.end(), BYTE(1));
     std::vector<benchkit::Pair> vsTool(tools.size()), vsToolWork(tools.size());
     std::vector<std::vector<double>> startups(tools.size());
     for (int round = 0; round <= Rounds; ++round) {
@@ -191,6 +268,25 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
             else
                 big = benchkit::Time([&] { ok = OursInflate(packed, crc, size) && ok; });
         }
+        // Each library against ours, back to back, which goes first in turns.
+        std::vector<double> oursByLibrary(libraries.size()), library(libraries.size());
+        for (std::size_t i = 0; i < libraries.size(); ++i) {
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn + round) % 2 == 0)
+                    oursByLibrary[i] = benchkit::Time([&] { ok = OursInflate(packed, crc, size) && ok; });
+                else
+                    library[i] = benchkit::Time([&] { ok = libraries[i].decode(file, whole, size) && ok; });
+            }
+        }
+        if (memoryOnly) {
+            if (round > 0) {
+                vsZlib.Add(ours[0], z);
+                vsSmallRefill.Add(big, small);
+                for (std::size_t i = 0; i < libraries.size(); ++i)
+                    vsLibrary[i].Add(oursByLibrary[i], library[i]);
+            }
+            continue;
+        }
         const double engine = benchkit::Time([&] { ok = EngineTest(gz, crc) && ok; });
         std::vector<double> theirs, startup;
         for (const Tool& tool : tools) {
@@ -202,6 +298,8 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
             continue; // warms both sides
         vsZlib.Add(ours[0], z);
         vsSmallRefill.Add(big, small);
+        for (std::size_t i = 0; i < libraries.size(); ++i)
+            vsLibrary[i].Add(oursByLibrary[i], library[i]);
         engineVsTool.Add(engine, theirs.empty() ? 1 : theirs.back());
         for (std::size_t i = 0; i < tools.size(); ++i) {
             vsTool[i].Add(ours[i + 1], theirs[i]);
@@ -214,11 +312,13 @@ void MeasureSize(const fs::path& dir, const Bytes& mix, std::size_t size, const 
                 static_cast<double>(packed.size()) / (1 << 20), mib / benchkit::Quantile(vsZlib.ours, 0.5),
                 ok ? "" : "  (WRONG OUTPUT OR A TOOL FAILED)");
     std::printf("  vs zlib in memory: %s\n", vsZlib.Figures("zlib").c_str());
+    for (std::size_t i = 0; i < libraries.size(); ++i)
+        std::printf("  vs %s: %s\n", libraries[i].name, vsLibrary[i].Figures("theirs").c_str());
     std::printf("  vs ours fed in 2 KiB reads: %s\n", vsSmallRefill.Figures("2 KiB reads").c_str());
-    if (!tools.empty())
+    if (!tools.empty() && !memoryOnly)
         std::printf("  the gzip engine testing the file vs %s -t (program): %s\n", tools.back().name,
                     engineVsTool.Figures(tools.back().name).c_str());
-    for (std::size_t i = 0; i < tools.size(); ++i) {
+    for (std::size_t i = 0; i < (memoryOnly ? 0 : tools.size()); ++i) {
         std::printf("  vs %s -t (program): %s\n", tools[i].name, vsTool[i].Figures(tools[i].name).c_str());
         const double start = benchkit::Quantile(startups[i], 0.5);
         if (benchkit::Quantile(vsTool[i].theirs, 0.5) >= 3 * start)
