@@ -5,14 +5,19 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,9 +39,9 @@ double Time(F&& run)
     return Seconds(start);
 }
 
-// Runs a program with its output thrown away and LC_ALL=C, without a shell; false when it could
-// not run or failed.
-inline bool Run(const std::vector<std::string>& args)
+// Runs a program with its output thrown away and LC_ALL=C, without a shell, in `folder` when one
+// is given; false when it could not run or failed.
+inline bool Run(const std::vector<std::string>& args, const std::string& folder = "")
 {
     std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
     std::vector<char*> envp, argv;
@@ -50,6 +55,8 @@ inline bool Run(const std::vector<std::string>& args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -58,6 +65,13 @@ inline bool Run(const std::vector<std::string>& args)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// True when a program of that name is in /usr/bin or /bin (where Run looks).
+inline bool Installed(const std::string& program)
+{
+    return ::access(("/usr/bin/" + program).c_str(), X_OK) == 0 ||
+           ::access(("/bin/" + program).c_str(), X_OK) == 0;
 }
 
 // The value at fraction q of sorted values.
@@ -121,15 +135,167 @@ inline std::string OwnFolder()
     return slash == std::string::npos ? "." : self.substr(0, slash);
 }
 
-// The sizes to measure: 10,000, 100,000 and 1,000,000, or those given as arguments.
-inline std::vector<long> Sizes(int argc, char** argv)
+// The sizes to measure: those given as arguments, else the defaults (10,000, 100,000 and 1,000,000
+// unless the benchmark names its own).
+inline std::vector<long> Sizes(int argc, char** argv,
+                               std::vector<long> defaults = {10000, 100000, 1000000})
 {
     std::vector<long> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atol(argv[i]));
-    if (sizes.empty())
-        sizes = {10000, 100000, 1000000};
-    return sizes;
+    return sizes.empty() ? defaults : sizes;
+}
+
+// User and system time of the process itself and of its children waited for so far.
+inline double CpuSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage use{};
+        ::getrusage(who, &use);
+        total += static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                 static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+// The files under a folder whose names hold `part`, in a fixed order (links and unreadable
+// folders left out).
+inline std::vector<std::filesystem::path> FilesOf(const std::filesystem::path& root,
+                                                  const std::string& part)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, ec),
+         end;
+         it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && !it->is_symlink(ec) && name.size() > part.size() &&
+            name.find(part) != std::string::npos)
+            out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// `size` bytes of this machine's own files as an archive of sources and programs holds them: whole
+// files taken in turn from C and C++ headers, shared libraries and PNG icons, about 55%, 35% and
+// 10% by bytes; a kind that runs out starts over.
+inline std::vector<std::uint8_t> MixedData(std::size_t size)
+{
+    const std::vector<std::filesystem::path> kinds[3] = {
+        FilesOf("/usr/include", ".h"), FilesOf("/usr/lib/x86_64-linux-gnu", ".so."),
+        FilesOf("/usr/share/icons", ".png")};
+    const double share[3] = {0.55, 0.35, 0.10};
+    std::size_t next[3] = {0, 0, 0};
+    std::size_t taken[3] = {0, 0, 0};
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    while (out.size() < size) {
+        int k = 0;
+        for (int i = 1; i < 3; ++i)
+            if (!kinds[i].empty() && taken[i] / share[i] < taken[k] / share[k])
+                k = i;
+        if (kinds[k].empty())
+            break;
+        std::ifstream f(kinds[k][next[k]++ % kinds[k].size()], std::ios::binary);
+        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(f)),
+                                             std::istreambuf_iterator<char>());
+        out.insert(out.end(), file.begin(), file.end());
+        taken[k] += file.size();
+    }
+    out.resize(size);
+    return out;
+}
+
+// A tool ours is measured against: its name as printed and one run of it.
+struct Anchor {
+    std::string name;
+    std::function<void()> run;
+};
+
+// One figure: what is measured, how many timed rounds, and the work of each side.
+struct Case {
+    std::string what;
+    int rounds = 5;
+    std::function<void()> prepare = {};  // before each side's run, untimed (may be empty)
+    std::function<void()> forget =
+        {};  // before ours only, untimed: drops what a user's first call lacks
+    std::function<void()> ours;
+    std::vector<Anchor> anchors;
+};
+
+// KV_BENCH_ONLY=prepare, ours or theirs: Compare makes one round of that side alone, untimed (the
+// first anchor for theirs), so that `strace -c -f` or perf sees one side.
+inline const char* OnlySide()
+{
+    return std::getenv("KV_BENCH_ONLY");
+}
+
+// The rounds every benchmark takes: one untimed round of every side (so all start warm), then
+// rounds in turn, ours then each anchor, every run after its prepare. Prints one line per anchor:
+// the medians, the ratio ours/theirs per round (median and p25-p75) and the peak heap of ours.
+// KV_BENCH_CASE: only the figures whose text holds it. KV_BENCH_ROUNDS: more rounds than the
+// figure's own (for a machine that is not quiet), each printed to stderr with its CPU time.
+inline void Compare(const Case& c)
+{
+    auto prepare = [&] {
+        if (c.prepare)
+            c.prepare();
+    };
+    if (const char* only = std::getenv("KV_BENCH_CASE");
+        only != nullptr && c.what.find(only) == std::string::npos)
+        return;
+    if (const char* only = OnlySide()) {
+        prepare();
+        if (c.forget)
+            c.forget();
+        if (std::string(only) == "ours")
+            c.ours();
+        else if (std::string(only) == "theirs" && !c.anchors.empty())
+            c.anchors.front().run();
+        return;
+    }
+    int rounds = c.rounds;
+    const char* more = std::getenv("KV_BENCH_ROUNDS");
+    if (more != nullptr && std::atoi(more) > 0)
+        rounds = std::atoi(more);
+    std::vector<Pair> pairs(c.anchors.size());
+    long long peak = 0;
+    for (int i = 0; i <= rounds; ++i) {
+        prepare();
+        if (c.forget)
+            c.forget();
+        const long long base = Heap().now;
+        ResetHeapPeak();
+        double cpu = CpuSeconds();
+        const double ours = Time(c.ours);
+        const double oursCpu = CpuSeconds() - cpu;
+        peak = std::max(peak, HeapPeakSince(base));
+        for (size_t k = 0; k < c.anchors.size(); ++k) {
+            prepare();
+            cpu = CpuSeconds();
+            const double theirs = Time(c.anchors[k].run);
+            const double theirsCpu = CpuSeconds() - cpu;
+            if (i == 0)
+                continue;
+            pairs[k].Add(ours, theirs);
+            if (more != nullptr)
+                std::fprintf(
+                    stderr,
+                    "%s round %d: ours %.3f s (cpu %.3f s), %s %.3f s (cpu %.3f s), ratio %.2f\n",
+                    c.what.c_str(), i, ours, oursCpu, c.anchors[k].name.c_str(), theirs, theirsCpu,
+                    ours / theirs);
+        }
+    }
+    for (size_t k = 0; k < c.anchors.size(); ++k)
+        std::printf("%s: %s, peak %lld KiB\n", c.what.c_str(),
+                    pairs[k].Figures(c.anchors[k].name.c_str()).c_str(), peak / 1024);
+    std::fflush(stdout);
 }
 
 }  // namespace benchkit
