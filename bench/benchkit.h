@@ -39,6 +39,27 @@ double Time(F&& run)
     return Seconds(start);
 }
 
+// The largest resident memory of the outside programs reaped since the last reset, in KiB; 0 when
+// it is not known.
+inline long& ChildPeakKiB()
+{
+    static long peak = 0;
+    return peak;
+}
+
+// Waits for a child program and keeps its peak resident memory; its wait status. A child started
+// from this process counts this process's peak until its exec, so its figure is its own only when
+// it is above ours; otherwise it is not known and not kept.
+inline int Reap(pid_t pid)
+{
+    int status = 0;
+    rusage child{}, self{};
+    if (::wait4(pid, &status, 0, &child) == pid && ::getrusage(RUSAGE_SELF, &self) == 0 &&
+        child.ru_maxrss > self.ru_maxrss)
+        ChildPeakKiB() = std::max(ChildPeakKiB(), static_cast<long>(child.ru_maxrss));
+    return status;
+}
+
 // Runs a program with its output thrown away and LC_ALL=C, without a shell, in `folder` when one
 // is given; false when it could not run or failed.
 inline bool Run(const std::vector<std::string>& args, const std::string& folder = "")
@@ -62,8 +83,7 @@ inline bool Run(const std::vector<std::string>& args, const std::string& folder 
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = Reap(pid);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -238,7 +258,9 @@ inline const char* OnlySide()
 
 // The rounds every benchmark takes: one untimed round of every side (so all start warm), then
 // rounds in turn, ours then each anchor, every run after its prepare. Prints one line per anchor:
-// the medians, the ratio ours/theirs per round (median and p25-p75) and the peak heap of ours.
+// the medians, the ratio ours/theirs per round (median and p25-p75), the peak heap of ours and the
+// peak resident memory of the anchor's program (when it runs one through Run or Reap and the
+// figure is known: see Reap).
 // KV_BENCH_CASE: only the figures whose text holds it. KV_BENCH_ROUNDS: more rounds than the
 // figure's own (for a machine that is not quiet), each printed to stderr with its CPU time.
 inline void Compare(const Case& c)
@@ -265,6 +287,7 @@ inline void Compare(const Case& c)
     if (more != nullptr && std::atoi(more) > 0)
         rounds = std::atoi(more);
     std::vector<Pair> pairs(c.anchors.size());
+    std::vector<long> theirPeak(c.anchors.size(), 0);
     long long peak = 0;
     for (int i = 0; i <= rounds; ++i) {
         prepare();
@@ -278,9 +301,11 @@ inline void Compare(const Case& c)
         peak = std::max(peak, HeapPeakSince(base));
         for (size_t k = 0; k < c.anchors.size(); ++k) {
             prepare();
+            ChildPeakKiB() = 0;
             cpu = CpuSeconds();
             const double theirs = Time(c.anchors[k].run);
             const double theirsCpu = CpuSeconds() - cpu;
+            theirPeak[k] = std::max(theirPeak[k], ChildPeakKiB());
             if (i == 0)
                 continue;
             pairs[k].Add(ours, theirs);
@@ -292,9 +317,13 @@ inline void Compare(const Case& c)
                     ours / theirs);
         }
     }
-    for (size_t k = 0; k < c.anchors.size(); ++k)
-        std::printf("%s: %s, peak %lld KiB\n", c.what.c_str(),
+    for (size_t k = 0; k < c.anchors.size(); ++k) {
+        std::printf("%s: %s, peak heap %lld KiB", c.what.c_str(),
                     pairs[k].Figures(c.anchors[k].name.c_str()).c_str(), peak / 1024);
+        if (theirPeak[k] > 0)
+            std::printf(" (%s peak resident %ld KiB)", c.anchors[k].name.c_str(), theirPeak[k]);
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 

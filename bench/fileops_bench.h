@@ -67,8 +67,7 @@ inline void RunTool(const std::vector<std::string>& argv)
         execvp(args[0], args.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    (void)benchkit::Reap(pid);
 }
 
 // KV_BENCH_ONLY=prepare, ours or theirs: one side alone (see benchkit::Compare), and the
