@@ -64,7 +64,8 @@ Inputs MakeInputs(const fs::path& data, long mib)
     return in;
 }
 
-// The anchors that unpack `archive` into `out`; arj only for ARJ, lhasa only for LZH.
+// The anchors that unpack `archive` into `out`: bsdtar and lhasa only for LZH (libarchive reads
+// no ARJ), arj only for ARJ.
 std::vector<benchkit::Anchor> AnchorsFor(const std::string& archive, const std::string& out,
                                          bool isArj)
 {

@@ -118,8 +118,8 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (data + "/.config").c_str(), 1);
     kvhost::ReloadHostState();
     for (const long entries : benchkit::Sizes(argc, argv)) {
-        const std::string name =
-            "L" + std::to_string(entries) + ".zip";  // a short name: no long-name layer needed
+        // A short name (at most 8 + 3 letters): no long-name layer is needed to open it.
+        const std::string name = "L" + std::to_string(entries) + ".zip";
         const std::string host = data + "/" + name;
         if (!std::filesystem::exists(host))
             WriteZip(host, entries);
