@@ -1,10 +1,11 @@
 // Scanning a drive's directory tree (ScanDriveTree, writing its tree file included) against
 // `find TREE -type d` and `find TREE -type d -printf '%P\n'` (the names the tree file holds) to
-// /dev/null: trees of 10,000, 100,000 and 1,000,000 directories three levels deep (or the counts
-// given as arguments), each mapped as drive T: of the benchmark's own drive table. The trees are
-// made once beside the program, in bench_treescan.data: 1,000,000 directories take about 4 GiB of
-// an ext4 disk (a block each) and several minutes to make. Both warm; rounds alternate; the median
-// ratio ours/theirs with p25-p75 and our peak heap. Goal: ratio at most 1.3.
+// /dev/null: trees of 1,000, 10,000 and 100,000 directories three levels deep (or the counts given
+// as arguments), each mapped as drive T: of the benchmark's own drive table. The trees are made
+// once beside the program, in bench_treescan.data; 100,000 directories take about 400 MiB of an
+// ext4 disk (a block each), so 1,000,000 (4 GiB, several minutes to make) is measured only when
+// asked for. Both warm; each of our rounds starts with no folder listing kept; rounds alternate;
+// the median ratio ours/theirs with p25-p75 and our peak heap. Goal: ratio at most 1.3.
 #include <QApplication>
 
 #include <cstdio>
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
     setenv("HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);
     bool bound = false;
-    for (const long count : benchkit::Sizes(argc, argv)) {
+    for (const long count : benchkit::Sizes(argc, argv, {1000, 10000, 100000})) {
         const std::string tree = MakeTree(data, count);
         std::ofstream(data + "/config/korvane/platform.ini")
             << "[Windows]\nVersion=NT 4.0\n\n[Drives]\nC=" << data << "\nT=" << tree << "\n";
