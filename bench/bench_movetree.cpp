@@ -3,7 +3,7 @@
 // `mv` followed by `sync` (mv alone leaves the data in memory; a move must not lose it). `mv`
 // alone is shown beside it: what the flush costs. `bench_movetree FILES MIB` measures a tree of
 // FILES files and a file of MIB MiB instead. The shared rounds: alternating, the median ratio
-// ours/theirs with p25-p75 and our peak heap.
+// ours/theirs with p25-p75 and our peak heap. Goal: at most 1.2 against `mv; sync`, both ways.
 #include "bench/fileops_bench.h"
 #include "foundation/filelist.h"
 #include "panels/copyloop.h"
