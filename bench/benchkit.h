@@ -39,30 +39,16 @@ double Time(F&& run)
     return Seconds(start);
 }
 
-// The largest resident memory of the outside programs reaped since the last reset, in KiB; 0 when
-// it is not known.
-inline long& ChildPeakKiB()
-{
-    static long peak = 0;
-    return peak;
-}
+// How an outside program ended: its wait status (-1 when it could not start) and its peak
+// resident memory in KiB.
+struct Ran {
+    int status = -1;
+    long peakKiB = 0;
+};
 
-// Waits for a child program and keeps its peak resident memory; its wait status. A child started
-// from this process counts this process's peak until its exec, so its figure is its own only when
-// it is above ours; otherwise it is not known and not kept.
-inline int Reap(pid_t pid)
-{
-    int status = 0;
-    rusage child{}, self{};
-    if (::wait4(pid, &status, 0, &child) == pid && ::getrusage(RUSAGE_SELF, &self) == 0 &&
-        child.ru_maxrss > self.ru_maxrss)
-        ChildPeakKiB() = std::max(ChildPeakKiB(), static_cast<long>(child.ru_maxrss));
-    return status;
-}
-
-// Runs a program with its output thrown away and LC_ALL=C, without a shell, in `folder` when one
-// is given; false when it could not run or failed.
-inline bool Run(const std::vector<std::string>& args, const std::string& folder = "")
+// Starts a program with its output thrown away, LC_ALL=C and no shell, in `folder` when one is
+// given, and waits for it.
+inline Ran SpawnAndWait(const std::vector<std::string>& args, const std::string& folder)
 {
     std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
     std::vector<char*> envp, argv;
@@ -81,10 +67,149 @@ inline bool Run(const std::vector<std::string>& args, const std::string& folder 
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    Ran ran;
+    rusage use{};
+    if (rc == 0 && ::wait4(pid, &ran.status, 0, &use) == pid)
+        ran.peakKiB = use.ru_maxrss;
+    return ran;
+}
+
+inline bool ReadAll(int fd, void* to, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::read(fd, static_cast<char*>(to) + done, size - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+inline bool WriteAll(int fd, const void* from, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, static_cast<const char*>(from) + done, size - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The outside programs are started by a small process forked before main, while the benchmark is
+// still small: a program started from a big process counts that process's peak memory as its own
+// until its exec, so only one started from the small process has a peak of its own (a figure at
+// the launcher's own size, some 4 MiB, is only a bound). Each request is the folder and the
+// arguments, each ended by a NUL, after their length; each answer a Ran.
+struct Launcher {
+    int request = -1;
+    int answer = -1;
+};
+
+inline Launcher& TheLauncher()
+{
+    static Launcher launcher;
+    return launcher;
+}
+
+[[noreturn]] inline void LauncherLoop(int request, int answer)
+{
+    for (;;) {
+        std::uint32_t size = 0;
+        std::string blob;
+        if (!ReadAll(request, &size, sizeof size))
+            _exit(0);
+        blob.resize(size);
+        if (!ReadAll(request, blob.data(), size))
+            _exit(0);
+        std::vector<std::string> parts;
+        for (size_t at = 0; at < blob.size();) {
+            const size_t end = blob.find('\0', at);
+            parts.push_back(blob.substr(at, end - at));
+            at = end + 1;
+        }
+        Ran ran;
+        if (parts.size() >= 2)
+            ran = SpawnAndWait(std::vector<std::string>(parts.begin() + 1, parts.end()), parts[0]);
+        if (!WriteAll(answer, &ran, sizeof ran))
+            _exit(0);
+    }
+}
+
+inline bool StartLauncher()
+{
+    int toLauncher[2], fromLauncher[2];
+    if (::pipe2(toLauncher, O_CLOEXEC) != 0)
         return false;
-    const int status = Reap(pid);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (::pipe2(fromLauncher, O_CLOEXEC) != 0) {
+        ::close(toLauncher[0]);
+        ::close(toLauncher[1]);
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(toLauncher[1]);
+        ::close(fromLauncher[0]);
+        LauncherLoop(toLauncher[0], fromLauncher[1]);
+    }
+    ::close(toLauncher[0]);
+    ::close(fromLauncher[1]);
+    if (pid < 0) {
+        ::close(toLauncher[1]);
+        ::close(fromLauncher[0]);
+        return false;
+    }
+    TheLauncher() = {toLauncher[1], fromLauncher[0]};
+    return true;
+}
+
+// Forked once per benchmark program, before main (no thread runs yet). It ends when the benchmark
+// closes its end of the pipe, at its exit.
+inline const bool launcherStarted = StartLauncher();
+
+// The largest resident memory of the outside programs run since the last reset, in KiB; 0 when it
+// is not known.
+inline long& ChildPeakKiB()
+{
+    static long peak = 0;
+    return peak;
+}
+
+// Waits for a child program this process started itself and keeps its peak resident memory; its
+// wait status. The child counts this process's peak until its exec, so its figure is its own only
+// when it is above ours; otherwise it is not known and not kept.
+inline int Reap(pid_t pid)
+{
+    int status = 0;
+    rusage child{}, self{};
+    if (::wait4(pid, &status, 0, &child) == pid && ::getrusage(RUSAGE_SELF, &self) == 0 &&
+        child.ru_maxrss > self.ru_maxrss)
+        ChildPeakKiB() = std::max(ChildPeakKiB(), static_cast<long>(child.ru_maxrss));
+    return status;
+}
+
+// Runs a program with its output thrown away and LC_ALL=C, without a shell, in `folder` when one
+// is given, through the launcher (or directly when it could not start); false when it could not
+// run or failed.
+inline bool Run(const std::vector<std::string>& args, const std::string& folder = "")
+{
+    std::string blob = folder + '\0';
+    for (const std::string& a : args)
+        blob += a + '\0';
+    const std::uint32_t size = static_cast<std::uint32_t>(blob.size());
+    const Launcher& launcher = TheLauncher();
+    Ran ran;
+    if (launcher.request >= 0 && WriteAll(launcher.request, &size, sizeof size) &&
+        WriteAll(launcher.request, blob.data(), blob.size()) &&
+        ReadAll(launcher.answer, &ran, sizeof ran)) {
+        ChildPeakKiB() = std::max(ChildPeakKiB(), ran.peakKiB);
+    } else {
+        ran = SpawnAndWait(args, folder);
+        rusage self{};
+        if (::getrusage(RUSAGE_SELF, &self) == 0 && ran.peakKiB > self.ru_maxrss)
+            ChildPeakKiB() = std::max(ChildPeakKiB(), ran.peakKiB);
+    }
+    return ran.status != -1 && WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0;
 }
 
 // True when a program of that name is in /usr/bin or /bin (where Run looks).
@@ -259,8 +384,8 @@ inline const char* OnlySide()
 // The rounds every benchmark takes: one untimed round of every side (so all start warm), then
 // rounds in turn, ours then each anchor, every run after its prepare. Prints one line per anchor:
 // the medians, the ratio ours/theirs per round (median and p25-p75), the peak heap of ours and the
-// peak resident memory of the anchor's program (when it runs one through Run or Reap and the
-// figure is known: see Reap).
+// peak resident memory of the anchor's programs (when it runs them through Run, or Reap where the
+// figure is known).
 // KV_BENCH_CASE: only the figures whose text holds it. KV_BENCH_ROUNDS: more rounds than the
 // figure's own (for a machine that is not quiet), each printed to stderr with its CPU time.
 inline void Compare(const Case& c)
