@@ -6,9 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    std::vector<long> sizes = benchkit::Sizes(argc, argv);
-    if (argc < 2)
-        sizes = {1000, 10000, 100000};
+    const std::vector<long> sizes = benchkit::Sizes(argc, argv, {1000, 10000, 100000});
     const std::string home = fobench::MakeHome();
     std::filesystem::create_directories(home + "/dst");
     const std::string target = home + "/dst/tree";

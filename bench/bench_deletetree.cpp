@@ -5,9 +5,7 @@
 
 int main(int argc, char** argv)
 {
-    std::vector<long> sizes = benchkit::Sizes(argc, argv);
-    if (argc < 2)
-        sizes = {1000, 10000, 100000};
+    const std::vector<long> sizes = benchkit::Sizes(argc, argv, {1000, 10000, 100000});
     const std::string home = fobench::MakeHome();
     const std::string tree = home + "/tree";
     for (const long files : sizes) {

@@ -1,12 +1,13 @@
 // Making and sorting file lists of 10,000, 100,000 and 1,000,000 entries (or the sizes given as
 // arguments) as a panel lists a folder: every entry made, collected, and the list sorted once.
-// Against `LC_ALL=C sort -f --parallel=1` of the same names for the name order (goal: ratio at
-// most 1.0; the extension, size and date orders are printed against it too), and against
-// `LC_ALL=C sort -V --parallel=1` for the natural order (goal: at most 1.5).
+// Against `LC_ALL=C sort -f` of the same names, with the threads sort picks, for the name order
+// (goal: ratio at most 1.0; also against `sort -f --parallel=1`, one thread as ours; the
+// extension, size and date orders are printed against `sort -f` too), and against
+// `LC_ALL=C sort -V` for the natural order (goal: at most 1.5).
 //
 // The names are written once beside the program, in bench_filelist.data, for sort to read.
-// Ours and the anchor run in turn, round by round; the median of the per-round ratios is printed
-// with its spread, and the peak memory of ours per entry.
+// The shared rounds: one untimed round of each side, then ours and the anchors in turn; the
+// median of the per-round ratios with its spread, the peak heap of ours and per entry.
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -82,30 +83,18 @@ std::unique_ptr<tfilecollection> MakeList(const std::vector<Spec>& specs, int mo
     return list;
 }
 
-int Rounds(long n) { return n >= 1000000 ? 5 : n >= 100000 ? 7 : 11; }
-
-// Alternating rounds of ours and of sort with one option; the peak memory of ours per entry.
-benchkit::Pair Measure(const std::vector<Spec>& specs, int mode, int sortUpper, const std::string& names,
-                       const char* option, double& bytesPerEntry)
+int Rounds(long n)
 {
-    benchkit::Pair pair;
-    long long peak = 0;
-    for (int round = 0; round < Rounds(static_cast<long>(specs.size())); ++round) {
-        SortUpper = sortUpper;
-        const long long before = benchkit::Heap().now;
-        benchkit::ResetHeapPeak();
-        std::unique_ptr<tfilecollection> list;
-        const double ours = benchkit::Time([&] { list = MakeList(specs, mode); });
-        peak = std::max(peak, benchkit::HeapPeakSince(before));
-        list.reset();
-        const double theirs = benchkit::Time([&] {
-            benchkit::Run({"sort", option, "--parallel=1", "-o", "/dev/null", names});
-        });
-        pair.Add(ours, theirs);
-    }
-    SortUpper = 0;
-    bytesPerEntry = static_cast<double>(peak) / static_cast<double>(specs.size());
-    return pair;
+    return n >= 1000000 ? 5 : n >= 100000 ? 7 : 11;
+}
+
+benchkit::Anchor Sort(const char* name, std::vector<std::string> args, const std::string& names)
+{
+    args.insert(args.end(), {"-o", "/dev/null", names});
+    return {name, [args] {
+                if (!benchkit::Run(args))
+                    std::fprintf(stderr, "sort failed\n");
+            }};
 }
 
 }  // namespace
@@ -117,28 +106,46 @@ int main(int argc, char** argv)
     for (long n : benchkit::Sizes(argc, argv)) {
         const std::vector<Spec> specs = MakeSpecs(n);
         const std::string names = NamesFile(data, specs);
-        benchkit::Run({"sort", "-f", "--parallel=1", "-o", "/dev/null", names});  // warm for both
         struct Line {
             const char* what;
             int mode;
             int sortUpper;
             const char* option;
-            const char* anchor;
             const char* goal;
         };
         const Line lines[] = {
-            {"by name", smName, 0, "-f", "sort -f", " (goal <= 1.0)"},
-            {"by extension", smExtension, 0, "-f", "sort -f", ""},
-            {"by size", smSize, 0, "-f", "sort -f", ""},
-            {"by date", smDate, 0, "-f", "sort -f", ""},
-            {"by name, natural order", smName, 2, "-V", "sort -V", " (goal <= 1.5)"},
+            {"by name", smName, 0, "-f", " (goal <= 1.0)"},
+            {"by extension", smExtension, 0, "-f", ""},
+            {"by size", smSize, 0, "-f", ""},
+            {"by date", smDate, 0, "-f", ""},
+            {"by name, natural order", smName, 2, "-V", " (goal <= 1.5)"},
         };
         for (const Line& l : lines) {
-            double perEntry = 0;
-            const benchkit::Pair pair = Measure(specs, l.mode, l.sortUpper, names, l.option, perEntry);
-            std::printf("file list of %ld entries %s: %s%s; peak heap %.0f bytes/entry\n", n, l.what,
-                        pair.Figures(l.anchor).c_str(), l.goal, perEntry);
-            std::fflush(stdout);
+            // sort with the threads it picks itself, as a user runs it; by name also tied to one
+            // thread, the way ours sorts.
+            std::vector<benchkit::Anchor> anchors = {Sort(
+                l.option == std::string("-V") ? "sort -V" : "sort -f", {"sort", l.option}, names)};
+            if (l.mode == smName && l.sortUpper == 0)
+                anchors.push_back(
+                    Sort("sort -f --parallel=1", {"sort", l.option, "--parallel=1"}, names));
+            std::unique_ptr<tfilecollection> list;
+            SortUpper = l.sortUpper;
+            benchkit::Compare(
+                {.what = "file list of " + std::to_string(n) + " entries " + l.what + l.goal,
+                 .rounds = Rounds(n),
+                 .forget = [&] { list.reset(); },
+                 .ours = [&] { list = MakeList(specs, l.mode); },
+                 .anchors = anchors});
+            list.reset();
+            const long long before = benchkit::Heap().now;
+            benchkit::ResetHeapPeak();
+            list = MakeList(specs, l.mode);
+            const double perEntry =
+                static_cast<double>(benchkit::HeapPeakSince(before)) / static_cast<double>(n);
+            list.reset();
+            SortUpper = 0;
+            std::printf("file list of %ld entries %s: peak heap %.0f bytes/entry\n", n, l.what,
+                        perEntry);
         }
     }
     return 0;

@@ -1,7 +1,9 @@
 // Moving to another file system as a user does it with F6 (the copy loop over one selected entry):
 // a tree of 10,000 files and one file of 256 MiB, from tmpfs to the disk and back, against
 // `mv` followed by `sync` (mv alone leaves the data in memory; a move must not lose it). `mv`
-// alone is shown beside it: what the flush costs.
+// alone is shown beside it: what the flush costs. `bench_movetree FILES MIB` measures a tree of
+// FILES files and a file of MIB MiB instead. The shared rounds: alternating, the median ratio
+// ours/theirs with p25-p75 and our peak heap. Goal: at most 1.2 against `mv; sync`, both ways.
 #include "bench/fileops_bench.h"
 #include "foundation/filelist.h"
 #include "panels/copyloop.h"
@@ -47,8 +49,10 @@ void WriteBigFile(const std::string& path, std::int64_t size)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const long files = argc > 1 ? std::atol(argv[1]) : 10000;
+    const std::int64_t bigMib = argc > 2 ? std::atol(argv[2]) : 256;
     char shmTemplate[] = "/dev/shm/kvbenchXXXXXX";
     const char* shmMade = mkdtemp(shmTemplate);
     if (shmMade == nullptr) {
@@ -60,7 +64,7 @@ int main()
     std::filesystem::create_directories(home + "/disk");
     const Side disk{home + "/disk", "C:\\disk\\"};
     const Side memory{shm, "E:\\"};
-    constexpr std::int64_t kBig = std::int64_t(256) << 20;
+    const std::int64_t kBig = bigMib << 20;
     const struct Way {
         const char* what;
         Side from, to;
@@ -68,11 +72,11 @@ int main()
     for (const Way& w : ways) {
         const std::string treeFrom = w.from.host + "/tree", treeTo = w.to.host + "/tree";
         fobench::Compare(
-            (std::string("move a tree of 10,000 files, ") + w.what).c_str(), 5,
+            ("move a tree of " + std::to_string(files) + " files, " + w.what).c_str(), 5,
             [&] {
                 std::filesystem::remove_all(treeTo);
                 std::filesystem::remove_all(treeFrom);
-                fobench::MakeTree(treeFrom, 10000, true);
+                fobench::MakeTree(treeFrom, files, true);
                 ::sync();
             },
             [&] { MoveEntry(w.from, w.to, "tree", true, 0); },
@@ -82,18 +86,18 @@ int main()
             },
             "mv; sync");
         fobench::Compare(
-            (std::string("move a tree of 10,000 files (no flush for mv), ") + w.what).c_str(), 5,
+            ("move a tree of " + std::to_string(files) + " files (no flush for mv), " + w.what).c_str(), 5,
             [&] {
                 std::filesystem::remove_all(treeTo);
                 std::filesystem::remove_all(treeFrom);
-                fobench::MakeTree(treeFrom, 10000, true);
+                fobench::MakeTree(treeFrom, files, true);
                 ::sync();
             },
             [&] { MoveEntry(w.from, w.to, "tree", true, 0); },
             [&] { fobench::RunTool({"mv", treeFrom, treeTo}); }, "mv");
         const std::string bigFrom = w.from.host + "/big.bin", bigTo = w.to.host + "/big.bin";
         fobench::Compare(
-            (std::string("move a file of 256 MiB, ") + w.what).c_str(), 5,
+            ("move a file of " + std::to_string(bigMib) + " MiB, " + w.what).c_str(), 5,
             [&] {
                 std::filesystem::remove(bigTo);
                 WriteBigFile(bigFrom, kBig);

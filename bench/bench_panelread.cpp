@@ -1,9 +1,9 @@
 // Reading a folder of 10,000, 100,000 and 1,000,000 entries (mixed names, sizes and folders) into a
 // panel in full view sorted by name, with the first offscreen paint, against `LC_ALL=C ls -l` and
-// `ls -U -l` of the same folder to /dev/null. Both warm; rounds alternate; the median ratio with
-// its spread (goal: at most 1.0), our peak heap and the heap the listing holds per entry. Sizes may
-// be given as arguments.
-#include <chrono>
+// `ls -U -l` of the same folder to /dev/null. Both warm; each of our rounds starts with an empty
+// panel and no folder listing kept; rounds alternate; the median ratio ours/theirs with its spread
+// (goal: at most 1.0), our peak heap beside the peak resident memory of ls, and the heap the
+// listing holds per entry. Sizes may be given as arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +24,7 @@
 #include "foundation/startup.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
+#include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/forms.h"
 
@@ -112,7 +113,8 @@ int main(int argc, char** argv)
     Application->MainForm = &form;
 
     auto emptyPanel = [] {
-        PanelState[LeftPanel].FileList = std::make_unique<tfilecollection>(1, 1, smName, false, true, 0, 0);
+        PanelState[LeftPanel].FileList =
+            std::make_unique<tfilecollection>(1, 1, smName, false, true, 0, 0);
         PanelState[LeftPanel].ListingCheckValue = -1;
     };
     for (const long entries : sizes) {
@@ -120,42 +122,37 @@ int main(int argc, char** argv)
         const std::string dir = root + "/home/" + name;
         const std::string panelPath = "C:\\" + name;
         MakeFolder(dir, entries);
-        auto readPanel = [&] {
-            emptyPanel();
-            const auto start = std::chrono::steady_clock::now();
+        auto ours = [&] {
             ReadPanelDir(panelPath.c_str(), "*.*", LeftPanel, false, false, false);
-            const QPixmap shot = list->Widget()->grab();
-            const double t = benchkit::Seconds(start);
-            return shot.isNull() ? 1e9 : t;
+            if (list->Widget()->grab().isNull())
+                std::fprintf(stderr, "the panel was not painted\n");
         };
-        auto runLs = [&](const char* flags) {
-            return benchkit::Time([&] {
+        auto ls = [&](const char* flags) {
+            return [&dir, flags] {
                 if (!benchkit::Run({"ls", flags, dir}))
                     std::fprintf(stderr, "ls failed\n");
-            });
+            };
         };
-        readPanel();  // warm both
-        runLs("-l");
-        benchkit::Pair sorted, unsorted;
-        for (int round = 0; round < kRounds; ++round) {
-            sorted.Add(readPanel(), runLs("-l"));
-            unsorted.Add(readPanel(), runLs("-Ul"));
-        }
-        // The heap the listing holds, and the peak of one read: an empty panel, then the read one.
+        benchkit::Compare(
+            {.what = "panel read + first paint (by name), " + std::to_string(entries) + " entries",
+             .rounds = kRounds,
+             .forget =
+                 [&] {
+                     emptyPanel();
+                     kvhost::ForgetFolderListings();
+                 },
+             .ours = ours,
+             .anchors = {{"ls -l", ls("-l")}, {"ls -U -l", ls("-Ul")}}});
+        // The heap the listing holds: an empty panel, then the read one.
         emptyPanel();
+        kvhost::ForgetFolderListings();
         malloc_trim(0);
         const std::size_t before = HeapInUse();
-        benchkit::ResetHeapPeak();
-        const long long heapBase = benchkit::Heap().now;
         ReadPanelDir(panelPath.c_str(), "*.*", LeftPanel, false, false, false);
-        const long long peak = benchkit::HeapPeakSince(heapBase);
         const std::size_t after = HeapInUse();
         const int count = PanelState[LeftPanel].FileList->Count();
-        std::printf("panel read + first paint (by name), %d entries: %s; held %.0f bytes per entry, peak heap %.1f MiB\n",
-                    count, sorted.Figures("ls -l").c_str(), static_cast<double>(after - before) / std::max(count, 1),
-                    static_cast<double>(peak) / (1024.0 * 1024.0));
-        std::printf("panel read + first paint (by name), %d entries: %s\n", count,
-                    unsorted.Figures("ls -U -l").c_str());
+        std::printf("panel read, %d entries: the listing holds %.0f bytes per entry\n", count,
+                    static_cast<double>(after - before) / std::max(count, 1));
         std::fflush(stdout);
         emptyPanel();
         std::filesystem::remove_all(dir);

@@ -1,7 +1,11 @@
 // Scanning a drive's directory tree (ScanDriveTree, writing its tree file included) against
-// `find FOLDER -type d` to /dev/null: a folder of 100,000 directories three levels deep, mapped as
-// a drive of the benchmark's own drive table; both warm, best of three, in one run. Goal: ratio at
-// most 1.3.
+// `find TREE -type d` and `find TREE -type d -printf '%P\n'` (the names the tree file holds) to
+// /dev/null: trees of 1,000, 10,000 and 100,000 directories three levels deep (or the counts given
+// as arguments), each mapped as drive T: of the benchmark's own drive table. The trees are made
+// once beside the program, in bench_treescan.data; 100,000 directories take about 400 MiB of an
+// ext4 disk (a block each), so 1,000,000 (4 GiB, several minutes to make) is measured only when
+// asked for. Both warm; each of our rounds starts with no folder listing kept; rounds alternate;
+// the median ratio ours/theirs with p25-p75 and our peak heap. Goal: ratio at most 1.3.
 #include <QApplication>
 
 #include <cstdio>
@@ -15,29 +19,35 @@
 #include "foundation/fileio.h"
 #include "foundation/thunks.h"
 #include "panels/treefile.h"
+#include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
 
 namespace {
 
-// 47 x 46 x 46 = 99,452 leaves plus their parents: 100,000 directories in all (47 + 2,162 + 97,791
-// would overshoot, so the last level is cut to reach exactly 100,000).
-std::string MakeTree(const std::string& data)
+// `count` directories in all, three levels of k = ceil(cbrt(count)) each, the last level cut where
+// the count is reached.
+std::string MakeTree(const std::string& data, long count)
 {
-    const std::string dir = data + "/tree";
-    const std::string done = data + "/tree.done";
+    const std::string dir = data + "/tree-" + std::to_string(count);
+    const std::string done = dir + ".done";
     if (std::filesystem::exists(done))
         return dir;
-    std::fprintf(stderr, "making 100,000 directories in %s ...\n", dir.c_str());
+    std::filesystem::remove_all(dir);
+    std::fprintf(stderr, "making %ld directories in %s ...\n", count, dir.c_str());
+    long k = 1;
+    while (k * k * k < count)
+        ++k;
     long made = 0;
-    for (int a = 0; a < 47 && made < 100000; ++a) {
+    std::filesystem::create_directories(dir);
+    for (long a = 0; a < k && made < count; ++a) {
         const std::string pa = dir + "/level one " + std::to_string(a);
-        std::filesystem::create_directories(pa);
+        std::filesystem::create_directory(pa);
         ++made;
-        for (int b = 0; b < 46 && made < 100000; ++b) {
+        for (long b = 0; b < k && made < count; ++b) {
             const std::string pb = pa + "/level two " + std::to_string(b);
             std::filesystem::create_directory(pb);
             ++made;
-            for (int c = 0; c < 46 && made < 100000; ++c) {
+            for (long c = 0; c < k && made < count; ++c) {
                 std::filesystem::create_directory(pb + "/leaf " + std::to_string(c));
                 ++made;
             }
@@ -45,6 +55,14 @@ std::string MakeTree(const std::string& data)
     }
     std::ofstream(done) << made << "\n";
     return dir;
+}
+
+benchkit::Anchor Find(const char* name, const std::vector<std::string>& args)
+{
+    return {name, [args] {
+                if (!benchkit::Run(args))
+                    std::fprintf(stderr, "find failed\n");
+            }};
 }
 
 }  // namespace
@@ -55,32 +73,36 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const std::string data = benchkit::OwnFolder() + "/bench_treescan.data";
     std::filesystem::create_directories(data + "/config/korvane");
-    const std::string tree = MakeTree(data);
     setenv("HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);
-    std::ofstream(data + "/config/korvane/platform.ini")
-        << "[Windows]\nVersion=NT 4.0\n\n[Drives]\nC=" << data << "\nT=" << tree << "\n";
-    kvhost::ReloadHostState();
-    InitCall32();
-    BindWin32Functions();
-    FsSetLongNameMode(true);
-
-    long entries = 0;
-    auto ours = [&] {
-        tfilecollection* list = nullptr;
-        ScanDriveTree(0, "T:\\", list, "%3i");
-        entries = list->Count() - 1;
-        delete list;
-    };
-    auto find = [&] { benchkit::Run({"sh", "-c", "find '" + tree + "' -type d > /dev/null"}); };
-    ours();
-    find();
-    double bestOurs = 1e9, bestFind = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        bestOurs = std::min(bestOurs, benchkit::Time(ours));
-        bestFind = std::min(bestFind, benchkit::Time(find));
+    bool bound = false;
+    for (const long count : benchkit::Sizes(argc, argv, {1000, 10000, 100000})) {
+        const std::string tree = MakeTree(data, count);
+        std::ofstream(data + "/config/korvane/platform.ini")
+            << "[Windows]\nVersion=NT 4.0\n\n[Drives]\nC=" << data << "\nT=" << tree << "\n";
+        kvhost::ReloadHostState();
+        if (!bound) {
+            InitCall32();
+            BindWin32Functions();
+            FsSetLongNameMode(true);
+            bound = true;
+        }
+        long entries = 0;
+        auto ours = [&] {
+            tfilecollection* list = nullptr;
+            ScanDriveTree(0, "T:\\", list, "%3i");
+            entries = list->Count() - 1;
+            delete list;
+        };
+        benchkit::Compare(
+            {.what = "tree scan of " + std::to_string(count) + " directories",
+             .rounds = 5,
+             .forget = [] { kvhost::ForgetFolderListings(); },
+             .ours = ours,
+             .anchors = {Find("find -type d", {"find", tree, "-type", "d"}),
+                         Find("find -printf", {"find", tree, "-type", "d", "-printf", "%P\n"})}});
+        if (entries != count)
+            std::printf("tree scan of %ld directories found %ld\n", count, entries);
     }
-    std::printf("tree scan of %ld directories: ours %.3f s, find %.3f s\n", entries, bestOurs, bestFind);
-    std::printf("ratio R %.2f (goal <= 1.3)\n", bestOurs / bestFind);
     return 0;
 }

@@ -1,29 +1,40 @@
-// Listing a ZIP of 100,000 entries through ArchiveFindFirst / ArchiveFindNext, against
-// `unzip -Z1` of the same archive. Prints both times and their ratio (goal: below 1).
-#include <chrono>
+// Listing a ZIP of 10,000, 100,000 and 1,000,000 entries (or the counts given as arguments) through
+// ArchiveFindFirst / ArchiveFindNext, as a panel opening the archive does, against `unzip -Z1`,
+// `7z l -ba` and `bsdtar -tf` of the same archive to /dev/null. The archives (empty stored members
+// "dir/NNN/file-N.txt") are written once beside the program, in bench_ziplist.data. Both sides
+// warm; rounds alternate; the median ratio ours/theirs with p25-p75 and our peak heap. Goal: at
+// most 1.0 against the fastest anchor.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "archive/arclist.h"
+#include "bench/benchkit.h"
+#include "platform/host/hostfolder.h"
+#include "platform/host/hostpath.h"
 
 namespace {
 
-constexpr int entries = 100000;
-
-void Put16(std::string& s, unsigned v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); }
-void Put32(std::string& s, unsigned long v) { Put16(s, unsigned(v & 0xFFFF)); Put16(s, unsigned(v >> 16)); }
+void Put16(std::string& s, unsigned v)
+{
+    s += char(v & 0xFF);
+    s += char((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, unsigned long v)
+{
+    Put16(s, unsigned(v & 0xFFFF));
+    Put16(s, unsigned(v >> 16));
+}
 
 // A ZIP of empty stored members "dir/NNN/file-N.txt", written directly.
-void WriteZip(const std::string& path)
+void WriteZip(const std::string& path, long entries)
 {
     std::string body, central;
-    for (int i = 0; i < entries; ++i) {
-        std::string name = "dir/" + std::to_string(i / 1000) + "/file-" + std::to_string(i) + ".txt";
+    for (long i = 0; i < entries; ++i) {
+        std::string name =
+            "dir/" + std::to_string(i / 1000) + "/file-" + std::to_string(i) + ".txt";
         unsigned long offset = body.size();
         std::string common;
         Put16(common, 0);
@@ -59,8 +70,8 @@ void WriteZip(const std::string& path)
     Put16(zip64, 45);
     Put32(zip64, 0);
     Put32(zip64, 0);
-    put64(zip64, entries);
-    put64(zip64, entries);
+    put64(zip64, static_cast<unsigned long long>(entries));
+    put64(zip64, static_cast<unsigned long long>(entries));
     put64(zip64, central.size());
     put64(zip64, body.size());
     std::string locator("PK\x06\x07", 4);
@@ -75,71 +86,59 @@ void WriteZip(const std::string& path)
     Put32(end, central.size());
     Put32(end, body.size());
     Put16(end, 0);
-    std::ofstream(path, std::ios::binary) << body << central << zip64 << locator << end;
+    std::ofstream(path + ".part", std::ios::binary) << body << central << zip64 << locator << end;
+    std::filesystem::rename(path + ".part", path);
 }
 
-double Seconds(std::chrono::steady_clock::time_point start)
+long ListOurs(const char* windowsPath)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double TimeOurs(const char* windowsPath, int& count)
-{
-    auto start = std::chrono::steady_clock::now();
     ArchiveSearchRecord rec;
-    count = 0;
+    long count = 0;
     for (int r = ArchiveFindFirst(windowsPath, rec); r == ArcListOk; r = ArchiveFindNext(rec))
         ++count;
     ArchiveFindClose(rec);
-    return Seconds(start);
+    return count;
 }
 
-double TimeUnzip(const std::string& hostPath)
+benchkit::Anchor Tool(const char* name, const std::vector<std::string>& args)
 {
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen("/dev/null", "w", stdout))
-            _exit(126);
-        execlp("unzip", "unzip", "-Z1", hostPath.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return Seconds(start);
+    return {name, [args] {
+                if (!benchkit::Run(args))
+                    std::fprintf(stderr, "%s failed\n", args[0].c_str());
+            }};
 }
 
-} // namespace
+}  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    char root[] = "/tmp/kvbenchXXXXXX";
-    if (!mkdtemp(root))
-        return 1;
-    setenv("HOME", root, 1);
-    setenv("XDG_CONFIG_HOME", (std::string(root) + "/.config").c_str(), 1);
-    std::string host = std::string(root) + "/many.zip";
-    WriteZip(host);
-
-    double ours = 1e9, theirs = 1e9;
-    int count = 0;
-    for (int round = 0; round < 3; ++round) {
-        ours = std::min(ours, TimeOurs("C:\\many.zip", count));
-        double t = TimeUnzip(host);
-        if (t < 0) {
-            std::printf("unzip -Z1 failed\n");
+    const std::string data = benchkit::OwnFolder() + "/bench_ziplist.data";
+    std::filesystem::create_directories(data + "/.config");
+    setenv("HOME", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (data + "/.config").c_str(), 1);
+    kvhost::ReloadHostState();
+    for (const long entries : benchkit::Sizes(argc, argv)) {
+        // A short name (at most 8 + 3 letters): no long-name layer is needed to open it.
+        const std::string name = "L" + std::to_string(entries) + ".zip";
+        const std::string host = data + "/" + name;
+        if (!std::filesystem::exists(host))
+            WriteZip(host, entries);
+        const std::string windows = "C:\\" + name;
+        const long listed = ListOurs(windows.c_str());
+        if (listed != entries) {
+            std::printf("listed %ld of %ld entries\n", listed, entries);
             return 1;
         }
-        theirs = std::min(theirs, t);
+        std::vector<benchkit::Anchor> anchors = {Tool("unzip -Z1", {"unzip", "-Z1", host})};
+        if (benchkit::Installed("7z"))
+            anchors.push_back(Tool("7z l -ba", {"7z", "l", "-ba", host}));
+        if (benchkit::Installed("bsdtar"))
+            anchors.push_back(Tool("bsdtar -tf", {"bsdtar", "-tf", host}));
+        benchkit::Compare({.what = "ZIP list of " + std::to_string(entries) + " entries",
+                           .rounds = 5,
+                           .forget = [] { kvhost::ForgetFolderListings(); },
+                           .ours = [&] { (void)ListOurs(windows.c_str()); },
+                           .anchors = anchors});
     }
-    std::filesystem::remove_all(root);
-    if (count != entries) {
-        std::printf("listed %d of %d entries\n", count, entries);
-        return 1;
-    }
-    std::printf("bench_ziplist: %d entries, ArchiveFindNext %.3f s, unzip -Z1 %.3f s, ratio %.2f\n", entries, ours,
-                theirs, ours / theirs);
     return 0;
 }

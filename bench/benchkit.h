@@ -5,14 +5,19 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,9 +39,16 @@ double Time(F&& run)
     return Seconds(start);
 }
 
-// Runs a program with its output thrown away and LC_ALL=C, without a shell; false when it could
-// not run or failed.
-inline bool Run(const std::vector<std::string>& args)
+// How an outside program ended: its wait status (-1 when it could not start) and its peak
+// resident memory in KiB.
+struct Ran {
+    int status = -1;
+    long peakKiB = 0;
+};
+
+// Starts a program with its output thrown away, LC_ALL=C and no shell, in `folder` when one is
+// given, and waits for it.
+inline Ran SpawnAndWait(const std::vector<std::string>& args, const std::string& folder)
 {
     std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
     std::vector<char*> envp, argv;
@@ -50,14 +62,161 @@ inline bool Run(const std::vector<std::string>& args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    Ran ran;
+    rusage use{};
+    if (rc == 0 && ::wait4(pid, &ran.status, 0, &use) == pid)
+        ran.peakKiB = use.ru_maxrss;
+    return ran;
+}
+
+inline bool ReadAll(int fd, void* to, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::read(fd, static_cast<char*>(to) + done, size - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+inline bool WriteAll(int fd, const void* from, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, static_cast<const char*>(from) + done, size - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The outside programs are started by a small process forked before main, while the benchmark is
+// still small: a program started from a big process counts that process's peak memory as its own
+// until its exec, so only one started from the small process has a peak of its own (a figure at
+// the launcher's own size, some 4 MiB, is only a bound). Each request is the folder and the
+// arguments, each ended by a NUL, after their length; each answer a Ran.
+struct Launcher {
+    int request = -1;
+    int answer = -1;
+};
+
+inline Launcher& TheLauncher()
+{
+    static Launcher launcher;
+    return launcher;
+}
+
+[[noreturn]] inline void LauncherLoop(int request, int answer)
+{
+    for (;;) {
+        std::uint32_t size = 0;
+        std::string blob;
+        if (!ReadAll(request, &size, sizeof size))
+            _exit(0);
+        blob.resize(size);
+        if (!ReadAll(request, blob.data(), size))
+            _exit(0);
+        std::vector<std::string> parts;
+        for (size_t at = 0; at < blob.size();) {
+            const size_t end = blob.find('\0', at);
+            parts.push_back(blob.substr(at, end - at));
+            at = end + 1;
+        }
+        Ran ran;
+        if (parts.size() >= 2)
+            ran = SpawnAndWait(std::vector<std::string>(parts.begin() + 1, parts.end()), parts[0]);
+        if (!WriteAll(answer, &ran, sizeof ran))
+            _exit(0);
+    }
+}
+
+inline bool StartLauncher()
+{
+    int toLauncher[2], fromLauncher[2];
+    if (::pipe2(toLauncher, O_CLOEXEC) != 0)
         return false;
+    if (::pipe2(fromLauncher, O_CLOEXEC) != 0) {
+        ::close(toLauncher[0]);
+        ::close(toLauncher[1]);
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(toLauncher[1]);
+        ::close(fromLauncher[0]);
+        LauncherLoop(toLauncher[0], fromLauncher[1]);
+    }
+    ::close(toLauncher[0]);
+    ::close(fromLauncher[1]);
+    if (pid < 0) {
+        ::close(toLauncher[1]);
+        ::close(fromLauncher[0]);
+        return false;
+    }
+    TheLauncher() = {toLauncher[1], fromLauncher[0]};
+    return true;
+}
+
+// Forked once per benchmark program, before main (no thread runs yet). It ends when the benchmark
+// closes its end of the pipe, at its exit.
+inline const bool launcherStarted = StartLauncher();
+
+// The largest resident memory of the outside programs run since the last reset, in KiB; 0 when it
+// is not known.
+inline long& ChildPeakKiB()
+{
+    static long peak = 0;
+    return peak;
+}
+
+// Waits for a child program this process started itself and keeps its peak resident memory; its
+// wait status. The child counts this process's peak until its exec, so its figure is its own only
+// when it is above ours; otherwise it is not known and not kept.
+inline int Reap(pid_t pid)
+{
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage child{}, self{};
+    if (::wait4(pid, &status, 0, &child) == pid && ::getrusage(RUSAGE_SELF, &self) == 0 &&
+        child.ru_maxrss > self.ru_maxrss)
+        ChildPeakKiB() = std::max(ChildPeakKiB(), static_cast<long>(child.ru_maxrss));
+    return status;
+}
+
+// Runs a program with its output thrown away and LC_ALL=C, without a shell, in `folder` when one
+// is given, through the launcher (or directly when it could not start); false when it could not
+// run or failed.
+inline bool Run(const std::vector<std::string>& args, const std::string& folder = "")
+{
+    std::string blob = folder + '\0';
+    for (const std::string& a : args)
+        blob += a + '\0';
+    const std::uint32_t size = static_cast<std::uint32_t>(blob.size());
+    const Launcher& launcher = TheLauncher();
+    Ran ran;
+    if (launcher.request >= 0 && WriteAll(launcher.request, &size, sizeof size) &&
+        WriteAll(launcher.request, blob.data(), blob.size()) &&
+        ReadAll(launcher.answer, &ran, sizeof ran)) {
+        ChildPeakKiB() = std::max(ChildPeakKiB(), ran.peakKiB);
+    } else {
+        ran = SpawnAndWait(args, folder);
+        rusage self{};
+        if (::getrusage(RUSAGE_SELF, &self) == 0 && ran.peakKiB > self.ru_maxrss)
+            ChildPeakKiB() = std::max(ChildPeakKiB(), ran.peakKiB);
+    }
+    return ran.status != -1 && WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0;
+}
+
+// True when a program of that name is in /usr/bin or /bin (where Run looks).
+inline bool Installed(const std::string& program)
+{
+    return ::access(("/usr/bin/" + program).c_str(), X_OK) == 0 ||
+           ::access(("/bin/" + program).c_str(), X_OK) == 0;
 }
 
 // The value at fraction q of sorted values.
@@ -121,15 +280,176 @@ inline std::string OwnFolder()
     return slash == std::string::npos ? "." : self.substr(0, slash);
 }
 
-// The sizes to measure: 10,000, 100,000 and 1,000,000, or those given as arguments.
-inline std::vector<long> Sizes(int argc, char** argv)
+// The sizes to measure: those given as arguments, else the defaults (10,000, 100,000 and 1,000,000
+// unless the benchmark names its own).
+inline std::vector<long> Sizes(int argc, char** argv,
+                               std::vector<long> defaults = {10000, 100000, 1000000})
 {
     std::vector<long> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atol(argv[i]));
-    if (sizes.empty())
-        sizes = {10000, 100000, 1000000};
-    return sizes;
+    return sizes.empty() ? defaults : sizes;
+}
+
+// User and system time of the process itself and of its children waited for so far.
+inline double CpuSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage use{};
+        ::getrusage(who, &use);
+        total += static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                 static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+// The files under a folder whose names hold `part`, in a fixed order (links and unreadable
+// folders left out).
+inline std::vector<std::filesystem::path> FilesOf(const std::filesystem::path& root,
+                                                  const std::string& part)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, ec),
+         end;
+         it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && !it->is_symlink(ec) && name.size() > part.size() &&
+            name.find(part) != std::string::npos)
+            out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// `size` bytes of this machine's own files as an archive of sources and programs holds them: whole
+// files taken in turn from C and C++ headers, shared libraries and PNG icons, about 55%, 35% and
+// 10% by bytes; a kind that runs out starts over.
+inline std::vector<std::uint8_t> MixedData(std::size_t size)
+{
+    const std::vector<std::filesystem::path> kinds[3] = {
+        FilesOf("/usr/include", ".h"), FilesOf("/usr/lib/x86_64-linux-gnu", ".so."),
+        FilesOf("/usr/share/icons", ".png")};
+    const double share[3] = {0.55, 0.35, 0.10};
+    std::size_t next[3] = {0, 0, 0};
+    std::size_t taken[3] = {0, 0, 0};
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    while (out.size() < size) {
+        int k = 0;
+        for (int i = 1; i < 3; ++i)
+            if (!kinds[i].empty() && taken[i] / share[i] < taken[k] / share[k])
+                k = i;
+        if (kinds[k].empty())
+            break;
+        std::ifstream f(kinds[k][next[k]++ % kinds[k].size()], std::ios::binary);
+        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(f)),
+                                             std::istreambuf_iterator<char>());
+        out.insert(out.end(), file.begin(), file.end());
+        taken[k] += file.size();
+    }
+    out.resize(size);
+    return out;
+}
+
+// A tool ours is measured against: its name as printed and one run of it.
+struct Anchor {
+    std::string name;
+    std::function<void()> run;
+};
+
+// One figure: what is measured, how many timed rounds, and the work of each side.
+struct Case {
+    std::string what;
+    int rounds = 5;
+    std::function<void()> prepare = {};  // before each side's run, untimed (may be empty)
+    std::function<void()> forget =
+        {};  // before ours only, untimed: drops what a user's first call lacks
+    std::function<void()> ours;
+    std::vector<Anchor> anchors;
+};
+
+// KV_BENCH_ONLY=prepare, ours or theirs: Compare makes one round of that side alone, untimed (the
+// first anchor for theirs), so that `strace -c -f` or perf sees one side.
+inline const char* OnlySide()
+{
+    return std::getenv("KV_BENCH_ONLY");
+}
+
+// The rounds every benchmark takes: one untimed round of every side (so all start warm), then
+// rounds in turn, ours then each anchor, every run after its prepare. Prints one line per anchor:
+// the medians, the ratio ours/theirs per round (median and p25-p75), the peak heap of ours and the
+// peak resident memory of the anchor's programs (when it runs them through Run, or Reap where the
+// figure is known).
+// KV_BENCH_CASE: only the figures whose text holds it. KV_BENCH_ROUNDS: more rounds than the
+// figure's own (for a machine that is not quiet), each printed to stderr with its CPU time.
+inline void Compare(const Case& c)
+{
+    auto prepare = [&] {
+        if (c.prepare)
+            c.prepare();
+    };
+    if (const char* only = std::getenv("KV_BENCH_CASE");
+        only != nullptr && c.what.find(only) == std::string::npos)
+        return;
+    if (const char* only = OnlySide()) {
+        prepare();
+        if (c.forget)
+            c.forget();
+        if (std::string(only) == "ours")
+            c.ours();
+        else if (std::string(only) == "theirs" && !c.anchors.empty())
+            c.anchors.front().run();
+        return;
+    }
+    int rounds = c.rounds;
+    const char* more = std::getenv("KV_BENCH_ROUNDS");
+    if (more != nullptr && std::atoi(more) > 0)
+        rounds = std::atoi(more);
+    std::vector<Pair> pairs(c.anchors.size());
+    std::vector<long> theirPeak(c.anchors.size(), 0);
+    long long peak = 0;
+    for (int i = 0; i <= rounds; ++i) {
+        prepare();
+        if (c.forget)
+            c.forget();
+        const long long base = Heap().now;
+        ResetHeapPeak();
+        double cpu = CpuSeconds();
+        const double ours = Time(c.ours);
+        const double oursCpu = CpuSeconds() - cpu;
+        peak = std::max(peak, HeapPeakSince(base));
+        for (size_t k = 0; k < c.anchors.size(); ++k) {
+            prepare();
+            ChildPeakKiB() = 0;
+            cpu = CpuSeconds();
+            const double theirs = Time(c.anchors[k].run);
+            const double theirsCpu = CpuSeconds() - cpu;
+            theirPeak[k] = std::max(theirPeak[k], ChildPeakKiB());
+            if (i == 0)
+                continue;
+            pairs[k].Add(ours, theirs);
+            if (more != nullptr)
+                std::fprintf(
+                    stderr,
+                    "%s round %d: ours %.3f s (cpu %.3f s), %s %.3f s (cpu %.3f s), ratio %.2f\n",
+                    c.what.c_str(), i, ours, oursCpu, c.anchors[k].name.c_str(), theirs, theirsCpu,
+                    ours / theirs);
+        }
+    }
+    for (size_t k = 0; k < c.anchors.size(); ++k) {
+        std::printf("%s: %s, peak heap %lld KiB", c.what.c_str(),
+                    pairs[k].Figures(c.anchors[k].name.c_str()).c_str(), peak / 1024);
+        if (theirPeak[k] > 0)
+            std::printf(" (%s peak resident %ld KiB)", c.anchors[k].name.c_str(), theirPeak[k]);
+        std::printf("\n");
+    }
+    std::fflush(stdout);
 }
 
 }  // namespace benchkit

@@ -67,15 +67,16 @@ inline void RunTool(const std::vector<std::string>& argv)
         execvp(args[0], args.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    (void)benchkit::Reap(pid);
 }
 
-// KV_BENCH_ONLY=prepare, ours or theirs: Compare makes one round of that side alone, untimed, and
-// the benchmark keeps its folders (their path is printed), so that `strace -c -f` counts the
-// system calls of one side: ours less prepare is ours alone; the anchor is run by hand on the
-// folder prepare left.
-inline const char* OnlySide() { return std::getenv("KV_BENCH_ONLY"); }
+// KV_BENCH_ONLY=prepare, ours or theirs: one side alone (see benchkit::Compare), and the
+// benchmark keeps its folders (their path is printed): ours less prepare is ours alone; the anchor
+// is run by hand on the folder prepare left.
+inline const char* OnlySide()
+{
+    return benchkit::OnlySide();
+}
 
 // Removes the benchmark's folder unless a side runs alone.
 inline void RemoveFolder(const std::string& dir)
@@ -107,60 +108,17 @@ inline void MakeTree(const std::string& top, long files, bool withData)
     }
 }
 
-// User and system time of the process itself or of its children waited for so far.
-inline double CpuSeconds(int who)
-{
-    rusage use{};
-    ::getrusage(who, &use);
-    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
-// Alternating rounds after one untimed round of each (so both start warm): prepare, ours,
-// prepare, anchor. Each of our rounds starts as a user's first call does: no folder listing
-// kept from the round before. Prints the medians, the ratio per round (median and p25-p75) and
-// the peak heap of ours.
+// The shared rounds (benchkit::Compare) with one anchor; each of our rounds starts as a user's
+// first call does: no folder listing kept from the round before.
 inline void Compare(const char* what, int rounds, const std::function<void()>& prepare,
                     const std::function<void()>& ours, const std::function<void()>& anchor, const char* anchorName)
 {
-    // KV_BENCH_CASE: only the figures whose text holds it.
-    if (const char* only = std::getenv("KV_BENCH_CASE"); only != nullptr && std::string(what).find(only) == std::string::npos)
-        return;
-    if (const char* only = OnlySide()) {
-        prepare();
-        kvhost::ForgetFolderListings();
-        if (std::string(only) == "ours")
-            ours();
-        else if (std::string(only) == "theirs")
-            anchor();
-        return;
-    }
-    // KV_BENCH_ROUNDS: more rounds than the figure's own, for a machine that is not quiet.
-    const char* more = std::getenv("KV_BENCH_ROUNDS");
-    if (more != nullptr && std::atoi(more) > 0)
-        rounds = std::atoi(more);
-    benchkit::Pair pair;
-    long long peak = 0;
-    for (int i = 0; i <= rounds; ++i) {
-        prepare();
-        kvhost::ForgetFolderListings();
-        const long long base = benchkit::Heap().now;
-        benchkit::ResetHeapPeak();
-        const double ownCpu = CpuSeconds(RUSAGE_SELF);
-        const double a = Seconds(ours);
-        const double ownCpuUsed = CpuSeconds(RUSAGE_SELF) - ownCpu;
-        peak = std::max(peak, benchkit::HeapPeakSince(base));
-        prepare();
-        const double childCpu = CpuSeconds(RUSAGE_CHILDREN);
-        const double b = Seconds(anchor);
-        const double childCpuUsed = CpuSeconds(RUSAGE_CHILDREN) - childCpu;
-        if (i > 0)
-            pair.Add(a, b);
-        if (i > 0 && more != nullptr)
-            std::fprintf(stderr, "%s round %d: ours %.3f s (cpu %.3f s), %s %.3f s (cpu %.3f s), ratio %.2f\n", what, i,
-                         a, ownCpuUsed, anchorName, b, childCpuUsed, a / b);
-    }
-    std::printf("%s: %s, peak %lld KiB\n", what, pair.Figures(anchorName).c_str(), peak / 1024);
+    benchkit::Compare({.what = what,
+                       .rounds = rounds,
+                       .prepare = prepare,
+                       .forget = [] { kvhost::ForgetFolderListings(); },
+                       .ours = ours,
+                       .anchors = {{anchorName, anchor}}});
 }
 
 }  // namespace fobench
