@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "config/confseams.h"
 #include "foundation/commands.h"
 #include "foundation/dirhistory.h"
 #include "foundation/extmsg.h"
@@ -40,6 +41,7 @@
 #include "remote/remotepanel.h"
 #include "remote/s2scopy.h"
 #include "remote/servertypedlg.h"
+#include "remote/tovinftp.h"
 #include "remote/sessiondlg.h"
 #include "remote/urlget.h"
 
@@ -400,6 +402,15 @@ void FillMainSeams()
     };
 }
 
+// The FTP page of the options: a changed log file name takes effect with the next line, a saved
+// port range reaches the client; the page shows the range the client applied at start.
+void FillConfigSeams()
+{
+    ConfigSeams().FreeFtpLogNames = [] { FreeFtpLogNames(); };
+    ConfigSeams().SetFtpPortRange = [](WORD from, WORD to) { SetFtpPortRange(from, to); };
+    KeepFtpPortRange(FtpPortRangeFrom(), FtpPortRangeTo());
+}
+
 }  // namespace
 
 void InstallRemoteSeams()
@@ -407,6 +418,7 @@ void InstallRemoteSeams()
     FillPanelSeams();
     FillMainSeams();
     FillConnectDialogSeams();
+    FillConfigSeams();
 }
 
 void InstallRemoteCommands()
