@@ -3,6 +3,7 @@
 // questions about the active panel they all ask.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/filelist.h"
@@ -38,6 +39,10 @@ struct TSystemCommandSeams {
     // the server type anew.
     std::string (*PanelListingFile)(PanelSide side) = nullptr;
     void (*ResetPanelServerType)(PanelSide side) = nullptr;
+    // The remote connections: a file of a connection panel fetched whole into a local file (the
+    // compare by content); false when it did not arrive whole.
+    bool (*FetchRemoteCopy)(HWND owner, PanelSide side, const std::string& remoteName, const std::string& local,
+                            std::uint64_t size) = nullptr;
 };
 TSystemCommandSeams& SystemCommandSeams();
 void ResetSystemCommandSeams();

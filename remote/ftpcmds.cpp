@@ -385,6 +385,7 @@ void FillMainSeams()
     TSystemCommandSeams& system = SystemCommandSeams();
     system.PanelListingFile = [](PanelSide side) { return GetPanelListingFile(side); };
     system.ResetPanelServerType = [](PanelSide side) { ResetPanelServerType(Main(), side); };
+    system.FetchRemoteCopy = &FetchPanelRemoteFile;
 
     OpenEntryServices().ChangeRemoteDirInPanel = [](PanelSide side, const char* name) {
         return ChangeRemoteDirInPanel(name, side);
