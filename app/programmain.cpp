@@ -55,9 +55,8 @@ void InitStartupUnit()
 // The program's units, in the order their initialisation runs. A unit that needs a start-up
 // call gets its line here, in its place of the order, and nowhere else.
 //
-// FIXME: the units of the later subsystems join this list in their places when they are built:
-// the tree-file queues; the ARJ/LZH binding needs
-// no call (it starts with its first-use stubs).
+// The tree-file change queues need no call (they start empty), nor does the ARJ/LZH binding (it
+// starts with its first-use stubs).
 constexpr std::array kUnits{
     ProgramUnit{"general helpers", &InitGeneralHelpers},
     ProgramUnit{"32-bit calls", &InitCall32},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "foundation/timefuncs.h"
+#include "archive/arctemp.h"
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
 #include "archive/tarpack.h"
@@ -178,36 +179,15 @@ void RemoveMovedFolders(const PackDriverArgs& a)
     }
 }
 
-// The temporary source folder of a pack out of an archive, removed at the end (never through a
-// link). FIXME: the temporary-folder unit's DeleteTempTree takes this over once it is built.
-void DeleteTree(const std::string& folder)
-{
-    SearchRecord rec {};
-    FsFindFirst((folder + "\\*.*").c_str(), 0x37, rec);
-    while (LastFileError == 0) {
-        std::string name = rec.Name;
-        std::string path = folder + "\\" + name;
-        if (rec.Attr & faDirectory) {
-            if (name != "." && name != ".." && !(rec.Attr32 & faReparse32))
-                DeleteTree(path);
-            else if (rec.Attr32 & faReparse32)
-                FsRmDir(path.c_str());
-        } else {
-            FsDeleteFile(path.c_str(), false);
-        }
-        FsFindNext(rec);
-    }
-    FsFindClose(rec);
-    FsRmDir(folder.c_str());
-}
-
 void FinishSourceFolder(const PackDriverArgs& a)
 {
     if (!a.DeleteSourceFolder || a.SourceFolder.size() <= 3)
         return;
+    // The temporary source folder of a pack out of an archive: removed only inside the private
+    // temporary folder, never through a link.
     FsChDir("C:\\");
-    DeleteTree(a.SourceFolder);
-    TreeDirRemoved(a.SourceFolder.c_str());
+    if (RemoveTempTree(a.SourceFolder))
+        TreeDirRemoved(a.SourceFolder.c_str());
 }
 
 // The name of an entry in the archive for a list entry (with or without paths).

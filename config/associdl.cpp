@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/confseams.h"
 #include "config/desktopdefault.h"
 #include "config/edaction.h"
 #include "config/edittype.h"
@@ -473,13 +472,13 @@ bool ShowAssociateDialog(HWND owner, const std::string& extension, bool registry
     return ShowModalFor(owner, &dialog) == mrOk;
 }
 
+bool ShowAssociateDialogFor(HWND owner, const std::string& extension, bool iniMode)
+{
+    return iniMode ? ShowAssociateDialog(owner, extension, false, false, SettingsFilePath, "")
+                   : ShowAssociateDialog(owner, extension, true, true, "WIN.INI", "");
+}
+
 void InstallAssociateDialog()
 {
-    SystemCommandSeams().ShowAssociateDialog = [](HWND owner, const std::string& extension, bool iniMode) {
-        return iniMode ? ShowAssociateDialog(owner, extension, false, false, SettingsFilePath, "")
-                       : ShowAssociateDialog(owner, extension, true, true, "WIN.INI", "");
-    };
-    ConfigSeams().ShowAssociateDialog = [](HWND owner, const std::string& extension, bool iniMode) {
-        (void)SystemCommandSeams().ShowAssociateDialog(owner, extension, iniMode);
-    };
+    SystemCommandSeams().ShowAssociateDialog = &ShowAssociateDialogFor;
 }

@@ -76,5 +76,8 @@ std::string ExtensionsValueProgram(const std::string& value);
 bool ShowAssociateDialog(HWND owner, const std::string& extension, bool registryMode, bool refusePrograms,
                          const std::string& iniFile, const std::string& initialAssociation);
 
-// Fills the main window's and the options dialog's entries for the dialog.
+// The dialog as the main window's Associate With (on the registration database and WIN.INI) or,
+// with iniMode, on the settings file's own viewer list (the options dialog's Associate button).
+bool ShowAssociateDialogFor(HWND owner, const std::string& extension, bool iniMode);
+// Fills the main window's entry for the dialog.
 void InstallAssociateDialog();

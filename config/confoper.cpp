@@ -1,5 +1,6 @@
 #include "config/confoper.h"
 
+#include "config/associdl.h"
 #include "config/confall.h"
 #include "config/confctl.h"
 #include "config/confseams.h"
@@ -182,7 +183,7 @@ void BuildEditViewPage(TDLGCONFIGALL& d)
     d.id_conf_find2->OnClick = [&d](TObject*) { BrowseIntoEdit(d.IdConfed, "*.exe", false); };
 
     d.IdConfAssociateViewer = PlaceButton(&d, page, "IdConfAssociateViewer", "&Associations...", 4, 182, 200);
-    d.IdConfAssociateViewer->OnClick = [&d](TObject*) { ConfigShowAssociateDialog(d.Handle(), "", true); };
+    d.IdConfAssociateViewer->OnClick = [&d](TObject*) { (void)ShowAssociateDialogFor(d.Handle(), "", true); };
     d.Button2 = PlaceButton(&d, page, "Button2", "&Configure internal viewer...", 214, 182, 210);
     d.Button2->OnClick = [&d](TObject*) { ConfigShowListerConfigDialog(d.Handle()); };
 }

@@ -1,5 +1,6 @@
 #include "config/confseams.h"
 
+#include "mainwin/mainservices.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/msgbox.h"
 
@@ -57,16 +58,17 @@ void ConfigLoadListerColors()
         seams.LoadListerColors();
 }
 
-void ConfigLoadColorFilters(bool reload)
+// The file lists' colour rules, reloaded (not a first load: the old tables are freed).
+void ConfigLoadColorFilters()
 {
-    if (seams.LoadColorFilters != nullptr)
-        seams.LoadColorFilters(reload);
+    if (MainFormServices().LoadColorFilters != nullptr)
+        MainFormServices().LoadColorFilters(false);
 }
 
 void ConfigChooseAsciiExtensions(HWND owner)
 {
-    if (seams.ChooseAsciiExtensions != nullptr)
-        seams.ChooseAsciiExtensions(owner);
+    if (MainFormServices().ChooseAsciiExtensions != nullptr)
+        MainFormServices().ChooseAsciiExtensions(owner);
     else
         NotBuilt(owner);
 }
@@ -77,18 +79,10 @@ void ConfigFreeFtpLogNames()
         seams.FreeFtpLogNames();
 }
 
+// The page shows the range it kept; the client takes the same pair by the same rule.
 void ConfigSetFtpPortRange(WORD from, WORD to)
 {
+    KeepFtpPortRange(from, to);
     if (seams.SetFtpPortRange != nullptr)
         seams.SetFtpPortRange(from, to);
-    else
-        KeepFtpPortRange(from, to);
-}
-
-void ConfigShowAssociateDialog(HWND owner, const std::string& fileName, bool iniMode)
-{
-    if (seams.ShowAssociateDialog != nullptr)
-        seams.ShowAssociateDialog(owner, fileName, iniMode);
-    else
-        NotBuilt(owner);
 }

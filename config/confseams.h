@@ -1,6 +1,8 @@
-// The options dialog's calls into subsystems that are built apart from it: each goes through one
-// entry here, which the owning subsystem fills when it joins the program. An empty dialog entry
-// answers "Function not implemented!"; an empty entry of another kind does nothing.
+// The options dialog's calls into the subsystems that sit above the configuration (the viewer and
+// the connections link it): each goes through one entry here, which the owning subsystem fills at
+// start. An empty dialog entry answers "Function not implemented!"; an empty entry of another kind
+// does nothing. What lies below the configuration (the main window's services, the association
+// dialog) is called directly.
 #pragma once
 
 #include <string>
@@ -12,35 +14,27 @@ struct TConfigSeams {
     void (*ShowListerConfigDialog)(HWND owner) = nullptr;
     // The viewer reloads its colours from [Lister] and shows them.
     void (*LoadListerColors)() = nullptr;
-    // FIXME: the file lists reload their colour rules (find files: criteria, saved searches).
-    void (*LoadColorFilters)(bool reload) = nullptr;
-    // FIXME: the saved-search editor behind "Define..." of the file-type box (find files).
-    bool (*ShowDefineSelectionDialog)(HWND owner, std::string& text) = nullptr;
-    // FIXME: the editor of the masks transferred as text, and forgetting the connection log
-    // files' names (connection slots and the remote transport base).
-    void (*ChooseAsciiExtensions)(HWND owner) = nullptr;
+    // The connections (remote/ftpcmds fills these): forgetting the connection log files' names,
+    // so that the next line goes to the names now stored, and the FTP client's range of
+    // active-mode ports.
     void (*FreeFtpLogNames)() = nullptr;
-    // FIXME: the FTP client's range of active-mode ports (the FTP client). Until it fills this,
-    // KeepFtpPortRange keeps the pair by the client's rule.
     void (*SetFtpPortRange)(WORD from, WORD to) = nullptr;
-    // FIXME: the association dialog on the main settings file's [Extensions] (file types,
-    // actions, icons and associations).
-    void (*ShowAssociateDialog)(HWND owner, const std::string& fileName, bool iniMode) = nullptr;
 };
 TConfigSeams& ConfigSeams();
 void ResetConfigSeams();
 
-// The process-wide range of ports for active-mode data connections; 0, 0 = no range.
+// The process-wide range of ports for active-mode data connections as the FTP page shows it;
+// 0, 0 = no range.
 extern WORD PortFrom;
 extern WORD PortTo;
-// The range is kept only when 1024 <= from < to; any other pair clears it.
+// The range is kept only when 1024 <= from < to; any other pair clears it. The connections also
+// call it at start with the range their client applies.
 void KeepFtpPortRange(WORD from, WORD to);
 
-// Each entry, or its stand-in when the entry is empty.
+// Each entry, or its stand-in when the entry is empty; the others call their unit directly.
 void ConfigShowListerConfigDialog(HWND owner);
 void ConfigLoadListerColors();
-void ConfigLoadColorFilters(bool reload);
+void ConfigLoadColorFilters();
 void ConfigChooseAsciiExtensions(HWND owner);
 void ConfigFreeFtpLogNames();
 void ConfigSetFtpPortRange(WORD from, WORD to);
-void ConfigShowAssociateDialog(HWND owner, const std::string& fileName, bool iniMode);

@@ -295,7 +295,7 @@ void TDlgCustomColors::Button3Click(TObject*)
     for (int i = 0; i < TypesList->Count(); ++i)
         rules.push_back({TypesList->Item(i), colors[static_cast<size_t>(i)]});
     WriteColorFilters(rules, countAtOpen);
-    ConfigLoadColorFilters(true);
+    ConfigLoadColorFilters();
     ModalResult = mrOk;
 }
 

@@ -11,10 +11,12 @@
 #include "foundation/fileio_shell.h"
 #include "foundation/runtime.h"
 #include "foundation/general.h"
+#include "foundation/settings.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/doskernel.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
+#include "platform/win16/profile.h"
 
 using namespace fsdetail;
 
@@ -386,9 +388,9 @@ int FsSwitchToDir(char* path, int size)
             FsFindFirst(all.c_str(), 0x3F, rec);
             FsFindClose(rec);
         }
-        // FIXME: [Configuration] CDCloseDoor (default 1) of the main settings file, once its
-        // location is known to the layer; until then the default.
-        if (LastFileError != 0) {
+        // A drive without a disc may only have its door open: closed once when [Configuration]
+        // CDCloseDoor allows it.
+        if (LastFileError != 0 && GetPrivateProfileInt("Configuration", "CDCloseDoor", 1, SettingsFilePath) != 0) {
             CloseDriveDoor(path[0]);
             FsFindFirst(all.c_str(), 0x3F, rec);
             FsFindClose(rec);

@@ -106,33 +106,33 @@ struct TMainFormPort {
     std::function<void()> deselectActivePanel;
     std::function<void()> applyTreeChanges;
 
-    // ---- subsystems not built yet ----
-    // FIXME: the connection sessions. Whether a connection is open; the connection layer's
+    // ---- the subsystems above the main window, filled at start ----
+    // The connection sessions (remote/ftpcmds). Whether a connection is open; the connection layer's
     // answer when the toolbar may not go (non-zero), 0 when it may; the keep-alive of timer 12.
     std::function<bool()> anyConnectionOpen;
     std::function<int()> connectionsStillOpen;
     std::function<void(HWND window)> keepAlive;
-    // FIXME: the connection sessions. The connection slots in use (bit n = slot n) and the name a
-    // slot shows on its drive button and in the drive tip; until they exist no slot is open.
+    // The connection sessions. The connection slots in use (bit n = slot n) and the name a slot
+    // shows on its drive button and in the drive tip; empty, no slot is open.
     std::function<WORD()> openSlotMask;
     std::function<std::string(int slot)> slotDisplayName;
-    // FIXME: the connection sessions. The URL under which a connection drive path ("d:" and a
-    // remote path) is remembered; until they exist a connection path is remembered as it is.
+    // The connection sessions. The URL under which a connection drive path ("d:" and a remote
+    // path) is remembered; empty, a connection path is remembered as it is.
     std::function<std::string(const char* path)> connectionHistoryText;
-    // FIXME: the connection sessions reuse an open connection to the same host and user that the
-    // other side does not show, else open the URL (with its proxy prefix) in the side and create
-    // the connection toolbar; until they exist a remembered URL answers "Function not implemented!".
+    // The connection sessions reuse an open connection to the same host and user that the other
+    // side does not show, else open the URL (with its proxy prefix) in the side and create the
+    // connection toolbar; empty, a remembered URL answers "Function not implemented!".
     std::function<void(HWND window, PanelSide side, const char* url)> openConnectionPlace;
     // The connection sessions: a stored connection opened in a side (FTPOPEN of a user command);
-    // until they exist none opens.
+    // empty, none opens.
     std::function<bool(HWND window, PanelSide side, const std::string& sessionName)> openStoredConnection;
     // The connection sessions: a changed copy of a remote file uploaded back to its folder on the
     // connection of that host (sourcePath "d:/dir/name"); false when nothing was uploaded.
     std::function<bool(HWND window, const std::string& connectionName, const std::string& sourcePath,
                        const std::string& copy, const std::string& remoteName)>
         uploadChangedCopy;
-    // FIXME: the viewer. Opens the viewer on a file it deletes itself and answers its window (0:
-    // none); whether a search in a viewer runs.
+    // The viewer (viewer/viewerinstall). Opens the viewer on a file it deletes itself and answers
+    // its window (0: none); whether a search in a viewer runs.
     std::function<HWND(const std::string& file)> openViewerOnTempFile;
     std::function<bool()> viewerSearchRunning;
 };

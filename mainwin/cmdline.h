@@ -32,11 +32,11 @@ void CmdLineHistoryKey(WORD& key, bool focused);
 // text not in the history selects the newest entry).
 void CmdLineHistoryCommand(bool newer);
 
-// What the command line needs of the remote connections, which are not built yet.
+// What the command line needs of the remote connections, which sit above the main window.
 struct TCmdLineServices {
-    // FIXME: the remote connections run a line typed in a connection panel (and "PUT ..." typed
-    // while the other panel is one) through their own command handler (RunFtpCommandLine); until
-    // they exist such a line answers "Function not implemented!".
+    // The remote connections run a line typed in a connection panel (and "PUT ..." typed while
+    // the other panel is one) through their own command handler (RunFtpCommandLine); they fill
+    // this at start (remote/ftpcmds). Left empty, such a line answers "Function not implemented!".
     std::function<void(HWND main, const std::string& text, PanelSide side)> RunFtpCommandLine;
 };
 TCmdLineServices& CmdLineServices();

@@ -168,12 +168,26 @@ bool UnpackCompareCopy(const tfileitem& item, std::string& file, bool second)
     return true;
 }
 
+// A file of a connection panel: fetched under its name into the temporary folder (the second one
+// for the right file); false when it could not be fetched.
+bool FetchCompareCopy(HWND window, PanelSide side, const tfileitem& item, std::string& file, bool second)
+{
+    const auto fetch = SystemCommandSeams().FetchRemoteCopy;
+    const std::string folder = second ? GetSecondTempDir() : GetArchiveTempDir();
+    const std::string name = item.Name.substr(item.Name.find_last_of("\\/") + 1);
+    if (fetch == nullptr || folder.empty() || name.empty())
+        return false;
+    const std::string copy = folder + name;
+    if (!fetch(window, side, item.Name, copy, static_cast<std::uint64_t>(item.Size())))
+        return false;
+    file = copy;
+    return true;
+}
+
 }  // namespace
 
 void CompareByContentCommand(HWND window)
 {
-    // FIXME: a file of a connection is fetched (FetchPanelRemoteFile) once the remote
-    // connections are built; until then such a name is compared as it is (and not found).
     const tfilecollection* active = PanelFileList(ActivePanel);
     if (active == nullptr)
         return;
@@ -213,15 +227,24 @@ void CompareByContentCommand(HWND window)
     }
     if (SystemCommandSeams().QuickCompareFiles == nullptr)
         return TellNotBuilt(2022);
-    // Members of an archive are compared as temporary copies, which the compare deletes.
+    // Members of an archive and files of a connection are compared as temporary copies, which
+    // the compare deletes.
     int flags = 0;
     const tfileitem* items[2] = {firstItem, secondItem};
     std::string* files[2] = {&first, &second};
     const PanelSide sides[2] = {firstSide, secondSide};
     for (int k = 0; k < 2; ++k) {
-        if (files[k]->empty() || !IsArchivePanel(sides[k]))
+        const bool archive = IsArchivePanel(sides[k]);
+        const bool remote = !archive && PanelIsRemote(sides[k]);
+        if (files[k]->empty() || (!archive && !remote))
             continue;
-        if (items[k] == nullptr || !UnpackCompareCopy(*items[k], *files[k], k == 1)) {
+        if (remote && items[k] == nullptr) {
+            files[k]->clear();  // not on the server: the compare reports the file as not found
+            continue;
+        }
+        const bool prepared = items[k] != nullptr && (archive ? UnpackCompareCopy(*items[k], *files[k], k == 1)
+                                                              : FetchCompareCopy(window, sides[k], *items[k], *files[k], k == 1));
+        if (!prepared) {
             MessageBeep(0);
             for (int j = 0; j < k; ++j)
                 if ((flags & (1 << j)) != 0)

@@ -115,8 +115,8 @@ int TKORVANE::CreateButtonBar()
     const bool flatIcons = GetPrivateProfileInt("Buttonbar", "FlatIcons", IsWin95OrLater ? 1 : 0, SettingsFilePath) != 0;
     const bool smallIcons = GetPrivateProfileInt("Buttonbar", "SmallIcons",
                                                  IsWin95OrLater && height <= 30 ? 1 : 0, SettingsFilePath) != 0;
-    // FIXME: the button bar (TButtonBar) is built by the configuration; without it no bar is
-    // made and the separator line is not needed.
+    // The button bar (TButtonBar) is built by the configuration, which fills this entry at start
+    // (config/configservices); without it no bar is made and the separator line is not needed.
     if (MainFormServices().CreateButtonBarControl == nullptr)
         return 0;
     int top = ClientTop();

@@ -278,8 +278,10 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
                 ExpandTreeEntry(side);
             } else {
                 key = 0;
-                // FIXME: without a collapse the tree unit moves the cursor up a level itself.
-                CollapseTreeEntry(side);
+                // Nothing to collapse: the cursor goes up to the entry it lies in.
+                if (!CollapseTreeEntry(side))
+                    if (const int parent = TreeParentIndex(side); parent >= 0)
+                        PanelListSetCaret(side, parent);
             }
             return;
         }

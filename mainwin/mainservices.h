@@ -18,7 +18,7 @@ class TObject;
 
 struct TMainFormServices {
     // ---- connections, configuration ----
-    // FIXME: filled by the connections: a URL opened in a side; without them none opens.
+    // Filled at start by the connections (remote/ftpcmds): a URL opened in a side; empty, none opens.
     bool (*OpenUrlInPanel)(int side, const char* url) = nullptr;
     // The configuration's menu file reader: the menu of a menu file, with the item that holds the
     // Start menu; nullptr keeps the built-in menu.
@@ -34,7 +34,7 @@ struct TMainFormServices {
     int (*ArrangeButtonBar)(TWinControl* bar, int width) = nullptr;
     // The button bar editor of the configuration; true when it closed with OK.
     bool (*EditButtonBar)(HWND owner, const char* barFile) = nullptr;
-    // FIXME: filled by the connections: appends a log line to their log files.
+    // Filled at start by the connections (remote/ftpcmds): appends a log line to their log files.
     void (*WriteFtpLog)(const char* line, WPARAM type) = nullptr;
     // ---- file tools ----
     // The colour filters, (re)loaded at the end of every colour load; nullptr loads none.

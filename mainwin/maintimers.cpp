@@ -63,7 +63,9 @@ void RecheckDrives(HWND window)
                 flags |= side == LeftPanel ? 1 : 2;
         }
     }
-    // FIXME: switching the active panel to a new network drive waits for the network dialogs.
+    // The active panel switches to a new network drive only after the network connect dialog
+    // reported one; on this host shares are mounted by the desktop and that dialog never connects
+    // a drive, so a new drive only refills the drive box.
     FillDriveCombo(ActivePanel);
     DeviceChangeMark = 0;
     for (PanelSide side : {LeftPanel, RightPanel}) {

@@ -24,10 +24,10 @@ bool ShowOpenWithDialog(const char* file);
 // the same name in the other.
 extern bool SyncBrowsing;
 
-// What opening an entry needs of a subsystem not built yet.
+// What opening an entry needs of the remote connections, which sit above the main window.
 struct TOpenEntryServices {
-    // FIXME: the remote connections change a connection panel's directory; until they exist a
-    // connection panel's directory cannot change (a beep).
+    // The remote connections change a connection panel's directory; they fill this at start
+    // (remote/ftpcmds). Left empty, a connection panel's directory cannot change (a beep).
     std::function<bool(PanelSide side, const char* name)> ChangeRemoteDirInPanel;
 };
 TOpenEntryServices& OpenEntryServices();

@@ -46,10 +46,11 @@ extern bool SuppressExitClick;
 // The drive-change-in-progress flag (tests).
 bool DriveChangeInProgress();
 
-// What the front ends need of the remote connections, which are not built yet.
+// What the front ends need of the remote connections, which sit above the main window and fill
+// these at start (remote/ftpcmds).
 struct TPanelEventServices {
-    // FIXME: the remote connections: rename through the connection, copy to another session.
-    // Until they exist the rename and the copy of a connection panel do nothing.
+    // The remote connections: rename through the connection, copy to another session. Left
+    // empty, the rename and the copy of a connection panel do nothing.
     void (*RenameRemoteCommand)() = nullptr;
     void (*RemoteCopyCommand)() = nullptr;
     // The connections' permissions (502), new folder (F7) and in-place rename of a remote panel;

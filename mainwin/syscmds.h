@@ -3,6 +3,7 @@
 // questions about the active panel they all ask.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/filelist.h"
@@ -15,15 +16,17 @@ class TKORVANE;
 //
 // An empty entry gives the dispatcher's not-built answer ("Function not implemented!").
 struct TSystemCommandSeams {
-    // FIXME: the file tools fill these: Find Files (its dialog answers the result text and list)
-    // and the compare by content of two prepared files (flags bit 1/2: a temporary copy).
+    // The file tools fill these at start (tools/findfilescmd, tools/filecompare): Find Files (its
+    // dialog answers the result text and list) and the compare by content of two prepared files
+    // (flags bit 1/2: a temporary copy).
     bool (*ShowFindFilesDialog)(HWND owner, const std::string& startFolder, std::string& result,
                                 tfilecollection*& resultList, bool inArchive) = nullptr;
     void (*QuickCompareFiles)(HWND owner, const std::string& first, const std::string& second,
                               int flags) = nullptr;
-    // FIXME: the viewer and list printing fill these. The viewer's file is a full path, with a
-    // TAB first when its folder is temporary (the viewer deletes the file when done); further
-    // files of the same folder may follow, each name after a TAB (ViewerFileList in viewer/).
+    // The viewer and list printing fill these at start (viewer/viewerinstall). The viewer's file
+    // is a full path, with a TAB first when its folder is temporary (the viewer deletes the file
+    // when done); further files of the same folder may follow, each name after a TAB
+    // (ViewerFileList in viewer/).
     bool (*OpenViewer)(HWND owner, const std::string& file) = nullptr;
     // The same viewer with its picture and sound start settings ignored (command 1006,
     // Shift+Alt+F3): a picture is shown only when the user asks for the picture mode.
@@ -32,9 +35,14 @@ struct TSystemCommandSeams {
     // The association dialog of an extension: on the registration database and WIN.INI, or with
     // iniMode on the settings file's own viewer list (the configuration subsystem fills it).
     bool (*ShowAssociateDialog)(HWND owner, const std::string& extension, bool iniMode) = nullptr;
-    // FIXME: the remote connections fill these (the raw listing file; asking the server type anew).
+    // The remote connections fill these at start (remote/ftpcmds): the raw listing file; asking
+    // the server type anew.
     std::string (*PanelListingFile)(PanelSide side) = nullptr;
     void (*ResetPanelServerType)(PanelSide side) = nullptr;
+    // The remote connections: a file of a connection panel fetched whole into a local file (the
+    // compare by content); false when it did not arrive whole.
+    bool (*FetchRemoteCopy)(HWND owner, PanelSide side, const std::string& remoteName, const std::string& local,
+                            std::uint64_t size) = nullptr;
 };
 TSystemCommandSeams& SystemCommandSeams();
 void ResetSystemCommandSeams();

@@ -17,10 +17,10 @@ class TTranslate;
 
 constexpr UINT WM_TREEDLGLOAD = WM_USER + 100;
 
-// What the dialog needs from units built later.
+// What the dialog needs from units above the panels.
 struct TTreeDialogServices {
-    // FIXME: printing (the viewer and printing subsystem) prints the tree (kind 2); until it
-    // exists the Print button does nothing.
+    // Printing (the viewer and printing subsystem) prints the tree (kind 2); the viewer fills
+    // this at start (viewer/viewerinstall). Left empty, the Print button does nothing.
     std::function<void(HWND owner, const tfilecollection& tree, const std::string& root, int kind)>
         ShowPrintDirDialog;
     // FIXME: the help viewer shows a help context; until it exists the Help button does nothing.

@@ -335,6 +335,22 @@ bool CollapseTreeEntry(PanelSide side)
     return removed;
 }
 
+int TreeParentIndex(PanelSide side)
+{
+    const TPanelState& st = PanelState[side];
+    if (!st.FileList)
+        return -1;
+    const tfilecollection& list = *st.FileList;
+    const int cur = PanelListCaretIndex(side);
+    if (cur <= 0 || cur >= list.Count())
+        return -1;
+    const int level = TreeDepth(*list.At(cur));
+    for (int i = cur - 1; i >= 0; --i)
+        if (TreeDepth(*list.At(i)) < level)
+            return i;
+    return -1;
+}
+
 int TreeExpanderHit(int index, int x)
 {
     const PanelSide side = ActivePanel;

@@ -11,6 +11,9 @@ void ShowPathInTreeView(const char* path, PanelSide side);
 void ExpandTreeEntry(PanelSide side);
 void ExpandTreePath(PanelSide side, const std::string& relativePath, bool refresh);
 bool CollapseTreeEntry(PanelSide side);
+// The row of the entry the cursor entry lies in: the nearest row above it of a lower level; -1
+// when there is none.
+int TreeParentIndex(PanelSide side);
 // 1 on the box of a collapsed row with subdirectories, 2 on the box of an expanded row, else 0;
 // x 32767 stands for any position (the keyboard).
 int TreeExpanderHit(int index, int x);

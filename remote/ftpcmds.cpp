@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "config/confseams.h"
 #include "foundation/commands.h"
 #include "foundation/dirhistory.h"
 #include "foundation/extmsg.h"
@@ -43,6 +44,7 @@
 #include "remote/remotepanel.h"
 #include "remote/s2scopy.h"
 #include "remote/servertypedlg.h"
+#include "remote/tovinftp.h"
 #include "remote/sessiondlg.h"
 #include "remote/urlget.h"
 
@@ -381,6 +383,7 @@ void FillMainSeams()
     TSystemCommandSeams& system = SystemCommandSeams();
     system.PanelListingFile = [](PanelSide side) { return GetPanelListingFile(side); };
     system.ResetPanelServerType = [](PanelSide side) { ResetPanelServerType(Main(), side); };
+    system.FetchRemoteCopy = &FetchPanelRemoteFile;
 
     OpenEntryServices().ChangeRemoteDirInPanel = [](PanelSide side, const char* name) {
         return ChangeRemoteDirInPanel(name, side);
@@ -398,6 +401,15 @@ void FillMainSeams()
     };
 }
 
+// The FTP page of the options: a changed log file name takes effect with the next line, a saved
+// port range reaches the client; the page shows the range the client applied at start.
+void FillConfigSeams()
+{
+    ConfigSeams().FreeFtpLogNames = [] { FreeFtpLogNames(); };
+    ConfigSeams().SetFtpPortRange = [](WORD from, WORD to) { SetFtpPortRange(from, to); };
+    KeepFtpPortRange(FtpPortRangeFrom(), FtpPortRangeTo());
+}
+
 }  // namespace
 
 void InstallRemoteSeams()
@@ -405,6 +417,7 @@ void InstallRemoteSeams()
     FillPanelSeams();
     FillMainSeams();
     FillConnectDialogSeams();
+    FillConfigSeams();
 }
 
 void InstallRemoteCommands()

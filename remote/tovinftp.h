@@ -20,6 +20,9 @@ constexpr std::int16_t ReplyAborted = 6;
 // The local port range active-mode data connections bind in; kept only when 1024 <= from < to,
 // otherwise cleared (the system chooses the port).
 void SetFtpPortRange(std::uint16_t from, std::uint16_t to);
+// The range in use (0, 0: none).
+[[nodiscard]] std::uint16_t FtpPortRangeFrom();
+[[nodiscard]] std::uint16_t FtpPortRangeTo();
 // The next port of the range (cycling); 0 without a range.
 [[nodiscard]] std::uint16_t NextDataPort();
 // The stored range ([General] PortFrom/PortTo of the connection settings) applied at start.

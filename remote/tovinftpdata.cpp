@@ -104,6 +104,9 @@ void SetFtpPortRange(std::uint16_t from, std::uint16_t to)
     }
 }
 
+std::uint16_t FtpPortRangeFrom() { return Range().from; }
+std::uint16_t FtpPortRangeTo() { return Range().to; }
+
 std::uint16_t NextDataPort()
 {
     PortRange& r = Range();

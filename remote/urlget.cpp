@@ -15,6 +15,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
+#include "remote/ftpini.h"
 #include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
 #include "remote/httpget.h"
@@ -57,8 +58,9 @@ void LoadHttpProxy(THttpDownload& client, int proxy)
     if (client.proxyHost.empty())
         return;
     client.proxyUser = FirewallSetting("httpuser", proxy);
-    // FIXME: the connection settings file's scrambling; until it exists the key is taken as it is.
+    // The proxy box stores the password scrambled.
     client.proxyPassword = FirewallSetting("httppass", proxy);
+    UnscramblePassword(client.proxyPassword);
 }
 
 std::uint64_t LocalSize(const std::string& path)

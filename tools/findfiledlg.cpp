@@ -10,9 +10,11 @@
 #include <ctime>
 #include <vector>
 
+#include "archive/arctemp.h"
 #include "foundation/comboboxitems.h"
 #include "foundation/commands.h"
 #include "foundation/datetime.h"
+#include "foundation/fileio.h"
 #include "foundation/timefuncs.h"
 #include "foundation/formbuttons.h"
 #include "foundation/general.h"
@@ -553,16 +555,25 @@ void TFindFile::ViewClick(TObject*)
     const tfileitem* item = Search.results->At(row - 1);
     if ((item->Attr & faDirectory) != 0)
         return;
-    // FIXME: a hit inside an archive is unpacked to a watched temporary copy once the viewer
-    // takes such copies; until then only files on disk are shown.
-    if (item->Name.find('/') != std::string::npos)
-        return;
     if (SystemCommandSeams().OpenViewer == nullptr) {
         TellNotBuilt(CmView);
         return;
     }
-    if (!SystemCommandSeams().OpenViewer(Handle(), item->Name))
-        Tell(Handle(), 116, MB_ICONEXCLAMATION);
+    // A hit inside an archive ("archive/member", its header offset kept with it) is viewed as a
+    // copy unpacked into the temporary folder, TAB-marked so that the viewer deletes it when done;
+    // a copy that cannot be made ends quietly.
+    std::string file = item->Name;
+    const bool inArchive = file.find('/') != std::string::npos;
+    if (inArchive) {
+        const auto offset = static_cast<std::uint64_t>(static_cast<const tsearchfileitem*>(item)->Extra);
+        if (!ExtractToTemp(offset, file, false, false) || file.size() < 2 || file[0] != '\t')
+            return;
+    }
+    if (SystemCommandSeams().OpenViewer(Handle(), file))
+        return;
+    if (inArchive)
+        FsDeleteFile(file.c_str() + 1, false);
+    Tell(Handle(), 116, MB_ICONEXCLAMATION);
 }
 
 void TFindFile::WorkWithFoundClick(TObject*)

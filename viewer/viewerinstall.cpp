@@ -89,7 +89,7 @@ void InstallQuickViewPane()
     };
     q.CloseQuickFile = [](void* v) { Pane(v)->CloseQuickFile(); };
     q.FocusQuickView = [](void* v) { Pane(v)->SetFocus(); };
-    // FIXME: the outside picture viewer's name, once pictures are shown.
+    // The outside picture viewer's name when it converted the shown picture, else empty.
     q.ImageViewerName = [](void* v) {
         return Pane(v)->picture.convertedByImageViewer ? kvviewer::ImageViewerName() : std::string();
     };

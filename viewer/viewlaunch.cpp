@@ -34,7 +34,9 @@
 #include "platform/win16/shell.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
+#include "remote/ftpsession.h"
 #include "remote/ftptransfer.h"
+#include "remote/remotepanel.h"
 
 namespace {
 
@@ -304,6 +306,26 @@ std::string WithDotIfBare(std::string name)
     return name;
 }
 
+// A downloaded copy handed to the watch list with its origin ("d:/dir/name"), the host of its
+// connection and its name there: the watch offers a changed copy for upload once the program has
+// ended, and deletes it.
+void WatchConnectionCopy(PanelSide side, const tfileitem& item, const std::string& copy, HANDLE process)
+{
+    SearchRecord rec {};
+    FsFindFirst(copy.c_str(), 0x27, rec);
+    const bool found = LastFileError == 0;
+    FsFindClose(rec);
+    std::string source = GetPanelPath(side);
+    if (source.empty() || source.back() != '/')
+        source += '/';
+    source += item.Name;
+    WatchTempFile(copy.c_str(), process, source.c_str(), found ? rec.Time : 0, found ? rec.SizeLow : 0);
+    if (!TempFileWatchList.empty() && TempFileWatchList.back()->CopyName == copy) {
+        TempFileWatchList.back()->ConnectionName = GetSlotHostNameStr(PanelSlot(side));
+        TempFileWatchList.back()->DisplayName = item.Name;
+    }
+}
+
 // The outside viewer (or editor) on one entry: a temporary copy for archive and connection files,
 // handed to the watch list with the started program.
 void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::string& command, bool editing)
@@ -325,10 +347,8 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
         HANDLE process = 0;
         const std::string named = editing ? WithDotIfBare(copy) : copy;
         const int result = StartCommand(main, CommandWithFile(command, named), "", true, process);
-        // FIXME: a changed copy is not offered for upload yet; the watch deletes it when the
-        // program has ended.
         if (result > 32)
-            WatchTempFile(copy.c_str(), process);
+            WatchConnectionCopy(side, item, copy, process);
         else
             FsDeleteFile(copy.c_str(), false);
         return;

@@ -30,6 +30,12 @@
 #include "foundation/settings.h"
 #include "mainwin/realform.h"
 #include "platform/win16/profile.h"
+#include "remote/ftpsession.h"
+#include "remote/tovinftp.h"
+
+// The file lists' rules as the file tools hold them (tools/colorfilters.h, whose limit constant
+// the colour dialog's header declares too).
+int ColorFilterCount();
 
 namespace {
 
@@ -409,11 +415,9 @@ TEST_F(Options, ColoursByFileTypeFromTheColorPage)
     WritePrivateProfileString("Colors", "ColorFilter1", "*.txt", SettingsFilePath);
     WritePrivateProfileString("Colors", "ColorFilter1Color", "255", SettingsFilePath);
     WritePrivateProfileString("Configuration", "ColorFilters", "0", SettingsFilePath);
-    static int reloads = 0;
-    reloads = 0;
-    ConfigSeams().LoadColorFilters = [](bool reload) { reloads += reload ? 1 : 0; };
     kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x00FF00; });
     Start();
+    ASSERT_EQ(ColorFilterCount(), 0) << "the colours by file type start switched off";
     bool typesBoxChecked = false;
     AnswerNextDialog(Then(ToPage(PageColor),
                           {Stroke::Click("Define colors by file type..."),
@@ -426,7 +430,7 @@ TEST_F(Options, ColoursByFileTypeFromTheColorPage)
     EXPECT_EQ(Key("Colors", "ColorFilter1"), "*.TXT");
     EXPECT_EQ(Key("Colors", "ColorFilter1Color"), "65280");
     EXPECT_EQ(Key("Colors", "ColorFilter2"), "<absent>") << "replaced, not added";
-    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(ColorFilterCount(), 1) << "the file lists took the new rule";
     EXPECT_TRUE(typesBoxChecked);
     EXPECT_EQ(Key("Configuration", "ColorFilters"), "<absent>") << "colours by file type are on";
 }
@@ -972,7 +976,47 @@ TEST_F(Options, TheFtpPageNormalisesWhatItReadsAndWrites)
         EXPECT_EQ(FtpKey("General", "PortFrom"), row.from);
         EXPECT_EQ(FtpKey("General", "PortTo"), row.to);
         EXPECT_EQ(PortFrom, row.rangeFrom);
+        EXPECT_EQ(FtpPortRangeFrom(), row.rangeFrom) << "the FTP client binds in the range saved";
     }
+}
+
+// A range stored in the connection settings is the client's from the start, and the FTP page
+// shows it.
+TEST_F(Options, TheFtpPageShowsTheRangeTheClientStartedWith)
+{
+    WritePrivateProfileString("General", "PortFrom", "4000", FtpSettingsFilePath);
+    WritePrivateProfileString("General", "PortTo", "4100", FtpSettingsFilePath);
+    Start();
+    EXPECT_EQ(FtpPortRangeFrom(), 4000);
+    std::string shownFrom, shownTo;
+    bool checked = false;
+    AnswerNextDialog(Then(ToPage(PageFtp), {Stroke::Do([&](QWidget*) {
+                                                shownFrom = OpenOptions()->FtpPortFrom->Text();
+                                                shownTo = OpenOptions()->FtpPortTo->Text();
+                                                checked = OpenOptions()->FtpPORTlimitrange->Checked();
+                                            }),
+                                            Stroke::Click("Cancel")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(shownFrom, "4000");
+    EXPECT_EQ(shownTo, "4100");
+}
+
+// A log file name changed on the FTP page takes the connection log's next line.
+TEST_F(Options, TheFtpLogGoesToTheNameSavedOnTheFtpPage)
+{
+    WritePrivateProfileString("General", "LogFile", "C:\\one.log", FtpSettingsFilePath);
+    Start();
+    WriteFtpLog("first", 0);
+    ASSERT_TRUE(Exists("one.log"));
+    AnswerNextDialog(Then(ToPage(PageFtp), {TypeInto(&TDLGCONFIGALL::FtpLogFileName, "C:\\two.log"),
+                                            Stroke::Click("OK")}));
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    WriteFtpLog("second", 0);
+    EXPECT_EQ(Read("two.log"), "second\r\n");
+    EXPECT_EQ(Read("one.log"), "first\r\n");
 }
 
 // Automatic transfer mode opens the editor of the masks sent as text; "in the active panel"
@@ -981,16 +1025,15 @@ TEST_F(Options, TheFtpPagesChoicesAndTheirKeys)
 {
     WritePrivateProfileString("General", "FtpOpenIn", "2", FtpSettingsFilePath);
     WritePrivateProfileString("General", "LogFile", "C:\\ftp.log", FtpSettingsFilePath);
-    static int asciiEditor = 0;
-    asciiEditor = 0;
-    ConfigSeams().ChooseAsciiExtensions = [](HWND) { ++asciiEditor; };
     Start();
     AnswerNextDialog(Then(ToPage(PageFtp), {Choose(&TDLGCONFIGALL::FtpTransferModeBox, "Automatic"),
                                             Choose(&TDLGCONFIGALL::FtpOpenInBox, "in the active panel"),
                                             Stroke::Click("Create a log file:"), Stroke::Click("OK")}));
+    AnswerNextDialog({Stroke(Qt::Key_End), " *.me", Stroke(Qt::Key_Return)});  // the masks sent as text
     OpenFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
-    EXPECT_EQ(asciiEditor, 1);
+    const std::string ascii = FtpKey("General", "ASCII");
+    EXPECT_NE(ascii.find(" *.me"), std::string::npos) << ascii;
     EXPECT_EQ(FtpKey("General", "transfermode"), "X");
     EXPECT_EQ(FtpKey("General", "FtpOpenIn"), "<absent>");
     EXPECT_EQ(FtpKey("General", "LogFile"), "");

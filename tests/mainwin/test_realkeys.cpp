@@ -79,4 +79,24 @@ TEST_F(TreeTarget, F5AndF6IntoATreeViewGoToTheTreesCursorFolder)
     EXPECT_FALSE(Exists("left/b.txt")) << "F6 moved";
 }
 
+// Left in a tree: an entry with nothing to collapse sends the cursor up to the entry it lies in;
+// there, Left collapses it and the cursor stays.
+TEST_F(TreeTarget, LeftInATreeGoesUpToTheParentThenCollapses)
+{
+    std::filesystem::create_directories(world.home + "/top/sub");
+    Start();
+    ClickRow(RightPanel, 0);
+    Press(Qt::Key_F8, Qt::ControlModifier);
+    ASSERT_EQ(PanelState[RightPanel].ViewMode, vmTree);
+    ClickRow(RightPanel, RowOf(RightPanel, "top"));
+    Press(Qt::Key_Right);   // expands top, the cursor on sub
+    ASSERT_NE(RowOf(RightPanel, "top\\sub"), -1);
+    ASSERT_EQ(PanelListCaretIndex(RightPanel), RowOf(RightPanel, "top\\sub"));
+    Press(Qt::Key_Left);
+    EXPECT_EQ(PanelListCaretIndex(RightPanel), RowOf(RightPanel, "top")) << "up to the parent";
+    Press(Qt::Key_Left);
+    EXPECT_EQ(RowOf(RightPanel, "top\\sub"), -1) << "collapsed";
+    EXPECT_EQ(PanelListCaretIndex(RightPanel), RowOf(RightPanel, "top"));
+}
+
 }  // namespace

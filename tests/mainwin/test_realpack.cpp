@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "archive/arctemp.h"
 #include "archive/oneprocessor.h"
+#include "platform/host/hostpath.h"
 #include "realform.h"
 
 namespace {
@@ -178,6 +182,37 @@ TEST_F(RealPack, AFolderWithNamesDifferingOnlyInCasePacksBoth)
               (std::vector<std::string>{"site/", "site/Index.html", "site/index.html"}));
     EXPECT_EQ(Member("right/site.zip", "site/index.html"), "lower");
     EXPECT_EQ(Member("right/site.zip", "site/Index.html"), "upper");
+}
+
+// Alt+F5 in a ZIP packs the member under the cursor into a new ZIP through a private temporary
+// folder, which is gone afterwards.
+TEST_F(RealPack, AltF5InsideAZipPacksTheMemberAndLeavesNoTemporaryFolder)
+{
+    Write("pack/m.txt", "member");
+    Write("pack/n.txt", "n");
+    ASSERT_EQ(RunIn(Home("pack"), {"zip", "-q", Home("left/a.zip"), "m.txt", "n.txt"}), 0);
+    Start();
+    CursorTo("a.zip");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(LeftPanel, "m.txt"), -1) << "Enter opened the archive";
+    CursorTo("m.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "zip:c:\\right\\out.zip",
+                      Stroke(Qt::Key_Return)});
+    AnswerUnexpected();
+    Press(Qt::Key_F5, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    ASSERT_TRUE(Exists("right/out.zip")) << Titles(seenDialogs);
+    EXPECT_EQ(Members("right/out.zip"), std::vector<std::string>{"m.txt"});
+    EXPECT_EQ(Member("right/out.zip", "m.txt"), "member");
+    std::string temp = kvhost::HostPathOf(GetArchiveTempDir()).value_or("");
+    while (!temp.empty() && temp.back() == '/')
+        temp.pop_back();
+    ASSERT_FALSE(temp.empty());
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(temp).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.rfind("_kv", 0) == 0 && name != "_kv" && name != "_kv_") << name << " is left behind";
+    }
 }
 
 // Alt+F5 of big files compresses them on a thread per processor; the archive is the same as when

@@ -493,6 +493,34 @@ TEST_F(RemotePanel, CtrlNWithAnHttpAddressFetchesTheFileIntoTheActivePanelsFolde
     EXPECT_EQ(peer.Requests()[0].rfind("GET /pub/file.bin HTTP/1.0\r\n", 0), 0u);
 }
 
+// The HTTP proxy's password is stored scrambled; the proxy is sent the one the user typed.
+TEST_F(UrlDownload, AStoredProxyPasswordReachesTheProxyAsTyped)
+{
+    Start();
+    WriteFtpSetting("firewall", "default", "1");
+    WriteFtpSetting("firewall", "httphost", "proxy.lan:8080");
+    WriteFtpSetting("firewall", "httpuser", "me");
+    ASSERT_TRUE(WriteFtpPassword("firewall", "httppass", "se cret"));
+    ASSERT_NE(ReadFtpSetting("firewall", "httppass"), "se cret");
+    struct Seen : ScriptedHttp {
+        Seen(int& tries, std::string& seen) : ScriptedHttp({0}, tries), seen_(seen) {}
+        int Download() override
+        {
+            seen_ = proxyHost + " " + proxyUser + " " + proxyPassword;
+            return ScriptedHttp::Download();
+        }
+        std::string& seen_;
+    };
+    std::string seen;
+    SetHttpClientFactory([this, &seen] { return std::make_unique<Seen>(tries, seen); });
+    AnswerNextDialog({"http://host/target.txt", Stroke(Qt::Key_Return)});  // the new-connection box
+    AnswerNextDialog({Stroke(Qt::Key_Return)});                             // "Local filename:"
+    Press(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(seen, "proxy.lan:8080 me se cret");
+    EXPECT_EQ(Read("left/target.txt"), "fresh");
+}
+
 TEST_F(UrlDownload, ACompleteDownloadDropsTheBackup)
 {
     Write("left/target.txt", "old");

@@ -16,6 +16,9 @@
 #include "archive/arctemp.h"
 #include "mainwin/realform.h"
 #include "platform/win16/msgbox.h"
+#include "remote/ftpproto.h"
+#include "remote/ftpsession.h"
+#include "remote/recording_transport.h"
 #include "testworld.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +172,39 @@ TEST_F(CompareByContentWindow, AFileAndTheSameMemberOfAZipInTheOtherPanel)
     // The unpacked copy is gone again.
     const std::string temp = kvhost::HostPathOf(GetSecondTempDir()).value();
     EXPECT_FALSE(fs::exists(temp + "/inner.txt"));
+}
+
+// A server's file in the other panel is fetched into the temporary folder and compared there;
+// the copy is gone afterwards.
+TEST_F(CompareByContentWindow, AFileAndTheSameFileOnAServerInTheOtherPanel)
+{
+    Write("left/same.txt", "one\n");
+    Write("left/other.txt", "two\n");
+    Write("served/pub/same.txt", "one\n");
+    Write("served/pub/other.txt", "tWo\n");
+    Start();
+    SetTransportFactory([this](TransportKind) {
+        return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>(Host("served")));
+    });
+    Press(Qt::Key_Tab);
+    AnswerNextDialog({"ftp://me@host/pub", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_N, Qt::ControlModifier);
+    Settle();
+    ASSERT_NE(RowOf(RightPanel, "same.txt"), -1) << "the right panel shows the server";
+    Press(Qt::Key_Tab);
+    for (const char* name : {"same.txt", "other.txt"}) {
+        CursorTo(name);
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        CompareFromMenu();
+    }
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTexts, (std::vector<std::string>{"Compare: The two files are identical!",
+                                                       "Compare: The two files are DIFFERENT!"}));
+    const std::string temp = kvhost::HostPathOf(GetSecondTempDir()).value();
+    EXPECT_FALSE(fs::exists(temp + "/same.txt"));
+    EXPECT_FALSE(fs::exists(temp + "/other.txt"));
+    for (int n = 0; n < SlotCount; ++n)
+        FreeSlotConnection(n);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "foundation/settings.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
+#include "mainwin/syscmds.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
 
 namespace {
@@ -119,6 +122,34 @@ TEST_F(FindFilesByKeys, TextInsideAnArchiveAndGoToFileOpensTheArchiveAtTheMember
     const int cursor = PanelState[LeftPanel].CursorIndex;
     ASSERT_GE(cursor, 0);
     EXPECT_EQ(LastNamePart(Names(LeftPanel).at(static_cast<std::size_t>(cursor))), "notes.txt");
+}
+
+// F3 on a hit inside an archive views a copy of the member unpacked into the temporary folder,
+// handed to the viewer as temporary (it deletes the copy when done).
+TEST_F(FindFilesByKeys, F3OnAHitInsideAnArchiveViewsAnUnpackedCopy)
+{
+    Write("pack/sub/notes.txt", "a needle in the hay");
+    RunToolIn("pack", "zip -qr '" + Host("left/arc.zip") + "' sub");
+    Start();
+    static std::vector<std::string> viewed;
+    viewed.clear();
+    SystemCommandSeams().OpenViewer = [](HWND, const std::string& file) {
+        viewed.push_back(file);
+        return true;
+    };
+    AnswerNextDialog({Stroke("*.txt"), Stroke::Click("Search archives (all except for UC2)"),
+                      Stroke::Click("Find text:"), Stroke(Qt::Key_Tab), Stroke("needle"), Stroke(Qt::Key_Return),
+                      Stroke(Qt::Key_F3), Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(viewed.size(), 1u);
+    ASSERT_EQ(viewed[0].substr(0, 1), "\t") << "the copy's folder is temporary";
+    EXPECT_EQ(LastNamePart(viewed[0]), "notes.txt");
+    const auto copy = kvhost::HostPathOf(viewed[0].substr(1));
+    ASSERT_TRUE(copy.has_value());
+    std::ifstream in(*copy);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a needle in the hay");
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left\\arc.zip\\sub") << "the dialog stayed open for Go to file";
 }
 
 }  // namespace

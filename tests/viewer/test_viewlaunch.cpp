@@ -502,6 +502,37 @@ TEST_F(ViewLaunch, AServersFileIsDownloadedForTheViewer)
     EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the viewer has ended";
 }
 
+// F4 on a server's file: once the editor has ended, a changed copy is offered for upload to the
+// folder it came from (text 1229), and Yes sends it back under its own name.
+TEST_F(ViewLaunch, AServersFileChangedInTheEditorGoesBackToTheServer)
+{
+    Write("served/pub/r.txt", "remote");
+    Write("bin/change", "#!/bin/sh\nprintf 'changed here' > \"$1\"\n");
+    std::filesystem::permissions(Host("bin/change"), std::filesystem::perms::owner_all);
+    Configure("Configuration", "Editor", "c:\\bin\\change");
+    StartWithViewer();
+    SetTransportFactory([this](TransportKind) {
+        return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>(Host("served")));
+    });
+    AnswerNextDialog({"ftp://me@host/pub", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_N, Qt::ControlModifier);
+    Settle();
+    ASSERT_NE(RowOf(LeftPanel, "r.txt"), -1) << "the server's folder is shown";
+    CursorTo("r.txt");
+    AnswerNextDialog({Stroke::Click("Yes")});  // "... has changed. Do you want to upload it back ..."
+    Press(Qt::Key_F4);
+    QDeadlineTimer deadline(20000);
+    while (UnusedAnswers() != 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the changed copy was offered for upload";
+    ASSERT_FALSE(answeredTexts.empty());
+    EXPECT_NE(answeredTexts.back().find("upload it back"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(Read("served/pub/r.txt"), "changed here");
+    while (!TempFiles().empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(TempFiles().empty()) << "the uploaded copy is deleted";
+}
+
 // A window is found by its class and the start of its title, both without regard to case; a
 // title given with ".EXE" is compared without it.
 TEST_F(ViewLaunch, AWindowIsFoundByClassAndTitlePrefix)
