@@ -15,6 +15,15 @@ using realform::Stroke;
 
 class HelpByHand : public RealFormTest {
 protected:
+    // The main form active again, as the desktop makes it once a box over it has closed (the
+    // offscreen platform leaves no window active then).
+    void BackAtTheMainForm()
+    {
+        QWidget* top = Korvane->Widget()->window();
+        top->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(top, 5000));
+        Settle();
+    }
     std::string MissingFileText() const
     {
         return std::string("Cannot find the help file ") + HelpFilePath + ".";
@@ -43,20 +52,21 @@ TEST_F(HelpByHand, TheHelpMenuAndF1NameTheMissingHelpFile)
 {
     struct Way {
         const char* name;
-        std::function<void(HelpByHand&)> ask;
+        std::function<void()> ask;
     };
     const Way ways[] = {
-        {"Help > Index", [](HelpByHand& t) { t.ChooseMenuItem('H', "Index"); }},
-        {"Help > Keyboard", [](HelpByHand& t) { t.ChooseMenuItem('H', "Keyboard"); }},
-        {"F1", [](HelpByHand& t) { t.Press(Qt::Key_F1); }},
+        {"Help > Index", [this] { ChooseMenuItem('H', "Index"); }},
+        {"Help > Keyboard", [this] { ChooseMenuItem('H', "Keyboard"); }},
+        {"F1", [this] { Press(Qt::Key_F1); }},
     };
     Start();
     for (const Way& w : ways) {
         SCOPED_TRACE(w.name);
         answeredTexts.clear();
         AnswerNextDialog({Stroke(Qt::Key_Return)});
-        w.ask(*this);
+        w.ask();
         ExpectTheBoxNamedTheHelpFile();
+        BackAtTheMainForm();
     }
 }
 
@@ -66,15 +76,15 @@ TEST_F(HelpByHand, ADialogsHelpButtonNamesTheMissingHelpFile)
 {
     struct Dialog {
         const char* name;
-        std::function<void(HelpByHand&)> open;
+        std::function<void()> open;
         const char* help;   // the Help button's caption
     };
     const Dialog dialogs[] = {
-        {"Configuration > Options", [](HelpByHand& t) { t.ChooseMenuItem('O', "Options..."); }, "Help"},
-        {"Find files (Alt+F7)", [](HelpByHand& t) { t.Press(Qt::Key_F7, Qt::AltModifier); }, "Help"},
+        {"Configuration > Options", [this] { ChooseMenuItem('O', "Options..."); }, "Help"},
+        {"Find files (Alt+F7)", [this] { Press(Qt::Key_F7, Qt::AltModifier); }, "Help"},
         {"Commands > System Information",
-         [](HelpByHand& t) { t.ChooseMenuItem('C', "System Information..."); }, "Help"},
-        {"Commands > CD Tree", [](HelpByHand& t) { t.ChooseMenuItem('C', "CD Tree..."); }, "Help"},
+         [this] { ChooseMenuItem('C', "System Information..."); }, "Help"},
+        {"Commands > CD Tree", [this] { ChooseMenuItem('C', "CD Tree..."); }, "Help"},
     };
     Start();
     for (const Dialog& d : dialogs) {
@@ -83,9 +93,10 @@ TEST_F(HelpByHand, ADialogsHelpButtonNamesTheMissingHelpFile)
         answeredTitles.clear();
         AnswerNextDialog({Stroke::Click(d.help), Stroke(Qt::Key_Escape)});
         AnswerNextDialog({Stroke(Qt::Key_Return)});
-        d.open(*this);
+        d.open();
         ExpectTheBoxNamedTheHelpFile();
         EXPECT_EQ(answeredTitles.size(), 2u) << "the dialog, then the box over it";
+        BackAtTheMainForm();
     }
 }
 
