@@ -85,8 +85,13 @@ TEST_F(HelpByHand, ADialogsHelpButtonNamesTheMissingHelpFile)
         {"Commands > System Information",
          [this] { ChooseMenuItem('C', "System Information..."); }, "Help"},
         {"Commands > CD Tree", [this] { ChooseMenuItem('C', "CD Tree..."); }, "Help"},
+        {"Files > Change Attributes", [this] { ChooseMenuItem('F', "Change Attributes..."); }, "Help"},
+        {"Files > Pack", [this] { ChooseMenuItem('F', "Pack..."); }, "Help"},
+        {"Net > FTP Connect", [this] { ChooseMenuItem('N', "FTP Connect..."); }, "Help"},
     };
+    Write("left/a.txt");
     Start();
+    CursorTo("a.txt");
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.name);
         answeredTexts.clear();

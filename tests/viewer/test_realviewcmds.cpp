@@ -17,6 +17,7 @@
 #include "config/confall.h"
 #include "foundation/ftpbar.h"
 #include "foundation/settings.h"
+#include "foundation/startup.h"
 #include "platform/host/platformini.h"
 #include "platform/host/safeopen.h"
 #include "platform/vcl/placement.h"
@@ -722,6 +723,21 @@ TEST_F(RealViewerCommands, EscapeInTheSaveDialogKeepsTheTarget)
     EXPECT_EQ(FolderNames("left"), (std::vector<std::string>{"a.txt"}));
     EXPECT_NE(ViewerWindowList.size(), 0u);
     EXPECT_NE(ListerOfWindow(ViewerWindowList.back()), nullptr) << "the viewer stays open";
+}
+
+// Help > Help in the viewer window asks for the viewer's help topic: without a help file the box
+// names the file it looked for.
+TEST_F(RealViewerCommands, HelpInTheViewerNamesTheMissingHelpFile)
+{
+    Write("left/a.txt", "alpha\r\n");
+    Start();
+    ASSERT_NE(View("a.txt"), nullptr);
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    ViewerMenu('H', "Help");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find(std::string("Cannot find the help file ") + HelpFilePath + "."), std::string::npos)
+        << answeredTexts[0];
 }
 
 }  // namespace
