@@ -87,6 +87,7 @@ TEST_F(HelpByHand, ADialogsHelpButtonNamesTheMissingHelpFile)
         {"Commands > CD Tree", [this] { ChooseMenuItem('C', "CD Tree..."); }, "Help"},
         {"Files > Change Attributes", [this] { ChooseMenuItem('F', "Change Attributes..."); }, "Help"},
         {"Files > Pack", [this] { ChooseMenuItem('F', "Pack..."); }, "Help"},
+        {"Files > Encode File", [this] { ChooseMenuItem('F', "Encode File (MIME,UUE,XXE)..."); }, "Help"},
         {"Net > FTP Connect", [this] { ChooseMenuItem('N', "FTP Connect..."); }, "Help"},
     };
     Write("left/a.txt");
