@@ -88,6 +88,7 @@ TEST_F(HelpByHand, ADialogsHelpButtonNamesTheMissingHelpFile)
         {"Files > Change Attributes", [this] { ChooseMenuItem('F', "Change Attributes..."); }, "Help"},
         {"Files > Pack", [this] { ChooseMenuItem('F', "Pack..."); }, "Help"},
         {"Files > Encode File", [this] { ChooseMenuItem('F', "Encode File (MIME,UUE,XXE)..."); }, "Help"},
+        {"Files > Associate With", [this] { ChooseMenuItem('F', "Associate With..."); }, "Help"},
         {"Net > FTP Connect", [this] { ChooseMenuItem('N', "FTP Connect..."); }, "Help"},
     };
     Write("left/a.txt");

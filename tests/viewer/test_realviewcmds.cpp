@@ -725,19 +725,29 @@ TEST_F(RealViewerCommands, EscapeInTheSaveDialogKeepsTheTarget)
     EXPECT_NE(ListerOfWindow(ViewerWindowList.back()), nullptr) << "the viewer stays open";
 }
 
-// Help > Help in the viewer window asks for the viewer's help topic: without a help file the box
-// names the file it looked for.
+// Help > Help in the viewer window, and the Help button of its find dialog (F7): without a help
+// file the box names the file it looked for.
 TEST_F(RealViewerCommands, HelpInTheViewerNamesTheMissingHelpFile)
 {
     Write("left/a.txt", "alpha\r\n");
     Start();
-    ASSERT_NE(View("a.txt"), nullptr);
+    TLister* v = View("a.txt");
+    ASSERT_NE(v, nullptr);
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     ViewerMenu('H', "Help");
+    // The viewer window in front again, as the desktop puts it once the box has closed (the
+    // offscreen platform leaves no window active then).
+    QWidget* window = v->Form()->Widget()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 5000));
+    AnswerNextDialog({Stroke::Click("Help"), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    PressInFocusWindow(Qt::Key_F7);
     EXPECT_EQ(UnusedAnswers(), 0u);
-    ASSERT_EQ(answeredTexts.size(), 1u);
-    EXPECT_NE(answeredTexts[0].find(std::string("Cannot find the help file ") + HelpFilePath + "."), std::string::npos)
-        << answeredTexts[0];
+    const std::string missing = std::string("Cannot find the help file ") + HelpFilePath + ".";
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    for (const std::string& text : answeredTexts)
+        EXPECT_NE(text.find(missing), std::string::npos) << text;
 }
 
 }  // namespace
