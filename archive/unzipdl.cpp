@@ -99,7 +99,7 @@ void TUnpackForm::UnzipTextKeyDown(TObject* sender, WORD& key, TShiftState)
 
 void TUnpackForm::Button1Click(TObject*)
 {
-    // FIXME: the help system (its own later subsystem) shows the topic of HelpContext here.
+    Application->HelpContext(HelpContext);
 }
 
 bool TUnpackForm::Ask(HWND owner, const std::string& caption, const std::string& prompt, std::string& target,

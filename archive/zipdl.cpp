@@ -444,7 +444,7 @@ void TDLGZIP::ZipTextKeyDown(TObject* sender, WORD& key, TShiftState)
 
 void TDLGZIP::Button1Click(TObject*)
 {
-    // FIXME: the help system (its own later subsystem) shows the topic of HelpContext here.
+    Application->HelpContext(HelpContext);
 }
 
 void TDLGZIP::OkClick(TObject*)

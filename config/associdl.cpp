@@ -137,6 +137,7 @@ TASSOCIATEDLG::TASSOCIATEDLG(TComponent* owner) : tTovinForm(owner)
     id_as_search->SetCaption("&New type...");
     id_as_edit = MakeControl<TButton>(this, "id_as_edit", 340, 126, 82, 25);
     id_as_edit->SetCaption("&Edit type...");
+    MakeHelpButton(this, "id_globalhelp", {340, 166, 82, 25});
     MakeCaptionLabel(this, LangStr(1480), 8, 206, 300);
     id_as_desktop = MakeControl<TEdit>(this, "id_as_desktop", 8, 224, 320, 21);
     id_as_desktop->SetReadOnly(true);

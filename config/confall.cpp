@@ -265,10 +265,10 @@ void TDLGCONFIGALL::CancelClick(TObject*)
     ModalResult = mrCancel;
 }
 
-// No help viewer exists: the help context of the page is kept for the day one does.
+// The help topic of the shown page.
 void TDLGCONFIGALL::HelpClick(TObject*)
 {
-    MessageBeep(0);
+    Application->HelpContext(HelpContext);
 }
 
 void TDLGCONFIGALL::FormKeyDown(TObject*, WORD& key, TShiftState shift)

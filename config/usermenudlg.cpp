@@ -27,6 +27,32 @@ namespace {
 
 constexpr const char* kProgramTitle = "Korvane";
 
+// A control owned by the form (so that its translation and mirroring reach it) inside a panel.
+template <typename Control>
+Control* MakeInPanel(TForm* form, TWinControl* panel, const char* name, int x, int y, int w, int h)
+{
+    auto* c = new Control(form);
+    c->Name = name;
+    c->SetParent(panel);
+    c->SetBounds(x, y, w, h);
+    return c;
+}
+
+// The placeholder notes of the bottom panel, where a left-to-right form has them.
+struct PlaceholderNote {
+    const char* name;
+    const char* caption;
+    int left, top, width;
+};
+constexpr PlaceholderNote kPlaceholderNotes[] = {
+    {"Label1", "? as the first parameter: invokes dialog to enter parameters", 4, 3, 496},
+    {"Label2", "%p: inserts actual source path", 4, 18, 240},
+    {"Label3", "%n: inserts file name under the cursor", 252, 18, 248},
+    {"Label4", "%t: the actual target path", 4, 33, 240},
+    {"Label5", "%%: the percent sign", 252, 33, 248},
+};
+constexpr int kPlaceholderHeight = 14;
+
 bool OpensSubmenu(const std::string& title)
 {
     return title.size() >= 2 && title[0] == '-' && title[1] != '-';
@@ -172,37 +198,44 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(TComponent* owner, const char* section) : tTovi
 {
     SetCaption("Change Start menu");
     SetClientWidth(520);
-    SetClientHeight(400);
+    SetClientHeight(418);
     HelpContext = 110;
     Startmenu = MakeControl<TLabel>(this, "Startmenu", 8, 8, 200, 16);
     Startmenu->SetCaption("Start &menu:");
     id_menupoints = MakeControl<TListBox>(this, "id_menupoints", 8, 26, 380, 200);
     id_menupoints->Style = TListBoxStyle::lbOwnerDrawFixed;
     id_menupoints->SetItemHeight(16);
-    Command = MakeControl<TLabel>(this, "Command", 8, 238, 90, 16);
+    Panel4 = MakeControl<TPanel>(this, "Panel4", 8, 230, 380, 130);
+    Panel4->BevelOuter = TPanelBevel::bvNone;
+    Command = MakeInPanel<TLabel>(this, Panel4, "Command", 0, 8, 90, 16);
     Command->SetCaption("&Command:");
-    id_cmdline = MakeControl<TComboBox>(this, "id_cmdline", 100, 234, 254, 21);
-    id_find1 = MakeControl<TButton>(this, "id_find1", 358, 234, 30, 21);
+    id_cmdline = MakeInPanel<TComboBox>(this, Panel4, "id_cmdline", 95, 4, 255, 21);
+    id_find1 = MakeInPanel<TButton>(this, Panel4, "id_find1", 350, 4, 30, 21);
     id_find1->SetCaption(">>");
-    Parameters = MakeControl<TLabel>(this, "Parameters", 8, 264, 90, 16);
+    Parameters = MakeInPanel<TLabel>(this, Panel4, "Parameters", 0, 34, 90, 16);
     Parameters->SetCaption("&Parameters:");
-    id_params = MakeControl<TEdit>(this, "id_params", 100, 260, 288, 21);
+    id_params = MakeInPanel<TEdit>(this, Panel4, "id_params", 95, 30, 285, 21);
     id_params->SetMaxLength(255);
-    Startpath = MakeControl<TLabel>(this, "Startpath", 8, 290, 90, 16);
+    Startpath = MakeInPanel<TLabel>(this, Panel4, "Startpath", 0, 60, 90, 16);
     Startpath->SetCaption("&Start path:");
-    id_userpath = MakeControl<TEdit>(this, "id_userpath", 100, 286, 288, 21);
+    id_userpath = MakeInPanel<TEdit>(this, Panel4, "id_userpath", 95, 56, 285, 21);
     id_userpath->SetMaxLength(255);
-    ShortcutKey = MakeControl<TLabel>(this, "ShortcutKey", 8, 316, 90, 16);
+    ShortcutKey = MakeInPanel<TLabel>(this, Panel4, "ShortcutKey", 0, 86, 90, 16);
     ShortcutKey->SetCaption("Shortcut &key:");
-    id_ShortCutCombo = MakeControl<TComboBox>(this, "id_ShortCutCombo", 100, 312, 180, 21);
+    id_ShortCutCombo = MakeInPanel<TComboBox>(this, Panel4, "id_ShortCutCombo", 95, 82, 285, 21);
     id_ShortCutCombo->SetStyle(TComboBoxStyle::csDropDownList);
     id_ShortCutCombo->DropDownCount = 12;
-    id_assymbol = MakeControl<TCheckBox>(this, "id_assymbol", 100, 340, 130, 18);
+    id_assymbol = MakeInPanel<TCheckBox>(this, Panel4, "id_assymbol", 95, 108, 130, 18);
     id_assymbol->SetCaption("run m&inimized");
-    id_FullScreen = MakeControl<TCheckBox>(this, "id_FullScreen", 240, 340, 130, 18);
+    id_FullScreen = MakeInPanel<TCheckBox>(this, Panel4, "id_FullScreen", 235, 108, 130, 18);
     id_FullScreen->SetCaption("ma&ximized");
-    Panel1 = MakeControl<TPanel>(this, "Panel1", 8, 364, 380, 30);
-    Panel1->SetCaption("? first: asks for parameters;  %p source path;  %n file name;  %t target path;  %% %");
+    Panel1 = MakeControl<TPanel>(this, "Panel1", 8, 362, 504, 50);
+    for (size_t i = 0; i < PlaceholderLabels.size(); ++i) {
+        const PlaceholderNote& n = kPlaceholderNotes[i];
+        PlaceholderLabels[i] = MakeInPanel<TLabel>(this, Panel1, n.name, n.left, n.top, n.width, kPlaceholderHeight);
+        PlaceholderLabels[i]->SetCaption(n.caption);
+        PlaceholderLabels[i]->SetEnabled(false);
+    }
     Panel2 = MakeControl<TPanel>(this, "Panel2", 396, 26, 116, 200);
     id_addmenu = MakeControl<TButton>(this, "id_addmenu", 400, 26, 112, 25);
     id_addmenu->SetCaption("&Add Item...");
@@ -214,6 +247,10 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(TComponent* owner, const char* section) : tTovi
     id_changetitle->SetCaption("Change &Title...");
     Ok = MakeOkButton(this, "Ok", "OK", {400, 156, 112, 25}, mrOk);
     Cancel = MakeCancelButton(this, "Cancel", {400, 186, 112, 25});
+    id_globalhelp = MakeControl<TButton>(this, "id_globalhelp", 400, 216, 112, 25);
+    id_globalhelp->Tag = 4003;
+    id_globalhelp->SetCaption("&Help");
+    id_globalhelp->OnClick = [this](TObject*) { Application->HelpContext(HelpContext); };
     Panel2->SetVisible(false);
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5780;
@@ -288,6 +325,33 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(TComponent* owner, const char* section) : tTovi
             items.push_back(id_cmdline->Item(i));
         Model.Save(Section.c_str(), items);
     };
+    FinishCreate();
+    Panel4Resize();
+    Panel1Resize();
+}
+
+void TUSERMENUCHANGE::Panel4Resize()
+{
+    const int w = Panel4->Width() - (Command->Width() + 5);
+    for (TControl* c : std::initializer_list<TControl*>{id_params, id_userpath, id_ShortCutCombo})
+        c->SetWidth(w);
+    id_cmdline->SetWidth(id_find1->Visible() ? w - id_find1->Width() : w);
+    if (LanguageFile().rightToLeft) {
+        for (TLabel* l : {Command, Parameters, Startpath, ShortcutKey})
+            l->SetLeft(Panel4->Width() - l->Width());
+    } else {
+        id_find1->SetLeft(Panel4->Width() - id_find1->Width());
+    }
+}
+
+void TUSERMENUCHANGE::Panel1Resize()
+{
+    const bool rightToLeft = LanguageFile().rightToLeft;
+    for (size_t i = 0; i < PlaceholderLabels.size(); ++i) {
+        const PlaceholderNote& n = kPlaceholderNotes[i];
+        TLabel* l = PlaceholderLabels[i];
+        l->SetLeft(rightToLeft ? Panel1->Width() - n.left - l->Width() : n.left);
+    }
 }
 
 void TUSERMENUCHANGE::MakeDirMenuForm()
@@ -298,7 +362,8 @@ void TUSERMENUCHANGE::MakeDirMenuForm()
     Startpath->SetTop(Parameters->Top());
     id_userpath->SetTop(id_params->Top());
     Startpath->SetCaption("Target path:");
-    id_cmdline->SetWidth(id_params->Width());
+    id_cmdline->SetBounds(id_params->Left(), id_cmdline->Top(), id_params->Width(), id_cmdline->Height());
+    Panel4->SetHeight(Startpath->Top() + Startpath->Height() + 5);
     SetCaption("Change directory menu");
     Startmenu->SetCaption("Directory &menu:");
     HelpContext = 550;

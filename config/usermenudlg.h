@@ -3,6 +3,7 @@
 // command, parameters, folder, window state and shortcut; written on OK in one replace.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
 
     TPanel* Panel1;
     TPanel* Panel2;
+    TPanel* Panel4;
+    // The placeholder notes of Panel1: "?", %p, %n, %t, %%.
+    std::array<TLabel*, 5> PlaceholderLabels{};
     TLabel* Startmenu;
     TListBox* id_menupoints;
     TLabel* Command;
@@ -72,6 +76,7 @@ public:
     TButton* id_changetitle;
     TButton* Ok;
     TButton* Cancel;
+    TButton* id_globalhelp;
     TTranslate* Translate1;
 
     std::string Section;
@@ -81,6 +86,11 @@ public:
     void ShowSelectedEntry();
     // The hotlist's form: no parameters, flags or shortcut.
     void MakeDirMenuForm();
+    // The fields' widths follow the panel; the labels or the browse button keep to the edge the
+    // reading order gives them.
+    void Panel4Resize();
+    // The placeholder notes placed for the reading order.
+    void Panel1Resize();
 
 private:
     void AddMenuClick(bool submenu);

@@ -40,6 +40,13 @@ TButton* MakeCancelButton(TWinControl* parent, const char* name, TButtonPlace pl
     return cancel;
 }
 
+TButton* MakeHelpButton(TForm* form, const char* name, TButtonPlace place)
+{
+    TButton* help = MakeButton(form, nullptr, name, "&Help", place, 4003, mrNone);
+    help->OnClick = [form](TObject*) { Application->HelpContext(form->HelpContext); };
+    return help;
+}
+
 TLabel* MakeCaptionLabel(TWinControl* parent, const char* caption, int x, int y, int w)
 {
     auto* l = new TLabel(parent);

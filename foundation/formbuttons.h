@@ -20,6 +20,8 @@ TButton* MakeCloseButton(TWinControl* parent, const char* name, const char* capt
                          int modalResult = mrOk, TComponent* owner = nullptr);
 TButton* MakeCancelButton(TWinControl* parent, const char* name, TButtonPlace place, int modalResult = mrCancel,
                           TComponent* owner = nullptr);
+// The Help button (tag 4003): opens the help file at the form's help context as it is when clicked.
+TButton* MakeHelpButton(TForm* form, const char* name, TButtonPlace place);
 
 template <typename Control>
 Control* MakeControl(TWinControl* parent, const char* name, int x, int y, int w, int h)

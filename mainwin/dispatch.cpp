@@ -236,8 +236,6 @@ struct TMissingRows {
 const std::vector<TMissingRows>& MissingRows()
 {
     static const std::vector<TMissingRows> rows = {
-        // FIXME: the help file.
-        {"help", {{CmHelpIndex, CmHelpIndex}, {CmHelpKeyboard, CmHelpKeyboard}}},
     };
     return rows;
 }

@@ -17,7 +17,9 @@
 #include "platform/win16/registry.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/sysinfo.h"
+#include "platform/vcl/forms.h"
 #include "platform/win16/user.h"
+#include "platform/win16/winhelp.h"
 
 const char* const kHomePageUrl = "https://korvane.org/";
 
@@ -100,6 +102,20 @@ void VisitHomePageCommand(HWND window)
     OpenUrl(window, kHomePageUrl, SW_SHOWNORMAL);
 }
 
+// The help file's contents (Help > Index, F1).
+void HelpIndexCommand()
+{
+    if (Application != nullptr)
+        Application->HelpCommand(HELP_CONTENTS, 0);
+}
+
+// The help file's topic on the keys (Help > Keyboard).
+void HelpKeyboardCommand()
+{
+    if (Application != nullptr)
+        Application->HelpContext(kKeyboardHelpContext);
+}
+
 // ---- the rows ----
 
 namespace {
@@ -112,6 +128,8 @@ void RunProgramCommand(TKORVANE&, WORD command, LONG)
     case CmRunDos: return RunDosCommand(w);
     case CmEditSettingsFiles: return EditSettingsFilesCommand(w);
     case CmVisitHomePage: return VisitHomePageCommand(w);
+    case CmHelpIndex: return HelpIndexCommand();
+    case CmHelpKeyboard: return HelpKeyboardCommand();
     }
 }
 
@@ -124,5 +142,7 @@ void InstallProgramCommands()
         {CmRunDos, CmRunDos, &RunProgramCommand},
         {CmEditSettingsFiles, CmEditSettingsFiles, &RunProgramCommand},
         {CmVisitHomePage, CmVisitHomePage, &RunProgramCommand},
+        {CmHelpIndex, CmHelpIndex, &RunProgramCommand},
+        {CmHelpKeyboard, CmHelpKeyboard, &RunProgramCommand},
     });
 }

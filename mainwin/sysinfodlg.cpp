@@ -486,7 +486,7 @@ void TINFODLG::TabbedNotebook1Change(TObject*)
 
 void TINFODLG::id_GlobalHelpClick(TObject*)
 {
-    // FIXME: the help system (its own later subsystem) shows HelpContext here.
+    Application->HelpContext(HelpContext);
 }
 
 void ShowSystemInfo(HWND owner)

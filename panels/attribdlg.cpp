@@ -154,6 +154,13 @@ TATTRIBDLG::TATTRIBDLG(TComponent* owner) : tTovinForm(owner)
     Ok = MakeOkButton(this, "Ok", "OK", {12, 230, 90, 24}, mrNone);
     Ok->OnClick = [this](TObject* s) { OkClick(s); };
     Cancel = MakeCancelButton(this, "Cancel", {112, 230, 90, 24});
+    id_GlobalHelp = new TButton(this);
+    id_GlobalHelp->Name = "id_GlobalHelp";
+    id_GlobalHelp->SetParent(this);
+    id_GlobalHelp->SetBounds(212, 230, 90, 24);
+    id_GlobalHelp->Tag = 4003;
+    id_GlobalHelp->SetCaption("&Help");
+    id_GlobalHelp->OnClick = [this](TObject* s) { id_GlobalHelpClick(s); };
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5040;
     ResolutionFix1 = new TResolutionFix(this);
@@ -196,6 +203,11 @@ void TATTRIBDLG::AttrChangeDateClick(TObject*)
     if (!AttrTime->Focused())
         AttrDate->SetFocus();
     AttrDate->SelectAll();
+}
+
+void TATTRIBDLG::id_GlobalHelpClick(TObject*)
+{
+    Application->HelpContext(HelpContext);
 }
 
 void TATTRIBDLG::AttrCurrentClick(TObject*)

@@ -29,6 +29,7 @@ public:
     TButton* AttrCurrent;
     TButton* Ok;
     TButton* Cancel;
+    TButton* id_GlobalHelp;
     TTranslate* Translate1;
     TResolutionFix* ResolutionFix1;
 
@@ -36,6 +37,7 @@ public:
     void AttrDateEnter(TObject* sender);
     void AttrChangeDateClick(TObject* sender);
     void AttrCurrentClick(TObject* sender);
+    void id_GlobalHelpClick(TObject* sender);
 };
 
 // 1 OK, 2 Cancel; OK fills AttributeChangeOptions.

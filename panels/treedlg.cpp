@@ -277,8 +277,7 @@ void TCHANGETREEDLG::PrintBtnClick(TObject*)
 
 void TCHANGETREEDLG::HelpBtnClick(TObject*)
 {
-    if (Services().ShowHelp)
-        Services().ShowHelp(HelpContext);
+    Application->HelpContext(HelpContext);
 }
 
 void TCHANGETREEDLG::TreeListboxKeyDown(TObject*, WORD& key, TShiftState shift)

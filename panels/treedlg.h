@@ -23,8 +23,6 @@ struct TTreeDialogServices {
     // this at start (viewer/viewerinstall). Left empty, the Print button does nothing.
     std::function<void(HWND owner, const tfilecollection& tree, const std::string& root, int kind)>
         ShowPrintDirDialog;
-    // FIXME: the help viewer shows a help context; until it exists the Help button does nothing.
-    std::function<void(LONG context)> ShowHelp;
 };
 TTreeDialogServices& TreeDialogServices();
 

@@ -78,6 +78,7 @@ TChmodForm::TChmodForm(TComponent* owner) : tTovinForm(owner)
     id_GlobalHelp->SetParent(this);
     id_GlobalHelp->SetBounds(224, 140, 96, 26);
     id_GlobalHelp->SetCaption("&Help");
+    id_GlobalHelp->OnClick = [this](TObject*) { Application->HelpContext(HelpContext); };
     Translate1 = new TTranslate(this);
     Translate1->Tag = kTextBase;
     ResolutionFix1 = new TResolutionFix(this);

@@ -174,6 +174,7 @@ TFireWallDlg::TFireWallDlg(TComponent* owner) : tTovinForm(owner)
     Button1->SetParent(this);
     Button1->SetBounds(224, 362, 96, 26);
     Button1->SetCaption("&Help");
+    Button1->OnClick = [this](TObject*) { Application->HelpContext(HelpContext); };
     Translate1 = new TTranslate(this);
     Translate1->Tag = kFirewallTextBase;
     ResolutionFix1 = new TResolutionFix(this);
@@ -293,6 +294,7 @@ TNewConnDlg::TNewConnDlg(TComponent* owner) : tTovinForm(owner)
     HelpButton->SetParent(this);
     HelpButton->SetBounds(224, 134, 96, 26);
     HelpButton->SetCaption("&Help");
+    HelpButton->OnClick = [this](TObject*) { Application->HelpContext(HelpContext); };
     Translate1 = new TTranslate(this);
     ResolutionFix1 = new TResolutionFix(this);
     SetActiveControl(Edit1);

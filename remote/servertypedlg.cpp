@@ -78,6 +78,13 @@ Thostdefinedlg::Thostdefinedlg(TComponent* owner) : tTovinForm(owner)
     Button1 = MakeOkButton(this, "Button1", "OK", {200, 434, 85, 25}, mrNone);
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2 = MakeCancelButton(this, "Button2", {300, 434, 85, 25});
+    Button3 = new TButton(this);
+    Button3->Name = "Button3";
+    Button3->SetParent(this);
+    Button3->SetBounds(400, 434, 85, 25);
+    Button3->Tag = 4003;
+    Button3->SetCaption("Help");
+    Button3->OnClick = [this](TObject*) { Application->HelpContext(HelpContext); };
     Button4 = new TButton(this);
     Button4->Name = "Button4";
     Button4->SetParent(this);

@@ -25,6 +25,7 @@ public:
     TLabel* id_defstringused;
     TButton* Button1;
     TButton* Button2;
+    TButton* Button3;   // Help
     TButton* Button4;
     // "Load existing type...": the stored types, a separator, "Import from file..." and the
     // samples; built on first use and again after an import.

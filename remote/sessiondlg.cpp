@@ -127,6 +127,7 @@ TCONNECT::TCONNECT(TComponent* owner) : tTovinForm(owner)
     Delete->OnClick = [this](TObject* s) { DeleteClick(s); };
     Cancel = MakeCancelButton(this, "Cancel", {240, 201, 62, 25});
     HelpButton = MakeButton(this, "HelpButton", "&Help", {306, 201, 62, 25});
+    HelpButton->OnClick = [this](TObject*) { Application->HelpContext(HelpContext); };
     Translate1 = new TTranslate(this);
     Translate1->Tag = kListTextBase;
     ResolutionFix1 = new TResolutionFix(this);
@@ -384,6 +385,7 @@ TDETAILS::TDETAILS(TComponent* owner) : tTovinForm(owner)
     id_OK->OnClick = [this](TObject* s) { id_OKClick(s); };
     Cancel = MakeCancelButton(this, "Cancel", {116, 372, 96, 26});
     HelpButton = MakeButton(this, "HelpButton", "&Help", {224, 372, 96, 26});
+    HelpButton->OnClick = [this](TObject*) { Application->HelpContext(HelpContext); };
     Translate1 = new TTranslate(this);
     Translate1->Tag = kDetailsTextBase;
     ResolutionFix1 = new TResolutionFix(this);

@@ -70,6 +70,10 @@ TEncodeEditBox::TEncodeEditBox(TComponent* owner) : tTovinForm(owner)
     BtnTree->SetCaption("&Tree");
     BtnTree->OnClick = [this](TObject* s) { BtnTreeClick(s); };
     BtnCancel = MakeCancelButton(this, "BtnCancel", {196, 116, 90, 24});
+    Button1 = Place<TButton>(this, "Button1", 290, 116, 80, 24);
+    Button1->Tag = 4003;
+    Button1->SetCaption("Help");
+    Button1->OnClick = [this](TObject*) { Application->HelpContext(HelpContext); };
     Translate1 = new TTranslate(this);
     Translate1->Tag = 6040;
     SetActiveControl(Edit1);

@@ -25,6 +25,7 @@ public:
     TButton* BtnOK;
     TButton* BtnTree;
     TButton* BtnCancel;
+    TButton* Button1;   // Help
     TTranslate* Translate1;
 
     // Encoded characters per line with CR LF: 78 for MIME, 63 for UUE and XXE.

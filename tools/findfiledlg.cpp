@@ -43,6 +43,8 @@ constexpr int kTextBase = 5600;
 constexpr int kCollapsedHeight = 300;
 constexpr int kExpandedHeight = 560;
 constexpr DWORD kDoubleClickGuard = 500;
+// The help topics of the pages General, Advanced and Load/Save.
+constexpr LONG kPageHelpContexts[] = {100, 310, 102};
 const char* const kAgeUnits[] = {"hour(s)", "day(s)", "week(s)", "month(s)", "year(s)"};
 
 // The criteria's search as the dialog runs it: the status panel shows where it is, and the form
@@ -284,6 +286,7 @@ void TFindFile::MakeButtonsAndResults()
     Cancel = MakeCancelButton(this, "Cancel", {452, 56, 100, 24}, mrNone);
     Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
     id_GlobalHelp = Make<TButton>(this, this, "id_GlobalHelp", 0, "&Help", 452, 86, 100, 24);
+    id_GlobalHelp->OnClick = [this](TObject* s) { id_GlobalHelpClick(s); };
     id_ResultPanel = Make<TPanel>(this, this, "id_ResultPanel", 0, nullptr, 4, 300, 552, 255);
     Make<TLabel>(this, id_ResultPanel, "ResultLabel", 60, "Search res&ults:", 4, 2, 200, 16);
     id_ResultBox = Make<TListBox>(this, id_ResultPanel, "id_ResultBox", 0, nullptr, 4, 20, 544, 180);
@@ -424,6 +427,15 @@ void TFindFile::ClearResults()
 }
 
 // ---- search ----
+
+// The help topic of the shown page.
+void TFindFile::id_GlobalHelpClick(TObject*)
+{
+    const int page = TabbedNotebook1->PageIndex();
+    if (page >= 0 && page < static_cast<int>(std::size(kPageHelpContexts)))
+        HelpContext = kPageHelpContexts[page];
+    Application->HelpContext(HelpContext);
+}
 
 void TFindFile::StartSearchClick(TObject*)
 {

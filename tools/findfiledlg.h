@@ -59,6 +59,7 @@ public:
     void FormShow(TObject*);
     void FormKeyDown(TObject*, WORD& key, TShiftState shift);
     void StartSearchClick(TObject*);
+    void id_GlobalHelpClick(TObject*);
     void CancelClick(TObject*);
     void OptionClick(TObject* sender);
     void SearchSelectedClick(TObject*);

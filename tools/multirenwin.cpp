@@ -35,6 +35,7 @@
 namespace {
 
 constexpr int kTextBase = 6600;
+constexpr LONG kRegExHelpContext = 620;
 constexpr int kTextHeader = 1400;
 constexpr int kTextError = 1402;
 constexpr int kTextClear = 1403;
@@ -258,7 +259,7 @@ void TMultiRename::MakeControls()
     RegExBox = Make<TCheckBox>(this, GroupBox3, "RegExBox", 26, "RegEx", 8, 70, 56, 17);
     SubstBox = Make<TCheckBox>(this, GroupBox3, "SubstBox", 27, "Subst.", 64, 70, 56, 17);
     RegExHelp = Make<TButton>(this, GroupBox3, "RegExHelp", 0, "?", 104, 70, 18, 17);
-    // FIXME: the help system (its own later subsystem) shows help topic 620 from this button.
+    RegExHelp->OnClick = [this](TObject* s) { RegExHelpClick(s); };
     for (TControl* hidden : std::initializer_list<TControl*>{RegExBox, SubstBox, RegExHelp})
         hidden->SetVisible(false);
     GroupBox4 = Make<TGroupBox>(this, this, "GroupBox4", 15, "U&pper/lowercase", 382, 112, 130, 46);
@@ -917,6 +918,12 @@ void TMultiRename::ResultlistBtnClick(TObject*)
 {
     EngineRun run;
     ShowRenameResultList(Handle(), run);
+}
+
+// The help topic on regular expressions.
+void TMultiRename::RegExHelpClick(TObject*)
+{
+    Application->HelpContext(kRegExHelpContext);
 }
 
 void TMultiRename::NextStepBtnClick(TObject*)

@@ -86,6 +86,7 @@ public:
     void UndoBtnClick(TObject*);
     void ResultlistBtnClick(TObject*);
     void NextStepBtnClick(TObject*);
+    void RegExHelpClick(TObject*);
 
 private:
     void MakeControls();

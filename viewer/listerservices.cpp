@@ -27,7 +27,6 @@ void FillStandIns()
     };
     Services.sharedWrap = &SharedWrap;
     Services.setSharedWrap = &SetSharedWrap;
-    Services.notBuiltItem = [](HWND viewer) { MessageBox(viewer, "Function not implemented!", "Lister", MB_OK); };
 }
 
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &FillStandIns);
@@ -36,7 +35,7 @@ const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &FillStandIns);
 
 TListerServices& ListerServices()
 {
-    if (!Services.notBuiltItem)
+    if (!Services.sharedWrap)
         FillStandIns();
     return Services;
 }

@@ -30,8 +30,6 @@ struct TListerServices {
     // The Wrap setting shared by all viewer windows (written at the viewer's end).
     std::function<bool()> sharedWrap;
     std::function<void(bool wrap)> setSharedWrap;
-    // FIXME: Help; the program has no help viewer yet, so it answers "Function not implemented!".
-    std::function<void(HWND viewer)> notBuiltItem;
 };
 
 // The table, with the stand-ins filled.

@@ -20,6 +20,7 @@
 #include "mainwin/mainwin.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/utf8text.h"
+#include "platform/vcl/forms.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/commdlg.h"
 #include "platform/win16/globalmem.h"
@@ -107,7 +108,7 @@ void NotBuiltBox(HWND window)
 // ---- the menu as data ----
 
 enum class ItemAction {
-    none, open, notBuilt, next, previous, close, copy, selectAll, find, findNext,
+    none, open, help, next, previous, close, copy, selectAll, find, findNext,
     mode1, mode2, mode3, mode4, mode5, mode6, mode7, ansi, ascii, variable, wrap, fitImage,
     saveAs, print, printSetup, configure, savePosition,
 };
@@ -153,18 +154,27 @@ constexpr TMenuRow kMenuRows[] = {
     {2, "N6", "-", ItemAction::none},
     {2, "OptionsConfigure", "&Configure...", ItemAction::configure},
     {2, "OptionsSaveposition", "Save &position", ItemAction::savePosition},
-    {3, "Help2", "&Help", ItemAction::notBuilt},
+    {3, "Help2", "&Help", ItemAction::help},
 };
 
 constexpr std::array<const char*, 7> kModeItems{"OptionsText", "OptionsBinary", "OptionsHex", "OptionsPicture",
                                                 "OptionsHTML", "OptionsUnicode", "OptionsUnicodeUTF8"};
 constexpr std::array<const char*, 3> kFontItems{"OptionsANSI", "OptionsASCII", "OptionsVariable"};
 
+// The viewer's help topic (Help > Help).
+constexpr LONG kViewerHelpContext = 380;
+
+void Help2Click()
+{
+    if (Application != nullptr)
+        Application->HelpContext(kViewerHelpContext);
+}
+
 void RunItem(TLister& v, ItemAction action)
 {
     switch (action) {
     case ItemAction::open: v.FileOpenClick(); break;
-    case ItemAction::notBuilt: ListerServices().notBuiltItem(v.Handle()); break;
+    case ItemAction::help: Help2Click(); break;
     case ItemAction::next: v.FileNextFileClick(); break;
     case ItemAction::previous: v.FilePreviousClick(); break;
     case ItemAction::close:

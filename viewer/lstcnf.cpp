@@ -151,6 +151,7 @@ TLISTCONF::TLISTCONF(TComponent* owner) : tTovinForm(owner)
     id_iviewbutton->SetCaption("&Browse...");
     Ok = MakeOkButton(this, "Ok", "OK", {130, 360, 85, 25}, mrNone);
     Cancel = MakeCancelButton(this, "Cancel", {225, 360, 85, 25});
+    MakeHelpButton(this, "id_globalhelp", {320, 360, 85, 25});
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5840;
     Ok->OnClick = [this](TObject* s) { OkClick(s); };

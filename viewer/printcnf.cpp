@@ -118,6 +118,7 @@ TPrintConfDlg::TPrintConfDlg(TComponent* owner) : tTovinForm(owner)
     Ok = MakeOkButton(this, "Ok", "OK", {90, 210, 85, 25}, mrNone);
     Ok->OnClick = [this](TObject* s) { OkClick(s); };
     Cancel = MakeCancelButton(this, "Cancel", {185, 210, 85, 25});
+    MakeHelpButton(this, "id_globalhelp", {270, 210, 85, 25});
     Translate1 = new TTranslate(this);
     Translate1->Tag = 6300;
     PrinterButton->OnClick = [this](TObject*) {

@@ -39,8 +39,9 @@ TSEARCHTEXT::TSEARCHTEXT(TComponent* owner) : tTovinForm(owner)
     CaseSensitive = Box(this, "CaseSensitive", "&Case sensitive", 62);
     Backwards = Box(this, "Backwards", "Search &backwards", 84);
     HexString = Box(this, "HexString", "Search &hex string", 106);
-    Ok = MakeOkButton(this, "Ok", "OK", {76, 136, 85, 25});
-    Cancel = MakeCancelButton(this, "Cancel", {170, 136, 85, 25});
+    Ok = MakeOkButton(this, "Ok", "OK", {30, 136, 85, 25});
+    Cancel = MakeCancelButton(this, "Cancel", {122, 136, 85, 25});
+    MakeHelpButton(this, "id_globalhelp", {214, 136, 85, 25});
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5860;
     SetActiveControl(idSearchText);

@@ -18,6 +18,7 @@
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
+#include "platform/win16/winhelp.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -478,6 +479,20 @@ void TApplication::Initialize(int& argc, char** argv)
     QApplication::setFont(f);
     kvwin::InstallKeyStateFilter();
     kvwin::SetApplicationTitle(Title);
+}
+
+bool TApplication::HelpCommand(UINT command, DWORD data)
+{
+    if (HelpFile.empty())
+        return false;
+    TForm* active = Screen ? Screen->ActiveForm() : nullptr;
+    const HWND owner = active ? active->Handle() : MainHandle();
+    return WinHelp(owner, HelpFile.c_str(), command, data) != FALSE;
+}
+
+bool TApplication::HelpContext(LONG context)
+{
+    return HelpCommand(HELP_CONTEXT, static_cast<DWORD>(context));
 }
 
 bool TApplication::Terminated() const

@@ -138,6 +138,11 @@ public:
     std::string Title = "Korvane";
     // The help file the program's help calls open.
     std::string HelpFile;
+    // WinHelp on HelpFile, the box of a fault owned by the active form (else the main form);
+    // false when no help file is set (nothing shown) or when it cannot be shown.
+    bool HelpCommand(UINT command, DWORD data);
+    // The help file at a topic (HELP_CONTEXT).
+    bool HelpContext(LONG context);
     // The application message filter: sees each posted message first; true = handled.
     void SetOnMessage(std::function<bool(MSG&)> filter);
     // The program as a whole became active or inactive, or was minimised or restored

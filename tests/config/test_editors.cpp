@@ -8,8 +8,12 @@
 #include "config/buttonbardlg.h"
 #include "config/usermenudlg.h"
 #include "foundation/commandentry.h"
+#include "foundation/langunit.h"
 #include "foundation/settings.h"
 #include "foundation/texts_world.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/vcl/vcl_app.h"
 #include "platform/win16/profile.h"
 
 namespace {
@@ -143,6 +147,72 @@ TEST_F(EditorTest, StartMenuEditorShortcutsMovesAndWriting)
     ASSERT_TRUE(hot.Save("DirMenu", {}));
     EXPECT_EQ(ReadEntryValue(SettingsFilePath, "DirMenu", EntryKey::Param, 1), "kept");
     EXPECT_EQ(ReadEntryNumber(SettingsFilePath, "DirMenu", EntryKey::Key, 1), 3);
+}
+
+// The menu editor's fields with a right-to-left language file and without: the four labels keep
+// to the panel's right edge and the browse button does not; without it the browse button keeps
+// to the right edge. The placeholder notes change sides; the hotlist's form has no browse button.
+TEST_F(EditorTest, StartMenuEditorPlacesByTheReadingOrder)
+{
+    EnsureVclApplication();
+    struct Case {
+        const char* language;
+        bool dirMenu;
+        bool rightToLeft;
+    };
+    const Case cases[] = {
+        {"5781=Start\r\n", false, false},
+        {"; righttoleft\r\n5781=Start\r\n", false, true},
+        {"; righttoleft\r\n5781=Start\r\n", true, true},
+        {"5781=Start\r\n", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.dirMenu ? " hotlist" : " Start menu"));
+        const std::string name = WriteFile("lang/kldm_tst.lng", c.language);
+        WritePrivateProfileString("Configuration", "LanguageIni", name.c_str(), SettingsFilePath);
+        LoadLanguageFile();
+        ASSERT_EQ(LanguageFile().rightToLeft, c.rightToLeft);
+        TUSERMENUCHANGE dlg(nullptr, c.dirMenu ? "DirMenu" : "user");
+        if (c.dirMenu)
+            dlg.MakeDirMenuForm();
+        dlg.Panel4Resize();
+        dlg.Panel1Resize();
+        const int panel = dlg.Panel4->Width();
+        const int w = panel - (dlg.Command->Width() + 5);
+        for (TLabel* l : {dlg.Command, dlg.Parameters, dlg.Startpath, dlg.ShortcutKey}) {
+            SCOPED_TRACE(l->Name);
+            EXPECT_EQ(l->Left(), c.rightToLeft ? panel - l->Width() : 0);
+        }
+        for (TControl* f : std::initializer_list<TControl*>{dlg.id_params, dlg.id_userpath, dlg.id_ShortCutCombo}) {
+            SCOPED_TRACE(f->Name);
+            EXPECT_EQ(f->Width(), w);
+            EXPECT_EQ(f->Left(), c.rightToLeft ? 0 : panel - w);
+        }
+        EXPECT_EQ(dlg.id_find1->Visible(), !c.dirMenu);
+        if (!c.dirMenu) {
+            const int find = dlg.id_find1->Width();
+            EXPECT_EQ(dlg.id_cmdline->Width(), w - find);
+            EXPECT_EQ(dlg.id_find1->Left(), c.rightToLeft ? 0 : panel - find);
+            EXPECT_EQ(dlg.id_cmdline->Left(), c.rightToLeft ? find : panel - w);
+        } else {
+            EXPECT_EQ(dlg.id_cmdline->Width(), w);
+            EXPECT_EQ(dlg.id_cmdline->Left(), dlg.id_params->Left());
+            EXPECT_EQ(dlg.Panel4->Height(), dlg.Startpath->Top() + dlg.Startpath->Height() + 5);
+        }
+        // The notes: the first row whole, the others in two columns that change sides.
+        const std::array<TLabel*, 5>& notes = dlg.PlaceholderLabels;
+        const int notesWidth = dlg.Panel1->Width();
+        for (TLabel* l : notes) {
+            SCOPED_TRACE(l->Name);
+            EXPECT_FALSE(l->Enabled());
+            EXPECT_GE(l->Left(), 0);
+            EXPECT_LE(l->Left() + l->Width(), notesWidth);
+        }
+        EXPECT_EQ(notes[1]->Left() < notes[2]->Left(), !c.rightToLeft) << "%p before %n in reading order";
+        EXPECT_EQ(notes[3]->Left(), notes[1]->Left());
+        EXPECT_EQ(notes[0]->Left() + notes[0]->Width() / 2, notesWidth / 2);
+        FreeLanguageFile();
+    }
 }
 
 }  // namespace

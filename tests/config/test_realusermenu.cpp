@@ -13,6 +13,7 @@
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
 #include "foundation/settings.h"
+#include "foundation/startup.h"
 #include "mainwin/realform.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
@@ -88,6 +89,21 @@ TEST_F(RealUserMenu, AnItemAddedInTheEditorIsInTheStartMenuAfterOk)
     EXPECT_EQ(Korvane->StartItem()->Items(1)->Caption, "Select everything");
     ChooseFromMenuBar("&Start", "Select everything");
     EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt"}));
+}
+
+// The editor's Help button, clicked with the mouse: without a help file the box over the editor
+// names the help file it looked for, and the editor stays until it is closed.
+TEST_F(RealUserMenu, TheEditorsHelpButtonNamesTheMissingHelpFile)
+{
+    Start();
+    AnswerNextDialog({realform::Stroke::Click("Help"), realform::Stroke::Click("Cancel")});
+    AnswerNextDialog({Qt::Key_Return});
+    ChooseFromMenuBar("&Start", "Change Start Menu...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find(std::string("Cannot find the help file ") + HelpFilePath + "."), std::string::npos)
+        << answeredTexts[0];
+    EXPECT_EQ(answeredTitles.size(), 2u) << "the editor, then the box over it";
 }
 
 // A row dragged down the editor's list with the mouse moves there, passing the rows between; a

@@ -125,8 +125,7 @@ TEST_F(Dispatch, EveryNumberOfTheMenusKeysAndButtonsReachesOneRow)
     const CommandList list = Commands();
     numbers.insert(list.numbers.begin(), list.numbers.end());
     ASSERT_GT(numbers.size(), 180u);
-    const std::set<std::string_view> notBuiltYet = {"viewer", "remote",   "config",
-                                                    "help",   "printing", "installer"};
+    const std::set<std::string_view> notBuiltYet = {"viewer", "remote", "config", "printing", "installer"};
     std::set<WORD> withoutRow;
     for (WORD n : numbers) {
         SCOPED_TRACE(n);

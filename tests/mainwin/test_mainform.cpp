@@ -406,7 +406,7 @@ TEST_F(MainForm_, CommandsWithoutADispatcherSayNotImplemented)
         shown = text;
         return IDOK;
     });
-    SendMessage(f.Handle(), WM_EXECCOMMAND, 610, 0);   // the help index: no help file yet
+    SendMessage(f.Handle(), WM_EXECCOMMAND, 12345, 0);   // a number without a row
     EXPECT_EQ(shown, "Function not implemented!");
     shown.clear();
     // Layout toggles are the form's own: 2910 twice leaves [Layout] CmdLine as it was.

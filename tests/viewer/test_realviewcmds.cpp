@@ -17,6 +17,7 @@
 #include "config/confall.h"
 #include "foundation/ftpbar.h"
 #include "foundation/settings.h"
+#include "foundation/startup.h"
 #include "platform/host/platformini.h"
 #include "platform/host/safeopen.h"
 #include "platform/vcl/placement.h"
@@ -722,6 +723,31 @@ TEST_F(RealViewerCommands, EscapeInTheSaveDialogKeepsTheTarget)
     EXPECT_EQ(FolderNames("left"), (std::vector<std::string>{"a.txt"}));
     EXPECT_NE(ViewerWindowList.size(), 0u);
     EXPECT_NE(ListerOfWindow(ViewerWindowList.back()), nullptr) << "the viewer stays open";
+}
+
+// Help > Help in the viewer window, and the Help button of its find dialog (F7): without a help
+// file the box names the file it looked for.
+TEST_F(RealViewerCommands, HelpInTheViewerNamesTheMissingHelpFile)
+{
+    Write("left/a.txt", "alpha\r\n");
+    Start();
+    TLister* v = View("a.txt");
+    ASSERT_NE(v, nullptr);
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    ViewerMenu('H', "Help");
+    // The viewer window in front again, as the desktop puts it once the box has closed (the
+    // offscreen platform leaves no window active then).
+    QWidget* window = v->Form()->Widget()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 5000));
+    AnswerNextDialog({Stroke::Click("Help"), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    PressInFocusWindow(Qt::Key_F7);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    const std::string missing = std::string("Cannot find the help file ") + HelpFilePath + ".";
+    ASSERT_EQ(answeredTexts.size(), 2u);
+    for (const std::string& text : answeredTexts)
+        EXPECT_NE(text.find(missing), std::string::npos) << text;
 }
 
 }  // namespace
