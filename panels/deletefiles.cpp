@@ -351,6 +351,7 @@ struct TreeDelete {
     DWORD& counter;
     DWORD total;
     std::string deleting;  // the progress line's text, looked up once for the tree
+    kvhost::XattrProbe probe;
 };
 
 int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
@@ -389,7 +390,7 @@ int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, con
         if (e.kind == kvhost::EntryKind::Directory) {
             result = DeleteHeldFolder(tree, folder.Fd(), hostDir, e.hostName, path);
         } else {
-            const ListedEntry listed{e.kind, kvhost::ListedAttributes(folder.Fd(), hostDir, e.hostName, e.lst)};
+            const ListedEntry listed{e.kind, kvhost::ListedAttributes(folder.Fd(), hostDir, e.hostName, e.lst, tree.probe)};
             result = DeleteHeldFile(tree, folder.Fd(), hostDir, e.hostName, path, &listed);
         }
         if (result < 0)
@@ -446,7 +447,7 @@ DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWOR
         const std::string parentHost = slash == 0 ? "/" : r.host.substr(0, slash);
         parent = kvhost::FolderHandle(::open(parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (parent.IsOpen()) {
-            TreeDelete tree{run, recycle, counter, total, LangStr(666)};
+            TreeDelete tree{run, recycle, counter, total, LangStr(666), {}};
             return DeleteResultOf(DeleteHeldFolder(tree, parent.Fd(), parentHost, r.host.substr(slash + 1), dir));
         }
     }

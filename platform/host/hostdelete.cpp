@@ -125,10 +125,10 @@ bool HeldAttributes(int dirFd, const std::string& hostDir, const std::string& na
     return true;
 }
 
-DWORD ListedAttributes(int dirFd, const std::string& hostDir, const std::string& name, const struct stat& lst)
+DWORD ListedAttributes(int dirFd, const std::string& hostDir, const std::string& name, const struct stat& lst,
+                       XattrProbe& probe)
 {
     struct stat target {};
-    XattrProbe probe;
     return AttributesAt(dirFd, name.c_str(), hostDir, lst, target, probe);
 }
 
