@@ -54,16 +54,26 @@ void UpperCase(std::string& text)
             c = static_cast<char>(c - 32);
 }
 
-// Outside long-name mode a name shows in upper case.
-std::string ShownName(const std::string& hostDir, const std::string& hostName)
+// The names a folder's entries show, in the listing's order. Outside long-name mode a name shows
+// as its alias in upper case; the aliases come from the listing itself, made once for the folder.
+std::vector<std::string> ShownNames(const std::vector<kvhost::HeldEntry>& entries)
 {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const kvhost::HeldEntry& e : entries)
+        names.push_back(kvhost::WindowsNameOf(e.hostName));
     if (LongNameMode)
-        return kvhost::WindowsNameOf(hostName);
-    std::string name = kvhost::AliasOf(hostDir, hostName);
-    if (name.empty())
-        name = kvhost::WindowsNameOf(hostName);
-    UpperCase(name);
-    return name;
+        return names;
+    const std::vector<std::string_view> windowsNames(names.begin(), names.end());
+    const kvhost::AliasTable table = kvhost::MakeFolderAliases(windowsNames, kvhost::FolderAliasLimits());
+    std::vector<std::string> shown;
+    shown.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string alias = kvhost::AliasText(table.codes[i]);
+        shown.push_back(alias.empty() ? names[i] : std::move(alias));
+        UpperCase(shown.back());
+    }
+    return shown;
 }
 
 // How the file of one delete is reached: by its Windows path (an entry the user selected), or by
@@ -179,11 +189,12 @@ void RestoreAttributes(FileAccess& file, WORD attr, bool changed)
     }
 }
 
-// One file with all its questions, reached through `file`; path is what the questions show.
-int DeleteFileThrough(EngineRun& run, LPCSTR path, FileAccess& file, bool recycle, bool quiet)
+// One file with all its questions, reached through `file`; path is what the questions show and
+// deleting the progress line's text before it.
+int DeleteFileThrough(EngineRun& run, LPCSTR path, FileAccess& file, bool recycle, bool quiet, LPCSTR deleting)
 {
     {
-        std::string line = std::string("\r") + LangStr(666);
+        std::string line = std::string("\r") + deleting;
         char shortened[600] = "";
         ShortenPath(shortened, path);
         line += shortened;
@@ -296,14 +307,14 @@ int DeleteFileThrough(EngineRun& run, LPCSTR path, FileAccess& file, bool recycl
 DeleteResult DeleteOneFile(EngineRun& run, LPCSTR path, bool recycle, bool quiet)
 {
     PathAccess file(path);
-    return DeleteResultOf(DeleteFileThrough(run, path, file, recycle, quiet));
+    return DeleteResultOf(DeleteFileThrough(run, path, file, recycle, quiet, LangStr(666)));
 }
 
 DeleteResult DeleteFileInFolder(EngineRun& run, int dirFd, const std::string& hostDir, const std::string& hostName,
                                 LPCSTR path, bool recycle, bool quiet, const ListedEntry* listed)
 {
     HeldAccess file(dirFd, hostDir, hostName, listed);
-    return DeleteResultOf(DeleteFileThrough(run, path, file, recycle, quiet));
+    return DeleteResultOf(DeleteFileThrough(run, path, file, recycle, quiet, LangStr(666)));
 }
 
 bool RemoveEmptyDirectory(LPCSTR pathIn)
@@ -333,19 +344,28 @@ bool RemoveEmptyDirectory(LPCSTR pathIn)
 
 namespace {
 
-int DeleteHeldFolder(EngineRun& run, int parentFd, const std::string& parentHost, const std::string& name,
-                     const std::string& path, bool recycle, DWORD& counter, DWORD total);
+// What every step of one tree's delete shares.
+struct TreeDelete {
+    EngineRun& run;
+    bool recycle;
+    DWORD& counter;
+    DWORD total;
+    std::string deleting;  // the progress line's text, looked up once for the tree
+    kvhost::XattrProbe probe;
+};
+
+int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
+                     const std::string& path);
 
 // One entry that is no folder: deleted with its questions, counted for the percent bar.
-int DeleteHeldFile(EngineRun& run, int dirFd, const std::string& hostDir, const std::string& name,
-                   const std::string& path, bool recycle, DWORD& counter, DWORD total,
-                   const ListedEntry* listed = nullptr)
+int DeleteHeldFile(TreeDelete& tree, int dirFd, const std::string& hostDir, const std::string& name,
+                   const std::string& path, const ListedEntry* listed = nullptr)
 {
     HeldAccess file(dirFd, hostDir, name, listed);
-    const int result = DeleteFileThrough(run, path.c_str(), file, recycle, false);
-    ++counter;
-    if (total != 0)
-        run.Progress().ShowPercent(static_cast<int>(std::uint64_t(counter) * 100 / total), false);
+    const int result = DeleteFileThrough(tree.run, path.c_str(), file, tree.recycle, false, tree.deleting.c_str());
+    ++tree.counter;
+    if (tree.total != 0)
+        tree.run.Progress().ShowPercent(static_cast<int>(std::uint64_t(tree.counter) * 100 / tree.total), false);
     if (result < 0) {
         LastFileError = 0;
         return result;
@@ -355,20 +375,23 @@ int DeleteHeldFile(EngineRun& run, int dirFd, const std::string& hostDir, const 
 
 // Deletes everything in an open folder, bottom-up; the folder itself is left to the caller. A
 // path longer than 256 characters is not listed, as the system's search could not reach it.
-int DeleteHeldContents(EngineRun& run, const kvhost::FolderHandle& folder, const std::string& hostDir,
-                       const std::string& dir, bool recycle, DWORD& counter, DWORD total)
+int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, const std::string& hostDir,
+                       const std::string& dir)
 {
     if (dir.size() > 256)
         return 0;
     WORD error = 0;
-    for (const kvhost::HeldEntry& e : kvhost::ListHeldFolder(folder, error)) {
-        const std::string path = dir + ShownName(hostDir, e.hostName);
+    const std::vector<kvhost::HeldEntry> entries = kvhost::ListHeldFolder(folder, error);
+    const std::vector<std::string> shown = ShownNames(entries);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const kvhost::HeldEntry& e = entries[i];
+        const std::string path = dir + shown[i];
         int result = 0;
         if (e.kind == kvhost::EntryKind::Directory) {
-            result = DeleteHeldFolder(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total);
+            result = DeleteHeldFolder(tree, folder.Fd(), hostDir, e.hostName, path);
         } else {
-            const ListedEntry listed{e.kind, kvhost::ListedAttributes(folder.Fd(), hostDir, e.hostName, e.lst)};
-            result = DeleteHeldFile(run, folder.Fd(), hostDir, e.hostName, path, recycle, counter, total, &listed);
+            const ListedEntry listed{e.kind, kvhost::ListedAttributes(folder.Fd(), hostDir, e.hostName, e.lst, tree.probe)};
+            result = DeleteHeldFile(tree, folder.Fd(), hostDir, e.hostName, path, &listed);
         }
         if (result < 0)
             return result;
@@ -379,26 +402,26 @@ int DeleteHeldContents(EngineRun& run, const kvhost::FolderHandle& folder, const
 // A folder of the tree, reached from the open folder above it: opened without following a link,
 // emptied and removed. One that was swapped for a link (or a file) since it was listed is deleted
 // as what it is now, and nothing it points to is touched.
-int DeleteHeldFolder(EngineRun& run, int parentFd, const std::string& parentHost, const std::string& name,
-                     const std::string& path, bool recycle, DWORD& counter, DWORD total)
+int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
+                     const std::string& path)
 {
     {
         kvhost::FolderHandle folder;
         const WORD opened = kvhost::OpenFolderNoFollow(parentFd, name, folder);
         if (opened == kvhost::kErrLinkInTheWay || opened == kvhost::kErrDirectoryInvalid)
-            return DeleteHeldFile(run, parentFd, parentHost, name, path, recycle, counter, total);
+            return DeleteHeldFile(tree, parentFd, parentHost, name, path);
         if (opened == 2)
             return 0;  // gone since it was listed
         if (opened == 0) {
             const std::string hostDir = parentHost == "/" ? "/" + name : parentHost + "/" + name;
-            const int result = DeleteHeldContents(run, folder, hostDir, path + "\\", recycle, counter, total);
+            const int result = DeleteHeldContents(tree, folder, hostDir, path + "\\");
             if (result < 0)
                 return result;
         }
     }
     LastFileError = kvhost::RemoveHeldEntry(parentFd, name, true);
     if (LastFileError != 0) {
-        const ErrorAnswer answer = run.Error({FileProblem::DirectoryNotDeleted, path, ErrorChoices::SkipCancel});
+        const ErrorAnswer answer = tree.run.Error({FileProblem::DirectoryNotDeleted, path, ErrorChoices::SkipCancel});
         LastFileError = 0;
         return answer == ErrorAnswer::Skip ? 0 : -1;
     }
@@ -423,9 +446,10 @@ DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWOR
     if (r.error == 0 && r.exists && slash != std::string::npos && slash + 1 < r.host.size()) {
         const std::string parentHost = slash == 0 ? "/" : r.host.substr(0, slash);
         parent = kvhost::FolderHandle(::open(parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (parent.IsOpen())
-            return DeleteResultOf(DeleteHeldFolder(run, parent.Fd(), parentHost, r.host.substr(slash + 1), dir, recycle,
-                                                   counter, total));
+        if (parent.IsOpen()) {
+            TreeDelete tree{run, recycle, counter, total, LangStr(666), {}};
+            return DeleteResultOf(DeleteHeldFolder(tree, parent.Fd(), parentHost, r.host.substr(slash + 1), dir));
+        }
     }
     const ErrorAnswer answer = run.Error({FileProblem::DirectoryNotDeleted, dir, ErrorChoices::SkipCancel});
     LastFileError = 0;

@@ -54,26 +54,33 @@ std::vector<HeldEntry> ListHeldFolder(const FolderHandle& folder, WORD& error)
 {
     std::vector<HeldEntry> out;
     error = 0;
-    // The listing reads through a second descriptor of its own, so that the folder's stays open.
-    const int listFd = ::openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (listing == nullptr) {
+    // The names are read straight from the folder's own descriptor: its read position matters to
+    // nothing else (every other call is relative to it), so no second descriptor is opened.
+    if (::lseek(folder.Fd(), 0, SEEK_SET) != 0) {
         error = Win32ErrorOf(errno);
-        if (listFd >= 0)
-            ::close(listFd);
         return out;
     }
-    while (const struct dirent* e = ::readdir(listing)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat st {};
-        if (::fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // gone since it was listed
-        out.push_back(HeldEntry{name, EntryKindOfMode(st.st_mode), st});
+    thread_local std::vector<char> batch(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::getdents64(folder.Fd(), batch.data(), batch.size());
+        if (n < 0) {
+            error = Win32ErrorOf(errno);
+            return out;
+        }
+        if (n == 0)
+            return out;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(batch.data() + at);
+            at += e->d_reclen;
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            struct stat st {};
+            if (::fstatat(folder.Fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;  // gone since it was listed
+            out.push_back(HeldEntry{name, EntryKindOfMode(st.st_mode), st});
+        }
     }
-    ::closedir(listing);
-    return out;
 }
 
 WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder)
@@ -86,21 +93,16 @@ WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder)
             return 0;
         return errno == EISDIR ? kErrAccessDenied : Win32ErrorOf(errno);
     }
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Win32ErrorOf(errno);
-    if (!folder && S_ISDIR(st.st_mode))
-        return kErrAccessDenied;
     if (const int fault = FaultBeforeUnlink(); fault != 0)
         return Win32ErrorOf(fault);
-    // A folder that became a link is removed as the link: rmdir of a link fails, unlink takes it.
-    const bool asFolder = folder && S_ISDIR(st.st_mode);
-    if (::unlinkat(dirFd, name.c_str(), asFolder ? AT_REMOVEDIR : 0) == 0)
+    // No look first: rmdir never follows a link and fails with ENOTDIR on one (or on a file that
+    // took the folder's place), which is then removed as what it is now.
+    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0)
         return 0;
-    if (asFolder && (errno == ENOTEMPTY || errno == EEXIST))
+    if (errno == ENOTEMPTY || errno == EEXIST)
         return kErrDirNotEmpty;
-    if (asFolder && errno == ENOTDIR && ::unlinkat(dirFd, name.c_str(), 0) == 0)
-        return 0;  // swapped for a link between the look and the removal
+    if (errno == ENOTDIR && ::unlinkat(dirFd, name.c_str(), 0) == 0)
+        return 0;
     return Win32ErrorOf(errno);
 }
 
@@ -123,10 +125,10 @@ bool HeldAttributes(int dirFd, const std::string& hostDir, const std::string& na
     return true;
 }
 
-DWORD ListedAttributes(int dirFd, const std::string& hostDir, const std::string& name, const struct stat& lst)
+DWORD ListedAttributes(int dirFd, const std::string& hostDir, const std::string& name, const struct stat& lst,
+                       XattrProbe& probe)
 {
     struct stat target {};
-    XattrProbe probe;
     return AttributesAt(dirFd, name.c_str(), hostDir, lst, target, probe);
 }
 

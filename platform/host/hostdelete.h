@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/safeopen.h"
 #include "platform/wintypes.h"
@@ -42,8 +43,10 @@ WORD ProbeHeldFile(int dirFd, const std::string& name);
 
 // The attributes of the entry `name` of an open folder (hostDir its path). false when it is gone.
 bool HeldAttributes(int dirFd, const std::string& hostDir, const std::string& name, DWORD& attributes);
-// The same from the status its listing read (no second look at the entry).
-DWORD ListedAttributes(int dirFd, const std::string& hostDir, const std::string& name, const struct stat& lst);
+// The same from the status its listing read (no second look at the entry). probe: kept for a
+// whole walk, so that a file system found without extended attributes is asked once, not per file.
+DWORD ListedAttributes(int dirFd, const std::string& hostDir, const std::string& name, const struct stat& lst,
+                       XattrProbe& probe);
 
 // Sets read-only, hidden, system and archive on the regular file `name` of an open folder. Other
 // entries keep theirs: removing a name never depends on its entry's permission bits. 0 or the error.

@@ -14,6 +14,7 @@
 #include "panels/overwriteask.h"
 #include "panels/overwritebox.h"
 #include "platform/host/faulthook.h"
+#include "platform/host/hostfolder.h"
 #include "platform/win16/profile.h"
 
 namespace {
@@ -291,6 +292,25 @@ TEST_F(Questions, TreeDeleteWithARefusedUnlinkReportsTheFolder)
     kvhost::ClearFaults();
     EXPECT_EQ(ReadAll(H("tree/a.txt")), "a");
     EXPECT_TRUE(answers.AllAsked());
+}
+
+TEST_F(Questions, TreeDeleteNamesAnEntryByItsAliasOutsideLongNameMode)
+{
+    WriteAll(H("tree/Long Report Name.txt"), "r");
+    WriteAll(H("tree/Long Report Notes.txt"), "n");
+    ::chmod(H("tree/Long Report Name.txt").c_str(), 0444);
+    std::string alias = kvhost::AliasOf(H("tree"), "Long Report Name.txt");
+    ASSERT_FALSE(alias.empty());
+    for (char& c : alias)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool longNames = LongNameMode;
+    FsSetLongNameMode(false);
+    answers.Expect("protected " + W("tree/" + alias), ProtectedAnswer::Skip)
+        .Expect("error directory-not-deleted " + W("tree"), ErrorAnswer::Skip);
+    EXPECT_EQ(DeleteTree("tree"), DeleteResult::Deleted);
+    FsSetLongNameMode(longNames);
+    EXPECT_TRUE(answers.AllAsked());
+    EXPECT_EQ(Names(H("tree")), std::vector<std::string>{"Long Report Name.txt"});
 }
 
 TEST_F(Questions, RemoveEmptyDirectory)
