@@ -56,51 +56,6 @@ Bytes ReadFile(const fs::path& path)
     return out;
 }
 
-// The files of one kind under a folder, in a fixed order.
-std::vector<fs::path> FilesOf(const fs::path& root, const std::string& suffix)
-{
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
-         it != end; it.increment(ec)) {
-        if (ec)
-            break;
-        const std::string name = it->path().filename().string();
-        if (it->is_regular_file(ec) && !it->is_symlink(ec) && name.size() > suffix.size() &&
-            name.find(suffix) != std::string::npos)
-            out.push_back(it->path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// size bytes of whole files taken in turn from the three kinds, about 55% text, 35% programs and
-// 10% packed images by bytes; a kind that runs out starts over.
-Bytes MixedData(std::size_t size)
-{
-    const std::vector<fs::path> kinds[3] = {FilesOf("/usr/include", ".h"),
-                                            FilesOf("/usr/lib/x86_64-linux-gnu", ".so."),
-                                            FilesOf("/usr/share/icons", ".png")};
-    const double share[3] = {0.55, 0.35, 0.10};
-    std::size_t next[3] = {0, 0, 0};
-    std::size_t taken[3] = {0, 0, 0};
-    Bytes out;
-    out.reserve(size);
-    while (out.size() < size) {
-        int k = 0;
-        for (int i = 1; i < 3; ++i)
-            if (!kinds[i].empty() && taken[i] / share[i] < taken[k] / share[k])
-                k = i;
-        if (kinds[k].empty())
-            break;
-        const Bytes file = ReadFile(kinds[k][next[k]++ % kinds[k].size()]);
-        out.insert(out.end(), file.begin(), file.end());
-        taken[k] += file.size();
-    }
-    out.resize(size);
-    return out;
-}
-
 unsigned Word(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 std::uint32_t Long(const Bytes& b, std::size_t at) { return Word(b, at) | (std::uint32_t(Word(b, at + 2)) << 16); }
 
@@ -344,7 +299,7 @@ int main(int argc, char** argv)
     // Drive C: is the benchmark's folder, so the engine finds the files as C:\inflate-data\...
     setenv("HOME", benchkit::OwnFolder().c_str(), 1);
     fs::create_directories(dir);
-    const Bytes mix = MixedData(*std::max_element(sizes.begin(), sizes.end()));
+    const Bytes mix = benchkit::MixedData(*std::max_element(sizes.begin(), sizes.end()));
 
     const fs::path empty = dir / "empty";
     std::ofstream(empty).close();

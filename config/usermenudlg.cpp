@@ -27,17 +27,6 @@ namespace {
 
 constexpr const char* kProgramTitle = "Korvane";
 
-// A control owned by the form (so that its translation and mirroring reach it) inside a panel.
-template <typename Control>
-Control* MakeInPanel(TForm* form, TWinControl* panel, const char* name, int x, int y, int w, int h)
-{
-    auto* c = new Control(form);
-    c->Name = name;
-    c->SetParent(panel);
-    c->SetBounds(x, y, w, h);
-    return c;
-}
-
 // The placeholder notes of the bottom panel, where a left-to-right form has them.
 struct PlaceholderNote {
     const char* name;
@@ -207,32 +196,33 @@ TUSERMENUCHANGE::TUSERMENUCHANGE(TComponent* owner, const char* section) : tTovi
     id_menupoints->SetItemHeight(16);
     Panel4 = MakeControl<TPanel>(this, "Panel4", 8, 230, 380, 130);
     Panel4->BevelOuter = TPanelBevel::bvNone;
-    Command = MakeInPanel<TLabel>(this, Panel4, "Command", 0, 8, 90, 16);
+    Command = MakeControl<TLabel>(Panel4, "Command", 0, 8, 90, 16, this);
     Command->SetCaption("&Command:");
-    id_cmdline = MakeInPanel<TComboBox>(this, Panel4, "id_cmdline", 95, 4, 255, 21);
-    id_find1 = MakeInPanel<TButton>(this, Panel4, "id_find1", 350, 4, 30, 21);
+    id_cmdline = MakeControl<TComboBox>(Panel4, "id_cmdline", 95, 4, 255, 21, this);
+    id_find1 = MakeControl<TButton>(Panel4, "id_find1", 350, 4, 30, 21, this);
     id_find1->SetCaption(">>");
-    Parameters = MakeInPanel<TLabel>(this, Panel4, "Parameters", 0, 34, 90, 16);
+    Parameters = MakeControl<TLabel>(Panel4, "Parameters", 0, 34, 90, 16, this);
     Parameters->SetCaption("&Parameters:");
-    id_params = MakeInPanel<TEdit>(this, Panel4, "id_params", 95, 30, 285, 21);
+    id_params = MakeControl<TEdit>(Panel4, "id_params", 95, 30, 285, 21, this);
     id_params->SetMaxLength(255);
-    Startpath = MakeInPanel<TLabel>(this, Panel4, "Startpath", 0, 60, 90, 16);
+    Startpath = MakeControl<TLabel>(Panel4, "Startpath", 0, 60, 90, 16, this);
     Startpath->SetCaption("&Start path:");
-    id_userpath = MakeInPanel<TEdit>(this, Panel4, "id_userpath", 95, 56, 285, 21);
+    id_userpath = MakeControl<TEdit>(Panel4, "id_userpath", 95, 56, 285, 21, this);
     id_userpath->SetMaxLength(255);
-    ShortcutKey = MakeInPanel<TLabel>(this, Panel4, "ShortcutKey", 0, 86, 90, 16);
+    ShortcutKey = MakeControl<TLabel>(Panel4, "ShortcutKey", 0, 86, 90, 16, this);
     ShortcutKey->SetCaption("Shortcut &key:");
-    id_ShortCutCombo = MakeInPanel<TComboBox>(this, Panel4, "id_ShortCutCombo", 95, 82, 285, 21);
+    id_ShortCutCombo = MakeControl<TComboBox>(Panel4, "id_ShortCutCombo", 95, 82, 285, 21, this);
     id_ShortCutCombo->SetStyle(TComboBoxStyle::csDropDownList);
     id_ShortCutCombo->DropDownCount = 12;
-    id_assymbol = MakeInPanel<TCheckBox>(this, Panel4, "id_assymbol", 95, 108, 130, 18);
+    id_assymbol = MakeControl<TCheckBox>(Panel4, "id_assymbol", 95, 108, 130, 18, this);
     id_assymbol->SetCaption("run m&inimized");
-    id_FullScreen = MakeInPanel<TCheckBox>(this, Panel4, "id_FullScreen", 235, 108, 130, 18);
+    id_FullScreen = MakeControl<TCheckBox>(Panel4, "id_FullScreen", 235, 108, 130, 18, this);
     id_FullScreen->SetCaption("ma&ximized");
     Panel1 = MakeControl<TPanel>(this, "Panel1", 8, 362, 504, 50);
     for (size_t i = 0; i < PlaceholderLabels.size(); ++i) {
         const PlaceholderNote& n = kPlaceholderNotes[i];
-        PlaceholderLabels[i] = MakeInPanel<TLabel>(this, Panel1, n.name, n.left, n.top, n.width, kPlaceholderHeight);
+        PlaceholderLabels[i] =
+            MakeControl<TLabel>(Panel1, n.name, n.left, n.top, n.width, kPlaceholderHeight, this);
         PlaceholderLabels[i]->SetCaption(n.caption);
         PlaceholderLabels[i]->SetEnabled(false);
     }

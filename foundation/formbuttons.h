@@ -23,10 +23,13 @@ TButton* MakeCancelButton(TWinControl* parent, const char* name, TButtonPlace pl
 // The Help button (tag 4003): opens the help file at the form's help context as it is when clicked.
 TButton* MakeHelpButton(TForm* form, const char* name, TButtonPlace place);
 
+// The owner is the parent unless another is given (a control on a panel that its form must reach
+// for translation and mirroring).
 template <typename Control>
-Control* MakeControl(TWinControl* parent, const char* name, int x, int y, int w, int h)
+Control* MakeControl(TWinControl* parent, const char* name, int x, int y, int w, int h,
+                     TComponent* owner = nullptr)
 {
-    auto* c = new Control(parent);
+    auto* c = new Control(owner != nullptr ? owner : parent);
     c->Name = name;
     c->SetParent(parent);
     c->SetBounds(x, y, w, h);

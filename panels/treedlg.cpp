@@ -42,17 +42,6 @@ std::string OwnName(const std::string& name)
     const size_t slash = name.rfind('\\');
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
-
-template <class T>
-T* Make(TWinControl* parent, TComponent* owner, const char* name, int l, int t, int w, int h)
-{
-    T* c = new T(owner);
-    c->Name = name;
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
-
 }  // namespace
 
 TTreeDialogServices& TreeDialogServices() { return Services(); }
@@ -65,7 +54,7 @@ TCHANGETREEDLG::TCHANGETREEDLG(TComponent* owner) : tTovinForm(owner)
     HelpContext = 210;
     OnShow = [this](TObject* s) { FormShow(s); };
     OnResize = [this](TObject* s) { FormResize(s); };
-    TreeListbox = Make<TListBox>(this, this, "TreeListbox", 8, 8, 385, 273);
+    TreeListbox = MakeControl<TListBox>(this, "TreeListbox", 8, 8, 385, 273);
     TreeListbox->Style = TListBoxStyle::lbOwnerDrawFixed;
     TreeListbox->SetFont(PanelMetrics.Font);
     TreeListbox->SetItemHeight(std::max(16, TreeListbox->Canvas().TextHeight("Wg") + 2));
@@ -74,29 +63,29 @@ TCHANGETREEDLG::TCHANGETREEDLG(TComponent* owner) : tTovinForm(owner)
     TreeListbox->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { TreeListboxKeyDown(s, k, sh); };
     TreeListbox->OnKeyPress = [this](TObject* s, char32_t& k) { TreeListboxKeyPress(s, k); };
     TreeListbox->OnClick = [this](TObject*) { TreeListboxChange(); };
-    BottomPanel = Make<TPanel>(this, this, "BottomPanel", 0, 370 - 88, 403, 88);
+    BottomPanel = MakeControl<TPanel>(this, "BottomPanel", 0, 370 - 88, 403, 88);
     BottomPanel->BevelOuter = TPanelBevel::bvNone;
-    treecurrent = Make<TLabel>(BottomPanel, this, "treecurrent", 7, 0, 386, 30);
+    treecurrent = MakeControl<TLabel>(BottomPanel, "treecurrent", 7, 0, 386, 30, this);
     treecurrent->SetWordWrap(true);
-    Quicksearch = Make<TLabel>(BottomPanel, this, "Quicksearch", 8, 38, 110, 16);
+    Quicksearch = MakeControl<TLabel>(BottomPanel, "Quicksearch", 8, 38, 110, 16, this);
     Quicksearch->Tag = 4;
     Quicksearch->SetCaption("Quick search:");
-    TreeQuick = Make<TPanel>(BottomPanel, this, "TreeQuick", 125, 32, 137, 25);
+    TreeQuick = MakeControl<TPanel>(BottomPanel, "TreeQuick", 125, 32, 137, 25, this);
     TreeQuick->BevelOuter = TPanelBevel::bvLowered;
     TreeQuick->Alignment = TAlignment::taLeftJustify;
     TreeQuick->SetColor(clWindow);
-    F2rescantree = Make<TLabel>(BottomPanel, this, "F2rescantree", 264, 38, 130, 16);
+    F2rescantree = MakeControl<TLabel>(BottomPanel, "F2rescantree", 264, 38, 130, 16, this);
     F2rescantree->Tag = 5;
     F2rescantree->SetCaption("F2 re-scan tree");
     Ok = MakeOkButton(BottomPanel, "Ok", "OK", {1, 62, 98, 23}, mrNone, this);
     Ok->OnClick = [this](TObject* s) { OkClick(s); };
     Cancel = MakeCancelButton(BottomPanel, "Cancel", {102, 62, 98, 23}, mrCancel, this);
     Cancel->OnClick = [this](TObject* s) { CancelClick(s); };
-    PrintBtn = Make<TButton>(BottomPanel, this, "PrintBtn", 202, 62, 98, 23);
+    PrintBtn = MakeControl<TButton>(BottomPanel, "PrintBtn", 202, 62, 98, 23, this);
     PrintBtn->Tag = 6809;
     PrintBtn->SetCaption("&Print...");
     PrintBtn->OnClick = [this](TObject* s) { PrintBtnClick(s); };
-    HelpBtn = Make<TButton>(BottomPanel, this, "HelpBtn", 303, 62, 98, 23);
+    HelpBtn = MakeControl<TButton>(BottomPanel, "HelpBtn", 303, 62, 98, 23, this);
     HelpBtn->Tag = 4003;
     HelpBtn->SetCaption("Help");
     HelpBtn->OnClick = [this](TObject* s) { HelpBtnClick(s); };
