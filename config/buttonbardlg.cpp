@@ -201,7 +201,7 @@ TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
 {
     SetCaption("Change button bar");
     SetClientWidth(560);
-    SetClientHeight(404);
+    SetClientHeight(434);
     HelpContext = 270;
     MakeCaptionLabel(this, "Button bar:", 8, 12, 80);
     id_btn_barfile = MakeControl<TPanel>(this, "id_btn_barfile", 90, 8, 390, 21);
@@ -227,6 +227,7 @@ TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
     id_SmallIcons->SetCaption("S&mall icons");
     Ok = MakeOkButton(this, "Ok", "OK", {466, 344, 86, 25}, mrNone);
     Cancel = MakeCancelButton(this, "Cancel", {466, 374, 86, 25});
+    MakeHelpButton(this, "id_Globalhelp", {466, 404, 86, 25});
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5060;
 

@@ -46,6 +46,7 @@ TONEBUTTONCHANGEDLG::TONEBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
     MakeBarEntryFields(this, *this, {8, 294, 64, "Add Subbar >>", 140, 354, 370, 170, 40});
     Ok = MakeOkButton(this, "Ok", "OK", {370, 192, 44, 25}, mrNone);
     Cancel = MakeCancelButton(this, "Cancel", {418, 192, 48, 25});
+    MakeHelpButton(this, "id_Globalhelp", {370, 221, 96, 25});
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5060;
 

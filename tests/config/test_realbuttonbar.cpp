@@ -459,6 +459,22 @@ TEST_F(RealButtonBar, ChangeOnTheFreeEndOpensTheEditor)
     EXPECT_EQ(Bar()->Count(), 5);
 }
 
+// The single-button dialog's Help button, clicked with the mouse, asks for the help file (the
+// program ships none, so a box names it) and leaves the dialog open until it is cancelled.
+TEST_F(RealButtonBar, TheSingleButtonDialogsHelpButtonAsksForTheHelpFile)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Click("Help"), realform::Stroke::Click("Cancel")});
+    AnswerNextDialog({realform::Stroke(Qt::Key_Return)});
+    ChooseOnBar(ButtonPoint(3), "Change...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTitles.size(), 2u);
+    EXPECT_EQ(answeredTitles.front(), "Change single button");
+    EXPECT_NE(answeredTexts.back().find("Cannot find the help file"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(Bar()->Count(), 6) << "cancelled: nothing changed";
+}
+
 // Change... on a separator opens the single-button dialog; a command and an icon file make it a
 // button, redrawn in place.
 TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)

@@ -81,6 +81,7 @@ TEST_F(HelpByHand, ADialogsHelpButtonNamesTheMissingHelpFile)
     };
     const Dialog dialogs[] = {
         {"Configuration > Options", [this] { ChooseMenuItem('O', "Options..."); }, "Help"},
+        {"Configuration > Button Bar", [this] { ChooseMenuItem('O', "Button Bar..."); }, "Help"},
         {"Find files (Alt+F7)", [this] { Press(Qt::Key_F7, Qt::AltModifier); }, "Help"},
         {"Commands > System Information",
          [this] { ChooseMenuItem('C', "System Information..."); }, "Help"},
