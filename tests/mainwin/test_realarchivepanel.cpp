@@ -26,6 +26,18 @@ protected:
         kvtest::ToolOutput(command, &status);
         ASSERT_EQ(status, 0) << command;
     }
+    // The program started with left/a.zip (one.txt "1", two.txt "2") opened by Enter in the left
+    // panel.
+    void StartInsideATwoFileZip()
+    {
+        Write("pack/one.txt", "1");
+        Write("pack/two.txt", "2");
+        ASSERT_NO_FATAL_FAILURE(Zip("left/a.zip", "pack", {"one.txt", "two.txt"}));
+        Start();
+        CursorTo("a.zip");
+        Press(Qt::Key_Return);
+        ASSERT_NE(RowOf(LeftPanel, "one.txt"), -1) << "Enter opened the archive";
+    }
     std::string Members(const std::string& archive)
     {
         return kvtest::ToolOutput("unzip -Z1 '" + world.home + "/" + archive + "'");
@@ -34,13 +46,7 @@ protected:
 
 TEST_F(ArchivePanel, F5UnpacksTheEntryUnderTheCursorAndF8DeletesOneFromTheArchive)
 {
-    Write("pack/one.txt", "1");
-    Write("pack/two.txt", "2");
-    Zip("left/a.zip", "pack", {"one.txt", "two.txt"});
-    Start();
-    CursorTo("a.zip");
-    Press(Qt::Key_Return);
-    ASSERT_NE(RowOf(LeftPanel, "one.txt"), -1) << "Enter opened the archive";
+    ASSERT_NO_FATAL_FAILURE(StartInsideATwoFileZip());
     CursorTo("one.txt");
     AnswerNextDialog({Stroke(Qt::Key_Return)});   // the unpack dialog proposes the other folder
     Press(Qt::Key_F5);
@@ -60,13 +66,7 @@ TEST_F(ArchivePanel, F5UnpacksTheEntryUnderTheCursorAndF8DeletesOneFromTheArchiv
 TEST_F(ArchivePanel, TheFirstArchiveCommandOpensThePackerOptionsOnce)
 {
     WritePrivateProfileString("Configuration", "FirstTimeZIP", "1", SettingsFilePath);
-    Write("pack/one.txt", "1");
-    Write("pack/two.txt", "2");
-    Zip("left/a.zip", "pack", {"one.txt", "two.txt"});
-    Start();
-    CursorTo("a.zip");
-    Press(Qt::Key_Return);
-    ASSERT_NE(RowOf(LeftPanel, "one.txt"), -1) << "Enter opened the archive";
+    ASSERT_NO_FATAL_FAILURE(StartInsideATwoFileZip());
     std::vector<int> pages;
     const Stroke notePage = Stroke::Do([&pages](QWidget*) {
         for (int i = Screen->FormCount() - 1; i >= 0; --i)

@@ -19,6 +19,19 @@ namespace {
 using kvtest::Bytes;
 using kvtest::CableLink;
 
+// The server is killed (no chance to tidy up) at the first progress report of a transfer that is
+// under way and not yet done.
+void KillTheServerOnceUnderWay(TLptTrans& conn, pid_t& server)
+{
+    conn.OnProgressMessage = [&server](TObject*, std::int16_t& percent) {
+        if (percent > 0 && percent < 100 && server > 0) {
+            ::kill(server, SIGKILL);
+            ::waitpid(server, nullptr, 0);
+            server = 0;
+        }
+    };
+}
+
 // The server dies in the middle of a download over a complete local file: the download fails and
 // the local file is as it was.
 TEST_F(CableLink, AServerKilledMidTransferLeavesTheCompleteLocalFile)
@@ -26,13 +39,7 @@ TEST_F(CableLink, AServerKilledMidTransferLeavesTheCompleteLocalFile)
     Write("served/long", Bytes(4 << 20, 5));
     Write("got/long", "the complete old file");
     conn_.SetDirectory("C:\\served");
-    conn_.OnProgressMessage = [this](TObject*, std::int16_t& percent) {
-        if (percent > 0 && percent < 100 && server_ > 0) {
-            ::kill(server_, SIGKILL);
-            ::waitpid(server_, nullptr, 0);
-            server_ = 0;
-        }
-    };
+    KillTheServerOnceUnderWay(conn_, server_);
     EXPECT_NE(conn_.GetFile("long", "C:\\got\\long", 4 << 20, 'I', false), TransferOk);
     EXPECT_EQ(server_, 0) << "the server was stopped mid-transfer";
     EXPECT_EQ(Read("got/long"), "the complete old file");
@@ -49,13 +56,7 @@ TEST_F(CableLink, AServerKilledMidUploadLeavesItsCompleteFile)
     Write("served/long", "the complete old file");
     Write("got/long", Bytes(4 << 20, 8));
     conn_.SetDirectory("C:\\served");
-    conn_.OnProgressMessage = [this](TObject*, std::int16_t& percent) {
-        if (percent > 0 && percent < 100 && server_ > 0) {
-            ::kill(server_, SIGKILL);
-            ::waitpid(server_, nullptr, 0);
-            server_ = 0;
-        }
-    };
+    KillTheServerOnceUnderWay(conn_, server_);
     EXPECT_NE(conn_.PutFile("C:\\got\\long", "long", 'I', false, 0), TransferOk) << Log();
     EXPECT_EQ(server_, 0) << "the server was stopped mid-transfer";
     EXPECT_EQ(Read("served/long"), "the complete old file");

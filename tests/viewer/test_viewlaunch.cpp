@@ -67,6 +67,19 @@ protected:
         SystemCommandSeams().OpenViewer = &RecordViewer;
         SystemCommandSeams().OpenViewerIgnoringStart = &RecordViewer;
     }
+    // The program started with the viewer, the left panel on ftp://me@host/pub (served from the
+    // home folder's "served/pub" by a recording transport), opened by Ctrl+N; r.txt must be there.
+    void StartOnTheServersFolder()
+    {
+        StartWithViewer();
+        SetTransportFactory([this](TransportKind) {
+            return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>(Host("served")));
+        });
+        AnswerNextDialog({"ftp://me@host/pub", Stroke(Qt::Key_Return)});
+        Press(Qt::Key_N, Qt::ControlModifier);
+        Settle();
+        ASSERT_NE(RowOf(LeftPanel, "r.txt"), -1) << "the server's folder is shown";
+    }
     void Configure(const char* section, const char* key, const char* value)
     {
         WritePrivateProfileString(section, key, value, SettingsFilePath);
@@ -474,14 +487,7 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
 TEST_F(ViewLaunch, AServersFileIsDownloadedForTheViewer)
 {
     Write("served/pub/r.txt", "remote");
-    StartWithViewer();
-    SetTransportFactory([this](TransportKind) {
-        return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>(Host("served")));
-    });
-    AnswerNextDialog({"ftp://me@host/pub", Stroke(Qt::Key_Return)});
-    Press(Qt::Key_N, Qt::ControlModifier);
-    Settle();
-    ASSERT_NE(RowOf(LeftPanel, "r.txt"), -1) << "the server's folder is shown";
+    ASSERT_NO_FATAL_FAILURE(StartOnTheServersFolder());
     CursorTo("r.txt");
     Press(Qt::Key_F3);
     Press(Qt::Key_F3);
@@ -510,14 +516,7 @@ TEST_F(ViewLaunch, AServersFileChangedInTheEditorGoesBackToTheServer)
     Write("bin/change", "#!/bin/sh\nprintf 'changed here' > \"$1\"\n");
     std::filesystem::permissions(Host("bin/change"), std::filesystem::perms::owner_all);
     Configure("Configuration", "Editor", "c:\\bin\\change");
-    StartWithViewer();
-    SetTransportFactory([this](TransportKind) {
-        return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>(Host("served")));
-    });
-    AnswerNextDialog({"ftp://me@host/pub", Stroke(Qt::Key_Return)});
-    Press(Qt::Key_N, Qt::ControlModifier);
-    Settle();
-    ASSERT_NE(RowOf(LeftPanel, "r.txt"), -1) << "the server's folder is shown";
+    ASSERT_NO_FATAL_FAILURE(StartOnTheServersFolder());
     CursorTo("r.txt");
     AnswerNextDialog({Stroke::Click("Yes")});  // "... has changed. Do you want to upload it back ..."
     Press(Qt::Key_F4);
