@@ -142,26 +142,39 @@ std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 // Makes the root entries of a literal/length table carry what one lookup can tell: two whole
 // literals, or a whole length. Slot i holds the next lookupBits bits of the input, so after an
 // entry's code of c bits, slot i >> c is where the next code starts; its entry is known from those
-// lookupBits - c bits alone when its own code is no longer than that. The slots are visited from
-// the top down: slot i >> c lies below slot i (c is at least 1), so it still holds its plain entry.
+// lookupBits - c bits alone when its own code is no longer than that.
+//
+// It goes code by code rather than slot by slot: the slots of a code of c bits are its first
+// slot r (below 2^c) plus every multiple of 2^c, and the next code's slot runs through 0, 1, ...
+// over them, so each code's slots are filled by one loop whose only choice is a select. Every
+// next code's slot lies in the lower half (c is at least 1), which is kept as it was. A code as
+// long as the lookup bits has one slot and nothing to join.
 void JoinRootEntries(HuffTable& t)
 {
     const unsigned bits = t.lookupBits;
-    const unsigned slots = 1u << bits;
-    std::uint32_t* const plain = t.entry.data();
-    for (unsigned i = slots; i-- > 0;) {
-        const std::uint32_t e = plain[i];
+    const unsigned half = (1u << bits) / 2;
+    std::array<std::uint32_t, (1u << MaxRootBits) / 2> plain;
+    std::copy_n(t.entry.begin(), half, plain.begin());
+    for (unsigned first = 0; first < half; ++first) {
+        const std::uint32_t e = plain[first];
         const unsigned used = HuffCodeBits(e);
+        if (first >> used)
+            continue;   // not the first slot of its code
         const unsigned left = bits - used;
+        const unsigned nexts = 1u << left;
         if (HuffKindOf(e) == HuffLiteral) {
-            const std::uint32_t next = plain[i >> used];
-            if (HuffKindOf(next) == HuffLiteral && HuffCodeBits(next) <= left)
-                t.entry[i] = HuffEntry(HuffLiteralPair, HuffValue(e) | (HuffValue(next) << 8)) |
-                             (used + HuffCodeBits(next));
+            const std::uint32_t pairBase = HuffEntry(HuffLiteralPair, HuffValue(e)) | used;
+            for (unsigned j = 0; j < nexts; ++j) {
+                const std::uint32_t next = plain[j];
+                const bool joins = HuffKindOf(next) == HuffLiteral && HuffCodeBits(next) <= left;
+                const std::uint32_t pair = pairBase + ((HuffValue(next) << 24) | HuffCodeBits(next));
+                t.entry[first | (j << used)] = joins ? pair : e;
+            }
         } else if (HuffKindOf(e) == HuffBase && HuffExtraBits(e) <= left) {
             const unsigned extra = HuffExtraBits(e);
-            const unsigned value = HuffValue(e) + ((i >> used) & ((1u << extra) - 1));
-            t.entry[i] = HuffEntry(HuffBase, value) | (used + extra);
+            const std::uint32_t whole = HuffEntry(HuffBase, HuffValue(e)) | (used + extra);
+            for (unsigned j = 0; j < nexts; ++j)
+                t.entry[first | (j << used)] = whole + ((j & ((1u << extra) - 1)) << 16);
         }
     }
 }
