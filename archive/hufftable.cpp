@@ -57,10 +57,11 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
     }
     const std::uint32_t invalid = HuffEntry(HuffInvalid, 0);
     const unsigned rootSize = 1u << lookupBits;
-    std::fill(table.entry.begin(), table.entry.begin() + rootSize, invalid);
     table.lookupBits = 0;
-    if (count[0] == n)
+    if (count[0] == n) {
+        std::fill(table.entry.begin(), table.entry.begin() + rootSize, invalid);
         return HuffComplete;   // no symbols: a table without lookup bits
+    }
     long left = 1;
     for (unsigned len = 1; len <= maxCodeBits; ++len) {
         left = (left << 1) - static_cast<long>(count[len]);
@@ -81,6 +82,19 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
     // Walk the codes in canonical order: short ones fill the root table directly; longer ones go
     // to a sub-table per root slot, sized by the longest code of that slot (the last one, since
     // codes sharing a prefix are adjacent in this order and sorted by length).
+    //
+    // The root is filled by doubling rather than by writing each code into every slot it owns:
+    // while the codes are no longer than filledBits, the first 2^filledBits slots are the whole
+    // root as far as they go (a slot's entry depends on its low bits alone), so before a longer
+    // code the filled part is copied above itself, and each code is written once. Slots no code
+    // reaches start invalid and are copied so.
+    unsigned filledBits = 0;
+    table.entry[0] = invalid;
+    auto fillTo = [&table, &filledBits](unsigned bits) {
+        for (; filledBits < bits; ++filledBits)
+            std::copy_n(table.entry.begin(), std::size_t{1} << filledBits,
+                        table.entry.begin() + (std::ptrdiff_t{1} << filledBits));
+    };
     std::size_t used = rootSize;
     unsigned code = 0;
     unsigned len = 1;
@@ -99,9 +113,11 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
         const unsigned rev = ReverseBits(thisCode, len);
         const std::uint32_t entry = symbolEntry[sym];
         if (len <= lookupBits) {
-            Replicate(table.entry.data(), rev, len, lookupBits, entry | len);
+            fillTo(len);
+            table.entry[rev] = entry | len;
             continue;
         }
+        fillTo(lookupBits);
         const unsigned root = rev & (rootSize - 1);
         if (root != subRoot) {
             // A new prefix: the longest code sharing it decides the sub-table's width.
@@ -137,6 +153,7 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
         Replicate(table.entry.data() + subStart, rev >> lookupBits, len - lookupBits, subBits,
                   entry | (len - lookupBits));
     }
+    fillTo(lookupBits);
     table.lookupBits = lookupBits;
     return left > 0 ? HuffIncomplete : HuffComplete;
 }
