@@ -442,6 +442,102 @@ TEST(Inflate, LoneDistanceCodeOfOneBitDecodes)
     EXPECT_EQ(std::string(d.output.begin(), d.output.end()), "abcccc");
 }
 
+// Dynamic blocks of hand-chosen codes, written symbol by symbol at random, ending around the
+// first border of the window (and its fast-loop margin), decoded in large and in tiny refills:
+// the root entries that join two literals or a length with its extra bits, the links of the
+// longest codes beside the shortest, and joined entries whose second literal is the block's
+// last byte or lies past the border.
+struct CodeShape {
+    const char* name;
+    std::vector<std::pair<unsigned, std::uint8_t>> lit;    // symbol, code length
+    std::vector<std::pair<unsigned, std::uint8_t>> dist;
+};
+
+Bytes RandomDynamicBlock(const CodeShape& shape, std::size_t total, std::mt19937& rng)
+{
+    static const unsigned lenBase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+                                         35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const unsigned lenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                          2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    std::vector<std::uint8_t> lit(286, 0), dist(30, 0);
+    for (auto [sym, len] : shape.lit)
+        lit[sym] = len;
+    for (auto [sym, len] : shape.dist)
+        dist[sym] = len;
+    const auto litCodes = CanonicalCodes(lit);
+    const auto distCodes = CanonicalCodes(dist);
+    BitWriter w;
+    w.Put(1, 1);
+    w.Put(2, 2);
+    PutDynamicHeader(w, lit, dist);
+    std::vector<unsigned> literals, lengths;
+    for (auto [sym, len] : shape.lit)
+        (sym < 256 ? literals : lengths).push_back(sym);
+    std::size_t produced = 0;
+    while (produced < total) {
+        const unsigned pick = rng() % (shape.lit.size() - 1);   // never the end before its time
+        const unsigned sym = shape.lit[pick].first;
+        if (sym < 256 || produced == 0) {
+            const unsigned b = sym < 256 ? sym : literals[0];
+            w.PutCode(litCodes[b], lit[b]);
+            ++produced;
+            continue;
+        }
+        const unsigned l = sym - 257;
+        const unsigned length = lenBase[l] + (rng() % (1u << lenExtra[l]));
+        if (produced + length > total)
+            continue;
+        // A distance this code offers that the output already reaches.
+        const auto [d, dl] = shape.dist[rng() % shape.dist.size()];
+        const unsigned dBase = d < 4 ? d + 1 : ((2u + (d & 1u)) << (d / 2 - 1)) + 1;
+        const unsigned dExtra = d < 4 ? 0 : d / 2 - 1;
+        const unsigned distance = dBase + (rng() % (1u << dExtra));
+        if (distance > produced)
+            continue;
+        w.PutCode(litCodes[sym], lit[sym]);
+        w.Put(length - lenBase[l], lenExtra[l]);
+        w.PutCode(distCodes[d], dl);
+        w.Put(distance - dBase, dExtra);
+        produced += length;
+    }
+    w.PutCode(litCodes[256], lit[256]);
+    return w.Done();
+}
+
+TEST(Inflate, HandChosenCodesAroundTheBordersMatchZlib)
+{
+    // Each literal/length code is complete; the end of block is the last symbol listed.
+    const CodeShape shapes[] = {
+        // Literals of 1 to 14 bits and two of 15 (the longest beside the shortest); the end and a
+        // length of 15 bits, reached through links.
+        {"staircase",
+         {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}, {'f', 6}, {'g', 7}, {'h', 8}, {'i', 9},
+          {'j', 10}, {'k', 11}, {'l', 12}, {'m', 13}, {'n', 14}, {265, 15}, {256, 15}},
+         {{0, 1}, {9, 1}}},
+        // Short literals and lengths whose extra bits join them in the root: 5 extra bits on a
+        // 3-bit code, 1 on a 3-bit code.
+        {"joined lengths",
+         {{'a', 2}, {'b', 2}, {'c', 3}, {284, 3}, {265, 3}, {256, 3}},
+         {{0, 1}, {10, 2}, {27, 2}}},
+        // Literals of 5 and 6 bits, whose pairs just fill the root, beside codes of 15 bits.
+        {"pairs at the root's width",
+         {{'a', 5}, {'b', 5}, {'c', 5}, {'d', 5}, {'e', 5}, {'f', 5}, {'g', 5}, {'h', 5}, {'i', 5},
+          {'j', 5}, {'k', 5}, {'l', 5}, {'m', 5}, {'n', 5}, {'o', 5}, {'p', 5}, {'q', 5}, {'r', 5},
+          {'s', 5}, {'t', 5}, {'u', 5}, {'v', 5}, {'w', 5}, {'x', 5}, {'y', 5}, {'z', 5}, {'A', 5},
+          {'B', 5}, {'C', 5}, {'D', 6}, {'E', 6}, {'F', 6}, {'G', 6}, {'P', 6}, {'H', 7}, {'I', 8}, {'J', 9},
+          {'K', 10}, {'L', 11}, {'M', 12}, {'N', 13}, {'O', 14}, {258, 15}, {256, 15}},
+         {{0, 2}, {3, 2}, {12, 2}, {20, 2}}},
+    };
+    std::mt19937 rng(24);
+    for (const CodeShape& shape : shapes) {
+        for (std::size_t total = 32768 - 320; total <= 32768 + 8; total += 3) {
+            SCOPED_TRACE(testing::Message() << shape.name << ", size " << total);
+            const Bytes packed = RandomDynamicBlock(shape, total, rng);
+            ASSERT_EQ(ExpectSameAsZlib(packed, total % 2 ? 2048 : 17), total);
+        }
+    }
+}
+
 TEST(Inflate, RefusedStreamsGiveTheirResults)
 {
     struct Row {
