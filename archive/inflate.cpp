@@ -148,13 +148,19 @@ std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 // slot r (below 2^c) plus every multiple of 2^c, and the next code's slot runs through 0, 1, ...
 // over them, so each code's slots are filled by one loop whose only choice is a select. Every
 // next code's slot lies in the lower half (c is at least 1), which is kept as it was. A code as
-// long as the lookup bits has one slot and nothing to join.
+// long as the lookup bits has one slot and nothing to join; nor has a literal that leaves less
+// room than the shortest literal takes (all of them, where literals are near eight bits), nor a
+// length without extra bits.
 void JoinRootEntries(HuffTable& t)
 {
     const unsigned bits = t.lookupBits;
     const unsigned half = (1u << bits) / 2;
     std::array<std::uint32_t, (1u << MaxRootBits) / 2> plain;
     std::copy_n(t.entry.begin(), half, plain.begin());
+    // A literal's code shorter than the lookup bits has its first slot in the lower half.
+    unsigned shortest = bits;
+    for (unsigned j = 0; j < half; ++j)
+        shortest = std::min(shortest, HuffKindOf(plain[j]) == HuffLiteral ? HuffCodeBits(plain[j]) : bits);
     for (unsigned first = 0; first < half; ++first) {
         const std::uint32_t e = plain[first];
         const unsigned used = HuffCodeBits(e);
@@ -162,7 +168,7 @@ void JoinRootEntries(HuffTable& t)
             continue;   // not the first slot of its code
         const unsigned left = bits - used;
         const unsigned nexts = 1u << left;
-        if (HuffKindOf(e) == HuffLiteral) {
+        if (HuffKindOf(e) == HuffLiteral && left >= shortest) {
             const std::uint32_t pairBase = HuffEntry(HuffLiteralPair, HuffValue(e)) | used;
             for (unsigned j = 0; j < nexts; ++j) {
                 const std::uint32_t next = plain[j];
@@ -170,7 +176,7 @@ void JoinRootEntries(HuffTable& t)
                 const std::uint32_t pair = pairBase + ((HuffValue(next) << 24) | HuffCodeBits(next));
                 t.entry[first | (j << used)] = joins ? pair : e;
             }
-        } else if (HuffKindOf(e) == HuffBase && HuffExtraBits(e) <= left) {
+        } else if (HuffKindOf(e) == HuffBase && HuffExtraBits(e) - 1 < left) {
             const unsigned extra = HuffExtraBits(e);
             const std::uint32_t whole = HuffEntry(HuffBase, HuffValue(e)) | (used + extra);
             for (unsigned j = 0; j < nexts; ++j)
