@@ -85,8 +85,11 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::vector<long> sizes = benchkit::Sizes(argc, argv);
-    char tmpl[] = "/tmp/kvbenchXXXXXX";
-    const std::string root = mkdtemp(tmpl);
+    // The folders are made under TMPDIR when it is given (a folder of its own, out of the way of
+    // other programs that clear /tmp).
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/kvbenchXXXXXX";
+    const std::string root = mkdtemp(tmpl.data());
     std::filesystem::create_directories(root + "/config");
     std::filesystem::create_directories(root + "/home");
     setenv("HOME", (root + "/home").c_str(), 1);

@@ -241,6 +241,10 @@ std::string CopyOrEmpty(const char* text)
 
 // ---- tfileitem ----
 
+// A panel holds one entry per file, a million in a big folder: an entry stays within 144 bytes
+// (with its allocation's own 8, one 160-byte block).
+static_assert(sizeof(void*) != 8 || sizeof(tfileitem) <= 144);
+
 tfileitem::tfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DWORD SizeHigh,
                      DWORD Time, std::int64_t ReadOrder, BYTE Attr, BYTE ExtFlags, WORD Group)
     : Attr(Attr),
@@ -364,7 +368,7 @@ void tfileitem::SetName(const char* Text)
 
 void tfileitem::SetNewName(const char* Text)
 {
-    NewName = CopyOrEmpty(Text);
+    NewName = std::make_unique<std::string>(CopyOrEmpty(Text));
 }
 
 tsearchfileitem::tsearchfileitem(const char* Name, const char* SecondName, DWORD SizeLow,

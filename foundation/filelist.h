@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,9 @@ public:
     std::int32_t CachedColor = -1;  // -1 not yet computed, -2 no colour filter matched
     std::string Name;        // may hold a relative path with "\" separators
     std::string SecondName;  // the 8.3 alternate name; empty = none
-    std::optional<std::string> NewName;
+    // The planned new name of a rename; nil when none. Held apart: few entries ever get one, and
+    // a panel holds an entry per file (a pointer costs an entry 8 bytes, an inline text 40).
+    std::unique_ptr<std::string> NewName;
 
     // The 64-bit size.
     std::uint64_t Size() const { return (static_cast<std::uint64_t>(SizeHigh) << 32) | SizeLow; }
