@@ -13,7 +13,7 @@ constexpr size_t kWorthReadingAhead = 16;
 
 // How long the deleting thread spins on a look the reader is making (a few system calls) before
 // it sleeps.
-constexpr int kSpinsBeforeSleep = 4000;
+constexpr int kSpinsBeforeSleep = 1000;
 
 inline void Pause()
 {
