@@ -27,11 +27,9 @@ inline void Pause()
 // ---- FolderLook ------------------------------------------------------------------------------
 
 FolderLook::FolderLook(LookAhead& owner, std::vector<HeldEntry> entries, std::string hostDir)
-    : owner_(owner), entries_(std::move(entries)), done_(new std::atomic<bool>[entries_.size()]),
+    : owner_(owner), entries_(std::move(entries)), done_(std::make_unique<std::atomic<bool>[]>(entries_.size())),
       hostDir_(std::move(hostDir))
 {
-    for (size_t i = 0; i < entries_.size(); ++i)
-        done_[i].store(false, std::memory_order_relaxed);
 }
 
 FolderLook::~FolderLook()
