@@ -14,6 +14,7 @@
 #include "foundation/treequeue.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
+#include "platform/host/heldlookahead.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostdelete.h"
 #include "platform/host/hosterror.h"
@@ -56,12 +57,12 @@ void UpperCase(std::string& text)
 
 // The names a folder's entries show, in the listing's order. Outside long-name mode a name shows
 // as its alias in upper case; the aliases come from the listing itself, made once for the folder.
-std::vector<std::string> ShownNames(const std::vector<kvhost::HeldEntry>& entries)
+std::vector<std::string> ShownNames(const kvhost::FolderLook& entries)
 {
     std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const kvhost::HeldEntry& e : entries)
-        names.push_back(kvhost::WindowsNameOf(e.hostName));
+    names.reserve(entries.Size());
+    for (size_t i = 0; i < entries.Size(); ++i)
+        names.push_back(kvhost::WindowsNameOf(entries.Name(i)));
     if (LongNameMode)
         return names;
     const std::vector<std::string_view> windowsNames(names.begin(), names.end());
@@ -351,7 +352,7 @@ struct TreeDelete {
     DWORD& counter;
     DWORD total;
     std::string deleting;  // the progress line's text, looked up once for the tree
-    kvhost::XattrProbe probe;
+    kvhost::LookAhead ahead;  // looks at the entries of the held folders ahead of their delete
 };
 
 int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
@@ -381,16 +382,18 @@ int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, con
     if (dir.size() > 256)
         return 0;
     WORD error = 0;
-    const std::vector<kvhost::HeldEntry> entries = kvhost::ListHeldFolder(folder, error);
-    const std::vector<std::string> shown = ShownNames(entries);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const kvhost::HeldEntry& e = entries[i];
+    const std::shared_ptr<kvhost::FolderLook> entries = tree.ahead.List(folder, hostDir, error);
+    const std::vector<std::string> shown = ShownNames(*entries);
+    for (size_t i = 0; i < entries->Size(); ++i) {
+        const kvhost::HeldEntry& e = entries->At(i);
+        if (e.kind == kvhost::EntryKind::None)
+            continue;  // gone since it was listed
         const std::string path = dir + shown[i];
         int result = 0;
         if (e.kind == kvhost::EntryKind::Directory) {
             result = DeleteHeldFolder(tree, folder.Fd(), hostDir, e.hostName, path);
         } else {
-            const ListedEntry listed{e.kind, kvhost::ListedAttributes(folder.Fd(), hostDir, e.hostName, e.lst, tree.probe)};
+            const ListedEntry listed{e.kind, e.attributes};
             result = DeleteHeldFile(tree, folder.Fd(), hostDir, e.hostName, path, &listed);
         }
         if (result < 0)

@@ -94,6 +94,9 @@ public:
 
     // What was asked, in order (with the texts above).
     std::vector<std::string> asked;
+    // Called with each question's text as it comes, before it is answered: there a test acts on
+    // what the engine finds next (the user stops it, another program changes a folder).
+    std::function<void(const std::string&)> onAsk;
     // The questions as they came, for the checks of their details.
     std::vector<OverwriteQuestion> overwriteQuestions;
     std::vector<ErrorQuestion> errorQuestions;
@@ -233,6 +236,8 @@ private:
     const Step* Scripted(const std::string& question)
     {
         asked.push_back(question);
+        if (onAsk)
+            onAsk(question);
         if (!scriptUsed_)
             return nullptr;
         if (script.empty()) {

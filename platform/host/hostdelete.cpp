@@ -50,7 +50,7 @@ WORD OpenFolderNoFollow(int parentFd, const std::string& name, FolderHandle& out
     return Win32ErrorOf(error);
 }
 
-std::vector<HeldEntry> ListHeldFolder(const FolderHandle& folder, WORD& error)
+std::vector<HeldEntry> ListHeldNames(const FolderHandle& folder, WORD& error)
 {
     std::vector<HeldEntry> out;
     error = 0;
@@ -75,12 +75,18 @@ std::vector<HeldEntry> ListHeldFolder(const FolderHandle& folder, WORD& error)
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                 continue;
-            struct stat st {};
-            if (::fstatat(folder.Fd(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;  // gone since it was listed
-            out.push_back(HeldEntry{name, EntryKindOfMode(st.st_mode), st});
+            out.push_back(HeldEntry{name});
         }
     }
+}
+
+bool LookAtHeldEntry(int dirFd, const std::string& hostDir, HeldEntry& entry, XattrProbe& probe)
+{
+    if (::fstatat(dirFd, entry.hostName.c_str(), &entry.lst, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;  // gone since it was listed
+    entry.kind = EntryKindOfMode(entry.lst.st_mode);
+    entry.attributes = ListedAttributes(dirFd, hostDir, entry.hostName, entry.lst, probe);
+    return true;
 }
 
 WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder)

@@ -21,15 +21,22 @@ namespace kvhost {
 // kErrDirectoryInvalid when it is no folder (any more); 2 when it is gone; else the error.
 WORD OpenFolderNoFollow(int parentFd, const std::string& name, FolderHandle& out);
 
-// One entry of an open folder: its exact host name and what it is, links not followed.
+// One entry of an open folder: its exact host name and, once looked at, what it is (links not
+// followed) and its attributes.
 struct HeldEntry {
     std::string hostName;
-    EntryKind kind = EntryKind::None;
-    struct stat lst {};  // its status when it was listed (a link's own)
+    EntryKind kind = EntryKind::None;  // None: not looked at yet, or gone when it was
+    struct stat lst {};                // its status when it was looked at (a link's own)
+    DWORD attributes = 0;
 };
 
-// Every entry of an open folder but "." and "..". error: 0 or why it could not be read.
-std::vector<HeldEntry> ListHeldFolder(const FolderHandle& folder, WORD& error);
+// The names of every entry of an open folder but "." and "..", not looked at yet. error: 0 or why
+// the folder could not be read.
+std::vector<HeldEntry> ListHeldNames(const FolderHandle& folder, WORD& error);
+
+// Looks at the listed entry of the open folder dirFd (hostDir its path): its status, a link not
+// followed, and its attributes. false when it is gone (kind stays None).
+bool LookAtHeldEntry(int dirFd, const std::string& hostDir, HeldEntry& entry, XattrProbe& probe);
 
 // Removes the entry `name` of the open folder dirFd: a file, link, FIFO or device (folder false;
 // a folder gives 5; the caller has asked about a read-only file already), or an empty folder

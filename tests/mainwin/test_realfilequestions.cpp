@@ -145,6 +145,28 @@ TEST_F(FileQuestions, F8OfAFolderWithFilesAsksBeforeDeletingItsContents)
     EXPECT_EQ(RowOf(LeftPanel, "full"), -1);
 }
 
+// F8 of a folder whose large subfolder holds one read-only file among many: the read-only
+// question comes for that file alone, and Enter deletes it with the rest.
+TEST_F(FileQuestions, F8OfALargeTreeAsksOnlyAboutItsReadOnlyFile)
+{
+    for (int f = 0; f < 40; ++f)
+        Write("left/tree/many/file" + std::to_string(f) + ".txt", "x");
+    Write("left/tree/top.txt", "top");
+    std::filesystem::permissions(world.home + "/left/tree/many/file17.txt", std::filesystem::perms::owner_read);
+    Start();
+    CursorTo("tree");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Do you really want to delete ...?"
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is not empty!": Delete
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is READ ONLY!": Delete
+    Press(Qt::Key_F8);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the delete, not-empty and read-only questions opened";
+    const std::string readOnly = SeenText("is READ ONLY!");
+    EXPECT_NE(readOnly, "");
+    EXPECT_NE(readOnly.find("many\\file17.txt"), std::string::npos) << readOnly;
+    EXPECT_FALSE(Exists("left/tree"));
+    EXPECT_EQ(RowOf(LeftPanel, "tree"), -1);
+}
+
 // Shift+F6 on two files with "Rename each file separately": each file's new name is asked in turn;
 // Escape at a name ends the operation there.
 TEST_F(FileQuestions, ShiftF6AsksEachNewNameInTurn)

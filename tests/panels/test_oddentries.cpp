@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <dirent.h>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "fileops_world.h"
@@ -119,6 +122,88 @@ TEST_F(OddEntries, AFolderThatIsALinkIsRemovedAsTheLink)
     EXPECT_EQ(Delete("tree"), DeleteResult::Deleted);
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("tree"))));
     EXPECT_EQ(ReadAll(H("outside/kept.txt")), "kept");
+}
+
+// The names of a folder in the order its listing gives them (the order a delete goes through).
+std::vector<std::string> ListingOrder(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return names;
+    while (const dirent* e = ::readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    ::closedir(d);
+    return names;
+}
+
+// A folder of the tree whose entry was read ahead of the delete, then swapped for a link before
+// the delete reached it: removed as the link, and neither its target nor the folder moved
+// aside loses anything.
+TEST_F(OddEntries, AFolderSwappedForALinkAfterItsEntryWasReadIsRemovedAsTheLink)
+{
+    WriteAll(H("outside/kept.txt"), "kept");
+    constexpr int kSubfolders = 24;
+    for (int d = 0; d < kSubfolders; ++d) {
+        WriteAll(H("tree/d" + std::to_string(d) + "/in.txt"), "in");
+        WriteAll(H("tree/f" + std::to_string(d)), "f");
+    }
+    // The first file in the listing's order is read-only: its question comes while folders after
+    // it have been read but not yet reached.
+    const std::vector<std::string> order = ListingOrder(H("tree"));
+    const auto firstFile = std::find_if(order.begin(), order.end(), [](const std::string& n) { return n[0] == 'f'; });
+    ASSERT_NE(firstFile, order.end());
+    ::chmod(H("tree/" + *firstFile).c_str(), 0444);
+    std::vector<std::string> swapped;
+    answers.onAsk = [&](const std::string&) {
+        fsys::create_directories(H("aside"));
+        for (int d = 0; d < kSubfolders; ++d) {
+            const std::string name = "d" + std::to_string(d);
+            if (::rename(H("tree/" + name).c_str(), H("aside/" + name).c_str()) == 0) {
+                fsys::create_directory_symlink(H("outside"), H("tree/" + name));
+                swapped.push_back(name);
+            }
+        }
+    };
+    answers.Expect("protected " + W("tree/" + *firstFile), ProtectedAnswer::Yes);
+    EXPECT_EQ(Delete("tree"), DeleteResult::Deleted);
+    EXPECT_TRUE(answers.AllAsked());
+    ASSERT_FALSE(swapped.empty());
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("tree"))));
+    EXPECT_EQ(ReadAll(H("outside/kept.txt")), "kept");
+    EXPECT_EQ(std::distance(fsys::directory_iterator(H("outside")), fsys::directory_iterator()), 1);
+    for (const std::string& name : swapped)
+        EXPECT_EQ(ReadAll(H("aside/" + name + "/in.txt")), "in") << name;
+}
+
+// The user stops a tree's delete in the middle of a large folder: what was not reached yet stays,
+// however far the entries were read ahead.
+TEST_F(OddEntries, StoppingMidTreeLeavesEveryEntryNotReachedYet)
+{
+    constexpr int kFilesInFolder = 300;
+    for (int f = 0; f < kFilesInFolder; ++f)
+        WriteAll(H("tree/big/" + FileName(f)), "x");
+    WriteAll(H("tree/after/kept.txt"), "kept");
+    const bool afterComesLater = ListingOrder(H("tree")).back() == "after";
+    const std::vector<std::string> order = ListingOrder(H("tree/big"));
+    const std::string stopAt = order[order.size() / 3];
+    ::chmod(H("tree/big/" + stopAt).c_str(), 0444);
+    // At the read-only file's question the user presses Stop; the file is skipped, and the stop
+    // ends the delete at the next file.
+    answers.onAsk = [](const std::string& question) {
+        if (question.rfind("protected ", 0) == 0)
+            ProgressAbort = 1;
+    };
+    answers.Expect("protected " + W("tree/big/" + stopAt), ProtectedAnswer::Skip).ExpectReport("User abort!");
+    EXPECT_EQ(Delete("tree"), DeleteResult::Cancelled);
+    EXPECT_TRUE(answers.AllAsked());
+    const std::vector<std::string> left = ListingOrder(H("tree/big"));
+    const std::vector<std::string> notReached(order.begin() + static_cast<long>(order.size() / 3), order.end());
+    EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), std::set<std::string>(notReached.begin(), notReached.end()));
+    // A folder the listing gives after the big one is untouched too.
+    if (afterComesLater)
+        EXPECT_EQ(ReadAll(H("tree/after/kept.txt")), "kept");
 }
 
 TEST_F(OddEntries, TreeGoesToTheTrashFileByFile)

@@ -1,0 +1,98 @@
+// Looking at a tree's entries ahead of its delete. Before the delete touches an entry it needs
+// what the entry is and its attributes: the read-only bit from its status, hidden and system from
+// its stored bits, two reads per entry that cost as much as the unlink itself. A reader thread
+// makes these reads for the folders the delete holds open, ahead of the deleting thread, which
+// then mostly only removes; it still goes through the entries in the listing's order and asks its
+// questions as before.
+// The reader only reads. It works through its own duplicate of each folder's descriptor, relative
+// to that folder and never following a link, so the folder it looks into is the very one the
+// delete holds. What it finds is what a listing finds: a moment later the entry may be something
+// else, and the delete treats it as it treats any listing (a folder that became a link is removed
+// as the link). The deleting thread takes over every entry the reader has not begun, so it waits
+// at most for one look in progress.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/hostattr.h"
+#include "platform/host/hostdelete.h"
+#include "platform/host/safeopen.h"
+#include "platform/wintypes.h"
+
+namespace kvhost {
+
+class LookAhead;
+
+// One folder's entries in the listing's order, each looked at once, by the reader or by the
+// deleting thread, whichever comes first.
+class FolderLook {
+public:
+    FolderLook(LookAhead& owner, std::vector<HeldEntry> entries, std::string hostDir);
+    ~FolderLook();
+    FolderLook(const FolderLook&) = delete;
+    FolderLook& operator=(const FolderLook&) = delete;
+
+    [[nodiscard]] size_t Size() const { return entries_.size(); }
+    // The host name of the entry i, known before any look.
+    [[nodiscard]] const std::string& Name(size_t i) const { return entries_[i].hostName; }
+    // The entry i with its kind, status and attributes as its look found them; kind None when it
+    // was gone by then. For the deleting thread, in increasing i.
+    [[nodiscard]] const HeldEntry& At(size_t i);
+
+private:
+    friend class LookAhead;
+    // Claims the next entry no one has begun; false when all are taken.
+    bool ClaimNext(size_t& i);
+    void Look(size_t i, XattrProbe& probe);
+
+    LookAhead& owner_;
+    std::vector<HeldEntry> entries_;
+    std::unique_ptr<std::atomic<bool>[]> done_;
+    std::atomic<size_t> next_ {0};
+    std::string hostDir_;
+    int fd_ = -1;         // the folder's descriptor, or the reader's own duplicate of it
+    bool ownsFd_ = false;  // a duplicate, closed with the look
+};
+
+// The reader of one tree's delete: started at the first folder worth reading ahead, stopped and
+// waited for when the delete ends.
+class LookAhead {
+public:
+    LookAhead() = default;
+    ~LookAhead();
+    LookAhead(const LookAhead&) = delete;
+    LookAhead& operator=(const LookAhead&) = delete;
+
+    // Lists the open folder (hostDir its path) and gives its entries to the reader. The caller
+    // holds the only lasting share of the look: once it lets go, the reader leaves it. error: 0 or why the folder
+    // could not be read (the entries read until then stay).
+    [[nodiscard]] std::shared_ptr<FolderLook> List(const FolderHandle& folder, const std::string& hostDir,
+                                                   WORD& error);
+
+private:
+    friend class FolderLook;
+    void Read();
+    std::shared_ptr<FolderLook> NextJob(unsigned& pushes);
+    void WaitFor(const std::atomic<bool>& done);
+    void Published();
+
+    std::mutex lock_;
+    std::condition_variable jobsChanged_;
+    std::condition_variable lookDone_;
+    std::vector<std::weak_ptr<FolderLook>> jobs_;  // the innermost folder last
+    std::atomic<unsigned> pushes_ {0};
+    std::atomic<bool> waiting_ {false};
+    bool stop_ = false;
+    bool idle_ = false;
+    XattrProbe probe_;        // the deleting thread's
+    XattrProbe readerProbe_;  // the reader's
+    std::thread reader_;
+};
+
+}  // namespace kvhost
