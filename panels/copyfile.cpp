@@ -77,10 +77,18 @@ public:
     ~TempTarget() { Discard(); }
 
     // Creates the file (never an existing name) beside the target, in the open target folder
-    // when the caller holds one. False when none could be made.
-    bool Create(const std::string& target, const ListedSource* inFolder)
+    // when the caller holds one. A new target in a held folder is written without any name and
+    // named once complete (one step less than a hidden name and its rename, and a killed copy
+    // leaves nothing); where the file system makes no such file, or an existing target is
+    // replaced, the copy has a hidden name. False when none could be made.
+    bool Create(const std::string& target, const ListedSource* inFolder, bool newName)
     {
         WORD error = 0;
+        if (inFolder != nullptr && newName && (fd = kvhost::CreateUnnamedAt(inFolder->targetDir)) >= 0) {
+            unnamed = true;
+            LastFileError = 0;
+            return true;
+        }
         fd = inFolder != nullptr ? kvhost::CreatePrivateAt(inFolder->targetDir, *inFolder->targetHostDir, path, name,
                                                            error, true)
                                  : kvhost::CreatePrivateBeside(target, path, error);
@@ -96,9 +104,26 @@ public:
     bool Finish(bool sync)
     {
         const bool synced = !sync || kvhost::SyncHandle(fd) == 0;
+        // An unnamed copy is named through a descriptor, so a second one is kept for that: the
+        // close that reports a failed write (as a network or FUSE file system may) is still made
+        // before the copy has a name.
+        const int naming = unnamed ? kvhost::DuplicateDescriptor(fd) : -1;
         const bool closed = kvhost::CloseDescriptor(fd) == 0;
+        fd = naming;
+        return synced && closed && (!unnamed || naming >= 0);
+    }
+
+    // Names an unnamed copy in the open folder and lets it go: 0, or the error (the copy is
+    // kept for another try).
+    WORD NameAndClose(int dirFd, const char* newName)
+    {
+        const WORD error = kvhost::NameUnnamedAt(fd, dirFd, newName);
+        if (error != 0)
+            return error;
+        kvhost::CloseDescriptor(fd);
         fd = -1;
-        return synced && closed;
+        unnamed = false;
+        return 0;
     }
 
     void Discard()
@@ -117,6 +142,7 @@ public:
     void Placed() { path.clear(); }
 
     int fd = -1;
+    bool unnamed = false;  // written without a name (CreateUnnamedAt)
     std::string path;  // host path
     std::string name;  // its name in the open target folder
 };
@@ -419,7 +445,8 @@ Step PlaceCopy(EngineRun& run, TempTarget& tmp, LPCSTR target, bool replace, con
     for (;;) {
         LastFileError = 0;
         const WORD error =
-            inFolder != nullptr
+            tmp.unnamed && inFolder != nullptr ? tmp.NameAndClose(inFolder->targetDir, inFolder->hostName.c_str())
+            : inFolder != nullptr
                 ? kvhost::RenameAt(inFolder->targetDir, tmp.name.c_str(), inFolder->hostName.c_str(), replace)
                 : kvhost::RenameHostToExactName(tmp.path, ExactTarget(target), replace);
         if (error == 0) {
@@ -749,7 +776,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
 
     // The copy goes to a new private file; without one, nothing is written in place.
     TempTarget tmp;
-    while (!tmp.Create(target, targetFolder())) {
+    while (!tmp.Create(target, targetFolder(), !replace)) {
         const ErrorAnswer answer = AskWriteError(run, target);
         if (answer != ErrorAnswer::Retry)
             return AfterWriteError(answer);

@@ -345,7 +345,9 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0) {
             folders.targetHost = r.host;
             folders.targetNew = made;
-            kvhost::SweepLeftCopiesAt(folders.target);
+            // A folder this copy has just made holds nothing a killed copy could have left.
+            if (!made)
+                kvhost::SweepLeftCopiesAt(folders.target);
             folders.flushLater = t.batch != nullptr && t.batch->WatchTarget(folders.target, t.targetPath);
         }
     }

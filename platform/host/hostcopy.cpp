@@ -265,6 +265,8 @@ WORD CloseDescriptor(int fd)
     return ::close(fd) == 0 ? WORD(0) : Win32ErrorOf(errno);
 }
 
+int DuplicateDescriptor(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
 void RemoveHostFile(const std::string& hostPath)
 {
     ::unlink(hostPath.c_str());
@@ -288,6 +290,28 @@ WORD RenameAt(int dirFd, const char* from, const char* to, bool replace)
     if (const int fault = FaultBeforeRename(); fault != 0)
         return Win32ErrorOf(fault);
     return ::renameat(dirFd, from, dirFd, to) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+int CreateUnnamedAt(int dirFd)
+{
+    return ::openat(dirFd, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+}
+
+WORD NameUnnamedAt(int fd, int dirFd, const char* name)
+{
+    if (const int fault = FaultBeforeRename(); fault != 0)
+        return Win32ErrorOf(fault);
+    if (::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno == ENOENT || errno == EPERM) {
+        // Without the right to link by the descriptor itself: through its entry in /proc, which
+        // names this very file.
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+    }
+    return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
 }
 
 bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor)
