@@ -22,7 +22,9 @@
 #include "panels/overwriteask.h"
 #include "panels/shortcuts.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostattr.h"
 #include "platform/host/hosterror.h"
+#include "platform/host/hostfolder.h"
 #include "platform/host/hostfile.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/ticks.h"
@@ -164,6 +166,8 @@ public:
     // The open file's status, read once (long names): its size, holes, mode and times.
     struct stat status {};
     bool statusKnown = false;
+    // The compressed and encrypted states of the open file, when its status was read with them.
+    DWORD states = 0;
 };
 
 // Opens the source in its open folder, never following a link and never waiting on what is no
@@ -177,7 +181,18 @@ void OpenListedSource(const ListedSource& listed, SourceFile& file)
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         error = kvhost::Win32ErrorOf(errno);
-    const bool adopted = fd >= 0 && kvhost::AdoptHostFile(fd, request, error, &file.status);
+    bool adopted = false;
+    if (fd >= 0 && listed.statusUnread) {
+        // The one status read of the source: the listing left it to the open file.
+        if (kvhost::StatusOfOpenFile(fd, file.status, file.states)) {
+            adopted = kvhost::AdoptHostFileSeen(fd, request, error, file.status);
+        } else {
+            error = kvhost::Win32ErrorOf(errno);
+            ::close(fd);
+        }
+    } else if (fd >= 0) {
+        adopted = kvhost::AdoptHostFile(fd, request, error, &file.status);
+    }
     file.statusKnown = adopted;
     file.handle = adopted ? static_cast<FsHandle>(fd) : FsNoHandle;
     LastFileError = adopted ? WORD(0) : error;
@@ -678,10 +693,6 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     CopyState st;
     st.sourceAttr = listed != nullptr ? listed->attributes : FsGetAttr(source);
     LastFileError = 0;
-    st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
-    // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).
-    if ((st.targetAttr & faReadOnly) != 0 && IsCdDrive(source))
-        st.targetAttr &= ~faReadOnly;
 
     // The open folders of a listing, the target's only while the questions leave its name as it was.
     const std::string givenTarget = target;
@@ -707,6 +718,18 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
         return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::Stopped;
     }
+    if (listed != nullptr && listed->statusUnread && src.statusKnown) {
+        // What the listing left to the open file's status: read-only and the states.
+        DWORD attr = st.sourceAttr == kvhost::kAttrNormal ? 0 : st.sourceAttr;
+        if ((src.status.st_mode & S_IWUSR) == 0)
+            attr |= kvhost::kAttrReadOnly;
+        attr |= src.states;
+        st.sourceAttr = static_cast<WORD>(attr == 0 ? kvhost::kAttrNormal : attr);
+    }
+    st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
+    // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).
+    if ((st.targetAttr & faReadOnly) != 0 && IsCdDrive(source))
+        st.targetAttr &= ~faReadOnly;
     if (LongNameMode && src.statusKnown) {
         st.size = src.status.st_size;
     } else {
@@ -725,6 +748,8 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         FsFindClose(rec);
     }
     LastFileError = 0;
+    if (listed != nullptr && listed->sizeKnown)
+        listed->sizeKnown(st.size);
     if (st.size > kBlock)
         showNames();
     run.Progress().ShowPercent(0, !insideTree);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/enginequestions.h"
@@ -66,6 +67,11 @@ struct ListedSource {
     // A move whose source waits for the batch's flush: the batch and the source folder's slot.
     MoveBatch* batch = nullptr;
     int batchFolder = -1;
+    // The listing read no status of the entry, a regular file by its kind: the file's status is
+    // read once, when it is open. Its attributes then still lack read-only and the compressed
+    // and encrypted states, and its size is told to sizeKnown before its data is copied.
+    bool statusUnread = false;
+    std::function<void(std::int64_t)> sizeKnown;
 };
 // CopyOneFile for an entry of a listing just read (always inside a tree).
 [[nodiscard]] CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
