@@ -88,6 +88,7 @@ public:
         WORD error = 0;
         if (inFolder != nullptr && newName && (fd = kvhost::CreateUnnamedAt(inFolder->targetDir)) >= 0) {
             unnamed = true;
+            quietClose = inFolder->targetClosesQuietly;
             LastFileError = 0;
             return true;
         }
@@ -106,9 +107,11 @@ public:
     bool Finish(bool sync)
     {
         const bool synced = !sync || kvhost::SyncHandle(fd) == 0;
-        // An unnamed copy is named through a descriptor, so a second one is kept for that: the
-        // close that reports a failed write (as a network or FUSE file system may) is still made
-        // before the copy has a name.
+        // An unnamed copy is named through its descriptor. Where a close may report a failed write
+        // (a network or FUSE file system) a second descriptor is kept for that, so that the close
+        // is still made before the copy has a name.
+        if (unnamed && quietClose)
+            return synced;
         const int naming = unnamed ? kvhost::DuplicateDescriptor(fd) : -1;
         const bool closed = kvhost::CloseDescriptor(fd) == 0;
         fd = naming;
@@ -122,8 +125,13 @@ public:
         const WORD error = kvhost::NameUnnamedAt(fd, dirFd, newName);
         if (error != 0)
             return error;
-        kvhost::CloseDescriptor(fd);
+        const WORD closing = kvhost::CloseDescriptor(fd);
         fd = -1;
+        if (closing != 0 && quietClose) {
+            // Not expected where a close reports nothing; the copy is not kept all the same.
+            kvhost::RemoveNameAt(dirFd, newName);
+            return closing;
+        }
         unnamed = false;
         return 0;
     }
@@ -144,7 +152,8 @@ public:
     void Placed() { path.clear(); }
 
     int fd = -1;
-    bool unnamed = false;  // written without a name (CreateUnnamedAt)
+    bool unnamed = false;     // written without a name (CreateUnnamedAt)
+    bool quietClose = false;  // ... in a folder where a close reports no failed write
     std::string path;  // host path
     std::string name;  // its name in the open target folder
 };

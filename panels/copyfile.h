@@ -71,6 +71,8 @@ struct ListedSource {
     // read once, when it is open. Its attributes then still lack read-only and the compressed
     // and encrypted states, and its size is told to sizeKnown before its data is copied.
     bool statusUnread = false;
+    // A close in the target folder reports no failed write (kvhost::ClosesQuietly).
+    bool targetClosesQuietly = false;
     std::function<void(std::int64_t)> sizeKnown;
 };
 // CopyOneFile for an entry of a listing just read (always inside a tree).

@@ -126,6 +126,7 @@ struct LevelFolders {
     int target = -1;
     std::string targetHost;
     bool targetNew = false;  // made by this copy: it holds no file but the copies
+    bool targetQuiet = false;  // a close there reports no failed write (kvhost::ClosesQuietly)
     // A move's: the batch flushes the copies made here (no flush per file), and the source
     // folder's slot in it.
     bool flushLater = false;
@@ -161,6 +162,7 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
                                     folders.target, scan.HostName(i), &folders.targetHost, folders.targetNew,
                                     t.batch, folders.batchFolder};
             e.listed->statusUnread = true;
+            e.listed->targetClosesQuietly = folders.targetQuiet;
             files.push_back(std::move(e));
             continue;
         }
@@ -176,6 +178,8 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
             e.listed = ListedSource{KindOf(look.lst.st_mode), static_cast<WORD>(look.attributes & 0xFFFF),
                                     folders.source, folders.target, scan.HostName(i), &folders.targetHost,
                                     folders.targetNew, t.batch, folders.batchFolder};
+        if (e.listed)
+            e.listed->targetClosesQuietly = folders.targetQuiet;
         (directory ? dirs : files).push_back(std::move(e));
     }
 }
@@ -378,6 +382,7 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0) {
             folders.targetHost = r.host;
             folders.targetNew = made;
+            folders.targetQuiet = kvhost::ClosesQuietly(folders.target);
             // A folder this copy has just made holds nothing a killed copy could have left.
             if (!made)
                 kvhost::SweepLeftCopiesAt(folders.target);

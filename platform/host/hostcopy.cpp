@@ -1,5 +1,6 @@
 #include "platform/host/hostcopy.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -272,6 +274,8 @@ void RemoveHostFile(const std::string& hostPath)
     ::unlink(hostPath.c_str());
 }
 
+void RemoveNameAt(int dirFd, const char* name) { ::unlinkat(dirFd, name, 0); }
+
 WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, bool replace)
 {
     std::string target;
@@ -295,6 +299,16 @@ WORD RenameAt(int dirFd, const char* from, const char* to, bool replace)
 int CreateUnnamedAt(int dirFd)
 {
     return ::openat(dirFd, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+}
+
+bool ClosesQuietly(int dirFd)
+{
+    constexpr unsigned long kQuiet[] = {0xEF53, 0x58465342, 0x9123683E, 0x01021994, 0xF2F52010, 0xCA451A4E};
+    struct statfs fs {};
+    if (::fstatfs(dirFd, &fs) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return std::find(std::begin(kQuiet), std::end(kQuiet), type) != std::end(kQuiet);
 }
 
 WORD NameUnnamedAt(int fd, int dirFd, const char* name)

@@ -225,4 +225,21 @@ TEST_F(HostCopy, AnUnnamedCopyShowsOnlyWhenNamedAndNeverReplaces)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Only a local file system of the page cache counts as one whose close reports nothing; /proc
+// (and any file system not known so) does not.
+TEST(ClosesQuietly, OnlyKnownLocalFileSystems)
+{
+    struct Row {
+        const char* folder;
+        bool quiet;
+    };
+    for (const Row& row : {Row{"/dev/shm", true}, Row{"/proc", false}}) {
+        const int dir = ::open(row.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            continue;
+        EXPECT_EQ(kvhost::ClosesQuietly(dir), row.quiet) << row.folder;
+        ::close(dir);
+    }
+}
+
 }  // namespace
