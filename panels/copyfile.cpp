@@ -21,11 +21,11 @@
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
 #include "panels/shortcuts.h"
-#include "platform/host/hostcopy.h"
 #include "platform/host/hostattr.h"
+#include "platform/host/hostcopy.h"
 #include "platform/host/hosterror.h"
-#include "platform/host/hostfolder.h"
 #include "platform/host/hostfile.h"
+#include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/ticks.h"
 
