@@ -21,9 +21,11 @@
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
 #include "panels/shortcuts.h"
+#include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
+#include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/ticks.h"
 
@@ -77,10 +79,19 @@ public:
     ~TempTarget() { Discard(); }
 
     // Creates the file (never an existing name) beside the target, in the open target folder
-    // when the caller holds one. False when none could be made.
-    bool Create(const std::string& target, const ListedSource* inFolder)
+    // when the caller holds one. A new target in a held folder is written without any name and
+    // named once complete (one step less than a hidden name and its rename, and a killed copy
+    // leaves nothing); where the file system makes no such file, or an existing target is
+    // replaced, the copy has a hidden name. False when none could be made.
+    bool Create(const std::string& target, const ListedSource* inFolder, bool newName)
     {
         WORD error = 0;
+        if (inFolder != nullptr && newName && (fd = kvhost::CreateUnnamedAt(inFolder->targetDir)) >= 0) {
+            unnamed = true;
+            quietClose = inFolder->targetClosesQuietly;
+            LastFileError = 0;
+            return true;
+        }
         fd = inFolder != nullptr ? kvhost::CreatePrivateAt(inFolder->targetDir, *inFolder->targetHostDir, path, name,
                                                            error, true)
                                  : kvhost::CreatePrivateBeside(target, path, error);
@@ -96,9 +107,33 @@ public:
     bool Finish(bool sync)
     {
         const bool synced = !sync || kvhost::SyncHandle(fd) == 0;
+        // An unnamed copy is named through its descriptor. Where a close may report a failed write
+        // (a network or FUSE file system) a second descriptor is kept for that, so that the close
+        // is still made before the copy has a name.
+        if (unnamed && quietClose)
+            return synced;
+        const int naming = unnamed ? kvhost::DuplicateDescriptor(fd) : -1;
         const bool closed = kvhost::CloseDescriptor(fd) == 0;
+        fd = naming;
+        return synced && closed && (!unnamed || naming >= 0);
+    }
+
+    // Names an unnamed copy in the open folder and lets it go: 0, or the error (the copy is
+    // kept for another try).
+    WORD NameAndClose(int dirFd, const char* newName)
+    {
+        const WORD error = kvhost::NameUnnamedAt(fd, dirFd, newName);
+        if (error != 0)
+            return error;
+        const WORD closing = kvhost::CloseDescriptor(fd);
         fd = -1;
-        return synced && closed;
+        if (closing != 0 && quietClose) {
+            // Not expected where a close reports nothing; the copy is not kept all the same.
+            kvhost::RemoveNameAt(dirFd, newName);
+            return closing;
+        }
+        unnamed = false;
+        return 0;
     }
 
     void Discard()
@@ -117,6 +152,8 @@ public:
     void Placed() { path.clear(); }
 
     int fd = -1;
+    bool unnamed = false;     // written without a name (CreateUnnamedAt)
+    bool quietClose = false;  // ... in a folder where a close reports no failed write
     std::string path;  // host path
     std::string name;  // its name in the open target folder
 };
@@ -138,6 +175,8 @@ public:
     // The open file's status, read once (long names): its size, holes, mode and times.
     struct stat status {};
     bool statusKnown = false;
+    // The compressed and encrypted states of the open file, when its status was read with them.
+    DWORD states = 0;
 };
 
 // Opens the source in its open folder, never following a link and never waiting on what is no
@@ -151,7 +190,18 @@ void OpenListedSource(const ListedSource& listed, SourceFile& file)
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         error = kvhost::Win32ErrorOf(errno);
-    const bool adopted = fd >= 0 && kvhost::AdoptHostFile(fd, request, error, &file.status);
+    bool adopted = false;
+    if (fd >= 0 && listed.statusUnread) {
+        // The one status read of the source: the listing left it to the open file.
+        if (kvhost::StatusOfOpenFile(fd, file.status, file.states)) {
+            adopted = kvhost::AdoptHostFileSeen(fd, request, error, file.status);
+        } else {
+            error = kvhost::Win32ErrorOf(errno);
+            ::close(fd);
+        }
+    } else if (fd >= 0) {
+        adopted = kvhost::AdoptHostFile(fd, request, error, &file.status);
+    }
     file.statusKnown = adopted;
     file.handle = adopted ? static_cast<FsHandle>(fd) : FsNoHandle;
     LastFileError = adopted ? WORD(0) : error;
@@ -419,7 +469,8 @@ Step PlaceCopy(EngineRun& run, TempTarget& tmp, LPCSTR target, bool replace, con
     for (;;) {
         LastFileError = 0;
         const WORD error =
-            inFolder != nullptr
+            tmp.unnamed && inFolder != nullptr ? tmp.NameAndClose(inFolder->targetDir, inFolder->hostName.c_str())
+            : inFolder != nullptr
                 ? kvhost::RenameAt(inFolder->targetDir, tmp.name.c_str(), inFolder->hostName.c_str(), replace)
                 : kvhost::RenameHostToExactName(tmp.path, ExactTarget(target), replace);
         if (error == 0) {
@@ -651,10 +702,6 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     CopyState st;
     st.sourceAttr = listed != nullptr ? listed->attributes : FsGetAttr(source);
     LastFileError = 0;
-    st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
-    // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).
-    if ((st.targetAttr & faReadOnly) != 0 && IsCdDrive(source))
-        st.targetAttr &= ~faReadOnly;
 
     // The open folders of a listing, the target's only while the questions leave its name as it was.
     const std::string givenTarget = target;
@@ -680,6 +727,18 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
         return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::Stopped;
     }
+    if (listed != nullptr && listed->statusUnread && src.statusKnown) {
+        // What the listing left to the open file's status: read-only and the states.
+        DWORD attr = st.sourceAttr == kvhost::kAttrNormal ? 0 : st.sourceAttr;
+        if ((src.status.st_mode & S_IWUSR) == 0)
+            attr |= kvhost::kAttrReadOnly;
+        attr |= src.states;
+        st.sourceAttr = static_cast<WORD>(attr == 0 ? kvhost::kAttrNormal : attr);
+    }
+    st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
+    // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).
+    if ((st.targetAttr & faReadOnly) != 0 && IsCdDrive(source))
+        st.targetAttr &= ~faReadOnly;
     if (LongNameMode && src.statusKnown) {
         st.size = src.status.st_size;
     } else {
@@ -698,6 +757,8 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         FsFindClose(rec);
     }
     LastFileError = 0;
+    if (listed != nullptr && listed->sizeKnown)
+        listed->sizeKnown(st.size);
     if (st.size > kBlock)
         showNames();
     run.Progress().ShowPercent(0, !insideTree);
@@ -749,7 +810,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
 
     // The copy goes to a new private file; without one, nothing is written in place.
     TempTarget tmp;
-    while (!tmp.Create(target, targetFolder())) {
+    while (!tmp.Create(target, targetFolder(), !replace)) {
         const ErrorAnswer answer = AskWriteError(run, target);
         if (answer != ErrorAnswer::Retry)
             return AfterWriteError(answer);

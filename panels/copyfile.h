@@ -1,10 +1,13 @@
 // Copying one file: the only place where file data is moved. An existing target is replaced only
 // when its replacement is complete: the data goes to a new hidden file beside the target, which
 // is flushed, closed and then renamed over the target (or, for a new target, renamed to a name
-// that must still be free). A move by copy deletes its source only after that.
+// that must still be free). A new target in a folder a tree copy holds open is written as a file
+// without a name, which gets its name (only while it is free) once complete. A move by copy
+// deletes its source only after that.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/enginequestions.h"
@@ -66,6 +69,13 @@ struct ListedSource {
     // A move whose source waits for the batch's flush: the batch and the source folder's slot.
     MoveBatch* batch = nullptr;
     int batchFolder = -1;
+    // The listing read no status of the entry, a regular file by its kind: the file's status is
+    // read once, when it is open. Its attributes then still lack read-only and the compressed
+    // and encrypted states, and its size is told to sizeKnown before its data is copied.
+    bool statusUnread = false;
+    std::function<void(std::int64_t)> sizeKnown;
+    // A close in the target folder reports no failed write (kvhost::ClosesQuietly).
+    bool targetClosesQuietly = false;
 };
 // CopyOneFile for an entry of a listing just read (always inside a tree).
 [[nodiscard]] CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,

@@ -1,5 +1,6 @@
 #include "panels/copytree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,7 +34,7 @@ CreateMatchFileFn createMatchFile = nullptr;
 struct TreeEntry {
     std::string name;
     bool directory;
-    std::int64_t size;
+    std::int64_t size;  // -1: read when the file is open (ListedSource::statusUnread)
     DWORD time;
     WORD attr;
     // Set when the listing read the entry from the host: its kind and 16 bits of attributes.
@@ -125,6 +126,7 @@ struct LevelFolders {
     int target = -1;
     std::string targetHost;
     bool targetNew = false;  // made by this copy: it holds no file but the copies
+    bool targetQuiet = false;  // a close there reports no failed write (kvhost::ClosesQuietly)
     // A move's: the batch flushes the copies made here (no flush per file), and the source
     // folder's slot in it.
     bool flushLater = false;
@@ -142,10 +144,29 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
     folders.source = OpenFolder(r.host);
     if (t.batch != nullptr && folders.flushLater && folders.source >= 0)
         folders.batchFolder = t.batch->HoldSourceFolder(folders.source, r.host, t.sourcePath);
+    // A regular file (by the kind the folder tells) is not looked at here: its copy reads its
+    // status once it is open, so each source is read once.
+    struct stat folder {};
+    const bool folderKnown = scan.FolderStatus(folder);
     kvhost::EntryLook look;
     for (size_t i = 0; i < scan.Count(); ++i) {
         const std::string_view name = scan.WindowsName(i);
-        if (name.size() >= MAX_PATH || !scan.Look(i, look))
+        if (name.size() >= MAX_PATH)
+            continue;
+        if (folderKnown && scan.Kind(i) == DT_REG) {
+            const DWORD attributes = scan.FileAttributesUnlooked(i, folder.st_dev);
+            TreeEntry e{std::string(name), false, -1, 0, static_cast<WORD>(attributes & 0x3F), std::nullopt};
+            if (!TakeEntry(t, e))
+                continue;
+            e.listed = ListedSource{kvhost::EntryKind::File, static_cast<WORD>(attributes & 0xFFFF), folders.source,
+                                    folders.target, scan.HostName(i), &folders.targetHost, folders.targetNew,
+                                    t.batch, folders.batchFolder};
+            e.listed->statusUnread = true;
+            e.listed->targetClosesQuietly = folders.targetQuiet;
+            files.push_back(std::move(e));
+            continue;
+        }
+        if (!scan.Look(i, look))
             continue;
         const bool directory = S_ISDIR(look.lst.st_mode);
         const std::int64_t size = !directory && S_ISREG(look.st.st_mode) ? look.st.st_size : 0;
@@ -157,6 +178,8 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
             e.listed = ListedSource{KindOf(look.lst.st_mode), static_cast<WORD>(look.attributes & 0xFFFF),
                                     folders.source, folders.target, scan.HostName(i), &folders.targetHost,
                                     folders.targetNew, t.batch, folders.batchFolder};
+        if (e.listed)
+            e.listed->targetClosesQuietly = folders.targetQuiet;
         (directory ? dirs : files).push_back(std::move(e));
     }
 }
@@ -282,19 +305,33 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e)
             t.state = -1;
     }
     if (toCopy && t.state == 0) {
-        if (t.severalFiles) {
-            t.run->Progress().ShowFileBytes(*t.runningTotal, e.size);
-            *t.runningTotal += e.size;
-            if (t.stats != nullptr)
-                t.stats->callerFields[sfTotalAtFileEnd] = *t.runningTotal;
+        // The file's bytes join the running total when its size is known: from the listing, or
+        // from the open file.
+        std::int64_t size = 0;
+        auto counted = [&t, &size](std::int64_t known) {
+            size = known;
+            if (t.severalFiles) {
+                t.run->Progress().ShowFileBytes(*t.runningTotal, known);
+                *t.runningTotal += known;
+                if (t.stats != nullptr)
+                    t.stats->callerFields[sfTotalAtFileEnd] = *t.runningTotal;
+            }
+        };
+        if (e.size >= 0)
+            counted(e.size);
+        CopyResult result;
+        if (e.listed && e.size < 0) {
+            ListedSource listed = *e.listed;
+            listed.sizeKnown = counted;
+            result = CopyListedFile(*t.run, source.c_str(), target, t.kind, t.stats, listed);
+        } else {
+            result = e.listed ? CopyListedFile(*t.run, source.c_str(), target, t.kind, t.stats, *e.listed)
+                              : CopyOneFile(*t.run, source.c_str(), target, t.kind, t.preallocate, true, t.stats);
         }
-        const CopyResult result =
-            e.listed ? CopyListedFile(*t.run, source.c_str(), target, t.kind, t.stats, *e.listed)
-                     : CopyOneFile(*t.run, source.c_str(), target, t.kind, t.preallocate, true, t.stats);
         if (result != CopyResult::Copied) {
             t.leftBehind = true;
             if (t.stats != nullptr)
-                SpeedMeterShift(*t.stats, e.size);
+                SpeedMeterShift(*t.stats, size);
         }
         if (EndsOperation(result))
             t.state = -1;
@@ -345,7 +382,10 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0) {
             folders.targetHost = r.host;
             folders.targetNew = made;
-            kvhost::SweepLeftCopiesAt(folders.target);
+            folders.targetQuiet = kvhost::ClosesQuietly(folders.target);
+            // A folder this copy has just made holds nothing a killed copy could have left.
+            if (!made)
+                kvhost::SweepLeftCopiesAt(folders.target);
             folders.flushLater = t.batch != nullptr && t.batch->WatchTarget(folders.target, t.targetPath);
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/host/hostcopy.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -265,10 +267,14 @@ WORD CloseDescriptor(int fd)
     return ::close(fd) == 0 ? WORD(0) : Win32ErrorOf(errno);
 }
 
+int DuplicateDescriptor(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
 void RemoveHostFile(const std::string& hostPath)
 {
     ::unlink(hostPath.c_str());
 }
+
+void RemoveNameAt(int dirFd, const char* name) { ::unlinkat(dirFd, name, 0); }
 
 WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, bool replace)
 {
@@ -288,6 +294,38 @@ WORD RenameAt(int dirFd, const char* from, const char* to, bool replace)
     if (const int fault = FaultBeforeRename(); fault != 0)
         return Win32ErrorOf(fault);
     return ::renameat(dirFd, from, dirFd, to) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+int CreateUnnamedAt(int dirFd)
+{
+    return ::openat(dirFd, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+}
+
+bool ClosesQuietly(int dirFd)
+{
+    constexpr unsigned long kQuiet[] = {0xEF53, 0x58465342, 0x9123683E, 0x01021994, 0xF2F52010, 0xCA451A4E};
+    struct statfs fs {};
+    if (::fstatfs(dirFd, &fs) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return std::find(std::begin(kQuiet), std::end(kQuiet), type) != std::end(kQuiet);
+}
+
+WORD NameUnnamedAt(int fd, int dirFd, const char* name)
+{
+    if (const int fault = FaultBeforeRename(); fault != 0)
+        return Win32ErrorOf(fault);
+    if (::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno == ENOENT || errno == EPERM) {
+        // Without the right to link by the descriptor itself: through its entry in /proc, which
+        // names this very file.
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+    }
+    return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
 }
 
 bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor)

@@ -68,8 +68,12 @@ WORD CopyLinkEntry(std::string_view from, std::string_view to);
 int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, WORD& error);
 // Closes such a descriptor: 0 or the error the close reported.
 WORD CloseDescriptor(int fd);
+// A second descriptor of the same open file, or -1.
+int DuplicateDescriptor(int fd);
 // Removes a file by its host path (a copy's temporary file).
 void RemoveHostFile(const std::string& hostPath);
+// Removes the file of that name in the open folder dirFd.
+void RemoveNameAt(int dirFd, const char* name);
 // Renames a host file to exactly the last name of the Windows path `to` (see RenameToExactName).
 WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, bool replace);
 
@@ -88,6 +92,18 @@ int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath
 // CreatePrivateBeside or CreatePrivateAt there does).
 void SweepLeftCopiesAt(int dirFd);
 WORD RenameAt(int dirFd, const char* from, const char* to, bool replace);
+// A new file without a name in the open folder dirFd (mode 0600): nobody sees it while it is
+// written, and nothing of it stays when the process dies. -1 (errno set) where the file system
+// makes no such file; the caller then writes under a hidden name (CreatePrivateAt).
+int CreateUnnamedAt(int dirFd);
+// Whether a close on the file system of the open folder dirFd never reports a failed write: a
+// local file system of the page cache (ext2-4, XFS, Btrfs, tmpfs, F2FS, bcachefs) fails a write
+// when it is made or flushed. Elsewhere (a network or FUSE file system) the close may be the
+// first to tell.
+bool ClosesQuietly(int dirFd);
+// Gives the unnamed file fd the name `name` in the folder dirFd, only while that name is free
+// (183 when it is taken). Counts as a rename for the fault hook.
+WORD NameUnnamedAt(int fd, int dirFd, const char* name);
 // Renames `from` to exactly the last name of `to`. replace: in one step over a file that is there
 // (never a folder); else only when that name is free (183).
 WORD RenameToExactName(std::string_view from, std::string_view to, bool replace);

@@ -129,6 +129,11 @@ bool AdoptHostFile(int fd, const OpenRequest& request, WORD& error, struct stat*
     }
     if (seen != nullptr)
         *seen = st;
+    return AdoptHostFileSeen(fd, request, error, st);
+}
+
+bool AdoptHostFileSeen(int fd, const OpenRequest& request, WORD& error, const struct stat& st)
+{
     const OpenFile entry{st.st_dev, st.st_ino, request.read, request.write, request.shareRead, request.shareWrite};
     for (const auto& [other, file] : Table()) {
         if (Conflicts(entry, file)) {

@@ -33,6 +33,8 @@ int OpenHostFile(const std::string& hostPath, const OpenRequest& request, WORD& 
 // links) into the table of open files, so the file functions accept it as a handle. The sharing
 // rules are checked as for an open; on a conflict the descriptor is closed (error 32).
 bool AdoptHostFile(int fd, const OpenRequest& request, WORD& error, struct stat* seen = nullptr);
+// The same with the status the caller has just read of fd.
+bool AdoptHostFileSeen(int fd, const OpenRequest& request, WORD& error, const struct stat& st);
 
 // Closes a descriptor opened by OpenHostFile; false (error 6) for a handle that is not open.
 bool CloseHostFile(int fd, WORD& error);

@@ -209,14 +209,14 @@ namespace {
 // An entry's own status (a link is not followed) through statx, which also tells the file
 // system's compressed and encrypted states as the 32-bit attributes 0x800 and 0x4000; fstatat
 // where the system has no statx.
-bool StatEntry(int dirFd, const char* name, struct stat& out, DWORD& states)
+bool StatEntry(int dirFd, const char* name, struct stat& out, DWORD& states, int flags = 0)
 {
     states = 0;
     struct statx x {};
-    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &x) != 0) {
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | flags, STATX_BASIC_STATS, &x) != 0) {
         if (errno != ENOSYS)
             return false;
-        return ::fstatat(dirFd, name, &out, AT_SYMLINK_NOFOLLOW) == 0;
+        return ::fstatat(dirFd, name, &out, AT_SYMLINK_NOFOLLOW | flags) == 0;
     }
     out = {};
     out.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
@@ -240,6 +240,17 @@ bool StatEntry(int dirFd, const char* name, struct stat& out, DWORD& states)
 }
 
 }  // namespace
+
+bool StatusOfOpenFile(int fd, struct stat& out, DWORD& states) { return StatEntry(fd, "", out, states, AT_EMPTY_PATH); }
+
+DWORD FolderScan::FileAttributesUnlooked(size_t i, dev_t device)
+{
+    struct stat known {};
+    known.st_mode = S_IFREG | S_IWUSR;
+    known.st_dev = device;
+    struct stat target {};
+    return AttributesAt(dirFd_, HostName(i), hostDir_, known, target, probe_);
+}
 
 bool FolderScan::Look(size_t i, EntryLook& out)
 {

@@ -27,6 +27,10 @@ struct EntryLook {
 // details relative to the open folder (fstatat, and the stored attributes without a full path)
 // when the search reaches it. The cost is the same for every entry, whatever the folder's size,
 // and nothing outlives the search: a second search reads the folder again, as `ls` does.
+// An open file's status as Look reads an entry's: with the compressed and encrypted states
+// (0x800, 0x4000) in states.
+bool StatusOfOpenFile(int fd, struct stat& out, DWORD& states);
+
 class FolderScan {
 public:
     FolderScan() = default;
@@ -65,6 +69,10 @@ public:
 
     // Entry i's details; false when it is gone since its name was read.
     bool Look(size_t i, EntryLook& out);
+    // The attributes of entry i, a regular file by its kind, without reading its status: all
+    // but read-only (from its permission bits) and the compressed and encrypted states, which
+    // the file's status gives once it is open (StatusOfOpenFile). device: the folder's.
+    DWORD FileAttributesUnlooked(size_t i, dev_t device);
     // The folder itself (".") or its parent ("..").
     bool LookDot(bool parent, EntryLook& out);
 

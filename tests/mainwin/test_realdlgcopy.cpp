@@ -2,17 +2,20 @@
 // the archive dialogs open on the screen and straight away, testing an archive tells its result,
 // unpacking shows the files in the target panel, and copies lose nothing: files of /proc are read
 // to their end, Linux names keep their trailing dots and blanks and their case, and a folder that
-// may not be read says so.
+// may not be read says so; a folder's copy keeps each file's attributes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "realform.h"
 
+#include "platform/host/hostattr.h"
 #include "platform/win16/profile.h"
 
 namespace {
@@ -98,6 +101,40 @@ TEST_F(DialogsAndCopies, TheOverwriteQuestionShowsBothFilesOnLinesOfTheirOwn)
     EXPECT_NE(lines[4].find("8 Byte"), std::string::npos) << "the source's details";
     EXPECT_TRUE(FrameOnScreen(question));
     EXPECT_EQ(Read("right/" + std::string(40, 'n') + ".txt"), "old") << "cancelled";
+}
+
+// ---- a folder's copy ----
+
+// A folder copied with F5: each file keeps its data, its permission bits (a read-only file stays
+// read-only, to the program as well) and its stored attributes (a hidden file stays hidden).
+TEST_F(DialogsAndCopies, F5CopiesAFolderWithEachFilesAttributes)
+{
+    Write("left/box/plain.txt", "plain");
+    Write("left/box/locked.txt", "locked");
+    Write("left/box/secret.txt", "secret");
+    Write("left/box/inner/deep.txt", "deep");
+    const std::string box = world.home + "/left/box/";
+    ASSERT_EQ(::chmod((box + "locked.txt").c_str(), 0444), 0);
+    if (::setxattr((box + "secret.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0)
+        GTEST_SKIP() << "no extended attributes here";
+    Start();
+    CursorTo("box");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F5);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the copy dialog opened";
+    EXPECT_EQ(Read("right/box/plain.txt"), "plain");
+    EXPECT_EQ(Read("right/box/locked.txt"), "locked");
+    EXPECT_EQ(Read("right/box/inner/deep.txt"), "deep");
+    struct stat st {};
+    ASSERT_EQ(::stat((world.home + "/right/box/locked.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    DWORD locked = 0, secret = 0, plain = 0;
+    ASSERT_TRUE(kvhost::AttributesOfPath(world.home + "/right/box/locked.txt", locked));
+    ASSERT_TRUE(kvhost::AttributesOfPath(world.home + "/right/box/secret.txt", secret));
+    ASSERT_TRUE(kvhost::AttributesOfPath(world.home + "/right/box/plain.txt", plain));
+    EXPECT_NE(locked & kvhost::kAttrReadOnly, 0u);
+    EXPECT_NE(secret & kvhost::kAttrHidden, 0u);
+    EXPECT_EQ(plain & (kvhost::kAttrReadOnly | kvhost::kAttrHidden), 0u);
 }
 
 // ---- the full view's size column ----

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,6 +263,47 @@ TEST_F(Trees, FaultMidTreeStopsWithCompleteFilesOnly)
             EXPECT_EQ(ReadAll(e.path()), ReadAll(H("src/" + rel))) << rel;
         }
     EXPECT_TRUE(TempFiles(fs.home).empty());
+}
+
+// Whether process pid is writing a copy in host folder dir: a hidden temporary file there, or a
+// file without a name that the process holds open in it.
+bool WritingCopyIn(pid_t pid, const std::string& dir)
+{
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(dir, error))
+        if (e.path().filename().string().rfind(".kv", 0) == 0)
+            return true;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.rfind(dir + "/#", 0) == 0 && target.find("(deleted)") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A tree copy killed in mid-file leaves whole files only, and nothing else: the file it was
+// writing has no name in the target yet.
+TEST_F(Trees, KilledInMidFileLeavesWholeFilesOnly)
+{
+    WriteAll(H("src/top/small.txt"), "small");
+    WriteAll(H("src/top/big.bin"), std::string(64 << 20, 'b'));
+    std::filesystem::create_directories(H("dst"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (;;) {
+            std::filesystem::remove_all(H("dst/top"));
+            (void)Tree(W("src"), W("dst"), 1);
+        }
+    }
+    while (!WritingCopyIn(child, H("dst/top")))
+        ::sched_yield();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (const auto& e : std::filesystem::directory_iterator(H("dst/top"))) {
+        const std::string name = e.path().filename().string();
+        ASSERT_TRUE(name == "small.txt" || name == "big.bin") << name;
+        EXPECT_EQ(ReadAll(e.path()), ReadAll(H("src/top/" + name))) << name;
+    }
 }
 
 TEST_F(Trees, CopyIntoItselfIsRefused)

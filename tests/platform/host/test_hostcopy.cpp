@@ -1,6 +1,7 @@
 // What a copy takes from the host: the permission bits a copy keeps (set-user-id and set-group-id
 // only for the same owner and group), temporary names with a random part no two processes share,
-// and the sweep of the temporary files that killed copies left behind.
+// the sweep of the temporary files that killed copies left behind, and copies written without a
+// name.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "platform/host/faulthook.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostcopy.h"
 
@@ -187,6 +191,55 @@ TEST_F(HostCopy, ACopyRemovesWhatKilledCopiesLeftAndNothingElse)
         EXPECT_EQ(fs::exists(root_ + "/target/" + row.name), row.stays) << row.name;
     }
     EXPECT_TRUE(fs::is_directory(root_ + "/target/.kv" + gone + "-3-Folder.tmp")) << "only files are removed";
+}
+
+// A copy written without a name: the folder shows nothing until it is named, the name is taken
+// only while free (the file stays for another try), and a refused rename refuses it as well.
+TEST_F(HostCopy, AnUnnamedCopyShowsOnlyWhenNamedAndNeverReplaces)
+{
+    Make("taken", "old");
+    const int dir = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    const int fd = kvhost::CreateUnnamedAt(dir);
+    if (fd < 0) {
+        ::close(dir);
+        GTEST_SKIP() << "this file system makes no unnamed files";
+    }
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+
+    EXPECT_EQ(kvhost::NameUnnamedAt(fd, dir, "taken"), 183);
+    kvhost::FailRenames(EACCES);
+    EXPECT_NE(kvhost::NameUnnamedAt(fd, dir, "free"), 0);
+    kvhost::ClearFaults();
+    EXPECT_FALSE(fs::exists(root_ + "/free"));
+    ASSERT_EQ(kvhost::NameUnnamedAt(fd, dir, "free"), 0);
+    ::close(fd);
+    ::close(dir);
+
+    std::ifstream taken(root_ + "/taken"), named(root_ + "/free");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "old");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(named), {}), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat((root_ + "/free").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Only a local file system of the page cache counts as one whose close reports nothing; /proc
+// (and any file system not known so) does not.
+TEST(ClosesQuietly, OnlyKnownLocalFileSystems)
+{
+    struct Row {
+        const char* folder;
+        bool quiet;
+    };
+    for (const Row& row : {Row{"/dev/shm", true}, Row{"/proc", false}}) {
+        const int dir = ::open(row.folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            continue;
+        EXPECT_EQ(kvhost::ClosesQuietly(dir), row.quiet) << row.folder;
+        ::close(dir);
+    }
 }
 
 }  // namespace
