@@ -31,7 +31,7 @@ public:
     {}
 
     // Makes at least 56 bits available.
-    void Refill()
+    [[gnu::always_inline]] void Refill()
     {
         if (bits_ >= 56)
             return;
@@ -89,7 +89,7 @@ public:
 private:
     static constexpr std::size_t kPad = 8;
 
-    void RefillSlow()
+    [[gnu::noinline]] void RefillSlow()
     {
         while (bits_ <= 56) {
             if (pos_ == end_ && !FetchBlock()) {

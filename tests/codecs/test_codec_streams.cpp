@@ -5,6 +5,9 @@
 
 #include "codecs/codectestkit.h"
 #include "codecs/huffblock.h"
+#include "codecs/lzhdecode.h"
+#include "codecs/memoryio.h"
+#include "codecs/slidewindow.h"
 
 using namespace codectest;
 
@@ -36,6 +39,55 @@ void PutBlockStart(MsbBitWriter& w, unsigned count, std::initializer_list<unsign
 UnpackResult DecodeLh5Stream(const Bytes& packed, std::uint32_t original) {
   const Bytes a = LzhLevel0("-lh5-", packed, original, 0);
   return DecodeLzh(a, 0).data;
+}
+
+// CRC-16/ARC bit by bit, the way its definition reads.
+std::uint16_t Crc16ByBits(const std::uint8_t* p, std::size_t n) {
+  unsigned c = 0;
+  while (n--) {
+    c ^= *p++;
+    for (int k = 0; k < 8; ++k)
+      c = (c & 1) ? (c >> 1) ^ 0xA001 : c >> 1;
+  }
+  return static_cast<std::uint16_t>(c);
+}
+
+TEST(LzhStreams, Crc16AgreesWithItsDefinitionAtEveryLengthAndStart) {
+  const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(kvcodecs::Crc16Update(0, check), 0xBB3D);  // the published check value
+  Bytes data(100);
+  std::uint32_t x = 12345;
+  for (auto& b : data)
+    b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  for (std::size_t start = 0; start < 9; ++start)
+    for (std::size_t n = 0; start + n <= data.size(); ++n) {
+      const std::span<const std::uint8_t> piece(data.data() + start, n);
+      ASSERT_EQ(kvcodecs::Crc16Update(0, piece), Crc16ByBits(piece.data(), n)) << start << " " << n;
+      // A running value carried from one call into the next.
+      const std::size_t half = n / 2;
+      ASSERT_EQ(kvcodecs::Crc16Update(kvcodecs::Crc16Update(0, piece.first(half)), piece.subspan(half)),
+                Crc16ByBits(piece.data(), n));
+    }
+}
+
+// Every match length up to a long match at every distance up to past it gives what a byte-by-byte
+// copy gives, and writes nothing past the match: the bytes after it are still history.
+TEST(LzhStreams, MatchesCopyLikeByteByByte) {
+  constexpr std::uint32_t size = 1024;
+  for (std::uint32_t distance = 0; distance < 40; ++distance)
+    for (std::uint32_t length = 1; length <= 40; ++length) {
+      kvcodecs::MemoryOutput out;
+      kvcodecs::SlideWindow w(out, size, size);
+      std::vector<std::uint8_t> model(size);
+      for (std::uint32_t i = 0; i < size; ++i)
+        w.dict[i] = model[i] = static_cast<std::uint8_t>(i * 7 + i / 13);
+      w.pos = 100;
+      for (std::uint32_t i = 0; i < length; ++i)
+        model[100 + i] = model[100 - distance - 1 + i];
+      w.Match(distance, length);
+      ASSERT_EQ(w.pos, 100 + length);
+      ASSERT_EQ(w.dict, model) << "distance " << distance << " length " << length;
+    }
 }
 
 TEST(LzhStreams, TableFaultsAreBadData) {
