@@ -59,6 +59,16 @@ public:
         }
     }
 
+    // Copies a match of n bytes to d from step bytes back (s = d - step), neither side wrapping.
+    static void CopyUnwrapped(std::uint8_t* d, const std::uint8_t* s, std::uint32_t n,
+                              std::uint32_t step)
+    {
+        if (step >= n)
+            CopyApart(d, s, n);
+        else
+            CopyForward(d, s, n, step);
+    }
+
     // Writes what is left in the dictionary; false after any failed write.
     bool Finish()
     {

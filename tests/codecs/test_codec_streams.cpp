@@ -134,28 +134,37 @@ TEST(LzhStreams, TableFaultsAreBadData) {
 }
 
 TEST(LzhStreams, SingleCodeBlocksDecodeWithoutBits) {
-  MsbBitWriter w;
-  w.Put(5, 16);                 // five codes
-  w.Put(0, 5); w.Put(0, 5);     // precode: single symbol 0
-  w.Put(0, 9); w.Put('k', 9);   // characters: single symbol 'k', no bits per code
-  w.Put(0, 4); w.Put(0, 4);     // positions: single symbol 0
-  const Bytes a = LzhLevel0("-lh5-", w.Done(), 5, Crc16(Bytes(5, 'k')));
-  const Decoded d = DecodeLzh(a, 0);
-  ASSERT_EQ(d.data, UnpackOk);
-  EXPECT_TRUE(d.bytes == Bytes(5, 'k'));
-  EXPECT_EQ(d.crc, d.member.crc);
+  // Five codes go the careful way; 60000 mostly the fast way, which then refills nothing.
+  for (unsigned count : {5u, 60000u}) {
+    MsbBitWriter w;
+    w.Put(count, 16);             // codes in the block
+    w.Put(0, 5); w.Put(0, 5);     // precode: single symbol 0
+    w.Put(0, 9); w.Put('k', 9);   // characters: single symbol 'k', no bits per code
+    w.Put(0, 4); w.Put(0, 4);     // positions: single symbol 0
+    for (int i = 0; i < 4; ++i)
+      w.Put(0, 32);               // unused bytes: the fast way needs 8 read ahead
+    const Bytes a = LzhLevel0("-lh5-", w.Done(), count, Crc16(Bytes(count, 'k')));
+    const Decoded d = DecodeLzh(a, 0);
+    ASSERT_EQ(d.data, UnpackOk) << count;
+    EXPECT_TRUE(d.bytes == Bytes(count, 'k'));
+    EXPECT_EQ(d.crc, d.member.crc);
+  }
 }
 
 TEST(ArjStreams, DistanceBeyondTheDictionaryIsBadData) {
-  MsbBitWriter w;
-  w.Put(2, 16);                   // two codes
-  w.Put(0, 5); w.Put(0, 5);       // precode: single symbol
-  w.Put(0, 9); w.Put(300, 9);     // characters: single symbol 300, a match of 47 bytes
-  w.Put(0, 5); w.Put(16, 5);      // positions: single symbol 16
-  w.Put(0x7FFF, 15);              // distance 32768 + 32767
-  w.Put(0, 32);
-  const Bytes a = ArjArchive(1, 0, w.Done(), 47, 0);
-  EXPECT_EQ(DecodeArj(a, ArjMemberOffsets(a)[0]).data, UnpackBadHeader);
+  // A member of 47 bytes is decoded the careful way to its end; a long one the fast way.
+  for (std::uint32_t original : {47u, 100000u}) {
+    MsbBitWriter w;
+    w.Put(2, 16);                   // two codes
+    w.Put(0, 5); w.Put(0, 5);       // precode: single symbol
+    w.Put(0, 9); w.Put(300, 9);     // characters: single symbol 300, a match of 47 bytes
+    w.Put(0, 5); w.Put(16, 5);      // positions: single symbol 16
+    w.Put(0x7FFF, 15);              // distance 32768 + 32767
+    for (int i = 0; i < 4; ++i)
+      w.Put(0, 32);                 // unused bytes: the fast way needs 8 read ahead
+    const Bytes a = ArjArchive(1, 0, w.Done(), original, 0);
+    EXPECT_EQ(DecodeArj(a, ArjMemberOffsets(a)[0]).data, UnpackBadHeader) << original;
+  }
 }
 
 TEST(ArjStreams, GarbledMembersAndMethodsBeyondFour) {
