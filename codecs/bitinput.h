@@ -31,7 +31,7 @@ public:
     {}
 
     // Makes at least 56 bits available.
-    void Refill()
+    [[gnu::always_inline]] void Refill()
     {
         if (bits_ >= 56)
             return;
@@ -86,10 +86,52 @@ public:
     // True once the watcher asked to stop.
     [[nodiscard]] bool Cancelled() const { return cancelled_; }
 
+    // The reader's state as a decoder's fast loop keeps it in locals (its stores to the output
+    // could otherwise alias the reader's fields): the bits and the current block's unread bytes.
+    // The loop refills only while at least 8 bytes are left (end - at >= 8), as Refill does, and
+    // hands the state back with Resume before any other call.
+    struct Local {
+        std::uint64_t bitbuf;
+        unsigned bits;
+        const std::uint8_t* at;
+        const std::uint8_t* end;
+
+        // Refill's fast step: needs end - at >= 8.
+        void Refill()
+        {
+            if (bits >= 56)
+                return;
+            std::uint64_t v;
+            std::memcpy(&v, at, 8);
+            bitbuf |= __builtin_bswap64(v) >> bits;
+            at += (63 - bits) >> 3;
+            bits |= 56;
+        }
+        std::uint32_t GetNoRefill(unsigned n)
+        {
+            if (n == 0)
+                return 0;
+            const auto v = static_cast<std::uint32_t>(bitbuf >> (64 - n));
+            bitbuf <<= n;
+            bits -= n;
+            return v;
+        }
+    };
+    [[nodiscard]] Local Suspend() const
+    {
+        return {bitbuf_, bits_, block_.data() + pos_, block_.data() + end_};
+    }
+    void Resume(const Local& l)
+    {
+        bitbuf_ = l.bitbuf;
+        bits_ = l.bits;
+        pos_ = static_cast<std::size_t>(l.at - block_.data());
+    }
+
 private:
     static constexpr std::size_t kPad = 8;
 
-    void RefillSlow()
+    [[gnu::noinline]] void RefillSlow()
     {
         while (bits_ <= 56) {
             if (pos_ == end_ && !FetchBlock()) {

@@ -1,6 +1,7 @@
 // The static Huffman block decoder shared by LZH and ARJ; the format is described in huffblock.h.
 #include "codecs/huffblock.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace kvcodecs {
@@ -113,6 +114,61 @@ bool ReadBlockHeader(BitInput& in, BlockTables& t, const HuffBlockFormat& format
                             small);
 }
 
+// The most bytes one symbol writes: the longest match.
+constexpr unsigned kLongestMatch = kCharCodes - 1 - kMatchBias;
+
+// Decodes symbols for as long as none of the careful cases can arise: the block has codes left,
+// the current input block still holds a refill's 8 bytes, and the window has room for a longest
+// match both before its end and before the original size, so that no symbol flushes the window,
+// writes over its end or is cut short. One refill serves a whole symbol: a code (16 bits at most),
+// a position code (16) and its extra bits (15) take 47 bits. The reader's and the window's state
+// stay in locals. Returns UnpackOk when a careful case comes next, UnpackBadHeader on bad data.
+UnpackResult DecodeFast(BitInput& in, SlideWindow& w, const BlockTables& t, std::uint32_t& codesLeft)
+{
+    if (w.left <= kLongestMatch || w.size <= 2 * kLongestMatch)
+        return UnpackOk;
+    // The last position at which a symbol may start.
+    const std::uint64_t lastStart =
+        std::min<std::uint64_t>(w.size - kLongestMatch - 1, w.pos + w.left - kLongestMatch);
+    BitInput::Local b = in.Suspend();
+    std::uint8_t* const dict = w.dict.data();
+    std::uint32_t pos = w.pos;
+    std::uint32_t codes = codesLeft;
+    UnpackResult r = UnpackOk;
+    while (codes != 0 && pos <= lastStart && b.end - b.at >= 8) {
+        --codes;
+        b.Refill();
+        // The tables are always built with these widths, single-symbol ones included.
+        const unsigned c = t.chars.Decode<kCharTableBits>(b.bitbuf, b.bits);
+        if (c < 256) {
+            dict[pos++] = static_cast<std::uint8_t>(c);
+            continue;
+        }
+        const unsigned p = t.positions.Decode<kPositionTableBits>(b.bitbuf, b.bits);
+        const std::uint32_t distance = p == 0 ? 0 : (1u << (p - 1)) + b.GetNoRefill(p - 1);
+        const std::uint32_t length = c - kMatchBias;
+        if (distance < pos) {
+            SlideWindow::CopyUnwrapped(dict + pos, dict + pos - distance - 1, length, distance + 1);
+            pos += length;
+            continue;
+        }
+        // The source lies over the window's end: the window's own copy, which wraps.
+        if (distance >= w.size) {
+            r = UnpackBadHeader;
+            break;
+        }
+        w.left -= pos - w.pos;
+        w.pos = pos;
+        w.Match(distance, length);
+        pos = w.pos;
+    }
+    w.left -= pos - w.pos;
+    w.pos = pos;
+    codesLeft = codes;
+    in.Resume(b);
+    return r;
+}
+
 }  // namespace
 
 // ---- HuffmanTable ----
@@ -183,6 +239,11 @@ UnpackResult DecodeHuffBlocks(BitInput& in, SlideWindow& window, const HuffBlock
             if (!ReadBlockHeader(in, *tables, format))
                 return UnpackBadHeader;
         }
+        if (UnpackResult r = DecodeFast(in, window, *tables, codesLeft); r != UnpackOk)
+            return r;
+        if (codesLeft == 0 || window.Done())
+            continue;
+        // One symbol the careful way.
         --codesLeft;
         in.Refill();
         const unsigned c = tables->chars.Decode(in);

@@ -46,6 +46,19 @@ public:
         return static_cast<std::uint16_t>(e & 0xFFFF);
     }
 
+    // The same on a fast loop's bits (BitInput::Local), for a table built with TableBits.
+    template <unsigned TableBits>
+    std::uint16_t Decode(std::uint64_t& bitbuf, unsigned& bits) const
+    {
+        std::uint32_t e = entries_[bitbuf >> (64 - TableBits)];
+        if (e & kSubtable)
+            e = entries_[(e & 0xFFFF) + ((bitbuf << TableBits) >> (64 - (kMaxCodeLength - TableBits)))];
+        const unsigned length = (e >> 16) & 0xFF;
+        bitbuf <<= length;
+        bits -= length;
+        return static_cast<std::uint16_t>(e & 0xFFFF);
+    }
+
 private:
     static constexpr std::uint32_t kSubtable = 0x80000000u;
     // Worst case: a 12-bit main table and 510 symbols each opening a 16-entry subtable.

@@ -33,16 +33,24 @@ constexpr std::uint32_t kStoredPiece = 8192;
 
 enum LzhEntry { kLh0 = 0, kLh1 = 1, kLh4 = 4, kLh5 = 5, kLz5 = 7, kLz4 = 8 };
 
-constexpr std::array<std::uint16_t, 256> kCrc16Table = [] {
-    std::array<std::uint16_t, 256> t{};
+// Slice k gives the CRC of a byte followed by k zero bytes, so that eight bytes fold into the
+// running value with eight independent look-ups; slice 0 is the byte table.
+using Crc16Slices = std::array<std::array<std::uint16_t, 256>, 8>;
+
+constexpr Crc16Slices kCrc16Slices = [] {
+    Crc16Slices t{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned r = i;
         for (int k = 0; k < 8; ++k)
             r = (r & 1) ? (r >> 1) ^ 0xA001 : r >> 1;
-        t[i] = static_cast<std::uint16_t>(r);
+        t[0][i] = static_cast<std::uint16_t>(r);
     }
+    for (std::size_t k = 1; k < t.size(); ++k)
+        for (unsigned i = 0; i < 256; ++i)
+            t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
     return t;
 }();
+constexpr const std::array<std::uint16_t, 256>& kCrc16Table = kCrc16Slices[0];
 
 // Wraps the member's output and keeps the CRC-16 and the count of everything written.
 class Crc16Output final : public DecodeOutput {
@@ -177,9 +185,20 @@ std::array<std::uint16_t, 256> MakeCrc16Table()
 
 std::uint16_t Crc16Update(std::uint16_t crc, std::span<const std::uint8_t> data)
 {
-    for (std::uint8_t b : data)
-        crc = static_cast<std::uint16_t>(kCrc16Table[(crc ^ b) & 0xFF] ^ (crc >> 8));
-    return crc;
+    const std::uint8_t* p = data.data();
+    std::size_t n = data.size();
+    const Crc16Slices& t = kCrc16Slices;
+    unsigned c = crc;
+    for (; n >= 8; p += 8, n -= 8) {
+        // The running value meets the first two bytes; each byte then goes through the slice of
+        // the bytes that still follow it.
+        const unsigned lo = (p[0] | (p[1] << 8)) ^ c;
+        c = t[7][lo & 0xFF] ^ t[6][lo >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+            t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; --n)
+        c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+    return static_cast<std::uint16_t>(c);
 }
 
 UnpackResult LzhReadHeader(DecodeInput& in, std::uint64_t offset, bool callerDirectory,

@@ -40,15 +40,13 @@ public:
         left -= length;
         std::uint32_t src = pos >= distance + 1 ? pos - distance - 1 : pos + size - distance - 1;
         if (pos + length < size && src + length <= size) {
-            // Fast path: neither side wraps. Forward byte order keeps the overlap semantics.
+            // Fast path: neither side wraps.
             std::uint8_t* d = dict.data() + pos;
             const std::uint8_t* s = dict.data() + src;
-            if (src + length <= pos || src >= pos + length) {
-                std::memcpy(d, s, length);
-            } else {
-                for (std::uint32_t i = 0; i < length; ++i)
-                    d[i] = s[i];
-            }
+            if (src + length <= pos || src >= pos + length)
+                CopyApart(d, s, length);
+            else
+                CopyForward(d, s, length, pos - src);
             pos += length;
             return;
         }
@@ -59,6 +57,16 @@ public:
             if (++pos == size)
                 Flush();
         }
+    }
+
+    // Copies a match of n bytes to d from step bytes back (s = d - step), neither side wrapping.
+    static void CopyUnwrapped(std::uint8_t* d, const std::uint8_t* s, std::uint32_t n,
+                              std::uint32_t step)
+    {
+        if (step >= n)
+            CopyApart(d, s, n);
+        else
+            CopyForward(d, s, n, step);
     }
 
     // Writes what is left in the dictionary; false after any failed write.
@@ -78,6 +86,49 @@ public:
     std::uint64_t left;
 
 private:
+    // Copies n bytes between places that do not overlap, in words whose last one ends exactly at
+    // n: nothing past the match is written, since the bytes after it are still history.
+    static void CopyApart(std::uint8_t* d, const std::uint8_t* s, std::uint32_t n)
+    {
+        if (n >= 16) {
+            for (std::uint32_t i = 0; i + 16 < n; i += 16)
+                std::memcpy(d + i, s + i, 16);
+            std::memcpy(d + n - 16, s + n - 16, 16);
+        } else if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, s, 8);
+            std::memcpy(&tail, s + n - 8, 8);
+            std::memcpy(d, &head, 8);
+            std::memcpy(d + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, s, 4);
+            std::memcpy(&tail, s + n - 4, 4);
+            std::memcpy(d, &head, 4);
+            std::memcpy(d + n - 4, &tail, 4);
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i)
+                d[i] = s[i];
+        }
+    }
+
+    // Copies n bytes from `step` bytes back (step < n): each byte may repeat one just written, so
+    // the copy goes forward, eight bytes at a time once the step allows it.
+    static void CopyForward(std::uint8_t* d, const std::uint8_t* s, std::uint32_t n,
+                            std::uint32_t step)
+    {
+        if (step == 1) {
+            std::memset(d, *s, n);
+            return;
+        }
+        std::uint32_t i = 0;
+        if (step >= 8)
+            for (; i + 8 <= n; i += 8)
+                std::memcpy(d + i, s + i, 8);
+        for (; i < n; ++i)
+            d[i] = s[i];
+    }
+
     void Flush()
     {
         if (ok_)

@@ -52,17 +52,39 @@ private:
     FsHandle h_;
 };
 
-// The member's output through the unpackers' gate (foundation/unpacktarget.h).
+// The member's output through the unpackers' gate (foundation/unpacktarget.h). The decoders hand
+// over one window at a time (4 or 8 KiB); they are gathered into pieces of kGatherBytes, so that a
+// large member takes a few system calls rather than one per window. A failed write is reported by
+// the next Write and by Finish, which passes on what is gathered.
 class GateOutput final : public DecodeOutput {
 public:
-    explicit GateOutput(UnpackOutput& out) : out_(out) {}
+    static constexpr std::size_t kGatherBytes = 64 * 1024;
+
+    explicit GateOutput(UnpackOutput& out) : out_(out) { gathered_.reserve(kGatherBytes); }
     bool Write(std::span<const std::uint8_t> data) override
     {
-        return out_.Write(data.data(), data.size());
+        if (!ok_)
+            return false;
+        if (gathered_.size() + data.size() > kGatherBytes && !Finish())
+            return false;
+        if (data.size() >= kGatherBytes)
+            return ok_ = out_.Write(data.data(), data.size());
+        gathered_.insert(gathered_.end(), data.begin(), data.end());
+        return true;
+    }
+    // Writes what is gathered; false after any failed write.
+    bool Finish()
+    {
+        if (ok_ && !gathered_.empty())
+            ok_ = out_.Write(gathered_.data(), gathered_.size());
+        gathered_.clear();
+        return ok_;
     }
 
 private:
     UnpackOutput& out_;
+    std::vector<std::uint8_t> gathered_;
+    bool ok_ = true;
 };
 
 // Records the activity tick, then dispatches what is pending.
@@ -185,6 +207,8 @@ UnpackResult DecodeToOutput(ArchiveFormat format, FormatState& st, FileScope& ar
     FrameWatcher watcher(st);
     std::uint32_t crc = 0;
     UnpackResult r = DecodeMember(format, in, out, watcher, m, crc);
+    if (!out.Finish() && r == UnpackOk)
+        r = UnpackWriteError;
     archive.Close();
     if (output.OverDeclaredSize())
         r = UnpackBadHeader;

@@ -220,7 +220,10 @@ __attribute__((KV_WIDE_TARGET)) inline __m512i FoldInto(__m512i acc, __m512i k, 
 {
     const __m512i first = _mm512_clmulepi64_epi128(acc, k, 0x00);
     const __m512i second = _mm512_clmulepi64_epi128(acc, k, 0x11);
-    return _mm512_ternarylogic_epi64(first, second, next, 0x96); // first ^ second ^ next
+    // second ^ first ^ next: the product made last is the one that may take over acc's register,
+    // and the three-way XOR writes into its first operand, so no register copy joins the chain
+    // from one round to the next.
+    return _mm512_ternarylogic_epi64(second, first, next, 0x96);
 }
 
 __attribute__((KV_WIDE_TARGET)) inline __m512i Load512(const BYTE* at)
@@ -235,9 +238,39 @@ __attribute__((KV_WIDE_TARGET)) inline __m512i EveryLane(std::uint64_t first, st
     return _mm512_set_epi64(s, f, s, f, s, f, s, f);
 }
 
+// One round: the four registers carried over the next 256 bytes.
+__attribute__((KV_WIDE_TARGET)) inline void FoldRound(__m512i& x0, __m512i& x1, __m512i& x2,
+                                                       __m512i& x3, __m512i k, const BYTE* p)
+{
+    x0 = FoldInto(x0, k, Load512(p));
+    x1 = FoldInto(x1, k, Load512(p + WideBlock));
+    x2 = FoldInto(x2, k, Load512(p + 2 * WideBlock));
+    x3 = FoldInto(x3, k, Load512(p + 3 * WideBlock));
+}
+
+// A buffer this long is read from memory rather than the caches (it is larger than a core's share
+// of the last-level cache). Its rounds ask for the lines PrefetchAhead bytes on, which the
+// hardware's own prefetching does not reach in time, and read whole lines: an unaligned 64-byte
+// load touches two. For buffers that the caches hold, both only cost time.
+constexpr std::size_t FromMemory = 8u << 20;
+constexpr std::size_t PrefetchAhead = 8192;
+
+__attribute__((KV_WIDE_TARGET)) inline void PrefetchRound(const BYTE* p)
+{
+    for (std::size_t line = 0; line < WideStep; line += WideBlock)
+        _mm_prefetch(reinterpret_cast<const char*>(p + PrefetchAhead + line), _MM_HINT_T0);
+}
+
 // At least WideMinimum bytes.
 __attribute__((KV_WIDE_TARGET)) DWORD Crc32FoldedWide(DWORD c, const BYTE* p, std::size_t count)
 {
+    const bool fromMemory = count >= FromMemory;
+    if (fromMemory) { // the bytes up to the first whole line by the table
+        const std::size_t head = (0 - reinterpret_cast<std::uintptr_t>(p)) % WideBlock;
+        c = Crc32Table8(c, p, head);
+        p += head;
+        count -= head;
+    }
     const __m512i k2048 = EveryLane(Fold2048First, Fold2048Second);
     const __m512i k512 = EveryLane(Fold512First, Fold512Second);
     const __m128i k128 = _mm_set_epi64x(static_cast<long long>(Fold128Second),
@@ -250,12 +283,13 @@ __attribute__((KV_WIDE_TARGET)) DWORD Crc32FoldedWide(DWORD c, const BYTE* p, st
     __m512i x3 = Load512(p + 3 * WideBlock);
     p += WideStep;
     count -= WideStep;
-    for (; count >= WideStep; p += WideStep, count -= WideStep) {
-        x0 = FoldInto(x0, k2048, Load512(p));
-        x1 = FoldInto(x1, k2048, Load512(p + WideBlock));
-        x2 = FoldInto(x2, k2048, Load512(p + 2 * WideBlock));
-        x3 = FoldInto(x3, k2048, Load512(p + 3 * WideBlock));
-    }
+    if (fromMemory)
+        for (; count >= WideStep + PrefetchAhead; p += WideStep, count -= WideStep) {
+            PrefetchRound(p);
+            FoldRound(x0, x1, x2, x3, k2048, p);
+        }
+    for (; count >= WideStep; p += WideStep, count -= WideStep)
+        FoldRound(x0, x1, x2, x3, k2048, p);
     x1 = FoldInto(x0, k512, x1);
     x2 = FoldInto(x1, k512, x2);
     x0 = FoldInto(x2, k512, x3);

@@ -8,6 +8,8 @@
 #include "archive/codecbind.h"
 #include "codecs/codectestkit.h"
 #include "codecs/libraryworld.h"
+#include "codecs/lzhdecode.h"
+#include "platform/host/safeopen.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/module.h"
@@ -156,6 +158,32 @@ struct ProgressProbe {
     if (window) DestroyWindow(window);
   }
 };
+
+// A full disk while unpacking is a write error and leaves no file, wherever it strikes: in the
+// last piece of a small member, or in one of a long member's large pieces or its last one.
+TEST_F(CodecLibraryTest, FullDiskAnywhereInTheOutputIsAWriteError) {
+  struct Case { std::uint32_t size; std::int64_t room; };
+  for (const Case c : {Case{10000, 5000}, Case{300000, 100000}, Case{300000, 290000}, Case{300000, -1}}) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " room " << c.room);
+    Bytes data(c.size);
+    for (std::uint32_t i = 0; i < c.size; ++i)
+      data[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
+    const fs::path archive = dir_ / "stored.lzh";
+    WriteFileBytes(archive, LzhLevel0("-lh0-", data, c.size, kvcodecs::Crc16Update(0, data)));
+    const fs::path out = dir_ / "full.out";
+    kvhost::SetWriteFaultForTests(c.room);
+    const UnpackResult r = UnlzhFile(WinPath(archive).c_str(), WinPath(out).c_str(), 0, 0, 0, 0);
+    kvhost::SetWriteFaultForTests(-1);
+    if (c.room < 0) {  // room enough: the whole member
+      ASSERT_EQ(r, UnpackOk);
+      EXPECT_TRUE(ReadFileBytes(out) == data);
+      fs::remove(out);
+      continue;
+    }
+    EXPECT_EQ(r, UnpackWriteError);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
 
 TEST_F(CodecLibraryTest, SecondCallOfTheSameFormatIsRefusedWhileTheOtherFormatIsServed) {
   if (!ToolAvailable("arj")) GTEST_FAIL() << "arj is not installed (scripts/install-deps installs every outside program a test uses)";

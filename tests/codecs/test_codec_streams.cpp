@@ -5,6 +5,9 @@
 
 #include "codecs/codectestkit.h"
 #include "codecs/huffblock.h"
+#include "codecs/lzhdecode.h"
+#include "codecs/memoryio.h"
+#include "codecs/slidewindow.h"
 
 using namespace codectest;
 
@@ -36,6 +39,55 @@ void PutBlockStart(MsbBitWriter& w, unsigned count, std::initializer_list<unsign
 UnpackResult DecodeLh5Stream(const Bytes& packed, std::uint32_t original) {
   const Bytes a = LzhLevel0("-lh5-", packed, original, 0);
   return DecodeLzh(a, 0).data;
+}
+
+// CRC-16/ARC bit by bit, the way its definition reads.
+std::uint16_t Crc16ByBits(const std::uint8_t* p, std::size_t n) {
+  unsigned c = 0;
+  while (n--) {
+    c ^= *p++;
+    for (int k = 0; k < 8; ++k)
+      c = (c & 1) ? (c >> 1) ^ 0xA001 : c >> 1;
+  }
+  return static_cast<std::uint16_t>(c);
+}
+
+TEST(LzhStreams, Crc16AgreesWithItsDefinitionAtEveryLengthAndStart) {
+  const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(kvcodecs::Crc16Update(0, check), 0xBB3D);  // the published check value
+  Bytes data(100);
+  std::uint32_t x = 12345;
+  for (auto& b : data)
+    b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  for (std::size_t start = 0; start < 9; ++start)
+    for (std::size_t n = 0; start + n <= data.size(); ++n) {
+      const std::span<const std::uint8_t> piece(data.data() + start, n);
+      ASSERT_EQ(kvcodecs::Crc16Update(0, piece), Crc16ByBits(piece.data(), n)) << start << " " << n;
+      // A running value carried from one call into the next.
+      const std::size_t half = n / 2;
+      ASSERT_EQ(kvcodecs::Crc16Update(kvcodecs::Crc16Update(0, piece.first(half)), piece.subspan(half)),
+                Crc16ByBits(piece.data(), n));
+    }
+}
+
+// Every match length up to a long match at every distance up to past it gives what a byte-by-byte
+// copy gives, and writes nothing past the match: the bytes after it are still history.
+TEST(LzhStreams, MatchesCopyLikeByteByByte) {
+  constexpr std::uint32_t size = 1024;
+  for (std::uint32_t distance = 0; distance < 40; ++distance)
+    for (std::uint32_t length = 1; length <= 40; ++length) {
+      kvcodecs::MemoryOutput out;
+      kvcodecs::SlideWindow w(out, size, size);
+      std::vector<std::uint8_t> model(size);
+      for (std::uint32_t i = 0; i < size; ++i)
+        w.dict[i] = model[i] = static_cast<std::uint8_t>(i * 7 + i / 13);
+      w.pos = 100;
+      for (std::uint32_t i = 0; i < length; ++i)
+        model[100 + i] = model[100 - distance - 1 + i];
+      w.Match(distance, length);
+      ASSERT_EQ(w.pos, 100 + length);
+      ASSERT_EQ(w.dict, model) << "distance " << distance << " length " << length;
+    }
 }
 
 TEST(LzhStreams, TableFaultsAreBadData) {
@@ -82,28 +134,37 @@ TEST(LzhStreams, TableFaultsAreBadData) {
 }
 
 TEST(LzhStreams, SingleCodeBlocksDecodeWithoutBits) {
-  MsbBitWriter w;
-  w.Put(5, 16);                 // five codes
-  w.Put(0, 5); w.Put(0, 5);     // precode: single symbol 0
-  w.Put(0, 9); w.Put('k', 9);   // characters: single symbol 'k', no bits per code
-  w.Put(0, 4); w.Put(0, 4);     // positions: single symbol 0
-  const Bytes a = LzhLevel0("-lh5-", w.Done(), 5, Crc16(Bytes(5, 'k')));
-  const Decoded d = DecodeLzh(a, 0);
-  ASSERT_EQ(d.data, UnpackOk);
-  EXPECT_TRUE(d.bytes == Bytes(5, 'k'));
-  EXPECT_EQ(d.crc, d.member.crc);
+  // Five codes go the careful way; 60000 mostly the fast way, which then refills nothing.
+  for (unsigned count : {5u, 60000u}) {
+    MsbBitWriter w;
+    w.Put(count, 16);             // codes in the block
+    w.Put(0, 5); w.Put(0, 5);     // precode: single symbol 0
+    w.Put(0, 9); w.Put('k', 9);   // characters: single symbol 'k', no bits per code
+    w.Put(0, 4); w.Put(0, 4);     // positions: single symbol 0
+    for (int i = 0; i < 4; ++i)
+      w.Put(0, 32);               // unused bytes: the fast way needs 8 read ahead
+    const Bytes a = LzhLevel0("-lh5-", w.Done(), count, Crc16(Bytes(count, 'k')));
+    const Decoded d = DecodeLzh(a, 0);
+    ASSERT_EQ(d.data, UnpackOk) << count;
+    EXPECT_TRUE(d.bytes == Bytes(count, 'k'));
+    EXPECT_EQ(d.crc, d.member.crc);
+  }
 }
 
 TEST(ArjStreams, DistanceBeyondTheDictionaryIsBadData) {
-  MsbBitWriter w;
-  w.Put(2, 16);                   // two codes
-  w.Put(0, 5); w.Put(0, 5);       // precode: single symbol
-  w.Put(0, 9); w.Put(300, 9);     // characters: single symbol 300, a match of 47 bytes
-  w.Put(0, 5); w.Put(16, 5);      // positions: single symbol 16
-  w.Put(0x7FFF, 15);              // distance 32768 + 32767
-  w.Put(0, 32);
-  const Bytes a = ArjArchive(1, 0, w.Done(), 47, 0);
-  EXPECT_EQ(DecodeArj(a, ArjMemberOffsets(a)[0]).data, UnpackBadHeader);
+  // A member of 47 bytes is decoded the careful way to its end; a long one the fast way.
+  for (std::uint32_t original : {47u, 100000u}) {
+    MsbBitWriter w;
+    w.Put(2, 16);                   // two codes
+    w.Put(0, 5); w.Put(0, 5);       // precode: single symbol
+    w.Put(0, 9); w.Put(300, 9);     // characters: single symbol 300, a match of 47 bytes
+    w.Put(0, 5); w.Put(16, 5);      // positions: single symbol 16
+    w.Put(0x7FFF, 15);              // distance 32768 + 32767
+    for (int i = 0; i < 4; ++i)
+      w.Put(0, 32);                 // unused bytes: the fast way needs 8 read ahead
+    const Bytes a = ArjArchive(1, 0, w.Done(), original, 0);
+    EXPECT_EQ(DecodeArj(a, ArjMemberOffsets(a)[0]).data, UnpackBadHeader) << original;
+  }
 }
 
 TEST(ArjStreams, GarbledMembersAndMethodsBeyondFour) {

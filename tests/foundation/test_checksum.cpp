@@ -177,6 +177,32 @@ TEST(Checksum, EveryMethodAgreesWithTheTableAndZlib)
     EXPECT_EQ(Crc32UsesFolding(), Crc32FastestMethod() != Crc32Method::Table);
 }
 
+// Buffers of 8 MiB and more are read from memory: the bytes up to the first whole 64-byte line go
+// by the table, and the rounds prefetch 8 KiB ahead until the last 8 KiB. Every start within a
+// line and ends on both sides of those borders give zlib's value.
+TEST(Checksum, BuffersFromMemoryAgreeWithZlib)
+{
+    constexpr std::size_t fromMemory = 8u << 20;
+    const auto data = RandomBytes(fromMemory + 16384, 9);
+    const auto lineOffset = [&](std::size_t off) {
+        return (off - reinterpret_cast<std::uintptr_t>(data.data())) % 64;
+    };
+    for (std::size_t start : {0u, 1u, 16u, 63u}) {
+        const std::size_t off = lineOffset(start);
+        for (std::size_t n : {fromMemory - 1, fromMemory, fromMemory + 8192 + 255, fromMemory + 8300}) {
+            SCOPED_TRACE(testing::Message() << "line offset " << start << " length " << n);
+            const BYTE* p = data.data() + off;
+            const auto zlib = static_cast<DWORD>(crc32(0, p, static_cast<uInt>(n)));
+            EXPECT_EQ(ZipCrc(p, n), zlib);
+            DWORD viaMethod = 0x12345678u;
+            DWORD table = 0x12345678u;
+            ASSERT_TRUE(Crc32UpdateWith(Crc32FastestMethod(), p, n, viaMethod));
+            Crc32UpdateByTable(p, n, table);
+            EXPECT_EQ(viaMethod, table);
+        }
+    }
+}
+
 // Many calls of mixed sizes, around the point where folding begins, give one call's value.
 TEST(Checksum, IncrementalCallsEqualOneCall)
 {
