@@ -33,12 +33,15 @@ int InitRawDeflate(z_stream& z, int level)
     return deflateInit2(&z, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
 }
 
-// The finished CRC-32 of crc's bytes followed by these: the program's own CRC, which folds on
-// processors that can (zlib's table code took a fifth of a packing thread's instructions).
+// The finished CRC-32 of crc's bytes followed by these: the program's own CRC, folded 16 bytes at
+// a time where the processor can (zlib's table code took a fifth of a packing thread's
+// instructions). The 64-byte folding is left out here: its wide registers slowed the deflate
+// workers beside it by more than it saved.
 DWORD UpdatedCrc(DWORD crc, const BYTE* data, std::size_t length)
 {
     DWORD running = ~crc;
-    Crc32Update(data, length, running);
+    if (!Crc32UpdateWith(Crc32Method::Fold16, data, length, running))
+        Crc32Update(data, length, running);
     return ~running;
 }
 
