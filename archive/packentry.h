@@ -27,6 +27,10 @@ inline bool IsSpecialSourceFile(const std::string& windowsSource)
 // again. A part whose host form would hold a separator or a zero byte stays as it is.
 inline std::string StoredHostName(const std::string& name, char sep)
 {
+    // Only a private-use character (its UTF-8 form starts with 0xEF) stands for other host
+    // bytes: a name without one is stored as it is, without taking it apart.
+    if (name.find('\xEF') == std::string::npos)
+        return name;
     std::string out;
     std::size_t p = 0;
     while (p <= name.size()) {

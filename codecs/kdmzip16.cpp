@@ -1,5 +1,6 @@
 // The deflate library: streaming raw deflate between the caller's buffers, a CRC-only call, and
-// one call that compresses a whole file onto the end of another. All compression is zlib's.
+// one call that compresses a whole file onto the end of another. All compression is zlib's; the
+// CRC-32 is the program's own.
 #include "codecs/kdmzip16.h"
 
 #include <zlib.h>
@@ -10,6 +11,7 @@
 
 #include "codecs/blockdeflate.h"
 #include "codecs/libpump.h"
+#include "foundation/checksum.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/module.h"
 
@@ -29,6 +31,18 @@ WORD fileCompressBusy = 0;
 int InitRawDeflate(z_stream& z, int level)
 {
     return deflateInit2(&z, level, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY);
+}
+
+// The finished CRC-32 of crc's bytes followed by these: the program's own CRC, folded 16 bytes at
+// a time where the processor can (zlib's table code took a fifth of a packing thread's
+// instructions). The 64-byte folding is left out here: its wide registers slowed the deflate
+// workers beside it by more than it saved.
+DWORD UpdatedCrc(DWORD crc, const BYTE* data, std::size_t length)
+{
+    DWORD running = ~crc;
+    if (!Crc32UpdateWith(Crc32Method::Fold16, data, length, running))
+        Crc32Update(data, length, running);
+    return ~running;
 }
 
 BlockDeflater* Deflater(DeflateStream* s)
@@ -85,7 +99,7 @@ public:
                 error_ = -2;
         }
         const std::size_t taken = length - z_.avail_in;
-        crc_ = crc32(crc_, data, static_cast<uInt>(taken));
+        crc_ = UpdatedCrc(crc_, data, taken);
         return taken;
     }
 
@@ -146,7 +160,7 @@ private:
     bool started_ = false;
     FilePtr file_;
     unsigned char out_[kFileBlock];
-    uLong crc_ = 0;
+    DWORD crc_ = 0;
     int error_ = 0;
 };
 
@@ -226,7 +240,7 @@ KV_EXPORT WORD DEFLATECHUNK(DeflateStream* stream, const BYTE* input, WORD input
     *consumed = static_cast<WORD>(used);
     *produced = static_cast<WORD>(made);
     if (used > 0 && crc)
-        *crc = static_cast<DWORD>(crc32(*crc, input, static_cast<uInt>(used)));
+        *crc = UpdatedCrc(*crc, input, used);
     return step == DeflateStep::Finished ? DeflateFinished : DeflateMore;
 }
 
@@ -242,7 +256,7 @@ KV_EXPORT std::int16_t DONEDEFLATE(DeflateStream* stream)
 
 KV_EXPORT DWORD UPDATEONLYCRC(const BYTE* buffer, WORD length, DWORD* crc)
 {
-    const DWORD value = buffer == nullptr ? 0 : static_cast<DWORD>(crc32(*crc, buffer, length));
+    const DWORD value = buffer == nullptr ? 0 : UpdatedCrc(*crc, buffer, length);
     if (crc)
         *crc = value;
     return value;

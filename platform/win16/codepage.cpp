@@ -307,8 +307,17 @@ LPSTR AnsiLower(LPSTR text)
 // length. Here as AnsiUpper; a sequence cut by the end of the buffer stays unchanged.
 UINT AnsiUpperBuff(LPSTR text, UINT length)
 {
-    if (text != nullptr)
-        MapInPlace(text, length, [](char32_t c) { return QChar::toUpper(c); });
+    if (text == nullptr)
+        return length;
+    // The ASCII bytes before the first other one are upper-cased directly (a to z are the only
+    // ones that change): most names are ASCII throughout, and a list of many thousand names is
+    // upper-cased name by name. The rest goes through the case tables from a character's start.
+    UINT i = 0;
+    for (; i < length && static_cast<unsigned char>(text[i]) < 0x80; ++i)
+        if (text[i] >= 'a' && text[i] <= 'z')
+            text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    if (i < length)
+        MapInPlace(text + i, length - i, [](char32_t c) { return QChar::toUpper(c); });
     return length;
 }
 

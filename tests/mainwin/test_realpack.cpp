@@ -1,7 +1,7 @@
 // Packing as a user meets it in the window: Alt+F5 into a ZIP that already holds the name asks
 // the overwrite question and does what each answer says, deselects what it packed; a folder
 // holding two names that differ only in case packs both; big files pack the same on one
-// processor and on all of them.
+// processor and on all of them; a folder packed into a TGZ comes back whole from tar.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -251,6 +251,43 @@ TEST_F(RealPack, AltF5OfBigFilesGivesTheSameZipOnOneProcessorAndOnAll)
     EXPECT_EQ(Members("right/all.zip"), (std::vector<std::string>{"big.txt", "noise.bin"}));
     EXPECT_TRUE(Member("right/all.zip", "big.txt") == text);
     EXPECT_TRUE(Member("right/all.zip", "noise.bin") == noise);
+}
+
+// Alt+F5 of a folder into a TGZ: gzip takes the stream (its CRC and length), and tar gives back
+// every file of every level, a name in UTF-8 and a name with a byte that is no UTF-8 as the host
+// has them, and a file of many blocks byte for byte.
+TEST_F(RealPack, AltF5OfAFolderIntoATgzGivesBackEveryFile)
+{
+    std::string noise;
+    for (std::uint32_t x = 7; noise.size() < 300000;) {
+        x = x * 1664525u + 1013904223u;
+        noise.push_back(char(x >> 24));
+    }
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"tree/a.txt", "first"},
+        {"tree/sub/Gr\xC3\xB6\xC3\x9F" "e.txt", "umlaut"},
+        {"tree/sub/raw\xFF.bin", "raw byte"},
+        {"tree/sub/deep/noise.bin", noise},
+        {"tree/empty.txt", ""}};
+    for (auto& [rel, content] : files)
+        Write("left/" + rel, content);
+    Start();
+    CursorTo("tree");
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "tgz:c:\\right\\tree.tgz",
+                      Stroke(Qt::Key_Return)});
+    AnswerUnexpected();
+    Press(Qt::Key_F5, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    ASSERT_TRUE(Exists("right/tree.tgz")) << Titles(seenDialogs);
+    std::string out;
+    EXPECT_EQ(RunIn(world.home, {"gzip", "-t", "right/tree.tgz"}, &out), 0) << out;
+    std::filesystem::create_directories(Home("x"));
+    ASSERT_EQ(RunIn(world.home, {"tar", "xzf", "right/tree.tgz", "-C", "x"}, &out), 0) << out;
+    for (auto& [rel, content] : files) {
+        ASSERT_TRUE(Exists("x/" + rel)) << rel;
+        EXPECT_TRUE(Read("x/" + rel) == content) << rel;
+    }
 }
 
 }  // namespace

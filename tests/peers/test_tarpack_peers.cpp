@@ -1,6 +1,10 @@
 // The TAR/TGZ packer and the GZ driver against tar, gzip and 7z: listings, byte-identical
 // extraction, long names in both modes, block padding, updates of GNU and ustar archives, and
 // the refusals (an existing TGZ, two files to GZ).
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <sstream>
 
 #include "archive/oneprocessor.h"
@@ -79,6 +83,31 @@ TEST_F(TarPack, TarAndTgzPassTarGzipAnd7z)
     const std::string before = Read("t.tgz");
     EXPECT_EQ(Pack("t.tgz", {"zero.bin"}, PackerTgz), PackBadArchive);
     EXPECT_TRUE(Read("t.tgz") == before);
+}
+
+// Each entry carries its own file's time, also where neighbouring files share one (summer and
+// winter times of the zone, in and out of turn); tar gives them back on extraction.
+TEST_F(TarPack, EachEntryKeepsItsOwnTime)
+{
+    const std::time_t summer = 1591012800;   // 2020-06-01 12:00:00 UTC
+    const std::time_t winter = 1579077010;   // 2020-01-15 08:30:10 UTC
+    const std::vector<std::pair<std::string, std::time_t>> files = {
+        {"a.txt", summer}, {"b.txt", summer}, {"c.txt", winter}, {"d.txt", summer}, {"e.txt", winter}};
+    for (auto& [name, when] : files) {
+        Write("src/" + name, name);
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Host("src/" + name).c_str(), times, 0), 0) << name;
+    }
+    ASSERT_EQ(Pack("t.tgz", {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, PackerTgz), 0);
+    std::filesystem::remove_all(Host("x"));
+    std::filesystem::create_directories(Host("x"));
+    std::string out;
+    ASSERT_EQ(Tool({"tar", "xf", "t.tgz", "-C", "x"}, &out), 0) << out;
+    for (auto& [name, when] : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(Host("x/" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mtime, when) << name;
+    }
 }
 
 // Two names of one tree that differ only in case are two files: both go in, and no one is asked

@@ -142,7 +142,15 @@ TEST(CodePage, BuffFormsMapZerosIncludedAndLeaveCutSequences)
         AnsiLowerBuff(&one, 1);
         const int want = (i >= 'A' && i <= 'Z') ? i + 32 : i;
         EXPECT_EQ(static_cast<unsigned char>(one), want) << i;
+        char up = static_cast<char>(i);
+        AnsiUpperBuff(&up, 1);
+        EXPECT_EQ(static_cast<unsigned char>(up), (i >= 'a' && i <= 'z') ? i - 32 : i) << i;
     }
+    // ASCII before, between and after other characters; a stray continuation byte and a lone
+    // lead byte in the middle stay as they are.
+    char mixed[] = "ab\xC3\xA4" "cd\x80" "ef\xC3" "gh\xCE\xB1" "z";
+    AnsiUpperBuff(mixed, UINT(sizeof mixed - 1));
+    EXPECT_EQ(std::string(mixed), "AB\xC3\x84" "CD\x80" "EF\xC3" "GH\xCE\x91" "Z");
 }
 
 TEST(CodePage, CharacterClasses)
