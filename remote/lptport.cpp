@@ -595,6 +595,7 @@ bool WaitForCableClient(TProtoFtp& conn)
             LptWaitBusy(1);
             if (PeerNibble(LptReadStatus()) == 1) {
                 LptClearData();
+                LastVerdict.pending = false;  // a client that strobes has read any verdict of ours
                 up = true;
                 break;
             }
@@ -619,5 +620,8 @@ bool LptClientHandshake()
     if (!LptWaitBusy(0))
         return false;
     LptWriteData(0x01);
-    return LptWaitBusy(1);
+    if (!LptWaitBusy(1))
+        return false;
+    LastVerdict.pending = false;  // the server answered: it is past any verdict of ours
+    return true;
 }
