@@ -15,6 +15,7 @@
 
 std::uint16_t LptPortBase = 0;
 int LptDriverHandle = 0;
+std::function<void()> LptVerdictReadHook;
 
 namespace {
 
@@ -36,20 +37,37 @@ constexpr std::uint8_t kSeenFailed = 0x70;
 constexpr std::uint8_t kSeenAgain = 0x78;
 
 // A receiver that turns into a sender right after its verdict would overwrite the verdict before
-// a sender whose reads doze (the virtual cable lets a waiting read sleep, and a busy machine may
-// not run the sender for a while) has seen it: its own first byte waits until the last verdict
-// has stood this long.
-constexpr auto kVerdictStands = std::chrono::milliseconds(50);
-std::chrono::steady_clock::time_point LastVerdictAt;
-// A waiting server clears its lines; a refusing verdict (cancel, failed) reads as "go" once
-// cleared, so it stands longer first: a sender on a busy machine may read it late.
-constexpr auto kRefusalStands = std::chrono::milliseconds(250);
-std::uint8_t LastVerdict = 0;
+// a sender that reads it late (the virtual cable lets a waiting read sleep, and a busy machine may
+// not run the sender for a while) has seen it. So the sender shows that it has read the verdict
+// of a block: it turns the nibble on its lines to the opposite of the last nibble it sent, D4
+// staying low (idle), and leaves it there until it next strobes or answers a byte. The receiver
+// notes the sender's lines with its verdict, and before it writes anything but the next verdict
+// it waits until they have moved. A refusing verdict (cancel, failed) reads as "go" once cleared,
+// so clearing waits for that too. The hold is only the time-out for a peer that has gone away.
+constexpr auto kVerdictHold = std::chrono::milliseconds(kHandshakeMs);
+struct VerdictWatch {
+    bool pending = false;       // the peer has not been seen to move since the verdict
+    std::uint8_t peerLines = 0;  // the status register's line bits when the verdict went out
+    std::uint8_t verdict = kVerdictGo;
+    std::chrono::steady_clock::time_point at;
+};
+VerdictWatch LastVerdict;
+// This side's lines show that it has read its block's verdict.
+bool VerdictReadShown = false;
+int TurnaroundTimeouts = 0;
+constexpr std::uint8_t kLineBits = 0xF8;
+// A waiting server looks for a client's first strobe this often, and at once when the client's
+// lines move.
+constexpr std::int32_t kClientPassMs = 100;
+// How long a connecting client lets a busy server take to go idle.
+constexpr auto kIdleWait = std::chrono::milliseconds(1000);
 
 void ResetLptPort()
 {
-    LastVerdictAt = {};
-    LastVerdict = 0;
+    LastVerdict = {};
+    VerdictReadShown = false;
+    TurnaroundTimeouts = 0;
+    LptVerdictReadHook = nullptr;
     if (LptDriverHandle != 0)
         kvlpt::ClosePortDevice(LptDriverHandle);
     LptDriverHandle = 0;
@@ -64,17 +82,65 @@ void DispatchPending()
     }
 }
 
-// Lets the last verdict stand before this side writes anything else on its lines.
-void AwaitVerdictStood()
+// Waits until the peer has moved its lines since this side's last verdict, which it does only
+// once it has read it; a peer that does not move within the hold has gone away.
+void AwaitVerdictSeen()
 {
-    while (std::chrono::steady_clock::now() - LastVerdictAt < kVerdictStands) {
+    if (!LastVerdict.pending)
+        return;
+    LastVerdict.pending = false;
+    for (;;) {
+        for (int i = 0; i < kQuickReads; ++i) {
+            if ((LptReadStatus() & kLineBits) != LastVerdict.peerLines)
+                return;
+        }
+        if (std::chrono::steady_clock::now() - LastVerdict.at >= kVerdictHold) {
+            ++TurnaroundTimeouts;
+            return;
+        }
         DispatchPending();
-        ::usleep(200);
     }
+}
+
+// The sender has read the verdict of the byte it sent last: its lines turn from that byte's high
+// nibble to the opposite one, D4 low.
+void ShowVerdictRead(std::uint8_t lastByte)
+{
+    LptWriteData(static_cast<std::uint8_t>(~(lastByte >> 4) & 0x0F));
+    VerdictReadShown = true;
 }
 
 std::uint8_t PeerNibble(std::uint8_t status) { return (status >> 3) & 0x0F; }
 int BusyLevel(std::uint8_t status) { return (status >> 7) & 1; }
+
+// Waits at most ms for the peer's lines to move from those of status, dispatching messages.
+void WaitForPeerMove(std::uint8_t status, std::int32_t ms)
+{
+    const std::uint8_t lines = status & kLineBits;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        for (int i = 0; i < kQuickReads; ++i) {
+            if ((LptReadStatus() & kLineBits) != lines)
+                return;
+        }
+        DispatchPending();
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+        ::usleep(200);  // a port read may not sleep by itself: an idle wait leaves the processor be
+    }
+}
+
+// The peer is idle (D4 low), or goes idle within the idle wait.
+bool AwaitPeerIdle()
+{
+    const auto until = std::chrono::steady_clock::now() + kIdleWait;
+    while (BusyLevel(LptReadStatus()) != 1) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        WaitForPeerMove(LptReadStatus(), kClientPassMs);
+    }
+    return true;
+}
 
 // A wait inside a byte transfer: a quick run of reads, then the patient wait.
 bool AwaitBusy(int level)
@@ -92,22 +158,24 @@ std::int32_t ReadLe32(const std::uint8_t* p)
                                      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-enum class Sent { Next, Restart, Failed, PeerCancels };
+enum class Sent { Next, Restart, Failed, Refused, PeerCancels };
 
 // One byte out: low nibble with D4 high, high nibble with D4 low, then the receiver's answer.
-Sent SendByte(std::uint8_t b)
+Sent SendByte(std::uint8_t b, bool last)
 {
     LptWriteData(static_cast<std::uint8_t>((b & 0x0F) | 0x10));
     if (!AwaitBusy(0))
         return Sent::Failed;
     LptWriteData(static_cast<std::uint8_t>(b >> 4));
+    if (last && LptVerdictReadHook)
+        LptVerdictReadHook();
     if (!AwaitBusy(1))
         return Sent::Failed;
     switch (LptReadStatus() & 0x78) {
     case kSeenAgain:
         return Sent::Restart;
     case kSeenFailed:
-        return Sent::Failed;
+        return Sent::Refused;
     case kSeenCancel:
         return Sent::PeerCancels;
     default:
@@ -121,6 +189,7 @@ bool ReceiveByte(std::uint8_t& b)
 {
     if (!AwaitBusy(0))
         return false;
+    LastVerdict.pending = false;  // the peer strobes: it has read any verdict of ours
     const std::uint8_t low = PeerNibble(LptReadStatus());
     LptWriteData(0x10);
     if (!AwaitBusy(1))
@@ -150,15 +219,22 @@ std::int16_t SendWholeBlock(CableBlock& block)
                 const std::uint32_t trailer = (b << 16) | a;
                 byte = static_cast<std::uint8_t>(trailer >> (8 * (i - 12 - length)));
             }
-            switch (SendByte(byte)) {
+            const bool last = i == total - 1;
+            switch (SendByte(byte, last)) {
             case Sent::Next:
+                if (last)
+                    ShowVerdictRead(byte);
                 break;
             case Sent::Restart:
                 restart = true;
                 break;
             case Sent::Failed:
                 return kLptFailed;
+            case Sent::Refused:
+                ShowVerdictRead(byte);
+                return kLptFailed;
             case Sent::PeerCancels:
+                ShowVerdictRead(byte);
                 return kLptPeerCancels;
             }
         }
@@ -228,9 +304,10 @@ std::int16_t Judge(Receiving& r, CableBlock& block, std::int32_t expected, int& 
         const std::int64_t distance = std::llabs(static_cast<std::int64_t>(sequence) - expected);
         result = (expected == -1 || distance <= 2) ? kLptEnded : kLptFailed;
     }
+    // The sender waits for this verdict, so its lines hold still until it has read it.
+    const std::uint8_t peerLines = LptReadStatus() & kLineBits;
     LptWriteData(verdict);
-    LastVerdictAt = std::chrono::steady_clock::now();
-    LastVerdict = verdict;
+    LastVerdict = {true, peerLines, verdict, std::chrono::steady_clock::now()};
     DispatchPending();
     return result;
 }
@@ -273,6 +350,8 @@ bool TakeByte(Receiving& r, CableBlock& block, std::uint8_t byte, bool& bad)
 }
 
 }  // namespace
+
+int LptTurnaroundTimeouts() { return TurnaroundTimeouts; }
 
 // ---- checksum ----
 
@@ -367,15 +446,20 @@ void CloseLptPort(LptLink& link)
 
 // ---- registers ----
 
-void LptWriteData(std::uint8_t value) { kvlpt::PortOut(LptPortBase, value); }
+void LptWriteData(std::uint8_t value)
+{
+    VerdictReadShown = false;
+    kvlpt::PortOut(LptPortBase, value);
+}
 void LptClearData()
 {
-    while (LastVerdict != kVerdictGo && std::chrono::steady_clock::now() - LastVerdictAt < kRefusalStands) {
-        DispatchPending();
-        ::usleep(1000);
-    }
-    LastVerdict = kVerdictGo;
-    LptWriteData(0);
+    if (LastVerdict.verdict != kVerdictGo)
+        AwaitVerdictSeen();
+    LastVerdict.verdict = kVerdictGo;
+    // Lines that show a read verdict are idle already (D4 low); clearing them would hide the
+    // sign from a receiver that has not looked yet, when the nibble sent last was 0.
+    if (!VerdictReadShown)
+        LptWriteData(0);
 }
 std::uint8_t LptReadStatus() { return kvlpt::PortIn(static_cast<std::uint16_t>(LptPortBase + 1)); }
 void LptResetControl() { kvlpt::PortOut(static_cast<std::uint16_t>(LptPortBase + 2), 0x04); }
@@ -404,7 +488,7 @@ std::int16_t LptSendBlock(CableBlock& block)
 {
     LptResetControl();
     std::memcpy(block.magic, kCableMagic, 4);
-    AwaitVerdictStood();
+    AwaitVerdictSeen();
     std::int16_t result = kLptFailed;
     if (block.length >= 0 && block.length <= kCableBlockData)
         result = SendWholeBlock(block);
@@ -456,7 +540,7 @@ void LptSignalRefusal()
 {
     // The sender of the refused line reads its last verdict first; else it would read the
     // refusal as the verdict of its own line and miss the reply it then waits for.
-    AwaitVerdictStood();
+    AwaitVerdictSeen();
     for (int i = 0; i < 2; ++i) {
         LptWriteData(0x0E);
         WaitWithMessages(50);
@@ -505,18 +589,21 @@ bool WaitForCableClient(TProtoFtp& conn)
     bool up = false;
     while (!up && !conn.Aborted()) {
         LptClearData();
-        const std::uint8_t status = LptReadStatus();
+        std::uint8_t status = LptReadStatus();
         if (BusyLevel(status) == 0 && PeerNibble(status) == 8) {
             LptWriteData(0x10);
             LptWaitBusy(1);
             if (PeerNibble(LptReadStatus()) == 1) {
                 LptClearData();
+                LastVerdict.pending = false;  // a client that strobes has read any verdict of ours
                 up = true;
                 break;
             }
             LptWriteData(kVerdictFailed);
+            status = LptReadStatus();
         }
-        WaitWithMessages(100);
+        // The pass ends early when a client's lines move: its first strobe is answered at once.
+        WaitForPeerMove(status, kClientPassMs);
     }
     return up && !conn.Aborted();
 }
@@ -525,11 +612,16 @@ bool LptClientHandshake()
 {
     LptResetControl();
     LptClearData();
-    if (BusyLevel(LptReadStatus()) != 1)
+    // A server that is still answering lines left by an earlier client (one that died in the
+    // middle of a byte) goes idle as soon as it sees ours; it is given a moment to.
+    if (!AwaitPeerIdle())
         return false;
     LptWriteData(0x18);
     if (!LptWaitBusy(0))
         return false;
     LptWriteData(0x01);
-    return LptWaitBusy(1);
+    if (!LptWaitBusy(1))
+        return false;
+    LastVerdict.pending = false;  // the server answered: it is past any verdict of ours
+    return true;
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TProtoFtp;
@@ -90,6 +91,15 @@ bool LptWaitBusy(int level);
 // Receives a block; the caller puts the sequence number it expects into block.sequence (-1 to
 // cancel the transfer). kLptOk with block.length and block.data filled, kLptEnded or kLptFailed.
 [[nodiscard]] std::int16_t LptReceiveBlock(CableBlock& block);
+
+// A sender shows the receiver that it has read the verdict of a block (the receiver must not write
+// over it before): its idle lines (D4 low) turn from the nibble it sent last to the opposite one.
+// A receiver that turns into a sender, or clears a refusing verdict, waits until the peer's lines
+// have moved since its verdict; the number of such waits that ran out (a peer gone away) is kept.
+[[nodiscard]] int LptTurnaroundTimeouts();
+
+// Test hook: runs when a sender has sent the last byte of a block, before it reads the verdict.
+extern std::function<void()> LptVerdictReadHook;
 
 // Line patterns that make a waiting peer fail at once. The caller clears the data afterwards.
 void LptSignalRefusal();

@@ -1,6 +1,7 @@
 // The other copy of the program on the cable of LPT1, in a process of its own: receives argv[1]
 // blocks with sequence numbers 1, 2, 3 ... through the port layer and sends each back as it came.
-// Exits 0 when all went through, else with the failing call's result + 10.
+// Exits 0 when all went through and each turn to sending saw its verdict read, 4 when one waited
+// its hold out, else with the failing call's result + 10.
 #include <cstdlib>
 
 #include "remote/lptport.h"
@@ -24,5 +25,5 @@ int main(int argc, char** argv)
         if (sent != kLptOk)
             return 10 + sent;
     }
-    return 0;
+    return LptTurnaroundTimeouts() == 0 ? 0 : 4;
 }

@@ -74,18 +74,24 @@ public:
         // As the program does: a verdict of ours stands 5 ms before we start sending.
         std::this_thread::sleep_until(lastVerdictAt_ + std::chrono::milliseconds(5));
         std::vector<int> answers;
+        std::uint8_t lastSent = 0;
         for (int send = 0; send < mostSends; ++send) {
             Bytes out = wire;
             if (send < corrupt)
                 out.back() ^= 1;
             int answer = 0;
-            for (std::size_t i = 0; i < out.size() && answer == 0; ++i)
-                answer = SendByte(out[i]);
+            for (std::size_t i = 0; i < out.size() && answer == 0; ++i) {
+                lastSent = out[i];
+                answer = SendByte(lastSent);
+            }
             answers.push_back(answer);
             if (answer != 0x0F)
                 break;
         }
-        end_->WriteData(0);
+        // As the program does: an answer read shows on our idle lines as the opposite of the
+        // nibble sent last, so that the program may turn to sending.
+        const bool read = !answers.empty() && answers.back() >= 0 && !wire.empty();
+        end_->WriteData(read ? static_cast<std::uint8_t>(~(lastSent >> 4) & 0x0F) : 0);
         return answers;
     }
 

@@ -1,7 +1,9 @@
 // The other copy of the program on the cable of LPT1, in a process of its own: runs the cable
 // server over the test world whose root is argv[1] (its drive C: is the world's home folder), and
 // writes the server's log lines to standard output. It serves until it is stopped. With "slow"
-// after the root, every listed entry takes 300 ms, as on a slow disk; with "test" it runs the cable
+// after the root, every listed entry takes 300 ms, as on a slow disk; with "late-verdict" it reads
+// the verdict of each block it sends 150 ms late, as a busy machine may, and logs any turn to
+// sending that waited its hold out ("turnaround waited out"); with "test" it runs the cable
 // test instead, and with "test-cut2" the cable test with its data line D2 cut; with "nt" it serves
 // through the port device (the NT way) instead of the port table; with "client" it is the client
 // instead: it fetches C:\served\hello.txt into C:\right\fetched.txt and ends, 0 when that worked.
@@ -16,6 +18,7 @@
 #include "foundation/thunks.h"
 #include "platform/host/hostpath.h"
 #include "platform/lpt/lptports.h"
+#include "remote/lptport.h"
 #include "remote/lpttrans.h"
 #include "remote/lptserver.h"
 
@@ -25,6 +28,13 @@ int main(int argc, char** argv)
         return 2;
     if (argc == 3 && std::strcmp(argv[2], "slow") == 0)
         CableListingEntryHook = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    if (argc == 3 && std::strcmp(argv[2], "late-verdict") == 0) {
+        LptVerdictReadHook = [] {
+            if (LptTurnaroundTimeouts() > 0)
+                std::printf("9 turnaround waited out\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        };
+    }
     const std::string root = argv[1];
     kvhost::HostOptions options;
     options.mountInfoPath = root + "/mountinfo";

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "cable_link_fixture.h"
+#include "remote/lptport.h"
 
 namespace {
 
@@ -152,6 +154,33 @@ TEST_F(CableLinkSlowDisk, ASlowListingKeepsTheClientWaiting)
     for (const std::string& line : log_)
         waits += line == "3 WAIT" ? 1 : 0;
     EXPECT_GE(waits, 1) << Log();
+}
+
+// Both sides read the verdicts of their blocks late, as on busy machines: each side that turns
+// from receiving to sending (a reply after a command, the next command after a reply or a
+// download) waits until the peer's lines show the verdict read, not for a time, and everything
+// arrives whole.
+class CableLinkLateVerdicts : public CableLink {
+protected:
+    void BeforeConnect() override
+    {
+        serverMode_ = "late-verdict";
+        LptVerdictReadHook = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    }
+};
+
+TEST_F(CableLinkLateVerdicts, ATurnaroundWaitsUntilTheVerdictIsRead)
+{
+    const std::string data = Bytes(2 * kCableBlockData + 1, 45);
+    Write("got/out", data);
+    conn_.SetDirectory("C:\\served");
+    ASSERT_EQ(conn_.PutFile("C:\\got\\out", "in", 'I', false, 0), TransferOk) << Log();
+    EXPECT_EQ(ListedNames(), (std::set<std::string>{"..", "in"})) << Log();
+    ASSERT_EQ(conn_.GetFile("in", "C:\\got\\back", data.size(), 'I', false), TransferOk) << Log();
+    EXPECT_TRUE(Read("served/in") == data);
+    EXPECT_TRUE(Read("got/back") == data);
+    EXPECT_EQ(LptTurnaroundTimeouts(), 0) << Log();
+    EXPECT_EQ(Log().find("turnaround waited out"), std::string::npos) << Log();
 }
 
 // A file of 2 GiB or more, whose size the protocol's numbers cannot carry, is refused both ways:

@@ -141,6 +141,7 @@ TEST_F(LptPortTest, ReceivedBlocks)
         }
         LptClearData();
         far_->End().WriteData(0);
+        EXPECT_EQ(LptTurnaroundTimeouts(), 0);
     }
 }
 
@@ -237,9 +238,14 @@ TEST_F(LptPortTest, RefusalFailsASendingPeer)
 }
 
 // Our sender against our receiver: a second process echoes every block it gets.
-TEST_F(LptPortTest, BlocksThereAndBackBetweenTwoProcesses)
+// Each block goes to the far end and comes back: both ends turn from receiving to sending after
+// each verdict, lateVerdictMs is how long this end sleeps before it reads each block's verdict.
+void BlocksThereAndBack(int lateVerdictMs)
 {
-    far_.reset();
+    LptVerdictReadHook = [lateVerdictMs] {
+        if (lateVerdictMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(lateVerdictMs));
+    };
     Bytes random(kCableBlockData);
     std::uint32_t seed = 12345;
     for (auto& b : random) {
@@ -269,6 +275,23 @@ TEST_F(LptPortTest, BlocksThereAndBackBetweenTwoProcesses)
     int status = -1;
     ASSERT_EQ(::waitpid(peer, &status, 0), peer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(LptTurnaroundTimeouts(), 0);
+    LptVerdictReadHook = nullptr;
+}
+
+TEST_F(LptPortTest, BlocksThereAndBackBetweenTwoProcesses)
+{
+    far_.reset();
+    BlocksThereAndBack(0);
+}
+
+// A sender that reads its verdict long after the receiver wrote it (a busy machine): the receiver
+// keeps the verdict until the sender's lines show it was read, then sends; nothing waits its hold
+// out, and every block arrives whole.
+TEST_F(LptPortTest, ASenderThatReadsItsVerdictLateStillGetsIt)
+{
+    far_.reset();
+    BlocksThereAndBack(400);
 }
 
 TEST_F(LptPortTest, EcpProbe)
