@@ -156,12 +156,16 @@ TEST_F(OddEntries, AFolderSwappedForALinkAfterItsEntryWasReadIsRemovedAsTheLink)
     ASSERT_NE(firstFile, order.end());
     ::chmod(H("tree/" + *firstFile).c_str(), 0444);
     std::vector<std::string> swapped;
+    // Each folder is exchanged for its link in one step (the delete reads ahead while the question
+    // is open, and a folder missing for a moment would be passed over as gone).
     answers.onAsk = [&](const std::string&) {
         fsys::create_directories(H("aside"));
+        fsys::create_directories(H("swap"));
         for (int d = 0; d < kSubfolders; ++d) {
             const std::string name = "d" + std::to_string(d);
-            if (::rename(H("tree/" + name).c_str(), H("aside/" + name).c_str()) == 0) {
-                fsys::create_directory_symlink(H("outside"), H("tree/" + name));
+            fsys::create_directory_symlink(H("outside"), H("swap/" + name));
+            if (::renameat2(AT_FDCWD, H("tree/" + name).c_str(), AT_FDCWD, H("swap/" + name).c_str(), RENAME_EXCHANGE) == 0) {
+                ASSERT_EQ(::rename(H("swap/" + name).c_str(), H("aside/" + name).c_str()), 0);
                 swapped.push_back(name);
             }
         }
@@ -202,8 +206,9 @@ TEST_F(OddEntries, StoppingMidTreeLeavesEveryEntryNotReachedYet)
     const std::vector<std::string> notReached(order.begin() + static_cast<long>(order.size() / 3), order.end());
     EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), std::set<std::string>(notReached.begin(), notReached.end()));
     // A folder the listing gives after the big one is untouched too.
-    if (afterComesLater)
+    if (afterComesLater) {
         EXPECT_EQ(ReadAll(H("tree/after/kept.txt")), "kept");
+    }
 }
 
 TEST_F(OddEntries, TreeGoesToTheTrashFileByFile)
