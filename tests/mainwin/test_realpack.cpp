@@ -94,6 +94,17 @@ protected:
         AnswerNextDialog({Stroke(Qt::Key_Escape)});
         AnswerNextDialog({Stroke(Qt::Key_Escape)});
     }
+    // Alt+F5 with the pack dialog's packer and target typed over the proposed ones, then Enter;
+    // no other dialog is expected.
+    void PackWithAltF5(const std::string& packerAndTarget)
+    {
+        AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), packerAndTarget.c_str(),
+                          Stroke(Qt::Key_Return)});
+        AnswerUnexpected();
+        Press(Qt::Key_F5, Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    }
     // Selects the rows of these names in the left panel with Insert, as a user does.
     void Select(const std::vector<std::string>& names)
     {
@@ -170,12 +181,7 @@ TEST_F(RealPack, AFolderWithNamesDifferingOnlyInCasePacksBoth)
     Write("left/site/Index.html", "upper");
     Start();
     CursorTo("site");
-    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "zip:c:\\right\\site.zip",
-                      Stroke(Qt::Key_Return)});
-    AnswerUnexpected();
-    Press(Qt::Key_F5, Qt::AltModifier);
-    Settle();
-    EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    PackWithAltF5("zip:c:\\right\\site.zip");
     EXPECT_EQ(seenDialogs.size(), 1u) << "only the pack dialog: " << Titles(seenDialogs);
     ASSERT_TRUE(Exists("right/site.zip")) << Titles(seenDialogs);
     EXPECT_EQ(Members("right/site.zip"),
@@ -196,12 +202,7 @@ TEST_F(RealPack, AltF5InsideAZipPacksTheMemberAndLeavesNoTemporaryFolder)
     Press(Qt::Key_Return);
     ASSERT_NE(RowOf(LeftPanel, "m.txt"), -1) << "Enter opened the archive";
     CursorTo("m.txt");
-    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "zip:c:\\right\\out.zip",
-                      Stroke(Qt::Key_Return)});
-    AnswerUnexpected();
-    Press(Qt::Key_F5, Qt::AltModifier);
-    Settle();
-    EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    PackWithAltF5("zip:c:\\right\\out.zip");
     ASSERT_TRUE(Exists("right/out.zip")) << Titles(seenDialogs);
     EXPECT_EQ(Members("right/out.zip"), std::vector<std::string>{"m.txt"});
     EXPECT_EQ(Member("right/out.zip", "m.txt"), "member");
@@ -232,12 +233,7 @@ TEST_F(RealPack, AltF5OfBigFilesGivesTheSameZipOnOneProcessorAndOnAll)
     const auto pack = [&](const char* target) {
         Select({"big.txt", "noise.bin"});
         ASSERT_EQ(SelectedNames(LeftPanel).size(), 2u);
-        AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "zip:c:\\right\\", target,
-                          Stroke(Qt::Key_Return)});
-        AnswerUnexpected();
-        Press(Qt::Key_F5, Qt::AltModifier);
-        Settle();
-        EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+        PackWithAltF5(std::string("zip:c:\\right\\") + target);
         ForgetUnusedAnswers();
     };
     {
@@ -273,12 +269,7 @@ TEST_F(RealPack, AltF5OfAFolderIntoATgzGivesBackEveryFile)
         Write("left/" + rel, content);
     Start();
     CursorTo("tree");
-    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "tgz:c:\\right\\tree.tgz",
-                      Stroke(Qt::Key_Return)});
-    AnswerUnexpected();
-    Press(Qt::Key_F5, Qt::AltModifier);
-    Settle();
-    EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    PackWithAltF5("tgz:c:\\right\\tree.tgz");
     ASSERT_TRUE(Exists("right/tree.tgz")) << Titles(seenDialogs);
     std::string out;
     EXPECT_EQ(RunIn(world.home, {"gzip", "-t", "right/tree.tgz"}, &out), 0) << out;
