@@ -82,25 +82,6 @@ void DispatchPending()
     }
 }
 
-// Waits until the peer has moved its lines since this side's last verdict, which it does only
-// once it has read it; a peer that does not move within the hold has gone away.
-void AwaitVerdictSeen()
-{
-    if (!LastVerdict.pending)
-        return;
-    LastVerdict.pending = false;
-    for (;;) {
-        for (int i = 0; i < kQuickReads; ++i) {
-            if ((LptReadStatus() & kLineBits) != LastVerdict.peerLines)
-                return;
-        }
-        if (std::chrono::steady_clock::now() - LastVerdict.at >= kVerdictHold) {
-            ++TurnaroundTimeouts;
-            return;
-        }
-        DispatchPending();
-    }
-}
 
 // The sender has read the verdict of the byte it sent last: its lines turn from that byte's high
 // nibble to the opposite one, D4 low.
@@ -113,21 +94,37 @@ void ShowVerdictRead(std::uint8_t lastByte)
 std::uint8_t PeerNibble(std::uint8_t status) { return (status >> 3) & 0x0F; }
 int BusyLevel(std::uint8_t status) { return (status >> 7) & 1; }
 
-// Waits at most ms for the peer's lines to move from those of status, dispatching messages.
-void WaitForPeerMove(std::uint8_t status, std::int32_t ms)
+// Waits until the peer's lines move from those of status, dispatching messages; false when they
+// have not moved by `until`.
+bool WaitForPeerMove(std::uint8_t status, std::chrono::steady_clock::time_point until)
 {
     const std::uint8_t lines = status & kLineBits;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         for (int i = 0; i < kQuickReads; ++i) {
             if ((LptReadStatus() & kLineBits) != lines)
-                return;
+                return true;
         }
         DispatchPending();
         if (std::chrono::steady_clock::now() >= until)
-            return;
+            return false;
         ::usleep(200);  // a port read may not sleep by itself: an idle wait leaves the processor be
     }
+}
+
+void WaitForPeerMove(std::uint8_t status, std::int32_t ms)
+{
+    (void)WaitForPeerMove(status, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
+// Waits until the peer has moved its lines since this side's last verdict, which it does only
+// once it has read it; a peer that does not move within the hold has gone away.
+void AwaitVerdictSeen()
+{
+    if (!LastVerdict.pending)
+        return;
+    LastVerdict.pending = false;
+    if (!WaitForPeerMove(LastVerdict.peerLines, LastVerdict.at + kVerdictHold))
+        ++TurnaroundTimeouts;
 }
 
 // The peer is idle (D4 low), or goes idle within the idle wait.
