@@ -729,11 +729,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     }
     if (listed != nullptr && listed->statusUnread && src.statusKnown) {
         // What the listing left to the open file's status: read-only and the states.
-        DWORD attr = st.sourceAttr == kvhost::kAttrNormal ? 0 : st.sourceAttr;
-        if ((src.status.st_mode & S_IWUSR) == 0)
-            attr |= kvhost::kAttrReadOnly;
-        attr |= src.states;
-        st.sourceAttr = static_cast<WORD>(attr == 0 ? kvhost::kAttrNormal : attr);
+        st.sourceAttr = static_cast<WORD>(kvhost::CompleteUnlookedAttributes(st.sourceAttr, src.status, src.states));
     }
     st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
     // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).

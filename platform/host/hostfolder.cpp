@@ -129,13 +129,18 @@ DWORD FolderScan::HiddenAndSystem(size_t i)
     struct stat folder {};
     if (!FolderStatus(folder))
         return 0;
-    // The attribute rules need only the name and the stored bits for these two; the kind and
-    // device stand in for the status that is not read.
+    return UnlookedAttributes(i, folder.st_dev) & (kAttrHidden | kAttrSystem);
+}
+
+// The attribute rules need only the name and the stored bits for all but read-only and the
+// states; the kind and the folder's device stand in for the status that is not read.
+DWORD FolderScan::UnlookedAttributes(size_t i, dev_t device)
+{
     struct stat known {};
     known.st_mode = (entries_[i].kind == DT_DIR ? S_IFDIR : S_IFREG) | S_IWUSR;
-    known.st_dev = folder.st_dev;
+    known.st_dev = device;
     struct stat target {};
-    return AttributesAt(dirFd_, HostName(i), hostDir_, known, target, probe_) & (kAttrHidden | kAttrSystem);
+    return AttributesAt(dirFd_, HostName(i), hostDir_, known, target, probe_);
 }
 
 bool FolderScan::FolderStatus(struct stat& out) const { return dirFd_ >= 0 && ::fstat(dirFd_, &out) == 0; }
@@ -243,13 +248,17 @@ bool StatEntry(int dirFd, const char* name, struct stat& out, DWORD& states, int
 
 bool StatusOfOpenFile(int fd, struct stat& out, DWORD& states) { return StatEntry(fd, "", out, states, AT_EMPTY_PATH); }
 
-DWORD FolderScan::FileAttributesUnlooked(size_t i, dev_t device)
+DWORD WithStates(DWORD attributes, DWORD states)
 {
-    struct stat known {};
-    known.st_mode = S_IFREG | S_IWUSR;
-    known.st_dev = device;
-    struct stat target {};
-    return AttributesAt(dirFd_, HostName(i), hostDir_, known, target, probe_);
+    return states == 0 ? attributes : (attributes == kAttrNormal ? 0 : attributes) | states;
+}
+
+DWORD CompleteUnlookedAttributes(DWORD unlooked, const struct stat& st, DWORD states)
+{
+    DWORD a = unlooked == kAttrNormal ? 0 : unlooked;
+    if ((st.st_mode & S_IWUSR) == 0)
+        a |= kAttrReadOnly;
+    return WithStates(a == 0 ? kAttrNormal : a, states);
 }
 
 bool FolderScan::Look(size_t i, EntryLook& out)
@@ -258,9 +267,7 @@ bool FolderScan::Look(size_t i, EntryLook& out)
     DWORD states = 0;
     if (!StatEntry(dirFd_, name, out.lst, states))
         return false;
-    out.attributes = AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_);
-    if (states != 0)
-        out.attributes = (out.attributes == kAttrNormal ? 0 : out.attributes) | states;
+    out.attributes = WithStates(AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_), states);
     return true;
 }
 

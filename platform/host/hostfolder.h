@@ -30,6 +30,11 @@ struct EntryLook {
 // An open file's status as Look reads an entry's: with the compressed and encrypted states
 // (0x800, 0x4000) in states.
 bool StatusOfOpenFile(int fd, struct stat& out, DWORD& states);
+// Attributes with the compressed and encrypted states (0 for none) added.
+DWORD WithStates(DWORD attributes, DWORD states);
+// A regular file's attributes from FolderScan::FileAttributesUnlooked, completed by its open
+// file's status and states (StatusOfOpenFile): read-only from its permission bits, the states.
+DWORD CompleteUnlookedAttributes(DWORD unlooked, const struct stat& st, DWORD states);
 
 class FolderScan {
 public:
@@ -72,7 +77,7 @@ public:
     // The attributes of entry i, a regular file by its kind, without reading its status: all
     // but read-only (from its permission bits) and the compressed and encrypted states, which
     // the file's status gives once it is open (StatusOfOpenFile). device: the folder's.
-    DWORD FileAttributesUnlooked(size_t i, dev_t device);
+    DWORD FileAttributesUnlooked(size_t i, dev_t device) { return UnlookedAttributes(i, device); }
     // The folder itself (".") or its parent ("..").
     bool LookDot(bool parent, EntryLook& out);
 
@@ -80,6 +85,8 @@ public:
     size_t BytesHeld() const;
 
 private:
+    DWORD UnlookedAttributes(size_t i, dev_t device);
+
     struct Entry {
         std::uint32_t host;      // offset of the host name in names_
         std::uint32_t windows;   // offset of the Windows name in names_ or mapped_
