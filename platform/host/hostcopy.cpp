@@ -315,16 +315,15 @@ WORD NameUnnamedAt(int fd, int dirFd, const char* name)
 {
     if (const int fault = FaultBeforeRename(); fault != 0)
         return Win32ErrorOf(fault);
-    if (::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+    // Through the descriptor's entry in /proc, which names this very file: linking by the
+    // descriptor itself (AT_EMPTY_PATH) needs a right a user's process does not have, so it is
+    // only the way where /proc is not there.
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW) == 0)
         return 0;
-    if (errno == ENOENT || errno == EPERM) {
-        // Without the right to link by the descriptor itself: through its entry in /proc, which
-        // names this very file.
-        char self[40];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-        if (::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW) == 0)
-            return 0;
-    }
+    if (errno == ENOENT && ::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+        return 0;
     return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
 }
 
