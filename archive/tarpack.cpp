@@ -249,16 +249,7 @@ public:
             return -1;
         if (!Enter(std::string_view(source).substr(0, cut)))
             return -1;
-        // The name goes to the system from a buffer on the stack: the item's own string lies
-        // somewhere in a list of many thousand entries, and the system reading it from a page
-        // not touched for long took half of the open call's time at 100,000 files. A host name
-        // has at most 255 bytes.
-        char hostName[256];
-        const std::size_t length = std::strlen(name);
-        if (length >= sizeof hostName)
-            return -1;
-        std::memcpy(hostName, name, length + 1);
-        const int fd = ::openat(dirFd_, hostName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int fd = ::openat(dirFd_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return -1;
         struct stat st {};
