@@ -2,7 +2,9 @@
 // table) against zlib's crc32, at three sizes 10x apart; then each method forced, against zlib
 // at the largest size. Rounds alternate ours and zlib over the same warm buffer; each line gives
 // the median time of a round (passes over 256 MiB in all), the ratio ours/theirs per round as a
-// median with its spread (below 1 means ours is faster), and the throughput of ours.
+// median with its spread (below 1 means ours is faster), the throughput of ours, and the best
+// throughput (fastest round) of each side: two codes that meet the same limit of the processor
+// show the same best figure, whatever the load on the machine.
 //
 // The fastest CRC-32 code of other libraries is timed the same way where the build found them
 // (linked into this benchmark only, never into the program): isa-l's crc32_gzip_refl and
@@ -118,11 +120,13 @@ bool Measure(const std::vector<unsigned char>& data, std::size_t size, bool forc
         if (round > 0) // the first round only warms both
             pair.Add(o, t);
     }
-    const double mibs = static_cast<double>(size * passes) / (1 << 20) / benchkit::Quantile(pair.ours, 0.5);
+    const double mib = static_cast<double>(size * passes) / (1 << 20);
+    const double mibs = mib / benchkit::Quantile(pair.ours, 0.5);
     const bool same = ok && ours == theirs;
-    std::printf("crc32 %s vs %s, %zu KiB x %zu: %s, %.0f MiB/s%s\n", forced ? MethodName(method) : "ours",
-                anchor.name, size >> 10, passes, pair.Figures(anchor.name).c_str(), mibs,
-                same ? "" : "  (RESULTS DIFFER)");
+    std::printf("crc32 %s vs %s, %zu KiB x %zu: %s, %.0f MiB/s (best %.0f, %s best %.0f)%s\n",
+                forced ? MethodName(method) : "ours", anchor.name, size >> 10, passes,
+                pair.Figures(anchor.name).c_str(), mibs, mib / benchkit::Quantile(pair.ours, 0),
+                anchor.name, mib / benchkit::Quantile(pair.theirs, 0), same ? "" : "  (RESULTS DIFFER)");
     return same;
 }
 

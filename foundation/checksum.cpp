@@ -208,6 +208,12 @@ __attribute__((target("pclmul,sse4.1"))) DWORD Crc32Folded(DWORD c, const BYTE* 
 // The same on 512-bit registers: each holds four 16-byte blocks side by side, and each of those
 // is folded as one lane above. Four registers (256 bytes) per round keep the multipliers busy
 // while earlier products are still under way; they move 2048 bits at a time, one register 512.
+// Four are enough: where this was measured (AMD family 1Ah), a carry-less multiply starts every
+// second cycle whatever the register's width and is ready five cycles later, so a round's eight
+// multiplies take sixteen cycles while one register's chain (multiply, then the three-way XOR)
+// takes about seven. A buffer in the caches is read faster than that, so more registers, aligned
+// loads, or table or XOR-only work beside the folds (which takes issue slots from the
+// multiplies) did not make the round shorter.
 constexpr std::size_t WideBlock = 64;
 constexpr std::size_t WideStep = 4 * WideBlock;
 constexpr std::size_t WideMinimum = WideStep;
