@@ -9,14 +9,14 @@ namespace kvhost {
 
 namespace {
 
-// A folder with fewer entries is looked at by the deleting thread alone: handing it over would
-// cost more than its looks.
+// A folder the delete lists itself with fewer entries is looked at by the deleting thread alone:
+// handing it over would cost more than its looks. (A folder read ahead is the reader's already.)
 constexpr size_t kWorthReadingAhead = 16;
 
 // How far the reader reads ahead of the delete: at most this many folders, and no further folder
 // once those hold this many entries.
 constexpr size_t kFoldersAhead = 4;
-constexpr size_t kEntriesAhead = 64 * 1024;
+constexpr size_t kEntriesAhead = 16 * 1024;
 
 // How long the deleting thread spins on a look the reader is making (a few system calls) before
 // it sleeps.
@@ -106,8 +106,10 @@ std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const st
 }
 
 // The look read ahead of the folder the delete has just opened, taken out of those read ahead and
-// given to the reader as the innermost folder; none when the folder is not one of them. A folder
-// swapped for another after the reader looked into it has another inode, and is listed again.
+// given to the reader as the innermost folder; none when the folder is not one of them. The
+// reader's descriptor keeps the inode it read in use, so the same device and inode is the same
+// folder; one swapped for another after the reader looked into it has another inode, and is
+// listed again.
 std::shared_ptr<FolderLook> LookAhead::TakeReadAhead(const FolderHandle& folder, const std::string& hostDir)
 {
     if (aheadCount_.load(std::memory_order_relaxed) == 0)
