@@ -184,9 +184,9 @@ void LookAhead::DropPassedAhead()
     aheadCount_.store(ahead_.size(), std::memory_order_relaxed);
 }
 
-// The next subfolder the delete will go into and no one has read yet, by the lock: the entries
-// looked at as folders after the delete's place, in the innermost folder first. false when none
-// is known, or enough is read ahead.
+// The next subfolder the delete will go into and no one has read yet, by the lock, in the order
+// the delete goes: in the innermost held folder first, after the delete's place there. false when
+// none is known, or enough is read ahead.
 bool LookAhead::NextToOpenAhead(Work& work)
 {
     size_t held = 0;
@@ -196,18 +196,29 @@ bool LookAhead::NextToOpenAhead(Work& work)
         return false;
     for (auto j = jobs_.rbegin(); j != jobs_.rend(); ++j) {
         const std::shared_ptr<FolderLook> job = j->lock();
-        if (!job || !job->own_.IsOpen())
-            continue;
-        size_t i = std::max(job->aheadFrom_, job->reached_.load(std::memory_order_relaxed));
-        for (; i < job->Size() && job->done_[i].load(std::memory_order_acquire); ++i) {
-            if (job->entries_[i].kind == EntryKind::Directory) {
-                job->aheadFrom_ = i + 1;
-                work = {nullptr, job, i};
-                return true;
-            }
-        }
-        job->aheadFrom_ = std::max(job->aheadFrom_, i);
+        if (job && job->own_.IsOpen() && NextToOpenIn(job, job->reached_.load(std::memory_order_relaxed), work))
+            return true;
     }
+    return false;
+}
+
+// The same within one folder, from its entry `from` on: the delete goes into each subfolder before
+// it goes on, so the subfolders of the ones read ahead already come before its next subfolder.
+// The entries are taken in the listing's order as far as they are looked at.
+bool LookAhead::NextToOpenIn(const std::shared_ptr<FolderLook>& look, size_t from, Work& work)
+{
+    for (const std::shared_ptr<FolderLook>& a : ahead_)
+        if (a->parent_.lock() == look && NextToOpenIn(a, 0, work))
+            return true;
+    size_t i = std::max(look->aheadFrom_, from);
+    for (; i < look->Size() && look->done_[i].load(std::memory_order_acquire); ++i) {
+        if (look->entries_[i].kind == EntryKind::Directory) {
+            look->aheadFrom_ = i + 1;
+            work = {nullptr, look, i};
+            return true;
+        }
+    }
+    look->aheadFrom_ = i;
     return false;
 }
 

@@ -104,6 +104,7 @@ private:
     Work NextWork(unsigned& pushes);
     void DropPassedAhead();
     bool NextToOpenAhead(Work& work);
+    bool NextToOpenIn(const std::shared_ptr<FolderLook>& look, size_t from, Work& work);
     void OpenAhead(const Work& work);
     std::shared_ptr<FolderLook> TakeReadAhead(const FolderHandle& folder, const std::string& hostDir);
     void Hand(const std::shared_ptr<FolderLook>& look);
