@@ -11,9 +11,9 @@
 // link, read-only), lists them and looks at their entries. The delete still opens every folder
 // itself and takes such a look only for the very folder it holds (the same device and inode, by
 // its own descriptor, while the reader's descriptor keeps that inode from being reused); any other
-// folder it lists itself. What it finds is what a listing finds: a moment later the entry may be something
-// else, and the delete treats it as it treats any listing (a folder that became a link is removed
-// as the link). The deleting thread takes over every entry the reader has not begun, so it waits
+// folder it lists itself. What the reader finds is what a listing finds: a moment later the entry
+// may be something else, and the delete treats it as it treats any listing (a folder that became a
+// link is removed as the link). The deleting thread takes over every entry the reader has not begun, so it waits
 // at most for one look in progress.
 #pragma once
 
