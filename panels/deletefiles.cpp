@@ -195,8 +195,12 @@ void RestoreAttributes(FileAccess& file, WORD attr, bool changed)
 int DeleteFileThrough(EngineRun& run, LPCSTR path, FileAccess& file, bool recycle, bool quiet, LPCSTR deleting)
 {
     {
-        std::string line = std::string("\r") + deleting;
-        char shortened[600] = "";
+        // One line kept for the thread's files: a tree's delete shows one per file.
+        thread_local std::string line;
+        line.assign("\r");
+        line += deleting;
+        char shortened[600];
+        shortened[0] = '\0';
         ShortenPath(shortened, path);
         line += shortened;
         run.Progress().ShowText(line);
@@ -384,11 +388,13 @@ int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, con
     WORD error = 0;
     const std::shared_ptr<kvhost::FolderLook> entries = tree.ahead.List(folder, hostDir, error);
     const std::vector<std::string> shown = ShownNames(*entries);
+    std::string path;
     for (size_t i = 0; i < entries->Size(); ++i) {
         const kvhost::HeldEntry& e = entries->At(i);
         if (e.kind == kvhost::EntryKind::None)
             continue;  // gone since it was listed
-        const std::string path = dir + shown[i];
+        path.assign(dir);
+        path += shown[i];
         int result = 0;
         if (e.kind == kvhost::EntryKind::Directory) {
             result = DeleteHeldFolder(tree, folder.Fd(), hostDir, e.hostName, path);

@@ -1,15 +1,22 @@
 #include "platform/host/heldlookahead.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvhost {
 
 namespace {
 
-// A folder with fewer entries is looked at by the deleting thread alone: handing it over would
-// cost more than its looks.
+// A folder the delete lists itself with fewer entries is looked at by the deleting thread alone:
+// handing it over would cost more than its looks. (A folder read ahead is the reader's already.)
 constexpr size_t kWorthReadingAhead = 16;
+
+// How far the reader reads ahead of the delete: at most this many folders, and no further folder
+// once those hold this many entries.
+constexpr size_t kFoldersAhead = 4;
+constexpr size_t kEntriesAhead = 16 * 1024;
 
 // How long the deleting thread spins on a look the reader is making (a few system calls) before
 // it sleeps.
@@ -32,11 +39,7 @@ FolderLook::FolderLook(LookAhead& owner, std::vector<HeldEntry> entries, std::st
 {
 }
 
-FolderLook::~FolderLook()
-{
-    if (ownsFd_)
-        ::close(fd_);
-}
+FolderLook::~FolderLook() = default;
 
 bool FolderLook::ClaimNext(size_t& i)
 {
@@ -52,6 +55,7 @@ void FolderLook::Look(size_t i, XattrProbe& probe)
 
 const HeldEntry& FolderLook::At(size_t i)
 {
+    reached_.store(i + 1, std::memory_order_relaxed);
     if (!done_[i].load(std::memory_order_acquire)) {
         // Entries before i are done, so next_ is at least i: it is i exactly when no one has
         // begun this one, and then the deleting thread looks at it itself.
@@ -80,6 +84,9 @@ LookAhead::~LookAhead()
 
 std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const std::string& hostDir, WORD& error)
 {
+    error = 0;
+    if (std::shared_ptr<FolderLook> ready = TakeReadAhead(folder, hostDir))
+        return ready;
     std::vector<HeldEntry> entries = ListHeldNames(folder, error);
     const bool ahead = entries.size() >= kWorthReadingAhead;
     auto look = std::make_shared<FolderLook>(*this, std::move(entries), hostDir);
@@ -88,11 +95,47 @@ std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const st
         return look;
     // The reader gets a descriptor of its own for the folder: it may still be in a call on it
     // when the delete has closed the folder and gone on.
-    const int own = ::fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 0);
-    if (own < 0)
+    look->own_ = FolderHandle(::fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 0));
+    if (!look->own_.IsOpen())
         return look;  // (out of descriptors: the delete looks at the entries itself)
-    look->fd_ = own;
-    look->ownsFd_ = true;
+    look->fd_ = look->own_.Fd();
+    Hand(look);
+    if (!reader_.joinable())
+        reader_ = std::thread([this] { Read(); });
+    return look;
+}
+
+// The look read ahead of the folder the delete has just opened, taken out of those read ahead and
+// given to the reader as the innermost folder; none when the folder is not one of them. The
+// reader's descriptor keeps the inode it read in use, so the same device and inode is the same
+// folder; one swapped for another after the reader looked into it has another inode, and is
+// listed again.
+std::shared_ptr<FolderLook> LookAhead::TakeReadAhead(const FolderHandle& folder, const std::string& hostDir)
+{
+    if (aheadCount_.load(std::memory_order_relaxed) == 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(folder.Fd(), &st) != 0)
+        return nullptr;
+    std::shared_ptr<FolderLook> look;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto it = std::find_if(ahead_.begin(), ahead_.end(), [&](const std::shared_ptr<FolderLook>& a) {
+            return a->dev_ == st.st_dev && a->ino_ == st.st_ino && a->hostDir_ == hostDir;
+        });
+        if (it == ahead_.end())
+            return nullptr;
+        look = std::move(*it);
+        ahead_.erase(it);
+        aheadCount_.store(ahead_.size(), std::memory_order_relaxed);
+    }
+    Hand(look);
+    return look;
+}
+
+// Gives a folder the delete holds to the reader as the innermost one, and wakes it.
+void LookAhead::Hand(const std::shared_ptr<FolderLook>& look)
+{
     bool wake = false;
     {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -102,44 +145,129 @@ std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const st
     }
     if (wake)
         jobsChanged_.notify_one();
-    if (!reader_.joinable())
-        reader_ = std::thread([this] { Read(); });
-    return look;
 }
 
-// The innermost folder the delete still holds and that has entries no one has begun, or none
-// when the delete ends; pushes: the hand-overs counted so far.
-std::shared_ptr<FolderLook> LookAhead::NextJob(unsigned& pushes)
+// The reader's next work, by the lock: the entries of the innermost folder the delete holds that
+// no one has begun; else those of the folders read ahead, in order; else the next folder to read
+// ahead; else it waits. pushes: the hand-overs counted so far. Nothing when the delete ends.
+LookAhead::Work LookAhead::NextWork(unsigned& pushes)
 {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
         if (stop_)
-            return nullptr;
-        while (!jobs_.empty()) {
-            std::shared_ptr<FolderLook> job = jobs_.back().lock();
-            if (job && job->next_.load(std::memory_order_relaxed) < job->Size()) {
-                pushes = pushes_.load(std::memory_order_relaxed);
-                return job;
-            }
-            jobs_.pop_back();
-        }
+            return {};
+        std::erase_if(jobs_, [](const std::weak_ptr<FolderLook>& j) { return j.expired(); });
+        pushes = pushes_.load(std::memory_order_relaxed);
+        for (auto j = jobs_.rbegin(); j != jobs_.rend(); ++j)
+            if (std::shared_ptr<FolderLook> job = j->lock(); job && job->Unclaimed())
+                return {job, nullptr, 0};
+        DropPassedAhead();
+        for (const std::shared_ptr<FolderLook>& a : ahead_)
+            if (a->Unclaimed())
+                return {a, nullptr, 0};
+        if (Work work; NextToOpenAhead(work))
+            return work;
         idle_ = true;
         jobsChanged_.wait(hold);
         idle_ = false;
     }
 }
 
+// Lets go of the folders read ahead that the delete will not reach any more: their folder above
+// was let go of, or the delete has gone past their entry there.
+void LookAhead::DropPassedAhead()
+{
+    std::erase_if(ahead_, [](const std::shared_ptr<FolderLook>& a) {
+        const std::shared_ptr<FolderLook> parent = a->parent_.lock();
+        return !parent || a->indexInParent_ + 1 < parent->reached_.load(std::memory_order_relaxed);
+    });
+    aheadCount_.store(ahead_.size(), std::memory_order_relaxed);
+}
+
+// The next subfolder the delete will go into and no one has read yet, by the lock, in the order
+// the delete goes: in the innermost held folder first, after the delete's place there. false when
+// none is known, or enough is read ahead.
+bool LookAhead::NextToOpenAhead(Work& work)
+{
+    size_t held = 0;
+    for (const std::shared_ptr<FolderLook>& a : ahead_)
+        held += a->Size();
+    if (ahead_.size() >= kFoldersAhead || held >= kEntriesAhead)
+        return false;
+    for (auto j = jobs_.rbegin(); j != jobs_.rend(); ++j) {
+        const std::shared_ptr<FolderLook> job = j->lock();
+        if (job && job->own_.IsOpen() && NextToOpenIn(job, job->reached_.load(std::memory_order_relaxed), work))
+            return true;
+    }
+    return false;
+}
+
+// The same within one folder, from its entry `from` on: the delete goes into each subfolder before
+// it goes on, so the subfolders of the ones read ahead already come before its next subfolder.
+// The entries are taken in the listing's order as far as they are looked at.
+bool LookAhead::NextToOpenIn(const std::shared_ptr<FolderLook>& look, size_t from, Work& work)
+{
+    for (const std::shared_ptr<FolderLook>& a : ahead_)
+        if (a->parent_.lock() == look && NextToOpenIn(a, 0, work))
+            return true;
+    size_t i = std::max(look->aheadFrom_, from);
+    for (; i < look->Size() && look->done_[i].load(std::memory_order_acquire); ++i) {
+        if (look->entries_[i].kind == EntryKind::Directory) {
+            look->aheadFrom_ = i + 1;
+            work = {nullptr, look, i};
+            return true;
+        }
+    }
+    look->aheadFrom_ = i;
+    return false;
+}
+
+// Opens the folder work names, relative to the reader's own descriptor of the folder above and
+// never following a link, lists it and keeps it with those read ahead. Only reads.
+void LookAhead::OpenAhead(const Work& work)
+{
+    const std::string& name = work.parent->entries_[work.index].hostName;
+    FolderHandle folder(::openat(work.parent->fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!folder.IsOpen() || ::fstat(folder.Fd(), &st) != 0)
+        return;
+    WORD error = 0;
+    std::vector<HeldEntry> entries = ListHeldNames(folder, error);
+    if (error != 0)
+        return;
+    const std::string& above = work.parent->hostDir_;
+    auto look = std::make_shared<FolderLook>(*this, std::move(entries), above == "/" ? "/" + name : above + "/" + name);
+    look->own_ = std::move(folder);
+    look->fd_ = look->own_.Fd();
+    look->dev_ = st.st_dev;
+    look->ino_ = st.st_ino;
+    look->parent_ = work.parent;
+    look->indexInParent_ = work.index;
+    const std::lock_guard<std::mutex> hold(lock_);
+    ahead_.push_back(std::move(look));
+    aheadCount_.store(ahead_.size(), std::memory_order_relaxed);
+}
+
 // The reader: looks at the entries of the innermost held folder in order, and turns to a folder
-// handed over later (one the delete went into) as soon as there is one. It leaves a folder the
-// delete has let go of, and ends with the delete.
+// handed over later (one the delete went into) as soon as there is one. With nothing to look at in
+// the held folders it reads ahead into the folders the delete will go into next. It leaves a
+// folder no one keeps any more, and ends with the delete.
 void LookAhead::Read()
 {
     unsigned pushes = 0;
-    while (std::shared_ptr<FolderLook> job = NextJob(pushes)) {
+    for (;;) {
+        const Work work = NextWork(pushes);
+        if (work.parent) {
+            OpenAhead(work);
+            continue;
+        }
+        if (!work.job)
+            return;
         size_t i = 0;
-        // use_count 1: the delete has let go of the folder.
-        while (job.use_count() > 1 && pushes_.load(std::memory_order_relaxed) == pushes && job->ClaimNext(i)) {
-            job->Look(i, readerProbe_);
+        // use_count 1: neither the delete nor the read-ahead keeps the folder any more.
+        while (work.job.use_count() > 1 && pushes_.load(std::memory_order_relaxed) == pushes &&
+               work.job->ClaimNext(i)) {
+            work.job->Look(i, readerProbe_);
             Published();
         }
     }

@@ -6,9 +6,14 @@
 // questions as before.
 // The reader only reads. It works through its own duplicate of each folder's descriptor, relative
 // to that folder and never following a link, so the folder it looks into is the very one the
-// delete holds. What it finds is what a listing finds: a moment later the entry may be something
-// else, and the delete treats it as it treats any listing (a folder that became a link is removed
-// as the link). The deleting thread takes over every entry the reader has not begun, so it waits
+// delete holds. With nothing left to look at there, it reads ahead: it opens the next subfolders
+// the delete will go into (relative to its own descriptor of the folder above, never following a
+// link, read-only), lists them and looks at their entries. The delete still opens every folder
+// itself and takes such a look only for the very folder it holds (the same device and inode, by
+// its own descriptor, while the reader's descriptor keeps that inode from being reused); any other
+// folder it lists itself. What the reader finds is what a listing finds: a moment later the entry
+// may be something else, and the delete treats it as it treats any listing (a folder that became a
+// link is removed as the link). The deleting thread takes over every entry the reader has not begun, so it waits
 // at most for one look in progress.
 #pragma once
 
@@ -17,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -50,14 +56,23 @@ private:
     // Claims the next entry no one has begun; false when all are taken.
     bool ClaimNext(size_t& i);
     void Look(size_t i, XattrProbe& probe);
+    [[nodiscard]] bool Unclaimed() const { return next_.load(std::memory_order_relaxed) < entries_.size(); }
 
     LookAhead& owner_;
     std::vector<HeldEntry> entries_;
     std::unique_ptr<std::atomic<bool>[]> done_;
     std::atomic<size_t> next_ {0};
+    std::atomic<size_t> reached_ {0};  // the entries the deleting thread has asked for
     std::string hostDir_;
-    int fd_ = -1;         // the folder's descriptor, or the reader's own duplicate of it
-    bool ownsFd_ = false;  // a duplicate, closed with the look
+    int fd_ = -1;         // the folder's descriptor, or the reader's own one
+    FolderHandle own_;    // the reader's own descriptor, closed with the look
+    // Reading ahead (the reader's, under the owner's lock): the first entry not yet opened ahead.
+    size_t aheadFrom_ = 0;
+    // A folder read ahead: which folder it is, and where it was found.
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    std::weak_ptr<FolderLook> parent_;
+    size_t indexInParent_ = 0;
 };
 
 // The reader of one tree's delete: started at the first folder worth reading ahead, stopped and
@@ -69,16 +84,30 @@ public:
     LookAhead(const LookAhead&) = delete;
     LookAhead& operator=(const LookAhead&) = delete;
 
-    // Lists the open folder (hostDir its path) and gives its entries to the reader. The caller
-    // holds the only lasting share of the look: once it lets go, the reader leaves it. error: 0 or why the folder
-    // could not be read (the entries read until then stay).
+    // The look of the open folder (hostDir its path): the one read ahead when it is this very
+    // folder, else its listing, given to the reader. The caller holds the only lasting share of
+    // the look: once it lets go, the reader leaves it. error: 0 or why the folder could not be
+    // read (the entries read until then stay).
     [[nodiscard]] std::shared_ptr<FolderLook> List(const FolderHandle& folder, const std::string& hostDir,
                                                    WORD& error);
 
 private:
     friend class FolderLook;
+    // What the reader does next: looks at a folder's entries (job), opens the entry `index` of
+    // `parent` ahead of the delete, or ends (neither).
+    struct Work {
+        std::shared_ptr<FolderLook> job;
+        std::shared_ptr<FolderLook> parent;
+        size_t index = 0;
+    };
     void Read();
-    std::shared_ptr<FolderLook> NextJob(unsigned& pushes);
+    Work NextWork(unsigned& pushes);
+    void DropPassedAhead();
+    bool NextToOpenAhead(Work& work);
+    bool NextToOpenIn(const std::shared_ptr<FolderLook>& look, size_t from, Work& work);
+    void OpenAhead(const Work& work);
+    std::shared_ptr<FolderLook> TakeReadAhead(const FolderHandle& folder, const std::string& hostDir);
+    void Hand(const std::shared_ptr<FolderLook>& look);
     void WaitFor(const std::atomic<bool>& done);
     void Published();
 
@@ -86,6 +115,9 @@ private:
     std::condition_variable jobsChanged_;
     std::condition_variable lookDone_;
     std::vector<std::weak_ptr<FolderLook>> jobs_;  // the innermost folder last
+    // The folders read ahead, in the order the delete is expected to reach them, and how many.
+    std::vector<std::shared_ptr<FolderLook>> ahead_;
+    std::atomic<size_t> aheadCount_ {0};
     std::atomic<unsigned> pushes_ {0};
     std::atomic<bool> waiting_ {false};
     bool stop_ = false;

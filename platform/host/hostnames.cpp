@@ -1,6 +1,7 @@
 #include "platform/host/hostnames.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
@@ -16,7 +17,7 @@ namespace {
 constexpr char32_t kPrivateBase = 0xF000;
 
 // Characters a Windows name cannot hold (besides "/" and NUL, which no host name holds).
-bool ForbiddenInWindowsName(unsigned char c)
+constexpr bool ForbiddenInWindowsName(unsigned char c)
 {
     return c < 0x20 || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
            c == '>' || c == '|';
@@ -482,10 +483,23 @@ bool MatchFrom(std::string_view p, std::string_view n)
 // itself. Distinct host names give distinct Windows names, and every one reads back exactly.
 std::string WindowsNameOf(std::string_view hostName)
 {
-    std::string out;
-    out.reserve(hostName.size());
+    // Most names are plain ASCII that stands for itself: the run of it at the start is copied at
+    // once, and a plain name is done with that.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain {};
+        for (unsigned c = 0; c < 0x80; ++c)
+            plain[c] = !ForbiddenInWindowsName(static_cast<unsigned char>(c));
+        return plain;
+    }();
     const auto* p = reinterpret_cast<const unsigned char*>(hostName.data());
     size_t i = 0;
+    while (i < hostName.size() && kPlain[p[i]])
+        ++i;
+    if (i == hostName.size())
+        return std::string(hostName);
+    std::string out;
+    out.reserve(hostName.size() + 8);
+    out.append(hostName.substr(0, i));
     while (i < hostName.size()) {
         const unsigned char c = p[i];
         if (c < 0x80) {

@@ -167,6 +167,31 @@ TEST_F(FileQuestions, F8OfALargeTreeAsksOnlyAboutItsReadOnlyFile)
     EXPECT_EQ(RowOf(LeftPanel, "tree"), -1);
 }
 
+// F8 of a folder of many subfolders, whose last one in the listing's order holds a read-only file:
+// the folders after the first are read ahead while the delete works, and the question still comes
+// for that file alone, named in its own folder.
+TEST_F(FileQuestions, F8OfManyFoldersAsksAboutTheReadOnlyFileInTheLastOne)
+{
+    for (int d = 0; d < 20; ++d)
+        for (int f = 0; f < 5; ++f)
+            Write("left/tree/d" + std::to_string(d) + "/file" + std::to_string(f) + ".txt", "x");
+    std::string last;
+    for (const auto& e : std::filesystem::directory_iterator(world.home + "/left/tree"))
+        last = e.path().filename().string();
+    std::filesystem::permissions(world.home + "/left/tree/" + last + "/file3.txt", std::filesystem::perms::owner_read);
+    Start();
+    CursorTo("tree");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Do you really want to delete ...?"
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is not empty!": Delete
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is READ ONLY!": Delete
+    Press(Qt::Key_F8);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the delete, not-empty and read-only questions opened";
+    const std::string readOnly = SeenText("is READ ONLY!");
+    EXPECT_NE(readOnly.find(last + "\\file3.txt"), std::string::npos) << readOnly;
+    EXPECT_FALSE(Exists("left/tree"));
+    EXPECT_EQ(RowOf(LeftPanel, "tree"), -1);
+}
+
 // Shift+F6 on two files with "Rename each file separately": each file's new name is asked in turn;
 // Escape at a name ends the operation there.
 TEST_F(FileQuestions, ShiftF6AsksEachNewNameInTurn)

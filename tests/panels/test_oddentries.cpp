@@ -181,6 +181,53 @@ TEST_F(OddEntries, AFolderSwappedForALinkAfterItsEntryWasReadIsRemovedAsTheLink)
         EXPECT_EQ(ReadAll(H("aside/" + name + "/in.txt")), "in") << name;
 }
 
+// Whether the process holds the folder `dir` open (the delete's reader opens the folders it reads
+// ahead); waits for it up to a few seconds.
+bool FolderHeldOpen(const std::string& dir)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        for (const auto& fd : fsys::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (fsys::read_symlink(fd.path(), error) == dir)
+                return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// A folder the delete has read ahead, then exchanged in one step for another folder before the
+// delete reached it: the delete lists the folder it finds there and removes all of it, and the
+// folder moved out of the tree keeps everything.
+TEST_F(OddEntries, AFolderExchangedAfterItWasReadAheadIsListedAgain)
+{
+    constexpr int kSubfolders = 20;
+    for (int d = 0; d < kSubfolders; ++d)
+        WriteAll(H("tree/d" + std::to_string(d) + "/in.txt"), "in");
+    const std::vector<std::string> order = ListingOrder(H("tree"));
+    const std::string first = order[0], next = order[1];
+    WriteAll(H("tree/" + first + "/ro.txt"), "ro");
+    ::chmod(H("tree/" + first + "/ro.txt").c_str(), 0444);
+    WriteAll(H("other/" + next + "/new.txt"), "new");
+    const std::string nextHost = fsys::canonical(H("tree/" + next)).string();
+    // At the read-only file's question the delete is inside the first folder and its reader has
+    // gone on to the next ones.
+    bool exchanged = false;
+    answers.onAsk = [&](const std::string&) {
+        ASSERT_TRUE(FolderHeldOpen(nextHost)) << "the next folder was never read ahead";
+        exchanged = ::renameat2(AT_FDCWD, H("tree/" + next).c_str(), AT_FDCWD, H("other/" + next).c_str(),
+                                RENAME_EXCHANGE) == 0;
+    };
+    answers.Expect("protected " + W("tree/" + first + "/ro.txt"), ProtectedAnswer::Yes);
+    EXPECT_EQ(Delete("tree"), DeleteResult::Deleted);
+    EXPECT_TRUE(answers.AllAsked());
+    ASSERT_TRUE(exchanged);
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("tree"))));
+    EXPECT_EQ(ListingOrder(H("other/" + next)), std::vector<std::string>{"in.txt"});
+    EXPECT_EQ(ReadAll(H("other/" + next + "/in.txt")), "in");
+}
+
 // The user stops a tree's delete in the middle of a large folder: what was not reached yet stays,
 // however far the entries were read ahead.
 TEST_F(OddEntries, StoppingMidTreeLeavesEveryEntryNotReachedYet)
