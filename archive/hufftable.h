@@ -28,9 +28,11 @@ enum HuffKind : std::uint32_t {
     // Kinds 0 and 1 differ only in their lowest bit, so one test tells a literal entry of either kind.
     HuffLiteralPair = 1,
     HuffBase = 2,      // a length or distance: base value + extra bits
-    HuffEnd = 3,       // end of block
     HuffLink = 4,      // link to a sub-table
     HuffInvalid = 5,   // a symbol with no meaning, or an unused code
+    // End of block. It shares the kind bit of links and invalid entries (4), so that a decoder
+    // tells every entry that ends its run of literals and matches by one test.
+    HuffEnd = 6,
 };
 
 // Where an entry's kind sits.

@@ -369,11 +369,12 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 }
 
 // The entry of the next code in a table; a link is followed, its root bits dropped.
-// Links and invalid entries share one kind bit, so that the common entries pass one test.
+// Links, invalid entries and the end of block share one kind bit, so that the common entries
+// (literals and bases) pass one test.
 constexpr std::uint32_t RareKindBit = 4u << HuffKindShift;
 static_assert((HuffEntry(HuffLink, 0) & RareKindBit) != 0 && (HuffEntry(HuffInvalid, 0) & RareKindBit) != 0 &&
-              !(HuffEntry(HuffLiteral, 0) & RareKindBit) && !(HuffEntry(HuffLiteralPair, 0) & RareKindBit) &&
-              !(HuffEntry(HuffBase, 0) & RareKindBit) && !(HuffEntry(HuffEnd, 0) & RareKindBit));
+              (HuffEntry(HuffEnd, 0) & RareKindBit) != 0 && !(HuffEntry(HuffLiteral, 0) & RareKindBit) &&
+              !(HuffEntry(HuffLiteralPair, 0) & RareKindBit) && !(HuffEntry(HuffBase, 0) & RareKindBit));
 
 // A root entry found ahead of its refill is followed here, once the bits are there.
 inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64_t& bb, unsigned& bc)
@@ -462,7 +463,12 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     if (in <= inLimit)
         Refill(in, bb, bc);
     std::uint32_t next = lit.entry[bb & litMask];
-    while (in <= inLimit && pos <= posLimit) {
+    for (;;) {
+        // Two tests, each its own branch: both are nearly always passed.
+        if (in > inLimit) [[unlikely]]
+            break;
+        if (pos > posLimit) [[unlikely]]
+            break;
         Refill(in, bb, bc);
         // Literals are tested first: a link is never a literal, so the common entries pass one
         // test; a link met on the way is followed below.
@@ -483,6 +489,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                 }
             }
         }
+        // What is not a literal is a length (a base), unless it has the rare kind bit: a link,
+        // the end of block or an invalid code.
         if (e & RareKindBit) [[unlikely]] {
             e = FollowLink(lit, e, bb, bc);
             if (HuffIsLiteral(e)) {
@@ -493,16 +501,17 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                 next = lit.entry[bb & litMask];
                 continue;
             }
+            if (e & RareKindBit) {
+                Consume(e, bb, bc);
+                if (HuffKindOf(e) == HuffEnd)
+                    done = true;
+                else
+                    result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
+                stopped = true;
+                break;
+            }
         }
         Consume(e, bb, bc);
-        if (HuffKindOf(e) != HuffBase) [[unlikely]] {
-            if (HuffKindOf(e) == HuffEnd)
-                done = true;
-            else
-                result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
-            stopped = true;
-            break;
-        }
         Refill(in, bb, bc);
         const unsigned lenExtra = BaseExtraBits(e);
         const std::size_t length = HuffValue(e) + (bb & ((1ull << (lenExtra & 63u)) - 1));
