@@ -33,6 +33,10 @@ enum HuffKind : std::uint32_t {
     // End of block. It shares the kind bit of links and invalid entries (4), so that a decoder
     // tells every entry that ends its run of literals and matches by one test.
     HuffEnd = 6,
+    // Made only by inflate's literal/length tables: a length whose extra bits follow its code
+    // (HuffBase serves the lengths without). It too has the rare kind bit, so that a decoder's
+    // common path takes a length whole from its entry.
+    HuffBaseThenExtra = 7,
 };
 
 // Where an entry's kind sits.

@@ -74,9 +74,9 @@ constexpr SymbolSets MakeSymbols(bool deflate64)
         s.litLen[i] = HuffEntry(HuffLiteral, i);
     s.litLen[256] = HuffEntry(HuffEnd, 0);
     for (unsigned i = 0; i < 29; ++i)
-        s.litLen[257 + i] = HuffEntry(HuffBase, LengthBase[i], LengthExtra[i]);
+        s.litLen[257 + i] = HuffEntry(LengthExtra[i] ? HuffBaseThenExtra : HuffBase, LengthBase[i], LengthExtra[i]);
     if (deflate64)
-        s.litLen[285] = HuffEntry(HuffBase, 3, 16);
+        s.litLen[285] = HuffEntry(HuffBaseThenExtra, 3, 16);
     s.litLen[286] = s.litLen[287] = HuffEntry(HuffInvalid, 0);
     for (unsigned i = 0; i < DistCodes; ++i)
         s.dist[i] = HuffEntry(HuffBase, DistBase[i], DistExtra[i]);
@@ -176,7 +176,7 @@ void JoinRootEntries(HuffTable& t)
                 const std::uint32_t pair = pairBase + ((HuffValue(next) << 24) | HuffCodeBits(next));
                 t.entry[first | (j << used)] = joins ? pair : e;
             }
-        } else if (HuffKindOf(e) == HuffBase && HuffExtraBits(e) - 1 < left) {
+        } else if (HuffKindOf(e) == HuffBaseThenExtra && HuffExtraBits(e) <= left) {
             const unsigned extra = HuffExtraBits(e);
             const std::uint32_t whole = HuffEntry(HuffBase, HuffValue(e)) | (used + extra);
             for (unsigned j = 0; j < nexts; ++j)
@@ -374,7 +374,8 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 constexpr std::uint32_t RareKindBit = 4u << HuffKindShift;
 static_assert((HuffEntry(HuffLink, 0) & RareKindBit) != 0 && (HuffEntry(HuffInvalid, 0) & RareKindBit) != 0 &&
               (HuffEntry(HuffEnd, 0) & RareKindBit) != 0 && !(HuffEntry(HuffLiteral, 0) & RareKindBit) &&
-              !(HuffEntry(HuffLiteralPair, 0) & RareKindBit) && !(HuffEntry(HuffBase, 0) & RareKindBit));
+              (HuffEntry(HuffBaseThenExtra, 0) & RareKindBit) != 0 && !(HuffEntry(HuffLiteralPair, 0) & RareKindBit) &&
+              !(HuffEntry(HuffBase, 0) & RareKindBit));
 
 // A root entry found ahead of its refill is followed here, once the bits are there.
 inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64_t& bb, unsigned& bc)
@@ -489,8 +490,10 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                 }
             }
         }
-        // What is not a literal is a length (a base), unless it has the rare kind bit: a link,
-        // the end of block or an invalid code.
+        // What is not a literal is a whole length (a base whose extra bits the root entry took
+        // in), unless it has the rare kind bit: a link, a length whose extra bits follow, the end
+        // of block or an invalid code.
+        std::size_t length;
         if (e & RareKindBit) [[unlikely]] {
             e = FollowLink(lit, e, bb, bc);
             if (HuffIsLiteral(e)) {
@@ -501,22 +504,26 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                 next = lit.entry[bb & litMask];
                 continue;
             }
-            if (e & RareKindBit) {
-                Consume(e, bb, bc);
-                if (HuffKindOf(e) == HuffEnd)
+            const HuffKind kind = HuffKindOf(e);
+            Consume(e, bb, bc);
+            if (kind != HuffBase && kind != HuffBaseThenExtra) {
+                if (kind == HuffEnd)
                     done = true;
                 else
                     result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
                 stopped = true;
                 break;
             }
+            Refill(in, bb, bc);
+            const unsigned lenExtra = HuffExtraBits(e);
+            length = HuffValue(e) + (bb & ((1ull << lenExtra) - 1));
+            bb >>= lenExtra;
+            bc -= lenExtra;
+        } else {
+            Consume(e, bb, bc);
+            Refill(in, bb, bc);
+            length = HuffValue(e);
         }
-        Consume(e, bb, bc);
-        Refill(in, bb, bc);
-        const unsigned lenExtra = BaseExtraBits(e);
-        const std::size_t length = HuffValue(e) + (bb & ((1ull << (lenExtra & 63u)) - 1));
-        bb >>= (lenExtra & 63u);
-        bc -= lenExtra;
 
         // A distance entry is a base, a link or invalid.
         e = dist.entry[bb & distMask];
@@ -588,7 +595,7 @@ DecodeResult CarefulCode(Decoder& d, const HuffTable& lit, const HuffTable& dist
         done = true;
         return DecodeOk;
     }
-    if (kind != HuffBase)
+    if (kind != HuffBase && kind != HuffBaseThenExtra)
         return d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
     const std::size_t length = HuffValue(e) + s.GetBits(HuffExtraBits(e));
     e = DecodeSymbol(s, dist);

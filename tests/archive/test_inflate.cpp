@@ -527,6 +527,13 @@ TEST(Inflate, HandChosenCodesAroundTheBordersMatchZlib)
           {'B', 5}, {'C', 5}, {'D', 6}, {'E', 6}, {'F', 6}, {'G', 6}, {'P', 6}, {'H', 7}, {'I', 8}, {'J', 9},
           {'K', 10}, {'L', 11}, {'M', 12}, {'N', 13}, {'O', 14}, {258, 15}, {256, 15}},
          {{0, 2}, {3, 2}, {12, 2}, {20, 2}}},
+        // Lengths whose code and extra bits just fill the root (6 + 5, 9 + 2) or take one bit
+        // more (7 + 5, 10 + 2, and 11 + 1 on a code as long as the root), beside a length of a
+        // root-wide code without extra bits; distances of up to 2 + 13 bits.
+        {"lengths at the root's width",
+         {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}, {284, 6}, {283, 7}, {269, 9}, {270, 10},
+          {265, 11}, {264, 11}, {256, 8}},
+         {{0, 1}, {4, 2}, {29, 2}}},
     };
     std::mt19937 rng(24);
     for (const CodeShape& shape : shapes) {
