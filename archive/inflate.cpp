@@ -47,6 +47,9 @@ constexpr std::array<std::uint16_t, 32> DistBase = {
 constexpr std::array<std::uint8_t, 32> DistExtra = {
     0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8,
     9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+static_assert(DistBase[29] + (1u << DistExtra[29]) - 1 == DeflateWindow &&
+                  DistBase[31] + (1u << DistExtra[31]) - 1 == Deflate64Window,
+              "the farthest distance of each format is its window");
 // The order in which the code-length code's lengths are sent.
 constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -449,8 +452,6 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     const std::size_t halfEnd = s.flushedPos + s.windowSize;
     const std::size_t posLimit = halfEnd - FastOutputMargin;
     const std::size_t windowEnd = s.window.size();
-    // Held in locals: the window's stores may alias any field of the stream.
-    const std::size_t farthest = s.windowSize;
     const std::uint64_t litMask = (1u << lit.lookupBits) - 1;
     const std::uint64_t distMask = (1u << dist.lookupBits) - 1;
     bool stopped = false;
@@ -543,9 +544,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         bc -= distExtra;
 
         const bool pastMargin = Long && length + CopyWord > halfEnd - pos;
-        if (pastMargin || distance > farthest) [[unlikely]] {
-            // A Deflate64 match longer than the margin (the careful copy flushes on the way), or
-            // a distance beyond the window the caller set up.
+        if (pastMargin) [[unlikely]] {
+            // A Deflate64 match longer than the margin: the careful copy flushes on the way.
             bc &= 63;
             s.inNext = in;
             s.bitBuf = bb & ((1ull << bc) - 1);
@@ -561,7 +561,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         BYTE* const dst = win + pos;
         if (distance > pos) {
             // The source starts in the other half, at the window's end (distance is at most one
-            // window, and the lower half is being filled): its part there, then the rest.
+            // half, DecodeCodes sees to that, and the lower half is being filled): its part
+            // there, then the rest.
             const std::size_t wrapped = std::min(distance - pos, length);
             std::memcpy(dst, win + windowEnd - (distance - pos), wrapped);
             if (wrapped < length)
@@ -611,6 +612,10 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
 {
     UnzipStream& s = d.s;
     bool done = false;
+    // The fast loop copies a match from the window as it lies, without the careful loop's
+    // wrapping at every run: each half must hold the format's farthest distance. A smaller
+    // window (only a caller's mistake) is decoded by the careful loop alone.
+    const bool fastWindow = s.windowSize >= (d.deflate64 ? Deflate64Window : DeflateWindow);
     for (;;) {
         if (s.stopRequested)
             return DecodeStopped;
@@ -618,7 +623,7 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
             return DecodeInputExhausted;
         if (s.inEnd - s.inNext < FastInputMargin && !s.inputExhausted)
             s.RefillInput();
-        if (s.inEnd - s.inNext >= FastInputMargin &&
+        if (fastWindow && s.inEnd - s.inNext >= FastInputMargin &&
             s.outPos + FastOutputMargin <= s.flushedPos + s.windowSize) {
             DecodeResult result = DecodeOk;
             const bool stopped = d.deflate64 ? FastCodes<true>(d, lit, dist, done, result)

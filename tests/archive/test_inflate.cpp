@@ -40,11 +40,12 @@ Bytes SampleData(std::size_t size, unsigned seed)
 }
 
 // Raw deflate by zlib with the given level and strategy; flushEvery > 0 adds full flushes
-// (empty stored blocks) along the way.
-Bytes ZlibDeflate(const Bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY, std::size_t flushEvery = 0)
+// (empty stored blocks) along the way; windowBits bounds the distances (2^windowBits).
+Bytes ZlibDeflate(const Bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY, std::size_t flushEvery = 0,
+                  int windowBits = 15)
 {
     z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy), Z_OK);
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -windowBits, 9, strategy), Z_OK);
     Bytes out(deflateBound(&z, data.size()) + 1024 + (flushEvery ? data.size() / flushEvery * 16 : 0));
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
@@ -362,6 +363,18 @@ TEST(Inflate, AMemberReadsZerosBeforeItsStartWhateverTheMemberBeforeItLeft)
         ASSERT_EQ(Inflate(s, false), DecodeOk);
         EXPECT_TRUE(s.output == expected);
     }
+}
+
+// A caller's window smaller than the format's farthest distance is decoded by the careful loop
+// alone, which wraps its copies at every run.
+TEST(Inflate, AWindowSmallerThanDeflatesReachStillDecodes)
+{
+    const Bytes data = SampleData(200000, 12);
+    const Bytes packed = ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY, 0, 14);
+    MemoryUnzipStream s(packed);
+    s.BeginMember(packed.size(), 16384);
+    ASSERT_EQ(Inflate(s, false), DecodeOk);
+    EXPECT_TRUE(s.output == data);
 }
 
 TEST(Inflate, Deflate64LengthCode285AndDistanceCode31)
