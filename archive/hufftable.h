@@ -80,6 +80,10 @@ struct HuffTable {
     unsigned lookupBits = 0;   // 0 when the code has no symbols at all
 };
 
+// The lowest n bits of code (n at most 16), mirrored: where a canonical code of n bits has its
+// first slot in a table.
+unsigned HuffReversed(unsigned code, unsigned n);
+
 // Builds table from one code length per symbol (0 = unused). symbolEntry gives each symbol's
 // entry without its code bits. lookupBits is the first-level index width.
 HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> lengths,

@@ -148,28 +148,42 @@ std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 // lookupBits - c bits alone when its own code is no longer than that.
 //
 // It goes code by code rather than slot by slot: the slots of a code of c bits are its first
-// slot r (below 2^c) plus every multiple of 2^c, and the next code's slot runs through 0, 1, ...
-// over them, so each code's slots are filled by one loop whose only choice is a select. Every
-// next code's slot lies in the lower half (c is at least 1), which is kept as it was. A code as
-// long as the lookup bits has one slot and nothing to join; nor has a literal that leaves less
-// room than the shortest literal takes (all of them, where literals are near eight bits), nor a
+// slot r (below 2^c, its canonical code mirrored, found from the code lengths the table was
+// built from) plus every multiple of 2^c, and the next code's slot runs through 0, 1, ... over
+// them, so each code's slots are filled by one loop whose only choice is a select. Every next
+// code's slot lies in the lower half (c is at least 1), which is kept as it was. A code as long
+// as the lookup bits has one slot and nothing to join; nor has a literal that leaves less room
+// than the shortest literal takes (all of them, where literals are near eight bits), nor a
 // length without extra bits.
-void JoinRootEntries(HuffTable& t)
+void JoinRootEntries(HuffTable& t, std::span<const std::uint8_t> lengths)
 {
     const unsigned bits = t.lookupBits;
     const unsigned half = (1u << bits) / 2;
     std::array<std::uint32_t, (1u << MaxRootBits) / 2> plain;
     std::copy_n(t.entry.begin(), half, plain.begin());
-    // A literal's code shorter than the lookup bits has its first slot in the lower half.
-    unsigned shortest = bits;
-    for (unsigned j = 0; j < half; ++j)
-        shortest = std::min(shortest, HuffKindOf(plain[j]) == HuffLiteral ? HuffCodeBits(plain[j]) : bits);
-    for (unsigned first = 0; first < half; ++first) {
-        const std::uint32_t e = plain[first];
-        const unsigned used = HuffCodeBits(e);
-        if (first >> used)
-            continue;   // not the first slot of its code
+    // The canonical codes of each length start where those of the shorter lengths end.
+    std::array<unsigned, MaxRootBits + 1> count{}, nextCode{};
+    unsigned shortest = bits;   // the shortest literal code
+    for (unsigned sym = 0; sym < lengths.size(); ++sym) {
+        const unsigned len = std::min<unsigned>(lengths[sym], bits);
+        ++count[len];
+        if (sym < 256 && len > 0)
+            shortest = std::min(shortest, len);
+    }
+    for (unsigned len = 2; len < bits; ++len)
+        nextCode[len] = (nextCode[len - 1] + count[len - 1]) << 1;
+    for (unsigned sym = 0; sym < lengths.size(); ++sym) {
+        const unsigned used = lengths[sym];
+        if (used == 0 || used >= bits)
+            continue;
+        const unsigned code = nextCode[used]++;
         const unsigned left = bits - used;
+        if (sym < 256 ? left < shortest : sym < 257 + 8)
+            continue;   // a literal that no literal's code fits beside, the end, or a length without extra bits
+        const unsigned first = HuffReversed(code, used);
+        const std::uint32_t e = plain[first];
+        if (HuffCodeBits(e) != used)
+            continue;   // not the table these lengths built
         const unsigned nexts = 1u << left;
         if (HuffKindOf(e) == HuffLiteral && left >= shortest) {
             const std::uint32_t pairBase = HuffEntry(HuffLiteralPair, HuffValue(e)) | used;
@@ -286,7 +300,7 @@ DecodeResult ReadDynamicTables(Decoder& d)
         lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, NarrowLitBits, MaxCodeBits);
     if (lr != HuffComplete || t.litLen.lookupBits == 0)
         return d.Fail(DecodeBadData, InflateFault::LiteralCode);
-    JoinRootEntries(t.litLen);
+    JoinRootEntries(t.litLen, lit);
     HuffBuildResult r = BuildHuffTable(t.dist, dist, d.symbols.dist, DynamicDistBits, MaxCodeBits);
     if (r == HuffNoRoom)
         r = BuildHuffTable(t.dist, dist, d.symbols.dist, NarrowDistBits, MaxCodeBits);
@@ -318,7 +332,7 @@ DecodeResult BuildFixedTables(Decoder& d)
         return static_cast<DecodeResult>(r);
     if (BuildHuffTable(t.fixedDist, dist, d.symbols.dist, FixedDistBits, MaxCodeBits) > HuffIncomplete)
         return DecodeBadData;
-    JoinRootEntries(t.fixedLitLen);
+    JoinRootEntries(t.fixedLitLen, lit);
     t.fixedBuilt = true;
     return DecodeOk;
 }
