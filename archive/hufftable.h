@@ -27,7 +27,9 @@ enum HuffKind : std::uint32_t {
     // the first in bits 16-23 of the value, the second in bits 24-31; the code bits cover both.
     // Kinds 0 and 1 differ only in their lowest bit, so one test tells a literal entry of either kind.
     HuffLiteralPair = 1,
-    HuffBase = 2,      // a length or distance: base value + extra bits
+    // A length or distance: base value + extra bits. Inflate's literal/length tables give this
+    // kind only to lengths without extra bits and to whole ones (whose extra bits the entry took in).
+    HuffBase = 2,
     HuffLink = 4,      // link to a sub-table
     HuffInvalid = 5,   // a symbol with no meaning, or an unused code
     // End of block. It shares the kind bit of links and invalid entries (4), so that a decoder

@@ -12,6 +12,8 @@
 // richer for the loops (JoinRootEntries): where a literal's code leaves room in the lookup bits
 // for a second literal's whole code, the entry carries both (HuffLiteralPair); where a length's
 // code and its extra bits fit, the entry carries the length itself (no extra bits left to read).
+// The other lengths with extra bits keep a kind of their own (HuffBaseThenExtra) that the fast
+// loop meets off its common path, like links and the end of block.
 #include "archive/inflate.h"
 
 #include <algorithm>
