@@ -132,7 +132,7 @@ inline std::uint64_t Load64(const BYTE* p)
 }
 
 // One symbol through the careful bit reader.
-std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
+inline std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 {
     s.NeedBits(MaxCodeBits);
     std::uint32_t e = t.entry[s.bitBuf & ((1u << t.lookupBits) - 1)];
