@@ -20,7 +20,7 @@ constexpr std::array<std::uint8_t, 256> MakeByteReversals()
 }
 constexpr std::array<std::uint8_t, 256> ByteReversed = MakeByteReversals();
 
-unsigned ReverseBits(unsigned code, unsigned n)
+constexpr unsigned ReverseBits(unsigned code, unsigned n)
 {
     static_assert(HuffMaxCodeBits <= 16, "codes are mirrored as 16-bit values");
     const unsigned mirrored = (ByteReversed[code & 0xFFu] << 8) | ByteReversed[(code >> 8) & 0xFFu];
@@ -156,4 +156,9 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
     fillTo(lookupBits);
     table.lookupBits = lookupBits;
     return left > 0 ? HuffIncomplete : HuffComplete;
+}
+
+unsigned HuffReversed(unsigned code, unsigned n)
+{
+    return huffdetail::ReverseBits(code, n);
 }

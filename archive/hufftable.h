@@ -27,10 +27,18 @@ enum HuffKind : std::uint32_t {
     // the first in bits 16-23 of the value, the second in bits 24-31; the code bits cover both.
     // Kinds 0 and 1 differ only in their lowest bit, so one test tells a literal entry of either kind.
     HuffLiteralPair = 1,
-    HuffBase = 2,      // a length or distance: base value + extra bits
-    HuffEnd = 3,       // end of block
+    // A length or distance: base value + extra bits. Inflate's literal/length tables give this
+    // kind only to lengths without extra bits and to whole ones (whose extra bits the entry took in).
+    HuffBase = 2,
     HuffLink = 4,      // link to a sub-table
     HuffInvalid = 5,   // a symbol with no meaning, or an unused code
+    // End of block. It shares the kind bit of links and invalid entries (4), so that a decoder
+    // tells every entry that ends its run of literals and matches by one test.
+    HuffEnd = 6,
+    // Made only by inflate's literal/length tables: a length whose extra bits follow its code
+    // (HuffBase serves the lengths without). It too has the rare kind bit, so that a decoder's
+    // common path takes a length whole from its entry.
+    HuffBaseThenExtra = 7,
 };
 
 // Where an entry's kind sits.
@@ -73,6 +81,10 @@ struct HuffTable {
     std::array<std::uint32_t, HuffTableEntries> entry;
     unsigned lookupBits = 0;   // 0 when the code has no symbols at all
 };
+
+// The lowest n bits of code (n at most 16), mirrored: where a canonical code of n bits has its
+// first slot in a table.
+unsigned HuffReversed(unsigned code, unsigned n);
 
 // Builds table from one code length per symbol (0 = unused). symbolEntry gives each symbol's
 // entry without its code bits. lookupBits is the first-level index width.

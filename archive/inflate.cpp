@@ -12,6 +12,8 @@
 // richer for the loops (JoinRootEntries): where a literal's code leaves room in the lookup bits
 // for a second literal's whole code, the entry carries both (HuffLiteralPair); where a length's
 // code and its extra bits fit, the entry carries the length itself (no extra bits left to read).
+// The other lengths with extra bits keep a kind of their own (HuffBaseThenExtra) that the fast
+// loop meets off its common path, like links and the end of block.
 #include "archive/inflate.h"
 
 #include <algorithm>
@@ -47,6 +49,9 @@ constexpr std::array<std::uint16_t, 32> DistBase = {
 constexpr std::array<std::uint8_t, 32> DistExtra = {
     0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8,
     9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+static_assert(DistBase[29] + (1u << DistExtra[29]) - 1 == DeflateWindow &&
+                  DistBase[31] + (1u << DistExtra[31]) - 1 == Deflate64Window,
+              "the farthest distance of each format is its window");
 // The order in which the code-length code's lengths are sent.
 constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -74,9 +79,9 @@ constexpr SymbolSets MakeSymbols(bool deflate64)
         s.litLen[i] = HuffEntry(HuffLiteral, i);
     s.litLen[256] = HuffEntry(HuffEnd, 0);
     for (unsigned i = 0; i < 29; ++i)
-        s.litLen[257 + i] = HuffEntry(HuffBase, LengthBase[i], LengthExtra[i]);
+        s.litLen[257 + i] = HuffEntry(LengthExtra[i] ? HuffBaseThenExtra : HuffBase, LengthBase[i], LengthExtra[i]);
     if (deflate64)
-        s.litLen[285] = HuffEntry(HuffBase, 3, 16);
+        s.litLen[285] = HuffEntry(HuffBaseThenExtra, 3, 16);
     s.litLen[286] = s.litLen[287] = HuffEntry(HuffInvalid, 0);
     for (unsigned i = 0; i < DistCodes; ++i)
         s.dist[i] = HuffEntry(HuffBase, DistBase[i], DistExtra[i]);
@@ -127,7 +132,7 @@ inline std::uint64_t Load64(const BYTE* p)
 }
 
 // One symbol through the careful bit reader.
-std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
+inline std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 {
     s.NeedBits(MaxCodeBits);
     std::uint32_t e = t.entry[s.bitBuf & ((1u << t.lookupBits) - 1)];
@@ -145,28 +150,42 @@ std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 // lookupBits - c bits alone when its own code is no longer than that.
 //
 // It goes code by code rather than slot by slot: the slots of a code of c bits are its first
-// slot r (below 2^c) plus every multiple of 2^c, and the next code's slot runs through 0, 1, ...
-// over them, so each code's slots are filled by one loop whose only choice is a select. Every
-// next code's slot lies in the lower half (c is at least 1), which is kept as it was. A code as
-// long as the lookup bits has one slot and nothing to join; nor has a literal that leaves less
-// room than the shortest literal takes (all of them, where literals are near eight bits), nor a
+// slot r (below 2^c, its canonical code mirrored, found from the code lengths the table was
+// built from) plus every multiple of 2^c, and the next code's slot runs through 0, 1, ... over
+// them, so each code's slots are filled by one loop whose only choice is a select. Every next
+// code's slot lies in the lower half (c is at least 1), which is kept as it was. A code as long
+// as the lookup bits has one slot and nothing to join; nor has a literal that leaves less room
+// than the shortest literal takes (all of them, where literals are near eight bits), nor a
 // length without extra bits.
-void JoinRootEntries(HuffTable& t)
+void JoinRootEntries(HuffTable& t, std::span<const std::uint8_t> lengths)
 {
     const unsigned bits = t.lookupBits;
     const unsigned half = (1u << bits) / 2;
     std::array<std::uint32_t, (1u << MaxRootBits) / 2> plain;
     std::copy_n(t.entry.begin(), half, plain.begin());
-    // A literal's code shorter than the lookup bits has its first slot in the lower half.
-    unsigned shortest = bits;
-    for (unsigned j = 0; j < half; ++j)
-        shortest = std::min(shortest, HuffKindOf(plain[j]) == HuffLiteral ? HuffCodeBits(plain[j]) : bits);
-    for (unsigned first = 0; first < half; ++first) {
-        const std::uint32_t e = plain[first];
-        const unsigned used = HuffCodeBits(e);
-        if (first >> used)
-            continue;   // not the first slot of its code
+    // The canonical codes of each length start where those of the shorter lengths end.
+    std::array<unsigned, MaxRootBits + 1> count{}, nextCode{};
+    unsigned shortest = bits;   // the shortest literal code
+    for (unsigned sym = 0; sym < lengths.size(); ++sym) {
+        const unsigned len = std::min<unsigned>(lengths[sym], bits);
+        ++count[len];
+        if (sym < 256 && len > 0)
+            shortest = std::min(shortest, len);
+    }
+    for (unsigned len = 2; len < bits; ++len)
+        nextCode[len] = (nextCode[len - 1] + count[len - 1]) << 1;
+    for (unsigned sym = 0; sym < lengths.size(); ++sym) {
+        const unsigned used = lengths[sym];
+        if (used == 0 || used >= bits)
+            continue;
+        const unsigned code = nextCode[used]++;
         const unsigned left = bits - used;
+        if (sym < 256 ? left < shortest : sym < 257 + 8)
+            continue;   // a literal that no literal's code fits beside, the end, or a length without extra bits
+        const unsigned first = HuffReversed(code, used);
+        const std::uint32_t e = plain[first];
+        if (HuffCodeBits(e) != used)
+            continue;   // not the table these lengths built
         const unsigned nexts = 1u << left;
         if (HuffKindOf(e) == HuffLiteral && left >= shortest) {
             const std::uint32_t pairBase = HuffEntry(HuffLiteralPair, HuffValue(e)) | used;
@@ -176,7 +195,7 @@ void JoinRootEntries(HuffTable& t)
                 const std::uint32_t pair = pairBase + ((HuffValue(next) << 24) | HuffCodeBits(next));
                 t.entry[first | (j << used)] = joins ? pair : e;
             }
-        } else if (HuffKindOf(e) == HuffBase && HuffExtraBits(e) - 1 < left) {
+        } else if (HuffKindOf(e) == HuffBaseThenExtra && HuffExtraBits(e) <= left) {
             const unsigned extra = HuffExtraBits(e);
             const std::uint32_t whole = HuffEntry(HuffBase, HuffValue(e)) | (used + extra);
             for (unsigned j = 0; j < nexts; ++j)
@@ -283,7 +302,7 @@ DecodeResult ReadDynamicTables(Decoder& d)
         lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, NarrowLitBits, MaxCodeBits);
     if (lr != HuffComplete || t.litLen.lookupBits == 0)
         return d.Fail(DecodeBadData, InflateFault::LiteralCode);
-    JoinRootEntries(t.litLen);
+    JoinRootEntries(t.litLen, lit);
     HuffBuildResult r = BuildHuffTable(t.dist, dist, d.symbols.dist, DynamicDistBits, MaxCodeBits);
     if (r == HuffNoRoom)
         r = BuildHuffTable(t.dist, dist, d.symbols.dist, NarrowDistBits, MaxCodeBits);
@@ -315,7 +334,7 @@ DecodeResult BuildFixedTables(Decoder& d)
         return static_cast<DecodeResult>(r);
     if (BuildHuffTable(t.fixedDist, dist, d.symbols.dist, FixedDistBits, MaxCodeBits) > HuffIncomplete)
         return DecodeBadData;
-    JoinRootEntries(t.fixedLitLen);
+    JoinRootEntries(t.fixedLitLen, lit);
     t.fixedBuilt = true;
     return DecodeOk;
 }
@@ -369,11 +388,13 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 }
 
 // The entry of the next code in a table; a link is followed, its root bits dropped.
-// Links and invalid entries share one kind bit, so that the common entries pass one test.
+// Links, invalid entries and the end of block share one kind bit, so that the common entries
+// (literals and bases) pass one test.
 constexpr std::uint32_t RareKindBit = 4u << HuffKindShift;
 static_assert((HuffEntry(HuffLink, 0) & RareKindBit) != 0 && (HuffEntry(HuffInvalid, 0) & RareKindBit) != 0 &&
-              !(HuffEntry(HuffLiteral, 0) & RareKindBit) && !(HuffEntry(HuffLiteralPair, 0) & RareKindBit) &&
-              !(HuffEntry(HuffBase, 0) & RareKindBit) && !(HuffEntry(HuffEnd, 0) & RareKindBit));
+              (HuffEntry(HuffEnd, 0) & RareKindBit) != 0 && !(HuffEntry(HuffLiteral, 0) & RareKindBit) &&
+              (HuffEntry(HuffBaseThenExtra, 0) & RareKindBit) != 0 && !(HuffEntry(HuffLiteralPair, 0) & RareKindBit) &&
+              !(HuffEntry(HuffBase, 0) & RareKindBit));
 
 // A root entry found ahead of its refill is followed here, once the bits are there.
 inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64_t& bb, unsigned& bc)
@@ -447,8 +468,6 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     const std::size_t halfEnd = s.flushedPos + s.windowSize;
     const std::size_t posLimit = halfEnd - FastOutputMargin;
     const std::size_t windowEnd = s.window.size();
-    // Held in locals: the window's stores may alias any field of the stream.
-    const std::size_t farthest = s.windowSize;
     const std::uint64_t litMask = (1u << lit.lookupBits) - 1;
     const std::uint64_t distMask = (1u << dist.lookupBits) - 1;
     bool stopped = false;
@@ -462,7 +481,12 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     if (in <= inLimit)
         Refill(in, bb, bc);
     std::uint32_t next = lit.entry[bb & litMask];
-    while (in <= inLimit && pos <= posLimit) {
+    for (;;) {
+        // Two tests, each its own branch: both are nearly always passed.
+        if (in > inLimit) [[unlikely]]
+            break;
+        if (pos > posLimit) [[unlikely]]
+            break;
         Refill(in, bb, bc);
         // Literals are tested first: a link is never a literal, so the common entries pass one
         // test; a link met on the way is followed below.
@@ -483,6 +507,10 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                 }
             }
         }
+        // What is not a literal is a whole length (a base whose extra bits the root entry took
+        // in), unless it has the rare kind bit: a link, a length whose extra bits follow, the end
+        // of block or an invalid code.
+        std::size_t length;
         if (e & RareKindBit) [[unlikely]] {
             e = FollowLink(lit, e, bb, bc);
             if (HuffIsLiteral(e)) {
@@ -493,21 +521,26 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                 next = lit.entry[bb & litMask];
                 continue;
             }
+            const HuffKind kind = HuffKindOf(e);
+            Consume(e, bb, bc);
+            if (kind != HuffBase && kind != HuffBaseThenExtra) {
+                if (kind == HuffEnd)
+                    done = true;
+                else
+                    result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
+                stopped = true;
+                break;
+            }
+            Refill(in, bb, bc);
+            const unsigned lenExtra = HuffExtraBits(e);
+            length = HuffValue(e) + (bb & ((1ull << lenExtra) - 1));
+            bb >>= lenExtra;
+            bc -= lenExtra;
+        } else {
+            Consume(e, bb, bc);
+            Refill(in, bb, bc);
+            length = HuffValue(e);
         }
-        Consume(e, bb, bc);
-        if (HuffKindOf(e) != HuffBase) [[unlikely]] {
-            if (HuffKindOf(e) == HuffEnd)
-                done = true;
-            else
-                result = d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
-            stopped = true;
-            break;
-        }
-        Refill(in, bb, bc);
-        const unsigned lenExtra = BaseExtraBits(e);
-        const std::size_t length = HuffValue(e) + (bb & ((1ull << (lenExtra & 63u)) - 1));
-        bb >>= (lenExtra & 63u);
-        bc -= lenExtra;
 
         // A distance entry is a base, a link or invalid.
         e = dist.entry[bb & distMask];
@@ -527,9 +560,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         bc -= distExtra;
 
         const bool pastMargin = Long && length + CopyWord > halfEnd - pos;
-        if (pastMargin || distance > farthest) [[unlikely]] {
-            // A Deflate64 match longer than the margin (the careful copy flushes on the way), or
-            // a distance beyond the window the caller set up.
+        if (pastMargin) [[unlikely]] {
+            // A Deflate64 match longer than the margin: the careful copy flushes on the way.
             bc &= 63;
             s.inNext = in;
             s.bitBuf = bb & ((1ull << bc) - 1);
@@ -545,7 +577,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         BYTE* const dst = win + pos;
         if (distance > pos) {
             // The source starts in the other half, at the window's end (distance is at most one
-            // window, and the lower half is being filled): its part there, then the rest.
+            // half, DecodeCodes sees to that, and the lower half is being filled): its part
+            // there, then the rest.
             const std::size_t wrapped = std::min(distance - pos, length);
             std::memcpy(dst, win + windowEnd - (distance - pos), wrapped);
             if (wrapped < length)
@@ -579,7 +612,7 @@ DecodeResult CarefulCode(Decoder& d, const HuffTable& lit, const HuffTable& dist
         done = true;
         return DecodeOk;
     }
-    if (kind != HuffBase)
+    if (kind != HuffBase && kind != HuffBaseThenExtra)
         return d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
     const std::size_t length = HuffValue(e) + s.GetBits(HuffExtraBits(e));
     e = DecodeSymbol(s, dist);
@@ -595,6 +628,10 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
 {
     UnzipStream& s = d.s;
     bool done = false;
+    // The fast loop copies a match from the window as it lies, without the careful loop's
+    // wrapping at every run: each half must hold the format's farthest distance. A smaller
+    // window (only a caller's mistake) is decoded by the careful loop alone.
+    const bool fastWindow = s.windowSize >= (d.deflate64 ? Deflate64Window : DeflateWindow);
     for (;;) {
         if (s.stopRequested)
             return DecodeStopped;
@@ -602,7 +639,7 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
             return DecodeInputExhausted;
         if (s.inEnd - s.inNext < FastInputMargin && !s.inputExhausted)
             s.RefillInput();
-        if (s.inEnd - s.inNext >= FastInputMargin &&
+        if (fastWindow && s.inEnd - s.inNext >= FastInputMargin &&
             s.outPos + FastOutputMargin <= s.flushedPos + s.windowSize) {
             DecodeResult result = DecodeOk;
             const bool stopped = d.deflate64 ? FastCodes<true>(d, lit, dist, done, result)

@@ -40,11 +40,12 @@ Bytes SampleData(std::size_t size, unsigned seed)
 }
 
 // Raw deflate by zlib with the given level and strategy; flushEvery > 0 adds full flushes
-// (empty stored blocks) along the way.
-Bytes ZlibDeflate(const Bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY, std::size_t flushEvery = 0)
+// (empty stored blocks) along the way; windowBits bounds the distances (2^windowBits).
+Bytes ZlibDeflate(const Bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY, std::size_t flushEvery = 0,
+                  int windowBits = 15)
 {
     z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy), Z_OK);
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -windowBits, 9, strategy), Z_OK);
     Bytes out(deflateBound(&z, data.size()) + 1024 + (flushEvery ? data.size() / flushEvery * 16 : 0));
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
@@ -364,6 +365,18 @@ TEST(Inflate, AMemberReadsZerosBeforeItsStartWhateverTheMemberBeforeItLeft)
     }
 }
 
+// A caller's window smaller than the format's farthest distance is decoded by the careful loop
+// alone, which wraps its copies at every run.
+TEST(Inflate, AWindowSmallerThanDeflatesReachStillDecodes)
+{
+    const Bytes data = SampleData(200000, 12);
+    const Bytes packed = ZlibDeflate(data, 6, Z_DEFAULT_STRATEGY, 0, 14);
+    MemoryUnzipStream s(packed);
+    s.BeginMember(packed.size(), 16384);
+    ASSERT_EQ(Inflate(s, false), DecodeOk);
+    EXPECT_TRUE(s.output == data);
+}
+
 TEST(Inflate, Deflate64LengthCode285AndDistanceCode31)
 {
     const Decoded d = RunInflate(Deflate64LongMatch(), true);
@@ -527,6 +540,13 @@ TEST(Inflate, HandChosenCodesAroundTheBordersMatchZlib)
           {'B', 5}, {'C', 5}, {'D', 6}, {'E', 6}, {'F', 6}, {'G', 6}, {'P', 6}, {'H', 7}, {'I', 8}, {'J', 9},
           {'K', 10}, {'L', 11}, {'M', 12}, {'N', 13}, {'O', 14}, {258, 15}, {256, 15}},
          {{0, 2}, {3, 2}, {12, 2}, {20, 2}}},
+        // Lengths whose code and extra bits just fill the root (6 + 5, 9 + 2) or take one bit
+        // more (7 + 5, 10 + 2, and 11 + 1 on a code as long as the root), beside a length of a
+        // root-wide code without extra bits; distances of up to 2 + 13 bits.
+        {"lengths at the root's width",
+         {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}, {284, 6}, {283, 7}, {269, 9}, {270, 10},
+          {265, 11}, {264, 11}, {256, 8}},
+         {{0, 1}, {4, 2}, {29, 2}}},
     };
     std::mt19937 rng(24);
     for (const CodeShape& shape : shapes) {
