@@ -659,7 +659,36 @@ std::string ZipEntrySearchForm(const tZipFileItem& item)
     return kvwin::AnsiUpperText(StoredHostName(EntryAnsiName(item), '/'));
 }
 
-std::string SafeEntryName(const std::string& name, char sep)
+namespace {
+
+// True when the cleaning below would give the name back as it is: no drive, every part a name
+// (none empty, "." or ".."), the parts separated by sep alone, a trailing sep only after a name.
+// Most names are so, and they are kept without a copy.
+bool EntryNameIsClean(std::string_view name, char sep)
+{
+    if (name.empty())
+        return true;
+    if (sep != '/' && sep != '\\')
+        return false;
+    if (name.size() >= 2 && name[1] == ':')
+        return false;
+    const char other = sep == '/' ? '\\' : '/';
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != sep) {
+            if (name[i] == other)
+                return false;
+            continue;
+        }
+        const std::string_view part = name.substr(start, i - start);
+        if (part.empty() ? !(i == name.size() && start > 0) : part == "." || part == "..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+std::string CleanEntryName(const std::string& name, char sep)
 {
     std::string s = name;
     std::replace(s.begin(), s.end(), '\\', '/');
@@ -683,6 +712,19 @@ std::string SafeEntryName(const std::string& name, char sep)
     if (trailing && !out.empty())
         out += sep;
     return out;
+}
+
+} // namespace
+
+std::string SafeEntryName(const std::string& name, char sep)
+{
+    return EntryNameIsClean(name, sep) ? name : CleanEntryName(name, sep);
+}
+
+void MakeSafeEntryName(std::string& name, char sep)
+{
+    if (!EntryNameIsClean(name, sep))
+        name = CleanEntryName(name, sep);
 }
 
 bool PackCancelRequested()

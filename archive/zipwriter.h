@@ -153,6 +153,8 @@ std::string ZipSearchForm(const std::string& name);
 std::string ZipEntrySearchForm(const tZipFileItem& item);
 // Drops a drive, leading separators and "." / ".." components; '\' becomes sep.
 std::string SafeEntryName(const std::string& name, char sep);
+// The same in place; a name that needs no cleaning is left as it is.
+void MakeSafeEntryName(std::string& name, char sep);
 // Pumps messages and answers true when the user cancelled.
 bool PackCancelRequested();
 // Asks the read-error question for a source that cannot be opened: PackOk to retry, PackSkipped

@@ -67,6 +67,52 @@ TEST_F(PackWriters, NamesNeverLeaveTheArchiveRoot)
         EXPECT_EQ(SafeEntryName(given, '/'), stored) << given;
 }
 
+// Clean names are kept as they are; a name one step from clean (the other separator, an empty,
+// "." or ".." part, a drive, a lone separator) is still cleaned, with either separator.
+TEST_F(PackWriters, CleanNamesAreKeptAndNearlyCleanOnesCleaned)
+{
+    struct NameCase {
+        std::string given;
+        char sep;
+        std::string stored;
+    };
+    const std::vector<NameCase> cases = {
+        {"", '/', ""},
+        {"a", '/', "a"},
+        {"a/b.txt", '/', "a/b.txt"},
+        {"a/b/", '/', "a/b/"},
+        {"a\\b", '\\', "a\\b"},
+        {"a\\b\\", '\\', "a\\b\\"},
+        {".hidden/..x/x..", '/', ".hidden/..x/x.."},
+        {"ab:c/d", '/', "ab:c/d"},
+        {"a\\b", '/', "a/b"},
+        {"a/b", '\\', "a\\b"},
+        {"/", '/', ""},
+        {"\\", '\\', ""},
+        {"/a", '/', "a"},
+        {"a//b", '/', "a/b"},
+        {"a\\\\b", '\\', "a\\b"},
+        {"a//", '/', "a/"},
+        {".", '/', ""},
+        {"./a", '/', "a"},
+        {"a/.", '/', "a"},
+        {"a/./", '/', "a/"},
+        {"a/..", '/', "a"},
+        {"../a", '\\', "a"},
+        {"a\\..\\b", '\\', "a\\b"},
+        {"c:", '/', ""},
+        {"c:a", '/', "a"},
+        {"c:\\a\\", '\\', "a\\"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.given + " sep " + c.sep);
+        EXPECT_EQ(SafeEntryName(c.given, c.sep), c.stored);
+        std::string inPlace = c.given;
+        MakeSafeEntryName(inPlace, c.sep);
+        EXPECT_EQ(inPlace, c.stored);
+    }
+}
+
 TEST_F(PackWriters, ErrorTextsAndTheirZipWord)
 {
     const std::vector<std::pair<int, int>> numbers = {{1, 1120}, {2, 1121}, {3, 1122}, {9, 54}, {13, 176},
