@@ -113,6 +113,36 @@ TEST_F(PackWriters, CleanNamesAreKeptAndNearlyCleanOnesCleaned)
     }
 }
 
+// The TAR list finds each name again however long it grows (its index is rebuilt past every
+// removal): the same name replaces its entry, the same name in another case is an entry of its
+// own, and a removed name can be added anew.
+TEST_F(PackWriters, TheTarListFindsEveryNameAgainAfterGrowingAndRemovals)
+{
+    constexpr int Files = 300;
+    const auto nameOf = [](int i) { return "d" + std::to_string(i % 7) + "\\file" + std::to_string(i) + ".txt"; };
+    ttarcollection* list = nullptr;
+    ASSERT_EQ(TarOpenArchive("", list, true, true), PackOk);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < Files; ++i)
+            ASSERT_EQ(TarAddFile(list, "C:\\src\\x", nameOf(i).c_str(), i, 0x5D8E7000, 0x20, -1), PackOk);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count(), Files);
+    EXPECT_EQ(list->At(Files - 1)->Size, Files - 1);
+    ASSERT_EQ(TarAddFile(list, "C:\\src\\x", "D3\\FILE3.TXT", 1, 0x5D8E7000, 0x20, -1), PackOk);
+    EXPECT_EQ(list->Count(), Files + 1);
+    EXPECT_EQ(list->At(Files)->Name, "D3\\FILE3.TXT");
+    ASSERT_EQ(TarRemoveEntry(list, nameOf(10).c_str()), PackOk);
+    ASSERT_EQ(TarRemoveByPrefix(list, "d5"), PackOk);
+    EXPECT_EQ(list->Count(), Files + 1 - 1 - 43);   // d5 held 43 of the names
+    for (int i = 0; i < Files; ++i)
+        ASSERT_EQ(TarAddFile(list, "C:\\src\\y", nameOf(i).c_str(), 7, 0x5D8E7000, 0x20, -1), PackOk);
+    EXPECT_EQ(list->Count(), Files + 1);
+    for (int i = 0; i < list->Count(); ++i)
+        EXPECT_EQ(list->At(i)->Source, list->At(i)->Name == "D3\\FILE3.TXT" ? "C:\\src\\x" : "C:\\src\\y")
+            << list->At(i)->Name;
+    TarFreeList(list);
+}
+
 TEST_F(PackWriters, ErrorTextsAndTheirZipWord)
 {
     const std::vector<std::pair<int, int>> numbers = {{1, 1120}, {2, 1121}, {3, 1122}, {9, 54}, {13, 176},
