@@ -681,7 +681,8 @@ PackResult TarAddPath(ttarcollection*& list, const char* sourceFolder, const cha
         return r;
     };
     void* l = list;
-    PackResult r = WalkPackTree(l, add, folder, entry, recurse, storePaths, searchLimit, use83, runningTotal);
+    // A TAR entry keeps no attributes but the folder bit: the stored ones are not read.
+    PackResult r = WalkPackTree(l, add, folder, entry, recurse, storePaths, searchLimit, use83, runningTotal, false);
     list = static_cast<ttarcollection*>(l);
     return r;
 }

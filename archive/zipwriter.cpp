@@ -887,6 +887,7 @@ struct PackTreeWalk {
     int searchLimit;
     bool use83;
     std::int64_t& runningTotal;
+    bool storedAttributes;
     DosTimeMemo times;
 };
 
@@ -938,7 +939,7 @@ PackResult WalkScannedFolder(PackTreeWalk& w, kvhost::FolderScan* parent, std::s
     }
     SearchRecord rec {};
     for (std::size_t i = 0; i < scan.Count(); ++i)
-        if (FsScanEntryRecord(scan, i, rec, w.times))
+        if (FsScanEntryRecord(scan, i, rec, w.times, w.storedAttributes))
             if (PackResult r = TakeWalkEntry(w, rec, &scan, i))
                 return r;
     return PackOk;
@@ -968,9 +969,11 @@ PackResult WalkFolder(PackTreeWalk& w, kvhost::FolderScan* parent, std::size_t a
 } // namespace
 
 PackResult WalkPackTree(void*& list, PackAddFileFn add, std::string& folder, std::string& entryFolder, bool recurse,
-                        bool storePaths, int searchLimit, bool use83, std::int64_t& runningTotal)
+                        bool storePaths, int searchLimit, bool use83, std::int64_t& runningTotal,
+                        bool storedAttributes)
 {
-    PackTreeWalk w {list, add, folder, entryFolder, recurse, storePaths, searchLimit, use83, runningTotal, {}};
+    PackTreeWalk w {list, add, folder, entryFolder, recurse, storePaths, searchLimit, use83, runningTotal,
+                    storedAttributes, {}};
     return WalkFolder(w, nullptr, 0);
 }
 

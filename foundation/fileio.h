@@ -92,8 +92,11 @@ struct DosTimeMemo {
     std::uint64_t second = ~std::uint64_t(0);   // the UTC second (FILETIME / 10^7) answered last
     DWORD time = 0;
 };
-// The same, the entry's DOS time through the walk's memo.
-bool FsScanEntryRecord(kvhost::FolderScan& scan, std::size_t i, SearchRecord& rec, DosTimeMemo& times);
+// The same, the entry's DOS time through the walk's memo; without storedBits the attributes leave
+// out the stored hidden, system and archive bits (kvhost::AttributesAtWithoutStored), for a
+// walk that needs only the folder and link bits.
+bool FsScanEntryRecord(kvhost::FolderScan& scan, std::size_t i, SearchRecord& rec, DosTimeMemo& times,
+                       bool storedBits = true);
 
 // ---- Files ---------------------------------------------------------------------------------
 

@@ -218,11 +218,11 @@ void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
 
 namespace {
 
-bool ScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo* times)
+bool ScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo* times, bool storedBits)
 {
     const std::string_view name = scan.WindowsName(i);
     kvhost::EntryLook look;
-    if (name.size() >= MAX_PATH || !scan.Look(i, look))
+    if (name.size() >= MAX_PATH || !(storedBits ? scan.Look(i, look) : scan.LookWithoutStored(i, look)))
         return false;
     char alias[13];
     kvhost::AliasText(scan.Alias(i), alias);
@@ -238,12 +238,12 @@ bool ScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosT
 
 bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec)
 {
-    return ScanEntryRecord(scan, i, rec, nullptr);
+    return ScanEntryRecord(scan, i, rec, nullptr, true);
 }
 
-bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo& times)
+bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo& times, bool storedBits)
 {
-    return ScanEntryRecord(scan, i, rec, &times);
+    return ScanEntryRecord(scan, i, rec, &times, storedBits);
 }
 
 void FsFindNext(SearchRecord& rec)

@@ -271,6 +271,16 @@ bool FolderScan::Look(size_t i, EntryLook& out)
     return true;
 }
 
+bool FolderScan::LookWithoutStored(size_t i, EntryLook& out)
+{
+    const char* name = HostName(i);
+    DWORD states = 0;
+    if (!StatEntry(dirFd_, name, out.lst, states))
+        return false;
+    out.attributes = WithStates(AttributesAtWithoutStored(dirFd_, name, out.lst, out.st), states);
+    return true;
+}
+
 bool FolderScan::LookDot(bool parent, EntryLook& out)
 {
     const char* name = parent ? ".." : ".";

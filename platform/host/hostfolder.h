@@ -78,6 +78,8 @@ public:
     // but read-only (from its permission bits) and the compressed and encrypted states, which
     // the file's status gives once it is open (StatusOfOpenFile). device: the folder's.
     DWORD FileAttributesUnlooked(size_t i, dev_t device) { return UnlookedAttributes(i, device); }
+    // The same with the attributes AttributesAtWithoutStored gives (no stored bits read).
+    bool LookWithoutStored(size_t i, EntryLook& out);
     // The folder itself (".") or its parent ("..").
     bool LookDot(bool parent, EntryLook& out);
 
