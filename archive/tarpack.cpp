@@ -48,9 +48,15 @@ void Octal(BYTE* field, std::size_t width, std::uint64_t value)
 void Checksum(BYTE* h)
 {
     std::memset(h + 148, ' ', 8);
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < Block; ++i)
-        sum += h[i];
+    // The sum of the block's bytes, eight at a time: each word adds its bytes into four 16-bit
+    // lanes. A lane gets 128 bytes of at most 255, 32,640 in all, so no carry crosses lanes.
+    std::uint64_t lanes = 0;
+    for (std::size_t i = 0; i < Block; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, h + i, 8);
+        lanes += (word & 0x00FF00FF00FF00FFull) + ((word >> 8) & 0x00FF00FF00FF00FFull);
+    }
+    const std::uint64_t sum = (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
     Octal(h + 148, 8, sum);
 }
 

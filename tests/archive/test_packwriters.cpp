@@ -1,5 +1,7 @@
 // The writers' own rules that need no outside program: the gzip wrapper of a TGZ, the empty
 // archive, removals by an offset that belongs to no entry, error texts and temporary names.
+#include <cstdio>
+
 #include "archive/packworld.h"
 #include "archive/tarpack.h"
 #include "archive/zipwriter.h"
@@ -141,6 +143,42 @@ TEST_F(PackWriters, TheTarListFindsEveryNameAgainAfterGrowingAndRemovals)
         EXPECT_EQ(list->At(i)->Source, list->At(i)->Name == "D3\\FILE3.TXT" ? "C:\\src\\x" : "C:\\src\\y")
             << list->At(i)->Name;
     TarFreeList(list);
+}
+
+// Every header block, the GNU long-name block included, carries the sum of its bytes (the
+// checksum field counted as spaces) in octal, also where the name is all high bytes.
+TEST_F(PackWriters, TarHeaderChecksumsAreTheirBlocksByteSums)
+{
+    const auto expectSummed = [](const BYTE* block) {
+        unsigned sum = 0;
+        for (int i = 0; i < 512; ++i)
+            sum += i >= 148 && i < 156 ? unsigned(' ') : block[i];
+        char field[8];
+        std::snprintf(field, sizeof field, "%07o", sum);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block) + 148, 7), field);
+        EXPECT_EQ(block[155], 0);
+    };
+    struct HeaderCase {
+        std::string name;
+        bool directory;
+        bool longNames;
+    };
+    const std::vector<HeaderCase> cases = {
+        {"a", false, true},
+        {std::string(100, '\xFF'), false, true},
+        {"dir/", true, true},
+        {std::string(120, '\xFE') + "/" + std::string(60, '\xFD'), false, false},
+        {std::string(300, '\xFF'), false, true},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        std::string longBlocks;
+        BYTE header[512];
+        ASSERT_TRUE(BuildTarHeader(c.name, 0x7FFFFFFF, 0x7FFFFFFF, c.directory, c.longNames, longBlocks, header));
+        expectSummed(header);
+        if (!longBlocks.empty())
+            expectSummed(reinterpret_cast<const BYTE*>(longBlocks.data()));
+    }
 }
 
 TEST_F(PackWriters, ErrorTextsAndTheirZipWord)
