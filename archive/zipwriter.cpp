@@ -929,6 +929,8 @@ PackResult TakeWalkEntry(PackTreeWalk& w, const SearchRecord& rec, kvhost::Folde
 PackResult WalkScannedFolder(PackTreeWalk& w, kvhost::FolderScan* parent, std::size_t at)
 {
     kvhost::FolderScan scan;
+    if (!w.use83)
+        scan.LeaveOutAliases();
     if (parent) {
         if (scan.OpenChild(*parent, at) != 0)
             return PackOk;

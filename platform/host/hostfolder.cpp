@@ -85,6 +85,7 @@ FolderScan& FolderScan::operator=(FolderScan&& other) noexcept
         entries_ = std::move(other.entries_);
         aliases_ = std::move(other.aliases_);
         aliasFailures_ = other.aliasFailures_;
+        aliasesWanted_ = other.aliasesWanted_;
         probe_ = other.probe_;
     }
     return *this;
@@ -152,6 +153,10 @@ WORD FolderScan::ReadOpened()
     if (const WORD error = ReadNames(); error != 0) {
         Close();
         return error;
+    }
+    if (!aliasesWanted_) {
+        aliases_.assign(entries_.size(), kNoAlias);
+        return 0;
     }
     std::vector<std::string_view> windowsNames;
     windowsNames.reserve(entries_.size());

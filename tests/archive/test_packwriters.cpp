@@ -1,5 +1,6 @@
 // The writers' own rules that need no outside program: the gzip wrapper of a TGZ, the empty
 // archive, removals by an offset that belongs to no entry, error texts and temporary names.
+#include <algorithm>
 #include <cstdio>
 
 #include "archive/packworld.h"
@@ -178,6 +179,39 @@ TEST_F(PackWriters, TarHeaderChecksumsAreTheirBlocksByteSums)
         expectSummed(header);
         if (!longBlocks.empty())
             expectSummed(reinterpret_cast<const BYTE*>(longBlocks.data()));
+    }
+}
+
+// A folder walk stores the 8.3 aliases where asked to, of folders and files alike, and the long
+// names otherwise.
+TEST_F(PackWriters, AFolderWalkStoresShortNamesOnlyWhereAsked)
+{
+    Write("src/Long Folder Name/Long File Name.txt", "long");
+    Write("src/Long Folder Name/SHORT.TXT", "short");
+    for (const bool use83 : {true, false}) {
+        SCOPED_TRACE(use83);
+        ttarcollection* list = nullptr;
+        ASSERT_EQ(TarOpenArchive("", list, true, true), PackOk);
+        std::int64_t total = 0;
+        ASSERT_EQ(TarAddPath(list, Win("src").c_str(), "", 0x5D8E7000, faDirectory, true, true, -1, use83, total), PackOk);
+        ASSERT_NE(list, nullptr);
+        std::vector<std::string> names;
+        for (int i = 0; i < list->Count(); ++i)
+            names.emplace_back(list->At(i)->Name);
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names.size(), 3u);
+        if (use83) {
+            for (const std::string& n : names)
+                for (const char c : n)
+                    EXPECT_TRUE(c != ' ' && !(c >= 'a' && c <= 'z')) << n;
+            EXPECT_EQ(names[0].find('\\'), names[0].size() - 1) << names[0];
+            EXPECT_LE(names[0].size(), 13u) << names[0];
+            EXPECT_EQ(names[2], names[0] + "SHORT.TXT");
+        } else {
+            EXPECT_EQ(names, (std::vector<std::string>{"Long Folder Name\\", "Long Folder Name\\Long File Name.txt",
+                                                       "Long Folder Name\\SHORT.TXT"}));
+        }
+        TarFreeList(list);
     }
 }
 

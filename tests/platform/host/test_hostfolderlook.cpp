@@ -93,4 +93,39 @@ TEST_F(FolderLook, ALookWithoutStoredBitsLeavesOutOnlyThem)
     }
 }
 
+// A scan that leaves out the 8.3 aliases reads the same names in the same order; only the
+// aliases are missing.
+TEST_F(FolderLook, AScanWithoutAliasesKeepsEveryNameAndGivesNoAlias)
+{
+    using namespace kvhost;
+    const std::string dir = world_->Home() + "/aliases";
+    std::filesystem::create_directories(dir + "/A Long Folder Name");
+    std::ofstream(dir + "/A Long Folder Name/Inner Long Name.txt") << "inner";
+    for (const char* name : {"Long File Name.txt", "SHORT.TXT", "lower.txt", "raw\xFE.bin"})
+        std::ofstream(dir + "/" + name) << name;
+    FolderScan full, lean;
+    lean.LeaveOutAliases();
+    ASSERT_EQ(full.Open(dir), 0);
+    ASSERT_EQ(lean.Open(dir), 0);
+    ASSERT_EQ(lean.Count(), full.Count());
+    int aliased = 0;
+    for (size_t i = 0; i < full.Count(); ++i) {
+        SCOPED_TRACE(full.HostName(i));
+        EXPECT_EQ(std::string(lean.HostName(i)), full.HostName(i));
+        EXPECT_EQ(lean.WindowsName(i), full.WindowsName(i));
+        EXPECT_EQ(lean.Alias(i), kNoAlias);
+        aliased += full.Alias(i) != kNoAlias ? 1 : 0;
+    }
+    EXPECT_GE(aliased, 2) << "the long names have aliases in a full scan";
+    // A folder opened through the lean scan's handle leaves them out when asked to as well.
+    FolderScan child;
+    child.LeaveOutAliases();
+    for (size_t i = 0; i < lean.Count(); ++i)
+        if (std::string(lean.HostName(i)) == "A Long Folder Name")
+            ASSERT_EQ(child.OpenChild(lean, i), 0);
+    ASSERT_EQ(child.Count(), 1u);
+    EXPECT_EQ(child.WindowsName(0), "Inner Long Name.txt");
+    EXPECT_EQ(child.Alias(0), kNoAlias);
+}
+
 }  // namespace
