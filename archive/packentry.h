@@ -69,7 +69,7 @@ PackResult AddPackEntry(const char* source, const char* entryName, std::int64_t 
         return PackTooLarge;
     std::string name = entryName ? entryName : "";
     for (;;) {
-        name = SafeEntryName(name, sep);
+        MakeSafeEntryName(name, sep);
         if (name.size() > kMaxEntryName)
             name = kvwin::CutUtf8(name, kMaxEntryName);
         while (!name.empty() && name.back() == sep)

@@ -48,9 +48,15 @@ void Octal(BYTE* field, std::size_t width, std::uint64_t value)
 void Checksum(BYTE* h)
 {
     std::memset(h + 148, ' ', 8);
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < Block; ++i)
-        sum += h[i];
+    // The sum of the block's bytes, eight at a time: each word adds its bytes into four 16-bit
+    // lanes. A lane gets 128 bytes of at most 255, 32,640 in all, so no carry crosses lanes.
+    std::uint64_t lanes = 0;
+    for (std::size_t i = 0; i < Block; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, h + i, 8);
+        lanes += (word & 0x00FF00FF00FF00FFull) + ((word >> 8) & 0x00FF00FF00FF00FFull);
+    }
+    const std::uint64_t sum = (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
     Octal(h + 148, 8, sum);
 }
 
@@ -193,13 +199,12 @@ int FindItem(ttarcollection* list, const std::string& search, int limit)
         return -1;
     if (limit < 0) {
         if (list->IndexDirty) {
-            list->Index.clear();
+            list->Index.Clear();
             for (int i = 0; i < list->Count(); ++i)
-                list->Index.emplace(list->At(i)->Search, i);
+                list->Index.Add(list->Items, i);
             list->IndexDirty = false;
         }
-        auto it = list->Index.find(search);
-        return it == list->Index.end() ? -1 : it->second;
+        return list->Index.Find(list->Items, search);
     }
     int n = std::min(limit, list->Count());
     for (int i = 0; i < n; ++i)
@@ -234,20 +239,20 @@ public:
 
     // A descriptor of the regular file `source` opened for reading, with its size; -1 when the
     // general way must open it.
-    int OpenFile(const std::string& source, std::int64_t& size)
+    int OpenFile(std::string_view source, std::int64_t& size)
     {
         if (!LongNameMode)
             return -1;
         const std::size_t cut = source.find_last_of('\\');
         if (cut == std::string::npos || cut + 1 >= source.size())
             return -1;
-        const char* name = source.c_str() + cut + 1;
+        const char* name = source.data() + cut + 1;   // kept texts end with a zero byte
         for (const char* c = name; *c; ++c)
             if (BYTE(*c) >= 0x80 || *c == '/')
                 return -1;
         if (std::string_view(name) == "." || std::string_view(name) == "..")
             return -1;
-        if (!Enter(std::string_view(source).substr(0, cut)))
+        if (!Enter(source.substr(0, cut)))
             return -1;
         const int fd = ::openat(dirFd_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
@@ -350,13 +355,14 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, HeaderTimes& ti
             return PackSourceOpen;
         hostFd = folders.OpenFile(item.Source, size);
         for (; hostFd < 0;) {
-            if (!IsSpecialSourceFile(item.Source)) {
-                src = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
+            const std::string source(item.Source);
+            if (!IsSpecialSourceFile(source)) {
+                src = FsOpen(source.c_str(), fmOpenRead | fmShareDenyNone);
                 if (LastFileError == 0)
                     break;
             }
             src = FsNoHandle;
-            PackResult r = AskSourceReadError(item.Source);
+            PackResult r = AskSourceReadError(source);
             if (r == PackSkipped)
                 ZipState.BytesDone += item.Size;
             if (r != PackOk)
@@ -367,7 +373,7 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, HeaderTimes& ti
         if (size >= PackMaxFileSize)
             return PackTooLarge;
     }
-    std::string name = item.Name;
+    std::string name(item.Name);
     std::replace(name.begin(), name.end(), '\\', '/');
     name = StoredHostName(name, '/');
     std::string longBlocks;
@@ -423,6 +429,70 @@ PackResult CopyOldTarEntry(TarSink& sink, FsHandle existing, const tTarFileItem&
 }
 
 } // namespace
+
+// ---- the list's texts and index ----
+
+std::string_view TarTextStore::Keep(std::string_view text)
+{
+    // Blocks of 256 KiB; a longer text gets a block of its own.
+    constexpr std::size_t BlockBytes = 256 * 1024;
+    const std::size_t need = text.size() + 1;
+    if (need > room_ - used_ || blocks_.empty()) {
+        room_ = std::max(BlockBytes, need);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = 0;
+    used_ += need;
+    return {at, text.size()};
+}
+
+void TarSearchIndex::Clear()
+{
+    slots_.clear();
+    used_ = 0;
+}
+
+void TarSearchIndex::Add(const std::vector<tTarFileItem>& items, int at)
+{
+    if (2 * (used_ + 1) > slots_.size())
+        Grow(items);
+    const std::string_view search = items[std::size_t(at)].Search;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = std::hash<std::string_view> {}(search) & mask;; s = (s + 1) & mask) {
+        if (slots_[s] == 0) {
+            slots_[s] = at + 1;
+            ++used_;
+            return;
+        }
+        if (items[std::size_t(slots_[s] - 1)].Search == search)
+            return;
+    }
+}
+
+int TarSearchIndex::Find(const std::vector<tTarFileItem>& items, std::string_view search) const
+{
+    if (slots_.empty())
+        return -1;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = std::hash<std::string_view> {}(search) & mask; slots_[s] != 0; s = (s + 1) & mask)
+        if (items[std::size_t(slots_[s] - 1)].Search == search)
+            return slots_[s] - 1;
+    return -1;
+}
+
+void TarSearchIndex::Grow(const std::vector<tTarFileItem>& items)
+{
+    std::vector<int> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+    used_ = 0;
+    // Each slot holds a different search form, so the order they go in again does not matter.
+    for (int slot : old)
+        if (slot != 0)
+            Add(items, slot - 1);
+}
 
 // ---- public functions ----
 
@@ -486,7 +556,7 @@ PackResult TarReadExisting(const char* name, ttarcollection*& list)
     ArchiveSearchRecord rec;
     rec.Type = PackerTar;
     int r = ArchiveFindFirst(name, rec);
-    tTarFileItem* previous = nullptr;
+    tTarFileItem* previous = nullptr;   // the item before, for its extent (the list only grows here)
     while (r == ArcListOk) {
         std::string n = rec.Name;
         if (!n.empty()) {
@@ -497,19 +567,21 @@ PackResult TarReadExisting(const char* name, ttarcollection*& list)
             if (!n.empty()) {
                 if (!list)
                     list = new ttarcollection;
-                auto item = std::make_unique<tTarFileItem>();
-                item->Name = dir ? n + '\\' : n;
-                item->Size = std::int64_t(rec.UnpackedSize());
-                item->DateTime = rec.DateTime;
-                item->Start = rec.MemberStart;
-                item->HeaderLength = rec.HeaderOffset - rec.MemberStart;
-                item->Directory = dir;
-                item->Search = TarSearchForm(item->Name);
-                item->Key = item->Search[0];
+                tTarFileItem item;
+                if (dir)
+                    n += '\\';
+                item.Name = list->Texts.Keep(n);
+                item.Size = std::int64_t(rec.UnpackedSize());
+                item.DateTime = rec.DateTime;
+                item.Start = rec.MemberStart;
+                item.HeaderLength = rec.HeaderOffset - rec.MemberStart;
+                item.Directory = dir;
+                item.Search = list->Texts.Keep(TarSearchForm(n));
+                item.Key = item.Search[0];
                 if (previous)
-                    previous->Extent = item->Start - previous->Start;
-                previous = item.get();
-                list->Items.push_back(std::move(item));
+                    previous->Extent = item.Start - previous->Start;
+                list->Items.push_back(item);
+                previous = &list->Items.back();
             }
         }
         r = ArchiveFindNext(rec);
@@ -521,8 +593,8 @@ PackResult TarReadExisting(const char* name, ttarcollection*& list)
         previous->Extent = previous->HeaderLength + 512 + (previous->Size + 511) / 512 * 512;
     // Every span must lie within the file, in order: anything else is a damaged archive.
     if (list)
-        for (auto& it : list->Items)
-            if (it->Start < 0 || it->HeaderLength < 0 || it->Extent < 512 || it->Start + it->Extent > fileSize)
+        for (const tTarFileItem& it : list->Items)
+            if (it.Start < 0 || it.HeaderLength < 0 || it.Extent < 512 || it.Start + it.Extent > fileSize)
                 return PackBadArchive;
     return PackOk;
 }
@@ -543,26 +615,26 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
         {
             if (!list)
                 list = new ttarcollection;
-            auto item = std::make_unique<tTarFileItem>();
-            item->Name = name;
-            item->Source = source ? source : "";
-            item->Size = directory ? 0 : size;
-            item->DateTime = time;
-            item->New = 1;
-            item->Directory = directory;
-            item->Key = search[0];
-            item->Search = search;
-            ZipState.TotalBytes += item->Size;
+            tTarFileItem item;
+            item.Name = list->Texts.Keep(name);
+            item.Source = list->Texts.Keep(source ? source : "");
+            item.Size = directory ? 0 : size;
+            item.DateTime = time;
+            item.New = 1;
+            item.Directory = directory;
+            item.Key = search[0];
+            item.Search = list->Texts.Keep(search);
+            ZipState.TotalBytes += item.Size;
+            list->Items.push_back(item);
             if (!list->IndexDirty)
-                list->Index.emplace(search, list->Count());
-            list->Items.push_back(std::move(item));
+                list->Index.Add(list->Items, list->Count() - 1);
         }
         void KeepFolder(int at)
         {
             tTarFileItem& old = *list->At(at);
             old.Present = 1;
             if (old.Source.empty() && source)
-                old.Source = source;
+                old.Source = list->Texts.Keep(source);
         }
         bool AddedUnderOtherName(int at, const std::string& name)
         {
@@ -572,7 +644,7 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
         void Describe(int at, OverwriteQuestion& q)
         {
             const tTarFileItem& old = *list->At(at);
-            q.target = old.Name;
+            q.target = std::string(old.Name);
             q.existingSize = std::uint64_t(old.Size);
             q.existingTime = old.DateTime;
         }
@@ -581,9 +653,9 @@ PackResult TarAddFile(ttarcollection*& list, const char* source, const char* ent
             tTarFileItem& old = *list->At(at);
             if (old.New)
                 ZipState.TotalBytes -= old.Size;
-            old.Name = name;
-            old.Search = search;
-            old.Source = source ? source : "";
+            old.Name = list->Texts.Keep(name);
+            old.Search = list->Texts.Keep(search);
+            old.Source = list->Texts.Keep(source ? source : "");
             old.Directory = 0;
             old.DateTime = time;
             old.Size = size;
@@ -615,7 +687,8 @@ PackResult TarAddPath(ttarcollection*& list, const char* sourceFolder, const cha
         return r;
     };
     void* l = list;
-    PackResult r = WalkPackTree(l, add, folder, entry, recurse, storePaths, searchLimit, use83, runningTotal);
+    // A TAR entry keeps no attributes but the folder bit: the stored ones are not read.
+    PackResult r = WalkPackTree(l, add, folder, entry, recurse, storePaths, searchLimit, use83, runningTotal, false);
     list = static_cast<ttarcollection*>(l);
     return r;
 }
@@ -645,9 +718,7 @@ PackResult TarRemoveByPrefix(ttarcollection* list, const char* folder)
     if (prefix.empty() || prefix.back() != '\\')
         prefix += '\\';
     prefix = TarSearchForm(prefix);
-    for (int i = list->Count() - 1; i >= 0; --i)
-        if (list->At(i)->Search.rfind(prefix, 0) == 0)
-            list->Items.erase(list->Items.begin() + i);
+    std::erase_if(list->Items, [&](const tTarFileItem& it) { return it.Search.starts_with(prefix); });
     list->IndexDirty = true;
     return PackOk;
 }
@@ -712,14 +783,14 @@ PackResult TarWriteArchive(ttarcollection* list, const char* existing, const cha
     }
     if (ZipState.TotalFromList) {
         ZipState.TotalBytes = 0;
-        for (auto& p : list->Items)
-            ZipState.TotalBytes += p->Size;
+        for (const tTarFileItem& it : list->Items)
+            ZipState.TotalBytes += it.Size;
     }
-    for (auto& p : list->Items) {
-        tTarFileItem& it = *p;
+    for (tTarFileItem& it : list->Items) {
         if (!it.Source.empty() && it.New) {
-            std::string to = std::string(newName) + "/" + it.Name;
-            PackRun().Progress().ShowNames(it.Source, to);
+            std::string to = std::string(newName) + "/";
+            to += it.Name;
+            PackRun().Progress().ShowNames(std::string(it.Source), to);
         }
         PackResult r = it.New ? PackNewTarEntry(sink, folders, times, it) : CopyOldTarEntry(sink, old, it);
         it.Written = r == PackOk;
@@ -747,9 +818,9 @@ void TarSetDateToNewest(ttarcollection* list, const char* archiveName, int level
     if (!list)
         return;
     DWORD newest = 0;
-    for (auto& p : list->Items)
-        if (p->Written && !p->Directory && p->DateTime > newest)
-            newest = p->DateTime;
+    for (const tTarFileItem& it : list->Items)
+        if (it.Written && !it.Directory && it.DateTime > newest)
+            newest = it.DateTime;
     if (newest == 0)
         return;
     FsHandle h = FsOpen(archiveName, fmOpenReadWrite | fmShareDenyWrite);
@@ -784,7 +855,7 @@ PackResult TarDeleteMovedSources(ttarcollection*& list, const char* archiveName)
         if (PackCancelRequested())
             return PackCancelled;
         if (it.Directory) {
-            std::string folder = it.Source;
+            std::string folder(it.Source);
             while (folder.size() > 3 && folder.back() == '\\')
                 folder.pop_back();
             FsRmDir(folder.c_str());
@@ -792,8 +863,8 @@ PackResult TarDeleteMovedSources(ttarcollection*& list, const char* archiveName)
                 TreeDirRemoved(folder.c_str());
             else
                 result = PackNotDeleted;
-        } else if (CompareTextUpper(it.Source.c_str(), archive.c_str()) != 0) {
-            FsDeleteFile(it.Source.c_str(), false);
+        } else if (CompareTextUpper(it.Source.data(), archive.c_str()) != 0) {
+            FsDeleteFile(it.Source.data(), false);
             if (LastFileError != 0)
                 result = PackNotDeleted;
         }

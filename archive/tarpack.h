@@ -6,16 +6,29 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/zipwriter.h"
 
+// The texts of a list's items, kept together in a few large blocks: a text once kept never moves
+// and ends with a zero byte (a source goes to the host's calls as it is). Freeing the list frees
+// a handful of blocks instead of three strings per item.
+class TarTextStore {
+public:
+    std::string_view Keep(std::string_view text);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+    std::size_t room_ = 0;
+};
+
 class tTarFileItem {
 public:
-    std::string Name;             // ANSI, '\' separators; a directory ends with '\'
-    std::string Source;           // empty for copied entries
+    std::string_view Name;        // ANSI, '\' separators; a directory ends with '\'
+    std::string_view Source;      // empty for copied entries
     std::int64_t Extent = 0;      // bytes of the entry in the existing archive
     std::int64_t Start = 0;       // its first header block there (long-name blocks included)
     std::int64_t Size = 0;
@@ -26,17 +39,34 @@ public:
     BYTE Directory = 0;
     std::int64_t HeaderLength = 0;   // main header offset - Start
     char Key = 0;
-    std::string Search;              // the name upper-cased
+    std::string_view Search;         // the name upper-cased
+};
+
+// The search form -> position of the first item of that form, open-addressed over the items'
+// own search texts (no allocation per item).
+class TarSearchIndex {
+public:
+    void Clear();
+    // Adds the item at `at` unless an earlier item has its search form.
+    void Add(const std::vector<tTarFileItem>& items, int at);
+    int Find(const std::vector<tTarFileItem>& items, std::string_view search) const;
+
+private:
+    std::vector<int> slots_;   // item position + 1; 0 is an empty slot
+    std::size_t used_ = 0;
+
+    void Grow(const std::vector<tTarFileItem>& items);
 };
 
 class ttarcollection {
 public:
-    std::vector<std::unique_ptr<tTarFileItem>> Items;
-    // Search form -> position of its first entry (as in the ZIP writer's list).
-    std::unordered_map<std::string, int> Index;
+    std::vector<tTarFileItem> Items;
+    TarTextStore Texts;
+    TarSearchIndex Index;
     bool IndexDirty = true;
     int Count() const { return int(Items.size()); }
-    tTarFileItem* At(int i) const { return Items[std::size_t(i)].get(); }
+    tTarFileItem* At(int i) { return &Items[std::size_t(i)]; }
+    const tTarFileItem* At(int i) const { return &Items[std::size_t(i)]; }
 };
 
 // The long-name mode given at open ([Packer] LinuxCompatible): GNU long-name blocks, else the

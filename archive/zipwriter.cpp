@@ -13,6 +13,8 @@
 #include "foundation/generalmisc.h"
 #include "foundation/strtable.h"
 #include "foundation/treequeue.h"
+#include "platform/host/hostfolder.h"
+#include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/ticks.h"
 
@@ -659,7 +661,36 @@ std::string ZipEntrySearchForm(const tZipFileItem& item)
     return kvwin::AnsiUpperText(StoredHostName(EntryAnsiName(item), '/'));
 }
 
-std::string SafeEntryName(const std::string& name, char sep)
+namespace {
+
+// True when the cleaning below would give the name back as it is: no drive, every part a name
+// (none empty, "." or ".."), the parts separated by sep alone, a trailing sep only after a name.
+// Most names are so, and they are kept without a copy.
+bool EntryNameIsClean(std::string_view name, char sep)
+{
+    if (name.empty())
+        return true;
+    if (sep != '/' && sep != '\\')
+        return false;
+    if (name.size() >= 2 && name[1] == ':')
+        return false;
+    const char other = sep == '/' ? '\\' : '/';
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != sep) {
+            if (name[i] == other)
+                return false;
+            continue;
+        }
+        const std::string_view part = name.substr(start, i - start);
+        if (part.empty() ? !(i == name.size() && start > 0) : part == "." || part == "..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+std::string CleanEntryName(const std::string& name, char sep)
 {
     std::string s = name;
     std::replace(s.begin(), s.end(), '\\', '/');
@@ -683,6 +714,19 @@ std::string SafeEntryName(const std::string& name, char sep)
     if (trailing && !out.empty())
         out += sep;
     return out;
+}
+
+} // namespace
+
+std::string SafeEntryName(const std::string& name, char sep)
+{
+    return EntryNameIsClean(name, sep) ? name : CleanEntryName(name, sep);
+}
+
+void MakeSafeEntryName(std::string& name, char sep)
+{
+    if (!EntryNameIsClean(name, sep))
+        name = CleanEntryName(name, sep);
 }
 
 bool PackCancelRequested()
@@ -830,48 +874,109 @@ PackResult ZipAddPath(tzipcollection*& list, const char* sourceFolder, const cha
     return ZipAddTree(list, folder, entry, recurse, storePaths, searchLimit, use83, runningTotal);
 }
 
-PackResult WalkPackTree(void*& list, PackAddFileFn add, std::string& folder, std::string& entryFolder, bool recurse,
-                        bool storePaths, int searchLimit, bool use83, std::int64_t& runningTotal)
+namespace {
+
+// One walk of a tree for a writer: where it stands and what it adds to.
+struct PackTreeWalk {
+    void*& list;
+    PackAddFileFn add;
+    std::string& folder;
+    std::string& entryFolder;
+    bool recurse;
+    bool storePaths;
+    int searchLimit;
+    bool use83;
+    std::int64_t& runningTotal;
+    bool storedAttributes;
+    DosTimeMemo times;
+};
+
+PackResult WalkFolder(PackTreeWalk& w, kvhost::FolderScan* parent, std::size_t at);
+
+// One entry of a folder: a file is added, a folder is added and walked (never through a link).
+// scan and i name it in its read folder in long-name mode.
+PackResult TakeWalkEntry(PackTreeWalk& w, const SearchRecord& rec, kvhost::FolderScan* scan, std::size_t i)
 {
-    if (folder.size() + 4 > 512)
+    const std::string name = (w.use83 && rec.ShortName[0]) ? rec.ShortName : rec.Name;
+    const bool isDir = (rec.Attr & faDirectory) != 0;
+    if (name.size() + std::max(w.folder.size(), w.entryFolder.size()) >= 510)
         return PackOk;
-    SearchRecord rec {};
-    std::string mask = folder + "*.*";
-    FsFindFirst(mask.c_str(), 0x37, rec);
+    if (!isDir) {
+        if (std::int64_t(rec.Size()) >= PackMaxFileSize)
+            return PackTooLarge;
+        w.runningTotal += std::int64_t(rec.Size());
+        return w.add(w.list, (w.folder + name).c_str(), (w.entryFolder + name).c_str(), std::int64_t(rec.Size()),
+                     rec.Time, rec.Attr, w.searchLimit);
+    }
+    if (!w.recurse || name == "." || name == ".." || (rec.Attr32 & faReparse32))
+        return PackOk;
+    const std::size_t fl = w.folder.size(), el = w.entryFolder.size();
+    w.folder += name + '\\';
+    if (w.storePaths)
+        w.entryFolder += name + '\\';
     PackResult result = PackOk;
+    if (!w.entryFolder.empty())
+        result = w.add(w.list, w.folder.c_str(), w.entryFolder.c_str(), 0, rec.Time, rec.Attr, w.searchLimit);
+    if (result == PackOk)
+        result = WalkFolder(w, scan, i);
+    w.folder.resize(fl);
+    w.entryFolder.resize(el);
+    return result;
+}
+
+// In long-name mode each folder is read once through its open handle, a subfolder through its
+// parent's (no path is looked up again), and each entry's record is the one FsFindFirst gives.
+PackResult WalkScannedFolder(PackTreeWalk& w, kvhost::FolderScan* parent, std::size_t at)
+{
+    kvhost::FolderScan scan;
+    if (!w.use83)
+        scan.LeaveOutAliases();
+    if (parent) {
+        if (scan.OpenChild(*parent, at) != 0)
+            return PackOk;
+    } else {
+        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(w.folder.empty() ? "." : w.folder);
+        if (r.error != 0 || !r.exists || scan.Open(r.host) != 0)
+            return PackOk;
+    }
+    SearchRecord rec {};
+    for (std::size_t i = 0; i < scan.Count(); ++i)
+        if (FsScanEntryRecord(scan, i, rec, w.times, w.storedAttributes))
+            if (PackResult r = TakeWalkEntry(w, rec, &scan, i))
+                return r;
+    return PackOk;
+}
+
+PackResult WalkFolder(PackTreeWalk& w, kvhost::FolderScan* parent, std::size_t at)
+{
+    if (w.folder.size() + 4 > 512)
+        return PackOk;
+    if (LongNameMode)
+        return WalkScannedFolder(w, parent, at);
+    SearchRecord rec {};
+    std::string mask = w.folder + "*.*";
+    FsFindFirst(mask.c_str(), 0x37, rec);
     struct Closer {
         SearchRecord& r;
         ~Closer() { FsFindClose(r); }
     } closer {rec};
-    while (LastFileError == 0 && result == PackOk) {
-        std::string name = (use83 && rec.ShortName[0]) ? rec.ShortName : rec.Name;
-        const bool isDir = (rec.Attr & faDirectory) != 0;
-        if (name.size() + std::max(folder.size(), entryFolder.size()) < 510) {
-            if (!isDir) {
-                if (std::int64_t(rec.Size()) >= PackMaxFileSize)
-                    return PackTooLarge;
-                runningTotal += std::int64_t(rec.Size());
-                result = add(list, (folder + name).c_str(), (entryFolder + name).c_str(), std::int64_t(rec.Size()),
-                             rec.Time, rec.Attr, searchLimit);
-            } else if (recurse && name != "." && name != ".." && !(rec.Attr32 & faReparse32)) {
-                const std::size_t fl = folder.size(), el = entryFolder.size();
-                folder += name + '\\';
-                if (storePaths)
-                    entryFolder += name + '\\';
-                if (!entryFolder.empty())
-                    result = add(list, folder.c_str(), entryFolder.c_str(), 0, rec.Time, rec.Attr, searchLimit);
-                if (result == PackOk)
-                    result = WalkPackTree(list, add, folder, entryFolder, recurse, storePaths, searchLimit, use83,
-                                          runningTotal);
-                folder.resize(fl);
-                entryFolder.resize(el);
-            }
-        }
-        if (result != PackOk)
-            break;
+    while (LastFileError == 0) {
+        if (PackResult r = TakeWalkEntry(w, rec, nullptr, 0))
+            return r;
         FsFindNext(rec);
     }
-    return result;
+    return PackOk;
+}
+
+} // namespace
+
+PackResult WalkPackTree(void*& list, PackAddFileFn add, std::string& folder, std::string& entryFolder, bool recurse,
+                        bool storePaths, int searchLimit, bool use83, std::int64_t& runningTotal,
+                        bool storedAttributes)
+{
+    PackTreeWalk w {list, add, folder, entryFolder, recurse, storePaths, searchLimit, use83, runningTotal,
+                    storedAttributes, {}};
+    return WalkFolder(w, nullptr, 0);
 }
 
 PackResult ZipAddTree(tzipcollection*& list, std::string& folder, std::string& entryFolder, bool recurse,

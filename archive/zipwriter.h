@@ -153,6 +153,8 @@ std::string ZipSearchForm(const std::string& name);
 std::string ZipEntrySearchForm(const tZipFileItem& item);
 // Drops a drive, leading separators and "." / ".." components; '\' becomes sep.
 std::string SafeEntryName(const std::string& name, char sep);
+// The same in place; a name that needs no cleaning is left as it is.
+void MakeSafeEntryName(std::string& name, char sep);
 // Pumps messages and answers true when the user cancelled.
 bool PackCancelRequested();
 // Asks the read-error question for a source that cannot be opened: PackOk to retry, PackSkipped
@@ -163,7 +165,10 @@ bool WriteAll(FsHandle h, const void* data, std::size_t count);
 bool ReadAll(FsHandle h, void* data, std::size_t count);
 // The folder walk of ZipAddTree, shared with the TAR packer through the add call it is given:
 // files below 2 GiB - 1 (else PackTooLarge), folders when recursing (never through a link).
+// Without storedAttributes the entries' attributes leave out the stored hidden, system and
+// archive bits (a writer that keeps only the folder bit need not read them).
 using PackAddFileFn = PackResult (*)(void*& list, const char* source, const char* entryName, std::int64_t size,
                                      DWORD dosDateTime, BYTE attributes, int searchLimit);
 PackResult WalkPackTree(void*& list, PackAddFileFn add, std::string& folder, std::string& entryFolder, bool recurse,
-                        bool storePaths, int searchLimit, bool use83, std::int64_t& runningTotal);
+                        bool storePaths, int searchLimit, bool use83, std::int64_t& runningTotal,
+                        bool storedAttributes = true);

@@ -90,7 +90,22 @@ void SetHandle(SearchRecord& rec, DWORD h) { std::memcpy(rec.Fill, &h, sizeof h)
 // An entry is returned only when its attribute bits, archive aside, are all in the mask.
 bool Wanted(const WIN32_FIND_DATAA& fd, WORD mask) { return ((fd.dwFileAttributes & 0x1F) & ~mask) == 0; }
 
-void FillFromFindData(SearchRecord& rec, const WIN32_FIND_DATAA& fd)
+// The DOS time of a FILETIME through a walk's memo. The local bias is a whole number of seconds
+// that depends only on the UTC second, so every FILETIME of one second has the same DOS time.
+DWORD DosTimeThroughMemo(const FILETIME& utc, DosTimeMemo& memo)
+{
+    const std::uint64_t value = (std::uint64_t(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+    if (value >= 0x8000000000000000ULL)
+        return DosTimeOfFileTime(utc);
+    const std::uint64_t second = value / 10000000u;
+    if (second != memo.second) {
+        memo.time = DosTimeOfFileTime(utc);
+        memo.second = second;
+    }
+    return memo.time;
+}
+
+void FillFromFindData(SearchRecord& rec, const WIN32_FIND_DATAA& fd, DosTimeMemo* times = nullptr)
 {
     CopyTo(rec.Name, fd.cFileName, sizeof rec.Name);
     if (std::strcmp(fd.cAlternateFileName, fd.cFileName) != 0)
@@ -103,7 +118,7 @@ void FillFromFindData(SearchRecord& rec, const WIN32_FIND_DATAA& fd)
     rec.Attr = static_cast<BYTE>(fd.dwFileAttributes & 0x3F);
     rec.Attr32 = static_cast<WORD>(fd.dwFileAttributes & 0xFFFF);
     rec.LastWrite = (std::uint64_t(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime;
-    rec.Time = DosTimeOfFileTime(fd.ftLastWriteTime);
+    rec.Time = times ? DosTimeThroughMemo(fd.ftLastWriteTime, *times) : DosTimeOfFileTime(fd.ftLastWriteTime);
 }
 
 // The DOS branch hands the record's head to DOS and takes the found entry back.
@@ -201,11 +216,13 @@ void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
     ClearLongFields(rec);
 }
 
-bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec)
+namespace {
+
+bool ScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo* times, bool storedBits)
 {
     const std::string_view name = scan.WindowsName(i);
     kvhost::EntryLook look;
-    if (name.size() >= MAX_PATH || !scan.Look(i, look))
+    if (name.size() >= MAX_PATH || !(storedBits ? scan.Look(i, look) : scan.LookWithoutStored(i, look)))
         return false;
     char alias[13];
     kvhost::AliasText(scan.Alias(i), alias);
@@ -213,8 +230,20 @@ bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec)
     FillFindDataOfLook(look, name, alias, fd);
     rec = SearchRecord {};
     SetHandle(rec, FsNoHandle);
-    FillFromFindData(rec, fd);
+    FillFromFindData(rec, fd, times);
     return true;
+}
+
+}  // namespace
+
+bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec)
+{
+    return ScanEntryRecord(scan, i, rec, nullptr, true);
+}
+
+bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo& times, bool storedBits)
+{
+    return ScanEntryRecord(scan, i, rec, &times, storedBits);
 }
 
 void FsFindNext(SearchRecord& rec)

@@ -161,6 +161,14 @@ DWORD AttributesAt(int dirFd, const char* name, const std::string& hostDir, cons
     return AttributesFrom(lst, target, name, stored);
 }
 
+DWORD AttributesAtWithoutStored(int dirFd, const char* name, const struct stat& lst, struct stat& target)
+{
+    target = lst;
+    if (S_ISLNK(lst.st_mode) && ::fstatat(dirFd, name, &target, 0) != 0)
+        target = lst;
+    return AttributesFrom(lst, target, name, -1);
+}
+
 bool AttributesOfPath(const std::string& hostPath, DWORD& attributes)
 {
     struct stat st {};

@@ -39,6 +39,11 @@ struct XattrProbe {
 DWORD AttributesAt(int dirFd, const char* name, const std::string& hostDir, const struct stat& lst,
                    struct stat& target, XattrProbe& probe);
 
+// The same without the stored bits, as on a file system without extended attributes (hidden
+// from a dot name, archive for a file): for a caller that needs only the folder, link and
+// read-only bits, one system call less per entry.
+DWORD AttributesAtWithoutStored(int dirFd, const char* name, const struct stat& lst, struct stat& target);
+
 // The same, taking lstat itself; false when the path does not exist (errno set).
 bool AttributesOfPath(const std::string& hostPath, DWORD& attributes);
 

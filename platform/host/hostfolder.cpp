@@ -85,6 +85,7 @@ FolderScan& FolderScan::operator=(FolderScan&& other) noexcept
         entries_ = std::move(other.entries_);
         aliases_ = std::move(other.aliases_);
         aliasFailures_ = other.aliasFailures_;
+        aliasesWanted_ = other.aliasesWanted_;
         probe_ = other.probe_;
     }
     return *this;
@@ -152,6 +153,10 @@ WORD FolderScan::ReadOpened()
     if (const WORD error = ReadNames(); error != 0) {
         Close();
         return error;
+    }
+    if (!aliasesWanted_) {
+        aliases_.assign(entries_.size(), kNoAlias);
+        return 0;
     }
     std::vector<std::string_view> windowsNames;
     windowsNames.reserve(entries_.size());
@@ -268,6 +273,16 @@ bool FolderScan::Look(size_t i, EntryLook& out)
     if (!StatEntry(dirFd_, name, out.lst, states))
         return false;
     out.attributes = WithStates(AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_), states);
+    return true;
+}
+
+bool FolderScan::LookWithoutStored(size_t i, EntryLook& out)
+{
+    const char* name = HostName(i);
+    DWORD states = 0;
+    if (!StatEntry(dirFd_, name, out.lst, states))
+        return false;
+    out.attributes = WithStates(AttributesAtWithoutStored(dirFd_, name, out.lst, out.st), states);
     return true;
 }
 

@@ -53,6 +53,9 @@ public:
     WORD OpenChild(const FolderScan& parent, size_t i);
     // Lets go of the folder and the names (at the end of a search).
     void Close();
+    // The Opens after this make no 8.3 aliases (every Alias is kNoAlias): for a reader that uses
+    // only the long names.
+    void LeaveOutAliases() { aliasesWanted_ = false; }
 
     size_t Count() const { return entries_.size(); }
     const std::string& HostDir() const { return hostDir_; }
@@ -78,6 +81,8 @@ public:
     // but read-only (from its permission bits) and the compressed and encrypted states, which
     // the file's status gives once it is open (StatusOfOpenFile). device: the folder's.
     DWORD FileAttributesUnlooked(size_t i, dev_t device) { return UnlookedAttributes(i, device); }
+    // The same with the attributes AttributesAtWithoutStored gives (no stored bits read).
+    bool LookWithoutStored(size_t i, EntryLook& out);
     // The folder itself (".") or its parent ("..").
     bool LookDot(bool parent, EntryLook& out);
 
@@ -105,6 +110,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<AliasCode> aliases_;
     size_t aliasFailures_ = 0;
+    bool aliasesWanted_ = true;
     XattrProbe probe_;
 };
 

@@ -1,5 +1,8 @@
 // The writers' own rules that need no outside program: the gzip wrapper of a TGZ, the empty
 // archive, removals by an offset that belongs to no entry, error texts and temporary names.
+#include <algorithm>
+#include <cstdio>
+
 #include "archive/packworld.h"
 #include "archive/tarpack.h"
 #include "archive/zipwriter.h"
@@ -65,6 +68,151 @@ TEST_F(PackWriters, NamesNeverLeaveTheArchiveRoot)
     };
     for (auto& [given, stored] : cases)
         EXPECT_EQ(SafeEntryName(given, '/'), stored) << given;
+}
+
+// Clean names are kept as they are; a name one step from clean (the other separator, an empty,
+// "." or ".." part, a drive, a lone separator) is still cleaned, with either separator.
+TEST_F(PackWriters, CleanNamesAreKeptAndNearlyCleanOnesCleaned)
+{
+    struct NameCase {
+        std::string given;
+        char sep;
+        std::string stored;
+    };
+    const std::vector<NameCase> cases = {
+        {"", '/', ""},
+        {"a", '/', "a"},
+        {"a/b.txt", '/', "a/b.txt"},
+        {"a/b/", '/', "a/b/"},
+        {"a\\b", '\\', "a\\b"},
+        {"a\\b\\", '\\', "a\\b\\"},
+        {".hidden/..x/x..", '/', ".hidden/..x/x.."},
+        {"ab:c/d", '/', "ab:c/d"},
+        {"a\\b", '/', "a/b"},
+        {"a/b", '\\', "a\\b"},
+        {"/", '/', ""},
+        {"\\", '\\', ""},
+        {"/a", '/', "a"},
+        {"a//b", '/', "a/b"},
+        {"a\\\\b", '\\', "a\\b"},
+        {"a//", '/', "a/"},
+        {".", '/', ""},
+        {"./a", '/', "a"},
+        {"a/.", '/', "a"},
+        {"a/./", '/', "a/"},
+        {"a/..", '/', "a"},
+        {"../a", '\\', "a"},
+        {"a\\..\\b", '\\', "a\\b"},
+        {"c:", '/', ""},
+        {"c:a", '/', "a"},
+        {"c:\\a\\", '\\', "a\\"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.given + " sep " + c.sep);
+        EXPECT_EQ(SafeEntryName(c.given, c.sep), c.stored);
+        std::string inPlace = c.given;
+        MakeSafeEntryName(inPlace, c.sep);
+        EXPECT_EQ(inPlace, c.stored);
+    }
+}
+
+// The TAR list finds each name again however long it grows (its index is rebuilt past every
+// removal): the same name replaces its entry, the same name in another case is an entry of its
+// own, and a removed name can be added anew.
+TEST_F(PackWriters, TheTarListFindsEveryNameAgainAfterGrowingAndRemovals)
+{
+    constexpr int Files = 300;
+    const auto nameOf = [](int i) { return "d" + std::to_string(i % 7) + "\\file" + std::to_string(i) + ".txt"; };
+    ttarcollection* list = nullptr;
+    ASSERT_EQ(TarOpenArchive("", list, true, true), PackOk);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < Files; ++i)
+            ASSERT_EQ(TarAddFile(list, "C:\\src\\x", nameOf(i).c_str(), i, 0x5D8E7000, 0x20, -1), PackOk);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count(), Files);
+    EXPECT_EQ(list->At(Files - 1)->Size, Files - 1);
+    ASSERT_EQ(TarAddFile(list, "C:\\src\\x", "D3\\FILE3.TXT", 1, 0x5D8E7000, 0x20, -1), PackOk);
+    EXPECT_EQ(list->Count(), Files + 1);
+    EXPECT_EQ(list->At(Files)->Name, "D3\\FILE3.TXT");
+    ASSERT_EQ(TarRemoveEntry(list, nameOf(10).c_str()), PackOk);
+    ASSERT_EQ(TarRemoveByPrefix(list, "d5"), PackOk);
+    EXPECT_EQ(list->Count(), Files + 1 - 1 - 43);   // d5 held 43 of the names
+    for (int i = 0; i < Files; ++i)
+        ASSERT_EQ(TarAddFile(list, "C:\\src\\y", nameOf(i).c_str(), 7, 0x5D8E7000, 0x20, -1), PackOk);
+    EXPECT_EQ(list->Count(), Files + 1);
+    for (int i = 0; i < list->Count(); ++i)
+        EXPECT_EQ(list->At(i)->Source, list->At(i)->Name == "D3\\FILE3.TXT" ? "C:\\src\\x" : "C:\\src\\y")
+            << list->At(i)->Name;
+    TarFreeList(list);
+}
+
+// Every header block, the GNU long-name block included, carries the sum of its bytes (the
+// checksum field counted as spaces) in octal, also where the name is all high bytes.
+TEST_F(PackWriters, TarHeaderChecksumsAreTheirBlocksByteSums)
+{
+    const auto expectSummed = [](const BYTE* block) {
+        unsigned sum = 0;
+        for (int i = 0; i < 512; ++i)
+            sum += i >= 148 && i < 156 ? unsigned(' ') : block[i];
+        char field[8];
+        std::snprintf(field, sizeof field, "%07o", sum);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block) + 148, 7), field);
+        EXPECT_EQ(block[155], 0);
+    };
+    struct HeaderCase {
+        std::string name;
+        bool directory;
+        bool longNames;
+    };
+    const std::vector<HeaderCase> cases = {
+        {"a", false, true},
+        {std::string(100, '\xFF'), false, true},
+        {"dir/", true, true},
+        {std::string(120, '\xFE') + "/" + std::string(60, '\xFD'), false, false},
+        {std::string(300, '\xFF'), false, true},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        std::string longBlocks;
+        BYTE header[512];
+        ASSERT_TRUE(BuildTarHeader(c.name, 0x7FFFFFFF, 0x7FFFFFFF, c.directory, c.longNames, longBlocks, header));
+        expectSummed(header);
+        if (!longBlocks.empty())
+            expectSummed(reinterpret_cast<const BYTE*>(longBlocks.data()));
+    }
+}
+
+// A folder walk stores the 8.3 aliases where asked to, of folders and files alike, and the long
+// names otherwise.
+TEST_F(PackWriters, AFolderWalkStoresShortNamesOnlyWhereAsked)
+{
+    Write("src/Long Folder Name/Long File Name.txt", "long");
+    Write("src/Long Folder Name/SHORT.TXT", "short");
+    for (const bool use83 : {true, false}) {
+        SCOPED_TRACE(use83);
+        ttarcollection* list = nullptr;
+        ASSERT_EQ(TarOpenArchive("", list, true, true), PackOk);
+        std::int64_t total = 0;
+        ASSERT_EQ(TarAddPath(list, Win("src").c_str(), "", 0x5D8E7000, faDirectory, true, true, -1, use83, total), PackOk);
+        ASSERT_NE(list, nullptr);
+        std::vector<std::string> names;
+        for (int i = 0; i < list->Count(); ++i)
+            names.emplace_back(list->At(i)->Name);
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names.size(), 3u);
+        if (use83) {
+            for (const std::string& n : names)
+                for (const char c : n)
+                    EXPECT_TRUE(c != ' ' && !(c >= 'a' && c <= 'z')) << n;
+            EXPECT_EQ(names[0].find('\\'), names[0].size() - 1) << names[0];
+            EXPECT_LE(names[0].size(), 13u) << names[0];
+            EXPECT_EQ(names[2], names[0] + "SHORT.TXT");
+        } else {
+            EXPECT_EQ(names, (std::vector<std::string>{"Long Folder Name\\", "Long Folder Name\\Long File Name.txt",
+                                                       "Long Folder Name\\SHORT.TXT"}));
+        }
+        TarFreeList(list);
+    }
 }
 
 TEST_F(PackWriters, ErrorTextsAndTheirZipWord)

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "archive/arctemp.h"
 #include "archive/oneprocessor.h"
@@ -279,6 +281,30 @@ TEST_F(RealPack, AltF5OfAFolderIntoATgzGivesBackEveryFile)
         ASSERT_TRUE(Exists("x/" + rel)) << rel;
         EXPECT_TRUE(Read("x/" + rel) == content) << rel;
     }
+}
+
+// Alt+F5 of a folder into a TGZ walks every level of it, a hidden file and a folder whose name
+// holds a byte that is no UTF-8 included; a link in it to a folder elsewhere is not followed.
+TEST_F(RealPack, AltF5OfAFolderWalksEveryLevelButNoLinkedFolder)
+{
+    Write("left/site/.hidden", "hidden");
+    Write("left/site/raw\xFE/in.txt", "inner");
+    Write("left/site/raw\xFE/deeper/last.txt", "last");
+    Write("outside/secret.txt", "secret");
+    ASSERT_EQ(::symlink(Home("outside").c_str(), Home("left/site/link").c_str()), 0);
+    Start();
+    CursorTo("site");
+    PackWithAltF5("tgz:c:\\right\\site.tgz");
+    ASSERT_TRUE(Exists("right/site.tgz")) << Titles(seenDialogs);
+    std::string out;
+    ASSERT_EQ(RunIn(world.home, {"tar", "--quoting-style=literal", "-tzf", "right/site.tgz"}, &out), 0) << out;
+    std::vector<std::string> names;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"site/", "site/.hidden", "site/raw\xFE/", "site/raw\xFE/deeper/",
+                                               "site/raw\xFE/deeper/last.txt", "site/raw\xFE/in.txt"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the refusals (an existing TGZ, two files to GZ).
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <sstream>
@@ -107,6 +108,48 @@ TEST_F(TarPack, EachEntryKeepsItsOwnTime)
         struct stat st {};
         ASSERT_EQ(::stat(Host("x/" + name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mtime, when) << name;
+    }
+}
+
+// A folder's walk gives each file its own time to the 2 seconds a DOS time holds, where files of
+// one second follow each other and where summer and winter times alternate; a folder with a
+// byte that is no UTF-8 in its name is walked, a link to a folder elsewhere is not.
+TEST_F(TarPack, AFolderWalkKeepsEachFilesTimeAndNeverFollowsALink)
+{
+    const std::time_t summer = 1591012800;   // 2020-06-01 12:00:00 UTC
+    const std::time_t winter = 1579077010;   // 2020-01-15 08:30:10 UTC
+    struct Timed {
+        std::string name;
+        std::time_t when;
+        long nanos;
+        std::time_t stored;
+    };
+    const std::vector<Timed> files = {
+        {"dir/a.txt", summer, 0, summer},           {"dir/b.txt", summer, 900000000, summer},
+        {"dir/c.txt", summer + 1, 0, summer},       {"dir/d.txt", winter + 3, 5, winter + 2},
+        {"dir/e.txt", summer + 2, 0, summer + 2},   {"dir/raw\xFE/f.txt", winter, 0, winter},
+        {"dir/raw\xFE/g.txt", winter + 7, 0, winter + 6},
+    };
+    for (const Timed& f : files)
+        Write("src/" + f.name, f.name);
+    Write("elsewhere/secret.txt", "outside");
+    ASSERT_EQ(::symlink(Host("elsewhere").c_str(), Host("src/dir/link").c_str()), 0);
+    for (const Timed& f : files) {
+        const timespec times[2] = {{f.when, f.nanos}, {f.when, f.nanos}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Host("src/" + f.name).c_str(), times, 0), 0) << f.name;
+    }
+    ASSERT_EQ(Pack("t.tgz", {"dir"}, PackerTgz), 0);
+    const std::vector<std::string> names = TarNames("t.tgz");
+    for (const std::string& n : names)
+        EXPECT_EQ(n.find("secret"), std::string::npos) << n;
+    std::filesystem::remove_all(Host("x"));
+    std::filesystem::create_directories(Host("x"));
+    std::string out;
+    ASSERT_EQ(Tool({"tar", "xf", "t.tgz", "-C", "x"}, &out), 0) << out;
+    for (const Timed& f : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(Host("x/" + f.name).c_str(), &st), 0) << f.name;
+        EXPECT_EQ(st.st_mtime, f.stored) << f.name;
     }
 }
 
