@@ -24,6 +24,18 @@ protected:
                     return l.text;
         return {};
     }
+
+    // F8 on the cursor's folder, Enter to the delete, not-empty and read-only questions; gives the
+    // read-only question's text.
+    std::string DeleteTreeAnsweringEveryQuestion()
+    {
+        AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Do you really want to delete ...?"
+        AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is not empty!": Delete
+        AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is READ ONLY!": Delete
+        Press(Qt::Key_F8);
+        EXPECT_EQ(UnusedAnswers(), 0u) << "the delete, not-empty and read-only questions opened";
+        return SeenText("is READ ONLY!");
+    }
 };
 
 TEST_F(FileQuestions, F5OntoAnExistingFileActsOnEachAnswer)
@@ -155,12 +167,7 @@ TEST_F(FileQuestions, F8OfALargeTreeAsksOnlyAboutItsReadOnlyFile)
     std::filesystem::permissions(world.home + "/left/tree/many/file17.txt", std::filesystem::perms::owner_read);
     Start();
     CursorTo("tree");
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Do you really want to delete ...?"
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is not empty!": Delete
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is READ ONLY!": Delete
-    Press(Qt::Key_F8);
-    ASSERT_EQ(UnusedAnswers(), 0u) << "the delete, not-empty and read-only questions opened";
-    const std::string readOnly = SeenText("is READ ONLY!");
+    const std::string readOnly = DeleteTreeAnsweringEveryQuestion();
     EXPECT_NE(readOnly, "");
     EXPECT_NE(readOnly.find("many\\file17.txt"), std::string::npos) << readOnly;
     EXPECT_FALSE(Exists("left/tree"));
@@ -181,12 +188,7 @@ TEST_F(FileQuestions, F8OfManyFoldersAsksAboutTheReadOnlyFileInTheLastOne)
     std::filesystem::permissions(world.home + "/left/tree/" + last + "/file3.txt", std::filesystem::perms::owner_read);
     Start();
     CursorTo("tree");
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Do you really want to delete ...?"
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is not empty!": Delete
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is READ ONLY!": Delete
-    Press(Qt::Key_F8);
-    ASSERT_EQ(UnusedAnswers(), 0u) << "the delete, not-empty and read-only questions opened";
-    const std::string readOnly = SeenText("is READ ONLY!");
+    const std::string readOnly = DeleteTreeAnsweringEveryQuestion();
     EXPECT_NE(readOnly.find(last + "\\file3.txt"), std::string::npos) << readOnly;
     EXPECT_FALSE(Exists("left/tree"));
     EXPECT_EQ(RowOf(LeftPanel, "tree"), -1);
