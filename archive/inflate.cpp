@@ -460,7 +460,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     static_assert(16 + 2 * MaxCodeBits <= 56, "a length's extra bits and a distance fit one refill");
     // A whole length comes after at most two root literal entries; the bits left after it hold
     // the distance's root index.
-    static_assert(3 * MaxRootBits + DynamicDistBits <= 56, "a distance's root bits are held before the refill");
+    static_assert(3 * MaxRootBits + std::max({DynamicDistBits, NarrowDistBits, FixedDistBits}) <= 56,
+                  "a distance's root bits are held before the refill");
     UnzipStream& s = d.s;
     const BYTE* in = s.inNext;
     const BYTE* const inLimit = s.inEnd - FastInputMargin;
