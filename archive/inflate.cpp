@@ -458,6 +458,10 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     static_assert(258 + CopyWord <= FastOutputMargin, "a deflate match always fits the margin");
     static_assert(3 * MaxCodeBits <= 56 - 8, "three literal codes fit one refill");
     static_assert(16 + 2 * MaxCodeBits <= 56, "a length's extra bits and a distance fit one refill");
+    // A whole length comes after at most two root literal entries; the bits left after it hold
+    // the distance's root index.
+    static_assert(3 * MaxRootBits + std::max({DynamicDistBits, NarrowDistBits, FixedDistBits}) <= 56,
+                  "a distance's root bits are held before the refill");
     UnzipStream& s = d.s;
     const BYTE* in = s.inNext;
     const BYTE* const inLimit = s.inEnd - FastInputMargin;
@@ -511,6 +515,7 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         // in), unless it has the rare kind bit: a link, a length whose extra bits follow, the end
         // of block or an invalid code.
         std::size_t length;
+        std::uint32_t de;
         if (e & RareKindBit) [[unlikely]] {
             e = FollowLink(lit, e, bb, bc);
             if (HuffIsLiteral(e)) {
@@ -536,14 +541,18 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
             length = HuffValue(e) + (bb & ((1ull << lenExtra) - 1));
             bb >>= lenExtra;
             bc -= lenExtra;
+            de = dist.entry[bb & distMask];
         } else {
+            // The distance's root entry is read before the refill, from the bits still held, so
+            // that its load need not wait for the refill's.
             Consume(e, bb, bc);
-            Refill(in, bb, bc);
             length = HuffValue(e);
+            de = dist.entry[bb & distMask];
+            Refill(in, bb, bc);
         }
 
         // A distance entry is a base, a link or invalid.
-        e = dist.entry[bb & distMask];
+        e = de;
         if (e & RareKindBit) [[unlikely]] {
             e = FollowLink(dist, e, bb, bc);
             if (e & RareKindBit) {

@@ -547,6 +547,13 @@ TEST(Inflate, HandChosenCodesAroundTheBordersMatchZlib)
          {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}, {284, 6}, {283, 7}, {269, 9}, {270, 10},
           {265, 11}, {264, 11}, {256, 8}},
          {{0, 1}, {4, 2}, {29, 2}}},
+        // Literals and a length whose codes are as long as the root, so that a round may take
+        // two root-wide literals and a root-wide length before its distance; distances of up to
+        // 8 bits (the distance root's width) and 13 extra bits.
+        {"root-wide codes before a distance",
+         {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}, {'f', 6}, {'g', 7}, {'h', 8}, {'i', 9},
+          {'j', 11}, {'k', 11}, {264, 11}, {256, 11}},
+         {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {29, 8}}},
     };
     std::mt19937 rng(24);
     for (const CodeShape& shape : shapes) {
