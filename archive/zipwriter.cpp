@@ -941,7 +941,7 @@ PackResult WalkScannedFolder(PackTreeWalk& w, kvhost::FolderScan* parent, std::s
     }
     SearchRecord rec {};
     for (std::size_t i = 0; i < scan.Count(); ++i)
-        if (FsScanEntryRecord(scan, i, rec, w.times, w.storedAttributes))
+        if (FsScanEntryRecord(scan, i, rec, &w.times, w.storedAttributes))
             if (PackResult r = TakeWalkEntry(w, rec, &scan, i))
                 return r;
     return PackOk;

@@ -82,9 +82,6 @@ bool FsWin32Available();
 void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec);
 void FsFindNext(SearchRecord& rec);
 void FsFindClose(SearchRecord& rec);
-// The record FsFindFirst gives in long-name mode for entry i of a folder the caller reads itself
-// (its status and attributes are read now); false when the entry is gone or its name does not fit.
-bool FsScanEntryRecord(kvhost::FolderScan& scan, std::size_t i, SearchRecord& rec);
 // The DOS times of one walk's entries: the time zone's answer for one second is kept for the
 // next entry of the same second (the files of a tree often share it). A memo lives for one walk
 // only, so a time zone changed between walks is always seen.
@@ -92,10 +89,12 @@ struct DosTimeMemo {
     std::uint64_t second = ~std::uint64_t(0);   // the UTC second (FILETIME / 10^7) answered last
     DWORD time = 0;
 };
-// The same, the entry's DOS time through the walk's memo; without storedBits the attributes leave
-// out the stored hidden, system and archive bits (kvhost::AttributesAtWithoutStored), for a
-// walk that needs only the folder and link bits.
-bool FsScanEntryRecord(kvhost::FolderScan& scan, std::size_t i, SearchRecord& rec, DosTimeMemo& times,
+// The record FsFindFirst gives in long-name mode for entry i of a folder the caller reads itself
+// (its status and attributes are read now); false when the entry is gone or its name does not fit.
+// times: a walk's memo for the DOS time, or none. Without storedBits the attributes leave out the
+// stored hidden, system and archive bits (kvhost::AttributesAtWithoutStored), for a walk that
+// needs only the folder and link bits.
+bool FsScanEntryRecord(kvhost::FolderScan& scan, std::size_t i, SearchRecord& rec, DosTimeMemo* times = nullptr,
                        bool storedBits = true);
 
 // ---- Files ---------------------------------------------------------------------------------

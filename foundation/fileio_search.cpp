@@ -216,13 +216,11 @@ void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
     ClearLongFields(rec);
 }
 
-namespace {
-
-bool ScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo* times, bool storedBits)
+bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo* times, bool storedBits)
 {
     const std::string_view name = scan.WindowsName(i);
     kvhost::EntryLook look;
-    if (name.size() >= MAX_PATH || !(storedBits ? scan.Look(i, look) : scan.LookWithoutStored(i, look)))
+    if (name.size() >= MAX_PATH || !scan.Look(i, look, storedBits))
         return false;
     char alias[13];
     kvhost::AliasText(scan.Alias(i), alias);
@@ -232,18 +230,6 @@ bool ScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosT
     SetHandle(rec, FsNoHandle);
     FillFromFindData(rec, fd, times);
     return true;
-}
-
-}  // namespace
-
-bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec)
-{
-    return ScanEntryRecord(scan, i, rec, nullptr, true);
-}
-
-bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo& times, bool storedBits)
-{
-    return ScanEntryRecord(scan, i, rec, &times, storedBits);
 }
 
 void FsFindNext(SearchRecord& rec)

@@ -266,23 +266,15 @@ DWORD CompleteUnlookedAttributes(DWORD unlooked, const struct stat& st, DWORD st
     return WithStates(a == 0 ? kAttrNormal : a, states);
 }
 
-bool FolderScan::Look(size_t i, EntryLook& out)
+bool FolderScan::Look(size_t i, EntryLook& out, bool storedBits)
 {
     const char* name = HostName(i);
     DWORD states = 0;
     if (!StatEntry(dirFd_, name, out.lst, states))
         return false;
-    out.attributes = WithStates(AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_), states);
-    return true;
-}
-
-bool FolderScan::LookWithoutStored(size_t i, EntryLook& out)
-{
-    const char* name = HostName(i);
-    DWORD states = 0;
-    if (!StatEntry(dirFd_, name, out.lst, states))
-        return false;
-    out.attributes = WithStates(AttributesAtWithoutStored(dirFd_, name, out.lst, out.st), states);
+    const DWORD attributes = storedBits ? AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_)
+                                        : AttributesAtWithoutStored(dirFd_, name, out.lst, out.st);
+    out.attributes = WithStates(attributes, states);
     return true;
 }
 

@@ -75,14 +75,13 @@ public:
     // and extension allow. They are still listed where a long name suffices.
     size_t AliasFailures() const { return aliasFailures_; }
 
-    // Entry i's details; false when it is gone since its name was read.
-    bool Look(size_t i, EntryLook& out);
+    // Entry i's details; false when it is gone since its name was read. Without storedBits the
+    // attributes are those AttributesAtWithoutStored gives (no stored bits read).
+    bool Look(size_t i, EntryLook& out, bool storedBits = true);
     // The attributes of entry i, a regular file by its kind, without reading its status: all
     // but read-only (from its permission bits) and the compressed and encrypted states, which
     // the file's status gives once it is open (StatusOfOpenFile). device: the folder's.
     DWORD FileAttributesUnlooked(size_t i, dev_t device) { return UnlookedAttributes(i, device); }
-    // The same with the attributes AttributesAtWithoutStored gives (no stored bits read).
-    bool LookWithoutStored(size_t i, EntryLook& out);
     // The folder itself (".") or its parent ("..").
     bool LookDot(bool parent, EntryLook& out);
 

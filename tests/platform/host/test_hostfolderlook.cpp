@@ -84,7 +84,7 @@ TEST_F(FolderLook, ALookWithoutStoredBitsLeavesOutOnlyThem)
         const Case& c = cases.at(name);
         EntryLook look, lean;
         ASSERT_TRUE(scan.Look(i, look));
-        ASSERT_TRUE(scan.LookWithoutStored(i, lean));
+        ASSERT_TRUE(scan.Look(i, lean, false));
         EXPECT_EQ(look.attributes, c.looked);
         EXPECT_EQ(lean.attributes, c.withoutStored);
         EXPECT_EQ(lean.lst.st_ino, look.lst.st_ino);
