@@ -3,9 +3,10 @@
 // State while a block is decoded: the stream's bit buffer (bitCount valid bits, least
 // significant first), its input pointers (unread bytes between inNext and inEnd), and its output
 // window (outPos inside the half that starts at flushedPos). The fast loop copies these into
-// locals and runs while at least FastInputMargin input bytes and FastOutputMargin bytes of the
-// half are left, so it needs no checks but those of the data; the careful loop handles the rest
-// one symbol at a time through the stream's own refill and flush.
+// locals and runs while at least FastInputMargin input bytes are left and outPos is inside the
+// half, so it needs no checks but those of the data: a round may write up to FastOutputMargin
+// bytes past the half's end (the stream's spill), and the half is flushed after the loop. The
+// careful loop handles the rest one symbol at a time through the stream's own refill and flush.
 //
 // The literal/length tables are read 11 bits at a time (9 for the fixed code), so that nearly
 // every code is found in the root table. After a root table is built, its entries are made
@@ -64,6 +65,7 @@ static_assert(CopyWord <= UnzipWriteSlack, "the stream clears the window this fa
 // One round of the fast loop: three literal entries of two bytes each, then a deflate match
 // (258) and the word its copy may write past it.
 constexpr std::size_t FastOutputMargin = 3 * 2 + 258 + CopyWord;
+static_assert(FastOutputMargin <= UnzipWindowSpill, "a round that starts inside a half ends inside the spill");
 static_assert(MaxCodeBits + 16 <= 56, "a length code and its extra bits fit one refill");
 static_assert(MaxCodeBits + 14 <= 56, "a distance code and its extra bits fit one refill");
 
@@ -340,17 +342,47 @@ DecodeResult BuildFixedTables(Decoder& d)
 }
 
 // Copies a match of length bytes from distance back, inside the window, in whole words: it may
-// write up to CopyWord - 1 bytes past the match's end. A source closer than a word overlaps the
-// bytes being written, so those are copied by the pattern they repeat. Most matches are short:
-// two words are copied before the length is looked at, so that a match of up to 32 bytes takes
-// no loop whose end the processor must guess.
+// write up to CopyWord - 1 bytes past the match's end. Most matches are short: two words are
+// copied before the length is looked at, so that a match of up to 32 bytes takes no loop whose
+// end the processor must guess.
+//
+// A source closer than 32 bytes overlaps the bytes being written. Reading back what the copy has
+// just stored would make each load wait for a store (and a load that straddles a store waits for
+// it to reach the cache), so these copies read the pattern once, the distance bytes before dst,
+// into registers, and store it again every whole number of periods: a store whose tail is not
+// the pattern is overwritten by the next one, or lies past the match's end.
+struct Word16 {
+    BYTE b[16];
+};
+inline Word16 Load16(const BYTE* p)
+{
+    Word16 w;
+    std::memcpy(&w, p, 16);
+    return w;
+}
+inline void Store16(BYTE* p, const Word16& w) { std::memcpy(p, &w, 16); }
+inline void Store64(BYTE* p, std::uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+// For a distance d of 2 to 7: the factor that repeats a d-byte pattern across eight bytes (a one
+// at every d-th byte; the copies cannot carry into each other), and the whole periods an 8-byte
+// store may advance by.
+constexpr std::array<std::uint64_t, 8> PatternRepeat = {
+    0, 0, 0x0001000100010001ull, 0x0001000001000001ull, 0x0000000100000001ull,
+    0x0000010000000001ull, 0x0001000000000001ull, 0x0100000000000001ull};
+constexpr std::array<std::uint8_t, 8> PatternStep = {0, 0, 8, 6, 8, 5, 6, 7};
+static_assert(PatternRepeat[3] == (1ull | 1ull << 24 | 1ull << 48) && PatternStep[5] == 5);
+
 inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
 {
     static_assert(CopyWord == 32, "the copies below move 32, 16 or 8 bytes at a time");
     BYTE* const end = dst + length;
     const BYTE* src = dst - distance;
-    if (distance >= 16) {
-        // The second word may read what the first has just written (distance under 32).
+    if (distance >= 32) {
         std::memcpy(dst, src, 16);
         std::memcpy(dst + 16, src + 16, 16);
         if (length > 32) {
@@ -362,12 +394,20 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
                 src += 16;
             } while (dst < end);
         }
-    } else if (distance >= 8) {
+    } else if (distance >= 16) {
+        // The second word's bytes from distance on are not the pattern yet: the next period's
+        // first word overwrites them.
+        const Word16 a = Load16(src), b = Load16(src + 16);
         do {
-            std::memcpy(dst, src, 8);
-            std::memcpy(dst + 8, src + 8, 8);
-            dst += 16;
-            src += 16;
+            Store16(dst, a);
+            Store16(dst + 16, b);
+            dst += distance;
+        } while (dst < end);
+    } else if (distance >= 8) {
+        const Word16 a = Load16(src);
+        do {
+            Store16(dst, a);
+            dst += distance;
         } while (dst < end);
     } else if (distance == 1) {
         const std::uint64_t v = 0x0101010101010101ull * *src;
@@ -377,13 +417,13 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
             dst += 16;
         } while (dst < end);
     } else {
-        // The first eight bytes one by one; then the pattern (period distance) repeats from a
-        // whole number of periods at least eight bytes back.
-        for (int k = 0; k < 8; ++k)
-            dst[k] = src[k];
-        const std::size_t back = distance * ((8 + distance - 1) / distance);
-        for (dst += 8; dst < end; dst += 8)
-            std::memcpy(dst, dst - back, 8);
+        const std::uint64_t pattern = Load64(src) & ((1ull << (8 * distance)) - 1);
+        const std::uint64_t v = pattern * PatternRepeat[distance];
+        const std::size_t step = PatternStep[distance];
+        do {
+            Store64(dst, v);
+            dst += step;
+        } while (dst < end);
     }
 }
 
@@ -451,7 +491,8 @@ inline void Refill(const BYTE*& in, std::uint64_t& bb, unsigned& bc)
 // 16, for Deflate64) it refills again, which leaves room for those, a distance code (15) and its
 // extra bits (14). So a round reads at most two refills of input (FastInputMargin) and writes at
 // most three literal entries and a match (FastOutputMargin), and the loop checks both once per
-// round. Only Deflate64 has matches longer than the margin (Long).
+// round: a round starts inside the half and may end past it, in the next half or the spill.
+// Only Deflate64 has matches longer than the margin (Long).
 template <bool Long>
 bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& done, DecodeResult& result)
 {
@@ -470,8 +511,9 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     BYTE* const win = s.window.data();
     std::size_t pos = s.outPos;
     const std::size_t halfEnd = s.flushedPos + s.windowSize;
-    const std::size_t posLimit = halfEnd - FastOutputMargin;
-    const std::size_t windowEnd = s.window.size();
+    // How far this round's writes may reach: FastOutputMargin past a start inside the half.
+    const std::size_t writeEnd = halfEnd + FastOutputMargin;
+    const std::size_t windowEnd = s.windowEnd;
     const std::uint64_t litMask = (1u << lit.lookupBits) - 1;
     const std::uint64_t distMask = (1u << dist.lookupBits) - 1;
     bool stopped = false;
@@ -489,7 +531,7 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         // Two tests, each its own branch: both are nearly always passed.
         if (in > inLimit) [[unlikely]]
             break;
-        if (pos > posLimit) [[unlikely]]
+        if (pos >= halfEnd) [[unlikely]]
             break;
         Refill(in, bb, bc);
         // Literals are tested first: a link is never a literal, so the common entries pass one
@@ -568,15 +610,16 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         bb >>= (distExtra & 63u);
         bc -= distExtra;
 
-        const bool pastMargin = Long && length + CopyWord > halfEnd - pos;
+        const bool pastMargin = Long && length + CopyWord > writeEnd - pos;
         if (pastMargin) [[unlikely]] {
-            // A Deflate64 match longer than the margin: the careful copy flushes on the way.
+            // A Deflate64 match longer than the margin: the careful copy flushes on the way,
+            // from inside a half (the literals before it may have ended the half).
             bc &= 63;
             s.inNext = in;
             s.bitBuf = bb & ((1ull << bc) - 1);
             s.bitCount = bc;
             s.outPos = pos;
-            if (!s.CopyMatch(distance, length)) {
+            if ((pos >= halfEnd && !s.FlushHalf()) || !s.CopyMatch(distance, length)) {
                 result = DecodeWriteFailed;
                 return true;
             }
@@ -648,17 +691,17 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
             return DecodeInputExhausted;
         if (s.inEnd - s.inNext < FastInputMargin && !s.inputExhausted)
             s.RefillInput();
-        if (fastWindow && s.inEnd - s.inNext >= FastInputMargin &&
-            s.outPos + FastOutputMargin <= s.flushedPos + s.windowSize) {
+        if (fastWindow && s.inEnd - s.inNext >= FastInputMargin) {
             DecodeResult result = DecodeOk;
             const bool stopped = d.deflate64 ? FastCodes<true>(d, lit, dist, done, result)
                                              : FastCodes<false>(d, lit, dist, done, result);
-            if (stopped) {
-                if (result != DecodeOk || done)
-                    return result;
-            }
-            if (s.outPos == s.flushedPos + s.windowSize && !s.FlushHalf())
+            if (stopped && result != DecodeOk)
+                return result;
+            // The loop may have ended the half, and gone on past its end.
+            if (s.outPos >= s.flushedPos + s.windowSize && !s.FlushHalf())
                 return DecodeWriteFailed;
+            if (done)
+                return DecodeOk;
             continue;
         }
         const DecodeResult r = CarefulCode(d, lit, dist, done);

@@ -14,14 +14,16 @@ void UnzipStream::BeginMember(std::uint64_t packed, std::size_t size)
     dataSize = packed;
     consumedCount = 0;
     ResetInput();
-    if (window.size() != 2 * size) {
-        window.assign(2 * size, 0);
+    if (windowEnd != 2 * size) {
+        window.assign(2 * size + UnzipWindowSpill, 0);
     } else {
-        // Without a wrap, nothing at or beyond outPos + UnzipWriteSlack was written.
-        const std::size_t written = windowWrapped ? window.size() : std::min(window.size(), outPos + UnzipWriteSlack);
+        // Without a wrap, nothing at or beyond outPos + UnzipWriteSlack was written. The spill is
+        // never read before it is written.
+        const std::size_t written = windowWrapped ? windowEnd : std::min(windowEnd, outPos + UnzipWriteSlack);
         std::fill_n(window.begin(), written, BYTE{0});
     }
     windowSize = size;
+    windowEnd = 2 * size;
     windowWrapped = false;
     outPos = 0;
     flushedPos = 0;
@@ -114,13 +116,22 @@ std::uint64_t UnzipStream::BytesConsumed() const
 
 bool UnzipStream::FlushHalf()
 {
-    return FinishOutput();
+    const bool ok = WriteThrough(window.data() + flushedPos, windowSize);
+    flushedPos += windowSize;
+    if (flushedPos == windowEnd) {
+        const std::size_t spilled = outPos - windowEnd;
+        std::memcpy(window.data(), window.data() + windowEnd, spilled);
+        outPos = spilled;
+        flushedPos = 0;
+        windowWrapped = true;
+    }
+    return ok;
 }
 
 bool UnzipStream::FinishOutput()
 {
     const bool ok = WriteThrough(window.data() + flushedPos, outPos - flushedPos);
-    if (outPos == window.size()) {
+    if (outPos == windowEnd) {
         outPos = 0;
         windowWrapped = true;
     }
@@ -154,12 +165,12 @@ bool UnzipStream::PutByte(BYTE b)
 
 bool UnzipStream::CopyMatch(std::size_t distance, std::size_t length)
 {
-    const std::size_t mask = window.size() - 1;
+    const std::size_t mask = windowEnd - 1;
     std::size_t from = (outPos - distance) & mask;
     while (length > 0) {
         // Runs that stop at the end of the source, of the half being filled, or of the match.
         const std::size_t room = flushedPos + windowSize - outPos;
-        std::size_t run = std::min({length, room, window.size() - from});
+        std::size_t run = std::min({length, room, windowEnd - from});
         if (distance >= run) {
             std::memcpy(window.data() + outPos, window.data() + from, run);
         } else if (distance == 1) {

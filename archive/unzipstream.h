@@ -17,6 +17,12 @@
 // copy loops round up to 8-byte words) without touching any byte a later reference may need. The
 // window starts zeroed, so a reference before the first byte of the member reads zeros. Every
 // flush updates the running CRC-32 and the byte count, also when the write itself failed.
+//
+// A decoder's fast loop may also run on past the end of the half it fills, by at most
+// UnzipWindowSpill bytes, and flush the half afterwards: past the first half it writes into the
+// second, whose bytes are two halves old and needed by no reference; past the second it writes
+// into the spill behind the window, which the flush moves to the window's start. So the loop need
+// not stop short of a half's end and leave the last bytes to the careful path.
 #pragma once
 
 #include <array>
@@ -42,6 +48,8 @@ constexpr int UnzipInputSize = 32768;
 constexpr int UnzipInputSlack = 8;
 // How far past outPos a decoder's word-wide copies may write (inside the half being filled).
 constexpr std::size_t UnzipWriteSlack = 32;
+// How far a decoder may run on past the end of the half being filled before it flushes the half.
+constexpr std::size_t UnzipWindowSpill = 512;
 // Bytes a refill may read past the member's data, for a last code whose bits end on its last byte.
 constexpr std::uint64_t UnzipReadSlack = 2;
 
@@ -91,7 +99,8 @@ public:
     // Careful output of one byte and of one back reference, wrapping and flushing as needed.
     bool PutByte(BYTE b);
     bool CopyMatch(std::size_t distance, std::size_t length);
-    // Writes a half of the window that has just been filled (outPos on its end).
+    // Writes the half of the window that has been filled: outPos is on its end or past it, by at
+    // most UnzipWindowSpill bytes. What lies past the window's end moves to its start.
     bool FlushHalf();
     // Writes what the window holds beyond the last flush.
     bool FinishOutput();
@@ -112,9 +121,10 @@ public:
     std::uint64_t dataSize = 0;          // packed size + what ExtendInput added: may span disks
     std::uint64_t consumedCount = 0;     // compressed bytes read from the archive
 
-    std::vector<BYTE> window;            // 2 x windowSize bytes
+    std::vector<BYTE> window;            // windowEnd bytes, then UnzipWindowSpill bytes of spill
     std::size_t windowSize = 0;
-    std::size_t outPos = 0;              // next position to write, 0 .. 2 x windowSize
+    std::size_t windowEnd = 0;           // 2 x windowSize
+    std::size_t outPos = 0;              // next position to write, 0 .. windowEnd
     std::size_t flushedPos = 0;          // start of the part not yet written
     bool windowWrapped = false;          // outPos has gone round the window since BeginMember
     std::uint64_t bytesWritten = 0;
