@@ -382,7 +382,8 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
     static_assert(CopyWord == 32, "the copies below move 32, 16 or 8 bytes at a time");
     BYTE* const end = dst + length;
     const BYTE* src = dst - distance;
-    if (distance >= 32) {
+    if (distance >= 16) {
+        // The second word may read what the first has just written (distance under 32).
         std::memcpy(dst, src, 16);
         std::memcpy(dst + 16, src + 16, 16);
         if (length > 32) {
@@ -394,20 +395,12 @@ inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
                 src += 16;
             } while (dst < end);
         }
-    } else if (distance >= 16) {
-        // The second word's bytes from distance on are not the pattern yet: the next period's
-        // first word overwrites them.
-        const Word16 a = Load16(src), b = Load16(src + 16);
-        do {
-            Store16(dst, a);
-            Store16(dst + 16, b);
-            dst += distance;
-        } while (dst < end);
     } else if (distance >= 8) {
-        const Word16 a = Load16(src);
         do {
-            Store16(dst, a);
-            dst += distance;
+            std::memcpy(dst, src, 8);
+            std::memcpy(dst + 8, src + 8, 8);
+            dst += 16;
+            src += 16;
         } while (dst < end);
     } else if (distance == 1) {
         const std::uint64_t v = 0x0101010101010101ull * *src;
