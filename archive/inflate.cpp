@@ -346,21 +346,10 @@ DecodeResult BuildFixedTables(Decoder& d)
 // copied before the length is looked at, so that a match of up to 32 bytes takes no loop whose
 // end the processor must guess.
 //
-// A source closer than 32 bytes overlaps the bytes being written. Reading back what the copy has
-// just stored would make each load wait for a store (and a load that straddles a store waits for
-// it to reach the cache), so these copies read the pattern once, the distance bytes before dst,
-// into registers, and store it again every whole number of periods: a store whose tail is not
-// the pattern is overwritten by the next one, or lies past the match's end.
-struct Word16 {
-    BYTE b[16];
-};
-inline Word16 Load16(const BYTE* p)
-{
-    Word16 w;
-    std::memcpy(&w, p, 16);
-    return w;
-}
-inline void Store16(BYTE* p, const Word16& w) { std::memcpy(p, &w, 16); }
+// A source closer than a word overlaps the bytes being written, so those are copied by the
+// pattern they repeat; one closer than eight bytes from its pattern made once in a register and
+// stored every whole number of periods, so that no load waits for the copy's own stores (the
+// bytes a store writes past the pattern are overwritten by the next one, or lie past the end).
 inline void Store64(BYTE* p, std::uint64_t v)
 {
     if constexpr (std::endian::native == std::endian::big)
