@@ -114,7 +114,7 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
         const std::uint32_t entry = symbolEntry[sym];
         if (len <= lookupBits) {
             fillTo(len);
-            table.entry[rev] = entry | len;
+            table.entry[rev] = entry + len;
             continue;
         }
         fillTo(lookupBits);
@@ -151,7 +151,7 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
             table.entry[root] = HuffEntry(HuffLink, static_cast<std::uint32_t>(subStart), subBits) | lookupBits;
         }
         Replicate(table.entry.data() + subStart, rev >> lookupBits, len - lookupBits, subBits,
-                  entry | (len - lookupBits));
+                  entry + (len - lookupBits));
     }
     fillTo(lookupBits);
     table.lookupBits = lookupBits;

@@ -6,7 +6,8 @@
 // Shannon-Fano codes are the same codes read with inverted bits.
 //
 // Entry layout (32 bits):
-//   bits  0-4   code bits this entry consumes (for a link: lookupBits)
+//   bits  0-4   code bits this entry consumes (for a link: lookupBits), added to what the
+//               symbol's own entry holds there (inflate's distances: their extra bits)
 //   bit   5     always 0, so that the low six bits are the code bits: a decoder may shift its
 //               bit buffer by the entry itself (a 64-bit shift takes its count modulo 64)
 //   bits  8-12  extra bits that follow the code (for a link: the sub-table's index bits)
@@ -87,7 +88,7 @@ struct HuffTable {
 unsigned HuffReversed(unsigned code, unsigned n);
 
 // Builds table from one code length per symbol (0 = unused). symbolEntry gives each symbol's
-// entry without its code bits. lookupBits is the first-level index width.
+// entry without its code bits (its low bits are added to them). lookupBits is the first-level index width.
 HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> lengths,
                                std::span<const std::uint32_t> symbolEntry, unsigned lookupBits,
                                unsigned maxCodeBits);

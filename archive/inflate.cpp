@@ -85,8 +85,9 @@ constexpr SymbolSets MakeSymbols(bool deflate64)
     if (deflate64)
         s.litLen[285] = HuffEntry(HuffBaseThenExtra, 3, 16);
     s.litLen[286] = s.litLen[287] = HuffEntry(HuffInvalid, 0);
+    // A distance's entry consumes its extra bits with its code (see DistanceOf).
     for (unsigned i = 0; i < DistCodes; ++i)
-        s.dist[i] = HuffEntry(HuffBase, DistBase[i], DistExtra[i]);
+        s.dist[i] = HuffEntry(HuffBase, DistBase[i], DistExtra[i]) + DistExtra[i];
     if (!deflate64)
         s.dist[30] = s.dist[31] = HuffEntry(HuffInvalid, 0);
     return s;
@@ -429,12 +430,18 @@ inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64
     return e;
 }
 
-// The extra bits' count of a base entry, modulo 64 like the fast loop's bit count: the entry's
-// bits from the eighth up hold the count, then the kind, whose lowest bit is 0 for a base. The
-// shifts and the count take it as it is (a 64-bit shift takes its count modulo 64).
-constexpr unsigned BaseExtraBits(std::uint32_t e) { return e >> 8; }
-static_assert((BaseExtraBits(HuffEntry(HuffBase, 0xFFFF, 31) | 31u) & 63u) == 31 &&
-              (BaseExtraBits(HuffEntry(HuffBase, 0xFFFF, 0) | 31u) & 63u) == 0, "a base's extra bits");
+// A distance from its entry and the bits that were held when it was read. The entry's code bits
+// take in its extra bits, which follow the code, so that the bit buffer is shifted once per
+// distance: the next code's lookup waits for one shift, not two.
+constexpr std::size_t DistanceOf(std::uint32_t e, std::uint64_t held)
+{
+    const unsigned all = HuffCodeBits(e), extra = HuffExtraBits(e);
+    return HuffValue(e) + ((held & ((1ull << all) - 1)) >> (all - extra));
+}
+static_assert(MaxCodeBits + 14 <= 31, "a distance's code and extra bits fit the entry's code bits");
+static_assert(DistanceOf(HuffEntry(HuffBase, 1025, 9) + 9 + 5, (1ull << 14) | (0b1'0110'1100 << 5) | 0b10101) ==
+                  1025 + 0b1'0110'1100,
+              "a distance's extra bits follow its code");
 
 // Drops an entry's code bits. The fast loop's bit count is kept modulo 64 (its bits above the
 // sixth are never read), so the shift and the count take the entry as it is: its low six bits
@@ -586,11 +593,8 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
                 break;
             }
         }
+        const std::size_t distance = DistanceOf(e, bb);
         Consume(e, bb, bc);
-        const unsigned distExtra = BaseExtraBits(e);
-        const std::size_t distance = HuffValue(e) + (bb & ((1ull << (distExtra & 63u)) - 1));
-        bb >>= (distExtra & 63u);
-        bc -= distExtra;
 
         const bool pastMargin = Long && length + CopyWord > writeEnd - pos;
         if (pastMargin) [[unlikely]] {
@@ -649,10 +653,17 @@ DecodeResult CarefulCode(Decoder& d, const HuffTable& lit, const HuffTable& dist
     if (kind != HuffBase && kind != HuffBaseThenExtra)
         return d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
     const std::size_t length = HuffValue(e) + s.GetBits(HuffExtraBits(e));
-    e = DecodeSymbol(s, dist);
+    // A distance entry takes in its extra bits: the reader holds the longest code and them.
+    s.NeedBits(MaxCodeBits + 14);
+    e = dist.entry[s.bitBuf & ((1u << dist.lookupBits) - 1)];
+    if (HuffKindOf(e) == HuffLink) {
+        s.DropBits(dist.lookupBits);
+        e = dist.entry[HuffValue(e) + (s.bitBuf & ((1u << HuffExtraBits(e)) - 1))];
+    }
     if (HuffKindOf(e) != HuffBase)
         return d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
-    const std::size_t distance = HuffValue(e) + s.GetBits(HuffExtraBits(e));
+    const std::size_t distance = DistanceOf(e, s.bitBuf);
+    s.DropBits(HuffCodeBits(e));
     if (s.InputOverrun())
         return DecodeInputExhausted;
     return s.CopyMatch(distance, length) ? DecodeOk : DecodeWriteFailed;
