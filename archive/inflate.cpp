@@ -616,9 +616,14 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         if (distance > pos) {
             // The source starts in the other half, at the window's end (distance is at most one
             // half, DecodeCodes sees to that, and the lower half is being filled): its part
-            // there, then the rest.
+            // there, then the rest. The part goes in whole words: what they write past it is
+            // written again by the rest, or lies past the match's end, and what they read past
+            // the window's end lies in its spill.
+            static_assert(16 <= CopyWord && 16 <= UnzipWindowSpill, "a word past the part");
             const std::size_t wrapped = std::min(distance - pos, length);
-            std::memcpy(dst, win + windowEnd - (distance - pos), wrapped);
+            const BYTE* from = win + windowEnd - (distance - pos);
+            for (BYTE* to = dst; to < dst + wrapped; to += 16, from += 16)
+                std::memcpy(to, from, 16);
             if (wrapped < length)
                 CopyMatchFast(dst + wrapped, distance, length - wrapped);
         } else {
