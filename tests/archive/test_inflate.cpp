@@ -391,6 +391,37 @@ TEST(Inflate, Deflate64LengthCode285AndDistanceCode31)
     EXPECT_EQ(plain.fault, InflateFault::InvalidSymbol);
 }
 
+// Deflate64 literals that end the first half (64 KiB) in the middle of a round of the fast loop,
+// then the longest match (it runs past the window's end) and more literals: the match is copied
+// by the careful path, which must begin in the next half. Every phase of the round is tried, in
+// refills of several sizes (each moves where the rounds begin).
+TEST(Inflate, Deflate64MatchLongerThanAHalfRightAfterTheHalfsEnd)
+{
+    for (const int chunk : {UnzipInputSize, 4096, 1000}) {
+        for (std::size_t literals = 65536 - 6; literals <= 65536 + 6; ++literals) {
+            FixedBlock b;
+            Bytes expected;
+            for (std::size_t i = 0; i < literals; ++i) {
+                const auto byte = static_cast<std::uint8_t>((i * 7) % 251);
+                b.Literal(byte);
+                expected.push_back(byte);
+            }
+            const unsigned length = 65538;
+            b.LitLenCode(285);
+            b.w.Put(length - 3, 16);
+            b.w.PutCode(0, 5);   // distance 1
+            expected.insert(expected.end(), length, expected.back());
+            for (std::uint8_t byte = 0; byte < 64; ++byte) {   // input after the match keeps the fast loop going
+                b.Literal(byte);
+                expected.push_back(byte);
+            }
+            const Decoded d = RunInflate(b.End(), true, chunk);
+            ASSERT_EQ(d.result, DecodeOk) << literals << " literals, refills of " << chunk;
+            EXPECT_TRUE(d.output == expected) << literals << " literals, refills of " << chunk;
+        }
+    }
+}
+
 // A dynamic block header with the given code lengths, sent with a code-length code that gives
 // every length that occurs (all of 0-15 present, 4 bits each, so the code is complete).
 void PutDynamicHeader(BitWriter& w, const std::vector<std::uint8_t>& lit, const std::vector<std::uint8_t>& dist)
