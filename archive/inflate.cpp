@@ -237,7 +237,7 @@ DecodeResult StoredBlock(Decoder& d)
             return DecodeInputExhausted;
         const std::size_t room = s.flushedPos + s.windowSize - s.outPos;
         std::size_t run = std::min<std::size_t>({left, static_cast<std::size_t>(s.inEnd - s.inNext), room});
-        std::memcpy(s.window.data() + s.outPos, s.inNext, run);
+        std::memcpy(s.windowBase + s.outPos, s.inNext, run);
         s.inNext += run;
         s.outPos += run;
         left -= run;
@@ -342,7 +342,7 @@ DecodeResult BuildFixedTables(Decoder& d)
     return DecodeOk;
 }
 
-// Copies a match of length bytes from distance back, inside the window, in whole words: it may
+// Copies a match of length bytes from src, distance back in the output, in whole words: it may
 // write up to CopyWord - 1 bytes past the match's end. Most matches are short: two words are
 // copied before the length is looked at, so that a match of up to 32 bytes takes no loop whose
 // end the processor must guess.
@@ -367,11 +367,10 @@ constexpr std::array<std::uint64_t, 8> PatternRepeat = {
 constexpr std::array<std::uint8_t, 8> PatternStep = {0, 0, 8, 6, 8, 5, 6, 7};
 static_assert(PatternRepeat[3] == (1ull | 1ull << 24 | 1ull << 48) && PatternStep[5] == 5);
 
-inline void CopyMatchFast(BYTE* dst, std::size_t distance, std::size_t length)
+inline void CopyMatchFast(BYTE* dst, const BYTE* src, std::size_t distance, std::size_t length)
 {
     static_assert(CopyWord == 32, "the copies below move 32, 16 or 8 bytes at a time");
     BYTE* const end = dst + length;
-    const BYTE* src = dst - distance;
     if (distance >= 16) {
         // The second word may read what the first has just written (distance under 32).
         std::memcpy(dst, src, 16);
@@ -497,7 +496,7 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     const BYTE* const inLimit = s.inEnd - FastInputMargin;
     std::uint64_t bb = s.bitBuf;
     unsigned bc = s.bitCount;
-    BYTE* const win = s.window.data();
+    BYTE* const win = s.windowBase;
     std::size_t pos = s.outPos;
     const std::size_t halfEnd = s.flushedPos + s.windowSize;
     // How far this round's writes may reach: FastOutputMargin past a start inside the half.
@@ -612,23 +611,14 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
             return false;
         }
         next = lit.entry[bb & litMask];
-        BYTE* const dst = win + pos;
-        if (distance > pos) {
-            // The source starts in the other half, at the window's end (distance is at most one
-            // half, DecodeCodes sees to that, and the lower half is being filled): its part
-            // there, then the rest. The part goes in whole words: what they write past it is
-            // written again by the rest, or lies past the match's end, and what they read past
-            // the window's end lies in its spill.
-            static_assert(16 <= CopyWord && 16 <= UnzipWindowSpill, "a word past the part");
-            const std::size_t wrapped = std::min(distance - pos, length);
-            const BYTE* from = win + windowEnd - (distance - pos);
-            for (BYTE* to = dst; to < dst + wrapped; to += 16, from += 16)
-                std::memcpy(to, from, 16);
-            if (wrapped < length)
-                CopyMatchFast(dst + wrapped, distance, length - wrapped);
-        } else {
-            CopyMatchFast(dst, distance, length);
-        }
+        // A source before the window's start lies at its end: in the mirror in front of the
+        // window when it begins less than the mirror's size before the start (the match may
+        // then run on into the window), else wholly in the second half (a match is shorter than
+        // the mirror).
+        static_assert(FastOutputMargin <= UnzipWindowMirror, "a fast match is shorter than the mirror");
+        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(pos) - static_cast<std::ptrdiff_t>(distance) +
+                                    static_cast<std::ptrdiff_t>(distance > pos + UnzipWindowMirror ? windowEnd : 0);
+        CopyMatchFast(win + pos, win + from, distance, length);
         pos += length;
     }
     bc &= 63;

@@ -15,12 +15,14 @@ void UnzipStream::BeginMember(std::uint64_t packed, std::size_t size)
     consumedCount = 0;
     ResetInput();
     if (windowEnd != 2 * size) {
-        window.assign(2 * size + UnzipWindowSpill, 0);
+        window.assign(UnzipWindowMirror + 2 * size + UnzipWindowSpill, 0);
+        windowBase = window.data() + UnzipWindowMirror;
+    } else if (windowWrapped) {
+        std::fill_n(window.begin(), UnzipWindowMirror + windowEnd, BYTE{0});
     } else {
-        // Without a wrap, nothing at or beyond outPos + UnzipWriteSlack was written. The spill is
-        // never read before it is written.
-        const std::size_t written = windowWrapped ? windowEnd : std::min(windowEnd, outPos + UnzipWriteSlack);
-        std::fill_n(window.begin(), written, BYTE{0});
+        // Without a wrap, nothing at or beyond outPos + UnzipWriteSlack was written, nor the
+        // mirror. The spill is never read before it is written.
+        std::fill_n(windowBase, std::min(windowEnd, outPos + UnzipWriteSlack), BYTE{0});
     }
     windowSize = size;
     windowEnd = 2 * size;
@@ -114,13 +116,19 @@ std::uint64_t UnzipStream::BytesConsumed() const
 
 // ---- output ----
 
+void UnzipStream::MirrorSecondHalf()
+{
+    std::memcpy(windowBase - UnzipWindowMirror, windowBase + windowEnd - UnzipWindowMirror, UnzipWindowMirror);
+}
+
 bool UnzipStream::FlushHalf()
 {
-    const bool ok = WriteThrough(window.data() + flushedPos, windowSize);
+    const bool ok = WriteThrough(windowBase + flushedPos, windowSize);
     flushedPos += windowSize;
     if (flushedPos == windowEnd) {
+        MirrorSecondHalf();
         const std::size_t spilled = outPos - windowEnd;
-        std::memcpy(window.data(), window.data() + windowEnd, spilled);
+        std::memcpy(windowBase, windowBase + windowEnd, spilled);
         outPos = spilled;
         flushedPos = 0;
         windowWrapped = true;
@@ -130,8 +138,9 @@ bool UnzipStream::FlushHalf()
 
 bool UnzipStream::FinishOutput()
 {
-    const bool ok = WriteThrough(window.data() + flushedPos, outPos - flushedPos);
+    const bool ok = WriteThrough(windowBase + flushedPos, outPos - flushedPos);
     if (outPos == windowEnd) {
+        MirrorSecondHalf();
         outPos = 0;
         windowWrapped = true;
     }
@@ -157,7 +166,7 @@ bool UnzipStream::WriteThrough(const BYTE* data, std::size_t count)
 
 bool UnzipStream::PutByte(BYTE b)
 {
-    window[outPos++] = b;
+    windowBase[outPos++] = b;
     if (outPos == flushedPos + windowSize)
         return FlushHalf();
     return true;
@@ -172,12 +181,12 @@ bool UnzipStream::CopyMatch(std::size_t distance, std::size_t length)
         const std::size_t room = flushedPos + windowSize - outPos;
         std::size_t run = std::min({length, room, windowEnd - from});
         if (distance >= run) {
-            std::memcpy(window.data() + outPos, window.data() + from, run);
+            std::memcpy(windowBase + outPos, windowBase + from, run);
         } else if (distance == 1) {
-            std::memset(window.data() + outPos, window[from], run);
+            std::memset(windowBase + outPos, windowBase[from], run);
         } else {
             for (std::size_t i = 0; i < run; ++i)
-                window[outPos + i] = window[from + i];
+                windowBase[outPos + i] = windowBase[from + i];
         }
         outPos += run;
         length -= run;

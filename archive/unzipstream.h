@@ -23,6 +23,11 @@
 // second, whose bytes are two halves old and needed by no reference; past the second it writes
 // into the spill behind the window, which the flush moves to the window's start. So the loop need
 // not stop short of a half's end and leave the last bytes to the careful path.
+//
+// In front of the window lie the last UnzipWindowMirror bytes of its second half, copied there
+// when that half is flushed (zeros before the first wrap). So a back reference from the start of
+// the first half that reaches less than that far back into the second half reads its source as
+// one run in front of it; one that reaches further back lies wholly in the second half.
 #pragma once
 
 #include <array>
@@ -50,6 +55,8 @@ constexpr int UnzipInputSlack = 8;
 constexpr std::size_t UnzipWriteSlack = 32;
 // How far a decoder may run on past the end of the half being filled before it flushes the half.
 constexpr std::size_t UnzipWindowSpill = 512;
+// How many of the second half's last bytes stand copied in front of the window.
+constexpr std::size_t UnzipWindowMirror = 512;
 // Bytes a refill may read past the member's data, for a last code whose bits end on its last byte.
 constexpr std::uint64_t UnzipReadSlack = 2;
 
@@ -107,6 +114,8 @@ public:
     // Output that does not pass the window (stored data): counted, written and added to the CRC;
     // what lies beyond outputLimit is dropped and the call fails.
     bool WriteThrough(const BYTE* data, std::size_t count);
+    // Copies the second half's last bytes in front of the window, as it wraps.
+    void MirrorSecondHalf();
 
     // ---- state (the decoders' hot loops work on local copies and store them back) ----
     std::array<BYTE, UnzipInputSize + UnzipInputSlack> inBuffer{};
@@ -121,7 +130,9 @@ public:
     std::uint64_t dataSize = 0;          // packed size + what ExtendInput added: may span disks
     std::uint64_t consumedCount = 0;     // compressed bytes read from the archive
 
-    std::vector<BYTE> window;            // windowEnd bytes, then UnzipWindowSpill bytes of spill
+    // UnzipWindowMirror bytes of mirror, windowEnd bytes of window, UnzipWindowSpill of spill.
+    std::vector<BYTE> window;
+    BYTE* windowBase = nullptr;          // position 0 of the window
     std::size_t windowSize = 0;
     std::size_t windowEnd = 0;           // 2 x windowSize
     std::size_t outPos = 0;              // next position to write, 0 .. windowEnd

@@ -324,7 +324,9 @@ Bytes Deflate64LongMatch()
 }
 
 // A fixed-code block: literal 'B', then two matches of 10 bytes whose sources lie before the
-// member's first byte (distances 20 and 32768), then end of block.
+// member's first byte (distances 20 and 32768), then literals enough input that the fast loop
+// decodes the matches, then end of block.
+constexpr int TrailingLiterals = 32;
 Bytes MatchesBeforeTheStart()
 {
     BitWriter w;
@@ -337,6 +339,8 @@ Bytes MatchesBeforeTheStart()
     w.PutCode(264 - 256, 7);          // length 10
     w.PutCode(29, 5);                 // distance code 29: 24577 + 13 extra bits
     w.Put(8191, 13);                  // distance 32768
+    for (int i = 0; i < TrailingLiterals; ++i)
+        w.PutCode(0x30 + 'C', 8);     // literal 'C'
     w.PutCode(0, 7);                  // end of block
     return w.Done();
 }
@@ -345,6 +349,7 @@ TEST(Inflate, AMemberReadsZerosBeforeItsStartWhateverTheMemberBeforeItLeft)
 {
     Bytes expected(21, 0);
     expected[0] = 'B';
+    expected.insert(expected.end(), TrailingLiterals, 'C');
     const Bytes second = MatchesBeforeTheStart();
     // Members before it that end early in the window, past its first half, and after a wrap;
     // and one in a window of the other size.
