@@ -63,8 +63,9 @@ constexpr std::ptrdiff_t FastInputMargin = 16;
 constexpr std::size_t CopyWord = 32;
 static_assert(CopyWord <= UnzipWriteSlack, "the stream clears the window this far past the output");
 // One round of the fast loop: three literal entries of two bytes each, then a deflate match
-// (258) and the word its copy may write past it.
-constexpr std::size_t FastOutputMargin = 3 * 2 + 258 + CopyWord;
+// and the word its copy may write past it.
+constexpr std::size_t MaxDeflateLength = 258;
+constexpr std::size_t FastOutputMargin = 3 * 2 + MaxDeflateLength + CopyWord;
 static_assert(FastOutputMargin <= UnzipWindowSpill, "a round that starts inside a half ends inside the spill");
 static_assert(MaxCodeBits + 16 <= 56, "a length code and its extra bits fit one refill");
 static_assert(MaxCodeBits + 14 <= 56, "a distance code and its extra bits fit one refill");
@@ -114,6 +115,7 @@ struct Decoder {
     UnzipStream& s;
     const SymbolSets& symbols;
     bool deflate64 = false;
+    InflateLoop loop = InflateLoop::Best;
     InflateFault fault = InflateFault::None;
     // Not cleared: a member builds only the tables its blocks use (see HuffTable).
     std::unique_ptr<InflateTables> tables = std::make_unique_for_overwrite<InflateTables>();
@@ -480,11 +482,12 @@ inline void Refill(const BYTE*& in, std::uint64_t& bb, unsigned& bc)
 // extra bits (14). So a round reads at most two refills of input (FastInputMargin) and writes at
 // most three literal entries and a match (FastOutputMargin), and the loop checks both once per
 // round: a round starts inside the half and may end past it, in the next half or the spill.
-// Only Deflate64 has matches longer than the margin (Long).
+// Only Deflate64 has matches longer than deflate's longest (Long): the careful copy takes those.
 template <bool Long>
-bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& done, DecodeResult& result)
+[[gnu::always_inline]] inline bool FastCodesBody(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& done,
+                                              DecodeResult& result)
 {
-    static_assert(258 + CopyWord <= FastOutputMargin, "a deflate match always fits the margin");
+    static_assert(MaxDeflateLength + CopyWord <= FastOutputMargin, "a deflate match always fits the margin");
     static_assert(3 * MaxCodeBits <= 56 - 8, "three literal codes fit one refill");
     static_assert(16 + 2 * MaxCodeBits <= 56, "a length's extra bits and a distance fit one refill");
     // A whole length comes after at most two root literal entries; the bits left after it hold
@@ -499,8 +502,6 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     BYTE* const win = s.windowBase;
     std::size_t pos = s.outPos;
     const std::size_t halfEnd = s.flushedPos + s.windowSize;
-    // How far this round's writes may reach: FastOutputMargin past a start inside the half.
-    const std::size_t writeEnd = halfEnd + FastOutputMargin;
     const std::size_t windowEnd = s.windowEnd;
     const std::uint64_t litMask = (1u << lit.lookupBits) - 1;
     const std::uint64_t distMask = (1u << dist.lookupBits) - 1;
@@ -595,10 +596,9 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
         const std::size_t distance = DistanceOf(e, bb);
         Consume(e, bb, bc);
 
-        const bool pastMargin = Long && length + CopyWord > writeEnd - pos;
-        if (pastMargin) [[unlikely]] {
-            // A Deflate64 match longer than the margin: the careful copy flushes on the way,
-            // from inside a half (the literals before it may have ended the half).
+        if (Long && length > MaxDeflateLength) [[unlikely]] {
+            // A Deflate64 match longer than deflate's longest: the careful copy flushes on the
+            // way, from inside a half (the literals before it may have ended the half).
             bc &= 63;
             s.inNext = in;
             s.bitBuf = bb & ((1ull << bc) - 1);
@@ -627,6 +627,44 @@ bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& do
     s.bitCount = bc;
     s.outPos = pos;
     return stopped;
+}
+
+// The fast loop as every processor runs it, and where the processor has BMI2 (shifts by a count in
+// any register, without the flags, and a mask of the low bits in one instruction: the bit
+// buffer's work), compiled for it. Which one runs is asked of the processor once.
+using FastLoop = bool (*)(Decoder&, const HuffTable&, const HuffTable&, bool&, DecodeResult&);
+
+template <bool Long>
+bool FastCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist, bool& done, DecodeResult& result)
+{
+    return FastCodesBody<Long>(d, lit, dist, done, result);
+}
+
+#if defined(__x86_64__)
+template <bool Long>
+__attribute__((target("bmi,bmi2"))) bool FastCodesBmi2(Decoder& d, const HuffTable& lit, const HuffTable& dist,
+                                                        bool& done, DecodeResult& result)
+{
+    return FastCodesBody<Long>(d, lit, dist, done, result);
+}
+
+bool CpuHasBmi2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    }();
+    return has;
+}
+#endif
+
+FastLoop PickFastLoop(bool deflate64, InflateLoop loop)
+{
+#if defined(__x86_64__)
+    if (loop == InflateLoop::Best && CpuHasBmi2())
+        return deflate64 ? FastCodesBmi2<true> : FastCodesBmi2<false>;
+#endif
+    return deflate64 ? FastCodes<true> : FastCodes<false>;
 }
 
 // The careful loop body: one symbol.
@@ -672,6 +710,7 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
     // wrapping at every run: each half must hold the format's farthest distance. A smaller
     // window (only a caller's mistake) is decoded by the careful loop alone.
     const bool fastWindow = s.windowSize >= (d.deflate64 ? Deflate64Window : DeflateWindow);
+    const FastLoop fastLoop = PickFastLoop(d.deflate64, d.loop);
     for (;;) {
         if (s.stopRequested)
             return DecodeStopped;
@@ -681,8 +720,7 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
             s.RefillInput();
         if (fastWindow && s.inEnd - s.inNext >= FastInputMargin) {
             DecodeResult result = DecodeOk;
-            const bool stopped = d.deflate64 ? FastCodes<true>(d, lit, dist, done, result)
-                                             : FastCodes<false>(d, lit, dist, done, result);
+            const bool stopped = fastLoop(d, lit, dist, done, result);
             if (stopped && result != DecodeOk)
                 return result;
             // The loop may have ended the half, and gone on past its end.
@@ -702,10 +740,10 @@ DecodeResult DecodeCodes(Decoder& d, const HuffTable& lit, const HuffTable& dist
 
 // ---- public ----
 
-DecodeResult Inflate(UnzipStream& s, bool deflate64, InflateFault* fault)
+DecodeResult Inflate(UnzipStream& s, bool deflate64, InflateFault* fault, InflateLoop loop)
 {
     using namespace inflatedetail;
-    Decoder d{s, deflate64 ? Deflate64Symbols : DeflateSymbols, deflate64};
+    Decoder d{s, deflate64 ? Deflate64Symbols : DeflateSymbols, deflate64, loop};
     s.ResetInput();
     DecodeResult result = DecodeOk;
     for (bool last = false; !last && result == DecodeOk;) {

@@ -32,4 +32,8 @@ enum class InflateFault {
 // stream's input into its window, then writes what the window still holds. The caller has
 // started the member (UnzipStream::BeginMember). Leaves the bit reader just behind the last block,
 // so that a gzip trailer can be read from the same bits.
-DecodeResult Inflate(UnzipStream& s, bool deflate64, InflateFault* fault = nullptr);
+//
+// The fast loop is compiled twice: for any processor, and for those with BMI2, which run that one
+// unless a caller asks for the plain one (tests hold the two to the same output).
+enum class InflateLoop { Best, Plain };
+DecodeResult Inflate(UnzipStream& s, bool deflate64, InflateFault* fault = nullptr, InflateLoop loop = InflateLoop::Best);

@@ -70,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.failWritesAfter = static_cast<long>(OutputCap);
     InflateFault fault = InflateFault::None;
     const DecodeResult ours = Inflate(s, false, &fault);
+    // The fast loop for any processor decodes as the one picked for this processor did.
+    MemoryUnzipStream plain(std::span<const BYTE>(data, size));
+    plain.BeginMember(size, 32768);
+    plain.failWritesAfter = static_cast<long>(OutputCap);
+    if (Inflate(plain, false, nullptr, InflateLoop::Plain) != ours || plain.output != s.output)
+        std::abort();
     if (ours == DecodeWriteFailed)
         return 0;
     const bool ok = ours == DecodeOk;

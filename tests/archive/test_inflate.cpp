@@ -70,12 +70,13 @@ struct Decoded {
     DWORD crc;
 };
 
-Decoded RunInflate(const Bytes& packed, bool deflate64 = false, int chunk = UnzipInputSize)
+Decoded RunInflate(const Bytes& packed, bool deflate64 = false, int chunk = UnzipInputSize,
+                   InflateLoop loop = InflateLoop::Best)
 {
     MemoryUnzipStream s(packed, chunk);
     s.BeginMember(packed.size(), deflate64 ? 65536 : 32768);
     InflateFault fault = InflateFault::None;
-    const DecodeResult r = Inflate(s, deflate64, &fault);
+    const DecodeResult r = Inflate(s, deflate64, &fault, loop);
     return {r, fault, s.output, ~s.crc};
 }
 
@@ -106,10 +107,12 @@ TEST(Inflate, DecodesZlibStreamsOfEveryKind)
         SCOPED_TRACE(row.note);
         const Bytes data = SampleData(row.size, seed++);
         const Bytes packed = ZlibDeflate(data, row.level, row.strategy, row.flushEvery);
-        const Decoded d = RunInflate(packed, false, row.chunk);
-        ASSERT_EQ(d.result, DecodeOk);
-        EXPECT_TRUE(d.output == data);
-        EXPECT_EQ(d.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
+        for (const InflateLoop loop : {InflateLoop::Best, InflateLoop::Plain}) {
+            const Decoded d = RunInflate(packed, false, row.chunk, loop);
+            ASSERT_EQ(d.result, DecodeOk);
+            EXPECT_TRUE(d.output == data);
+            EXPECT_EQ(d.crc, crc32(0, data.data(), static_cast<uInt>(data.size())));
+        }
     }
 }
 
@@ -120,9 +123,11 @@ TEST(Inflate, LongRunsOfOneByteAndOfShortPatterns)
         Bytes data(300000);
         for (std::size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<std::uint8_t>('a' + i % period);
-        const Decoded d = RunInflate(ZlibDeflate(data, 9));
-        ASSERT_EQ(d.result, DecodeOk);
-        EXPECT_TRUE(d.output == data);
+        for (const InflateLoop loop : {InflateLoop::Best, InflateLoop::Plain}) {
+            const Decoded d = RunInflate(ZlibDeflate(data, 9), false, UnzipInputSize, loop);
+            ASSERT_EQ(d.result, DecodeOk);
+            EXPECT_TRUE(d.output == data);
+        }
     }
 }
 
@@ -420,9 +425,45 @@ TEST(Inflate, Deflate64MatchLongerThanAHalfRightAfterTheHalfsEnd)
                 b.Literal(byte);
                 expected.push_back(byte);
             }
-            const Decoded d = RunInflate(b.End(), true, chunk);
-            ASSERT_EQ(d.result, DecodeOk) << literals << " literals, refills of " << chunk;
-            EXPECT_TRUE(d.output == expected) << literals << " literals, refills of " << chunk;
+            const Bytes packed = b.End();
+            for (const InflateLoop loop : {InflateLoop::Best, InflateLoop::Plain}) {
+                const Decoded d = RunInflate(packed, true, chunk, loop);
+                ASSERT_EQ(d.result, DecodeOk) << literals << " literals, refills of " << chunk;
+                EXPECT_TRUE(d.output == expected) << literals << " literals, refills of " << chunk;
+            }
+        }
+    }
+}
+
+// Deflate64 matches longer than deflate's longest whose source begins shortly before the window's
+// end while the first half is being filled again: the source runs on across the window's end.
+TEST(Inflate, Deflate64LongMatchWhoseSourceCrossesTheWindowsEnd)
+{
+    for (const std::size_t distance : {1000u, 40000u}) {
+        SCOPED_TRACE(distance);
+        FixedBlock b;
+        Bytes expected;
+        for (std::size_t i = 0; i < 2 * 65536 + 100; ++i) {
+            const auto byte = static_cast<std::uint8_t>((i * 13) % 241);
+            b.Literal(byte);
+            expected.push_back(byte);
+        }
+        const unsigned length = 5000;
+        b.LitLenCode(285);
+        b.w.Put(length - 3, 16);
+        b.w.PutCode(distance <= 1024 ? 19 : 30, 5);   // distance code 19: 769 + 8 extra bits; 30: 32769 + 14
+        b.w.Put(distance <= 1024 ? distance - 769 : distance - 32769, distance <= 1024 ? 8 : 14);
+        for (std::size_t i = 0; i < length; ++i)
+            expected.push_back(expected[expected.size() - distance]);
+        for (std::uint8_t byte = 0; byte < 64; ++byte) {   // input after the match keeps the fast loop going
+            b.Literal(byte);
+            expected.push_back(byte);
+        }
+        const Bytes packed = b.End();
+        for (const InflateLoop loop : {InflateLoop::Best, InflateLoop::Plain}) {
+            const Decoded d = RunInflate(packed, true, UnzipInputSize, loop);
+            ASSERT_EQ(d.result, DecodeOk);
+            EXPECT_TRUE(d.output == expected);
         }
     }
 }
