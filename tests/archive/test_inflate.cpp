@@ -196,8 +196,22 @@ struct FixedBlock {
             --l;
         LitLenCode(257 + l);
         w.Put(length - lenBase[l], lenExtra[l]);
+        Distance(distance);
+        produced += length;
+    }
+    // A Deflate64 match longer than deflate's longest: code 285 and 16 extra bits.
+    void LongMatch(unsigned length, unsigned distance)
+    {
+        LitLenCode(285);
+        w.Put(length - 3, 16);
+        Distance(distance);
+        produced += length;
+    }
+    // A distance code and its extra bits (codes 30 and 31 for Deflate64's longer distances).
+    void Distance(unsigned distance)
+    {
         unsigned code = 0, base = 1, extra = 0;
-        for (unsigned c = 0, b = 1; c < 30; ++c) {
+        for (unsigned c = 0, b = 1; c < 32; ++c) {
             const unsigned e = c < 4 ? 0 : c / 2 - 1;
             if (b > distance)
                 break;
@@ -208,7 +222,6 @@ struct FixedBlock {
         }
         w.PutCode(code, 5);
         w.Put(distance - base, extra);
-        produced += length;
     }
     Bytes End()
     {
@@ -401,6 +414,39 @@ TEST(Inflate, Deflate64LengthCode285AndDistanceCode31)
     EXPECT_EQ(plain.fault, InflateFault::InvalidSymbol);
 }
 
+// A Deflate64 block of fixed codes: literals, one match longer than deflate's longest, then
+// literals enough input that the fast loop goes on past the match; and the output it makes.
+struct LongMatchStream {
+    Bytes packed, expected;
+};
+LongMatchStream Deflate64LiteralsThenLongMatch(std::size_t literals, unsigned length, unsigned distance)
+{
+    FixedBlock b;
+    Bytes expected;
+    auto literal = [&](std::uint8_t byte) {
+        b.Literal(byte);
+        expected.push_back(byte);
+    };
+    for (std::size_t i = 0; i < literals; ++i)
+        literal(static_cast<std::uint8_t>((i * 7) % 251));
+    b.LongMatch(length, distance);
+    for (std::size_t i = 0; i < length; ++i)
+        expected.push_back(expected[expected.size() - distance]);
+    for (unsigned byte = 0; byte < 64; ++byte)
+        literal(static_cast<std::uint8_t>(byte));
+    return {b.End(), expected};
+}
+
+// Both fast loops decode the stream to its output.
+void ExpectDeflate64Output(const LongMatchStream& stream, int chunk)
+{
+    for (const InflateLoop loop : {InflateLoop::Best, InflateLoop::Plain}) {
+        const Decoded d = RunInflate(stream.packed, true, chunk, loop);
+        ASSERT_EQ(d.result, DecodeOk);
+        EXPECT_TRUE(d.output == stream.expected) << d.output.size() << " bytes of " << stream.expected.size();
+    }
+}
+
 // Deflate64 literals that end the first half (64 KiB) in the middle of a round of the fast loop,
 // then the longest match (it runs past the window's end) and more literals: the match is copied
 // by the careful path, which must begin in the next half. Every phase of the round is tried, in
@@ -409,28 +455,8 @@ TEST(Inflate, Deflate64MatchLongerThanAHalfRightAfterTheHalfsEnd)
 {
     for (const int chunk : {UnzipInputSize, 4096, 1000}) {
         for (std::size_t literals = 65536 - 6; literals <= 65536 + 6; ++literals) {
-            FixedBlock b;
-            Bytes expected;
-            for (std::size_t i = 0; i < literals; ++i) {
-                const auto byte = static_cast<std::uint8_t>((i * 7) % 251);
-                b.Literal(byte);
-                expected.push_back(byte);
-            }
-            const unsigned length = 65538;
-            b.LitLenCode(285);
-            b.w.Put(length - 3, 16);
-            b.w.PutCode(0, 5);   // distance 1
-            expected.insert(expected.end(), length, expected.back());
-            for (std::uint8_t byte = 0; byte < 64; ++byte) {   // input after the match keeps the fast loop going
-                b.Literal(byte);
-                expected.push_back(byte);
-            }
-            const Bytes packed = b.End();
-            for (const InflateLoop loop : {InflateLoop::Best, InflateLoop::Plain}) {
-                const Decoded d = RunInflate(packed, true, chunk, loop);
-                ASSERT_EQ(d.result, DecodeOk) << literals << " literals, refills of " << chunk;
-                EXPECT_TRUE(d.output == expected) << literals << " literals, refills of " << chunk;
-            }
+            SCOPED_TRACE(testing::Message() << literals << " literals, refills of " << chunk);
+            ExpectDeflate64Output(Deflate64LiteralsThenLongMatch(literals, 65538, 1), chunk);
         }
     }
 }
@@ -439,32 +465,9 @@ TEST(Inflate, Deflate64MatchLongerThanAHalfRightAfterTheHalfsEnd)
 // end while the first half is being filled again: the source runs on across the window's end.
 TEST(Inflate, Deflate64LongMatchWhoseSourceCrossesTheWindowsEnd)
 {
-    for (const std::size_t distance : {1000u, 40000u}) {
+    for (const unsigned distance : {1000u, 40000u}) {
         SCOPED_TRACE(distance);
-        FixedBlock b;
-        Bytes expected;
-        for (std::size_t i = 0; i < 2 * 65536 + 100; ++i) {
-            const auto byte = static_cast<std::uint8_t>((i * 13) % 241);
-            b.Literal(byte);
-            expected.push_back(byte);
-        }
-        const unsigned length = 5000;
-        b.LitLenCode(285);
-        b.w.Put(length - 3, 16);
-        b.w.PutCode(distance <= 1024 ? 19 : 30, 5);   // distance code 19: 769 + 8 extra bits; 30: 32769 + 14
-        b.w.Put(distance <= 1024 ? distance - 769 : distance - 32769, distance <= 1024 ? 8 : 14);
-        for (std::size_t i = 0; i < length; ++i)
-            expected.push_back(expected[expected.size() - distance]);
-        for (std::uint8_t byte = 0; byte < 64; ++byte) {   // input after the match keeps the fast loop going
-            b.Literal(byte);
-            expected.push_back(byte);
-        }
-        const Bytes packed = b.End();
-        for (const InflateLoop loop : {InflateLoop::Best, InflateLoop::Plain}) {
-            const Decoded d = RunInflate(packed, true, UnzipInputSize, loop);
-            ASSERT_EQ(d.result, DecodeOk);
-            EXPECT_TRUE(d.output == expected);
-        }
+        ExpectDeflate64Output(Deflate64LiteralsThenLongMatch(2 * 65536 + 100, 5000, distance), UnzipInputSize);
     }
 }
 
