@@ -239,7 +239,7 @@ DecodeResult StoredBlock(Decoder& d)
             return DecodeInputExhausted;
         const std::size_t room = s.flushedPos + s.windowSize - s.outPos;
         std::size_t run = std::min<std::size_t>({left, static_cast<std::size_t>(s.inEnd - s.inNext), room});
-        std::memcpy(s.windowBase + s.outPos, s.inNext, run);
+        std::memcpy(s.WindowBase() + s.outPos, s.inNext, run);
         s.inNext += run;
         s.outPos += run;
         left -= run;
@@ -499,10 +499,10 @@ template <bool Long>
     const BYTE* const inLimit = s.inEnd - FastInputMargin;
     std::uint64_t bb = s.bitBuf;
     unsigned bc = s.bitCount;
-    BYTE* const win = s.windowBase;
+    BYTE* const win = s.WindowBase();
     std::size_t pos = s.outPos;
     const std::size_t halfEnd = s.flushedPos + s.windowSize;
-    const std::size_t windowEnd = s.windowEnd;
+    const std::size_t windowEnd = s.WindowEnd();
     const std::uint64_t litMask = (1u << lit.lookupBits) - 1;
     const std::uint64_t distMask = (1u << dist.lookupBits) - 1;
     bool stopped = false;

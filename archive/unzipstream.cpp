@@ -14,18 +14,16 @@ void UnzipStream::BeginMember(std::uint64_t packed, std::size_t size)
     dataSize = packed;
     consumedCount = 0;
     ResetInput();
-    if (windowEnd != 2 * size) {
+    if (windowSize != size) {
         window.assign(UnzipWindowMirror + 2 * size + UnzipWindowSpill, 0);
-        windowBase = window.data() + UnzipWindowMirror;
     } else if (windowWrapped) {
-        std::fill_n(window.begin(), UnzipWindowMirror + windowEnd, BYTE{0});
+        std::fill_n(window.begin(), UnzipWindowMirror + WindowEnd(), BYTE{0});
     } else {
         // Without a wrap, nothing at or beyond outPos + UnzipWriteSlack was written, nor the
         // mirror. The spill is never read before it is written.
-        std::fill_n(windowBase, std::min(windowEnd, outPos + UnzipWriteSlack), BYTE{0});
+        std::fill_n(WindowBase(), std::min(WindowEnd(), outPos + UnzipWriteSlack), BYTE{0});
     }
     windowSize = size;
-    windowEnd = 2 * size;
     windowWrapped = false;
     outPos = 0;
     flushedPos = 0;
@@ -118,17 +116,18 @@ std::uint64_t UnzipStream::BytesConsumed() const
 
 void UnzipStream::MirrorSecondHalf()
 {
-    std::memcpy(windowBase - UnzipWindowMirror, windowBase + windowEnd - UnzipWindowMirror, UnzipWindowMirror);
+    std::memcpy(window.data(), WindowBase() + WindowEnd() - UnzipWindowMirror, UnzipWindowMirror);
 }
 
 bool UnzipStream::FlushHalf()
 {
-    const bool ok = WriteThrough(windowBase + flushedPos, windowSize);
+    BYTE* const base = WindowBase();
+    const bool ok = WriteThrough(base + flushedPos, windowSize);
     flushedPos += windowSize;
-    if (flushedPos == windowEnd) {
+    if (flushedPos == WindowEnd()) {
         MirrorSecondHalf();
-        const std::size_t spilled = outPos - windowEnd;
-        std::memcpy(windowBase, windowBase + windowEnd, spilled);
+        const std::size_t spilled = outPos - WindowEnd();
+        std::memcpy(base, base + WindowEnd(), spilled);
         outPos = spilled;
         flushedPos = 0;
         windowWrapped = true;
@@ -138,8 +137,8 @@ bool UnzipStream::FlushHalf()
 
 bool UnzipStream::FinishOutput()
 {
-    const bool ok = WriteThrough(windowBase + flushedPos, outPos - flushedPos);
-    if (outPos == windowEnd) {
+    const bool ok = WriteThrough(WindowBase() + flushedPos, outPos - flushedPos);
+    if (outPos == WindowEnd()) {
         MirrorSecondHalf();
         outPos = 0;
         windowWrapped = true;
@@ -166,7 +165,7 @@ bool UnzipStream::WriteThrough(const BYTE* data, std::size_t count)
 
 bool UnzipStream::PutByte(BYTE b)
 {
-    windowBase[outPos++] = b;
+    WindowBase()[outPos++] = b;
     if (outPos == flushedPos + windowSize)
         return FlushHalf();
     return true;
@@ -174,19 +173,21 @@ bool UnzipStream::PutByte(BYTE b)
 
 bool UnzipStream::CopyMatch(std::size_t distance, std::size_t length)
 {
-    const std::size_t mask = windowEnd - 1;
+    BYTE* const base = WindowBase();
+    const std::size_t end = WindowEnd();
+    const std::size_t mask = end - 1;
     std::size_t from = (outPos - distance) & mask;
     while (length > 0) {
         // Runs that stop at the end of the source, of the half being filled, or of the match.
         const std::size_t room = flushedPos + windowSize - outPos;
-        std::size_t run = std::min({length, room, windowEnd - from});
+        std::size_t run = std::min({length, room, end - from});
         if (distance >= run) {
-            std::memcpy(windowBase + outPos, windowBase + from, run);
+            std::memcpy(base + outPos, base + from, run);
         } else if (distance == 1) {
-            std::memset(windowBase + outPos, windowBase[from], run);
+            std::memset(base + outPos, base[from], run);
         } else {
             for (std::size_t i = 0; i < run; ++i)
-                windowBase[outPos + i] = windowBase[from + i];
+                base[outPos + i] = base[from + i];
         }
         outPos += run;
         length -= run;

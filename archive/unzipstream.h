@@ -116,6 +116,9 @@ public:
     bool WriteThrough(const BYTE* data, std::size_t count);
     // Copies the second half's last bytes in front of the window, as it wraps.
     void MirrorSecondHalf();
+    // Position 0 of the window, and the end of its second half.
+    BYTE* WindowBase() { return window.data() + UnzipWindowMirror; }
+    std::size_t WindowEnd() const { return 2 * windowSize; }
 
     // ---- state (the decoders' hot loops work on local copies and store them back) ----
     std::array<BYTE, UnzipInputSize + UnzipInputSlack> inBuffer{};
@@ -130,12 +133,10 @@ public:
     std::uint64_t dataSize = 0;          // packed size + what ExtendInput added: may span disks
     std::uint64_t consumedCount = 0;     // compressed bytes read from the archive
 
-    // UnzipWindowMirror bytes of mirror, windowEnd bytes of window, UnzipWindowSpill of spill.
+    // UnzipWindowMirror bytes of mirror, WindowEnd() bytes of window, UnzipWindowSpill of spill.
     std::vector<BYTE> window;
-    BYTE* windowBase = nullptr;          // position 0 of the window
     std::size_t windowSize = 0;
-    std::size_t windowEnd = 0;           // 2 x windowSize
-    std::size_t outPos = 0;              // next position to write, 0 .. windowEnd
+    std::size_t outPos = 0;              // next position to write, 0 .. WindowEnd()
     std::size_t flushedPos = 0;          // start of the part not yet written
     bool windowWrapped = false;          // outPos has gone round the window since BeginMember
     std::uint64_t bytesWritten = 0;
