@@ -64,11 +64,12 @@ constexpr std::size_t CopyWord = 32;
 static_assert(CopyWord <= UnzipWriteSlack, "the stream clears the window this far past the output");
 // One round of the fast loop: three literal entries of two bytes each, then a deflate match
 // and the word its copy may write past it.
-constexpr std::size_t MaxDeflateLength = 258;
+constexpr std::size_t MaxDeflateLength = LengthBase[28];
 constexpr std::size_t FastOutputMargin = 3 * 2 + MaxDeflateLength + CopyWord;
 static_assert(FastOutputMargin <= UnzipWindowSpill, "a round that starts inside a half ends inside the spill");
 static_assert(MaxCodeBits + 16 <= 56, "a length code and its extra bits fit one refill");
-static_assert(MaxCodeBits + 14 <= 56, "a distance code and its extra bits fit one refill");
+constexpr unsigned MaxDistanceExtraBits = DistExtra[31];
+static_assert(MaxCodeBits + MaxDistanceExtraBits <= 56, "a distance code and its extra bits fit one refill");
 
 struct SymbolSets {
     std::array<std::uint32_t, LitLenCodes> litLen{};
@@ -136,8 +137,16 @@ inline std::uint64_t Load64(const BYTE* p)
     return v;
 }
 
-// One symbol through the careful bit reader.
-inline std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
+inline void Store64(BYTE* p, std::uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+// The entry of the next symbol through the careful bit reader: a link is followed (its root bits
+// dropped), the entry's own code bits are left for the caller.
+inline std::uint32_t LookUpSymbol(UnzipStream& s, const HuffTable& t)
 {
     s.NeedBits(MaxCodeBits);
     std::uint32_t e = t.entry[s.bitBuf & ((1u << t.lookupBits) - 1)];
@@ -145,6 +154,13 @@ inline std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
         s.DropBits(t.lookupBits);
         e = t.entry[HuffValue(e) + (s.bitBuf & ((1u << HuffExtraBits(e)) - 1))];
     }
+    return e;
+}
+
+// One symbol through the careful bit reader.
+inline std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
+{
+    const std::uint32_t e = LookUpSymbol(s, t);
     s.DropBits(HuffCodeBits(e));
     return e;
 }
@@ -344,22 +360,6 @@ DecodeResult BuildFixedTables(Decoder& d)
     return DecodeOk;
 }
 
-// Copies a match of length bytes from src, distance back in the output, in whole words: it may
-// write up to CopyWord - 1 bytes past the match's end. Most matches are short: two words are
-// copied before the length is looked at, so that a match of up to 32 bytes takes no loop whose
-// end the processor must guess.
-//
-// A source closer than a word overlaps the bytes being written, so those are copied by the
-// pattern they repeat; one closer than eight bytes from its pattern made once in a register and
-// stored every whole number of periods, so that no load waits for the copy's own stores (the
-// bytes a store writes past the pattern are overwritten by the next one, or lie past the end).
-inline void Store64(BYTE* p, std::uint64_t v)
-{
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    std::memcpy(p, &v, 8);
-}
-
 // For a distance d of 2 to 7: the factor that repeats a d-byte pattern across eight bytes (a one
 // at every d-th byte; the copies cannot carry into each other), and the whole periods an 8-byte
 // store may advance by.
@@ -369,6 +369,15 @@ constexpr std::array<std::uint64_t, 8> PatternRepeat = {
 constexpr std::array<std::uint8_t, 8> PatternStep = {0, 0, 8, 6, 8, 5, 6, 7};
 static_assert(PatternRepeat[3] == (1ull | 1ull << 24 | 1ull << 48) && PatternStep[5] == 5);
 
+// Copies a match of length bytes from src, distance back in the output, in whole words: it may
+// write up to CopyWord - 1 bytes past the match's end. Most matches are short: two words are
+// copied before the length is looked at, so that a match of up to 32 bytes takes no loop whose
+// end the processor must guess.
+//
+// A source closer than a word overlaps the bytes being written, so those are copied by the
+// pattern they repeat; one closer than eight bytes from its pattern made once in a register and
+// stored every whole number of periods, so that no load waits for the copy's own stores (the
+// bytes a store writes past the pattern are overwritten by the next one, or lie past the end).
 inline void CopyMatchFast(BYTE* dst, const BYTE* src, std::size_t distance, std::size_t length)
 {
     static_assert(CopyWord == 32, "the copies below move 32, 16 or 8 bytes at a time");
@@ -439,7 +448,7 @@ constexpr std::size_t DistanceOf(std::uint32_t e, std::uint64_t held)
     const unsigned all = HuffCodeBits(e), extra = HuffExtraBits(e);
     return HuffValue(e) + ((held & ((1ull << all) - 1)) >> (all - extra));
 }
-static_assert(MaxCodeBits + 14 <= 31, "a distance's code and extra bits fit the entry's code bits");
+static_assert(MaxCodeBits + MaxDistanceExtraBits <= 31, "a distance's code and extra bits fit the entry's code bits");
 static_assert(DistanceOf(HuffEntry(HuffBase, 1025, 9) + 9 + 5, (1ull << 14) | (0b1'0110'1100 << 5) | 0b10101) ==
                   1025 + 0b1'0110'1100,
               "a distance's extra bits follow its code");
@@ -511,7 +520,7 @@ template <bool Long>
     // the table load overlaps the round's last work (a match copy). That needs the root bits:
     // after three literal codes 56 - 45 = 11 bits are left, after a deflate match 56 - 5 - 15 -
     // 13 = 23, after a Deflate64 match 56 - 16 - 15 - 14 = 11. Links are followed after the refill.
-    static_assert(MaxRootBits <= 56 - 3 * MaxCodeBits && MaxRootBits <= 56 - 16 - MaxCodeBits - 14,
+    static_assert(MaxRootBits <= 56 - 3 * MaxCodeBits && MaxRootBits <= 56 - 16 - MaxCodeBits - MaxDistanceExtraBits,
                   "a round leaves the next root entry's bits");
     if (in <= inLimit)
         Refill(in, bb, bc);
@@ -687,12 +696,8 @@ DecodeResult CarefulCode(Decoder& d, const HuffTable& lit, const HuffTable& dist
         return d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
     const std::size_t length = HuffValue(e) + s.GetBits(HuffExtraBits(e));
     // A distance entry takes in its extra bits: the reader holds the longest code and them.
-    s.NeedBits(MaxCodeBits + 14);
-    e = dist.entry[s.bitBuf & ((1u << dist.lookupBits) - 1)];
-    if (HuffKindOf(e) == HuffLink) {
-        s.DropBits(dist.lookupBits);
-        e = dist.entry[HuffValue(e) + (s.bitBuf & ((1u << HuffExtraBits(e)) - 1))];
-    }
+    s.NeedBits(MaxCodeBits + MaxDistanceExtraBits);
+    e = LookUpSymbol(s, dist);
     if (HuffKindOf(e) != HuffBase)
         return d.Fail(DecodeBadData, InflateFault::InvalidSymbol);
     const std::size_t distance = DistanceOf(e, s.bitBuf);
