@@ -59,8 +59,8 @@ constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
 
 // Worst case of one fast-loop round: two refills of at most 7 bytes each, each loading 8 bytes.
 constexpr std::ptrdiff_t FastInputMargin = 16;
-// The copies move 16-byte words, two at first, so they may write up to 31 bytes past a match's end.
-constexpr std::size_t CopyWord = 32;
+// The copies move 16-byte words, three at first, so they may write up to 47 bytes past a match's end.
+constexpr std::size_t CopyWord = 48;
 static_assert(CopyWord <= UnzipWriteSlack, "the stream clears the window this far past the output");
 // One round of the fast loop: three literal entries of two bytes each, then a deflate match
 // and the word its copy may write past it.
@@ -370,8 +370,8 @@ constexpr std::array<std::uint8_t, 8> PatternStep = {0, 0, 8, 6, 8, 5, 6, 7};
 static_assert(PatternRepeat[3] == (1ull | 1ull << 24 | 1ull << 48) && PatternStep[5] == 5);
 
 // Copies a match of length bytes from src, distance back in the output, in whole words: it may
-// write up to CopyWord - 1 bytes past the match's end. Most matches are short: two words are
-// copied before the length is looked at, so that a match of up to 32 bytes takes no loop whose
+// write up to CopyWord - 1 bytes past the match's end. Most matches are short: three words are
+// copied before the length is looked at, so that a match of up to 48 bytes takes no loop whose
 // end the processor must guess.
 //
 // A source closer than a word overlaps the bytes being written, so those are copied by the
@@ -380,15 +380,16 @@ static_assert(PatternRepeat[3] == (1ull | 1ull << 24 | 1ull << 48) && PatternSte
 // bytes a store writes past the pattern are overwritten by the next one, or lie past the end).
 inline void CopyMatchFast(BYTE* dst, const BYTE* src, std::size_t distance, std::size_t length)
 {
-    static_assert(CopyWord == 32, "the copies below move 32, 16 or 8 bytes at a time");
+    static_assert(CopyWord == 48, "the copies below move 48, 16 or 8 bytes at a time");
     BYTE* const end = dst + length;
     if (distance >= 16) {
-        // The second word may read what the first has just written (distance under 32).
+        // A later word may read what an earlier one has just written (distance under 48).
         std::memcpy(dst, src, 16);
         std::memcpy(dst + 16, src + 16, 16);
-        if (length > 32) {
-            dst += 32;
-            src += 32;
+        std::memcpy(dst + 32, src + 32, 16);
+        if (length > 48) {
+            dst += 48;
+            src += 48;
             do {
                 std::memcpy(dst, src, 16);
                 dst += 16;

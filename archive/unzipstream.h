@@ -52,7 +52,7 @@ enum DecodeResult : int {
 constexpr int UnzipInputSize = 32768;
 constexpr int UnzipInputSlack = 8;
 // How far past outPos a decoder's word-wide copies may write (inside the half being filled).
-constexpr std::size_t UnzipWriteSlack = 32;
+constexpr std::size_t UnzipWriteSlack = 48;
 // How far a decoder may run on past the end of the half being filled before it flushes the half.
 constexpr std::size_t UnzipWindowSpill = 512;
 // How many of the second half's last bytes stand copied in front of the window.

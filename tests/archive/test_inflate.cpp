@@ -118,7 +118,7 @@ TEST(Inflate, DecodesZlibStreamsOfEveryKind)
 
 TEST(Inflate, LongRunsOfOneByteAndOfShortPatterns)
 {
-    for (std::size_t period : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 258u}) {
+    for (std::size_t period : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 16u, 20u, 33u, 40u, 47u, 258u}) {
         SCOPED_TRACE(period);
         Bytes data(300000);
         for (std::size_t i = 0; i < data.size(); ++i)
