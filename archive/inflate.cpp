@@ -144,6 +144,25 @@ inline void Store64(BYTE* p, std::uint64_t v)
     std::memcpy(p, &v, 8);
 }
 
+// Drops an entry's code bits from a local bit buffer (the fast loops'). Its bit count is kept
+// modulo 64 (its bits above the sixth are never read), so the shift and the count take the entry
+// as it is: its low six bits are its code bits, and the shift needs no mask, which keeps the
+// chain from one table entry to the next one instruction shorter.
+inline void Consume(std::uint32_t e, std::uint64_t& bb, unsigned& bc)
+{
+    bb >>= (e & 63u);
+    bc -= e;
+}
+
+// Refills the bit buffer to at least 56 bits without a branch: it loads the next eight bytes
+// above the bits held and advances by the whole bytes that fitted. bc counts modulo 64.
+inline void Refill(const BYTE*& in, std::uint64_t& bb, unsigned& bc)
+{
+    bb |= Load64(in) << (bc & 63u);
+    in += (~bc & 63u) >> 3;   // (63 - bits held) / 8
+    bc |= 56;
+}
+
 // The entry of the next symbol through the careful bit reader: a link is followed (its root bits
 // dropped), the entry's own code bits are left for the caller.
 inline std::uint32_t LookUpSymbol(UnzipStream& s, const HuffTable& t)
@@ -265,6 +284,77 @@ DecodeResult StoredBlock(Decoder& d)
     return DecodeOk;
 }
 
+// The code-length code's repeats (symbols 16, 17 and 18): how many bits their count takes, and
+// the count those bits add to.
+constexpr std::array<std::uint8_t, 3> RepeatBits = {2, 3, 7};
+constexpr std::array<std::uint8_t, 3> RepeatBase = {3, 3, 11};
+
+// Puts one code-length symbol (sym, with the bits of its count for a repeat) at lens[i] on; the
+// fault when a repeat runs past the lengths' count.
+inline InflateFault PutCodeLengths(std::span<std::uint8_t> lens, unsigned& i, std::uint8_t& previous, unsigned sym,
+                                   unsigned countBits)
+{
+    if (sym < 16) {
+        lens[i++] = previous = static_cast<std::uint8_t>(sym);
+        return InflateFault::None;
+    }
+    const unsigned repeat = RepeatBase[sym - 16] + countBits;
+    if (i + repeat > lens.size())
+        return sym == 18 ? InflateFault::ZeroRunPastCount : InflateFault::RepeatPastCount;
+    const std::uint8_t value = sym == 16 ? previous : 0;
+    std::fill_n(lens.begin() + i, repeat, value);
+    i += repeat;
+    previous = value;
+    return InflateFault::None;
+}
+
+// Reads the lengths of a dynamic block's two codes. While eight bytes of input are left, the
+// bits come through a local buffer refilled without a branch (a code of at most 7 bits and its
+// count's 7 bits fit one refill); the last bytes go through the careful bit reader.
+DecodeResult ReadCodeLengths(Decoder& d, std::span<std::uint8_t> lens)
+{
+    static_assert(CodeLengthBits + RepeatBits[2] <= 56, "a code-length code and its count fit one refill");
+    UnzipStream& s = d.s;
+    const HuffTable& t = d.tables->codeLength;
+    const std::uint64_t mask = (1u << t.lookupBits) - 1;
+    unsigned i = 0;
+    std::uint8_t previous = 0;
+    InflateFault fault = InflateFault::None;
+    while (i < lens.size() && fault == InflateFault::None) {
+        if (s.inEnd - s.inNext >= 8) {
+            const BYTE* in = s.inNext;
+            const BYTE* const inLimit = s.inEnd - 8;
+            std::uint64_t bb = s.bitBuf;
+            unsigned bc = s.bitCount;
+            do {
+                Refill(in, bb, bc);
+                const std::uint32_t e = t.entry[bb & mask];
+                Consume(e, bb, bc);
+                const unsigned sym = HuffValue(e);
+                const unsigned extra = sym < 16 ? 0 : RepeatBits[sym - 16];
+                const unsigned countBits = static_cast<unsigned>(bb & ((1u << extra) - 1));
+                bb >>= extra;
+                bc -= extra;
+                fault = PutCodeLengths(lens, i, previous, sym, countBits);
+            } while (i < lens.size() && fault == InflateFault::None && in <= inLimit);
+            bc &= 63;
+            s.inNext = in;
+            s.bitBuf = bb & ((1ull << bc) - 1);
+            s.bitCount = bc;
+            continue;
+        }
+        if (s.InputOverrun())
+            return DecodeInputExhausted;
+        const unsigned sym = HuffValue(DecodeSymbol(s, t));
+        fault = PutCodeLengths(lens, i, previous, sym, sym < 16 ? 0 : s.GetBits(RepeatBits[sym - 16]));
+    }
+    if (fault == InflateFault::ZeroRunPastCount)
+        return d.Fail(DecodeBadData, fault);
+    if (fault != InflateFault::None)
+        return d.Fail(DecodeBadTables, fault);
+    return DecodeOk;
+}
+
 // Reads the code lengths of a dynamic block and builds its two tables.
 DecodeResult ReadDynamicTables(Decoder& d)
 {
@@ -282,37 +372,8 @@ DecodeResult ReadDynamicTables(Decoder& d)
         return d.Fail(DecodeBadData, InflateFault::CodeLengthCode);
 
     std::array<std::uint8_t, LitLenCodes + DistCodes> lens{};
-    const unsigned total = nlit + ndist;
-    unsigned i = 0;
-    std::uint8_t previous = 0;
-    while (i < total) {
-        if (s.InputOverrun())
-            return DecodeInputExhausted;
-        const unsigned sym = HuffValue(DecodeSymbol(s, t.codeLength));
-        if (sym < 16) {
-            lens[i++] = previous = static_cast<std::uint8_t>(sym);
-            continue;
-        }
-        unsigned repeat;
-        std::uint8_t value = 0;
-        if (sym == 16) {
-            repeat = 3 + s.GetBits(2);
-            value = previous;
-            if (i + repeat > total)
-                return d.Fail(DecodeBadTables, InflateFault::RepeatPastCount);
-        } else if (sym == 17) {
-            repeat = 3 + s.GetBits(3);
-            if (i + repeat > total)
-                return d.Fail(DecodeBadTables, InflateFault::RepeatPastCount);
-        } else {
-            repeat = 11 + s.GetBits(7);
-            if (i + repeat > total)
-                return d.Fail(DecodeBadData, InflateFault::ZeroRunPastCount);
-        }
-        std::fill_n(lens.begin() + i, repeat, value);
-        i += repeat;
-        previous = value;
-    }
+    if (const DecodeResult r = ReadCodeLengths(d, std::span(lens.data(), nlit + ndist)); r != DecodeOk)
+        return r;
     if (s.InputOverrun())
         return DecodeInputExhausted;
 
@@ -454,16 +515,6 @@ static_assert(DistanceOf(HuffEntry(HuffBase, 1025, 9) + 9 + 5, (1ull << 14) | (0
                   1025 + 0b1'0110'1100,
               "a distance's extra bits follow its code");
 
-// Drops an entry's code bits. The fast loop's bit count is kept modulo 64 (its bits above the
-// sixth are never read), so the shift and the count take the entry as it is: its low six bits
-// are its code bits, and the shift needs no mask, which keeps the chain from one table entry to
-// the next one instruction shorter.
-inline void Consume(std::uint32_t e, std::uint64_t& bb, unsigned& bc)
-{
-    bb >>= (e & 63u);
-    bc -= e;
-}
-
 // Stores a literal entry's one or two bytes. Both bytes are stored either way; a single
 // literal's second byte is overwritten by what comes next.
 inline void PutLiterals(BYTE* win, std::size_t& pos, std::uint32_t e)
@@ -472,15 +523,6 @@ inline void PutLiterals(BYTE* win, std::size_t& pos, std::uint32_t e)
     std::memcpy(win + pos, &two, 2);
     static_assert(HuffLiteral == 0 && HuffLiteralPair == 1, "the kind's low bit counts the second byte");
     pos += 1 + ((e >> HuffKindShift) & 1u);
-}
-
-// Refills the bit buffer to at least 56 bits without a branch: it loads the next eight bytes
-// above the bits held and advances by the whole bytes that fitted. bc counts modulo 64.
-inline void Refill(const BYTE*& in, std::uint64_t& bb, unsigned& bc)
-{
-    bb |= Load64(in) << (bc & 63u);
-    in += (~bc & 63u) >> 3;   // (63 - bits held) / 8
-    bc |= 56;
 }
 
 // The fast loop. Answers true when it stopped at the end of the block (done) or at bad data

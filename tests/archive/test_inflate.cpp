@@ -699,9 +699,16 @@ TEST(Inflate, RefusedStreamsGiveTheirResults)
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.note);
-        const Decoded d = RunInflate(row.stream);
-        EXPECT_EQ(d.result, row.result);
-        EXPECT_EQ(d.fault, row.fault);
+        // As it is, the code lengths are read near the input's end (the careful reader); with
+        // bytes after it, through the local bit buffer.
+        for (const std::size_t after : {std::size_t{0}, std::size_t{16}}) {
+            SCOPED_TRACE(after);
+            Bytes stream = row.stream;
+            stream.resize(stream.size() + after);
+            const Decoded d = RunInflate(stream);
+            EXPECT_EQ(d.result, row.result);
+            EXPECT_EQ(d.fault, row.fault);
+        }
     }
 }
 
