@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "archive/hufftable.h"
+#include "foundation/cpufeatures.h"
 
 // ---- constants (RFC 1951 3.2.5 and 3.2.6, APPNOTE 5.3 for Deflate64) ----
 
@@ -700,20 +701,12 @@ __attribute__((target("bmi,bmi2"))) bool FastCodesBmi2(Decoder& d, const HuffTab
     return FastCodesBody<Long>(d, lit, dist, done, result);
 }
 
-bool CpuHasBmi2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    }();
-    return has;
-}
 #endif
 
 FastLoop PickFastLoop(bool deflate64, InflateLoop loop)
 {
 #if defined(__x86_64__)
-    if (loop == InflateLoop::Best && CpuHasBmi2())
+    if (loop == InflateLoop::Best && ProcessorFeatures().bitManipulation)
         return deflate64 ? FastCodesBmi2<true> : FastCodesBmi2<false>;
 #endif
     return deflate64 ? FastCodes<true> : FastCodes<false>;

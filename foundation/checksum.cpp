@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "foundation/cpufeatures.h"
 #include "foundation/general.h"
 #include "foundation/treequeue.h"
 
@@ -312,25 +313,6 @@ __attribute__((KV_WIDE_TARGET)) DWORD Crc32FoldedWide(DWORD c, const BYTE* p, st
     return FinishFolded(x, p, count);
 }
 
-// Asked once; the start-up code may take a CRC before the processor was looked at.
-struct CpuFolding {
-    bool narrow = false;
-    bool wide = false;
-};
-
-const CpuFolding& CpuCanFold()
-{
-    static const CpuFolding can = [] {
-        __builtin_cpu_init();
-        CpuFolding f;
-        f.narrow = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-        // The AVX-512 checks also ask whether the system saves the 512-bit registers.
-        f.wide = f.narrow && __builtin_cpu_supports("avx512f") &&
-                 __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("vpclmulqdq");
-        return f;
-    }();
-    return can;
-}
 #endif
 
 } // namespace
@@ -357,12 +339,12 @@ void Crc32Update(const void* buffer, std::size_t count, DWORD& crc)
     const BYTE* p = static_cast<const BYTE*>(buffer);
 #ifdef KV_CRC_FOLDING
     if (count >= FoldMinimum) {
-        const CpuFolding& can = CpuCanFold();
-        if (can.wide && count >= WideMinimum) {
+        const CpuFeatures& can = ProcessorFeatures();
+        if (can.wideCarrylessMultiply && count >= WideMinimum) {
             crc = Crc32FoldedWide(crc, p, count);
             return;
         }
-        if (can.narrow) {
+        if (can.carrylessMultiply) {
             crc = Crc32Folded(crc, p, count);
             return;
         }
@@ -383,9 +365,9 @@ bool Crc32HasMethod(Crc32Method method)
     case Crc32Method::Table:
         return true;
     case Crc32Method::Fold16:
-        return CpuCanFold().narrow;
+        return ProcessorFeatures().carrylessMultiply;
     case Crc32Method::Fold64:
-        return CpuCanFold().wide;
+        return ProcessorFeatures().wideCarrylessMultiply;
     }
     return false;
 #else
