@@ -58,7 +58,8 @@ static_assert(DistBase[29] + (1u << DistExtra[29]) - 1 == DeflateWindow &&
 constexpr std::array<std::uint8_t, 19> CodeLengthOrder = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// Worst case of one fast-loop round: two refills of at most 7 bytes each, each loading 8 bytes.
+// Worst case of one fast-loop round: two refills of at most 7 bytes each, each loading 8 bytes
+// (RefillLoad, below).
 constexpr std::ptrdiff_t FastInputMargin = 16;
 // The copies move 16-byte words, three at first, so they may write up to 47 bytes past a match's end.
 constexpr std::size_t CopyWord = 48;
@@ -155,13 +156,25 @@ inline void Consume(std::uint32_t e, std::uint64_t& bb, unsigned& bc)
     bc -= e;
 }
 
-// Refills the bit buffer to at least 56 bits without a branch: it loads the next eight bytes
-// above the bits held and advances by the whole bytes that fitted. bc counts modulo 64.
+// Refills the bit buffer to at least 56 bits without a branch: it loads the next RefillLoad
+// bytes above the bits held and advances by the whole bytes that fitted. bc counts modulo 64.
+constexpr std::ptrdiff_t RefillLoad = sizeof(std::uint64_t);
+static_assert(FastInputMargin >= (RefillLoad - 1) + RefillLoad, "a round's second refill loads inside the margin");
 inline void Refill(const BYTE*& in, std::uint64_t& bb, unsigned& bc)
 {
     bb |= Load64(in) << (bc & 63u);
     in += (~bc & 63u) >> 3;   // (63 - bits held) / 8
     bc |= 56;
+}
+
+// Hands a local bit buffer back to the stream: the count modulo 64 is the bits held, and the
+// bits above them (read ahead by a refill, to be read again from in) are cleared.
+inline void PutBitsBack(UnzipStream& s, const BYTE* in, std::uint64_t bb, unsigned bc)
+{
+    bc &= 63;
+    s.inNext = in;
+    s.bitBuf = bb & ((1ull << bc) - 1);
+    s.bitCount = bc;
 }
 
 // The entry of the next symbol through the careful bit reader: a link is followed (its root bits
@@ -309,7 +322,7 @@ inline InflateFault PutCodeLengths(std::span<std::uint8_t> lens, unsigned& i, st
     return InflateFault::None;
 }
 
-// Reads the lengths of a dynamic block's two codes. While eight bytes of input are left, the
+// Reads the lengths of a dynamic block's two codes. While RefillLoad bytes of input are left, the
 // bits come through a local buffer refilled without a branch (a code of at most 7 bits and its
 // count's 7 bits fit one refill); the last bytes go through the careful bit reader.
 DecodeResult ReadCodeLengths(Decoder& d, std::span<std::uint8_t> lens)
@@ -322,9 +335,9 @@ DecodeResult ReadCodeLengths(Decoder& d, std::span<std::uint8_t> lens)
     std::uint8_t previous = 0;
     InflateFault fault = InflateFault::None;
     while (i < lens.size() && fault == InflateFault::None) {
-        if (s.inEnd - s.inNext >= 8) {
+        if (s.inEnd - s.inNext >= RefillLoad) {
             const BYTE* in = s.inNext;
-            const BYTE* const inLimit = s.inEnd - 8;
+            const BYTE* const inLimit = s.inEnd - RefillLoad;
             std::uint64_t bb = s.bitBuf;
             unsigned bc = s.bitCount;
             do {
@@ -338,10 +351,7 @@ DecodeResult ReadCodeLengths(Decoder& d, std::span<std::uint8_t> lens)
                 bc -= extra;
                 fault = PutCodeLengths(lens, i, previous, sym, countBits);
             } while (i < lens.size() && fault == InflateFault::None && in <= inLimit);
-            bc &= 63;
-            s.inNext = in;
-            s.bitBuf = bb & ((1ull << bc) - 1);
-            s.bitCount = bc;
+            PutBitsBack(s, in, bb, bc);
             continue;
         }
         if (s.InputOverrun())
@@ -652,10 +662,7 @@ template <bool Long>
         if (Long && length > MaxDeflateLength) [[unlikely]] {
             // A Deflate64 match longer than deflate's longest: the careful copy flushes on the
             // way, from inside a half (the literals before it may have ended the half).
-            bc &= 63;
-            s.inNext = in;
-            s.bitBuf = bb & ((1ull << bc) - 1);
-            s.bitCount = bc;
+            PutBitsBack(s, in, bb, bc);
             s.outPos = pos;
             if ((pos >= halfEnd && !s.FlushHalf()) || !s.CopyMatch(distance, length)) {
                 result = DecodeWriteFailed;
@@ -674,10 +681,7 @@ template <bool Long>
         CopyMatchFast(win + pos, win + from, distance, length);
         pos += length;
     }
-    bc &= 63;
-    s.inNext = in;
-    s.bitBuf = bb & ((1ull << bc) - 1);
-    s.bitCount = bc;
+    PutBitsBack(s, in, bb, bc);
     s.outPos = pos;
     return stopped;
 }
