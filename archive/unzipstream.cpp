@@ -114,36 +114,32 @@ std::uint64_t UnzipStream::BytesConsumed() const
 
 // ---- output ----
 
-void UnzipStream::MirrorSecondHalf()
+void UnzipStream::WrapWindow()
 {
-    std::memcpy(window.data(), WindowBase() + WindowEnd() - UnzipWindowMirror, UnzipWindowMirror);
+    BYTE* const base = WindowBase();
+    std::memcpy(window.data(), base + WindowEnd() - UnzipWindowMirror, UnzipWindowMirror);
+    const std::size_t spilled = outPos - WindowEnd();
+    std::memcpy(base, base + WindowEnd(), spilled);
+    outPos = spilled;
+    flushedPos = 0;
+    windowWrapped = true;
 }
 
 bool UnzipStream::FlushHalf()
 {
-    BYTE* const base = WindowBase();
-    const bool ok = WriteThrough(base + flushedPos, windowSize);
+    const bool ok = WriteThrough(WindowBase() + flushedPos, windowSize);
     flushedPos += windowSize;
-    if (flushedPos == WindowEnd()) {
-        MirrorSecondHalf();
-        const std::size_t spilled = outPos - WindowEnd();
-        std::memcpy(base, base + WindowEnd(), spilled);
-        outPos = spilled;
-        flushedPos = 0;
-        windowWrapped = true;
-    }
+    if (flushedPos == WindowEnd())
+        WrapWindow();
     return ok;
 }
 
 bool UnzipStream::FinishOutput()
 {
     const bool ok = WriteThrough(WindowBase() + flushedPos, outPos - flushedPos);
-    if (outPos == WindowEnd()) {
-        MirrorSecondHalf();
-        outPos = 0;
-        windowWrapped = true;
-    }
     flushedPos = outPos;
+    if (outPos == WindowEnd())
+        WrapWindow();
     return ok;
 }
 

@@ -114,8 +114,10 @@ public:
     // Output that does not pass the window (stored data): counted, written and added to the CRC;
     // what lies beyond outputLimit is dropped and the call fails.
     bool WriteThrough(const BYTE* data, std::size_t count);
-    // Copies the second half's last bytes in front of the window, as it wraps.
-    void MirrorSecondHalf();
+    // Goes round the window once its second half is written (flushedPos on its end): the half's
+    // last bytes are copied in front of the window, and what lies past its end (the spill) moves
+    // to its start.
+    void WrapWindow();
     // Position 0 of the window, and the end of its second half.
     BYTE* WindowBase() { return window.data() + UnzipWindowMirror; }
     std::size_t WindowEnd() const { return 2 * windowSize; }
