@@ -34,27 +34,60 @@ void Replicate(std::uint32_t* table, unsigned index, unsigned bits, unsigned siz
         table[i] = entry;
 }
 
+// The symbols 0..n-1 as four runs of consecutive numbers (the last takes the remainder), visited
+// in turns, one symbol of each run, so that work on one run need not wait for another's.
+struct SymbolRuns {
+    static constexpr unsigned Count = 4;
+    unsigned each;   // symbols in each of the first three runs
+    unsigned n;
+
+    explicit SymbolRuns(std::size_t symbols) : each(static_cast<unsigned>(symbols / Count)), n(static_cast<unsigned>(symbols)) {}
+
+    // visit(run, symbol) for every symbol, each run in ascending order.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        const unsigned last = 3 * each;
+        for (unsigned i = 0; i < each; ++i) {
+            visit(0, i);
+            visit(1, each + i);
+            visit(2, 2 * each + i);
+            visit(3, last + i);
+        }
+        for (unsigned sym = last + each; sym < n; ++sym)
+            visit(3, sym);
+    }
+};
+
 }  // namespace huffdetail
 
 // ---- building ----
 
 HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> lengths,
                                std::span<const std::uint32_t> symbolEntry, unsigned lookupBits,
-                               unsigned maxCodeBits)
+                               unsigned maxCodeBits, std::span<std::uint16_t> firstSlots)
 {
     using namespace huffdetail;
     const std::size_t n = lengths.size();
     if (n > HuffMaxSymbols || symbolEntry.size() < n || maxCodeBits > HuffMaxCodeBits ||
-        lookupBits == 0 || lookupBits > 12)
+        lookupBits == 0 || lookupBits > 12 || (!firstSlots.empty() && firstSlots.size() < n))
         return HuffNoRoom;
 
-    // Count the codes of each length and check them against the code space (Kraft).
+    // Count the codes of each length. The symbols are taken as four runs of consecutive numbers,
+    // each counted on its own, so that a run of equal lengths (the common case) does not make each
+    // count wait for the one before it.
+    unsigned longest = 0;
+    for (const std::uint8_t len : lengths)
+        longest = std::max<unsigned>(longest, len);
+    if (longest > maxCodeBits)
+        return HuffOversubscribed;
+    const SymbolRuns runs(n);
+    std::array<std::array<std::uint16_t, HuffMaxCodeBits + 1>, SymbolRuns::Count> part{};
+    runs.ForEach([&](unsigned run, unsigned sym) { ++part[run][lengths[sym]]; });
     std::array<unsigned, HuffMaxCodeBits + 1> count{};
-    for (std::size_t s = 0; s < n; ++s) {
-        if (lengths[s] > maxCodeBits)
-            return HuffOversubscribed;
-        ++count[lengths[s]];
-    }
+    for (unsigned len = 0; len <= maxCodeBits; ++len)
+        for (unsigned run = 0; run < SymbolRuns::Count; ++run)
+            count[len] += part[run][len];
     const std::uint32_t invalid = HuffEntry(HuffInvalid, 0);
     const unsigned rootSize = 1u << lookupBits;
     table.lookupBits = 0;
@@ -69,14 +102,21 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
             return HuffOversubscribed;
     }
 
-    // Symbols in canonical order (by length, then by symbol number), with their first codes.
-    std::array<unsigned, HuffMaxCodeBits + 2> offset{};
+    // Symbols in canonical order (by length, then by symbol number), the unused ones after them.
+    // Each run has its own place in each length's list, after the runs before it.
+    std::array<std::array<std::uint16_t, HuffMaxCodeBits + 1>, SymbolRuns::Count> at{};
+    unsigned place = 0;
+    auto listLength = [&part, &at, &place](unsigned len) {
+        for (unsigned run = 0; run < SymbolRuns::Count; ++run) {
+            at[run][len] = static_cast<std::uint16_t>(place);
+            place += part[run][len];
+        }
+    };
     for (unsigned len = 1; len <= maxCodeBits; ++len)
-        offset[len + 1] = offset[len] + count[len];
-    std::array<std::uint16_t, HuffMaxSymbols> sorted{};
-    for (std::size_t s = 0; s < n; ++s)
-        if (lengths[s] != 0)
-            sorted[offset[lengths[s]]++] = static_cast<std::uint16_t>(s);
+        listLength(len);
+    listLength(0);
+    std::array<std::uint16_t, HuffMaxSymbols> sorted;
+    runs.ForEach([&](unsigned run, unsigned sym) { sorted[at[run][lengths[sym]]++] = static_cast<std::uint16_t>(sym); });
     const unsigned codes = static_cast<unsigned>(n - count[0]);
 
     // Walk the codes in canonical order: short ones fill the root table directly; longer ones go
@@ -95,14 +135,33 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
             std::copy_n(table.entry.begin(), std::size_t{1} << filledBits,
                         table.entry.begin() + (std::ptrdiff_t{1} << filledBits));
     };
+    // The codes that fit the root, length by length, each written to its first slot.
+    unsigned code = 0;   // the next canonical code of the current length
+    unsigned i = 0;      // the next code in canonical order
+    const unsigned rootLengths = std::min(lookupBits, maxCodeBits);
+    for (unsigned len = 1; len <= rootLengths; ++len) {
+        code <<= 1;
+        if (count[len] == 0)
+            continue;
+        fillTo(len);
+        for (const unsigned end = i + count[len]; i < end; ++i, ++code) {
+            const unsigned sym = sorted[i];
+            const unsigned rev = ReverseBits(code, len);
+            table.entry[rev] = symbolEntry[sym] + len;
+            if (!firstSlots.empty())
+                firstSlots[sym] = static_cast<std::uint16_t>(rev);
+        }
+    }
+    fillTo(lookupBits);
+
+    // The longer codes, to a sub-table per root slot.
     std::size_t used = rootSize;
-    unsigned code = 0;
-    unsigned len = 1;
+    unsigned len = rootLengths;
     unsigned atLen = 0;   // codes of the current length handed out so far
     unsigned subRoot = ~0u;
     std::size_t subStart = 0;
     unsigned subBits = 0;
-    for (unsigned i = 0; i < codes; ++i) {
+    for (; i < codes; ++i) {
         const unsigned sym = sorted[i];
         while (lengths[sym] != len) {
             code = (code + atLen) << 1;
@@ -112,12 +171,6 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
         const unsigned thisCode = code + atLen++;
         const unsigned rev = ReverseBits(thisCode, len);
         const std::uint32_t entry = symbolEntry[sym];
-        if (len <= lookupBits) {
-            fillTo(len);
-            table.entry[rev] = entry + len;
-            continue;
-        }
-        fillTo(lookupBits);
         const unsigned root = rev & (rootSize - 1);
         if (root != subRoot) {
             // A new prefix: the longest code sharing it decides the sub-table's width.
@@ -153,7 +206,6 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
         Replicate(table.entry.data() + subStart, rev >> lookupBits, len - lookupBits, subBits,
                   entry + (len - lookupBits));
     }
-    fillTo(lookupBits);
     table.lookupBits = lookupBits;
     return left > 0 ? HuffIncomplete : HuffComplete;
 }

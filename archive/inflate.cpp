@@ -204,44 +204,31 @@ inline std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 // lookupBits - c bits alone when its own code is no longer than that.
 //
 // It goes code by code rather than slot by slot: the slots of a code of c bits are its first
-// slot r (below 2^c, its canonical code mirrored, found from the code lengths the table was
-// built from) plus every multiple of 2^c, and the next code's slot runs through 0, 1, ... over
-// them, so each code's slots are filled by one loop whose only choice is a select. Every next
-// code's slot lies in the lower half (c is at least 1), which is kept as it was. A code as long
-// as the lookup bits has one slot and nothing to join; nor has a literal that leaves less room
-// than the shortest literal takes (all of them, where literals are near eight bits), nor a
-// length without extra bits.
-void JoinRootEntries(HuffTable& t, std::span<const std::uint8_t> lengths)
+// slot (below 2^c, handed over by the table's build) plus every multiple of 2^c, and the next
+// code's slot runs through 0, 1, ... over them, so each code's slots are filled by one loop whose
+// only choice is a select. A next code's slot lies below 2^(lookupBits - shortest literal), a part
+// of the lower half that is kept as it was. A code as long as the lookup bits has one slot and
+// nothing to join; nor has a literal that leaves less room than the shortest literal takes (all of
+// them, where literals are near eight bits), nor a length without extra bits.
+void JoinRootEntries(HuffTable& t, std::span<const std::uint8_t> lengths, std::span<const std::uint16_t> firstSlots)
 {
     const unsigned bits = t.lookupBits;
-    const unsigned half = (1u << bits) / 2;
-    std::array<std::uint32_t, (1u << MaxRootBits) / 2> plain;
-    std::copy_n(t.entry.begin(), half, plain.begin());
-    // The canonical codes of each length start where those of the shorter lengths end.
-    std::array<unsigned, MaxRootBits + 1> count{}, nextCode{};
     unsigned shortest = bits;   // the shortest literal code
-    for (unsigned sym = 0; sym < lengths.size(); ++sym) {
-        const unsigned len = std::min<unsigned>(lengths[sym], bits);
-        ++count[len];
-        if (sym < 256 && len > 0)
-            shortest = std::min(shortest, len);
-    }
-    for (unsigned len = 2; len < bits; ++len)
-        nextCode[len] = (nextCode[len - 1] + count[len - 1]) << 1;
+    for (unsigned sym = 0; sym < 256; ++sym)
+        shortest = std::min(shortest, lengths[sym] != 0 ? unsigned{lengths[sym]} : bits);
+    std::array<std::uint32_t, (1u << MaxRootBits) / 2> plain;
+    std::copy_n(t.entry.begin(), std::size_t{1} << (bits - shortest), plain.begin());
     for (unsigned sym = 0; sym < lengths.size(); ++sym) {
         const unsigned used = lengths[sym];
         if (used == 0 || used >= bits)
             continue;
-        const unsigned code = nextCode[used]++;
         const unsigned left = bits - used;
         if (sym < 256 ? left < shortest : sym < 257 + 8)
             continue;   // a literal that no literal's code fits beside, the end, or a length without extra bits
-        const unsigned first = HuffReversed(code, used);
-        const std::uint32_t e = plain[first];
-        if (HuffCodeBits(e) != used)
-            continue;   // not the table these lengths built
+        const unsigned first = firstSlots[sym];
+        const std::uint32_t e = t.entry[first];
         const unsigned nexts = 1u << left;
-        if (HuffKindOf(e) == HuffLiteral && left >= shortest) {
+        if (HuffKindOf(e) == HuffLiteral) {
             const std::uint32_t pairBase = HuffEntry(HuffLiteralPair, HuffValue(e)) | used;
             for (unsigned j = 0; j < nexts; ++j) {
                 const std::uint32_t next = plain[j];
@@ -390,12 +377,13 @@ DecodeResult ReadDynamicTables(Decoder& d)
 
     const std::span<const std::uint8_t> lit(lens.data(), nlit);
     const std::span<const std::uint8_t> dist(lens.data() + nlit, ndist);
-    HuffBuildResult lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, DynamicLitBits, MaxCodeBits);
+    std::array<std::uint16_t, LitLenCodes> firstSlots;
+    HuffBuildResult lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, DynamicLitBits, MaxCodeBits, firstSlots);
     if (lr == HuffNoRoom)
-        lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, NarrowLitBits, MaxCodeBits);
+        lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, NarrowLitBits, MaxCodeBits, firstSlots);
     if (lr != HuffComplete || t.litLen.lookupBits == 0)
         return d.Fail(DecodeBadData, InflateFault::LiteralCode);
-    JoinRootEntries(t.litLen, lit);
+    JoinRootEntries(t.litLen, lit, firstSlots);
     HuffBuildResult r = BuildHuffTable(t.dist, dist, d.symbols.dist, DynamicDistBits, MaxCodeBits);
     if (r == HuffNoRoom)
         r = BuildHuffTable(t.dist, dist, d.symbols.dist, NarrowDistBits, MaxCodeBits);
@@ -422,12 +410,14 @@ DecodeResult BuildFixedTables(Decoder& d)
     std::fill(lit.begin() + 280, lit.end(), 8);
     std::array<std::uint8_t, DistCodes> dist{};
     dist.fill(5);
-    const HuffBuildResult r = BuildHuffTable(t.fixedLitLen, lit, d.symbols.litLen, FixedLitBits, MaxCodeBits);
+    std::array<std::uint16_t, LitLenCodes> firstSlots;
+    const HuffBuildResult r =
+        BuildHuffTable(t.fixedLitLen, lit, d.symbols.litLen, FixedLitBits, MaxCodeBits, firstSlots);
     if (r != HuffComplete)
         return static_cast<DecodeResult>(r);
     if (BuildHuffTable(t.fixedDist, dist, d.symbols.dist, FixedDistBits, MaxCodeBits) > HuffIncomplete)
         return DecodeBadData;
-    JoinRootEntries(t.fixedLitLen, lit);
+    JoinRootEntries(t.fixedLitLen, lit, firstSlots);
     t.fixedBuilt = true;
     return DecodeOk;
 }
