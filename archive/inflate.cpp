@@ -45,6 +45,9 @@ constexpr std::array<std::uint16_t, 29> LengthBase = {
     35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<std::uint8_t, 29> LengthExtra = {
     0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+// The first length symbol whose length takes extra bits.
+constexpr unsigned FirstLengthWithExtra = 257 + 8;
+static_assert(LengthExtra[7] == 0 && LengthExtra[8] == 1);
 constexpr std::array<std::uint16_t, 32> DistBase = {
     1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769,
     1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
@@ -73,6 +76,18 @@ static_assert(MaxCodeBits + 16 <= 56, "a length code and its extra bits fit one 
 constexpr unsigned MaxDistanceExtraBits = DistExtra[31];
 static_assert(MaxCodeBits + MaxDistanceExtraBits <= 56, "a distance code and its extra bits fit one refill");
 
+// The extra bits of an entry whose code bits take them in, from the bits that were held when it
+// was read: they follow the code, so that the bit buffer is shifted once per entry and the next
+// code's lookup waits for one shift, not two.
+constexpr unsigned TakenExtraBits(std::uint32_t e, std::uint64_t held)
+{
+    const unsigned all = HuffCodeBits(e), extra = HuffExtraBits(e);
+    return static_cast<unsigned>((held & ((1ull << all) - 1)) >> (all - extra));
+}
+static_assert(TakenExtraBits(HuffEntry(HuffBase, 1025, 9) + 9 + 5, (1ull << 14) | (0b1'0110'1100 << 5) | 0b10101) ==
+                  0b1'0110'1100,
+              "an entry's extra bits follow its code");
+
 struct SymbolSets {
     std::array<std::uint32_t, LitLenCodes> litLen{};
     std::array<std::uint32_t, DistCodes> dist{};
@@ -89,7 +104,7 @@ constexpr SymbolSets MakeSymbols(bool deflate64)
     if (deflate64)
         s.litLen[285] = HuffEntry(HuffBaseThenExtra, 3, 16);
     s.litLen[286] = s.litLen[287] = HuffEntry(HuffInvalid, 0);
-    // A distance's entry consumes its extra bits with its code (see DistanceOf).
+    // A distance's entry consumes its extra bits with its code (see TakenExtraBits).
     for (unsigned i = 0; i < DistCodes; ++i)
         s.dist[i] = HuffEntry(HuffBase, DistBase[i], DistExtra[i]) + DistExtra[i];
     if (!deflate64)
@@ -99,11 +114,19 @@ constexpr SymbolSets MakeSymbols(bool deflate64)
 constexpr SymbolSets DeflateSymbols = MakeSymbols(false);
 constexpr SymbolSets Deflate64Symbols = MakeSymbols(true);
 
+// The code-length code's repeats (symbols 16, 17 and 18): how many bits their count takes, and
+// the count those bits add to.
+constexpr std::array<std::uint8_t, 3> RepeatBits = {2, 3, 7};
+constexpr std::array<std::uint8_t, 3> RepeatBase = {3, 3, 11};
+
+// A repeat's entry takes in the bits of its count, like a distance's its extra bits.
 constexpr std::array<std::uint32_t, 19> MakeCodeLengthSymbols()
 {
     std::array<std::uint32_t, 19> s{};
-    for (unsigned i = 0; i < 19; ++i)
+    for (unsigned i = 0; i < 16; ++i)
         s[i] = HuffEntry(HuffLiteral, i);
+    for (unsigned i = 16; i < 19; ++i)
+        s[i] = HuffEntry(HuffLiteral, i, RepeatBits[i - 16]) + RepeatBits[i - 16];
     return s;
 }
 constexpr auto CodeLengthSymbols = MakeCodeLengthSymbols();
@@ -216,14 +239,17 @@ void JoinRootEntries(HuffTable& t, std::span<const std::uint8_t> lengths, std::s
     unsigned shortest = bits;   // the shortest literal code
     for (unsigned sym = 0; sym < 256; ++sym)
         shortest = std::min(shortest, lengths[sym] != 0 ? unsigned{lengths[sym]} : bits);
+    // Where no two literal codes fit the lookup bits together, only the lengths are looked at.
+    const bool pairs = 2 * shortest <= bits;
     std::array<std::uint32_t, (1u << MaxRootBits) / 2> plain;
-    std::copy_n(t.entry.begin(), std::size_t{1} << (bits - shortest), plain.begin());
-    for (unsigned sym = 0; sym < lengths.size(); ++sym) {
+    if (pairs)
+        std::copy_n(t.entry.begin(), std::size_t{1} << (bits - shortest), plain.begin());
+    for (unsigned sym = pairs ? 0 : FirstLengthWithExtra; sym < lengths.size(); ++sym) {
         const unsigned used = lengths[sym];
         if (used == 0 || used >= bits)
             continue;
         const unsigned left = bits - used;
-        if (sym < 256 ? left < shortest : sym < 257 + 8)
+        if (sym < 256 ? left < shortest : sym < FirstLengthWithExtra)
             continue;   // a literal that no literal's code fits beside, the end, or a length without extra bits
         const unsigned first = firstSlots[sym];
         const std::uint32_t e = t.entry[first];
@@ -285,36 +311,42 @@ DecodeResult StoredBlock(Decoder& d)
     return DecodeOk;
 }
 
-// The code-length code's repeats (symbols 16, 17 and 18): how many bits their count takes, and
-// the count those bits add to.
-constexpr std::array<std::uint8_t, 3> RepeatBits = {2, 3, 7};
-constexpr std::array<std::uint8_t, 3> RepeatBase = {3, 3, 11};
+// How many lengths a code-length symbol puts down, before the bits of a repeat's count.
+constexpr std::array<std::uint8_t, 19> CodeLengthCount = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                          RepeatBase[0], RepeatBase[1], RepeatBase[2]};
+// Room past the lengths' count that PutCodeLengths may write to.
+constexpr std::size_t CodeLengthSlack = 16;
 
 // Puts one code-length symbol (sym, with the bits of its count for a repeat) at lens[i] on; the
-// fault when a repeat runs past the lengths' count.
+// fault when a repeat runs past the lengths' count. A length and a repeat go one way, so that the
+// processor need not guess which comes next: sixteen copies of the value are stored (into the
+// slack past the count, where need be) and i moves by the count; what lies past it is written
+// again by the symbols that follow.
 inline InflateFault PutCodeLengths(std::span<std::uint8_t> lens, unsigned& i, std::uint8_t& previous, unsigned sym,
                                    unsigned countBits)
 {
-    if (sym < 16) {
-        lens[i++] = previous = static_cast<std::uint8_t>(sym);
-        return InflateFault::None;
-    }
-    const unsigned repeat = RepeatBase[sym - 16] + countBits;
-    if (i + repeat > lens.size())
+    const unsigned count = CodeLengthCount[sym] + countBits;
+    if (i + count > lens.size()) [[unlikely]]
         return sym == 18 ? InflateFault::ZeroRunPastCount : InflateFault::RepeatPastCount;
-    const std::uint8_t value = sym == 16 ? previous : 0;
-    std::fill_n(lens.begin() + i, repeat, value);
-    i += repeat;
+    // A length, the previous length (16) or a zero (17 and 18), chosen by masks.
+    const unsigned isLength = 0u - unsigned{sym < 16}, isPrevious = 0u - unsigned{sym == 16};
+    const std::uint8_t value = static_cast<std::uint8_t>((sym & isLength) | (previous & isPrevious));
+    std::memset(lens.data() + i, value, CodeLengthSlack);
+    if (count > CodeLengthSlack) [[unlikely]]
+        std::memset(lens.data() + i + CodeLengthSlack, value, count - CodeLengthSlack);
+    i += count;
     previous = value;
     return InflateFault::None;
 }
 
-// Reads the lengths of a dynamic block's two codes. While RefillLoad bytes of input are left, the
-// bits come through a local buffer refilled without a branch (a code of at most 7 bits and its
-// count's 7 bits fit one refill); the last bytes go through the careful bit reader.
+// Reads the lengths of a dynamic block's two codes into lens, which is followed by CodeLengthSlack
+// bytes of room. While RefillLoad bytes of input are left, the bits come through a local buffer
+// refilled without a branch (a code of at most 7 bits and its count's 7 bits fit one refill); the
+// last bytes go through the careful bit reader.
 DecodeResult ReadCodeLengths(Decoder& d, std::span<std::uint8_t> lens)
 {
     static_assert(CodeLengthBits + RepeatBits[2] <= 56, "a code-length code and its count fit one refill");
+    static_assert(CodeLengthBits + RepeatBits[2] <= MaxCodeBits, "the careful reader holds a code and its count");
     UnzipStream& s = d.s;
     const HuffTable& t = d.tables->codeLength;
     const std::uint64_t mask = (1u << t.lookupBits) - 1;
@@ -330,21 +362,19 @@ DecodeResult ReadCodeLengths(Decoder& d, std::span<std::uint8_t> lens)
             do {
                 Refill(in, bb, bc);
                 const std::uint32_t e = t.entry[bb & mask];
+                const unsigned countBits = TakenExtraBits(e, bb);
                 Consume(e, bb, bc);
-                const unsigned sym = HuffValue(e);
-                const unsigned extra = sym < 16 ? 0 : RepeatBits[sym - 16];
-                const unsigned countBits = static_cast<unsigned>(bb & ((1u << extra) - 1));
-                bb >>= extra;
-                bc -= extra;
-                fault = PutCodeLengths(lens, i, previous, sym, countBits);
+                fault = PutCodeLengths(lens, i, previous, HuffValue(e), countBits);
             } while (i < lens.size() && fault == InflateFault::None && in <= inLimit);
             PutBitsBack(s, in, bb, bc);
             continue;
         }
         if (s.InputOverrun())
             return DecodeInputExhausted;
-        const unsigned sym = HuffValue(DecodeSymbol(s, t));
-        fault = PutCodeLengths(lens, i, previous, sym, sym < 16 ? 0 : s.GetBits(RepeatBits[sym - 16]));
+        const std::uint32_t e = LookUpSymbol(s, t);
+        const unsigned countBits = TakenExtraBits(e, s.bitBuf);
+        s.DropBits(HuffCodeBits(e));
+        fault = PutCodeLengths(lens, i, previous, HuffValue(e), countBits);
     }
     if (fault == InflateFault::ZeroRunPastCount)
         return d.Fail(DecodeBadData, fault);
@@ -369,7 +399,7 @@ DecodeResult ReadDynamicTables(Decoder& d)
     if (BuildHuffTable(t.codeLength, clen, CodeLengthSymbols, CodeLengthBits, 7) != HuffComplete)
         return d.Fail(DecodeBadData, InflateFault::CodeLengthCode);
 
-    std::array<std::uint8_t, LitLenCodes + DistCodes> lens{};
+    std::array<std::uint8_t, LitLenCodes + DistCodes + CodeLengthSlack> lens{};
     if (const DecodeResult r = ReadCodeLengths(d, std::span(lens.data(), nlit + ndist)); r != DecodeOk)
         return r;
     if (s.InputOverrun())
@@ -503,18 +533,12 @@ inline std::uint32_t FollowLink(const HuffTable& t, std::uint32_t e, std::uint64
     return e;
 }
 
-// A distance from its entry and the bits that were held when it was read. The entry's code bits
-// take in its extra bits, which follow the code, so that the bit buffer is shifted once per
-// distance: the next code's lookup waits for one shift, not two.
+// A distance from its entry and the bits that were held when it was read.
 constexpr std::size_t DistanceOf(std::uint32_t e, std::uint64_t held)
 {
-    const unsigned all = HuffCodeBits(e), extra = HuffExtraBits(e);
-    return HuffValue(e) + ((held & ((1ull << all) - 1)) >> (all - extra));
+    return HuffValue(e) + TakenExtraBits(e, held);
 }
 static_assert(MaxCodeBits + MaxDistanceExtraBits <= 31, "a distance's code and extra bits fit the entry's code bits");
-static_assert(DistanceOf(HuffEntry(HuffBase, 1025, 9) + 9 + 5, (1ull << 14) | (0b1'0110'1100 << 5) | 0b10101) ==
-                  1025 + 0b1'0110'1100,
-              "a distance's extra bits follow its code");
 
 // Stores a literal entry's one or two bytes. Both bytes are stored either way; a single
 // literal's second byte is overwritten by what comes next.
