@@ -38,10 +38,12 @@ void Replicate(std::uint32_t* table, unsigned index, unsigned bits, unsigned siz
 // in turns, one symbol of each run, so that work on one run need not wait for another's.
 struct SymbolRuns {
     static constexpr unsigned Count = 4;
-    unsigned each;   // symbols in each of the first three runs
+    unsigned each;  // symbols in each of the first three runs
     unsigned n;
 
-    explicit SymbolRuns(std::size_t symbols) : each(static_cast<unsigned>(symbols / Count)), n(static_cast<unsigned>(symbols)) {}
+    explicit SymbolRuns(std::size_t symbols)
+        : each(static_cast<unsigned>(symbols / Count)), n(static_cast<unsigned>(symbols))
+    {}
 
     // visit(run, symbol) for every symbol, each run in ascending order.
     template <class Visit>
@@ -116,7 +118,9 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
         listLength(len);
     listLength(0);
     std::array<std::uint16_t, HuffMaxSymbols> sorted;
-    runs.ForEach([&](unsigned run, unsigned sym) { sorted[at[run][lengths[sym]]++] = static_cast<std::uint16_t>(sym); });
+    runs.ForEach([&](unsigned run, unsigned sym) {
+        sorted[at[run][lengths[sym]]++] = static_cast<std::uint16_t>(sym);
+    });
     const unsigned codes = static_cast<unsigned>(n - count[0]);
 
     // Walk the codes in canonical order: short ones fill the root table directly; longer ones go
@@ -136,8 +140,8 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
                         table.entry.begin() + (std::ptrdiff_t{1} << filledBits));
     };
     // The codes that fit the root, length by length, each written to its first slot.
-    unsigned code = 0;   // the next canonical code of the current length
-    unsigned i = 0;      // the next code in canonical order
+    unsigned code = 0;  // the next canonical code of the current length
+    unsigned i = 0;     // the next code in canonical order
     const unsigned rootLengths = std::min(lookupBits, maxCodeBits);
     for (unsigned len = 1; len <= rootLengths; ++len) {
         code <<= 1;

@@ -84,8 +84,8 @@ constexpr unsigned TakenExtraBits(std::uint32_t e, std::uint64_t held)
     const unsigned all = HuffCodeBits(e), extra = HuffExtraBits(e);
     return static_cast<unsigned>((held & ((1ull << all) - 1)) >> (all - extra));
 }
-static_assert(TakenExtraBits(HuffEntry(HuffBase, 1025, 9) + 9 + 5, (1ull << 14) | (0b1'0110'1100 << 5) | 0b10101) ==
-                  0b1'0110'1100,
+static_assert(TakenExtraBits(HuffEntry(HuffBase, 1025, 9) + 9 + 5,
+                             (1ull << 14) | (0b1'0110'1100 << 5) | 0b10101) == 0b1'0110'1100,
               "an entry's extra bits follow its code");
 
 struct SymbolSets {
@@ -233,7 +233,8 @@ inline std::uint32_t DecodeSymbol(UnzipStream& s, const HuffTable& t)
 // of the lower half that is kept as it was. A code as long as the lookup bits has one slot and
 // nothing to join; nor has a literal that leaves less room than the shortest literal takes (all of
 // them, where literals are near eight bits), nor a length without extra bits.
-void JoinRootEntries(HuffTable& t, std::span<const std::uint8_t> lengths, std::span<const std::uint16_t> firstSlots)
+void JoinRootEntries(HuffTable& t, std::span<const std::uint8_t> lengths,
+                     std::span<const std::uint16_t> firstSlots)
 {
     const unsigned bits = t.lookupBits;
     unsigned shortest = bits;   // the shortest literal code
@@ -312,8 +313,8 @@ DecodeResult StoredBlock(Decoder& d)
 }
 
 // How many lengths a code-length symbol puts down, before the bits of a repeat's count.
-constexpr std::array<std::uint8_t, 19> CodeLengthCount = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                          RepeatBase[0], RepeatBase[1], RepeatBase[2]};
+constexpr std::array<std::uint8_t, 19> CodeLengthCount = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, RepeatBase[0], RepeatBase[1], RepeatBase[2]};
 // Room past the lengths' count that PutCodeLengths may write to.
 constexpr std::size_t CodeLengthSlack = 16;
 
@@ -330,7 +331,8 @@ inline InflateFault PutCodeLengths(std::span<std::uint8_t> lens, unsigned& i, st
         return sym == 18 ? InflateFault::ZeroRunPastCount : InflateFault::RepeatPastCount;
     // A length, the previous length (16) or a zero (17 and 18), chosen by masks.
     const unsigned isLength = 0u - unsigned{sym < 16}, isPrevious = 0u - unsigned{sym == 16};
-    const std::uint8_t value = static_cast<std::uint8_t>((sym & isLength) | (previous & isPrevious));
+    const std::uint8_t value =
+        static_cast<std::uint8_t>((sym & isLength) | (previous & isPrevious));
     std::memset(lens.data() + i, value, CodeLengthSlack);
     if (count > CodeLengthSlack) [[unlikely]]
         std::memset(lens.data() + i + CodeLengthSlack, value, count - CodeLengthSlack);
@@ -346,7 +348,8 @@ inline InflateFault PutCodeLengths(std::span<std::uint8_t> lens, unsigned& i, st
 DecodeResult ReadCodeLengths(Decoder& d, std::span<std::uint8_t> lens)
 {
     static_assert(CodeLengthBits + RepeatBits[2] <= 56, "a code-length code and its count fit one refill");
-    static_assert(CodeLengthBits + RepeatBits[2] <= MaxCodeBits, "the careful reader holds a code and its count");
+    static_assert(CodeLengthBits + RepeatBits[2] <= MaxCodeBits,
+                  "the careful reader holds a code and its count");
     UnzipStream& s = d.s;
     const HuffTable& t = d.tables->codeLength;
     const std::uint64_t mask = (1u << t.lookupBits) - 1;
@@ -408,9 +411,11 @@ DecodeResult ReadDynamicTables(Decoder& d)
     const std::span<const std::uint8_t> lit(lens.data(), nlit);
     const std::span<const std::uint8_t> dist(lens.data() + nlit, ndist);
     std::array<std::uint16_t, LitLenCodes> firstSlots;
-    HuffBuildResult lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, DynamicLitBits, MaxCodeBits, firstSlots);
+    HuffBuildResult lr =
+        BuildHuffTable(t.litLen, lit, d.symbols.litLen, DynamicLitBits, MaxCodeBits, firstSlots);
     if (lr == HuffNoRoom)
-        lr = BuildHuffTable(t.litLen, lit, d.symbols.litLen, NarrowLitBits, MaxCodeBits, firstSlots);
+        lr =
+            BuildHuffTable(t.litLen, lit, d.symbols.litLen, NarrowLitBits, MaxCodeBits, firstSlots);
     if (lr != HuffComplete || t.litLen.lookupBits == 0)
         return d.Fail(DecodeBadData, InflateFault::LiteralCode);
     JoinRootEntries(t.litLen, lit, firstSlots);
@@ -538,7 +543,8 @@ constexpr std::size_t DistanceOf(std::uint32_t e, std::uint64_t held)
 {
     return HuffValue(e) + TakenExtraBits(e, held);
 }
-static_assert(MaxCodeBits + MaxDistanceExtraBits <= 31, "a distance's code and extra bits fit the entry's code bits");
+static_assert(MaxCodeBits + MaxDistanceExtraBits <= 31,
+              "a distance's code and extra bits fit the entry's code bits");
 
 // Stores a literal entry's one or two bytes. Both bytes are stored either way; a single
 // literal's second byte is overwritten by what comes next.

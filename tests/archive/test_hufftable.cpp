@@ -16,7 +16,8 @@ using Lengths = std::vector<std::uint8_t>;
 // The canonical codes of a set of lengths (RFC 1951 3.2.2); unused symbols get none.
 std::vector<unsigned> CanonicalCodes(const Lengths& lengths)
 {
-    std::vector<unsigned> count(HuffMaxCodeBits + 1), next(HuffMaxCodeBits + 1), codes(lengths.size());
+    std::vector<unsigned> count(HuffMaxCodeBits + 1), next(HuffMaxCodeBits + 1),
+        codes(lengths.size());
     for (std::uint8_t len : lengths)
         ++count[len];
     count[0] = 0;
@@ -58,7 +59,8 @@ Lengths RandomCompleteCode(unsigned n, unsigned maxBits, unsigned unused, std::m
 }
 
 // Checks every code of lengths against the table built from them.
-void ExpectEveryCodeFound(const Lengths& lengths, unsigned lookupBits, unsigned maxBits, HuffBuildResult expected)
+void ExpectEveryCodeFound(const Lengths& lengths, unsigned lookupBits, unsigned maxBits,
+                          HuffBuildResult expected)
 {
     std::vector<std::uint32_t> symbols(lengths.size());
     for (std::size_t s = 0; s < symbols.size(); ++s)
@@ -82,7 +84,8 @@ void ExpectEveryCodeFound(const Lengths& lengths, unsigned lookupBits, unsigned 
             unsigned used = 0;
             if (HuffKindOf(e) == HuffLink) {
                 used = HuffCodeBits(e);
-                e = table.entry[HuffValue(e) + ((bits >> lookupBits) & ((1u << HuffExtraBits(e)) - 1))];
+                e = table.entry[HuffValue(e) +
+                                ((bits >> lookupBits) & ((1u << HuffExtraBits(e)) - 1))];
             }
             ASSERT_EQ(HuffKindOf(e), HuffLiteral);
             EXPECT_EQ(HuffValue(e), s);
@@ -116,7 +119,10 @@ TEST(HuffTable, EveryCodeOfHandPickedSetsIsFound)
         {"deflate's fixed literal code, narrower than its codes", fixed, 7, 15, HuffComplete},
         {"thirty codes of five bits (two unused)", Lengths(30, 5), 8, 15, HuffIncomplete},
         {"codes of 15 and 16 bits under a 9-bit root",
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16}, 9, 16, HuffComplete},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16},
+         9,
+         16,
+         HuffComplete},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
