@@ -213,8 +213,3 @@ HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> l
     table.lookupBits = lookupBits;
     return left > 0 ? HuffIncomplete : HuffComplete;
 }
-
-unsigned HuffReversed(unsigned code, unsigned n)
-{
-    return huffdetail::ReverseBits(code, n);
-}

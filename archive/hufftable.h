@@ -83,14 +83,10 @@ struct HuffTable {
     unsigned lookupBits = 0;   // 0 when the code has no symbols at all
 };
 
-// The lowest n bits of code (n at most 16), mirrored: where a canonical code of n bits has its
-// first slot in a table.
-unsigned HuffReversed(unsigned code, unsigned n);
-
 // Builds table from one code length per symbol (0 = unused). symbolEntry gives each symbol's
 // entry without its code bits (its low bits are added to them). lookupBits is the first-level index
 // width. firstSlots, when given (one per symbol), receives the first root slot of each code no
-// longer than lookupBits (HuffReversed of its code), for a caller that rewrites root entries.
+// longer than lookupBits (its code, mirrored), for a caller that rewrites root entries.
 HuffBuildResult BuildHuffTable(HuffTable& table, std::span<const std::uint8_t> lengths,
                                std::span<const std::uint32_t> symbolEntry, unsigned lookupBits,
                                unsigned maxCodeBits, std::span<std::uint16_t> firstSlots = {});

@@ -93,7 +93,6 @@ void ExpectEveryCodeFound(const Lengths& lengths, unsigned lookupBits, unsigned 
         }
         if (len <= lookupBits) {
             EXPECT_EQ(firstSlots[s], input);
-            EXPECT_EQ(HuffReversed(codes[s], len), input);
         }
     }
 }
