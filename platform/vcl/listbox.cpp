@@ -581,6 +581,31 @@ void TCustomListBox::SelChange()
     Click();
 }
 
+// The list messages that only answer: they change nothing, so the box is not laid out or painted
+// again (a draw handler may ask them while the box paints).
+static bool IsListQuery(UINT msg)
+{
+    switch (msg) {
+    case LB_GETSEL:
+    case LB_GETCURSEL:
+    case LB_GETTEXT:
+    case LB_GETTEXTLEN:
+    case LB_GETCOUNT:
+    case LB_GETTOPINDEX:
+    case LB_GETSELCOUNT:
+    case LB_GETSELITEMS:
+    case LB_GETITEMRECT:
+    case LB_GETITEMDATA:
+    case LB_GETANCHORINDEX:
+    case LB_GETCARETINDEX:
+    case LB_GETITEMHEIGHT:
+    case LB_ITEMFROMPOINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TCustomListBox::WndProc(TMessage& m)
 {
     if (m.Msg == WM_SETREDRAW) {
@@ -591,8 +616,7 @@ void TCustomListBox::WndProc(TMessage& m)
     }
     if (m.Msg >= LB_ADDSTRING && m.Msg <= LB_ITEMFROMPOINT) {
         m.Result = state_.Message(m.Msg, m.WParam, m.LParam);
-        if (m.Msg != LB_GETITEMRECT && m.Msg != LB_ITEMFROMPOINT && m.Msg != LB_GETCOUNT &&
-            m.Msg != LB_GETTEXT && m.Msg != LB_GETTEXTLEN)
+        if (!IsListQuery(m.Msg))
             Changed();
         return;
     }

@@ -160,19 +160,27 @@ TEST(ListBoxState, ItemFromPointReportsOutside)
     EXPECT_EQ(HIWORD(static_cast<DWORD>(below)), 1) << "but not on it";
 }
 
-// The control: messages through its window handle, redraw switched off and on, owner drawing.
-TEST(ListBoxControl, MessagesThroughTheHandleAndOwnerDrawing)
+// An owner-drawn list of extended selection on a form, rows 10 pixels high, 50 pixels inside its
+// border (five rows in view).
+TListBox* OwnerDrawnList(TForm& form)
 {
-    EnsureVclApplication();
-    TForm form(nullptr);
     form.SetClientWidth(200);
     form.SetClientHeight(100);
     auto* list = new TListBox(&form);
     list->SetParent(&form);
     list->SetListStyle(LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED);
     list->Style = TListBoxStyle::lbOwnerDrawFixed;
-    list->SetBounds(0, 0, 150, 54);   // 50 pixels inside the border
+    list->SetBounds(0, 0, 150, 54);
     list->SetItemHeight(10);
+    return list;
+}
+
+// The control: messages through its window handle, redraw switched off and on, owner drawing.
+TEST(ListBoxControl, MessagesThroughTheHandleAndOwnerDrawing)
+{
+    EnsureVclApplication();
+    TForm form(nullptr);
+    TListBox* const list = OwnerDrawnList(form);
     std::vector<int> drawn;
     list->OnDrawItem = [&](TWinControl*, int index, TRect, TOwnerDrawState) { drawn.push_back(index); };
     const HWND h = list->Handle();
@@ -191,6 +199,41 @@ TEST(ListBoxControl, MessagesThroughTheHandleAndOwnerDrawing)
     EXPECT_LE(drawn.back(), 5) << "only the rows in view are drawn";
     SendMessage(h, LB_SETTOPINDEX, 7, 0);
     EXPECT_EQ(list->TopIndex(), 7);
+}
+
+// A draw handler may ask the box what it shows (top row, selection, count) while the box paints:
+// asking changes nothing, so the box is not painted again (the compare window's result list asks
+// the top row for every row it draws; each question used to ask for a new paint, without end).
+TEST(ListBoxControl, QuestionsFromTheDrawHandlerCauseNoNewPaint)
+{
+    EnsureVclApplication();
+    TForm form(nullptr);
+    TListBox* const list = OwnerDrawnList(form);
+    for (int i = 0; i < 20; ++i)
+        list->AddItem("row");
+    list->SetSelected(2, true);
+    int draws = 0;
+    list->OnDrawItem = [&](TWinControl*, int index, TRect, TOwnerDrawState) {
+        ++draws;
+        const HWND h = list->Handle();
+        EXPECT_EQ(list->TopIndex(), 0);
+        EXPECT_EQ(list->Count(), 20);
+        EXPECT_EQ(list->SelCount(), 1);
+        EXPECT_EQ(list->Selected(index), index == 2);
+        EXPECT_GE(list->ItemIndex(), 0);
+        EXPECT_EQ(SendMessage(h, LB_GETITEMHEIGHT, 0, 0), 10);
+        EXPECT_NE(SendMessage(h, LB_GETITEMRECT, static_cast<WPARAM>(index), 0), LB_ERR);
+        SendMessage(h, LB_GETANCHORINDEX, 0, 0);
+        SendMessage(h, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    };
+    form.Show();
+    Application->ProcessMessages();
+    list->Widget()->repaint();
+    ASSERT_GT(draws, 0);
+    draws = 0;
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(draws, 0) << "the questions asked for a new paint";
 }
 
 // A double click selects the row under the mouse (as the button's down does) before the list
