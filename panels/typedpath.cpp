@@ -145,7 +145,10 @@ void CutToParentDir(char* path)
     if (path == nullptr || IsRootPath(path))
         return;
     size_t n = std::strlen(path);
-    if (n > 0 && path[n - 1] == '\\')
+    // A connection's folders are written with '/' ("0:/pub/"); its root "0:/" has no parent.
+    if (n == 3 && path[1] == ':' && path[2] == '/')
+        return;
+    if (n > 0 && (path[n - 1] == '\\' || path[n - 1] == '/'))
         path[--n] = '\0';
     char* cut = std::strrchr(path, '\\');
     if (cut == nullptr)

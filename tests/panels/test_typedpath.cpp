@@ -82,6 +82,7 @@ TEST_F(TypedPath, CutToParentTable)
         {"d:\\a\\b\\", "d:\\a"}, {"d:\\a\\b", "d:\\a"},       {"d:\\a", "d:\\"},
         {"d:\\", "d:\\"},        {"\\\\server\\share", "\\\\server\\share"},
         {"\\\\server\\share\\", "\\\\server\\share\\"},       {"0:/pub/dir", "0:/pub"},
+        {"0:/pub/dir/", "0:/pub"}, {"0:/pub/", "0:\\"},      {"0:/", "0:/"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.in);

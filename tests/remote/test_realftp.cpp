@@ -330,3 +330,31 @@ TEST_F(RealFtp, F5BetweenTwoServersCopiesDirectly)
 }
 
 }  // namespace
+
+// ".." leads to the parent folder on the server, by Enter, Backspace and a double click alike,
+// down to the server's root, where the panel stays.
+TEST_F(RealFtp, DotDotGoesUpToTheServersRoot)
+{
+    Write("served/pub/sub/a.txt");
+    Start();
+    Connect(Url("served/pub/sub", port));
+    ASSERT_EQ(PanelPath(LeftPanel), "0:" + Served("served/pub/sub"));
+    CursorTo("..");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(PanelPath(LeftPanel), "0:" + Served("served/pub"));
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "sub")) << "the folder left has the cursor";
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(PanelPath(LeftPanel), "0:" + Served("served"));
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "pub"));
+    const fs::path above = fs::path(Served("served")).parent_path();
+    ASSERT_EQ(RowOf(LeftPanel, ".."), 0);
+    DoubleClickRow(LeftPanel, 0);
+    EXPECT_EQ(PanelPath(LeftPanel), "0:" + above.string());
+    // Up to the root, one level a key; there Backspace keeps the panel where it is.
+    for (std::size_t level = std::distance(above.begin(), above.end()) - 1; level > 0; --level)
+        Press(Qt::Key_Backspace);
+    EXPECT_EQ(PanelPath(LeftPanel), "0:/");
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(PanelPath(LeftPanel), "0:/");
+    EXPECT_FALSE(Names(LeftPanel).empty()) << "the root's folders are listed";
+}
