@@ -176,6 +176,29 @@ bool ReadInt(std::string_view s, std::size_t& p, int& n, char& delim)
     return true;
 }
 
+// The year a listing writes with this many digits: four digits are the year itself; one or two
+// are windowed (80-99 the 1900s, 00-79 the 2000s); three count from 1900.
+int WrittenListingYear(std::int64_t value, std::size_t digits)
+{
+    if (digits <= 2)
+        return static_cast<int>(value) + (value < 80 ? 2000 : 1900);
+    if (digits == 3)
+        return static_cast<int>(value) + 1900;
+    return static_cast<int>(std::min<std::int64_t>(value, 9999));
+}
+
+// How many digits stand at the start of text, after leading blanks.
+std::size_t LeadingDigits(std::string_view text)
+{
+    std::size_t p = 0;
+    while (At(text, p) == ' ')
+        ++p;
+    std::size_t q = p;
+    while (IsDigit(At(text, q)))
+        ++q;
+    return q - p;
+}
+
 // The packed value, or unknown when a field is out of range.
 std::uint32_t PackListingDate(int year, int month, int day, int hour, int minute, int second, bool timeKnown)
 {
@@ -568,10 +591,7 @@ void ParseMonthNameDate(std::string_view line, std::uint32_t& dateTime, std::int
         char d = 0;
         if (!ReadInt(field, p, year, d))
             year = 0;
-        if (year < 100)
-            year += 1900;
-        if (year < 1980)
-            year += 100;
+        year = WrittenListingYear(year, LeadingDigits(field));
         p = SkipBlanks(rest, blank);
         char d1 = 0, d2 = 0;
         if (ReadInt(rest, p, hour, d1) && (d1 == ':' || (d1 == '.' && IsDigit(At(rest, p)))) &&
@@ -1312,11 +1332,7 @@ void TemplateTimeOrYearField(std::string_view tmpl, TemplateState& s)
         std::int64_t y = 0;
         if (!ReadDigits64(f, p, end, y))
             y = 0;
-        if (y < 100)
-            y += 1900;
-        if (y < 1980)
-            y += 100;
-        s.fields[0] = static_cast<int>(std::min<std::int64_t>(y, kTemplateClamp));
+        s.fields[0] = WrittenListingYear(y, LeadingDigits(f));
         s.timeKnown = false;
     }
     s.t += 5;
@@ -1463,7 +1479,8 @@ int ParseTemplateListing(std::string_view line, std::string_view nextLine, std::
     else if (!s.pm && hour == 24)
         hour = 0;
     const int year = s.fields[0], month = s.fields[1], day = s.fields[2];
-    if (day <= 31 && month <= 12 && year >= 1980 && s.fields[4] <= 59 && s.fields[5] <= 59 && hour <= 23 && year <= 2107) {
+    // A year before the first an entry can hold gives that first date (PackListingDate).
+    if (day <= 31 && month <= 12 && year > 0 && s.fields[4] <= 59 && s.fields[5] <= 59 && hour <= 23 && year <= 2107) {
         const std::uint32_t packed = PackListingDate(year, month, day, hour, s.fields[4], s.fields[5], s.timeKnown);
         entry.dateTime = packed == ListingDateUnknown ? 0 : packed;
     }

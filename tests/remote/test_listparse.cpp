@@ -323,6 +323,54 @@ TEST(ListingDates, YearOfADateWithoutOne)
             << r.month << "/" << r.day << " on " << r.todayMonth << "/" << r.todayDay;
 }
 
+// A four-digit year is the year written; only two-digit years are windowed (80-99 the 1900s,
+// 00-79 the 2000s); a year before 1980 is held as the earliest date an entry can hold. The same
+// in a Unix line, in the column analysis and in a template's year field.
+TEST(ListingDates, YearsAsWrittenAndTheEarliestDate)
+{
+    struct Row {
+        FtpHostType type;
+        const char* line;
+        const char* date;
+    } rows[] = {
+        {FtpHostType::Unix, "-rw-r--r-- 1 u g 1 Jan 01 1970 a", "1980-01-01 --:--"},
+        {FtpHostType::Unix, "-rw-r--r-- 1 u g 1 Dec 31 1979 a", "1980-01-01 --:--"},
+        {FtpHostType::Unix, "-rw-r--r-- 1 u g 1 Jan 01 1980 a", "1980-01-01 --:--"},
+        {FtpHostType::Unix, "-rw-r--r-- 1 u g 1 Jun 05 2003 a", "2003-06-05 --:--"},
+        {FtpHostType::Unix, "-rw-r--r-- 1 u g 1 Jun 05 2079 a", "2079-06-05 --:--"},
+        {FtpHostType::Unix, "-rw-r--r-- 1 u g 1 Jun 05 03 a", "2003-06-05 --:--"},
+        {FtpHostType::Unix, "-rw-r--r-- 1 u g 1 Jun 05 79 a", "2079-06-05 --:--"},
+        {FtpHostType::Unix, "-rw-r--r-- 1 u g 1 Jun 05 85 a", "1985-06-05 --:--"},
+        {FtpHostType::Unknown, "<DIR>  Jan 01  1970 folder", "1980-01-01 --:--"},
+        {FtpHostType::Unknown, "<DIR>  Dec 20  2003 folder", "2003-12-20 --:--"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        FtpHostType type = r.type;
+        ListingEntry e;
+        ParseListingLine(r.line, type, e);
+        EXPECT_EQ(FormatListingDate(e.dateTime), r.date);
+    }
+    struct TemplateRow {
+        const char* tmpl;
+        const char* line;
+        const char* date;
+    } templates[] = {
+        {"DD-MM-UUUUU n*", "05.06. 1970 f", "1980-01-01 --:--"},
+        {"DD-MM-UUUUU n*", "05.06. 2003 f", "2003-06-05 --:--"},
+        {"DD-MM-UUUUU n*", "05.06.   79 f", "2079-06-05 --:--"},
+        {"DD-MM-UUUUU n*", "05.06.   85 f", "1985-06-05 --:--"},
+        {"DD-MM-YYYY n*", "05.06.1970 f", "1980-01-01 00:00:00"},
+    };
+    for (const TemplateRow& r : templates) {
+        SCOPED_TRACE(std::string(r.tmpl) + " / " + r.line);
+        ListingEntry e;
+        bool approx = false;
+        EXPECT_EQ(ParseTemplateListing(r.line, "", r.tmpl, e, approx), 0);
+        EXPECT_EQ(FormatListingDate(e.dateTime), r.date);
+    }
+}
+
 TEST(ListingColumns, RecentYearsAreNotSizes)
 {
     // A year column between other columns is not the size, also for years after 2020.
