@@ -536,6 +536,10 @@ void TDecode::Run::MimeBodyLine(std::string_view l)
         return;
     }
     if (encoding == 1) {
+        // Blanks and tabs at the end of an encoded line are transport padding; blanks that were
+        // encoded ("=20") are data and stay.
+        while (!l.empty() && (l.back() == ' ' || l.back() == '\t'))
+            l.remove_suffix(1);
         bool soft = false;
         for (std::size_t i = 0; i < l.size(); ++i) {
             if (l[i] != '=') {
@@ -554,11 +558,8 @@ void TDecode::Run::MimeBodyLine(std::string_view l)
             }
             // An invalid pair only drops the "=".
         }
-        if (!soft) {
-            while (!outBuffer.empty() && outBuffer.back() == ' ')
-                outBuffer.pop_back();
+        if (!soft)
             outBuffer += "\r\n";
-        }
         Flush();
         return;
     }

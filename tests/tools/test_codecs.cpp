@@ -270,6 +270,10 @@ TEST_F(CodecTest, TheLineMachineRules)
         {"quoted-printable with a soft break and an invalid pair",
          "Content-Type: text/plain; name=\"q.txt\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\na=3Db=\r\nc=ZZ  \r\n",
          DecodeResult::Done, "q.txt", "a=bcZZ\r\n"},
+        {"quoted-printable blanks that were encoded are data; only plain trailing ones are padding",
+         "Content-Type: text/plain; name=\"b.txt\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+         "keep two blanks =20=20\r\nplain tail \t \r\none=20 \r\nsoft =  \r\nend=09\r\n",
+         DecodeResult::Done, "b.txt", "keep two blanks   \r\nplain tail\r\none \r\nsoft end\t\r\n"},
         {"a message/partial piece out of order is a missing part",
          "Content-Type: message/partial; id=\"x\"; number=2; total=2\r\n\r\naGVs\r\n", DecodeResult::PartMissing, nullptr, ""},
         {"a yEnc escape at the line end ends the line",
