@@ -1,5 +1,6 @@
 #include "tools/matchfile.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
@@ -295,6 +296,10 @@ void TMatchFile::SetNotOlderThan(const std::string& text, int unit)
     long n = 1;
     if (!ParseInteger(text, n))
         n = 1;
+    // A count this large reaches, in any unit, before the first date an entry can hold (or, when
+    // negative, past the last one); larger counts say no more and would overflow the arithmetic.
+    constexpr long kCountReach = 1000000000;
+    n = std::clamp(n, -kCountReach, kCountReach);
     std::int64_t spanSeconds = 0;
     switch (unit) {
     case -1: spanSeconds = std::int64_t(n) * 60; break;
@@ -324,8 +329,21 @@ void TMatchFile::SetNotOlderThan(const std::string& text, int unit)
     } else if (unit == 4) {
         year -= static_cast<int>(n);
     }
-    if (year < 1980)
+    if (year > 2107) {
+        // A limit after the last date an entry can hold: no file is young enough.
+        FromDateTime = NoDateLimit;
+        DateMode = 1;
+        return;
+    }
+    if (year < 1980) {
         year = 1980;
+        // A span of minutes to weeks reaching before 1980 takes every dated file.
+        if (unit < 3) {
+            month = 1;
+            day = 1;
+            rec.Hour = rec.Min = rec.Sec = 0;
+        }
+    }
     // The day of month stays; a day the month does not have falls back to its last day.
     if (static_cast<int>(day) > DaysInMonth(year, static_cast<int>(month)))
         day = static_cast<unsigned>(DaysInMonth(year, static_cast<int>(month)));

@@ -183,6 +183,36 @@ TEST_F(MatchFileTest, AgesCountBackFromTheClock)
     }
 }
 
+// A count of any size, in any unit, gives a limit within the dates an entry can hold: a count
+// reaching before the first of them takes every dated file, one reaching past the last takes none.
+TEST_F(MatchFileTest, AnAgeOfAnySizeStaysWithinTheDatesAnEntryHolds)
+{
+    struct Case {
+        const char* n;
+        bool takesOld;  // a file of 1981-01-01 passes
+        bool takesNow;  // a file of the clock's day passes
+    } cases[] = {
+        {"9223372036854775807", true, true},   {"999999999999", true, true},
+        {"-9223372036854775808", false, false}, {"-999999999999", false, false},
+    };
+    for (const Case& c : cases) {
+        for (int unit = -1; unit <= 4; ++unit) {
+            SCOPED_TRACE(std::string(c.n) + " unit " + std::to_string(unit));
+            TMatchFile m;
+            m.FromDateTime = 0x12345678u;
+            m.SetNotOlderThan(c.n, unit);
+            EXPECT_EQ(m.DateMode, 1);
+            EXPECT_NE(m.FromDateTime, 0x12345678u) << "a limit was set";
+            if (c.takesOld)
+                EXPECT_EQ(m.FromDateTime >> 25, 0u) << "the earliest year an entry holds";
+            bool abort = false;
+            EXPECT_EQ(m.Matches("c:\\", "a", Packed(1981, 1, 1), 1, 0x20, false, false, abort), c.takesOld);
+            EXPECT_EQ(m.Matches("c:\\", "a", Packed(2026, 3, 15, 10, 30, 20), 1, 0x20, false, false, abort),
+                      c.takesNow);
+        }
+    }
+}
+
 TEST_F(MatchFileTest, RelativeDateFollowsTheClockOnlyWithAnAge)
 {
     TMatchFile m;
