@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QCheckBox>
+#include <QEventLoop>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +63,43 @@ TEST_F(ToolsByKeys, CreateChecksumsWritesAnMd5ListOfTheSelection)
     kvtest::ToolOutput("cd '" + world.home + "/left' && tr -d '\\r' < left.md5 | md5sum -c --quiet - 2>&1", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(RowOf(LeftPanel, "left.md5"), -1) << "the panel shows the new list";
+}
+
+// A box's key presses it as a click does, which ends a moment later: waits for the MD5 box to
+// become ticked (bounded, so a key that does nothing fails the test instead of holding it).
+void TickedByItsKey(QWidget* dialog)
+{
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+        if (box->text() != "&MD5" || box->isChecked())
+            continue;
+        QEventLoop wait;
+        QObject::connect(box, &QCheckBox::toggled, &wait, &QEventLoop::quit);
+        QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+}
+
+// The dialog's boxes carry their own texts, and Alt+M ticks the MD5 choice.
+TEST_F(ToolsByKeys, TheChecksumDialogsBoxesSayWhatTheyDo)
+{
+    Write("left/a.txt", "alpha\n");
+    Start();
+    CursorTo("a.txt");
+    std::vector<std::string> boxes;
+    AnswerNextDialog({Stroke::Do([&boxes](QWidget* dialog) {
+                          for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                              if (box->isVisible())
+                                  boxes.push_back(box->text().toStdString());
+                      }),
+                      Stroke(Qt::Key_M, Qt::AltModifier), Stroke::Do(TickedByItsKey), Stroke(Qt::Key_Return)});
+    FilesMenuItem(CreateChecksumsRow);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Create separate SFV files for each file", "&MD5"}));
+    ASSERT_FALSE(seenDialogs.empty());
+    ASSERT_FALSE(seenDialogs.back().labels.empty());
+    EXPECT_EQ(seenDialogs.back().labels.front().text, "Save CRC file(s) to:");
+    EXPECT_NE(Read("left/a.md5").find(" *a.txt\r\n"), std::string::npos) << "Alt+M chose MD5";
+    EXPECT_FALSE(Exists("left/a.sfv"));
 }
 
 // Verifying a list selects the file whose checksum is wrong.
