@@ -376,10 +376,11 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
         code = PackResult(BuildList(a, w, adding, total));
     if (code == PackOk && w.Empty())
         code = PackNoFiles;
-    if (code == PackOk && total >= PackMaxFileSize && (zip || type == PackerTgz)) {
-        if (!run.YesNo(Notice{PackText(1355), std::string(), NoticeIcon::Question, false}))
-            code = PackResult(PackStoppedQuietly);
-    }
+    // The user's No to the size question ends the pack as asked: nothing written, nothing told.
+    const bool declined = code == PackOk && total >= PackMaxFileSize && (zip || type == PackerTgz) &&
+                          !run.YesNo(Notice{PackText(1355), std::string(), NoticeIcon::Question, false});
+    if (declined)
+        code = PackCancelled;
     const int level = std::clamp(PackerInt("InternalZipRate", 6), 0, 9);
     const bool verify = zip && PackerInt("VerifyZip", 1) != 0;
     const bool setDate = PackerInt("ZipSetDateToNewest", 0) != 0;
@@ -401,8 +402,10 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
         if (code == PackOk && verify)
             code = ZipVerifyArchive(w.zl, newName.c_str(), a.Spanned);
     }
-    int result = code;
-    if (code != PackOk && code != PackVerifyCancelled) {
+    int result = declined ? PackStoppedQuietly : code;
+    if (declined) {
+        // Nothing was written: nothing to tell and no archive to replace.
+    } else if (code != PackOk && code != PackVerifyCancelled) {
         ShowInternalPackError(run, code, newName, type);
         if (wrote)
             DeleteFileQuietly(newName);

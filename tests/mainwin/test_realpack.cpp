@@ -308,3 +308,29 @@ TEST_F(RealPack, AltF5OfAFolderWalksEveryLevelButNoLinkedFolder)
 }
 
 }  // namespace
+
+namespace {
+
+// More than 2 GB in all (two sparse files, each below the limit of one file): the question is
+// asked, and No ends the pack as the user asked, with no error box and no archive.
+TEST_F(RealPack, NoToTheTwoGigabyteQuestionEndsWithoutAnError)
+{
+    for (const char* name : {"left/big1.bin", "left/big2.bin"}) {
+        Write(name, "");
+        std::filesystem::resize_file(Home(name), 1500000000);
+    }
+    Start();
+    Select({"big1.bin", "big2.bin"});
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "zip:c:\\right\\big.zip",
+                      Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Click("No")});
+    AnswerUnexpected();
+    Press(Qt::Key_F5, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    ASSERT_EQ(answeredTexts.size(), 1u) << Titles(seenDialogs);
+    EXPECT_NE(answeredTexts[0].find("> 2 GB"), std::string::npos) << answeredTexts[0];
+    EXPECT_FALSE(Exists("right/big.zip"));
+}
+
+}  // namespace
