@@ -167,7 +167,8 @@ int CompareDirectoryExtensions(const tfileitem* E1, const tfileitem* E2)
 void CopyOut(std::string_view text, char* buffer, int maxLen)
 {
     const size_t n = kvwin::Utf8FittingLength(text, static_cast<size_t>(std::max(maxLen, 0)));
-    std::memcpy(buffer, text.data(), n);
+    if (n != 0)
+        std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }
 
@@ -180,7 +181,9 @@ bool LoweredPrefix(std::string_view text, std::uint64_t& prefix)
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highBits = ones * 0x80u;
     std::uint64_t v = 0;
-    std::memcpy(&v, text.data(), std::min<size_t>(text.size(), sizeof v));
+    // An empty text (a name without an extension) may have no bytes at all: nothing is copied.
+    if (!text.empty())
+        std::memcpy(&v, text.data(), std::min<size_t>(text.size(), sizeof v));
     if ((v & highBits) != 0) {
         prefix = 0;
         return false;
