@@ -186,7 +186,8 @@ void OpenListedSource(const ListedSource& listed, SourceFile& file)
     kvhost::OpenRequest request;
     request.read = true;
     WORD error = 0;
-    const int fd = ::openat(listed.sourceDir, listed.hostName.c_str(),
+    const std::string& name = listed.sourceHostName.empty() ? listed.hostName : listed.sourceHostName;
+    const int fd = ::openat(listed.sourceDir, name.c_str(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         error = kvhost::Win32ErrorOf(errno);

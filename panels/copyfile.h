@@ -76,6 +76,9 @@ struct ListedSource {
     std::function<void(std::int64_t)> sizeKnown;
     // A close in the target folder reports no failed write (kvhost::ClosesQuietly).
     bool targetClosesQuietly = false;
+    // The source's host name when it differs from the target's (a name of other letter case on
+    // the other side); empty: hostName.
+    std::string sourceHostName;
 };
 // CopyOneFile for an entry of a listing just read (always inside a tree).
 [[nodiscard]] CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,

@@ -24,6 +24,9 @@
 #include "panels/deletefiles.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
+#include "platform/host/hostcopy.h"
+#include "platform/host/hostdelete.h"
+#include "tools/syncheld.h"
 
 namespace {
 
@@ -112,6 +115,58 @@ std::string TargetLabelOf(const std::string& root)
     return std::string(PackerTypeName(static_cast<PackerTypeCode>(type))) + ":" + root;
 }
 
+namespace {
+
+// A link met where Compare listed a folder, or what no longer is a file: asked about as a file
+// that cannot be reached (Skip goes on with the next one).
+bool SkipUnreachable(EngineRun& run, const std::string& path)
+{
+    return run.Error({FileProblem::AccessDenied, path, ErrorChoices::SkipRetryAbort}) == ErrorAnswer::Skip;
+}
+
+// The target's folder, opened through the target tree; missing folders are made by path first,
+// so that the tree hears of each, and then opened without following a link like the rest.
+WORD OpenTargetEntry(const std::string& targetRoot, const SideFile& f, const std::string& targetPath,
+                     HeldSideEntry& out)
+{
+    WORD error = OpenSideEntry(targetRoot, f.target, false, out);
+    if (error == 3) {
+        CreatePathDirs(targetPath.substr(0, targetPath.find_last_of('\\') + 1).c_str());
+        error = OpenSideEntry(targetRoot, f.target, false, out);
+    }
+    return error;
+}
+
+// One file from the source tree into the target tree, both reached through their held folders.
+CopyResult CopyHeldEntry(EngineRun& run, const SideFile& f, const std::string& sourceRoot, const std::string& source,
+                         const std::string& targetRoot, char* target)
+{
+    HeldSideEntry from, to;
+    if (OpenSideEntry(sourceRoot, f.source, false, from) != 0 || !SideEntryIsFile(from) ||
+        OpenTargetEntry(targetRoot, f, target, to) != 0)
+        return SkipUnreachable(run, from.folder.IsOpen() && SideEntryIsFile(from) ? target : source)
+                   ? CopyResult::Skipped
+                   : CopyResult::Stopped;
+    kvhost::EntryIdentity id;
+    DWORD attributes = 0;
+    if (!kvhost::IdentifyEntryAt(from.folder.Fd(), from.hostName.c_str(), id) ||
+        !kvhost::HeldAttributes(from.folder.Fd(), from.hostDir, from.hostName, attributes))
+        return SkipUnreachable(run, source) ? CopyResult::Skipped : CopyResult::Stopped;
+    ListedSource listed;
+    listed.kind = id.kind;
+    listed.attributes = static_cast<WORD>(attributes & 0xFFFF);
+    listed.sourceDir = from.folder.Fd();
+    listed.targetDir = to.folder.Fd();
+    listed.hostName = to.hostName;
+    listed.sourceHostName = from.hostName;
+    listed.targetHostDir = &to.hostDir;
+    listed.targetClosesQuietly = kvhost::ClosesQuietly(to.folder.Fd());
+    kvhost::SweepLeftCopiesAt(to.folder.Fd());
+    return CopyListedFile(run, source.c_str(), target, fokCopy, nullptr, listed);
+}
+
+}  // namespace
+
 DirectionEnd CopyLocalEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& sourceRoot,
                               const std::string& targetRoot)
 {
@@ -125,14 +180,9 @@ DirectionEnd CopyLocalEntries(EngineRun& run, const std::vector<SideFile>& files
         std::strcpy(target, targetPath.c_str());
         run.Progress().ShowFileBytes(done, static_cast<std::int64_t>(f.size));
         run.Progress().ShowNames(source, targetPath);
-        // Missing folders of the target are made on the way, each reported to the tree.
-        const std::string folder = targetPath.substr(0, targetPath.find_last_of('\\') + 1);
-        if (!FsIsDirectory(folder.c_str())) {
-            CreatePathDirs(folder.c_str());
-            if (!FsIsDirectory(folder.c_str()))
-                return DirectionEnd::Stopped;
-        }
-        if (EndsOperation(CopyOneFile(run, source.c_str(), target, fokCopy, false, false, nullptr)))
+        // Both trees are walked through held folders: a folder swapped for a link since Compare
+        // is refused, never followed out of its tree.
+        if (EndsOperation(CopyHeldEntry(run, f, sourceRoot, source, targetRoot, target)))
             return DirectionEnd::Stopped;
         done += static_cast<std::int64_t>(f.size);
     }
@@ -639,8 +689,16 @@ bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, co
     int n = 0;
     for (const SideFile& f : files) {
         const std::string path = WithSeparator(root) + f.source;
-        if (EndsOperation(DeleteOneFile(run, path.c_str(), recycle, false)))
+        // Through the held folders of the tree, as a copy goes: a folder swapped for a link since
+        // Compare is refused, and the file is removed by its name in its own folder.
+        HeldSideEntry entry;
+        if (OpenSideEntry(root, f.source, false, entry) != 0 || !SideEntryIsFile(entry)) {
+            if (!SkipUnreachable(run, path))
+                return false;
+        } else if (EndsOperation(DeleteFileInFolder(run, entry.folder.Fd(), entry.hostDir, entry.hostName,
+                                                    path.c_str(), recycle, false))) {
             return false;
+        }
         ProcessPendingMessages();
         run.Progress().ShowPercent(static_cast<int>(++n * 100 / static_cast<int>(files.size())), false);
         if (run.StopRequested())

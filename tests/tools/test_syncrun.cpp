@@ -10,7 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <unistd.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -54,6 +59,8 @@ protected:
         state.RightPath = right;
         CompareDirectoryTrees(state, state.LeftPath, state.RightPath, "*.*", false);
         ASSERT_TRUE(state.Entries);
+        if (afterCompare)
+            afterCompare();
         std::vector<int> shown;
         for (int i = 0; i < state.Entries->Count(); ++i)
             shown.push_back(i);
@@ -76,9 +83,63 @@ protected:
         return sums;
     }
 
+    // Each file of a folder with its bytes.
+    std::map<std::string, std::string> Contents(const std::string& folder) const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(Host(folder))) {
+            std::ifstream in(e.path(), std::ios::binary);
+            files[fs::relative(e.path(), Host(folder)).string()] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
+    }
+
     fstest::World world;
     kvtest::ScriptedAnswers answers;
     SyncState state;
+    std::function<void()> afterCompare;  // what happens between Compare and the run
+};
+
+// Someone who can write in the right tree swaps right/sub for a link to the lure folder once
+// Compare has listed it, then keeps putting the folder back and the link again until the run is
+// over; the real folder stands there at the end.
+class FolderSwapper {
+public:
+    FolderSwapper(std::string right, std::string lure) : sub_(right + "/sub"), aside_(right + "/sub.real"), lure_(lure)
+    {
+        Swap();
+        owner_ = std::thread([this] {
+            while (!stop_.load()) {
+                Restore();
+                std::this_thread::yield();
+                Swap();
+                std::this_thread::yield();
+            }
+            Restore();
+        });
+    }
+    ~FolderSwapper()
+    {
+        stop_ = true;
+        owner_.join();
+    }
+
+private:
+    void Swap() const
+    {
+        if (::rename(sub_.c_str(), aside_.c_str()) == 0)
+            ::symlink(lure_.c_str(), sub_.c_str());
+    }
+    void Restore() const
+    {
+        if (::unlink(sub_.c_str()) == 0)
+            ::rename(aside_.c_str(), sub_.c_str());
+    }
+
+    std::string sub_, aside_, lure_;
+    std::atomic<bool> stop_{false};
+    std::thread owner_;
 };
 
 TEST_F(SyncRunTest, AnAsymmetricMirrorLeavesDiffCleanAndRemovesEmptyFolders)
@@ -286,3 +347,44 @@ TEST_F(SyncRunTest, AnUploadMakesMissingFoldersAndSendsMdtmOnlyUntilRefused)
 }
 
 }  // namespace
+
+TEST_F(SyncRunTest, AFolderSwappedForALinkAfterCompareNeverLeadsTheRunOutOfItsTree)
+{
+    constexpr int kLureFiles = 5;
+    const std::string lure = Host("lure");
+    for (int f = 0; f < kLureFiles; ++f)
+        File("lure/f" + std::to_string(f) + ".txt", "keep " + std::to_string(f), 120);
+    const auto lureBefore = Contents("lure");
+    struct Way {
+        const char* what;
+        bool copy;  // left to right onto older right files; else deleting right-only files
+    };
+    for (const Way way : {Way{"delete", false}, Way{"copy", true}}) {
+        for (int round = 0; round < 50; ++round) {
+            SCOPED_TRACE(testing::Message() << way.what << ", round " << round);
+            fs::remove_all(Host("left"));
+            fs::remove_all(Host("right"));
+            fs::create_directories(Host("left"));
+            for (int f = 0; f < kLureFiles; ++f) {
+                const std::string name = "sub/f" + std::to_string(f) + ".txt";
+                File("right/" + name, "right", 60);
+                if (way.copy)
+                    File("left/" + name, "newer on the left", 5);
+            }
+            std::unique_ptr<FolderSwapper> swapper;
+            afterCompare = [&] { swapper = std::make_unique<FolderSwapper>(Host("right"), lure); };
+            answers.errors.assign(200, ErrorAnswer::Skip);
+            answers.yesNo.assign(1, true);
+            SyncChoices choices;
+            choices.toRight = way.copy;
+            choices.deleteRight = !way.copy;
+            choices.confirm = false;
+            CompareAndRun("c:\\right", choices, true);
+            swapper.reset();
+            ASSERT_EQ(Contents("lure"), lureBefore) << "a lure file was touched or one was added";
+            ASSERT_TRUE(fs::is_directory(Host("right/sub")) && !fs::is_symlink(Host("right/sub")));
+        }
+    }
+    afterCompare = nullptr;
+    answers.errors.clear();
+}
