@@ -191,6 +191,15 @@ bool TTovinFtp::DrainInput(SOCKET s)
 
 // ---- receiving ----
 
+// The reply time-out of the connection settings ([General] httptimeout, seconds), in ms.
+DWORD TTovinFtp::ReplyDeadline()
+{
+    int seconds = GetPrivateProfileInt("General", "httptimeout", 30, ConnectionSettingsFile().c_str());
+    if (seconds <= 0)
+        seconds = 30;
+    return static_cast<DWORD>(seconds) * 1000;
+}
+
 std::int16_t TTovinFtp::ReadServerReply(SOCKET s)
 {
     aborted_ = false;
@@ -201,6 +210,9 @@ std::int16_t TTovinFtp::ReadServerReply(SOCKET s)
     std::string work = s == ControlSocket ? ReplyBuffer : std::string();
     std::int16_t result = ReplyNone;
     bool final = false;
+    // The whole reply has the connection's reply time-out, however its bytes trickle in.
+    const DWORD started = GetTickCount();
+    const DWORD deadline = ReplyDeadline();
     for (;;) {
         // Complete lines first: carried-over lines answer before anything is received.
         while (!final) {
@@ -241,8 +253,19 @@ std::int16_t TTovinFtp::ReadServerReply(SOCKET s)
         // Wait for more: a half line waits for its rest.
         LastActivity = Now();
         int ready = 0;
-        while ((ready = SelectOne(s, false, 1000)) == 0 && !aborted_)
+        while ((ready = SelectOne(s, false, 1000)) == 0 && !aborted_ && GetTickCount() - started < deadline)
             PumpOneMessage();
+        if (!aborted_ && GetTickCount() - started >= deadline) {
+            // The connection is out of step with a reply that never ended: it is given up.
+            FireStatusMessage("No response (timeout)!", LogWarning);
+            if (s == ControlSocket) {
+                ReplyBuffer.clear();
+                ConnectionLost = true;
+                CloseControlConnection();
+                FireStatusText("OFFLINE", LogOffline);
+            }
+            return ReplyNone;
+        }
         bool failed = ready < 0;
         int got = 0;
         if (ready > 0 && TimedOut == 0 && !aborted_) {

@@ -13,6 +13,11 @@
 #include "foundation/fileio.h"
 #include "remote/ftpproto.h"
 
+// A folder listing larger than this is stopped and dropped, as the HTTP proxy's listing is: no
+// real folder lists so much, and a server that never ends one would fill the temporary folder.
+// 64 MB; tests make it small.
+extern std::uint64_t FtpListingLimit;
+
 // A reply's class: 1 to 5 its first digit, 0 no reply (closed, lost, timed out), 6 aborted.
 constexpr std::int16_t ReplyNone = 0;
 constexpr std::int16_t ReplyAborted = 6;
@@ -52,6 +57,7 @@ public:
     // only reads the next reply. The reply's class.
     std::int16_t SendCommandLine(const char* line);
     std::int16_t ReadServerReply(winsock::SOCKET s);
+    static DWORD ReplyDeadline();
     // 0 sent, -1 failed; the logged form hides passwords.
     std::int16_t SendControlText(winsock::SOCKET s, const std::string& text);
     std::int16_t SendBytes(winsock::SOCKET s, const char* buffer, int count);
@@ -191,6 +197,9 @@ protected:
     bool SizeSupported = true;
     // The bytes a resumed download must receive first, equal to the end of the partial file.
     std::string verifyBytes_;
+    // The most a listing may bring (0 for a file: no limit), and whether the last one passed it.
+    std::uint64_t receiveLimit_ = 0;
+    bool overLimit_ = false;
     // A block of the listing file FindNext last read, so that entries are not read one system
     // call each. The entry's place in the file is kept in the search record.
     struct ListingBlock {

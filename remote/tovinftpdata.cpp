@@ -487,6 +487,11 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
             break;
         }
         position += static_cast<std::uint64_t>(got) - skip;
+        if (receiveLimit_ != 0 && position - offset > receiveLimit_) {
+            overLimit_ = true;
+            aborted_ = true;
+            break;
+        }
         if (limit > 0)
             ThrottleTransfer(limit, got, rate, throttle);
         if (Now() - lastFlush >= kFlushEveryMs) {

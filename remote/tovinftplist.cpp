@@ -2,11 +2,13 @@
 // its lines read one entry at a time through the listing parser (or the server type's templates),
 // and the removal of a whole remote folder tree walked over those listings.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "foundation/fileio.h"
+#include "platform/win16/user.h"
 #include "remote/listparse.h"
 #include "remote/tovinftp.h"
 
@@ -73,6 +75,8 @@ void FillEntry(RemoteSearchRec& rec, const ListingEntry& entry)
 
 // ---- fetching a listing ----
 
+std::uint64_t FtpListingLimit = std::uint64_t(64) << 20;
+
 bool TTovinFtp::FetchListing(const std::string& dir, std::string& file)
 {
     FireStatusText("Get directory", LogDialogue);
@@ -94,7 +98,10 @@ bool TTovinFtp::FetchListing(const std::string& dir, std::string& file)
                                              : (showHiddenFiles_ ? "LIST -la\r\n" : "LIST\r\n");
         if (SendCommandLine(command) == 1) {
             TransferPosition = 0;
+            receiveLimit_ = FtpListingLimit;
+            overLimit_ = false;
             result = ReceiveData(0, 0, out);
+            receiveLimit_ = 0;
             received = true;
         } else if (DataSocket != winsock::INVALID_SOCKET) {
             WinSock()->closesocket(DataSocket);
@@ -103,7 +110,14 @@ bool TTovinFtp::FetchListing(const std::string& dir, std::string& file)
     }
     // A listing cut short (the user aborted a slow LIST) is still shown once, but never found
     // again in the cache; a refused or lost one, or one without any data, gives no entries.
-    const bool partial = received && result != TransferOk && out.Written() != 0 && connected_ && !ConnectionLost;
+    const bool partial =
+        received && result != TransferOk && out.Written() != 0 && connected_ && !ConnectionLost && !overLimit_;
+    if (overLimit_) {
+        char text[120];
+        std::snprintf(text, sizeof text, "The listing is larger than %llu MB and was stopped!",
+                      static_cast<unsigned long long>(FtpListingLimit >> 20));
+        ShowFtpMessage(GetActiveWindow(), text, false);
+    }
     if ((result == TransferOk || partial) && out.Commit()) {
         AddCachedListing(result == TransferOk ? dir : std::string("."), file);
         busy_ = false;

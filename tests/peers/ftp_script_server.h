@@ -16,6 +16,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct FtpStep {
     std::string data;
     std::string final;
     bool closeAfter = false;    // close the control connection after the reply
+    bool endless = false;       // sendData: data sent again and again until the client stops taking it
+    int trickleMs = 0;          // the reply sent one byte at a time, this many ms apart
 };
 
 class FtpScriptServer {
@@ -100,14 +103,26 @@ private:
             return -1;
         return ::accept(fd, nullptr, nullptr);
     }
-    static void SendText(int fd, const std::string& text)
+    // False when the peer no longer takes anything.
+    static bool SendText(int fd, const std::string& text)
     {
         std::size_t sent = 0;
         while (sent < text.size()) {
             const ssize_t r = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
             if (r <= 0)
-                return;
+                return false;
             sent += static_cast<std::size_t>(r);
+        }
+        return true;
+    }
+    // A slow server: one byte, then a pause, until the text is sent, the peer is gone or the
+    // server stops.
+    void Trickle(int fd, const std::string& text, int pauseMs)
+    {
+        for (char c : text) {
+            if (stop_ || !SendText(fd, std::string(1, c)))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         }
     }
     bool ReadLine(int fd, std::string& line)
@@ -159,11 +174,18 @@ private:
                                       "," + std::to_string(port % 256) + ")\r\n");
                 continue;
             }
-            SendText(control, step.reply);
+            if (step.trickleMs > 0)
+                Trickle(control, step.reply, step.trickleMs);
+            else
+                SendText(control, step.reply);
             if ((step.sendData || step.takeData) && data >= 0) {
                 const int peer = Accept(data);
-                if (peer >= 0 && step.sendData)
+                if (peer >= 0 && step.sendData && step.endless) {
+                    while (!stop_ && SendText(peer, step.data)) {
+                    }
+                } else if (peer >= 0 && step.sendData) {
                     SendText(peer, step.data);
+                }
                 if (peer >= 0 && step.takeData) {
                     std::string in;
                     while (Wait(peer)) {

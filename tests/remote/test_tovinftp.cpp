@@ -7,13 +7,17 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 // The program's sockets header before the host's: the host's names are macros.
 #include "remote/tovinftp.h"
+#include "platform/host/hosttemp.h"
 #include "platform/win16/module.h"
+#include "platform/win16/profile.h"
+#include "remote/ftpsession.h"
 #include "testworld.h"
 #include "peers/ftp_script_server.h"
 
@@ -648,4 +652,53 @@ TEST_F(TovinFtpTest, RemovingATreeNeverEntersAListedPathOutOfIt)
     EXPECT_TRUE(server.Finish());
     const auto received = server.Received();
     EXPECT_EQ(std::count(received.begin(), received.end(), std::string("CWD ../outside")), 0);
+}
+
+namespace {
+
+// The names in the private temporary folder.
+std::vector<std::string> TemporaryFiles()
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(kvhost::TempDirectoryHost()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A server whose listing never ends: the listing stops at its limit with a message, nothing of
+// it is kept in the temporary folder, and no entries are shown.
+TEST_F(TovinFtpTest, AnEndlessListingStopsAtItsLimitAndLeavesNothingBehind)
+{
+    const std::uint64_t savedLimit = FtpListingLimit;
+    FtpListingLimit = 1 << 20;
+    std::vector<FtpStep> steps = ListingSteps(std::string(100, '-') + "rw-r--r-- 1 u g 12 Jan  5  2020 again\r\n");
+    steps.back().endless = true;
+    FtpScriptServer server("220 ready\r\n", With(Login(), steps));
+    ASSERT_EQ(Open(server), ConnectOk);
+    const std::vector<std::string> before = TemporaryFiles();
+    EXPECT_EQ(ReadListing(*ftp), "no listing");
+    EXPECT_NE(log.find("The listing is larger than 1 MB and was stopped!"), std::string::npos) << log;
+    EXPECT_EQ(TemporaryFiles(), before);
+    ftp.reset();
+    FtpListingLimit = savedLimit;
+}
+
+// A reply that trickles in a byte at a time ends at the connection's reply time-out, not when
+// the server has sent its last byte.
+TEST_F(TovinFtpTest, ATricklingReplyEndsAtTheReplyTimeOut)
+{
+    WritePrivateProfileString("General", "httptimeout", "1", ConnectionSettingsFile().c_str());
+    FtpStep slow{"PWD", "257 \"/a folder with a rather long name indeed\" is current\r\n"};
+    slow.trickleMs = 200;  // 60 bytes: 12 seconds for the whole reply
+    FtpScriptServer server("220 ready\r\n", With(Login(), {slow}));
+    ASSERT_EQ(Open(server), ConnectOk);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadListing(*ftp), "no listing");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(6)) << log;
+    EXPECT_NE(log.find("No response (timeout)!"), std::string::npos) << log;
+    ftp.reset();
 }
