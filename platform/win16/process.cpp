@@ -20,6 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 
 extern char** environ;
@@ -234,13 +235,30 @@ std::string QuotedCommandLineArgument(const std::string& argument)
     return out + "\"";
 }
 
+namespace {
+
+// Whether a text holds a character of U+F000-U+F0FF (UTF-8 EF 80 80 to EF 83 BF), the range the
+// host model shows odd characters of host names in.
+bool HoldsStandIn(std::string_view text)
+{
+    for (size_t i = 0; i + 2 < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) == 0xEF && (static_cast<unsigned char>(text[i + 1]) & 0xFC) == 0x80)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::string HostArgument(const std::string& argument)
 {
     const bool drivePath = argument.size() >= 3 &&
                            ((argument[0] | 0x20) >= 'a' && (argument[0] | 0x20) <= 'z') &&
                            argument[1] == ':' && (argument[2] == '\\' || argument[2] == '/');
-    if (!drivePath)
-        return argument;
+    if (!drivePath) {
+        // A bare name (a user command's %N) may hold the private-use characters that stand for
+        // what a Windows name cannot hold ("a\uF022b" for a"b): the program gets the host's name.
+        return HoldsStandIn(argument) ? kvhost::HostNameOf(argument) : argument;
+    }
     const auto host = kvhost::HostPathOf(argument);
     return host ? *host : argument;
 }

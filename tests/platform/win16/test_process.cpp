@@ -143,6 +143,18 @@ TEST_F(Processes, WindowsCommandLineWithQuotedProgramAndPaths)
               (std::vector<std::string>{root + "/my prog/x y.txt", ";$x"}));
 }
 
+// A name as the program shows it (a user command's %N) holds a private-use character for each
+// character a Windows name cannot hold: the started program gets the real host name.
+TEST_F(Processes, ABareNameReachesTheProgramAsTheHostName)
+{
+    const std::string line = "\"C:\\my prog\\dump args\" C:\\out.txt a\uF022b back\uF05Cslash \"C:\\x\uF022y.txt\"";
+    const kvwin::SpawnResult r = kvwin::StartWindowsCommand(line, "");
+    ASSERT_EQ(r.error, 0u);
+    EXPECT_EQ(RunToEnd(r.process), 0u);
+    EXPECT_EQ(ArgsWritten(root + "/out.txt"),
+              (std::vector<std::string>{"a\"b", "back\\slash", root + "/x\"y.txt"}));
+}
+
 TEST_F(Processes, ExitCodesAndWaiting)
 {
     const kvwin::SpawnResult r = kvwin::SpawnHostProgram({dumper, root + "/o", "7"}, "");
