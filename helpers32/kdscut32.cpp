@@ -75,7 +75,7 @@ std::string EntryText(const std::string& targetHost, const std::string& linkHost
         text += "Comment=" + EntryString(description) + "\n";
     if (program) {
         const size_t slash = targetHost.find_last_of('/');
-        text += "Exec=" + ExecArgument(targetHost) + "\n";
+        text += "Exec=" + kvhost::ExecProgram(targetHost) + "\n";
         text += "Path=" + EntryString(slash == 0 ? "/" : targetHost.substr(0, slash)) + "\n";
     } else {
         text += "URL=" + FileUrl(targetHost) + "\n";

@@ -114,7 +114,7 @@ std::string DesktopEntry(const GroupItem& item, const std::string& slug)
     const std::string hostTarget = kvhost::HostPathOf(target.substr(0, target.size() > 3 ? target.size() - 1 : 3))
                                        .value_or("/");
     return "[Desktop Entry]\nType=Application\nName=" + kvhost::EntryString(item.title) +
-           "\nExec=" + kvhost::ExecArgument(item.hostFile) + "\nPath=" + kvhost::EntryString(hostTarget) +
+           "\nExec=" + kvhost::ExecProgram(item.hostFile) + "\nPath=" + kvhost::EntryString(hostTarget) +
            "\nTerminal=false\nCategories=X-" + slug + ";\n";
 }
 

@@ -33,4 +33,10 @@ std::string ExecArgument(const std::string& argument)
     return EntryString(quoted);
 }
 
+std::string ExecProgram(const std::string& hostPath)
+{
+    const std::string program = ExecArgument(hostPath);
+    return hostPath.find('%') == std::string::npos ? program : "env " + program;
+}
+
 }  // namespace kvhost

@@ -15,4 +15,9 @@ std::string EntryString(const std::string& text);
 // and % doubled (a single % would start a field code); the whole then escaped as a string value.
 std::string ExecArgument(const std::string& argument);
 
+// The program of an Exec line (its host path) as ExecArgument gives it. A path that holds a %
+// is started through env: the desktop's launcher looks the program up as the line reads, before
+// its field codes are expanded, so that "a%%b" would be a program that is not there.
+std::string ExecProgram(const std::string& hostPath);
+
 }  // namespace kvhost

@@ -3,7 +3,9 @@
 // give 20, missing files are dropped, and a foreign file at the launcher's place is untouched.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "install/progman.h"
 #include "runworld.h"
@@ -52,7 +54,7 @@ TEST_F(Progman, GroupFilesAreValidAndHoldTheirTextsAsValues)
     EXPECT_NE(first.find("Name=Korvane File Manager\n"), std::string::npos) << first;
     EXPECT_NE(first.find("Exec=\"" + Target("korvane") + "\"\n"), std::string::npos) << first;
     const std::string percent = ReadAll(Applications() + "/korvane-setup-korvane---co-3.desktop");
-    EXPECT_NE(percent.find("Exec=\"" + Target("50%%") + "\"\n"), std::string::npos) << percent;
+    EXPECT_NE(percent.find("Exec=env \"" + Target("50%%") + "\"\n"), std::string::npos) << percent;
     const std::string dir = fs.home + "/.local/share/desktop-directories/korvane-setup-korvane---co.directory";
     int status = 0;
     const std::string out = kvtest::ToolOutput("desktop-file-validate " + Quote(dir) + " 2>&1", &status);
@@ -124,3 +126,25 @@ TEST_F(Progman, LauncherReplacesOnlyItsOwnLink)
 }
 
 }  // namespace
+
+// An install folder holding "%": the entry's program is one the desktop's launcher (gio) loads
+// and starts, and the program it starts is the one in that folder.
+TEST_F(Progman, AnInstallFolderHoldingAPercentGivesAnEntryTheLauncherStarts)
+{
+    SetupRun().targetFolder = "C:\\50%files\\";
+    Write("50%files/tool", "#!/bin/sh\necho started > \"$HOME/started.txt\"\n");
+    std::filesystem::permissions(fs.home + "/50%files/tool", std::filesystem::perms::owner_all);
+    WriteInf("[Group]\nGroupname=Tools\n1=tool\n");
+    ASSERT_TRUE(InitiateProgmanDde());
+    CreateProgramGroup("Tools");
+    const std::string entry = Applications() + "/korvane-setup-tools-1.desktop";
+    int status = 0;
+    std::string out = kvtest::ToolOutput("desktop-file-validate " + Quote(entry) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    out = kvtest::ToolOutput("HOME=" + Quote(fs.home) + " gio launch " + Quote(entry) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out << ReadAll(entry);
+    // gio returns once the program is started; it writes its file at once.
+    for (int i = 0; i < 200 && !std::filesystem::exists(fs.home + "/started.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReadAll(fs.home + "/started.txt"), "started\n");
+}
