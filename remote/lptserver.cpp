@@ -3,12 +3,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "foundation/fileio.h"
 #include "foundation/masks.h"
 #include "foundation/startconfig.h"
 #include "foundation/unpacktarget.h"
+#include "platform/host/hostdelete.h"
+#include "platform/host/safeopen.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/sysparams.h"
 #include "platform/win16/ticks.h"
@@ -154,16 +157,51 @@ bool ServeCableGet(TLptTrans& conn, const std::string& path, std::int32_t offset
     return ok;
 }
 
+namespace {
+
+// The folder of a path below its drive's root, opened as an upload opens it: one folder at a
+// time from the root, never through a link (a link to a folder inside C: is refused as it is by
+// PUT), names below the root taken exactly as given. 0 or the error.
+struct HeldCableEntry {
+    kvhost::FolderHandle folder;
+    std::string hostDir;
+    std::string name;
+    std::vector<std::string> below;  // every name below the root, the entry's last
+    std::string root;
+};
+WORD OpenCableEntry(const std::string& path, HeldCableEntry& out)
+{
+    kvhost::HostPathBelow where = kvhost::ResolveBelow(path.substr(0, 3), path, true);
+    if (where.error != 0)
+        return where.error;
+    if (where.below.empty())
+        return kErrorInvalidName;
+    const std::span<const std::string> folders(where.below.data(), where.below.size() - 1);
+    if (const WORD error = kvhost::OpenFolderBelow(where.root, folders, false, out.folder); error != 0)
+        return error;
+    out.hostDir = where.root;
+    for (const std::string& name : folders)
+        out.hostDir += (out.hostDir == "/" ? "" : "/") + name;
+    out.name = where.below.back();
+    out.root = std::move(where.root);
+    out.below = std::move(where.below);
+    return 0;
+}
+
+}  // namespace
+
 bool ServeCableDelete(TLptTrans& conn, const std::string& path)
 {
     if (!IsServableCablePath(path))
         return AnswerError(conn, "FILE ERROR ", kErrorInvalidName) && false;
-    FsDeleteFile(path.c_str(), false);
-    if (LastFileError != 0) {
-        FsSetAttr(path.c_str(), faArchive);
-        FsDeleteFile(path.c_str(), false);
+    HeldCableEntry entry;
+    WORD code = OpenCableEntry(path, entry);
+    if (code == 0) {
+        code = kvhost::RemoveHeldEntry(entry.folder.Fd(), entry.name, false);
+        // A read-only file: its attributes are cleared, then it goes.
+        if (code != 0 && kvhost::SetHeldAttributes(entry.folder.Fd(), entry.name, faArchive) == 0)
+            code = kvhost::RemoveHeldEntry(entry.folder.Fd(), entry.name, false);
     }
-    const WORD code = LastFileError;
     if (code != 0)
         return AnswerError(conn, "FILE ERROR ", code) && false;
     return Answer(conn, "OK");
@@ -173,9 +211,14 @@ bool ServeCableMkDir(TLptTrans& conn, const std::string& path)
 {
     if (!IsServableCablePath(path))
         return AnswerError(conn, "DIR ERROR ", kErrorInvalidName) && false;
-    FsMkDir(path.c_str());
-    const WORD code = LastFileError;
-    if (code != 0 && !FsIsDirectory(path.c_str()))
+    // The parent must be there already; only the last folder is made, in it (an existing folder
+    // is no error).
+    HeldCableEntry entry;
+    WORD code = OpenCableEntry(path, entry);
+    kvhost::FolderHandle made;
+    if (code == 0)
+        code = kvhost::OpenFolderBelow(entry.root, entry.below, true, made);
+    if (code != 0)
         return AnswerError(conn, "DIR ERROR ", code) && false;
     return Answer(conn, "OK");
 }
@@ -184,8 +227,10 @@ bool ServeCableRmDir(TLptTrans& conn, const std::string& path)
 {
     if (!IsServableCablePath(path))
         return AnswerError(conn, "DIR ERROR ", kErrorInvalidName) && false;
-    FsRmDir(path.c_str());
-    const WORD code = LastFileError;
+    HeldCableEntry entry;
+    WORD code = OpenCableEntry(path, entry);
+    if (code == 0)
+        code = kvhost::RemoveHeldEntry(entry.folder.Fd(), entry.name, true);
     if (code != 0)
         return AnswerError(conn, "DIR ERROR ", code) && false;
     return Answer(conn, "OK");

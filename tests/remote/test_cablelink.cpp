@@ -114,6 +114,26 @@ TEST_F(CableLink, UnsafeNamesAreRefusedOnBothSides)
     EXPECT_EQ(Read("got/keep"), "old and complete");
 }
 
+// A link to a folder inside C: is refused by every command that changes the disk, as by PUT:
+// nothing in the folder it points to is deleted, made or removed.
+TEST_F(CableLink, EveryCommandRefusesAFolderLinkOnTheWay)
+{
+    std::filesystem::create_directories(Home("lure/folder"));
+    Write("lure/file", "keep");
+    std::filesystem::create_directories(Home("served"));
+    std::filesystem::create_directory_symlink(Home("lure"), Home("served/inside"));
+    Write("got/local", "payload");
+    conn_.SetDirectory("C:\\served");
+    EXPECT_NE(conn_.PutFile("C:\\got\\local", "inside/file", 'I', false, 0), TransferOk) << Log();
+    EXPECT_FALSE(conn_.DeleteFile("inside/file")) << Log();
+    EXPECT_FALSE(conn_.MakeDir("inside/new")) << Log();
+    EXPECT_FALSE(conn_.RemoveDir("inside/folder")) << Log();
+    EXPECT_EQ(Read("lure/file"), "keep") << Log();
+    EXPECT_TRUE(std::filesystem::is_directory(Home("lure/folder")));
+    EXPECT_FALSE(std::filesystem::exists(Home("lure/new")));
+    EXPECT_TRUE(std::filesystem::is_symlink(Home("served/inside")));
+}
+
 // A folder tree goes over whole, subfolder and all, and comes off whole.
 TEST_F(CableLink, PutsAndRemovesAFolderTree)
 {
