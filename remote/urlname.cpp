@@ -72,7 +72,11 @@ std::string HttpErrorText(int result, std::string_view what)
     case 11: return "File already exists, cannot download!";
     case 12: return "File write error!";
     case 13: return "Download aborted!";
-    case 14: case 24: return "Error downloading file!";
+    case 14: return "Error downloading file!";
+    // A reply cut short of its announced size: what arrived stays under the file's name, so
+    // that the download can be resumed; the user is told that it is not the whole file.
+    case 24: return "Error downloading file!\nThe file is incomplete: the part received is kept so that the "
+                    "download can be resumed.";
     case 15: return "Remote file not found!";
     case 16: return "Sorry, server doesn't support resume mode!";
     case 17: return "Authorization required!";

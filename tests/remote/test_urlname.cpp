@@ -41,3 +41,11 @@ TEST(UrlNames, TheBackupTakesTheFirstFreeDigit)
 }
 
 }  // namespace
+
+// A download cut short keeps its part under the file's name for a resume: the report says that
+// the file is incomplete; an interrupted one reports as before.
+TEST(UrlNames, AShortDownloadIsReportedAsIncomplete)
+{
+    EXPECT_NE(HttpErrorText(24, "http://host/f").find("incomplete"), std::string::npos);
+    EXPECT_EQ(HttpErrorText(14, "http://host/f"), "Error downloading file!");
+}
