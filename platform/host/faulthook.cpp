@@ -14,11 +14,12 @@ std::atomic<int> syncError{0};
 std::atomic<long> renamesLeft{0};
 std::atomic<int> nthRenameError{0};
 std::atomic<long> renamesFailing{0};
+std::atomic<int> unnamedError{0};
 
 void Rearm()
 {
     armed.store(writeError.load() != 0 || renameError.load() != 0 || unlinkError.load() != 0 ||
-                    syncError.load() != 0 || nthRenameError.load() != 0,
+                    syncError.load() != 0 || nthRenameError.load() != 0 || unnamedError.load() != 0,
                 std::memory_order_relaxed);
 }
 }  // namespace
@@ -56,8 +57,15 @@ void FailNthRename(long n, int error, long count)
     Rearm();
 }
 
+void RefuseUnnamedFiles(bool refuse)
+{
+    unnamedError.store(refuse ? 95 : 0);  // EOPNOTSUPP, as a file system without O_TMPFILE says
+    Rearm();
+}
+
 void ClearFaults()
 {
+    unnamedError.store(0);
     renamesLeft.store(0);
     nthRenameError.store(0);
     writesLeft.store(0);
@@ -106,6 +114,11 @@ int FaultBeforeUnlink()
 int FaultBeforeSync()
 {
     return armed.load(std::memory_order_relaxed) ? syncError.load() : 0;
+}
+
+int FaultBeforeUnnamed()
+{
+    return armed.load(std::memory_order_relaxed) ? unnamedError.load() : 0;
 }
 
 }  // namespace kvhost

@@ -17,6 +17,9 @@ void FailSyncs(int error);
 // The n-th rename from now (1 = the next one) and the count - 1 after it fail with `error`; the
 // renames before and after them go through. 0 disarms.
 void FailNthRename(long n, int error, long count = 1);
+// The file system makes no file without a name (as one without O_TMPFILE): writers fall back to
+// hidden names. false disarms.
+void RefuseUnnamedFiles(bool refuse);
 // Disarms everything.
 void ClearFaults();
 
@@ -26,5 +29,6 @@ int FaultBeforeWrite();
 int FaultBeforeRename();
 int FaultBeforeUnlink();
 int FaultBeforeSync();
+int FaultBeforeUnnamed();
 
 }  // namespace kvhost

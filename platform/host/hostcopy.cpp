@@ -104,6 +104,15 @@ bool ExactHostPath(std::string_view windowsPath, std::string& host)
 constexpr const char* kLeftCopyPrefix = ".kv";
 constexpr const char* kLeftCopySuffix = ".tmp";
 
+// A copy's temporary name: the prefix, the writer's process id, a counter, random letters.
+std::string LeftCopyName(const std::string& random, unsigned long long counter)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%d-%llx-%s%s", kLeftCopyPrefix, static_cast<int>(::getpid()), counter,
+                  random.c_str(), kLeftCopySuffix);
+    return text;
+}
+
 // The writer's process id of a copy's temporary name, or 0 when the name is not of that form.
 pid_t LeftCopyWriter(std::string_view name)
 {
@@ -228,6 +237,13 @@ int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, W
 
 void SweepLeftCopiesAt(int dirFd) { SweepLeftCopies(dirFd, std::string()); }
 
+std::string LeftCopyName()
+{
+    static thread_local unsigned long long counter = 0;
+    const std::string random = RandomNamePart(8);
+    return random.empty() ? std::string() : LeftCopyName(random, ++counter);
+}
+
 int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath, std::string& name, WORD& error,
                     bool swept)
 {
@@ -244,12 +260,9 @@ int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath
             error = kErrAccessDenied;
             return -1;
         }
-        char text[64];
-        std::snprintf(text, sizeof text, "%s%d-%llx-%s%s", kLeftCopyPrefix, static_cast<int>(::getpid()),
-                      ++counter, random.c_str(), kLeftCopySuffix);
-        name = text;
+        name = LeftCopyName(random, ++counter);
         hostPath = dir + name;
-        const char* at = dirFd == AT_FDCWD ? hostPath.c_str() : text;
+        const char* at = dirFd == AT_FDCWD ? hostPath.c_str() : name.c_str();
         const int fd = ::openat(dirFd, at, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
@@ -298,6 +311,10 @@ WORD RenameAt(int dirFd, const char* from, const char* to, bool replace)
 
 int CreateUnnamedAt(int dirFd)
 {
+    if (const int fault = FaultBeforeUnnamed(); fault != 0) {
+        errno = fault;
+        return -1;
+    }
     return ::openat(dirFd, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
 }
 

@@ -91,6 +91,9 @@ int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath
 // Removes what killed copies left in the open folder dirFd (once per folder and run, as the first
 // CreatePrivateBeside or CreatePrivateAt there does).
 void SweepLeftCopiesAt(int dirFd);
+// A fresh temporary name of the form the sweep knows (it tells this process as the writer);
+// empty when no random bytes can be had.
+std::string LeftCopyName();
 WORD RenameAt(int dirFd, const char* from, const char* to, bool replace);
 // A new file without a name in the open folder dirFd (mode 0600): nobody sees it while it is
 // written, and nothing of it stays when the process dies. -1 (errno set) where the file system

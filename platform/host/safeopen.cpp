@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/host/hostattr.h"
+#include "platform/host/hostcopy.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
@@ -272,6 +273,24 @@ std::string RandomName(std::string_view prefix, std::string_view suffix)
 
 // ---- new files ----
 
+namespace {
+
+// Gives the unnamed file fd the name `name` in the folder dirFd while that name is free (183
+// when it is taken): through the descriptor's entry in /proc, as a user's process may not link
+// by the descriptor itself (AT_EMPTY_PATH), which is the way only where /proc is missing.
+WORD LinkUnnamed(int fd, int dirFd, const char* name)
+{
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno == ENOENT && ::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+        return 0;
+    return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
+}
+
+}  // namespace
+
 WORD NewFileInFolder::Create(FolderHandle folder, const std::string& finalName)
 {
     Discard();
@@ -279,19 +298,21 @@ WORD NewFileInFolder::Create(FolderHandle folder, const std::string& finalName)
         return kErrInvalidName;
     folder_ = std::move(folder);
     final_ = finalName;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        temp_ = RandomName(".~kv", ".tmp");
-        if (temp_.empty())
-            return kErrGenFailure;
-        fd_ = ::openat(folder_.Fd(), temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            break;
-        if (errno != EEXIST)
-            return Win32ErrorOf(errno);
+    // Written without a name where the file system makes such files: nothing of it stays when the
+    // writer is killed. Elsewhere under a hidden name that tells its writer, which the next
+    // writer into the folder removes once that writer is gone (as a copy's are).
+    fd_ = CreateUnnamedAt(folder_.Fd());
+    if (fd_ >= 0) {
+        unnamed_ = true;
+        SweepLeftCopiesAt(folder_.Fd());
+    } else {
+        std::string hostPath;
+        WORD error = 0;
+        fd_ = CreatePrivateAt(folder_.Fd(), "", hostPath, temp_, error);
+        if (fd_ < 0)
+            return error != 0 ? error : kErrGenFailure;
+        pending_ = true;
     }
-    if (fd_ < 0)
-        return kErrFileExists;
-    pending_ = true;
     struct stat st {};
     if (::fstat(fd_, &st) == 0)
         identity_ = FileIdentity{st.st_dev, st.st_ino};
@@ -378,6 +399,20 @@ WORD NewFileInFolder::Rename(bool replace)
         Discard();
         return error;
     }
+    if (unnamed_) {
+        WORD error = NameUnnamed(replace && replacing);
+        if (error == kErrAlreadyExists && replace && !replacing)
+            error = NameUnnamed(true);  // made meanwhile: replaced as one that stood there
+        if (error != 0) {
+            Discard();
+            return error == kErrFileExists ? kErrAlreadyExists : error;
+        }
+        if (!pending_) {
+            ::close(fd_);
+            fd_ = -1;
+            return 0;  // named at its final name, which was free
+        }
+    }
     ::close(fd_);
     fd_ = -1;
     const int done = replace ? ::renameat(folder_.Fd(), temp_.c_str(), folder_.Fd(), final_.c_str())
@@ -391,6 +426,32 @@ WORD NewFileInFolder::Rename(bool replace)
     if (replacing)
         ::fsync(folder_.Fd());
     return 0;
+}
+
+// Gives the unnamed file a name: its final one while that is free, else (replacing) a hidden
+// name of its own first, which the rename then puts over the final name in one step.
+WORD NewFileInFolder::NameUnnamed(bool replacing)
+{
+    if (!replacing) {
+        const WORD error = LinkUnnamed(fd_, folder_.Fd(), final_.c_str());
+        unnamed_ = error != 0;
+        return error;
+    }
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string name = LeftCopyName();
+        if (name.empty())
+            return kErrGenFailure;
+        const WORD error = LinkUnnamed(fd_, folder_.Fd(), name.c_str());
+        if (error == 0) {
+            temp_ = name;
+            pending_ = true;
+            unnamed_ = false;
+            return 0;
+        }
+        if (error != kErrAlreadyExists)
+            return error;
+    }
+    return kErrFileExists;
 }
 
 WORD NewFileInFolder::Commit()
@@ -416,6 +477,7 @@ void NewFileInFolder::Discard()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    unnamed_ = false;
     if (pending_ && folder_.IsOpen())
         ::unlinkat(folder_.Fd(), temp_.c_str(), 0);
     pending_ = false;

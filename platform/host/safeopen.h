@@ -77,8 +77,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// A new file: written under a new private name (mode 0600, created O_EXCL in the folder of its
-// final name) and renamed over the final name when complete. Dropped unless committed.
+// A new file: written without a name (O_TMPFILE) in the folder of its final name, or where the
+// file system makes no such file under a new private name (mode 0600, created O_EXCL), and
+// named, or renamed over the final name, when complete. Dropped unless committed; a writer killed
+// meanwhile leaves nothing, or a hidden file that the next writer into the folder removes.
 class NewFileInFolder {
 public:
     NewFileInFolder() = default;
@@ -112,12 +114,14 @@ public:
 private:
     WORD Finish();
     WORD Rename(bool replace);
+    WORD NameUnnamed(bool replacing);
 
     FolderHandle folder_;
     std::string final_;
     std::string temp_;
     int fd_ = -1;
-    bool pending_ = false;   // the temporary file exists
+    bool pending_ = false;   // the temporary file exists under temp_
+    bool unnamed_ = false;   // the file has no name yet (O_TMPFILE)
     DWORD attributes_ = 0;
     FileIdentity identity_;
 };

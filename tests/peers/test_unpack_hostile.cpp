@@ -101,7 +101,8 @@ protected:
     {
         std::vector<std::string> found;
         for (auto it = fs::recursive_directory_iterator(Host("target")); it != fs::recursive_directory_iterator(); ++it) {
-            if (it->path().filename().string().rfind(".~kv", 0) == 0)
+            const std::string name = it->path().filename().string();
+            if (name.rfind(".~kv", 0) == 0 || name.rfind(".kv", 0) == 0)
                 found.push_back(it->path().string());
         }
         return found;

@@ -2,14 +2,19 @@
 // names, and the stand-in for a full disk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
+#include "platform/host/faulthook.h"
+#include "platform/host/globalreset.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
@@ -24,6 +29,8 @@ class SafeOpen : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A fresh run: folders swept by an earlier test may come back under the same inode.
+        kvhost::ResetGlobalState();
         char tmpl[] = "/tmp/kvsafeXXXXXX";
         root_ = mkdtemp(tmpl);
         setenv("HOME", root_.c_str(), 1);
@@ -123,25 +130,78 @@ TEST_F(SafeOpen, UncommittedFileLeavesTheOldOneAndNoTrace)
     EXPECT_EQ(Entries("target"), before);
 }
 
+// Hidden files in a folder: what a writer shows of itself before it commits.
+std::vector<std::string> HiddenFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string()[0] == '.')
+            names.push_back(e.path().string());
+    return names;
+}
+
 TEST_F(SafeOpen, NewFileIsPrivateUntilCommittedThenHasTheUsualMode)
 {
-    FolderHandle folder;
-    ASSERT_EQ(kvhost::OpenFolderBelow(root_ + "/target", {}, false, folder), 0);
-    NewFileInFolder file;
-    ASSERT_EQ(file.Create(std::move(folder), "fresh.txt"), 0);
-    std::string temp;
-    for (const auto& e : fs::directory_iterator(root_ + "/target"))
-        if (e.path().filename().string().rfind(".~kv", 0) == 0)
-            temp = e.path().string();
-    ASSERT_FALSE(temp.empty());
-    struct stat st {};
-    ASSERT_EQ(::stat(temp.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(file.Commit(), 0);
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    ASSERT_EQ(::stat((root_ + "/target/fresh.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    // Without a name where the file system makes such files; else under a hidden name, 0600.
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "hidden name");
+        kvhost::RefuseUnnamedFiles(!unnamed);
+        FolderHandle folder;
+        ASSERT_EQ(kvhost::OpenFolderBelow(root_ + "/target", {}, false, folder), 0);
+        NewFileInFolder file;
+        ASSERT_EQ(file.Create(std::move(folder), "fresh.txt"), 0);
+        const std::vector<std::string> temp = HiddenFiles(root_ + "/target");
+        ASSERT_EQ(temp.size(), unnamed ? 0u : 1u);
+        struct stat st {};
+        if (!unnamed) {
+            ASSERT_EQ(::stat(temp[0].c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        ASSERT_EQ(file.Commit(), 0);
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        ASSERT_EQ(::stat((root_ + "/target/fresh.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+        EXPECT_TRUE(HiddenFiles(root_ + "/target").empty());
+        fs::remove(root_ + "/target/fresh.txt");
+    }
+    kvhost::ClearFaults();
+}
+
+// A writer killed in mid-file (kill -9), with and without files that have no name: the old file
+// stays whole, and after the next write into the folder nothing of the killed one is left.
+TEST_F(SafeOpen, AKilledWritersLeftoversGoWithTheNextWriteIntoItsFolder)
+{
+    // A folder is swept once per run: the hidden name first, before a write sweeps the folder.
+    for (const bool unnamed : {false, true}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "hidden name");
+        kvhost::RefuseUnnamedFiles(!unnamed);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            FolderHandle folder;
+            NewFileInFolder file;
+            if (kvhost::OpenFolderBelow(root_ + "/target", {}, false, folder) != 0 ||
+                file.Create(std::move(folder), "plain") != 0 || file.Write("half", 4) != 0)
+                std::_Exit(1);
+            (void)!::write(ready[1], "w", 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char mark = 0;
+        ASSERT_EQ(::read(ready[0], &mark, 1), 1) << "the writer started";
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_EQ(Read("target/plain"), "plain");
+        EXPECT_EQ(HiddenFiles(root_ + "/target").size(), unnamed ? 0u : 1u);
+        ASSERT_EQ(Make({}, "next", "next file", true), 0);
+        EXPECT_TRUE(HiddenFiles(root_ + "/target").empty());
+        fs::remove(root_ + "/target/next");
+    }
+    kvhost::ClearFaults();
 }
 
 TEST_F(SafeOpen, CommitIfAbsentNeverReplaces)
