@@ -15,6 +15,7 @@
 #include "install/staging.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/safeopen.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -89,9 +90,23 @@ std::string Shown(const std::string& path)
     return path;
 }
 
+// A target folder that another user can change is refused: its owner or anyone who may write in
+// it could replace the program that the menu entry starts.
+bool TargetIsPrivate()
+{
+    SetupRunState& run = SetupRun();
+    const auto host = kvhost::HostPathOf(run.targetFolder);
+    if (!host || !kvhost::OthersCanChangeFolder(*host))
+        return true;
+    SetupMessage(0, SetupString(SetupText::TargetNotPrivate, run.targetFolder), run.caption, MB_OK | MB_ICONSTOP);
+    return false;
+}
+
 bool AskTargetCheck()
 {
     SetupRunState& run = SetupRun();
+    if (!TargetIsPrivate())
+        return false;
     if (!FsIsDirectory(run.targetFolder.c_str()))
         return true;
     if (Lower(run.targetFolder + "\\") == Lower(run.sourceFolder) || Lower(run.targetFolder) == Lower(run.sourceFolder))

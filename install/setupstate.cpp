@@ -84,9 +84,15 @@ const Texts kTexts[] = {
     {"Note: you can install both versions, if you want to dual boot both Windows versions",
      "Hinweis: Sie können beide Versionen installieren, wenn Sie beide Windows-Versionen einsetzen.",
      "Remarque: vous pouvez installer les deux versions si vous utilisez les deux versions de Windows."},
+    {"The directory %s can be changed by other users, who could then replace the program. Please choose "
+     "a directory of your own!",
+     "Das Verzeichnis %s kann von anderen Benutzern geändert werden, die dann das Programm ersetzen "
+     "könnten. Bitte wählen Sie ein eigenes Verzeichnis!",
+     "Le répertoire %s peut être modifié par d'autres utilisateurs, qui pourraient alors remplacer le "
+     "programme. Veuillez choisir un répertoire à vous!"},
 };
 
-static_assert(std::size(kTexts) == static_cast<std::size_t>(SetupText::VersionNote) + 1);
+static_assert(std::size(kTexts) == static_cast<std::size_t>(SetupText::TargetNotPrivate) + 1);
 
 SetupRunState& State()
 {

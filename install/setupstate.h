@@ -59,7 +59,7 @@ enum class SetupText {
     CreateGroupQuestion, CreatingGroup, NotSuccessful, RestartQuestion, Successful,
     CouldNotInstallWindows, CouldNotInstallSystem, AlreadyRunning, CouldNotClose, AllLanguages,
     TargetPrompt, BrowseTitle, ProgmanNoAnswer, ProgmanCaption, CouldNotCreateGroup, GroupCaption,
-    VersionLabel, VersionNote,
+    VersionLabel, VersionNote, TargetNotPrivate,
 };
 
 // The text in the run's language; %s (when given) is replaced by arg.

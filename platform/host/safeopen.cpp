@@ -271,6 +271,38 @@ std::string RandomName(std::string_view prefix, std::string_view suffix)
     return name;
 }
 
+namespace {
+
+bool OwnedByOthers(const struct stat& st) { return st.st_uid != ::geteuid() && st.st_uid != 0; }
+
+}  // namespace
+
+bool OthersCanChangeFolder(const std::string& hostPath)
+{
+    std::string path = hostPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat st {};
+    // A folder still to be made is made in the nearest one that exists.
+    while (::lstat(path.c_str(), &st) != 0) {
+        const std::size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path.size() <= 1)
+            return false;
+        path.resize(slash == 0 ? 1 : slash);
+    }
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
+        return false;
+    if (OwnedByOthers(st) || (st.st_mode & S_IWOTH) != 0)
+        return true;
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || path.size() <= 1)
+        return false;
+    struct stat parent {};
+    if (::stat(path.substr(0, slash == 0 ? 1 : slash).c_str(), &parent) != 0)
+        return false;
+    return (parent.st_mode & S_IWOTH) != 0 && (parent.st_mode & S_ISVTX) == 0;
+}
+
 // ---- new files ----
 
 namespace {

@@ -126,6 +126,12 @@ private:
     FileIdentity identity_;
 };
 
+// Whether someone other than this user (or root) could change what a folder holds, or put
+// another folder in its place: the folder (or, while it does not exist, the nearest folder above
+// it that does) belongs to another user or is writable by others, or the folder above it is
+// writable by others without the sticky bit. A program installed there could be replaced.
+bool OthersCanChangeFolder(const std::string& hostPath);
+
 // For tests, the stand-in for a full disk: new files take this many bytes in all, then every
 // write fails with 112 (disk full). Negative: no limit.
 void SetWriteFaultForTests(std::int64_t bytesUntilFull);

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
+#include <sys/stat.h>
 
 #include "install/closeprograms.h"
 #include "install/installfiles.h"
@@ -154,6 +157,46 @@ TEST_F(SetupRunTest, NoOnTheExistingFolderQuestionTouchesNothing)
     RunInstallation();
     EXPECT_EQ(ReadAll(Target("korvane")), "old");
     EXPECT_FALSE(Shown("successful"));
+}
+
+// A target folder another user can change is refused with a message, and nothing is written
+// into it: a folder writable by others, one of another user, and a new folder in a folder that
+// others may write in without the sticky bit.
+TEST_F(SetupRunTest, ATargetOthersCanChangeIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* folder;  // below the home
+        std::function<void(const std::string&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"writable by others", "shared", [](const std::string& f) {
+             std::filesystem::create_directories(f);
+             ::chmod(f.c_str(), 0777);
+         }},
+        {"another user's", "theirs", [](const std::string& f) {
+             std::filesystem::create_directories(f);
+             ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+         }},
+        {"in an open parent", "open/new", [](const std::string& f) {
+             const std::string parent = f.substr(0, f.rfind('/'));
+             std::filesystem::create_directories(parent);
+             ::chmod(parent.c_str(), 0777);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeSetup("1");
+        boxes.clear();
+        c.prepare(H(c.folder));
+        std::string windows = std::string("C:\\") + c.folder;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        SetupRun().targetFolder = windows;
+        RunInstallation();
+        EXPECT_TRUE(Shown("can be changed by other users")) << c.name;
+        EXPECT_FALSE(Shown("successful"));
+        EXPECT_FALSE(std::filesystem::exists(H(std::string(c.folder) + "/korvane")));
+    }
 }
 
 struct Interruption {
