@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::size_t ChunkSize = 32768;
 constexpr int MaxParts = 999;
+// The most whole parts held open (two descriptors each) until the set is complete.
+constexpr std::size_t kHeldParts = 400;
 constexpr std::int64_t SmallestPart = 10;
 constexpr std::size_t EraseListRoom = 511;
 // The erase question: its text before the list, and the room of the whole text.
@@ -84,7 +86,10 @@ struct TSplitFile::Run {
     std::uint64_t done = 0;
     std::int64_t requested = 0;
     std::string partName;
-    UnpackOutput part;
+    std::unique_ptr<UnpackOutput> part = std::make_unique<UnpackOutput>();
+    // Whole parts not yet put in place: on a fixed disk every part takes its name only when the
+    // whole set is written, so a failed split (a full disk) leaves the old set as it was.
+    std::vector<std::unique_ptr<UnpackOutput>> finished;
     bool partOpen = false;
     bool removable = false;
     bool aborted = false;
@@ -110,17 +115,38 @@ struct TSplitFile::Run {
             tool.OnStatusMessage(state, tool.InputName, out);
     }
 
-    // Closes the current part: a whole part takes its name; a cut one (an error or abort) only
-    // where nothing stood, so an existing file is never replaced by a partial part.
+    // Closes the current part. A whole part waits for the rest of the set on a fixed disk (up to
+    // kHeldParts of them, each an open file); on a removable one, whose disks go, it takes its
+    // name at once. A cut one (an error or abort) is dropped on a fixed disk, and on a removable
+    // one takes its name only where nothing stood, so an existing file is never replaced by a
+    // partial part.
     SplitResult ClosePart(bool whole)
     {
         if (!partOpen)
             return SplitResult::Done;
         partOpen = false;
+        if (whole && !removable && finished.size() < kHeldParts) {
+            finished.push_back(std::move(part));
+            part = std::make_unique<UnpackOutput>();
+            return SplitResult::Done;
+        }
         if (whole)
-            return part.Commit() ? SplitResult::Done : SplitResult::WriteError;
-        part.KeepPartial();
+            return PlaceFinished() && part->Commit() ? SplitResult::Done : SplitResult::WriteError;
+        if (removable)
+            part->KeepPartial();
+        else
+            part->Discard();
         return SplitResult::Done;
+    }
+
+    // Puts the waiting parts in place, in their order.
+    bool PlaceFinished()
+    {
+        bool ok = true;
+        for (const std::unique_ptr<UnpackOutput>& p : finished)
+            ok = p->Commit() && ok;
+        finished.clear();
+        return ok;
     }
 
     // The next disk, or another folder: the new name keeps the part's file name when it names a
@@ -186,13 +212,13 @@ SplitResult TSplitFile::Run::OpenPart(int number, std::int64_t& length, bool fir
                 return SplitResult::Aborted;
         }
         const std::string folder = tools::FolderOf(partName);
-        if (part.Create(partName, folder.size()) == UnpackOk)
+        if (part->Create(partName, folder.size()) == UnpackOk)
             break;
         if (!AskNextLocation(number))
             return SplitResult::Aborted;
     }
     partOpen = true;
-    part.SetAttributes(faArchive);
+    part->SetAttributes(faArchive);
     // The part fits the room left on its disk; a disk without any room takes nothing.
     const std::int64_t room = FreeBytes();
     if (room <= 0)
@@ -211,7 +237,7 @@ SplitResult TSplitFile::Run::CopyPart(std::int64_t length, DWORD& crc, std::vect
         const DWORD got = FsReadLong(input.Handle(), buffer.data(), static_cast<DWORD>(want));
         if (LastFileError != 0 || got != want)
             return SplitResult::ReadError;
-        if (!part.Write(buffer.data(), got))
+        if (!part->Write(buffer.data(), got))
             return SplitResult::WriteError;
         Crc32Update(buffer.data(), got, crc);
         written += got;
@@ -271,11 +297,15 @@ SplitResult TSplitFile::Run::Go()
     if (SplitResult r = OpenPart(-1, descriptorLength, false); r != SplitResult::Done)
         return r;
     const std::string text = SplitDescriptorText(tools::FileNameOf(tool.InputName), size, crc ^ 0xFFFFFFFFu);
-    if (!part.Write(text.data(), text.size()))
+    if (!part->Write(text.data(), text.size()))
         return SplitResult::WriteError;
     if (SplitResult r = ClosePart(true); r != SplitResult::Done)
         return r;
-    return aborted ? SplitResult::Aborted : SplitResult::Done;
+    if (aborted) {
+        finished.clear();  // a stopped split puts nothing of its set in place
+        return SplitResult::Aborted;
+    }
+    return PlaceFinished() ? SplitResult::Done : SplitResult::WriteError;
 }
 
 SplitResult TSplitFile::Execute(EngineRun& questions)

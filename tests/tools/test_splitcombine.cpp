@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -132,6 +137,30 @@ TEST_F(SplitCombineTest, NineHundredNinetyNinePartsAreTheMost)
     Write("many/bigger", RandomText(9991, 3));
     ASSERT_EQ(Split("many/bigger", "many/no", 10), SplitResult::TooManyParts);
     EXPECT_TRUE(fs::is_empty(Host("many/no")));
+}
+
+// A split that fills its disk leaves the folder as it was: the old set whole, no part of the new
+// one and no temporary file. The disk is a real full one: a 1 MiB tmpfs mounted over a folder of
+// C: in this process's own mount namespace.
+TEST_F(SplitCombineTest, ASplitOnAFullDiskLeavesTheOldSetAsItWas)
+{
+    fs::create_directories(Host("small"));
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("kvtest", Host("small").c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or a user namespace): " << std::strerror(errno);
+    const std::vector<std::pair<std::string, std::string>> oldSet = {
+        {"big.001", "old part 1"}, {"big.002", "old part 2"}, {"big.003", "old part 3"}, {"big.crc", "old crc"}};
+    for (const auto& [name, bytes] : oldSet)
+        Write("small/" + name, bytes);
+    Write("in/big", RandomText(3 << 20, 5));
+    scripted_->overwrite.assign(8, OverwriteAnswer::Overwrite);
+    EXPECT_NE(Split("in/big", "small", 600000), SplitResult::Done);
+    std::vector<std::pair<std::string, std::string>> now;
+    for (const auto& e : fs::directory_iterator(Host("small")))
+        now.emplace_back(e.path().filename().string(), ReadAll(e.path()));
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, oldSet);
+    ::umount2(Host("small").c_str(), MNT_DETACH);
 }
 
 // The descriptor's extension follows the case of the base name.
