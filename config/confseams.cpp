@@ -11,11 +11,6 @@ namespace {
 
 TConfigSeams seams;
 
-void NotBuilt(HWND owner)
-{
-    MessageBox(owner, "Function not implemented!", "Korvane", MB_OK);
-}
-
 void ResetConfigSeamsState()
 {
     ResetConfigSeams();
@@ -48,8 +43,6 @@ void ConfigShowListerConfigDialog(HWND owner)
 {
     if (seams.ShowListerConfigDialog != nullptr)
         seams.ShowListerConfigDialog(owner);
-    else
-        NotBuilt(owner);
 }
 
 void ConfigLoadListerColors()
@@ -69,8 +62,6 @@ void ConfigChooseAsciiExtensions(HWND owner)
 {
     if (MainFormServices().ChooseAsciiExtensions != nullptr)
         MainFormServices().ChooseAsciiExtensions(owner);
-    else
-        NotBuilt(owner);
 }
 
 void ConfigFreeFtpLogNames()

@@ -1,7 +1,6 @@
 // The options dialog's calls into the subsystems that sit above the configuration (the viewer and
 // the connections link it): each goes through one entry here, which the owning subsystem fills at
-// start. An empty dialog entry answers "Function not implemented!"; an empty entry of another kind
-// does nothing. What lies below the configuration (the main window's services, the association
+// start. What lies below the configuration (the main window's services, the association
 // dialog) is called directly.
 #pragma once
 

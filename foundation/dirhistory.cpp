@@ -187,8 +187,6 @@ void GoToHistoryPath(HWND window, PanelSide side, const char* text)
     if (StrLCompNoCase(rest, "ftp://", 6) == 0 || StrLCompNoCase(rest, "port://", 7) == 0) {
         if (MainFormPort().openConnectionPlace)
             MainFormPort().openConnectionPlace(window, side, text);
-        else
-            MessageBox(window, "Function not implemented!", "Korvane", MB_OK);
         return;
     }
     std::string path(text, std::min<size_t>(std::strlen(text), 511));

@@ -121,7 +121,7 @@ struct TMainFormPort {
     std::function<std::string(const char* path)> connectionHistoryText;
     // The connection sessions reuse an open connection to the same host and user that the other
     // side does not show, else open the URL (with its proxy prefix) in the side and create the
-    // connection toolbar; empty, a remembered URL answers "Function not implemented!".
+    // connection toolbar; empty, a remembered URL opens nothing.
     std::function<void(HWND window, PanelSide side, const char* url)> openConnectionPlace;
     // The connection sessions: a stored connection opened in a side (FTPOPEN of a user command);
     // empty, none opens.

@@ -246,8 +246,6 @@ void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
         // The connections reuse an open connection to that place, or open the address.
         if (MainFormPort().openConnectionPlace)
             MainFormPort().openConnectionPlace(MainFormPortWindow(), side, rest.c_str());
-        else
-            MessageBox(0, "Function not implemented!", kProgramTitle, MB_OK);
         return;
     }
     if (!rest.empty() && MainFormPort().readPanel)
@@ -622,8 +620,7 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
         return;
     }
     if (isCommand("FTPOPEN") || (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8)) {
-        DeleteListFile(listFile);
-        MessageBox(window, "Function not implemented!", kProgramTitle, MB_OK);
+        DeleteListFile(listFile);  // an internal command is never run as a program
         return;
     }
     std::string startDir = pathValue.empty() ? std::string(GetPanelDirShort(side)) : pathValue;

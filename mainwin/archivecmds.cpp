@@ -230,5 +230,5 @@ bool PackFromList(const char* archive, const char* listFile)
 void InstallArchiveCommands()
 {
     InstallArchiveTempHooks();
-    RegisterCommandRows({{CmPack, CmPack, &PackRow, false, &PackFlagsOfClick}});
+    RegisterCommandRows({{CmPack, CmPack, &PackRow, &PackFlagsOfClick}});
 }

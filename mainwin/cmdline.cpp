@@ -156,12 +156,8 @@ std::string PanelPlace(PanelSide side)
 
 void RunRemoteLine(HWND main, const std::string& text, PanelSide side)
 {
-    if (services.RunFtpCommandLine) {
+    if (services.RunFtpCommandLine)
         services.RunFtpCommandLine(main, text, side);
-        return;
-    }
-    if (Korvane != nullptr)
-        NotBuiltCommand(*Korvane, 0, 0);
 }
 
 // "cd": the panel changes to the argument (the text after "cd "). True when the panel read it.

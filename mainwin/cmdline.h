@@ -36,7 +36,7 @@ void CmdLineHistoryCommand(bool newer);
 struct TCmdLineServices {
     // The remote connections run a line typed in a connection panel (and "PUT ..." typed while
     // the other panel is one) through their own command handler (RunFtpCommandLine); they fill
-    // this at start (remote/ftpcmds). Left empty, such a line answers "Function not implemented!".
+    // this at start (remote/ftpcmds). Left empty, such a line is not run.
     std::function<void(HWND main, const std::string& text, PanelSide side)> RunFtpCommandLine;
 };
 TCmdLineServices& CmdLineServices();

@@ -167,15 +167,11 @@ void SwitchCommand(TKORVANE& form, WORD command, LONG)
 }
 
 // CmEditStartMenu: the Start menu's own editor.
-void EditStartMenuCommand(TKORVANE& form, WORD command, LONG extra)
+void EditStartMenuCommand(TKORVANE& form, WORD, LONG)
 {
     FsChDir(GetPanelDir(ActivePanel));
-    if ((RestrictInterface & 1) != 0)
+    if ((RestrictInterface & 1) != 0 || MainFormServices().EditStartMenu == nullptr)
         return;
-    if (MainFormServices().EditStartMenu == nullptr) {
-        NotBuiltCommand(form, command, extra);
-        return;
-    }
     if (MainFormServices().EditStartMenu(form.Handle()))
         form.RebuildStartMenu();
 }
@@ -191,14 +187,12 @@ void UserMenuCommand(TKORVANE& form, WORD command, LONG extra)
 void MakeDirectoryCommand(TKORVANE&, WORD, LONG) { MakeDirectoryFromPanel(); }
 
 // A remote panel changes the permissions of its selection on the server.
-void AttributesCommand(TKORVANE& form, WORD, LONG)
+void AttributesCommand(TKORVANE&, WORD, LONG)
 {
     if (!PanelIsRemote(ActivePanel))
         AttributesOfPanel(ActivePanel);
     else if (PanelEventServices().ChmodRemoteCommand != nullptr)
         PanelEventServices().ChmodRemoteCommand();
-    else
-        NotBuiltCommand(form, CmChangeAttributes, 0);
 }
 
 void OccupiedSpaceCommand(TKORVANE&, WORD, LONG)
@@ -226,20 +220,6 @@ constexpr WORD Left(WORD command) { return PanelCommand(command, CommandSide::Le
 constexpr WORD Right(WORD command) { return PanelCommand(command, CommandSide::Right); }
 constexpr WORD Active(WORD command) { return PanelCommand(command, CommandSide::Active); }
 
-// The rows of the commands whose subsystem this program does not have yet: each answers
-// "Function not implemented!" until that subsystem registers the row itself (and these lines go).
-struct TMissingRows {
-    std::string_view subsystem;
-    std::vector<std::pair<WORD, WORD>> numbers;
-};
-
-const std::vector<TMissingRows>& MissingRows()
-{
-    static const std::vector<TMissingRows> rows = {
-    };
-    return rows;
-}
-
 }  // namespace
 
 void InstallDispatcherCommands()
@@ -266,7 +246,7 @@ void InstallDispatcherCommands()
         {CmRereadSource, CmRereadSource, &RereadCommand},
         {CmSaveSettings, CmSaveSettings, &FormCommand},
         {CmEditStartMenu, CmEditStartMenu, &EditStartMenuCommand},
-        {CmStartMenuFirst, CmStartMenuLast, &UserMenuCommand, false, &StartEntryClickExtra},
+        {CmStartMenuFirst, CmStartMenuLast, &UserMenuCommand, &StartEntryClickExtra},
         {CmMakeDir, CmMakeDir, &MakeDirectoryCommand},
         {CmDividerCentre, CmDividerCentre, &FormCommand},
         {CmMinimize, CmMinimize, &SystemCommand},
@@ -280,9 +260,6 @@ void InstallDispatcherCommands()
         {CmQuit, CmQuit, &SystemCommand},
     };
     rows.insert(rows.end(), own.begin(), own.end());
-    for (const TMissingRows& missing : MissingRows())
-        for (const auto& [first, last] : missing.numbers)
-            rows.push_back({first, last, &NotBuiltCommand, true});
     RegisterCommandRows(rows);
 }
 
@@ -328,18 +305,6 @@ const TCommandRow* FindCommandRow(WORD command)
     return nullptr;
 }
 
-std::string_view MissingSubsystemOf(WORD command)
-{
-    const TCommandRow* row = FindCommandRow(command);
-    if (row == nullptr || !row->notBuilt)
-        return {};
-    for (const TMissingRows& missing : MissingRows())
-        for (const auto& [first, last] : missing.numbers)
-            if (command >= first && command <= last)
-                return missing.subsystem;
-    return {};
-}
-
 LONG ClickExtraOf(WORD command, WORD modifiers)
 {
     const TCommandRow* row = FindCommandRow(command);
@@ -352,7 +317,7 @@ WORD HeldModifiers()
                              (kvwin::KeyHeld(VK_SHIFT) ? kKeyShift : 0));
 }
 
-void NotBuiltCommand(TKORVANE& form, WORD, LONG)
+void UnknownCommand(TKORVANE& form, WORD, LONG)
 {
     MessageBox(form.Handle(), "Function not implemented!", "Korvane", MB_OK);
 }
@@ -381,6 +346,6 @@ void TKORVANE::ExecuteCommand(WORD command, LONG extra)
     if (row != nullptr)
         row->run(*this, command, extra);
     else
-        NotBuiltCommand(*this, command, extra);
+        UnknownCommand(*this, command, extra);
     ApplyTreeChanges();
 }

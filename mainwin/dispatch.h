@@ -19,13 +19,11 @@ using TCommandHandler = void (*)(TKORVANE& form, WORD command, LONG extra);
 // foundation/userkeys.h) held at the mouse click that sent it; keys name their extra themselves.
 using TClickExtra = LONG (*)(WORD modifiers);
 
-// One row of the table: the numbers first..last go to run. notBuilt marks a row whose owner is
-// not in this program yet (it answers "Function not implemented!"). clickExtra: see TClickExtra.
+// One row of the table: the numbers first..last go to run. clickExtra: see TClickExtra.
 struct TCommandRow {
     WORD first;
     WORD last;
     TCommandHandler run;
-    bool notBuilt = false;
     TClickExtra clickExtra = nullptr;
 };
 
@@ -37,12 +35,8 @@ void ResetCommandRows();
 const std::vector<WORD>& DoubledCommandNumbers();
 // Every registered row.
 const std::vector<TCommandRow>& CommandRows();
-// The row of a number; nullptr for a number no row holds (also answered "Function not
-// implemented!").
+// The row of a number; nullptr for a number no row holds (answered by UnknownCommand).
 const TCommandRow* FindCommandRow(WORD command);
-// The subsystem a not-built row waits for ("viewer", "tools", "remote", "config", "help",
-// "printing"); "" for a number whose row is built or that has no row.
-std::string_view MissingSubsystemOf(WORD command);
 // The extra value of a command sent by a mouse click with these modifiers held.
 LONG ClickExtraOf(WORD command, WORD modifiers);
 // The modifier keys held now (kKeyCtrl | kKeyAlt | kKeyShift), for a click being handled.
@@ -50,9 +44,8 @@ WORD HeldModifiers();
 // Sees every command before the table does; a true answer takes the command (a recording in tests).
 extern std::function<bool(WORD command, LONG extra)> CommandObserver;
 
-// The rows of the dispatcher itself: the form's own commands and the rows of subsystems not
-// built yet.
+// The rows of the dispatcher itself: the form's own commands.
 void InstallDispatcherCommands();
 
-// The one answer of a command whose owner is missing.
-void NotBuiltCommand(TKORVANE& form, WORD command, LONG extra);
+// The one answer to a number that no row holds ("Function not implemented!").
+void UnknownCommand(TKORVANE& form, WORD command, LONG extra);

@@ -131,9 +131,9 @@ void MakeDirectoryFromPanel()
     if (*GetPanelPath(side) == '\0')
         return;
     if (PanelIsRemote(side)) {
-        if (PanelEventServices().MakeRemoteDirCommand == nullptr)
-            return NotBuiltCommand(*Korvane, CmMakeDir, 0);
-        return PanelEventServices().MakeRemoteDirCommand();
+        if (PanelEventServices().MakeRemoteDirCommand != nullptr)
+            PanelEventServices().MakeRemoteDirCommand();
+        return;
     }
     std::string text;
     if (InputLineDialogPlain(MainFormHandle(), kApplicationTitle, LangStr(2), text, 259) != 1 || text.empty()) {

@@ -50,7 +50,7 @@ void FindFilesCommand(HWND window, bool useCursor, LONG start)
     if (!folder.empty() && std::isdigit(static_cast<unsigned char>(folder[0])))
         return;  // a connection drive
     if (SystemCommandSeams().ShowFindFilesDialog == nullptr)
-        return TellNotBuilt(501);
+        return;
     std::string result;
     tfilecollection* list = nullptr;
     SystemCommandSeams().ShowFindFilesDialog(window, folder, result, list, IsArchivePanel(ActivePanel));
@@ -226,7 +226,7 @@ void CompareByContentCommand(HWND window)
             file->clear();
     }
     if (SystemCommandSeams().QuickCompareFiles == nullptr)
-        return TellNotBuilt(2022);
+        return;
     // Members of an archive and files of a connection are compared as temporary copies, which
     // the compare deletes.
     int flags = 0;

@@ -147,8 +147,6 @@ void RunHotlistChoice(HWND window, PanelSide side, UINT id)
         // The hotlist menu is built anew each time it opens: nothing to rebuild after OK.
         if (MainFormServices().EditDirMenu != nullptr)
             MainFormServices().EditDirMenu(window);
-        else
-            MessageBox(window, "Function not implemented!", "Korvane", MB_OK);
         return;
     }
     if (side != ActivePanel)

@@ -267,9 +267,8 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
             const std::string oldPath = std::string(GetPanelPath(side)) + name;
             if (PanelIsRemote(side)) {
                 TPanelEventServices& services = PanelEventServices();
-                if (services.RenameRemoteInPanel == nullptr)
-                    MessageBox(form.Handle(), "Function not implemented!", "Korvane", MB_OK);
-                else if (services.RenameRemoteInPanel(side, name, text.c_str()))
+                if (services.RenameRemoteInPanel != nullptr &&
+                    services.RenameRemoteInPanel(side, name, text.c_str()))
                     PostMessage(form.Handle(), WM_REREADPANELS, side == LeftPanel ? RereadLeft : RereadRight, 0);
             } else if (list->ArchivePathLen > 0 && list->ArchiveKind == 1) {
                 RenameInArchive(form, side, *list->At(InplaceEditMode), text);

@@ -1,5 +1,5 @@
-// What the main form calls in the subsystems not built yet: the remote connections, the menu files
-// and the button bar of the configuration. Each entry's default takes the "nothing there" path.
+// What the main form calls in the subsystems above it: the remote connections, the menu files
+// and the button bar of the configuration, each filled at start by its subsystem.
 // Whether a connection is open and the viewer on a temporary file are the main-form port's
 // entries (foundation/mainport.h), which the foundation asks too.
 #pragma once

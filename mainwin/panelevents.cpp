@@ -451,8 +451,6 @@ void CopyOrMove(TKORVANE& form, int type, bool flag)
     auto run = [](const auto& engine, auto&&... args) {
         if (engine)
             engine(args...);
-        else
-            MessageBox(MainFormHandle(), "Function not implemented!", "Korvane", MB_OK);
     };
     if (sourceArchive) {
         if (targetRemote)
@@ -493,8 +491,6 @@ void DeleteSelected(TKORVANE& form, bool variant)
     } else if (PanelIsRemote(side)) {
         if (DropEngines().DeleteRemoteCommand)
             DropEngines().DeleteRemoteCommand();
-        else
-            NotBuiltCommand(form, 908, 0);
     } else {
         DeleteFromPanel(side, variant);
     }
@@ -536,8 +532,6 @@ void idbRenmovClick(TKORVANE& form, WORD modifiers)
     if (remote) {
         if (services.RenameRemoteCommand != nullptr)
             services.RenameRemoteCommand();
-        else
-            NotBuiltCommand(form, 906, 0);
     } else {
         CopyOrMove(form, 3, shift);
     }
@@ -556,8 +550,8 @@ void idbExitClick(TKORVANE& form)
 void InstallPanelCommands()
 {
     RegisterCommandRows({
-        {CmCopy, CmCopy, &CopyKeyCommand, false, &ModifiersOfClick},
-        {CmRenameMove, CmRenameMove, &RenMovKeyCommand, false, &ModifiersOfClick},
+        {CmCopy, CmCopy, &CopyKeyCommand, &ModifiersOfClick},
+        {CmRenameMove, CmRenameMove, &RenMovKeyCommand, &ModifiersOfClick},
         {CmDelete, CmDelete, &DeleteKeyCommand},
         {CmChangeDrive, CmChangeDrive, &ChangeDriveCommand},
         {CmExecuteEntry, CmExecuteEntry, &ExecuteEntryCommand},

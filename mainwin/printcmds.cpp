@@ -205,7 +205,7 @@ void PrintFileListCommand(HWND window, bool withSubdirectories)
     const std::string path = GetPanelPath(ActivePanel);
     auto& seams = SystemCommandSeams();
     if (seams.ShowPrintDirDialog == nullptr)
-        return TellNotBuilt(withSubdirectories ? 2028 : 2027);
+        return;
     TPanelState& state = PanelState[ActivePanel];
     if (ShowsTree(ActivePanel) || state.ResultListMark == 2) {
         if (tfilecollection* list = PanelFileList(ActivePanel))

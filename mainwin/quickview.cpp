@@ -279,7 +279,6 @@ void OpenQuickView(TKORVANE& form, PanelSide side)
     if (qv.viewer == nullptr) {
         if (!viewerCalls.CreateQuickView) {
             qv.opening = false;
-            NotBuiltCommand(form, 304, 0);
             return;
         }
         const PanelSide shownSide = ActivePanel;

@@ -14,8 +14,7 @@ struct ArchiveSearchRecord;
 
 // The viewer calls the quick view makes; the viewer pane is an object of the file viewer, which
 // sits above the main window and fills these at start (viewer/viewerinstall). Left empty, the
-// quick view cannot be created and the commands that open it (104, 204, 304, Ctrl+Q) answer
-// "Function not implemented!".
+// quick view cannot be created and the commands that open it (104, 204, 304, Ctrl+Q) do nothing.
 struct TQuickViewer {
     // The pane inside parent for a folder and a TAB-separated file list (a folder text starting
     // with TAB marks the files as temporary copies); nullptr when it cannot be made.

@@ -73,8 +73,10 @@ void PropertiesCommand(HWND window)
             return;
         }
         const std::string listing = seams.PanelListingFile ? seams.PanelListingFile(ActivePanel) : "";
-        if (listing.empty() || seams.OpenViewer == nullptr)
-            return TellNotBuilt(510);
+        if (seams.OpenViewer == nullptr)
+            return;
+        if (listing.empty())
+            return TellNotImplemented(window);
         if (!seams.OpenViewer(window, listing))
             BeepAndTell(window, MB_ICONEXCLAMATION, LangStr(116));
         return;
@@ -133,7 +135,7 @@ void AssociateCommand(HWND window)
             extension.clear();
     }
     if (SystemCommandSeams().ShowAssociateDialog == nullptr)
-        return TellNotBuilt(507);
+        return;
     if (SystemCommandSeams().ShowAssociateDialog(window, extension, false)) {
         // The panels' pictures follow the associations: look them up anew.
         ClearIconAssocCache();

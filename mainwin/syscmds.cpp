@@ -43,8 +43,7 @@ void BeepAndTell(HWND window, UINT icon, const char* text)
     MessageBox(window, text, kApplicationTitle, icon);
 }
 
-void TellNotBuilt(WORD command)
+void TellNotImplemented(HWND window)
 {
-    if (Korvane != nullptr)
-        NotBuiltCommand(*Korvane, command, 0);
+    MessageBox(window, "Function not implemented!", "Korvane", MB_OK);
 }

@@ -13,8 +13,6 @@
 class TKORVANE;
 
 // ---- the work of other subsystems, one entry each ----
-//
-// An empty entry gives the dispatcher's not-built answer ("Function not implemented!").
 struct TSystemCommandSeams {
     // The file tools fill these at start (tools/findfilescmd, tools/filecompare): Find Files (its
     // dialog answers the result text and list) and the compare by content of two prepared files
@@ -54,5 +52,5 @@ tfileitem* CursorEntryOf(PanelSide side);
 bool ShowsTree(PanelSide side);
 // A beep and a message box with the program's title.
 void BeepAndTell(HWND window, UINT icon, const char* text);
-// The dispatcher's answer for a command whose subsystem is not in the program.
-void TellNotBuilt(WORD command);
+// "Function not implemented!": a step that cannot be taken here (a connection without a listing).
+void TellNotImplemented(HWND window);

@@ -1,4 +1,4 @@
-// The drag-and-drop units' seams to the subsystems not built yet.
+// The drag-and-drop units' seams to the subsystems above them.
 #include "panels/mainformseams.h"
 
 #include "platform/host/globalreset.h"

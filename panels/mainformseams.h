@@ -1,6 +1,6 @@
-// What the panels' drag-and-drop units call in the subsystems not built yet: the button bar and
-// its editor, the viewer and editor buttons' actions, and the remote connections' transfers. Each
-// entry is one seam; an empty entry gives the answer of a program without that subsystem. What the
+// What the panels' drag-and-drop units call in the subsystems above them: the button bar and
+// its editor, the viewer and editor buttons' actions, and the remote connections' transfers, each
+// filled at start by its subsystem. What the
 // panels need of the main form itself goes through the main-form port (foundation/mainport.h).
 #pragma once
 

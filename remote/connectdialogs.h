@@ -20,7 +20,7 @@ struct TConnectDialogs {
     // for the address, anonymous on and no proxy.
     std::function<bool(HWND owner, std::string& url, bool& anonymous, int& proxy)> ShowQuickConnectDialog;
     // The stored-connections dialog and the session reader; without them no stored session can
-    // be chosen ("Function not implemented!").
+    // be chosen.
     std::function<bool(HWND owner, std::string& sessionName)> ShowConnectDialog;
     std::function<bool(const std::string& sessionName, TStoredSession& session)> ReadStoredSession;
     // Saving a quick connection as a session; without it closing one asks nothing.

@@ -282,10 +282,8 @@ bool ConnectStoredSession(HWND owner, int slot, std::string& sessionName, bool s
 {
     if (slot < 0 || GetSlotConnection(slot) != nullptr)
         return false;
-    if (!dialogs.ShowConnectDialog || !dialogs.ReadStoredSession) {
-        MessageBox(owner, "Function not implemented!", "ftp", MB_OK);
+    if (!dialogs.ShowConnectDialog || !dialogs.ReadStoredSession)
         return false;
-    }
     if (sessionName.empty() && !dialogs.ShowConnectDialog(owner, sessionName))
         return false;
     TStoredSession session;

@@ -567,10 +567,8 @@ void TFindFile::ViewClick(TObject*)
     const tfileitem* item = Search.results->At(row - 1);
     if ((item->Attr & faDirectory) != 0)
         return;
-    if (SystemCommandSeams().OpenViewer == nullptr) {
-        TellNotBuilt(CmView);
+    if (SystemCommandSeams().OpenViewer == nullptr)
         return;
-    }
     // A hit inside an archive ("archive/member", its header offset kept with it) is viewed as a
     // copy unpacked into the temporary folder, TAB-marked so that the viewer deletes it when done;
     // a copy that cannot be made ends quietly.

@@ -100,11 +100,6 @@ int SmallestLineHeight(HDC dc)
     return smallest;
 }
 
-void NotBuiltBox(HWND window)
-{
-    MessageBox(window, "Function not implemented!", kSection, MB_OK);
-}
-
 // ---- the menu as data ----
 
 enum class ItemAction {

@@ -528,8 +528,8 @@ void ViewInternalCommand(TKORVANE& form, WORD, LONG) { ViewFiles(form.Handle(), 
 void InstallViewLauncher()
 {
     RegisterCommandRows({
-        {CmView, CmView, &ViewCommand, false, &ModifiersOfClick},
-        {CmEdit, CmEdit, &EditCommand, false, &ModifiersOfClick},
+        {CmView, CmView, &ViewCommand, &ModifiersOfClick},
+        {CmEdit, CmEdit, &EditCommand, &ModifiersOfClick},
         {CmViewInternal, CmViewInternal, &ViewInternalCommand},
     });
     PanelFormServices().ViewButtonAction = [] { ViewFiles(MainFormHandle(), false, HeldModifiers()); };

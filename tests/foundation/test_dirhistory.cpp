@@ -138,7 +138,7 @@ TEST_F(DirHistoryTest, AStepThatArrivesNowhereLeavesThePositionOnTheShownPlace)
     Visit("c:\\b");
     MainFormPort().openConnectionPlace = nullptr;
     DirHistoryBack(0);
-    EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
+    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Shown(), "c:\\b");
     EXPECT_EQ(GetDirHistoryPos(LeftPanel), 2) << "the current place is still the one shown";
     DirHistoryBack(0);

@@ -1,6 +1,6 @@
-// The command dispatcher: every number the program names has a row, each reaches its owner, the
-// rows of units not in the program yet answer "Function not implemented!", and the tree files are
-// brought up to date after every command.
+// The command dispatcher: every number the program names has a row, each reaches its owner, a
+// number without a row answers "Function not implemented!", and the tree files are brought up to
+// date after every command.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,9 +107,8 @@ TEST_F(Dispatch, TheCommandListFileNamesEveryNamedCommand)
 }
 
 // Every number a user reaches, from the menus, the built-in keys, the function-key buttons and
-// the command names of the button bar and the Start menu, has one row; the rows that answer
-// "Function not implemented!" belong to the subsystems this program does not have yet, and say
-// so.
+// the command names of the button bar and the Start menu, has one row; a number without a row
+// answers "Function not implemented!".
 TEST_F(Dispatch, EveryNumberOfTheMenusKeysAndButtonsReachesOneRow)
 {
     TKORVANE& f = Make();
@@ -125,7 +124,6 @@ TEST_F(Dispatch, EveryNumberOfTheMenusKeysAndButtonsReachesOneRow)
     const CommandList list = Commands();
     numbers.insert(list.numbers.begin(), list.numbers.end());
     ASSERT_GT(numbers.size(), 180u);
-    const std::set<std::string_view> notBuiltYet = {"viewer", "remote", "config", "printing", "installer"};
     std::set<WORD> withoutRow;
     for (WORD n : numbers) {
         SCOPED_TRACE(n);
@@ -136,13 +134,6 @@ TEST_F(Dispatch, EveryNumberOfTheMenusKeysAndButtonsReachesOneRow)
             withoutRow.insert(n);
         else
             EXPECT_EQ(rows, 1);
-        const TCommandRow* row = FindCommandRow(n);
-        if (row == nullptr || !row->notBuilt)
-            continue;
-        EXPECT_TRUE(notBuiltYet.count(MissingSubsystemOf(n))) << MissingSubsystemOf(n);
-        boxes.clear();
-        SendMessage(f.Handle(), WM_EXECCOMMAND, n, 0);
-        EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
     }
     // Ctrl+Shift+F2 sends 300, a number without an action.
     EXPECT_EQ(withoutRow, std::set<WORD>{300});
@@ -159,12 +150,12 @@ TEST_F(Dispatch, ANumberRegisteredTwiceIsRefusedAndNamed)
     const TCommandRow* copy = FindCommandRow(CmCopy);
     ASSERT_NE(copy, nullptr);
     const TCommandHandler copyHandler = copy->run;
-    EXPECT_FALSE(RegisterCommandRows({{CmSwapPanels, CmCopy, &NotBuiltCommand}}));
+    EXPECT_FALSE(RegisterCommandRows({{CmSwapPanels, CmCopy, &UnknownCommand}}));
     EXPECT_EQ(FindCommandRow(CmCopy)->run, copyHandler) << "the first row stays";
     EXPECT_EQ(FindCommandRow(CmSwapPanels)->run, FindCommandRow(CmTargetEqualsSource)->run);
     EXPECT_NE(std::find(DoubledCommandNumbers().begin(), DoubledCommandNumbers().end(), CmCopy),
               DoubledCommandNumbers().end());
-    EXPECT_TRUE(RegisterCommandRows({{3001, 3001, &NotBuiltCommand}}));
+    EXPECT_TRUE(RegisterCommandRows({{3001, 3001, &UnknownCommand}}));
 }
 
 // Units of later subsystems register through one hook, after the program's own units, each
@@ -183,7 +174,7 @@ TEST_F(Dispatch, LaterUnitsRegisterThroughTheirHookAfterTheOwnUnits)
     SendMessage(f.Handle(), WM_EXECCOMMAND, 3001, 0);
     EXPECT_EQ(ran, 2);
     EXPECT_TRUE(boxes.empty());
-    LaterCommandUnits = [] { RegisterCommandRows({{CmQuit, CmQuit, &NotBuiltCommand}}); };
+    LaterCommandUnits = [] { RegisterCommandRows({{CmQuit, CmQuit, &UnknownCommand}}); };
     EXPECT_FALSE(InstallCommandUnits());
     EXPECT_EQ(DoubledCommandNumbers(), std::vector<WORD>{CmQuit});
     LaterCommandUnits = nullptr;

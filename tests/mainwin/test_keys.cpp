@@ -320,7 +320,7 @@ TEST_F(Keys, AStartMenuItemsKeyRunsIt)
     EXPECT_EQ(commands, (std::vector<WORD>{701, 540}));
 }
 
-// The quick view over the right panel with a stand-in viewer pane (the file viewer is not built):
+// The quick view over the right panel with a stand-in viewer pane:
 // the command line plays the pane's window, and each file the pane is shown is counted.
 HWND gQuickView = 0;
 int gQuickViewUpdates = 0;

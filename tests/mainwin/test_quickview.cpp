@@ -167,7 +167,7 @@ TEST_F(QuickView, AMemberOfAnArchivePanelIsUnpackedAndShown)
     EXPECT_EQ(RightPathBar(), "docs\\one.txt") << "the entry's name in the panel";
 }
 
-TEST_F(QuickView, ViewChangesOfTheCoveredSideCloseItAndNoViewerMeansNotBuilt)
+TEST_F(QuickView, ViewChangesOfTheCoveredSideCloseItAndNoViewerOpensNone)
 {
     world.Write("a.txt");
     TKORVANE& f = MakeOn("C:\\");
@@ -180,7 +180,7 @@ TEST_F(QuickView, ViewChangesOfTheCoveredSideCloseItAndNoViewerMeansNotBuilt)
     QuickViewer().CreateQuickView = nullptr;
     OpenQuickView(f, RightPanel);
     EXPECT_FALSE(QuickViewOpen());
-    EXPECT_EQ(boxes, std::vector<std::string>{"Function not implemented!"});
+    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(ActivePanel, RightPanel);
 }
 

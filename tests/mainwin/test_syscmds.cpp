@@ -655,8 +655,7 @@ TEST(SystemCommandRows, InstalledRowsTakeTheCommands)
     for (WORD command : {501, 504, 506, 507, 509, 510, 511, 512, 513, 514, 515, 517, 518, 581, 640, 1003, 2022, 2027, 2028}) {
         const TCommandRow* row = FindCommandRow(command);
         ASSERT_NE(row, nullptr) << command;
-        EXPECT_FALSE(row->notBuilt) << command;
-        EXPECT_NE(row->run, &NotBuiltCommand) << command;
+        EXPECT_NE(row->run, &UnknownCommand) << command;
     }
     ResetCommandRows();
 }
