@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/commands.h"
+#include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/inputdlg.h"
@@ -256,18 +257,18 @@ bool DownloadFiles(HWND owner, const std::string& targetDir, const TRemoteEntrie
     WORD autoFlags = entries.size() == 1 && !entries[0].IsDirectory() ? kAutoResume : 0;
     const WORD options = preserve != 0 ? kOptionPreserveDates : 0;
     TSessionOperation operation(owner, *t, "Download");
+    EngineRun run;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int result = DownloadEntry(owner, *t, entries[i], target, mask, mode, autoFlags, options);
         if (result == kTransferOk && autoFlags != kAutoCancel)
             continue;
         if (autoFlags == kAutoCancel || result == kTransferAborted || !t->Connected())
             break;
-        const HWND box = operation.Window(owner);
         if (i + 1 == entries.size()) {
-            MessageBox(box, "Error downloading file!", entries[i].name.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            run.Report({"Error downloading file!", entries[i].name, NoticeIcon::Warning, false});
             break;
         }
-        if (MessageBox(box, "Transfer failed, continue operation?", entries[i].name.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (!run.YesNo({"Transfer failed, continue operation?", entries[i].name, NoticeIcon::Question, false}))
             break;
     }
     return true;
@@ -478,8 +479,7 @@ bool UploadFileList(HWND owner, const TRemoteEntries& entries, TRemoteEntries& t
                     targetEntries.push_back(added);
                 }
                 if (result != kTransferOk && !operation.Cancelled() &&
-                    MessageBox(operation.Window(owner), "Transfer failed, continue operation?", remote.c_str(),
-                               MB_YESNO | MB_ICONQUESTION) == IDYES) {
+                    EngineRun().YesNo({"Transfer failed, continue operation?", remote, NoticeIcon::Question, false})) {
                     result = kTransferOk;
                     autoFlags &= static_cast<WORD>(~kAutoCancel);
                 }

@@ -10,6 +10,7 @@
 #include "foundation/masks.h"
 #include "foundation/startconfig.h"
 #include "foundation/unpacktarget.h"
+#include "foundation/enginequestions.h"
 #include "platform/host/hostdelete.h"
 #include "platform/host/safeopen.h"
 #include "platform/win16/msgbox.h"
@@ -356,7 +357,7 @@ void ServeCableCommand(TLptTrans& conn, CableServerState& state)
 void RunLptServer(TLptTrans& conn)
 {
     if (!OpenLptPort(conn, conn.Link)) {
-        MessageBox(0, "Could not load port driver!", "Korvane", MB_OK | MB_ICONEXCLAMATION);
+        TheEngineQuestions().Report({"Could not load port driver!", "Korvane", NoticeIcon::Warning, false});
         return;
     }
     conn.ShortNames = !FsWin32Available();
@@ -462,7 +463,7 @@ std::vector<std::string> AnalyseCableTest(const std::array<std::uint8_t, 16>& b,
 void TestLptCable(TLptTrans& conn)
 {
     if (!OpenLptPort(conn, conn.Link)) {
-        MessageBox(0, "Could not load port driver!", "Korvane", MB_OK | MB_ICONEXCLAMATION);
+        TheEngineQuestions().Report({"Could not load port driver!", "Korvane", NoticeIcon::Warning, false});
         return;
     }
     conn.ServerMode = true;
@@ -510,7 +511,7 @@ void TestLptCable(TLptTrans& conn)
     }
     WaitWithMessages(500);
     if (!received)
-        MessageBox(GetActiveWindow(),
-                   "No data received! Either you have the wrong cable, or it's connected to the wrong port.", "Korvane",
-                   MB_OK | MB_ICONEXCLAMATION);
+        TheEngineQuestions().Report(
+            {"No data received! Either you have the wrong cable, or it's connected to the wrong port.", "Korvane",
+             NoticeIcon::Warning, false});
 }

@@ -10,6 +10,7 @@
 #include "foundation/logwin.h"
 #include "foundation/transferrate.h"
 #include "platform/host/globalreset.h"
+#include "foundation/enginequestions.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 #include "platform/win16/ticks.h"
@@ -249,14 +250,14 @@ void TLptTrans::FireCableProgress(int percent)
         aborted_ = true;
 }
 
-void TLptTrans::ShowCableMessage(HWND owner, const std::string& text)
+void TLptTrans::ShowCableMessage(const std::string& text)
 {
     if (text.empty())
         return;
     if (ServerMode)
         FireStatusMessage(text, kLogProtocol);
     else
-        MessageBox(owner, text.c_str(), "ftp", MB_OK | MB_ICONEXCLAMATION);
+        TheEngineQuestions().Report({text, "ftp", NoticeIcon::Warning, false});
 }
 
 void TLptTrans::ProgressLine(const char* word, std::int64_t soFar, std::int64_t total)
@@ -305,7 +306,7 @@ std::int16_t TLptTrans::ReceiveCableFile(CableSink& sink, std::int32_t total, st
         if (expected == 1 && !overlap.empty()) {
             const bool same = length >= overlap.size() && std::equal(overlap.begin(), overlap.end(), block.data);
             if (!same) {
-                ShowCableMessage(GetActiveWindow(), "Source and target different!");
+                ShowCableMessage("Source and target different!");
                 expected = -1;
                 aborted_ = true;
             }

@@ -163,8 +163,9 @@ public:
                                std::int64_t start, std::int64_t total, bool cancelBlock, std::int32_t& sequence);
 
     void FireCableProgress(int percent);
-    // A message: a log line (kind 3) in ServerMode, else a warning box with the caption "ftp".
-    void ShowCableMessage(HWND owner, const std::string& text);
+    // A message: a log line (kind 3) in ServerMode, else a warning with the caption "ftp" reported
+    // through the engine questions.
+    void ShowCableMessage(const std::string& text);
 
     // The paths of the client side (see the wiring of CurrentDir in the class comment).
     [[nodiscard]] std::string ResolveCablePath(const std::string& name) const;

@@ -6,6 +6,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/msgstrings.h"
+#include "foundation/enginequestions.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 #include "platform/win16/ticks.h"
@@ -98,7 +99,7 @@ bool TLptTrans::CheckConnected()
 {
     if (connected_ && !busy_)
         return true;
-    ShowCableMessage(GetActiveWindow(), connected_ ? "Command in progress!" : "Not connected!");
+    ShowCableMessage(connected_ ? "Command in progress!" : "Not connected!");
     return false;
 }
 
@@ -681,8 +682,8 @@ bool TLptTrans::UploadTreeWorker(const std::string& localPath, FtpTransferModeCh
         }
         if (aborted_)
             return false;
-        if (result != TransferOk &&
-            MessageBox(GetActiveWindow(), "Transfer failed, continue operation?", file.name.c_str(), MB_YESNO) != IDYES)
+        if (result != TransferOk && !EngineRun().YesNo({"Transfer failed, continue operation?", file.name,
+                                                         NoticeIcon::None, false}))
             return false;
     }
     for (const CableEntry& dir : dirs) {
@@ -739,7 +740,7 @@ std::int16_t TLptTrans::PutDirTree(const char* localDir, const char* remoteName,
                 ChangeDirUp();
         }
     } else {
-        ShowCableMessage(GetActiveWindow(), "Cannot create remote directory!");
+        ShowCableMessage("Cannot create remote directory!");
     }
     ForgetCachedListing(CurrentDir);
     return aborted_ ? TransferAborted : TransferOk;

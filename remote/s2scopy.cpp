@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/commands.h"
+#include "foundation/enginequestions.h"
 #include "foundation/inputdlg.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/mainport.h"
@@ -51,15 +52,14 @@ bool AskCopyTarget(TProtoFtp& source, const std::vector<std::string>& names, std
 }
 
 // What a result means for the copy; false stops it.
-bool GoOnAfter(HWND owner, int result)
+bool GoOnAfter(EngineRun& run, int result)
 {
     if (result == 0)
         return true;
     if (result == 3 || result == 5)
-        return MessageBox(owner, "Transfer failed, continue operation?", kCaption,
-                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-    MessageBox(owner, result == 6 ? "Transfer aborted!" : "Remote transfer failed - probably NOT supported by server!",
-               kCaption, MB_OK | MB_ICONEXCLAMATION);
+        return run.YesNo({"Transfer failed, continue operation?", kCaption, NoticeIcon::Question, false, true});
+    run.Report({result == 6 ? "Transfer aborted!" : "Remote transfer failed - probably NOT supported by server!",
+                kCaption, NoticeIcon::Warning, false});
     return false;
 }
 
@@ -128,6 +128,7 @@ bool CopyServerToServer(HWND owner, TProtoFtp& source, TProtoFtp& target, const 
     }
     WORD autoFlags = 0;
     bool any = false;
+    EngineRun run;
     const bool passiveTarget = (side & 1) == LeftPanel;
     for (const TRemoteEntry& e : entries) {
         std::string newName = Masked(mask, e.name);
@@ -143,7 +144,7 @@ bool CopyServerToServer(HWND owner, TProtoFtp& source, TProtoFtp& target, const 
             break;
         }
         any = true;
-        if (!GoOnAfter(box, result))
+        if (!GoOnAfter(run, result))
             break;
     }
     return any;

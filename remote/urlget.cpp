@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/dirhistory.h"
+#include "foundation/enginequestions.h"
 #include "foundation/extmsg.h"
 #include "foundation/startup.h"
 #include "foundation/fileio.h"
@@ -162,10 +163,11 @@ int DownloadUrl(HWND owner, const std::string& url, int proxy)
     bool resume = false;
     std::string backup;
     if (LocalExists(local)) {
-        const WORD r = ExtMessageBoxNoHelp(owner, "Local file already exists!", "Download", "Overwrite;Resume\tAbort", 0);
-        if (r == 102) {
+        EngineRun run;
+        const int r = run.Questions().AskChoice({"Local file already exists!", "Download", "Overwrite;Resume\tAbort"});
+        if (r == 1) {
             resume = true;
-        } else if (r == 101) {
+        } else if (r == 0) {
             backup = BackupNameFor(local, LocalExists);
             FsSetAttr(local.c_str(), 0x20);
             FsDeleteFile(backup.c_str(), false);
