@@ -13,6 +13,7 @@
 #include "archive/packdrivers.h"
 #include "archive/packset.h"
 #include "archive/unpacksel.h"
+#include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
@@ -33,10 +34,10 @@ std::string Text(int number)
     return buffer;
 }
 
-void Refuse(HWND window, int number)
+// Told through the engine questions: the synchronize run packs and deletes members through here.
+void Refuse(HWND, int number)
 {
-    MessageBeep(MB_ICONEXCLAMATION);
-    MessageBox(window, Text(number).c_str(), kvwin::ApplicationTitle().c_str(), MB_OK | MB_ICONEXCLAMATION);
+    TheEngineQuestions().Report({Text(number), kvwin::ApplicationTitle(), NoticeIcon::Warning, true});
 }
 
 std::string WithoutTrailingSlash(std::string path)

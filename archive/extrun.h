@@ -11,7 +11,8 @@
 #include "platform/win16/wintypes.h"
 
 // Starts the steps in order, each waited for; the first that cannot start or ends nonzero ends
-// them. Start failure: its text (627 for a missing program) and PackerNotStarted; the caller
+// them. Start failure: its text (627 for a missing program) reported through the engine
+// questions, and PackerNotStarted; the caller
 // deletes its list files, then opens the packer options (OpenPackerOptions). Else the last exit
 // code, or PackerCancelled. progress: where the user's Cancel is seen (cleared first).
 int RunPackerSteps(HWND window, const std::vector<ExtStep>& steps, EngineProgress& progress);

@@ -119,7 +119,9 @@ size_t FindKey(std::string_view text, std::string_view key, size_t from)
     return std::string_view::npos;
 }
 
-void ShowMissingText(int number)
+// Never inlined: the engine link check (scripts/check-engine-links) knows this report of a
+// broken language file by its name and does not count it as a question of an operation.
+[[gnu::noinline]] void ShowMissingText(int number)
 {
     char message[128];
     std::snprintf(message, sizeof message,

@@ -420,10 +420,10 @@ std::string ExpandUserParameters(const std::string& params, const TUserCommandIn
     return out;
 }
 
-int ReportExecError(HWND window, int result)
+std::string ExecErrorText(int result)
 {
     if (result < 0 || result >= 32)
-        return result;
+        return {};
     WORD text = 30012;
     switch (result) {
     case 0: text = 30008; break;
@@ -433,17 +433,28 @@ int ReportExecError(HWND window, int result)
     case 11: case 12: case 13: case 14: text = 30011; break;
     default: break;
     }
-    MessageBox(window, LangStr(text), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    return LangStr(text);
+}
+
+std::string PackerExecErrorText(int result)
+{
+    return result == 2 || result == 3 ? std::string(LangStr(627)) : ExecErrorText(result);
+}
+
+int ReportExecError(HWND window, int result)
+{
+    const std::string text = ExecErrorText(result);
+    if (!text.empty())
+        MessageBox(window, text.c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return result;
 }
 
 int ReportPackerExecError(HWND window, int result)
 {
-    if (result == 2 || result == 3) {
-        MessageBox(window, LangStr(627), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
-        return result;
-    }
-    return ReportExecError(window, result);
+    const std::string text = PackerExecErrorText(result);
+    if (!text.empty())
+        MessageBox(window, text.c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+    return result;
 }
 
 std::string GetDefaultShellVerb(const char* classKey, bool* found)
