@@ -154,26 +154,17 @@ void InstallViewerPrinting()
 
 void InstallViewerWindow()
 {
-    // Each seam is filled when it is empty: a stand-in put there before stays.
     InstallQuickViewPane();
-    if (ConfigSeams().ShowListerConfigDialog == nullptr)
-        ConfigSeams().ShowListerConfigDialog = [](HWND owner) { ShowListerConfigDialog(owner); };
-    if (ConfigSeams().LoadListerColors == nullptr)
-        ConfigSeams().LoadListerColors = &ReloadViewerColors;
-    if (!ListerServices().htmlToText)
-        ListerServices().htmlToText = &ConvertHtmlFile;
-    if (SystemCommandSeams().OpenViewer == nullptr)
-        SystemCommandSeams().OpenViewer = &OpenViewerSeam;
-    if (SystemCommandSeams().OpenViewerIgnoringStart == nullptr)
-        SystemCommandSeams().OpenViewerIgnoringStart = &OpenViewerIgnoringStartSeam;
-    if (!UserCommandHooks().openViewer)
-        UserCommandHooks().openViewer = &OpenViewerSeam;
-    if (!MainFormPort().openViewerOnTempFile)
-        MainFormPort().openViewerOnTempFile = [](const std::string& file) {
-            return OpenViewerOnPath(MainFormPortWindow(), file, true);
-        };
-    if (!MainFormPort().viewerSearchRunning)
-        MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
+    ConfigSeams().ShowListerConfigDialog = [](HWND owner) { ShowListerConfigDialog(owner); };
+    ConfigSeams().LoadListerColors = &ReloadViewerColors;
+    ListerServices().htmlToText = &ConvertHtmlFile;
+    SystemCommandSeams().OpenViewer = &OpenViewerSeam;
+    SystemCommandSeams().OpenViewerIgnoringStart = &OpenViewerIgnoringStartSeam;
+    UserCommandHooks().openViewer = &OpenViewerSeam;
+    MainFormPort().openViewerOnTempFile = [](const std::string& file) {
+        return OpenViewerOnPath(MainFormPortWindow(), file, true);
+    };
+    MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
     const WORD left = PanelCommand(CmQuickViewIn, CommandSide::Left);
     const WORD right = PanelCommand(CmQuickViewIn, CommandSide::Right);
     RegisterCommandRows({{left, left, &QuickViewInCommand},

@@ -353,9 +353,9 @@ TEST_F(Options, TheColourDialogAndTheViewerColoursOfTheColorPage)
     int listerReloads = 0;
     static int* reloads = nullptr;
     reloads = &listerReloads;
-    ConfigSeams().LoadListerColors = [] { ++*reloads; };
     kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x123456; });
     Start();
+    ConfigSeams().LoadListerColors = [] { ++*reloads; };
     AnswerNextDialog(Then(ToPage(PageColor),
                           {ClickOn(&TDLGCONFIGALL::id_BackChooseColor), Choose(&TDLGCONFIGALL::id_OtherName, " Link color"),
                            Stroke::Do([](QWidget*) {
