@@ -47,6 +47,7 @@
 #include "remote/tovinftp.h"
 #include "remote/sessiondlg.h"
 #include "remote/urlget.h"
+#include "tools/multirenrun.h"
 
 // ---- state ----
 
@@ -410,6 +411,29 @@ void FillConfigSeams()
     KeepFtpPortRange(FtpPortRangeFrom(), FtpPortRangeTo());
 }
 
+// Multi-Rename on a connection: the names of the slot's folder and each rename go to the server.
+void FillMultiRenameSeam()
+{
+    RemoteRenameSeam& rename = RemoteRenameSeams();
+    rename.ListRemoteNames = [](int slot, std::vector<std::string>& names) {
+        TProtoFtp* t = GetSlotConnection(slot);
+        RemoteNameList listed;
+        if (t == nullptr || !t->ListRemoteNames(listed) || !listed)
+            return false;
+        names = *listed;
+        return true;
+    };
+    rename.RenameRemoteFile = [](int slot, const std::string& oldName, const std::string& newName) {
+        TProtoFtp* t = GetSlotConnection(slot);
+        return t != nullptr && t->CheckConnected() && t->Rename(oldName.c_str(), newName.c_str());
+    };
+    rename.SendFtpCommand = [](int slot, const std::string& command) {
+        if (TProtoFtp* t = GetSlotConnection(slot); t != nullptr && t->CheckConnected())
+            t->SendCommand(command.c_str());
+    };
+    rename.ReconnectIfLost = [](int slot) { return ReconnectIfLost(Main(), slot); };
+}
+
 }  // namespace
 
 void InstallRemoteSeams()
@@ -418,6 +442,7 @@ void InstallRemoteSeams()
     FillMainSeams();
     FillConnectDialogSeams();
     FillConfigSeams();
+    FillMultiRenameSeam();
 }
 
 void InstallRemoteCommands()
