@@ -15,6 +15,7 @@
 #include "archive/unpacksel.h"
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/panelaccess.h"
@@ -114,6 +115,15 @@ int PackFiles(int mode, PackerTypeCode type, const std::string& archive, bool wi
     std::string inner;
     SplitInnerFolder(name, inner);
     const std::string source = sourceFolder.empty() ? ActivePanelFolder() : sourceFolder;
+    // A move deletes what it packed: never a drive's root or the folder itself (the tree view's
+    // root entry, "."); nothing is packed then.
+    for (const PackListEntry& e : list) {
+        std::string shown;
+        if (mode == 3 && IsGuardedEntry(source, e.Name, shown, (e.Attr & faDirectory) != 0)) {
+            ShowGuardedFolder(window, shown);
+            return 1;
+        }
+    }
 
     PackDriverArgs a;
     a.Mode = mode;

@@ -18,6 +18,7 @@
 #include "foundation/fileio_shell.h"
 #include "foundation/filelist.h"
 #include "foundation/general.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
 #include "foundation/mainprocs.h"
@@ -245,6 +246,15 @@ void ChangeDrive(char letter, PanelSide active)
 void RemoveDirectory(const std::string& arg, const std::string& activeDir)
 {
     FsChDirPath(activeDir.c_str());
+    // "rd ." or "rd .." (or the panel's folder by its path, or a drive's root) would take the
+    // folder shown away: refused with the folder named.
+    std::string shown;
+    if (!arg.empty() && (IsGuardedPath(arg, shown) || IsFolderOrAbove(arg, activeDir))) {
+        if (shown.empty())
+            shown = ShownPathOf(std::string(), arg);
+        ShowGuardedFolder(MainHandle(), shown);
+        return;
+    }
     LastFileError = 0;
     FsRmDir(arg.c_str());
     if (LastFileError != 0) {

@@ -10,6 +10,7 @@
 #include "archive/packdrivers.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/masks.h"
@@ -197,6 +198,15 @@ void StartInplaceRename(TKORVANE& form, PanelSide side, bool noPathBar)
     tfilecollection* list = PanelFileList(side);
     const bool onDotDot = list != nullptr && list->Count() > 0 && GetCursorIndex(side) == 0 &&
                           list->At(0)->Name == "..";
+    // The folder itself (the tree view's root entry) or a drive's root is never renamed: the user
+    // hears it before typing a name.
+    const int index = GetCursorIndex(side);
+    std::string shown;
+    if (!onDotDot && list != nullptr && index >= 0 && index < list->Count() && !IsArchivePanel(side) &&
+        IsGuardedEntry(GetPanelPath(side), list->At(index)->Name, shown)) {
+        ShowGuardedFolder(form.Handle(), shown);
+        return;
+    }
     BeginInplaceEdit(form, side, onDotDot && !noPathBar);
 }
 

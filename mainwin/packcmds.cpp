@@ -21,6 +21,7 @@
 #include "foundation/commands.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
@@ -189,6 +190,11 @@ void PackCommand(HWND window, bool noTarget, bool move)
     const int count = SelectCursorEntryIfNone(window, side, list);
     if (count < 0)
         return;
+    // Packing with "move files" deletes what it packed: never the folder itself or a drive's root.
+    if (move && RefuseGuardedSelection(window, side, list, GetPanelPath(side))) {
+        UndoCursorEntrySelection(side);
+        return;
+    }
     int operation = move ? 3 : 1;
     const PanelSide other = side == LeftPanel ? RightPanel : LeftPanel;
     const std::string folder = noTarget || PanelIsRemote(other) ? std::string() : ArchiveTargetFolder(other);

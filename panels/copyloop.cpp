@@ -10,6 +10,7 @@
 
 #include "foundation/filelist.h"
 #include "foundation/generalmisc.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
 #include "foundation/startconfig.h"
@@ -194,6 +195,27 @@ EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, E
     return EntryOutcome::Done;
 }
 
+// Looked at before anything is written: a move never takes a drive's root or the folder itself
+// ("." or the tree view's root entry), and no folder is copied or moved into itself or one of its
+// subfolders. The first refusal is told and ends the operation.
+bool EntriesMayGo(EngineRun& run, const CopyLoop& loop, const std::vector<LoopEntry>& entries)
+{
+    for (const LoopEntry& at : entries) {
+        const bool isDir = IsDirectoryEntry(at.entry);
+        std::string shown;
+        if (loop.kind == fokMove && IsGuardedEntry(loop.sourceDir, at.entry->Name, shown, isDir)) {
+            run.Report(GuardedFolderNotice(shown));
+            return false;
+        }
+        if (isDir && loop.kind != fokShortcut && TargetInsideSource(loop.sourceDir + at.entry->Name, loop.targetDir)) {
+            ShowIntoItself(run, loop.kind, ShownPathOf(loop.sourceDir, at.entry->Name),
+                           ShownPathOf(loop.targetDir, NewNameOf(loop.mask, at.entry->Name, true)));
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string NewNameOf(const std::string& mask, const std::string& name, bool isDirectory)
@@ -224,6 +246,8 @@ std::string NewNameOf(const std::string& mask, const std::string& name, bool isD
 
 bool RunCopyLoop(EngineRun& run, CopyLoop& loop, const std::vector<LoopEntry>& entries, EntryReport& report)
 {
+    if (!EntriesMayGo(run, loop, entries))
+        return false;
     std::optional<LoopBatch> lb;
     if (loop.kind == fokMove) {
         lb.emplace(run);

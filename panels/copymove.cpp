@@ -10,6 +10,7 @@
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/inputdlg.h"
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
@@ -418,6 +419,10 @@ void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::
     }
     const std::string panelPath = GetPanelPath(ActivePanel);
     run.sourceDir = PathWithBackslash(dropped != nullptr ? dropped->folder : panelPath);
+    if (kind == fokMove && dropped == nullptr && RefuseGuardedSelection(main, ActivePanel, run.list, panelPath)) {
+        UndoCursorEntrySelection(ActivePanel);
+        return;
+    }
 
     std::string resolved = ResolveCopyTarget(target, panelPath, run.list, ActivePanel, selectedCount);
     if (resolved.size() >= 2 && resolved[1] == ':' && resolved.size() > 2 && resolved[2] != '\\')
@@ -531,6 +536,11 @@ void CopyMoveCommand(int kind, const std::string& proposedTarget, HWND main, tfi
     const int count = SelectCursorEntryIfNone(main, ActivePanel, list);
     if (count < 0)
         return;
+    // A move or rename never takes the folder itself or a drive's root: said before the dialog.
+    if (kind == fokMove && RefuseGuardedSelection(main, ActivePanel, list, GetPanelPath(ActivePanel))) {
+        UndoCursorEntrySelection(ActivePanel);
+        return;
+    }
     std::string target = proposedTarget.substr(0, 259);
     if (LongNameMode == 0)
         target = kvwin::UpperText(target);

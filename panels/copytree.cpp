@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/fileio.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
 #include "foundation/treequeue.h"
@@ -420,6 +421,12 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
                              LPCSTR targetName, LPCSTR filterText, int kind, bool severalFiles,
                              std::int64_t& runningTotal, bool preallocate, SpeedMeter* stats, MoveBatch* batch)
 {
+    // A move deletes its source: never a drive's root or a folder named by "." or "..".
+    std::string shown;
+    if (kind == fokMove && IsGuardedEntry(sourceDir, sourceName, shown)) {
+        run.Report(GuardedFolderNotice(shown));
+        return CopyResult::Refused;
+    }
     TreeCopy t;
     t.sourcePath = sourceDir;
     t.targetPath = targetDir;

@@ -6,6 +6,7 @@
 #include "foundation/fileio.h"
 #include "panels/deletefiles.h"
 #include "foundation/generalmisc.h"
+#include "foundation/guardedtarget.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
@@ -63,6 +64,15 @@ struct BaseFolder {
 bool RunDeleteLoop(EngineRun& run, const std::string& base, const std::vector<LoopEntry>& entries, bool recycle,
                    DWORD total, EntryReport& report)
 {
+    // A drive's root or the folder itself ("." or the tree view's root entry) ends the run before
+    // anything is deleted: it is never what the user meant to go.
+    for (const LoopEntry& at : entries) {
+        std::string shown;
+        if (IsGuardedEntry(base, at.entry->Name, shown, IsDirectoryEntry(at.entry))) {
+            run.Report(GuardedFolderNotice(shown));
+            return false;
+        }
+    }
     DWORD counter = 0;
     const BaseFolder held(base);
     for (const LoopEntry& at : entries) {

@@ -9,6 +9,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/startup.h"
 #include "foundation/treequeue.h"
@@ -311,6 +312,12 @@ int DeleteFileThrough(EngineRun& run, LPCSTR path, FileAccess& file, bool recycl
 
 DeleteResult DeleteOneFile(EngineRun& run, LPCSTR path, bool recycle, bool quiet)
 {
+    // A path that ends in "." or ".." or names a root is a folder, never a file of the user's.
+    std::string shown;
+    if (IsGuardedPath(path, shown, false)) {
+        run.Report(GuardedFolderNotice(shown));
+        return DeleteResult::Cancelled;
+    }
     PathAccess file(path);
     return DeleteResultOf(DeleteFileThrough(run, path, file, recycle, quiet, LangStr(666)));
 }
@@ -324,6 +331,11 @@ DeleteResult DeleteFileInFolder(EngineRun& run, int dirFd, const std::string& ho
 
 bool RemoveEmptyDirectory(LPCSTR pathIn)
 {
+    std::string shown;
+    if (IsGuardedPath(pathIn, shown)) {
+        LastFileError = 5;
+        return false;
+    }
     const std::string path = WithoutTrailingSlash(pathIn);
     LastFileError = 0;
     FsRmDir(path.c_str());
@@ -442,6 +454,13 @@ int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHo
 
 DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWORD& counter, DWORD total)
 {
+    // A drive's root and a folder named by "." or ".." (the folder shown, or one above it) are
+    // never deleted, whoever asks.
+    std::string shown;
+    if (IsGuardedPath(path, shown)) {
+        run.Report(GuardedFolderNotice(shown));
+        return DeleteResult::Cancelled;
+    }
     const std::string dir = WithoutTrailingSlash(path);
     if (dir.size() >= 2 && dir[1] == ':') {
         FsChDir((dir.substr(0, 2) + "\\").c_str());

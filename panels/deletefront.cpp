@@ -7,6 +7,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
@@ -38,6 +39,15 @@ WPARAM SideBit(PanelSide side) { return side == LeftPanel ? RereadLeft : RereadR
 
 bool IsDirectoryEntry(const tfileitem* entry) { return (entry->Attr & 0x10) != 0; }
 
+// What the question names: the entry's name, or in the tree view (whose names are paths below
+// the root) the folder's full path as the panel shows it.
+std::string NameInQuestion(PanelSide side, const tfileitem* entry)
+{
+    if (PanelState[side].ViewMode != vmTree)
+        return entry->Name;
+    return ShownPathOf(GetPanelPath(side), entry->Name);
+}
+
 std::string ConfirmationText(PanelSide side, tfilecollection* list, int count)
 {
     char buffer[600];
@@ -47,13 +57,14 @@ std::string ConfirmationText(PanelSide side, tfilecollection* list, int count)
             selected.push_back(i);
     if (count == 1 && !selected.empty()) {
         const tfileitem* entry = list->At(selected.front());
-        std::snprintf(buffer, sizeof buffer, LangStr(IsDirectoryEntry(entry) ? 7 : 6), entry->Name.c_str());
+        std::snprintf(buffer, sizeof buffer, LangStr(IsDirectoryEntry(entry) ? 7 : 6),
+                      NameInQuestion(side, entry).c_str());
         return buffer;
     }
     std::snprintf(buffer, sizeof buffer, LangStr(8), count);
     std::string text = buffer;
     for (size_t n = 0; n < selected.size() && n < 5; ++n) {
-        const std::string line = "\r\n" + list->At(selected[n])->Name;
+        const std::string line = "\r\n" + NameInQuestion(side, list->At(selected[n]));
         if (text.size() + line.size() > 250)
             break;
         text += line;
@@ -184,6 +195,12 @@ void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOth
     const int count = SelectCursorEntryIfNone(main, side, list);
     if (count < 0)
         return;
+    // The folder itself (the tree view's root entry, ".") and a drive's root are never deleted:
+    // the user hears which folder before any question.
+    if (RefuseGuardedSelection(main, side, list, panelPath)) {
+        UndoCursorEntrySelection(side);
+        return;
+    }
     const bool ask = !(fromMouse && GetPrivateProfileInt("Confirmation", "MouseActions", 1, SettingsFilePath) == 0);
     if (ask) {
         const std::string text = ConfirmationText(side, list, count);

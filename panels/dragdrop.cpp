@@ -7,6 +7,7 @@
 
 #include "foundation/filelistbox.h"
 #include "foundation/general.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
@@ -443,7 +444,11 @@ bool DragSelectedFiles(HWND mainWindow)
     }
     DragActive = 1;
     LastDragRightButton = kvwin::KeyHeld(VK_RBUTTON);
-    const bool ownOnly = PanelIsRemote(side) || list->ArchivePathLen > 0;
+    // A drive's root or the folder itself (the tree view's root entry) stays within the program,
+    // whose drops never delete or move it: the desktop's trash or a file manager would.
+    std::string guarded;
+    const bool ownOnly = PanelIsRemote(side) || list->ArchivePathLen > 0 ||
+                         SelectionHoldsGuardedEntry(side, list, GetPanelDir(side), guarded);
     const DWORD answer = BeginDragFiles(ownOnly ? mainWindow : GetDesktopWindow(), mainWindow, kind, names, cursorMove);
     DragActive = 0;
     if (answer == DO_PRINTFILE) {

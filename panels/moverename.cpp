@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/fileio.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "panels/copyfile.h"
 #include "panels/fileopservices.h"
@@ -123,6 +124,13 @@ bool RenameAroundShortAlias(LPCSTR source, LPCSTR target)
 
 RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
 {
+    // A drive's root, or the folder named by "." or ".." (the one shown, or one above it), keeps
+    // its place and its name, whoever asks.
+    std::string shown;
+    if (IsGuardedPath(source, shown)) {
+        run.Report(GuardedFolderNotice(shown));
+        return RenameResult::Cancelled;
+    }
     if (!LongNameMode)
         MakeName83(target);
     run.Progress().ShowNames(source, target);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/fileio.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/masks.h"
 #include "foundation/startconfig.h"
 #include "foundation/unpacktarget.h"
@@ -228,6 +229,10 @@ bool ServeCableRmDir(TLptTrans& conn, const std::string& path)
 {
     if (!IsServableCablePath(path))
         return AnswerError(conn, "DIR ERROR ", kErrorInvalidName) && false;
+    // A peer never removes a drive's root or a folder named by "." or "..".
+    std::string shown;
+    if (IsGuardedPath(path, shown))
+        return AnswerError(conn, "DIR ERROR ", 5) && false;
     HeldCableEntry entry;
     WORD code = OpenCableEntry(path, entry);
     if (code == 0)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/fileio.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/msgstrings.h"
 #include "foundation/enginequestions.h"
 #include "platform/win16/msgbox.h"
@@ -105,7 +106,7 @@ bool TLptTrans::CheckConnected()
 
 bool TLptTrans::RemoveDir(const std::string& name)
 {
-    if (!connected_ || !CheckConnected())
+    if (NameLeavesItsFolder(name) || !connected_ || !CheckConnected())
         return false;
     busy_ = true;
     const bool ok = RunCableCommand("RD " + CableWirePath(ResolveCablePath(name)), LastReply, *this) == 0;
@@ -607,7 +608,8 @@ void TLptTrans::RemoveTreeWorker()
 
 bool TLptTrans::RemoveDirTree(const std::string& name)
 {
-    if (!CheckConnected())
+    // "", ".", ".." and "/" name the folder shown, one above it or the root: never removed.
+    if (NameLeavesItsFolder(name) || !CheckConnected())
         return false;
     const std::string back = CurrentDir;
     SetDirectory(name);

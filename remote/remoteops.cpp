@@ -6,6 +6,7 @@
 #include "foundation/commands.h"
 #include "foundation/extmsg.h"
 #include "foundation/general.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/inputdlg.h"
 #include "foundation/logwin.h"
 #include "foundation/mainmsgs.h"
@@ -71,8 +72,35 @@ private:
 // A directory and what is in it, with the "all" answer of the question kept across entries.
 enum class TreeAnswer { Ask, All };
 
+// The server's folder shown, one above it or its root: a name that leaves its folder ("." "..",
+// "/"), or an absolute path that is the current folder or holds it.
+bool IsGuardedRemoteName(TProtoFtp& t, const std::string& name)
+{
+    if (NameLeavesItsFolder(name))
+        return true;
+    if (name.empty() || name[0] != '/')
+        return false;
+    std::string folder = name;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string here = t.GetDirectory();
+    return here == folder || (here.size() > folder.size() && here.compare(0, folder.size(), folder) == 0 &&
+                              (folder == "/" || here[folder.size()] == '/'));
+}
+
+void ShowGuardedRemote(HWND owner, const std::string& name)
+{
+    MessageBeep(MB_ICONEXCLAMATION);
+    MessageBox(owner, GuardedFolderNotice(name).text.c_str(), kCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
 bool DeleteOneEntry(HWND owner, TProtoFtp& t, const TRemoteEntry& e, TreeAnswer& answer, bool& stop)
 {
+    if (IsGuardedRemoteName(t, e.name)) {
+        ShowGuardedRemote(owner, e.name);
+        stop = true;
+        return false;
+    }
     const bool link = (e.flags & 0x10) != 0;
     if (e.IsDirectory() && !link) {
         if (t.RemoveDir(e.name))
@@ -151,6 +179,14 @@ bool DeleteRemoteFiles(HWND owner, int slot, const TRemoteEntries& entries, bool
         NoFilesSelected(owner);
         return false;
     }
+    // The folder shown, one above it and the server's root are never deleted: said before the
+    // question.
+    for (const TRemoteEntry& e : entries) {
+        if (IsGuardedRemoteName(*t, e.name)) {
+            ShowGuardedRemote(owner, e.name);
+            return false;
+        }
+    }
     if (!noConfirmation) {
         std::string text;
         if (entries.size() == 1)
@@ -193,6 +229,10 @@ bool RenameRemoteFile(HWND owner, int slot, const std::string& oldName, const st
     TProtoFtp* t = ReadySlot(slot);
     if (t == nullptr)
         return false;
+    if (IsGuardedRemoteName(*t, oldName)) {
+        ShowGuardedRemote(owner, oldName);
+        return false;
+    }
     const std::string newName = Masked(newNameOrMask, oldName);
     if (t->Rename(oldName.c_str(), newName.c_str()))
         return true;
@@ -209,6 +249,14 @@ bool RenameRemoteFiles(HWND owner, int slot, const TRemoteEntries& entries)
     if (entries.empty()) {
         NoFilesSelected(owner);
         return false;
+    }
+    // The folder shown, one above it and the server's root are never deleted: said before the
+    // question.
+    for (const TRemoteEntry& e : entries) {
+        if (IsGuardedRemoteName(*t, e.name)) {
+            ShowGuardedRemote(owner, e.name);
+            return false;
+        }
     }
     std::string answer = entries.size() == 1 ? entries[0].name : std::string("*.*");
     if (InputLineDialogPlain(owner, kCaption, "Rename file to:", answer, 255) != IDOK)
@@ -261,6 +309,14 @@ bool ChmodRemoteFiles(HWND owner, int slot, const TRemoteEntries& entries)
     if (entries.empty()) {
         NoFilesSelected(owner);
         return false;
+    }
+    // The folder shown, one above it and the server's root are never deleted: said before the
+    // question.
+    for (const TRemoteEntry& e : entries) {
+        if (IsGuardedRemoteName(*t, e.name)) {
+            ShowGuardedRemote(owner, e.name);
+            return false;
+        }
     }
     int mode = entries.size() == 1 ? entries[0].mode & 0777 : -1;
     int keep = 0;

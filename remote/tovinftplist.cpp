@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/fileio.h"
+#include "foundation/guardedtarget.h"
 #include "platform/win16/user.h"
 #include "remote/listparse.h"
 #include "remote/tovinftp.h"
@@ -283,7 +284,8 @@ void TTovinFtp::RestartListing(RemoteSearchRec& rec) { SetListingOffset(rec, 0);
 bool TTovinFtp::RemoveDirTree(const std::string& name)
 {
     success_ = false;
-    if (!CheckConnected())
+    // "", ".", ".." and "/" name the folder shown, one above it or the root: never removed.
+    if (NameLeavesItsFolder(name) || !CheckConnected())
         return false;
     const std::string back = GetDirectory();
     SetDirectory(name);

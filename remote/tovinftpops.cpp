@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/fileio.h"
+#include "foundation/guardedtarget.h"
 #include "remote/httpproxyftp.h"
 #include "remote/s2scopy.h"
 #include "remote/tovinftp.h"
@@ -151,7 +152,7 @@ bool TTovinFtp::MakeDir(const std::string& name)
 bool TTovinFtp::RemoveDir(const std::string& name)
 {
     bool ok = false;
-    if (connected_ && CheckConnected()) {
+    if (!NameLeavesItsFolder(name) && connected_ && CheckConnected()) {
         busy_ = true;
         if (HostType != 2)
             ok = SendCommandWith("RMD", Tilde(name)) == 2;

@@ -7,6 +7,7 @@
 
 #include "archive/arctemp.h"
 #include "foundation/fileio.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
@@ -213,6 +214,12 @@ bool RenameRun::CheckEntries()
 
 bool RenameRun::Move(const std::string& source, const std::string& target, bool isDirectory)
 {
+    // A drive's root or the folder shown (the tree view's root entry) keeps its name.
+    std::string shown;
+    if (IsGuardedPath(source, shown, isDirectory)) {
+        run_.Report(GuardedFolderNotice(shown));
+        return false;
+    }
     LastFileError = 0;
     const WORD attributes = FsGetAttr(source.c_str());
     // Attributes that could not be read are left as they are, never set from nothing.

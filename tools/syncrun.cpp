@@ -19,6 +19,7 @@
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "panels/copyfile.h"
 #include "panels/deletefiles.h"
@@ -637,6 +638,14 @@ bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, co
 {
     const std::string& root = leftSide ? state.LeftPath : state.RightPath;
     const SideKind kind = KindOfSide(root);
+    // A name that stands for the compared folder or one above it (a listing's "." or "..", a
+    // hostile peer's "x/..") is never deleted: the run stops before the first delete.
+    for (const SideFile& f : files) {
+        if (NameLeavesItsFolder(f.source)) {
+            run.Report(GuardedFolderNotice(ShownPathOf(root, f.source)));
+            return false;
+        }
+    }
     if (kind == SideKind::Remote) {
         const SyncRemoteSeam& seam = SyncRemote();
         if (seam.DeleteFiles == nullptr || seam.ChangeDir == nullptr)

@@ -32,12 +32,15 @@ inline std::string ModeName(const ::testing::TestParamInfo<Mode>& info) { return
 
 class World {
 public:
-    // Extra lines for platform.ini [Drives] ("D=/path"), and the mount table text.
-    void Build(const Mode& mode, const std::string& extraDrives = "", const std::string& mountInfo = "",
+    // Extra lines for platform.ini [Drives] ("D=/path"; "{root}" stands for the world's root
+    // folder), and the mount table text.
+    void Build(const Mode& mode, std::string extraDrives = "", const std::string& mountInfo = "",
                bool xattrs = true)
     {
         world_.emplace();
         root = world_->Root();
+        for (size_t at = extraDrives.find("{root}"); at != std::string::npos; at = extraDrives.find("{root}", at))
+            extraDrives.replace(at, 6, root);
         home = root + "/home";
         for (const char* d : {"/home", "/config/korvane", "/data", "/tmp", "/d", "/labels"})
             std::filesystem::create_directories(root + d);

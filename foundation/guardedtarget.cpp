@@ -1,0 +1,189 @@
+#include "foundation/guardedtarget.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "foundation/filelist.h"
+#include "foundation/langunit.h"
+#include "foundation/panelaccess.h"
+#include "foundation/programstart.h"
+#include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
+#include "platform/win16/msgbox.h"
+
+// ---- constants ----
+
+namespace {
+
+// "The directory %s is a drive's root or the directory shown itself ...".
+constexpr WORD kGuardedFolderText = 1490;
+
+// ---- file-local helpers ----
+
+// A part of a name that stands for its folder or the one above: "." and "..", and what the
+// typed-path rules and Windows' trimming of trailing dots and blanks make of "...", ". " or ".. ".
+bool IsDotPart(std::string_view part)
+{
+    if (part.empty() || part[0] != '.')
+        return false;
+    for (char c : part)
+        if (c != '.' && c != ' ')
+            return false;
+    return true;
+}
+
+std::string WithBackslash(const std::string& dir)
+{
+    return dir.empty() || dir.back() == '\\' || dir.back() == '/' ? dir : dir + "\\";
+}
+
+// The folder a path stands for, as a panel shows it: the full Windows path with "." and ".."
+// resolved ("C:\" for the root); the path itself where it has no drive.
+std::string ShownFolder(const std::string& path)
+{
+    const kvhost::FullPath full = kvhost::FullWindowsPath(path);
+    return full.error == 0 ? full.path : path;
+}
+
+// The name with each dot part in the form the path functions resolve: "." or "..", and one ".."
+// for each dot after the first of "..." (the typed-path rule).
+std::string ResolvableName(std::string_view name)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        std::string part(name.substr(start, end - start));
+        if (IsDotPart(part)) {
+            const size_t dots = static_cast<size_t>(std::count(part.begin(), part.end(), '.'));
+            part = dots == 1 ? "." : "..";
+            for (size_t i = 2; i < dots; ++i)
+                part += "\\..";
+        }
+        out += (out.empty() ? "" : "\\") + part;
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- the unit's public functions ----
+
+bool NameLeavesItsFolder(std::string_view name)
+{
+    bool anyPart = false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (IsDotPart(part))
+            return true;
+        // Blanks alone name nothing once Windows has trimmed them.
+        if (part.find_first_not_of(' ') != std::string_view::npos)
+            anyPart = true;
+        start = end + 1;
+    }
+    return !anyPart;
+}
+
+bool IsDriveRootFolder(const std::string& path)
+{
+    const kvhost::FullPath full = kvhost::FullWindowsPath(path);
+    if (full.error == 0 && full.path.size() <= 3)
+        return true;
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(path);
+    if (r.error != 0 || !r.exists || !r.looked || !S_ISDIR(r.lst.st_mode))
+        return false;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::optional<std::string> root = kvhost::DriveRootHost(letter);
+        struct stat st {};
+        if (root && ::stat(root->c_str(), &st) == 0 && st.st_dev == r.lst.st_dev && st.st_ino == r.lst.st_ino)
+            return true;
+    }
+    return false;
+}
+
+bool IsGuardedEntry(const std::string& dir, const std::string& name, std::string& shown, bool maybeFolder)
+{
+    const std::string path = WithBackslash(dir) + name;
+    if (!NameLeavesItsFolder(name) && !(maybeFolder && IsDriveRootFolder(path)))
+        return false;
+    // The folder the name reaches is shown, never the name ("C:\.\." is "C:\").
+    shown = ShownPathOf(dir, name);
+    return true;
+}
+
+bool IsFolderOrAbove(const std::string& path, const std::string& folder)
+{
+    const kvhost::FullPath outer = kvhost::FullWindowsPath(path);
+    const kvhost::FullPath inner = kvhost::FullWindowsPath(folder);
+    if (outer.error != 0 || inner.error != 0)
+        return false;
+    const std::string a = kvwin::LowerText(outer.path);
+    const std::string b = kvwin::LowerText(inner.path);
+    if (a == b)
+        return true;
+    return b.size() > a.size() && b.compare(0, a.size(), a) == 0 && (a.back() == '\\' || b[a.size()] == '\\');
+}
+
+std::string ShownPathOf(const std::string& dir, const std::string& name)
+{
+    return ShownFolder(WithBackslash(dir) + ResolvableName(name));
+}
+
+bool IsGuardedPath(const std::string& path, std::string& shown, bool maybeFolder)
+{
+    std::string dir = path;
+    while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/'))
+        dir.pop_back();
+    // "X:" alone is the drive's current folder: no name of an entry.
+    if (dir.size() == 2 && dir[1] == ':') {
+        shown = ShownFolder(dir);
+        return true;
+    }
+    const size_t slash = dir.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return IsGuardedEntry(std::string(), dir, shown, maybeFolder);
+    return IsGuardedEntry(dir.substr(0, slash + 1), dir.substr(slash + 1), shown, maybeFolder);
+}
+
+Notice GuardedFolderNotice(const std::string& shown)
+{
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer, LangStr(kGuardedFolderText), shown.c_str());
+    return {buffer, {}, NoticeIcon::Warning, true};
+}
+
+bool SelectionHoldsGuardedEntry(PanelSide side, const tfilecollection* list, const std::string& dir, std::string& shown)
+{
+    for (int i = 0; list != nullptr && i < list->Count() && i < PanelListCount(side); ++i) {
+        if (!PanelListIsSelected(side, i) || list->At(i)->Name == "..")
+            continue;
+        if (IsGuardedEntry(dir, list->At(i)->Name, shown))
+            return true;
+    }
+    return false;
+}
+
+void ShowGuardedFolder(HWND owner, const std::string& shown)
+{
+    const Notice notice = GuardedFolderNotice(shown);
+    MessageBeep(MB_ICONEXCLAMATION);
+    MessageBox(owner, notice.text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION);
+}
+
+bool RefuseGuardedSelection(HWND owner, PanelSide side, tfilecollection* list, const std::string& dir)
+{
+    std::string shown;
+    if (!SelectionHoldsGuardedEntry(side, list, dir, shown))
+        return false;
+    ShowGuardedFolder(owner, shown);
+    return true;
+}
