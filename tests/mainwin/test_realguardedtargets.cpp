@@ -138,6 +138,23 @@ TEST_F(GuardedTargets, TheTreeRootIsNeverDeleted)
     }
 }
 
+// F8 on a folder of the tree asks about its full path as the panel shows it; Escape keeps it.
+TEST_F(GuardedTargets, TheTreeQuestionNamesTheFullPath)
+{
+    Start();
+    TreeRoot();
+    const int row = RowOf(LeftPanel, "keep");
+    ASSERT_GT(row, 0);
+    for (int i = 0; i < row; ++i)
+        Press(Qt::Key_Down);
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F8);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_NE(Answered("Do you really want to delete the selected directory C:\\keep?"), "")
+        << (answeredTexts.empty() ? std::string() : answeredTexts.back());
+    EXPECT_EQ(Changes(), "");
+}
+
 // Shift+F10 on the tree's root and its menu's Delete (and Move...): the same message, nothing goes.
 TEST_F(GuardedTargets, TheTreeRootFromTheContextMenuStays)
 {
