@@ -294,6 +294,18 @@ bool IsDotOrDotDot(LPCSTR name)
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
+bool HasDotPart(const std::string& path)
+{
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t cut = std::min(path.find_first_of("\\/", start), path.size());
+        if (IsDotOrDotDot(path.substr(start, cut - start).c_str()))
+            return true;
+        start = cut + 1;
+    }
+    return false;
+}
+
 bool IsRealSubdir(LPCSTR name, BYTE attributes)
 {
     return (attributes & 0x10) != 0 && !IsDotOrDotDot(name);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win16/wintypes.h"
 
@@ -70,6 +71,8 @@ bool IsAbsolutePath(LPCSTR path);        // a letter and ":", or a leading "\\"
 bool IsConnectionPath(LPCSTR path);      // "0:" to "9:" (a connection slot)
 bool IsConnectionDrive(LPCSTR path);
 bool IsDotOrDotDot(LPCSTR name);
+// A part of the path, between "\" or "/" separators, is "." or "..".
+bool HasDotPart(const std::string& path);
 bool IsRealSubdir(LPCSTR name, BYTE attributes);
 // nul, prn, lpt<digit>, com<digit>, without case.
 bool IsDosDeviceName(LPCSTR name);

@@ -87,17 +87,12 @@ void OfferSelfExtractor(TKORVANE& form, PanelSide side, const std::string& archi
     RunPackZip(a);
 }
 
-// The typed text with its last component used as a mask on the old name's last component
-// (".." moves the entry to the parent under its own name).
+// The typed text with its last component used as a mask on the old name's last component.
 std::string MaskedNewName(const std::string& oldName, const std::string& typed)
 {
     const size_t cut = typed.find_last_of('\\');
-    std::string last = cut == std::string::npos ? typed : typed.substr(cut + 1);
-    std::string head = cut == std::string::npos ? std::string() : typed.substr(0, cut + 1);
-    if (last == "..") {
-        head += "..\\";
-        last = "*.*";
-    }
+    const std::string last = cut == std::string::npos ? typed : typed.substr(cut + 1);
+    const std::string head = cut == std::string::npos ? std::string() : typed.substr(0, cut + 1);
     char name[MAX_PATH];
     std::snprintf(name, sizeof name, "%s", last.c_str());
     const size_t slash = oldName.rfind('\\');
@@ -125,6 +120,20 @@ std::string ZipEntryName(std::string name, bool folder)
     if (("/" + name + "/").find("/../") != std::string::npos)
         return std::string();
     return name;
+}
+
+// A new name for an entry in its own folder: no folder part, no drive, not "." or "..". Wildcards
+// stay: they are a mask on the old name ("*.bak").
+bool IsNameInFolder(const std::string& typed)
+{
+    return typed.find_first_of("\\/:") == std::string::npos && !HasDotPart(typed);
+}
+
+void RefuseName(TKORVANE& form, const std::string& typed)
+{
+    MessageBeep(MB_ICONEXCLAMATION);
+    MessageBox(form.Handle(), (Text(608, "Invalid file name specified!") + "\r" + typed).c_str(), "Korvane",
+               MB_OK | MB_ICONEXCLAMATION);
 }
 
 // Renames an entry of a ZIP panel with the built-in writer; the new name gets the cursor.
@@ -275,7 +284,11 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
             char name[MAX_PATH] = "";
             list->At(InplaceEditMode)->GetNameN(name, MAX_PATH - 1);
             const std::string oldPath = std::string(GetPanelPath(side)) + name;
-            if (PanelIsRemote(side)) {
+            if (!IsNameInFolder(text)) {
+                // A rename in place names the entry inside its folder; a path would move it (F6
+                // is the move), ".." would take it to the parent without a question.
+                RefuseName(form, text);
+            } else if (PanelIsRemote(side)) {
                 TPanelEventServices& services = PanelEventServices();
                 if (services.RenameRemoteInPanel != nullptr &&
                     services.RenameRemoteInPanel(side, name, text.c_str()))

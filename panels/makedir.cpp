@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/checksum.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
@@ -105,6 +106,12 @@ void MakeDirectory(const std::string& typed, HWND main, std::int32_t& leftCheck,
         FsChDirPath(base.c_str());
     }
     std::replace(name.begin(), name.end(), '/', '\\');
+    if (HasDotPart(name)) {
+        // "q\..\..\x" would make folders outside the one the user is in.
+        MessageBeep(MB_ICONEXCLAMATION);
+        MessageBox(main, (std::string(LangStr(608)) + "\r" + name).c_str(), kApplicationTitle, MB_ICONEXCLAMATION);
+        return;
+    }
     const bool isPath = name.find('\\') != std::string::npos;
     std::string madePath;
     if (isPath) {

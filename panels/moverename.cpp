@@ -1,5 +1,6 @@
 #include "panels/moverename.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -114,6 +115,25 @@ WORD TryRename(LPCSTR source, LPCSTR target)
     return error;
 }
 
+// A folder of the target's name is never replaced by a file: the user skips, stops, tries again
+// or gives the file another name.
+RenameResult SettleFolderInTheWay(EngineRun& run, LPCSTR source, char* target, SourceAttributes& attrs)
+{
+    attrs.Restore();
+    switch (run.Error({FileProblem::AccessDenied, target, ErrorChoices::SkipRetryAbortRename})) {
+    case ErrorAnswer::Skip: return RenameResult::Skipped;
+    case ErrorAnswer::Retry: return MoveRenameOneFile(run, source, target);
+    case ErrorAnswer::Rename: {
+        const std::string renamed = run.NewTargetName(target);
+        if (renamed.empty())
+            return RenameResult::Cancelled;
+        std::snprintf(target, 260, "%s", renamed.c_str());
+        return MoveRenameOneFile(run, source, target);
+    }
+    default: return RenameResult::Cancelled;
+    }
+}
+
 }  // namespace
 
 bool RenameAroundShortAlias(LPCSTR source, LPCSTR target)
@@ -177,6 +197,15 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
             attrs.Restore();
             return RenameResult::CopyInstead;
         }
+        if (existing.device == what.device && existing.inode == what.inode) {
+            // The target is the source under another name (a link to its folder): replacing it
+            // would delete the very file being moved.
+            attrs.Restore();
+            run.Report(StandardNotice::CopyOntoSelf);
+            return RenameResult::Skipped;
+        }
+        if (existing.kind == kvhost::EntryKind::Directory)
+            return SettleFolderInTheWay(run, source, target, attrs);
         for (;;) {
             const OverwriteAnswer answer = AskOverwriteThrough(run, target, source, false, true, false);
             if (answer == OverwriteAnswer::Skip) {

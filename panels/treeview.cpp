@@ -72,6 +72,26 @@ void EmptyPanel(PanelSide side)
     p.ListingCheckValue = -1;
 }
 
+// Rows whose folder is gone (deleted or moved away since the tree was read) leave the tree, so
+// that no row names a folder that is not there, nor one that now stands under its name.
+void DropVanishedRows(PanelSide side, tfilecollection& list)
+{
+    bool dropped = false;
+    for (int i = list.Count() - 1; i > 0; --i) {
+        if (!FsIsDirectory(DiskPathOf(side, *list.At(i)).c_str())) {
+            RemoveRow(side, list, i);
+            dropped = true;
+        }
+    }
+    LastFileError = 0;
+    if (dropped) {
+        const int last = list.Count() - 1;
+        if (PanelListCaretIndex(side) > last)
+            PanelListSetCaret(side, last);
+        InvalidatePanelList(side, nullptr, false);
+    }
+}
+
 }  // namespace
 
 std::int32_t TreeCheckValueOf(const tfilecollection& list)
@@ -100,6 +120,7 @@ void ReadPanelTree(const char* path, PanelSide side, bool keepPosition)
     if (!OldStyleTree()) {
         if (st.FileList && st.FileList->Count() > 0 && st.FileList->Text &&
             strcasecmp(st.FileList->Text->c_str(), root.c_str()) == 0) {
+            DropVanishedRows(side, *st.FileList);
             const int cur = PanelListCaretIndex(side);
             if (cur < 0 || cur >= st.FileList->Count())
                 return;

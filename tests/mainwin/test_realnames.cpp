@@ -1,0 +1,177 @@
+// Names a user types that would reach past what they name, with real keys: a rename in place
+// keeps the entry in its folder, F7 makes folders only where it was asked, a move onto the same
+// file or onto a folder of the file's name never offers to overwrite, and a folder deleted in
+// the tree view leaves the tree.
+#include <gtest/gtest.h>
+
+#include "realform.h"
+
+namespace {
+
+using realform::Stroke;
+using NameList = std::vector<std::string>;
+
+class TypedNames : public RealFormTest {
+protected:
+    // Everything below the world's home, as relative paths, sorted.
+    NameList Tree() const
+    {
+        NameList all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(world.home)) {
+            const std::string rel = std::filesystem::relative(e.path(), world.home).string();
+            if (rel.rfind(".", 0) != 0 && rel != "treeinfo.kd")
+                all.push_back(rel);
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    // No dialog that came up offered to overwrite (its caption or any of its labels).
+    bool OfferedOverwrite() const
+    {
+        for (const SeenDialog& d : seenDialogs) {
+            if (d.title.find("verwrite") != std::string::npos)
+                return true;
+            for (const SeenLabel& l : d.labels)
+                if (l.text.find("verwrite") != std::string::npos || l.text.find("Byte") != std::string::npos)
+                    return true;
+        }
+        return false;
+    }
+    bool SawText(const std::string& part) const
+    {
+        return std::any_of(answeredTexts.begin(), answeredTexts.end(),
+                           [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    }
+};
+
+// Shift+F6 names the entry inside its folder: a folder part, a drive or a "." or ".." part is
+// refused with the invalid-name message and nothing moves.
+TEST_F(TypedNames, ARenameInPlaceNeverMovesTheEntryOutOfItsFolder)
+{
+    const char* typed[] = {"..", "..\\x.txt", ".", "sub\\x.txt", "../x.txt", "c:x.txt", "c:\\x.txt"};
+    Write("left/f.txt", "mine");
+    Write("left/dir/in.txt", "inside");
+    std::filesystem::create_directories(Host("left/sub"));
+    TKORVANE& form = Start();
+    const NameList before = Tree();
+    for (const char* entry : {"f.txt", "dir"}) {
+        for (const char* text : typed) {
+            SCOPED_TRACE(std::string(entry) + " as " + text);
+            answeredTexts.clear();
+            CursorTo(entry);
+            Press(Qt::Key_F6, Qt::ShiftModifier);
+            ASSERT_TRUE(form.W_InPlaceEdit->Widget()->isVisible()) << "the editor opened";
+            Press(Qt::Key_A, Qt::ControlModifier);
+            Type(text);
+            AnswerNextDialog({Stroke(Qt::Key_Return)});
+            Press(Qt::Key_Return);
+            EXPECT_EQ(UnusedAnswers(), 0u) << "a message said why";
+            EXPECT_TRUE(SawText("Invalid file name specified!")) << testing::PrintToString(answeredTexts);
+            EXPECT_FALSE(form.W_InPlaceEdit->Widget()->isVisible());
+            EXPECT_EQ(Tree(), before);
+        }
+    }
+    // A plain new name still renames, and a mask still works on the old name.
+    CursorTo("f.txt");
+    Press(Qt::Key_F6, Qt::ShiftModifier);
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Type("*.bak");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Read("left/f.bak"), "mine");
+}
+
+// F7 with "." or ".." parts makes nothing (one of them would lie outside the panel's folder);
+// a nested name below the folder is still made.
+TEST_F(TypedNames, F7RefusesANameWithDotParts)
+{
+    Start();
+    const NameList before = Tree();
+    for (const char* text : {"q\\..\\..\\x", "..\\up", "a\\.\\b", "./here", "c:\\left\\q\\..\\x"}) {
+        SCOPED_TRACE(text);
+        answeredTexts.clear();
+        AnswerNextDialog({text, Stroke(Qt::Key_Return)});
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        Press(Qt::Key_F7);
+        EXPECT_EQ(UnusedAnswers(), 0u) << "the name was asked for and refused with a message";
+        EXPECT_TRUE(SawText("Invalid file name specified!")) << testing::PrintToString(answeredTexts);
+        EXPECT_EQ(Tree(), before);
+    }
+    AnswerNextDialog({"a\\b", Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F7);
+    EXPECT_TRUE(std::filesystem::is_directory(Host("left/a/b")));
+}
+
+// F6 of a file into its own folder reached through a link: the target is the file itself, so the
+// user is told so and nothing is offered for overwriting; the file stays whole.
+TEST_F(TypedNames, AMoveOntoTheSameFileThroughALinkIsRefused)
+{
+    Write("left/f1.txt", "precious");
+    std::filesystem::create_directory_symlink(Host("left"), Host("al"));
+    Start({"L=c:\\left", "R=c:\\al"});
+    CursorTo("f1.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the move dialog, to c:\al
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the notice
+    Press(Qt::Key_F6);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(SawText("You cannot copy a file to itself!")) << testing::PrintToString(answeredTexts);
+    EXPECT_FALSE(OfferedOverwrite());
+    EXPECT_EQ(Read("left/f1.txt"), "precious");
+}
+
+// F6 of a file onto a folder of the same name asks no overwrite question: the folder is never
+// replaced; Skip leaves both as they were.
+TEST_F(TypedNames, AMoveOntoAFolderOfTheFilesNameLeavesBoth)
+{
+    Write("left/f1.txt", "precious");
+    Write("right/f1.txt/inside.txt", "kept");
+    Start();
+    CursorTo("f1.txt");
+    // The move dialog, to every name in c:\right: the file's own name there is the folder.
+    AnswerNextDialog({Stroke(Qt::Key_A, Qt::ControlModifier), "c:\\right\\*.*", Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_S, Qt::AltModifier)});  // the error box: Skip
+    Press(Qt::Key_F6);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_FALSE(OfferedOverwrite());
+    EXPECT_EQ(Read("left/f1.txt"), "precious");
+    EXPECT_EQ(Read("right/f1.txt/inside.txt"), "kept");
+}
+
+// A folder deleted in the tree view leaves the tree at once; the cursor's entry afterwards names
+// a folder that exists.
+TEST_F(TypedNames, AFolderDeletedInTheTreeViewLeavesTheTree)
+{
+    // A sibling before the deleted folder: the row above the cursor is not its parent.
+    std::filesystem::create_directories(Host("top/alpha"));
+    std::filesystem::create_directories(Host("top/gone/deeper"));
+    std::filesystem::create_directories(Host("top/stays"));
+    Start();
+    ClickRow(RightPanel, 0);
+    Press(Qt::Key_F8, Qt::ControlModifier);
+    ASSERT_EQ(PanelState[RightPanel].ViewMode, vmTree);
+    ClickRow(RightPanel, RowOf(RightPanel, "top"));
+    Press(Qt::Key_Right);
+    ASSERT_NE(RowOf(RightPanel, "top\\gone"), -1);
+    ClickRow(RightPanel, RowOf(RightPanel, "top\\gone"));
+    Press(Qt::Key_Right);
+    ASSERT_NE(RowOf(RightPanel, "top\\gone\\deeper"), -1);
+    ClickRow(RightPanel, RowOf(RightPanel, "top\\gone"));
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // delete the selected directory?
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // it is not empty: delete
+    Press(Qt::Key_F8);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_FALSE(Exists("top/gone"));
+    ASSERT_TRUE(Exists("top/stays"));
+    EXPECT_EQ(RowOf(RightPanel, "top\\gone"), -1) << "the deleted folder left the tree";
+    EXPECT_EQ(RowOf(RightPanel, "top\\gone\\deeper"), -1);
+    EXPECT_NE(RowOf(RightPanel, "top\\stays"), -1);
+    const int cursor = PanelListCaretIndex(RightPanel);
+    ASSERT_GE(cursor, 0);
+    const std::string under = Names(RightPanel)[cursor];
+    EXPECT_TRUE(under == "." || std::filesystem::is_directory(Host(under == "." ? "" : [&] {
+                    std::string p = under;
+                    std::replace(p.begin(), p.end(), '\\', '/');
+                    return p;
+                }()))) << under;
+}
+
+}  // namespace
