@@ -99,6 +99,8 @@ public:
     // The link tip shown now (empty: none).
     std::string linkTip;
     bool QuickView() const { return form_ == nullptr; }
+    // The font the pane draws its text lines with.
+    HFONT DrawFont() const { return drawFont_; }
     TListerForm* Form() const { return form_; }
 
     void KeyDown(WORD& key, TShiftState shift) override;

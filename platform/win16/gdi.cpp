@@ -488,6 +488,12 @@ QFont kvgdi::QtFontOfLogFont(const LOGFONT& lf, int deviceHeight)
     return f;
 }
 
+QFont kvgdi::DeviceFontOf(HDC dc)
+{
+    TCanvas* c = CanvasOf(dc);
+    return c == nullptr ? QFont() : DeviceFont(c->Gdi);
+}
+
 QString kvgdi::TextOfBytes(const LOGFONT& font, const char* text, int count)
 {
     if (text == nullptr || count <= 0)

@@ -329,6 +329,9 @@ bool FontOf(HFONT font, LOGFONT& out);
 // The Qt font of a logical font at a pixel height of the device (character or cell height as the
 // sign of lfHeight says, the height already in device units).
 QFont QtFontOfLogFont(const LOGFONT& font, int deviceHeight);
+// The font a context draws its text with now, as Qt draws it on the device (the stock system font
+// when none is selected): what a caller measures with to find where drawn text lies.
+QFont DeviceFontOf(HDC dc);
 // The text of a font's bytes: CP437 for character set 255, else UTF-8.
 QString TextOfBytes(const LOGFONT& font, const char* text, int count);
 

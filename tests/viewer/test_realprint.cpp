@@ -32,6 +32,8 @@ protected:
         return s;
     }
     std::string Text() const { return kvtest::ToolOutput("pdftotext -layout '" + pdf + "' - 2>&1"); }
+    // The text in the order it was drawn: column by column when a sheet holds several.
+    std::string DrawnText() const { return kvtest::ToolOutput("pdftotext -raw '" + pdf + "' - 2>&1"); }
     int Pages() const
     {
         const std::string info = kvtest::ToolOutput("pdfinfo '" + pdf + "' 2>/dev/null");
@@ -114,7 +116,7 @@ TEST_F(RealPrint, FileListOfAHundredFiftyFilesPrintsEveryNameOnSheetsWithHeaders
     EXPECT_EQ(UnusedAnswers(), 0u);
     ASSERT_TRUE(std::filesystem::exists(pdf));
     const std::string text = Text();
-    ExpectOnceInOrder(text, names);
+    ExpectOnceInOrder(DrawnText(), names);
     const auto headers = Headers(text);
     ASSERT_EQ(static_cast<int>(headers.size()), Pages()) << text;
     for (size_t i = 0; i < headers.size(); ++i)
@@ -124,7 +126,7 @@ TEST_F(RealPrint, FileListOfAHundredFiftyFilesPrintsEveryNameOnSheetsWithHeaders
 
 TEST_F(RealPrint, PagesTwoToThreePrintOnlyThoseSheets)
 {
-    StartWithSelectedFiles(250);
+    StartWithSelectedFiles(400);
     AnswerNextDialog({Stroke::Click("Print..."), Stroke(Qt::Key_Escape)});
     AnswerNextDialog(PrintToFile({Stroke::Click("Options >>"), Stroke::Click("Pages from"), Stroke(Qt::Key_Tab),
                                   Stroke("2"), Stroke(Qt::Key_Tab), Stroke("3")}));
@@ -142,7 +144,7 @@ TEST_F(RealPrint, PagesTwoToThreePrintOnlyThoseSheets)
 
 TEST_F(RealPrint, SelectionPrintsTheSheetShown)
 {
-    StartWithSelectedFiles(250);
+    StartWithSelectedFiles(400);
     // The preview shows the next sheet on a click of its scroll arrow; then Print.
     int shown = 0;
     AnswerNextDialog({});
@@ -166,7 +168,7 @@ TEST_F(RealPrint, SelectionPrintsTheSheetShown)
 
 TEST_F(RealPrint, ManualDuplexPrintsFrontsThenBacksAsTwoDocuments)
 {
-    StartWithSelectedFiles(250);
+    StartWithSelectedFiles(400);
     AnswerNextDialog({Stroke::Click("Duplex"), Stroke::Click("Print..."), Stroke(Qt::Key_Escape)});
     AnswerNextDialog(PrintToFile());
     AnswerNextDialog({Stroke(Qt::Key_Return)});  // print the front pages

@@ -411,9 +411,10 @@ TEST_F(RealViewerCommands, ASelectionPrintsFromItsStartToItsEnd)
     TLister* v = View("sel.txt");
     ASSERT_NE(v, nullptr);
     QWidget* pane = v->Widget();
-    const int h = v->layout.lineHeight, w = v->layout.charWidth;
+    const int h = v->layout.lineHeight;
     // "bravo" starts at column 6 of the first line, "hotel" ends at column 10 of the third.
-    const QPoint from((1 + 6) * w + 1, h / 2), to((1 + 10) * w + 1, 2 * h + h / 2);
+    const QPoint from(static_cast<int>(ColumnX(v, 0, 6)) + 1, h / 2);
+    const QPoint to(static_cast<int>(ColumnX(v, 2, 10)) + 1, 2 * h + h / 2);
     QTest::mousePress(pane, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(pane, to);
     QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, to);

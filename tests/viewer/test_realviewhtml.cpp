@@ -5,6 +5,8 @@
 
 #include <QToolTip>
 
+#include <cmath>
+
 #include "mainwin/mainservices.h"
 #include "mainwin/quickview.h"
 
@@ -39,7 +41,8 @@ TEST_F(RealViewHtml, F3ShowsThePagesTextWithItsLinks)
     // The links are drawn in the link colour (a dark blue), the text around them is not.
     const QImage picture = v->Widget()->grab().toImage();
     const auto blueIn = [&](int fromColumn, int toColumn) {
-        for (int x = (fromColumn + 1) * v->layout.charWidth; x < (toColumn + 1) * v->layout.charWidth; ++x)
+        const int right = static_cast<int>(ColumnX(v, 0, toColumn));
+        for (int x = static_cast<int>(std::ceil(ColumnX(v, 0, fromColumn))); x < right; ++x)
             for (int y = 0; y < v->layout.lineHeight; ++y) {
                 const QColor c = picture.pixelColor(x, y);
                 if (c.blue() > c.red() + 60 && c.blue() > c.green() + 60)

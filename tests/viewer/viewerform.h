@@ -4,6 +4,7 @@
 
 #include "mainwin/realform.h"
 
+#include <QFontMetricsF>
 #include <QMenu>
 
 #include <functional>
@@ -62,12 +63,34 @@ protected:
         CloseClipboard();
         return text;
     }
-    // The middle of the character `column` of line `row` in the pane, in its window.
+    // The font the pane drew its lines with, as Qt measures it.
+    static QFont DrawnFont(TLister* v)
+    {
+        const HDC dc = v->Canvas().Handle();
+        const HGDIOBJ old = SelectObject(dc, v->DrawFont());
+        const QFont font = kvgdi::DeviceFontOf(dc);
+        SelectObject(dc, old);
+        return font;
+    }
+    // The pane's x where the character `column` of the painted line `row` starts (the line is
+    // drawn whole one character width from the left edge), measured with the font drawn with.
+    static double ColumnX(TLister* v, int row, int column)
+    {
+        const QString line = QString::fromStdString(v->paintedLines.at(static_cast<size_t>(row)));
+        return (1 - v->layout.horzScroll) * v->layout.charWidth +
+               QFontMetricsF(DrawnFont(v)).horizontalAdvance(line.left(column));
+    }
+    // The middle of the character `column` of line `row` in the pane (its own coordinates).
+    static QPoint PanePoint(TLister* v, int row, int column)
+    {
+        const double x = (ColumnX(v, row, column) + ColumnX(v, row, column + 1)) / 2;
+        const int y = row * v->layout.lineHeight + v->layout.lineHeight / 2;
+        return QPoint(static_cast<int>(x), y);
+    }
+    // The same point in the pane's window.
     static QPoint CharPoint(TLister* v, int row, int column)
     {
-        const int x = (column + 1) * v->layout.charWidth + v->layout.charWidth / 2;
-        const int y = row * v->layout.lineHeight + v->layout.lineHeight / 2;
-        return v->Widget()->mapTo(v->Widget()->window(), QPoint(x, y));
+        return v->Widget()->mapTo(v->Widget()->window(), PanePoint(v, row, column));
     }
     // A right click there; the context menu's item is chosen with Down and Enter (an item it
     // does not show closes it with Escape). The captions the menu showed; none when no menu came.
