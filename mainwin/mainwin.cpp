@@ -48,6 +48,7 @@
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/treecmds.h"
+#include "panels/columnfit.h"
 #include "panels/copymove.h"
 #include "panels/dragdrop.h"
 #include "panels/drivelist.h"
@@ -665,6 +666,9 @@ void TKORVANE::PublishPanelMetrics()
     m.LayoutWidth = Width();
     m.Font = listFont_;
     PanelFormWidth = Width();
+    // The rows are drawn with these stops before a header is laid out: fitted to the font here.
+    FitPanelColumns(::LeftPanel);
+    FitPanelColumns(::RightPanel);
 }
 
 void TKORVANE::ApplyFonts()

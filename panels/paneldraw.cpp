@@ -14,6 +14,7 @@
 #include "foundation/smallsvc.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
+#include "panels/columnfit.h"
 #include "panels/fileicons.h"
 #include "panels/panelseams.h"
 #include "panels/treefile.h"
@@ -544,6 +545,9 @@ void LayoutPanelHeader(PanelSide side)
     } else if (m.LayoutWidth == 0) {
         m.LayoutWidth = formWidth;
     }
+    // The stored stops are the font's quarter characters: they hold another font's texts only
+    // where its digits and the time's form are as wide. Each column is fitted to its text.
+    FitPanelColumns(side);
     if (m.ExtColumn < 0) {
         header->SetSectionWidth(0, m.SizeEdge / 2);
         header->SetSectionWidth(1, m.SizeEdge / 2 - d);
