@@ -807,6 +807,9 @@ void TKORVANE::FormShow()
     CmdLine->SetMaxLength(LongNameMode ? 258 : 118);
     SetErrorMode(0x8001);
     MeasureListRows();
+    // The lists exist now: the stops are fitted to their font before the first rows are drawn.
+    FitPanelColumns(::LeftPanel);
+    FitPanelColumns(::RightPanel);
 
     // The start-up settings reach the menu, the command line and the drive lists through the port.
     LoadConfiguration();

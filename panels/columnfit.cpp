@@ -8,6 +8,7 @@
 #include "foundation/smallsvc.h"
 #include "foundation/startconfig.h"
 #include "platform/vcl/graphics.h"
+#include "platform/win16/user.h"
 
 namespace {
 
@@ -95,5 +96,7 @@ void FitPanelColumns(PanelSide side)
         return;
     TCanvas& c = p.Controls.List->Canvas();
     c.Font = PanelMetrics.Font;
-    FitColumnStops(PanelMetrics, MeasureColumnNeeds(c, PanelMetrics.PictureSize), p.Controls.List->ClientWidth());
+    // A list not on the screen has no final width yet: its columns are only widened for the text.
+    const int rowWidth = IsWindowVisible(p.Controls.List->Handle()) ? p.Controls.List->ClientWidth() : 0;
+    FitColumnStops(PanelMetrics, MeasureColumnNeeds(c, PanelMetrics.PictureSize), rowWidth);
 }
