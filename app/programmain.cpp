@@ -119,6 +119,15 @@ void InitProgramUnits()
         unit.init();
 }
 
+// The program's name goes to its message boxes only. It is not made the application's display
+// name: the desktop would then append it to every window title ("Split — Korvane"), and task bars,
+// window lists and scripts that look for a window by its caption would see another title than
+// the one the program set.
+void SetProgramTitle()
+{
+    kvwin::SetApplicationTitle(kApplicationTitle);
+}
+
 int MainProgram(int argc, char** argv)
 {
     std::vector<std::string> parameters;
@@ -142,8 +151,7 @@ int MainProgram(int argc, char** argv)
         IsShell = IsWindowsShell() ? 1 : 0;
         if (IsShell && FindOtherCopyWindow(kApplicationClass, kApplicationWindowTitle) == 0)
             RunStartupPrograms();
-        kvwin::SetApplicationTitle(kApplicationTitle);
-        QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+        SetProgramTitle();
         CreateMainForm();
         QApplication::exec();
     }

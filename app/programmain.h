@@ -1,3 +1,6 @@
+// The program's name for its message boxes; every window keeps the title the program gives it.
+void SetProgramTitle();
+
 // The program entry: the units' initialisation in their fixed order, the single-instance check,
 // the start-up delay, the start-up programs when the file manager is the Windows shell, the main
 // form and the message loop.
@@ -19,6 +22,9 @@ void InitProgramUnits();
 
 // Sets the main window's hook through which the later subsystems register their command rows.
 void InstallLaterCommandUnits();
+
+// The program's name for its message boxes; every window keeps the title the program gives it.
+void SetProgramTitle();
 
 // The program entry: returns the exit code (0).
 int MainProgram(int argc, char** argv);

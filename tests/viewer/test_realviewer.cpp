@@ -16,6 +16,7 @@
 #include "platform/win16/profile.h"
 #include "foundation/settings.h"
 #include "viewer/listunit.h"
+#include "app/programmain.h"
 
 namespace {
 
@@ -365,6 +366,54 @@ TEST_F(RealViewer, TheScrollBarMovesTheViewAndFollowsIt)
     Key(Qt::Key_N);
     EXPECT_EQ(v->list.currentName, "short.txt");
     EXPECT_FALSE(bar->isVisible());
+}
+
+// The title a desktop shows for a window: Qt's platform windows add the application's display
+// name, when the program named one, to every title that does not already end with it.
+std::string DesktopTitle(const QWidget* widget)
+{
+    const QString title = widget->window()->windowTitle();
+    const QString name = QGuiApplication::applicationDisplayName();
+    const bool named = name != QCoreApplication::applicationName();
+    return (named && !title.endsWith(name) ? title + QString::fromUtf8(" \u2014 ") + name : title).toStdString();
+}
+
+// The caption of the program's form that this top-level widget shows; empty when none.
+std::string FormCaption(const QWidget* widget)
+{
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->Widget() == widget->window())
+            return Screen->Forms(i)->Caption();
+    return {};
+}
+
+// Task bars, window lists and scripts find a window by its caption: the main form, a viewer and a
+// dialog carry exactly the title the program gave them, with the program's own start-up naming.
+TEST_F(RealViewer, WindowsCarryExactlyTheTitlesTheProgramSets)
+{
+    SetProgramTitle();
+    Write("left/page.txt", "text\r\n");
+    Start();
+    const std::string mainCaption = Korvane->Caption();
+    ASSERT_FALSE(mainCaption.empty());
+    EXPECT_EQ(DesktopTitle(Korvane->Widget()), mainCaption);
+
+    std::string dialogCaption = "(none)", dialogShown;
+    AnswerNextDialog({Stroke::Do([&](QWidget* dialog) {
+                          dialogCaption = FormCaption(dialog);
+                          dialogShown = DesktopTitle(dialog);
+                      }),
+                      Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F7);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "F7 opens the new-folder dialog";
+    EXPECT_FALSE(dialogCaption.empty());
+    EXPECT_EQ(dialogShown, dialogCaption);
+
+    TLister* v = ViewWithF3("page.txt");
+    ASSERT_NE(v, nullptr);
+    const std::string viewerCaption = FormCaption(v->Widget());
+    EXPECT_NE(viewerCaption.find("page.txt"), std::string::npos) << viewerCaption;
+    EXPECT_EQ(DesktopTitle(v->Widget()), viewerCaption);
 }
 
 }  // namespace
