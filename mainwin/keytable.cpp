@@ -112,6 +112,53 @@ std::span<const TBuiltInKey> BuiltInKeys()
     return kKeys;
 }
 
+namespace {
+
+struct TKeyName {
+    WORD key;
+    const char* name;
+};
+
+constexpr TKeyName kKeyNames[] = {
+    {VK_BACK, "Backspace"}, {VK_TAB, "Tab"},       {VK_RETURN, "Enter"},  {VK_ESCAPE, "Esc"},
+    {VK_SPACE, "Space"},    {VK_PRIOR, "PgUp"},    {VK_NEXT, "PgDn"},     {VK_END, "End"},
+    {VK_HOME, "Home"},      {VK_LEFT, "Left"},     {VK_UP, "Up"},         {VK_RIGHT, "Right"},
+    {VK_DOWN, "Down"},      {VK_INSERT, "Ins"},    {VK_DELETE, "Del"},    {VK_MULTIPLY, "Num *"},
+    {VK_ADD, "Num +"},      {VK_SUBTRACT, "Num -"}, {VK_DIVIDE, "Num /"}, {kBackslashKey, "\\"},
+};
+
+}  // namespace
+
+std::string KeyName(WORD key, WORD modifiers)
+{
+    std::string name;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        name = std::string(1, static_cast<char>(key));
+    else if (key >= VK_F1 && key <= VK_F1 + 23)
+        name = "F" + std::to_string(key - VK_F1 + 1);
+    for (const TKeyName& k : kKeyNames)
+        if (k.key == key)
+            name = k.name;
+    if (name.empty())
+        return name;
+    return std::string((modifiers & C) != 0 ? "Ctrl+" : "") + ((modifiers & A) != 0 ? "Alt+" : "") +
+           ((modifiers & S) != 0 ? "Shift+" : "") + name;
+}
+
+std::string CommandKeyName(WORD command)
+{
+    // The Start menu's keys and the user's keys are looked at before the built-in table.
+    for (const std::vector<TUserKey>* table : {&StartMenuKeyTable, &UserKeyTable})
+        for (const TUserKey& k : *table)
+            if (k.command == command && FindShortcut(k.key, k.modifiers) == command)
+                return KeyName(k.key, k.modifiers);
+    for (const TBuiltInKey& row : kKeys)
+        if (row.command == command && row.extra == 0 && FindShortcut(row.key, row.modifiers) == 0 &&
+            FindBuiltInKey(row.key, row.modifiers) == &row)
+            return KeyName(row.key, row.modifiers);
+    return {};
+}
+
 const TBuiltInKey* FindBuiltInKey(WORD key, WORD modifiers)
 {
     for (const TBuiltInKey& row : kKeys)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "platform/win16/wintypes.h"
 
@@ -31,3 +32,15 @@ std::span<const TBuiltInKey> BuiltInKeys();
 
 // The first row for the key with these modifiers held, whatever the focus; nullptr for none.
 const TBuiltInKey* FindBuiltInKey(WORD key, WORD modifiers);
+
+// A key as a menu shows it: "Ctrl+Shift+F", "Alt+F7", "Num +"; empty for a key without a name.
+std::string KeyName(WORD key, WORD modifiers);
+// The key that runs a command now, as a menu shows it: the user's first key for it, else the
+// first built-in row that names it and that neither a user key nor an earlier row takes; empty
+// when no key runs it.
+std::string CommandKeyName(WORD command);
+
+class TMenuItem;
+// Every item of a menu (but those of `skipped`, the Start menu, whose items carry their own)
+// shows the key that runs its command now.
+void ShowMenuKeys(TMenuItem* menu, const TMenuItem* skipped);

@@ -21,6 +21,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/timefuncs.h"
+#include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
@@ -278,6 +279,7 @@ void TKORVANE::WMLanguageChanged()
 void TKORVANE::WMInitMenuPopup()
 {
     CloseDropDowns();
+    ShowMenuKeys(ActiveMenu()->Items(), StartItem());
     TMenuItem* menu = MainMenu->Items();
     const TPanelState& p = PanelState[ActivePanel];
     SetMenuCaptionByTag(menu, 313, p.FilterText);

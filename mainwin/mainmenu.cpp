@@ -4,6 +4,7 @@
 
 #include "foundation/langunit.h"
 #include "foundation/userkeys.h"
+#include "mainwin/keytable.h"
 #include "mainwin/mainwin.h"
 
 namespace {
@@ -68,6 +69,19 @@ void TKORVANE::BuildBuiltinMenu()
     startItem_ = addMenu("&Start", {});
     addMenu("&Help", {{610, "Index"}, {620, "Keyboard"}, {0, "-"}, {640, "Visit ... Web Site"}});
     MainMenu->AttachTo(this);
+}
+
+void ShowMenuKeys(TMenuItem* menu, const TMenuItem* skipped)
+{
+    for (int i = 0; i < menu->Count(); ++i) {
+        TMenuItem* item = menu->Items(i);
+        if (item == skipped)
+            continue;
+        if (item->Count() > 0)
+            ShowMenuKeys(item, skipped);
+        else if (item->Tag > 0 && item->Tag <= 0xFFFF && !item->IsLine())
+            item->KeyText = CommandKeyName(static_cast<WORD>(item->Tag));
+    }
 }
 
 // The Start menu: the user's entries of [user], then its two Change items.

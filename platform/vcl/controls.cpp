@@ -12,6 +12,7 @@
 
 #include "platform/vcl/bridge.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/user.h"
@@ -506,7 +507,23 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward, bo
 void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop)
 {
     if (TWinControl* next = FindNextControl(current, forward, checkTabStop, false))
-        next->SetFocus();
+        vcl::SetFocusByKey(next);
+}
+
+void vcl::SetFocusByKey(TWinControl* control)
+{
+    control->SetFocus();
+    if ((control->Perform(WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0)
+        control->Perform(EM_SETSEL, 0, -1);
+}
+
+bool vcl::TabFromInside(TWinControl* control, bool forward)
+{
+    TForm* form = control->ParentForm();
+    if (form == nullptr)
+        return false;
+    form->SelectNext(form == control ? form->ActiveControl() : control, forward, true);
+    return true;
 }
 
 bool TWinControl::Focused() const

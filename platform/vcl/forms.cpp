@@ -338,8 +338,47 @@ void TForm::Release()
     QTimer::singleShot(0, Widget(), [this] { delete this; });
 }
 
+namespace {
+
+// The first visible, enabled label on or inside `parent` whose accelerator is `accel` and whose
+// control can take the focus; that control, or nullptr.
+TWinControl* AccelLabelTarget(const TWinControl* parent, char32_t accel)
+{
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (!c->Visible() || !c->Enabled())
+            continue;
+        if (auto* label = dynamic_cast<TLabel*>(c)) {
+            if (label->ShowAccelChar && AccelCharOf(label->Caption()) == accel)
+                if (TWinControl* target = label->AccelTarget())
+                    return target;
+        } else if (auto* inner = dynamic_cast<TWinControl*>(c)) {
+            if (TWinControl* target = AccelLabelTarget(inner, accel))
+                return target;
+        }
+    }
+    return nullptr;
+}
+
+// Alt and a letter or digit that no control took: the control of the label whose accelerator
+// ("&" and the letter) it is takes the focus, as the dialog manager gives it; false when no
+// label has it.
+bool FocusByAccelerator(TForm* form, WORD key)
+{
+    const bool letterOrDigit = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+    TWinControl* target = letterOrDigit ? AccelLabelTarget(form, static_cast<char32_t>(key)) : nullptr;
+    if (target == nullptr)
+        return false;
+    vcl::SetFocusByKey(target);
+    return true;
+}
+
+}  // namespace
+
 bool TForm::DialogKey(TWinControl* from, WORD key, TShiftState shift)
 {
+    if ((shift & (ssAlt | ssCtrl)) == ssAlt)
+        return FocusByAccelerator(this, key);
     if (shift & (ssAlt | ssCtrl))
         return false;
     if (key == VK_TAB) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/vcl/forms.h"
+#include "platform/win16/messages.h"
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
 
@@ -52,13 +53,16 @@ void TMenuItem::FillQtMenu(QMenu* menu)
             menu->addSeparator();
             continue;
         }
-        const QString text = QString::fromStdString(item->Caption);
+        QString text = QString::fromStdString(item->Caption);
         if (item->Count() > 0) {
             QMenu* sub = menu->addMenu(text);
             sub->setEnabled(item->Enabled);
             item->FillQtMenu(sub);
             continue;
         }
+        // Qt shows the text after a tab right-aligned, as a menu's key.
+        if (!item->KeyText.empty() && !text.contains('\t'))
+            text += '\t' + QString::fromStdString(item->KeyText);
         QAction* a = menu->addAction(text);
         a->setEnabled(item->Enabled);
         a->setCheckable(item->Checked);
@@ -81,6 +85,7 @@ TMainMenu::~TMainMenu()
 void TMainMenu::AttachTo(TForm* form)
 {
     delete bar_;
+    form_ = form;
     bar_ = new QMenuBar(form->Widget());
     bar_->show();
     Rebuild();
@@ -90,6 +95,7 @@ void TMainMenu::Detach()
 {
     delete bar_;
     bar_ = nullptr;
+    form_ = nullptr;
 }
 
 int TMainMenu::BarHeight() const
@@ -114,7 +120,11 @@ void TMainMenu::Rebuild()
             continue;
         QMenu* m = bar_->addMenu(QString::fromStdString(top->Caption));
         m->setEnabled(top->Enabled);
-        QObject::connect(m, &QMenu::aboutToShow, m, [m, top] {
+        QObject::connect(m, &QMenu::aboutToShow, m, [this, m, top, i] {
+            // Windows tells the window that owns the menu bar before a menu drops down, so the
+            // program can bring the items up to date (checks, captions, keys).
+            if (form_ != nullptr)
+                SendMessage(form_->Handle(), WM_INITMENUPOPUP, 0, i);
             m->clear();
             top->FillQtMenu(m);
         });

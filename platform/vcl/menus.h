@@ -21,6 +21,9 @@ public:
     bool Enabled = true;
     bool Visible = true;
     bool Break = false;   // starts a new column
+    // The key shown right-aligned after the caption ("Ctrl+M"), unless the caption carries its
+    // own after a tab. It is only shown: the key itself reaches the form's key handling.
+    std::string KeyText;
     TNotifyEvent OnClick;
 
     int Count() const { return static_cast<int>(items_.size()); }
@@ -66,6 +69,8 @@ public:
 private:
     // Qt deletes the bar with its form; the pointer then reads null.
     QPointer<QMenuBar> bar_;
+    // The form the bar is on, which hears WM_INITMENUPOPUP; none while the bar is off.
+    TForm* form_ = nullptr;
 };
 
 class TPopupMenu : public TMenu {

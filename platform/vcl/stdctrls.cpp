@@ -48,6 +48,21 @@ std::string StripAccelChars(const std::string& caption)
     return out;
 }
 
+char32_t AccelCharOf(const std::string& caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&')
+            continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const QList<uint> rest = QString::fromStdString(caption.substr(i + 1)).toUpper().toUcs4();
+        return rest.isEmpty() ? 0 : static_cast<char32_t>(rest.front());
+    }
+    return 0;
+}
+
 // ---- TLabel ----
 
 TLabel::TLabel(TComponent* owner) : TControl(owner, new vcl::Bridge<QLabel>())
@@ -56,6 +71,34 @@ TLabel::TLabel(TComponent* owner) : TControl(owner, new vcl::Bridge<QLabel>())
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+// The control after the label among its parent's controls (in the order they were made, as the
+// dialog template lists them) that takes the tab: the one the label names for the user.
+TWinControl* TLabel::AccelTarget() const
+{
+    if (FocusControl != nullptr)
+        return FocusControl->CanFocus() ? FocusControl : nullptr;
+    TWinControl* parent = Parent();
+    if (parent == nullptr)
+        return nullptr;
+    bool after = false;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (c == this) {
+            after = true;
+            continue;
+        }
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (!after || w == nullptr)
+            continue;
+        if (w->CanFocus() && w->TabStop)
+            return w;
+        // A container: its first control that takes the tab.
+        if (TWinControl* inner = w->CanFocus() ? w->FindNextControl(nullptr, true, true, false) : nullptr)
+            return inner;
+    }
+    return nullptr;
 }
 
 void TLabel::SetAlignment(TAlignment a)
@@ -163,8 +206,39 @@ void TEdit::SelectAll()
     edit_->selectAll();
 }
 
+// An edit window's answers to the dialog manager: it wants characters and the arrow keys and
+// has a selection that a move of the focus by key selects whole (EM_SETSEL).
+LRESULT vcl::EditDialogCode()
+{
+    return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+}
+
+void vcl::SetEditSelection(QLineEdit* edit, WPARAM start, LPARAM end)
+{
+    const int from = static_cast<int>(static_cast<LONG>(start));
+    const int to = static_cast<int>(static_cast<LONG>(end));
+    const int length = static_cast<int>(edit->text().size());
+    if (from < 0) {
+        edit->deselect();
+        return;
+    }
+    const int last = to < 0 || to > length ? length : to;
+    const int first = std::min(from, length);
+    // The caret stays at the end the selection was made towards, as the edit window keeps it.
+    edit->setSelection(first, last - first);
+}
+
 void TEdit::DefaultHandler(TMessage& m)
 {
+    if (m.Msg == WM_GETDLGCODE) {
+        m.Result = vcl::EditDialogCode();
+        return;
+    }
+    if (m.Msg == EM_SETSEL) {
+        vcl::SetEditSelection(edit_, m.WParam, m.LParam);
+        m.Result = TRUE;
+        return;
+    }
     if (m.Msg == WM_GETTEXT || m.Msg == WM_GETTEXTLENGTH) {
         const std::string text = Text();
         if (m.Msg == WM_GETTEXTLENGTH) {
@@ -565,6 +639,15 @@ void TComboBox::WndProc(TMessage& m)
         }
         return;
     }
+    case WM_GETDLGCODE:
+        // The edit part of a drop-down combo box is an edit to the dialog manager.
+        m.Result = combo_->lineEdit() != nullptr ? vcl::EditDialogCode() : DLGC_WANTARROWS;
+        return;
+    case EM_SETSEL:
+        if (combo_->lineEdit() != nullptr)
+            vcl::SetEditSelection(combo_->lineEdit(), m.WParam, m.LParam);
+        m.Result = TRUE;
+        return;
     case CB_GETDROPPEDSTATE: m.Result = DroppedDown(); return;
     case CB_SHOWDROPDOWN: SetDroppedDown(m.WParam != 0); return;
     default: TWinControl::WndProc(m);

@@ -27,6 +27,11 @@ public:
     void SetWordWrap(bool v);
     bool ShowAccelChar = true;
     bool AutoSize = false;
+    // The control that the label's accelerator (Alt and the letter after "&") focuses; without
+    // one, the next control after the label that takes the tab.
+    TWinControl* FocusControl = nullptr;
+    // The control the accelerator focuses now; nullptr when none can take the focus.
+    TWinControl* AccelTarget() const;
     bool Transparent = false;
 
 protected:
@@ -250,6 +255,24 @@ public:
 private:
     QScrollBar* bar_;
 };
+
+// An edit's dialog code: a move of the focus by key selects its whole text (EM_SETSEL).
+constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+// Selects from wParam to lParam; 0 and -1 select all, a start of -1 removes the selection.
+constexpr UINT EM_SETSEL = 0x00B1;
+
+namespace vcl {
+// Focuses the control as a key of the dialog does (Tab, Shift+Tab, a label's accelerator): an
+// edit (DLGC_HASSETSEL) has its whole text selected, so that what the user types replaces it.
+void SetFocusByKey(TWinControl* control);
+// The dialog code of an edit window (WM_GETDLGCODE), and EM_SETSEL on a Qt line edit.
+LRESULT EditDialogCode();
+void SetEditSelection(QLineEdit* edit, WPARAM start, LPARAM end);
+}  // namespace vcl
+
+// The accelerator character of a caption (the character after a single "&"), upper-cased; 0 when
+// it has none.
+char32_t AccelCharOf(const std::string& caption);
 
 // Strips the accelerator marks of a caption ("&&" stays one "&").
 std::string StripAccelChars(const std::string& caption);

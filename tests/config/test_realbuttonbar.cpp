@@ -500,6 +500,31 @@ TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "other entries kept";
 }
 
+// Tab walks the single-button dialog in the form's order, from Command over its two buttons to
+// Parameters, whose text it selects: what the user types there replaces it.
+TEST_F(RealButtonBar, TabFromTheCommandReachesTheParametersInTheFormsOrder)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    std::vector<std::string> focused;
+    const auto note = realform::Stroke::Do([&focused](QWidget* dialog) {
+        // The control whose window holds the keyboard focus (a combo box's is its edit part).
+        std::string name = "(none)";
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (Screen->Forms(i)->Widget() == dialog)
+                for (int k = 0; k < Screen->Forms(i)->ComponentCount(); ++k)
+                    if (auto* c = dynamic_cast<TWinControl*>(Screen->Forms(i)->Components(k)); c != nullptr && c->Focused())
+                        name = c->Name;
+        focused.push_back(name);
+    });
+    const realform::Stroke tab(Qt::Key_Tab);
+    AnswerNextDialog({note, tab, note, tab, note, tab, note, "-q", realform::Stroke::Click("OK")});
+    ChooseOnBar(ButtonPoint(5), "Change...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(focused, (std::vector<std::string>{"id_btn_command", "id_btn_find1", "id_btn_findbar", "id_btn_param"}));
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-q");
+}
+
 // The shipped default bar with the shipped icon library: every button shows an icon of its own.
 TEST_F(RealButtonBar, TheDefaultBarShowsTheIconLibrarysIcons)
 {

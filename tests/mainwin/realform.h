@@ -230,8 +230,8 @@ protected:
     QWindow* MainWindow() const { return realform::WindowOf(Korvane->Widget()); }
 
     // Chooses an item of the main menu as a user does with the keyboard: Alt and the menu's
-    // letter open it, Down moves to the item (its caption without "&"), Enter chooses it. Dialogs
-    // it opens are answered by the queued answers.
+    // letter open it, Down moves to the item (its caption without "&" and without the key shown
+    // after it), Enter chooses it. Dialogs it opens are answered by the queued answers.
     void ChooseMenuItem(char menuLetter, const std::string& item)
     {
         const int letter = std::toupper(static_cast<unsigned char>(menuLetter)) - 'A';
@@ -243,7 +243,9 @@ protected:
             menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         }
         ASSERT_NE(menu, nullptr) << "Alt+" << menuLetter << " opened no menu";
-        auto shown = [menu] { return menu->activeAction() ? menu->activeAction()->text().remove('&').toStdString() : ""; };
+        auto shown = [menu] {
+            return menu->activeAction() ? menu->activeAction()->text().remove('&').section('\t', 0, 0).toStdString() : "";
+        };
         for (int i = 0; i < 60 && shown() != item; ++i)
             QTest::keyClick(menu, Qt::Key_Down);
         ASSERT_EQ(shown(), item);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "foundation/commands.h"
 #include "mainwin/dispatch.h"
+#include "foundation/settings.h"
+#include "platform/win16/profile.h"
 #include "realform.h"
 
 namespace {
@@ -210,6 +213,68 @@ TEST_F(RealButtons, TheF5ButtonPacksWithAltAndCopiesWithout)
     Settle();
     EXPECT_EQ(UnusedAnswers(), 0u) << "the copy dialog opened";
     EXPECT_EQ(Read("right/a.txt"), "alpha");
+}
+
+// The menus show each item's key, right-aligned after its caption, from the key table as it is:
+// the built-in keys and the user's [Shortcuts].
+class RealMenuKeys : public RealFormTest {
+protected:
+    // What a menu of the bar shows, opened with Alt and its letter as a user opens it: each
+    // item's caption (without "&") with the key shown after it ("" for none).
+    std::map<std::string, std::string> MenuShows(char letter)
+    {
+        std::map<std::string, std::string> shown;
+        Press(static_cast<Qt::Key>(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            ADD_FAILURE() << "Alt+" << letter << " opened no menu";
+            return shown;
+        }
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                shown[a->text().remove('&').section('\t', 0, 0).toStdString()] = a->text().section('\t', 1).toStdString();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        Settle();
+        return shown;
+    }
+};
+
+TEST_F(RealMenuKeys, EachItemShowsTheKeyThatRunsItsCommand)
+{
+    Start();
+    struct Item {
+        char menu;
+        const char* caption;
+        const char* key;
+    };
+    const Item items[] = {
+        {'F', "Multi-Rename Tool...", "Ctrl+M"},   {'F', "Pack...", "Alt+F5"},
+        {'F', "Quit", "Alt+F4"},                    {'C', "Search...", "Alt+F7"},
+        {'C', "CD Tree...", "Alt+F10"},             {'C', "Volume Label...", ""},
+        {'N', "FTP New Connection...", "Ctrl+N"},   {'N', "FTP Disconnect", "Ctrl+Shift+F"},
+        {'M', "Select All", "Ctrl+A"},              {'M', "Compare Directories", "Shift+F2"},
+    };
+    std::map<char, std::map<std::string, std::string>> menus;
+    for (const Item& item : items) {
+        if (menus.count(item.menu) == 0)
+            menus[item.menu] = MenuShows(item.menu);
+        SCOPED_TRACE(item.caption);
+        const auto& shown = menus[item.menu];
+        ASSERT_EQ(shown.count(item.caption), 1u);
+        EXPECT_EQ(shown.at(item.caption), item.key);
+    }
+}
+
+TEST_F(RealMenuKeys, AKeyTheUserBoundShowsOnItsCommandsItemAndNoLongerOnTheOldOne)
+{
+    WritePrivateProfileString("Shortcuts", "C+N", "502", SettingsFilePath);
+    WritePrivateProfileString("Shortcuts", "AS+M", "cm_MultiRename", SettingsFilePath);
+    ShipCommandList();
+    Start();
+    const auto files = MenuShows('F');
+    EXPECT_EQ(files.at("Change Attributes..."), "Ctrl+N");
+    EXPECT_EQ(files.at("Multi-Rename Tool..."), "Alt+Shift+M") << "the user's key comes first";
+    EXPECT_EQ(MenuShows('N').at("FTP New Connection..."), "") << "Ctrl+N runs another command now";
 }
 
 }  // namespace

@@ -288,4 +288,88 @@ TEST_F(KeyRoute, AnExtendedSelectionListSelectsWhereTheCaretGoes)
     EXPECT_EQ(list->SelCount(), 2);
 }
 
+// A dialog of a target folder, a size box that holds a size from its list, and a third field:
+// the Split dialog's shape.
+struct SizeDialog {
+    TEdit* folder;
+    TLabel* sizeLabel;
+    TComboBox* size;
+    TLabel* otherLabel;
+    TEdit* other;
+};
+
+SizeDialog MakeSizeDialog(TForm* form)
+{
+    SizeDialog d{};
+    d.folder = new TEdit(form);
+    d.folder->SetParent(form);
+    d.folder->SetBounds(8, 8, 200, 21);
+    d.folder->SetText("c:\\sp");
+    d.sizeLabel = new TLabel(form);
+    d.sizeLabel->SetParent(form);
+    d.sizeLabel->SetBounds(8, 40, 100, 16);
+    d.sizeLabel->SetCaption("&Bytes per file:");
+    d.size = new TComboBox(form);
+    d.size->SetParent(form);
+    d.size->SetBounds(112, 36, 200, 21);
+    d.size->AddItem("1.44 MB (3.5\")");
+    d.size->SetItemIndex(0);
+    d.otherLabel = new TLabel(form);
+    d.otherLabel->SetParent(form);
+    d.otherLabel->SetBounds(8, 100, 100, 16);
+    d.otherLabel->SetCaption("&Note:");
+    d.other = new TEdit(form);
+    d.other->SetParent(form);
+    d.other->SetBounds(112, 64, 200, 21);
+    d.other->SetText("old note");
+    return d;
+}
+
+// Tab and Shift+Tab into an edit or the edit part of a combo box select its whole text, so that
+// what the user types replaces it; Tab from the combo box's edit part goes on in the form's tab
+// order.
+TEST_F(KeyRoute, TabIntoAnEditOrAComboBoxSelectsItsTextSoTypingReplacesIt)
+{
+    const SizeDialog d = MakeSizeDialog(form);
+    made = {d.folder, d.size, d.other};
+    ShowWithFocus(d.folder);
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(FocusedControl(), d.size);
+    for (char c : std::string("100K"))
+        Type(c);
+    EXPECT_EQ(d.size->Text(), "100K");
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(FocusedControl(), d.other) << "Tab from the combo box's edit part";
+    for (char c : std::string("new"))
+        Type(c);
+    EXPECT_EQ(d.other->Text(), "new");
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(FocusedControl(), d.folder);
+    Type('x');
+    EXPECT_EQ(d.folder->Text(), "x");
+}
+
+// Alt and a label's accelerator letter focus the control the label names: its FocusControl when
+// the form gives one, else the next control after it; the text there is selected as by Tab.
+TEST_F(KeyRoute, ALabelsAcceleratorFocusesTheControlItNames)
+{
+    const SizeDialog d = MakeSizeDialog(form);
+    made = {d.folder, d.size, d.other};
+    d.otherLabel->FocusControl = d.other;
+    ShowWithFocus(d.folder);
+    Press(Qt::Key_B, Qt::AltModifier);
+    ASSERT_EQ(FocusedControl(), d.size) << "the control after the label";
+    for (char c : std::string("100K"))
+        Type(c);
+    EXPECT_EQ(d.size->Text(), "100K");
+    EXPECT_EQ(d.folder->Text(), "c:\\sp") << "nothing typed into the folder";
+    Press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(FocusedControl(), d.other) << "the label's FocusControl";
+    Type('z');
+    EXPECT_EQ(d.other->Text(), "z");
+    Press(Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(FocusedControl(), d.other) << "a letter no label has moves nothing";
+}
+
 }  // namespace
