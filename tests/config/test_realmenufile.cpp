@@ -93,7 +93,8 @@ TEST_F(RealMenuFile, AnOldMenuFileShowsTheCurrentName)
     auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(popup, nullptr) << "Alt+K opens the menu once called Kaldrith";
     ASSERT_FALSE(popup->actions().isEmpty());
-    EXPECT_EQ(popup->actions().first()->text().toStdString(), "Select all of Korvane");
+    EXPECT_EQ(popup->actions().first()->text().toStdString(), "Select all of Korvane\tCtrl+A")
+        << "the caption, and the key of its command shown after it";
     EXPECT_EQ(popup->menuAction()->text().toStdString(), "&Korvane");
     PressInFocusWindow(Qt::Key_Return);
     EXPECT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt"}));

@@ -247,6 +247,29 @@ TEST_F(ToolsByKeys, SplitFromTheFilesMenuCutsTheFileIntoTheOtherPanel)
     EXPECT_NE(RowOf(RightPanel, "data.001"), -1) << "the target panel was re-read";
 }
 
+// The size box reached from the target folder by Tab, or by its label's Alt+B, has its text
+// selected: the size typed replaces the proposed one, and the target folder stays as it was.
+class SplitSizeByKeys : public ToolsByKeys, public ::testing::WithParamInterface<Qt::KeyboardModifiers> {};
+
+TEST_P(SplitSizeByKeys, TheSizeTypedReplacesTheProposedSize)
+{
+    const std::string data(2500, 'x');
+    Write("left/data.bin", data);
+    Start();
+    CursorTo("data.bin");
+    const Stroke way = GetParam() == Qt::AltModifier ? Stroke(Qt::Key_B, Qt::AltModifier) : Stroke(Qt::Key_Tab);
+    AnswerNextDialog({way, "1000", Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    FilesMenuItem(SplitRow);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the dialog and the message opened";
+    EXPECT_EQ(Read("right/data.001"), data.substr(0, 1000));
+    EXPECT_EQ(Read("right/data.003"), data.substr(2000));
+    EXPECT_NE(std::find(answeredTexts.begin(), answeredTexts.end(), "Split: Split of c:\\left\\data.bin succeeded!"),
+              answeredTexts.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(TabOrAltB, SplitSizeByKeys, ::testing::Values(Qt::NoModifier, Qt::AltModifier));
+
 TEST_F(ToolsByKeys, SplitOnTheParentEntryFindsNoFile)
 {
     Write("left/sub/x.txt");
