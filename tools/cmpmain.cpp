@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -81,16 +82,42 @@ std::string WithoutTrail(std::string path)
     return path;
 }
 
-// Text colours of a row by its entry: left newer green, right newer blue, unequal red.
+// The relative luminance of a colour (sRGB), and the contrast of two colours (1 to 21).
+double Luminance(TColor color)
+{
+    const DWORD rgb = static_cast<DWORD>(ColorToRGB(color));
+    auto channel = [](DWORD v) {
+        const double c = static_cast<double>(v & 0xFF) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb >> 16);
+}
+
+double Contrast(TColor a, TColor b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Text colours of a row by its entry: left newer green, right newer blue, unequal red. A selected
+// row keeps its colour where that stays readable on the desktop's selection colour: the light
+// or the full shade, whichever stands out more; where neither does (a bright selection colour),
+// the selection's text colour or the window's, whichever stands out more.
 TColor RowColor(const tCompareFileItem& e, bool selected)
 {
+    TColor light = clHighlightText, full = clWindowText;
     if (e.Newer == nwLeft)
-        return selected ? RGB(128, 255, 128) : RGB(0, 128, 0);
-    if (e.Newer == nwRight)
-        return selected ? RGB(128, 128, 255) : RGB(0, 0, 255);
-    if (e.Detail >= dtSameDateSize && e.Detail <= dtContentsDiffer)
-        return selected ? RGB(255, 128, 128) : RGB(255, 0, 0);
-    return selected ? clHighlightText : clWindowText;
+        light = RGB(128, 255, 128), full = RGB(0, 128, 0);
+    else if (e.Newer == nwRight)
+        light = RGB(128, 128, 255), full = RGB(0, 0, 255);
+    else if (e.Detail >= dtSameDateSize && e.Detail <= dtContentsDiffer)
+        light = RGB(255, 128, 128), full = RGB(255, 0, 0);
+    if (!selected)
+        return full;
+    constexpr double kReadable = 4.5;
+    auto better = [](TColor a, TColor b) { return Contrast(a, clHighlight) >= Contrast(b, clHighlight) ? a : b; };
+    const TColor shade = better(light, full);
+    return Contrast(shade, clHighlight) >= kReadable ? shade : better(clHighlightText, clWindowText);
 }
 
 std::string DateText(DWORD time)

@@ -6,6 +6,11 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "mainwin/realform.h"
 #include "scripted_answers.h"
@@ -77,6 +82,60 @@ TEST_F(CmpFormTest, TheShowButtonsLetRowsThrough)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Shown(c.down), c.names) << c.down;
+}
+
+// The relative luminance of a pixel, and the contrast of two (1 to 21).
+double Luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(QColor a, QColor b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A selected row stays readable on the desktop's selection colour, dark or bright: its text
+// stands out from the selection by a contrast of 4.5 or more.
+TEST_F(CmpFormTest, ASelectedRowIsReadableOnTheDesktopsSelectionColour)
+{
+    Fill({{"newer-left.txt", psBoth, nwLeft, acToRight, 0},
+          {"newer-right.txt", psBoth, nwRight, acToLeft, 0},
+          {"different.txt", psBoth, nwSame, acNothing, dtContentsDiffer},
+          {"same.txt", psBoth, nwSame, acNothing, dtIdentical}});
+    form->FillResultList();
+    form->SetBounds(0, 0, 700, 300);
+    form->TForm::Show();
+    const QPalette before = QApplication::palette();
+    for (const QColor selection : {QColor(0, 0, 128), QColor(0x35, 0x84, 0xe4), QColor(0xcc, 0xe8, 0xff)}) {
+        QPalette p = before;
+        p.setColor(QPalette::Highlight, selection);
+        QApplication::setPalette(p);
+        for (int row = 0; row < form->ResultBox->Count(); ++row) {
+            SCOPED_TRACE(selection.name().toStdString() + " row " + std::to_string(row));
+            for (int k = 0; k < form->ResultBox->Count(); ++k)
+                form->ResultBox->SetSelected(k, k == row);
+            const QImage shot = form->ResultBox->Widget()->grab().toImage();
+            const TRect r = form->ResultBox->ItemRect(row);
+            // The name column of the row (the widget's points are 2 pixels of frame off the list's
+            // client points): its most common colour is the background, the pixel that stands out
+            // most is the text's.
+            std::map<QRgb, int> counts;
+            const int frame = 2;
+            for (int y = r.top + frame + 1; y < r.bottom + frame - 1; ++y)
+                for (int x = r.left + frame + 2; x < r.left + frame + form->ColumnStops[0] - 4 && x < shot.width(); ++x)
+                    ++counts[shot.pixel(x, y)];
+            ASSERT_FALSE(counts.empty());
+            const QRgb back = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+            EXPECT_EQ(QColor(back), selection) << "the selection colour fills the row";
+            double best = 1;
+            for (const auto& [rgb, n] : counts)
+                best = std::max(best, Contrast(QColor(rgb), QColor(back)));
+            EXPECT_GE(best, 4.5);
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(CmpFormTest, AClickOnTheSymbolCyclesTheAction)
