@@ -7,6 +7,7 @@
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
 #include "archive/unzip.h"
+#include "archive/zipahead.h"
 #include "archive/zipdir.h"
 #include "archive/zipspan.h"
 #include "foundation/general.h"
@@ -457,14 +458,49 @@ void FinishHeader(tZipFileItem& item, DWORD crc, std::int64_t packed, std::int64
     item.Set32(zipcd::Size, DWORD(read));
 }
 
+// Writes a member that was compressed ahead: its local header complete, then its data.
+PackResult WriteAheadMember(WriteFiles& f, tZipFileItem& item, const std::vector<BYTE>& packed, DWORD crc,
+                            std::int64_t read)
+{
+    PackRun().Progress().ShowPercent(100, false);
+    ZipState.BytesDone += read;
+    if (ZipState.TotalBytes > 0)
+        PackRun().Progress().ShowPercent2(int(ZipState.BytesDone * 100 / ZipState.TotalBytes));
+    if (PackCancelRequested())
+        return PackCancelled;
+    const std::int64_t at = f.out.Position();
+    if (at > ZipMaxOffset)
+        return PackTooLarge;
+    item.Set32(zipcd::LocalOffset, DWORD(at));
+    FinishHeader(item, crc, std::int64_t(packed.size()), read);
+    std::string head = LocalHeaderBytes(item, 0, 0) + item.Name;
+    if (at + std::int64_t(head.size() + packed.size()) > ZipMaxOffset)
+        return PackTooLarge;
+    head.append(reinterpret_cast<const char*>(packed.data()), packed.size());
+    // The file layer writes at most 64 KiB - 1 bytes a call.
+    for (std::size_t at = 0; at < head.size(); at += DeflateBlock)
+        if (!WriteAll(f.out.Handle, head.data() + at, std::min(DeflateBlock, head.size() - at)))
+            return PackWriteError;
+    return PackOk;
+}
+
 PackResult PackNewEntry(WriteFiles& f, tzipcollection* list, tZipFileItem& item, int level, bool throughTemp,
-                        const char* tempFolder)
+                        const char* tempFolder, ZipReadAhead& ahead)
 {
     const bool directory = item.IsDirectory();
     if (level <= 0 && !directory)
         item.Set16(zipcd::Method, 0);
     else if (!directory)
         item.Set16(zipcd::Method, 8);
+    if (!directory && !throughTemp) {
+        std::vector<BYTE> packed;
+        DWORD crc = 0;
+        std::int64_t read = 0;
+        if (ahead.Take(item, packed, crc, read)) {
+            item.Set16(zipcd::Disk, list->CurrentDisk);
+            return WriteAheadMember(f, item, packed, crc, read);
+        }
+    }
     SourceFile src;
     if (!directory) {
         if (item.Source.empty())
@@ -1115,12 +1151,18 @@ PackResult ZipWriteArchive(tzipcollection* list, const char* existing, const cha
             ZipState.TotalBytes += p->Get32(zipcd::Packed);
     }
     const bool throughTemp = spanning || !DirectDrive(newName);
-    for (auto& p : list->Items) {
-        tZipFileItem& it = *p;
+    // Small members are compressed ahead, many at once, where the data goes straight into the
+    // archive; through a temporary file each member waits for the one before.
+    ZipReadAhead ahead(level, throughTemp ? 0 : ZipAheadMembersFor(ZipPackProcessors()));
+    for (std::size_t i = 0; i < list->Items.size(); ++i) {
+        tZipFileItem& it = *list->Items[i];
         it.Written = 0;
         if (!it.Source.empty() && it.New)
             PackRun().Progress().ShowNames(it.Source, std::string(newName) + "/" + EntryAnsiName(it));
-        PackResult r = it.New ? PackNewEntry(f, list, it, level, throughTemp, tempFolder) : CopyOldEntry(f, list, it);
+        if (it.New)
+            ahead.Fill(list->Items, i);
+        PackResult r = it.New ? PackNewEntry(f, list, it, level, throughTemp, tempFolder, ahead)
+                              : CopyOldEntry(f, list, it);
         it.Written = r == PackOk;
         if (r == PackSkipped)
             continue;

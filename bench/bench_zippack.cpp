@@ -4,6 +4,10 @@
 // deflates on a thread per processor too); the mixed file as TGZ against tar through pigz; TGZ of
 // trees of 1,000, 10,000 and 100,000 small files against tar through pigz and against `tar czf`. A last line per size sets ours on all
 // processors against ours on one (the gain of the threads).
+// ZIP of a real tree, the way a user packs a folder: at least 10,000 of this machine's own files
+// (from /usr/share and /usr/lib, copied under TMPDIR and removed after) against
+// `7z a -tzip -mx=5 -mmt=<processors>` and `zip -6 -r`, in rounds whose order turns round every
+// round ("bench_zippack ziptree [files] [rounds]" measures only this row).
 // Ours and the anchors alternate round by round; each line prints the median ratio (ours/theirs)
 // with its spread and the peak memory of the process.
 #include <sched.h>
@@ -26,6 +30,7 @@
 #include <zlib.h>
 
 #include "archive/codecbind.h"
+#include "bench/benchkit.h"
 #include "archive/packdrivers.h"
 #include "foundation/fileio.h"
 #include "foundation/settings.h"
@@ -134,6 +139,14 @@ double OnOneProcessor(const std::function<double()>& work)
     return t;
 }
 
+unsigned DeflateThreadsOfThisProcess()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return unsigned(CPU_COUNT(&set));
+}
+
 double ThreadSeconds()
 {
     timespec t {};
@@ -193,12 +206,118 @@ void Measure(Figure& f, int rounds, const std::function<double()>& ours, const s
     }
 }
 
+// Copies this machine's own files into top until it holds `files` of them: regular files of at
+// most 8 MiB from /usr/share and then /usr/lib, taken in name order. Their count and bytes.
+std::pair<int, std::uintmax_t> CopyRealTree(const std::string& top, int files)
+{
+    int count = 0;
+    std::uintmax_t bytes = 0;
+    for (const char* from : {"/usr/share", "/usr/lib"}) {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(from, fs::directory_options::skip_permission_denied, ec), end;
+             it != end && int(found.size()) < files - count; it.increment(ec)) {
+            if (ec)
+                break;
+            std::error_code e2;
+            if (it->is_symlink(e2) || !it->is_regular_file(e2) || it->file_size(e2) > 8u * 1024 * 1024)
+                continue;
+            if (::access(it->path().c_str(), R_OK) == 0)
+                found.push_back(it->path());
+        }
+        for (const fs::path& p : found) {
+            const fs::path to = fs::path(top) / fs::path(from).filename() / fs::relative(p, from);
+            std::error_code e2;
+            fs::create_directories(to.parent_path(), e2);
+            if (fs::copy_file(p, to, e2)) {
+                ++count;
+                bytes += fs::file_size(to, e2);
+            }
+        }
+        if (count >= files)
+            break;
+    }
+    return {count, bytes};
+}
+
+// One side of a round of the real-tree row.
+struct Side {
+    const char* name;
+    const char* archive;
+    std::function<double()> run;
+    std::vector<double> times;
+};
+
+// The real-tree row: rounds of ours and the two anchors, the order turned round every round, each
+// side's median with p25-p75, and a ratio line per anchor.
+void RealTreeRow(const std::string& root, int files, int rounds)
+{
+    const auto [count, bytes] = CopyRealTree(root + "/real", files);
+    Run({"tar", "cf", "warm.tar", "real"}, root);   // every file read once, for every side
+    fs::remove(root + "/warm.tar");
+    const unsigned processors = DeflateThreadsOfThisProcess();
+    PackListEntry tree;
+    tree.Name = "real";
+    tree.Attr = faDirectory;
+    std::vector<PackListEntry> list = {tree};
+    PackDriverArgs a;
+    a.SourceFolder = "C:\\";
+    a.Archive = "C:\\ours.zip";
+    a.List = &list;
+    const std::string mmt = "-mmt=" + std::to_string(processors);
+    std::vector<Side> sides = {
+        {"ours", "ours.zip", [&] {
+             fs::remove(root + "/ours.zip");
+             return Seconds([&] { return PackZipInternal(a) == 0; });
+         }, {}},
+        {"7z a -tzip -mx=5", "theirs7.zip", [&] {
+             fs::remove(root + "/theirs7.zip");
+             return Seconds([&] { return Run({"7z", "a", "-tzip", "-mx=5", mmt, "-bd", "theirs7.zip", "real"}, root); });
+         }, {}},
+        {"zip -6 -r", "theirs.zip", [&] {
+             fs::remove(root + "/theirs.zip");
+             return Seconds([&] { return Run({"zip", "-q", "-6", "-r", "theirs.zip", "real"}, root); });
+         }, {}}};
+    for (int round = 0; round <= rounds; ++round) {
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            Side& side = sides[round % 2 == 0 ? k : sides.size() - 1 - k];
+            const double t = side.run();
+            if (t < 0) {
+                std::printf("a run of %s failed\n", side.name);
+                std::exit(1);
+            }
+            if (round > 0)   // round 0 only warms every side
+                side.times.push_back(t);
+        }
+    }
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("ZIP level 6 of a real tree, %d files, %.1f MiB (%u processors, load %.2f):\n", count,
+                double(bytes) / 1048576.0, processors, load[0]);
+    for (const Side& side : sides)
+        std::printf("  %s %.3f s (p25-p75 %.3f-%.3f), archive %.1f MiB\n", side.name,
+                    benchkit::Quantile(side.times, 0.5), benchkit::Quantile(side.times, 0.25),
+                    benchkit::Quantile(side.times, 0.75), double(fs::file_size(root + "/" + side.archive)) / 1048576.0);
+    for (std::size_t k = 1; k < sides.size(); ++k) {
+        benchkit::Pair pair;
+        for (std::size_t i = 0; i < sides[0].times.size(); ++i)
+            pair.Add(sides[0].times[i], sides[k].times[i]);
+        std::printf("ZIP of a real tree of %d files vs %s: %s\n", count, sides[k].name,
+                    pair.Figures(sides[k].name).c_str());
+    }
+    std::fflush(stdout);
+    fs::remove_all(root + "/real");
+    for (const Side& side : sides)
+        fs::remove(root + "/" + side.archive);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    char rootTemplate[] = "/tmp/kvbenchXXXXXX";
-    if (!mkdtemp(rootTemplate))
+    const char* tmp = std::getenv("TMPDIR");
+    std::string rootTemplate = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvbenchXXXXXX";
+    if (!mkdtemp(rootTemplate.data()))
         return 1;
     const std::string root = rootTemplate;
     setenv("HOME", root.c_str(), 1);
@@ -217,6 +336,11 @@ int main(int argc, char** argv)
     CancelAllQuestions noUser;  // a bench asks nobody
     SetEngineQuestions(&noUser);
 
+    if (argc > 1 && std::string(argv[1]) == "ziptree") {
+        RealTreeRow(root, argc > 2 ? std::max(10000, std::atoi(argv[2])) : 14000, argc > 3 ? std::max(5, std::atoi(argv[3])) : 5);
+        fs::remove_all(root);
+        return 0;
+    }
     // ZIP of one mixed file at three sizes ("bench_zippack tgz" measures only the TGZ trees).
     const bool zipFigures = !(argc > 1 && std::string(argv[1]).starts_with("tgz"));
     for (std::size_t mib10 : {26, 256, 2560}) {
@@ -278,6 +402,9 @@ int main(int argc, char** argv)
         }
         fs::remove(root + "/mixed.bin");
     }
+
+    if (zipFigures)
+        RealTreeRow(root, 14000, 5);
 
     // TGZ of trees of small files at three sizes 10x apart ("bench_zippack tgzonly N R" packs a
     // tree of N files R times, ours alone, for a profiler).

@@ -5,7 +5,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 // ---- constants and types ----
 
@@ -19,13 +23,14 @@ static_assert(DeflateDictionarySize == 1u << 15, "the dictionary is deflate's wh
 }  // namespace
 
 struct BlockDeflater::Block {
+    BlockDeflater* owner = nullptr;
     std::vector<BYTE> input;
     std::vector<BYTE> dictionary;
     bool last = false;
     std::vector<BYTE> output;   // only grows, so a reused block's room is not cleared again
     std::size_t made = 0;       // output bytes in it
     std::size_t given = 0;      // output bytes handed to the caller
-    bool done = false;       // set under lock_ by whoever compressed the block
+    bool done = false;       // set under the workers' lock by whoever compressed the block
     bool failed = false;
 };
 
@@ -79,6 +84,150 @@ private:
     int result_ = Z_STREAM_ERROR;
 };
 
+// The process's one set of deflate workers (see the header). One lock guards the queue, every
+// block's done flag and every stream's count of blocks on a worker.
+class BlockDeflater::Workers {
+public:
+    static Workers& Shared()
+    {
+        static Workers workers;
+        return workers;
+    }
+    ~Workers()
+    {
+        std::unique_lock guard(lock_);
+        Stop(guard);
+    }
+
+    // A stream opens: its number of threads. With no stream open the set is fitted to the
+    // processors first; threads start only when the number changed or the idle ones ended.
+    unsigned Open()
+    {
+        // One opening at a time: fitting the set lets go of the lock while old threads end.
+        std::lock_guard fitting(fit_);
+        std::unique_lock guard(lock_);
+        if (open_ == 0) {
+            const unsigned wanted = DeflateThreadsFromCores();
+            const unsigned needed = wanted > 1 ? wanted : 0;
+            if (wanted != threads_ || alive_ != needed) {
+                Stop(guard);
+                threads_ = wanted;
+                stopping_ = false;
+                alive_ = needed;
+                for (unsigned i = 0; i < needed; ++i)
+                    threadList_.emplace_back([this] { Loop(); });
+            }
+        }
+        ++open_;
+        return threads_;
+    }
+
+    // A stream closes: its blocks still queued are dropped, those on a worker waited for.
+    void Close(BlockDeflater* owner)
+    {
+        std::unique_lock guard(lock_);
+        std::erase_if(work_, [owner](const Block* b) { return b->owner == owner; });
+        done_.wait(guard, [owner] { return owner->running_ == 0; });
+        --open_;
+        if (open_ == 0)
+            workReady_.notify_all();   // idle workers start counting down from now
+    }
+
+    void Queue(Block* b)
+    {
+        {
+            std::lock_guard guard(lock_);
+            work_.push_back(b);
+        }
+        workReady_.notify_one();
+    }
+
+    bool Done(const Block& b)
+    {
+        std::lock_guard guard(lock_);
+        return b.done;
+    }
+
+    void WaitFor(const Block& b)
+    {
+        std::unique_lock guard(lock_);
+        done_.wait(guard, [&] { return b.done; });
+    }
+
+private:
+    Workers() = default;
+
+    // Ends every thread and waits for them; called with the lock held, no stream open.
+    void Stop(std::unique_lock<std::mutex>& guard)
+    {
+        stopping_ = true;
+        std::vector<std::thread> ending;
+        ending.swap(threadList_);
+        guard.unlock();
+        workReady_.notify_all();
+        for (std::thread& t : ending)
+            t.join();
+        guard.lock();
+        alive_ = 0;
+    }
+
+    // Takes blocks until stopped, or until no stream has been open for the idle time.
+    void Loop()
+    {
+        std::unique_ptr<Compressor> compressor;
+        int compressorLevel = 0;
+        std::unique_lock guard(lock_);
+        for (;;) {
+            // The idle time counts from when the worker first finds no stream open.
+            bool counting = false;
+            std::chrono::steady_clock::time_point idleEnd {};
+            while (!stopping_ && work_.empty()) {
+                if (open_ > 0) {
+                    counting = false;
+                    workReady_.wait(guard);
+                    continue;
+                }
+                if (!counting) {
+                    counting = true;
+                    idleEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(DeflateIdleMilliseconds);
+                }
+                if (workReady_.wait_until(guard, idleEnd) == std::cv_status::timeout && open_ == 0 &&
+                    work_.empty() && !stopping_) {
+                    --alive_;
+                    return;
+                }
+            }
+            if (stopping_)
+                return;
+            Block* b = work_.front();
+            work_.pop_front();
+            BlockDeflater* owner = b->owner;
+            ++owner->running_;
+            guard.unlock();
+            if (!compressor || compressorLevel != owner->level_) {
+                compressor = std::make_unique<Compressor>(owner->level_);
+                compressorLevel = owner->level_;
+            }
+            const bool ok = compressor->Compress(*b);
+            guard.lock();
+            b->failed = !ok;
+            b->done = true;
+            --owner->running_;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex fit_;
+    std::mutex lock_;
+    std::condition_variable workReady_, done_;
+    std::deque<Block*> work_;   // blocks of the open streams waiting for a worker, oldest first
+    std::vector<std::thread> threadList_;
+    unsigned threads_ = 0;      // the number the set was fitted to (1: no threads)
+    unsigned alive_ = 0;        // threads that have not ended
+    unsigned open_ = 0;         // streams open
+    bool stopping_ = false;
+};
+
 // ---- public ----
 
 unsigned DeflateThreadsFromCores()
@@ -91,35 +240,37 @@ unsigned DeflateThreadsFromCores()
     return static_cast<unsigned>(std::clamp(n, 1, static_cast<int>(DeflateMostThreads)));
 }
 
-std::unique_ptr<BlockDeflater> BlockDeflater::Start(int level, unsigned threads, int& zlibResult)
+std::unique_ptr<BlockDeflater> BlockDeflater::Start(int level, int& zlibResult)
 {
-    std::unique_ptr<BlockDeflater> d(new BlockDeflater(level, std::clamp(threads, 1u, DeflateMostThreads)));
-    zlibResult = d->own_->Result();
-    if (zlibResult != Z_OK)
+    // The levels deflateInit2 takes; the workers' own streams are made when a block needs them.
+    if (level != Z_DEFAULT_COMPRESSION && (level < 0 || level > 9)) {
+        zlibResult = Z_STREAM_ERROR;
         return nullptr;
-    if (d->threads_ > 1) {
-        d->own_.reset();
-        d->StartWorkers();
+    }
+    Workers& workers = Workers::Shared();
+    const unsigned threads = workers.Open();
+    std::unique_ptr<BlockDeflater> d(new BlockDeflater(level, threads, threads > 1 ? &workers : nullptr));
+    zlibResult = Z_OK;
+    if (d->threads_ == 1) {
+        d->own_ = std::make_unique<Compressor>(level);
+        zlibResult = d->own_->Result();
+        if (zlibResult != Z_OK)
+            return nullptr;
     }
     return d;
 }
 
-BlockDeflater::BlockDeflater(int level, unsigned threads)
-    : level_(level), threads_(threads), own_(std::make_unique<Compressor>(level))
+BlockDeflater::BlockDeflater(int level, unsigned threads, Workers* workers)
+    : level_(level), threads_(threads), workers_(workers)
 {
-    filling_.reserve(DeflateBlockSize);
 }
 
 BlockDeflater::~BlockDeflater()
 {
-    {
-        std::lock_guard guard(lock_);
-        stopping_ = true;
-        work_.clear();
-    }
-    workReady_.notify_all();
-    for (std::thread& t : workers_)
-        t.join();
+    if (workers_)
+        workers_->Close(this);
+    else
+        Workers::Shared().Close(this);
 }
 
 DeflateStep BlockDeflater::Run(std::span<const BYTE> input, std::span<BYTE> output, std::size_t& consumed,
@@ -137,8 +288,11 @@ DeflateStep BlockDeflater::Run(std::span<const BYTE> input, std::span<BYTE> outp
         if (lastSubmitted_ && held_.empty())
             return DeflateStep::Finished;
         consumed += TakeInput(input.subspan(consumed));
-        if (input.empty() && !lastSubmitted_)
+        if (input.empty() && !lastSubmitted_) {
             Submit(true);
+            if (workers_ && !workers_->Done(*held_.back()))
+                return DeflateStep::More;
+        }
         if (consumed > 0 || produced > 0)
             return DeflateStep::More;
         WaitForOldest();
@@ -173,11 +327,8 @@ std::size_t BlockDeflater::GiveOutput(std::span<BYTE> output, bool& failed)
     std::size_t given = 0;
     while (!held_.empty() && given < output.size()) {
         Block& b = *held_.front();
-        {
-            std::lock_guard guard(lock_);
-            if (!b.done)
-                break;
-        }
+        if (workers_ && !workers_->Done(b))
+            break;
         if (b.failed) {
             failed = true;
             return given;
@@ -197,8 +348,11 @@ std::size_t BlockDeflater::GiveOutput(std::span<BYTE> output, bool& failed)
 // A block to hand out: a spare one with its buffers, else a new one.
 std::unique_ptr<BlockDeflater::Block> BlockDeflater::SpareBlock()
 {
-    if (spare_.empty())
-        return std::make_unique<Block>();
+    if (spare_.empty()) {
+        auto b = std::make_unique<Block>();
+        b->owner = this;
+        return b;
+    }
     std::unique_ptr<Block> b = std::move(spare_.back());
     spare_.pop_back();
     b->made = b->given = 0;
@@ -213,15 +367,16 @@ void BlockDeflater::Submit(bool last)
     std::unique_ptr<Block> b = SpareBlock();
     b->input.swap(filling_);
     filling_.clear();
-    filling_.reserve(DeflateBlockSize);
     b->dictionary.assign(history_.begin(), history_.end());
     b->last = last;
-    if (b->input.size() >= DeflateDictionarySize) {
-        history_.assign(b->input.end() - DeflateDictionarySize, b->input.end());
-    } else {
-        history_.insert(history_.end(), b->input.begin(), b->input.end());
-        if (history_.size() > DeflateDictionarySize)
-            history_.erase(history_.begin(), history_.end() - DeflateDictionarySize);
+    if (!last) {
+        if (b->input.size() >= DeflateDictionarySize) {
+            history_.assign(b->input.end() - DeflateDictionarySize, b->input.end());
+        } else {
+            history_.insert(history_.end(), b->input.begin(), b->input.end());
+            if (history_.size() > DeflateDictionarySize)
+                history_.erase(history_.begin(), history_.end() - DeflateDictionarySize);
+        }
     }
     lastSubmitted_ = last;
     Block* block = b.get();
@@ -231,50 +386,18 @@ void BlockDeflater::Submit(bool last)
         block->done = true;
         return;
     }
-    {
-        std::lock_guard guard(lock_);
-        work_.push_back(block);
+    if (block->input.empty()) {
+        // Only an empty stream ends with an empty block: its few bytes are made here at once.
+        Compressor compressor(level_);
+        block->failed = !compressor.Compress(*block);
+        block->done = true;
+        return;
     }
-    workReady_.notify_one();
+    workers_->Queue(block);
 }
 
 void BlockDeflater::WaitForOldest()
 {
-    if (held_.empty())
-        return;
-    Block& b = *held_.front();
-    std::unique_lock guard(lock_);
-    blockDone_.wait(guard, [&] { return b.done; });
-}
-
-// ---- workers ----
-
-void BlockDeflater::StartWorkers()
-{
-    workers_.reserve(threads_);
-    for (unsigned i = 0; i < threads_; ++i)
-        workers_.emplace_back([this] { WorkerLoop(); });
-}
-
-void BlockDeflater::WorkerLoop()
-{
-    Compressor compressor(level_);
-    for (;;) {
-        Block* b = nullptr;
-        {
-            std::unique_lock guard(lock_);
-            workReady_.wait(guard, [&] { return stopping_ || !work_.empty(); });
-            if (stopping_)
-                return;
-            b = std::move(work_.front());
-            work_.pop_front();
-        }
-        const bool ok = compressor.Compress(*b);
-        {
-            std::lock_guard guard(lock_);
-            b->failed = !ok;
-            b->done = true;
-        }
-        blockDone_.notify_all();
-    }
+    if (!held_.empty() && workers_)
+        workers_->WaitFor(*held_.front());
 }

@@ -13,16 +13,19 @@
 //
 // The caller's thread does all the input and output; workers only compress blocks handed to them.
 // At most twice as many blocks as threads are held at once, and their buffers are reused.
+//
+// The workers are one set for the whole process, shared by every open stream: a packer that
+// keeps several streams open (one per member it reads ahead) has their blocks compressed side by
+// side, and streams that follow one another reuse the same threads. The set is fitted to the
+// processors when a stream starts while none is open, and its threads end after a while with no
+// stream open.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "platform/win16/wintypes.h"
@@ -35,13 +38,17 @@ constexpr unsigned DeflateMostThreads = 16;
 // DeflateMostThreads.
 unsigned DeflateThreadsFromCores();
 
+// How long the shared workers wait for a new stream once none is open, before they end.
+constexpr unsigned DeflateIdleMilliseconds = 2000;
+
 enum class DeflateStep { More, Finished, Failed };
 
 class BlockDeflater {
 public:
-    // Checks the level with zlib first; nullptr and zlib's error code when it is refused.
-    static std::unique_ptr<BlockDeflater> Start(int level, unsigned threads, int& zlibResult);
-    // Stops the workers: blocks still being compressed are finished and dropped.
+    // Checks the level first; nullptr and zlib's error code when it is refused. Threads: as many
+    // as the shared workers (DeflateThreadsFromCores when no other stream is open).
+    static std::unique_ptr<BlockDeflater> Start(int level, int& zlibResult);
+    // Ends the stream: its blocks still waiting are dropped, those being compressed are waited for.
     ~BlockDeflater();
     BlockDeflater(const BlockDeflater&) = delete;
     BlockDeflater& operator=(const BlockDeflater&) = delete;
@@ -49,20 +56,20 @@ public:
     // Takes input (all of it, unless the blocks held are at their limit) and gives the output
     // that is ready, in order. An empty input ends the stream: Finished once its last byte is
     // out. Each call takes some input or gives some output, waiting for the oldest block when
-    // it can do neither. Failed when the output has no room, when input comes after the end,
-    // or when zlib failed on a block.
+    // it can do neither. The call that hands the last block to a worker returns More at once,
+    // so that a caller can end several streams before it waits for any. Failed when the output
+    // has no room, when input comes after the end, or when zlib failed on a block.
     DeflateStep Run(std::span<const BYTE> input, std::span<BYTE> output, std::size_t& consumed,
                     std::size_t& produced);
 
     unsigned Threads() const { return threads_; }
 
-private:
     struct Block;
     class Compressor;
+    class Workers;
 
-    BlockDeflater(int level, unsigned threads);
-    void StartWorkers();
-    void WorkerLoop();
+private:
+    BlockDeflater(int level, unsigned threads, Workers* workers);
     void Submit(bool last);
     std::unique_ptr<Block> SpareBlock();
     std::size_t TakeInput(std::span<const BYTE> input);
@@ -79,10 +86,6 @@ private:
     std::vector<std::unique_ptr<Block>> spare_;
     bool lastSubmitted_ = false;
     std::unique_ptr<Compressor> own_;  // one thread: compresses in the caller's thread
-
-    std::mutex lock_;
-    std::condition_variable workReady_, blockDone_;
-    std::deque<Block*> work_;   // blocks of held_ waiting for a worker
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    Workers* workers_ = nullptr;       // more threads: the shared set that compresses the blocks
+    int running_ = 0;                  // blocks on a worker right now, under the set's lock
 };

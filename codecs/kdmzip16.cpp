@@ -204,14 +204,15 @@ WORD CompressFile(FILE* input, RawDeflateWriter& writer, HWND window, WORD comma
 
 extern "C" {
 
-// The streaming calls compress on as many threads as the process has processors (see
-// blockdeflate.h); the stream's bytes are the same for any number.
+// The streaming calls compress on as many threads as the process has processors, on workers
+// that every open stream shares (see blockdeflate.h); the stream's bytes are the same for any
+// number.
 KV_EXPORT std::int16_t STARTDEFLATE(DeflateStream* stream, std::int16_t level, DWORD* crc)
 {
     stream->zalloc = nullptr;
     stream->zfree = nullptr;
     int r = Z_OK;
-    stream->state = BlockDeflater::Start(level, DeflateThreadsFromCores(), r).release();
+    stream->state = BlockDeflater::Start(level, r).release();
     if (crc)
         *crc = 0;
     return static_cast<std::int16_t>(r);

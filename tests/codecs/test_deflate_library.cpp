@@ -176,16 +176,64 @@ TEST_F(DeflateLibraryTest, ManyThreadsGiveTheOneThreadBytesForEveryInputSize) {
   }
 }
 
-TEST_F(DeflateLibraryTest, WorkersStartWithAStreamAndStopWhenItIsAbandoned) {
+// Waits until the process has this many threads (a joined or ended thread leaves the task list a
+// moment after it stops); false when it never gets there.
+bool TasksBecome(int count, std::chrono::seconds most) {
+  const auto deadline = std::chrono::steady_clock::now() + most;
+  while (TaskCount() != count && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  return TaskCount() == count;
+}
+
+// The workers start with the first stream and serve every stream after it: many streams in a
+// row, and several open at once, start no thread more. A stream abandoned with blocks on the
+// workers ends at once, and the workers end a while after the last stream.
+TEST_F(DeflateLibraryTest, WorkersStartOnceForManyStreamsAndEndWhenNoneIsOpen) {
   cpu_set_t set;
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
   const int threads = std::min(CPU_COUNT(&set), 16);
   const int before = TaskCount();
+  const int working = before + (threads > 1 ? threads : 0);
+  const Bytes small = SampleData(20000, 4);
+  for (int round = 0; round < 50; ++round) {
+    DWORD crc = 0;
+    const Bytes packed = Stream(small, 6, 32768, 16384, crc);
+    ASSERT_EQ(TaskCount(), working) << round;
+    ASSERT_EQ(crc, ZipCrc(small));
+  }
+  // Several streams ended before any is waited for.
+  std::vector<DeflateStream> streams(8);
+  std::vector<DWORD> crcs(streams.size());
+  std::vector<Bytes> outputs(streams.size());
+  Bytes buffer(16384);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    ASSERT_EQ(StartDeflate(&streams[i], 6, &crcs[i]), 0);
+    WORD used = 0, made = 0;
+    ASSERT_EQ(DeflateChunk(&streams[i], small.data(), WORD(small.size()), &used, buffer.data(), WORD(buffer.size()), &made, &crcs[i]),
+              DeflateMore);
+    ASSERT_EQ(used, small.size());
+    ASSERT_EQ(made, 0);
+    const WORD r = DeflateChunk(&streams[i], nullptr, 0, &used, buffer.data(), WORD(buffer.size()), &made, &crcs[i]);
+    ASSERT_NE(r, DeflateFailed);
+    outputs[i].assign(buffer.begin(), buffer.begin() + made);
+  }
+  EXPECT_EQ(TaskCount(), working);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    WORD r = DeflateMore;
+    while (r == DeflateMore) {
+      WORD used = 0, made = 0;
+      r = DeflateChunk(&streams[i], nullptr, 0, &used, buffer.data(), WORD(buffer.size()), &made, &crcs[i]);
+      outputs[i].insert(outputs[i].end(), buffer.begin(), buffer.begin() + made);
+    }
+    EXPECT_EQ(r, DeflateFinished);
+    EXPECT_EQ(DoneDeflate(&streams[i]), 0);
+    EXPECT_TRUE(outputs[i] == ZlibDeflateRaw(small, 6)) << i;
+    EXPECT_EQ(crcs[i], ZipCrc(small));
+  }
+  // Stop with blocks still being compressed: Done waits for them and drops them.
   DeflateStream s{};
   DWORD crc = 0;
   ASSERT_EQ(StartDeflate(&s, 6, &crc), 0);
-  EXPECT_EQ(TaskCount(), before + (threads > 1 ? threads : 0));
-  // Stop with blocks still being compressed: Done waits for them and drops them.
   const Bytes data = SampleData(40 * Block, 9);
   Bytes out(16384);
   std::size_t at = 0;
@@ -197,11 +245,9 @@ TEST_F(DeflateLibraryTest, WorkersStartWithAStreamAndStopWhenItIsAbandoned) {
   }
   EXPECT_EQ(DoneDeflate(&s), 0);
   EXPECT_EQ(s.state, nullptr);
-  // A joined thread leaves the task list a moment after its join returns.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (TaskCount() != before && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
-  EXPECT_EQ(TaskCount(), before);
+  EXPECT_EQ(TaskCount(), working);
+  // With no stream open the workers end after their idle time.
+  EXPECT_TRUE(TasksBecome(before, std::chrono::seconds(30)));
 }
 
 TEST_F(DeflateLibraryTest, EmptyStreamIsTheEmptyFinalBlock) {

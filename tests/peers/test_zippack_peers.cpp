@@ -440,6 +440,58 @@ TEST_F(ZipPack, OneProcessorAndAllOfThemMakeTheSameArchive)
     EXPECT_LT(Read("all.zip").size(), 1000000u + 3000000u / 4);
 }
 
+// A tree's members are compressed ahead of their turn, many at once, small ones whole and big
+// ones by blocks: for trees of many small files, of one big file and of both, the archive is the
+// same whether one processor or all of them packed it, and unzip gives back every file.
+TEST_F(ZipPack, TreesGiveTheSameArchiveOnOneProcessorAndOnAll)
+{
+    using Files = std::map<std::string, std::string>;
+    struct Row {
+        const char* what;
+        int level;
+        Files files;
+    };
+    Files many;
+    for (int i = 0; i < 400; ++i)
+        many["d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt"] =
+            packtest::TextBytes(std::size_t(i * 37 % 3000));
+    Files mixed = {{"big.txt", packtest::TextBytes(3000000)},
+                   {"a/edge.txt", packtest::TextBytes(512 * 1024)},
+                   {"a/edge1.txt", packtest::TextBytes(512 * 1024 + 1)},
+                   {"a/noise.bin", packtest::RandomBytes(200000, 9)},
+                   {"a/empty", ""},
+                   {"b/c/small.txt", packtest::TextBytes(100)},
+                   {"b/one", "x"}};
+    for (int i = 0; i < 60; ++i)
+        mixed["m/f" + std::to_string(i)] = packtest::TextBytes(std::size_t(i * 1711 % 40000));
+    const Row rows[] = {{"many small files", 6, many},
+                        {"many small files, level 9", 9, many},
+                        {"one big file", 6, {{"big.bin", packtest::TextBytes(6000000)}}},
+                        {"mixed", 6, mixed},
+                        {"mixed, level 1", 1, mixed}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string src = "t" + std::to_string(++n);
+        for (auto& [name, bytes] : row.files)
+            Write(src + "/tree/" + name, bytes);
+        SetPacker("InternalZipRate", row.level);
+        const std::string one = src + "one.zip", all = src + "all.zip";
+        {
+            OneProcessor single;
+            ASSERT_TRUE(single.Ok());
+            ASSERT_EQ(Pack(one, {"tree"}, src), 0);
+        }
+        ASSERT_EQ(Pack(all, {"tree"}, src), 0);
+        EXPECT_TRUE(Read(one) == Read(all));
+        ExpectPeersAccept(all);
+        std::string out;
+        const std::string unpacked = src + "u";
+        ASSERT_EQ(Tool({"unzip", "-q", all, "-d", unpacked}, &out), 0) << out;
+        EXPECT_TRUE(Tree(unpacked + "/tree") == row.files);
+    }
+}
+
 // A cancel while blocks of a big file are still on the workers leaves no archive behind.
 TEST_F(ZipPack, CancelWhileBlocksAreBeingCompressedLeavesNoArchive)
 {
