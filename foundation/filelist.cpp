@@ -57,6 +57,46 @@ int CompareCutNamesLower(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// The lower-case order of two texts of which either may be given lowered already (a text not
+// lowered must then be ASCII): the order of CompareCutNamesLower on the texts themselves. The
+// system lowers a name character by character and keeps its length, and an ASCII byte is always a
+// character of its own, so the lowered name cut where the text is cut is the lowered text.
+int CompareLoweredTexts(std::string_view a, bool aLowered, std::string_view b, bool bLowered)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        const unsigned char la = aLowered ? ca : AsciiLower(ca);
+        const unsigned char lb = bLowered ? cb : AsciiLower(cb);
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The two entries of the comparison the sort makes now, with their lowered names where the sort
+// keeps them; set around each comparison that the keys leave undecided.
+struct LoweredPair {
+    const void* item[2] = {nullptr, nullptr};
+    const char* lowered[2] = {nullptr, nullptr};
+};
+thread_local const LoweredPair* currentLowered = nullptr;
+
+// The lowered name of an entry of the current comparison; nullptr when the sort keeps none.
+const char* LoweredNameOf(const void* entry)
+{
+    const LoweredPair* p = currentLowered;
+    if (p == nullptr)
+        return nullptr;
+    return p->item[0] == entry ? p->lowered[0] : (p->item[1] == entry ? p->lowered[1] : nullptr);
+}
+
+bool HasNonAscii(std::string_view s)
+{
+    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 std::string MapBackslashes(std::string_view s)
 {
     std::string copy(s);
@@ -442,7 +482,45 @@ struct tfilecollection::SortRecord {
     std::uint8_t keys : 2;     // how many key words can be trusted
     bool forward : 1;          // equal entries keep their order (the read orders)
     bool turned : 1;           // the natural key's answer is turned over (a descending order)
+    bool folded : 1;           // the sort keeps the entry's lowered name (a name not all ASCII)
     std::uint8_t natural;      // natural order: the key's length, 0x80 when it holds the whole name
+};
+
+// The lowered names of a sort's entries that are not all ASCII, each lowered once before the sort
+// (lowering them again in every comparison was most of a big folder's sort), found by the entry.
+struct tfilecollection::LoweredNames {
+    std::string text;                                      // the lowered names, one after another
+    std::vector<std::pair<const void*, size_t>> at;        // entry -> its name in text, by entry
+
+    // Lowers the names of the records that need it (the lower-case order only) and marks them.
+    void Make(std::vector<SortRecord>& records)
+    {
+        if (SortUpper != 0)
+            return;
+        size_t bytes = 0;
+        for (SortRecord& r : records) {
+            r.folded = HasNonAscii(static_cast<const tfileitem*>(r.item)->Name);
+            if (r.folded) {
+                bytes += static_cast<const tfileitem*>(r.item)->Name.size();
+                at.emplace_back(r.item, 0);
+            }
+        }
+        if (at.empty())
+            return;
+        text.reserve(bytes);
+        std::sort(at.begin(), at.end());
+        for (auto& [item, offset] : at) {
+            const std::string& name = static_cast<const tfileitem*>(item)->Name;
+            offset = text.size();
+            text += name;
+            AnsiLowerBuff(text.data() + offset, static_cast<UINT>(name.size()));
+        }
+    }
+    const char* Of(const void* item) const
+    {
+        const auto it = std::lower_bound(at.begin(), at.end(), std::pair<const void*, size_t>(item, 0));
+        return it != at.end() && it->first == item ? text.data() + it->second : nullptr;
+    }
 };
 
 namespace {
@@ -544,6 +622,7 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
     r.key[0] = r.key[1] = r.key[2] = 0;
     r.natural = 0;
     r.turned = false;
+    r.folded = false;
     const bool dir = e->IsDirectory();
     const bool dot = dir && (e->KeyFlags() & tfileitem::DotEntry) != 0;
     const BYTE flags = e->KeyFlags();
@@ -668,10 +747,25 @@ int tfilecollection::CompareRecordKeys(const SortRecord& a, const SortRecord& b)
     return 2;
 }
 
-int tfilecollection::CompareRecords(const SortRecord& a, const SortRecord& b) const
+int tfilecollection::CompareRecords(const SortRecord& a, const SortRecord& b, const LoweredNames& lowered) const
 {
     const int r = CompareRecordKeys(a, b);
-    return r != 2 ? r : CompareForSort(static_cast<const tfileitem*>(a.item), static_cast<const tfileitem*>(b.item));
+    if (r != 2)
+        return r;
+    const auto* e1 = static_cast<const tfileitem*>(a.item);
+    const auto* e2 = static_cast<const tfileitem*>(b.item);
+    if (!a.folded && !b.folded)
+        return CompareForSort(e1, e2);
+    LoweredPair pair;
+    pair.item[0] = e1;
+    pair.item[1] = e2;
+    pair.lowered[0] = a.folded ? lowered.Of(e1) : nullptr;
+    pair.lowered[1] = b.folded ? lowered.Of(e2) : nullptr;
+    const LoweredPair* outer = currentLowered;
+    currentLowered = &pair;
+    const int order = CompareForSort(e1, e2);
+    currentLowered = outer;
+    return order;
 }
 
 int tfilecollection::SortedSortCollected()
@@ -681,13 +775,15 @@ int tfilecollection::SortedSortCollected()
     std::vector<SortRecord> records(static_cast<size_t>(count_));
     for (int i = 0; i < count_; ++i)
         MakeSortRecord(At(i), i, records[static_cast<size_t>(i)]);
+    LoweredNames lowered;
+    lowered.Make(records);
     // A merge sort: it never reads outside the list, even where a name order is not strict.
     std::stable_sort(records.begin(), records.end(), [&](const SortRecord& a, const SortRecord& b) {
-        const int r = CompareRecords(a, b);
+        const int r = CompareRecords(a, b, lowered);
         return r != 0 ? r < 0 : a.tie < b.tie;
     });
     return TakeSorted(records, [&](const SortRecord& a, const SortRecord& b) {
-        return !a.forward && CompareRecords(a, b) == 0;
+        return !a.forward && CompareRecords(a, b, lowered) == 0;
     });
 }
 
@@ -702,10 +798,13 @@ void tfilecollection::SortEntries(std::vector<tfileitem*>& entries) const
         MakeSortRecord(entries[i], 0, records[i]);
     entries.clear();
     entries.shrink_to_fit();
+    LoweredNames lowered;
+    lowered.Make(records);
     // Equal entries stay in their given order (a merge sort, which also never reads outside the
     // array where a name order is not strict).
-    std::stable_sort(records.begin(), records.end(),
-                     [&](const SortRecord& a, const SortRecord& b) { return CompareRecords(a, b) < 0; });
+    std::stable_sort(records.begin(), records.end(), [&](const SortRecord& a, const SortRecord& b) {
+        return CompareRecords(a, b, lowered) < 0;
+    });
     entries.reserve(records.size());
     for (const SortRecord& r : records)
         entries.push_back(static_cast<tfileitem*>(r.item));
@@ -729,8 +828,9 @@ void tfilecollection::AtFree(int Index)
 int tfilecollection::CompareNameTexts(const tfileitem* E1, const tfileitem* E2, int Key,
                                       bool Fields, size_t Skip) const
 {
-    auto text = [&](const tfileitem* e) -> std::string_view {
-        std::string_view name = e->Name;
+    // The same part of the entry's lowered name where the sort keeps one (the lowered name is as
+    // long as the name, so the part's place is the same).
+    auto part = [&](const tfileitem* e, std::string_view name) -> std::string_view {
         if (Key == smExtension)
             return e->ExtPos() < 0 ? std::string_view() : name.substr(e->ExtPos());
         if (Key == smNameOnly)
@@ -739,6 +839,15 @@ int tfilecollection::CompareNameTexts(const tfileitem* E1, const tfileitem* E2, 
             name = name.substr(0, static_cast<size_t>(e->ExtPos()));
         return NameOnly ? NamePartOf(name) : name;
     };
+    auto text = [&](const tfileitem* e) { return part(e, e->Name); };
+    const char* lowered1 = Fields ? nullptr : LoweredNameOf(E1);
+    const char* lowered2 = Fields ? nullptr : LoweredNameOf(E2);
+    if ((lowered1 != nullptr || lowered2 != nullptr) && SortUpper == 0) {
+        const std::string_view a = lowered1 ? part(E1, std::string_view(lowered1, E1->Name.size())) : text(E1);
+        const std::string_view b = lowered2 ? part(E2, std::string_view(lowered2, E2->Name.size())) : text(E2);
+        return CompareLoweredTexts(a.substr(std::min(Skip, a.size())), lowered1 != nullptr,
+                                   b.substr(std::min(Skip, b.size())), lowered2 != nullptr);
+    }
     if (Skip != 0)
         return CompareCutNamesLower(text(E1).substr(Skip), text(E2).substr(Skip));
     return CompareSortNames(text(E1), text(E2), Fields, Fields);

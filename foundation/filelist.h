@@ -223,12 +223,13 @@ protected:
 
 private:
     struct SortRecord;
+    struct LoweredNames;
     // FileCount, TotalSize and NamesHavePaths for an entry the list took.
     void CountTaken(const tfileitem* Entry);
     void MakeSortRecord(const tfileitem* Entry, int Index, SortRecord& Record) const;
     static int CompareRecordKeys(const SortRecord& a, const SortRecord& b);
     // CompareForSort of the records' entries, mostly decided by their keys.
-    int CompareRecords(const SortRecord& a, const SortRecord& b) const;
+    int CompareRecords(const SortRecord& a, const SortRecord& b, const LoweredNames& lowered) const;
     int CompareForSort(const tfileitem* E1, const tfileitem* E2) const;
     int CompareDirectories(const tfileitem* E1, const tfileitem* E2) const;
     int CompareFiles(const tfileitem* E1, const tfileitem* E2) const;

@@ -552,3 +552,76 @@ TEST(FileListCollect, AListFreedFromTheLimitHoldsMoreThan16380Entries)
     EXPECT_GE(unbounded.Insert(new tfileitem("file020000a.txt", nullptr, 0, 0, 0, 0, faArchive, 0, 0)), 0);
     EXPECT_EQ(unbounded.At(20001)->Name, "file020000a.txt");
 }
+
+namespace {
+
+// Names whose lower-case order the system's lowering decides: UTF-8 in front, in the middle, past
+// the first 16 bytes and in the extension, names equal but for case, digits, dots, a character
+// whose lowered form is longer (kept as it is), a byte that is no UTF-8, and ASCII beside them.
+const char* const kUtf8Names[] = {
+    "\xc3\x9c" "bersicht-12.tar.gz", "\xc3\xbc" "bersicht-12.TAR.GZ", "\xc3\x9c" "BERSICHT-3", "\xc3\x9c" "bersicht-123456.tar.gz",
+    "\xc3\x9c" "bersicht-123457.tar.gz", "\xc3\x9c" "bersicht-1234567.tar", "\xc3\x84rger.txt", "\xc3\xa4rger.TXT",
+    "\xc3\xa4rger", "Stra\xc3\x9f" "e", "STRASSE", "strasse.\xc3\x84XT", "x.\xc3\xa4xt", "\xc4\xb0stanbul", "istanbul",
+    "\xce\xa3\xce\x8a\xce\xa3\xce\xa5\xce\xa6\xce\x9f\xce\xa3", "\xcf\x83\xce\xaf\xcf\x83\xcf\x85\xcf\x86\xce\xbf\xcf\x82",
+    "exactly16bytes__\xc3\x9c.x", "exactly16bytes__\xc3\xbc.y", "exactly16bytes__u.x", "exactly16bytes_\xc3\x9c",
+    "\xe2\x84\xaa" "elvin", "kelvin", "\xff raw", "\xc3 broken", "IMG_10.JPG", "img_9.jpg", "a.b.c", "a..b", ".hidden",
+    "report 1 draft 2.docx", "Report 1 Draft 10.DOCX", "x", "X", "Z\xc3\xa9" "bra", "zebra", "\xf0\x9f\x98\x80" "smile"};
+
+std::vector<Entry> Utf8Entries(std::mt19937& rng, int count)
+{
+    std::vector<Entry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back({kUtf8Names[rng() % std::size(kUtf8Names)], rng() % 5 == 0,
+                           (rng() % 3) * 3000000000ull, static_cast<DWORD>(rng() % 3),
+                           static_cast<std::int64_t>(rng() % 5), static_cast<WORD>(rng() % 2)});
+    return entries;
+}
+
+}  // namespace
+
+// The sort lowers each name that is not ASCII once, not in every comparison: for every sort
+// column and direction it gives the order of the comparison an insert uses, which lowers the names
+// as it compares them, ties included, both when a list sorts what it collected and when entries
+// are sorted outside a list.
+TEST(FileListCollect, LoweringEachNameOnceGivesTheComparisonsOrder)
+{
+    std::mt19937 rng(7);
+    const int savedSortUpper = SortUpper;
+    for (int upper : {0, 1})
+        for (int mode : {0, 1, 2, 3, 4, 5, 6, 7})
+            for (int flags = 0; flags < 8; ++flags) {
+                const bool desc = flags & 1, dirsByName = flags & 2, nameOnly = flags & 4;
+                SortUpper = upper;
+                SCOPED_TRACE(testing::Message() << "SortUpper " << upper << " mode " << mode << " flags " << flags);
+                const std::vector<Entry> entries = Utf8Entries(rng, 120);
+                tfilecollection one(10, 10, mode, desc, dirsByName, 0, 0);
+                tfilecollection once(10, 10, mode, desc, dirsByName, 0, 0);
+                one.Duplicates = once.Duplicates = true;
+                one.NameOnly = once.NameOnly = nameOnly;
+                std::vector<tfileitem*> outside;
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    ASSERT_GE(one.Insert(MakeTagged(entries[i], static_cast<int>(i))), 0);
+                    ASSERT_TRUE(once.Collect(MakeTagged(entries[i], static_cast<int>(i))));
+                    outside.push_back(MakeTagged(entries[i], static_cast<int>(i)));
+                }
+                once.SortedSortCollected();
+                EXPECT_EQ(Tags(once), Tags(one));
+                // The read orders never call two entries equal: no stable sort by the comparison to
+                // hold SortEntries to there.
+                if (mode == smUnsorted || mode == smReadOrder) {
+                    for (tfileitem* e : outside)
+                        delete e;
+                    continue;
+                }
+                std::vector<tfileitem*> expected = outside;
+                std::stable_sort(expected.begin(), expected.end(), [&](const tfileitem* a, const tfileitem* b) {
+                    return one.CompareFileItems(a, b) < 0;
+                });
+                std::vector<tfileitem*> sorted = outside;
+                one.SortEntries(sorted);
+                EXPECT_EQ(sorted, expected);
+                for (tfileitem* e : outside)
+                    delete e;
+            }
+    SortUpper = savedSortUpper;
+}
