@@ -93,9 +93,10 @@ struct DosTimeMemo {
 // (its status and attributes are read now); false when the entry is gone or its name does not fit.
 // times: a walk's memo for the DOS time, or none. Without storedBits the attributes leave out the
 // stored hidden, system and archive bits (kvhost::AttributesAtWithoutStored), for a walk that
-// needs only the folder and link bits.
+// needs only the folder and link bits. Without alias the record's 8.3 alias is left empty, for a
+// reader that uses only the long name (the folder's alias table is then not made for it).
 bool FsScanEntryRecord(kvhost::FolderScan& scan, std::size_t i, SearchRecord& rec, DosTimeMemo* times = nullptr,
-                       bool storedBits = true);
+                       bool storedBits = true, bool alias = true);
 
 // ---- Files ---------------------------------------------------------------------------------
 

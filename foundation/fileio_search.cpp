@@ -216,14 +216,16 @@ void FsFindFirst(const char* mask, WORD attrMask, SearchRecord& rec)
     ClearLongFields(rec);
 }
 
-bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo* times, bool storedBits)
+bool FsScanEntryRecord(kvhost::FolderScan& scan, size_t i, SearchRecord& rec, DosTimeMemo* times, bool storedBits,
+                       bool withAlias)
 {
     const std::string_view name = scan.WindowsName(i);
     kvhost::EntryLook look;
     if (name.size() >= MAX_PATH || !scan.Look(i, look, storedBits))
         return false;
-    char alias[13];
-    kvhost::AliasText(scan.Alias(i), alias);
+    char alias[13] = {};
+    if (withAlias)
+        kvhost::AliasText(scan.Alias(i), alias);
     WIN32_FIND_DATAA fd {};
     FillFindDataOfLook(look, name, alias, fd);
     rec = SearchRecord {};

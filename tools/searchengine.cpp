@@ -226,7 +226,7 @@ bool SearchScannedEntry(TSearchState& state, kvhost::FolderScan& scan, size_t i,
     if (m.MatchesEntryName(name.c_str())) {
         if (!rec) {
             rec.emplace();
-            if (!FsScanEntryRecord(scan, i, *rec))
+            if (!FsScanEntryRecord(scan, i, *rec, nullptr, true, false))
                 return true;  // gone since its name was read
         }
         if (!TestEntry(state, dir, name, *rec))
@@ -265,7 +265,10 @@ void EnterScannedChild(TSearchState& state, const kvhost::FolderScan& parent, si
 void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std::string& dir, bool recurse)
 {
     TMatchFile& m = state.criteria;
-    const std::string pattern = state.allNamesMask ? "*.*" : m.NameMask;
+    // The masks folded once for the folder; an entry's alias (and so the folder's alias table) is
+    // read only where its long name fails a mask that an alias could still meet.
+    const kvhost::FoldedFindPattern pattern(state.allNamesMask ? "*.*" : m.NameMask);
+    const kvhost::FoldedFindPattern everyName("*.*");
     const WORD shown = static_cast<WORD>(ShowHiddenSystem | faDirectory);
     // Read-only needs the status; hidden and system only the name and the stored bits.
     const bool lookEvery = (shown & faReadOnly) == 0;
@@ -286,7 +289,7 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
         std::optional<SearchRecord> rec;
         if (lookEvery || kind == DT_LNK || kind == DT_UNKNOWN) {
             rec.emplace();
-            if (!FsScanEntryRecord(scan, i, *rec))
+            if (!FsScanEntryRecord(scan, i, *rec, nullptr, true, false))
                 continue;
             if (((rec->Attr32 & 0x1F) & ~shown) != 0)
                 continue;
@@ -295,16 +298,20 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
         }
         const bool directory = rec ? (rec->Attr & faDirectory) != 0 : kind == DT_DIR;
         const bool link = rec && (rec->Attr32 & faReparse32) != 0;
-        char alias[13];
-        kvhost::AliasText(scan.Alias(i), alias);
-        const auto listedBy = [&](std::string_view mask) {
-            return kvhost::MatchFindPattern(mask, name) || (alias[0] != '\0' && kvhost::MatchFindPattern(mask, alias));
+        const auto listedBy = [&](const kvhost::FoldedFindPattern& mask) {
+            if (mask.Matches(name))
+                return true;
+            if (!mask.AliasMayMatch(name))
+                return false;
+            char alias[13];
+            kvhost::AliasText(scan.Alias(i), alias);
+            return alias[0] != '\0' && mask.Matches(alias);
         };
         if (listedBy(pattern) && !SearchScannedEntry(state, scan, i, dir, directory, link, rec, subdirs)) {
             goOn = false;
             break;
         }
-        if (!state.allNamesMask && directory && !link && listedBy("*.*") &&
+        if (!state.allNamesMask && directory && !link && listedBy(everyName) &&
             m.MatchesDirectory(std::string(name).c_str()))
             subdirs.push_back(i);
     }

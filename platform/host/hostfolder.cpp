@@ -85,6 +85,7 @@ FolderScan& FolderScan::operator=(FolderScan&& other) noexcept
         entries_ = std::move(other.entries_);
         aliases_ = std::move(other.aliases_);
         aliasFailures_ = other.aliasFailures_;
+        aliasesMade_ = other.aliasesMade_;
         aliasesWanted_ = other.aliasesWanted_;
         probe_ = other.probe_;
     }
@@ -102,6 +103,7 @@ void FolderScan::Close()
     mapped_ = {};
     entries_ = {};
     aliases_ = {};
+    aliasesMade_ = false;
 }
 
 WORD FolderScan::Open(const std::string& hostDir)
@@ -154,9 +156,20 @@ WORD FolderScan::ReadOpened()
         Close();
         return error;
     }
+    aliases_.clear();
+    aliasesMade_ = false;
+    return 0;
+}
+
+// The folder's alias table, made from the names read at the opening when an alias is first asked
+// for: a reader that never asks (a search whose mask only long names can match) never makes it.
+void FolderScan::MakeAliases() const
+{
+    aliasesMade_ = true;
+    aliasFailures_ = 0;
     if (!aliasesWanted_) {
         aliases_.assign(entries_.size(), kNoAlias);
-        return 0;
+        return;
     }
     std::vector<std::string_view> windowsNames;
     windowsNames.reserve(entries_.size());
@@ -165,7 +178,6 @@ WORD FolderScan::ReadOpened()
     AliasTable table = MakeFolderAliases(windowsNames, FolderAliasLimits());
     aliases_ = std::move(table.codes);
     aliasFailures_ = table.failed;
-    return 0;
 }
 
 // The names in the host's order, batch by batch; each is kept once, its Windows name beside it

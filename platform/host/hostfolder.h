@@ -23,7 +23,8 @@ struct EntryLook {
 };
 
 // One reading of a folder for one search. Open reads every name in large getdents batches
-// through the open folder and builds the folder's alias table once; Look then reads an entry's
+// through the open folder; the folder's alias table is built once, when an alias is first asked
+// for; Look then reads an entry's
 // details relative to the open folder (fstatat, and the stored attributes without a full path)
 // when the search reaches it. The cost is the same for every entry, whatever the folder's size,
 // and nothing outlives the search: a second search reads the folder again, as `ls` does.
@@ -45,8 +46,8 @@ public:
     FolderScan& operator=(const FolderScan&) = delete;
     ~FolderScan();
 
-    // Reads the folder's names ("." and ".." left out) and their aliases: 0, or the Windows
-    // error (3 for a folder that does not exist).
+    // Reads the folder's names ("." and ".." left out; their aliases are made when one is first
+    // asked for): 0, or the Windows error (3 for a folder that does not exist).
     WORD Open(const std::string& hostDir);
     // The same for the folder entry i of an open parent names, opened through the parent's
     // handle and never through a link: a walk descends without looking any path up again.
@@ -62,7 +63,12 @@ public:
     // The host name (zero-terminated), the Windows name and the alias code of entry i.
     const char* HostName(size_t i) const { return names_.data() + entries_[i].host; }
     std::string_view WindowsName(size_t i) const;
-    AliasCode Alias(size_t i) const { return aliases_[i]; }
+    AliasCode Alias(size_t i) const
+    {
+        if (!aliasesMade_)
+            MakeAliases();
+        return aliases_[i];
+    }
     // The kind the folder itself tells for entry i (DT_DIR, DT_REG, DT_LNK ...; DT_UNKNOWN where
     // the file system does not say), read with the names at no extra cost.
     unsigned char Kind(size_t i) const { return entries_[i].kind; }
@@ -73,7 +79,12 @@ public:
     bool FolderStatus(struct stat& out) const;
     // How many names got no alias: the folder's names have used up every alias their name part
     // and extension allow. They are still listed where a long name suffices.
-    size_t AliasFailures() const { return aliasFailures_; }
+    size_t AliasFailures() const
+    {
+        if (!aliasesMade_)
+            MakeAliases();
+        return aliasFailures_;
+    }
 
     // Entry i's details; false when it is gone since its name was read. Without storedBits the
     // attributes are those AttributesAtWithoutStored gives (no stored bits read).
@@ -101,14 +112,17 @@ private:
     };
     WORD ReadNames();
     WORD ReadOpened();
+    void MakeAliases() const;
 
     int dirFd_ = -1;
     std::string hostDir_;
     std::vector<char> names_;    // the host names, each zero-terminated
     std::string mapped_;
     std::vector<Entry> entries_;
-    std::vector<AliasCode> aliases_;
-    size_t aliasFailures_ = 0;
+    // Made on the first Alias or AliasFailures (see MakeAliases).
+    mutable std::vector<AliasCode> aliases_;
+    mutable size_t aliasFailures_ = 0;
+    mutable bool aliasesMade_ = false;
     bool aliasesWanted_ = true;
     XattrProbe probe_;
 };

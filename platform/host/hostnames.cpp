@@ -719,6 +719,64 @@ std::vector<std::string> FolderAliases(const std::vector<std::string>& windowsNa
     return aliases;
 }
 
+FoldedFindPattern::FoldedFindPattern(std::string_view pattern)
+    : folded_(FoldCase(pattern)), everyName_(pattern == "*" || pattern == "*.*")
+{
+    const size_t dot = folded_.rfind('.');
+    if (dot != std::string::npos && dot + 1 < folded_.size()) {
+        const std::string_view tail = std::string_view(folded_).substr(dot + 1);
+        literalExtension_ = tail.find_first_of("*?") == std::string_view::npos;
+        extension_ = tail;
+    }
+}
+
+bool FoldedFindPattern::Matches(std::string_view name) const
+{
+    if (everyName_)
+        return true;
+    // One buffer per thread: a walk folds every name it meets.
+    thread_local std::string n;
+    n.assign(name);
+    bool ascii = true;
+    for (char& c : n) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        else if (static_cast<unsigned char>(c) >= 0x80)
+            ascii = false;
+    }
+    if (!ascii)
+        TheWindowsSide().ansiUpperBuff(n.data(), static_cast<UINT>(n.size()));
+    return MatchFrom(folded_, n);
+}
+
+// A name matched by a pattern that ends in ".EXT" (no wildcards in EXT) ends in ".EXT": an alias
+// has at most one dot and three characters behind it, so its extension must be EXT. An alias's
+// extension is the name's own upper-case extension (a name that is 8.3 in another case), or made
+// from the characters after the name's last dot (the hashed and numbered aliases).
+bool FoldedFindPattern::AliasMayMatch(std::string_view name) const
+{
+    if (everyName_ || !literalExtension_)
+        return true;
+    if (extension_.size() > 3)
+        return false;
+    AliasCode code = kNoAlias;
+    if (UpperFormIs83(name, code)) {
+        const size_t dot = name.find('.');
+        const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+        if (FoldCase(ext) == extension_)
+            return true;
+    }
+    size_t start = name.find_first_not_of('.');
+    if (start == std::string_view::npos)
+        start = name.size();
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot <= start)
+        return false;
+    char ext[3];
+    const size_t n = AliasChars(name.substr(dot + 1), ext, 3);
+    return std::string_view(ext, n) == extension_;
+}
+
 bool MatchFindPattern(std::string_view pattern, std::string_view name)
 {
     if (pattern == "*" || pattern == "*.*")

@@ -69,4 +69,22 @@ std::vector<std::string> FolderAliases(const std::vector<std::string>& windowsNa
 // none at the end of the name part), "*.*" matches names without a dot too; case ignored.
 bool MatchFindPattern(std::string_view pattern, std::string_view name);
 
+// A find pattern folded once, for matching the many names of a walk: Matches answers as
+// MatchFindPattern with the pattern would, folding only the name.
+class FoldedFindPattern {
+public:
+    explicit FoldedFindPattern(std::string_view pattern);
+    bool Matches(std::string_view name) const;
+    // False when no 8.3 alias a folder may give this name can match: the pattern ends in a
+    // literal extension that the alias's extension, made from the name alone, cannot be. A walk
+    // then needs no alias table for a name its long form does not match.
+    bool AliasMayMatch(std::string_view name) const;
+
+private:
+    std::string folded_;
+    bool everyName_ = false;
+    bool literalExtension_ = false;   // the pattern ends in "." and characters without wildcards
+    std::string extension_;           // those characters, folded
+};
+
 }  // namespace kvhost

@@ -243,6 +243,37 @@ TEST(HostNames, FindPatterns)
     }
 }
 
+// A pattern folded once matches as MatchFindPattern does, and says an alias may match wherever
+// the folder's real alias of the name does: a walk that skips the alias table elsewhere finds
+// the same names. A long name's extension that cannot give the pattern's one needs no alias.
+TEST(HostNames, FoldedPatternsMatchAsTheirTextAndNeverMissAnAlias)
+{
+    const std::vector<std::string> names = {
+        "page.html", "Page.HTM", "notes.markdown", "file 1.dat", "file 2.log", "a.b.log", ".hidden.log", ".log",
+        "README", "readme.txt", "\xc3\x84rger.log", "x.lo g", "foo.l+g", "foo.l g", "LOG", "log.", "a.LoG",
+        "very long name with spaces.log", "very long name with spaces.logs", "\xc3\xa4.\xc3\xa4xt", "q.htmlx"};
+    const std::vector<std::string> aliases = kvhost::FolderAliases(names);
+    const char* const patterns[] = {"*.htm", "*.log", "*.LOG", "*.mar", "*.l_g", "*.lg", "*.markdown", "*", "*.*",
+                                    "file*", "*.?og", "a*.txt", "*.lo", "*.", "*.\xc3\x84XT", "readme", "p*.h*",
+                                    "*.lo?"};
+    for (const char* p : patterns) {
+        const kvhost::FoldedFindPattern folded(p);
+        for (size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << p << " " << names[i] << " alias " << aliases[i]);
+            EXPECT_EQ(folded.Matches(names[i]), kvhost::MatchFindPattern(p, names[i]));
+            if (!aliases[i].empty()) {
+                EXPECT_EQ(folded.Matches(aliases[i]), kvhost::MatchFindPattern(p, aliases[i]));
+                if (kvhost::MatchFindPattern(p, aliases[i]))
+                    EXPECT_TRUE(folded.AliasMayMatch(names[i]));
+            }
+        }
+    }
+    EXPECT_FALSE(kvhost::FoldedFindPattern("*.log").AliasMayMatch("file 1.dat"));
+    EXPECT_FALSE(kvhost::FoldedFindPattern("*.markdown").AliasMayMatch("notes.markdown"));
+    EXPECT_TRUE(kvhost::FoldedFindPattern("*.htm").AliasMayMatch("page.html"));
+    EXPECT_TRUE(kvhost::MatchFindPattern("*.htm", aliases[0]));
+}
+
 TEST(HostErrors, ErrnoTableInBothModes)
 {
     struct Row {
