@@ -3,16 +3,19 @@
 // over 10 MiB, 100 MiB and 1 GiB of files (the text in few of them) against `grep -rlF` (goal: at
 // most 1.5). Arguments: "names N..." or "text MiB..." measure only those sizes.
 //
-// The trees are made once, beside the program in bench_findfiles.data, and kept for later runs.
-// Ours and the anchor run in turn, round by round; the median of the per-round ratios is printed
-// with its spread, and the peak heap of ours.
+// The trees are made in a folder under TMPDIR and removed at the end. Both sides are warmed by
+// one untimed run each; then ours and the anchor run in turn, the order turned round every round;
+// the median of the per-round ratios is printed with its spread, the load, and the peak heap of
+// ours.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,11 +102,48 @@ std::vector<long> Args(int argc, char** argv, const char* kind, std::vector<long
     return sizes;
 }
 
+// One figure: an untimed run of each side, then rounds of both, the order turned round every
+// round. The ratio per round (ours / theirs).
+void Rounds(int rounds, benchkit::Pair& pair, long long& peak, const std::function<void()>& ours,
+            const std::function<void()>& theirs)
+{
+    ours();
+    theirs();
+    for (int round = 0; round < rounds; ++round) {
+        double tOurs = 0, tTheirs = 0;
+        const auto timeOurs = [&] {
+            const long long before = benchkit::Heap().now;
+            benchkit::ResetHeapPeak();
+            tOurs = benchkit::Time(ours);
+            peak = std::max(peak, benchkit::HeapPeakSince(before));
+        };
+        if (round % 2 == 0) {
+            timeOurs();
+            tTheirs = benchkit::Time(theirs);
+        } else {
+            tTheirs = benchkit::Time(theirs);
+            timeOurs();
+        }
+        pair.Add(tOurs, tTheirs);
+    }
+}
+
+double Load()
+{
+    double load[3] = {};
+    getloadavg(load, 3);
+    return load[0];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string data = benchkit::OwnFolder() + "/bench_findfiles.data";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string made = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kvfindXXXXXX";
+    if (mkdtemp(made.data()) == nullptr)
+        return 1;
+    const std::string data = made;
     std::filesystem::create_directories(data + "/config");
     setenv("HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);
@@ -122,40 +162,26 @@ int main(int argc, char** argv)
 
     for (size_t s = 0; s < nameSizes.size(); ++s) {
         const std::string win = "C:\\names" + std::to_string(nameSizes[s]);
-        benchkit::Run({"find", nameTrees[s], "-iname", "*.log"});
         benchkit::Pair pair;
         long found = 0;
         long long peak = 0;
-        for (int round = 0; round < 7; ++round) {
-            const long long before = benchkit::Heap().now;
-            benchkit::ResetHeapPeak();
-            const double ours = benchkit::Time([&] { found = Search(win, "*.log", nullptr); });
-            peak = std::max(peak, benchkit::HeapPeakSince(before));
-            const double theirs = benchkit::Time([&] { benchkit::Run({"find", nameTrees[s], "-iname", "*.log"}); });
-            pair.Add(ours, theirs);
-        }
-        std::printf("name search, %ld files (%ld found): %s (goal <= 1.3); peak heap %lld bytes\n", nameSizes[s],
-                    found, pair.Figures("find -iname").c_str(), peak);
+        Rounds(7, pair, peak, [&] { found = Search(win, "*.log", nullptr); },
+               [&] { benchkit::Run({"find", nameTrees[s], "-iname", "*.log"}); });
+        std::printf("name search, %ld files (%ld found): %s (goal <= 1.0; load %.2f); peak heap %lld bytes\n",
+                    nameSizes[s], found, pair.Figures("find -iname").c_str(), Load(), peak);
         std::fflush(stdout);
     }
     for (size_t s = 0; s < textSizes.size(); ++s) {
         const std::string win = "C:\\text" + std::to_string(textSizes[s]);
-        benchkit::Run({"grep", "-rlF", "Rare_Needle", textTrees[s]});
         benchkit::Pair pair;
         long found = 0;
         long long peak = 0;
-        for (int round = 0; round < 5; ++round) {
-            const long long before = benchkit::Heap().now;
-            benchkit::ResetHeapPeak();
-            const double ours = benchkit::Time([&] { found = Search(win, "*.*", "Rare_Needle"); });
-            peak = std::max(peak, benchkit::HeapPeakSince(before));
-            const double theirs =
-                benchkit::Time([&] { benchkit::Run({"grep", "-rlF", "Rare_Needle", textTrees[s]}); });
-            pair.Add(ours, theirs);
-        }
-        std::printf("text search, %ld MiB (%ld found): %s (goal <= 1.5); peak heap %lld bytes\n", textSizes[s], found,
-                    pair.Figures("grep -rlF").c_str(), peak);
+        Rounds(5, pair, peak, [&] { found = Search(win, "*.*", "Rare_Needle"); },
+               [&] { benchkit::Run({"grep", "-rlF", "Rare_Needle", textTrees[s]}); });
+        std::printf("text search, %ld MiB (%ld found): %s (goal <= 1.5; load %.2f); peak heap %lld bytes\n",
+                    textSizes[s], found, pair.Figures("grep -rlF").c_str(), Load(), peak);
         std::fflush(stdout);
     }
+    std::filesystem::remove_all(data);
     return 0;
 }

@@ -1,12 +1,17 @@
 // Split of a 1 GiB file into 100 MiB parts against split -b 100M, and combining them again
-// against cat; rounds alternate ours and the anchor (below 1 means ours is faster).
+// against cat; rounds alternate ours and the anchor, the order turned round every round, and the
+// written data is flushed to the disk (sync) before every timed run, so that no side pays for the
+// other's writes (below 1 means ours is faster). The input and the parts live in a folder under
+// TMPDIR that is removed at the end.
 //   bench_splitcombine [MiB of the input] [MiB per part]
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,7 +57,11 @@ int main(int argc, char** argv)
 {
     const long mib = argc > 1 ? std::atol(argv[1]) : 1024;
     const long partMib = argc > 2 ? std::atol(argv[2]) : 100;
-    const std::string folder = benchkit::OwnFolder();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string made = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kvsplitXXXXXX";
+    if (mkdtemp(made.data()) == nullptr)
+        return 1;
+    const std::string folder = made;
     setenv("HOME", folder.c_str(), 1); // drive C: is the benchmark's folder
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     kvhost::ReloadHostState();
@@ -69,49 +78,74 @@ int main(int argc, char** argv)
     int splitResult = -99, combineResult = -99;
     benchkit::ResetHeapPeak();
     const long long heapBase = benchkit::Heap().now;
+    // Each timed run starts with the data written so far on the disk.
+    const auto timed = [](const std::function<void()>& work) {
+        ::sync();
+        return benchkit::Time(work);
+    };
+    const auto splitOurs = [&] {
+        TSplitFile s;
+        s.InputName = "c:\\split_input.bin";
+        s.OutputPath = "c:\\split_ours";
+        s.BytesPerFile = partMib * 1048576L;
+        CancelAllQuestions q;
+        EngineRun run(q);
+        splitResult = static_cast<int>(s.Execute(run));
+    };
+    const auto splitTheirs = [&] {
+        (void)benchkit::Run({"split", "-b", std::to_string(partMib) + "M", "-a", "3", "--numeric-suffixes=1", input,
+                             theirs + "/split_input."});
+    };
+    const auto combineOurs = [&] {
+        TCombineFile c;
+        c.InputName = "c:\\split_ours\\split_input.001";
+        c.OutputPath = "c:\\split_ours\\out";
+        CancelAllQuestions q;
+        EngineRun run(q);
+        combineResult = static_cast<int>(c.Execute(run));
+    };
+    // cat of the parts into one file, through a shell's redirection as a user would type it.
+    const std::vector<std::string> catArgs = {"sh", "-c", "cat \"$0\"/split_input.[0-9][0-9][0-9] > \"$0\"/joined",
+                                              theirs};
+    const auto combineTheirs = [&] { (void)benchkit::Run(catArgs); };
     for (int round = 0; round < Rounds; ++round) {
+        const bool oursFirst = round % 2 == 0;
         Fresh(ours);
         Fresh(theirs);
-        const double tOurs = benchkit::Time([&] {
-            TSplitFile s;
-            s.InputName = "c:\\split_input.bin";
-            s.OutputPath = "c:\\split_ours";
-            s.BytesPerFile = partMib * 1048576L;
-            CancelAllQuestions q;
-            EngineRun run(q);
-            splitResult = static_cast<int>(s.Execute(run));
-        });
-        const double tTheirs = benchkit::Time([&] {
-            (void)benchkit::Run({"split", "-b", std::to_string(partMib) + "M", "-a", "3", "--numeric-suffixes=1", input,
-                                 theirs + "/split_input."});
-        });
+        double tOurs = 0, tTheirs = 0;
+        if (oursFirst) {
+            tOurs = timed(splitOurs);
+            tTheirs = timed(splitTheirs);
+        } else {
+            tTheirs = timed(splitTheirs);
+            tOurs = timed(splitOurs);
+        }
         split.Add(tOurs, tTheirs);
 
-        fs::remove(ours + "/joined");
+        fs::remove(theirs + "/joined");
         fs::remove_all(ours + "/out");
         fs::create_directories(ours + "/out");
-        const double cOurs = benchkit::Time([&] {
-            TCombineFile c;
-            c.InputName = "c:\\split_ours\\split_input.001";
-            c.OutputPath = "c:\\split_ours\\out";
-            CancelAllQuestions q;
-            EngineRun run(q);
-            combineResult = static_cast<int>(c.Execute(run));
-        });
-        // cat of the parts into one file, through a shell's redirection as a user would type it.
-        std::vector<std::string> args = {"sh", "-c", "cat \"$0\"/split_input.[0-9][0-9][0-9] > \"$0\"/joined", theirs};
-        const double cTheirs = benchkit::Time([&] { (void)benchkit::Run(args); });
+        double cOurs = 0, cTheirs = 0;
+        if (oursFirst) {
+            cOurs = timed(combineOurs);
+            cTheirs = timed(combineTheirs);
+        } else {
+            cTheirs = timed(combineTheirs);
+            cOurs = timed(combineOurs);
+        }
         combine.Add(cOurs, cTheirs);
     }
-    std::printf("split %ld MiB into %ld MiB parts: %s\n", mib, partMib, split.Figures("split").c_str());
-    std::printf("combine %ld MiB: %s\n", mib, combine.Figures("cat").c_str());
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("split %ld MiB into %ld MiB parts: %s (load %.2f)\n", mib, partMib, split.Figures("split").c_str(),
+                load[0]);
+    std::printf("combine %ld MiB: %s (load %.2f)\n", mib, combine.Figures("cat").c_str(), load[0]);
     std::printf("peak heap %lld KiB\n", benchkit::HeapPeakSince(heapBase) / 1024);
     std::error_code ec;
     const bool same = splitResult == 0 && combineResult == 0 &&
                       fs::file_size(ours + "/out/split_input.bin", ec) == static_cast<std::uintmax_t>(mib * 1048576L);
     if (!same)
         std::printf("split result %d, combine result %d\n", splitResult, combineResult);
-    fs::remove_all(ours);
-    fs::remove_all(theirs);
+    fs::remove_all(folder);
     return same ? 0 : 1;
 }
