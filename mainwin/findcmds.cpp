@@ -70,10 +70,14 @@ void ShowSearchResultList(PanelSide side, tfilecollection* list, bool kind2)
     PanelListReset(side);
     if (state.ViewMode != vmTree && state.ResultListMark == 0)
         state.RestoreViewMode = state.ViewMode;
+    // A result is shown as a full listing: one row per file with its size, date and attributes.
+    if (state.ViewMode == vmBrief)
+        SetPanelListStyle(side, false);
     if (state.ViewMode == vmTree)
         PostMessage(MainFormHandle(), WM_LAYOUTCHANGED, 0, 0);
     state.FileList.reset(list);
     state.ViewMode = vmFull;
+    LayoutPanelHeader(side);
     state.ResultListMark = kind2 ? 2 : 1;
     const char drive = state.Path.empty() ? 'c' : state.Path[0];
     ShowPanelList(side, drive, state.Path.c_str(), false, false, vmFull, TPanelPosition{});

@@ -51,6 +51,12 @@ void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
     for (PanelSide side : {::LeftPanel, ::RightPanel}) {
         if ((flags & (side == ::LeftPanel ? 1 : 2)) == 0)
             continue;
+        // A search result has no folder to read again: its rows stay (a delete has taken its
+        // files' rows out already).
+        if (PanelState[side].ResultListMark != 0) {
+            UpdatePanelStatus(side);
+            continue;
+        }
         const tfilecollection* list = PanelFileList(side);
         const std::string path = GetPanelFullPath(side);
         ShowPathInPanel(side, path.c_str(), list != nullptr ? list->ArchiveKind : 0,

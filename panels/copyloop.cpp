@@ -13,6 +13,7 @@
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
+#include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "panels/copyfile.h"
 #include "panels/copytree.h"
@@ -118,10 +119,17 @@ EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, E
     const bool isDir = IsDirectoryEntry(entry);
     report.Starting(at.index);
 
-    std::string newName = NewNameOf(loop.mask, entry->Name, isDir);
-    if (loop.renameEach && !run.NewName({entry->Name, newName}, newName))
+    // A search result's entry lies in its own folder, which takes the place of the list's.
+    std::string sourceDir = loop.sourceDir;
+    std::string sourceName = entry->Name;
+    if (IsFullEntryName(sourceName)) {
+        sourceName = EntryOwnName(entry->Name);
+        sourceDir = entry->Name.substr(0, entry->Name.size() - sourceName.size());
+    }
+    std::string newName = NewNameOf(loop.mask, sourceName, isDir);
+    if (loop.renameEach && !run.NewName({sourceName, newName}, newName))
         return EntryOutcome::Ends;
-    std::string source = loop.sourceDir + entry->Name;
+    std::string source = EntryFullName(sourceDir, sourceName);
     std::string target = loop.targetDir + newName;
     if (LongNameMode == 0) {
         source = kvwin::UpperText(source);
@@ -165,7 +173,7 @@ EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, E
         } else {
             const std::string targetName = std::string(targetBuffer).substr(loop.targetDir.size());
             const CopyResult result =
-                CopyDirectoryTree(run, loop.sourceDir.c_str(), loop.targetDir.c_str(), entry->Name.c_str(),
+                CopyDirectoryTree(run, sourceDir.c_str(), loop.targetDir.c_str(), sourceName.c_str(),
                                   targetName.c_str(), loop.filter.c_str(), loop.kind, loop.severalFiles,
                                   loop.runningTotal, false, loop.stats, lb != nullptr ? &lb->batch : nullptr);
             if (EndsOperation(result))

@@ -274,7 +274,7 @@ std::string ResolveCopyTarget(const std::string& typed, const std::string& panel
                 const std::string& name = list->At(caret)->Name;
                 const size_t slash = name.rfind('\\');
                 if (slash != std::string::npos)
-                    base = PathWithBackslash(base) + name.substr(0, slash);
+                    base = EntryFullName(base, name.substr(0, slash));
             }
         }
         target = PathWithBackslash(base) + target;
@@ -301,7 +301,7 @@ bool CountEntry(const std::string& dir, const tfileitem* entry, const std::strin
         return true;
     std::int64_t bytes = 0, sourceRounded = 0, targetRounded = 0;
     DWORD dirFiles = 0, dirs = 0;
-    if (!CountDirectoryTree((dir + entry->Name).c_str(), masks.c_str(), bytes, dirFiles, dirs, sourceRounded,
+    if (!CountDirectoryTree(EntryFullName(dir, entry->Name).c_str(), masks.c_str(), bytes, dirFiles, dirs, sourceRounded,
                             targetRounded, 0, 0, false))
         return false;
     total += bytes;
@@ -442,7 +442,7 @@ void CopyMoveFiles(int selectedCount, int kind, std::string& target, const std::
         if (isDirectory && selectedCount == 1 && run.list != nullptr) {
             const int caret = PanelListCaretIndex(ActivePanel);
             if (caret >= 0 && caret < run.list->Count() &&
-                FsComparePaths((run.sourceDir + run.list->At(caret)->Name).c_str(), resolved.c_str()) == 0)
+                FsComparePaths(EntryFullName(run.sourceDir, run.list->At(caret)->Name).c_str(), resolved.c_str()) == 0)
                 isDirectory = false;
         }
     }
@@ -551,7 +551,7 @@ void CopyMoveCommand(int kind, const std::string& proposedTarget, HWND main, tfi
     bool entryIsDir = false;
     const int caret = PanelListCaretIndex(ActivePanel);
     if (caret >= 0 && caret < list->Count() && PanelListIsSelected(ActivePanel, caret)) {
-        entryName = list->At(caret)->Name;
+        entryName = EntryOwnName(list->At(caret)->Name);
         entryIsDir = IsDirectoryEntry(list->At(caret));
     }
     std::string prompt;

@@ -7,6 +7,7 @@
 #include "panels/deletefiles.h"
 #include "foundation/generalmisc.h"
 #include "foundation/guardedtarget.h"
+#include "foundation/panelaccess.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
@@ -77,7 +78,7 @@ bool RunDeleteLoop(EngineRun& run, const std::string& base, const std::vector<Lo
     const BaseFolder held(base);
     for (const LoopEntry& at : entries) {
         report.Starting(at.index);
-        const std::string path = base + at.entry->Name;
+        const std::string path = EntryFullName(base, at.entry->Name);
         DeleteResult result;
         if (!IsDirectoryEntry(at.entry)) {
             result = held.Holds(at.entry->Name)

@@ -126,7 +126,7 @@ DWORD CountFilesToDelete(PanelSide side, tfilecollection* list)
         }
         std::int64_t bytes = 0, a = 0, b = 0;
         DWORD files = 0, dirs = 0;
-        CountDirectoryTree((dir + list->At(i)->Name).c_str(), "", bytes, files, dirs, a, b, 0, 0, false);
+        CountDirectoryTree(EntryFullName(dir, list->At(i)->Name).c_str(), "", bytes, files, dirs, a, b, 0, 0, false);
         total += files;
     }
     return total;
@@ -145,7 +145,7 @@ void DropDeletedResultEntries(int& cursorIndex)
     for (int i = std::min(list->Count(), PanelListCount(side)) - 1; i >= 0; --i) {
         if (!PanelListIsSelected(side, i) && i != caret)
             continue;
-        std::string path = base + list->At(i)->Name;
+        std::string path = EntryFullName(base, list->At(i)->Name);
         while (path.size() > 3 && path.back() == '\\')
             path.pop_back();
         if (FsGetAttr(path.c_str()) != 0 || FsIsDirectory(path.c_str()) || LastFileError == 0)

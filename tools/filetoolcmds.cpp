@@ -197,7 +197,7 @@ void RunFileToolSplit(HWND owner)
         target = tools::WithBackslash(sourceDir) + target;   // a relative target lies below the source
 
     TSplitFile split;
-    split.InputName = tools::WithBackslash(sourceDir) + item->Name;
+    split.InputName = EntryFullName(sourceDir, item->Name);
     split.OutputPath = target;
     split.BytesPerFile = bytesPerFile;
     split.WipeTarget = erase && FsPathDriveType(target.c_str()) == kvhost::kDriveRemovable;
@@ -234,7 +234,7 @@ void RunFileToolCombine(HWND owner)
         target = GetPanelDir(side);
 
     TCombineFile combine;
-    combine.InputName = tools::WithBackslash(GetPanelDir(side)) + item->Name;
+    combine.InputName = EntryFullName(GetPanelDir(side), item->Name);
     combine.OutputPath = target;
     CombineResult result;
     {
@@ -269,7 +269,7 @@ void RunFileToolEncode(HWND owner)
         target = sourceDir;
 
     TEncode encode;
-    encode.InputName = tools::WithBackslash(sourceDir) + item->Name;
+    encode.InputName = EntryFullName(sourceDir, item->Name);
     encode.OutputPath = target;
     encode.LinesPerFile = choice.linesPerFile;
     encode.EncodeType = choice.index == 1   ? TEncodeType::UuEncode
@@ -303,7 +303,7 @@ void RunFileToolDecode(HWND owner)
         target = sourceDir;
 
     TDecode decode;
-    decode.InputName = tools::WithBackslash(sourceDir) + item->Name;
+    decode.InputName = EntryFullName(sourceDir, item->Name);
     decode.OutputPath = target;
     const std::string input = decode.InputName;
     DecodeResult result;

@@ -36,7 +36,9 @@ void MultiRenameCommand(TKORVANE& form, WORD, LONG)
         CollectSelectedFiles(form.Handle(), ActivePanel, 0, -1, false);
     if (!list || list->Count() == 0)
         return;
-    ShowMultiRename(form.Handle(), std::move(list), FolderText(GetPanelPath(ActivePanel)));
+    // A search result's names are full names: they lie in no one folder.
+    const bool fullNames = PanelState[ActivePanel].ResultListMark != 0;
+    ShowMultiRename(form.Handle(), std::move(list), fullNames ? std::string() : FolderText(GetPanelPath(ActivePanel)));
     // The progress window of a run handed the focus to the tool, which is gone now.
     form.ListOf(static_cast<PanelSide>(ActivePanel))->SetFocus();
     PostMessage(form.Handle(), WM_REREADPANELS, 3, 0);

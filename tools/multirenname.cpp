@@ -6,6 +6,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
+#include "foundation/panelaccess.h"
 #include "platform/win16/codepage.h"
 
 // ---- Constants -----------------------------------------------------------------------------
@@ -615,7 +616,7 @@ bool IsUsableNewName(std::string_view name)
 bool BuildNewName(const RenameSettings& settings, std::string_view entryName, int position,
                   DWORD dosDateTime, std::string& newName, std::string& target)
 {
-    const std::string path = settings.Directory + std::string(entryName);
+    const std::string path = EntryFullName(settings.Directory, std::string(entryName));
     if (!ApplyRenameMask(settings, path, position, dosDateTime, newName))
         return false;
     ApplySearchReplace(settings, newName);

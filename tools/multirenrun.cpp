@@ -9,6 +9,7 @@
 #include "foundation/fileio.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
+#include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
 #include "platform/host/globalreset.h"
@@ -117,7 +118,7 @@ private:
     bool IsNameOfEntryFrom(std::size_t from, const std::string& name) const;
     std::string SourceOf(std::size_t i) const
     {
-        return temp_[i].empty() ? state_.Settings.Directory + state_.List[i]->Name : temp_[i];
+        return temp_[i].empty() ? EntryFullName(state_.Settings.Directory, state_.List[i]->Name) : temp_[i];
     }
     void MoveBackWaiting();  // finishes or returns the entries moved aside
     RenameRunEnd TakeResults();
@@ -395,7 +396,7 @@ void RenameRun::MoveBackWaiting()
             --waiting_;
             continue;
         }
-        const std::string old = state_.Settings.Directory + state_.List[j]->Name;
+        const std::string old = EntryFullName(state_.Settings.Directory, state_.List[j]->Name);
         if (Move(temp_[j], old, state_.List[j]->IsDirectory())) {
             // The move aside and its return cancel out in the journal.
             journal.OldNames.resize(journal.OldNames.size() - 1);

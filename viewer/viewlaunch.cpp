@@ -354,10 +354,9 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
         return;
     }
     const std::string folder = WithBackslash(GetPanelPath(side));
-    const bool fullPath = item.Name.size() >= 2 && item.Name[1] == ':';
     HANDLE process = 0;
     const std::string name = editing ? WithDotIfBare(item.Name) : item.Name;
-    StartCommand(main, CommandWithFile(command, (fullPath ? "" : folder) + name), folder, false, process);
+    StartCommand(main, CommandWithFile(command, EntryFullName(folder, name)), folder, false, process);
 }
 
 // Shift+F4: a new file (or an existing one) of a name asked for, in the panel's folder.
@@ -399,7 +398,7 @@ std::string ViewerFileList::Text() const
 {
     std::string text = temporary ? "\t" : "";
     for (std::size_t i = 0; i < names.size(); ++i)
-        text += i == 0 ? directory + names[i] : "\t" + names[i];
+        text += i == 0 ? EntryFullName(directory, names[i]) : "\t" + names[i];
     return text;
 }
 

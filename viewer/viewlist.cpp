@@ -5,6 +5,7 @@
 #include "foundation/fileio.h"
 #include "foundation/mainprocs.h"
 #include "foundation/maintimer.h"
+#include "foundation/panelaccess.h"
 
 namespace kvviewer {
 
@@ -86,9 +87,7 @@ void StepBackOneName(TViewerList& list)
 
 std::string CurrentViewerPath(const TViewerList& list)
 {
-    if (list.directory.empty())
-        return list.currentName;
-    return WithBackslash(list.directory) + list.currentName;
+    return EntryFullName(list.directory, list.currentName);
 }
 
 std::string DeleteViewerTempFiles(TViewerList& list)

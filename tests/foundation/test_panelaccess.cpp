@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include <QApplication>
 #include <QWidget>
@@ -75,6 +76,36 @@ TEST_F(PanelAccess, DisplayCasePathTable)
         DisplayCasePath(text);
         EXPECT_STREQ(text, r.out);
     }
+}
+
+// A row's name joined with its list's folder: a search result's full names stand alone, a branch
+// view's relative names and plain names go below the folder.
+TEST_F(PanelAccess, EntryNamesAndTheFilesTheyName)
+{
+    struct Row {
+        const char* folder;
+        const char* name;
+        const char* full;
+        const char* own;
+    };
+    const Row rows[] = {
+        {"c:\\find\\", "a.txt", "c:\\find\\a.txt", "a.txt"},
+        {"c:\\find", "a.txt", "c:\\find\\a.txt", "a.txt"},
+        {"c:\\find\\", "sub\\b.txt", "c:\\find\\sub\\b.txt", "sub\\b.txt"},
+        {"c:\\find\\", "c:\\find\\a.txt", "c:\\find\\a.txt", "a.txt"},
+        {"c:\\find\\", "d:\\other\\x", "d:\\other\\x", "x"},
+        {"c:\\find\\", "\\\\srv\\share\\y", "\\\\srv\\share\\y", "y"},
+        {"", "c:\\find\\a.txt", "c:\\find\\a.txt", "a.txt"},
+        {"0:/pub/", "x:y", "0:/pub/x:y", "x:y"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.folder) + " + " + r.name);
+        EXPECT_EQ(EntryFullName(r.folder, r.name), r.full);
+        EXPECT_EQ(EntryOwnName(r.name), r.own);
+    }
+    SetPanelPathRaw(LeftPanel, "c:\\find");
+    EXPECT_EQ(PanelEntryFullName(LeftPanel, "c:\\find\\sub\\b.txt"), "c:\\find\\sub\\b.txt");
+    EXPECT_EQ(PanelEntryFullName(LeftPanel, "b.txt"), "c:\\find\\b.txt");
 }
 
 TEST_F(PanelAccess, PathBarShowsThePathWithItsFilterAndHistoryKeepsIt)
