@@ -16,6 +16,7 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
+#include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
@@ -469,6 +470,21 @@ void TMultiRename::UpdateButtons()
     UndoBtn->SetEnabled(!RenameUndoLists().Empty());
     ResultlistBtn->SetEnabled(!RenameUndoLists().Empty());
     NextStepBtn->SetEnabled(Run.HasRenamed);
+    UpdateStatusLine();
+}
+
+// The status line says only what holds now: with entries listed, that Start renames them; with
+// none left, that the renamed files can be loaded for a next step (F5) when a run renamed some.
+void TMultiRename::UpdateStatusLine()
+{
+    if (startHint_.empty())
+        startHint_ = StatusBar1->Caption();
+    if (!Run.List.empty())
+        StatusBar1->SetCaption(startHint_);
+    else if (Run.HasRenamed)
+        StatusBar1->SetCaption(std::string(LangStr(kTextNextStepHint)) + " (F5)");
+    else
+        StatusBar1->SetCaption("");
 }
 
 void TMultiRename::Repaint() { ResultBox->Invalidate(); }
@@ -668,7 +684,7 @@ void TMultiRename::ResultBoxDrawItem(TWinControl*, int index, TRect rect, TOwner
     char date[32] = {}, time[32] = {};
     FormatDosDate(entry.Time, date, true);
     FormatDosTime(entry.Time, time, true);
-    const std::string full = Run.Settings.Directory + entry.Name;
+    const std::string full = EntryFullName(Run.Settings.Directory, entry.Name);
     const std::size_t cut = full.find_last_of(IsRemoteRenameFolder(Run.Settings.Directory) ? "/" : "\\");
     column(3, Edges[1] - 1, LastNamePart(entry.Name), DT_LEFT, true);
     column(Edges[1], Edges[2] - 1, PreviewName(index), DT_LEFT, true);

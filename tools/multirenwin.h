@@ -95,6 +95,7 @@ private:
     void Minimized();
     void Repaint();
     void UpdateButtons();
+    void UpdateStatusLine();
     void SetDefaults();
     void ApplyTemplate(const std::string& name);
     void SaveTemplate();
@@ -102,6 +103,7 @@ private:
     void MoveRow(int from, int to);
     void ShowRowTip(int row);
     bool templateBusy_ = false;
+    std::string startHint_;  // the status line's (translated) call to press Start
 };
 
 // Runs the tool modally over owner on the entries of list in folder (a folder text ends with its

@@ -16,6 +16,7 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/syscmds.h"
 #include "platform/host/hostpath.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
 #include "tools/multirenrun.h"
@@ -72,6 +73,29 @@ TEST_F(MultiRenameWindow, CtrlMRenamesTheSelectionByTheTypedMaskAndUndoRestoresI
     EXPECT_EQ(Read("left/b.txt"), "beta");
     EXPECT_FALSE(Exists("left/new_a.txt"));
     EXPECT_TRUE(RenameUndoLists().Empty());
+}
+
+// The status line never keeps a call to press Start once the run has emptied the list: it points
+// to the next step instead; undo leaves no next step and nothing to start.
+TEST_F(MultiRenameWindow, TheStatusLineFollowsWhatTheListHolds)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/b.txt", "beta");
+    Start();
+    SelectBoth();
+    std::vector<std::string> shown;
+    auto status = [&shown](QWidget* dialog) {
+        auto* line = realform::ControlOf<TLabel>(dialog, "StatusBar1");
+        ASSERT_NE(line, nullptr);
+        shown.push_back(line->Caption());
+    };
+    AnswerNextDialog({Stroke::Do(status), Stroke(Qt::Key_Home), "new_", Stroke::Click("Start!"), Stroke::Do(status),
+                      Stroke::Click("Undo"), Stroke::Do(status), Stroke(Qt::Key_Escape)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the undo question
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Please press 'Start!' to start renaming!",
+                                               "Load rename results for next step (F5)", ""}));
 }
 
 TEST_F(MultiRenameWindow, TwoNamesSwapByTheMaskAndTheUndoSwapsThemBack)
