@@ -229,7 +229,7 @@ void ClosingMessage()
         }
         return;
     }
-    SetupMessage(0, SetupString(SetupText::Successful), run.caption, MB_ICONEXCLAMATION | MB_OK);
+    SetupMessage(0, SetupString(SetupText::Successful), run.caption, MB_ICONINFORMATION | MB_OK);
 }
 
 // The passes over the staging folder; the last result.

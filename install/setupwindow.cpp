@@ -128,6 +128,13 @@ BOOL VersionDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
+// The target as typed: a Linux path ("/..." or "~/...") is the folder it names, on the drive that
+// holds it; a Windows path is taken as it is.
+std::string TypedTarget(const std::string& typed)
+{
+    return kvhost::WindowsPathOfTyped(typed).value_or(typed);
+}
+
 BOOL TargetDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
 {
     if (message == WM_INITDIALOG) {
@@ -135,14 +142,14 @@ BOOL TargetDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
             ShowWindow(GetDlgItem(hwnd, IdInputBrowse), SW_HIDE);
         SendMessage(hwnd, WM_SETTEXT, 0, LPARAM(SetupRun().caption.c_str()));
         SetDlgItemText(hwnd, IdInputPrompt, SetupString(SetupText::TargetPrompt).c_str());
-        SetDlgItemText(hwnd, IdInputEdit, SetupRun().targetFolder.c_str());
+        SetDlgItemText(hwnd, IdInputEdit, kvhost::ShownHostPath(SetupRun().targetFolder).c_str());
         SendDlgItemMessage(hwnd, IdInputEdit, EM_LIMITTEXT, 258, 0);
         return TRUE;
     }
     if (message != WM_COMMAND)
         return FALSE;
     if (wParam == IDOK || wParam == IDCANCEL) {
-        SetupRun().targetFolder = DialogText(hwnd, IdInputEdit);
+        SetupRun().targetFolder = TypedTarget(DialogText(hwnd, IdInputEdit));
         EndDialog(hwnd, int(wParam));
         return TRUE;
     }
@@ -341,7 +348,7 @@ void BrowseForTargetFolder(HWND dialog)
         return;
     const std::string& name = Window().folderName;
     const std::string title = SetupString(SetupText::BrowseTitle, name);
-    const std::string start = DialogText(dialog, IdInputEdit);
+    const std::string start = TypedTarget(DialogText(dialog, IdInputEdit));
     const std::optional<std::string> chosen =
         Window().browser ? Window().browser(title, start) : HostFolderDialog(title, start);
     if (!chosen || chosen->empty())
@@ -358,7 +365,7 @@ void BrowseForTargetFolder(HWND dialog)
             path += '\\';
         path += name;
     }
-    SetDlgItemText(dialog, IdInputEdit, path.c_str());
+    SetDlgItemText(dialog, IdInputEdit, kvhost::ShownHostPath(path).c_str());
 }
 
 std::pair<int, int> SetupFontHeights(int screenWidth)

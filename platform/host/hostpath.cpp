@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <vector>
 
@@ -250,6 +251,24 @@ std::optional<std::string> WindowsPathOf(const std::string& hostPath)
         }
     }
     return Join(static_cast<char>('A' + best), comps);
+}
+
+std::optional<std::string> WindowsPathOfTyped(const std::string& typed)
+{
+    if (typed == "~" || typed.rfind("~/", 0) == 0) {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/')
+            return std::nullopt;
+        return WindowsPathOf(std::string(home) + typed.substr(1));
+    }
+    if (!typed.empty() && typed[0] == '/')
+        return WindowsPathOf(typed);
+    return typed;
+}
+
+std::string ShownHostPath(const std::string& windowsPath)
+{
+    return HostPathOf(windowsPath).value_or(windowsPath);
 }
 
 char CurrentDriveLetter() { return State().currentDrive; }

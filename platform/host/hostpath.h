@@ -68,6 +68,14 @@ std::optional<std::string> HostPathOf(const std::string& windowsPath);
 // The Windows path of a host path, through the drive whose root holds it (the deepest one).
 std::optional<std::string> WindowsPathOf(const std::string& hostPath);
 
+// A path a Linux user typed where the program asks for a folder: text starting with "/" is a host
+// path, and "~" or text starting with "~/" one below the home folder; each becomes the Windows
+// path of the drive that holds it (the deepest). Any other text is a Windows path and stays as it
+// is. Nothing when a host path lies on no drive.
+std::optional<std::string> WindowsPathOfTyped(const std::string& typed);
+// A Windows path as a Linux user reads it: its host path, or the text itself when no drive maps it.
+std::string ShownHostPath(const std::string& windowsPath);
+
 // Current drive and the current directory of each drive (a full Windows path).
 char CurrentDriveLetter();
 bool SetCurrentDriveLetter(char letter);

@@ -89,21 +89,21 @@ TEST_F(SetupWindow, KeysAndClicksChooseLanguageVersionAndTarget)
         browseStart = start;
         return std::string("C:\\apps");
     });
-    WhenShownWith<QListWidget>([](QWidget*, QListWidget* list) {
+    WhenShownWith<QListWidget>([this](QWidget*, QListWidget* list) {
         EXPECT_EQ(list->count(), 2);
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
-        WhenShownWith<QCheckBox>([](QWidget* dialog, QCheckBox*) {
+        WhenShownWith<QCheckBox>([this](QWidget* dialog, QCheckBox*) {
             const auto boxes = dialog->findChildren<QCheckBox*>();
             ASSERT_EQ(boxes.size(), 2);
             EXPECT_FALSE(boxes[0]->isChecked());
             EXPECT_TRUE(boxes[1]->isChecked()) << "long names tick the 32-bit box";
             QTest::mouseClick(boxes[0], Qt::LeftButton, {}, QPoint(8, boxes[0]->height() / 2));
             QTest::keyClick(dialog, Qt::Key_Return);
-            WhenShownWith<QLineEdit>([](QWidget* dialog, QLineEdit* edit) {
-                EXPECT_EQ(edit->text().toStdString(), "C:\\earlier\\korvane") << "the earlier target is proposed";
+            WhenShownWith<QLineEdit>([this](QWidget* dialog, QLineEdit* edit) {
+                EXPECT_EQ(edit->text().toStdString(), H("earlier/korvane")) << "the earlier target is proposed";
                 QTest::mouseClick(Button(dialog, "..."), Qt::LeftButton);
-                EXPECT_EQ(edit->text().toStdString(), "C:\\apps\\korvane");
+                EXPECT_EQ(edit->text().toStdString(), H("apps/korvane"));
                 // Back into the edit, where Enter presses the default button.
                 QTest::mouseClick(edit, Qt::LeftButton);
                 QTest::keyClick(edit, Qt::Key_Return);
@@ -148,6 +148,35 @@ TEST_F(SetupWindow, OneLanguageAsksOnlyForTheTypedTarget)
     EXPECT_EQ(ReadAll(H("typed/korvane")), "program");
     EXPECT_TRUE(Shown("Installation successful!"));
     EXPECT_FALSE(Shown("all other languages"));
+}
+
+// The target is shown as a Linux user reads it (the host path of the default folder), a typed
+// host path is the folder it names, and the success box informs.
+TEST_F(SetupWindow, TheTargetIsShownAndTypedAsAHostPath)
+{
+    WriteInf("[Installation]\nProgram=Korvane\n[Languages]\nCount=1\n[Destination]\nDir=C:\\.local\\share\\korvane\n"
+             "[install]\n1=korvane.zip,Z\n");
+    std::vector<UINT> icons;
+    kvwin::SetMessageBoxHook([this, &icons](HWND, const std::string& text, const std::string&, UINT type) {
+        boxes.push_back(text);
+        icons.push_back(type & MB_ICONMASK);
+        return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    });
+    std::string shown;
+    const std::string typed = H("T/inst/kv");
+    WhenShownWith<QLineEdit>([&shown, typed](QWidget*, QLineEdit* edit) {
+        shown = edit->text().toStdString();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    EXPECT_EQ(RunSetupWindow(), 0);
+    EXPECT_EQ(shown, H(".local/share/korvane"));
+    EXPECT_EQ(ReadAll(H("T/inst/kv/korvane")), "program");
+    EXPECT_FALSE(std::filesystem::exists(H(typed.substr(1) + "/korvane"))) << "not below the home folder again";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Installation successful!");
+    EXPECT_EQ(icons.back(), static_cast<UINT>(MB_ICONINFORMATION));
 }
 
 TEST_F(SetupWindow, EscOrCancelOnTheProgressDialogKeepsTheOldInstallation)
