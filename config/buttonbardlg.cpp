@@ -64,7 +64,7 @@ bool BarEditModel::Save(const char* barFile) const
     for (size_t i = 0; i < entries.size(); ++i) {
         const BarEntryRecord& r = entries[i];
         CommandEntry e;
-        e.button = JoinIconReference(r.iconFile, r.iconIndex);
+        e.button = EditedButtonText(r.iconFile, r.iconIndex, r.cmd);
         e.cmd = r.cmd;
         e.param = r.param;
         e.path = r.path;

@@ -198,8 +198,8 @@ bool TONEBUTTONCHANGEDLG::WriteEntry()
     for (int i = 0; i < id_btn_command->ItemCount(); ++i)
         items.push_back(id_btn_command->Item(i));
     CommandEntry e;
-    e.button = JoinIconReference(id_btn_iconfilename->Text(), iconIndex_);
     e.cmd = StoredBarCommand(id_btn_command->Text(), items);
+    e.button = EditedButtonText(id_btn_iconfilename->Text(), iconIndex_, e.cmd);
     e.param = id_btn_param->Text();
     e.path = id_btn_startpath->Text();
     e.iconic = id_btn_assymbol->Checked() ? 1 : id_btn_maximized->Checked() ? -1 : 0;

@@ -129,6 +129,13 @@ std::string JoinIconReference(const std::string& file, int index)
     return index != 0 ? file + "," + std::to_string(index) : file;
 }
 
+std::string EditedButtonText(const std::string& iconFile, int index, const std::string& cmd)
+{
+    if (!iconFile.empty() || cmd.empty())
+        return JoinIconReference(iconFile, index);
+    return strncasecmp(cmd.c_str(), "cm_", 3) == 0 ? "kdmicons.dll" : "progman.exe,1";
+}
+
 bool IsChangeDirCommand(const std::string& cmd)
 {
     return cmd.size() >= 3 && strncasecmp(cmd.c_str(), "cd ", 3) == 0;

@@ -50,6 +50,10 @@ struct IconReference {
 IconReference SplitIconReference(const std::string& text);
 // ",index" only when the index is not 0.
 std::string JoinIconReference(const std::string& file, int index);
+// The button text an editor writes for an entry: its icon reference; for an entry with a command
+// but no icon chosen, the editors' default icon (the icon library's first icon for an internal
+// command, the plain program icon for any other), since an empty button text is a separator.
+std::string EditedButtonText(const std::string& iconFile, int index, const std::string& cmd);
 
 // What a command text asks for.
 enum class CommandForm { Empty, Internal, SubBar, ChangeDir, UserCommand };

@@ -441,9 +441,16 @@ std::string PackerExecErrorText(int result)
     return result == 2 || result == 3 ? std::string(LangStr(627)) : ExecErrorText(result);
 }
 
-int ReportExecError(HWND window, int result)
+int ReportExecError(HWND window, int result, const std::string& file)
 {
-    const std::string text = ExecErrorText(result);
+    std::string text = ExecErrorText(result);
+    if (result == 2 && !file.empty()) {
+        // The user learns which name was not found: text 54 "File %s not found!".
+        text = LangStr(54);
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, file);
+    }
     if (!text.empty())
         MessageBox(window, text.c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     return result;
@@ -669,7 +676,7 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
     if (result <= 32) {
         // A failed start leaves no list file behind.
         DeleteListFile(listFile);
-        ReportExecError(window, result);
+        ReportExecError(window, result, program);
         return;
     }
     if (!listFile.empty())

@@ -119,6 +119,27 @@ std::string HostPathOfName(const std::string& windowsPath)
     return h;
 }
 
+// A bare program name (no folder, no drive) is looked for as Windows looks for a program it
+// starts: in the folder of the running program, then along the search path; a name with ".exe"
+// or ".com" is also tried without it. "" when none of them holds the program.
+std::string FindBareProgram(const std::string& name)
+{
+    if (name.empty() || name.find_first_of("\\/:") != std::string::npos)
+        return std::string();
+    char self[MAX_PATH] = {};
+    GetModuleFileName(0, self, MAX_PATH);
+    std::string folder = HostPathOfName(self);
+    folder = folder.substr(0, folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
+    for (const std::string& candidate : {name, WithoutExeExtension(name)}) {
+        if (!folder.empty() && IsProgramFile(folder + "/" + candidate))
+            return folder + "/" + candidate;
+        const std::string found = FindInPath(candidate);
+        if (!found.empty())
+            return found;
+    }
+    return std::string();
+}
+
 std::string TerminalProgram()
 {
     const std::string t = Env("TERMINAL");
@@ -946,9 +967,7 @@ std::vector<std::string> HostCommandOf(const std::string& windowsCommandLine, DW
             }
             argv.push_back(host.find('/') == std::string::npos ? "./" + host : host);
         } else {
-            std::string found = FindInPath(name);
-            if (found.empty())
-                found = FindInPath(WithoutExeExtension(name));
+            const std::string found = FindBareProgram(name);
             if (found.empty()) {
                 ShowArgvError(error, 2);
                 return {};
@@ -1025,8 +1044,14 @@ kvwin::SpawnResult kvwin::ShellStart(const std::string& verb, const std::string&
         }
     }
     const std::string v = kvwin::LowerText(verb.empty() ? "open" : verb);
-    const std::string host = ShellFileHost(file, hostDir);
+    std::string host = ShellFileHost(file, hostDir);
     const bool tableProgram = !kvwin::ProgramsTableCommand(file).empty();
+    // A bare name that is no file of the start folder names a program on the search path.
+    if (!tableProgram && !IsRegularFile(host) && !IsDirectory(host)) {
+        const std::string found = FindBareProgram(file);
+        if (!found.empty())
+            host = found;
+    }
     if (!tableProgram && !IsRegularFile(host) && !IsDirectory(host)) {
         r.error = SE_ERR_FNF;
         return r;
@@ -1097,9 +1122,7 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
     if (!IsRegularFile(host) && !name.empty() && name.find_first_of("\\/:") == std::string::npos) {
         std::string found = ProgramsTableProgram(name);
         if (found.empty())
-            found = FindInPath(name);
-        if (found.empty())
-            found = FindInPath(WithoutExeExtension(name));
+            found = FindBareProgram(name);
         if (!found.empty())
             host = found;
     }

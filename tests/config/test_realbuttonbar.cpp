@@ -368,6 +368,43 @@ TEST_F(RealButtonBar, TheEditorFromTheMenuRebuildsTheBarAfterOk)
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 6), "-v %N");
 }
 
+// A command typed in the editor without an icon chosen is a button after OK, not a separator.
+TEST_F(RealButtonBar, ATypedCommandWithoutAnIconStaysAButton)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Click("Add"), "touch", realform::Stroke::Click("OK")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    PressInFocusWindow(Qt::Key_Down);
+    PressInFocusWindow(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->Count(), 7);
+    EXPECT_EQ(Cmd(2), "touch");
+    EXPECT_NE(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 2), "");
+    EXPECT_EQ(Bar()->CommandNumber(2), -1) << "a user command, not a separator";
+}
+
+// A bare program name on a button runs the program that the search path holds; a name that none
+// holds is reported by its name.
+TEST_F(RealButtonBar, ABareProgramNameRunsFromTheSearchPathOrIsNamedAsNotFound)
+{
+    WriteHost("prog/default.bar", "[Buttonbar]\r\nButtoncount=2\r\n"
+                                  "button1=x.ico\r\ncmd1=touch\r\nparam1=made.txt\r\npath1=C:\\left\r\n"
+                                  "button2=x.ico\r\ncmd2=no_such_program_kv\r\n");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    ClickBar(ButtonPoint(1));
+    for (int i = 0; i < 400 && !Exists("left/made.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(Exists("left/made.txt")) << "touch was found on the search path";
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    ClickBar(ButtonPoint(2));
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the not-found box";
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    EXPECT_NE(answeredTexts[0].find("no_such_program_kv"), std::string::npos) << answeredTexts[0];
+}
+
 // In the editor an entry dragged with the mouse along the bar's list moves there; the others
 // close up. The drag passes over the entry between them on its way.
 TEST_F(RealButtonBar, AnEntryDraggedInTheEditorMovesThere)
