@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfolder.h"
@@ -75,6 +77,32 @@ TEST_F(HostPath, ResolvesExactCaseAliasNewAndMissingNames)
             EXPECT_EQ(r.lst.st_mode, st.st_mode);
         }
     }
+}
+
+// WindowsPathOfTyped: a path typed the Linux way names the folder it names on the deepest drive
+// that holds it (C: is this test's home folder, Z: is "/"); a Windows path stays as typed.
+// ShownHostPath gives the path back as a Linux user reads it.
+TEST_F(HostPath, TypedHostPathsGoThroughTheDriveThatHoldsThem)
+{
+    struct Row {
+        std::string typed;
+        std::optional<std::string> windows;
+    };
+    const Row rows[] = {
+        {root_ + "/T/inst/kv", "C:\\T\\inst\\kv"},  // below the home folder: on C:
+        {"/opt/kv", "Z:\\opt\\kv"},                   // elsewhere: on the root drive
+        {"~/.local/share/korvane", "C:\\.local\\share\\korvane"},
+        {"~", "C:\\"},
+        {"C:\\typed\\", "C:\\typed\\"},              // a Windows path as it is
+        {"\\apps", "\\apps"},
+        {"~user/x", "~user/x"},                          // another user's home is no host path here
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kvhost::WindowsPathOfTyped(rows[i].typed), rows[i].windows);
+    }
+    EXPECT_EQ(kvhost::ShownHostPath("C:\\.local\\share\\korvane"), root_ + "/.local/share/korvane");
+    EXPECT_EQ(kvhost::ShownHostPath("Z:\\opt"), "/opt");
 }
 
 TEST_F(HostPath, AnAliasFindsItsLongName)
