@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/entrynames.h"
 #include "foundation/panelstate.h"
 #include "platform/vcl/graphics.h"
 
@@ -72,18 +73,8 @@ void SetPanelPathRaw(PanelSide side, const char* path);
 
 // ---- entry names ----
 
-// A row of a panel names its file relative to the panel's folder, except in a search result,
-// whose rows carry each file's full name (a drive or a network root first). Every place that
-// turns a row's name into the file it names goes through these, engines included.
-bool IsFullEntryName(const std::string& name);
-// The file that an entry name names, given the folder its list lies in (with or without its
-// trailing separator; an empty folder leaves the name as it is).
-std::string EntryFullName(const std::string& folder, const std::string& name);
-// The file that an entry name of the side's list names.
+// The file that an entry name of the side's list names (the rule of foundation/entrynames.h).
 std::string PanelEntryFullName(PanelSide side, const std::string& name);
-// The name an entry gives a copy of itself or a new name: a full name's part after its last "\",
-// any other name as it is.
-std::string EntryOwnName(const std::string& name);
 
 // ---- kinds ----
 

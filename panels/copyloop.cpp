@@ -8,12 +8,12 @@
 #include <optional>
 #include <strings.h>
 
+#include "foundation/entrynames.h"
 #include "foundation/filelist.h"
 #include "foundation/generalmisc.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
-#include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "panels/copyfile.h"
 #include "panels/copytree.h"

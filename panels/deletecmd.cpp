@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 
+#include "foundation/entrynames.h"
 #include "foundation/filelist.h"
 #include "foundation/fileio.h"
 #include "panels/deletefiles.h"
 #include "foundation/generalmisc.h"
 #include "foundation/guardedtarget.h"
-#include "foundation/panelaccess.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/datetime.h"
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
-#include "foundation/panelaccess.h"
 #include "platform/win16/codepage.h"
 
 // ---- Constants -----------------------------------------------------------------------------

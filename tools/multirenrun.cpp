@@ -6,10 +6,10 @@
 #include <set>
 
 #include "archive/arctemp.h"
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
-#include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
 #include "platform/host/globalreset.h"

@@ -11,12 +11,12 @@
 
 #include "foundation/comboboxitems.h"
 #include "foundation/datetime.h"
+#include "foundation/entrynames.h"
 #include "foundation/generalmisc.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
-#include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
 #include "foundation/progress.h"

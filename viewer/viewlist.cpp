@@ -2,10 +2,10 @@
 
 #include <strings.h>
 
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/mainprocs.h"
 #include "foundation/maintimer.h"
-#include "foundation/panelaccess.h"
 
 namespace kvviewer {
 
