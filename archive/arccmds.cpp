@@ -120,7 +120,7 @@ int PackFiles(int mode, PackerTypeCode type, const std::string& archive, bool wi
     for (const PackListEntry& e : list) {
         std::string shown;
         if (mode == 3 && IsGuardedEntry(source, e.Name, shown, (e.Attr & faDirectory) != 0)) {
-            ShowGuardedFolder(window, shown);
+            TheEngineQuestions().Report(GuardedFolderNotice(shown));
             return 1;
         }
     }

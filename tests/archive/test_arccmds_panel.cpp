@@ -147,8 +147,11 @@ TEST_F(OutsideSelection, AnExistingFileStaysUnlessOverwriteIsSaid)
     WriteIniString("Packer", "UnZIP", "no-such-unzip-kv");
     Open("c:\\u.zip");
     Select("dir");
+    answers.ExpectReport("Cannot find external pack program! You need to install and configure an external packer "
+                         "to handle this specific archive.");
     EXPECT_FALSE(UnpackFiles(ActiveArchivePanelView(), "c:\\none", false, true, 0, 0));
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(answers.AllAsked()) << "the user is told, once";
+    EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(fs::exists(Home("none/dir")));
     EXPECT_TRUE(NoListFiles());
 }
