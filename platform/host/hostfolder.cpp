@@ -103,7 +103,9 @@ void FolderScan::Close()
     mapped_ = {};
     entries_ = {};
     aliases_ = {};
-    aliasesMade_ = false;
+    // The count of names left without an alias outlives the names: a search says so at its end,
+    // after it has closed the folder. No table is made from the names that are gone.
+    aliasesMade_ = true;
 }
 
 WORD FolderScan::Open(const std::string& hostDir)
