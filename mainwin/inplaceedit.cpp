@@ -122,11 +122,17 @@ std::string ZipEntryName(std::string name, bool folder)
     return name;
 }
 
-// A new name for an entry in its own folder: no folder part, no drive, not "." or "..". Wildcards
-// stay: they are a mask on the old name ("*.bak").
-bool IsNameInFolder(const std::string& typed)
+// A new name for an entry in its own folder: the folder part the row shows (a search result's
+// rows carry their full names) typed as it is, then a name without a folder part, a drive, or a
+// "." or ".." part. Wildcards stay: they are a mask on the old name ("*.bak").
+bool IsNameInFolder(const std::string& oldName, const std::string& typed)
 {
-    return typed.find_first_of("\\/:") == std::string::npos && !HasDotPart(typed);
+    const size_t cut = oldName.find_last_of('\\');
+    const size_t folder = cut == std::string::npos ? 0 : cut + 1;
+    if (typed.size() < folder || strncasecmp(typed.c_str(), oldName.c_str(), folder) != 0)
+        return false;
+    const std::string own = typed.substr(folder);
+    return own.find_first_of("\\/:") == std::string::npos && !HasDotPart(own);
 }
 
 void RefuseName(TKORVANE& form, const std::string& typed)
@@ -284,9 +290,10 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
             char name[MAX_PATH] = "";
             list->At(InplaceEditMode)->GetNameN(name, MAX_PATH - 1);
             const std::string oldPath = std::string(GetPanelPath(side)) + name;
-            if (!IsNameInFolder(text)) {
+            if (list->ArchivePathLen == 0 && !IsNameInFolder(name, text)) {
                 // A rename in place names the entry inside its folder; a path would move it (F6
-                // is the move), ".." would take it to the parent without a question.
+                // is the move), ".." would take it to the parent without a question. Inside an
+                // archive the writer keeps every name within the archive's tree.
                 RefuseName(form, text);
             } else if (PanelIsRemote(side)) {
                 TPanelEventServices& services = PanelEventServices();

@@ -49,7 +49,8 @@ TEST_F(InplaceEdit, RenameCases)
         bool stays;   // the edit stays open
     } rows[] = {
         {"*.bak", "r/a.bak", false},
-        {"..", "a.txt", false},
+        {"..", "r/a.txt", false},       // refused: the rename stays in the folder
+        {"..\\b.txt", "r/a.txt", false},
         {"sub", "r/sub/a.txt", false},
         {"b.txt", "r/b.txt", false},
         {"", "r/a.txt", false},
