@@ -85,9 +85,15 @@ std::string PercentDecoded(const std::string& url)
     return out;
 }
 
-// The one argument of an Exec value: the quotes removed, the escapes inside undone, %% as %.
-std::string ExecArgument(const std::string& exec)
+// The one argument of an Exec value: the quotes removed, the escapes inside undone, %% as %. A
+// program whose path holds a % is started through env (the launcher looks the path up before it
+// undoes %%), so that word goes first.
+std::string ExecArgument(std::string exec)
 {
+    if (exec.rfind("env \"", 0) == 0) {
+        EXPECT_NE(exec.find('%'), std::string::npos) << "env only for a path with a %";
+        exec.erase(0, 4);
+    }
     EXPECT_GE(exec.size(), 2u);
     EXPECT_EQ(exec.front(), '"');
     EXPECT_EQ(exec.back(), '"');
