@@ -215,20 +215,6 @@ bool ReplaceFile(const std::string& host, const std::string& bytes)
     return ok;
 }
 
-bool HasDotComponent(const std::string& relative)
-{
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find('\\', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        if (relative.compare(start, end - start, "..") == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // The part of a full path below its root, without leading or trailing "\".
 std::string BelowRoot(const std::string& full)
 {

@@ -332,6 +332,11 @@ WORD NameUnnamedAt(int fd, int dirFd, const char* name)
 {
     if (const int fault = FaultBeforeRename(); fault != 0)
         return Win32ErrorOf(fault);
+    return LinkUnnamedFile(fd, dirFd, name);
+}
+
+WORD LinkUnnamedFile(int fd, int dirFd, const char* name)
+{
     // Through the descriptor's entry in /proc, which names this very file: linking by the
     // descriptor itself (AT_EMPTY_PATH) needs a right a user's process does not have, so it is
     // only the way where /proc is not there.

@@ -107,6 +107,8 @@ bool ClosesQuietly(int dirFd);
 // Gives the unnamed file fd the name `name` in the folder dirFd, only while that name is free
 // (183 when it is taken). Counts as a rename for the fault hook.
 WORD NameUnnamedAt(int fd, int dirFd, const char* name);
+// The same link without the fault hook, for the writers of new files.
+WORD LinkUnnamedFile(int fd, int dirFd, const char* name);
 // Renames `from` to exactly the last name of `to`. replace: in one step over a file that is there
 // (never a folder); else only when that name is free (183).
 WORD RenameToExactName(std::string_view from, std::string_view to, bool replace);

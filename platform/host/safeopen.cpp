@@ -305,24 +305,6 @@ bool OthersCanChangeFolder(const std::string& hostPath)
 
 // ---- new files ----
 
-namespace {
-
-// Gives the unnamed file fd the name `name` in the folder dirFd while that name is free (183
-// when it is taken): through the descriptor's entry in /proc, as a user's process may not link
-// by the descriptor itself (AT_EMPTY_PATH), which is the way only where /proc is missing.
-WORD LinkUnnamed(int fd, int dirFd, const char* name)
-{
-    char self[40];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno == ENOENT && ::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
-        return 0;
-    return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
-}
-
-}  // namespace
-
 WORD NewFileInFolder::Create(FolderHandle folder, const std::string& finalName)
 {
     Discard();
@@ -465,7 +447,7 @@ WORD NewFileInFolder::Rename(bool replace)
 WORD NewFileInFolder::NameUnnamed(bool replacing)
 {
     if (!replacing) {
-        const WORD error = LinkUnnamed(fd_, folder_.Fd(), final_.c_str());
+        const WORD error = LinkUnnamedFile(fd_, folder_.Fd(), final_.c_str());
         unnamed_ = error != 0;
         return error;
     }
@@ -473,7 +455,7 @@ WORD NewFileInFolder::NameUnnamed(bool replacing)
         const std::string name = LeftCopyName();
         if (name.empty())
             return kErrGenFailure;
-        const WORD error = LinkUnnamed(fd_, folder_.Fd(), name.c_str());
+        const WORD error = LinkUnnamedFile(fd_, folder_.Fd(), name.c_str());
         if (error == 0) {
             temp_ = name;
             pending_ = true;

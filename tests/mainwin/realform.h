@@ -119,38 +119,44 @@ inline void SendStroke(QWindow* window, const Stroke& stroke)
     QTest::keyClick(window, stroke.key, stroke.modifiers);
 }
 
+// Once a popup menu is up (it runs its own loop), its item is chosen with Down and Enter typed
+// with the modifiers given held; an item the menu does not show closes it with Escape.
+inline void ChooseWhenMenuIsUp(const std::string& item, Qt::KeyboardModifiers held = Qt::NoModifier, int tries = 50)
+{
+    auto choose = std::make_shared<std::function<void(int)>>();
+    *choose = [item, held, choose](int triesLeft) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            if (triesLeft > 0)
+                QTimer::singleShot(20, [choose, triesLeft] { (*choose)(triesLeft - 1); });
+            else
+                ADD_FAILURE() << "no menu opened";
+            return;
+        }
+        auto shown = [menu] {
+            return menu->activeAction() ? menu->activeAction()->text().remove('&').section('\t', 0, 0).toStdString()
+                                        : std::string();
+        };
+        for (int i = 0; i < 20 && shown() != item; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        EXPECT_EQ(shown(), item);
+        if (shown() != item) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        if ((held & Qt::ShiftModifier) != 0)
+            QTest::keyPress(menu, Qt::Key_Shift);
+        QTest::keyClick(menu, Qt::Key_Return, held);
+    };
+    QTimer::singleShot(0, [choose, tries] { (*choose)(tries); });
+}
+
 // Shift+F10 in the dialog's focused control, the context menu's item chosen with Down, and Enter
 // typed with the modifiers given held (an item the menu does not show closes it with Escape).
 inline Stroke FromContextMenu(const std::string& item, Qt::KeyboardModifiers held = Qt::NoModifier)
 {
     return Stroke::Do([item, held](QWidget* dialog) {
-        // The menu runs its own loop; the keys reach it once it is up.
-        auto choose = std::make_shared<std::function<void(int)>>();
-        *choose = [item, held, choose](int triesLeft) {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) {
-                if (triesLeft > 0)
-                    QTimer::singleShot(20, [choose, triesLeft] { (*choose)(triesLeft - 1); });
-                else
-                    ADD_FAILURE() << "Shift+F10 opened no menu";
-                return;
-            }
-            auto shown = [menu] {
-                return menu->activeAction() ? menu->activeAction()->text().remove('&').section('\t', 0, 0).toStdString()
-                                            : std::string();
-            };
-            for (int i = 0; i < 20 && shown() != item; ++i)
-                QTest::keyClick(menu, Qt::Key_Down);
-            EXPECT_EQ(shown(), item);
-            if (shown() != item) {
-                QTest::keyClick(menu, Qt::Key_Escape);
-                return;
-            }
-            if ((held & Qt::ShiftModifier) != 0)
-                QTest::keyPress(menu, Qt::Key_Shift);
-            QTest::keyClick(menu, Qt::Key_Return, held);
-        };
-        QTimer::singleShot(0, [choose] { (*choose)(50); });
+        ChooseWhenMenuIsUp(item, held);
         SendStroke(WindowOf(dialog), Stroke(Qt::Key_F10, Qt::ShiftModifier));
     });
 }

@@ -164,28 +164,7 @@ TEST_F(GuardedTargets, TheTreeRootFromTheContextMenuStays)
         SCOPED_TRACE(item);
         answeredTexts.clear();
         AnswerNextDialog({Stroke(Qt::Key_Return)});
-        // The menu runs its own loop: its item is chosen with Down and Enter once it is up.
-        const std::string wanted = item;
-        auto choose = std::make_shared<std::function<void(int)>>();
-        *choose = [wanted, choose](int triesLeft) {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) {
-                if (triesLeft > 0)
-                    QTimer::singleShot(20, [choose, triesLeft] { (*choose)(triesLeft - 1); });
-                else
-                    ADD_FAILURE() << "Shift+F10 opened no menu";
-                return;
-            }
-            auto shown = [menu] {
-                return menu->activeAction() ? menu->activeAction()->text().remove('&').section('\t', 0, 0).toStdString()
-                                            : std::string();
-            };
-            for (int i = 0; i < 20 && shown() != wanted; ++i)
-                QTest::keyClick(menu, Qt::Key_Down);
-            EXPECT_EQ(shown(), wanted);
-            QTest::keyClick(menu, shown() == wanted ? Qt::Key_Return : Qt::Key_Escape);
-        };
-        QTimer::singleShot(0, [choose] { (*choose)(100); });
+        realform::ChooseWhenMenuIsUp(item, Qt::NoModifier, 100);
         Press(Qt::Key_F10, Qt::ShiftModifier);
         Settle();
         EXPECT_EQ(UnusedAnswers(), 0u) << "a message came";
