@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/fileio.h"
@@ -210,6 +211,30 @@ protected:
     } listingBlock_;
 
 private:
+    // What one step of the connect leaves to do: go on to the next step, do this step again, dial
+    // again, or end the connect with result (the step has cleaned up).
+    struct ConnectStep {
+        enum Next : std::uint8_t { Go, Again, Redial, End } next = Go;
+        std::int16_t result = ConnectOk;
+    };
+    ConnectStep StopConnect(std::int16_t result);
+    ConnectStep AbandonConnect(std::int16_t result);
+    std::optional<std::int16_t> BeginConnect();
+    void LogConnectTarget();
+    ConnectStep ResolveDialHost(std::uint32_t& cachedAddress, std::uint32_t& address, std::uint16_t& port);
+    ConnectStep OpenControlSocket(std::uint32_t address, std::uint16_t port);
+    ConnectStep SocksHandshake(bool option, std::uint32_t address, std::uint16_t port);
+    ConnectStep HttpProxyHandshake(bool option, std::uint32_t address, std::uint16_t port);
+    ConnectStep DialControl(bool option, std::uint32_t& cachedAddress);
+    ConnectStep FirewallLogin(bool option);
+    [[nodiscard]] std::string ServerUserLine() const;
+    std::string ServerPassLine();
+    ConnectStep SendServerAccount(bool option, std::int16_t& cls);
+    ConnectStep ServerLoginRound(bool option, bool askedBefore, std::int16_t& cls, bool& afterPass);
+    ConnectStep ServerLoginRefused(bool option, std::int16_t cls, bool afterPass, int& anonymousTries);
+    ConnectStep ServerLogin(bool option, int& anonymousTries);
+    std::int16_t FinishConnect();
+
     DWORD (*clock_)() = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "foundation/enginequestions.h"
 #include "platform/win16/msgbox.h"
@@ -115,7 +116,24 @@ std::int16_t TTovinFtp::AskLoginRetry(const std::string& message)
     return answer == 0 ? 1 : answer == 1 ? 2 : 3;
 }
 
-std::int16_t TTovinFtp::Connect(bool option)
+// The steps of a connect, in the order the login goes through them: BeginConnect checks and
+// resets, DialControl reaches the server or the firewall (through a SOCKS or HTTP proxy where one
+// is set) and reads the greeting, FirewallLogin logs in at the firewall, ServerLogin at the server
+// (with its questions, the one-time password, the account and the retries), FinishConnect reads
+// the server's system and features and runs the start folder and the initial commands.
+TTovinFtp::ConnectStep TTovinFtp::StopConnect(std::int16_t result)
+{
+    busy_ = false;
+    return {ConnectStep::End, result};
+}
+
+TTovinFtp::ConnectStep TTovinFtp::AbandonConnect(std::int16_t result)
+{
+    QuitAndClose();
+    return StopConnect(result);
+}
+
+std::optional<std::int16_t> TTovinFtp::BeginConnect()
 {
     success_ = false;
     resumeUploadSupported_ = true;
@@ -129,15 +147,17 @@ std::int16_t TTovinFtp::Connect(bool option)
         return ConnectNoWinsock;
     if (connected_)
         return ConnectAlready;
-    const WinSockEntries& ws = *WinSock();
     ConnectionLost = false;
     busy_ = true;
     aborted_ = false;
     CurrentType = 'X';
     CdupSupported = true;
     PassiveMode = PassiveMode || ForcePassive;
+    return std::nullopt;
+}
 
-    int anonymousTries = UpperCopy(username) == "ANONYMOUS" ? ConnectRetries + 1 : 0;
+void TTovinFtp::LogConnectTarget()
+{
     FireStatusText("----------", LogConnecting);
     FireStatusMessage("hostname=" + hostname, LogConnecting);
     FireStatusMessage("username=" + username, LogDialogue);
@@ -147,6 +167,339 @@ std::int16_t TTovinFtp::Connect(bool option)
         if (!FirewallUser.empty())
             FireStatusMessage("Firewall user name=" + FirewallUser, LogDialogue);
     }
+}
+
+TTovinFtp::ConnectStep TTovinFtp::ResolveDialHost(std::uint32_t& cachedAddress, std::uint32_t& address,
+                                                  std::uint16_t& port)
+{
+    const WinSockEntries& ws = *WinSock();
+    std::string dial = FirewallMode >= 0 && !FirewallHost.empty() ? FirewallHost : hostname;
+    SplitDialHost(dial, port, FirewallMode == 9 ? 8080 : (FirewallMode == 6 || FirewallMode == 7) ? 1080 : 21);
+    address = ws.inet_addr(dial.c_str());
+    if (address == INADDR_NONE) {
+        hostent* h = aborted_ ? nullptr : ws.gethostbyname(dial.c_str());
+        if (h != nullptr && h->h_length == 4 && h->h_addr_list != nullptr && h->h_addr_list[0] != nullptr) {
+            std::memcpy(&address, h->h_addr_list[0], 4);
+            cachedAddress = address;
+        } else if (cachedAddress != 0 && !aborted_) {
+            address = cachedAddress;
+        } else {
+            return StopConnect(ConnectHostNotFound);
+        }
+    }
+    if (address == 0 || aborted_)
+        return StopConnect(ConnectAddressNotFound);
+    return {};
+}
+
+TTovinFtp::ConnectStep TTovinFtp::OpenControlSocket(std::uint32_t address, std::uint16_t port)
+{
+    const WinSockEntries& ws = *WinSock();
+    ControlSocket = ws.socket(AF_INET, SOCK_STREAM, 0);
+    if (ControlSocket == INVALID_SOCKET || aborted_)
+        return StopConnect(ConnectSocketFailed);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = ws.htons(port);
+    a.sin_addr.s_addr = address;
+    const bool linked = !aborted_ && ws.connect(ControlSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (!linked) {
+        ws.closesocket(ControlSocket);
+        ControlSocket = INVALID_SOCKET;
+        return StopConnect(aborted_ ? ConnectAborted : ConnectCallFailed);
+    }
+    ControlPeer = address;
+    const linger l{1, 10};
+    if (ws.setsockopt(ControlSocket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l) != 0)
+        MessageBeep(0);
+    return {};
+}
+
+TTovinFtp::ConnectStep TTovinFtp::SocksHandshake(bool option, std::uint32_t address, std::uint16_t port)
+{
+    const WinSockEntries& ws = *WinSock();
+    ProxyAddress = address;
+    ProxyPort = ws.htons(port);
+    const std::string text = "SOCKS" + std::to_string(FirewallMode - 2) + " connect...";
+    FireStatusMessage(text, LogDialogue);
+    const std::int16_t r = SocksConnect(false, option, hostname, ControlSocket);
+    if (r != 0) {
+        FireStatusMessage(text + "FAILED", LogDialogue);
+        ws.closesocket(ControlSocket);
+        ControlSocket = INVALID_SOCKET;
+        return StopConnect(r);
+    }
+    FireStatusMessage(text + "OK", LogDialogue);
+    // The data connections go through the proxy to the server's address.
+    ControlPeer = ResolveServer(ws, hostname);
+    return {};
+}
+
+// A 407 from the proxy asks for its login and dials again.
+TTovinFtp::ConnectStep TTovinFtp::HttpProxyHandshake(bool option, std::uint32_t address, std::uint16_t port)
+{
+    const WinSockEntries& ws = *WinSock();
+    const std::string target = hostname.find(':') == std::string::npos ? hostname + ":21" : hostname;
+    PassiveMode = true;
+    ForcePassive = true;
+    if (SendControlText(ControlSocket, HttpConnectRequest(target)) != 0 || aborted_)
+        return AbandonConnect(aborted_ ? ConnectAborted : ConnectFailed);
+    const std::int16_t status = ReadProxyReply(ControlSocket);
+    if (status == 407) {
+        const bool ask = !option && OnRequeststring;
+        if (!ask || !AskLoginValue(*this, RequestKind::FirewallUserName, FirewallUser, true, option) ||
+            !AskLoginValue(*this, RequestKind::FirewallPassword, FirewallPass, true, option))
+            return AbandonConnect(ConnectFailed);
+        ws.closesocket(ControlSocket);
+        ControlSocket = INVALID_SOCKET;
+        return {ConnectStep::Redial};
+    }
+    if (status < 200 || status > 299)
+        return AbandonConnect(ConnectCallFailed);
+    ProxyAddress = address;
+    ProxyPort = ws.htons(port);
+    ControlPeer = ResolveServer(ws, hostname);
+    return {};
+}
+
+TTovinFtp::ConnectStep TTovinFtp::DialControl(bool option, std::uint32_t& cachedAddress)
+{
+    std::uint32_t address = 0;
+    std::uint16_t port = 21;
+    ConnectStep step = ResolveDialHost(cachedAddress, address, port);
+    if (step.next == ConnectStep::Go)
+        step = OpenControlSocket(address, port);
+    if (step.next == ConnectStep::Go && (FirewallMode == 6 || FirewallMode == 7))
+        step = SocksHandshake(option, address, port);
+    if (step.next == ConnectStep::Go && FirewallMode == 9)
+        step = HttpProxyHandshake(option, address, port);
+    if (step.next != ConnectStep::Go)
+        return step;
+    const std::int16_t greeting = ReadServerReply(ControlSocket);
+    if (greeting == ReplyNone || aborted_)
+        return AbandonConnect(aborted_ ? ConnectAborted : ConnectTimeout);
+    if (ServerIsWarFtpd)
+        resumeUploadSupported_ = false;
+    return {};
+}
+
+// The firewall's own USER and PASS (modes 0 to 4 but 3, with a firewall user name), asked again
+// while the user agrees; then SITE or OPEN with the server's name for modes 1 and 2.
+TTovinFtp::ConnectStep TTovinFtp::FirewallLogin(bool option)
+{
+    if (FirewallMode >= 0 && FirewallMode <= 4 && FirewallMode != 3 && !FirewallUser.empty()) {
+        bool fwAsked = false;
+        for (;;) {
+            if (!AskLoginValue(*this, RequestKind::FirewallUserName, FirewallUser, fwAsked, option) ||
+                !IsSafeCommandArgument(FirewallUser))
+                return AbandonConnect(ConnectFailed);
+            std::string user = "USER " + FirewallUser;
+            if (FirewallMode == 4 && !FirewallHost.empty())
+                user += "@" + hostname;
+            std::int16_t cls = SendCommandLine((user + "\r\n").c_str());
+            if (aborted_)
+                return AbandonConnect(ConnectAborted);
+            bool afterPass = false;
+            if (cls == 3) {
+                if (!AskLoginValue(*this, RequestKind::FirewallPassword, FirewallPass, fwAsked, option) ||
+                    !IsSafeCommandArgument(FirewallPass))
+                    return AbandonConnect(ConnectFailed);
+                cls = SendCommandLine(("PASS " + FirewallPass + "\r\n").c_str());
+                afterPass = true;
+                if (aborted_)
+                    return AbandonConnect(ConnectAborted);
+            }
+            if (cls == 2)
+                break;
+            if (cls == ReplyNone || (option && !afterPass) || option)
+                return AbandonConnect(ConnectFailed);
+            ChoiceQuestion q;
+            q.text = !LastReply.empty() ? LastReply
+                                        : (afterPass ? "Password not accepted!" : "User name not accepted!");
+            q.caption = "Firewall";
+            q.buttons = "&OK;&Cancel";
+            if (TheEngineQuestions().AskChoice(q) != 0)
+                return AbandonConnect(ConnectFailed);
+            fwAsked = true;
+        }
+    }
+    if (FirewallMode == 1 || FirewallMode == 2) {
+        const std::int16_t cls = SendCommandWith(FirewallMode == 1 ? "SITE" : "OPEN", hostname);
+        if (aborted_ || cls == 5)
+            return AbandonConnect(aborted_ ? ConnectAborted : ConnectFailed);
+    }
+    return {};
+}
+
+// The USER line of the server login, with the server's name and the firewall user where the
+// firewall mode wants them in it.
+std::string TTovinFtp::ServerUserLine() const
+{
+    std::string user = "USER " + username;
+    if (FirewallMode == 0)
+        user += "@" + hostname;
+    else if (FirewallMode == 3)
+        user += (FirewallUser.empty() ? "" : "@" + FirewallUser) + "@" + hostname;
+    else if (FirewallMode == 8)
+        user += "@" + hostname + " " + FirewallUser;
+    return user.substr(0, 259) + "\r\n";
+}
+
+// The PASS line: the password, or the one-time password's answer when the server's reply to USER
+// holds an otp challenge; with the firewall password after it in mode 3.
+std::string TTovinFtp::ServerPassLine()
+{
+    std::string answer = password;
+    std::size_t otp = LastReply.find("otp-md");
+    if (otp == std::string::npos)
+        otp = LastReply.find("otp-sha");
+    if (otp != std::string::npos) {
+        ComputeOtpResponse(LastReply.substr(otp), answer);
+        FireStatusMessage("Sending " + LastReply.substr(otp, 8) + " password...", LogDialogue);
+    }
+    std::string pass = "PASS " + answer;
+    if (FirewallMode == 3 && !FirewallPass.empty())
+        pass += "@" + FirewallPass;
+    return pass + "\r\n";
+}
+
+// ACCT after a PASS that wants an account (in mode 8 the firewall password). Again when the
+// account was refused and the user chose to go on.
+TTovinFtp::ConnectStep TTovinFtp::SendServerAccount(bool option, std::int16_t& cls)
+{
+    std::string account = FirewallMode == 8 ? FirewallPass : std::string();
+    const RequestKind kind = FirewallMode == 8 ? RequestKind::FirewallPassword : RequestKind::Account;
+    if (!AskLoginValue(*this, kind, account, account.empty(), option) || !IsSafeCommandArgument(account))
+        return AbandonConnect(ConnectFailed);
+    cls = SendCommandLine(("ACCT " + account + "\r\n").c_str());
+    if (aborted_)
+        return AbandonConnect(ConnectAborted);
+    if (cls == ReplyNone)
+        return AbandonConnect(ConnectFailed);
+    if (cls == 2)
+        return {};
+    ChoiceQuestion q;
+    q.text = !LastReply.empty() ? LastReply : "Account not accepted!";
+    q.caption = "ftp";
+    q.buttons = "&OK;&Cancel";
+    if (option || TheEngineQuestions().AskChoice(q) != 0)
+        return AbandonConnect(ConnectFailed);
+    return {ConnectStep::Again};
+}
+
+// One USER / PASS / ACCT round of the server login; cls is the class of its last reply.
+TTovinFtp::ConnectStep TTovinFtp::ServerLoginRound(bool option, bool askedBefore, std::int16_t& cls,
+                                                   bool& afterPass)
+{
+    if (!AskLoginValue(*this, RequestKind::UserName, username, askedBefore, option) ||
+        !IsSafeCommandArgument(username))
+        return AbandonConnect(ConnectFailed);
+    const std::string user = ServerUserLine();
+    LastReply.clear();
+    cls = SendCommandLine(user.c_str());
+    if (aborted_)
+        return AbandonConnect(ConnectAborted);
+    if (cls != 3)
+        return {};
+    if (!AskLoginValue(*this, RequestKind::Password, password, askedBefore, option) ||
+        !IsSafeCommandArgument(password))
+        return AbandonConnect(ConnectFailed);
+    cls = SendCommandLine(ServerPassLine().c_str());
+    afterPass = true;
+    if (aborted_)
+        return AbandonConnect(ConnectAborted);
+    if (cls == 3)
+        return SendServerAccount(option, cls);
+    return {};
+}
+
+// A refused login: an anonymous one dials again while its tries last; otherwise the user chooses
+// to dial again with the same login (Redial), to re-enter it on the open connection (Again) or to
+// give up.
+TTovinFtp::ConnectStep TTovinFtp::ServerLoginRefused(bool option, std::int16_t cls, bool afterPass,
+                                                     int& anonymousTries)
+{
+    if (anonymousTries > 0) {
+        QuitAndClose();
+        --anonymousTries;
+        if (anonymousTries > 0)
+            FtpRetryWait(WaitDelay * 1000);
+        if (aborted_ || anonymousTries == 0)
+            return StopConnect(aborted_ ? ConnectAborted : ConnectFailed);
+        return {ConnectStep::Redial};
+    }
+    const std::string message = !LastReply.empty()
+                                    ? LastReply
+                                    : (afterPass ? "Password not accepted!" : "User name not accepted!");
+    std::int16_t answer = 1;
+    if (cls == ReplyNone && afterPass)
+        answer = 3;
+    else if (!option)
+        answer = AskLoginRetry(cls == ReplyNone ? std::string("OFFLINE") : message);
+    if (answer == 3)
+        return AbandonConnect(ConnectFailed);
+    if (answer == 1) {
+        QuitAndClose();
+        anonymousTries = ConnectRetries + 1;
+        return {ConnectStep::Redial};
+    }
+    return {ConnectStep::Again};
+}
+
+// The server login asks only for what is missing, the first time; after a refusal or a refused
+// account it asks again.
+TTovinFtp::ConnectStep TTovinFtp::ServerLogin(bool option, int& anonymousTries)
+{
+    bool askedBefore = false;
+    for (;;) {
+        std::int16_t cls = ReplyNone;
+        bool afterPass = false;
+        ConnectStep step = ServerLoginRound(option, askedBefore, cls, afterPass);
+        if (step.next == ConnectStep::Go && cls == 2)
+            return {};
+        if (step.next == ConnectStep::Go)
+            step = ServerLoginRefused(option, cls, afterPass, anonymousTries);
+        if (step.next != ConnectStep::Again)
+            return step;
+        askedBefore = true;
+    }
+}
+
+std::int16_t TTovinFtp::FinishConnect()
+{
+    const WinSockEntries& ws = *WinSock();
+    connected_ = true;
+    HostType = DetectHostTypeBySyst();
+    if (GetPrivateProfileInt("General", "TcpKeepAlive", 0, ConnectionSettingsFile().c_str()) != 0) {
+        const int on = 1;
+        ws.setsockopt(ControlSocket, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+    }
+    ParsingFeatures = true;
+    SendCommandLine("FEAT\r\n");
+    ParsingFeatures = false;
+    busy_ = false;
+    if (!CurrentDir.empty())
+        SetDirectory(CurrentDir);
+    FireStatusText("Connect ok!", LogConnecting);
+    std::string commands = InitCommands;
+    std::size_t start = 0;
+    while (!InitCommands.empty() && !aborted_) {
+        const std::size_t semi = commands.find(';', start);
+        SendCommand(commands.substr(start, semi == std::string::npos ? std::string::npos : semi - start).c_str());
+        if (semi == std::string::npos)
+            break;
+        start = semi + 1;
+    }
+    success_ = true;
+    return ConnectOk;
+}
+
+std::int16_t TTovinFtp::Connect(bool option)
+{
+    if (const std::optional<std::int16_t> refused = BeginConnect())
+        return *refused;
+    int anonymousTries = UpperCopy(username) == "ANONYMOUS" ? ConnectRetries + 1 : 0;
+    LogConnectTarget();
     if (FirewallMode == 5 || FirewallMode > 9) {
         // The HTTP proxy with FTP support is a transport of its own.
         busy_ = false;
@@ -157,268 +510,16 @@ std::int16_t TTovinFtp::Connect(bool option)
         busy_ = false;
         return ConnectFailed;
     }
-
     std::uint32_t cachedAddress = 0;
-    bool askedBefore = false;
-    auto end = [&](std::int16_t result) {
-        QuitAndClose();
-        busy_ = false;
-        return result;
-    };
     for (;;) {  // one pass: a reconnect starts here
-        std::string dial = FirewallMode >= 0 && !FirewallHost.empty() ? FirewallHost : hostname;
-        std::uint16_t port = 21;
-        SplitDialHost(dial, port, FirewallMode == 9 ? 8080 : (FirewallMode == 6 || FirewallMode == 7) ? 1080 : 21);
-        std::uint32_t address = ws.inet_addr(dial.c_str());
-        if (address == INADDR_NONE) {
-            hostent* h = aborted_ ? nullptr : ws.gethostbyname(dial.c_str());
-            if (h != nullptr && h->h_length == 4 && h->h_addr_list != nullptr && h->h_addr_list[0] != nullptr) {
-                std::memcpy(&address, h->h_addr_list[0], 4);
-                cachedAddress = address;
-            } else if (cachedAddress != 0 && !aborted_) {
-                address = cachedAddress;
-            } else {
-                busy_ = false;
-                return ConnectHostNotFound;
-            }
-        }
-        if (address == 0 || aborted_) {
-            busy_ = false;
-            return ConnectAddressNotFound;
-        }
-        ControlSocket = ws.socket(AF_INET, SOCK_STREAM, 0);
-        if (ControlSocket == INVALID_SOCKET || aborted_) {
-            busy_ = false;
-            return ConnectSocketFailed;
-        }
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = ws.htons(port);
-        a.sin_addr.s_addr = address;
-        const bool linked = !aborted_ && ws.connect(ControlSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        if (!linked) {
-            ws.closesocket(ControlSocket);
-            ControlSocket = INVALID_SOCKET;
-            busy_ = false;
-            return aborted_ ? ConnectAborted : ConnectCallFailed;
-        }
-        ControlPeer = address;
-        const linger l{1, 10};
-        if (ws.setsockopt(ControlSocket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l) != 0)
-            MessageBeep(0);
-
-        if (FirewallMode == 6 || FirewallMode == 7) {
-            ProxyAddress = address;
-            ProxyPort = ws.htons(port);
-            const std::string text = "SOCKS" + std::to_string(FirewallMode - 2) + " connect...";
-            FireStatusMessage(text, LogDialogue);
-            const std::int16_t r = SocksConnect(false, option, hostname, ControlSocket);
-            if (r != 0) {
-                FireStatusMessage(text + "FAILED", LogDialogue);
-                ws.closesocket(ControlSocket);
-                ControlSocket = INVALID_SOCKET;
-                busy_ = false;
-                return r;
-            }
-            FireStatusMessage(text + "OK", LogDialogue);
-            // The data connections go through the proxy to the server's address.
-            ControlPeer = ResolveServer(ws, hostname);
-        }
-        if (FirewallMode == 9) {
-            const std::string target = hostname.find(':') == std::string::npos ? hostname + ":21" : hostname;
-            PassiveMode = true;
-            ForcePassive = true;
-            if (SendControlText(ControlSocket, HttpConnectRequest(target)) != 0 || aborted_)
-                return end(aborted_ ? ConnectAborted : ConnectFailed);
-            const std::int16_t status = ReadProxyReply(ControlSocket);
-            if (status == 407) {
-                const bool ask = !option && OnRequeststring;
-                if (!ask || !AskLoginValue(*this, RequestKind::FirewallUserName, FirewallUser, true, option) ||
-                    !AskLoginValue(*this, RequestKind::FirewallPassword, FirewallPass, true, option))
-                    return end(ConnectFailed);
-                askedBefore = true;
-                ws.closesocket(ControlSocket);
-                ControlSocket = INVALID_SOCKET;
-                continue;
-            }
-            if (status < 200 || status > 299)
-                return end(ConnectCallFailed);
-            ProxyAddress = address;
-            ProxyPort = ws.htons(port);
-            ControlPeer = ResolveServer(ws, hostname);
-        }
-
-        // Greeting.
-        const std::int16_t greeting = ReadServerReply(ControlSocket);
-        if (greeting == ReplyNone || aborted_)
-            return end(aborted_ ? ConnectAborted : ConnectTimeout);
-        if (ServerIsWarFtpd)
-            resumeUploadSupported_ = false;
-
-        // Firewall login.
-        if (FirewallMode >= 0 && FirewallMode <= 4 && FirewallMode != 3 && !FirewallUser.empty()) {
-            bool fwAsked = false;
-            for (;;) {
-                if (!AskLoginValue(*this, RequestKind::FirewallUserName, FirewallUser, fwAsked, option) ||
-                    !IsSafeCommandArgument(FirewallUser))
-                    return end(ConnectFailed);
-                std::string user = "USER " + FirewallUser;
-                if (FirewallMode == 4 && !FirewallHost.empty())
-                    user += "@" + hostname;
-                std::int16_t cls = SendCommandLine((user + "\r\n").c_str());
-                if (aborted_)
-                    return end(ConnectAborted);
-                bool afterPass = false;
-                if (cls == 3) {
-                    if (!AskLoginValue(*this, RequestKind::FirewallPassword, FirewallPass, fwAsked, option) ||
-                        !IsSafeCommandArgument(FirewallPass))
-                        return end(ConnectFailed);
-                    cls = SendCommandLine(("PASS " + FirewallPass + "\r\n").c_str());
-                    afterPass = true;
-                    if (aborted_)
-                        return end(ConnectAborted);
-                }
-                if (cls == 2)
-                    break;
-                if (cls == ReplyNone || (option && !afterPass) || option)
-                    return end(ConnectFailed);
-                ChoiceQuestion q;
-                q.text = !LastReply.empty() ? LastReply
-                                            : (afterPass ? "Password not accepted!" : "User name not accepted!");
-                q.caption = "Firewall";
-                q.buttons = "&OK;&Cancel";
-                if (TheEngineQuestions().AskChoice(q) != 0)
-                    return end(ConnectFailed);
-                fwAsked = true;
-            }
-        }
-        if (FirewallMode == 1 || FirewallMode == 2) {
-            const std::int16_t cls = SendCommandWith(FirewallMode == 1 ? "SITE" : "OPEN", hostname);
-            if (aborted_ || cls == 5)
-                return end(aborted_ ? ConnectAborted : ConnectFailed);
-        }
-
-        // Server login.
-        bool reconnect = false;
-        bool loggedIn = false;
-        askedBefore = false;  // the server's login asks only for what is missing, the first time
-        while (!loggedIn && !reconnect) {
-            if (!AskLoginValue(*this, RequestKind::UserName, username, askedBefore, option) ||
-                !IsSafeCommandArgument(username))
-                return end(ConnectFailed);
-            std::string user = "USER " + username;
-            if (FirewallMode == 0)
-                user += "@" + hostname;
-            else if (FirewallMode == 3)
-                user += (FirewallUser.empty() ? "" : "@" + FirewallUser) + "@" + hostname;
-            else if (FirewallMode == 8)
-                user += "@" + hostname + " " + FirewallUser;
-            LastReply.clear();
-            std::int16_t cls = SendCommandLine((user.substr(0, 259) + "\r\n").c_str());
-            if (aborted_)
-                return end(ConnectAborted);
-            bool afterPass = false;
-            if (cls == 3) {
-                if (!AskLoginValue(*this, RequestKind::Password, password, askedBefore, option) ||
-                    !IsSafeCommandArgument(password))
-                    return end(ConnectFailed);
-                std::string answer = password;
-                std::size_t otp = LastReply.find("otp-md");
-                if (otp == std::string::npos)
-                    otp = LastReply.find("otp-sha");
-                if (otp != std::string::npos) {
-                    ComputeOtpResponse(LastReply.substr(otp), answer);
-                    FireStatusMessage("Sending " + LastReply.substr(otp, 8) + " password...", LogDialogue);
-                }
-                std::string pass = "PASS " + answer;
-                if (FirewallMode == 3 && !FirewallPass.empty())
-                    pass += "@" + FirewallPass;
-                cls = SendCommandLine((pass + "\r\n").c_str());
-                afterPass = true;
-                if (aborted_)
-                    return end(ConnectAborted);
-                if (cls == 3) {
-                    std::string account = FirewallMode == 8 ? FirewallPass : std::string();
-                    const RequestKind kind = FirewallMode == 8 ? RequestKind::FirewallPassword : RequestKind::Account;
-                    if (!AskLoginValue(*this, kind, account, account.empty(), option) || !IsSafeCommandArgument(account))
-                        return end(ConnectFailed);
-                    cls = SendCommandLine(("ACCT " + account + "\r\n").c_str());
-                    if (aborted_)
-                        return end(ConnectAborted);
-                    if (cls == ReplyNone)
-                        return end(ConnectFailed);
-                    if (cls != 2) {
-                        ChoiceQuestion q;
-                        q.text = !LastReply.empty() ? LastReply : "Account not accepted!";
-                        q.caption = "ftp";
-                        q.buttons = "&OK;&Cancel";
-                        if (option || TheEngineQuestions().AskChoice(q) != 0)
-                            return end(ConnectFailed);
-                        askedBefore = true;
-                        continue;
-                    }
-                }
-            }
-            if (cls == 2) {
-                loggedIn = true;
-                break;
-            }
-            // Rejected.
-            if (anonymousTries > 0) {
-                QuitAndClose();
-                --anonymousTries;
-                if (anonymousTries > 0)
-                    FtpRetryWait(WaitDelay * 1000);
-                if (aborted_ || anonymousTries == 0) {
-                    busy_ = false;
-                    return aborted_ ? ConnectAborted : ConnectFailed;
-                }
-                reconnect = true;
-                break;
-            }
-            std::string message = !LastReply.empty() ? LastReply
-                                                     : (afterPass ? "Password not accepted!" : "User name not accepted!");
-            std::int16_t answer = 1;
-            if (cls == ReplyNone && afterPass)
-                answer = 3;
-            else if (!option)
-                answer = AskLoginRetry(cls == ReplyNone ? std::string("OFFLINE") : message);
-            if (answer == 3)
-                return end(ConnectFailed);
-            if (answer == 1) {
-                QuitAndClose();
-                anonymousTries = ConnectRetries + 1;
-                reconnect = true;
-                break;
-            }
-            askedBefore = true;  // re-enter on the open connection
-        }
-        if (!loggedIn)
-            continue;
-
-        connected_ = true;
-        HostType = DetectHostTypeBySyst();
-        if (GetPrivateProfileInt("General", "TcpKeepAlive", 0, ConnectionSettingsFile().c_str()) != 0) {
-            const int on = 1;
-            ws.setsockopt(ControlSocket, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
-        }
-        ParsingFeatures = true;
-        SendCommandLine("FEAT\r\n");
-        ParsingFeatures = false;
-        busy_ = false;
-        if (!CurrentDir.empty())
-            SetDirectory(CurrentDir);
-        FireStatusText("Connect ok!", LogConnecting);
-        std::string commands = InitCommands;
-        std::size_t start = 0;
-        while (!InitCommands.empty() && !aborted_) {
-            const std::size_t semi = commands.find(';', start);
-            SendCommand(commands.substr(start, semi == std::string::npos ? std::string::npos : semi - start).c_str());
-            if (semi == std::string::npos)
-                break;
-            start = semi + 1;
-        }
-        success_ = true;
-        return ConnectOk;
+        ConnectStep step = DialControl(option, cachedAddress);
+        if (step.next == ConnectStep::Go)
+            step = FirewallLogin(option);
+        if (step.next == ConnectStep::Go)
+            step = ServerLogin(option, anonymousTries);
+        if (step.next == ConnectStep::End)
+            return step.result;
+        if (step.next == ConnectStep::Go)
+            return FinishConnect();
     }
 }
