@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "remote/listhtml.h"
 #include "remote/listparse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "remote/listhtml.h"
 #include "remote/listparse.h"
 #include "remote/proxylisting.h"
 

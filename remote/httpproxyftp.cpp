@@ -10,7 +10,9 @@
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "platform/host/hostpath.h"
+#include "remote/listhtml.h"
 #include "remote/listparse.h"
+#include "remote/listtemplate.h"
 #include "remote/proxylisting.h"
 
 namespace {

@@ -24,9 +24,8 @@
 //   anything else       automatic detection, then column analysis:
 //                       45,678  12-20-03 10:30  report.pdf
 //
-// User-defined server types read their listings through column templates (ParseTemplateListing);
-// web proxies deliver HTML pages and "DIRECTORY"/"LINK" lists (ParseHtmlListing,
-// ParseDirectoryLinkListing).
+// User-defined server types read their listings through column templates (remote/listtemplate.h);
+// web proxies deliver HTML pages and "DIRECTORY"/"LINK" lists (remote/listhtml.h).
 //
 // Names are handed out as the listing gives them: keeping a name inside its target folder (one
 // component, no control characters) is the transport base's check. The parser never reads past
@@ -138,32 +137,3 @@ void ParseFirstWordLine(std::string_view line, ListingEntry& entry, std::size_t 
 void ParseWholeLineName(std::string_view line, ListingEntry& entry, std::size_t nameMax);
 void ParseBs2000Line(std::string_view line, ListingEntry& entry, std::size_t nameMax);
 void ParseSectorListLine(std::string_view line, ListingEntry& entry, std::size_t nameMax);
-
-// ---- user-defined server types ----
-
-// One line read by one column template; nextLine is the line after it (used by a template's
-// line-break letter). Returns the number of mismatches: 0 a perfect fit.
-int ParseTemplateListing(std::string_view line, std::string_view nextLine, std::string_view tmpl,
-                         ListingEntry& entry, bool& sizeIsApproximate,
-                         std::size_t nameMax = ListingNameMax);
-
-// The best of a server type's template lines for one line: the lowest mismatch count, the first
-// on a tie, stopping at a perfect fit. Returns the winner's index, or -1 when no template fits
-// (best count 3 or more; entry is then empty). sizeIsApproximate is set when any tried line
-// scaled its size; usesNextLine when the winner takes the following line as well.
-int ParseWithTemplates(std::string_view line, std::string_view nextLine, const std::vector<std::string>& templates,
-                       ListingEntry& entry, bool& sizeIsApproximate, bool& usesNextLine,
-                       std::size_t nameMax = ListingNameMax);
-
-// ---- web proxies ----
-
-// One line of an HTML directory page: the link's name (percent escapes decoded) and its folder
-// and link marks, and in rest the line without the link and its markup (text before it, a blank,
-// text after it), for the ordinary recognisers to read size and date from. False when the line
-// gives nothing (no link, a link to this folder, a parent of it or the server's root); true
-// with an empty name for a line that is plain text (an http:// link, a broken one).
-bool ParseHtmlListing(std::string_view line, std::string_view currentPath, std::string& name,
-                      bool& isDir, bool& isLink, std::string& rest);
-// The upper-case rest of a proxy's line ("DIRECTORY", "LINK", a date, a size).
-void ParseDirectoryLinkListing(std::string_view line, std::int64_t& size, std::uint32_t& dateTime,
-                               std::uint8_t& attr, std::uint16_t& mode);

@@ -9,6 +9,7 @@
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/commdlg.h"
 #include "remote/ftpsession.h"
+#include "remote/listhtml.h"
 #include "remote/listparse.h"
 #include "remote/servertypes.h"
 

@@ -9,6 +9,7 @@
 #include "foundation/datetime.h"
 #include "platform/win16/profile.h"
 #include "remote/listparse.h"
+#include "remote/listtemplate.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "foundation/guardedtarget.h"
 #include "platform/win16/user.h"
 #include "remote/listparse.h"
+#include "remote/listtemplate.h"
 #include "remote/tovinftp.h"
 
 namespace {

@@ -37,6 +37,8 @@
 #include "platform/win16/user.h"
 #include "platform/win16/timers.h"
 #include "viewer/listerfont.h"
+#include "viewer/listermenu.h"
+#include "viewer/listersearch.h"
 #include "viewer/listerservices.h"
 #include "viewer/srchtxt.h"
 #include "viewer/viewcommands.h"
@@ -48,7 +50,7 @@ using namespace kvviewer;
 
 namespace {
 
-constexpr const char* kSection = "Lister";
+constexpr const char* kSection = kListerSection;
 // Copy takes at most this many bytes; more than kCopyWarnAbove selected gives the warning.
 constexpr std::int64_t kCopyLimit = 65300;
 constexpr std::int64_t kCopyWarnAbove = 65534;
@@ -66,8 +68,6 @@ constexpr DWORD kDoubleClickQuiet = 200;
 // The link colour when [Lister] names none (a dark blue).
 constexpr int kDefaultLinkColor = 0x800000;
 
-// The search text and its options, shared by all viewer windows.
-ViewerSearchText SharedSearch;
 // The viewer windows open now, and every pane (theirs and the quick view's).
 std::vector<TListerForm*> OpenForms;
 std::vector<TLister*> OpenPanes;
@@ -75,18 +75,10 @@ HCURSOR HandCursor = 0;
 
 void ResetListUnit()
 {
-    SharedSearch = ViewerSearchText();
     OpenForms.clear();
     OpenPanes.clear();
 }
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetListUnit);
-
-int ListerInt(const char* key, int defaultValue)
-{
-    if (FindListerKey(key) != nullptr)
-        return ReadListerSetting(key);
-    return static_cast<int>(GetPrivateProfileInt(kSection, key, defaultValue, SettingsFilePath));
-}
 
 // The smallest line height of the three screen fonts.
 int SmallestLineHeight(HDC dc)
@@ -98,176 +90,6 @@ int SmallestLineHeight(HDC dc)
         FreeListerFont(f);
     }
     return smallest;
-}
-
-// ---- the menu as data ----
-
-enum class ItemAction {
-    none, open, help, next, previous, close, copy, selectAll, find, findNext,
-    mode1, mode2, mode3, mode4, mode5, mode6, mode7, ansi, ascii, variable, wrap, fitImage,
-    saveAs, print, printSetup, configure, savePosition,
-};
-
-struct TMenuRow {
-    int menu;  // 0 File, 1 Edit, 2 Options, 3 Help; -1 the percent item on the bar
-    const char* name;
-    const char* caption;
-    ItemAction action;
-};
-
-constexpr std::array<const char*, 4> kMenuCaptions{"&File", "&Edit", "&Options", "&Help"};
-
-constexpr TMenuRow kMenuRows[] = {
-    {0, "FileOpen", "&Open...", ItemAction::open},
-    {0, "Saveas1", "Save &as...", ItemAction::saveAs},
-    {0, "FileNextFile", "&Next File\tN", ItemAction::next},
-    {0, "FilePrevious", "&Previous\tP", ItemAction::previous},
-    {0, "N1", "-", ItemAction::none},
-    {0, "Print1", "P&rint...\tCtrl+P", ItemAction::print},
-    {0, "Printsetup1", "Print &setup...", ItemAction::printSetup},
-    {0, "N2", "-", ItemAction::none},
-    {0, "FileClose", "&Close\tEsc", ItemAction::close},
-    {1, "EditCopyastext", "&Copy as text\tCtrl+C", ItemAction::copy},
-    {1, "Selectall1", "Select &all\tCtrl+A", ItemAction::selectAll},
-    {1, "N3", "-", ItemAction::none},
-    {1, "EditFind", "&Find\tF7", ItemAction::find},
-    {1, "EditFindnext", "Find &next\tF5", ItemAction::findNext},
-    {2, "OptionsText", "&1  Text only\t1", ItemAction::mode1},
-    {2, "OptionsBinary", "&2  Binary (fixed line length)\t2", ItemAction::mode2},
-    {2, "OptionsHex", "&3  Hex\t3", ItemAction::mode3},
-    {2, "OptionsPicture", "&4  Image/Multimedia\t4", ItemAction::mode4},
-    {2, "OptionsHTML", "&5  HTML text (strip tags)\t5", ItemAction::mode5},
-    {2, "OptionsUnicode", "&6  Unicode", ItemAction::mode6},
-    {2, "OptionsUnicodeUTF8", "&7  UTF-8", ItemAction::mode7},
-    {2, "N4", "-", ItemAction::none},
-    {2, "OptionsANSI", "&ANSI (Windows charset)\tA", ItemAction::ansi},
-    {2, "OptionsASCII", "A&SCII (DOS Charset)\tS", ItemAction::ascii},
-    {2, "OptionsVariable", "&Variable char width\tV", ItemAction::variable},
-    {2, "N5", "-", ItemAction::none},
-    {2, "Wraponoff", "&Wrap text\tW", ItemAction::wrap},
-    {2, "ShrinkBitmapiftoolarge1", "&Fit image to window\tF", ItemAction::fitImage},
-    {2, "N6", "-", ItemAction::none},
-    {2, "OptionsConfigure", "&Configure...", ItemAction::configure},
-    {2, "OptionsSaveposition", "Save &position", ItemAction::savePosition},
-    {3, "Help2", "&Help", ItemAction::help},
-};
-
-constexpr std::array<const char*, 7> kModeItems{"OptionsText", "OptionsBinary", "OptionsHex", "OptionsPicture",
-                                                "OptionsHTML", "OptionsUnicode", "OptionsUnicodeUTF8"};
-constexpr std::array<const char*, 3> kFontItems{"OptionsANSI", "OptionsASCII", "OptionsVariable"};
-
-// The viewer's help topic (Help > Help).
-constexpr LONG kViewerHelpContext = 380;
-
-void Help2Click()
-{
-    if (Application != nullptr)
-        Application->HelpContext(kViewerHelpContext);
-}
-
-void RunItem(TLister& v, ItemAction action)
-{
-    switch (action) {
-    case ItemAction::open: v.FileOpenClick(); break;
-    case ItemAction::help: Help2Click(); break;
-    case ItemAction::next: v.FileNextFileClick(); break;
-    case ItemAction::previous: v.FilePreviousClick(); break;
-    case ItemAction::close:
-        if (v.Form() != nullptr)
-            v.Form()->Close();
-        break;
-    case ItemAction::copy: v.EditCopyastextClick(); break;
-    case ItemAction::selectAll: v.Selectall1Click(); break;
-    case ItemAction::find: v.EditFindClick(false); break;
-    case ItemAction::findNext: v.EditFindnextClick(false, false, false); break;
-    case ItemAction::mode1: v.SetDisplayMode(kModeText); break;
-    case ItemAction::mode2: v.SetDisplayMode(kModeBinary); break;
-    case ItemAction::mode3: v.SetDisplayMode(kModeHex); break;
-    case ItemAction::mode4: v.SetDisplayMode(kModePicture); break;
-    case ItemAction::mode5: v.SetDisplayMode(kModeHtml); break;
-    case ItemAction::mode6: v.SetDisplayMode(kModeUnicode); break;
-    case ItemAction::mode7: v.SetDisplayMode(kModeUtf8); break;
-    case ItemAction::ansi: v.SetFontKind(kFontAnsi); break;
-    case ItemAction::ascii: v.SetFontKind(kFontAscii); break;
-    case ItemAction::variable: v.SetFontKind(kFontVariable); break;
-    case ItemAction::wrap: v.WraponoffClick(); break;
-    case ItemAction::fitImage: ShrinkBitmapiftoolarge1Click(v); break;
-    case ItemAction::saveAs: Saveas1Click(v); break;
-    case ItemAction::print: Print1Click(v); break;
-    case ItemAction::printSetup: Printsetup1Click(v); break;
-    case ItemAction::configure: OptionsConfigureClick(v); break;
-    case ItemAction::savePosition: OptionsSavepositionClick(v); break;
-    case ItemAction::none: break;
-    }
-}
-
-// ---- the keys as data ----
-
-enum class KeyAction {
-    reread, findNext, findNextOrDialog, findDialog, closeAltF4, home, end, pageUp, pageDown, space, lineUp,
-    lineDown, left, right, close, copy, quickAnsi, quickAscii, quickVariable, quickNext, quickPrevious,
-    previous, next, wrap, fitImage, selectAll, videoFullScreen, print,
-};
-
-// Which modifiers a row asks for: any, none, Ctrl alone, Alt alone, or Ctrl without Shift.
-enum class Mods { any, none, ctrl, alt, ctrlNoShift };
-
-struct TKeyRow {
-    WORD key;
-    Mods mods;
-    KeyAction action;
-    int where;  // 0 both, 1 the viewer window only, 2 the quick view only
-};
-
-constexpr WORD VK_F(int n) { return static_cast<WORD>(VK_F1 + n - 1); }
-
-constexpr TKeyRow kKeyRows[] = {
-    {VK_F(2), Mods::any, KeyAction::reread, 0},
-    {VK_F(3), Mods::any, KeyAction::findNext, 0},
-    {VK_F(5), Mods::any, KeyAction::findNext, 0},
-    {VK_F(7), Mods::any, KeyAction::findNextOrDialog, 0},
-    {'F', Mods::ctrl, KeyAction::findDialog, 0},
-    {VK_F(4), Mods::alt, KeyAction::closeAltF4, 1},
-    {VK_HOME, Mods::any, KeyAction::home, 0},
-    {VK_END, Mods::any, KeyAction::end, 0},
-    {VK_PRIOR, Mods::any, KeyAction::pageUp, 0},
-    {VK_NEXT, Mods::any, KeyAction::pageDown, 0},
-    {VK_SPACE, Mods::any, KeyAction::space, 0},
-    {VK_UP, Mods::any, KeyAction::lineUp, 0},
-    {VK_DOWN, Mods::any, KeyAction::lineDown, 0},
-    {VK_LEFT, Mods::any, KeyAction::left, 0},
-    {VK_RIGHT, Mods::any, KeyAction::right, 0},
-    {'Q', Mods::none, KeyAction::close, 1},
-    {VK_F(10), Mods::any, KeyAction::close, 1},
-    {VK_ESCAPE, Mods::none, KeyAction::close, 1},
-    {VK_INSERT, Mods::ctrlNoShift, KeyAction::copy, 0},
-    {'C', Mods::ctrlNoShift, KeyAction::copy, 0},
-    {'A', Mods::none, KeyAction::quickAnsi, 2},
-    {'S', Mods::none, KeyAction::quickAscii, 2},
-    {'V', Mods::none, KeyAction::quickVariable, 2},
-    {'N', Mods::none, KeyAction::quickNext, 2},
-    {'P', Mods::none, KeyAction::quickPrevious, 2},
-    {'N', Mods::none, KeyAction::next, 1},
-    {'P', Mods::none, KeyAction::previous, 1},
-    {VK_BACK, Mods::none, KeyAction::previous, 0},
-    {'W', Mods::none, KeyAction::wrap, 0},
-    {'F', Mods::none, KeyAction::fitImage, 2},
-    {'A', Mods::ctrl, KeyAction::selectAll, 0},
-    {'V', Mods::ctrl, KeyAction::videoFullScreen, 1},
-    {'P', Mods::ctrl, KeyAction::print, 1},
-};
-
-bool ModsMatch(Mods m, TShiftState shift)
-{
-    const TShiftState held = shift & (ssShift | ssAlt | ssCtrl);
-    switch (m) {
-    case Mods::any: return true;
-    case Mods::none: return held == 0;
-    case Mods::ctrl: return held == ssCtrl;
-    case Mods::alt: return held == ssAlt;
-    case Mods::ctrlNoShift: return (held & ssCtrl) != 0 && (held & ssShift) == 0;
-    }
-    return false;
 }
 
 }  // namespace
@@ -286,7 +108,7 @@ TListerForm::TListerForm(TComponent* owner) : TForm(owner)
         LISTER->Items()->Add(menus[i]);
     }
     View = new TLister(this, this);
-    for (const TMenuRow& row : kMenuRows) {
+    for (const TMenuRow& row : ListerMenuRows()) {
         auto* item = new TMenuItem(this);
         item->Name = row.name;
         item->Caption = row.caption;
@@ -354,11 +176,11 @@ TLister::TLister(TComponent* owner, TListerForm* form) : TCustomControl(owner), 
         SetParent(form);
     // The line table holds the last page of the tallest screen in the smallest of the fonts.
     layout.lines = std::max(Screen->Height(), 480) / SmallestLineHeight(Canvas().Handle()) + 1;
-    wrap_ = ListerServices().sharedWrap ? ListerServices().sharedWrap() : ListerInt("Wrap", 1) != 0;
-    layout.wordWrap = ListerInt("WordWrap", 1) != 0;
-    layout.tabWidth = std::max(1, ListerInt("TabWidth", 8));
-    textWidth_ = ListerInt("textwidth", 81);
-    binWidth_ = ListerInt("binwidth", 75);
+    wrap_ = ListerServices().sharedWrap ? ListerServices().sharedWrap() : ReadListerInt("Wrap", 1) != 0;
+    layout.wordWrap = ReadListerInt("WordWrap", 1) != 0;
+    layout.tabWidth = std::max(1, ReadListerInt("TabWidth", 8));
+    textWidth_ = ReadListerInt("textwidth", 81);
+    binWidth_ = ReadListerInt("binwidth", 75);
     search.searchStart = -1;
     search.foundPos = kNoHit;
 }
@@ -416,14 +238,14 @@ bool TLister::FormShow(bool useStartSettings)
         return false;
     }
     list.cursor = 0;
-    const ViewerStartSettings start = DecodeStartSettings(ListerInt("Startup", 0));
+    const ViewerStartSettings start = DecodeStartSettings(ReadListerInt("Startup", 0));
     autoMode_ = start.autoMode;
     autoFont_ = start.autoFont;
     file.mode = start.mode;
     file.fontKind = start.fontKind;
-    htmlAsText_ = ListerInt("HTMLasText", 1) != 0;
-    file.linkBraces = ListerInt("LinkBraces", 1) != 0;
-    linkColor_ = static_cast<DWORD>(ListerInt("LinkColor", kDefaultLinkColor));
+    htmlAsText_ = ReadListerInt("HTMLasText", 1) != 0;
+    file.linkBraces = ReadListerInt("LinkBraces", 1) != 0;
+    linkColor_ = static_cast<DWORD>(ReadListerInt("LinkColor", kDefaultLinkColor));
     MeasureFont();
     file.valid = true;
     file.firstShow = true;
@@ -670,9 +492,9 @@ void TLister::WraponoffClick()
 
 bool TLister::RereadSettings()
 {
-    htmlAsText_ = ListerInt("HTMLasText", 1) != 0;
-    textWidth_ = ListerInt("textwidth", 81);
-    binWidth_ = ListerInt("binwidth", 75);
+    htmlAsText_ = ReadListerInt("HTMLasText", 1) != 0;
+    textWidth_ = ReadListerInt("textwidth", 81);
+    binWidth_ = ReadListerInt("binwidth", 75);
     layout.lines = std::max(Screen->Height(), 480) / SmallestLineHeight(Canvas().Handle()) + 1;
     layout.lastPage.clear();
     if (list.files.empty())
@@ -874,7 +696,7 @@ void TLister::Paint()
     const int x0 = (1 - layout.horzScroll) * layout.charWidth;
     const int n = ClientHeight() / layout.lineHeight + 1;
     std::string pattern;
-    const bool hasPattern = search.foundPos != kNoHit && PrepareSearchPattern(SharedSearch, file.fontKind, pattern);
+    const bool hasPattern = search.foundPos != kNoHit && PrepareSearchPattern(ListerSharedSearch(), file.fontKind, pattern);
     const std::vector<ViewerLink> links = LinkSpans(file);
     std::int64_t pos = top;
     for (int line = 0; line <= n; ++line) {
@@ -949,7 +771,7 @@ void TLister::KeyDown(WORD& key, TShiftState shift)
         key = 0;
         return;
     }
-    for (const TKeyRow& row : kKeyRows) {
+    for (const TKeyRow& row : ListerKeyRows()) {
         if (row.key != key || !ModsMatch(row.mods, shift))
             continue;
         if ((row.where == 1 && QuickView()) || (row.where == 2 && !QuickView()))
@@ -1460,105 +1282,6 @@ void TLister::StepPanelCursor(bool down)
     PostMessage(panelList->Handle(), WM_KEYUP, key, 0);
 }
 
-// ---- search ----
-
-void TLister::EditFindClick(bool backwardPreset)
-{
-    if (file.searching)
-        return;
-    char text[260] = "";
-    std::strncpy(text, SharedSearch.text.c_str(), sizeof text - 1);
-    bool whole = SharedSearch.wholeWords, caseSensitive = SharedSearch.caseSensitive;
-    bool backwards = backwardPreset, hex = hexSearch_, regex = false;
-    TWinControl* ownerControl = form_ != nullptr ? static_cast<TWinControl*>(form_) : this;
-    if (!ShowViewerFindDialog(ownerControl, kSection, text, sizeof text, whole, caseSensitive, backwards, hex, regex,
-                              false) ||
-        text[0] == '\0')
-        return;
-    SharedSearch.text = text;
-    SharedSearch.wholeWords = whole;
-    SharedSearch.caseSensitive = caseSensitive;
-    SharedSearch.hex = hex;
-    hexSearch_ = hex;
-    StartNewSearch(search, backwards, top, bottom);
-    MoveToHit();
-}
-
-void TLister::EditFindnextClick(bool shift, bool ctrl, bool keyF7)
-{
-    if (file.searching)
-        return;
-    if (SharedSearch.text.empty()) {
-        MessageBeep(0);
-        EditFindClick(false);
-        return;
-    }
-    const bool once = PrepareFindNext(search, shift, ctrl, keyF7, top, bottom);
-    MoveToHit();
-    if (once)
-        search.backwards = false;
-}
-
-void TLister::MoveToHit()
-{
-    const std::int64_t oldTop = top;
-    // The messages (keys that abort, paint) are served every 20 ms while the search reads on.
-    auto lastPump = std::chrono::steady_clock::now();
-    const ViewerSearchResult result = ViewerSearch(file, search, SharedSearch, top, [&lastPump](int) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastPump < std::chrono::milliseconds(20) || Application == nullptr)
-            return;
-        lastPump = now;
-        Application->ProcessMessages();
-    });
-    switch (result) {
-    case ViewerSearchResult::found: {
-        const std::int64_t hit = search.searchStart;
-        std::int64_t t = oldTop;
-        if (file.mode == kModeBinary || file.mode == kModeHex)
-            t = hit / layout.lineWidth * layout.lineWidth;
-        else if (file.mode != kModeUnicode)
-            t = ByteBefore(hit) == '\r' || ByteBefore(hit) == '\n' || hit == 0 ? hit : PrevLineStart(file, layout, hit);
-        const int goBack = ListerInt("SearchGoBack", 3);
-        for (int i = 0; i < goBack && t > 0 && file.mode != kModeUnicode; ++i)
-            t = PrevLineStart(file, layout, t);
-        top = std::min(t, maxTop);
-        search.foundPos = hit;
-        Invalidate();
-        break;
-    }
-    case ViewerSearchResult::notFound:
-        top = oldTop;
-        search.foundPos = kNoHit;
-        search.searchStart = top - 1;
-        SearchMessage(30005);
-        break;
-    case ViewerSearchResult::aborted:
-        top = oldTop;
-        SearchMessage(30004);
-        break;
-    case ViewerSearchResult::badHex: MessageBeep(MB_ICONHAND); break;
-    case ViewerSearchResult::busy: break;
-    }
-}
-
-int TLister::ByteBefore(std::int64_t position)
-{
-    if (position <= 0)
-        return -1;
-    if (NeedsRead(file, position - 1, 1) && !ViewerReadBlock(file, position - 1))
-        return -1;
-    const std::int64_t at = position - 1 - file.windowPos;
-    return at >= 0 && at < file.bytesRead ? file.buffer[static_cast<size_t>(at)] : -1;
-}
-
-void TLister::SearchMessage(WORD textNumber)
-{
-    MessageBeep(0);
-    MessageBox(Handle(), SharedSearch.text.c_str(), LangStr(textNumber), MB_OK);
-    Invalidate();
-}
-
 // ---- opening ----
 
 namespace {
@@ -1568,12 +1291,12 @@ namespace {
 void PlaceFromSettings(TListerForm& form)
 {
     constexpr int kAbsent = -32000;
-    const int dx = ListerInt("dx", kAbsent);
-    const int dy = ListerInt("dy", kAbsent);
+    const int dx = ReadListerInt("dx", kAbsent);
+    const int dy = ReadListerInt("dy", kAbsent);
     if (dx == kAbsent || dy == kAbsent)
         return;
-    const int x = ListerInt("x", kAbsent);
-    const int y = ListerInt("y", kAbsent);
+    const int x = ReadListerInt("x", kAbsent);
+    const int y = ReadListerInt("y", kAbsent);
     form.SetBounds(x == kAbsent ? form.Left() : x, y == kAbsent ? form.Top() : y, dx, dy);
 }
 
@@ -1600,7 +1323,7 @@ HWND OpenViewer(HWND owner, const std::string& directory, const std::string& fil
         PostMessage(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
         return form->Handle();
     }
-    if (ListerInt("Maximized", 0) == 1)
+    if (ReadListerInt("Maximized", 0) == 1)
         form->SetWindowState(TWindowState::wsMaximized);
     form->View->SetFocus();
     return form->Handle();

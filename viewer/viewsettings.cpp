@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Lister";
+constexpr const char* kSection = kListerSection;
 // Stands for a missing position key.
 constexpr int kMissing = -32000;
 
@@ -85,6 +85,13 @@ int ReadListerSetting(std::string_view name)
     if (k == nullptr)
         return 0;
     return std::clamp(ReadNumber(k->name, k->defaultValue), k->low, k->high);
+}
+
+int ReadListerInt(const char* key, int defaultValue)
+{
+    if (FindListerKey(key) != nullptr)
+        return ReadListerSetting(key);
+    return static_cast<int>(GetPrivateProfileInt(kSection, key, defaultValue, SettingsFilePath));
 }
 
 bool ReadListerFlag(std::string_view name)

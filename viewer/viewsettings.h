@@ -21,6 +21,11 @@ const TListerKey* FindListerKey(std::string_view name);
 // reads as 0 first, as the system's profile reader has it). A key the table does not hold reads
 // as 0.
 int ReadListerSetting(std::string_view name);
+// The viewer's settings section.
+inline constexpr const char* kListerSection = "Lister";
+// A number of [Lister]: through the table when it holds key, else as written (defaultValue when
+// absent).
+int ReadListerInt(const char* key, int defaultValue);
 // A switch of [Lister]: any nonzero number is on.
 bool ReadListerFlag(std::string_view name);
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "foundation/datetime.h"
+#include "remote/listhtml.h"
 #include "remote/listparse.h"
+#include "remote/listtemplate.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "remote/listhtml.h"
 #include "remote/listparse.h"
 #include "remote/proxylisting.h"
 

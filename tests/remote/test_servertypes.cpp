@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "remote/listparse.h"
+#include "remote/listtemplate.h"
 #include "remote/servertypes.h"
 
 namespace {
