@@ -8,6 +8,9 @@
 #include <string>
 
 #include "archive/zipwriter.h"
+#include "foundation/fileio.h"
+#include "foundation/general.h"
+#include "foundation/treequeue.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
@@ -121,4 +124,41 @@ PackResult AddPackEntry(const char* source, const char* entryName, std::int64_t 
             return PackCancelled;
         }
     }
+}
+
+// Deleting the sources of a pack with move, shared by the ZIP and TAR writers: from the list's
+// end, so that a folder comes after the files in it, the source of each entry that was written
+// new or was there already; a folder is removed (and the tree told), a file deleted unless it is
+// the archive itself (archiveName, a trailing '.' left off). isFolder(item) tells a folder;
+// showing(item) is called before each one. PackNotDeleted when any source stayed.
+template <class List, class IsFolder, class Showing>
+PackResult DeleteMovedPackSources(List& list, const char* archiveName, IsFolder isFolder, Showing showing)
+{
+    std::string archive = archiveName ? archiveName : "";
+    if (!archive.empty() && archive.back() == '.')
+        archive.pop_back();
+    PackResult result = PackOk;
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        auto& it = *list.At(i);
+        if (!((it.Written && it.New) || it.Present) || it.Source.empty())
+            continue;
+        showing(it);
+        if (PackCancelRequested())
+            return PackCancelled;
+        if (isFolder(it)) {
+            std::string folder(it.Source);
+            while (folder.size() > 3 && folder.back() == '\\')
+                folder.pop_back();
+            FsRmDir(folder.c_str());
+            if (LastFileError == 0)
+                TreeDirRemoved(folder.c_str());
+            else
+                result = PackNotDeleted;
+        } else if (CompareTextUpper(it.Source.data(), archive.c_str()) != 0) {
+            FsDeleteFile(it.Source.data(), false);
+            if (LastFileError != 0)
+                result = PackNotDeleted;
+        }
+    }
+    return result;
 }

@@ -844,32 +844,8 @@ PackResult TarDeleteMovedSources(ttarcollection*& list, const char* archiveName)
 {
     if (!list)
         return PackOk;
-    std::string archive = archiveName ? archiveName : "";
-    if (!archive.empty() && archive.back() == '.')
-        archive.pop_back();
-    PackResult result = PackOk;
-    for (int i = list->Count() - 1; i >= 0; --i) {
-        tTarFileItem& it = *list->At(i);
-        if (!((it.Written && it.New) || it.Present) || it.Source.empty())
-            continue;
-        if (PackCancelRequested())
-            return PackCancelled;
-        if (it.Directory) {
-            std::string folder(it.Source);
-            while (folder.size() > 3 && folder.back() == '\\')
-                folder.pop_back();
-            FsRmDir(folder.c_str());
-            if (LastFileError == 0)
-                TreeDirRemoved(folder.c_str());
-            else
-                result = PackNotDeleted;
-        } else if (CompareTextUpper(it.Source.data(), archive.c_str()) != 0) {
-            FsDeleteFile(it.Source.data(), false);
-            if (LastFileError != 0)
-                result = PackNotDeleted;
-        }
-    }
-    return result;
+    return DeleteMovedPackSources(
+        *list, archiveName, [](const tTarFileItem& it) { return it.Directory; }, [](const tTarFileItem&) {});
 }
 
 void TarFreeList(ttarcollection*& list)

@@ -1331,9 +1331,6 @@ PackResult ZipDeleteMovedSources(tzipcollection*& list, const char* existingArch
 {
     if (!list)
         return PackOk;
-    std::string archive = existingArchive ? existingArchive : "";
-    if (!archive.empty() && archive.back() == '.')
-        archive.pop_back();
     char root[4] = {char('A' + 0), ':', '\\', 0};
     char current[MAX_PATH] = {};
     FsGetDir(current, 0, sizeof current);
@@ -1341,34 +1338,13 @@ PackResult ZipDeleteMovedSources(tzipcollection*& list, const char* existingArch
         root[0] = current[0];
         FsChDir(root);
     }
-    PackResult result = PackOk;
-    for (int i = list->Count() - 1; i >= 0; --i) {
-        tZipFileItem& it = *list->At(i);
-        if (!((it.Written && it.New) || it.Present) || it.Source.empty())
-            continue;
-        {
+    return DeleteMovedPackSources(
+        *list, existingArchive, [](const tZipFileItem& it) { return it.IsDirectory(); },
+        [](const tZipFileItem& it) {
             char shortPath[300] = {};
             ShortenPath(shortPath, it.Source.c_str());
             PackRun().Progress().ShowText(std::string("\r") + "Delete: " + shortPath);
-        }
-        if (PackCancelRequested())
-            return PackCancelled;
-        if (it.IsDirectory()) {
-            std::string folder = it.Source;
-            while (folder.size() > 3 && folder.back() == '\\')
-                folder.pop_back();
-            FsRmDir(folder.c_str());
-            if (LastFileError == 0)
-                TreeDirRemoved(folder.c_str());
-            else
-                result = PackNotDeleted;
-        } else if (CompareTextUpper(it.Source.c_str(), archive.c_str()) != 0) {
-            FsDeleteFile(it.Source.c_str(), false);
-            if (LastFileError != 0)
-                result = PackNotDeleted;
-        }
-    }
-    return result;
+        });
 }
 
 void ZipFreeList(tzipcollection*& list)

@@ -17,6 +17,7 @@
 #include "foundation/settings.h"
 #include "foundation/translate.h"
 #include "mainwin/syscmds.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/registry.h"
@@ -36,13 +37,6 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 std::string BeforePercent(const std::string& command)
 {
     return command.substr(0, command.find('%'));
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Every key of an INI section, however many there are.
@@ -328,7 +322,7 @@ bool TASSOCIATEDLG::SaveAssociation(const std::string& extensionText)
         MessageBeep(0);
         return false;
     }
-    if (RefusePrograms && key.size() == 4 && std::string(".exe.com.bat.pif.lnk").find(Lower(key)) != std::string::npos) {
+    if (RefusePrograms && key.size() == 4 && std::string(".exe.com.bat.pif.lnk").find(kvwin::LowerText(key)) != std::string::npos) {
         MessageBeep(MB_ICONEXCLAMATION);
         MessageBox(Handle(), LangStr(133), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -436,12 +430,12 @@ void TASSOCIATEDLG::SearchClick()
         return;
     std::string name = chosen;
     if (LongNameMode == 0)
-        name = Lower(name);
+        name = kvwin::LowerText(name);
     // Linux programs carry no extension: a name without one is taken as well.
     const size_t slash = name.find_last_of('\\');
     const size_t dot = name.find_last_of('.');
     const bool noExtension = dot == std::string::npos || (slash != std::string::npos && dot < slash);
-    const std::string ext = noExtension ? std::string() : Lower(name.substr(dot));
+    const std::string ext = noExtension ? std::string() : kvwin::LowerText(name.substr(dot));
     if (noExtension || ext == ".exe" || ext == ".com" || ext == ".bat" || ext == ".pif") {
         filling_ = true;
         SetAssociationText(name);

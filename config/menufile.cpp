@@ -23,13 +23,6 @@ constexpr int kDeepest = 10;
 constexpr unsigned kBarBreak = 0x4000;
 constexpr unsigned kUnknown = 1;
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string TrimRight(std::string s)
 {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
@@ -133,7 +126,7 @@ TMainMenu* MenuReader::Read(std::istream& in, TMenuItem*& startItem)
         if (start == std::string::npos)
             continue;
         const size_t blank = line.find(' ', start);
-        const std::string keyword = Upper(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+        const std::string keyword = kvwin::UpperText(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
         std::string argument;
         if (blank != std::string::npos) {
             const size_t from = line.find_first_not_of(" \t", blank);

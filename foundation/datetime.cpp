@@ -421,17 +421,6 @@ void ToHex(DWORD value, int digits, LPSTR out)
     out[digits] = '\0';
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 void ByteToHex(BYTE value, LPSTR out) { ToHex(value, 2, out); }
@@ -440,12 +429,12 @@ void LongToHex(DWORD value, LPSTR out) { ToHex(value, 8, out); }
 
 BYTE HexToByte(LPCSTR position)
 {
-    const int hi = HexValue(position[0]);
+    const int hi = kvwin::HexDigitValue(position[0]);
     if (hi < 0)
         return 0;
     if (position[1] == '\0')
         return static_cast<BYTE>(hi);
-    const int lo = HexValue(position[1]);
+    const int lo = kvwin::HexDigitValue(position[1]);
     return lo < 0 ? 0 : static_cast<BYTE>(hi * 16 + lo);
 }
 

@@ -21,8 +21,11 @@ std::string EntryFullName(const std::string& folder, const std::string& name)
 
 std::string EntryOwnName(const std::string& name)
 {
-    if (!IsFullEntryName(name))
-        return name;
-    const size_t cut = name.rfind('\\');
-    return cut == std::string::npos ? name : name.substr(cut + 1);
+    return IsFullEntryName(name) ? PathNamePart(name) : name;
+}
+
+std::string PathNamePart(const std::string& path)
+{
+    const size_t cut = path.rfind('\\');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
 }

@@ -10,6 +10,7 @@
 #include "install/installfiles.h"
 #include "install/setupstate.h"
 #include "platform/host/globalreset.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/ipc.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -32,12 +33,6 @@ void ResetClock() { g_clock = nullptr; }
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetClock);
 
 // ---- File-local helpers -------------------------------------------------------------------
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 std::vector<std::string> Fields(const std::string& value)
 {
@@ -64,7 +59,7 @@ std::string ProgramName(const std::string& path)
 {
     std::string name = path.substr(path.find_last_of("\\/") + 1);
     name = name.substr(0, name.rfind('.'));
-    return Lower(name);
+    return kvwin::LowerText(name);
 }
 
 // The program a window belongs to. A window of another copy tells no module; the copies the
@@ -226,7 +221,7 @@ void RemoveIdenticalBackups()
 
 bool FilesIdentical(const std::string& a, const std::string& b)
 {
-    if (Lower(a) == Lower(b) || FsPathKind(a.c_str()) != 1 || FsPathKind(b.c_str()) != 1)
+    if (kvwin::LowerText(a) == kvwin::LowerText(b) || FsPathKind(a.c_str()) != 1 || FsPathKind(b.c_str()) != 1)
         return false;
     const FsHandle fa = FsOpen(a.c_str(), fmOpenRead | fmShareDenyNone);
     if (LastFileError != 0)

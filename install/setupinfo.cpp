@@ -7,6 +7,7 @@
 #include "foundation/unpacktarget.h"
 #include "install/installfiles.h"
 #include "install/setupstate.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 
 // ---- Constants ----------------------------------------------------------------------------
@@ -16,12 +17,6 @@ namespace {
 // What a missing key of a language section reads as.
 constexpr const char* kMissing = "?!?!?!";
 constexpr int kMaxIniEntries = 101;
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 }  // namespace
 
@@ -114,7 +109,7 @@ bool ReadSetupBasics(const std::string& programPath)
     run.restart = false;
     char shell[260] = "";
     GetPrivateProfileString("boot", "shell", "progman.exe", shell, sizeof shell, "system.ini");
-    run.oldShell = Lower(shell);
+    run.oldShell = kvwin::LowerText(shell);
     run.infPath = SetupInformationFile(programPath);
     const std::size_t slash = run.infPath.rfind('\\');
     run.sourceFolder = slash == std::string::npos ? std::string() : run.infPath.substr(0, slash + 1);

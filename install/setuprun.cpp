@@ -43,12 +43,6 @@ struct InstallEntry {
 
 // ---- File-local helpers -------------------------------------------------------------------
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 void StartProgram(const std::string& commandLine)
 {
     if (Starter())
@@ -109,7 +103,7 @@ bool AskTargetCheck()
         return false;
     if (!FsIsDirectory(run.targetFolder.c_str()))
         return true;
-    if (Lower(run.targetFolder + "\\") == Lower(run.sourceFolder) || Lower(run.targetFolder) == Lower(run.sourceFolder))
+    if (kvwin::LowerText(run.targetFolder + "\\") == kvwin::LowerText(run.sourceFolder) || kvwin::LowerText(run.targetFolder) == kvwin::LowerText(run.sourceFolder))
         return true;
     return SetupMessage(0, SetupString(SetupText::DirectoryExists), run.caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

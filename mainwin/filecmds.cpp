@@ -6,6 +6,7 @@
 #include "archive/arccmds.h"
 #include "archive/arctype.h"
 #include "foundation/commands.h"
+#include "foundation/general.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
@@ -70,6 +71,8 @@ std::string FolderInArchive(PanelSide side)
 // make another folder than the one typed.
 std::string FolderNameInArchive(std::string name)
 {
+    if (HasDotPart(name))
+        return std::string();
     for (char& c : name)
         if (c == '/')
             c = '\\';
@@ -78,8 +81,6 @@ std::string FolderNameInArchive(std::string name)
     while (start <= name.size()) {
         const size_t cut = std::min(name.find('\\', start), name.size());
         const std::string part = name.substr(start, cut - start);
-        if (part == "." || part == "..")
-            return std::string();
         if (!part.empty())
             clean += (clean.empty() ? "" : "\\") + part;
         start = cut + 1;

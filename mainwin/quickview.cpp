@@ -10,6 +10,7 @@
 #include "archive/unpackdispatch.h"
 #include "archive/arcfront.h"
 #include "archive/unpacksel.h"
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
@@ -54,14 +55,7 @@ bool ContainsAny(const std::string& text, const char* a, const char* b)
     return text.find(a) != std::string::npos || text.find(b) != std::string::npos;
 }
 
-
 bool IsNetworkRootPath(const std::string& path) { return path.rfind("\\\\\\", 0) == 0; }
-
-std::string NamePart(const std::string& name)
-{
-    const size_t slash = name.find_last_of('\\');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
 
 // The quick view's temporary folder, made when missing ("" when there is none).
 std::string QuickTempFolder()
@@ -110,7 +104,7 @@ bool ShowDescription(const std::string& archive, const std::string& entryName, s
     const HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
     CloseShownFile();
     std::string path = archive;
-    const std::string target = folder + "\\" + NamePart(best.name);
+    const std::string target = folder + "\\" + PathNamePart(best.name);
     HWND progress = 0;
     FsHandle kept = FsNoHandle;
     const UnpackResult r =
@@ -119,7 +113,7 @@ bool ShowDescription(const std::string& archive, const std::string& entryName, s
         DoneUnpackArchive(type, kept);
     const bool shown = r == UnpackOk;
     if (shown) {
-        Show("\t" + folder, NamePart(best.name));
+        Show("\t" + folder, PathNamePart(best.name));
         caption = entryName + "/" + best.name;
     }
     SetCursor(old);
@@ -133,7 +127,7 @@ void ShowArchiveMember(const std::string& name)
     const HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
     CloseShownFile();
     if (!folder.empty() && IsArchivePanel(qv.side) && UnpackFiles(ActiveArchivePanelView(), folder, true, false, 0, MainFormHandle()))
-        Show("\t" + folder, NamePart(name));
+        Show("\t" + folder, PathNamePart(name));
     SetCursor(old);
 }
 
@@ -181,7 +175,7 @@ int DescriptionRank(const std::string& memberName, std::uint64_t size)
 {
     if (size >= kMaxDescriptionSize)
         return 0;
-    const std::string name = NamePart(memberName);
+    const std::string name = PathNamePart(memberName);
     if (strcasecmp(name.c_str(), "file_id.diz") == 0)
         return 1;
     if (strncasecmp(name.c_str(), "read", 4) == 0 && !ContainsAny(name, ".com", ".COM"))
@@ -389,5 +383,4 @@ void PlaceQuickViewPane(TKORVANE& form)
     if (viewerCalls.SetBounds)
         viewerCalls.SetBounds(qv.viewer, pane);
 }
-
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
@@ -16,14 +17,7 @@
 #include "platform/host/hostnames.h"
 #include "platform/host/hostcopy.h"
 
-
 namespace {
-
-std::string NamePart(const std::string& path)
-{
-    const size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string DirPart(const std::string& path)
 {
@@ -34,7 +28,7 @@ std::string DirPart(const std::string& path)
 // The directory holds an entry with exactly this name (no case folding, no alias).
 bool HasExactName(const std::string& path)
 {
-    const std::string name = NamePart(path);
+    const std::string name = PathNamePart(path);
     SearchRecord rec{};
     FsFindFirst((DirPart(path) + "\\*.*").c_str(), 0x37, rec);
     bool found = false;

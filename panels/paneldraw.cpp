@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/datetime.h"
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/filelistbox.h"
 #include "foundation/general.h"
@@ -55,12 +56,6 @@ struct TRow {
 int AverageCharWidth(const TCanvas& canvas) { return std::max(1, canvas.TextWidth("x")); }
 
 PanelSide SideOfWindow(HWND window) { return window != 0 && window == PanelState[1].ListWindow ? LeftPanel : RightPanel; }
-
-std::string NamePart(const std::string& name)
-{
-    const size_t slash = name.rfind('\\');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
 
 bool AllUpperNoBlank(const std::string& s)
 {
@@ -248,9 +243,9 @@ void DrawFullRow(TRow& row)
     TCanvas& c = *row.canvas;
     const tfileitem& e = *row.entry;
     const TPanelState& p = *row.panel;
-    std::string name = NamePart(e.Name);
+    std::string name = PathNamePart(e.Name);
     if (row.status)
-        name = row.archive && !p.FileList->NamesHavePaths ? NamePart(e.Name) : e.Name;
+        name = row.archive && !p.FileList->NamesHavePaths ? PathNamePart(e.Name) : e.Name;
     else if (row.full && row.mark != 0)
         name = e.Name;
     std::string base = name, ext;
@@ -304,7 +299,7 @@ void DrawFullRow(TRow& row)
         text += "." + ext;
     if (groups) {
         const std::string dir = e.Name.rfind('\\') != std::string::npos ? e.Name.substr(0, e.Name.rfind('\\')) : "";
-        text = NamePart(text) + "  -  " + dir;
+        text = PathNamePart(text) + "  -  " + dir;
         if (e.UnixMode & 1) {
             c.Pen.Color = row.fore;
             c.Pen.Style = TPenStyle::psDot;
@@ -500,7 +495,7 @@ void FitBriefColumnWidth(PanelSide side)
     const int brackets = c.TextWidth("[]");
     for (int i = 0; i < p.FileList->Count(); ++i) {
         const tfileitem* e = p.FileList->At(i);
-        int w = c.TextWidth(NamePart(e->Name)) + PanelMetrics.PictureSize + 2 + 1;
+        int w = c.TextWidth(PathNamePart(e->Name)) + PanelMetrics.PictureSize + 2 + 1;
         if (e->IsDirectory())
             w += brackets;
         width = std::max(width, w);

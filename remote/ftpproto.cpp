@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "foundation/datetime.h"
@@ -26,6 +27,7 @@
 #include "platform/win16/timers.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
+#include "remote/listparse.h"
 
 // ---- constants ----
 
@@ -174,6 +176,21 @@ std::string LocalStampNow()
     FormatDosDate(now, date, true);
     FormatDosTime(now, time, true);
     return std::string(date) + " " + time;
+}
+
+TransferPace::TransferPace()
+{
+    ThrottleInit(throttle);
+    SpeedMeterInit(meter, 10);
+}
+
+void TransferPace::Throttle(std::int64_t limit, std::int64_t moved) { ThrottleTransfer(limit, moved, rate, throttle); }
+
+void TransferPace::Measure(std::int64_t moved) { rate = SpeedMeterRate(meter, moved); }
+
+std::string TransferPace::Line(WORD verbText, std::uint64_t position, bool paused, std::uint64_t size)
+{
+    return TransferProgressLine(verbText, position, paused, rate, size, estimate);
 }
 
 std::string TransferProgressLine(WORD verbText, std::uint64_t position, bool paused, LONG rate,
@@ -940,4 +957,18 @@ void DownloadTarget::Fail(bool keepPartial)
         out_.KeepPartial();
     else
         out_.Discard();
+}
+
+void FillSearchRec(RemoteSearchRec& rec, const ListingEntry& entry)
+{
+    const std::size_t n = std::min(entry.name.size(), sizeof rec.name - 1);
+    std::memcpy(rec.name, entry.name.data(), n);
+    rec.name[n] = '\0';
+    const std::uint64_t size = entry.size < 0 ? 0 : static_cast<std::uint64_t>(entry.size);
+    rec.size = static_cast<DWORD>(size & 0xFFFFFFFFu);
+    rec.sizeHigh = static_cast<DWORD>(size >> 32);
+    rec.date = static_cast<WORD>(entry.dateTime >> 16);
+    rec.time = static_cast<WORD>(entry.dateTime & 0xFFFFu);
+    rec.attr = entry.attr;
+    rec.mode = entry.mode;
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/transferrate.h"
 #include "foundation/unpacktarget.h"
 #include "platform/vcl/controls.h"
 #include "platform/winsock/winsock.h"
@@ -108,6 +109,11 @@ struct RemoteSearchRec {
 
     [[nodiscard]] std::uint64_t Size64() const { return (std::uint64_t{sizeHigh} << 32) | size; }
 };
+
+struct ListingEntry;
+// A parsed listing line as a search record: the name cut to the record's buffer, an unknown size
+// as 0, the packed date-time split into its date and time words.
+void FillSearchRec(RemoteSearchRec& rec, const ListingEntry& entry);
 
 // The last-error word FindFirst and FindNext leave (the file layer's LastFileError): 0 an entry,
 // 18 no more entries, 6 the listing was aborted.
@@ -306,6 +312,23 @@ private:
 // the damped remaining time from one line to the next (start it at 0).
 [[nodiscard]] std::string TransferProgressLine(WORD verbText, std::uint64_t position, bool paused, LONG rate,
                                                std::uint64_t size, std::int64_t& previousEstimate);
+// The pace of one transfer loop, the same in every transport: the throttle that keeps a speed
+// limit, the meter that measures the rate, the last rate measured and the remaining time the
+// progress line damps from one line to the next.
+struct TransferPace {
+    TransferPace();
+    // Waits as the byte limit per second requires after moved bytes.
+    void Throttle(std::int64_t limit, std::int64_t moved);
+    // Measures the rate anew after moved bytes of this transfer.
+    void Measure(std::int64_t moved);
+    // The progress line (TransferProgressLine) with the last rate measured.
+    [[nodiscard]] std::string Line(WORD verbText, std::uint64_t position, bool paused, std::uint64_t size);
+
+    TransferThrottle throttle{};
+    SpeedMeter meter{};
+    LONG rate = 0;
+    std::int64_t estimate = 0;
+};
 // The local date and time now, as the log's lines show them ("15.12.2026 13:40:05"); empty when
 // the clock cannot be read.
 [[nodiscard]] std::string LocalStampNow();

@@ -156,6 +156,7 @@ void UrlEncodeText(std::string& text, std::size_t maxLen, bool reserved)
 #include "foundation/settings.h"
 #include "foundation/transferrate.h"
 #include "platform/host/globalreset.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/ticks.h"
 #include "remote/ftpproto.h"
@@ -175,16 +176,9 @@ constexpr int kBlock = 256 * 1024;
 // it well within the time-out.
 constexpr std::size_t kSendPiece = 16 * 1024;
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-std::string HostOnly(const std::string& host) { return Lower(host); }
+std::string HostOnly(const std::string& host) { return kvwin::LowerText(host); }
 
 }  // namespace
 
@@ -297,7 +291,7 @@ std::string THttpGet::MaskRequestLog(const std::string& head)
         end = end == std::string::npos ? head.size() : end + 1;
         std::string line = head.substr(start, end - start);
         start = end;
-        const std::string lower = Lower(line);
+        const std::string lower = kvwin::LowerText(line);
         if (lower.compare(0, 15, "authorization: ") == 0 || lower.compare(0, 21, "proxy-authorization: ") == 0) {
             const std::size_t from = line.find(": ") + 2;
             for (std::size_t i = from; i < line.size() && line[i] != '\r' && line[i] != '\n'; ++i)
@@ -493,7 +487,7 @@ bool THttpGet::ReadHeadLine(std::string& line, bool first)
             return false;
         if (first && raw.size() < 7) {
             raw += c;
-            if (Lower(raw) != std::string("http/1.").substr(0, raw.size())) {
+            if (kvwin::LowerText(raw) != std::string("http/1.").substr(0, raw.size())) {
                 preRead_ = raw;  // no head: these bytes begin the body
                 return true;
             }
@@ -533,7 +527,7 @@ HttpGetResult THttpGet::ReadReply(HttpReplyHead& head)
             return kFailed;
         if (line.size() > kMaxLine)
             continue;  // too long for a header this client reads
-        if (line.compare(0, 7, "HTTP/1.") == 0 || (head.result == kRedirect && Lower(line).compare(0, 9, "location:") == 0))
+        if (line.compare(0, 7, "HTTP/1.") == 0 || (head.result == kRedirect && kvwin::LowerText(line).compare(0, 9, "location:") == 0))
             Status(line, 3);
         ParseHttpReplyLine(head, line);
     }
@@ -548,7 +542,7 @@ HttpGetResult THttpGet::ReadReply(HttpReplyHead& head)
 HttpGetResult THttpGet::ApplyRedirect(const HttpReplyHead& head)
 {
     const std::string& location = head.location;
-    if (location.find("://") != std::string::npos && Lower(location).compare(0, 7, "http://") != 0)
+    if (location.find("://") != std::string::npos && kvwin::LowerText(location).compare(0, 7, "http://") != 0)
         return kServerError;
     if (HasLineBreak(location))
         return kServerError;
@@ -605,12 +599,7 @@ HttpGetResult THttpGet::ReceiveBody(const HttpReplyHead& head, const std::functi
     if (!preRead_.empty() && !take(preRead_.data(), preRead_.size()))
         return sinkFailed ? kAborted : kFailed;
     lastUpdate_ = GetTickCount();
-    TransferThrottle throttle;
-    ThrottleInit(throttle);
-    SpeedMeter meter;
-    SpeedMeterInit(meter, 10);
-    LONG rate = 0;
-    std::int64_t estimate = 0;
+    TransferPace pace;
     for (;;) {
         if ((head.chunked && chunks.Done()) || (declared >= 0 && received >= declared))
             break;
@@ -618,7 +607,7 @@ HttpGetResult THttpGet::ReceiveBody(const HttpReplyHead& head, const std::functi
         // With a speed limit the blocks are small, so the waits between them stay short.
         const int r = ReceiveSome(buffer.data(), SpeedLimit > 0 ? 2048 : kBlock, got);
         if (r > 0 && SpeedLimit > 0 && !Paused)
-            ThrottleTransfer(SpeedLimit, got, rate, throttle);
+            pace.Throttle(SpeedLimit, got);
         if (r < 0)
             return aborted_ ? kAborted : (declared >= 0 ? kShort : kFailed);
         if (r == 0)
@@ -628,9 +617,12 @@ HttpGetResult THttpGet::ReceiveBody(const HttpReplyHead& head, const std::functi
         if (GetTickCount() - lastUpdate_ > 300) {
             lastUpdate_ = GetTickCount();
             Progress(ResumeOffset + received);
-            rate = Paused ? 0 : SpeedMeterRate(meter, received);
-            Status(TransferProgressLine(kTextDownload, static_cast<std::uint64_t>(ResumeOffset + received), Paused,
-                                        rate, DataSize > 0 ? static_cast<std::uint64_t>(DataSize) : 0, estimate),
+            if (Paused)
+                pace.rate = 0;
+            else
+                pace.Measure(received);
+            Status(pace.Line(kTextDownload, static_cast<std::uint64_t>(ResumeOffset + received), Paused,
+                             DataSize > 0 ? static_cast<std::uint64_t>(DataSize) : 0),
                    3);
             TProtoFtp::PumpOneMessage();
         }
@@ -830,12 +822,7 @@ HttpGetResult THttpGet::Upload(std::int64_t StartOffset)
     // With a speed limit the blocks are small, so that the waits between them stay short.
     const std::size_t blockSize = SpeedLimit > 0 ? 2048 : 32768;
     std::string block(blockSize, '\0');
-    TransferThrottle throttle;
-    ThrottleInit(throttle);
-    SpeedMeter meter;
-    SpeedMeterInit(meter, 10);
-    LONG rate = 0;
-    std::int64_t estimate = 0;
+    TransferPace pace;
     HttpReplyHead reply;
     bool replied = false;
     lastUpdate_ = GetTickCount();
@@ -861,13 +848,12 @@ HttpGetResult THttpGet::Upload(std::int64_t StartOffset)
         ok = SendText(block.substr(0, n));
         position += n;
         if (SpeedLimit > 0)
-            ThrottleTransfer(SpeedLimit, n, rate, throttle);
+            pace.Throttle(SpeedLimit, n);
         if (GetTickCount() - lastUpdate_ > 300) {
             lastUpdate_ = GetTickCount();
             Progress(position);
-            rate = SpeedMeterRate(meter, position - ResumeOffset);
-            Status(TransferProgressLine(kTextUpload, static_cast<std::uint64_t>(position), false, rate,
-                                        static_cast<std::uint64_t>(DataSize), estimate),
+            pace.Measure(position - ResumeOffset);
+            Status(pace.Line(kTextUpload, static_cast<std::uint64_t>(position), false, static_cast<std::uint64_t>(DataSize)),
                    3);
             TProtoFtp::PumpOneMessage();
         }

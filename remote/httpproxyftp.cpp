@@ -10,6 +10,7 @@
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
 #include "remote/listhtml.h"
 #include "remote/listparse.h"
 #include "remote/listtemplate.h"
@@ -106,13 +107,6 @@ bool CopyOverTarget(const std::string& source, const std::string& target)
     return false;
 }
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // One converted line as an entry; false when the line gives none.
 bool ParseProxyLine(std::string_view line, const std::string& current, const std::vector<std::string>& templates,
                     ListingEntry& entry, std::string& lastName)
@@ -149,7 +143,7 @@ bool ParseProxyLine(std::string_view line, const std::string& current, const std
         std::uint32_t dateTime = ListingDateUnknown;
         std::uint8_t attr = 0;
         std::uint16_t mode = 0;
-        ParseDirectoryLinkListing(Upper(rest), size, dateTime, attr, mode);
+        ParseDirectoryLinkListing(kvwin::UpperText(rest), size, dateTime, attr, mode);
         if ((entry.dateTime == ListingDateUnknown || entry.dateTime == ListingDateNotGiven) &&
             dateTime != ListingDateUnknown)
             entry.dateTime = dateTime;
@@ -172,20 +166,6 @@ bool ParseProxyLine(std::string_view line, const std::string& current, const std
     if (entry.dateTime == ListingDateUnknown || entry.dateTime == ListingDateNotGiven)
         entry.dateTime = 0;
     return IsProxyEntryName(entry.name);
-}
-
-void FillRec(RemoteSearchRec& rec, const ListingEntry& entry)
-{
-    const std::size_t n = std::min(entry.name.size(), sizeof rec.name - 1);
-    std::memcpy(rec.name, entry.name.data(), n);
-    rec.name[n] = '\0';
-    const std::uint64_t size = entry.size < 0 ? 0 : static_cast<std::uint64_t>(entry.size);
-    rec.size = static_cast<DWORD>(size & 0xFFFFFFFFu);
-    rec.sizeHigh = static_cast<DWORD>(size >> 32);
-    rec.date = static_cast<WORD>(entry.dateTime >> 16);
-    rec.time = static_cast<WORD>(entry.dateTime & 0xFFFFu);
-    rec.attr = entry.attr;
-    rec.mode = entry.mode;
 }
 
 // The current request of an operation: set while it runs, so that Abort and the speed settings
@@ -221,7 +201,7 @@ THttpProxyFtp::~THttpProxyFtp() = default;
 
 bool THttpProxyFtp::IsAnonymous() const
 {
-    return Upper(username) == "ANONYMOUS";
+    return kvwin::UpperText(username) == "ANONYMOUS";
 }
 
 void THttpProxyFtp::CreateProxyRequest(THttpGet& request) const
@@ -499,7 +479,7 @@ void THttpProxyFtp::FindNext(RemoteSearchRec& rec)
     while (rec.listingHandle != 0 && nextLine_ < lines_.size()) {
         ListingEntry entry;
         if (ParseProxyLine(lines_[nextLine_++], CurrentDir, templates, entry, lastName)) {
-            FillRec(rec, entry);
+            FillSearchRec(rec, entry);
             LastFileError = RemoteFindOk;
             success_ = true;
             return;

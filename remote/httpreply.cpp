@@ -1,4 +1,5 @@
 #include "remote/httpreply.h"
+#include "platform/win16/codepage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,13 +10,6 @@ namespace {
 constexpr HttpGetResult kOk = 0, kFailed = 14, kNotFound = 15, kAuthorization = 17, kForbidden = 18,
                         kServerError = 19, kRedirect = 20, kProxyAuthorization = 23;
 constexpr std::size_t kMaxLine = 1000;
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Trim(const std::string& text)
 {
@@ -85,7 +79,7 @@ void ParseHttpReplyLine(HttpReplyHead& head, const std::string& line)
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos)
         return;
-    const std::string name = Lower(Trim(line.substr(0, colon)));
+    const std::string name = kvwin::LowerText(Trim(line.substr(0, colon)));
     const std::string value = Trim(line.substr(colon + 1));
     if (name == "location") {
         if (head.result == kRedirect && !value.empty()) {
@@ -93,7 +87,7 @@ void ParseHttpReplyLine(HttpReplyHead& head, const std::string& line)
             head.located = true;
         }
     } else if (name == "content-length") {
-        if (Lower(value) == "unknown")
+        if (kvwin::LowerText(value) == "unknown")
             return;
         const std::int64_t length = ReadHttpLength(value);
         if (length < 0 || (head.contentLength >= 0 && head.contentLength != length))
@@ -102,14 +96,14 @@ void ParseHttpReplyLine(HttpReplyHead& head, const std::string& line)
             head.contentLength = length;
     } else if (name == "content-range") {
         head.rangeSeen = true;
-        std::string rest = Lower(value);
+        std::string rest = kvwin::LowerText(value);
         if (rest.compare(0, 6, "bytes ") == 0) {
             rest = Trim(rest.substr(6));
             const std::size_t dash = rest.find('-');
             head.rangeStart = dash == std::string::npos ? -1 : ReadHttpLength(rest.substr(0, dash));
         }
     } else if (name == "transfer-encoding") {
-        const std::string v = Lower(value);
+        const std::string v = kvwin::LowerText(value);
         if (v == "chunked")
             head.chunked = true;
         else if (v != "identity")

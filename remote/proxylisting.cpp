@@ -1,4 +1,5 @@
 #include "remote/proxylisting.h"
+#include "foundation/general.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,17 +7,12 @@
 
 namespace {
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word)
 {
     if (at > text.size() || text.size() - at < word.size())
         return false;
     for (std::size_t i = 0; i < word.size(); ++i)
-        if (Lower(text[at + i]) != word[i])
+        if (AsciiLowerChar(text[at + i]) != word[i])
             return false;
     return true;
 }
@@ -55,7 +51,7 @@ ListingTag RecogniseTag(std::string_view page, std::size_t at, std::size_t& len)
             return n.tag;
         }
     }
-    if (at + 1 < page.size() && Lower(page[at]) == 'h' && page[at + 1] >= '0' && page[at + 1] <= '9') {
+    if (at + 1 < page.size() && AsciiLowerChar(page[at]) == 'h' && page[at + 1] >= '0' && page[at + 1] <= '9') {
         len = 1;
         return ListingTag::NewLine;
     }
@@ -174,7 +170,7 @@ void StripHtmlBody(std::string& text)
     for (std::size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '<') {
-            if (depth == 0 && i + 2 < text.size() && Lower(text[i + 1]) == 'p' && text[i + 2] == '>')
+            if (depth == 0 && i + 2 < text.size() && AsciiLowerChar(text[i + 1]) == 'p' && text[i + 2] == '>')
                 out += ' ';
             ++depth;
         } else if (c == '>' && depth > 0) {

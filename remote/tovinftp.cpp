@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/enginequestions.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/ticks.h"
@@ -36,13 +37,6 @@ bool StartsNoCase(const std::string& text, const char* prefix)
         if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
             return false;
     return true;
-}
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // One select for readability (or writability) of s; 1 ready, 0 not, -1 failed.
@@ -371,7 +365,7 @@ std::int16_t TTovinFtp::DetectHostTypeBySyst()
 {
     if (SendCommandLine("SYST\r\n") == 5)
         return 0;
-    const std::string upper = Upper(LastReply);
+    const std::string upper = kvwin::UpperText(LastReply);
     struct Mark {
         const char* text;
         std::int16_t type;

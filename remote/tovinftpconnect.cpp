@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/enginequestions.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/ticks.h"
@@ -16,13 +17,6 @@
 using namespace winsock;
 
 namespace {
-
-std::string UpperCopy(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The host text and port of a dial host "name", "name:port" or "[v6]:port".
 void SplitDialHost(std::string& host, std::uint16_t& port, std::uint16_t fallback)
@@ -498,7 +492,7 @@ std::int16_t TTovinFtp::Connect(bool option)
 {
     if (const std::optional<std::int16_t> refused = BeginConnect())
         return *refused;
-    int anonymousTries = UpperCopy(username) == "ANONYMOUS" ? ConnectRetries + 1 : 0;
+    int anonymousTries = kvwin::UpperText(username) == "ANONYMOUS" ? ConnectRetries + 1 : 0;
     LogConnectTarget();
     if (FirewallMode == 5 || FirewallMode > 9) {
         // The HTTP proxy with FTP support is a transport of its own.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/enginequestions.h"
+#include "foundation/entrynames.h"
 #include "foundation/generalmisc.h"
 #include "foundation/transferrate.h"
 #include "platform/host/globalreset.h"
@@ -45,13 +46,6 @@ std::string Dotted(std::uint32_t networkAddress)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(&networkAddress);
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
-}
-
-// The name part after the last '\'.
-std::string NamePart(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The kind of a local path, without following a final link: 0 none, 1 file, 2 folder, 3 link.
@@ -434,12 +428,7 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
     std::uint64_t position = offset;
     DWORD lastReport = Now();
     DWORD lastFlush = lastReport;
-    TransferThrottle throttle;
-    ThrottleInit(throttle);
-    SpeedMeter meter;
-    SpeedMeterInit(meter, 10);
-    LONG rate = 0;
-    std::int64_t estimate = 0;
+    TransferPace pace;
     std::int16_t result = TransferOk;
     bool failed = false;
     bool different = false;
@@ -493,7 +482,7 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
             break;
         }
         if (limit > 0)
-            ThrottleTransfer(limit, got, rate, throttle);
+            pace.Throttle(limit, got);
         if (Now() - lastFlush >= kFlushEveryMs) {
             lastFlush = Now();
             out.Flush();
@@ -501,10 +490,10 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
         if (Now() - lastReport >= kProgressEveryMs) {
             lastReport = Now();
             LastActivity = lastReport;
-            rate = SpeedMeterRate(meter, static_cast<std::int64_t>(position - offset));
+            pace.Measure(static_cast<std::int64_t>(position - offset));
             if (size != 0)
                 ReportProgress(static_cast<std::int32_t>(position * 100 / size));
-            FireStatusMessage(TransferProgressLine(kTextDownload, position, paused_, rate, size, estimate), LogDialogue);
+            FireStatusMessage(pace.Line(kTextDownload, position, paused_, size), LogDialogue);
             PumpOneMessage();
         }
         if (aborted_)
@@ -578,7 +567,7 @@ std::int16_t TTovinFtp::GetFile(const char* remoteName, const char* localName, s
     }
     if (remoteSize != 0)
         ReportProgress(0);
-    const char chosen = ChooseTransferMode(mode, ModeFromLocalFile ? NamePart(local).c_str() : remote.c_str());
+    const char chosen = ChooseTransferMode(mode, ModeFromLocalFile ? PathNamePart(local).c_str() : remote.c_str());
     std::int16_t result = TransferFailed;
     if (OpenDataConnection(chosen)) {
         const std::int64_t restAt = offset - static_cast<std::int64_t>(verifyBytes_.size());
@@ -663,12 +652,7 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
     std::int16_t code = TransferOk;
     DWORD lastReport = Now();
     bool readError = false;
-    TransferThrottle throttle;
-    ThrottleInit(throttle);
-    SpeedMeter meter;
-    SpeedMeterInit(meter, 10);
-    LONG rate = 0;
-    std::int64_t estimate = 0;
+    TransferPace pace;
     for (;;) {
         if (paused_) {
             PumpOneMessage();
@@ -711,16 +695,14 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
         atLeastOneByteTransferred_ = true;
         if (Now() - lastReport >= kProgressEveryMs || position >= static_cast<std::uint64_t>(total)) {
             lastReport = Now();
-            rate = SpeedMeterRate(meter, static_cast<std::int64_t>(position - offset));
+            pace.Measure(static_cast<std::int64_t>(position - offset));
             if (total > 0)
                 ReportProgress(static_cast<std::int32_t>(std::min<std::uint64_t>(100, position * 100 / static_cast<std::uint64_t>(total))));
-            FireStatusMessage(TransferProgressLine(kTextUpload, position, paused_, rate, static_cast<std::uint64_t>(total),
-                                                   estimate),
-                              LogDialogue);
+            FireStatusMessage(pace.Line(kTextUpload, position, paused_, static_cast<std::uint64_t>(total)), LogDialogue);
             PumpOneMessage();
         }
         if (limit > 0)
-            ThrottleTransfer(limit, sent, rate, throttle);
+            pace.Throttle(limit, sent);
         if (aborted_)
             break;
     }
@@ -761,7 +743,7 @@ std::int16_t TTovinFtp::PutFile(const char* localName, const char* remoteName, F
         busy_ = false;
         return TransferFailed;
     }
-    const char chosen = ChooseTransferMode(mode, ModeFromLocalFile ? NamePart(local).c_str() : remote.c_str());
+    const char chosen = ChooseTransferMode(mode, ModeFromLocalFile ? PathNamePart(local).c_str() : remote.c_str());
     const std::uint64_t localSize = static_cast<std::uint64_t>(std::max<std::int64_t>(0, FsFileSize64(file)));
     std::int64_t offset = static_cast<std::int64_t>(remoteSize);
     bool sizeNumber = false;

@@ -59,20 +59,6 @@ void SetListingOffset(RemoteSearchRec& rec, std::uint64_t at) { std::memcpy(rec.
 // The listing file is read in blocks of this size.
 constexpr DWORD kListingBlock = 60 * 1024;
 
-void FillEntry(RemoteSearchRec& rec, const ListingEntry& entry)
-{
-    const std::size_t n = std::min(entry.name.size(), sizeof rec.name - 1);
-    std::memcpy(rec.name, entry.name.data(), n);
-    rec.name[n] = '\0';
-    const std::uint64_t size = entry.size < 0 ? 0 : static_cast<std::uint64_t>(entry.size);
-    rec.size = static_cast<DWORD>(size & 0xFFFFFFFFu);
-    rec.sizeHigh = static_cast<DWORD>(size >> 32);
-    rec.date = static_cast<WORD>(entry.dateTime >> 16);
-    rec.time = static_cast<WORD>(entry.dateTime & 0xFFFFu);
-    rec.attr = entry.attr;
-    rec.mode = entry.mode;
-}
-
 }  // namespace
 
 // ---- fetching a listing ----
@@ -259,7 +245,7 @@ void TTovinFtp::FindNext(RemoteSearchRec& rec)
         }
         SetListingOffset(rec, start + next);
         if (!entry.name.empty() && entry.name != "." && entry.name != "..") {
-            FillEntry(rec, entry);
+            FillSearchRec(rec, entry);
             LastFileError = RemoteFindOk;
             success_ = true;
             return;

@@ -23,6 +23,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/selectcmds.h"
 #include "platform/vcl/forms.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -46,13 +47,6 @@ std::string Filled(WORD number, const std::string& value)
     if (const std::size_t at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, value);
     return text;
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The selected entries of a panel, or the one under the cursor; empty when there is none.
@@ -123,10 +117,10 @@ void SelectByName(PanelSide side, const std::string& name)
     tfilecollection* list = PanelFileList(side);
     if (list == nullptr)
         return;
-    const std::string wanted = Lower(tools::FileNameOf(name));
+    const std::string wanted = kvwin::LowerText(tools::FileNameOf(name));
     for (int i = 0; i < list->Count(); ++i) {
         const tfileitem* item = list->At(i);
-        if (Lower(item->Name) == wanted || (!item->SecondName.empty() && Lower(item->SecondName) == wanted)) {
+        if (kvwin::LowerText(item->Name) == wanted || (!item->SecondName.empty() && kvwin::LowerText(item->SecondName) == wanted)) {
             PanelListSelect(side, true, i);
             return;
         }
@@ -193,7 +187,7 @@ void VerifyChecksumFiles(HWND owner)
     std::vector<std::string> lists;
     const std::string sourceDir = tools::WithBackslash(GetPanelDir(side));
     for (const tfileitem* item : chosen) {
-        const std::string name = Lower(tools::FileNameOf(item->Name));
+        const std::string name = kvwin::LowerText(tools::FileNameOf(item->Name));
         const std::size_t point = tools::ExtensionPoint(name);
         const std::string ext = point == std::string::npos ? std::string() : name.substr(point);
         if (ext != ".sfv" && ext != ".crc" && ext != ".md5" && name != "md5sum.txt" && name != "md5sum") {

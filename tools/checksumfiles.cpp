@@ -14,6 +14,7 @@
 #include "foundation/langunit.h"
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
 #include "tools/crdigest.h"
 #include "tools/regularfile.h"
 #include "tools/toolpaths.h"
@@ -31,17 +32,6 @@ constexpr std::uint64_t DotLines = 10;
 constexpr std::uint64_t MaxDots = 80;
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view TrimRight(std::string_view s)
 {
@@ -223,8 +213,8 @@ bool ReadDigest(const std::string& marked, bool& md5, std::string& hex)
         hex.clear();
         static const char digits[] = "0123456789abcdef";
         for (std::size_t i = 0; i < 32; i += 2) {
-            const int hi = HexValue(d[i]);
-            const int lo = HexValue(d[i + 1]);
+            const int hi = kvwin::HexDigitValue(d[i]);
+            const int lo = kvwin::HexDigitValue(d[i + 1]);
             const bool valid = hi >= 0 && lo >= 0;
             hex += valid ? digits[hi] : '0';
             hex += valid ? digits[lo] : '0';

@@ -8,7 +8,9 @@
 
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/unpacktarget.h"
+#include "platform/win16/codepage.h"
 #include "tools/combinefile.h"
 #include "tools/encodefile.h"
 #include "tools/toolpaths.h"
@@ -42,12 +44,10 @@ constexpr Alphabet Base64Values("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstu
 constexpr Alphabet XxeValues("+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 constexpr Alphabet BinHexValues(BinHexAlphabet);
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
 bool StartsNoCase(std::string_view line, std::string_view prefix)
 {
     return line.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), line.begin(), [](char a, char b) { return Upper(a) == Upper(b); });
+           std::equal(prefix.begin(), prefix.end(), line.begin(), [](char a, char b) { return AsciiUpperChar(a) == AsciiUpperChar(b); });
 }
 
 std::size_t FindNoCase(std::string_view line, std::string_view key)
@@ -72,14 +72,6 @@ std::optional<long long> NumberAfter(std::string_view line, std::string_view key
     if (end == v->c_str())
         return std::nullopt;
     return n;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = Upper(c);
-    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
 // A UUE "begin" line: "begin", a blank, an octal mode, a blank and the name.
@@ -128,7 +120,7 @@ std::string DecodeEncodedWords(std::string_view name)
         const std::size_t q1 = name.find('?', i + 2);
         if (q1 == std::string_view::npos || q1 + 2 >= name.size() || name[q1 + 2] != '?')
             return out;
-        const char kind = Upper(name[q1 + 1]);
+        const char kind = AsciiUpperChar(name[q1 + 1]);
         const std::size_t end = name.find("?=", q1 + 3);
         if (end == std::string_view::npos || (kind != 'B' && kind != 'Q'))
             return out;
@@ -151,9 +143,9 @@ std::string DecodeEncodedWords(std::string_view name)
             for (std::size_t k = 0; k < text.size(); ++k) {
                 if (text[k] == '_') {
                     out += ' ';
-                } else if (text[k] == '=' && k + 2 < text.size() && HexValue(text[k + 1]) >= 0 &&
-                           HexValue(text[k + 2]) >= 0) {
-                    out += static_cast<char>(HexValue(text[k + 1]) * 16 + HexValue(text[k + 2]));
+                } else if (text[k] == '=' && k + 2 < text.size() && kvwin::HexDigitValue(text[k + 1]) >= 0 &&
+                           kvwin::HexDigitValue(text[k + 2]) >= 0) {
+                    out += static_cast<char>(kvwin::HexDigitValue(text[k + 1]) * 16 + kvwin::HexDigitValue(text[k + 2]));
                     k += 2;
                 } else {
                     out += text[k];
@@ -550,8 +542,8 @@ void TDecode::Run::MimeBodyLine(std::string_view l)
                 soft = true; // "=" near the end: the line goes on in the next one
                 break;
             }
-            const int hi = HexValue(l[i + 1]);
-            const int lo = HexValue(l[i + 2]);
+            const int hi = kvwin::HexDigitValue(l[i + 1]);
+            const int lo = kvwin::HexDigitValue(l[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 outBuffer += static_cast<char>(hi * 16 + lo);
                 i += 2;

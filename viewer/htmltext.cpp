@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 
 void HtmlLinks::Clear()
 {
@@ -110,7 +111,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The input window: a look-ahead of at least 16 KB behind the scan position, the window's end
 // marked by a zero (a zero in the data is read as a blank).
@@ -325,7 +325,7 @@ private:
             if (hex) {
                 ++i;
                 for (; IsHexDigit(in_.At(i)); ++i, digits = true) {
-                    const char c = Upper(in_.At(i));
+                    const char c = AsciiUpperChar(in_.At(i));
                     value = std::min<std::int64_t>(value * 16 + (IsDigit(c) ? c - '0' : c - 'A' + 10), 1 << 30);
                 }
             } else {
@@ -363,7 +363,7 @@ private:
     bool IsTag(std::string_view name) const
     {
         for (std::size_t i = 0; i < name.size(); ++i)
-            if (Upper(in_.At(i)) != Upper(name[i]))
+            if (AsciiUpperChar(in_.At(i)) != AsciiUpperChar(name[i]))
                 return false;
         const char after = in_.At(name.size());
         return IsBlank(after) || after == '>';
@@ -371,7 +371,7 @@ private:
     // "<h" (or "</h") with a digit, then a blank or ">".
     bool IsHeading(std::size_t nameLength) const
     {
-        if (Upper(in_.At(nameLength - 1)) != 'H' || !IsDigit(in_.At(nameLength)))
+        if (AsciiUpperChar(in_.At(nameLength - 1)) != 'H' || !IsDigit(in_.At(nameLength)))
             return false;
         const char after = in_.At(nameLength + 1);
         return IsBlank(after) || after == '>';
@@ -385,7 +385,7 @@ private:
         for (std::size_t at = 1; at + name.size() <= end; ++at) {
             bool match = true;
             for (std::size_t k = 0; k < name.size() && match; ++k)
-                match = Upper(in_.At(at + k)) == Upper(name[k]);
+                match = AsciiUpperChar(in_.At(at + k)) == AsciiUpperChar(name[k]);
             if (!match || (!withEquals && IsAlnum(in_.At(at + name.size()))))
                 continue;
             std::size_t i = at + name.size();
@@ -593,7 +593,7 @@ private:
             CloseLink();
         } else if (IsTag("</pre") || IsTag("</xmp") || IsTag("</tt")) {
             NewLineUnlessAtStart();
-            (Upper(in_.At(2)) == 'P' ? pre_ : Upper(in_.At(2)) == 'X' ? xmp_ : tt_) = false;
+            (AsciiUpperChar(in_.At(2)) == 'P' ? pre_ : AsciiUpperChar(in_.At(2)) == 'X' ? xmp_ : tt_) = false;
         } else if (IsTag("</table")) {
             --tableDepth_;
             BreakUnlessAtStart();

@@ -10,6 +10,7 @@
 
 #include <QPainter>
 
+#include "foundation/entrynames.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
@@ -51,12 +52,6 @@ HWND WindowOf(TLister& viewer)
 void Warn(HWND owner, WORD text, const std::string& caption = kApplicationTitle)
 {
     MessageBox(owner, LangStr(text), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
-}
-
-std::string NamePart(const std::string& path)
-{
-    const size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // ---- Save as ----
@@ -363,7 +358,7 @@ void Print1Click(TLister& viewer)
         job.from = std::max(1, dialog.fromPage);
         job.to = dialog.toPage < 1 ? 32767 : dialog.toPage;
     }
-    const std::string name = NamePart(ViewerFilePath(viewer.file));
+    const std::string name = PathNamePart(ViewerFilePath(viewer.file));
     Printer()->Title = "Lister - " + name;
     auto* progress = new TPrintForm(viewer.Form());
     TForm* form = viewer.Form();
@@ -476,7 +471,7 @@ void Saveas1Click(TLister& viewer)
     std::string folder = SaveFolder();
     if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
-    std::string target = folder + NamePart(source);
+    std::string target = folder + PathNamePart(source);
     if (viewer.file.mode == kModeHtml && !viewer.file.htmlTextFile.empty()) {
         target += ".txt";
         source = viewer.file.htmlTextFile;

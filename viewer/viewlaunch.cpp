@@ -9,6 +9,7 @@
 #include "archive/unpacksel.h"
 #include "config/associdl.h"
 #include "foundation/commands.h"
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/general.h"
@@ -43,15 +44,9 @@ namespace {
 constexpr int kMaxListBytes = 65000;
 constexpr std::size_t kMaxCommandLine = 511;
 
-std::string NamePart(const std::string& name)
-{
-    const std::size_t cut = name.find_last_of('\\');
-    return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
 std::string ExtensionOf(const std::string& name)
 {
-    const std::string part = NamePart(name);
+    const std::string part = PathNamePart(name);
     const std::size_t dot = part.rfind('.');
     return dot == std::string::npos ? std::string() : part.substr(dot + 1);
 }
@@ -200,7 +195,7 @@ std::string UnpackedCopy(PanelSide side, const tfileitem& item, bool keepPath)
 // there already gets the suffix .000 to .999 in place of its extension. Empty when it failed.
 std::string DownloadedCopy(HWND main, PanelSide side, const tfileitem& item)
 {
-    std::string part = NamePart(item.Name);
+    std::string part = PathNamePart(item.Name);
     if (!LongNameMode)
         part = ArchiveEntryName(part, 0);
     const std::string folder = GetArchiveTempDir();
@@ -267,7 +262,7 @@ void ViewInternally(HWND main, PanelSide side, const std::vector<const tfileitem
             if (copy.empty())
                 return;
             files.directory = copy.substr(0, copy.find_last_of('\\') + 1);
-            files.names.push_back(NamePart(copy));
+            files.names.push_back(PathNamePart(copy));
         } else {
             std::string folder;
             if (!MakeUniqueTempDir(folder))
@@ -278,7 +273,7 @@ void ViewInternally(HWND main, PanelSide side, const std::vector<const tfileitem
             }
             files.directory = folder;
             for (const tfileitem* item : chosen)
-                files.names.push_back(NamePart(ArchiveEntryName(item->Name, kind)));
+                files.names.push_back(PathNamePart(ArchiveEntryName(item->Name, kind)));
         }
         files.temporary = true;
     } else if (NotLocal(side)) {
@@ -286,7 +281,7 @@ void ViewInternally(HWND main, PanelSide side, const std::vector<const tfileitem
         if (copy.empty())
             return;
         files.directory = copy.substr(0, copy.find_last_of('\\') + 1);
-        files.names.push_back(NamePart(copy));
+        files.names.push_back(PathNamePart(copy));
         files.temporary = true;
     } else {
         files.directory = WithBackslash(GetPanelPath(side));
@@ -301,7 +296,7 @@ void ViewInternally(HWND main, PanelSide side, const std::vector<const tfileitem
 // extension of its own.
 std::string WithDotIfBare(std::string name)
 {
-    if (NamePart(name).find('.') == std::string::npos)
+    if (PathNamePart(name).find('.') == std::string::npos)
         name += '.';
     return name;
 }
@@ -485,7 +480,7 @@ HWND PlaceExternalViewer(const std::string& fileName)
         return 0;
     }
     ++PlaceDepth;
-    const std::string name = NamePart(fileName);
+    const std::string name = PathNamePart(fileName);
     const DWORD start = GetTickCount();
     HWND found = 0;
     while (found == 0 && !PlaceAbort) {

@@ -581,6 +581,17 @@ std::string kvwin::UpperText(std::string text)
     return text;
 }
 
+int kvwin::HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::string kvwin::AnsiUpperText(std::string text)
 {
     if (!text.empty())

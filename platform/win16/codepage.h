@@ -67,6 +67,8 @@ inline std::string CutUtf8(LPCSTR text, std::size_t room)
 // among them) stays.
 std::string LowerText(std::string text);
 std::string UpperText(std::string text);
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char c);
 // The text with every letter raised by the Unicode case mapping (AnsiUpperBuff).
 std::string AnsiUpperText(std::string text);
 // The text holds an ASCII capital and no ASCII small letter.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/host/globalreset.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
@@ -53,12 +54,6 @@ std::map<HWND, DialogState>& Dialogs()
 {
     static std::map<HWND, DialogState> dialogs;
     return dialogs;
-}
-
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
 }
 
 void SendCommand(HWND dialog, int id, HWND control)
@@ -218,7 +213,7 @@ LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // Builds the dialog and its controls; 0 for an unknown template.
 HWND BuildDialog(LPCSTR templateName, HWND owner, DLGPROC proc, bool modal)
 {
-    const auto t = Templates().find(Upper(templateName != nullptr ? templateName : ""));
+    const auto t = Templates().find(kvwin::UpperText(templateName != nullptr ? templateName : ""));
     if (t == Templates().end() || QApplication::instance() == nullptr)
         return 0;
     const kvwin::DialogTemplate& dt = *t->second;
@@ -286,7 +281,7 @@ namespace kvwin {
 
 void RegisterDialogTemplate(const DialogTemplate& dialogTemplate)
 {
-    Templates()[Upper(dialogTemplate.name)] = &dialogTemplate;
+    Templates()[kvwin::UpperText(dialogTemplate.name)] = &dialogTemplate;
 }
 
 }  // namespace kvwin

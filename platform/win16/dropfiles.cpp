@@ -18,6 +18,7 @@
 
 #include "platform/host/hostpath.h"
 #include "platform/vcl/vclmsgs.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
@@ -56,17 +57,6 @@ std::deque<kvwin::DragInput>& Inputs()
 
 // ---- uri-lists ----
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The host path of one file URL, or nothing (another scheme, a remote host, a bad escape, a
 // relative or zero-containing path).
 std::optional<std::string> HostPathOfUrl(const std::string& url)
@@ -88,8 +78,8 @@ std::optional<std::string> HostPathOfUrl(const std::string& url)
             path += rest[i];
             continue;
         }
-        const int hi = i + 2 < rest.size() ? HexValue(rest[i + 1]) : -1;
-        const int lo = i + 2 < rest.size() ? HexValue(rest[i + 2]) : -1;
+        const int hi = i + 2 < rest.size() ? kvwin::HexDigitValue(rest[i + 1]) : -1;
+        const int lo = i + 2 < rest.size() ? kvwin::HexDigitValue(rest[i + 2]) : -1;
         if (hi < 0 || lo < 0)
             return std::nullopt;
         path += static_cast<char>(hi * 16 + lo);

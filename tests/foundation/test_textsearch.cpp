@@ -19,12 +19,6 @@ long Back(const std::string& text, const std::string& pat, std::size_t start)
     return FindTextBackCase(text.data(), pat.data(), text.size(), pat.size(), start);
 }
 
-std::string Lower(std::string s)
-{
-    AnsiLowerBuff(s.data(), static_cast<UINT>(s.size()));
-    return s;
-}
-
 } // namespace
 
 TEST(TextSearch, ForwardCaseTable)
@@ -79,7 +73,7 @@ TEST(TextSearch, WithoutCaseFoldsUtf8Letters)
     const std::string text = "Größe: GRÖSSE, ΣΟΦΙΑ und ПРИВЕТ, ÄRGER";
     for (const char* word : {"ΣΟΦΙΑ", "ПРИВЕТ", "ÄRGER", "Größe"}) {
         SCOPED_TRACE(word);
-        const std::string pattern = Lower(word);
+        const std::string pattern = kvwin::LowerText(word);
         const long expected = static_cast<long>(text.find(word));
         EXPECT_EQ(FindText(text.data(), pattern.data(), text.size(), pattern.size(), 0, true), expected);
         EXPECT_EQ(FindTextBack(text.data(), pattern.data(), text.size(), pattern.size(), text.size(), true),

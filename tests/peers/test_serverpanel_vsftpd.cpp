@@ -13,39 +13,18 @@
 #include "mainwin/realform.h"
 #include "remote/ftpsession.h"
 #include "tools/multirenrun.h"
-#include "peers/vsftpd_peer.h"
+// Last: the peer brings the host's socket headers and their macros.
+#include "peers/vsftpd_window.h"
 
 namespace {
 
 using realform::Stroke;
 
-class ServerInPanel : public RealFormTest {
+class ServerInPanel : public VsftpdWindowTest {
 protected:
-    void SetUp() override
-    {
-        RealFormTest::SetUp();
-        namespace fs = std::filesystem;
-        const std::string served = Host("served"), configDir = world.root + "/vsftpd";
-        fs::create_directories(served);
-        fs::permissions(served, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-        fs::create_directories(configDir);
-        server = std::make_unique<kvpeer::VsftpdPeer>(configDir, served, "", "no_anon_password=YES\n");
-        ASSERT_TRUE(server->up) << "vsftpd does not accept connections";
-    }
-    void TearDown() override
-    {
-        for (int n = 0; n < SlotCount; ++n)
-            FreeSlotConnection(n);
-        RealFormTest::TearDown();
-    }
-
     void Connect()
     {
-        AnswerNextDialog({server->Url(Host("served")).c_str(), Stroke(Qt::Key_Return)});
-        Press(Qt::Key_N, Qt::ControlModifier);
-        ASSERT_EQ(UnusedAnswers(), 0u) << "the address was asked";
-        Settle();
+        ASSERT_NO_FATAL_FAILURE(ConnectActivePanel());
         ASSERT_EQ(PanelPath(LeftPanel), "0:" + Host("served"));
     }
     void SelectAAndB()
@@ -55,8 +34,6 @@ protected:
         Press(Qt::Key_Insert);
         ASSERT_EQ(SelectedNames(LeftPanel), (std::vector<std::string>{"a.txt", "b.txt"}));
     }
-
-    std::unique_ptr<kvpeer::VsftpdPeer> server;
 };
 
 TEST_F(ServerInPanel, CtrlMRenamesTheSelectedFilesOnTheServer)

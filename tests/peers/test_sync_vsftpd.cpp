@@ -19,43 +19,18 @@
 #include "platform/win16/user.h"
 #include "remote/ftpsession.h"
 #include "tools/cmpmain.h"
-#include "peers/vsftpd_peer.h"
+// Last: the peer brings the host's socket headers and their macros.
+#include "peers/vsftpd_window.h"
 
 namespace {
 
 using realform::Stroke;
 
-class SyncWithServer : public RealFormTest {
+class SyncWithServer : public VsftpdWindowTest {
 protected:
-    void SetUp() override
-    {
-        RealFormTest::SetUp();
-        namespace fs = std::filesystem;
-        const std::string served = Host("served"), configDir = world.root + "/vsftpd";
-        fs::create_directories(served);
-        fs::permissions(served, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-        fs::create_directories(configDir);
-        // Listings in local time, as the synchronize tool compares them with local files.
-        server = std::make_unique<kvpeer::VsftpdPeer>(configDir, served, "",
-                                                      "no_anon_password=YES\nuse_localtime=YES\nmdtm_write=YES\n");
-        ASSERT_TRUE(server->up) << "vsftpd does not accept connections";
-    }
-    void TearDown() override
-    {
-        for (int n = 0; n < SlotCount; ++n)
-            FreeSlotConnection(n);
-        RealFormTest::TearDown();
-    }
+    // Listings in local time, as the synchronize tool compares them with local files.
+    std::string ServerOptions() const override { return "no_anon_password=YES\nuse_localtime=YES\nmdtm_write=YES\n"; }
 
-    // Ctrl+N and the server's address: the active panel shows the served folder.
-    void ConnectActivePanel()
-    {
-        AnswerNextDialog({server->Url(Host("served")).c_str(), Stroke(Qt::Key_Return)});
-        Press(Qt::Key_N, Qt::ControlModifier);
-        ASSERT_EQ(UnusedAnswers(), 0u) << "the address was asked";
-        Settle();
-    }
     // Commands > Synchronize Dirs (its eleventh row).
     void SynchronizeFromMenu()
     {
@@ -101,7 +76,6 @@ protected:
         return ::stat(Host(rel).c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : -1;
     }
 
-    std::unique_ptr<kvpeer::VsftpdPeer> server;
     std::vector<std::string> actions;
 };
 
