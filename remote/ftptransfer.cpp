@@ -145,7 +145,7 @@ int GetFileWithTries(TProtoFtp& t, const TRemoteEntry& e, const std::string& loc
 }
 
 // One entry of a download; its transfer result.
-int DownloadEntry(HWND, TProtoFtp& t, const TRemoteEntry& e, const std::string& dir, const std::string& mask,
+int DownloadEntry(TProtoFtp& t, const TRemoteEntry& e, const std::string& dir, const std::string& mask,
                   char mode, WORD& autoFlags, WORD options)
 {
     const std::string local = LocalTargetFor(dir, mask, e.name);
@@ -164,6 +164,26 @@ int DownloadEntry(HWND, TProtoFtp& t, const TRemoteEntry& e, const std::string& 
     if (result != kTransferOk && (e.flags & 0x10) != 0)
         result = t.GetDirTree(e.name.c_str(), local.c_str(), mode, autoFlags, treeOptions);
     return result;
+}
+
+// The download of entries into dir (through mask), each folder with everything below it; after a
+// failed entry the run asks whether to go on (after the last one it reports the failure).
+void DownloadEntries(EngineRun& run, TProtoFtp& t, const TRemoteEntries& entries, const std::string& dir,
+                     const std::string& mask, char mode, WORD autoFlags, WORD options)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int result = DownloadEntry(t, entries[i], dir, mask, mode, autoFlags, options);
+        if (result == kTransferOk && autoFlags != kAutoCancel)
+            continue;
+        if (autoFlags == kAutoCancel || result == kTransferAborted || !t.Connected())
+            break;
+        if (i + 1 == entries.size()) {
+            run.Report({"Error downloading file!", entries[i].name, NoticeIcon::Warning, false});
+            break;
+        }
+        if (!run.YesNo({"Transfer failed, continue operation?", entries[i].name, NoticeIcon::Question, false}))
+            break;
+    }
 }
 
 }  // namespace
@@ -257,20 +277,8 @@ bool DownloadFiles(HWND owner, const std::string& targetDir, const TRemoteEntrie
     WORD autoFlags = entries.size() == 1 && !entries[0].IsDirectory() ? kAutoResume : 0;
     const WORD options = preserve != 0 ? kOptionPreserveDates : 0;
     TSessionOperation operation(owner, *t, "Download");
-    EngineRun run;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const int result = DownloadEntry(owner, *t, entries[i], target, mask, mode, autoFlags, options);
-        if (result == kTransferOk && autoFlags != kAutoCancel)
-            continue;
-        if (autoFlags == kAutoCancel || result == kTransferAborted || !t->Connected())
-            break;
-        if (i + 1 == entries.size()) {
-            run.Report({"Error downloading file!", entries[i].name, NoticeIcon::Warning, false});
-            break;
-        }
-        if (!run.YesNo({"Transfer failed, continue operation?", entries[i].name, NoticeIcon::Question, false}))
-            break;
-    }
+    EngineRun run(operation.Progress(), RunStart{});
+    DownloadEntries(run, *t, entries, target, mask, mode, autoFlags, options);
     return true;
 }
 
@@ -440,6 +448,54 @@ bool AskUploadTarget(TProtoFtp& t, int slot, const TRemoteEntries& targets, cons
     }
 }
 
+// The upload of entries from sourceDir (each folder with everything below it) under the names
+// mask gives; targetEntries gains each file sent. After a failed file the run asks whether to go
+// on.
+void UploadEntries(EngineRun& run, TProtoFtp& t, const TRemoteEntries& entries, TRemoteEntries& targetEntries,
+                   const std::string& sourceDir, const std::string& mask, int slot, char mode, WORD& autoFlags,
+                   WORD options)
+{
+    std::string dir = sourceDir;
+    if (!dir.empty() && dir.back() != '\\')
+        dir += '\\';
+    for (const TRemoteEntry& e : entries) {
+        const std::string local = dir + e.name;
+        std::string remote = RemoteNameFor(mask, e.name, (options & kOptionLowerCase) != 0);
+        SessionShowNames(local, remote);
+        int result = kTransferOk;
+        if (e.IsDirectory()) {
+            result = t.PutDirTree(local.c_str(), remote.c_str(), mode, autoFlags, static_cast<std::int16_t>(options),
+                                  FindEntry(targetEntries, remote, true) == nullptr);
+        } else {
+            std::uint64_t remoteSize = 0;
+            bool resume = false;
+            if (AskUploadTarget(t, slot, targetEntries, local, remote, remoteSize, resume, autoFlags)) {
+                int tries = 0;
+                do {
+                    if (tries > 0)
+                        t.WaitDispatching(3000);
+                    result = t.PutFile(local.c_str(), remote.c_str(), mode, resume && remoteSize != 0, remoteSize);
+                    resume = true;
+                } while (result == kTransferFailed && t.CanResume() && ++tries < 3);
+                if (result == kTransferOk && FindEntry(targetEntries, remote, true) == nullptr) {
+                    TRemoteEntry added = e;
+                    added.name = remote;
+                    targetEntries.push_back(added);
+                }
+                if (result != kTransferOk && !run.Cancelled() &&
+                    run.YesNo({"Transfer failed, continue operation?", remote, NoticeIcon::Question, false})) {
+                    result = kTransferOk;
+                    autoFlags &= static_cast<WORD>(~kAutoCancel);
+                }
+            }
+        }
+        if (autoFlags == kAutoCancel)
+            result = kTransferFailed;
+        if (result != kTransferOk)
+            break;
+    }
+}
+
 }  // namespace
 
 bool UploadFileList(HWND owner, const TRemoteEntries& entries, TRemoteEntries& targetEntries,
@@ -451,45 +507,8 @@ bool UploadFileList(HWND owner, const TRemoteEntries& entries, TRemoteEntries& t
         return false;
     autoFlags = 0;
     TSessionOperation operation(owner, *t, "Upload");
-    std::string dir = sourceDir;
-    if (!dir.empty() && dir.back() != '\\')
-        dir += '\\';
-    for (const TRemoteEntry& e : entries) {
-        const std::string local = dir + e.name;
-        std::string remote = RemoteNameFor(mask, e.name, (options & kOptionLowerCase) != 0);
-        SessionShowNames(local, remote);
-        int result = kTransferOk;
-        if (e.IsDirectory()) {
-            result = t->PutDirTree(local.c_str(), remote.c_str(), mode, autoFlags, static_cast<std::int16_t>(options),
-                                   FindEntry(targetEntries, remote, true) == nullptr);
-        } else {
-            std::uint64_t remoteSize = 0;
-            bool resume = false;
-            if (AskUploadTarget(*t, slot, targetEntries, local, remote, remoteSize, resume, autoFlags)) {
-                int tries = 0;
-                do {
-                    if (tries > 0)
-                        t->WaitDispatching(3000);
-                    result = t->PutFile(local.c_str(), remote.c_str(), mode, resume && remoteSize != 0, remoteSize);
-                    resume = true;
-                } while (result == kTransferFailed && t->CanResume() && ++tries < 3);
-                if (result == kTransferOk && FindEntry(targetEntries, remote, true) == nullptr) {
-                    TRemoteEntry added = e;
-                    added.name = remote;
-                    targetEntries.push_back(added);
-                }
-                if (result != kTransferOk && !operation.Cancelled() &&
-                    EngineRun().YesNo({"Transfer failed, continue operation?", remote, NoticeIcon::Question, false})) {
-                    result = kTransferOk;
-                    autoFlags &= static_cast<WORD>(~kAutoCancel);
-                }
-            }
-        }
-        if (autoFlags == kAutoCancel)
-            result = kTransferFailed;
-        if (result != kTransferOk)
-            break;
-    }
+    EngineRun run(operation.Progress(), RunStart{});
+    UploadEntries(run, *t, entries, targetEntries, sourceDir, mask, slot, mode, autoFlags, options);
     return true;
 }
 

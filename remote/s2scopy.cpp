@@ -63,6 +63,34 @@ bool GoOnAfter(EngineRun& run, int result)
     return false;
 }
 
+// The server-to-server copy of entries into target's current folder under the names mask gives;
+// names are the target's names, gaining each file copied. After a failed entry the run asks
+// whether to go on. True when any entry was tried.
+bool CopyEntries(EngineRun& run, TProtoFtp& source, TProtoFtp& target, const TRemoteEntries& entries,
+                 const std::string& mask, std::vector<std::string>& names, char mode, bool passiveTarget)
+{
+    WORD autoFlags = 0;
+    bool any = false;
+    for (const TRemoteEntry& e : entries) {
+        std::string newName = Masked(mask, e.name);
+        int result = 0;
+        if (e.IsDirectory()) {
+            result = fxp.FxpCopyTree(source, target, e.name, newName, mode, autoFlags, passiveTarget);
+        } else if (AskCopyTarget(source, names, newName, autoFlags)) {
+            result = fxp.FxpCopyFile(source, target, e.name, newName, static_cast<std::uint32_t>(e.size), mode,
+                                     passiveTarget);
+            if (result == 0 && TProtoFtp::LookupRemoteName(names, newName.c_str()) != 1)
+                names.push_back(newName);
+        } else if (autoFlags == AutoCancel) {
+            break;
+        }
+        any = true;
+        if (!GoOnAfter(run, result))
+            break;
+    }
+    return any;
+}
+
 }  // namespace
 
 TFxpSeams& FxpSeams() { return fxp; }
@@ -126,28 +154,8 @@ bool CopyServerToServer(HWND owner, TProtoFtp& source, TProtoFtp& target, const 
         MessageBox(box, "Could not read target directory!", "ftp", MB_OK | MB_ICONHAND);
         return false;
     }
-    WORD autoFlags = 0;
-    bool any = false;
-    EngineRun run;
-    const bool passiveTarget = (side & 1) == LeftPanel;
-    for (const TRemoteEntry& e : entries) {
-        std::string newName = Masked(mask, e.name);
-        int result = 0;
-        if (e.IsDirectory()) {
-            result = fxp.FxpCopyTree(source, target, e.name, newName, mode, autoFlags, passiveTarget);
-        } else if (AskCopyTarget(source, *names, newName, autoFlags)) {
-            result = fxp.FxpCopyFile(source, target, e.name, newName, static_cast<std::uint32_t>(e.size), mode,
-                                     passiveTarget);
-            if (result == 0 && TProtoFtp::LookupRemoteName(*names, newName.c_str()) != 1)
-                names->push_back(newName);
-        } else if (autoFlags == AutoCancel) {
-            break;
-        }
-        any = true;
-        if (!GoOnAfter(run, result))
-            break;
-    }
-    return any;
+    EngineRun run(operation.Progress(), RunStart{});
+    return CopyEntries(run, source, target, entries, mask, *names, mode, (side & 1) == LeftPanel);
 }
 
 bool CopyBetweenSlots(HWND owner, int source, int target, const TRemoteEntries& entries, char mode, PanelSide side)

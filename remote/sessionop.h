@@ -24,6 +24,8 @@ public:
     void ShowNames(const std::string& from, const std::string& to) { progress_.ShowNames(from, to); }
     void ShowText(const std::string& text) { progress_.ShowText(text); }
     void ShowPercent(int percent) { progress_.ShowPercent(percent, true); }
+    // The operation's progress, for the run its engine asks through.
+    [[nodiscard]] EngineProgress& Progress() { return progress_; }
 
 private:
     ProgressWindowOnDemand progress_;

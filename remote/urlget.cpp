@@ -139,6 +139,28 @@ void ReportHttpError(HWND owner, int result, const std::string& text, bool showB
 
 // ---- the download ----
 
+namespace {
+
+// The local file exists already: the run asks whether to overwrite it (it is set aside under a
+// backup name until the download is through), to resume it, or to stop (false).
+bool SettleExistingLocal(EngineRun& run, const std::string& local, bool& resume, std::string& backup)
+{
+    const int r = run.Questions().AskChoice({"Local file already exists!", "Download", "Overwrite;Resume\tAbort"});
+    if (r == 1) {
+        resume = true;
+    } else if (r == 0) {
+        backup = BackupNameFor(local, LocalExists);
+        FsSetAttr(local.c_str(), 0x20);
+        FsDeleteFile(backup.c_str(), false);
+        FsRename(local.c_str(), backup.c_str());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int DownloadUrl(HWND owner, const std::string& url, int proxy)
 {
     const UrlParts parts = SplitUrl(url);
@@ -162,20 +184,9 @@ int DownloadUrl(HWND owner, const std::string& url, int proxy)
     }
     bool resume = false;
     std::string backup;
-    if (LocalExists(local)) {
-        EngineRun run;
-        const int r = run.Questions().AskChoice({"Local file already exists!", "Download", "Overwrite;Resume\tAbort"});
-        if (r == 1) {
-            resume = true;
-        } else if (r == 0) {
-            backup = BackupNameFor(local, LocalExists);
-            FsSetAttr(local.c_str(), 0x20);
-            FsDeleteFile(backup.c_str(), false);
-            FsRename(local.c_str(), backup.c_str());
-        } else {
-            return 6;
-        }
-    }
+    EngineRun run;
+    if (LocalExists(local) && !SettleExistingLocal(run, local, resume, backup))
+        return 6;
     std::unique_ptr<THttpDownload> client = clientFactory ? clientFactory() : nullptr;
     int result = kNoWinsock;
     if (client) {
