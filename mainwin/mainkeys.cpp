@@ -198,6 +198,50 @@ bool TKORVANE::BuiltInKeyCommand(WORD& key, WORD modifiers)
 
 // ---- the keys without Ctrl that depend on the focus, the view or the settings ----
 
+// Left and right: into the command line in the full view (or with Shift), open or close a tree's
+// branch, to the first or last entry from the brief view's first or last column.
+void TKORVANE::LeftRightKey(WORD& key, TShiftState shift)
+{
+    const bool sh = (shift & ssShift) != 0, alt = (shift & ssAlt) != 0;
+    const bool onlyAlt = alt && !sh;
+    const PanelSide side = ActivePanel;
+    const BYTE view = PanelState[side].ViewMode;
+    if (onlyAlt || DriveListFocused() || CmdLineFocused())
+        return;
+    if (view == vmFull || sh) {
+        if (ListFocused() && (RestrictInterface & 2) == 0) {
+            key = 0;
+            CmdLine->SetFocus();
+        }
+        return;
+    }
+    if (view == vmTree) {
+        if (key == VK_RIGHT) {
+            key = VK_DOWN;
+            ExpandTreeEntry(side);
+        } else {
+            key = 0;
+            // Nothing to collapse: the cursor goes up to the entry it lies in.
+            if (!CollapseTreeEntry(side))
+                if (const int parent = TreeParentIndex(side); parent >= 0)
+                    PanelListSetCaret(side, parent);
+        }
+        return;
+    }
+    if (view == vmBrief) {
+        const int rows = std::max(1, ListOf(side)->Height() / std::max<int>(ListItemHeight, 1));
+        const int caret = PanelListCaretIndex(side);
+        const int count = PanelListCount(side);
+        if (key == VK_LEFT && caret < rows) {
+            key = 0;
+            PanelListSetCaret(side, 0);
+        } else if (key == VK_RIGHT && caret / rows == (count - 1) / rows) {
+            key = 0;
+            PanelListSetCaret(side, count - 1);
+        }
+    }
+}
+
 void TKORVANE::PlainKey(WORD& key, TShiftState shift)
 {
     const bool sh = (shift & ssShift) != 0, alt = (shift & ssAlt) != 0;
@@ -263,40 +307,7 @@ void TKORVANE::PlainKey(WORD& key, TShiftState shift)
         return;
     case VK_LEFT:
     case VK_RIGHT:
-        if (onlyAlt || DriveListFocused() || CmdLineFocused())
-            return;
-        if (view == vmFull || sh) {
-            if (ListFocused() && (RestrictInterface & 2) == 0) {
-                key = 0;
-                CmdLine->SetFocus();
-            }
-            return;
-        }
-        if (view == vmTree) {
-            if (key == VK_RIGHT) {
-                key = VK_DOWN;
-                ExpandTreeEntry(side);
-            } else {
-                key = 0;
-                // Nothing to collapse: the cursor goes up to the entry it lies in.
-                if (!CollapseTreeEntry(side))
-                    if (const int parent = TreeParentIndex(side); parent >= 0)
-                        PanelListSetCaret(side, parent);
-            }
-            return;
-        }
-        if (view == vmBrief) {
-            const int rows = std::max(1, ListOf(side)->Height() / std::max<int>(ListItemHeight, 1));
-            const int caret = PanelListCaretIndex(side);
-            const int count = PanelListCount(side);
-            if (key == VK_LEFT && caret < rows) {
-                key = 0;
-                PanelListSetCaret(side, 0);
-            } else if (key == VK_RIGHT && caret / rows == (count - 1) / rows) {
-                key = 0;
-                PanelListSetCaret(side, count - 1);
-            }
-        }
+        LeftRightKey(key, shift);
         return;
     case VK_ADD:
     case VK_SUBTRACT:

@@ -269,6 +269,7 @@ private:
     // then consumed.
     bool BuiltInKeyCommand(WORD& key, WORD modifiers);
     void PlainKey(WORD& key, TShiftState shift);
+    void LeftRightKey(WORD& key, TShiftState shift);
     void CtrlKey(WORD& key, TShiftState shift);
     void ToggleRange(PanelSide side, int from, int to);
     bool ShiftPageSelect(WORD key);

@@ -646,6 +646,128 @@ bool UpdateCopySpeedText(EngineProgress& progress, std::int64_t done, std::int64
 
 namespace {
 
+// What the open source is: its attributes (completed from the open file where the listing left
+// them), size and time. A source that is no longer a file of data is never read (the error's
+// answer). timeRead: the DOS time was read from the file.
+Step ReadSourceState(EngineRun& run, LPCSTR source, const ListedSource* listed, SourceFile& src, CopyState& st,
+                     bool& timeRead)
+{
+    // With long names the handle is the host's descriptor: its one status read (taken when it was
+    // opened in its folder) gives the size, and later the holes, mode and times; the DOS time is
+    // read only where a drive's time keeping is still to be learnt.
+    if (LongNameMode && !src.statusKnown)
+        src.statusKnown = ::fstat(static_cast<int>(src.handle), &src.status) == 0;
+    if (src.statusKnown && !S_ISREG(src.status.st_mode)) {
+        // Swapped for a folder, FIFO or device since it was listed: what is no file is never read.
+        src.Close();
+        const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
+        return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::Stopped;
+    }
+    if (listed != nullptr && listed->statusUnread && src.statusKnown) {
+        // What the listing left to the open file's status: read-only and the states.
+        st.sourceAttr = static_cast<WORD>(kvhost::CompleteUnlookedAttributes(st.sourceAttr, src.status, src.states));
+    }
+    st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
+    // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).
+    if ((st.targetAttr & faReadOnly) != 0 && IsCdDrive(source))
+        st.targetAttr &= ~faReadOnly;
+    if (LongNameMode && src.statusKnown) {
+        st.size = src.status.st_size;
+    } else {
+        st.size = FsFileSize64(src.handle);
+        st.time = FsGetFileTime(src.handle);
+        timeRead = true;
+    }
+    if (UseFindForTime) {
+        timeRead = true;
+        SearchRecord rec{};
+        FsFindFirst(source, 0x37, rec);
+        if (LastFileError == 0) {
+            st.size = static_cast<std::int64_t>(rec.Size());
+            st.time = rec.Time;
+        }
+        FsFindClose(rec);
+    }
+    LastFileError = 0;
+    if (listed != nullptr && listed->sizeKnown)
+        listed->sizeKnown(st.size);
+    return kGoOn;
+}
+
+// The target settled before the copy, again after every new name: enough free space, never the
+// source itself, an existing folder never replaced by a file, an existing file asked about.
+// replace: an existing file is to be replaced.
+template <class TargetFolder, class ShowNames>
+Step SettleTarget(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st,
+                  TargetFolder targetFolder, ShowNames showNames, bool& replace)
+{
+    replace = false;
+    for (;;) {
+        if (const Step space = CheckFreeSpace(run, target, st.size))
+            return *space;
+        kvhost::EntryIdentity existing;
+        const bool exists = TargetEntry(target, targetFolder(), existing);
+        if (exists && SameFile(source, target)) {
+            if (run.Start().renameCopied) {
+                NextNumberedName(target);
+                continue;
+            }
+            run.Report(StandardNotice::CopyOntoSelf);
+            return CopyResult::Refused;
+        }
+        if (!exists) {
+            replace = false;
+            return kGoOn;
+        }
+        showNames();
+        if (existing.kind == kvhost::EntryKind::Directory) {
+            // A folder of that name is never replaced by a file.
+            switch (run.Error({FileProblem::AccessDenied, target, ErrorChoices::SkipRetryAbortRename})) {
+            case ErrorAnswer::Skip: return CopyResult::Skipped;
+            case ErrorAnswer::Retry: continue;
+            case ErrorAnswer::Rename: {
+                const std::string renamed = run.NewTargetName(target);
+                if (renamed.empty())
+                    return CopyResult::Stopped;
+                std::snprintf(target, 260, "%s", renamed.c_str());
+                continue;
+            }
+            default: return CopyResult::Stopped;
+            }
+        }
+        bool tryAgain = false;
+        const Step settled = SettleExisting(run, source, target, removable, st, tryAgain);
+        if (tryAgain)
+            continue;
+        if (settled)
+            return *settled;
+        replace = true;
+        return kGoOn;
+    }
+}
+
+// After the copy is placed: a drive whose time keeping was still to be learnt is known to keep
+// times when the copy shows its source's; then the DOS attributes.
+void KeepTimeAndAttributes(LPCSTR target, const CopyState& st, bool learnTime, int bit)
+{
+    if (learnTime) {
+        const FsHandle check = FsOpen(target, fmOpenRead | fmShareDenyNone);
+        if (LastFileError == 0) {
+            if (FsGetFileTime(check) == st.time)
+                TimeKeepingDrives |= 1u << bit;
+            FsClose(check);
+        }
+        LastFileError = 0;
+    }
+    const WORD attr = st.targetAttr;
+    if (attr & ~0x3F)
+        FsSetAttr(target, attr & 0x3F);
+    // The DOS attributes; a file that is read-only keeps no write bit, as its source had none.
+    if ((attr & 0x3F) != faArchive)
+        FsSetAttr(target, attr);
+    LastFileError = 0;
+}
+
 CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
                           const ListedSource* listed, MoveBatch* pathBatch)
 {
@@ -716,94 +838,17 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     SourceFile src;
     if (const Step opened = OpenSource(run, source, sourceFolder, src))
         return *opened;
-    // With long names the handle is the host's descriptor: its one status read (taken when it was
-    // opened in its folder) gives the size, and later the holes, mode and times; the DOS time is
-    // read only where a drive's time keeping is still to be learnt.
     bool timeRead = false;
-    if (LongNameMode && !src.statusKnown)
-        src.statusKnown = ::fstat(static_cast<int>(src.handle), &src.status) == 0;
-    if (src.statusKnown && !S_ISREG(src.status.st_mode)) {
-        // Swapped for a folder, FIFO or device since it was listed: what is no file is never read.
-        src.Close();
-        const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});
-        return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::Stopped;
-    }
-    if (listed != nullptr && listed->statusUnread && src.statusKnown) {
-        // What the listing left to the open file's status: read-only and the states.
-        st.sourceAttr = static_cast<WORD>(kvhost::CompleteUnlookedAttributes(st.sourceAttr, src.status, src.states));
-    }
-    st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
-    // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).
-    if ((st.targetAttr & faReadOnly) != 0 && IsCdDrive(source))
-        st.targetAttr &= ~faReadOnly;
-    if (LongNameMode && src.statusKnown) {
-        st.size = src.status.st_size;
-    } else {
-        st.size = FsFileSize64(src.handle);
-        st.time = FsGetFileTime(src.handle);
-        timeRead = true;
-    }
-    if (UseFindForTime) {
-        timeRead = true;
-        SearchRecord rec{};
-        FsFindFirst(source, 0x37, rec);
-        if (LastFileError == 0) {
-            st.size = static_cast<std::int64_t>(rec.Size());
-            st.time = rec.Time;
-        }
-        FsFindClose(rec);
-    }
-    LastFileError = 0;
-    if (listed != nullptr && listed->sizeKnown)
-        listed->sizeKnown(st.size);
+    if (const Step state = ReadSourceState(run, source, listed, src, st, timeRead))
+        return *state;
     if (st.size > kBlock)
         showNames();
     run.Progress().ShowPercent(0, !insideTree);
 
     // Settling the target, again after every new name.
     bool replace = false;
-    for (;;) {
-        if (const Step space = CheckFreeSpace(run, target, st.size))
-            return *space;
-        kvhost::EntryIdentity existing;
-        const bool exists = TargetEntry(target, targetFolder(), existing);
-        if (exists && SameFile(source, target)) {
-            if (run.Start().renameCopied) {
-                NextNumberedName(target);
-                continue;
-            }
-            run.Report(StandardNotice::CopyOntoSelf);
-            return CopyResult::Refused;
-        }
-        if (!exists) {
-            replace = false;
-            break;
-        }
-        showNames();
-        if (existing.kind == kvhost::EntryKind::Directory) {
-            // A folder of that name is never replaced by a file.
-            switch (run.Error({FileProblem::AccessDenied, target, ErrorChoices::SkipRetryAbortRename})) {
-            case ErrorAnswer::Skip: return CopyResult::Skipped;
-            case ErrorAnswer::Retry: continue;
-            case ErrorAnswer::Rename: {
-                const std::string renamed = run.NewTargetName(target);
-                if (renamed.empty())
-                    return CopyResult::Stopped;
-                std::snprintf(target, 260, "%s", renamed.c_str());
-                continue;
-            }
-            default: return CopyResult::Stopped;
-            }
-        }
-        bool tryAgain = false;
-        const Step settled = SettleExisting(run, source, target, removable, st, tryAgain);
-        if (tryAgain)
-            continue;
-        if (settled)
-            return *settled;
-        replace = true;
-        break;
-    }
+    if (const Step settled = SettleTarget(run, source, target, removable, st, targetFolder, showNames, replace))
+        return *settled;
 
     // The copy goes to a new private file; without one, nothing is written in place.
     TempTarget tmp;
@@ -837,22 +882,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     if (const Step placed = PlaceCopy(run, tmp, target, replace, targetFolder()))
         return *placed;
 
-    if (learnTime) {
-        const FsHandle check = FsOpen(target, fmOpenRead | fmShareDenyNone);
-        if (LastFileError == 0) {
-            if (FsGetFileTime(check) == st.time)
-                TimeKeepingDrives |= 1u << bit;
-            FsClose(check);
-        }
-        LastFileError = 0;
-    }
-    WORD attr = st.targetAttr;
-    if (attr & ~0x3F)
-        FsSetAttr(target, attr & 0x3F);
-    // The DOS attributes; a file that is read-only keeps no write bit, as its source had none.
-    if ((attr & 0x3F) != faArchive)
-        FsSetAttr(target, attr);
-    LastFileError = 0;
+    KeepTimeAndAttributes(target, st, learnTime, bit);
 
     if (kind == 3) {
         // The source goes only when its copy is all there (looked at in its open folder when held).
@@ -866,7 +896,6 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     }
     return CopyResult::Copied;
 }
-
 
 }  // namespace
 
