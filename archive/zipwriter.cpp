@@ -477,10 +477,8 @@ PackResult WriteAheadMember(WriteFiles& f, tZipFileItem& item, const std::vector
     if (at + std::int64_t(head.size() + packed.size()) > ZipMaxOffset)
         return PackTooLarge;
     head.append(reinterpret_cast<const char*>(packed.data()), packed.size());
-    // The file layer writes at most 64 KiB - 1 bytes a call.
-    for (std::size_t at = 0; at < head.size(); at += DeflateBlock)
-        if (!WriteAll(f.out.Handle, head.data() + at, std::min(DeflateBlock, head.size() - at)))
-            return PackWriteError;
+    if (!WriteAll(f.out.Handle, head.data(), head.size()))
+        return PackWriteError;
     return PackOk;
 }
 
@@ -671,7 +669,7 @@ bool WriteAll(FsHandle h, const void* data, std::size_t count)
 {
     if (count == 0)
         return true;
-    DWORD n = FsWriteLong(h, data, DWORD(count));
+    const std::size_t n = FsWriteLong(h, data, count);
     return LastFileError == 0 && n == count;
 }
 
@@ -679,7 +677,7 @@ bool ReadAll(FsHandle h, void* data, std::size_t count)
 {
     if (count == 0)
         return true;
-    DWORD n = FsReadLong(h, data, DWORD(count));
+    const std::size_t n = FsReadLong(h, data, count);
     return LastFileError == 0 && n == count;
 }
 

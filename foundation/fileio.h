@@ -109,9 +109,10 @@ FsHandle FsCreateNew(const char* name, DWORD attributes = 0, DWORD ignored = 0);
 // 16-bit counts; a short read at the end of the file is not an error.
 void FsRead(FsHandle handle, void* buffer, WORD count, WORD& got);
 void FsWrite(FsHandle handle, const void* buffer, WORD count, WORD& written);
-// 32-bit counts below 65536.
-DWORD FsReadLong(FsHandle handle, void* buffer, DWORD count);
-DWORD FsWriteLong(FsHandle handle, const void* buffer, DWORD count);
+// Counts of any size, moved in as many calls as the mode needs: the bytes moved. A read stops
+// short only at the end of the file or on an error, a write only on an error or a full disk.
+std::size_t FsReadLong(FsHandle handle, void* buffer, std::size_t count);
+std::size_t FsWriteLong(FsHandle handle, const void* buffer, std::size_t count);
 
 // Origin 0 start, 1 current, 2 end.
 LONG FsSeek(FsHandle handle, LONG offset, WORD origin);

@@ -1,5 +1,6 @@
 // Files of the file-system layer: open, create, read, write, seek, size, truncate, flush, close,
 // times, attributes, rename, delete and folders, in the long-name and the DOS branch.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -120,60 +121,94 @@ FsHandle FsCreateNew(const char* name, DWORD attributes, DWORD ignored)
 
 // ---- read and write -----------------------------------------------------------------------
 
-void FsRead(FsHandle handle, void* buffer, WORD count, WORD& got)
+namespace {
+
+// One call of the mode: DOS takes a 16-bit count, the 32-bit functions a 32-bit one. The bytes
+// moved; 0 after an error (LastFileError).
+DWORD ReadOnce(FsHandle handle, void* buffer, DWORD count)
 {
-    got = 0;
     if (LongNameMode) {
         if (!Bound(FsWin32.ReadFile)) {
             LastFileError = kNotBound;
-            return;
+            return 0;
         }
         DWORD read = 0;
         Result32(Call32(FsWin32.ReadFile, handle, P(buffer), count, P(&read), 0));
-        got = static_cast<WORD>(read);
-        return;
+        return LastFileError == 0 ? read : 0;
     }
-    LastFileError = DosRead(static_cast<WORD>(handle), buffer, count, got);
-    if (LastFileError != 0)
-        got = 0;
+    WORD got = 0;
+    LastFileError = DosRead(static_cast<WORD>(handle), buffer, static_cast<WORD>(count), got);
+    return LastFileError == 0 ? got : 0;
 }
 
-void FsWrite(FsHandle handle, const void* buffer, WORD count, WORD& written)
+DWORD WriteOnce(FsHandle handle, const void* buffer, DWORD count)
 {
-    written = 0;
     // Nothing to write changes nothing, in both branches: DOS's write function would cut the
     // file at the current position, which FsTruncate asks for explicitly.
     if (count == 0) {
         LastFileError = 0;
-        return;
+        return 0;
     }
     if (LongNameMode) {
         if (!Bound(FsWin32.WriteFile)) {
             LastFileError = kNotBound;
-            return;
+            return 0;
         }
         DWORD done = 0;
         Result32(Call32(FsWin32.WriteFile, handle, P(buffer), count, P(&done), 0));
-        written = static_cast<WORD>(done);
-        return;
+        return done;
     }
-    LastFileError = DosWrite(static_cast<WORD>(handle), buffer, count, written);
-    if (LastFileError != 0)
-        written = 0;
-}
-
-DWORD FsReadLong(FsHandle handle, void* buffer, DWORD count)
-{
-    WORD got = 0;
-    FsRead(handle, buffer, static_cast<WORD>(count > 0xFFFF ? 0xFFFF : count), got);
-    return got;
-}
-
-DWORD FsWriteLong(FsHandle handle, const void* buffer, DWORD count)
-{
     WORD written = 0;
-    FsWrite(handle, buffer, static_cast<WORD>(count > 0xFFFF ? 0xFFFF : count), written);
-    return written;
+    LastFileError = DosWrite(static_cast<WORD>(handle), buffer, static_cast<WORD>(count), written);
+    return LastFileError == 0 ? written : 0;
+}
+
+// The largest piece one call of the mode moves: DOS's 16-bit count (kept on a paragraph), and
+// for the 32-bit functions 1 GiB, below what one host read or write moves.
+std::size_t PieceOfMode() { return LongNameMode ? std::size_t(1) << 30 : std::size_t(0xFFF0); }
+
+} // namespace
+
+void FsRead(FsHandle handle, void* buffer, WORD count, WORD& got)
+{
+    got = static_cast<WORD>(ReadOnce(handle, buffer, count));
+}
+
+void FsWrite(FsHandle handle, const void* buffer, WORD count, WORD& written)
+{
+    written = static_cast<WORD>(WriteOnce(handle, buffer, count));
+}
+
+std::size_t FsReadLong(FsHandle handle, void* buffer, std::size_t count)
+{
+    auto* at = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    LastFileError = 0;
+    while (done < count) {
+        const auto piece = static_cast<DWORD>(std::min(count - done, PieceOfMode()));
+        const DWORD got = ReadOnce(handle, at + done, piece);
+        if (LastFileError != 0)
+            return done;
+        done += got;
+        if (got < piece)
+            break; // the end of the file
+    }
+    return done;
+}
+
+std::size_t FsWriteLong(FsHandle handle, const void* buffer, std::size_t count)
+{
+    const auto* at = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    LastFileError = 0;
+    while (done < count) {
+        const auto piece = static_cast<DWORD>(std::min(count - done, PieceOfMode()));
+        const DWORD written = WriteOnce(handle, at + done, piece);
+        done += written;
+        if (LastFileError != 0 || written < piece)
+            break; // an error, or a full disk
+    }
+    return done;
 }
 
 // ---- positions and sizes ------------------------------------------------------------------

@@ -182,6 +182,19 @@ bool UnpackOutput::Write(const void* data, std::size_t count)
     return !over_;
 }
 
+bool UnpackOutput::CopyFrom(int fromFd, std::uint64_t count, std::uint64_t& done)
+{
+    std::uint64_t fits = count;
+    if (declared_ - written_ < count) {
+        fits = declared_ - written_;
+        over_ = true;
+    }
+    done = 0;
+    LastFileError = fits > 0 ? file_.CopyFrom(fromFd, fits, done) : WORD(0);
+    written_ += done;
+    return LastFileError == 0 && !over_;
+}
+
 bool UnpackOutput::WriteZeros(std::uint64_t count)
 {
     std::uint64_t fits = count;

@@ -55,6 +55,9 @@ public:
     // Writes count bytes; false on an error, a full disk (LastFileError) or a write beyond the
     // declared size, of which only the part that still fits is written.
     bool Write(const void* data, std::size_t count);
+    // Up to count bytes from the current position of the open host file fromFd, copied by the
+    // kernel where it can; done: the bytes added (fewer when the source ended). False as Write.
+    bool CopyFrom(int fromFd, std::uint64_t count, std::uint64_t& done);
     // count zero bytes, written as a hole; false as Write.
     bool WriteZeros(std::uint64_t count);
     // Hands what was written to the disk; false (LastFileError) when that failed.

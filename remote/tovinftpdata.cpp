@@ -37,7 +37,6 @@ const kvhost::GlobalReset kPortRangeReset(kvhost::ResetStage::Subsystem, &ResetP
 
 // Without a speed limit the loops move up to this many bytes per call.
 constexpr std::size_t kFastBlock = 256 * 1024;
-constexpr std::size_t kUploadReadPiece = 60 * 1024;
 constexpr DWORD kProgressEveryMs = 200;
 // A long download is flushed to the disk this often, so that a crash loses little of it.
 constexpr DWORD kFlushEveryMs = 30000;
@@ -651,7 +650,6 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
     std::uint64_t position = offset;
     std::int16_t code = TransferOk;
     DWORD lastReport = Now();
-    bool readError = false;
     TransferPace pace;
     for (;;) {
         if (paused_) {
@@ -660,21 +658,8 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
                 break;
             continue;
         }
-        std::size_t got = 0;
-        while (got < block) {
-            // The file layer reads below 64 KiB a call: pieces of 60 KiB fill a block in the
-            // fewest calls.
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(block - got, kUploadReadPiece));
-            const DWORD n = FsReadLong(file, buffer.data() + got, want);
-            if (LastFileError != 0) {
-                readError = true;
-                break;
-            }
-            got += n;
-            if (n < want)
-                break;
-        }
-        if (readError) {
+        const std::size_t got = FsReadLong(file, buffer.data(), block);
+        if (LastFileError != 0) {
             aborted_ = true;
             break;
         }

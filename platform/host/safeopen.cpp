@@ -379,6 +379,32 @@ WORD NewFileInFolder::Write(const void* data, std::size_t count)
     return 0;
 }
 
+WORD NewFileInFolder::CopyFrom(int fromFd, std::uint64_t count, std::uint64_t& done)
+{
+    done = 0;
+    if (fd_ < 0)
+        return kErrInvalidHandle;
+    if (writeBudget < 0) {
+        std::int64_t moved = 0;
+        const WORD error = CopyHandleData(fromFd, fd_, static_cast<std::int64_t>(count), moved);
+        done = static_cast<std::uint64_t>(moved);
+        return error;
+    }
+    // The tests' full disk counts what passes through Write.
+    std::vector<char> buffer(std::size_t(1) << 16);
+    while (done < count) {
+        const ssize_t n = ::read(fromFd, buffer.data(), std::min<std::uint64_t>(count - done, buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 ? WORD(0) : Win32ErrorOf(errno);
+        if (const WORD error = Write(buffer.data(), static_cast<std::size_t>(n)); error != 0)
+            return error;
+        done += static_cast<std::uint64_t>(n);
+    }
+    return 0;
+}
+
 WORD NewFileInFolder::SetLastWriteTime(std::uint64_t fileTime)
 {
     if (fd_ < 0)

@@ -95,6 +95,10 @@ public:
     WORD Write(const void* data, std::size_t count);
     // Adds count zero bytes as a hole, which takes no disk space. 0, or the error.
     WORD WriteHole(std::uint64_t count);
+    // Adds up to count bytes read from the current position of the open file fromFd (which moves
+    // on), copied by the kernel where it can; done: the bytes added (fewer when the source ended).
+    // 0, or the error (112 when the disk is full).
+    WORD CopyFrom(int fromFd, std::uint64_t count, std::uint64_t& done);
     // Hands what was written to the disk. 0, or the error.
     WORD Flush();
     // The last-write time (a FILETIME, UTC).

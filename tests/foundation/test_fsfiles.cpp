@@ -49,6 +49,31 @@ TEST_P(FsFiles, CreateWriteReadSeekRoundTrip)
     EXPECT_EQ(LastFileError, 0);
 }
 
+// A long read or write moves every byte in one call, far beyond a 16-bit count; a read stops
+// short only at the end of the file.
+TEST_P(FsFiles, LongReadAndWriteMoveMoreThanSixtyFourKilobytesInOneCall)
+{
+    std::vector<char> data(3 * 1048576 + 7);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 131 + i / 65536);
+    FsHandle h = FsCreate("C:\\big.bin", 0);
+    ASSERT_EQ(LastFileError, 0);
+    EXPECT_EQ(FsWriteLong(h, data.data(), data.size()), data.size());
+    EXPECT_EQ(LastFileError, 0);
+    FsClose(h);
+    EXPECT_EQ(HostSize("big.bin"), data.size());
+    h = FsOpen("C:\\big.bin", fmOpenRead);
+    ASSERT_EQ(LastFileError, 0);
+    std::vector<char> back(data.size() + 100);
+    EXPECT_EQ(FsReadLong(h, back.data(), back.size()), data.size());
+    EXPECT_EQ(LastFileError, 0);
+    back.resize(data.size());
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(FsReadLong(h, back.data(), back.size()), 0u);
+    EXPECT_EQ(LastFileError, 0);
+    FsClose(h);
+}
+
 TEST_P(FsFiles, OpenMissingFileSaysNotFound)
 {
     const FsHandle h = FsOpen("C:\\missing.txt", fmOpenRead);
