@@ -237,6 +237,17 @@ Step OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, Sou
 // The user asked to stop: true when the answer is to stop.
 bool StopAsked(EngineRun& run) { return run.StopRequested(); }
 
+// The DOS attributes of a placed copy; a file that is read-only keeps no write bit, as its
+// source had none.
+void SetCopyAttributes(LPCSTR target, WORD attr)
+{
+    if (attr & ~0x3F)
+        FsSetAttr(target, attr & 0x3F);
+    if ((attr & 0x3F) != faArchive)
+        FsSetAttr(target, attr);
+    LastFileError = 0;
+}
+
 // A deletion's result as the result of the move it ends.
 CopyResult MoveResult(DeleteResult r)
 {
@@ -759,13 +770,7 @@ void KeepTimeAndAttributes(LPCSTR target, const CopyState& st, bool learnTime, i
         }
         LastFileError = 0;
     }
-    const WORD attr = st.targetAttr;
-    if (attr & ~0x3F)
-        FsSetAttr(target, attr & 0x3F);
-    // The DOS attributes; a file that is read-only keeps no write bit, as its source had none.
-    if ((attr & 0x3F) != faArchive)
-        FsSetAttr(target, attr);
-    LastFileError = 0;
+    SetCopyAttributes(target, st.targetAttr);
 }
 
 CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
@@ -914,4 +919,39 @@ CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind,
                           const ListedSource& listed)
 {
     return CopySourceFile(run, source, target, kind, true, stats, &listed, nullptr);
+}
+
+bool DriveKeepsTimes(LPCSTR path) { return (TimeKeepingDrives & (1u << DriveBit(path))) != 0; }
+
+CopyResult PlaceAheadCopy(EngineRun& run, LPCSTR source, char* target, SpeedMeter* stats, const ListedSource& listed,
+                          AheadCopy& copy)
+{
+    if (copy.state != AheadCopy::State::Ready)
+        return CopyListedFile(run, source, target, 1, stats, listed);
+    TempTarget tmp;
+    tmp.fd = copy.fd;
+    tmp.unnamed = true;
+    tmp.quietClose = listed.targetClosesQuietly;
+    copy.fd = -1;
+    if (listed.sizeKnown)
+        listed.sizeKnown(copy.size);
+    if (NamesDue())
+        run.Progress().ShowNames(source, target);
+    run.Progress().ShowPercent(0, false);
+    if (StopAsked(run))
+        return CopyResult::UserAbort;
+    LastFileError = 0;
+    if (tmp.NameAndClose(listed.targetDir, listed.hostName.c_str()) != 0) {
+        // The name was taken meanwhile, or the folder refused it: the file is copied again the
+        // way of one file at a time, with its questions.
+        tmp.Discard();
+        LastFileError = 0;
+        return CopyListedFile(run, source, target, 1, stats, listed);
+    }
+    tmp.Placed();
+    WORD attr = static_cast<WORD>(copy.attributes | faArchive);
+    if ((attr & faReadOnly) != 0 && IsCdDrive(source))
+        attr &= ~faReadOnly;
+    SetCopyAttributes(target, attr);
+    return CopyResult::Copied;
 }

@@ -13,6 +13,7 @@
 #include "foundation/enginequestions.h"
 #include "foundation/startconfig.h"
 #include "foundation/transferrate.h"
+#include "panels/copyahead.h"
 #include "platform/host/hostcopy.h"
 #include "platform/win16/wintypes.h"
 
@@ -83,6 +84,15 @@ struct ListedSource {
 // CopyOneFile for an entry of a listing just read (always inside a tree).
 [[nodiscard]] CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
                                         const ListedSource& listed);
+
+// Whether the drive of a path is known to keep a file time set on an open handle.
+[[nodiscard]] bool DriveKeepsTimes(LPCSTR path);
+
+// A copy (kind 1) of a listed file that a worker made ahead (panels/copyahead.h): named in the
+// held target folder and given its attributes; a copy the worker could not make, or one whose name
+// was taken meanwhile, is made here as CopyListedFile makes it.
+[[nodiscard]] CopyResult PlaceAheadCopy(EngineRun& run, LPCSTR source, char* target, SpeedMeter* stats,
+                                        const ListedSource& listed, AheadCopy& copy);
 
 // A move by copy (kind 3) whose source is queued in the batch instead of deleted at once: the
 // copy is not flushed on its own, the batch flushes it with the others before the source goes.

@@ -17,12 +17,14 @@
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
 #include "foundation/treequeue.h"
+#include "panels/copyahead.h"
 #include "panels/copyfile.h"
 #include "panels/fileopservices.h"
 #include "panels/movebatch.h"
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
+#include "platform/host/faulthook.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
@@ -31,6 +33,12 @@
 namespace {
 
 CreateMatchFileFn createMatchFile = nullptr;
+
+// Files up to this size are copied ahead on the workers; a larger one shows its percent while the
+// engine copies it.
+constexpr std::int64_t kAheadLargest = 32768;
+// Copies made ahead and not yet named, at most: each holds a descriptor.
+constexpr std::size_t kAheadWindow = 64;
 
 struct TreeEntry {
     std::string name;
@@ -61,6 +69,10 @@ struct TreeCopy {
     MoveBatch* batch = nullptr;
     // Device and inode of each source directory on the walk's path.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> onPath;
+    // The workers that copy a level's small files ahead (made at the first level that may), and
+    // whether a copy they could not make has sent the rest of the level back to one at a time.
+    std::unique_ptr<CopyAhead> ahead;
+    bool aheadBroken = false;
 };
 
 void UpperCase(std::string& text)
@@ -271,7 +283,74 @@ bool MakeTargetDirectory(TreeCopy& t, bool& made)
 
 void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::string& targetName);
 
-void CopyEntry(TreeCopy& t, const TreeEntry& e)
+// Whether the files of a level may be copied ahead: a copy with long names into a folder this
+// copy has just made (no name there to ask about), with nothing asked or learnt per file and no
+// test fault armed (the n-th write must be the same write on every run).
+bool LevelGoesAhead(const TreeCopy& t, const LevelFolders& folders)
+{
+    return t.kind == fokCopy && LongNameMode && folders.targetNew && folders.source >= 0 && folders.target >= 0 &&
+           !UseFindForTime && !CheckFreeSpacePerFile && !kvhost::FaultsArmed() &&
+           DriveKeepsTimes(t.targetPath.c_str()) && CopyAhead::WorkersForThisMachine() > 1;
+}
+
+// A regular file its listing did not look at further, under the same name on both sides.
+bool EntryGoesAhead(const TreeEntry& e)
+{
+    return !e.directory && e.listed && e.listed->statusUnread && e.listed->kind == kvhost::EntryKind::File &&
+           e.listed->sourceHostName.empty();
+}
+
+// Hands the level's files from `from` on to the workers, as far as the window lets.
+class LevelAhead {
+public:
+    LevelAhead(TreeCopy& t, const LevelFolders& folders, const std::vector<TreeEntry>& entries)
+        : t_(t), folders_(folders), entries_(entries), tickets_(entries.size(), -1)
+    {
+    }
+    LevelAhead(const LevelAhead&) = delete;
+    LevelAhead& operator=(const LevelAhead&) = delete;
+    // The copies not named when the level ends go, before its folders close.
+    ~LevelAhead()
+    {
+        if (t_.ahead)
+            t_.ahead->DropAll();
+        t_.aheadBroken = false;
+    }
+
+    // The ticket of entry i (-1: copied by the engine), after more entries were handed out.
+    std::int64_t TicketOf(std::size_t i)
+    {
+        if (t_.aheadBroken)
+            return -1;
+        if (!on_) {
+            if (entries_[i].directory || !LevelGoesAhead(t_, folders_))
+                return -1;
+            on_ = true;
+            next_ = i;
+            if (!t_.ahead)
+                t_.ahead = std::make_unique<CopyAhead>(CopyAhead::WorkersForThisMachine());
+        }
+        while (next_ < entries_.size() && t_.ahead->Outstanding() < kAheadWindow) {
+            const TreeEntry& e = entries_[next_];
+            if (EntryGoesAhead(e))
+                tickets_[next_] = static_cast<std::int64_t>(t_.ahead->Add(
+                    AheadJob{folders_.source, folders_.target, e.listed->hostName, e.listed->attributes,
+                             folders_.targetQuiet, kAheadLargest}));
+            ++next_;
+        }
+        return tickets_[i];
+    }
+
+private:
+    TreeCopy& t_;
+    const LevelFolders& folders_;
+    const std::vector<TreeEntry>& entries_;
+    std::vector<std::int64_t> tickets_;
+    bool on_ = false;
+    std::size_t next_ = 0;
+};
+
+void CopyEntry(TreeCopy& t, const TreeEntry& e, std::int64_t ticket)
 {
     std::string name = e.name;
     if (!LongNameMode)
@@ -321,7 +400,18 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e)
         if (e.size >= 0)
             counted(e.size);
         CopyResult result;
-        if (e.listed && e.size < 0) {
+        if (ticket >= 0 && e.listed) {
+            AheadCopy copy = t.ahead->Take(static_cast<std::size_t>(ticket), [] { ProcessPendingMessagesSometimes(); });
+            if (copy.state == AheadCopy::State::Failed) {
+                // Copied again one at a time, with the room the copies made ahead took given back
+                // (a full disk is met where it would be met one file at a time).
+                t.ahead->DropAll();
+                t.aheadBroken = true;
+            }
+            ListedSource listed = *e.listed;
+            listed.sizeKnown = counted;
+            result = PlaceAheadCopy(*t.run, source.c_str(), target, t.stats, listed, copy);
+        } else if (e.listed && e.size < 0) {
             ListedSource listed = *e.listed;
             listed.sizeKnown = counted;
             result = CopyListedFile(*t.run, source.c_str(), target, t.kind, t.stats, listed);
@@ -391,8 +481,9 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         }
     }
     const std::vector<TreeEntry> entries = ListLevel(t, folders);
-    for (const TreeEntry& e : entries) {
-        CopyEntry(t, e);
+    LevelAhead ahead(t, folders, entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        CopyEntry(t, entries[i], ahead.TicketOf(i));
         if (t.state == 0 && t.batch != nullptr && !t.batch->FlushIfFull())
             t.state = -1;
         if (t.state != 0) {

@@ -76,6 +76,8 @@ void ClearFaults()
     armed.store(false);
 }
 
+bool FaultsArmed() { return armed.load(std::memory_order_relaxed); }
+
 int FaultBeforeWrite()
 {
     if (!armed.load(std::memory_order_relaxed))

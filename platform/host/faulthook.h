@@ -22,6 +22,9 @@ void FailNthRename(long n, int error, long count = 1);
 void RefuseUnnamedFiles(bool refuse);
 // Disarms everything.
 void ClearFaults();
+// Whether any fault is armed: work that could run on several threads then runs on one, so that
+// "the n-th write" is the same write on every run.
+bool FaultsArmed();
 
 // Called by the write, rename and unlink paths right before the system call: 0 to go on,
 // else the errno to report instead of calling.

@@ -135,6 +135,27 @@ TEST_F(Trees, CopyMatchesCpA)
     EXPECT_TRUE(TempFiles(fs.home).empty());
 }
 
+// Folders of many small files (copied ahead on the workers) come out as cp -a makes them, in a
+// new target and nowhere else, with no question asked.
+TEST_F(Trees, ManySmallFilesMatchCpA)
+{
+    for (int d = 0; d < 4; ++d)
+        for (int f = 0; f < 150; ++f) {
+            const std::string name = H("src/top/d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt");
+            WriteAll(name, std::string(static_cast<std::size_t>(f * 7 % 500), static_cast<char>('a' + f % 26)));
+            ::chmod(name.c_str(), f % 3 == 0 ? 0600 : 0644);
+        }
+    WriteAll(H("src/top/d1/.hidden"), "hidden");
+    ::chmod(H("src/top/d2/f7.txt").c_str(), 0444);
+    RunProgram({"cp", "-a", H("src/top"), H("ref")});
+    std::filesystem::create_directories(H("dst"));
+    ASSERT_EQ(Tree(W("src"), W("dst"), 1), CopyResult::Copied);
+    EXPECT_TRUE(SameTree(H("ref"), H("dst/top")));
+    EXPECT_EQ(Listing(H("dst/top")), Listing(H("ref")));
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_TRUE(TempFiles(fs.home).empty());
+}
+
 TEST_F(Trees, MoveWithinOneFileSystem)
 {
     MakeTree(H("src"));
