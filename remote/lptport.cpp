@@ -23,8 +23,8 @@ constexpr const char* kPortDevice = "\\\\.\\LPTTORVELD";
 constexpr std::uint16_t kEcrOffset = 0x402;
 constexpr std::uint16_t kBaseWithoutEcr = 0x3BC;
 constexpr std::int32_t kHandshakeMs = 3000;
-constexpr int kQuickReads = 1000;
-constexpr int kBatchReads = 10000;
+// A long wait dispatches messages between slices of this many milliseconds.
+constexpr int kSliceMs = 10;
 constexpr int kMostRefusals = 10;
 
 // Verdicts the receiver puts on D0-D3 after a byte, and how the sender reads them (status & 0x78).
@@ -94,20 +94,23 @@ void ShowVerdictRead(std::uint8_t lastByte)
 std::uint8_t PeerNibble(std::uint8_t status) { return (status >> 3) & 0x0F; }
 int BusyLevel(std::uint8_t status) { return (status >> 7) & 1; }
 
+// The status register once it reads other than seen, or after a slice of a long wait.
+std::uint8_t WaitStatusChange(std::uint8_t seen)
+{
+    return kvlpt::PortWaitChange(static_cast<std::uint16_t>(LptPortBase + 1), seen, kSliceMs);
+}
+
 // Waits until the peer's lines move from those of status, dispatching messages; false when they
-// have not moved by `until`.
+// have not moved by `until`. The port lets the wait sleep until the peer changes its lines.
 bool WaitForPeerMove(std::uint8_t status, std::chrono::steady_clock::time_point until)
 {
     const std::uint8_t lines = status & kLineBits;
     for (;;) {
-        for (int i = 0; i < kQuickReads; ++i) {
-            if ((LptReadStatus() & kLineBits) != lines)
-                return true;
-        }
+        if ((WaitStatusChange(status) & kLineBits) != lines)
+            return true;
         DispatchPending();
         if (std::chrono::steady_clock::now() >= until)
             return false;
-        ::usleep(200);  // a port read may not sleep by itself: an idle wait leaves the processor be
     }
 }
 
@@ -139,15 +142,8 @@ bool AwaitPeerIdle()
     return true;
 }
 
-// A wait inside a byte transfer: a quick run of reads, then the patient wait.
-bool AwaitBusy(int level)
-{
-    for (int i = 0; i < kQuickReads; ++i) {
-        if (BusyLevel(LptReadStatus()) == level)
-            return true;
-    }
-    return LptWaitBusy(level);
-}
+// A wait inside a byte transfer.
+bool AwaitBusy(int level) { return LptWaitBusy(level); }
 
 std::int32_t ReadLe32(const std::uint8_t* p)
 {
@@ -463,19 +459,21 @@ void LptResetControl() { kvlpt::PortOut(static_cast<std::uint16_t>(LptPortBase +
 
 bool LptWaitBusy(int level)
 {
-    for (int i = 0; i < kBatchReads; ++i) {
-        if (BusyLevel(LptReadStatus()) == level)
-            return true;
-    }
-    const DWORD start = GetTickCount();
+    // The first slice costs no clock read: most handshake steps end within it.
+    std::uint8_t status = LptReadStatus();
+    if (BusyLevel(status) == level)
+        return true;
+    status = WaitStatusChange(status);
+    if (BusyLevel(status) == level)
+        return true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandshakeMs);
     for (;;) {
-        for (int i = 0; i < kBatchReads; ++i) {
-            if (BusyLevel(LptReadStatus()) == level)
-                return true;
-        }
         DispatchPending();
-        if (static_cast<std::int32_t>(GetTickCount() - start) > kHandshakeMs)
+        if (std::chrono::steady_clock::now() > until)
             return false;
+        status = WaitStatusChange(status);
+        if (BusyLevel(status) == level)
+            return true;
     }
 }
 

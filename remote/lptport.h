@@ -81,7 +81,8 @@ void LptClearData();
 [[nodiscard]] std::uint8_t LptReadStatus();
 void LptResetControl();
 
-// Waits for status bit 7 to read level, about three seconds at most.
+// Waits for status bit 7 to read level, about three seconds at most, asleep where the port lets
+// the wait sleep until the peer changes its lines; messages are dispatched between slices.
 bool LptWaitBusy(int level);
 
 // Sends a block whose length, sequence number and data the caller filled: kLptOk,

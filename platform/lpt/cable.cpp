@@ -22,10 +22,13 @@ namespace kvlpt {
 // ---- the segment ----
 
 // Each line byte sits in a word of its own, since the futex calls wait and wake on 32-bit words;
-// only the low byte is ever set. cut holds the test hook's cut lines of each end.
+// only the low byte is ever set. cut holds the test hook's cut lines of each end; waiting[n]
+// counts the waits asleep on data[n], so that an end that changes its lines calls the kernel to
+// wake the other only when the other sleeps.
 struct CableSegment {
     std::atomic<std::uint32_t> data[2];
     std::atomic<std::uint32_t> cut[2];
+    std::atomic<std::uint32_t> waiting[2];
 };
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the cable's words are shared between processes");
 static_assert(sizeof(std::atomic<std::uint32_t>) == 4, "a futex word is 32 bits");
@@ -49,13 +52,21 @@ void WakeAll(std::atomic<std::uint32_t>& word)
     ::syscall(SYS_futex, FutexWord(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
-// Waits at most a millisecond while word still holds seen (the segment is shared between
-// processes, so the wait is not a private one).
-void WaitBriefly(std::atomic<std::uint32_t>& word, std::uint32_t seen)
+// Sleeps at most `wait` while word still holds seen, counted in waiting so that the writer of the
+// word wakes it (the segment is shared between processes, so the wait is not a private one). The
+// count goes up before the kernel compares the word, and the writer changes the word before it
+// reads the count: either the writer sees the sleeper, or the kernel sees the new word.
+void SleepWhile(std::atomic<std::uint32_t>& word, std::atomic<std::uint32_t>& waiting, std::uint32_t seen,
+                const timespec& wait)
 {
-    const timespec oneMs{0, 1000 * 1000};
-    ::syscall(SYS_futex, FutexWord(word), FUTEX_WAIT, seen, &oneMs, nullptr, 0);
+    waiting.fetch_add(1);
+    ::syscall(SYS_futex, FutexWord(word), FUTEX_WAIT, seen, &wait, nullptr, 0);
+    waiting.fetch_sub(1);
 }
+
+// Reads of the other end's word before a wait for a change sleeps: a peer busy on another core
+// answers a handshake step within them, so most steps never reach the kernel.
+constexpr int kSpinReads = 2000;
 
 // An open-file-description lock on one byte of the segment file (byte 0 end 0, byte 1 end 1,
 // both for "no end held"): it belongs to this open of the file, so two ends in one process hold
@@ -192,7 +203,7 @@ CableEnd::~CableEnd()
 
 void CableEnd::WriteData(std::uint8_t value)
 {
-    if (segment_->data[side_].exchange(value) != value)
+    if (segment_->data[side_].exchange(value) != value && segment_->waiting[side_].load() != 0)
         WakeAll(segment_->data[side_]);
 }
 
@@ -216,11 +227,40 @@ std::uint8_t CableEnd::ReadStatus()
         return status;
     }
     sameReads_ = 0;
-    WaitBriefly(peer, lines);
+    SleepWhile(peer, segment_->waiting[1 - side_], lines, timespec{0, 1000 * 1000});
     lines = peer.load();
     status = CrossedStatus(static_cast<std::uint8_t>(lines), static_cast<std::uint8_t>(segment_->cut[1 - side_].load()));
     lastStatus_ = status;
     return status;
+}
+
+std::uint8_t CableEnd::WaitStatusChange(std::uint8_t seen, int maxMs)
+{
+    std::atomic<std::uint32_t>& peer = segment_->data[1 - side_];
+    const auto status = [&](std::uint32_t lines) {
+        return CrossedStatus(static_cast<std::uint8_t>(lines), static_cast<std::uint8_t>(segment_->cut[1 - side_].load()));
+    };
+    for (int i = 0; i < kSpinReads; ++i) {
+        const std::uint8_t now = status(peer.load(std::memory_order_acquire));
+        if (now != seen)
+            return lastStatus_ = now;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const std::int64_t end = deadline.tv_sec * 1000000000LL + deadline.tv_nsec + std::int64_t(maxMs) * 1000000;
+    for (;;) {
+        const std::uint32_t lines = peer.load();
+        const std::uint8_t now = status(lines);
+        timespec at{};
+        ::clock_gettime(CLOCK_MONOTONIC, &at);
+        const std::int64_t left = end - (at.tv_sec * 1000000000LL + at.tv_nsec);
+        if (now != seen || left <= 0)
+            return lastStatus_ = now;
+        SleepWhile(peer, segment_->waiting[1 - side_], lines, timespec{left / 1000000000, left % 1000000000});
+    }
 }
 
 void CableEnd::CutLine(int line)

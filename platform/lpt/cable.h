@@ -48,6 +48,11 @@ public:
     // polling each other on one core both get to run.
     [[nodiscard]] std::uint8_t ReadStatus();
 
+    // Waits until the status register reads other than seen, at most maxMs milliseconds, and
+    // returns what it reads then: a short run of reads, then asleep until the other end changes
+    // its lines (or a cut line changes what is read, seen at the end of the wait).
+    [[nodiscard]] std::uint8_t WaitStatusChange(std::uint8_t seen, int maxMs);
+
     // Test hook: cuts data line 0-4 of this end (the other end then reads it high); -1 mends all.
     void CutLine(int line);
 

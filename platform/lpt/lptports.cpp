@@ -1,6 +1,8 @@
 // The printer ports: BIOS table, register accesses and the NT port device, over virtual cables.
 #include "platform/lpt/lptports.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <memory>
@@ -92,6 +94,8 @@ PpdevPort* DeviceOf(Port& p, std::string* error)
 // The device for a register access, tried again a second after it was refused.
 PpdevPort* DeviceForAccess(Port& p)
 {
+    if (p.dev)
+        return p.dev.get();
     constexpr auto kRetryAfter = std::chrono::seconds(1);
     const auto now = std::chrono::steady_clock::now();
     if (p.refused && now - p.refusedAt < kRetryAfter)
@@ -124,6 +128,8 @@ CableEnd* EndOf(Port& p, std::string* error)
 // access (a wait reads the status thousands of times).
 CableEnd* EndForAccess(Port& p)
 {
+    if (p.end)
+        return p.end.get();
     constexpr auto kRetryAfter = std::chrono::seconds(1);
     const auto now = std::chrono::steady_clock::now();
     if (p.refused && now - p.refusedAt < kRetryAfter)
@@ -193,6 +199,34 @@ std::uint8_t PortIn(std::uint16_t address)
     if (end == nullptr || offset == 0x402)
         return kFloatingBus;
     return offset == 0 ? end->ReadData() : end->ReadStatus();
+}
+
+std::uint8_t PortWaitChange(std::uint16_t address, std::uint8_t seen, int maxMs)
+{
+    CableEnd* end = nullptr;
+    {
+        PortState& s = State();
+        const std::lock_guard<std::mutex> guard(s.lock);
+        std::uint16_t offset = 0;
+        const int n = Decode(s, address, offset);
+        Port& p = s.ports[n == 0 ? 0 : n - 1];
+        if (n != 0 && offset == 1 && p.device.empty())
+            end = EndForAccess(p);
+    }
+    // Only the thread that uses the port waits on it, so the end stays while the lock is let go
+    // (another thread's accesses to the ports go on meanwhile).
+    if (end != nullptr)
+        return end->WaitStatusChange(seen, maxMs);
+    // A port that tells no change is read: at once a while, then every 0.2 ms, until the time is up.
+    constexpr int kQuickReads = 1000;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    for (int reads = 0;; ++reads) {
+        const std::uint8_t now = PortIn(address);
+        if (now != seen || std::chrono::steady_clock::now() >= until)
+            return now;
+        if (reads >= kQuickReads)
+            ::usleep(200);
+    }
 }
 
 void PortOut(std::uint16_t address, std::uint8_t value)

@@ -25,6 +25,10 @@ namespace kvlpt {
 // second later.
 [[nodiscard]] std::uint8_t PortIn(std::uint16_t address);
 void PortOut(std::uint16_t address, std::uint8_t value);
+// The status register at address once it reads other than seen, waiting at most maxMs
+// milliseconds: a virtual cable lets the wait sleep until the other end changes its lines; any
+// other register or port is read once, at once.
+[[nodiscard]] std::uint8_t PortWaitChange(std::uint16_t address, std::uint8_t seen, int maxMs);
 
 // The port device "\\.\LPTTORVELD" + n (n 1 to 4): opening it takes port n for this process alone
 // (its cable end, when it has none yet). Returns a handle above 0, or 0 with error set: no such

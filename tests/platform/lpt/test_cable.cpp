@@ -150,6 +150,41 @@ TEST_F(CableTest, TwoEndsInThreadsAnswerEachOther)
     mirror.join();
 }
 
+// A wait for a change sleeps until the other end moves its lines and returns what it reads then;
+// with nothing moving it returns the unchanged status at its time limit. Both ends answer each
+// other through waits alone.
+TEST_F(CableTest, AWaitForAChangeEndsWhenTheOtherEndMoves)
+{
+    const auto a = Take();
+    const auto b = Take();
+    const std::uint8_t idle = a->ReadStatus();
+    EXPECT_EQ(a->WaitStatusChange(idle, 5), idle) << "nothing moved: the status as it was";
+    constexpr int kRounds = 2000;
+    const std::uint8_t bIdle = b->ReadStatus();
+    std::thread mirror([&] {
+        std::uint8_t seen = bIdle;
+        for (int changes = 0; changes < 2 * kRounds;) {
+            const std::uint8_t now = b->WaitStatusChange(seen, 10000);
+            if (now == seen)
+                return; // the other side stopped
+            b->WriteData(PeerLines(now));
+            seen = now;
+            ++changes;
+        }
+    });
+    bool echoed = true;
+    std::uint8_t seen = idle;
+    for (int round = 0; round < kRounds && echoed; ++round) {
+        for (const auto value : {static_cast<std::uint8_t>(1 + round % 31), std::uint8_t(0)}) {
+            a->WriteData(value);
+            seen = a->WaitStatusChange(seen, 10000);
+            echoed = echoed && PeerLines(seen) == value;
+        }
+    }
+    EXPECT_TRUE(echoed);
+    mirror.join();
+}
+
 // The other end in a process of its own, killed at the end: its end is free again.
 TEST_F(CableTest, OtherEndInAnotherProcess)
 {
