@@ -132,7 +132,7 @@ void CompareFormat(const char* title, kvcodecs::ArchiveFormat format, const Inpu
 int main(int argc, char** argv)
 {
     kvcodecs::StartArjLzhLibrary();
-    const fs::path data = benchkit::OwnFolder() + "/bench_arjlzh.data";
+    const fs::path data = benchkit::ScratchFolder() + "/bench_arjlzh.data";
     for (const long mib : benchkit::Sizes(argc, argv, {1, 10, 100})) {
         const Inputs in = MakeInputs(data, mib);
         if (in.arj) {

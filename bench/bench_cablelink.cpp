@@ -2,7 +2,9 @@
 // 100 MiB among them) between this process and a cable server in a child process, printing bytes
 // per second. No outside program speaks this link, so the anchor is a bare byte loop of the same
 // size through the same port registers, on a cable of its own between two processes (four line
-// changes per byte, no blocks, no files); goal: a ratio of at most 1.25.
+// changes per byte, no blocks, no files); goal: a ratio of at most 1.25. Ours and the anchor take
+// five rounds in turn at each size, the order turned round every round; each line prints the
+// medians and the ratio (ours / the byte loop's time) with its spread and the load.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,8 @@ namespace {
 // The anchor's cable is LPT2, reached through the same port registers as the transfers' LPT1.
 constexpr std::uint16_t kAnchorData = 0x278;
 constexpr std::uint16_t kAnchorStatus = kAnchorData + 1;
+// Timed rounds at every size, ours and the anchor in turn.
+constexpr int kRounds = 5;
 
 int Busy() { return (kvlpt::PortIn(kAnchorStatus) >> 7) & 1; }
 
@@ -114,22 +118,14 @@ int main(int argc, char** argv)
         std::ofstream(home + "/src" + std::to_string(size.bytes), std::ios::binary) << data;
     }
 
-    // The anchor, for each size: the bare byte loop of as many bytes, timed as a transfer is, from
-    // the first byte to the last acknowledgement, with the other side already waiting (one byte
-    // goes ahead untimed, as a transfer's connection is made before it).
-    std::vector<double> anchors;
-    {
-        const pid_t peer = Fork([&sizes] {
-            for (const Size& size : sizes)
+    // The anchor, for each size and round: the bare byte loop of as many bytes, timed as a transfer
+    // is, from the first byte to the last acknowledgement, with the other side already waiting (one
+    // byte goes ahead untimed, as a transfer's connection is made before it).
+    const pid_t peer = Fork([&sizes] {
+        for (const Size& size : sizes)
+            for (int round = 0; round < kRounds; ++round)
                 ByteLoopReceive(size.bytes + 1);
-        });
-        for (const Size& size : sizes) {
-            ByteLoopSend(1);
-            anchors.push_back(size.bytes / fobench::Seconds([&] { ByteLoopSend(size.bytes); }));
-        }
-        waitpid(peer, nullptr, 0);
-    }
-
+    });
     const pid_t server = Fork([] {
         TLptTrans conn(nullptr);
         conn.hostname = "LPT1";
@@ -139,23 +135,37 @@ int main(int argc, char** argv)
     client.hostname = "LPT1";
     if (client.Connect(false) != 0) {
         kill(server, SIGTERM);
+        kill(peer, SIGTERM);
         return 1;
     }
     client.SetDirectory("C:\\");
-    for (std::size_t n = 0; n < sizes.size(); ++n) {
-        const Size& size = sizes[n];
+    for (const Size& size : sizes) {
         const std::string name = std::to_string(size.bytes);
-        const double put = fobench::Seconds(
-            [&] { (void)client.PutFile(("C:\\src" + name).c_str(), ("put" + name).c_str(), 'I', false, 0); });
-        const double get = fobench::Seconds([&] {
-            (void)client.GetFile(("src" + name).c_str(), ("C:\\got" + name).c_str(), size.bytes, 'I', false);
-        });
-        const double anchor = anchors[n];
-        std::printf("%s: byte loop %.0f bytes/s; PUT %.0f bytes/s (ratio %.2f), GET %.0f bytes/s (ratio %.2f)\n",
-                    size.label.c_str(), anchor, size.bytes / put, anchor / (size.bytes / put), size.bytes / get,
-                    anchor / (size.bytes / get));
+        benchkit::Pair put, get;
+        for (int round = 0; round < kRounds; ++round) {
+            double anchor = 0, tPut = 0, tGet = 0;
+            const auto runAnchor = [&] {
+                ByteLoopSend(1);
+                anchor = fobench::Seconds([&] { ByteLoopSend(size.bytes); });
+            };
+            const auto runOurs = [&] {
+                tPut = fobench::Seconds(
+                    [&] { (void)client.PutFile(("C:\\src" + name).c_str(), ("put" + name).c_str(), 'I', false, 0); });
+                tGet = fobench::Seconds([&] {
+                    (void)client.GetFile(("src" + name).c_str(), ("C:\\got" + name).c_str(), size.bytes, 'I', false);
+                });
+            };
+            benchkit::InTurn(round, runOurs, runAnchor);
+            put.Add(tPut, anchor);
+            get.Add(tGet, anchor);
+        }
+        double load[3] = {};
+        getloadavg(load, 3);
+        std::printf("%s PUT: %s (load %.2f)\n", size.label.c_str(), put.Figures("byte loop").c_str(), load[0]);
+        std::printf("%s GET: %s (load %.2f)\n", size.label.c_str(), get.Figures("byte loop").c_str(), load[0]);
         std::fflush(stdout);
     }
+    waitpid(peer, nullptr, 0);
     client.Disconnect();
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);

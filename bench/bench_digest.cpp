@@ -25,7 +25,7 @@ namespace {
 
 constexpr int Rounds = 5;
 
-// The input of one size, made once beside the program and kept.
+// The input of one size, made in the benchmark's folder under TMPDIR, removed at its end.
 std::string MakeInput(const std::string& folder, long mib)
 {
     const std::string name = "digest_" + std::to_string(mib) + "M.bin";
@@ -86,24 +86,29 @@ void Measure(const char* what, long mib, const std::string& hostPath, const std:
     benchkit::ResetHeapPeak();
     const long long heapBase = benchkit::Heap().now;
     for (int round = 0; round < Rounds; ++round) {
-        ours.push_back(benchkit::Time([&] {
-            if (md5) {
-                std::string hex;
-                (void)DigestOfFile(winPath, true, hex);
-            } else {
-                BYTE out[20];
-                (void)Sha1OfFile(winPath, out);
+        const auto runOurs = [&] {
+            ours.push_back(benchkit::Time([&] {
+                if (md5) {
+                    std::string hex;
+                    (void)DigestOfFile(winPath, true, hex);
+                } else {
+                    BYTE out[20];
+                    (void)Sha1OfFile(winPath, out);
+                }
+            }));
+        };
+        const auto runTheirs = [&] {
+            double fastest = 1e30;
+            for (std::size_t a = 0; a < anchors.size(); ++a) {
+                std::vector<std::string> args = anchors[a];
+                args.push_back(hostPath);
+                const double t = benchkit::Time([&] { (void)benchkit::Run(args); });
+                theirs[a].push_back(t);
+                fastest = std::min(fastest, t);
             }
-        }));
-        double fastest = 1e30;
-        for (std::size_t a = 0; a < anchors.size(); ++a) {
-            std::vector<std::string> args = anchors[a];
-            args.push_back(hostPath);
-            const double t = benchkit::Time([&] { (void)benchkit::Run(args); });
-            theirs[a].push_back(t);
-            fastest = std::min(fastest, t);
-        }
-        best.push_back(fastest);
+            best.push_back(fastest);
+        };
+        benchkit::InTurn(round, runOurs, runTheirs);
     }
     for (std::size_t a = 0; a < anchors.size(); ++a) {
         benchkit::Pair pair;
@@ -122,7 +127,7 @@ void Measure(const char* what, long mib, const std::string& hostPath, const std:
 
 int main(int argc, char** argv)
 {
-    const std::string folder = benchkit::OwnFolder();
+    const std::string folder = benchkit::ScratchFolder();
     setenv("HOME", folder.c_str(), 1); // drive C: is the benchmark's folder
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     kvhost::ReloadHostState();

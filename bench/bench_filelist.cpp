@@ -1,12 +1,14 @@
 // Making and sorting file lists of 10,000, 100,000 and 1,000,000 entries (or the sizes given as
 // arguments) as a panel lists a folder: every entry made, collected, and the list sorted once.
 // Against `LC_ALL=C sort -f` of the same names, with the threads sort picks, for the name order
-// (goal: ratio at most 1.0; also against `sort -f --parallel=1`, one thread as ours; the
-// extension, size and date orders are printed against `sort -f` too), and against
-// `LC_ALL=C sort -V` for the natural order (goal: at most 1.5).
+// (goal: ratio at most 1.0; also against `sort -f --parallel=1`, one thread as ours), each of the
+// extension, size and date orders against sort in that same order (the key, then the name), and
+// against `LC_ALL=C sort -V` for the natural order (goal: at most 1.5).
 //
-// The names are written once beside the program, in bench_filelist.data, for sort to read.
-// The shared rounds: one untimed round of each side, then ours and the anchors in turn; the
+// The names (with the key of each order) are written under TMPDIR, in bench_filelist.data, for sort
+// to read, and removed at the end.
+// The shared rounds: one untimed round of each side, then ours and the anchors in turn (the order
+// turned round every round); the
 // median of the per-round ratios with its spread, the peak heap of ours and per entry.
 #include <filesystem>
 #include <fstream>
@@ -50,18 +52,38 @@ std::vector<Spec> MakeSpecs(long n)
     return specs;
 }
 
-// The names, one a line, for sort; written when missing.
-std::string NamesFile(const std::string& data, const std::vector<Spec>& specs)
+// The names, one a line, for sort, each after the key of the order (tab-separated): nothing for
+// the name orders, the extension, the size or the date; written when missing.
+std::string NamesFile(const std::string& data, const std::vector<Spec>& specs, int mode)
 {
-    const std::string path = data + "/names-" + std::to_string(specs.size()) + ".txt";
+    const std::string path = data + "/names-" + std::to_string(specs.size()) + "-" + std::to_string(mode) + ".txt";
     if (!std::filesystem::exists(path)) {
         std::ofstream out(path + ".part");
-        for (const Spec& s : specs)
+        for (const Spec& s : specs) {
+            const std::size_t dot = s.name.rfind('.');
+            if (mode == smExtension)
+                out << (dot == std::string::npos ? std::string() : s.name.substr(dot + 1)) << '\t';
+            else if (mode == smSize)
+                out << s.size << '\t';
+            else if (mode == smDate)
+                out << s.time << '\t';
             out << s.name << '\n';
+        }
         out.close();
         std::filesystem::rename(path + ".part", path);
     }
     return path;
+}
+
+// sort's options for the same order as a panel's: by the key (numbers as numbers), then the name
+// without case.
+std::vector<std::string> SortOptions(int mode, const char* nameOption)
+{
+    if (mode == smExtension)
+        return {"-t", "\t", "-k1,1f", "-k2,2f"};
+    if (mode == smSize || mode == smDate)
+        return {"-t", "\t", "-k1,1n", "-k2,2f"};
+    return {nameOption};
 }
 
 // A listing made and sorted as a panel builds it; the list is handed back so that freeing it is
@@ -101,30 +123,33 @@ benchkit::Anchor Sort(const char* name, std::vector<std::string> args, const std
 
 int main(int argc, char** argv)
 {
-    const std::string data = benchkit::OwnFolder() + "/bench_filelist.data";
+    const std::string data = benchkit::ScratchFolder() + "/bench_filelist.data";
     std::filesystem::create_directories(data);
     for (long n : benchkit::Sizes(argc, argv)) {
         const std::vector<Spec> specs = MakeSpecs(n);
-        const std::string names = NamesFile(data, specs);
         struct Line {
             const char* what;
             int mode;
             int sortUpper;
             const char* option;
+            const char* anchor;
             const char* goal;
         };
         const Line lines[] = {
-            {"by name", smName, 0, "-f", " (goal <= 1.0)"},
-            {"by extension", smExtension, 0, "-f", ""},
-            {"by size", smSize, 0, "-f", ""},
-            {"by date", smDate, 0, "-f", ""},
-            {"by name, natural order", smName, 2, "-V", " (goal <= 1.5)"},
+            {"by name", smName, 0, "-f", "sort -f", " (goal <= 1.0)"},
+            {"by extension", smExtension, 0, "-f", "sort by extension, name", ""},
+            {"by size", smSize, 0, "-f", "sort -n by size, name", ""},
+            {"by date", smDate, 0, "-f", "sort -n by date, name", ""},
+            {"by name, natural order", smName, 2, "-V", "sort -V", " (goal <= 1.5)"},
         };
         for (const Line& l : lines) {
-            // sort with the threads it picks itself, as a user runs it; by name also tied to one
-            // thread, the way ours sorts.
-            std::vector<benchkit::Anchor> anchors = {Sort(
-                l.option == std::string("-V") ? "sort -V" : "sort -f", {"sort", l.option}, names)};
+            // sort in the same order, with the threads it picks itself, as a user runs it; by name
+            // also tied to one thread, the way ours sorts.
+            const std::string names = NamesFile(data, specs, l.mode);
+            std::vector<std::string> args = {"sort"};
+            for (const std::string& o : SortOptions(l.mode, l.option))
+                args.push_back(o);
+            std::vector<benchkit::Anchor> anchors = {Sort(l.anchor, args, names)};
             if (l.mode == smName && l.sortUpper == 0)
                 anchors.push_back(
                     Sort("sort -f --parallel=1", {"sort", l.option, "--parallel=1"}, names));

@@ -117,13 +117,7 @@ void Rounds(int rounds, benchkit::Pair& pair, long long& peak, const std::functi
             tOurs = benchkit::Time(ours);
             peak = std::max(peak, benchkit::HeapPeakSince(before));
         };
-        if (round % 2 == 0) {
-            timeOurs();
-            tTheirs = benchkit::Time(theirs);
-        } else {
-            tTheirs = benchkit::Time(theirs);
-            timeOurs();
-        }
+        benchkit::InTurn(round, timeOurs, [&] { tTheirs = benchkit::Time(theirs); });
         pair.Add(tOurs, tTheirs);
     }
 }

@@ -3,7 +3,7 @@
 // a plain readdir + fstatat + getxattr loop (printed, no goal), at 10,000, 100,000 and 1,000,000
 // entries (or the sizes given as arguments).
 //
-// The folders are made once, beside the program in bench_fsfind.data, and kept for later runs.
+// The folders are made under TMPDIR, in bench_fsfind.data, and removed at the end.
 // Their names share the first two letters and the extension ("file name 123.document"), the
 // hardest case for the 8.3 aliases. Every run of ours starts as a user's first listing does: no
 // listing is kept from one run to the next. Ours and the anchors run in turn, round by round; the
@@ -88,7 +88,7 @@ int Rounds(long n) { return n >= 1000000 ? 5 : n >= 100000 ? 7 : 11; }
 int main(int argc, char** argv)
 {
     const std::vector<long> sizes = benchkit::Sizes(argc, argv);
-    const std::string data = benchkit::OwnFolder() + "/bench_fsfind.data";
+    const std::string data = benchkit::ScratchFolder() + "/bench_fsfind.data";
     std::filesystem::create_directories(data + "/config");
     setenv("HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);
@@ -110,13 +110,19 @@ int main(int argc, char** argv)
         long longCount = 0, dosCount = 0;
         long long peak = 0;
         for (int round = 0; round < Rounds(n); ++round) {
-            const long long before = benchkit::Heap().now;
-            benchkit::ResetHeapPeak();
-            const double ours = benchkit::Time([&] { longCount = ListOurs(windowsDir, true); });
-            peak = std::max(peak, benchkit::HeapPeakSince(before));
-            const double ls = benchkit::Time([&] { benchkit::Run({"ls", "-U", "-l", dir}); });
-            const double dos = benchkit::Time([&] { dosCount = ListOurs(windowsDir, false); });
-            const double floor = benchkit::Time([&] { ListFloor(dir); });
+            double ours = 0, ls = 0, dos = 0, floor = 0;
+            const auto runOurs = [&] {
+                const long long before = benchkit::Heap().now;
+                benchkit::ResetHeapPeak();
+                ours = benchkit::Time([&] { longCount = ListOurs(windowsDir, true); });
+                peak = std::max(peak, benchkit::HeapPeakSince(before));
+                dos = benchkit::Time([&] { dosCount = ListOurs(windowsDir, false); });
+            };
+            const auto runTheirs = [&] {
+                ls = benchkit::Time([&] { benchkit::Run({"ls", "-U", "-l", dir}); });
+                floor = benchkit::Time([&] { ListFloor(dir); });
+            };
+            benchkit::InTurn(round, runOurs, runTheirs);
             longVsLs.Add(ours, ls);
             dosVsLs.Add(dos, ls);
             longVsFloor.Add(ours, floor);

@@ -1,7 +1,7 @@
 // Listing a folder of 1,000, 10,000 and 100,000 entries with the FTP transport (connect, log in,
 // FindFirst to the last FindNext, quit) against curl listing the same folder, both from a vsftpd
-// the benchmark starts on 127.0.0.1, in alternating rounds: against `curl -l` (names only) and
-// against curl's LIST (goal: ratio at most 3.0 at 100,000 and growth in proportion to the count).
+// the benchmark starts on 127.0.0.1, in alternating rounds: against curl's LIST, the same command
+// ours sends (goal: ratio at most 3.0 at 100,000 and growth in proportion to the count).
 // The program's sockets header before the host's: the host's names are macros.
 #include "remote/tovinftp.h"
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         const struct {
             long count;
             int rounds;
-        } sizes[] = {{1000, 7}, {10000, 5}, {100000, 3}};
+        } sizes[] = {{1000, 7}, {10000, 5}, {100000, 5}};
         for (const auto& s : sizes) {
             const std::string folder = served + "/list" + std::to_string(s.count);
             MakeEmptyFiles(folder, s.count);
@@ -77,9 +77,6 @@ int main(int argc, char** argv)
                     std::exit((std::printf("listed %ld of %ld entries\n", listed, s.count), 1));
             };
             const std::string label = std::to_string(s.count) + " entries";
-            fobench::Compare(
-                (label + " vs names").c_str(), s.rounds, [] {}, ours,
-                [&] { fobench::RunTool({"curl", "-s", "-l", "-o", curlOut, url}); }, "curl -l");
             fobench::Compare(
                 (label + " vs LIST").c_str(), s.rounds, [] {}, ours,
                 [&] { fobench::RunTool({"curl", "-s", "-o", curlOut, url}); }, "curl (LIST)");

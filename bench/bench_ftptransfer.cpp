@@ -1,4 +1,5 @@
-// Downloads and uploads of 10 MiB, 100 MiB and 1 GiB with the FTP transport against curl (-o and
+// Downloads and uploads of 10 MiB, 100 MiB and 256 MiB (more rounds at the smaller sizes, where
+// one round is short and the machine's noise larger) with the FTP transport against curl (-o and
 // -T), both from a vsftpd the benchmark starts on 127.0.0.1, in alternating rounds; each round
 // connects, logs in, moves the file and quits, as curl does (goal: ratio at most 1.11).
 // The program's sockets header before the host's: the host's names are macros.
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
         const char* label;
         std::uint64_t size;
         int rounds;
-    } sizes[] = {{"10 MiB", 10ull << 20, 5}, {"100 MiB", 100ull << 20, 3}, {"1 GiB", 1ull << 30, 2}};
+    } sizes[] = {{"10 MiB", 10ull << 20, 11}, {"100 MiB", 100ull << 20, 7}, {"256 MiB", 256ull << 20, 5}};
     for (const auto& s : sizes) {
         MakeFile(served + "/down.bin", s.size);
         MakeFile(home + "/up.bin", s.size);

@@ -295,9 +295,9 @@ int main(int argc, char** argv)
         for (int i = 1; i < argc; ++i)
             sizes.push_back(static_cast<std::size_t>(std::atol(argv[i])) << 20);
     }
-    const fs::path dir = fs::path(benchkit::OwnFolder()) / "inflate-data";
+    const fs::path dir = fs::path(benchkit::ScratchFolder()) / "inflate-data";
     // Drive C: is the benchmark's folder, so the engine finds the files as C:\inflate-data\...
-    setenv("HOME", benchkit::OwnFolder().c_str(), 1);
+    setenv("HOME", benchkit::ScratchFolder().c_str(), 1);
     fs::create_directories(dir);
     const Bytes mix = benchkit::MixedData(*std::max_element(sizes.begin(), sizes.end()));
 

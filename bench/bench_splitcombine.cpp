@@ -1,8 +1,8 @@
 // Split of a 1 GiB file into 100 MiB parts against split -b 100M, and combining them again
 // against cat; rounds alternate ours and the anchor, the order turned round every round, and the
-// written data is flushed to the disk (sync) before every timed run, so that no side pays for the
-// other's writes (below 1 means ours is faster). The input and the parts live in a folder under
-// TMPDIR that is removed at the end.
+// written data is flushed to the disk (sync) and the folder's files dropped from the cache before
+// every timed run, so that no side pays for the other's writes (below 1 means ours is faster).
+// The input and the parts live in a folder under TMPDIR that is removed at the end.
 //   bench_splitcombine [MiB of the input] [MiB per part]
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,9 +78,10 @@ int main(int argc, char** argv)
     int splitResult = -99, combineResult = -99;
     benchkit::ResetHeapPeak();
     const long long heapBase = benchkit::Heap().now;
-    // Each timed run starts with the data written so far on the disk.
-    const auto timed = [](const std::function<void()>& work) {
-        ::sync();
+    // Each timed run starts with the data written so far on the disk and the folder's files out
+    // of the cache, so that no side pays for the other's writes or reads what the other left.
+    const auto timed = [&folder](const std::function<void()>& work) {
+        benchkit::FlushAndDrop(folder);
         return benchkit::Time(work);
     };
     const auto splitOurs = [&] {
@@ -109,30 +110,17 @@ int main(int argc, char** argv)
                                               theirs};
     const auto combineTheirs = [&] { (void)benchkit::Run(catArgs); };
     for (int round = 0; round < Rounds; ++round) {
-        const bool oursFirst = round % 2 == 0;
         Fresh(ours);
         Fresh(theirs);
         double tOurs = 0, tTheirs = 0;
-        if (oursFirst) {
-            tOurs = timed(splitOurs);
-            tTheirs = timed(splitTheirs);
-        } else {
-            tTheirs = timed(splitTheirs);
-            tOurs = timed(splitOurs);
-        }
+        benchkit::InTurn(round, [&] { tOurs = timed(splitOurs); }, [&] { tTheirs = timed(splitTheirs); });
         split.Add(tOurs, tTheirs);
 
         fs::remove(theirs + "/joined");
         fs::remove_all(ours + "/out");
         fs::create_directories(ours + "/out");
         double cOurs = 0, cTheirs = 0;
-        if (oursFirst) {
-            cOurs = timed(combineOurs);
-            cTheirs = timed(combineTheirs);
-        } else {
-            cTheirs = timed(combineTheirs);
-            cOurs = timed(combineOurs);
-        }
+        benchkit::InTurn(round, [&] { cOurs = timed(combineOurs); }, [&] { cTheirs = timed(combineTheirs); });
         combine.Add(cOurs, cTheirs);
     }
     double load[3] = {};

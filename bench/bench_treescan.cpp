@@ -2,7 +2,7 @@
 // `find TREE -type d` and `find TREE -type d -printf '%P\n'` (the names the tree file holds) to
 // /dev/null: trees of 1,000, 10,000 and 100,000 directories three levels deep (or the counts given
 // as arguments), each mapped as drive T: of the benchmark's own drive table. The trees are made
-// once beside the program, in bench_treescan.data; 100,000 directories take about 400 MiB of an
+// under TMPDIR, in bench_treescan.data, and removed at the end; 100,000 directories take about 400 MiB of an
 // ext4 disk (a block each), so 1,000,000 (4 GiB, several minutes to make) is measured only when
 // asked for. Both warm; each of our rounds starts with no folder listing kept; rounds alternate;
 // the median ratio ours/theirs with p25-p75 and our peak heap. Goal: ratio at most 1.3.
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    const std::string data = benchkit::OwnFolder() + "/bench_treescan.data";
+    const std::string data = benchkit::ScratchFolder() + "/bench_treescan.data";
     std::filesystem::create_directories(data + "/config/korvane");
     setenv("HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);

@@ -263,11 +263,13 @@ void MeasureOpen(const std::string& home, const std::vector<std::int64_t>& sizes
     std::vector<long long> peaks(sizes.size(), 0);
     for (int round = 0; round < kOpenRounds; ++round)
         for (std::size_t i = 0; i < sizes.size(); ++i) {
+            // The order turns round every round.
+            const double lessFirst = round % 2 == 1 ? LessToPrompt(paths[i], names[i]) : 0;
             const long long base = benchkit::Heap().now;
             benchkit::ResetHeapPeak();
             const double ours = OpenToFirstPaint(names[i]);
             peaks[i] = std::max(peaks[i], benchkit::HeapPeakSince(base));
-            pairs[i].Add(ours, LessToPrompt(paths[i], names[i]));
+            pairs[i].Add(ours, round % 2 == 1 ? lessFirst : LessToPrompt(paths[i], names[i]));
         }
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         std::printf("open to first paint, sparse %s: %s, peak heap %.1f MiB\n", SizeText(sizes[i]).c_str(),
@@ -303,8 +305,16 @@ void MeasureSearch(const std::string& home, std::int64_t size)
     benchkit::ResetHeapPeak();
     benchkit::Pair cased, uncased;
     for (int round = 0; round < rounds; ++round) {
-        cased.Add(SearchFromTop(name, withCase, wordAt), Grep({"-F", kWord}, path));
-        uncased.Add(SearchFromTop(name, noCase, wordAt), Grep({"-i", "-F", kWordLower}, path));
+        // The order turns round every round.
+        const bool oursFirst = round % 2 == 0;
+        const auto pairOf = [&](benchkit::Pair& pair, const kvviewer::ViewerSearchText& text,
+                                const std::vector<std::string>& grep) {
+            const double theirsFirst = oursFirst ? 0 : Grep(grep, path);
+            const double ours = SearchFromTop(name, text, wordAt);
+            pair.Add(ours, oursFirst ? Grep(grep, path) : theirsFirst);
+        };
+        pairOf(cased, withCase, {"-F", kWord});
+        pairOf(uncased, noCase, {"-i", "-F", kWordLower});
     }
     const double peak = double(benchkit::HeapPeakSince(base)) / double(kMiB);
     std::printf("search with case, %s: %s, peak heap %.1f MiB\n", SizeText(size).c_str(),
@@ -325,10 +335,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(&QuietQt);
     const std::string only = argc > 1 ? argv[1] : "";
-    char tmpl[] = "/tmp/kvviewbenchXXXXXX";
-    if (mkdtemp(tmpl) == nullptr)
+    const std::string root = benchkit::MakeTempFolder("kvviewbench");
+    if (root.empty())
         return 1;
-    const std::string root = tmpl;
     const std::string home = root + "/home";
     std::filesystem::create_directories(root + "/config");
     std::filesystem::create_directories(home);

@@ -1,7 +1,7 @@
 // Listing a ZIP of 10,000, 100,000 and 1,000,000 entries (or the counts given as arguments) through
 // ArchiveFindFirst / ArchiveFindNext, as a panel opening the archive does, against `unzip -Z1`,
 // `7z l -ba` and `bsdtar -tf` of the same archive to /dev/null. The archives (empty stored members
-// "dir/NNN/file-N.txt") are written once beside the program, in bench_ziplist.data. Both sides
+// "dir/NNN/file-N.txt") are written under TMPDIR, in bench_ziplist.data, removed at the end. Both sides
 // warm; rounds alternate; the median ratio ours/theirs with p25-p75 and our peak heap. Goal: at
 // most 1.0 against the fastest anchor.
 #include <cstdio>
@@ -112,7 +112,7 @@ benchkit::Anchor Tool(const char* name, const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    const std::string data = benchkit::OwnFolder() + "/bench_ziplist.data";
+    const std::string data = benchkit::ScratchFolder() + "/bench_ziplist.data";
     std::filesystem::create_directories(data + "/.config");
     setenv("HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (data + "/.config").c_str(), 1);

@@ -280,6 +280,57 @@ inline std::string OwnFolder()
     return slash == std::string::npos ? "." : self.substr(0, slash);
 }
 
+// Where a benchmark makes its inputs: TMPDIR, else /tmp.
+inline std::string TempRoot()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+// A fresh folder under TempRoot() (prefix and six random characters), or empty.
+inline std::string MakeTempFolder(const std::string& prefix)
+{
+    std::string path = TempRoot() + "/" + prefix + "XXXXXX";
+    return mkdtemp(path.data()) != nullptr ? path : std::string();
+}
+
+// The benchmark's own folder for its inputs under TempRoot(), made at the first call and removed
+// with everything in it when the program ends (by the process that made it, not by a child).
+inline std::string ScratchFolder()
+{
+    struct Folder {
+        std::string path = MakeTempFolder("kvbench");
+        pid_t maker = getpid();
+        ~Folder()
+        {
+            std::error_code error;
+            if (!path.empty() && getpid() == maker)
+                std::filesystem::remove_all(path, error);
+        }
+    };
+    static Folder folder;
+    return folder.path;
+}
+
+// Everything written so far goes to the disk (sync), and the cached pages of the files below
+// folder are dropped where the kernel lets them go (what is clean after the sync): the next side
+// reads them from the disk as the one before did. Other programs' caches are left alone.
+inline void FlushAndDrop(const std::string& folder)
+{
+    ::sync();
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
 // The sizes to measure: those given as arguments, else the defaults (10,000, 100,000 and 1,000,000
 // unless the benchmark names its own).
 inline std::vector<long> Sizes(int argc, char** argv,
@@ -374,6 +425,22 @@ struct Case {
     std::vector<Anchor> anchors;
 };
 
+// One round of both sides, ours first in an even round and last in an odd one: the order turns
+// round every round, so neither side always finds what the other left.
+inline void InTurn(int round, const std::function<void()>& ours, const std::function<void()>& theirs)
+{
+    if (round % 2 == 0) {
+        ours();
+        theirs();
+    } else {
+        theirs();
+        ours();
+    }
+}
+
+// Every figure takes at least this many timed rounds.
+constexpr int kLeastRounds = 5;
+
 // KV_BENCH_ONLY=prepare, ours or theirs: Compare makes one round of that side alone, untimed (the
 // first anchor for theirs), so that `strace -c -f` or perf sees one side.
 inline const char* OnlySide()
@@ -381,8 +448,9 @@ inline const char* OnlySide()
     return std::getenv("KV_BENCH_ONLY");
 }
 
-// The rounds every benchmark takes: one untimed round of every side (so all start warm), then
-// rounds in turn, ours then each anchor, every run after its prepare. Prints one line per anchor:
+// The rounds every benchmark takes: one untimed round of every side (so all start warm), then at
+// least five rounds in turn, ours first in one round and last in the next, every run after its
+// prepare. Prints one line per anchor:
 // the medians, the ratio ours/theirs per round (median and p25-p75), the peak heap of ours and the
 // peak resident memory of the anchor's programs (when it runs them through Run, or Reap where the
 // figure is known).
@@ -407,7 +475,7 @@ inline void Compare(const Case& c)
             c.anchors.front().run();
         return;
     }
-    int rounds = c.rounds;
+    int rounds = std::max(c.rounds, kLeastRounds);
     const char* more = std::getenv("KV_BENCH_ROUNDS");
     if (more != nullptr && std::atoi(more) > 0)
         rounds = std::atoi(more);
@@ -415,31 +483,38 @@ inline void Compare(const Case& c)
     std::vector<long> theirPeak(c.anchors.size(), 0);
     long long peak = 0;
     for (int i = 0; i <= rounds; ++i) {
-        prepare();
-        if (c.forget)
-            c.forget();
-        const long long base = Heap().now;
-        ResetHeapPeak();
-        double cpu = CpuSeconds();
-        const double ours = Time(c.ours);
-        const double oursCpu = CpuSeconds() - cpu;
-        peak = std::max(peak, HeapPeakSince(base));
-        for (size_t k = 0; k < c.anchors.size(); ++k) {
+        double ours = 0, oursCpu = 0;
+        const auto runOurs = [&] {
             prepare();
-            ChildPeakKiB() = 0;
-            cpu = CpuSeconds();
-            const double theirs = Time(c.anchors[k].run);
-            const double theirsCpu = CpuSeconds() - cpu;
-            theirPeak[k] = std::max(theirPeak[k], ChildPeakKiB());
-            if (i == 0)
-                continue;
-            pairs[k].Add(ours, theirs);
+            if (c.forget)
+                c.forget();
+            const long long base = Heap().now;
+            ResetHeapPeak();
+            const double cpu = CpuSeconds();
+            ours = Time(c.ours);
+            oursCpu = CpuSeconds() - cpu;
+            peak = std::max(peak, HeapPeakSince(base));
+        };
+        std::vector<double> theirs(c.anchors.size()), theirsCpu(c.anchors.size());
+        const auto runTheirs = [&] {
+            for (size_t k = 0; k < c.anchors.size(); ++k) {
+                prepare();
+                ChildPeakKiB() = 0;
+                const double cpu = CpuSeconds();
+                theirs[k] = Time(c.anchors[k].run);
+                theirsCpu[k] = CpuSeconds() - cpu;
+                theirPeak[k] = std::max(theirPeak[k], ChildPeakKiB());
+            }
+        };
+        InTurn(i, runOurs, runTheirs);
+        if (i == 0)
+            continue;
+        for (size_t k = 0; k < c.anchors.size(); ++k) {
+            pairs[k].Add(ours, theirs[k]);
             if (more != nullptr)
-                std::fprintf(
-                    stderr,
-                    "%s round %d: ours %.3f s (cpu %.3f s), %s %.3f s (cpu %.3f s), ratio %.2f\n",
-                    c.what.c_str(), i, ours, oursCpu, c.anchors[k].name.c_str(), theirs, theirsCpu,
-                    ours / theirs);
+                std::fprintf(stderr, "%s round %d: ours %.3f s (cpu %.3f s), %s %.3f s (cpu %.3f s), ratio %.2f\n",
+                             c.what.c_str(), i, ours, oursCpu, c.anchors[k].name.c_str(), theirs[k], theirsCpu[k],
+                             ours / theirs[k]);
         }
     }
     for (size_t k = 0; k < c.anchors.size(); ++k) {

@@ -27,8 +27,7 @@ namespace fobench {
 // extraDrives: more lines of the [Drives] section ("E=/dev/shm/x\n"), C: staying the home folder.
 inline std::string MakeHome(const std::string& extraDrives = "")
 {
-    char tmpl[] = "/tmp/kvbenchXXXXXX";
-    const std::string root = mkdtemp(tmpl);
+    const std::string root = benchkit::MakeTempFolder("kvbench");
     std::filesystem::create_directories(root + "/home");
     std::filesystem::create_directories(root + "/config");
     if (!extraDrives.empty()) {

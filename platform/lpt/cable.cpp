@@ -244,9 +244,9 @@ std::uint8_t CableEnd::WaitStatusChange(std::uint8_t seen, int maxMs)
         const std::uint8_t now = status(peer.load(std::memory_order_acquire));
         if (now != seen)
             return lastStatus_ = now;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        // Both ends may share one core: now and then let the other run.
+        if (i % kReadsBeforeYield == kReadsBeforeYield - 1)
+            ::sched_yield();
     }
     timespec deadline{};
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);
