@@ -6,7 +6,6 @@
 
 #include "config/confall.h"
 #include "config/confctl.h"
-#include "config/confseams.h"
 #include "config/custcolr.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
@@ -15,6 +14,7 @@
 #include "platform/win16/commdlg.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/screensize.h"
+#include "viewer/viewerinstall.h"
 
 namespace {
 
@@ -448,7 +448,7 @@ void SaveColorPage(TDLGCONFIGALL& d)
         listerWritten = true;
     }
     if (listerWritten)
-        ConfigLoadListerColors();
+        ReloadViewerColors();
     WriteKeySwitch(kColors, "InverseCursor", d.id_CursorInverted->Checked());
     WriteKeySwitch(kColors, "InverseSelection", d.id_MarkInverted->Checked());
     for (int i : kSaveOrder) {

@@ -4,10 +4,11 @@
 
 #include "config/confall.h"
 #include "config/confctl.h"
-#include "config/confseams.h"
 #include "foundation/langunit.h"
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
+#include "remote/ftpsession.h"
+#include "remote/tovinftp.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void BuildFtpPage(TDLGCONFIGALL& d)
         d.ftpModeIndex = d.FtpTransferModeBox->ItemIndex();
         d.ftpOpenInIndex = d.FtpOpenInBox->ItemIndex();
         if (d.ftpModeIndex == 0)
-            ConfigChooseAsciiExtensions(d.Handle());
+            ChooseAsciiExtensions(d.Handle());
     };
     PlaceLabel(&d, g, "Label13", "&Open new connections:", 8, 99, 170);
     d.FtpOpenInBox = PlaceList(&d, g, "FtpOpenInBox", 180, 96, 220);
@@ -147,10 +148,10 @@ void LoadFtpPage(TDLGCONFIGALL& d)
     }
     d.FtpBackGnd->Hide();
     d.FtpPassiveMode->SetChecked(ReadKeyNumber("default", "pasvmode", 0, FtpFile()) != 0);
-    if (PortFrom != 0) {
+    if (FtpPortRangeFrom() != 0) {
         d.FtpPORTlimitrange->SetChecked(true);
-        d.FtpPortFrom->SetText(std::to_string(PortFrom));
-        d.FtpPortTo->SetText(std::to_string(PortTo));
+        d.FtpPortFrom->SetText(std::to_string(FtpPortRangeFrom()));
+        d.FtpPortTo->SetText(std::to_string(FtpPortRangeTo()));
     } else {
         d.FtpPORTlimitrange->SetChecked(false);
         d.FtpPortFrom->SetText("10000");
@@ -174,16 +175,16 @@ void SaveFtpPage(TDLGCONFIGALL& d)
     WriteKeyText(kGeneral, "transfermode", d.ftpModeIndex == 0 ? "X" : d.ftpModeIndex == 2 ? "A" : "I", FtpFile());
     WriteKeyText(kGeneral, "LogFile", d.FtpCreateLogFile->Checked() ? d.FtpLogFileName->Text().substr(0, 259) : "",
                  FtpFile());
-    ConfigFreeFtpLogNames();
+    FreeFtpLogNames();
     WriteKeySwitch("default", "pasvmode", d.FtpPassiveMode->Checked(), FtpFile());
     WORD from = 0, to = 0;
     if (d.FtpPORTlimitrange->Checked() && ParsePort(d.FtpPortFrom->Text(), from) && ParsePort(d.FtpPortTo->Text(), to))
-        ConfigSetFtpPortRange(from, to);
+        SetFtpPortRange(from, to);
     else
-        ConfigSetFtpPortRange(0, 0);
-    if (PortFrom != 0) {
-        WriteKeyNumber(kGeneral, "PortFrom", PortFrom, FtpFile());
-        WriteKeyNumber(kGeneral, "PortTo", PortTo, FtpFile());
+        SetFtpPortRange(0, 0);
+    if (FtpPortRangeFrom() != 0) {
+        WriteKeyNumber(kGeneral, "PortFrom", FtpPortRangeFrom(), FtpFile());
+        WriteKeyNumber(kGeneral, "PortTo", FtpPortRangeTo(), FtpFile());
     } else {
         DeleteKey(kGeneral, "PortFrom", FtpFile());
         DeleteKey(kGeneral, "PortTo", FtpFile());

@@ -3,12 +3,12 @@
 #include "config/associdl.h"
 #include "config/confall.h"
 #include "config/confctl.h"
-#include "config/confseams.h"
 #include "foundation/datetime.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
 #include "foundation/usercmd.h"
 #include "platform/win16/profile.h"
+#include "viewer/lstcnf.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ void BuildEditViewPage(TDLGCONFIGALL& d)
     d.IdConfAssociateViewer = PlaceButton(&d, page, "IdConfAssociateViewer", "&Associations...", 4, 182, 200);
     d.IdConfAssociateViewer->OnClick = [&d](TObject*) { (void)ShowAssociateDialogFor(d.Handle(), "", true); };
     d.Button2 = PlaceButton(&d, page, "Button2", "&Configure internal viewer...", 214, 182, 210);
-    d.Button2->OnClick = [&d](TObject*) { ConfigShowListerConfigDialog(d.Handle()); };
+    d.Button2->OnClick = [&d](TObject*) { ShowListerConfigDialog(d.Handle()); };
 }
 
 void RelabelViewerKeys(TDLGCONFIGALL& d, int mode)

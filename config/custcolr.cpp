@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "config/confctl.h"
-#include "config/confseams.h"
 #include "foundation/formbuttons.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
@@ -11,6 +10,7 @@
 #include "platform/win16/commdlg.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
+#include "tools/colorfilters.h"
 
 namespace {
 
@@ -295,7 +295,7 @@ void TDlgCustomColors::Button3Click(TObject*)
     for (int i = 0; i < TypesList->Count(); ++i)
         rules.push_back({TypesList->Item(i), colors[static_cast<size_t>(i)]});
     WriteColorFilters(rules, countAtOpen);
-    ConfigLoadColorFilters();
+    LoadColorFilters(false);
     ModalResult = mrOk;
 }
 

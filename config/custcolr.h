@@ -12,8 +12,7 @@
 #include "foundation/translate.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
-
-constexpr int MaxColorFilters = 100;
+#include "tools/colorfilters.h"
 
 // The stored rules as the file lists read them: at most 100, up to the first missing or empty
 // file type; a colour that is no number is -2.

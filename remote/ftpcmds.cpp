@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config/confseams.h"
 #include "foundation/commands.h"
 #include "foundation/dirhistory.h"
 #include "foundation/extmsg.h"
@@ -402,15 +401,6 @@ void FillMainSeams()
     };
 }
 
-// The FTP page of the options: a changed log file name takes effect with the next line, a saved
-// port range reaches the client; the page shows the range the client applied at start.
-void FillConfigSeams()
-{
-    ConfigSeams().FreeFtpLogNames = [] { FreeFtpLogNames(); };
-    ConfigSeams().SetFtpPortRange = [](WORD from, WORD to) { SetFtpPortRange(from, to); };
-    KeepFtpPortRange(FtpPortRangeFrom(), FtpPortRangeTo());
-}
-
 // Multi-Rename on a connection: the names of the slot's folder and each rename go to the server.
 void FillMultiRenameSeam()
 {
@@ -441,7 +431,6 @@ void InstallRemoteSeams()
     FillPanelSeams();
     FillMainSeams();
     FillConnectDialogSeams();
-    FillConfigSeams();
     FillMultiRenameSeam();
 }
 

@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "config/confseams.h"
 #include "foundation/commands.h"
 #include "foundation/ftpbar.h"
 #include "foundation/mainport.h"
@@ -133,8 +132,8 @@ void QuickViewPanelCommand(TKORVANE& form, WORD, LONG)
         OpenQuickView(form, ActivePanel);
 }
 
-// The options dialog changed the viewer's colours: read them again and show them in the open
-// viewer windows.
+}  // namespace
+
 void ReloadViewerColors()
 {
     LoadListerColors();
@@ -142,8 +141,6 @@ void ReloadViewerColors()
         if (TLister* pane = ListerOfWindow(window))
             pane->Invalidate();
 }
-
-}  // namespace
 
 void InstallViewerPrinting()
 {
@@ -155,8 +152,6 @@ void InstallViewerPrinting()
 void InstallViewerWindow()
 {
     InstallQuickViewPane();
-    ConfigSeams().ShowListerConfigDialog = [](HWND owner) { ShowListerConfigDialog(owner); };
-    ConfigSeams().LoadListerColors = &ReloadViewerColors;
     ListerServices().htmlToText = &ConvertHtmlFile;
     SystemCommandSeams().OpenViewer = &OpenViewerSeam;
     SystemCommandSeams().OpenViewerIgnoringStart = &OpenViewerIgnoringStartSeam;

@@ -6,3 +6,6 @@ void InstallViewerPrinting();
 // Fills the viewer window's seams: the quick view's pane, the viewer of the system commands, of
 // CM_LIST and of the connection log, the running search, and the quick-view command rows.
 void InstallViewerWindow();
+// The options dialog changed the viewer's colours: reads them again and shows them in the open
+// viewer windows.
+void ReloadViewerColors();

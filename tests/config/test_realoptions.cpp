@@ -17,7 +17,6 @@
 
 #include <unistd.h>
 #include "foundation/generalmisc.h"
-#include "config/confseams.h"
 #include "config/custcolr.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/commdlg.h"
@@ -32,6 +31,7 @@
 #include "platform/win16/profile.h"
 #include "remote/ftpsession.h"
 #include "remote/tovinftp.h"
+#include "viewer/viewsettings.h"
 
 // The file lists' rules as the file tools hold them (tools/colorfilters.h, whose limit constant
 // the colour dialog's header declares too).
@@ -64,7 +64,6 @@ protected:
         kvwin::SetColorDialogHook(nullptr);
         kvwin::SetFontDialogHook(nullptr);
         kvwin::SetScreenDepthForTests(0, 0);
-        ResetConfigSeams();
         RealFormTest::TearDown();
     }
     // Configuration > Options from the menu bar, with the keys a user presses.
@@ -350,12 +349,10 @@ TEST_F(Options, TheColorPageShowsAndWritesBackTheStoredColours)
 // "default"; the viewer reloads its colours when one was written.
 TEST_F(Options, TheColourDialogAndTheViewerColoursOfTheColorPage)
 {
-    int listerReloads = 0;
-    static int* reloads = nullptr;
-    reloads = &listerReloads;
     kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x123456; });
     Start();
-    ConfigSeams().LoadListerColors = [] { ++*reloads; };
+    LoadListerColors();
+    ListerColors().LinkColor = 1;
     AnswerNextDialog(Then(ToPage(PageColor),
                           {ClickOn(&TDLGCONFIGALL::id_BackChooseColor), Choose(&TDLGCONFIGALL::id_OtherName, " Link color"),
                            Stroke::Do([](QWidget*) {
@@ -373,7 +370,7 @@ TEST_F(Options, TheColourDialogAndTheViewerColoursOfTheColorPage)
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(Key("Colors", "BackColor"), std::to_string(0x123456));
     EXPECT_EQ(Key("Lister", "LinkColor"), "255");
-    EXPECT_EQ(listerReloads, 1);
+    EXPECT_EQ(ListerColors().LinkColor, 255) << "the viewer read its colours again";
     EXPECT_EQ(Key("Configuration", "ColorFilters"), "0");
     EXPECT_TRUE(ColorFiltersOff);
     AnswerNextDialog(Then(ToPage(PageColor),
@@ -387,7 +384,7 @@ TEST_F(Options, TheColourDialogAndTheViewerColoursOfTheColorPage)
                            ClickOn(&TDLGCONFIGALL::id_ColorTypesEnabled), Stroke::Click("OK")}));
     OpenFromMenu();
     EXPECT_EQ(Key("Lister", "LinkColor"), "<absent>") << "default again deletes the key";
-    EXPECT_EQ(listerReloads, 2);
+    EXPECT_EQ(ListerColors().LinkColor, 0x800000);
     EXPECT_EQ(Key("Configuration", "ColorFilters"), "<absent>");
 }
 
@@ -975,7 +972,6 @@ TEST_F(Options, TheFtpPageNormalisesWhatItReadsAndWrites)
         EXPECT_EQ(FtpKey("General", "WaitDelay"), row.delay);
         EXPECT_EQ(FtpKey("General", "PortFrom"), row.from);
         EXPECT_EQ(FtpKey("General", "PortTo"), row.to);
-        EXPECT_EQ(PortFrom, row.rangeFrom);
         EXPECT_EQ(FtpPortRangeFrom(), row.rangeFrom) << "the FTP client binds in the range saved";
     }
 }
