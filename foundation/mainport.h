@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/filelist.h"
 #include "foundation/panelstate.h"
@@ -131,6 +132,14 @@ struct TMainFormPort {
     std::function<bool(HWND window, const std::string& connectionName, const std::string& sourcePath,
                        const std::string& copy, const std::string& remoteName)>
         uploadChangedCopy;
+    // The connection sessions: Multi-Rename on a connection slot. The names of the slot's folder;
+    // a rename on the server; a raw command ("PWD", which also tells whether the connection still
+    // lives); a lost connection made anew (0 still connected, 1 reconnected, -1 failed, -2
+    // declined). Empty, a slot lists nothing and a remote run ends at once.
+    std::function<bool(int slot, std::vector<std::string>& names)> listSlotNames;
+    std::function<bool(int slot, const std::string& oldName, const std::string& newName)> renameOnSlot;
+    std::function<void(int slot, const std::string& command)> sendSlotCommand;
+    std::function<int(int slot)> reconnectSlotIfLost;
     // The viewer (viewer/viewerinstall). Opens the viewer on a file it deletes itself and answers
     // its window (0: none); whether a search in a viewer runs.
     std::function<HWND(const std::string& file)> openViewerOnTempFile;

@@ -46,7 +46,6 @@
 #include "remote/tovinftp.h"
 #include "remote/sessiondlg.h"
 #include "remote/urlget.h"
-#include "tools/multirenrun.h"
 
 // ---- state ----
 
@@ -404,8 +403,8 @@ void FillMainSeams()
 // Multi-Rename on a connection: the names of the slot's folder and each rename go to the server.
 void FillMultiRenameSeam()
 {
-    RemoteRenameSeam& rename = RemoteRenameSeams();
-    rename.ListRemoteNames = [](int slot, std::vector<std::string>& names) {
+    TMainFormPort& port = MainFormPort();
+    port.listSlotNames = [](int slot, std::vector<std::string>& names) {
         TProtoFtp* t = GetSlotConnection(slot);
         RemoteNameList listed;
         if (t == nullptr || !t->ListRemoteNames(listed) || !listed)
@@ -413,15 +412,15 @@ void FillMultiRenameSeam()
         names = *listed;
         return true;
     };
-    rename.RenameRemoteFile = [](int slot, const std::string& oldName, const std::string& newName) {
+    port.renameOnSlot = [](int slot, const std::string& oldName, const std::string& newName) {
         TProtoFtp* t = GetSlotConnection(slot);
         return t != nullptr && t->CheckConnected() && t->Rename(oldName.c_str(), newName.c_str());
     };
-    rename.SendFtpCommand = [](int slot, const std::string& command) {
+    port.sendSlotCommand = [](int slot, const std::string& command) {
         if (TProtoFtp* t = GetSlotConnection(slot); t != nullptr && t->CheckConnected())
             t->SendCommand(command.c_str());
     };
-    rename.ReconnectIfLost = [](int slot) { return ReconnectIfLost(Main(), slot); };
+    port.reconnectSlotIfLost = [](int slot) { return ReconnectIfLost(Main(), slot); };
 }
 
 }  // namespace

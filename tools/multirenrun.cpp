@@ -10,6 +10,7 @@
 #include "foundation/fileio.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
 #include "platform/host/globalreset.h"
@@ -40,12 +41,10 @@ constexpr BYTE kFailedMark = efHighlight;
 // ---- Program-wide state --------------------------------------------------------------------
 
 RenameJournal journal;
-RemoteRenameSeam remoteSeam;
 
 void ResetMultiRenameRun()
 {
     journal.Clear();
-    remoteSeam = {};
 }
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetMultiRenameRun);
 
@@ -144,7 +143,8 @@ bool RenameRun::LoadExistingNames()
     if (folder.empty())
         return true;
     if (remote_) {
-        if (!remoteSeam.ListRemoteNames || !remoteSeam.ListRemoteNames(slot_, remoteNames_))
+        const auto& list = MainFormPort().listSlotNames;
+        if (!list || !list(slot_, remoteNames_))
             return false;
         return true;
     }
@@ -356,7 +356,8 @@ bool RenameRun::RenameEntry(std::size_t i)
         return RenameLocal(i, target);
     if (std::find(remoteNames_.begin(), remoteNames_.end(), newName) != remoteNames_.end())
         return false;
-    if (!remoteSeam.RenameRemoteFile || !remoteSeam.RenameRemoteFile(slot_, entry.Name, newName))
+    const auto& rename = MainFormPort().renameOnSlot;
+    if (!rename || !rename(slot_, entry.Name, newName))
         return false;
     journal.OldNames.push_back(entry.Name);
     journal.NewNames.push_back(newName);
@@ -458,9 +459,10 @@ RenameRunEnd RenameRun::Run()
     if (!LoadExistingNames() || !CheckEntries())
         return RenameRunEnd::Refused;
     if (remote_) {
-        if (remoteSeam.SendFtpCommand)
-            remoteSeam.SendFtpCommand(slot_, "PWD");
-        if (!remoteSeam.ReconnectIfLost || remoteSeam.ReconnectIfLost(slot_) < 0)
+        const TMainFormPort& port = MainFormPort();
+        if (port.sendSlotCommand)
+            port.sendSlotCommand(slot_, "PWD");
+        if (!port.reconnectSlotIfLost || port.reconnectSlotIfLost(slot_) < 0)
             return RenameRunEnd::Refused;
     }
     journal.Clear();
@@ -474,7 +476,6 @@ RenameRunEnd RenameRun::Run()
 // ---- Public functions ----------------------------------------------------------------------
 
 RenameJournal& RenameUndoLists() { return journal; }
-RemoteRenameSeam& RemoteRenameSeams() { return remoteSeam; }
 
 bool IsRemoteRenameFolder(const std::string& folder)
 {
@@ -507,9 +508,10 @@ std::string UndoQuestion()
 // One pair back: the new name to the old one, never over a file that took the old name since.
 bool UndoPair(const std::string& folder, const std::string& oldName, const std::string& newName)
 {
-    if (IsRemoteRenameFolder(folder))
-        return remoteSeam.RenameRemoteFile &&
-               remoteSeam.RenameRemoteFile(folder[0] - '0', newName, oldName);
+    if (IsRemoteRenameFolder(folder)) {
+        const auto& rename = MainFormPort().renameOnSlot;
+        return rename && rename(folder[0] - '0', newName, oldName);
+    }
     LastFileError = 0;
     FsRename(newName.c_str(), oldName.c_str());
     WORD error = LastFileError;

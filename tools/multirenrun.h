@@ -10,7 +10,6 @@
 // (and learns of Cancel) through its engine run.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,18 +34,6 @@ struct RenameJournal {
     }
 };
 RenameJournal& RenameUndoLists();
-
-// The remote side of a run: a connection slot's names and renames. Filled by the remote
-// connections; empty entries make a remote run end at once.
-struct RemoteRenameSeam {
-    std::function<bool(int slot, std::vector<std::string>& names)> ListRemoteNames;
-    std::function<bool(int slot, const std::string& oldName, const std::string& newName)>
-        RenameRemoteFile;
-    std::function<void(int slot, const std::string& command)> SendFtpCommand;
-    // 0 still connected, 1 reconnected, -1 failed, -2 declined.
-    std::function<int(int slot)> ReconnectIfLost;
-};
-RemoteRenameSeam& RemoteRenameSeams();
 
 // What a run works on: the window's definition, its list and folder, and what the run leaves.
 struct RenameRunState {

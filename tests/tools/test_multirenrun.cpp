@@ -1,3 +1,4 @@
+#include "foundation/mainport.h"
 #include "tools/multirenrun.h"
 
 #include <gtest/gtest.h>
@@ -382,14 +383,14 @@ TEST_F(MultiRenameRun, ResultListLinesAreWrittenWhole)
 
 TEST_F(MultiRenameRun, RemoteNameTakenWithTheSameCaseRefusesTheRun)
 {
-    RemoteRenameSeam& seam = RemoteRenameSeams();
-    seam.ListRemoteNames = [](int, std::vector<std::string>& names) {
+    TMainFormPort& seam = MainFormPort();
+    seam.listSlotNames = [](int, std::vector<std::string>& names) {
         names = {"a.txt", "b.txt"};
         return true;
     };
-    seam.ReconnectIfLost = [](int) { return 0; };
+    seam.reconnectSlotIfLost = [](int) { return 0; };
     bool renamed = false;
-    seam.RenameRemoteFile = [&](int, const std::string&, const std::string&) { return renamed = true; };
+    seam.renameOnSlot = [&](int, const std::string&, const std::string&) { return renamed = true; };
     state.Settings.Directory = "3:/pub/";
     state.Settings.Mask = "b.txt";
     state.List.push_back(std::make_unique<tfileitem>("a.txt", "", 1, 0, 0, 0, 0, 0, 0));
@@ -482,15 +483,15 @@ TEST_F(MultiRenameRun, NextStepTakesTheRenamedEntries)
 TEST_F(MultiRenameRun, RemoteRunSendsPwdFirstAndComparesNamesWithCase)
 {
     std::vector<std::string> calls;
-    RemoteRenameSeam& seam = RemoteRenameSeams();
-    seam.ListRemoteNames = [&](int slot, std::vector<std::string>& names) {
+    TMainFormPort& seam = MainFormPort();
+    seam.listSlotNames = [&](int slot, std::vector<std::string>& names) {
         calls.push_back("list " + std::to_string(slot));
         names = {"a.txt", "B.TXT"};
         return true;
     };
-    seam.SendFtpCommand = [&](int, const std::string& command) { calls.push_back(command); };
-    seam.ReconnectIfLost = [&](int) { return 0; };
-    seam.RenameRemoteFile = [&](int, const std::string& from, const std::string& to) {
+    seam.sendSlotCommand = [&](int, const std::string& command) { calls.push_back(command); };
+    seam.reconnectSlotIfLost = [&](int) { return 0; };
+    seam.renameOnSlot = [&](int, const std::string& from, const std::string& to) {
         calls.push_back(from + " -> " + to);
         return true;
     };
