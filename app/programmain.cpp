@@ -39,7 +39,6 @@
 #include "platform/win16/user.h"
 #include "tools/multirencmd.h"
 #include "remote/ftpcmds.h"
-#include "remote/syncslots.h"
 #include "viewer/listunit.h"
 #include "viewer/viewerinstall.h"
 #include "viewer/viewlaunch.h"
@@ -76,7 +75,6 @@ constexpr std::array kUnits{
     ProgramUnit{"archive temporary folders", &InstallArchiveTempHooks},
     ProgramUnit{"main window procedures", &InitMainWindowProcs},
     ProgramUnit{"connection panels and commands", &InstallRemoteSeams},
-    ProgramUnit{"synchronize connection slots", &InstallSyncSlots},
     ProgramUnit{"later command units", &InstallLaterCommandUnits},
     ProgramUnit{"viewer window", &InitListUnit},
     ProgramUnit{"configuration", &InstallConfigurationServices},

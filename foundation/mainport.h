@@ -10,7 +10,9 @@
 // check, no panels to refresh and no copies to repack.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/win16/wintypes.h"
 
 class ComboItems;
+class EngineProgress;
 class TMenuItem;
 class TWinControl;
 struct TFtpToolbar;
@@ -40,6 +43,45 @@ struct TMainFormHit {
     TMainFormSpot Spot = TMainFormSpot::Nothing;
     char DriveLetter = 0;      // DriveBar: the drive under the point
     PanelSide Side = 0;        // DriveCombo: its side
+};
+
+// One entry of a connection slot's listing, as the synchronize tool reads it.
+struct RemoteEntry {
+    std::string name;
+    std::uint64_t size = 0;
+    DWORD time = 0;
+    BYTE attr = 0;
+    BYTE extraFlags = 0;  // 0x10 a link, 0x20 a date without a time of day
+};
+
+// What the synchronize tool needs of a connection slot ("0:" to "9:"), part of the main-form
+// port: the connection sessions fill it once at the program's start (remote/syncslots); without
+// them no slot is connected and a remote side is not read.
+struct TSyncSlotPort {
+    bool (*Connected)(int slot) = nullptr;
+    std::string (*HostName)(int slot) = nullptr;
+    std::string (*CurrentDir)(int slot) = nullptr;
+    bool (*ChangeDir)(int slot, const std::string& dir) = nullptr;
+    // 0 read, 1 aborted, 2 the connection was lost.
+    int (*ReadDir)(int slot, const std::string& mask, std::vector<RemoteEntry>& entries) = nullptr;
+    // 1 reconnected, 0 still connected, negative: lost for good.
+    int (*Reconnect)(int slot) = nullptr;
+    bool (*Aborted)(int slot) = nullptr;
+    // Transfers: true when the whole file arrived; it replaces the local file in one step and
+    // takes the given date. No question is asked: the caller settled the overwrite.
+    bool (*Download)(int slot, const std::string& remote, const std::string& local, std::uint64_t size,
+                     DWORD time, char mode) = nullptr;
+    // 0 skipped, 1 uploaded, 2 under a new name, -1 failed, -2 the local file not opened.
+    int (*Upload)(int slot, const std::string& local, const std::string& remote, char mode) = nullptr;
+    // A raw command ("MDTM ..."); true when the server took it.
+    bool (*RawCommand)(int slot, const std::string& command) = nullptr;
+    bool (*CanUseMdtm)(int slot) = nullptr;
+    bool (*MakeDir)(int slot, const std::string& dir) = nullptr;
+    bool (*DeleteFiles)(int slot, const std::vector<std::string>& names) = nullptr;
+    bool (*IsLptSlot)(int slot) = nullptr;
+    // While the holder lives, progress is where the slot's transfers show and its Cancel aborts
+    // the slot's connection at once.
+    std::shared_ptr<void> (*CancelThrough)(int slot, EngineProgress& progress) = nullptr;
 };
 
 struct TMainFormPort {
@@ -140,6 +182,8 @@ struct TMainFormPort {
     std::function<bool(int slot, const std::string& oldName, const std::string& newName)> renameOnSlot;
     std::function<void(int slot, const std::string& command)> sendSlotCommand;
     std::function<int(int slot)> reconnectSlotIfLost;
+    // The connection sessions: the synchronize tool's connection slots.
+    TSyncSlotPort syncSlots;
     // The viewer (viewer/viewerinstall). Opens the viewer on a file it deletes itself and answers
     // its window (0: none); whether a search in a viewer runs.
     std::function<HWND(const std::string& file)> openViewerOnTempFile;

@@ -43,6 +43,7 @@
 #include "remote/remotepanel.h"
 #include "remote/s2scopy.h"
 #include "remote/servertypedlg.h"
+#include "remote/syncslots.h"
 #include "remote/tovinftp.h"
 #include "remote/sessiondlg.h"
 #include "remote/urlget.h"
@@ -431,6 +432,7 @@ void InstallRemoteSeams()
     FillMainSeams();
     FillConnectDialogSeams();
     FillMultiRenameSeam();
+    InstallSyncSlots();
 }
 
 void InstallRemoteCommands()

@@ -157,7 +157,7 @@ std::shared_ptr<void> CancelThroughRun(int slot, EngineProgress& progress)
 
 void InstallSyncSlots()
 {
-    SyncRemoteSeam& seam = SyncRemote();
+    TSyncSlotPort& seam = MainFormPort().syncSlots;
     seam.Connected = [](int slot) { return IsSlotConnected(slot); };
     seam.HostName = [](int slot) { return GetSlotHostNameStr(slot); };
     seam.CurrentDir = [](int slot) { return GetSlotDir(slot); };

@@ -3,5 +3,6 @@
 // number.
 #pragma once
 
-// Fills SyncRemote() (tools/synccompare.h) from the slot table; once, at the program's start.
+// Fills the main-form port's sync slots from the slot table (part of the connections' fill at
+// the program's start).
 void InstallSyncSlots();

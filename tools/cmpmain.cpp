@@ -16,6 +16,7 @@
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/progress.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
@@ -1242,7 +1243,7 @@ void ShowSynchronizeDirs(HWND owner, const std::string& left, const std::string&
     if (remote) {
         const std::string& side = kinds[0] == SideKind::Remote ? paths[0] : paths[1];
         form.DeltaT->SetText(std::to_string(ReadFtpTimeZone(side)));
-        const SyncRemoteSeam& seam = SyncRemote();
+        const TSyncSlotPort& seam = MainFormPort().syncSlots;
         const bool lpt = seam.IsLptSlot != nullptr && seam.IsLptSlot(side[0] - '0');
         if (!lpt && GetPrivateProfileInt("Configuration", "FirstFTPSync", 1, SettingsFilePath) == 1) {
             WritePrivateProfileString("Configuration", "FirstFTPSync", "0", SettingsFilePath);

@@ -16,6 +16,7 @@
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
@@ -35,9 +36,6 @@ constexpr WORD kTextDuplicate = 1361;
 constexpr WORD kTextComparison = 23;
 constexpr std::size_t kPathRoom = 259;
 
-SyncRemoteSeam TheRemoteSeam;
-void ResetSyncRemote() { TheRemoteSeam = SyncRemoteSeam{}; }
-const kvhost::GlobalReset kResetRemote(kvhost::ResetStage::Subsystem, &ResetSyncRemote);
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
@@ -152,8 +150,6 @@ bool DatesEqual(DWORD left, DWORD right, bool ignoreDates, BYTE extraFlags)
 }
 
 }  // namespace
-
-SyncRemoteSeam& SyncRemote() { return TheRemoteSeam; }
 
 WORD FindArchiveInPath(const std::string& path, std::size_t& prefixLength)
 {
@@ -411,7 +407,7 @@ struct RemoteWalk {
 
 void ListRemoteDir(RemoteWalk& w, const std::string& subdir)
 {
-    const SyncRemoteSeam& seam = SyncRemote();
+    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     if (w.state.Aborted || w.relative.size() + subdir.size() >= 260 || !seam.Connected(w.slot))
         return;
     const std::string remembered = seam.CurrentDir(w.slot);
@@ -478,7 +474,7 @@ void ListRemoteDir(RemoteWalk& w, const std::string& subdir)
 void ListRemoteSide(SyncState& state, tfilecollection& list, const std::string& path, const std::string& mask,
                     int side, bool subdirs, bool ignoreDates)
 {
-    const SyncRemoteSeam& seam = SyncRemote();
+    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     const int slot = path[0] - '0';
     if (seam.Connected == nullptr || seam.ReadDir == nullptr || seam.ChangeDir == nullptr ||
         seam.CurrentDir == nullptr || !seam.Connected(slot)) {
@@ -495,7 +491,7 @@ void ListRemoteSide(SyncState& state, tfilecollection& list, const std::string& 
 
 void SaveFtpTimeZone(const std::string& connectionPath, int hours)
 {
-    const SyncRemoteSeam& seam = SyncRemote();
+    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     if (seam.HostName == nullptr || connectionPath.empty())
         return;
     const std::string host = seam.HostName(connectionPath[0] - '0');
@@ -507,7 +503,7 @@ void SaveFtpTimeZone(const std::string& connectionPath, int hours)
 
 int ReadFtpTimeZone(const std::string& connectionPath)
 {
-    const SyncRemoteSeam& seam = SyncRemote();
+    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     if (seam.HostName == nullptr || connectionPath.empty())
         return 0;
     const std::string host = seam.HostName(connectionPath[0] - '0');

@@ -21,6 +21,7 @@
 #include "foundation/general.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "panels/copyfile.h"
 #include "panels/deletefiles.h"
 #include "panels/fileopservices.h"
@@ -256,7 +257,7 @@ TargetAnswer AskLocalTarget(EngineRun& run, const std::string& remote, const std
 // The run's progress shows the slot's transfers and its Cancel aborts the connection.
 std::shared_ptr<void> CancelThrough(EngineRun& run, int slot)
 {
-    const SyncRemoteSeam& seam = SyncRemote();
+    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     return seam.CancelThrough != nullptr ? seam.CancelThrough(slot, run.Progress()) : nullptr;
 }
 
@@ -265,7 +266,7 @@ std::shared_ptr<void> CancelThrough(EngineRun& run, int slot)
 DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& remoteRoot,
                              const std::string& targetRoot, char mode)
 {
-    const SyncRemoteSeam& seam = SyncRemote();
+    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9' || seam.Download == nullptr)
         return DirectionEnd::Stopped;
     const int slot = remoteRoot[0] - '0';
@@ -321,7 +322,7 @@ void SetLocalDatesFromServer(const SyncState& state, int slot, const std::vector
                              const std::vector<BYTE>& marks, std::size_t from, std::size_t to,
                              const std::vector<std::string>& remoteNames, const std::string& sourceRoot)
 {
-    const SyncRemoteSeam& seam = SyncRemote();
+    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     bool any = false;
     for (std::size_t i = from; i < to; ++i)
         any = any || (marks[i] & kMarkHandled) != 0;
@@ -386,7 +387,7 @@ RemoteAnswer AskRemoteTarget(const SyncState& state, EngineRun& run, const std::
 DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<SideFile>& files,
                            const std::string& sourceRoot, const std::string& remoteRoot, char mode, bool lowerCase)
 {
-    const SyncRemoteSeam& seam = SyncRemote();
+    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9' || seam.Upload == nullptr ||
         seam.ChangeDir == nullptr || seam.CurrentDir == nullptr)
         return DirectionEnd::Stopped;
@@ -570,7 +571,7 @@ DirectionEnd CopyDirection(SyncState& state, EngineRun& run, HWND window, int di
         BuildSideFileList(state, shown, direction, false, remoteTarget, source == SideKind::Archive);
     if (files.empty())
         return DirectionEnd::Nothing;
-    // Transfers to and from a connection go through SyncRemote(), which the connection sessions
+    // Transfers to and from a connection go through the main-form port's sync slots, which the connection sessions
     // fill at the program's start.
     if (source == SideKind::Remote && !remoteTarget)
         return DownloadEntries(run, files, sourceRoot, target, choices.transferMode);
@@ -647,7 +648,7 @@ bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, co
         }
     }
     if (kind == SideKind::Remote) {
-        const SyncRemoteSeam& seam = SyncRemote();
+        const TSyncSlotPort& seam = MainFormPort().syncSlots;
         if (seam.DeleteFiles == nullptr || seam.ChangeDir == nullptr)
             return false;
         // The names are relative to the remote root, which the slot enters first.
@@ -761,7 +762,7 @@ void DeleteEmptyDirectories(SyncState& state, const std::string& rightRoot)
 
 bool RefreshRemoteRoot(const std::string& root)
 {
-    const SyncRemoteSeam& seam = SyncRemote();
+    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     if (!IsConnectionDrive(root.c_str()) || seam.RawCommand == nullptr || seam.Reconnect == nullptr)
         return true;
     const int slot = root[0] - '0';

@@ -33,7 +33,6 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "archive temporary folders",
         "main window procedures",
         "connection panels and commands",
-        "synchronize connection slots",
         "later command units",
         "viewer window",
         "configuration",

@@ -1,6 +1,7 @@
 // The synchronize comparison on two trees made here, checked against diff and rsync as sets of
 // relative names, and on a ZIP side packed by zip from the same tree; the rules of a pair, the
 // headers, the walk past links and loops, and the remote branch through a recording stand-in.
+#include "foundation/mainport.h"
 #include "tools/synccompare.h"
 
 #include <gtest/gtest.h>
@@ -286,7 +287,7 @@ TEST_F(SyncCompareTest, ARemoteRightSideIsReadThroughTheSeamAndItsOffsetIsKept)
     File("left/a.txt", "local");
     RemoteStandIn::calls.clear();
     RemoteStandIn::dir = "/";
-    SyncRemoteSeam& seam = SyncRemote();
+    TSyncSlotPort& seam = MainFormPort().syncSlots;
     seam.Connected = [](int) { return true; };
     seam.HostName = [](int) { return std::string("ftp.example"); };
     seam.CurrentDir = [](int) { return RemoteStandIn::dir; };

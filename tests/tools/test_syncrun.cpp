@@ -1,6 +1,7 @@
 // The synchronize transfer run on trees made here: a mirror leaves diff -r clean, a copy into a ZIP
 // replaces a member (unzip -l, unzip -t), and faults in mid-run leave every right file whole in its
 // old or new version, with no source gone and no deletion after a stopped direction.
+#include "foundation/mainport.h"
 #include "tools/syncrun.h"
 
 #include <gtest/gtest.h>
@@ -303,7 +304,7 @@ TEST_F(SyncRunTest, AnUploadMakesMissingFoldersAndSendsMdtmOnlyUntilRefused)
     Recorder::calls.clear();
     Recorder::dir = "/pub";
     Recorder::dirs = {"/pub"};
-    SyncRemoteSeam& seam = SyncRemote();
+    TSyncSlotPort& seam = MainFormPort().syncSlots;
     seam.Connected = [](int) { return true; };
     seam.CurrentDir = [](int) { return Recorder::dir; };
     seam.ChangeDir = [](int, const std::string& d) {
