@@ -13,6 +13,7 @@
 #include "mainwin/packcmds.h"
 #include "mainwin/printcmds.h"
 #include "mainwin/progcmds.h"
+#include "mainwin/quickview.h"
 #include "mainwin/shellcmds.h"
 #include "mainwin/treecmds.h"
 
@@ -35,6 +36,7 @@ bool InstallCommandUnits()
     InstallPanelCommandUnit();
     InstallListMouse();
     InstallCommandLine();
+    InstallQuickViewCommands();
     if (LaterCommandUnits)
         LaterCommandUnits();
     return DoubledCommandNumbers().empty();

@@ -1,6 +1,10 @@
 // The quick view: opening, closing and following the cursor.
 #include "mainwin/quickview.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
 #include <cstring>
 #include <strings.h>
 
@@ -10,6 +14,7 @@
 #include "archive/unpackdispatch.h"
 #include "archive/arcfront.h"
 #include "archive/unpacksel.h"
+#include "foundation/commands.h"
 #include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/layoutcfg.h"
@@ -28,6 +33,8 @@
 #include "platform/win16/keystate.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "viewer/listunit.h"
+#include "viewer/viewpicture.h"
 
 namespace {
 
@@ -35,10 +42,8 @@ constexpr std::uint64_t kMaxDescriptionSize = 32768;
 constexpr size_t kMaxPath = 259;
 constexpr size_t kMaxCaption = 255;
 
-TQuickViewer viewerCalls;
-
 struct TQuickViewState {
-    void* viewer = nullptr;
+    TLister* viewer = nullptr;          // the pane, an object of the file viewer
     PanelSide side = LeftPanel;          // the side whose entries it shows
     std::string shown;                   // the full name last shown
     DWORD shownTime = 0;
@@ -71,22 +76,38 @@ std::string QuickTempFolder()
 
 void Show(const std::string& folder, const std::string& name)
 {
-    if (viewerCalls.ShowQuickFile)
-        viewerCalls.ShowQuickFile(qv.viewer, folder, name);
+    qv.viewer->ShowQuickFile(folder, name);
 }
 
 void CloseShownFile()
 {
-    if (viewerCalls.CloseQuickFile)
-        viewerCalls.CloseQuickFile(qv.viewer);
+    qv.viewer->CloseQuickFile();
 }
 
-bool ViewerHasFocus() { return viewerCalls.HasFocus && viewerCalls.HasFocus(qv.viewer); }
+bool ViewerHasFocus() { return qv.viewer->Focused(); }
 
+// The outside picture viewer's name when it converted the shown picture.
 std::string ImageViewerSuffix()
 {
-    const std::string name = viewerCalls.ImageViewerName ? viewerCalls.ImageViewerName(qv.viewer) : std::string();
-    return name.empty() ? name : " - " + name;
+    return qv.viewer->picture.convertedByImageViewer ? " - " + kvviewer::ImageViewerName() : std::string();
+}
+
+void ShowPane(TLister& pane)
+{
+    pane.SetVisible(true);
+    pane.BringToFront();
+}
+
+// The pane goes once the messages in hand are handled: a key of its own may have closed it.
+void ClosePane(TLister* pane)
+{
+    pane->CloseQuickFile();
+    pane->SetVisible(false);
+    QPointer<QWidget> widget = pane->Widget();
+    QTimer::singleShot(0, [pane, widget] {
+        if (widget)
+            delete pane;
+    });
 }
 
 // An archive's best description member unpacked into the temporary folder and shown; true when it was.
@@ -157,16 +178,13 @@ void QuickViewTimer(HWND window)
         UpdateQuickView();
 }
 
-TQuickViewer& QuickViewer() { return viewerCalls; }
-
 void ResetQuickView()
 {
-    viewerCalls = TQuickViewer();
     qv = TQuickViewState();
 }
 
 bool QuickViewOpen() { return qv.viewer != nullptr; }
-HWND QuickViewWindow() { return qv.viewer != nullptr && viewerCalls.Window ? viewerCalls.Window(qv.viewer) : HWND(0); }
+HWND QuickViewWindow() { return qv.viewer != nullptr ? qv.viewer->Handle() : HWND(0); }
 bool QuickViewCovers(PanelSide side) { return qv.viewer != nullptr && OtherSide(qv.side) == side; }
 PanelSide QuickViewSide() { return qv.side; }
 const std::string& QuickViewShownName() { return qv.shown; }
@@ -248,8 +266,8 @@ WORD UpdateQuickView()
     SetPathLabel(OtherSide(side), caption.c_str());
     qv.shown = full;
     qv.shownTime = entry.Time;
-    if (viewerFocus && viewerCalls.FocusQuickView) {
-        viewerCalls.FocusQuickView(qv.viewer);
+    if (viewerFocus) {
+        qv.viewer->SetFocus();
         if (Korvane != nullptr)
             Korvane->ColorPathBars(OtherSide(side));
     } else if (listFocus && Korvane != nullptr) {
@@ -271,10 +289,6 @@ void OpenQuickView(TKORVANE& form, PanelSide side)
         form.ListOf(side)->SetFocus();
     }
     if (qv.viewer == nullptr) {
-        if (!viewerCalls.CreateQuickView) {
-            qv.opening = false;
-            return;
-        }
         const PanelSide shownSide = ActivePanel;
         const tfilecollection* list = PanelFileList(shownSide);
         const int cursor = GetCursorIndex(shownSide);
@@ -282,7 +296,7 @@ void OpenQuickView(TKORVANE& form, PanelSide side)
             list != nullptr && cursor >= 0 && cursor < list->Count() ? list->At(cursor)->Name : std::string();
         const std::string folder = GetPanelPath(shownSide);
         const std::string path = (folder + name).substr(0, kMaxPath);
-        void* viewer = viewerCalls.CreateQuickView(form.Handle(), folder, name);
+        TLister* viewer = CreateQuickView(form.Handle(), folder, name);
         if (viewer == nullptr) {
             qv.opening = false;
             return;
@@ -297,13 +311,12 @@ void OpenQuickView(TKORVANE& form, PanelSide side)
         qv.shownTime = list != nullptr && cursor >= 0 && cursor < list->Count() ? list->At(cursor)->Time : 0;
         Divider = form.CurrentDivider();
         form.UpdateDivider();
-        if (viewerCalls.SetVisible)
-            viewerCalls.SetVisible(viewer, true);
+        ShowPane(*viewer);
         // The layout hides the covered side's list, header and status line and puts the pane there.
         form.FormResize();
         form.SplitPanel->BringToFront();
         SetPathLabel(covered, (name + ImageViewerSuffix()).c_str());
-        const bool showsFile = !viewerCalls.ShowsFile || viewerCalls.ShowsFile(viewer);
+        const bool showsFile = viewer->file.valid;
         if (!showsFile && (GetArchiveType(path.c_str()) != PackerNone || IsNetworkRootPath(path))) {
             qv.shown.clear();
             UpdateQuickView();
@@ -332,10 +345,7 @@ void CloseQuickView()
             form->ListOf(qv.side)->SetFocus();
     }
     CloseShownFile();
-    if (viewerCalls.SetVisible)
-        viewerCalls.SetVisible(qv.viewer, false);
-    if (viewerCalls.Close)
-        viewerCalls.Close(qv.viewer);
+    ClosePane(qv.viewer);
     qv.viewer = nullptr;
     if (form != nullptr) {
         form->UpdateDivider();
@@ -361,8 +371,7 @@ bool FocusQuickViewOver(TKORVANE& form, PanelSide covered)
 {
     if (!QuickViewCovers(covered))
         return false;
-    if (viewerCalls.FocusQuickView)
-        viewerCalls.FocusQuickView(qv.viewer);
+    qv.viewer->SetFocus();
     form.ColorPathBars(covered);
     return true;
 }
@@ -380,7 +389,34 @@ void PlaceQuickViewPane(TKORVANE& form)
     header->Hide();
     status->Hide();
     form.ListOf(covered)->Hide();
-    if (viewerCalls.SetBounds)
-        viewerCalls.SetBounds(qv.viewer, pane);
+    qv.viewer->SetBounds(pane.left, pane.top, pane.right - pane.left, pane.bottom - pane.top);
+    qv.viewer->WMSize();
 }
 
+namespace {
+
+// 104 and 204 open the quick view in that panel, showing the other panel's entry; 304 closes an
+// open quick view, else opens it for the active panel.
+void QuickViewInCommand(TKORVANE& form, WORD command, LONG)
+{
+    OpenQuickView(form, command == PanelCommand(CmQuickViewIn, CommandSide::Left) ? RightPanel : LeftPanel);
+}
+
+void QuickViewPanelCommand(TKORVANE& form, WORD, LONG)
+{
+    if (QuickViewOpen())
+        CloseQuickView();
+    else
+        OpenQuickView(form, ActivePanel);
+}
+
+}  // namespace
+
+void InstallQuickViewCommands()
+{
+    const WORD left = PanelCommand(CmQuickViewIn, CommandSide::Left);
+    const WORD right = PanelCommand(CmQuickViewIn, CommandSide::Right);
+    RegisterCommandRows({{left, left, &QuickViewInCommand},
+                         {right, right, &QuickViewInCommand},
+                         {CmQuickViewPanel, CmQuickViewPanel, &QuickViewPanelCommand}});
+}

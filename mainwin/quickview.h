@@ -3,7 +3,6 @@
 // best description member, and a member of an archive panel by an unpacked temporary copy.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "foundation/panelstate.h"
@@ -11,33 +10,6 @@
 
 class TKORVANE;
 struct ArchiveSearchRecord;
-
-// The viewer calls the quick view makes; the viewer pane is an object of the file viewer, which
-// sits above the main window and fills these at start (viewer/viewerinstall). Left empty, the
-// quick view cannot be created and the commands that open it (104, 204, 304, Ctrl+Q) do nothing.
-struct TQuickViewer {
-    // The pane inside parent for a folder and a TAB-separated file list (a folder text starting
-    // with TAB marks the files as temporary copies); nullptr when it cannot be made.
-    std::function<void*(HWND parent, const std::string& folder, const std::string& files)> CreateQuickView;
-    // Shows another file; an unchanged folder and file are kept.
-    std::function<void(void* viewer, const std::string& folder, const std::string& name)> ShowQuickFile;
-    // Drops the shown file (and deletes the temporary copies of its list).
-    std::function<void(void* viewer)> CloseQuickFile;
-    std::function<void(void* viewer)> FocusQuickView;
-    // The outside picture viewer that converted the shown picture; empty when none did.
-    std::function<std::string(void* viewer)> ImageViewerName;
-    // Whether the pane shows its file, and whether it holds the keyboard focus.
-    std::function<bool(void* viewer)> ShowsFile;
-    std::function<bool(void* viewer)> HasFocus;
-    // Shows the pane (in front, enabled) or hides it; closes it for good.
-    std::function<void(void* viewer, bool visible)> SetVisible;
-    // Places the pane (main form's client coordinates).
-    std::function<void(void* viewer, const RECT& bounds)> SetBounds;
-    std::function<void(void* viewer)> Close;
-    // The pane's window, which keeps its keys and takes the focus from Tab (0: none).
-    std::function<HWND(void* viewer)> Window;
-};
-TQuickViewer& QuickViewer();
 
 // The description member of an archive listing: the best rank of members below 32768 bytes
 // (1 file_id.diz, the last one; 2 "read*" that is no .com; 3 .nfo; 4 .txt; 5 .doc; the first of
@@ -73,5 +45,7 @@ void QuickViewTimer(HWND window);
 // over them (nothing while the quick view is closed).
 void PlaceQuickViewPane(TKORVANE& form);
 
-// Fills the quick view's seams of the panels and the main form (when empty).
+// Registers rows 104, 204 and 304.
+void InstallQuickViewCommands();
+// Forgets the open quick view (the test world).
 void ResetQuickView();

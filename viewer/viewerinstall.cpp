@@ -1,15 +1,8 @@
 #include "viewer/viewerinstall.h"
 
-#include <QPointer>
-#include <QTimer>
-#include <QWidget>
-
-#include "foundation/commands.h"
 #include "foundation/ftpbar.h"
 #include "foundation/mainport.h"
 #include "foundation/usercmd.h"
-#include "mainwin/dispatch.h"
-#include "mainwin/quickview.h"
 #include "mainwin/syscmds.h"
 #include "panels/treedlg.h"
 #include "viewer/htmltext.h"
@@ -27,8 +20,6 @@ void PrintPanelList(HWND owner, tfilecollection& list, const std::string& path, 
 {
     ShowPrintDirDialog(owner, list, path, viewMode);
 }
-
-TLister* Pane(void* viewer) { return static_cast<TLister*>(viewer); }
 
 // A viewer on a file given by its full path, kept in the main window's list of viewers.
 HWND OpenViewerOnPath(HWND owner, const std::string& path, bool temporary, bool ignoreStart = false)
@@ -75,63 +66,6 @@ bool OpenViewerIgnoringStartSeam(HWND owner, const std::string& path)
     return OpenViewerKept(owner, path, true);
 }
 
-void InstallQuickViewPane()
-{
-    TQuickViewer& q = QuickViewer();
-    if (q.CreateQuickView)
-        return;  // a stand-in is in place
-    q.CreateQuickView = [](HWND parent, const std::string& folder, const std::string& files) -> void* {
-        return CreateQuickView(parent, folder, files);
-    };
-    q.ShowQuickFile = [](void* v, const std::string& folder, const std::string& name) {
-        Pane(v)->ShowQuickFile(folder, name);
-    };
-    q.CloseQuickFile = [](void* v) { Pane(v)->CloseQuickFile(); };
-    q.FocusQuickView = [](void* v) { Pane(v)->SetFocus(); };
-    // The outside picture viewer's name when it converted the shown picture, else empty.
-    q.ImageViewerName = [](void* v) {
-        return Pane(v)->picture.convertedByImageViewer ? kvviewer::ImageViewerName() : std::string();
-    };
-    q.ShowsFile = [](void* v) { return Pane(v)->file.valid; };
-    q.HasFocus = [](void* v) { return Pane(v)->Focused(); };
-    q.SetVisible = [](void* v, bool visible) {
-        Pane(v)->SetVisible(visible);
-        if (visible)
-            Pane(v)->BringToFront();
-    };
-    q.SetBounds = [](void* v, const RECT& r) {
-        Pane(v)->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        Pane(v)->WMSize();
-    };
-    // The pane goes once the messages in hand are handled: a key of its own may have closed it.
-    q.Close = [](void* v) {
-        TLister* pane = Pane(v);
-        pane->CloseQuickFile();
-        pane->SetVisible(false);
-        QPointer<QWidget> widget = pane->Widget();
-        QTimer::singleShot(0, [pane, widget] {
-            if (widget)
-                delete pane;
-        });
-    };
-    q.Window = [](void* v) { return Pane(v)->Handle(); };
-}
-
-// 104 and 204 open the quick view in that panel, showing the other panel's entry; 304 closes an
-// open quick view, else opens it for the active panel.
-void QuickViewInCommand(TKORVANE& form, WORD command, LONG)
-{
-    OpenQuickView(form, command == PanelCommand(CmQuickViewIn, CommandSide::Left) ? RightPanel : LeftPanel);
-}
-
-void QuickViewPanelCommand(TKORVANE& form, WORD, LONG)
-{
-    if (QuickViewOpen())
-        CloseQuickView();
-    else
-        OpenQuickView(form, ActivePanel);
-}
-
 }  // namespace
 
 void ReloadViewerColors()
@@ -151,7 +85,6 @@ void InstallViewerPrinting()
 
 void InstallViewerWindow()
 {
-    InstallQuickViewPane();
     ListerServices().htmlToText = &ConvertHtmlFile;
     SystemCommandSeams().OpenViewer = &OpenViewerSeam;
     SystemCommandSeams().OpenViewerIgnoringStart = &OpenViewerIgnoringStartSeam;
@@ -160,11 +93,6 @@ void InstallViewerWindow()
         return OpenViewerOnPath(MainFormPortWindow(), file, true);
     };
     MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
-    const WORD left = PanelCommand(CmQuickViewIn, CommandSide::Left);
-    const WORD right = PanelCommand(CmQuickViewIn, CommandSide::Right);
-    RegisterCommandRows({{left, left, &QuickViewInCommand},
-                         {right, right, &QuickViewInCommand},
-                         {CmQuickViewPanel, CmQuickViewPanel, &QuickViewPanelCommand}});
     // Sound and video: around the picture step, so it comes after the pictures' install.
     kvviewer::InstallViewerMedia();
 }

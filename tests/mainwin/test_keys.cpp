@@ -18,6 +18,7 @@
 #include "mainwin/mainservices.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/quickview.h"
+#include "quickviewpane.h"
 #include "panels/quicksearch.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/timers.h"
@@ -320,29 +321,25 @@ TEST_F(Keys, AStartMenuItemsKeyRunsIt)
     EXPECT_EQ(commands, (std::vector<WORD>{701, 540}));
 }
 
-// The quick view over the right panel with a stand-in viewer pane:
-// the command line plays the pane's window, and each file the pane is shown is counted.
-HWND gQuickView = 0;
-int gQuickViewUpdates = 0;
+// The quick view over the right panel, its real viewer pane: whether the pane was given a file
+// since the last look.
+bool QuickViewUpdated()
+{
+    const bool updated = QuickViewGiven() != "(kept)";
+    KeepQuickViewGiven();
+    return updated;
+}
 
 class QuickViewKeys : public Keys {
 protected:
     TKORVANE& MakeWithQuickView()
     {
         TKORVANE& f = MakeWithFiles();
-        gQuickView = f.CmdLine->Handle();
-        static int pane = 0;
-        // A stand-in pane: none of the viewer's own calls may reach it.
-        TQuickViewer& viewer = QuickViewer();
-        viewer = TQuickViewer();
-        viewer.CreateQuickView = [](HWND, const std::string&, const std::string&) -> void* { return &pane; };
-        viewer.ShowQuickFile = [](void*, const std::string&, const std::string&) { ++gQuickViewUpdates; };
-        viewer.Window = [](void*) { return gQuickView; };
         ActivePanel = LeftPanel;
         f.LeftList->SetFocus();
         OpenQuickView(f, LeftPanel);
         EXPECT_TRUE(QuickViewCovers(RightPanel));
-        gQuickViewUpdates = 0;
+        KeepQuickViewGiven();
         f.LeftList->SetFocus();
         return f;
     }
@@ -362,19 +359,19 @@ TEST_F(QuickViewKeys, ListKeyUpTable)
 {
     std::filesystem::create_directories(world.home + "/sub");
     TKORVANE& f = MakeWithQuickView();
-    struct Row { WORD key; bool archive; int updates; bool timer6; };
-    const Row rows[] = {{VK_DOWN, false, 1, false}, {VK_ESCAPE, false, 0, false}, {VK_DOWN, true, 0, true}};
+    struct Row { WORD key; bool archive; bool updated; bool timer6; };
+    const Row rows[] = {{VK_DOWN, false, true, false}, {VK_ESCAPE, false, false, false}, {VK_DOWN, true, false, true}};
     auto* list = const_cast<tfilecollection*>(PanelFileList(LeftPanel));
     ASSERT_NE(list, nullptr);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
-        gQuickViewUpdates = 0;
+        KeepQuickViewGiven();
         KillTimer(f.Handle(), 6);
         f.SetTimerRunning(6, false);
         list->ArchiveKind = r.archive ? 1 : 0;
         WORD key = r.key;
         f.ListKeyUp(key);
-        EXPECT_EQ(gQuickViewUpdates, r.updates);
+        EXPECT_EQ(QuickViewUpdated(), r.updated);
         EXPECT_EQ(f.TimerRunning(6), r.timer6);
     }
     list->ArchiveKind = 0;
@@ -398,7 +395,7 @@ TEST_F(QuickViewKeys, ListKeyUpTable)
         EXPECT_TRUE(commands.empty()) << "both panels show drive C:";
     }
     autotreechange = false;
-    EXPECT_EQ(gQuickViewUpdates, 0);
+    EXPECT_FALSE(QuickViewOpen());
 }
 
 // With the quick view open its window keeps the keys; elsewhere the Alt+F4 button's letter is
@@ -413,21 +410,24 @@ TEST_F(QuickViewKeys, TheQuickViewKeys)
     SuppressExitClick = false;
     Press(f, f.LeftList, 'X', ssAlt);
     EXPECT_FALSE(SuppressExitClick) << "not with Alt";
+    TLister* pane = QuickViewPane();
+    ASSERT_NE(pane, nullptr);
+    const HWND paneWindow = pane->Handle();
     commands.clear();
-    Press(f, f.CmdLine, VK_F5, 0);
+    Press(f, pane, VK_F5, 0);
     EXPECT_TRUE(commands.empty()) << "F5 in the quick view is the viewer's";
 
     f.LeftList->SetFocus();
     MSG tab{f.LeftList->Handle(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
     EXPECT_TRUE(f.AppMessage(tab));
-    EXPECT_TRUE(f.CmdLine->Focused());
+    EXPECT_TRUE(pane->Focused());
     const TColor active = f.RightPath->Color();
     EXPECT_NE(active, f.LeftPath->Color()) << "the quick view's side is coloured";
-    tab.hwnd = gQuickView;
+    tab.hwnd = paneWindow;
     EXPECT_TRUE(f.AppMessage(tab));
     EXPECT_TRUE(f.LeftList->Focused());
     EXPECT_EQ(f.LeftPath->Color(), active);
-    MSG arrow{gQuickView, WM_KEYDOWN, VK_DOWN, 0, 0, {}};
+    MSG arrow{paneWindow, WM_KEYDOWN, VK_DOWN, 0, 0, {}};
     EXPECT_TRUE(f.AppMessage(arrow));
     arrow.hwnd = f.LeftList->Handle();
     EXPECT_FALSE(f.AppMessage(arrow)) << "an arrow for a list is the list's";

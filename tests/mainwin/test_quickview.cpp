@@ -1,5 +1,5 @@
-// The quick view: which archive member describes an archive, and what the viewer is asked to show
-// as the cursor moves (a recording viewer stands in for the file viewer).
+// The quick view: which archive member describes an archive, and what the viewer pane is given to
+// show as the cursor moves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 
 #include "archive/arctemp.h"
 #include "listworld.h"
+#include "quickviewpane.h"
 #include "platform/host/hostpath.h"
 #include "mainwin/panelviews.h"
 
@@ -19,19 +20,6 @@ protected:
     void SetUp() override
     {
         ListFormWorld::SetUp();
-        TQuickViewer& v = QuickViewer();
-        v.CreateQuickView = [this](HWND, const std::string& folder, const std::string& files) -> void* {
-            calls.push_back("create " + folder + "|" + files);
-            return &viewer;
-        };
-        v.ShowQuickFile = [this](void*, const std::string& folder, const std::string& name) {
-            calls.push_back("show " + folder + "|" + name);
-        };
-        v.CloseQuickFile = [this](void*) { calls.push_back("close file"); };
-        v.SetVisible = [this](void*, bool visible) { calls.push_back(visible ? "visible" : "hidden"); };
-        v.Close = [this](void*) { calls.push_back("closed"); };
-        v.ImageViewerName = [this](void*) { return imageViewer; };
-        v.FocusQuickView = [this](void*) { calls.push_back("focus"); };
     }
     void Zip(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& members)
     {
@@ -44,11 +32,12 @@ protected:
         }
         ASSERT_EQ(std::system(("cd '" + dir + "' && zip -q '" + world.home + "/" + archive + "'" + list).c_str()), 0);
     }
-    std::vector<std::string> Take()
+    // What the pane was given since the last look ("(kept)": nothing).
+    std::string Take()
     {
-        std::vector<std::string> out;
-        out.swap(calls);
-        return out;
+        const std::string given = QuickViewGiven();
+        KeepQuickViewGiven();
+        return given;
     }
     static std::string HostOf(const std::string& windowsPath) { return kvhost::HostPathOf(windowsPath).value_or(""); }
     std::string RightPathBar()
@@ -57,9 +46,6 @@ protected:
         GetPathLabel(RightPanel, text, sizeof text - 1);
         return text;
     }
-    int viewer = 0;
-    std::vector<std::string> calls;
-    std::string imageViewer;
 };
 
 TEST_F(QuickView, DescriptionRanks)
@@ -107,38 +93,40 @@ TEST_F(QuickView, TheViewerFollowsTheCursorAsATable)
     OpenQuickView(f, LeftPanel);
     ASSERT_TRUE(QuickViewOpen());
     EXPECT_TRUE(QuickViewCovers(RightPanel));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"create C:\\|a.txt", "visible"}));
+    EXPECT_EQ(Take(), "C:\\|a.txt");
+    EXPECT_TRUE(QuickViewPane()->Visible());
     EXPECT_FALSE(f.ListOf(RightPanel)->Visible()) << "the viewer covers the other panel";
     const std::string temp = GetArchiveTempDir() + "$q";
     const struct {
         const char* entry;
-        std::vector<std::string> calls;
+        std::string given;
         const char* pathBar;
     } rows[] = {
-        {"a.txt", {}, "a.txt"},
-        {"sub", {"show C:\\|sub\\"}, "sub"},
-        {"a.txt", {"show C:\\|a.txt"}, "a.txt"},
-        {"a.txt", {}, "a.txt"},
-        {"both.zip", {"close file", "show \t" + temp + "|FILE_ID.DIZ"}, "both.zip/FILE_ID.DIZ"},
-        {"big.zip", {"show C:\\|big.zip"}, "big.zip"},
+        {"a.txt", "(kept)", "a.txt"},
+        {"sub", "C:\\|sub\\", "sub"},
+        {"a.txt", "C:\\|a.txt", "a.txt"},
+        {"a.txt", "(kept)", "a.txt"},
+        {"both.zip", "\t" + temp + "|FILE_ID.DIZ", "both.zip/FILE_ID.DIZ"},
+        {"big.zip", "C:\\|big.zip", "big.zip"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.entry);
         PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, r.entry));
         UpdateQuickView();
-        EXPECT_EQ(Take(), r.calls);
-        if (r.calls.empty())
+        EXPECT_EQ(Take(), r.given);
+        if (r.given == "(kept)")
             continue;
         EXPECT_EQ(RightPathBar(), r.pathBar);
     }
     EXPECT_TRUE(std::filesystem::exists(HostOf(temp) + "/FILE_ID.DIZ"));
-    imageViewer = "Picture Viewer";
     PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "a.txt"));
     UpdateQuickView();
-    EXPECT_EQ(RightPathBar(), "a.txt - Picture Viewer");
+    EXPECT_EQ(Take(), "C:\\|a.txt");
+    EXPECT_EQ(RightPathBar(), "a.txt");
+    TLister* pane = QuickViewPane();
     CloseQuickView();
     EXPECT_FALSE(QuickViewOpen());
-    EXPECT_EQ(Take(), (std::vector<std::string>{"show C:\\|a.txt", "close file", "hidden", "closed"}));
+    EXPECT_FALSE(pane->Visible()) << "the pane goes";
     EXPECT_TRUE(f.ListOf(RightPanel)->Visible());
     EXPECT_EQ(RightPathBar(), coveredPath) << "the covered side shows its path again";
     EXPECT_FALSE(std::filesystem::exists(HostOf(temp))) << "the unpacked copies go with it";
@@ -162,12 +150,12 @@ TEST_F(QuickView, AMemberOfAnArchivePanelIsUnpackedAndShown)
     PanelListSetCaret(LeftPanel, IndexOf(LeftPanel, "docs\\one.txt"));
     UpdateQuickView();
     const std::string temp = GetArchiveTempDir() + "$q";
-    EXPECT_EQ(Take(), (std::vector<std::string>{"close file", "show \t" + temp + "|one.txt"}));
+    EXPECT_EQ(Take(), "\t" + temp + "|one.txt");
     EXPECT_TRUE(std::filesystem::exists(HostOf(temp) + "/one.txt"));
     EXPECT_EQ(RightPathBar(), "docs\\one.txt") << "the entry's name in the panel";
 }
 
-TEST_F(QuickView, ViewChangesOfTheCoveredSideCloseItAndNoViewerOpensNone)
+TEST_F(QuickView, ViewChangesOfTheCoveredSideCloseIt)
 {
     world.Write("a.txt");
     TKORVANE& f = MakeOn("C:\\");
@@ -177,32 +165,7 @@ TEST_F(QuickView, ViewChangesOfTheCoveredSideCloseItAndNoViewerOpensNone)
     EXPECT_TRUE(QuickViewOpen()) << "the shown side may change its view";
     SetFullView(f, RightPanel, false);
     EXPECT_FALSE(QuickViewOpen()) << "the covered side closes it";
-    QuickViewer().CreateQuickView = nullptr;
-    OpenQuickView(f, RightPanel);
-    EXPECT_FALSE(QuickViewOpen());
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(ActivePanel, RightPanel);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(QuickView, AnArchiveTheViewerCannotShowOpensOnItsDescription)
-{
-    Zip("both.zip", {{"readme.txt", "r"}, {"FILE_ID.DIZ", "d"}});
-    QuickViewer().ShowsFile = [](void*) { return false; };
-    TKORVANE& f = MakeOn("C:\\");
-    f.ActivatePanel(RightPanel);
-    PanelListSetCaret(RightPanel, IndexOf(RightPanel, "both.zip"));
-    OpenQuickView(f, RightPanel);
-    ASSERT_TRUE(QuickViewCovers(LeftPanel));
-    const std::string temp = GetArchiveTempDir() + "$q";
-    EXPECT_EQ(Take(), (std::vector<std::string>{"create C:\\|both.zip", "visible", "close file",
-                                                "show \t" + temp + "|FILE_ID.DIZ"}));
-    char text[600] = "";
-    GetPathLabel(LeftPanel, text, sizeof text - 1);
-    EXPECT_STREQ(text, "both.zip/FILE_ID.DIZ");
 }
 
 }  // namespace
@@ -223,25 +186,24 @@ TEST_F(QuickView, TheSideItCoversFocusesTheQuickView)
     const struct {
         const char* what;
         std::function<void()> act;
-        std::vector<std::string> calls;
+        bool paneFocused;
         PanelSide activeBarSide;
     } rows[] = {
-        {"4002", [&] { f.ExecuteCommand(4002, 0); }, {"focus"}, RightPanel},
-        {"4001", [&] { f.ExecuteCommand(4001, 0); }, {}, LeftPanel},
-        {"right path bar", [&] { f.PathClick(RightPanel, f.PathOf(RightPanel)); }, {"focus"}, RightPanel},
+        {"4002", [&] { f.ExecuteCommand(4002, 0); }, true, RightPanel},
+        {"4001", [&] { f.ExecuteCommand(4001, 0); }, false, LeftPanel},
+        {"right path bar", [&] { f.PathClick(RightPanel, f.PathOf(RightPanel)); }, true, RightPanel},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         f.ColorPathBars(LeftPanel);
         r.act();
-        EXPECT_EQ(Take(), r.calls);
+        EXPECT_EQ(QuickViewPane()->Focused(), r.paneFocused);
         EXPECT_EQ(f.PathOf(r.activeBarSide)->Color(), activeBar);
         EXPECT_EQ(ActivePanel, LeftPanel) << "the shown side stays the active one";
     }
     CloseQuickView();
-    Take();
     f.ExecuteCommand(4002, 0);
-    EXPECT_TRUE(Take().empty()) << "no quick view: the list takes the focus";
+    EXPECT_TRUE(f.ListOf(RightPanel)->Focused()) << "no quick view: the list takes the focus";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pictures in the viewer as a user meets them: F3 on a picture file in the real form, the picture
 // mode's menu item and key, the fit item; the formats the outside converter (ImageMagick's convert)
 // takes, made by convert itself; what is not a picture, or claims to be a huge one, shown as text.
+#include "foundation/panelaccess.h"
 #include "mainwin/realform.h"
 
 #include <QElapsedTimer>
@@ -48,6 +49,13 @@ protected:
         return condition();
     }
     // F3 on a file of the left panel: the viewer window it opened, once it has drawn.
+    // The path bar of the side the quick view covers (the right one: it opens from the left).
+    static std::string CoveredPathBar()
+    {
+        char text[600] = "";
+        GetPathLabel(RightPanel, text, sizeof text - 1);
+        return text;
+    }
     TLister* ViewWithF3(const std::string& name)
     {
         const size_t before = ViewerWindowList.size();
@@ -431,7 +439,8 @@ TEST_F(RealPicture, TheQuickViewShowsPicturesAndFTogglesTheFit)
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitFor([pane] { return pane->picture.Shown(); }));
     EXPECT_EQ(pane->picture.drawnWidth, 10);
-    EXPECT_EQ(QuickViewer().ImageViewerName(pane), "");
+    EXPECT_FALSE(pane->picture.convertedByImageViewer);
+    EXPECT_EQ(CoveredPathBar(), "a.bmp") << "no converter named";
     Press(Qt::Key_Tab);
     ASSERT_TRUE(WaitFor([pane] { return pane->Focused(); }));
     Key(Qt::Key_F);
@@ -445,7 +454,7 @@ TEST_F(RealPicture, TheQuickViewShowsPicturesAndFTogglesTheFit)
 
     Key(Qt::Key_N);   // the panel's cursor to b.pcx, and the pane follows it
     ASSERT_TRUE(WaitFor([pane] { return pane->picture.convertedByImageViewer; }));
-    EXPECT_EQ(QuickViewer().ImageViewerName(pane), "IrfanView");
+    EXPECT_EQ(CoveredPathBar(), "b.pcx - IrfanView") << "the converter named in the quick view's title";
 }
 
 // A picture larger than the window scrolls with the keys: Page Down by a window's height, End to
