@@ -177,11 +177,8 @@ void ShowFtpLog(HWND window, const std::vector<std::string>& lines)
         FsWriteLong(file, text.data(), static_cast<DWORD>(text.size()));
     }
     FsClose(file);
-    const auto& openViewer = MainFormPort().openViewerOnTempFile;
-    const HWND viewer = openViewer ? openViewer(name) : 0;
-    if (viewer != 0) {
-        ViewerWindowList.push_back(viewer);
-    } else {
+    const auto& openViewer = MainFormPort().openViewer;
+    if (!openViewer || openViewer(MainFormPortWindow(), ViewerFileOf(name, true)) == 0) {
         MessageBeep(MB_ICONEXCLAMATION);
         MessageBox(window, LangStr(116), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
     }

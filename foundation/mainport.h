@@ -18,6 +18,7 @@
 
 #include "foundation/filelist.h"
 #include "foundation/panelstate.h"
+#include "foundation/viewerfiles.h"
 #include "platform/win16/wintypes.h"
 
 class ComboItems;
@@ -184,9 +185,9 @@ struct TMainFormPort {
     std::function<int(int slot)> reconnectSlotIfLost;
     // The connection sessions: the synchronize tool's connection slots.
     TSyncSlotPort syncSlots;
-    // The viewer (viewer/viewerinstall). Opens the viewer on a file it deletes itself and answers
-    // its window (0: none); whether a search in a viewer runs.
-    std::function<HWND(const std::string& file)> openViewerOnTempFile;
+    // The viewer (viewer/viewerinstall). Opens a viewer window on a list of files, keeps it in
+    // ViewerWindowList and answers it (0: none); whether a search in a viewer runs.
+    std::function<HWND(HWND owner, const ViewerFileList& files)> openViewer;
     std::function<bool()> viewerSearchRunning;
 };
 

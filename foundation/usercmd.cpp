@@ -21,7 +21,6 @@
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
-#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/controls.h"
 #include "platform/win16/codepage.h"
@@ -565,14 +564,6 @@ bool BrowseIntoEdit(TEdit* edit, const char* mask, bool prefer32)
     return true;
 }
 
-namespace {
-TUserCommandHooks Hooks;
-void ResetUserCommandHooks() { Hooks = TUserCommandHooks(); }
-const kvhost::GlobalReset kHooksReset(kvhost::ResetStage::Subsystem, &ResetUserCommandHooks);
-}  // namespace
-
-TUserCommandHooks& UserCommandHooks() { return Hooks; }
-
 void StartUserCommand(HWND window, const char* iniFile, const char* section, int index, bool clickMode)
 {
     const char* file = iniFile != nullptr ? iniFile : SettingsFilePath;
@@ -632,9 +623,9 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
         MainFormPort().openStoredConnection(window, side, expanded);
         return;
     }
-    if (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8 && UserCommandHooks().openViewer) {
+    if (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8 && MainFormPort().openViewer) {
         DeleteListFile(listFile);
-        UserCommandHooks().openViewer(window, ListedFileOf(command.substr(8), side));
+        MainFormPort().openViewer(window, ViewerFileOf(ListedFileOf(command.substr(8), side)));
         return;
     }
     if (isCommand("FTPOPEN") || (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8)) {

@@ -66,13 +66,6 @@ bool BrowseIntoEdit(TEdit* edit, const char* mask, bool prefer32);
 // Shows a folder (or a folder and mask) in a side, as the internal "CD" does.
 void ChangeSideToFolder(PanelSide side, const std::string& folder);
 
-// What the internal commands of a user command reach in later units, filled by those units.
-struct TUserCommandHooks {
-    // CM_LIST: the viewer on a file (a full path); false when no viewer window opened.
-    std::function<bool(HWND window, const std::string& file)> openViewer;
-};
-TUserCommandHooks& UserCommandHooks();
-
 // Runs entry index of section of iniFile (the settings file when nullptr).
 void StartUserCommand(HWND window, const char* iniFile, const char* section, int index, bool clickMode);
 // A cm_ name or number posts WM_EXECCOMMAND to window (701-898 do nothing); anything else runs

@@ -25,6 +25,7 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/vcl/vclmsgs.h"
+#include "viewer/viewerinstall.h"
 
 namespace {
 
@@ -73,11 +74,9 @@ void PropertiesCommand(HWND window)
             return;
         }
         const std::string listing = seams.PanelListingFile ? seams.PanelListingFile(ActivePanel) : "";
-        if (seams.OpenViewer == nullptr)
-            return;
         if (listing.empty())
             return TellNotImplemented(window);
-        if (!seams.OpenViewer(window, listing))
+        if (OpenViewerOnList(window, ViewerFileOf(listing)) == 0)
             BeepAndTell(window, MB_ICONEXCLAMATION, LangStr(116));
         return;
     }

@@ -21,14 +21,7 @@ struct TSystemCommandSeams {
                                 tfilecollection*& resultList, bool inArchive) = nullptr;
     void (*QuickCompareFiles)(HWND owner, const std::string& first, const std::string& second,
                               int flags) = nullptr;
-    // The viewer and list printing fill these at start (viewer/viewerinstall). The viewer's file
-    // is a full path, with a TAB first when its folder is temporary (the viewer deletes the file
-    // when done); further files of the same folder may follow, each name after a TAB
-    // (ViewerFileList in viewer/).
-    bool (*OpenViewer)(HWND owner, const std::string& file) = nullptr;
-    // The same viewer with its picture and sound start settings ignored (command 1006,
-    // Shift+Alt+F3): a picture is shown only when the user asks for the picture mode.
-    bool (*OpenViewerIgnoringStart)(HWND owner, const std::string& file) = nullptr;
+    // List printing fills this at start (viewer/viewerinstall).
     void (*ShowPrintDirDialog)(HWND owner, tfilecollection& list, const std::string& path, BYTE viewMode) = nullptr;
     // The association dialog of an extension: on the registration database and WIN.INI, or with
     // iniMode on the settings file's own viewer list (the configuration subsystem fills it).

@@ -7,6 +7,8 @@
 
 #include "archive/arcfront.h"
 #include "foundation/cmdlinetext.h"
+#include "foundation/commands.h"
+#include "foundation/mainmsgs.h"
 #include "foundation/settings.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
@@ -185,12 +187,10 @@ void DropInsideMainWindow(HWND main, int rows, POINT screen)
         }
         return;
     case TMainFormSpot::ViewButton:
-        if (PanelFormServices().ViewButtonAction)
-            PanelFormServices().ViewButtonAction();
+        SendMessage(main, WM_EXECCOMMAND, CmView, 0);
         return;
     case TMainFormSpot::EditButton:
-        if (PanelFormServices().EditButtonAction)
-            PanelFormServices().EditButtonAction();
+        SendMessage(main, WM_EXECCOMMAND, CmEdit, 0);
         return;
     case TMainFormSpot::CommandLine: DropOnCommandLine(); return;
     case TMainFormSpot::ButtonBar: {

@@ -21,10 +21,6 @@ struct TPanelFormServices {
     std::function<void()> ButtonBarClearHighlight;
     // Whether the button bar is locked against changes (RestrictInterface bit 4).
     std::function<bool()> ButtonBarLocked;
-    // The viewer (F3) and the editor (F4) take the dropped entries; the viewer unit fills both
-    // when the program starts (empty: a drop on their buttons does nothing).
-    std::function<void()> ViewButtonAction;
-    std::function<void()> EditButtonAction;
 };
 TPanelFormServices& PanelFormServices();
 

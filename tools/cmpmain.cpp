@@ -1043,7 +1043,8 @@ void TCmpForm::RemoveDeletedEntries(bool leftSide)
 void TCmpForm::View1Click(bool leftSide)
 {
     const int entry = CaretEntry();
-    if (entry < 0 || SystemCommandSeams().OpenViewer == nullptr)
+    const auto& openViewer = MainFormPort().openViewer;
+    if (entry < 0 || !openViewer)
         return;
     const tCompareFileItem& e = *CompareEntryAt(*Sync.Entries, entry);
     if ((e.Presence & (leftSide ? psLeft : psRight)) == 0)
@@ -1065,7 +1066,7 @@ void TCmpForm::View1Click(bool leftSide)
             MessageBeep(0);
             return;
         }
-        SystemCommandSeams().OpenViewer(Handle(), copy);
+        openViewer(Handle(), ViewerFileOf(copy.substr(1), true));
         return;
     }
     if (!SyncDownloadToTempIfNeeded(root, files, false)) {
@@ -1075,10 +1076,10 @@ void TCmpForm::View1Click(bool leftSide)
     if (!root.empty() && root[0] == '\t') {
         // The copy lies in the temporary folder under the name the download gave it; marked
         // with the TAB, it belongs to the viewer, which deletes it when it closes.
-        SystemCommandSeams().OpenViewer(Handle(), root + files[0].target);
+        openViewer(Handle(), ViewerFileOf(root.substr(1) + files[0].target, true));
         return;
     }
-    SystemCommandSeams().OpenViewer(Handle(), root + (root.back() == '\\' ? "" : "\\") + name);
+    openViewer(Handle(), ViewerFileOf(root + (root.back() == '\\' ? "" : "\\") + name));
 }
 
 bool TCmpForm::SyncDownloadToTempIfNeeded(std::string& root, const std::vector<SideFile>& files, bool second)

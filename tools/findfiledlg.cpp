@@ -15,6 +15,7 @@
 #include "foundation/commands.h"
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
+#include "foundation/mainport.h"
 #include "foundation/timefuncs.h"
 #include "foundation/formbuttons.h"
 #include "foundation/general.h"
@@ -567,7 +568,8 @@ void TFindFile::ViewClick(TObject*)
     const tfileitem* item = Search.results->At(row - 1);
     if ((item->Attr & faDirectory) != 0)
         return;
-    if (SystemCommandSeams().OpenViewer == nullptr)
+    const auto& openViewer = MainFormPort().openViewer;
+    if (!openViewer)
         return;
     // A hit inside an archive ("archive/member", its header offset kept with it) is viewed as a
     // copy unpacked into the temporary folder, TAB-marked so that the viewer deletes it when done;
@@ -579,7 +581,7 @@ void TFindFile::ViewClick(TObject*)
         if (!ExtractToTemp(offset, file, false, false) || file.size() < 2 || file[0] != '\t')
             return;
     }
-    if (SystemCommandSeams().OpenViewer(Handle(), file))
+    if (openViewer(Handle(), inArchive ? ViewerFileOf(file.substr(1), true) : ViewerFileOf(file)) != 0)
         return;
     if (inArchive)
         FsDeleteFile(file.c_str() + 1, false);

@@ -14,7 +14,6 @@
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
 #include "platform/host/globalreset.h"
-#include "mainwin/syscmds.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
@@ -603,9 +602,9 @@ void ShowRenameResultList(HWND owner, EngineRun& run)
     const std::string file = WriteRenameResultList();
     if (file.empty())
         return;
-    auto* open = SystemCommandSeams().OpenViewer;
-    // The viewer deletes a file whose folder is marked temporary (a leading TAB) when it closes.
-    if (open == nullptr || !open(owner, "\t" + file)) {
+    // The viewer deletes a file of a temporary list when it closes.
+    const auto& open = MainFormPort().openViewer;
+    if (!open || open(owner, ViewerFileOf(file, true)) == 0) {
         Notice notice = Warning(kApplicationTitle, Text(kTextNoWindow));
         notice.beep = true;
         run.Report(notice);

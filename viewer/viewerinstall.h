@@ -1,6 +1,9 @@
 // The viewer's and the list print's entries, given to the units below that call them.
 #pragma once
 
+#include "foundation/viewerfiles.h"
+#include "platform/win16/wintypes.h"
+
 // Fills the print seams of the main window's commands and of the directory tree dialog.
 void InstallViewerPrinting();
 // Fills the viewer window's seams: the quick view's pane, the viewer of the system commands, of
@@ -9,3 +12,6 @@ void InstallViewerWindow();
 // The options dialog changed the viewer's colours: reads them again and shows them in the open
 // viewer windows.
 void ReloadViewerColors();
+// Opens a viewer window on a list of files and keeps it in ViewerWindowList; its window, 0 when
+// none opened. The one way into the viewer window: the main-form port's openViewer is this too.
+HWND OpenViewerOnList(HWND owner, const ViewerFileList& files);

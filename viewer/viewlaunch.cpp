@@ -26,7 +26,6 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/syscmds.h"
-#include "panels/mainformseams.h"
 #include "platform/vcl/forms.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
@@ -38,6 +37,7 @@
 #include "remote/ftpsession.h"
 #include "remote/ftptransfer.h"
 #include "remote/remotepanel.h"
+#include "viewer/viewerinstall.h"
 
 namespace {
 
@@ -168,10 +168,7 @@ int StartCommand(HWND main, const std::string& line, const std::string& folder, 
 // 116 when its window cannot be made.
 void ShowInViewer(HWND main, const ViewerFileList& list)
 {
-    auto* open = list.ignoreStartSettings && SystemCommandSeams().OpenViewerIgnoringStart != nullptr
-                     ? SystemCommandSeams().OpenViewerIgnoringStart
-                     : SystemCommandSeams().OpenViewer;
-    if (open == nullptr || !open(main, list.Text()))
+    if (OpenViewerOnList(main, list) == 0)
         Tell(main, MB_ICONEXCLAMATION, 116);
 }
 
@@ -389,14 +386,6 @@ void EditNewFile(HWND main, PanelSide side)
 
 }  // namespace
 
-std::string ViewerFileList::Text() const
-{
-    std::string text = temporary ? "\t" : "";
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += i == 0 ? EntryFullName(directory, names[i]) : "\t" + names[i];
-    return text;
-}
-
 void ViewFiles(HWND main, bool internalOnly, WORD modifiers)
 {
     const WaitCursor wait;
@@ -526,6 +515,4 @@ void InstallViewLauncher()
         {CmEdit, CmEdit, &EditCommand, &ModifiersOfClick},
         {CmViewInternal, CmViewInternal, &ViewInternalCommand},
     });
-    PanelFormServices().ViewButtonAction = [] { ViewFiles(MainFormHandle(), false, HeldModifiers()); };
-    PanelFormServices().EditButtonAction = [] { EditFile(MainFormHandle(), HeldModifiers()); };
 }

@@ -7,21 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/viewerfiles.h"
 #include "platform/win16/wintypes.h"
 
 class TKORVANE;
-
-// What the internal viewer is given: a folder and the names in it. A temporary folder's listed
-// files (and the folder) belong to the viewer, which deletes them when it drops the list.
-struct ViewerFileList {
-    std::string directory;  // with its trailing '\'
-    bool temporary = false;
-    std::vector<std::string> names;
-    bool ignoreStartSettings = false;  // no picture or sound unless asked for (1006, Shift+Alt)
-    // The one text the viewer's entry takes: a TAB first for a temporary folder, then the first
-    // file's full path, then the further names of the same folder, each after a TAB.
-    std::string Text() const;
-};
 
 // F3 (internalOnly: command 1006, the cursor entry in the internal viewer, its picture and sound
 // start settings ignored). modifiers: kKeyCtrl | kKeyAlt | kKeyShift held.
@@ -41,5 +30,5 @@ HWND PlaceExternalViewer(const std::string& fileName);
 void idbListClick(TKORVANE& form, WORD modifiers);
 void idbEditClick(TKORVANE& form, WORD modifiers);
 
-// Registers rows 903, 904 and 1006 and the drop actions of the two buttons.
+// Registers rows 903, 904 and 1006 (a drop on the F3 or F4 button runs its row too).
 void InstallViewLauncher();

@@ -37,6 +37,7 @@
 #include "app/programmain.h"
 #include "foundation/cmdlist.h"
 #include "foundation/fsworld.h"
+#include "foundation/ftpbar.h"
 #include "foundation/mainform.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
@@ -50,6 +51,7 @@
 #include "platform/win16/module.h"
 #include "platform/win16/screensize.h"
 #include "toolrun.h"
+#include "viewer/listunit.h"
 
 namespace realform {
 
@@ -180,6 +182,9 @@ protected:
     void TearDown() override
     {
         watcher_.reset();
+        // The viewer windows a test opened go as at the program's end (with their temporary copies).
+        CloseViewerWindows();
+        ViewerWindowList.clear();
         TForm* form = Korvane;
         if (form != nullptr) {
             if (Application != nullptr)

@@ -28,6 +28,7 @@
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
+#include "viewer/viewedfiles.h"
 
 namespace {
 
@@ -516,22 +517,20 @@ TEST_F(MainFormConnections, AShownLogGoesToItsFileAndItsViewerIsRemembered)
     TKORVANE& f = Make();
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("one"));
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("two"));
-    static std::string shownFile;
-    MainFormPort().openViewerOnTempFile = [](const std::string& file) {
-        shownFile = file;
-        return HWND(4242);
-    };
     f.FtpLogClick();
-    ASSERT_FALSE(shownFile.empty());
+    ASSERT_EQ(ViewerWindowList.size(), 1u);
+    const std::string shown = ViewerGiven(ViewerWindowList[0]);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], '\t') << "the viewer deletes the log's copy when it closes";
     char text[64] = {};
-    const FsHandle h = FsOpen(shownFile.c_str(), 0);
+    const FsHandle h = FsOpen(shown.c_str() + 1, 0);
     WORD got = 0;
     FsRead(h, text, sizeof text - 1, got);
     FsClose(h);
     EXPECT_STREQ(text, "one\r\ntwo\r\n");
-    ASSERT_EQ(ViewerWindowList.size(), 1u);
-    SendMessage(f.Handle(), WM_RELEASEHWNDITEM, 4242, 0);
+    SendMessage(f.Handle(), WM_RELEASEHWNDITEM, static_cast<WPARAM>(ViewerWindowList[0]), 0);
     EXPECT_TRUE(ViewerWindowList.empty());
+    CloseViewers();
 }
 
 TEST_F(MainFormConnections, AFiredTimerDoesNotFireAgain)

@@ -10,10 +10,10 @@
 #include "foundation/panelaccess.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
-#include "mainwin/syscmds.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/win16/codepage.h"
+#include "viewer/viewedfiles.h"
 
 namespace {
 
@@ -116,15 +116,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, FedCopyMove,
 // F3 views the fed file itself.
 TEST_F(FedResults, F3ViewsTheFedFile)
 {
-    static std::vector<std::string> viewed;
-    viewed.clear();
     StartWithFedHits();
-    SystemCommandSeams().OpenViewer = [](HWND, const std::string& file) {
-        viewed.push_back(file);
-        return true;
-    };
     CursorTo(kB);
     Press(Qt::Key_F3);
+    const std::vector<std::string> viewed = TakeViewed();
     ASSERT_EQ(viewed.size(), 1u) << Boxes();
     EXPECT_EQ(kvwin::LowerText(viewed[0]), kB);
 }

@@ -12,9 +12,9 @@
 #include "foundation/settings.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
-#include "mainwin/syscmds.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
+#include "viewer/viewedfiles.h"
 
 namespace {
 
@@ -131,17 +131,12 @@ TEST_F(FindFilesByKeys, F3OnAHitInsideAnArchiveViewsAnUnpackedCopy)
     Write("pack/sub/notes.txt", "a needle in the hay");
     RunToolIn("pack", "zip -qr '" + Host("left/arc.zip") + "' sub");
     Start();
-    static std::vector<std::string> viewed;
-    viewed.clear();
-    SystemCommandSeams().OpenViewer = [](HWND, const std::string& file) {
-        viewed.push_back(file);
-        return true;
-    };
     AnswerNextDialog({Stroke("*.txt"), Stroke::Click("Search archives (all except for UC2)"),
                       Stroke::Click("Find text:"), Stroke(Qt::Key_Tab), Stroke("needle"), Stroke(Qt::Key_Return),
                       Stroke(Qt::Key_F3), Stroke(Qt::Key_Return)});
     Press(Qt::Key_F7, Qt::AltModifier);
     EXPECT_EQ(UnusedAnswers(), 0u);
+    const std::vector<std::string> viewed = ViewedTexts();
     ASSERT_EQ(viewed.size(), 1u);
     ASSERT_EQ(viewed[0].substr(0, 1), "\t") << "the copy's folder is temporary";
     EXPECT_EQ(LastNamePart(viewed[0]), "notes.txt");
@@ -150,6 +145,8 @@ TEST_F(FindFilesByKeys, F3OnAHitInsideAnArchiveViewsAnUnpackedCopy)
     std::ifstream in(*copy);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a needle in the hay");
     EXPECT_EQ(PanelPath(LeftPanel), "c:\\left\\arc.zip\\sub") << "the dialog stayed open for Go to file";
+    CloseViewers();
+    EXPECT_FALSE(copy && std::filesystem::exists(*copy)) << "the viewer deleted its copy";
 }
 
 }  // namespace

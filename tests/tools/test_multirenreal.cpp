@@ -14,12 +14,12 @@
 #include "foundation/settings.h"
 #include "mainwin/realform.h"
 #include "mainwin/mainwin.h"
-#include "mainwin/syscmds.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
 #include "tools/multirenrun.h"
+#include "viewer/viewedfiles.h"
 
 namespace {
 
@@ -103,18 +103,6 @@ TEST_F(MultiRenameWindow, TwoNamesSwapByTheMaskAndTheUndoSwapsThemBack)
     Write("left/ab.txt", "first");
     Write("left/ba.txt", "second");
     Start();
-    // The viewer's entry records the result list it is given (a TAB-marked temporary file).
-    static std::string given, listed;
-    given.clear();
-    listed.clear();
-    SystemCommandSeams().OpenViewer = [](HWND, const std::string& file) {
-        given = file;
-        if (const auto host = kvhost::HostPathOf(file.substr(file.empty() || file[0] != '\t' ? 0 : 1))) {
-            std::ifstream in(*host, std::ios::binary);
-            listed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return true;
-    };
     CursorTo("ab.txt");
     Press(Qt::Key_Insert);
     Press(Qt::Key_Insert);
@@ -126,7 +114,15 @@ TEST_F(MultiRenameWindow, TwoNamesSwapByTheMaskAndTheUndoSwapsThemBack)
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     Press(Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(UnusedAnswers(), 0u);
-    ASSERT_FALSE(given.empty()) << "the result list was not shown";
+    // The viewer window was given the result list (a TAB-marked temporary file).
+    const std::vector<std::string> viewed = ViewedTexts();
+    ASSERT_EQ(viewed.size(), 1u) << "the result list was not shown";
+    const std::string given = viewed[0];
+    std::string listed;
+    if (const auto host = kvhost::HostPathOf(given.substr(given[0] != '\t' ? 0 : 1))) {
+        std::ifstream in(*host, std::ios::binary);
+        listed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     EXPECT_EQ(given[0], '\t') << "the viewer deletes the list when it closes";
     EXPECT_NE(listed.find("ba.txt"), std::string::npos) << listed;
     ASSERT_EQ(answeredTexts.size(), 1u);

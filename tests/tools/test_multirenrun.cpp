@@ -15,7 +15,6 @@
 #include "foundation/fsworld.h"
 #include "foundation/langunit.h"
 #include "foundation/startconfig.h"
-#include "mainwin/syscmds.h"
 #include "platform/host/faulthook.h"
 #include "platform/host/hostpath.h"
 #include "tests/scripted_answers.h"
@@ -458,16 +457,16 @@ TEST_F(MultiRenameRun, ResultListOpensInTheViewerAsATemporaryFile)
     LetterCounter("a");
     MakeList({"b.txt", "a.txt"});
     ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
-    static std::string opened;
-    SystemCommandSeams().OpenViewer = [](HWND, const std::string& file) {
-        opened = file;
-        return true;
+    static ViewerFileList opened;
+    opened = ViewerFileList();
+    MainFormPort().openViewer = [](HWND, const ViewerFileList& files) {
+        opened = files;
+        return HWND(1);
     };
     ShowRenameResultList(0, run);
-    ResetSystemCommandSeams();
-    ASSERT_FALSE(opened.empty());
-    EXPECT_EQ(opened[0], '\t');
-    EXPECT_EQ(opened.substr(opened.size() - 10), "renlog.txt");
+    ASSERT_EQ(opened.names.size(), 1u);
+    EXPECT_TRUE(opened.temporary) << "the viewer deletes the list when it closes";
+    EXPECT_EQ(opened.names[0], "renlog.txt");
 }
 
 TEST_F(MultiRenameRun, NextStepTakesTheRenamedEntries)

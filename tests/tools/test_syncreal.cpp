@@ -14,13 +14,13 @@
 #include <iterator>
 
 #include "mainwin/realform.h"
-#include "mainwin/syscmds.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/user.h"
 #include "foundation/progress.h"
 #include "foundation/startconfig.h"
 #include "mainwin/mainwin.h"
 #include "tools/cmpmain.h"
+#include "viewer/viewedfiles.h"
 
 namespace {
 
@@ -203,19 +203,6 @@ TEST_F(SyncWindow, ShiftF3ViewsAZipMemberFromATemporaryCopy)
     RunToolIn("right", "zip -q a.zip a.txt && rm a.txt");
     Write("left/a.txt", "other text\n");
     Start();
-    // The viewer's entry records what it is given: a TAB-marked temporary copy and its bytes.
-    static std::string given, bytes;
-    given.clear();
-    bytes.clear();
-    SystemCommandSeams().OpenViewer = [](HWND, const std::string& file) {
-        given = file;
-        if (!file.empty() && file[0] == '\t')
-            if (const auto host = kvhost::HostPathOf(file.substr(1))) {
-                std::ifstream in(*host, std::ios::binary);
-                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
-        return true;
-    };
     Press(Qt::Key_Tab);
     CursorTo("a.zip");
     Press(Qt::Key_Return);
@@ -224,7 +211,15 @@ TEST_F(SyncWindow, ShiftF3ViewsAZipMemberFromATemporaryCopy)
     AnswerNextDialog({Stroke(Qt::Key_Return), Stroke(Qt::Key_F3, Qt::ShiftModifier), CloseWhenReady()});
     SynchronizeFromMenu();
     EXPECT_EQ(UnusedAnswers(), 0u);
-    ASSERT_FALSE(given.empty()) << "the viewer was not asked";
+    // The viewer window was given a TAB-marked temporary copy of the member.
+    const std::vector<std::string> viewed = ViewedTexts();
+    ASSERT_EQ(viewed.size(), 1u) << "the viewer was not asked";
+    const std::string given = viewed[0];
+    std::string bytes;
+    if (const auto host = kvhost::HostPathOf(given.substr(1))) {
+        std::ifstream in(*host, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     EXPECT_EQ(given[0], '\t') << given;
     EXPECT_EQ(bytes, "zipped text\n");
 }

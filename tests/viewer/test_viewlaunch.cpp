@@ -15,7 +15,6 @@
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
-#include "mainwin/syscmds.h"
 #include "panels/dropactions.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
@@ -26,26 +25,17 @@
 #include "mainwin/realform.h"
 #include "toolrun.h"
 #include "viewer/viewlaunch.h"
+#include "viewer/viewedfiles.h"
 
 namespace {
 
 using realform::Stroke;
-
-// What the internal viewer was given, one text per window.
-std::vector<std::string> Viewed;
-
-bool RecordViewer(HWND, const std::string& files)
-{
-    Viewed.push_back(files);
-    return true;
-}
 
 class ViewLaunch : public RealFormTest {
 protected:
     void SetUp() override
     {
         RealFormTest::SetUp();
-        Viewed.clear();
         MakeRecorder("rec");
         MakeRecorder("rec2");
     }
@@ -53,19 +43,13 @@ protected:
     {
         for (int n = 0; n < SlotCount; ++n)
             FreeSlotConnection(n);
-        SystemCommandSeams().OpenViewer = savedViewer_;
-        SystemCommandSeams().OpenViewerIgnoringStart = savedPlainViewer_;
-        Viewed.clear();
+        CloseViewers();
         RealFormTest::TearDown();
     }
-    // The program as the user starts it, with the internal viewer replaced by a recording.
+    // The program as the user starts it; what its viewer windows are given is read from them.
     void StartWithViewer()
     {
         Start();
-        savedViewer_ = SystemCommandSeams().OpenViewer;
-        savedPlainViewer_ = SystemCommandSeams().OpenViewerIgnoringStart;
-        SystemCommandSeams().OpenViewer = &RecordViewer;
-        SystemCommandSeams().OpenViewerIgnoringStart = &RecordViewer;
     }
     // The program started with the viewer, the left panel on ftp://me@host/pub (served from the
     // home folder's "served/pub" by a recording transport), opened by Ctrl+N; r.txt must be there.
@@ -131,10 +115,6 @@ protected:
                     files.push_back(e.path().string());
         return files;
     }
-
-private:
-    decltype(TSystemCommandSeams::OpenViewer) savedViewer_ = nullptr;
-    decltype(TSystemCommandSeams::OpenViewerIgnoringStart) savedPlainViewer_ = nullptr;
 };
 
 // Viewertype 1: F3 shows the selection (or the cursor file), Shift+F3 the cursor file, Alt+F3 the
@@ -151,18 +131,16 @@ TEST_F(ViewLaunch, F3ChoosesTheFilesAndTheViewerByItsKeys)
     const std::string left = LeftFolder();
     CursorTo("a.txt");
     Press(Qt::Key_F3);
-    EXPECT_EQ(Viewed, std::vector<std::string>{left + "a.txt"});
+    EXPECT_EQ(TakeViewed(), std::vector<std::string>{left + "a.txt"});
     CursorTo("b.txt");
     Press(Qt::Key_Insert);
     Press(Qt::Key_Insert);   // b and c selected, the cursor on the row after c
-    Viewed.clear();
     Press(Qt::Key_F3);
-    EXPECT_EQ(Viewed, std::vector<std::string>{left + "b.txt\tc.txt"});
+    EXPECT_EQ(TakeViewed(), std::vector<std::string>{left + "b.txt\tc.txt"});
     CursorTo("a.txt");
-    Viewed.clear();
     Press(Qt::Key_F3, Qt::ShiftModifier);
     Press(Qt::Key_F3, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(Viewed, (std::vector<std::string>{left + "a.txt", left + "a.txt"}));
+    EXPECT_EQ(TakeViewed(), (std::vector<std::string>{left + "a.txt", left + "a.txt"}));
     Press(Qt::Key_F3, Qt::AltModifier);
     EXPECT_EQ(Recorded("rec"), std::vector<std::string>{Host("left/a.txt")});
 
@@ -172,10 +150,10 @@ TEST_F(ViewLaunch, F3ChoosesTheFilesAndTheViewerByItsKeys)
     Press(Qt::Key_Insert);   // b and c unselected again
     CursorTo("sub");
     Press(Qt::Key_Insert);
-    Viewed.clear();
+    CloseViewers();
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     Press(Qt::Key_F3);
-    EXPECT_TRUE(Viewed.empty());
+    EXPECT_TRUE(ViewedTexts().empty());
     ASSERT_EQ(answeredTexts.size(), 1u);
     EXPECT_NE(answeredTexts[0].find(LangStr(51)), std::string::npos) << answeredTexts[0];
     EXPECT_TRUE(SelectedNames(LeftPanel).empty());
@@ -209,13 +187,13 @@ TEST_F(ViewLaunch, TheViewerTypeAndTheKeysChooseTheRoad)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.type) + " " + std::to_string(int(row.keys)));
         Viewertype = row.type;   // as the options dialog keeps it
-        Viewed.clear();
+        CloseViewers();
         Press(Qt::Key_F3, row.keys);
         if (row.opened == outside) {
             EXPECT_EQ(Recorded("rec"), std::vector<std::string>{Host("left/a.txt")});
-            EXPECT_TRUE(Viewed.empty());
+            EXPECT_TRUE(ViewedTexts().empty());
         } else {
-            EXPECT_EQ(Viewed, std::vector<std::string>{row.opened});
+            EXPECT_EQ(ViewedTexts(), std::vector<std::string>{row.opened});
         }
     }
     EXPECT_FALSE(Exists("bin/rec.out")) << "the outside viewer ran only where it should";
@@ -238,16 +216,16 @@ TEST_F(ViewLaunch, ASelectionOfNamesUpTo65000BytesOpens)
     AnswerNextDialog({Stroke(Qt::Key_Return)});
     Press(Qt::Key_F3);
     EXPECT_EQ(UnusedAnswers(), 1u) << "no box";
-    ASSERT_EQ(Viewed.size(), 1u);
-    EXPECT_EQ(std::count(Viewed[0].begin(), Viewed[0].end(), '\t'), 259);
+    const std::vector<std::string> viewed = TakeViewed();
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(std::count(viewed[0].begin(), viewed[0].end(), '\t'), 259);
 
     std::filesystem::rename(Host("left/" + nameOf(0, 249)), Host("left/" + nameOf(0, 250)));
     Press(Qt::Key_F2);
     Press(Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(SelectedNames(LeftPanel).size(), 260u);
-    Viewed.clear();
     Press(Qt::Key_F3);
-    EXPECT_TRUE(Viewed.empty());
+    EXPECT_TRUE(ViewedTexts().empty());
     ASSERT_EQ(answeredTexts.size(), 1u);
     EXPECT_NE(answeredTexts[0].find(LangStr(115)), std::string::npos) << answeredTexts[0];
 }
@@ -285,18 +263,18 @@ TEST_F(ViewLaunch, TheOutsideViewersCommandTakesTheFileWhole)
         // [Extensions] read at each use.
         ViewerProgram = row.viewer;
         Configure("Extensions", "txt", row.extension);
-        Viewed.clear();
+        CloseViewers();
         CursorTo(row.file);
         Press(Qt::Key_F3);
         if (row.program == nullptr) {
-            EXPECT_EQ(Viewed, std::vector<std::string>{LeftFolder() + row.file});
+            EXPECT_EQ(ViewedTexts(), std::vector<std::string>{LeftFolder() + row.file});
         } else {
             std::vector<std::string> expected = row.args;
             for (std::string& a : expected)
                 if (a == "@")
                     a = Host(std::string("left/") + row.file);
             EXPECT_EQ(Recorded(row.program), expected);
-            EXPECT_TRUE(Viewed.empty());
+            EXPECT_TRUE(ViewedTexts().empty());
         }
     }
 }
@@ -378,7 +356,7 @@ TEST_F(ViewLaunch, TheButtonsViewAndEdit)
     Settle();
     QTest::mouseClick(Korvane->idbList->Widget(), Qt::LeftButton, Qt::ShiftModifier);
     Settle();
-    EXPECT_EQ(Viewed, (std::vector<std::string>{LeftFolder() + "a.txt\tb.txt", LeftFolder() + "a.txt"}));
+    EXPECT_EQ(ViewedTexts(), (std::vector<std::string>{LeftFolder() + "a.txt\tb.txt", LeftFolder() + "a.txt"}));
     QTest::mouseClick(Korvane->idbEdit->Widget(), Qt::LeftButton);
     Settle();
     EXPECT_EQ(Recorded("rec"), std::vector<std::string>{Host("left/a.txt")});
@@ -396,7 +374,7 @@ TEST_F(ViewLaunch, ADropOnTheViewButtonViewsTheSelection)
     const TControl* button = Korvane->idbList;
     const TPoint centre = button->ClientToScreen(TPoint{button->Width() / 2, button->Height() / 2});
     DropInsideMainWindow(Korvane->Handle(), 10, POINT{centre.x, centre.y});
-    EXPECT_EQ(Viewed, std::vector<std::string>{LeftFolder() + "a.txt\tb.txt"});
+    EXPECT_EQ(ViewedTexts(), std::vector<std::string>{LeftFolder() + "a.txt\tb.txt"});
 }
 
 // F3 on a member of a ZIP made by zip: the outside viewer gets a copy in the temporary folder,
@@ -430,24 +408,24 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
     EXPECT_EQ(Read("pack/m.txt"), "member");
 
     Press(Qt::Key_F3, Qt::ShiftModifier);
-    ASSERT_EQ(Viewed.size(), 1u);
-    EXPECT_EQ(Viewed[0].substr(0, 1), "\t") << "the copy's folder is temporary";
-    const auto copy = kvhost::HostPathOf(Viewed[0].substr(1));
+    ASSERT_EQ(ViewedTexts().size(), 1u);
+    EXPECT_EQ(ViewedTexts()[0].substr(0, 1), "\t") << "the copy's folder is temporary";
+    const auto copy = kvhost::HostPathOf(ViewedTexts()[0].substr(1));
     ASSERT_TRUE(copy.has_value());
     std::ifstream in(*copy);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "member");
+    CloseViewers();
 
     // Shift+F3 on a selection of members: unpacked together into a private folder of their own.
     CursorTo("m.txt");
     Press(Qt::Key_Insert);
     Press(Qt::Key_Insert);
-    Viewed.clear();
     Press(Qt::Key_F3, Qt::ShiftModifier);
-    ASSERT_EQ(Viewed.size(), 1u);
-    const size_t first = Viewed[0].find('\t', 1);
-    ASSERT_NE(first, std::string::npos) << Viewed[0];
-    EXPECT_EQ(Viewed[0].substr(first + 1), "n.txt");
-    const std::string folder = Viewed[0].substr(1, Viewed[0].rfind('\\', first));
+    ASSERT_EQ(ViewedTexts().size(), 1u);
+    const size_t first = ViewedTexts()[0].find('\t', 1);
+    ASSERT_NE(first, std::string::npos) << ViewedTexts()[0];
+    EXPECT_EQ(ViewedTexts()[0].substr(first + 1), "n.txt");
+    const std::string folder = ViewedTexts()[0].substr(1, ViewedTexts()[0].rfind('\\', first));
     EXPECT_NE(folder, GetArchiveTempDir()) << "a folder of their own";
     for (const char* member : {"m.txt", "n.txt"}) {
         const auto host = kvhost::HostPathOf(folder + member);
@@ -455,6 +433,7 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
         std::ifstream file(*host);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), std::string(member) == "m.txt" ? "member" : "n");
     }
+    CloseViewers();   // the viewer deletes its copies
 
     CursorTo("m.txt");
     AnswerNextDialog({Stroke(Qt::Key_N)});
@@ -466,8 +445,6 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
     EXPECT_FALSE(Exists("bin/rec2.out")) << "No starts nothing";
 
     // Yes: the editor gets a copy, which goes once the editor has ended; the archive is as it was.
-    for (const std::string& file : TempFiles())
-        std::filesystem::remove(file);   // what the recording viewer above would have deleted
     AnswerNextDialog({Stroke::Click("Yes")});
     Press(Qt::Key_F4);
     EXPECT_EQ(UnusedAnswers(), 0u) << "F4 asked";
@@ -492,13 +469,12 @@ TEST_F(ViewLaunch, AServersFileIsDownloadedForTheViewer)
     Press(Qt::Key_F3);
     Press(Qt::Key_F3);
     const std::string temp = GetArchiveTempDir();
-    EXPECT_EQ(Viewed, (std::vector<std::string>{"\t" + temp + "r.txt", "\t" + temp + "r.000.txt"}));
+    EXPECT_EQ(ViewedTexts(), (std::vector<std::string>{"\t" + temp + "r.txt", "\t" + temp + "r.000.txt"}));
     for (const char* copy : {"r.txt", "r.000.txt"}) {
         std::ifstream in(*kvhost::HostPathOf(temp + copy));
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "remote") << copy;
     }
-    for (const std::string& file : TempFiles())
-        std::filesystem::remove(file);   // what the recording viewer would have deleted
+    CloseViewers();   // the viewer deletes its copies
     ViewerProgram = "c:\\bin\\rec";
     Press(Qt::Key_F3, Qt::AltModifier);
     EXPECT_EQ(Recorded("rec"), std::vector<std::string>{*kvhost::HostPathOf(temp + "r.txt")});
