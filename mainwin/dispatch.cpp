@@ -1,4 +1,5 @@
 // The command dispatcher: TKORVANE::ExecuteCommand and its table.
+#include "foundation/mainport.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/dispatch.h"
 
@@ -31,6 +32,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
+#include "remote/remoteops.h"
 
 namespace {
 
@@ -191,8 +193,8 @@ void AttributesCommand(TKORVANE&, WORD, LONG)
 {
     if (!PanelIsRemote(ActivePanel))
         AttributesOfPanel(ActivePanel);
-    else if (PanelEventServices().ChmodRemoteCommand != nullptr)
-        PanelEventServices().ChmodRemoteCommand();
+    else
+        ChmodRemoteCommand(MainFormPortWindow(), ActivePanel);
 }
 
 void OccupiedSpaceCommand(TKORVANE&, WORD, LONG)

@@ -10,6 +10,7 @@
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/selection.h"
@@ -25,6 +26,7 @@
 #include "panels/makedir.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
+#include "remote/remoteops.h"
 
 // ---- the front ends ----
 
@@ -132,8 +134,7 @@ void MakeDirectoryFromPanel()
     if (*GetPanelPath(side) == '\0')
         return;
     if (PanelIsRemote(side)) {
-        if (PanelEventServices().MakeRemoteDirCommand != nullptr)
-            PanelEventServices().MakeRemoteDirCommand();
+        MakeRemoteDirCommand(MainFormPortWindow(), ActivePanel);
         return;
     }
     std::string text;

@@ -1,4 +1,5 @@
 // In-place rename and path bar editing.
+#include "foundation/mainport.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/inplaceedit.h"
 
@@ -32,6 +33,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/vclmsgs.h"
+#include "remote/remoteops.h"
 
 int InplaceEditMode = -1;
 
@@ -296,9 +298,7 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
                 // archive the writer keeps every name within the archive's tree.
                 RefuseName(form, text);
             } else if (PanelIsRemote(side)) {
-                TPanelEventServices& services = PanelEventServices();
-                if (services.RenameRemoteInPanel != nullptr &&
-                    services.RenameRemoteInPanel(side, name, text.c_str()))
+                if (RenameRemoteInPanel(MainFormPortWindow(), side, name, text))
                     PostMessage(form.Handle(), WM_REREADPANELS, side == LeftPanel ? RereadLeft : RereadRight, 0);
             } else if (list->ArchivePathLen > 0 && list->ArchiveKind == 1) {
                 RenameInArchive(form, side, *list->At(InplaceEditMode), text);

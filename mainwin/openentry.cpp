@@ -37,12 +37,12 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/user.h"
+#include "remote/remotepanel.h"
 
 bool SyncBrowsing = false;
 
 namespace {
 
-TOpenEntryServices services;
 
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetOpenEntry);
 
@@ -144,7 +144,7 @@ void EnterDirectory(TOpening& o, const std::string& name, int index)
     }
     const bool showedArchive = o.list->ArchivePathLen > 0;
     if (PanelIsRemote(o.side)) {
-        const bool changed = services.ChangeRemoteDirInPanel && services.ChangeRemoteDirInPanel(o.side, name.c_str());
+        const bool changed = ChangeRemoteDirInPanel(name.c_str(), o.side);
         if (!changed) {
             SetItemOpenMark(o.side, index, false);
             MessageBeep(MB_ICONHAND);
@@ -407,11 +407,8 @@ void OpenFileEntry(TOpening& o)
 
 }  // namespace
 
-TOpenEntryServices& OpenEntryServices() { return services; }
-
 void ResetOpenEntry()
 {
-    services = TOpenEntryServices();
     SyncBrowsing = false;
 }
 

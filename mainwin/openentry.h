@@ -23,12 +23,4 @@ bool ShowOpenWithDialog(const char* file);
 // Synchronised browsing (command 2600): entering a directory in one panel enters the directory of
 // the same name in the other.
 extern bool SyncBrowsing;
-
-// What opening an entry needs of the remote connections, which sit above the main window.
-struct TOpenEntryServices {
-    // The remote connections change a connection panel's directory; they fill this at start
-    // (remote/ftpcmds). Left empty, a connection panel's directory cannot change (a beep).
-    std::function<bool(PanelSide side, const char* name)> ChangeRemoteDirInPanel;
-};
-TOpenEntryServices& OpenEntryServices();
 void ResetOpenEntry();

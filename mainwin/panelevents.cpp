@@ -13,6 +13,7 @@
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/smallsvc.h"
 #include "foundation/startconfig.h"
@@ -44,12 +45,14 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/timers.h"
+#include "remote/remoteops.h"
+#include "remote/remotepanel.h"
+#include "remote/s2scopy.h"
 
 bool SuppressExitClick = false;
 
 namespace {
 
-TPanelEventServices services;
 bool driveChangeInProgress = false;
 // The selected count last shown in each side's status line.
 int lastSelCount[2] = {-1, -1};
@@ -213,8 +216,8 @@ void MoveCommand(TKORVANE& form, WORD, LONG)
 }
 void CopyFlagCommand(TKORVANE& form, WORD command, LONG)
 {
-    if (command == 3100 && PanelIsRemote(ActivePanel) && services.RemoteCopyCommand != nullptr)
-        services.RemoteCopyCommand();
+    if (command == 3100 && PanelIsRemote(ActivePanel))
+        RemoteCopyCommand(MainFormPortWindow(), ActivePanel);
     else
         CopyOrMove(form, 1, command == 3100);
     form.ListOf(ActivePanel)->SetFocus();
@@ -222,11 +225,8 @@ void CopyFlagCommand(TKORVANE& form, WORD command, LONG)
 
 }  // namespace
 
-TPanelEventServices& PanelEventServices() { return services; }
-
 void ResetPanelEvents()
 {
-    services = TPanelEventServices();
     driveChangeInProgress = false;
     lastSelCount[0] = lastSelCount[1] = -1;
     lastTopIndex[0] = lastTopIndex[1] = 0;
@@ -297,8 +297,8 @@ void RootClick(TKORVANE& form, PanelSide side)
             SetPanelPath(side, root);
             RereadActivePanel();
         } else {
-            if (PanelIsRemote(side) && OpenEntryServices().ChangeRemoteDirInPanel)
-                OpenEntryServices().ChangeRemoteDirInPanel(side, "\\");
+            if (PanelIsRemote(side))
+                ChangeRemoteDirInPanel("\\", side);
             char root[MAX_PATH + 2];
             std::snprintf(root, sizeof root, "%s", GetPanelDir(side));
             CutToRoot(root);
@@ -327,8 +327,8 @@ void ParentClick(TKORVANE& form, PanelSide side)
         std::snprintf(path, sizeof path, "%s", GetPanelFullPath(side));
         if (path[0] == '\0')
             return;
-        if (PanelIsRemote(side) && OpenEntryServices().ChangeRemoteDirInPanel)
-            OpenEntryServices().ChangeRemoteDirInPanel(side, "..");
+        if (PanelIsRemote(side))
+            ChangeRemoteDirInPanel("..", side);
         const std::string left = path;
         const int kind = ArchiveKindOf(side);
         const int archiveLen = ArchivePathLenOf(side);
@@ -502,8 +502,8 @@ void idbCopyClick(TKORVANE& form, WORD modifiers)
     const bool shift = (modifiers & kKeyShift) != 0, alt = (modifiers & kKeyAlt) != 0;
     const bool ctrl = (modifiers & kKeyCtrl) != 0;
     const bool remote = PanelIsRemote(ActivePanel);
-    if (shift && remote && services.RemoteCopyCommand != nullptr) {
-        services.RemoteCopyCommand();
+    if (shift && remote) {
+        RemoteCopyCommand(MainFormPortWindow(), ActivePanel);
     } else if (!alt || remote) {
         if (ctrl)
             CopyOrMove(form, 4, false);
@@ -530,8 +530,7 @@ void idbRenmovClick(TKORVANE& form, WORD modifiers)
         return;
     }
     if (remote) {
-        if (services.RenameRemoteCommand != nullptr)
-            services.RenameRemoteCommand();
+        RenameRemoteCommand(MainFormPortWindow(), ActivePanel);
     } else {
         CopyOrMove(form, 3, shift);
     }

@@ -45,21 +45,6 @@ extern bool SuppressExitClick;
 
 // The drive-change-in-progress flag (tests).
 bool DriveChangeInProgress();
-
-// What the front ends need of the remote connections, which sit above the main window and fill
-// these at start (remote/ftpcmds).
-struct TPanelEventServices {
-    // The remote connections: rename through the connection, copy to another session. Left
-    // empty, the rename and the copy of a connection panel do nothing.
-    void (*RenameRemoteCommand)() = nullptr;
-    void (*RemoteCopyCommand)() = nullptr;
-    // The connections' permissions (502), new folder (F7) and in-place rename of a remote panel;
-    // until they exist those commands do nothing on one.
-    void (*ChmodRemoteCommand)() = nullptr;
-    void (*MakeRemoteDirCommand)() = nullptr;
-    bool (*RenameRemoteInPanel)(PanelSide side, const char* oldName, const char* newName) = nullptr;
-};
-TPanelEventServices& PanelEventServices();
 void ResetPanelEvents();
 
 // Connects a side's list and drive list to the handlers above (called when the form is made).

@@ -18,8 +18,6 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
-#include "mainwin/openentry.h"
-#include "mainwin/panelevents.h"
 #include "mainwin/syscmds.h"
 #include "panels/mainformseams.h"
 #include "panels/panelseams.h"
@@ -385,17 +383,6 @@ void FillMainSeams()
     system.ResetPanelServerType = [](PanelSide side) { ResetPanelServerType(Main(), side); };
     system.FetchRemoteCopy = &FetchPanelRemoteFile;
 
-    OpenEntryServices().ChangeRemoteDirInPanel = [](PanelSide side, const char* name) {
-        return ChangeRemoteDirInPanel(name, side);
-    };
-    TPanelEventServices& events = PanelEventServices();
-    events.RenameRemoteCommand = [] { RenameRemoteCommand(Main(), ActivePanel); };
-    events.RemoteCopyCommand = [] { RemoteCopyCommand(Main(), ActivePanel); };
-    events.ChmodRemoteCommand = [] { ChmodRemoteCommand(Main(), ActivePanel); };
-    events.MakeRemoteDirCommand = [] { MakeRemoteDirCommand(Main(), ActivePanel); };
-    events.RenameRemoteInPanel = [](PanelSide side, const char* oldName, const char* newName) {
-        return RenameRemoteInPanel(Main(), side, oldName, newName);
-    };
     CmdLineServices().RunFtpCommandLine = [](HWND window, const std::string& text, PanelSide side) {
         RunFtpCommandLine(window, text, side);
     };
