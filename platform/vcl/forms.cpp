@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/vcl/bridge.h"
+#include "platform/vcl/dlgscale.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -92,12 +93,28 @@ void TForm::SetBounds(int left, int top, int width, int height)
 {
     Widget()->move(left, top);
     Widget()->resize(std::max(0, width - 2 * FormFrameX), std::max(0, height - FormCaptionY - FormFrameX));
+    KeepShownOnScreen();
 }
 
 int TForm::ClientWidth() const { return Widget()->width(); }
 int TForm::ClientHeight() const { return Widget()->height(); }
-void TForm::SetClientWidth(int v) { Widget()->resize(v, Widget()->height()); }
-void TForm::SetClientHeight(int v) { Widget()->resize(Widget()->width(), v); }
+void TForm::SetClientWidth(int v)
+{
+    Widget()->resize(v, Widget()->height());
+    KeepShownOnScreen();
+}
+void TForm::SetClientHeight(int v)
+{
+    Widget()->resize(Widget()->width(), v);
+    KeepShownOnScreen();
+}
+
+// A dialog that grows while it is up stays within the screen, as it opened.
+void TForm::KeepShownOnScreen()
+{
+    if (Widget()->isVisible() && Application->MainForm != this && WindowState() == TWindowState::wsNormal)
+        KeepOnScreen();
+}
 
 void TForm::SetBorderStyle(TFormBorderStyle s)
 {
@@ -177,6 +194,13 @@ void TForm::SetVisible(bool visible)
 {
     if (visible && !Widget()->isVisible()) {
         Handle();
+        if (Application->MainForm != this) {
+            // Laid out for its font once, its texts given their room at every show.
+            if (!scaledToFont_)
+                vcl::ScaleFormToFont(*this);
+            scaledToFont_ = true;
+            vcl::FitTextsToControls(*this);
+        }
         if (Position == TPosition::poScreenCenter)
             SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(),
                       Height());
@@ -209,12 +233,18 @@ void TForm::PlaceOverOwner()
                    frame.y() + (frame.height() - Height()) / 2);
 }
 
-// Windows shows a dialog wholly on the screen, wherever it was asked to go.
+// Windows shows a dialog wholly on the screen, wherever it was asked to go; one larger than the
+// screen's work area is cut to it.
 void TForm::KeepOnScreen()
 {
+    int left = 0, top = 0, width = 0, height = 0;
+    kvwin::WorkArea(left, top, width, height);
+    const QSize frame = Widget()->size() + QSize(2 * FormFrameX, FormCaptionY + FormFrameX);
+    if (frame.width() > width || frame.height() > height)
+        Widget()->resize(std::min(frame.width(), width) - 2 * FormFrameX,
+                         std::min(frame.height(), height) - FormCaptionY - FormFrameX);
     const QPoint at = Widget()->pos();
-    const kvwin::ScreenPoint p =
-        kvwin::KeptOnScreen(at.x(), at.y(), Width(), Height(), Screen->Width(), Screen->Height());
+    const kvwin::ScreenPoint p = kvwin::KeptOnScreen(at.x(), at.y(), Width(), Height(), width, height, left, top);
     if (p.x != at.x() || p.y != at.y())
         Widget()->move(p.x, p.y);
 }

@@ -111,6 +111,7 @@ protected:
     void Paint() override;
     void PlaceOverOwner();
     void KeepOnScreen();
+    void KeepShownOnScreen();
     virtual void DoShow();
     virtual void DoHide();
 
@@ -123,6 +124,7 @@ private:
     TButton* defaultButton_ = nullptr;
     TButton* cancelButton_ = nullptr;
     bool inShowModal_ = false;
+    bool scaledToFont_ = false;
 };
 
 // ---- the application ----

@@ -38,6 +38,19 @@ void ScreenSize(int& width, int& height)
     height = s != nullptr ? s->geometry().height() : 600;
 }
 
+void WorkArea(int& left, int& top, int& width, int& height)
+{
+    left = top = 0;
+    if (TestScreenSize(width, height))
+        return;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    const QRect area = s != nullptr ? s->availableGeometry() : QRect(0, 0, 800, 600);
+    left = area.x();
+    top = area.y();
+    width = area.width();
+    height = area.height();
+}
+
 int ScreenPixelsPerInch()
 {
     if (testPixelsPerInch > 0)
@@ -61,11 +74,11 @@ void SetScreenDepthForTests(int pixelsPerInch, int colorBits)
 }
 
 ScreenPoint KeptOnScreen(int left, int top, int width, int height, int screenWidth,
-                         int screenHeight)
+                         int screenHeight, int screenLeft, int screenTop)
 {
     ScreenPoint p{left, top};
-    p.x = std::max(0, std::min(p.x, screenWidth - width));
-    p.y = std::max(0, std::min(p.y, screenHeight - height));
+    p.x = std::max(screenLeft, std::min(p.x, screenLeft + screenWidth - width));
+    p.y = std::max(screenTop, std::min(p.y, screenTop + screenHeight - height));
     return p;
 }
 
