@@ -143,7 +143,9 @@ void BuildTabstopsPage(TDLGCONFIGALL& d)
     d.id_TabComments = PlaceEdit(&d, g, "id_TabComments", 130, 112, 60, 5);
     d.id_TabComments->OnChange = [&d](TObject* s) { d.IDAnyButtonClick(s); };
     d.ScrollBar6 = PlaceSpin(d, g, "ScrollBar6", 192, 112, d.id_TabComments);
-    d.id_TabDefaults = PlaceButton(&d, page, "id_TabDefaults", "De&fault", 232, 50, 90);
+    // Beside the bottom of the Tabstops group; it moves up with that bottom when the comments row
+    // is hidden.
+    d.id_TabDefaults = PlaceButton(&d, page, "id_TabDefaults", "De&fault", 232, 158, 90);
     d.id_TabDefaults->OnClick = [&d](TObject*) { id_TabDefaultsClick(d); };
 
     d.Panel1 = new TPanel(&d);

@@ -335,7 +335,9 @@ void TCHANGETREEDLG::FormResize(TObject*)
 {
     const int cw = ClientWidth();
     const int ch = ClientHeight();
-    BottomPanel->SetBounds(0, ch - 88, cw, 88);
+    // The panel keeps the height it was laid out with for the dialog's font.
+    const int bottom = BottomPanel->Height();
+    BottomPanel->SetBounds(0, ch - bottom, cw, bottom);
     TreeListbox->SetBounds(TreeListbox->Left(), TreeListbox->Top(), cw - 2 * TreeListbox->Left(),
                            BottomPanel->Top() - TreeListbox->Top());
     treecurrent->SetWidth(TreeListbox->Width());

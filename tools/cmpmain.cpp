@@ -1,6 +1,7 @@
 #include "tools/cmpmain.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
 
@@ -136,6 +137,29 @@ std::string SizeText(std::uint64_t size)
     char text[40] = {};
     FormatThousands64(static_cast<std::int64_t>(size), text);
     return std::string(text) + "  ";
+}
+
+// The list's columns, each at least as wide as the widest text it shows in the list's font (the
+// stops were set in pixels of the design font, or stored so): a column that is too narrow grows,
+// and the columns after it move on. The stops end the name, size, date, mark, date and size
+// columns.
+void WidenColumnsToText(std::array<int, 6>& stops, const TFont& font)
+{
+    const QFontMetrics fm(font.ToQFont());
+    // 28.12.2028 23:58:58, of the widest digits, in the form the list shows dates.
+    const DWORD widestTime = (48u << 25) | (12u << 21) | (28u << 16) | (23u << 11) | (58u << 5) | 29u;
+    const int date = fm.horizontalAdvance(QString::fromStdString(DateText(widestTime))) + 6;
+    const int size = fm.horizontalAdvance(QString::fromStdString(SizeText(8888888888ULL))) + 6;
+    const std::array<int, 6> least = {0, size, date, 0, date, size};
+    int shift = 0;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        stops[i] += shift;
+        const int start = i == 0 ? 0 : stops[i - 1];
+        if (stops[i] - start < least[i]) {
+            shift += least[i] - (stops[i] - start);
+            stops[i] = start + least[i];
+        }
+    }
 }
 
 }  // namespace
@@ -341,6 +365,7 @@ void TCmpForm::MakeControls()
     ResultBox->OnDblClick = [this](TObject*) { ResultBoxDblClick(); };
     ResultBox->OnKeyDown = [this](TObject*, WORD& k, TShiftState sh) { ResultBoxKeyDown(k, sh); };
     OnShow = [this](TObject*) {
+        WidenColumnsToText(ColumnStops, ResultBox->Font());
         const std::string header = LangStr(kTextHeader);
         HeaderClick1->ClearSections();
         int left = 0, s = 0;
@@ -441,8 +466,10 @@ void TCmpForm::Layout()
     SyncButton->SetLeft(width - SyncButton->Width() - 3);
     CloseButton->SetLeft(width - CloseButton->Width() - 3);
     HeaderClick1->SetWidth(width - 8);
-    ResultBox->SetBounds(4, ResultBox->Top(), width - 8, std::max(kRowHeight, height - ResultBox->Top() - 24));
-    StatusBar1->SetTop(height - 20);
+    // The status line on the bottom, as high as it was laid out for the window's font; the list
+    // above it.
+    StatusBar1->SetTop(height - 4 - StatusBar1->Height());
+    ResultBox->SetBounds(4, ResultBox->Top(), width - 8, std::max(kRowHeight, StatusBar1->Top() - 4 - ResultBox->Top()));
 }
 
 int TCmpForm::RowToEntry(int row) const

@@ -378,17 +378,21 @@ void TMultiRename::FormResize()
         return;
     const int width = ClientWidth(), height = ClientHeight();
     GroupBox2->SetLeft(width - GroupBox2->Width() - 1);
-    LoadSaveCombo->SetLeft(GroupBox2->Left() + 2);
-    GroupBox3->SetWidth(std::max(40, GroupBox2->Left() - (GroupBox5->Left() + GroupBox5->Width()) - 5));
+    // The list keeps its right edge under the counter box's, whatever room its entry took.
+    LoadSaveCombo->SetLeft(GroupBox2->Left() + GroupBox2->Width() - 2 - LoadSaveCombo->Width());
+    GroupBox3->SetWidth(std::max(40, GroupBox2->Left() - GroupBox3->Left() - 4));
     for (TComboBox* box : {SearchEdit, ReplaceWithEdit})
         box->SetWidth(std::max(20, GroupBox3->Width() - box->Left() - 5));
     HeaderClick1->SetWidth(width - 8);
+    // The buttons on the bottom line, the status line above them and the list above that, each as
+    // high as it was laid out for the dialog's font.
+    const int buttonTop = height - 4 - CloseBtn->Height();
+    StatusBar1->SetTop(buttonTop - 2 - StatusBar1->Height());
     ResultBox->SetBounds(ResultBox->Left(), ResultBox->Top(), width - 8,
-                         std::max(kRowHeight, height - ResultBox->Top() - 53));
-    StatusBar1->SetTop(height - 47);
+                         std::max(kRowHeight, StatusBar1->Top() - 6 - ResultBox->Top()));
     int right = width - 3;
     for (TButton* button : {CloseBtn, ResultlistBtn, UndoBtn, StartBtn, NextStepBtn}) {
-        button->SetBounds(right - button->Width(), height - 29, button->Width(), button->Height());
+        button->SetBounds(right - button->Width(), buttonTop, button->Width(), button->Height());
         right -= button->Width() + 3;
     }
 }

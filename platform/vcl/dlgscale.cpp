@@ -117,94 +117,112 @@ int ComboNeed(const TComboBox& c)
     return box->fontMetrics().horizontalAdvance(box->currentText()) + (box->width() - field.width()) + kGap;
 }
 
-// ---- making room in a row ----
+// ---- making room in a row (or, downwards, in a column) ----
 
-int Right(const TControl& c) { return c.Left() + c.Width(); }
+// One direction of a form: across (left to right) or down (top to bottom).
+struct Axis {
+    bool down = false;
+    int Pos(const TControl& c) const { return down ? c.Top() : c.Left(); }
+    int Len(const TControl& c) const { return down ? c.Height() : c.Width(); }
+    int End(const TControl& c) const { return Pos(c) + Len(c); }
+    int Inside(const TWinControl& w) const { return down ? w.ClientHeight() : w.ClientWidth(); }
+    void Place(TControl& c, int pos, int len) const
+    {
+        if (down)
+            c.SetBounds(c.Left(), pos, c.Width(), len);
+        else
+            c.SetBounds(pos, c.Top(), len, c.Height());
+    }
+    // Whether two controls share a row (across) or a column (down).
+    bool Share(const TControl& a, const TControl& b) const
+    {
+        return down ? a.Left() < b.Left() + b.Width() && b.Left() < a.Left() + a.Width()
+                    : a.Top() < b.Top() + b.Height() && b.Top() < a.Top() + a.Height();
+    }
+};
 
-bool SameRow(const TControl& a, const TControl& b)
-{
-    return a.Top() < b.Top() + b.Height() && b.Top() < a.Top() + a.Height();
-}
-
-// The visible controls beside `c` in its row: to its right (or left), clear of it.
-std::vector<TControl*> Beside(const TControl& c, bool right)
+// The visible controls beside `c` in its row (column): after it, or before it, clear of it.
+std::vector<TControl*> Beside(const TControl& c, Axis axis, bool after)
 {
     std::vector<TControl*> out;
     const TWinControl* p = c.Parent();
     for (int i = 0; p != nullptr && i < p->ControlCount(); ++i) {
         TControl* s = p->Controls(i);
-        if (s == &c || !s->Visible() || !SameRow(c, *s))
+        if (s == &c || !s->Visible() || PlacedByParent(*s) || !axis.Share(c, *s))
             continue;
-        if (right ? s->Left() >= Right(c) : Right(*s) <= c.Left())
+        if (after ? axis.Pos(*s) >= axis.End(c) : axis.End(*s) <= axis.Pos(c))
             out.push_back(s);
     }
     return out;
 }
 
-int GrowParentRight(TWinControl& parent, int extra);
+int GrowParent(TWinControl& parent, int extra, Axis axis);
 
-// Room to the right of `c`: free room up to each neighbour of its row and the parent's edge, then
-// room the neighbours give by moving right, then (when `grow`) a wider parent. Neighbours move
-// as far as needed; the room got, at most `extra`.
-int MakeRoomRight(TControl& c, int extra, bool grow)
+// Room after `c`: free room up to each neighbour of its row and the parent's edge, then room the
+// neighbours give by moving on, then (when `grow`) a larger parent. Neighbours move as far as
+// needed; the room got, at most `extra`.
+int MakeRoomAfter(TControl& c, int extra, Axis axis, bool grow)
 {
     if (extra <= 0 || c.Parent() == nullptr)
         return 0;
     int got = extra;
-    for (TControl* s : Beside(c, true)) {
-        const int gap = std::min(kGap, s->Left() - Right(c));
-        const int free = s->Left() - gap - Right(c);
+    for (TControl* s : Beside(c, axis, true)) {
+        const int gap = std::min(kGap, axis.Pos(*s) - axis.End(c));
+        const int free = axis.Pos(*s) - gap - axis.End(c);
         if (free >= got)
             continue;
-        const int moved = MakeRoomRight(*s, got - free, grow);
-        s->SetLeft(s->Left() + moved);
+        const int moved = MakeRoomAfter(*s, got - free, axis, grow);
+        axis.Place(*s, axis.Pos(*s) + moved, axis.Len(*s));
         got = std::min(got, free + moved);
     }
     TWinControl& parent = *c.Parent();
-    const int edge = parent.ClientWidth() - std::clamp(parent.ClientWidth() - Right(c), 0, kGap);
-    const int free = edge - Right(c);
+    const int inside = axis.Inside(parent);
+    const int free = inside - std::clamp(inside - axis.End(c), 0, kGap) - axis.End(c);
     if (free < got)
-        got = free + (grow ? GrowParentRight(parent, got - free) : 0);
+        got = free + (grow ? GrowParent(parent, got - free, axis) : 0);
     return std::max(0, got);
 }
 
-// Room to the left of `c`: free room up to its neighbours and the parent's edge, then room the
-// neighbours give by moving left. A parent never grows to the left.
-int MakeRoomLeft(TControl& c, int extra)
+// Room before `c`: free room up to its neighbours and the parent's edge, then room the
+// neighbours give by moving back. A parent never grows backwards.
+int MakeRoomBefore(TControl& c, int extra, Axis axis)
 {
     if (extra <= 0 || c.Parent() == nullptr)
         return 0;
-    int got = std::min(extra, c.Left() - std::clamp(c.Left(), 0, kGap));
-    for (TControl* s : Beside(c, false)) {
-        const int gap = std::min(kGap, c.Left() - Right(*s));
-        const int free = c.Left() - gap - Right(*s);
+    int got = std::min(extra, axis.Pos(c) - std::clamp(axis.Pos(c), 0, kGap));
+    for (TControl* s : Beside(c, axis, false)) {
+        const int gap = std::min(kGap, axis.Pos(c) - axis.End(*s));
+        const int free = axis.Pos(c) - gap - axis.End(*s);
         if (free >= got)
             continue;
-        const int moved = MakeRoomLeft(*s, got - free);
-        s->SetLeft(s->Left() - moved);
+        const int moved = MakeRoomBefore(*s, got - free, axis);
+        axis.Place(*s, axis.Pos(*s) - moved, axis.Len(*s));
         got = std::min(got, free + moved);
     }
     return std::max(0, got);
 }
 
-// A wider parent: a form up to the screen's work area, a container by the room its own row has
-// (a notebook's page through its notebook).
-int GrowParentRight(TWinControl& parent, int extra)
+// A larger parent: a form up to the screen's work area, a container by the room its own row
+// (column) has (a notebook's page through its notebook).
+int GrowParent(TWinControl& parent, int extra, Axis axis)
 {
     if (auto* form = dynamic_cast<TForm*>(&parent)) {
         if (form->Parent() != nullptr)
             return 0;
         int x = 0, y = 0, w = 0, h = 0;
         kvwin::WorkArea(x, y, w, h);
-        const int got = std::clamp(w - form->Width(), 0, extra);
-        form->SetClientWidth(form->ClientWidth() + got);
+        const int got = std::clamp((axis.down ? h - form->Height() : w - form->Width()), 0, extra);
+        if (axis.down)
+            form->SetClientHeight(form->ClientHeight() + got);
+        else
+            form->SetClientWidth(form->ClientWidth() + got);
         return got;
     }
     TControl* outer = &parent;
     if (PlacedByParent(parent))
         outer = parent.Parent();
-    const int got = MakeRoomRight(*outer, extra, true);
-    outer->SetWidth(outer->Width() + got);
+    const int got = MakeRoomAfter(*outer, extra, axis, true);
+    axis.Place(*outer, axis.Pos(*outer), axis.Len(*outer) + got);
     return got;
 }
 
@@ -212,19 +230,20 @@ int GrowParentRight(TWinControl& parent, int extra)
 // aligned right; a centred text takes both sides evenly.
 void Widen(TControl& c, int extra, TAlignment align)
 {
+    const Axis across;
     int left = 0, right = 0;
     if (align == TAlignment::taCenter) {
-        right = MakeRoomRight(c, extra - extra / 2, false);
-        left = MakeRoomLeft(c, extra - right);
+        right = MakeRoomAfter(c, extra - extra / 2, across, false);
+        left = MakeRoomBefore(c, extra - right, across);
     } else if (align == TAlignment::taRightJustify) {
-        left = MakeRoomLeft(c, extra);
-        right = MakeRoomRight(c, extra - left, false);
+        left = MakeRoomBefore(c, extra, across);
+        right = MakeRoomAfter(c, extra - left, across, false);
     } else {
-        right = MakeRoomRight(c, extra, false);
-        left = MakeRoomLeft(c, extra - right);
+        right = MakeRoomAfter(c, extra, across, false);
+        left = MakeRoomBefore(c, extra - right, across);
     }
     if (left + right < extra)
-        right += MakeRoomRight(c, extra - left - right, true);
+        right += MakeRoomAfter(c, extra - left - right, across, true);
     if (left + right > 0)
         c.SetBounds(c.Left() - left, c.Top(), c.Width() + left + right, c.Height());
 }
@@ -239,18 +258,74 @@ TAlignment TextAlignment(const TControl& c)
     return TAlignment::taLeftJustify;
 }
 
-// The room a container needs to hold its visible controls, with the margin it has on its left.
-int HoldNeed(const TWinControl& w)
+// The room a container needs to hold its visible controls.
+int HoldNeed(const TWinControl& w, Axis axis)
 {
-    int right = 0, margin = kGap;
+    int end = 0;
     for (int i = 0; i < w.ControlCount(); ++i) {
         const TControl* c = w.Controls(i);
-        if (!c->Visible() || PlacedByParent(*c))
-            continue;
-        right = std::max(right, Right(*c));
-        margin = std::min(margin, std::max(0, c->Left()));
+        if (c->Visible() && !PlacedByParent(*c))
+            end = std::max(end, axis.End(*c));
     }
-    return right > 0 ? right + margin : 0;
+    return end;
+}
+
+void Hold(TWinControl& w)
+{
+    for (const Axis axis : {Axis{false}, Axis{true}}) {
+        const int need = HoldNeed(w, axis) - axis.Inside(w);
+        if (need <= 0)
+            continue;
+        if (auto* form = dynamic_cast<TForm*>(&w))
+            GrowParent(*form, need, axis);
+        else if (PlacedByParent(w))
+            GrowParent(w, need, axis);
+        else
+            axis.Place(w, axis.Pos(w), axis.Len(w) + MakeRoomAfter(w, need, axis, true));
+    }
+}
+
+// A text control that reaches over a sibling after it gives back the room its text does not need:
+// its right edge or its bottom comes back to the sibling's edge; when its text needs the room, the
+// sibling moves on.
+bool TakesBackRoom(const TControl& c)
+{
+    return dynamic_cast<const TLabel*>(&c) != nullptr || dynamic_cast<const TCheckBox*>(&c) != nullptr ||
+           dynamic_cast<const TRadioButton*>(&c) != nullptr;
+}
+
+int TextHeightNeeded(const TControl& c)
+{
+    const auto* l = dynamic_cast<const TLabel*>(&c);
+    const QFontMetrics fm(FontOf(c));
+    if (l == nullptr || !l->WordWrap())
+        return fm.height();
+    const QString text = static_cast<const QLabel*>(c.Widget())->text();
+    return fm.boundingRect(QRect(0, 0, c.Width(), 100000), Qt::TextWordWrap, text).height();
+}
+
+void Untangle(TWinControl& parent)
+{
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        TControl* c = parent.Controls(i);
+        if (!c->Visible() || !TakesBackRoom(*c))
+            continue;
+        for (int j = 0; j < parent.ControlCount(); ++j) {
+            TControl* s = parent.Controls(j);
+            if (s == c || !s->Visible() || !c->Widget()->geometry().intersects(s->Widget()->geometry()))
+                continue;
+            if (s->Left() > c->Left() && s->Left() - c->Left() >= TextWidthNeeded(*c)) {
+                c->SetWidth(s->Left() - c->Left());
+            } else if (s->Top() > c->Top() && s->Top() - c->Top() >= TextHeightNeeded(*c)) {
+                c->SetHeight(s->Top() - c->Top());
+            } else if (s->Left() > c->Left()) {
+                // The text needs all its room: the sibling moves on, as far as its row lets it.
+                const Axis across;
+                const int moved = MakeRoomAfter(*s, across.End(*c) - s->Left(), across, true);
+                s->SetLeft(s->Left() + moved);
+            }
+        }
+    }
 }
 
 void FitControls(TWinControl& parent)
@@ -261,16 +336,13 @@ void FitControls(TWinControl& parent)
             continue;
         if (auto* w = dynamic_cast<TWinControl*>(c)) {
             FitControls(*w);
-            if (dynamic_cast<TForm*>(w) == nullptr && !PlacedByParent(*w)) {
-                const int hold = HoldNeed(*w);
-                if (hold > w->ClientWidth())
-                    Widen(*w, hold - w->ClientWidth(), TAlignment::taLeftJustify);
-            }
+            Hold(*w);
         }
         const int need = TextWidthNeeded(*c);
         if (need > c->Width())
             Widen(*c, need - c->Width(), TextAlignment(*c));
     }
+    Untangle(parent);
 }
 
 }  // namespace
@@ -364,9 +436,22 @@ void ScaleFormToFont(TForm& form)
 void FitTextsToControls(TForm& form)
 {
     FitControls(form);
+    Hold(form);
     const int title = CaptionWidthNeeded(form.Caption());
     if (title > form.Width())
-        GrowParentRight(form, title - form.Width());
+        GrowParent(form, title - form.Width(), Axis{});
+}
+
+}  // namespace vcl
+
+namespace vcl {
+
+void FitShownForm(TControl& control)
+{
+    TWinControl* w = dynamic_cast<TWinControl*>(&control);
+    TForm* form = w != nullptr ? w->ParentForm() : nullptr;
+    if (form != nullptr && form != Application->MainForm && form->Widget()->isVisible())
+        FitTextsToControls(*form);
 }
 
 }  // namespace vcl

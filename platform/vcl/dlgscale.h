@@ -45,5 +45,7 @@ void ScaleFormToFont(TForm& form);
 // Gives every visible control on the form the room its text needs where its row has it, lets
 // containers hold their controls and the form its caption.
 void FitTextsToControls(TForm& form);
+// The same for the shown dialog a control sits on, after its contents changed (another page).
+void FitShownForm(TControl& control);
 
 }  // namespace vcl

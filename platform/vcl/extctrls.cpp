@@ -1,6 +1,8 @@
 // Panel, timer, image, speed button, radio group, notebooks and header.
 #include "platform/vcl/extctrls.h"
 
+#include "platform/vcl/dlgscale.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QTabBar>
@@ -339,6 +341,7 @@ void TNotebook::SetPageIndex(int i)
         Page(k)->SetVisible(k == i);
     if (OnPageChanged)
         OnPageChanged(this);
+    vcl::FitShownForm(*this);
 }
 
 TRect TNotebook::PageArea() const

@@ -209,6 +209,11 @@ void TForm::SetVisible(bool visible)
         if (Application->MainForm != this)
             KeepOnScreen();
         TControl::SetVisible(true);
+        // What the form's own show handler filled in gets its room too.
+        if (Application->MainForm != this) {
+            vcl::FitTextsToControls(*this);
+            KeepOnScreen();
+        }
         if (activeControl_ != nullptr && activeControl_->CanFocus())
             activeControl_->Widget()->setFocus(Qt::OtherFocusReason);
     } else if (!visible && Widget()->isVisible()) {

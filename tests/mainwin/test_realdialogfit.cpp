@@ -1,0 +1,352 @@
+// The program's dialogs as a user opens them, at the default dialog font and at a 12 point one
+// chosen on the Font page, on a 1366 x 768 screen: no caption is wider than its control (measured
+// in the control's own font, in the room its style leaves the text), no control leaves its
+// parent or covers a sibling, the title fits the frame, and the dialog lies on the screen.
+#include "realform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+
+#include <map>
+#include <sstream>
+
+#include "config/confall.h"
+#include "foundation/translate.h"
+#include "platform/vcl/extctrls.h"
+#include "platform/vcl/stdctrls.h"
+#include "platform/win16/commdlg.h"
+
+using realform::Stroke;
+
+namespace {
+
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768;
+
+TForm* FormOf(const QWidget* window)
+{
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->Widget() == window)
+            return Screen->Forms(i);
+    return nullptr;
+}
+
+std::string Where(const TControl& c)
+{
+    return (c.Name.empty() ? std::string("(unnamed)") : c.Name) + " \"" + c.Caption() + "\"";
+}
+
+std::string Sizes(int need, int room)
+{
+    return " needs " + std::to_string(need) + ", has " + std::to_string(room);
+}
+
+// The width the text a control draws takes, and the width its style leaves for it; need 0 for a
+// control whose text does not count.
+struct TextRoom {
+    int need = 0;
+    int room = 0;
+};
+
+TextRoom MarkedRoom(const QAbstractButton& b, QStyle::SubElement element)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(&b);
+    opt.text = b.text();
+    const QRect contents = b.style()->subElementRect(element, &opt, &b);
+    return {b.fontMetrics().size(Qt::TextShowMnemonic, b.text()).width(), std::min(contents.right() + 1, b.width()) - contents.left()};
+}
+
+TextRoom RoomOf(const TControl& c)
+{
+    const QWidget* w = c.Widget();
+    if (auto* b = qobject_cast<const QPushButton*>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        return {b->fontMetrics().size(Qt::TextShowMnemonic, b->text()).width(),
+                b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width()};
+    }
+    if (auto* b = qobject_cast<const QCheckBox*>(w))
+        return MarkedRoom(*b, QStyle::SE_CheckBoxContents);
+    if (auto* b = qobject_cast<const QRadioButton*>(w))
+        return MarkedRoom(*b, QStyle::SE_RadioButtonContents);
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->wordWrap() || l->text().isEmpty())
+            return {};
+        int widest = 0;
+        for (const QString& line : l->text().split('\n'))
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(line));
+        return {widest, l->contentsRect().width()};
+    }
+    if (auto* box = qobject_cast<const QComboBox*>(w)) {
+        if (box->isEditable() || box->currentText().isEmpty())
+            return {};
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.currentText = box->currentText();
+        return {box->fontMetrics().horizontalAdvance(box->currentText()),
+                box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width()};
+    }
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) {
+        if (g->title().isEmpty())
+            return {};
+        return {g->fontMetrics().size(Qt::TextShowMnemonic, g->title()).width(), g->width()};
+    }
+    if (auto* s = dynamic_cast<const TSpeedButton*>(&c)) {
+        if (c.Caption().empty())
+            return {};
+        const int glyph = s->Glyph().isNull() ? 0 : s->Glyph().width() / std::max(1, s->NumGlyphs) + s->Spacing;
+        return {QFontMetrics(c.Font().ToQFont()).horizontalAdvance(QString::fromStdString(StripAccelChars(c.Caption()))),
+                c.Width() - glyph};
+    }
+    return {};
+}
+
+std::string Box(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+bool PlacedByParent(const TControl& c)
+{
+    return dynamic_cast<const TPage*>(&c) != nullptr && dynamic_cast<const TNotebook*>(c.Parent()) != nullptr;
+}
+
+void ControlFaults(const TWinControl& parent, std::vector<std::string>& faults)
+{
+    std::vector<const TControl*> shown;
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        const TControl* c = parent.Controls(i);
+        if (!c->Widget()->isVisible())
+            continue;
+        const TextRoom t = RoomOf(*c);
+        if (t.need > 0 && t.need > t.room)
+            faults.push_back("text cut: " + Where(*c) + Sizes(t.need, t.room));
+        const QRect r = c->Widget()->geometry();
+        if (!parent.Widget()->rect().contains(r))
+            faults.push_back("leaves its parent " + Where(parent) + ": " + Where(*c) + " at " + Box(r) + " in " +
+                             Box(parent.Widget()->rect()));
+        if (auto* w = dynamic_cast<const TWinControl*>(c))
+            ControlFaults(*w, faults);
+        if (PlacedByParent(*c))
+            continue;
+        for (const TControl* s : shown)
+            if (s->Widget()->geometry().intersects(r))
+                faults.push_back("overlap: " + Where(*s) + " at " + Box(s->Widget()->geometry()) + " and " + Where(*c) +
+                                 " at " + Box(r));
+        shown.push_back(c);
+    }
+}
+
+// What is wrong with the layout of a dialog that is up; empty when nothing is.
+std::vector<std::string> LayoutFaults(QWidget* window)
+{
+    std::vector<std::string> faults;
+    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+    TForm* form = FormOf(window);
+    const QSize frame = form != nullptr ? QSize(form->Width(), form->Height()) : window->frameGeometry().size();
+    if (!screen.contains(QRect(window->pos(), frame)))
+        faults.push_back("off the screen");
+    if (form == nullptr)
+        return faults;
+    QFont title = QApplication::font();
+    title.setBold(true);
+    // The title needs its text beside the system menu's icon and the close box.
+    const int titleNeed = QFontMetrics(title).horizontalAdvance(window->windowTitle()) + 2 * FormCaptionY;
+    if (titleNeed > form->Width())
+        faults.push_back("title cut: \"" + window->windowTitle().toStdString() + "\"" + Sizes(titleNeed, form->Width()));
+    ControlFaults(*form, faults);
+    return faults;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::ostringstream out;
+    for (const std::string& l : lines)
+        out << "\n  " << l;
+    return out.str();
+}
+
+class DialogFit : public RealFormTest {
+protected:
+    void SetUp() override
+    {
+        RealFormTest::SetUp();
+        kvwin::SetScreenSizeForTests(kScreenWidth, kScreenHeight);
+        Write("left/a.txt", std::string(3000, 'a'));
+        Write("left/b.txt", "b");
+        Write("left/c.sfv", "a.txt 12345678\r\n");
+        Write("left/d.001", "d");
+        Write("right/a.txt", "other");
+    }
+    void TearDown() override
+    {
+        kvwin::SetFontDialogHook(nullptr);
+        RealFormTest::TearDown();
+    }
+
+    // A look at the dialog that is up, noted under its name.
+    Stroke Look(const std::string& name)
+    {
+        return Stroke::Do([this, name](QWidget* dialog) { Note(name, dialog); });
+    }
+    void Note(const std::string& name, QWidget* dialog)
+    {
+        seen[name] = LayoutFaults(dialog);
+        seenTitle[name] = dialog->windowTitle().toStdString();
+    }
+
+    // The 12 point dialog font, chosen as a user does: the Font page's dialog font button, the font
+    // dialog's choice, OK.
+    void ChooseDialogFont(int points)
+    {
+        static LOGFONT chosen;
+        chosen = LOGFONT{};
+        chosen.lfHeight = -MulDiv(points, 96, 72);
+        chosen.lfWeight = 400;
+        // A face other than the design font's: the dialog font counts as set by its name.
+        std::strncpy(chosen.lfFaceName, "DejaVu Sans", LF_FACESIZE - 1);
+        kvwin::SetFontDialogHook([](const kvwin::FontDialogRequest&) -> std::optional<LOGFONT> { return chosen; });
+        std::vector<Stroke> strokes(static_cast<size_t>(PageFont), Stroke(Qt::Key_Tab, Qt::ControlModifier));
+        strokes.push_back(Stroke::Do([](QWidget* dialog) {
+            auto* d = dynamic_cast<TDLGCONFIGALL*>(FormOf(dialog));
+            ASSERT_NE(d, nullptr);
+            QWidget* w = d->ChangeFont3->Widget();
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        }));
+        strokes.push_back(Stroke::Click("OK"));
+        AnswerNextDialog(strokes);
+        ChooseMenuItem('O', "Options...");
+        ASSERT_EQ(UnusedAnswers(), 0u);
+        ASSERT_EQ(DialogFont.size, points) << "the Font page set the dialog font";
+    }
+
+    struct Way {
+        std::string name;
+        std::function<void()> open;
+        const char* cursor = "a.txt";
+        std::vector<Stroke> extra = {};   // steps inside the dialog before it is looked at
+    };
+
+    // Opens each dialog, looks at it and closes it with Esc (a window without a modal loop with
+    // Alt+F4); every Options page is looked at on the way through them with Ctrl+Tab.
+    void Walk()
+    {
+        auto menu = [this](char letter, const char* item) { return [this, letter, item] { ChooseMenuItem(letter, item); }; };
+        auto key = [this](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { return [this, k, m] { Press(k, m); }; };
+        std::vector<Stroke> optionPages;
+        for (int page = 0; page < OptionPageCount; ++page) {
+            if (page > 0)
+                optionPages.push_back(Stroke(Qt::Key_Tab, Qt::ControlModifier));
+            optionPages.push_back(Look("Options page " + std::to_string(page)));
+        }
+        const std::vector<Way> ways = {
+            {"Copy (F5)", key(Qt::Key_F5)},
+            {"Move (F6)", key(Qt::Key_F6)},
+            {"Make dir (F7)", key(Qt::Key_F7)},
+            {"Delete (F8)", key(Qt::Key_F8)},
+            {"Find Files (Alt+F7)", key(Qt::Key_F7, Qt::AltModifier)},
+            {"Change Attributes", menu('F', "Change Attributes...")},
+            {"Pack", menu('F', "Pack...")},
+            {"Multi-Rename", menu('F', "Multi-Rename Tool...")},
+            {"Compare By Content", menu('F', "Compare By Content...")},
+            {"Split File", menu('F', "Split File...")},
+            {"Combine Files", menu('F', "Combine Files..."), "d.001"},
+            {"Encode File", menu('F', "Encode File (MIME,UUE,XXE)...")},
+            {"Create CRC Checksums", menu('F', "Create CRC Checksums (SFV Format)...")},
+            {"Verify CRC Checksums", menu('F', "Verify CRC Checksums (From SFV Files)"), "c.sfv"},
+            {"Associate With", menu('F', "Associate With...")},
+            {"Select Group", menu('M', "Select Group...")},
+            {"CD Tree", menu('C', "CD Tree...")},
+            {"System Information", menu('C', "System Information...")},
+            {"Synchronize Dirs", menu('C', "Synchronize Dirs...")},
+            {"FTP Connect", menu('N', "FTP Connect...")},
+            {"FTP New Connection", menu('N', "FTP New Connection...")},
+            {"PORT Connection", menu('N', "PORT Connection To Other PC...")},
+            {"Custom filter", menu('S', "Custom...")},
+            {"Options", menu('O', "Options..."), "a.txt", optionPages},
+            {"Button Bar", menu('O', "Button Bar...")},
+        };
+        for (const Way& w : ways) {
+            SCOPED_TRACE(w.name);
+            CursorTo(w.cursor);
+            std::vector<Stroke> strokes = w.extra;
+            if (strokes.empty())
+                strokes.push_back(Look(w.name));
+            strokes.push_back(Stroke(Qt::Key_Escape));
+            AnswerNextDialog(strokes);
+            AnswerNextDialog({Stroke(Qt::Key_Escape)});   // a question the Esc may bring
+            w.open();
+            ForgetUnusedAnswers();
+            BackToMainForm();
+            if (!seen.count(w.extra.empty() ? w.name : "Options page 0"))
+                LookAtOpenWindow(w.name);
+        }
+    }
+
+    // The main window active again, as a user's click on it makes it (a window that set it aside, or
+    // a box that closed, may leave no window active).
+    void BackToMainForm()
+    {
+        QWidget* top = Korvane->Widget()->window();
+        if (QApplication::activeWindow() == top)
+            return;
+        top->showNormal();
+        top->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(top, 5000)) << "the main form becomes active again";
+        Settle();
+    }
+
+    // A window the program opened without a modal loop (the compare and rename tools): looked at,
+    // then closed with Alt+F4.
+    void LookAtOpenWindow(const std::string& name)
+    {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+            TForm* f = Screen->Forms(i);
+            if (f == Korvane || !f->Widget()->isVisible())
+                continue;
+            Note(name, f->Widget());
+            QTest::keyClick(realform::WindowOf(f->Widget()), Qt::Key_F4, Qt::AltModifier);
+            Settle();
+            return;
+        }
+        ADD_FAILURE() << name << " opened no window";
+    }
+
+    void ExpectAllFit(const std::string& font)
+    {
+        for (const auto& [name, faults] : seen)
+            EXPECT_TRUE(faults.empty()) << font << ": " << name << " (\"" << seenTitle[name] << "\")" << Joined(faults);
+    }
+
+    std::map<std::string, std::vector<std::string>> seen;
+    std::map<std::string, std::string> seenTitle;
+};
+
+TEST_F(DialogFit, EveryDialogFitsItsTextsAtTheDefaultFont)
+{
+    Start();
+    Walk();
+    EXPECT_GE(seen.size(), 30u);
+    ExpectAllFit("default font");
+}
+
+TEST_F(DialogFit, EveryDialogFitsItsTextsAtATwelvePointDialogFont)
+{
+    Start();
+    ChooseDialogFont(12);
+    Walk();
+    EXPECT_GE(seen.size(), 30u);
+    ExpectAllFit("12 point");
+}
+
+}  // namespace
