@@ -192,6 +192,8 @@ TDLGPACKERINFO::TDLGPACKERINFO(TComponent* owner) : tTovinForm(owner)
     Button1 = button("Button1", "Unpack &all and execute", 150, kResultUnpackAll);
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5420;
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 int ShowPackedFileInfo(HWND owner, const ArchiveSearchRecord& entry)

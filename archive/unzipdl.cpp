@@ -74,6 +74,8 @@ void TUnpackForm::FinishForm(int buttonTop, int translateTag, std::initializer_l
         c->OnKeyDown = f10;
     for (TWinControl* c : {Ok, id_calltree, Cancel, Button1})
         c->OnKeyDown = f10;
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 TKeyEvent TUnpackForm::TreeKey()

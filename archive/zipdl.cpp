@@ -156,6 +156,8 @@ TDLGZIP::TDLGZIP(TComponent* owner) : tTovinForm(owner)
              zip_ARJ, zip_LHA, zip_RAR, zip_UC2, zip_ACE, zip_TAR, zip_GZ, zip_TGZ, ConfigNow, Ok, id_calltree,
              Cancel, Button1})
         c->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { ZipTextKeyDown(s, key, shift); };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 std::string TDLGZIP::Line() const { return ZipText->Text(); }

@@ -153,6 +153,8 @@ TASSOCIATEDLG::TASSOCIATEDLG(TComponent* owner) : tTovinForm(owner)
     Cancel->OnClick = [this](TObject*) { CancelClick(); };
     id_as_search->OnClick = [this](TObject*) { SearchClick(); };
     id_as_edit->OnClick = [this](TObject*) { EditClick(); };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 int TASSOCIATEDLG::FindPrefix(const std::string& text) const

@@ -287,6 +287,8 @@ TBUTTONCHANGEDLG::TBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
     iconicBox(id_btn_assymbol, id_btn_maximized, 1);
     iconicBox(id_btn_maximized, id_btn_assymbol, -1);
     Ok->OnClick = [this](TObject*) { OkClick(); };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 std::vector<std::string> TBUTTONCHANGEDLG::CommandItems() const

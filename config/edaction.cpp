@@ -91,6 +91,8 @@ TEdActionForm::TEdActionForm(TComponent* owner) : tTovinForm(owner)
         if (Save())
             ModalResult = mrOk;
     };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TEdActionForm::ShowDdePart(bool shown)

@@ -128,6 +128,8 @@ TEditTypeForm::TEditTypeForm(TComponent* owner) : tTovinForm(owner)
     };
     // The open field stands for "open": entering it leaves no list line selected.
     edt_open->OnEnter = [this](TObject*) { lst_actions->SetItemIndex(-1); };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TEditTypeForm::SetOpenBold(bool bold)

@@ -71,6 +71,8 @@ TChooseIcon::TChooseIcon(TComponent* owner) : tTovinForm(owner)
         TakeChoice();
         ModalResult = mrOk;
     };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TChooseIcon::FormShow()

@@ -90,6 +90,8 @@ TONEBUTTONCHANGEDLG::TONEBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
     id_btn_find1->OnClick = [this](TObject*) { Find1Click(); };
     id_btn_findbar->OnClick = [this](TObject*) { FindBarClick(); };
     Ok->OnClick = [this](TObject*) { OkClick(); };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TONEBUTTONCHANGEDLG::FormShow()

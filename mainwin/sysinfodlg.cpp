@@ -455,6 +455,8 @@ TINFODLG::TINFODLG(TComponent* owner) : tTovinForm(owner)
     id_GlobalHelp->OnClick = [this](TObject* s) { id_GlobalHelpClick(s); };
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5700;
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
     FormCreate(this);
 }
 

@@ -109,6 +109,8 @@ TVERSIONINFODLG::TVERSIONINFODLG(TComponent* owner) : tTovinForm(owner)
     Ok = MakeCloseButton(this, "Ok", "OK", {179, 182, 90, 25}, mrCancel);
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5800;
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 bool ShowVersionValue(const void* block, std::string& keyPath, WORD textNumber, TLabel* label)

@@ -65,6 +65,8 @@ TVOLLABELDLG::TVOLLABELDLG(TComponent* owner) : tTovinForm(owner)
     Cancel = MakeCancelButton(this, "Cancel", {133, 34, 85, 25});
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5820;
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TVOLLABELDLG::OkClick(TObject*)

@@ -164,6 +164,8 @@ TATTRIBDLG::TATTRIBDLG(TComponent* owner) : tTovinForm(owner)
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5040;
     ResolutionFix1 = new TResolutionFix(this);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TATTRIBDLG::OkClick(TObject*)

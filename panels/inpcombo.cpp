@@ -89,6 +89,8 @@ TInpComboDlg::TInpComboDlg(TComponent* owner) : tTovinForm(owner)
     Translate1->Tag = 5000;
     ResolutionFix1 = new TResolutionFix(this);
     SetActiveControl(InputLine);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TInpComboDlg::InputLineKeyDown(TObject*, WORD& key, TShiftState)

@@ -84,6 +84,8 @@ TChmodForm::TChmodForm(TComponent* owner) : tTovinForm(owner)
     ResolutionFix1 = new TResolutionFix(this);
     // The digits are what most users type; the boxes are a Tab away.
     SetActiveControl(ChmodEdit);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 // Any box clicked: the octal text follows the boxes, "---" while one is gray.

@@ -42,6 +42,8 @@ TButtonEditBox::TButtonEditBox(TComponent* owner) : tTovinForm(owner)
     Translate1->Tag = kTextBase;
     ResolutionFix1 = new TResolutionFix(this);
     SetActiveControl(Input1);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TButtonEditBox::Button3Click(TObject*)

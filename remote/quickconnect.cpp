@@ -179,6 +179,8 @@ TFireWallDlg::TFireWallDlg(TComponent* owner) : tTovinForm(owner)
     Translate1->Tag = kFirewallTextBase;
     ResolutionFix1 = new TResolutionFix(this);
     SetActiveControl(id_Change_Host);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void LoadFirewallDialog(TFireWallDlg& form)
@@ -298,6 +300,8 @@ TNewConnDlg::TNewConnDlg(TComponent* owner) : tTovinForm(owner)
     Translate1 = new TTranslate(this);
     ResolutionFix1 = new TResolutionFix(this);
     SetActiveControl(Edit1);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TNewConnDlg::FollowAddress(bool force)

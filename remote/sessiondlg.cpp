@@ -131,6 +131,8 @@ TCONNECT::TCONNECT(TComponent* owner) : tTovinForm(owner)
     Translate1 = new TTranslate(this);
     Translate1->Tag = kListTextBase;
     ResolutionFix1 = new TResolutionFix(this);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
     FormCreate();
 }
 
@@ -392,6 +394,8 @@ TDETAILS::TDETAILS(TComponent* owner) : tTovinForm(owner)
     id_FirewallClick(nullptr);
     id_keepaliveClick(nullptr);
     SetActiveControl(id_Change_Session);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 bool TDETAILS::DefineNewProxySelected() const

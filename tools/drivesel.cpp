@@ -50,6 +50,8 @@ TDriveSelBox::TDriveSelBox(TComponent* owner) : tTovinForm(owner)
     Button2->SetCaption("&Cancel");
     Translate1 = new TTranslate(this);
     Translate1->Tag = kTextBase;
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TDriveSelBox::FillDrives(const std::string& searchIn)

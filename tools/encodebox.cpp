@@ -77,6 +77,8 @@ TEncodeEditBox::TEncodeEditBox(TComponent* owner) : tTovinForm(owner)
     Translate1 = new TTranslate(this);
     Translate1->Tag = 6040;
     SetActiveControl(Edit1);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TEncodeEditBox::LinesChange(TObject*)

@@ -42,7 +42,8 @@ namespace {
 
 constexpr int kTextBase = 5600;
 constexpr int kCollapsedHeight = 300;
-constexpr int kExpandedHeight = 560;
+// Below the result panel when the dialog shows it.
+constexpr int kResultMargin = 5;
 constexpr DWORD kDoubleClickGuard = 500;
 // The help topics of the pages General, Advanced and Load/Save.
 constexpr LONG kPageHelpContexts[] = {100, 310, 102};
@@ -151,7 +152,10 @@ TFindFile::TFindFile(TComponent* owner, const std::string& startPath, bool defin
     Translate1 = new TTranslate(this);
     Translate1->Tag = kTextBase;
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnResize = [this](TObject*) { FitResultPanel(); };
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TFindFile::MakeGeneralPage()
@@ -408,7 +412,8 @@ void TFindFile::Collapse()
 {
     Expanded = false;
     id_ResultPanel->SetVisible(false);
-    SetClientHeight(kCollapsedHeight);
+    // The dialog ends where the result panel begins, as it was laid out for the dialog's font.
+    SetClientHeight(id_ResultPanel->Top());
     for (TButton* b : {id_view, id_NewSearch, id_gotopath, id_WorkWithFound})
         b->SetEnabled(false);
 }
@@ -416,8 +421,26 @@ void TFindFile::Collapse()
 void TFindFile::Expand()
 {
     Expanded = true;
-    SetClientHeight(kExpandedHeight);
+    SetClientHeight(id_ResultPanel->Top() + id_ResultPanel->Height() + kResultMargin);
+    FitResultPanel();
     id_ResultPanel->SetVisible(true);
+}
+
+void TFindFile::FitResultPanel()
+{
+    if (!Expanded)
+        return;
+    const int room = ClientHeight() - id_ResultPanel->Top() - kResultMargin;
+    const int list = std::max(0, id_ResultBox->Height() + room - id_ResultPanel->Height());
+    const int shift = list - id_ResultBox->Height();
+    if (shift == 0)
+        return;
+    id_ResultBox->SetHeight(list);
+    for (TControl* c : {static_cast<TControl*>(id_view), static_cast<TControl*>(id_NewSearch),
+                        static_cast<TControl*>(id_gotopath), static_cast<TControl*>(id_WorkWithFound),
+                        static_cast<TControl*>(id_StatusPanel)})
+        c->SetTop(c->Top() + shift);
+    id_ResultPanel->SetHeight(id_ResultPanel->Height() + shift);
 }
 
 void TFindFile::ClearResults()

@@ -80,6 +80,9 @@ public:
     void EnableOptions();
     void Collapse();
     void Expand();
+    // The result panel fills the dialog below the notebook: a dialog held to a low screen gives its
+    // list less room, never its buttons or its status line.
+    void FitResultPanel();
     void ClearResults();
     void FillPreviousList();
 

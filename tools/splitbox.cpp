@@ -100,6 +100,8 @@ TSplitEditBox::TSplitEditBox(TComponent* owner) : tTovinForm(owner)
     for (int i = 0; i < SplitSizeEntries; ++i)
         BytesPerFile->AddItem(SplitSizeEntry(i));
     SetActiveControl(Edit1);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TSplitEditBox::Edit1Change(TObject*)

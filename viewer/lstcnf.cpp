@@ -167,6 +167,8 @@ TLISTCONF::TLISTCONF(TComponent* owner) : tTovinForm(owner)
         ChooseListerFont(Handle(), 3, id_VariableButton, id_VariableDefault, CF_SCREENFONTS);
     };
     OnShow = [this](TObject* s) { FormShow(s); };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TLISTCONF::IViewClick(TObject*)

@@ -130,6 +130,8 @@ TMarginsDlg::TMarginsDlg(TComponent* owner) : tTovinForm(owner)
     Translate1 = new TTranslate(this);
     Translate1->Tag = 6300;
     OnShow = [this](TObject* s) { FormShow(s); };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TMarginsDlg::FormShow(TObject*)

@@ -132,6 +132,8 @@ TPrintConfDlg::TPrintConfDlg(TComponent* owner) : tTovinForm(owner)
         ChooseListerFont(Handle(), 5, id_PrinterVarButton, id_PrinterVarDefault, CF_PRINTERFONTS);
     };
     OnShow = [this](TObject* s) { FormShow(s); };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 void TPrintConfDlg::FormShow(TObject*)

@@ -174,6 +174,8 @@ TPrintDlg::TPrintDlg(TComponent* owner) : tTovinForm(owner)
         SplitPanel->Hide();
         DragKind = 0;
     };
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 TPrintDlg::~TPrintDlg() = default;

@@ -45,6 +45,8 @@ TSEARCHTEXT::TSEARCHTEXT(TComponent* owner) : tTovinForm(owner)
     Translate1 = new TTranslate(this);
     Translate1->Tag = 5860;
     SetActiveControl(idSearchText);
+    // Made as a form loaded from its resource: translated and given the dialog font.
+    FinishCreate();
 }
 
 bool ShowViewerFindDialog(TWinControl* owner, const char* caption, char* text, int capacity, bool& wholeWords,

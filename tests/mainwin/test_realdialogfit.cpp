@@ -151,7 +151,9 @@ void ControlFaults(const TWinControl& parent, std::vector<std::string>& faults)
 std::vector<std::string> LayoutFaults(QWidget* window)
 {
     std::vector<std::string> faults;
-    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+    int width = 0, height = 0;
+    kvwin::TestScreenSize(width, height);
+    const QRect screen(0, 0, width, height);
     TForm* form = FormOf(window);
     const QSize frame = form != nullptr ? QSize(form->Width(), form->Height()) : window->frameGeometry().size();
     if (!screen.contains(QRect(window->pos(), frame)))
@@ -346,6 +348,27 @@ TEST_F(DialogFit, EveryDialogFitsItsTextsAtATwelvePointDialogFont)
     ChooseDialogFont(12);
     Walk();
     EXPECT_GE(seen.size(), 30u);
+    ExpectAllFit("12 point");
+}
+
+// Find Files grows by its result list when a search ends: on a low screen, at the 12 point dialog
+// font, the grown dialog is higher than the screen and is held within it instead of running past
+// its bottom.
+TEST_F(DialogFit, FindFilesGrownByItsResultsStaysOnALowScreen)
+{
+    kvwin::SetScreenSizeForTests(1024, 600);
+    Start();
+    ChooseDialogFont(12);
+    bool resultsShown = false;
+    AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke::Do([&](QWidget* dialog) {
+                          const auto* panel = realform::ControlOf<TPanel>(dialog, "id_ResultPanel");
+                          resultsShown = panel != nullptr && panel->Widget()->isVisible();
+                          Note("Find Files with results", dialog);
+                      }),
+                      Stroke(Qt::Key_L, Qt::AltModifier)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_TRUE(resultsShown);
     ExpectAllFit("12 point");
 }
 
