@@ -167,6 +167,8 @@ void ResetMainFormServices()
 TKORVANE::TKORVANE(TComponent* owner) : TForm(owner)
 {
     Name = "KORVANE";
+    // The main window lays itself out for its panel and window fonts.
+    LayoutFollowsFont = false;
     SetCaption("Korvane");
     SetBounds(0, 0, 640, 400);
     KeyPreview = true;

@@ -69,6 +69,12 @@ void TForm::FinishCreate()
     for (int i = 0; i < ComponentCount(); ++i)
         Components(i)->Loaded();
     Loaded();
+    // As a form loaded from its resource: scaled to the font its components gave it, before its
+    // own code places anything or a stored placement applies.
+    if (FollowsFont() && !scaledToFont_) {
+        vcl::ScaleFormToFont(*this);
+        scaledToFont_ = true;
+    }
     if (OnCreate)
         OnCreate(this);
 }
@@ -194,13 +200,8 @@ void TForm::SetVisible(bool visible)
 {
     if (visible && !Widget()->isVisible()) {
         Handle();
-        if (Application->MainForm != this) {
-            // Laid out for its font once, its texts given their room at every show.
-            if (!scaledToFont_)
-                vcl::ScaleFormToFont(*this);
-            scaledToFont_ = true;
-            vcl::FitTextsToControls(*this);
-        }
+        // Laid out before it is placed: a centred dialog is centred as large as it opens.
+        LayOutForFont();
         if (Position == TPosition::poScreenCenter)
             SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(),
                       Height());
@@ -209,11 +210,6 @@ void TForm::SetVisible(bool visible)
         if (Application->MainForm != this)
             KeepOnScreen();
         TControl::SetVisible(true);
-        // What the form's own show handler filled in gets its room too.
-        if (Application->MainForm != this) {
-            vcl::FitTextsToControls(*this);
-            KeepOnScreen();
-        }
         if (activeControl_ != nullptr && activeControl_->CanFocus())
             activeControl_->Widget()->setFocus(Qt::OtherFocusReason);
     } else if (!visible && Widget()->isVisible()) {
@@ -221,6 +217,23 @@ void TForm::SetVisible(bool visible)
     } else {
         TControl::SetVisible(visible);
     }
+}
+
+bool TForm::FollowsFont() const
+{
+    return LayoutFollowsFont && Application->MainForm != this;
+}
+
+// A form is scaled to its font once (when it was not made as a loaded form, at its first show) and
+// its texts get their room at every show.
+void TForm::LayOutForFont()
+{
+    if (!FollowsFont())
+        return;
+    if (!scaledToFont_)
+        vcl::ScaleFormToFont(*this);
+    scaledToFont_ = true;
+    vcl::FitTextsToControls(*this);
 }
 
 // A form that placed itself nowhere opens centred over the window that owns it (on the screen
@@ -493,7 +506,14 @@ bool TForm::QtEvent(QEvent* e)
         SendMessage(Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
         return true;
     case QEvent::Show:
+        // Also a form shown through its window (a stored placement) is laid out for its font;
+        // what its own show handler filled in gets its room too, and it opens on the screen.
+        LayOutForFont();
         DoShow();
+        if (FollowsFont()) {
+            vcl::FitTextsToControls(*this);
+            KeepOnScreen();
+        }
         return false;
     case QEvent::Hide:
         DoHide();

@@ -40,6 +40,9 @@ public:
 
     int ModalResult = 0;
     bool KeyPreview = false;
+    // Whether the form's design is scaled to its font and its texts get their room when it shows
+    // (a dialog); a window that lays itself out for its fonts turns it off.
+    bool LayoutFollowsFont = true;
     TPosition Position = TPosition::poDesigned;
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle s);
@@ -112,6 +115,8 @@ protected:
     void PlaceOverOwner();
     void KeepOnScreen();
     void KeepShownOnScreen();
+    bool FollowsFont() const;
+    void LayOutForFont();
     virtual void DoShow();
     virtual void DoHide();
 

@@ -22,6 +22,7 @@
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/commdlg.h"
+#include "tools/cmpmain.h"
 
 using realform::Stroke;
 
@@ -236,7 +237,8 @@ protected:
         std::string name;
         std::function<void()> open;
         const char* cursor = "a.txt";
-        std::vector<Stroke> extra = {};   // steps inside the dialog before it is looked at
+        std::vector<Stroke> extra = {};   // steps inside the dialog, its looks among them
+        std::vector<Stroke> nested = {Stroke(Qt::Key_Escape)};   // the answer to a dialog it opens
     };
 
     // Opens each dialog, looks at it and closes it with Esc (a window without a modal loop with
@@ -252,6 +254,17 @@ protected:
             optionPages.push_back(Look("Options page " + std::to_string(page)));
         }
         const std::vector<Way> ways = {
+            // Compare, then Synchronize: the dialog that starts the synchronisation opens over it.
+            {"Synchronize Dirs", menu('C', "Synchronize Dirs..."), "a.txt",
+             {Look("Synchronize Dirs"), Stroke::Click("Compare"), Stroke::Do([](QWidget* dialog) {
+                  const auto* window = dynamic_cast<TCmpForm*>(FormOf(dialog));
+                  ASSERT_NE(window, nullptr);
+                  EXPECT_TRUE(QTest::qWaitFor([window] { return window->Sync.Entries && window->Sync.BusyState == 0; }, 5000))
+                      << "the compare ends";
+              }),
+              Stroke::Click("Synchronize..."),
+              Stroke(Qt::Key_F4, Qt::AltModifier)},
+             {Look("Synchronize start"), Stroke(Qt::Key_Escape)}},
             {"Copy (F5)", key(Qt::Key_F5)},
             {"Move (F6)", key(Qt::Key_F6)},
             {"Make dir (F7)", key(Qt::Key_F7)},
@@ -270,11 +283,15 @@ protected:
             {"Select Group", menu('M', "Select Group...")},
             {"CD Tree", menu('C', "CD Tree...")},
             {"System Information", menu('C', "System Information...")},
-            {"Synchronize Dirs", menu('C', "Synchronize Dirs...")},
             {"FTP Connect", menu('N', "FTP Connect...")},
             {"FTP New Connection", menu('N', "FTP New Connection...")},
             {"PORT Connection", menu('N', "PORT Connection To Other PC...")},
             {"Custom filter", menu('S', "Custom...")},
+            {"Unpack Specific Files", menu('F', "Unpack Specific Files...")},
+            {"Decode File", menu('F', "Decode File (MIME,UUE,XXE,BinHex)...")},
+            {"Calculate Occupied Space", menu('F', "Calculate Occupied Space...")},
+            {"Unselect Group", menu('M', "Unselect Group...")},
+            {"Volume Label", menu('C', "Volume Label...")},
             {"Options", menu('O', "Options..."), "a.txt", optionPages},
             {"Button Bar", menu('O', "Button Bar...")},
         };
@@ -286,13 +303,23 @@ protected:
                 strokes.push_back(Look(w.name));
             strokes.push_back(Stroke(Qt::Key_Escape));
             AnswerNextDialog(strokes);
-            AnswerNextDialog({Stroke(Qt::Key_Escape)});   // a question the Esc may bring
+            AnswerNextDialog(w.nested);   // a question the Esc may bring, or a dialog it opens
+            const size_t looked = seen.size();
             w.open();
             ForgetUnusedAnswers();
             BackToMainForm();
-            if (!seen.count(w.extra.empty() ? w.name : "Options page 0"))
+            if (seen.size() == looked)
                 LookAtOpenWindow(w.name);
         }
+        // Each dialog was looked at: every Options page, and the dialog over the compare window.
+        std::vector<std::string> expected = {"Synchronize start"};
+        for (const Way& w : ways)
+            if (w.name != "Options")
+                expected.push_back(w.name);
+        for (int page = 0; page < OptionPageCount; ++page)
+            expected.push_back("Options page " + std::to_string(page));
+        for (const std::string& name : expected)
+            EXPECT_EQ(seen.count(name), 1u) << name << " was looked at";
     }
 
     // The main window active again, as a user's click on it makes it (a window that set it aside, or
@@ -308,20 +335,27 @@ protected:
         Settle();
     }
 
+    // The newest window of the program other than the main form that is up; nullptr when none is.
+    static TForm* NewestWindow()
+    {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (Screen->Forms(i) != Korvane && Screen->Forms(i)->Widget()->isVisible())
+                return Screen->Forms(i);
+        return nullptr;
+    }
+
     // A window the program opened without a modal loop (the compare and rename tools): looked at,
     // then closed with Alt+F4.
     void LookAtOpenWindow(const std::string& name)
     {
-        for (int i = Screen->FormCount() - 1; i >= 0; --i) {
-            TForm* f = Screen->Forms(i);
-            if (f == Korvane || !f->Widget()->isVisible())
-                continue;
-            Note(name, f->Widget());
-            QTest::keyClick(realform::WindowOf(f->Widget()), Qt::Key_F4, Qt::AltModifier);
-            Settle();
+        TForm* f = NewestWindow();
+        if (f == nullptr) {
+            ADD_FAILURE() << name << " opened no window";
             return;
         }
-        ADD_FAILURE() << name << " opened no window";
+        Note(name, f->Widget());
+        QTest::keyClick(realform::WindowOf(f->Widget()), Qt::Key_F4, Qt::AltModifier);
+        Settle();
     }
 
     void ExpectAllFit(const std::string& font)
@@ -338,7 +372,6 @@ TEST_F(DialogFit, EveryDialogFitsItsTextsAtTheDefaultFont)
 {
     Start();
     Walk();
-    EXPECT_GE(seen.size(), 30u);
     ExpectAllFit("default font");
 }
 
@@ -347,7 +380,6 @@ TEST_F(DialogFit, EveryDialogFitsItsTextsAtATwelvePointDialogFont)
     Start();
     ChooseDialogFont(12);
     Walk();
-    EXPECT_GE(seen.size(), 30u);
     ExpectAllFit("12 point");
 }
 
