@@ -285,9 +285,9 @@ void Hold(TWinControl& w)
     }
 }
 
-// A text control that reaches over a sibling after it gives back the room its text does not need:
-// its right edge or its bottom comes back to the sibling's edge; when its text needs the room, the
-// sibling moves on.
+// A text control that reaches past its parent's edge or over a sibling after it gives back the room
+// its text does not need: its right edge or its bottom comes back to the edge; when its text needs
+// the room of a sibling, the sibling moves on.
 bool TakesBackRoom(const TControl& c)
 {
     return dynamic_cast<const TLabel*>(&c) != nullptr || dynamic_cast<const TCheckBox*>(&c) != nullptr ||
@@ -310,6 +310,14 @@ void Untangle(TWinControl& parent)
         TControl* c = parent.Controls(i);
         if (!c->Visible() || !TakesBackRoom(*c))
             continue;
+        // Past its parent's edge: back to the edge, when its text still fits there.
+        const int inside = parent.ClientWidth();
+        if (c->Left() + c->Width() > inside && c->Left() + TextWidthNeeded(*c) <= inside) {
+            const int was = c->Width();
+            c->SetWidth(inside - c->Left());
+            if (TextHeightNeeded(*c) > c->Height())
+                c->SetWidth(was);
+        }
         for (int j = 0; j < parent.ControlCount(); ++j) {
             TControl* s = parent.Controls(j);
             if (s == c || !s->Visible() || !c->Widget()->geometry().intersects(s->Widget()->geometry()))
