@@ -107,6 +107,8 @@ TDriveTip::TDriveTip(TComponent* owner) : TForm(owner)
 {
     SetCaption("DriveTip");
     SetBorderStyle(TFormBorderStyle::bsNone);
+    // A tip sizes itself to its entries.
+    LayoutFollowsFont = false;
     OnPaint = [this](TObject*) { FormPaint(); };
     FinishCreate();
 }

@@ -100,6 +100,8 @@ TListerForm::TListerForm(TComponent* owner) : TForm(owner)
 {
     SetCaption(kSection);
     KeyPreview = true;
+    // The viewer window lays out its own view; it opens at its stored place and size.
+    LayoutFollowsFont = false;
     LISTER = new TMainMenu(this);
     std::array<TMenuItem*, 4> menus{};
     for (size_t i = 0; i < menus.size(); ++i) {

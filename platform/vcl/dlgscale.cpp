@@ -287,11 +287,13 @@ void Hold(TWinControl& w)
 
 // A text control that reaches past its parent's edge or over a sibling after it gives back the room
 // its text does not need: its right edge or its bottom comes back to the edge; when its text needs
-// the room of a sibling, the sibling moves on.
+// the room of a sibling, the sibling moves on. A label that sizes itself to its text keeps the size
+// it took.
 bool TakesBackRoom(const TControl& c)
 {
-    return dynamic_cast<const TLabel*>(&c) != nullptr || dynamic_cast<const TCheckBox*>(&c) != nullptr ||
-           dynamic_cast<const TRadioButton*>(&c) != nullptr;
+    if (auto* l = dynamic_cast<const TLabel*>(&c))
+        return l->WordWrap() || !l->AutoSize;
+    return dynamic_cast<const TCheckBox*>(&c) != nullptr || dynamic_cast<const TRadioButton*>(&c) != nullptr;
 }
 
 int TextHeightNeeded(const TControl& c)
@@ -322,11 +324,13 @@ void Untangle(TWinControl& parent)
             TControl* s = parent.Controls(j);
             if (s == c || !s->Visible() || !c->Widget()->geometry().intersects(s->Widget()->geometry()))
                 continue;
-            if (s->Left() > c->Left() && s->Left() - c->Left() >= TextWidthNeeded(*c)) {
+            // A word-wrapping text has no one width it needs: it gives back height only.
+            const int need = TextWidthNeeded(*c);
+            if (need > 0 && s->Left() > c->Left() && s->Left() - c->Left() >= need) {
                 c->SetWidth(s->Left() - c->Left());
             } else if (s->Top() > c->Top() && s->Top() - c->Top() >= TextHeightNeeded(*c)) {
                 c->SetHeight(s->Top() - c->Top());
-            } else if (s->Left() > c->Left()) {
+            } else if (need > 0 && s->Left() > c->Left()) {
                 // The text needs all its room: the sibling moves on, as far as its row lets it.
                 const Axis across;
                 const int moved = MakeRoomAfter(*s, across.End(*c) - s->Left(), across, true);

@@ -118,7 +118,7 @@ void TForm::SetClientHeight(int v)
 // A dialog that grows while it is up stays within the screen, as it opened.
 void TForm::KeepShownOnScreen()
 {
-    if (Widget()->isVisible() && Application->MainForm != this && WindowState() == TWindowState::wsNormal)
+    if (Widget()->isVisible() && FollowsFont() && WindowState() == TWindowState::wsNormal)
         KeepOnScreen();
 }
 

@@ -116,6 +116,28 @@ TEST_F(DialogScale, ACaptionWiderThanItsControlTakesTheRoomItsRowHas)
     EXPECT_GE(label->Width(), label2Need);
 }
 
+// The input box's prompt: a word-wrapping label whose bottom reaches over the edit below it, which
+// starts a little to its right. The label keeps its width (a wrapping text has no one width it
+// needs) and gives back only the height the edit takes.
+TEST_F(DialogScale, AWrappingLabelOverTheControlBelowItGivesBackHeightNotWidth)
+{
+    TForm form(nullptr);
+    form.SetClientWidth(362);
+    form.SetClientHeight(100);
+    auto* prompt = new TLabel(&form);
+    prompt->SetParent(&form);
+    prompt->SetBounds(5, 8, 348, 33);
+    prompt->SetWordWrap(true);
+    prompt->SetCaption("Your e-mail address as password:");
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(16, 40, 321, 21);
+    vcl::FitTextsToControls(form);
+    EXPECT_EQ(prompt->Width(), 348);
+    EXPECT_EQ(prompt->Top() + prompt->Height(), edit->Top());
+    EXPECT_EQ(edit->Left(), 16) << "the edit stays where it was";
+}
+
 TEST_F(DialogScale, AControlBeyondItsContainerWidensTheContainerAndAFormFitsItsCaption)
 {
     TForm form(nullptr);
