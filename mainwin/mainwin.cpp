@@ -809,12 +809,13 @@ void TKORVANE::FormShow()
     CmdLine->SetMaxLength(LongNameMode ? 258 : 118);
     SetErrorMode(0x8001);
     MeasureListRows();
-    // The lists exist now: the stops are fitted to their font before the first rows are drawn.
-    FitPanelColumns(::LeftPanel);
-    FitPanelColumns(::RightPanel);
 
     // The start-up settings reach the menu, the command line and the drive lists through the port.
     LoadConfiguration();
+    // The lists and headers are attached and the date's form is known: the stops are fitted to
+    // their font before the first rows are drawn, and the headers show the columns the rows have.
+    LayoutPanelHeader(::LeftPanel);
+    LayoutPanelHeader(::RightPanel);
     // The panel that starts active is the setting's, whatever was active before.
     ActivePanel = ActiveRight ? ::RightPanel : ::LeftPanel;
 

@@ -52,7 +52,8 @@ protected:
         RunToolIn("left", "touch -d '2026-12-28 13:51' a.txt big.dat sub");
     }
     // Every row of the left panel: its texts fit their columns in the font the rows are drawn with.
-    static void ExpectEveryColumnHoldsItsText()
+    // rowEnd: the attributes end within the row too (a window wide enough for every column).
+    static void ExpectEveryColumnHoldsItsText(bool rowEnd = true)
     {
         const TPanelMetrics& m = PanelMetrics;
         const QFontMetrics fm(m.Font.ToQFont());
@@ -81,10 +82,53 @@ protected:
             const std::string date = std::string(d) + " " + t;
             EXPECT_LT(m.SizeEdge, m.DateColumn) << "the size ends before the date";
             EXPECT_LT(m.DateColumn + width(date), m.AttrColumn) << date << " ends before the attributes";
-            EXPECT_LE(m.AttrColumn + width(FormatAttributes(e, false, false)), row) << "the attributes end in the row";
+            if (rowEnd)
+                EXPECT_LE(m.AttrColumn + width(FormatAttributes(e, false, false)), row) << "the attributes end in the row";
+        }
+    }
+    // The headers' columns start where the rows' do: the header is laid out from the stops the rows
+    // are drawn with.
+    static void ExpectHeadersFollowTheRows()
+    {
+        const TPanelMetrics& m = PanelMetrics;
+        for (PanelSide side : {LeftPanel, RightPanel}) {
+            SCOPED_TRACE(side == LeftPanel ? "left header" : "right header");
+            const THeaderClick* h = PanelState[side].Controls.Header;
+            ASSERT_NE(h, nullptr);
+            ASSERT_GE(h->SectionCount(), 4);
+            const auto edge = [h](int n) {
+                int x = 0;
+                for (int i = 0; i < n; ++i)
+                    x += h->SectionWidth(i);
+                return x;
+            };
+            if (m.ExtColumn >= 0)
+                EXPECT_EQ(edge(1), m.ExtColumn + 2) << "the extension";
+            EXPECT_EQ(edge(3), m.DateColumn) << "the date";
+            EXPECT_EQ(edge(4), m.AttrColumn) << "the attributes";
         }
     }
 };
+
+// At the window's first size, before any resize, right after a start with a stored list font.
+TEST_P(PanelColumns, TheHeadersStartWhereTheRowsDoAfterARestart)
+{
+    kvwin::SetScreenSizeForTests(1366, 768);
+    WritePrivateProfileString("Configuration", "ShowAMPM", "1", SettingsFilePath);
+    StoreListFont(GetParam().first);
+    WriteFiles();
+    Start();
+    Settle();
+    ASSERT_EQ(PanelState[LeftPanel].ViewMode, vmFull);
+    ASSERT_TRUE(ShowAmPm);
+    ExpectHeadersFollowTheRows();
+    ExpectEveryColumnHoldsItsText(false);
+    StoreListFont(GetParam().second);
+    PostMessage(Korvane->Handle(), WM_FONTSCHANGED, 0, 0);
+    Settle();
+    SCOPED_TRACE("after the font change");
+    ExpectHeadersFollowTheRows();
+}
 
 TEST_P(PanelColumns, EveryColumnHoldsItsWidestTextAfterARestartAndAFontChange)
 {
