@@ -17,6 +17,7 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/mainport.h"
 #include "foundation/menuwalk.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
@@ -27,7 +28,6 @@
 #include "foundation/usercmd.h"
 #include "mainwin/mainwin.h"
 #include "panels/copymove.h"
-#include "panels/mainformseams.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"
 #include "platform/win16/clipboard.h"
@@ -38,6 +38,8 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/shellicon.h"
+#include "remote/ftpconnect.h"
+#include "remote/ftptransfer.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ QColor SystemQColor(int index)
 // password), without an anonymous user, which any server takes without being named.
 std::string ConnectionLocation(PanelSide side)
 {
-    std::string url = DropEngines().BuildFtpUrl(side);
+    std::string url = ConnectionUrlOfPath(GetPanelPath(side));
     const size_t scheme = url.find("://");
     const size_t at = url.find('@');
     if (scheme != std::string::npos && at != std::string::npos && at == scheme + 3 + 9 &&
@@ -683,8 +685,7 @@ bool TButtonBar::RunButtonAt(int x, int y, bool dropMode)
             folder += '\\';
         const PanelSide side = static_cast<PanelSide>(ActivePanel);
         if (PanelIsRemote(side)) {
-            if (DropEngines().DownloadCommand)
-                DropEngines().DownloadCommand(folder);
+            DownloadCommand(MainFormPortWindow(), side, &folder);
             return true;
         }
         if (IsArchivePanel(side)) {
@@ -1117,7 +1118,7 @@ void TButtonBar::AddButtonFromPanel(int x, int y)
     const PanelSide side = static_cast<PanelSide>(ActivePanel);
     int left = 0, index = 0;
     const bool remote = PanelIsRemote(side);
-    if (IsArchivePanel(side) || (remote && !DropEngines().BuildFtpUrl) || !InsertPosition(x, y, left, index)) {
+    if (IsArchivePanel(side) || !InsertPosition(x, y, left, index)) {
         ClearHighlight();
         return;
     }

@@ -7,9 +7,9 @@
 #include "config/usermenudlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/mainport.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
-#include "panels/mainformseams.h"
 
 namespace {
 
@@ -63,29 +63,29 @@ void InstallConfigurationServices()
         return EditButtonBar(owner, file, false, "");
     };
 
-    TPanelFormServices& panels = PanelFormServices();
-    panels.ButtonBarDropTargetAt = [](POINT screen) {
+    // The panels' drops on the bar.
+    TMainFormPort& port = MainFormPort();
+    port.buttonBarDropTargetAt = [](POINT screen) {
         TButtonBar* bar = TheBar();
         if (bar == nullptr)
             return 0;
         const TPoint p = BarPoint(*bar, screen);
         return bar->DropTargetAt(p.x, p.y);
     };
-    panels.ButtonBarDropOnButton = [](POINT screen) {
+    port.buttonBarDropOnButton = [](POINT screen) {
         if (TButtonBar* bar = TheBar()) {
             const TPoint p = BarPoint(*bar, screen);
             bar->DropOnButton(p.x, p.y);
         }
     };
-    panels.ButtonBarAddButtonFromPanel = [](POINT screen) {
+    port.buttonBarAddButtonFromPanel = [](POINT screen) {
         if (TButtonBar* bar = TheBar()) {
             const TPoint p = BarPoint(*bar, screen);
             bar->AddButtonFromPanel(p.x, p.y);
         }
     };
-    panels.ButtonBarClearHighlight = [] {
+    port.buttonBarClearHighlight = [] {
         if (TButtonBar* bar = TheBar())
             bar->ClearHighlight();
     };
-    panels.ButtonBarLocked = [] { return (RestrictInterface & 4) != 0; };
 }

@@ -12,6 +12,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/formbuttons.h"
+#include "foundation/mainport.h"
 #include "foundation/usercmd.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -27,18 +28,6 @@ inputdlg::InputLineHook& TheInputLineHook()
 {
     static inputdlg::InputLineHook hook;
     return hook;
-}
-
-inputdlg::ChooseDirectoryFn& TheChooser()
-{
-    static inputdlg::ChooseDirectoryFn fn;
-    return fn;
-}
-
-inputdlg::DefineSelectionFn& TheDefiner()
-{
-    static inputdlg::DefineSelectionFn fn;
-    return fn;
 }
 
 // The room check of a line edit: over-long text is refused, never cut.
@@ -90,12 +79,11 @@ namespace inputdlg {
 
 
 void SetInputLineHook(InputLineHook hook) { TheInputLineHook() = std::move(hook); }
-void SetChooseDirectory(ChooseDirectoryFn fn) { TheChooser() = std::move(fn); }
-void SetDefineSelectionDialog(DefineSelectionFn fn) { TheDefiner() = std::move(fn); }
 
 bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit)
 {
-    return TheChooser() ? TheChooser()(owner, text, room, edit) : false;
+    const auto& choose = MainFormPort().chooseDirectory;
+    return choose ? choose(owner, text, room, edit) : false;
 }
 
 int CharCount(const std::string& text)
@@ -390,7 +378,7 @@ void TCOMBOINPUT::DefineButtonClick(TObject*)
         name = ListPredefined->Item(i);
     else if (!typed.empty() && typed[0] == '>')
         name = typed.substr(1);
-    if (TheDefiner() && TheDefiner()(this, name))
+    if (MainFormPort().defineSelectionDialog && MainFormPort().defineSelectionDialog(this, name))
         FillTemplateList();
 }
 

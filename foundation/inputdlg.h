@@ -121,18 +121,9 @@ using InputLineHook =
     std::function<WORD(const std::string& caption, const std::string& prompt, std::string& text, int maxLen)>;
 void SetInputLineHook(InputLineHook hook);
 
-// The directory-tree dialog for an edit line: text in (start) and out (choice); false when
-// cancelled. The panels' directory-tree dialog is set here when the main form is made
-// (mainwin/treecmds); without it the tree buttons change nothing.
-using ChooseDirectoryFn = std::function<bool(HWND owner, std::string& text, int room, HWND edit)>;
-void SetChooseDirectory(ChooseDirectoryFn fn);
+// The directory-tree dialog for an edit line, through the main-form port (chooseDirectory): text
+// in (start) and out (choice); false when cancelled, and when the port has no dialog.
 bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit);
-
-// The find-files dialog in its "define selection" mode; true when a search was stored. The
-// find-files tool sets it at the program's start; while it is unset the define button changes
-// nothing.
-using DefineSelectionFn = std::function<bool(tTovinForm* owner, const std::string& name)>;
-void SetDefineSelectionDialog(DefineSelectionFn fn);
 
 // The length of a text in characters (UTF-8).
 int CharCount(const std::string& text);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@
 class ComboItems;
 class EngineProgress;
 class TMenuItem;
+class TPanelCriteria;
 class TWinControl;
+class tTovinForm;
 struct TFtpToolbar;
 
 // Where a point of the main window lies, as the main form's controls see it (screen co-ordinates
@@ -185,6 +188,46 @@ struct TMainFormPort {
     std::function<int(int slot)> reconnectSlotIfLost;
     // The connection sessions: the synchronize tool's connection slots.
     TSyncSlotPort syncSlots;
+    // The connection sessions: a connection drive ("0:".."9:") listed in a side with the side's
+    // filter (the sessions show the list themselves); false when no slot is connected, and the
+    // side returns to its last local path.
+    std::function<bool(HWND window, const char* path, PanelSide side, bool keep)> loadRemotePanel;
+    // The connection sessions: the scheme ("ftp://", "port://") and the host of a slot; whether
+    // the connection of a side is busy; its cached listing marked old.
+    std::function<std::string(int slot)> slotUrlScheme;
+    std::function<std::string(int slot)> slotHostName;
+    std::function<bool(PanelSide side)> panelBusy;
+    std::function<void(PanelSide side)> invalidatePanelDirCache;
+    // The connection sessions: the URL of a connection panel's folder (never with its password).
+    std::function<std::string(PanelSide side)> connectionUrl;
+    // The connection sessions: the active connection panel's selection downloaded into a local
+    // folder a drop named (a folder of the other panel, a drive's root).
+    std::function<void(const std::string& target)> downloadTo;
+    // The connection sessions: files another program dropped on a connection panel, by their
+    // folders, uploaded there.
+    std::function<void(PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder)>
+        uploadDroppedFiles;
+    // The file tools (tools/findfilescmd). A saved search (a ">" filter); empty, none is found
+    // and a ">" filter is a mask list. The colour of an entry by the colour filters (-2 none
+    // matches, as when empty); whether the filters have date limits (cached colours are then
+    // refreshed). The find-files dialog in its "define selection" mode; true when a search was
+    // stored (empty, the define button changes nothing).
+    std::function<std::unique_ptr<TPanelCriteria>(const char* name)> loadSavedSearch;
+    std::function<std::int32_t(const char* path, const tfileitem& entry)> colorFilterColor;
+    std::function<bool()> refreshColorFilterDates;
+    std::function<bool(tTovinForm* owner, const std::string& name)> defineSelectionDialog;
+    // The button bar (config/configservices), by screen points: the drop a point takes (0 none,
+    // 1 on a button, 2 a new button), a drop on a button, a button made from the active panel's
+    // entry, the drop highlight taken away. Empty, the bar takes nothing.
+    std::function<int(POINT screen)> buttonBarDropTargetAt;
+    std::function<void(POINT screen)> buttonBarDropOnButton;
+    std::function<void(POINT screen)> buttonBarAddButtonFromPanel;
+    std::function<void()> buttonBarClearHighlight;
+    // Printing (viewer/viewerinstall): a directory tree printed (kind 2); empty, nothing prints.
+    std::function<void(HWND owner, const tfilecollection& tree, const std::string& root, int kind)> printTree;
+    // The panels' directory tree dialog for an edit line (the main form sets it): text in
+    // (start) and out (choice); false when cancelled, and always while empty.
+    std::function<bool(HWND owner, std::string& text, int room, HWND edit)> chooseDirectory;
     // The viewer (viewer/viewerinstall). Opens a viewer window on a list of files, keeps it in
     // ViewerWindowList and answers it (0: none); whether a search in a viewer runs.
     std::function<HWND(HWND owner, const ViewerFileList& files)> openViewer;

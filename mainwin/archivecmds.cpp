@@ -29,7 +29,6 @@
 #include "mainwin/packcmds.h"
 #include "panels/copymove.h"
 #include "panels/fileopservices.h"
-#include "panels/mainformseams.h"
 #include "panels/overwrite.h"
 #include "panels/overwritebox.h"
 #include "panels/panelarchive.h"

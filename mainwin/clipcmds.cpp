@@ -9,10 +9,10 @@
 #include "foundation/panelaccess.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
-#include "panels/panelseams.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/wnet.h"
+#include "remote/ftpsession.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string RemoteUrl(PanelSide side, bool trailingSlash)
 {
     const std::string dir = GetPanelDir(side);
     const int slot = dir.empty() ? 0 : dir[0] - '0';
-    std::string host = PanelServices().GetSlotHostName ? PanelServices().GetSlotHostName(slot) : std::string();
+    std::string host = GetSlotHostNameStr(slot);
     std::string remote = dir.size() > 3 ? dir.substr(3) : std::string();
     for (char& c : remote)
         if (c == '\\')

@@ -33,7 +33,6 @@
 #include "mainwin/openentry.h"
 #include "mainwin/progcmds.h"
 #include "panels/drivelist.h"
-#include "panels/mainformseams.h"
 #include "panels/makedir.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
@@ -49,6 +48,7 @@
 #include "platform/win16/shell.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
+#include "remote/ftpconnect.h"
 
 namespace {
 
@@ -147,8 +147,8 @@ std::string ActiveDirectory(PanelSide side)
 // A panel's place as a line names it: a connection's URL, else its path with a backslash.
 std::string PanelPlace(PanelSide side)
 {
-    if (PanelIsRemote(side) && DropEngines().BuildFtpUrl)
-        return DropEngines().BuildFtpUrl(side);
+    if (PanelIsRemote(side))
+        return ConnectionUrlOfPath(GetPanelPath(side));
     std::string path = GetPanelPath(side);
     if (!path.empty() && path.back() != '\\')
         path += '\\';

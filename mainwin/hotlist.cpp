@@ -22,7 +22,6 @@
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
-#include "panels/mainformseams.h"
 #include "panels/panelread.h"
 #include "panels/treeview.h"
 #include "platform/host/globalreset.h"
@@ -34,6 +33,7 @@
 #include "platform/win16/ticks.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "remote/ftpconnect.h"
 
 DWORD DirMenuTrackTime = 0;
 
@@ -224,8 +224,8 @@ void DoubleAmpersands(char* text, int size)
 std::string PanelPlaceUrl(PanelSide side)
 {
     side &= 1;
-    if (PanelIsRemote(side) && DropEngines().BuildFtpUrl)
-        return DropEngines().BuildFtpUrl(side).substr(0, MAX_PATH - 1);
+    if (PanelIsRemote(side))
+        return ConnectionUrlOfPath(GetPanelPath(side)).substr(0, MAX_PATH - 1);
     char path[MAX_PATH + 2];
     std::strncpy(path, GetPanelPath(side), MAX_PATH - 1);
     path[MAX_PATH - 1] = '\0';

@@ -21,7 +21,6 @@
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
 #include "panels/fileicons.h"
-#include "panels/panelseams.h"
 #include "panels/dropactions.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
@@ -33,6 +32,7 @@
 #include "platform/win16/keystate.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
+#include "remote/remotepanel.h"
 
 void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
 {
@@ -41,10 +41,10 @@ void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
     if ((flags & 8) != 0 && ProgressActive)
         return;
     // Bit 8: the remote panels' cached listings are outdated (a connection may have changed them).
-    if ((flags & 8) != 0 && PanelServices().InvalidatePanelDirCache)
+    if ((flags & 8) != 0)
         for (PanelSide side : {::LeftPanel, ::RightPanel})
             if (PanelIsRemote(side))
-                PanelServices().InvalidatePanelDirCache(side);
+                InvalidatePanelDirCache(side);
     rereadInProgress_ = true;
     if (W_InPlaceEdit->Visible())
         W_InPlaceEdit->Hide();

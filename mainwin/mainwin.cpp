@@ -57,6 +57,7 @@
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
+#include "panels/treedlg.h"
 #include "panels/treefile.h"
 #include "panels/treeview.h"
 #include "platform/vcl/placement.h"
@@ -569,8 +570,10 @@ void TKORVANE::WireMainFormPort()
     };
     port.deselectActivePanel = &DeselectActivePanelAfterPack;
     port.applyTreeChanges = &ApplyTreeChanges;
+    port.chooseDirectory = &ChooseDirectory;
 
-    // The connections' and the viewer's entries stay empty until those subsystems fill them.
+    // The connections', the tools', the button bar's and the viewer's entries stay empty until
+    // those subsystems fill them.
 }
 
 void TKORVANE::PlaceAtStart()

@@ -33,7 +33,6 @@
 #include "mainwin/syscmds.h"
 #include "panels/drivelist.h"
 #include "panels/drivetip.h"
-#include "panels/mainformseams.h"
 #include "panels/panelread.h"
 #include "panels/panelsort.h"
 #include "panels/panelstatus.h"
@@ -45,6 +44,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/timers.h"
+#include "remote/ftptransfer.h"
 #include "remote/remoteops.h"
 #include "remote/remotepanel.h"
 #include "remote/s2scopy.h"
@@ -445,16 +445,10 @@ void CopyOrMove(TKORVANE& form, int type, bool flag)
     const bool sourceArchive = IsArchivePanel(source), targetArchive = IsArchivePanel(other);
     const bool sourceRemote = PanelIsRemote(source), targetRemote = PanelIsRemote(other);
     const std::string target = TargetPath(other, false);
-    TDropEngines& engines = DropEngines();
     const HWND main = form.Handle();
-    // The remote connections' transfers (see TDropEngines).
-    auto run = [](const auto& engine, auto&&... args) {
-        if (engine)
-            engine(args...);
-    };
     if (sourceArchive) {
         if (targetRemote)
-            return run(engines.UploadFromArchiveCommand);
+            return UploadFromArchiveCommand(main);
         if (type == 3 || type == 4)
             return;
         if (targetArchive)
@@ -463,16 +457,14 @@ void CopyOrMove(TKORVANE& form, int type, bool flag)
     }
     if (sourceRemote && !flag) {
         if (targetRemote)
-            return run(engines.ServerToServerCopyCommand);
-        if (!targetArchive)
-            return run(engines.DownloadCommand, target);
-        if (type == 4)
-            return run(engines.DownloadCommand, target);
+            return ServerToServerCopyCommand(main, source);
+        if (!targetArchive || type == 4)
+            return DownloadCommand(main, source, &target);
         ShowNotSupported(main);
         return;
     }
     if (!sourceRemote && targetRemote && !flag)
-        return run(engines.UploadCommand, target);
+        return UploadCommand(main, source);
     if (!sourceRemote && targetArchive && !flag && (type == 1 || type == 3)) {
         const bool atRoot = std::string(GetPanelFullPath(other)).size() <= static_cast<size_t>(ArchivePathLenOf(other)) + 1;
         std::string into = atRoot ? target : ArchiveTarget(other);
@@ -489,8 +481,7 @@ void DeleteSelected(TKORVANE& form, bool variant)
     if (IsArchivePanel(side)) {
         DeleteFromArchiveCommand(form.Handle());
     } else if (PanelIsRemote(side)) {
-        if (DropEngines().DeleteRemoteCommand)
-            DropEngines().DeleteRemoteCommand();
+        DeleteRemoteCommand(form.Handle(), side);
     } else {
         DeleteFromPanel(side, variant);
     }

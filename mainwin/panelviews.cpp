@@ -16,7 +16,6 @@
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
-#include "panels/panelseams.h"
 #include "panels/panelsort.h"
 #include "panels/treeview.h"
 #include "platform/win16/msgbox.h"

@@ -20,7 +20,6 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panelcmds.h"
-#include "panels/panelseams.h"
 #include "panels/panelstatus.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
@@ -29,6 +28,7 @@
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
+#include "tools/matchfile.h"
 
 std::string LastGroupMask = "*.*";
 
@@ -112,8 +112,8 @@ bool SelectByMask(PanelSide side, const std::string& mask, bool select)
     // exist leaves the text a plain mask list.
     std::unique_ptr<TPanelCriteria> criteria;
     std::string masks = mask;
-    if (!mask.empty() && mask[0] == '>' && PanelServices().LoadSavedSearch)
-        criteria = PanelServices().LoadSavedSearch(mask.c_str() + 1);
+    if (!mask.empty() && mask[0] == '>')
+        criteria = CreateMatchFileFromText(mask);
     else if (!mask.empty() && mask[0] == '<')
         masks.erase(0, 1);
     const std::string folder = GetPanelDir(side);

@@ -3,7 +3,6 @@
 #include "mainwin/treecmds.h"
 
 #include "foundation/filelistbox.h"
-#include "foundation/inputdlg.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/panelaccess.h"
@@ -15,7 +14,6 @@
 #include "panels/comparedirs.h"
 #include "panels/drivetip.h"
 #include "panels/panelread.h"
-#include "panels/panelseams.h"
 #include "panels/quicksearch.h"
 #include "panels/treedlg.h"
 #include "panels/treefile.h"
@@ -68,5 +66,4 @@ void DriveTipTick()
 void InstallTreeCommands()
 {
     InitTreeFileUnit();
-    inputdlg::SetChooseDirectory(&ChooseDirectory);
 }

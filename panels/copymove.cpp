@@ -29,7 +29,6 @@
 #include "panels/fileopservices.h"
 #include "panels/inpcombo.h"
 #include "foundation/mainport.h"
-#include "panels/mainformseams.h"
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"

@@ -15,7 +15,6 @@
 #include "foundation/smallsvc.h"
 #include "foundation/startup.h"
 #include "panels/dropactions.h"
-#include "panels/mainformseams.h"
 #include "platform/vcl/controls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vclmsgs.h"
@@ -45,6 +44,13 @@ namespace {
 constexpr std::size_t kMaxDragNames = 2400;
 constexpr int kAutoScrollDelayMs = 300;
 constexpr int kAutoScrollZone = 18;
+
+// The button bar's drop highlight taken away (a program without the bar has none).
+void ClearButtonBarHighlight()
+{
+    if (MainFormPort().buttonBarClearHighlight)
+        MainFormPort().buttonBarClearHighlight();
+}
 
 HCURSOR cursorMove = 0, cursorAccept = 0, cursorNoDrop = 0, cursorLink = 0;
 HCURSOR shownCursor = 0;
@@ -225,8 +231,7 @@ void DoneDragDrop()
 
 void ClearDropHighlight()
 {
-    if (PanelFormServices().ButtonBarClearHighlight)
-        PanelFormServices().ButtonBarClearHighlight();
+    ClearButtonBarHighlight();
     if (DropTargetSide != 0) {
         const PanelSide side = SideOfCode(DropTargetSide);
         const tfilecollection* list = PanelState[side].FileList.get();
@@ -284,10 +289,9 @@ bool DragOverMainWindow(POINT screen)
         case TMainFormSpot::ButtonBar:
             if (kvwin::KeyHeld(VK_SHIFT)) {
                 accepts = true;
-                if (PanelFormServices().ButtonBarClearHighlight)
-                    PanelFormServices().ButtonBarClearHighlight();
-            } else if (PanelFormServices().ButtonBarDropTargetAt) {
-                accepts = PanelFormServices().ButtonBarDropTargetAt(screen) != 0;
+                ClearButtonBarHighlight();
+            } else if (MainFormPort().buttonBarDropTargetAt) {
+                accepts = MainFormPort().buttonBarDropTargetAt(screen) != 0;
             }
             break;
         case TMainFormSpot::DriveBar:
@@ -296,8 +300,8 @@ bool DragOverMainWindow(POINT screen)
             break;
         default: break;
         }
-        if (hit.Spot != TMainFormSpot::ButtonBar && PanelFormServices().ButtonBarClearHighlight)
-            PanelFormServices().ButtonBarClearHighlight();
+        if (hit.Spot != TMainFormSpot::ButtonBar)
+            ClearButtonBarHighlight();
     }
     if (DragOverDriveCombo(screen))
         return true;

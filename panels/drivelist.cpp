@@ -13,7 +13,6 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "panels/panelread.h"
-#include "panels/panelseams.h"
 #include "panels/panelstatus.h"
 #include "platform/dos/dos.h"
 #include "platform/vcl/stdctrls.h"

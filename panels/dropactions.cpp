@@ -15,6 +15,7 @@
 #include "foundation/generalmisc.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
+#include "foundation/layoutcfg.h"
 #include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/usercmd.h"
@@ -24,7 +25,6 @@
 #include "panels/deletecmd.h"
 #include "panels/deletefront.h"
 #include "panels/dragdrop.h"
-#include "panels/mainformseams.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -90,6 +90,17 @@ TDropTarget PanelDropTarget(PanelSide target, PanelSide source, int targetIndex)
     return t;
 }
 
+// A drop between a connection panel and the other panel that F5 carries out as it stands (an
+// upload, a copy from server to server): F5's command row runs, with no modifier held.
+void CopyToOtherPanelAsF5Does(HWND main) { SendMessage(main, WM_EXECCOMMAND, CmCopy, 0); }
+
+// The active connection panel's selection downloaded into a folder the drop named.
+void DownloadTo(const std::string& target)
+{
+    if (MainFormPort().downloadTo)
+        MainFormPort().downloadTo(target);
+}
+
 void CopyMove(int kind, const std::string& path, HWND main, int rows, bool fromDrop)
 {
     CopyMoveCommand(kind, path, main, PanelState[ActivePanel].FileList.get(), PanelState[ActivePanel].ViewMode,
@@ -110,22 +121,18 @@ void DropOnPanel(HWND main, int rows, POINT screen)
     const TDropTarget t = PanelDropTarget(target, source, targetIndex);
     const bool sourceArchive = IsArchivePanel(source);
     const bool targetRemote = PanelIsRemote(target) && target != source;
-    auto& e = DropEngines();
     if (sourceArchive && target != source && PanelIsRemote(target)) {
-        if (e.UploadFromArchiveCommand)
-            e.UploadFromArchiveCommand();
+        CopyToOtherPanelAsF5Does(main);   // uploaded from the archive
     } else if (!sourceArchive) {
         if (PanelIsRemote(source) && targetRemote) {
-            if (e.ServerToServerCopyCommand)
-                e.ServerToServerCopyCommand();
+            CopyToOtherPanelAsF5Does(main);   // copied from server to server
         } else if (PanelIsRemote(source)) {
             if (IsArchivePanel(target))
                 MessageBeep(MB_ICONHAND);
-            else if (e.DownloadCommand)
-                e.DownloadCommand(t.path);
+            else
+                DownloadTo(t.path);
         } else if (targetRemote) {
-            if (e.UploadCommand)
-                e.UploadCommand(t.path);
+            CopyToOtherPanelAsF5Does(main);   // uploaded into the connection's folder
         } else if (t.archive) {
             PackToArchiveCommand(kind, IsArchivePanel(target) ? PanelState[target].FileList->ArchiveKind : 0, t.path,
                                  main, rows);
@@ -172,13 +179,13 @@ int DropKind(bool rightButton, bool anyVersion)
 
 void DropInsideMainWindow(HWND main, int rows, POINT screen)
 {
-    const TMainFormHit hit = MainFormPort().controlAt ? MainFormPort().controlAt(screen) : TMainFormHit();
-    auto& e = DropEngines();
+    const TMainFormPort& port = MainFormPort();
+    const TMainFormHit hit = port.controlAt ? port.controlAt(screen) : TMainFormHit();
     switch (hit.Spot) {
     case TMainFormSpot::DeleteButton:
         if (PanelIsRemote(ActivePanel)) {
-            if (e.DeleteRemoteCommand)
-                e.DeleteRemoteCommand();
+            // The connection's delete is F8's on the active connection panel.
+            SendMessage(main, WM_EXECCOMMAND, CmDelete, 0);
         } else if (IsArchivePanel(ActivePanel)) {
             DeleteFromArchiveCommand(main);
         } else {
@@ -194,14 +201,14 @@ void DropInsideMainWindow(HWND main, int rows, POINT screen)
         return;
     case TMainFormSpot::CommandLine: DropOnCommandLine(); return;
     case TMainFormSpot::ButtonBar: {
-        int kind = PanelFormServices().ButtonBarDropTargetAt ? PanelFormServices().ButtonBarDropTargetAt(screen) : 0;
+        int kind = port.buttonBarDropTargetAt ? port.buttonBarDropTargetAt(screen) : 0;
         if (kvwin::KeyHeld(VK_SHIFT))
             kind = 2;
-        if (kind == 1 && PanelFormServices().ButtonBarDropOnButton)
-            PanelFormServices().ButtonBarDropOnButton(screen);
-        else if (kind == 2 && !(PanelFormServices().ButtonBarLocked && PanelFormServices().ButtonBarLocked()) &&
-                 PanelFormServices().ButtonBarAddButtonFromPanel)
-            PanelFormServices().ButtonBarAddButtonFromPanel(screen);
+        // A locked bar (RestrictInterface bit 4) takes no new button.
+        if (kind == 1 && port.buttonBarDropOnButton)
+            port.buttonBarDropOnButton(screen);
+        else if (kind == 2 && (RestrictInterface & 4) == 0 && port.buttonBarAddButtonFromPanel)
+            port.buttonBarAddButtonFromPanel(screen);
         return;
     }
     case TMainFormSpot::DriveBar:
@@ -225,8 +232,7 @@ void DropOnDriveCombo(HWND main, int rows)
         return;
     }
     if (PanelIsRemote(ActivePanel)) {
-        if (DropEngines().DownloadCommand)
-            DropEngines().DownloadCommand(target);
+        DownloadTo(target);
     } else if (IsArchivePanel(ActivePanel)) {
         UnpackSelectedCommand(target, main);
     } else {
@@ -253,8 +259,8 @@ void DropOnCommandLine()
     std::string piece;
     if (kvwin::KeyHeld(VK_SHIFT)) {
         if (PanelIsRemote(side)) {
-            if (DropEngines().BuildFtpUrl)
-                piece = DropEngines().BuildFtpUrl(side);
+            if (port.connectionUrl)
+                piece = port.connectionUrl(side);
         } else {
             piece = GetPanelPathShort(side);
             if (!piece.empty() && piece.back() != '\\')
@@ -314,8 +320,8 @@ void DropFilesFromOtherProgram(HWND window, HDROP drop)
     DragFinish(drop);
     const int under = SideUnder(screen);
     const PanelSide target = under >= 0 ? static_cast<PanelSide>(under) : ActivePanel;
-    if (!groups.empty() && PanelIsRemote(target) && DropEngines().UploadDroppedFiles) {
-        DropEngines().UploadDroppedFiles(target, groups);
+    if (!groups.empty() && PanelIsRemote(target) && MainFormPort().uploadDroppedFiles) {
+        MainFormPort().uploadDroppedFiles(target, groups);
         return;
     }
     if (groups.empty() || PanelIsRemote(target)) {

@@ -10,6 +10,7 @@
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
 #include "panels/overwrite.h"
+#include "panels/treedlg.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
@@ -105,7 +106,7 @@ void TInpComboDlg::InputLineKeyDown(TObject*, WORD& key, TShiftState)
 void TInpComboDlg::id_calltreeClick(TObject*)
 {
     std::string text = InputLine->Text();
-    if (!inputdlg::ChooseDirectory(Handle(), text, MAX_PATH - 1, InputLine->Handle()))
+    if (!ChooseDirectory(Handle(), text, MAX_PATH - 1, InputLine->Handle()))
         return;
     InputLine->SetText(text);
     InputLine->SetFocus();

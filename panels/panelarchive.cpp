@@ -21,7 +21,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/mainport.h"
 #include "panels/panelread.h"
-#include "panels/panelseams.h"
+#include "panels/panelcriteria.h"
 #include "panels/panelstatus.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/codepage.h"
@@ -307,8 +307,8 @@ void ReadPanelArchive(int archiveType, const char* archivePath, const char* inne
     }
     const WORD kind = p.ArchiveListing->ArchiveKind;
     std::unique_ptr<TPanelCriteria> criteria;
-    if (!filterText.empty() && filterText[0] == '>' && PanelServices().LoadSavedSearch)
-        criteria = PanelServices().LoadSavedSearch(filterText.c_str() + 1);
+    if (!filterText.empty() && filterText[0] == '>' && MainFormPort().loadSavedSearch)
+        criteria = MainFormPort().loadSavedSearch(filterText.c_str() + 1);
     std::string masks = filterText;
     std::replace(masks.begin(), masks.end(), ';', ' ');
     const BYTE pathLen = static_cast<BYTE>(std::min<size_t>(std::strlen(archivePath), 255));

@@ -10,6 +10,7 @@
 #include "foundation/fileio.h"
 #include "foundation/filelistbox.h"
 #include "foundation/general.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/masks.h"
 #include "foundation/smallsvc.h"
@@ -17,7 +18,6 @@
 #include "foundation/startup.h"
 #include "panels/columnfit.h"
 #include "panels/fileicons.h"
-#include "panels/panelseams.h"
 #include "panels/treefile.h"
 #include "platform/vcl/controls.h"
 
@@ -118,10 +118,10 @@ TColor EntryColor(const TRow& row)
     if (row.status)
         return row.fore;
     if (e.CachedColor == -1) {
-        if (ColorFiltersOff || !PanelServices().GetColorFilterColor) {
+        if (ColorFiltersOff || !MainFormPort().colorFilterColor) {
             e.CachedColor = -2;
         } else {
-            e.CachedColor = PanelServices().GetColorFilterColor(GetPanelFullPath(row.side), e);
+            e.CachedColor = MainFormPort().colorFilterColor(GetPanelFullPath(row.side), e);
         }
     }
     return e.CachedColor == -2 ? row.fore : e.CachedColor;

@@ -30,7 +30,7 @@
 #include "archive/arctype.h"
 #include "panels/panelarchive.h"
 #include "panels/paneldraw.h"
-#include "panels/panelseams.h"
+#include "panels/panelcriteria.h"
 #include "panels/panelstatus.h"
 #include "panels/treefile.h"
 #include "panels/treeview.h"
@@ -473,8 +473,8 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     if (IsConnectionPath(pathText.c_str())) {
         if (p.ViewMode == vmTree)
             p.ViewMode = vmFull;
-        if (PanelServices().LoadRemotePanel &&
-            PanelServices().LoadRemotePanel(PanelMainWindow(), pathText.c_str(), filterText.c_str(), side, keepPosition))
+        if (MainFormPort().loadRemotePanel &&
+            MainFormPort().loadRemotePanel(PanelMainWindow(), pathText.c_str(), side, keepPosition))
             return true;
         char local[MAX_PATH];
         GetLastLocalPath(side, local);
@@ -535,8 +535,8 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     // Shares are asked for on a server's hidden shares and on drives that are not network drives.
     ctx.shareTest = (IsUncPath(target.c_str()) && target.find('$') != std::string::npos) ||
                     (StartsWithDrive(target) && FsDriveType(std::toupper(static_cast<unsigned char>(target[0])) - 'A') != 4);
-    if (!filterText.empty() && filterText[0] == '>' && PanelServices().LoadSavedSearch)
-        ctx.criteria = PanelServices().LoadSavedSearch(filterText.c_str() + 1);
+    if (!filterText.empty() && filterText[0] == '>' && MainFormPort().loadSavedSearch)
+        ctx.criteria = MainFormPort().loadSavedSearch(filterText.c_str() + 1);
     ctx.masks = filterText;
     std::replace(ctx.masks.begin(), ctx.masks.end(), ';', ' ');
     bool dotDotSeen = false;
@@ -563,7 +563,7 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
         SetPanelPath(side, shown.c_str());
         UpdateDriveInfoLine(side);
         SelectDriveEntry(side, target[0]);
-        if (PanelServices().RefreshColorFilterDates && PanelServices().RefreshColorFilterDates()) {
+        if (MainFormPort().refreshColorFilterDates && MainFormPort().refreshColorFilterDates()) {
             for (int i = 0; i < p.FileList->Count(); ++i)
                 p.FileList->At(i)->CachedColor = -1;
             InvalidatePanelList(side, nullptr, true);
@@ -602,8 +602,8 @@ void ShowPanelList(PanelSide side, char driveLetter, const char* path, bool keep
         }
     }
     PanelListSetRedraw(side, false);
-    if (PanelServices().RefreshColorFilterDates)
-        PanelServices().RefreshColorFilterDates();
+    if (MainFormPort().refreshColorFilterDates)
+        MainFormPort().refreshColorFilterDates();
     TDrivePanel* first = DriveBar(0);
     TDrivePanel* second = DriveBar(1);
     if (first != nullptr && second != nullptr)
@@ -714,12 +714,12 @@ void RereadActivePanel()
         dir = cur;
     }
     if (IsConnectionPath(dir.c_str())) {
-        if (PanelServices().IsPanelBusy && PanelServices().IsPanelBusy(side)) {
+        if (MainFormPort().panelBusy && MainFormPort().panelBusy(side)) {
             MessageBeep(MB_ICONHAND);
             return;
         }
-        if (PanelServices().InvalidatePanelDirCache)
-            PanelServices().InvalidatePanelDirCache(side);
+        if (MainFormPort().invalidatePanelDirCache)
+            MainFormPort().invalidatePanelDirCache(side);
         ReadPanelDir(dir.c_str(), p.FilterText.c_str(), side, true, false, false);
     } else {
         FsChDirPathRemember(dir.c_str());

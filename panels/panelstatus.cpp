@@ -10,12 +10,12 @@
 #include "foundation/filelistbox.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/smallsvc.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "panels/paneldraw.h"
-#include "panels/panelseams.h"
 #include "platform/vcl/controls.h"
 #include "platform/win16/kernelsvc.h"
 
@@ -186,9 +186,9 @@ void UpdateDriveInfoLine(PanelSide side)
     std::string text;
     if (IsConnectionPath(dir.c_str())) {
         const int slot = dir[0] - '0';
-        const auto& s = PanelServices();
-        text = (s.GetSlotUrlScheme ? s.GetSlotUrlScheme(slot) : std::string("ftp://")) +
-               (s.GetSlotHostName ? s.GetSlotHostName(slot) : std::string());
+        const TMainFormPort& port = MainFormPort();
+        text = (port.slotUrlScheme ? port.slotUrlScheme(slot) : std::string("ftp://")) +
+               (port.slotHostName ? port.slotHostName(slot) : std::string());
     } else {
         const HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
         text = "[" + LabelText(dir) + "]  ";

@@ -10,12 +10,12 @@
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
 #include "foundation/translate.h"
 #include "panels/treefile.h"
-#include "platform/host/globalreset.h"
 #include "platform/host/utf8text.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/codepage.h"
@@ -26,15 +26,6 @@
 
 namespace {
 
-TTreeDialogServices& Services()
-{
-    static TTreeDialogServices services;
-    return services;
-}
-
-void ResetTreeDialogServices() { Services() = TTreeDialogServices{}; }
-const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetTreeDialogServices);
-
 std::string Bracketed(const std::string& name) { return DirBrackets ? "[" + name + "]" : name; }
 
 std::string OwnName(const std::string& name)
@@ -43,8 +34,6 @@ std::string OwnName(const std::string& name)
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 }  // namespace
-
-TTreeDialogServices& TreeDialogServices() { return Services(); }
 
 TCHANGETREEDLG::TCHANGETREEDLG(TComponent* owner) : tTovinForm(owner)
 {
@@ -260,8 +249,8 @@ void TCHANGETREEDLG::CancelClick(TObject*) { Tree.reset(); }
 
 void TCHANGETREEDLG::PrintBtnClick(TObject*)
 {
-    if (Tree && Services().ShowPrintDirDialog)
-        Services().ShowPrintDirDialog(Handle(), *Tree, Root(), 2);
+    if (Tree && MainFormPort().printTree)
+        MainFormPort().printTree(Handle(), *Tree, Root(), 2);
 }
 
 void TCHANGETREEDLG::HelpBtnClick(TObject*)

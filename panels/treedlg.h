@@ -3,7 +3,6 @@
 // dialogs choose a folder with it (ChooseDirectory).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,15 +15,6 @@
 class TTranslate;
 
 constexpr UINT WM_TREEDLGLOAD = WM_USER + 100;
-
-// What the dialog needs from units above the panels.
-struct TTreeDialogServices {
-    // Printing (the viewer and printing subsystem) prints the tree (kind 2); the viewer fills
-    // this at start (viewer/viewerinstall). Left empty, the Print button does nothing.
-    std::function<void(HWND owner, const tfilecollection& tree, const std::string& root, int kind)>
-        ShowPrintDirDialog;
-};
-TTreeDialogServices& TreeDialogServices();
 
 class TCHANGETREEDLG : public tTovinForm {
 public:

@@ -19,8 +19,6 @@
 #include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/syscmds.h"
-#include "panels/mainformseams.h"
-#include "panels/panelseams.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/timers.h"
@@ -250,32 +248,28 @@ bool UploadChangedCopy(HWND window, const std::string& connection, const std::st
     return sent;
 }
 
+// What the panels ask of the connections: a connection drive's listing, a slot's scheme and host,
+// a busy connection, a cached listing marked old, a folder's URL and the transfers a drop starts.
 void FillPanelSeams()
 {
-    TPanelServices& panels = PanelServices();
-    panels.LoadRemotePanel = [](HWND window, const char* path, const char*, PanelSide side, bool keep) {
+    TMainFormPort& port = MainFormPort();
+    port.loadRemotePanel = [](HWND window, const char* path, PanelSide side, bool keep) {
         std::string text = path;
         return LoadRemotePanel(window, text, PanelState[side & 1].FilterText.c_str(), side, keep);
     };
-    panels.GetSlotUrlScheme = [](int slot) {
+    port.slotUrlScheme = [](int slot) {
         char scheme[16] = {0};
         GetSlotUrlScheme(slot, scheme, sizeof scheme);
         return std::string(scheme);
     };
-    panels.GetSlotHostName = [](int slot) { return GetSlotHostNameStr(slot); };
-    panels.IsPanelBusy = [](PanelSide side) { return IsPanelBusy(side); };
-    panels.InvalidatePanelDirCache = [](PanelSide side) { InvalidatePanelDirCache(side); };
-
-    TDropEngines& drops = DropEngines();
-    drops.DownloadCommand = [](const std::string& target) { DownloadCommand(Main(), ActivePanel, &target); };
-    drops.UploadCommand = [](const std::string&) { UploadCommand(Main(), ActivePanel); };
-    drops.ServerToServerCopyCommand = [] { ServerToServerCopyCommand(Main(), ActivePanel); };
-    drops.UploadFromArchiveCommand = [] { UploadFromArchiveCommand(Main()); };
-    drops.DeleteRemoteCommand = [] { DeleteRemoteCommand(Main(), ActivePanel); };
-    drops.UploadDroppedFiles = [](PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder) {
+    port.slotHostName = [](int slot) { return GetSlotHostNameStr(slot); };
+    port.panelBusy = [](PanelSide side) { return IsPanelBusy(side); };
+    port.invalidatePanelDirCache = [](PanelSide side) { InvalidatePanelDirCache(side); };
+    port.connectionUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
+    port.downloadTo = [](const std::string& target) { DownloadCommand(Main(), ActivePanel, &target); };
+    port.uploadDroppedFiles = [](PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder) {
         UploadDroppedFiles(Main(), target, byFolder);
     };
-    drops.BuildFtpUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
 }
 
 // An open connection stored as a session: the details form with what the connection uses.

@@ -13,12 +13,12 @@
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "panels/panelread.h"
-#include "panels/panelseams.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 #include "remote/ftpconnect.h"
 #include "remote/connectdialogs.h"
 #include "remote/ftpsession.h"
+#include "tools/matchfile.h"
 
 // ---- state ----
 
@@ -42,8 +42,8 @@ struct TRemoteFilter {
     explicit TRemoteFilter(const char* mask)
     {
         const std::string text = mask != nullptr ? mask : "*.*";
-        if (!text.empty() && text[0] == '>' && PanelServices().LoadSavedSearch)
-            criteria = PanelServices().LoadSavedSearch(text.c_str() + 1);
+        if (!text.empty() && text[0] == '>')
+            criteria = CreateMatchFileFromText(text);
         masks = text;
         std::replace(masks.begin(), masks.end(), ';', ' ');
     }

@@ -11,6 +11,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/startup.h"
+#include "panels/treedlg.h"
 #include "platform/vcl/forms.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
@@ -422,7 +423,7 @@ void TDETAILS::id_LocalDirBrowseClick(TObject*)
     std::string dir = id_LocalDirectory->Text();
     if (dir.empty())
         dir = GetPanelPath(ActivePanel);
-    if (inputdlg::ChooseDirectory(OwnerOf(this), dir, MAX_PATH, id_LocalDirectory->Handle()))
+    if (ChooseDirectory(OwnerOf(this), dir, MAX_PATH, id_LocalDirectory->Handle()))
         id_LocalDirectory->SetText(dir);
     id_LocalDirectory->SetFocus();
 }

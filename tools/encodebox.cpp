@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "foundation/formbuttons.h"
-#include "foundation/inputdlg.h"
+#include "panels/treedlg.h"
 #include "platform/win16/user.h"
 
 // ---- helpers ----
@@ -118,7 +118,7 @@ void TEncodeEditBox::Edit1KeyDown(TObject*, WORD& key, TShiftState)
 void TEncodeEditBox::BtnTreeClick(TObject*)
 {
     std::string text = Edit1->Text();
-    if (!inputdlg::ChooseDirectory(Handle(), text, MAX_PATH - 1, Edit1->Handle()))
+    if (!ChooseDirectory(Handle(), text, MAX_PATH - 1, Edit1->Handle()))
         return;
     Edit1->SetText(text);
     Edit1->SetFocus();

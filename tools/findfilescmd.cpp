@@ -1,12 +1,11 @@
 #include "tools/findfilescmd.h"
 
 #include "foundation/filelist.h"
-#include "foundation/inputdlg.h"
+#include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
 #include "mainwin/mainservices.h"
 #include "mainwin/syscmds.h"
 #include "panels/copytree.h"
-#include "panels/panelseams.h"
 #include "tools/colorfilters.h"
 #include "tools/findfiledlg.h"
 #include "tools/matchfile.h"
@@ -15,11 +14,8 @@ namespace {
 
 void InstallMatchFileSeams()
 {
-    PanelServices().LoadSavedSearch = [](const char* name) -> std::unique_ptr<TPanelCriteria> {
-        auto criteria = std::make_unique<TMatchFile>();
-        if (!criteria->LoadSearch(name != nullptr ? name : ""))
-            return nullptr;
-        return criteria;
+    MainFormPort().loadSavedSearch = [](const char* name) -> std::unique_ptr<TPanelCriteria> {
+        return CreateMatchFileFromText(std::string(">") + (name != nullptr ? name : ""));
     };
     SetCreateMatchFileFromText([](LPCSTR text) -> std::unique_ptr<TPanelCriteria> {
         return CreateMatchFileFromText(text != nullptr ? text : "");
@@ -28,11 +24,11 @@ void InstallMatchFileSeams()
 
 void InstallColorFilterSeams()
 {
-    PanelServices().GetColorFilterColor = [](const char* path, const tfileitem& e) {
+    MainFormPort().colorFilterColor = [](const char* path, const tfileitem& e) {
         return GetColorFilterColor(path != nullptr ? path : "", e.Name, "", e.Size(), e.Time, e.Attr,
                                    (e.ExtFlags & efCompressed) != 0, (e.ExtFlags & efEncrypted) != 0);
     };
-    PanelServices().RefreshColorFilterDates = [] { return RefreshColorFilterDates(); };
+    MainFormPort().refreshColorFilterDates = [] { return RefreshColorFilterDates(); };
     MainFormServices().LoadColorFilters = &LoadColorFilters;
     AddExitTableClearer(&FreeColorFilters);
 }
@@ -47,7 +43,7 @@ void InstallFindFilesCommands()
                                                   tfilecollection*& list, bool inArchive) {
         return ShowFindFilesDialog(owner, start, result, list, inArchive);
     };
-    inputdlg::SetDefineSelectionDialog([](tTovinForm* owner, const std::string& name) {
+    MainFormPort().defineSelectionDialog = [](tTovinForm* owner, const std::string& name) {
         return ShowDefineSelectionDialog(owner != nullptr ? owner->Handle() : 0, name);
-    });
+    };
 }

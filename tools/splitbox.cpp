@@ -4,9 +4,9 @@
 
 #include "foundation/fileio.h"
 #include "foundation/formbuttons.h"
-#include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
+#include "panels/treedlg.h"
 #include "platform/host/hostdrive.h"
 #include "platform/win16/user.h"
 #include "tools/splitfile.h"
@@ -120,7 +120,7 @@ void TSplitEditBox::Edit1KeyDown(TObject*, WORD& key, TShiftState)
 void TSplitEditBox::BtnTreeClick(TObject*)
 {
     std::string text = Edit1->Text();
-    if (!inputdlg::ChooseDirectory(Handle(), text, MAX_PATH - 1, Edit1->Handle()))
+    if (!ChooseDirectory(Handle(), text, MAX_PATH - 1, Edit1->Handle()))
         return;
     Edit1->SetText(text);
     Edit1->SetFocus();

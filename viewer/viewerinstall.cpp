@@ -4,7 +4,6 @@
 #include "foundation/ftpbar.h"
 #include "foundation/mainport.h"
 #include "mainwin/syscmds.h"
-#include "panels/treedlg.h"
 #include "viewer/htmltext.h"
 #include "viewer/listerservices.h"
 #include "viewer/listunit.h"
@@ -56,8 +55,6 @@ void ReloadViewerColors()
 void InstallViewerPrinting()
 {
     SystemCommandSeams().ShowPrintDirDialog = &PrintPanelList;
-    TreeDialogServices().ShowPrintDirDialog = [](HWND owner, const tfilecollection& tree, const std::string& root,
-                                                 int kind) { ShowPrintDirDialog(owner, tree, root, kind); };
 }
 
 void InstallViewerWindow()
@@ -65,6 +62,9 @@ void InstallViewerWindow()
     ListerServices().htmlToText = &ConvertHtmlFile;
     MainFormPort().openViewer = &OpenViewerOnList;
     MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
+    MainFormPort().printTree = [](HWND owner, const tfilecollection& tree, const std::string& root, int kind) {
+        ShowPrintDirDialog(owner, tree, root, kind);
+    };
     // Sound and video: around the picture step, so it comes after the pictures' install.
     kvviewer::InstallViewerMedia();
 }

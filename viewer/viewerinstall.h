@@ -4,10 +4,11 @@
 #include "foundation/viewerfiles.h"
 #include "platform/win16/wintypes.h"
 
-// Fills the print seams of the main window's commands and of the directory tree dialog.
+// Fills the print seam of the main window's commands.
 void InstallViewerPrinting();
 // Fills the viewer window's seams: the quick view's pane, the viewer of the system commands, of
-// CM_LIST and of the connection log, the running search, and the quick-view command rows.
+// CM_LIST and of the connection log, the running search, the directory tree dialog's print, and
+// the quick-view command rows.
 void InstallViewerWindow();
 // The options dialog changed the viewer's colours: reads them again and shows them in the open
 // viewer windows.

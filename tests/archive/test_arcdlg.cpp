@@ -18,6 +18,7 @@
 #include "foundation/fsworld.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/startup.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/vcl_app.h"
@@ -51,7 +52,7 @@ protected:
         SetModalShowHook(nullptr);
         kvwin::SetMessageBoxHook(nullptr);
         inputdlg::SetInputLineHook(nullptr);
-        inputdlg::SetChooseDirectory(nullptr);
+        ResetMainFormPort();
         std::filesystem::remove_all(base);
     }
 
@@ -337,11 +338,11 @@ TEST_F(ArcDialogs, TheSeparateBoxIsOnlyOfferedWhenTheCallerAllowsIt)
 TEST_F(ArcDialogs, F10AndTheTreeButtonPickAFolderKeepingPrefixAndName)
 {
     std::string start;
-    inputdlg::SetChooseDirectory([&](HWND, std::string& text, int, HWND) {
+    MainFormPort().chooseDirectory = [&](HWND, std::string& text, int, HWND) {
         start = text;
         text = "d:\\out";
         return true;
-    });
+    };
     std::string afterF10, afterTree;
     RunPack("c:\\a\\pack.zip", 1, 1, [&](TDLGZIP& dlg) {
         dialogtest::PressKey(dlg.Recurse, Qt::Key_F10);
@@ -398,11 +399,11 @@ TEST_F(ArcDialogs, UnpackDialogsWriteBackOnlyOnOkAndCutToTheRoom)
 TEST_F(ArcDialogs, F10InAnyBoxOfTheUnpackDialogOpensTheTree)
 {
     int trees = 0;
-    inputdlg::SetChooseDirectory([&](HWND, std::string& text, int, HWND) {
+    MainFormPort().chooseDirectory = [&](HWND, std::string& text, int, HWND) {
         ++trees;
         text = trees == 1 ? "c:\\picked" : text;
         return trees == 1;   // the second pick is cancelled: the edit keeps its text
-    });
+    };
     std::string target = "c:\\t";
     bool paths = true, overwrite = false;
     std::string afterPick, afterCancel;

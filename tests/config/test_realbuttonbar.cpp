@@ -16,11 +16,11 @@
 
 #include "config/buttonbar.h"
 #include "config/buttonbardlg.h"
+#include "foundation/mainport.h"
 #include "foundation/startconfig.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/listmouse.h"
 #include "panels/dragdrop.h"
-#include "panels/mainformseams.h"
 #include "config/barfile.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
@@ -693,15 +693,15 @@ TEST_F(RealButtonBar, DropsOnDeleteAndOnAChangeDirButton)
         const TPoint p = Bar()->ClientToScreen(TPoint{ButtonPoint(k).x(), ButtonPoint(k).y()});
         return POINT{p.x, p.y};
     };
-    ASSERT_TRUE(PanelFormServices().ButtonBarDropTargetAt);
-    EXPECT_EQ(PanelFormServices().ButtonBarDropTargetAt(screen(1)), 1);
-    PanelFormServices().ButtonBarDropOnButton(screen(1));
+    ASSERT_TRUE(MainFormPort().buttonBarDropTargetAt);
+    EXPECT_EQ(MainFormPort().buttonBarDropTargetAt(screen(1)), 1);
+    MainFormPort().buttonBarDropOnButton(screen(1));
     Settle();
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back(), (std::pair<WORD, LONG>{908, 1}));
     AnswerNextDialog({Qt::Key_Return});
-    EXPECT_EQ(PanelFormServices().ButtonBarDropTargetAt(screen(2)), 1);
-    PanelFormServices().ButtonBarDropOnButton(screen(2));
+    EXPECT_EQ(MainFormPort().buttonBarDropTargetAt(screen(2)), 1);
+    MainFormPort().buttonBarDropOnButton(screen(2));
     Settle();
     CommandObserver = nullptr;
     EXPECT_EQ(UnusedAnswers(), 0u);

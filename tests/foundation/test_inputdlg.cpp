@@ -12,6 +12,7 @@
 #include "foundation/fileio.h"
 #include "foundation/filelistbox.h"
 #include "foundation/inputdlg.h"
+#include "foundation/mainport.h"
 #include "dialog_driver.h"
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
@@ -36,8 +37,7 @@ protected:
     void TearDown() override
     {
         SetModalShowHook(nullptr);
-        inputdlg::SetChooseDirectory(nullptr);
-        inputdlg::SetDefineSelectionDialog(nullptr);
+        ResetMainFormPort();
         FreeLanguageFile();
         TextsWorld::TearDown();
     }
@@ -167,11 +167,11 @@ TEST_F(InputDialogs, TreeButtonKeepsTheFileName)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.line);
         std::string seen;
-        inputdlg::SetChooseDirectory([&](HWND, std::string& text, int, HWND) {
+        MainFormPort().chooseDirectory = [&](HWND, std::string& text, int, HWND) {
             seen = text;
             text = "d:\\target";
             return true;
-        });
+        };
         WhenShown<TSTDTREEDLG>([](TSTDTREEDLG& d) {
             WORD f10 = VK_F10;
             d.InputLineKeyDown(d.InputLine, f10, 0);
@@ -329,11 +329,11 @@ TEST_F(ComboInput, SavedSearchesWithoutDuplicateSearches)
 TEST_F(ComboInput, DefineButtonNamesTheTemplateAndRefills)
 {
     std::string asked;
-    inputdlg::SetDefineSelectionDialog([&](tTovinForm*, const std::string& name) {
+    MainFormPort().defineSelectionDialog = [&](tTovinForm*, const std::string& name) {
         asked = name;
         WritePrivateProfileString("searches", "Fresh_SearchFor", "*.new", file);
         return true;
-    });
+    };
     WhenShown<TCOMBOINPUT>([](TCOMBOINPUT& d) {
         d.ComboEdit->SetText(">Mine");
         d.DefineButton->Click();

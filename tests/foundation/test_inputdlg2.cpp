@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "foundation/mainport.h"
 #include "fsworld.h"
 #include "foundation/inputdlg2.h"
 #include "foundation/startconfig.h"
@@ -35,7 +36,7 @@ protected:
     {
         AllowedDrives.clear();
         SetModalShowHook(nullptr);
-        inputdlg::SetChooseDirectory(nullptr);
+        ResetMainFormPort();
     }
     template <class Form>
     static void WhenShown(std::function<void(Form&)> action) { dialogtest::WhenShown<Form>(action); }
@@ -120,10 +121,10 @@ TEST_F(CheckAndDrive, ChecksumNameMode)
 
 TEST_F(CheckAndDrive, ChecksumTreeKeepsTheFileName)
 {
-    inputdlg::SetChooseDirectory([](HWND, std::string& text, int, HWND) {
+    MainFormPort().chooseDirectory = [](HWND, std::string& text, int, HWND) {
         text = "d:\\other";
         return true;
-    });
+    };
     WhenShown<TCheckEditBox>([](TCheckEditBox& d) {
         WORD f10 = VK_F10;
         d.Edit1KeyDown(d.Edit1, f10, 0);

@@ -16,7 +16,6 @@
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/quickview.h"
-#include "panels/mainformseams.h"
 #include "panels/panelread.h"
 #include "platform/win16/keystate.h"
 
@@ -36,7 +35,6 @@ protected:
         ResetQuickView();
         ResetOpenEntry();
         ResetPanelEvents();
-        ResetPanelFormServices();
         kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
             boxes.push_back(text);
             return IDOK;
@@ -49,7 +47,6 @@ protected:
         MainFormWorld::TearDown();
         ResetListMouse();
         ResetQuickView();
-        ResetPanelFormServices();
         unsetenv("XDG_DATA_DIRS");
         unsetenv("XDG_CONFIG_DIRS");
         std::error_code ec;

@@ -28,7 +28,6 @@
 #include "mainwin/mainservices.h"
 #include "platform/win16/msgbox.h"
 #include "mainwin/mainwin.h"
-#include "panels/panelseams.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/messages.h"
@@ -69,7 +68,6 @@ protected:
         ResetMainFormPort();
         ResetStartConfig();
         ResetPanelState();
-        ResetPanelServices();
         CommandObserver = nullptr;
         ResetMainTimer();
         ClearShortcuts();

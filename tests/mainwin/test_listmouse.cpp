@@ -18,7 +18,6 @@
 #include "mainwin/ctxmenu.h"
 #include "mainwin/maintimers.h"
 #include "panels/dropactions.h"
-#include "panels/mainformseams.h"
 #include "platform/vcl/placement.h"
 #include "platform/win16/ticks.h"
 

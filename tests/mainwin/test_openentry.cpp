@@ -29,7 +29,6 @@
 #include "mainwin/mainmsgs.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
-#include "panels/mainformseams.h"
 #include "panels/copymove.h"
 #include "panels/inpcombo.h"
 #include "panels/panelarchive.h"
@@ -84,7 +83,6 @@ protected:
         setenv("XDG_CONFIG_DIRS", SystemData().c_str(), 1);
         // Opening entries changes the current directory; each test starts in its own world.
         std::filesystem::current_path(world.home);
-        ResetPanelFormServices();
         ResetOpenEntry();
         ResetPanelEvents();
         kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
@@ -96,7 +94,6 @@ protected:
     {
         for (int key : {VK_SHIFT, VK_MENU, VK_CONTROL, VK_DOWN})
             kvwin::SetKeyDown(key, false);
-        ResetPanelFormServices();
         SetModalShowHook(nullptr);
         unsetenv("XDG_DATA_DIRS");
         unsetenv("XDG_CONFIG_DIRS");

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/mainport.h"
 #include "foundation/panelworld.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
-#include "panels/panelseams.h"
 #include "panels/panelsort.h"
 #include "panels/panelstatus.h"
 
@@ -22,14 +22,14 @@ protected:
     void SetUp() override { Build(fstest::kLong); }
     void TearDown() override
     {
-        ResetPanelServices();
+        ResetMainFormPort();
         PanelFormWidth = 0;
     }
     void Build(const fstest::Mode& mode, const std::string& extraDrives = "", const std::string& mountInfo = "")
     {
         world.Build(mode, extraDrives, [](TForm* f, PanelSide side) { return new TPanelStatusLine(f, side); },
                     mountInfo);
-        ResetPanelServices();
+        ResetMainFormPort();
         InitPanelUnit();
         // The foundation's selection work refreshes the status lines as the main form has it do.
         MainFormPort().updatePanelStatus = &UpdatePanelStatus;

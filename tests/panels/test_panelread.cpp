@@ -17,6 +17,7 @@
 #include "foundation/langunit.h"
 #include "panelfixture.h"
 #include "foundation/netdrives.h"
+#include "panels/panelcriteria.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(PanelRead, ASavedSearchFilterAsksItsCriteria)
         bool MatchesDirectory(const char*) override { return true; }
     };
     std::string asked;
-    PanelServices().LoadSavedSearch = [&](const char* name) {
+    MainFormPort().loadSavedSearch = [&](const char* name) -> std::unique_ptr<TPanelCriteria> {
         asked = name;
         return std::make_unique<Criteria>();
     };
@@ -324,7 +325,7 @@ TEST_F(PanelRead, AConnectionDriveWithoutAConnectionGoesBackToTheLastLocalPath)
     ASSERT_TRUE(Read("c:\\loc"));
     PanelState[LeftPanel].ViewMode = vmTree;
     bool asked = false;
-    PanelServices().LoadRemotePanel = [&](HWND, const char* path, const char*, PanelSide, bool) {
+    MainFormPort().loadRemotePanel = [&](HWND, const char* path, PanelSide, bool) {
         asked = std::string(path) == "3:";
         return false;
     };

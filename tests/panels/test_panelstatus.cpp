@@ -107,8 +107,8 @@ TEST_F(PanelStatusLabel, ALabelLosesItsDotAndIsLowered)
 
 TEST_F(PanelStatus, AConnectionShowsSchemeAndHost)
 {
-    PanelServices().GetSlotUrlScheme = [](int) { return std::string("ftp://"); };
-    PanelServices().GetSlotHostName = [](int slot) { return "host" + std::to_string(slot); };
+    MainFormPort().slotUrlScheme = [](int) { return std::string("ftp://"); };
+    MainFormPort().slotHostName = [](int slot) { return "host" + std::to_string(slot); };
     SetPanelPathRaw(RightPanel, "2:/pub");
     UpdateDriveInfoLine(RightPanel);
     EXPECT_EQ(world.info[RightPanel]->Caption(), "ftp://host2");

@@ -17,7 +17,7 @@
 #include "foundation/datetime.h"
 #include "foundation/settings.h"
 #include "panels/copytree.h"
-#include "panels/panelseams.h"
+#include "foundation/mainport.h"
 #include "platform/win16/profile.h"
 #include "testworld.h"
 #include "toolrun.h"
@@ -361,13 +361,13 @@ TEST_F(MatchFileTest, SeamsHandOutTheCriteria)
 {
     Save("cfiles", "*.c", "", "0|");
     InstallFindFilesCommands();
-    ASSERT_TRUE(PanelServices().LoadSavedSearch);
-    auto criteria = PanelServices().LoadSavedSearch("cfiles");
+    ASSERT_TRUE(MainFormPort().loadSavedSearch);
+    auto criteria = MainFormPort().loadSavedSearch("cfiles");
     ASSERT_NE(criteria, nullptr);
     bool abort = false;
     EXPECT_TRUE(criteria->Matches("c:\\", "m.c", Packed(2020, 1, 1), 3, 0x20, false, false, abort));
     EXPECT_FALSE(criteria->Matches("c:\\", "m.h", Packed(2020, 1, 1), 3, 0x20, false, false, abort));
-    EXPECT_EQ(PanelServices().LoadSavedSearch("nothing"), nullptr);
+    EXPECT_EQ(MainFormPort().loadSavedSearch("nothing"), nullptr);
 }
 
 // ---- the text search ----
