@@ -133,11 +133,9 @@ double Load()
 
 int main(int argc, char** argv)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string made = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kvfindXXXXXX";
-    if (mkdtemp(made.data()) == nullptr)
+    const std::string data = benchkit::ScratchFolder();
+    if (data.empty())
         return 1;
-    const std::string data = made;
     std::filesystem::create_directories(data + "/config");
     setenv("HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);
@@ -176,6 +174,5 @@ int main(int argc, char** argv)
                     textSizes[s], found, pair.Figures("grep -rlF").c_str(), Load(), peak);
         std::fflush(stdout);
     }
-    std::filesystem::remove_all(data);
     return 0;
 }

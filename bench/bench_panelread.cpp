@@ -85,11 +85,10 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::vector<long> sizes = benchkit::Sizes(argc, argv);
-    // The folders are made under TMPDIR when it is given (a folder of its own, out of the way of
-    // other programs that clear /tmp).
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/kvbenchXXXXXX";
-    const std::string root = mkdtemp(tmpl.data());
+    // The folders are made in the benchmark's own folder under TMPDIR, removed when it ends.
+    const std::string root = benchkit::ScratchFolder();
+    if (root.empty())
+        return 1;
     std::filesystem::create_directories(root + "/config");
     std::filesystem::create_directories(root + "/home");
     setenv("HOME", (root + "/home").c_str(), 1);
@@ -161,6 +160,5 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(dir);
     }
     Application->MainForm = nullptr;
-    std::filesystem::remove_all(root);
     return 0;
 }

@@ -57,11 +57,9 @@ int main(int argc, char** argv)
 {
     const long mib = argc > 1 ? std::atol(argv[1]) : 1024;
     const long partMib = argc > 2 ? std::atol(argv[2]) : 100;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string made = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kvsplitXXXXXX";
-    if (mkdtemp(made.data()) == nullptr)
+    const std::string folder = benchkit::ScratchFolder();
+    if (folder.empty())
         return 1;
-    const std::string folder = made;
     setenv("HOME", folder.c_str(), 1); // drive C: is the benchmark's folder
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     kvhost::ReloadHostState();
@@ -134,6 +132,5 @@ int main(int argc, char** argv)
                       fs::file_size(ours + "/out/split_input.bin", ec) == static_cast<std::uintmax_t>(mib * 1048576L);
     if (!same)
         std::printf("split result %d, combine result %d\n", splitResult, combineResult);
-    fs::remove_all(folder);
     return same ? 0 : 1;
 }

@@ -315,11 +315,10 @@ void RealTreeRow(const std::string& root, int files, int rounds)
 
 int main(int argc, char** argv)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string rootTemplate = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvbenchXXXXXX";
-    if (!mkdtemp(rootTemplate.data()))
+    // Everything is made in the benchmark's own folder under TMPDIR, removed when it ends.
+    const std::string root = benchkit::ScratchFolder();
+    if (root.empty())
         return 1;
-    const std::string root = rootTemplate;
     setenv("HOME", root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
     fs::create_directories(root + "/.config/korvane");
@@ -338,7 +337,6 @@ int main(int argc, char** argv)
 
     if (argc > 1 && std::string(argv[1]) == "ziptree") {
         RealTreeRow(root, argc > 2 ? std::max(10000, std::atoi(argv[2])) : 14000, argc > 3 ? std::max(5, std::atoi(argv[3])) : 5);
-        fs::remove_all(root);
         return 0;
     }
     // ZIP of one mixed file at three sizes ("bench_zippack tgz" measures only the TGZ trees).
@@ -463,6 +461,5 @@ int main(int argc, char** argv)
         Print(what, vsTar);
         fs::remove_all(root + "/tree");
     }
-    fs::remove_all(root);
     return 0;
 }

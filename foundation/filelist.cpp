@@ -284,9 +284,9 @@ std::string CopyOrEmpty(const char* text)
 
 // ---- tfileitem ----
 
-// A panel holds one entry per file, a million in a big folder: an entry stays within 144 bytes
-// (with its allocation's own 8, one 160-byte block).
-static_assert(sizeof(void*) != 8 || sizeof(tfileitem) <= 144);
+// A panel holds one entry per file, a million in a big folder: an entry stays within 120 bytes
+// (with its allocation's own 8, one 128-byte block).
+static_assert(sizeof(void*) != 8 || sizeof(tfileitem) <= 120);
 
 tfileitem::tfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DWORD SizeHigh,
                      DWORD Time, std::int64_t ReadOrder, BYTE Attr, BYTE ExtFlags, WORD Group)
@@ -327,26 +327,60 @@ void tfileitem::FindExtPos()
     extPos_ = static_cast<int>(dot + 1);
 }
 
+namespace {
+
+// The cut name (before the extension) and the extension of an entry's name.
+std::string_view CutNameOf(const std::string& name, int extPos)
+{
+    return extPos < 0 ? std::string_view(name) : std::string_view(name).substr(0, static_cast<size_t>(extPos));
+}
+
+std::string_view ExtensionOf(const std::string& name, int extPos)
+{
+    return extPos < 0 ? std::string_view() : std::string_view(name).substr(static_cast<size_t>(extPos));
+}
+
+// The 16-byte key of a cut name in two words; false when its bytes are not all ASCII.
+bool CutNameKey(std::string_view name, std::uint64_t (&words)[2])
+{
+    if (!LoweredPrefix(name, words[0])) {
+        words[1] = 0;
+        return false;
+    }
+    if (LoweredPrefix(name.substr(std::min<size_t>(name.size(), 8)), words[1]))
+        return true;
+    words[0] = 0;
+    return false;
+}
+
+}  // namespace
+
 void tfileitem::FindSortKey()
 {
-    std::string_view name = Name;
-    std::string_view ext;
-    if (extPos_ >= 0) {
-        ext = name.substr(static_cast<size_t>(extPos_));
-        name = name.substr(0, static_cast<size_t>(extPos_));
-    }
+    const std::string_view name = CutNameOf(Name, extPos_);
+    const std::string_view ext = ExtensionOf(Name, extPos_);
     keyFlags_ = IsDotEntry(Name) ? DotEntry : 0;
-    if (LoweredPrefix(name, nameKey_[0]) &&
-        LoweredPrefix(name.substr(std::min<size_t>(name.size(), 8)), nameKey_[1])) {
+    std::uint64_t words[2];
+    if (CutNameKey(name, words)) {
         keyFlags_ |= NameKeyAscii;
-        if (name.size() <= sizeof nameKey_)
+        if (name.size() <= NameKeyBytes)
             keyFlags_ |= NameKeyWhole;
     }
-    if (LoweredPrefix(ext, extKey_[0])) {
+    if (LoweredPrefix(ext, words[0])) {
         keyFlags_ |= ExtKeyAscii;
-        if (ext.size() <= sizeof extKey_)
+        if (ext.size() <= ExtKeyBytes)
             keyFlags_ |= ExtKeyWhole;
     }
+}
+
+void tfileitem::NameKey(std::uint64_t (&words)[2]) const
+{
+    (void)CutNameKey(CutNameOf(Name, extPos_), words);
+}
+
+void tfileitem::ExtKey(std::uint64_t (&words)[1]) const
+{
+    (void)LoweredPrefix(ExtensionOf(Name, extPos_), words[0]);
 }
 
 void tfileitem::GetName(char* Buffer) const
@@ -629,6 +663,12 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
     const bool nameKey = SortUpper == 0 && !NameOnly && (flags & tfileitem::NameKeyAscii) != 0 &&
                          !(dir && NamesHavePaths);
     const bool extKey = SortUpper == 0 && (flags & tfileitem::ExtKeyAscii) != 0;
+    // The entry's key words, made once for its record.
+    std::uint64_t nk[2] = {0, 0}, ek[1] = {0};
+    if (nameKey)
+        e->NameKey(nk);
+    if (extKey)
+        e->ExtKey(ek);
     auto turn = [this](std::uint64_t v) { return Descending ? ~v : v; };
     // The cut name; for a file in the name order, where the cut names are equal the extension
     // decides next, turned over with them.
@@ -642,11 +682,11 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
             return;
         }
         if (nameKey) {
-            r.key[0] = turned ? turn(e->NameKey()[0]) : e->NameKey()[0];
-            r.key[1] = turned ? turn(e->NameKey()[1]) : e->NameKey()[1];
+            r.key[0] = turned ? turn(nk[0]) : nk[0];
+            r.key[1] = turned ? turn(nk[1]) : nk[1];
             r.keys = 2;
             if (!dir && (flags & tfileitem::NameKeyWhole) != 0 && extKey) {
-                r.key[2] = turned ? turn(e->ExtKey()[0]) : e->ExtKey()[0];
+                r.key[2] = turned ? turn(ek[0]) : ek[0];
                 r.keys = 3;
             }
         }
@@ -655,7 +695,7 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
         r.key[0] = turn(v);
         r.keys = 1;
         if (nameAfter && nameKey) {
-            r.key[1] = e->NameKey()[0];
+            r.key[1] = nk[0];
             r.keys = 2;
         }
     };
@@ -691,12 +731,12 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
         case smName: byName(true); break;
         case smExtension:
             if (extKey) {
-                r.key[0] = turn(e->ExtKey()[0]);
+                r.key[0] = turn(ek[0]);
                 r.keys = 1;
                 // A whole extension key that ties means equal extensions: the name decides next.
                 if ((flags & tfileitem::ExtKeyWhole) != 0 && nameKey) {
-                    r.key[1] = turn(e->NameKey()[0]);
-                    r.key[2] = turn(e->NameKey()[1]);
+                    r.key[1] = turn(nk[0]);
+                    r.key[2] = turn(nk[1]);
                     r.keys = 3;
                 }
             }
@@ -864,19 +904,27 @@ inline int tfilecollection::CompareFileItemNames(const tfileitem* E1, const tfil
         const BYTE f1 = E1->KeyFlags();
         const BYTE f2 = E2->KeyFlags();
         if (Key == smName) {
-            const int r = KeyOrder(E1->NameKey(), f1, E2->NameKey(), f2, tfileitem::NameKeyAscii,
-                                   tfileitem::NameKeyWhole, upper == 1);
+            std::uint64_t k1[2] = {0, 0}, k2[2] = {0, 0};
+            if ((f1 & f2 & tfileitem::NameKeyAscii) != 0) {
+                E1->NameKey(k1);
+                E2->NameKey(k2);
+            }
+            const int r = KeyOrder(k1, f1, k2, f2, tfileitem::NameKeyAscii, tfileitem::NameKeyWhole, upper == 1);
             if (r != KeyUndecided)
                 return r;
             if (upper == 0 && (f1 & f2 & tfileitem::NameKeyAscii) != 0)
-                return CompareNameTexts(E1, E2, Key, Fields, sizeof E1->NameKey());
+                return CompareNameTexts(E1, E2, Key, Fields, tfileitem::NameKeyBytes);
         } else {
-            const int r = KeyOrder(E1->ExtKey(), f1, E2->ExtKey(), f2, tfileitem::ExtKeyAscii,
-                                   tfileitem::ExtKeyWhole, upper == 1);
+            std::uint64_t k1[1] = {0}, k2[1] = {0};
+            if ((f1 & f2 & tfileitem::ExtKeyAscii) != 0) {
+                E1->ExtKey(k1);
+                E2->ExtKey(k2);
+            }
+            const int r = KeyOrder(k1, f1, k2, f2, tfileitem::ExtKeyAscii, tfileitem::ExtKeyWhole, upper == 1);
             if (r != KeyUndecided)
                 return r;
             if (upper == 0 && (f1 & f2 & tfileitem::ExtKeyAscii) != 0)
-                return CompareNameTexts(E1, E2, Key, Fields, sizeof E1->ExtKey());
+                return CompareNameTexts(E1, E2, Key, Fields, tfileitem::ExtKeyBytes);
         }
     }
     return CompareNameTexts(E1, E2, Key, Fields, 0);

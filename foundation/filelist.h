@@ -37,17 +37,18 @@ public:
               std::int64_t ReadOrder, BYTE Attr, BYTE ExtFlags, WORD Group);
     ~tfileitem() override = default;
 
-    // What the sort reads comes first, packed so that an entry's comparison mostly reads one
-    // cache line and never the name itself: the keys, with the flags and Attr between them. The
-    // keys are the first 8 bytes of the extension and the first 16 of the cut name, lowered and
-    // zero-padded, as big-endian numbers: their order is the lower-case order of those bytes.
+    // The sort's quick keys: the first 8 bytes of the extension and the first 16 of the cut name,
+    // lowered and zero-padded, as big-endian numbers, whose order is the lower-case order of
+    // those bytes. Only their flags are kept (a panel holds an entry per file); the key words are
+    // made from the name when asked for (NameKey, ExtKey).
     static constexpr BYTE NameKeyAscii = 0x01;  // the name's key bytes are ASCII (else unusable)
     static constexpr BYTE ExtKeyAscii = 0x02;
     static constexpr BYTE NameKeyWhole = 0x04;  // the cut name is no longer than its key
     static constexpr BYTE ExtKeyWhole = 0x08;
     static constexpr BYTE DotEntry = 0x10;      // the name is ".." or ".\."
+    static constexpr size_t NameKeyBytes = 16;
+    static constexpr size_t ExtKeyBytes = 8;
 private:
-    std::uint64_t extKey_[1] = {0};
     BYTE keyFlags_ = 0;
 public:
     BYTE Attr = 0;
@@ -55,7 +56,6 @@ public:
     BYTE ExtFlags = 0;
 private:
     int extPos_ = -1;        // where the extension begins in Name, or -1
-    std::uint64_t nameKey_[2] = {0, 0};
 public:
     WORD Group = 0;
     WORD UnixMode = 0;
@@ -99,9 +99,10 @@ public:
 
     // Where Name's extension begins, or -1 (the sort compares cut names without copying them).
     int ExtPos() const { return extPos_; }
-    // The quick sort keys and their flags, made with the extension.
-    const std::uint64_t (&NameKey() const)[2] { return nameKey_; }
-    const std::uint64_t (&ExtKey() const)[1] { return extKey_; }
+    // The quick sort keys (0 where their flag says they are unusable) and their flags, which are
+    // made with the extension.
+    void NameKey(std::uint64_t (&words)[2]) const;
+    void ExtKey(std::uint64_t (&words)[1]) const;
     BYTE KeyFlags() const { return keyFlags_; }
 private:
     void FindExtPos();

@@ -101,9 +101,22 @@ void ListBoxState::EnsureVisible(int index)
 
 // ---- ListBoxState: rows ----
 
+std::uintptr_t ListBoxState::DataAt(int index) const
+{
+    return static_cast<size_t>(index) < data_.size() ? data_[static_cast<size_t>(index)] : 0;
+}
+
+const std::string& ListBoxState::TextAt(int index) const
+{
+    static const std::string none;
+    return static_cast<size_t>(index) < text_.size() ? text_[static_cast<size_t>(index)] : none;
+}
+
 void ListBoxState::Insert(int index, std::uintptr_t data, const std::string& text)
 {
-    const bool wasEmpty = data_.empty();
+    const bool wasEmpty = sel_.empty();
+    data_.resize(sel_.size(), 0);
+    text_.resize(sel_.size());
     data_.insert(data_.begin() + index, data);
     text_.insert(text_.begin() + index, text);
     sel_.insert(sel_.begin() + index, false);
@@ -116,8 +129,10 @@ void ListBoxState::Insert(int index, std::uintptr_t data, const std::string& tex
 
 void ListBoxState::Delete(int index)
 {
-    data_.erase(data_.begin() + index);
-    text_.erase(text_.begin() + index);
+    if (static_cast<size_t>(index) < data_.size())
+        data_.erase(data_.begin() + index);
+    if (static_cast<size_t>(index) < text_.size())
+        text_.erase(text_.begin() + index);
     sel_.erase(sel_.begin() + index);
     if (index < caret_) --caret_;
     if (index < anchor_) --anchor_;
@@ -164,7 +179,7 @@ LRESULT ListBoxState::Message(UINT msg, WPARAM wParam, LPARAM lParam)
             index = n;
         if (msg == LB_ADDSTRING && strings && (style & LBS_SORT)) {
             index = 0;
-            while (index < n && strcasecmp(text_[static_cast<size_t>(index)].c_str(), text.c_str()) <= 0)
+            while (index < n && strcasecmp(TextAt(index).c_str(), text.c_str()) <= 0)
                 ++index;
         }
         Insert(index, data, text);
@@ -185,8 +200,10 @@ LRESULT ListBoxState::Message(UINT msg, WPARAM wParam, LPARAM lParam)
     case LB_SETCOUNT:
         if (w < 0)
             return LB_ERR;
-        data_.resize(static_cast<size_t>(w), 0);
-        text_.resize(static_cast<size_t>(w));
+        if (data_.size() > static_cast<size_t>(w))
+            data_.resize(static_cast<size_t>(w));
+        if (text_.size() > static_cast<size_t>(w))
+            text_.resize(static_cast<size_t>(w));
         sel_.resize(static_cast<size_t>(w), false);
         caret_ = std::clamp(caret_, 0, std::max(0, w - 1));
         anchor_ = std::clamp(anchor_, 0, std::max(0, w - 1));
@@ -194,25 +211,28 @@ LRESULT ListBoxState::Message(UINT msg, WPARAM wParam, LPARAM lParam)
         SetTop(top_);
         return 0;
     case LB_GETTEXTLEN:
-        return w >= 0 && w < n ? static_cast<LRESULT>(text_[static_cast<size_t>(w)].size()) : LB_ERR;
+        return w >= 0 && w < n ? static_cast<LRESULT>(TextAt(w).size()) : LB_ERR;
     case LB_GETTEXT: {
         if (w < 0 || w >= n)
             return LB_ERR;
         if ((style & LBS_HASSTRINGS) == 0) {
+            const std::uintptr_t data = DataAt(w);
             if (lParam)
-                std::memcpy(reinterpret_cast<void*>(lParam), &data_[static_cast<size_t>(w)], sizeof(std::uintptr_t));
+                std::memcpy(reinterpret_cast<void*>(lParam), &data, sizeof data);
             return sizeof(std::uintptr_t);
         }
-        const std::string& t = text_[static_cast<size_t>(w)];
+        const std::string& t = TextAt(w);
         if (lParam)
             std::memcpy(reinterpret_cast<char*>(lParam), t.c_str(), t.size() + 1);
         return static_cast<LRESULT>(t.size());
     }
     case LB_GETITEMDATA:
-        return w >= 0 && w < n ? static_cast<LRESULT>(data_[static_cast<size_t>(w)]) : LB_ERR;
+        return w >= 0 && w < n ? static_cast<LRESULT>(DataAt(w)) : LB_ERR;
     case LB_SETITEMDATA:
         if (w < 0 || w >= n)
             return LB_ERR;
+        if (static_cast<size_t>(w) >= data_.size())
+            data_.resize(sel_.size(), 0);
         data_[static_cast<size_t>(w)] = static_cast<std::uintptr_t>(lParam);
         return 0;
     case LB_GETSEL:

@@ -27,7 +27,7 @@ public:
     // Answers an LB_ message as a list box does; redrawing is the caller's.
     LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam);
 
-    int Count() const { return static_cast<int>(data_.size()); }
+    int Count() const { return static_cast<int>(sel_.size()); }
     int Top() const { return top_; }
     int Caret() const { return caret_; }
     int Anchor() const { return anchor_; }
@@ -58,9 +58,14 @@ private:
     void SelectRange(int a, int b, bool on);
     void MoveCaretTo(int index, TShiftState shift);
 
+    // The item data and texts of the first rows; the rows after them hold 0 and "". A list given
+    // only its count (LB_SETCOUNT: an owner-drawn list of a million files draws every row from
+    // its owner's data) keeps nothing per row but its selection bit.
+    std::uintptr_t DataAt(int index) const;
+    const std::string& TextAt(int index) const;
     std::vector<std::uintptr_t> data_;
     std::vector<std::string> text_;
-    std::vector<bool> sel_;
+    std::vector<bool> sel_;     // one per row: the row count
     int top_ = 0;
     int caret_ = 0;
     int anchor_ = 0;
