@@ -3,8 +3,6 @@
 #include "foundation/filelist.h"
 #include "foundation/inputdlg.h"
 #include "foundation/mainprocs.h"
-#include "mainwin/mainservices.h"
-#include "mainwin/syscmds.h"
 #include "panels/copytree.h"
 #include "panels/panelseams.h"
 #include "tools/colorfilters.h"
@@ -33,7 +31,6 @@ void InstallColorFilterSeams()
                                    (e.ExtFlags & efCompressed) != 0, (e.ExtFlags & efEncrypted) != 0);
     };
     PanelServices().RefreshColorFilterDates = [] { return RefreshColorFilterDates(); };
-    MainFormServices().LoadColorFilters = &LoadColorFilters;
     AddExitTableClearer(&FreeColorFilters);
 }
 
@@ -43,10 +40,6 @@ void InstallFindFilesCommands()
 {
     InstallMatchFileSeams();
     InstallColorFilterSeams();
-    SystemCommandSeams().ShowFindFilesDialog = [](HWND owner, const std::string& start, std::string& result,
-                                                  tfilecollection*& list, bool inArchive) {
-        return ShowFindFilesDialog(owner, start, result, list, inArchive);
-    };
     inputdlg::SetDefineSelectionDialog([](tTovinForm* owner, const std::string& name) {
         return ShowDefineSelectionDialog(owner != nullptr ? owner->Handle() : 0, name);
     });

@@ -3,7 +3,6 @@
 #include "foundation/entrynames.h"
 #include "foundation/ftpbar.h"
 #include "foundation/mainport.h"
-#include "mainwin/syscmds.h"
 #include "panels/treedlg.h"
 #include "viewer/htmltext.h"
 #include "viewer/listerservices.h"
@@ -12,16 +11,6 @@
 #include "viewer/printit.h"
 #include "viewer/viewmedia.h"
 #include "viewer/viewsettings.h"
-
-namespace {
-
-// The main window's print commands pass the panel's view form as the kind.
-void PrintPanelList(HWND owner, tfilecollection& list, const std::string& path, BYTE viewMode)
-{
-    ShowPrintDirDialog(owner, list, path, viewMode);
-}
-
-}  // namespace
 
 HWND OpenViewerOnList(HWND owner, const ViewerFileList& files)
 {
@@ -55,7 +44,6 @@ void ReloadViewerColors()
 
 void InstallViewerPrinting()
 {
-    SystemCommandSeams().ShowPrintDirDialog = &PrintPanelList;
     TreeDialogServices().ShowPrintDirDialog = [](HWND owner, const tfilecollection& tree, const std::string& root,
                                                  int kind) { ShowPrintDirDialog(owner, tree, root, kind); };
 }

@@ -4,7 +4,7 @@
 #include "foundation/viewerfiles.h"
 #include "platform/win16/wintypes.h"
 
-// Fills the print seams of the main window's commands and of the directory tree dialog.
+// Fills the print seam of the directory tree dialog.
 void InstallViewerPrinting();
 // Fills the viewer window's seams: the quick view's pane, the viewer of the system commands, of
 // CM_LIST and of the connection log, the running search, and the quick-view command rows.
