@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/associdl.h"
 #include "foundation/commands.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/generalmisc.h"
@@ -25,9 +26,8 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/vcl/vclmsgs.h"
-#include "viewer/viewerinstall.h"
-#include "config/associdl.h"
 #include "remote/remotepanel.h"
+#include "viewer/viewerinstall.h"
 
 namespace {
 
