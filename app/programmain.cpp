@@ -100,7 +100,6 @@ void InstallLaterCommandUnits()
         InstallSyncCommands();
         InstallOptionsCommands();
         InstallRemoteCommands();
-        InstallViewerPrinting();
         InstallViewLauncher();
         InstallViewerWindow();
     };

@@ -16,7 +16,6 @@
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
 #include "foundation/translate.h"
-#include "mainwin/syscmds.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
@@ -473,9 +472,4 @@ bool ShowAssociateDialogFor(HWND owner, const std::string& extension, bool iniMo
 {
     return iniMode ? ShowAssociateDialog(owner, extension, false, false, SettingsFilePath, "")
                    : ShowAssociateDialog(owner, extension, true, true, "WIN.INI", "");
-}
-
-void InstallAssociateDialog()
-{
-    SystemCommandSeams().ShowAssociateDialog = &ShowAssociateDialogFor;
 }

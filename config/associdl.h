@@ -79,5 +79,3 @@ bool ShowAssociateDialog(HWND owner, const std::string& extension, bool registry
 // The dialog as the main window's Associate With (on the registration database and WIN.INI) or,
 // with iniMode, on the settings file's own viewer list (the options dialog's Associate button).
 bool ShowAssociateDialogFor(HWND owner, const std::string& extension, bool iniMode);
-// Fills the main window's entry for the dialog.
-void InstallAssociateDialog();

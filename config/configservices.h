@@ -1,6 +1,5 @@
-// The configuration's side of the main form's and the panels' seams: the button bar, its
-// drops, and (as they come) the editors and menu files.
+// The configuration's side of the panels' seams: the button bar's drops.
 #pragma once
 
-// Fills the main form's and the panels' tables with the configuration's entries.
+// Fills the panels' table with the configuration's entries.
 void InstallConfigurationServices();

@@ -37,7 +37,6 @@
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/treeview.h"
-#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"
@@ -49,13 +48,9 @@
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
 #include "remote/ftpconnect.h"
+#include "remote/remoteops.h"
 
 namespace {
-
-TCmdLineServices services;
-
-void ResetCmdLineServices() { services = TCmdLineServices(); }
-const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetCmdLineServices);
 
 constexpr size_t kCommandRoom = 259;
 
@@ -153,12 +148,6 @@ std::string PanelPlace(PanelSide side)
     if (!path.empty() && path.back() != '\\')
         path += '\\';
     return path;
-}
-
-void RunRemoteLine(HWND main, const std::string& text, PanelSide side)
-{
-    if (services.RunFtpCommandLine)
-        services.RunFtpCommandLine(main, text, side);
 }
 
 // "cd": the panel changes to the argument (the text after "cd "). True when the panel read it.
@@ -428,8 +417,6 @@ void CmdLineCommand(TKORVANE& form, WORD command, LONG)
 
 }  // namespace
 
-TCmdLineServices& CmdLineServices() { return services; }
-
 bool ExecuteCommandLine(const char* textArg)
 {
     TKORVANE* form = Korvane;
@@ -457,11 +444,11 @@ bool ExecuteCommandLine(const char* textArg)
     }
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
     if (PanelIsRemote(active) && !localTarget) {
-        RunRemoteLine(main, text, active);
+        RunFtpCommandLine(main, text, active);
         return false;
     }
     if (PanelIsRemote(other) && StartsNoCase(text, "PUT ")) {
-        RunRemoteLine(main, text, other);
+        RunFtpCommandLine(main, text, other);
         return false;
     }
     SetErrorMode(0x8001);

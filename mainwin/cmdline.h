@@ -10,7 +10,6 @@
 // are quoted (QuoteCmdLineName), and each double-quoted span reaches the shell single-quoted.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "foundation/panelstate.h"
@@ -31,15 +30,6 @@ void CmdLineHistoryKey(WORD& key, bool focused);
 // Commands 2005 (newer = true: one entry toward the newest) and 2006 (one toward the oldest; a
 // text not in the history selects the newest entry).
 void CmdLineHistoryCommand(bool newer);
-
-// What the command line needs of the remote connections, which sit above the main window.
-struct TCmdLineServices {
-    // The remote connections run a line typed in a connection panel (and "PUT ..." typed while
-    // the other panel is one) through their own command handler (RunFtpCommandLine); they fill
-    // this at start (remote/ftpcmds). Left empty, such a line is not run.
-    std::function<void(HWND main, const std::string& text, PanelSide side)> RunFtpCommandLine;
-};
-TCmdLineServices& CmdLineServices();
 
 // Registers rows 2005, 2006 and 2019 (one call from InstallCommandUnits).
 void InstallCommandLine();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "config/usermenudlg.h"
 #include "foundation/commands.h"
 #include "foundation/fileio.h"
 #include "foundation/layoutcfg.h"
@@ -19,7 +20,6 @@
 #include "foundation/userkeys.h"
 #include "mainwin/filecmds.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
 #include "mainwin/treecmds.h"
@@ -172,9 +172,9 @@ void SwitchCommand(TKORVANE& form, WORD command, LONG)
 void EditStartMenuCommand(TKORVANE& form, WORD, LONG)
 {
     FsChDir(GetPanelDir(ActivePanel));
-    if ((RestrictInterface & 1) != 0 || MainFormServices().EditStartMenu == nullptr)
+    if ((RestrictInterface & 1) != 0)
         return;
-    if (MainFormServices().EditStartMenu(form.Handle()))
+    if (EditStartMenu(form.Handle()))
         form.RebuildStartMenu();
 }
 

@@ -22,6 +22,9 @@
 #include "panels/panelread.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
+#include "remote/ftptransfer.h"
+#include "tools/filecompare.h"
+#include "tools/findfiledlg.h"
 
 namespace {
 
@@ -49,11 +52,9 @@ void FindFilesCommand(HWND window, bool useCursor, LONG start)
     }
     if (!folder.empty() && std::isdigit(static_cast<unsigned char>(folder[0])))
         return;  // a connection drive
-    if (SystemCommandSeams().ShowFindFilesDialog == nullptr)
-        return;
     std::string result;
     tfilecollection* list = nullptr;
-    SystemCommandSeams().ShowFindFilesDialog(window, folder, result, list, IsArchivePanel(ActivePanel));
+    ShowFindFilesDialog(window, folder, result, list, IsArchivePanel(ActivePanel));
     if (result.empty())
         FocusActivePanel();
     else if (result[0] == '#')
@@ -176,13 +177,12 @@ bool UnpackCompareCopy(const tfileitem& item, std::string& file, bool second)
 // for the right file); false when it could not be fetched.
 bool FetchCompareCopy(HWND window, PanelSide side, const tfileitem& item, std::string& file, bool second)
 {
-    const auto fetch = SystemCommandSeams().FetchRemoteCopy;
     const std::string folder = second ? GetSecondTempDir() : GetArchiveTempDir();
     const std::string name = item.Name.substr(item.Name.find_last_of("\\/") + 1);
-    if (fetch == nullptr || folder.empty() || name.empty())
+    if (folder.empty() || name.empty())
         return false;
     const std::string copy = folder + name;
-    if (!fetch(window, side, item.Name, copy, static_cast<std::uint64_t>(item.Size())))
+    if (!FetchPanelRemoteFile(window, side, item.Name, copy, static_cast<std::uint64_t>(item.Size())))
         return false;
     file = copy;
     return true;
@@ -229,8 +229,6 @@ void CompareByContentCommand(HWND window)
         if (cut != std::string::npos && file->substr(cut + 1) == "..")
             file->clear();
     }
-    if (SystemCommandSeams().QuickCompareFiles == nullptr)
-        return;
     // Members of an archive and files of a connection are compared as temporary copies, which
     // the compare deletes.
     int flags = 0;
@@ -257,7 +255,7 @@ void CompareByContentCommand(HWND window)
         }
         flags |= 1 << k;
     }
-    SystemCommandSeams().QuickCompareFiles(window, first, second, flags);
+    QuickCompareFiles(window, first, second, flags);
 }
 
 // ---- the rows ----

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/usermenudlg.h"
 #include "foundation/commandentry.h"
 #include "foundation/dirhistory.h"
 #include "foundation/general.h"
@@ -19,7 +20,6 @@
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "panels/panelread.h"
@@ -145,8 +145,7 @@ void RunHotlistChoice(HWND window, PanelSide side, UINT id)
     }
     if (id == kHotlistConfigureId) {
         // The hotlist menu is built anew each time it opens: nothing to rebuild after OK.
-        if (MainFormServices().EditDirMenu != nullptr)
-            MainFormServices().EditDirMenu(window);
+        EditDirMenu(window);
         return;
     }
     if (side != ActivePanel)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "config/buttonbar.h"
 #include "foundation/cmdlist.h"
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
@@ -12,7 +13,6 @@
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "panels/drivelist.h"
 #include "panels/paneldraw.h"
@@ -115,10 +115,6 @@ int TKORVANE::CreateButtonBar()
     const bool flatIcons = GetPrivateProfileInt("Buttonbar", "FlatIcons", IsWin95OrLater ? 1 : 0, SettingsFilePath) != 0;
     const bool smallIcons = GetPrivateProfileInt("Buttonbar", "SmallIcons",
                                                  IsWin95OrLater && height <= 30 ? 1 : 0, SettingsFilePath) != 0;
-    // The button bar (TButtonBar) is built by the configuration, which fills this entry at start
-    // (config/configservices); without it no bar is made and the separator line is not needed.
-    if (MainFormServices().CreateButtonBarControl == nullptr)
-        return 0;
     int top = ClientTop();
     if (flatIcons) {
         buttonBarLine_ = new TPanel(this);
@@ -127,9 +123,18 @@ int TKORVANE::CreateButtonBar()
         buttonBarLine_->SetBounds(0, top, ClientWidth(), 2);
         top += 2;
     }
-    buttonBar_ = MainFormServices().CreateButtonBarControl(*this, top, height, barFile, flatIcons, smallIcons);
-    if (buttonBar_ == nullptr)
+    char cache[MAX_PATH];
+    GetBarCacheName(barFile, cache);
+    char commands[MAX_PATH];
+    GetCommandListFileName(commands, sizeof commands);
+    // A bar file whose buttons all fail to load makes no bar: the separator line goes too.
+    auto* bar = new TButtonBar(*this, 0, top, ClientWidth(), height, cache, barFile, commands, flatIcons, smallIcons);
+    if (bar->Count() == 0) {
+        delete bar;
         FreeButtonBar();
+        return 0;
+    }
+    buttonBar_ = bar;
     return 0;
 }
 

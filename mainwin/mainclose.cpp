@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <strings.h>
 
+#include "config/buttonbardlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/drivebar.h"
 #include "foundation/fileio.h"
@@ -20,7 +21,6 @@
 #include "mainwin/cmdline.h"
 #include "mainwin/cmdlinekeys.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "panels/dragdrop.h"
 #include "panels/drivelist.h"
@@ -177,7 +177,8 @@ void TKORVANE::ConfigureButtonBar()
         return;
     char barFile[260];
     GetButtonBarFileName(barFile, sizeof barFile);
-    if (MainFormServices().EditButtonBar == nullptr || !MainFormServices().EditButtonBar(Handle(), barFile))
+    std::string file = barFile;
+    if (!EditButtonBar(Handle(), file, false, ""))
         return;
     FreeButtonBar();
     if (GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, barFile) != 0)

@@ -23,7 +23,6 @@
 #include "foundation/timefuncs.h"
 #include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
 #include "panels/fileicons.h"
@@ -37,6 +36,7 @@
 #include "platform/win16/ticks.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "remote/ftpconnect.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ void TKORVANE::WMChangeDirs()
             if (PanelState[side].ViewMode == vmTree)
                 PanelState[side].ViewMode = vmFull;
             if (strncasecmp(path.c_str(), "ftp://", 6) == 0) {
-                if (MainFormServices().OpenUrlInPanel != nullptr && MainFormServices().OpenUrlInPanel(side, path.c_str()))
+                if (OpenUrlInPanel(Handle(), path, side))
                     CreateFtpToolbar();
                 continue;
             }

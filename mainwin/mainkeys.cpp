@@ -18,7 +18,6 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/keytable.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"

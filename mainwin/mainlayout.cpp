@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "config/buttonbar.h"
 #include "foundation/drivebar.h"
 #include "foundation/ftpbar.h"
 #include "foundation/langunit.h"
@@ -18,7 +19,6 @@
 #include "foundation/programstart.h"
 #include "foundation/startup.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/quickview.h"
@@ -277,8 +277,8 @@ void TKORVANE::FormResize()
     if (buttonBar_ != nullptr) {
         const int before = buttonBar_->Height();
         buttonBar_->SetWidth(cw);
-        if (MainFormServices().ArrangeButtonBar != nullptr)
-            buttonBar_->SetHeight(MainFormServices().ArrangeButtonBar(buttonBar_, cw));
+        if (auto* bar = dynamic_cast<TButtonBar*>(buttonBar_))
+            buttonBar_->SetHeight(bar->UpdateHeight());
         heightChanged = heightChanged || before != buttonBar_->Height();
         if (buttonBarLine_ != nullptr)
             buttonBarLine_->SetWidth(cw);

@@ -15,7 +15,6 @@
 #include "mainwin/hotlist.h"
 #include "mainwin/inplaceedit.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/quickview.h"
 #include "panels/drivelist.h"
@@ -28,6 +27,8 @@
 #include "platform/win16/ticks.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "remote/ftpcmds.h"
+#include "remote/ftpsession.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ bool StartsWithNoCase(const std::string& line, size_t at, const std::string& pre
 {
     return !prefix.empty() && line.size() >= at + prefix.size() &&
            strncasecmp(line.c_str() + at, prefix.c_str(), prefix.size()) == 0;
-}
-
-void WriteFtpLog(const std::string& line, WPARAM type)
-{
-    if (MainFormServices().WriteFtpLog != nullptr)
-        MainFormServices().WriteFtpLog(line.c_str(), type);
 }
 
 }  // namespace
@@ -288,8 +283,7 @@ void TKORVANE::FtpTransferModeBoxChange()
     switch (FtpToolbar.modeBox->ItemIndex()) {
     case 0:
         FtpTransferMode = 'X';
-        if (MainFormServices().ChooseAsciiExtensions != nullptr)
-            MainFormServices().ChooseAsciiExtensions(Handle());
+        ChooseAsciiExtensions(Handle());
         break;
     case 1: FtpTransferMode = 'I'; break;
     case 2: FtpTransferMode = 'A'; break;
@@ -316,8 +310,7 @@ void TKORVANE::DisconnectButtonClick()
         return;
     }
     disconnecting_ = true;
-    if (MainFormServices().DisconnectPanels != nullptr)
-        MainFormServices().DisconnectPanels(Handle());
+    DisconnectPanels(Handle());
     RemoveFtpToolbar();
     RereadPanels(4, 0);
     disconnecting_ = false;
@@ -383,7 +376,7 @@ LRESULT TKORVANE::WMFtpLogLine(WPARAM type, const char* text)
     logList_->AddItem(line);
     logList_->Perform(LB_SETTOPINDEX, static_cast<WPARAM>(std::max(0, logList_->Count() - 2)), 0);
     if (!replace)
-        WriteFtpLog(line, type);
+        WriteFtpLog(line, static_cast<std::int16_t>(type));
     return 0;
 }
 

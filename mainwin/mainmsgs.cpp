@@ -15,7 +15,6 @@
 #include "foundation/startup.h"
 #include "mainwin/ctxmenu.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/hotlist.h"
 #include "mainwin/maintimers.h"
 #include "mainwin/mainwin.h"

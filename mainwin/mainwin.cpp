@@ -17,6 +17,7 @@
 
 #include "archive/arccmds.h"
 #include "archive/arctemp.h"
+#include "config/menufile.h"
 #include "foundation/comboboxitems.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commands.h"
@@ -44,7 +45,6 @@
 #include "mainwin/cmdline.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/openentry.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/treecmds.h"
@@ -69,6 +69,8 @@
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
+#include "remote/ftpconnect.h"
+#include "tools/colorfilters.h"
 
 int Divider = 500;
 int DividerQuickView = 500;
@@ -152,16 +154,7 @@ bool ParseNumberList(const std::string& text, int count, std::vector<int>& out)
     return static_cast<int>(out.size()) == count;
 }
 
-TMainFormServices mainServices;
-
 }  // namespace
-
-TMainFormServices& MainFormServices() { return mainServices; }
-
-void ResetMainFormServices()
-{
-    mainServices = TMainFormServices();
-}
 
 // ---- construction ----
 
@@ -468,9 +461,8 @@ void TKORVANE::LoadMenuFromFile()
     GetMenuFileName(menuFile, sizeof menuFile);
     TMenuItem* start = nullptr;
     TMainMenu* loaded = nullptr;
-    if (menuFile[0] != '\0' && MainFormServices().LoadMenuFile != nullptr)
-        loaded = MainFormServices().LoadMenuFile(Handle(), menuFile, commandList, start,
-                                                 [this](TObject* s) { MenuDispatch(s); });
+    if (menuFile[0] != '\0')
+        loaded = LoadMenuFile(Handle(), menuFile, commandList, start, [this](TObject* s) { MenuDispatch(s); });
     if (loaded == nullptr && loadedMenu_ == nullptr)
         return;
     delete loadedMenu_;
@@ -494,8 +486,7 @@ void TKORVANE::ApplyColors(bool reload)
         ForgetCachedColors(::LeftPanel);
         ForgetCachedColors(::RightPanel);
     };
-    if (MainFormServices().LoadColorFilters != nullptr)
-        targets.loadColorFilters = MainFormServices().LoadColorFilters;
+    targets.loadColorFilters = &LoadColorFilters;
     LoadColors(reload, targets);
 }
 
@@ -854,8 +845,8 @@ void TKORVANE::FormShow()
     PostMessage(Handle(), WM_REREADPANELS, 3, 0);
     bool connected = false;
     for (int side : {1, 0})
-        if (!remembered[side].empty() && mainServices.OpenUrlInPanel != nullptr)
-            connected = mainServices.OpenUrlInPanel(side, remembered[side].c_str()) || connected;
+        if (!remembered[side].empty())
+            connected = OpenUrlInPanel(Handle(), remembered[side], static_cast<PanelSide>(side)) || connected;
     if (connected)
         CreateFtpToolbar();
 }

@@ -20,6 +20,7 @@
 #include "mainwin/syscmds.h"
 #include "panels/inpcombo.h"
 #include "platform/win16/keystate.h"
+#include "viewer/printit.h"
 
 namespace {
 
@@ -203,13 +204,10 @@ void KeepMatchingFiles(tfilecollection& list, const std::string& mask)
 void PrintFileListCommand(HWND window, bool withSubdirectories)
 {
     const std::string path = GetPanelPath(ActivePanel);
-    auto& seams = SystemCommandSeams();
-    if (seams.ShowPrintDirDialog == nullptr)
-        return;
     TPanelState& state = PanelState[ActivePanel];
     if (ShowsTree(ActivePanel) || state.ResultListMark == 2) {
         if (tfilecollection* list = PanelFileList(ActivePanel))
-            seams.ShowPrintDirDialog(window, *list, path, state.ViewMode);
+            ShowPrintDirDialog(window, *list, path, state.ViewMode);
         return;
     }
     const bool expand = withSubdirectories && !IsArchivePanel(ActivePanel) && !PanelIsRemote(ActivePanel);
@@ -225,7 +223,7 @@ void PrintFileListCommand(HWND window, bool withSubdirectories)
     AppendPrintSummary(*list);
     if (expand)
         ExpandPrintList(path, *list, levels, mask);
-    seams.ShowPrintDirDialog(window, *list, path, state.ViewMode);
+    ShowPrintDirDialog(window, *list, path, state.ViewMode);
 }
 
 // ---- the rows ----

@@ -24,7 +24,6 @@
 #include "foundation/panelaccess.h"
 #include "foundation/treequeue.h"
 #include "mainwin/dispatch.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panelevents.h"
 #include "platform/host/globalreset.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/associdl.h"
 #include "foundation/commands.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/generalmisc.h"
@@ -25,6 +26,7 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/vcl/vclmsgs.h"
+#include "remote/remotepanel.h"
 #include "viewer/viewerinstall.h"
 
 namespace {
@@ -67,13 +69,11 @@ void PropertiesCommand(HWND window)
         return;
     }
     if (PanelIsRemote(ActivePanel)) {
-        auto& seams = SystemCommandSeams();
         if (ShiftHeld()) {
-            if (seams.ResetPanelServerType)
-                seams.ResetPanelServerType(ActivePanel);
+            ResetPanelServerType(window, ActivePanel);
             return;
         }
-        const std::string listing = seams.PanelListingFile ? seams.PanelListingFile(ActivePanel) : "";
+        const std::string listing = GetPanelListingFile(ActivePanel);
         if (listing.empty())
             return TellNotImplemented(window);
         if (OpenViewerOnList(window, ViewerFileOf(listing)) == 0)
@@ -133,9 +133,7 @@ void AssociateCommand(HWND window)
         if (lower.size() == 3 && std::string(" exe com bat pif").find(" " + lower) != std::string::npos)
             extension.clear();
     }
-    if (SystemCommandSeams().ShowAssociateDialog == nullptr)
-        return;
-    if (SystemCommandSeams().ShowAssociateDialog(window, extension, false)) {
+    if (ShowAssociateDialogFor(window, extension, false)) {
         // The panels' pictures follow the associations: look them up anew.
         ClearIconAssocCache();
         InvalidatePanelList(LeftPanel, nullptr, true);

@@ -5,25 +5,7 @@
 #include "foundation/programstart.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
-#include "platform/host/globalreset.h"
 #include "platform/win16/msgbox.h"
-
-namespace {
-
-const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetSystemCommandSeams);
-
-}  // namespace
-
-TSystemCommandSeams& SystemCommandSeams()
-{
-    static TSystemCommandSeams seams;
-    return seams;
-}
-
-void ResetSystemCommandSeams()
-{
-    SystemCommandSeams() = TSystemCommandSeams{};
-}
 
 tfileitem* CursorEntryOf(PanelSide side)
 {

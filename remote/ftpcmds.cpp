@@ -14,11 +14,8 @@
 #include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
-#include "mainwin/cmdline.h"
 #include "mainwin/dispatch.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/mainwin.h"
-#include "mainwin/syscmds.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/timers.h"
@@ -206,17 +203,6 @@ void CableRow(TKORVANE& form, WORD, LONG)
         CreateFtpToolbar();
 }
 
-// The side the disconnect closes: the active panel's connection, else the other's, else all.
-void DisconnectPanels(HWND window)
-{
-    if (PanelIsRemote(ActivePanel))
-        ClosePanelConnection(window, ActivePanel);
-    else if (PanelIsRemote(OtherSide(ActivePanel)))
-        ClosePanelConnection(window, OtherSide(ActivePanel));
-    else
-        CloseAllConnections(window);
-}
-
 // A changed copy of a remote file goes back to its folder on the active panel's connection to
 // the same host; false when nothing was uploaded.
 bool UploadChangedCopy(HWND window, const std::string& connection, const std::string& sourcePath,
@@ -365,21 +351,6 @@ void FillMainSeams()
         return open;
     };
     port.uploadChangedCopy = &UploadChangedCopy;
-
-    TMainFormServices& main = MainFormServices();
-    main.OpenUrlInPanel = [](int side, const char* url) { return OpenUrlInPanel(Main(), url, static_cast<PanelSide>(side)); };
-    main.WriteFtpLog = [](const char* line, WPARAM type) { WriteFtpLog(line, static_cast<std::int16_t>(type)); };
-    main.DisconnectPanels = &DisconnectPanels;
-    main.ChooseAsciiExtensions = &ChooseAsciiExtensions;
-
-    TSystemCommandSeams& system = SystemCommandSeams();
-    system.PanelListingFile = [](PanelSide side) { return GetPanelListingFile(side); };
-    system.ResetPanelServerType = [](PanelSide side) { ResetPanelServerType(Main(), side); };
-    system.FetchRemoteCopy = &FetchPanelRemoteFile;
-
-    CmdLineServices().RunFtpCommandLine = [](HWND window, const std::string& text, PanelSide side) {
-        RunFtpCommandLine(window, text, side);
-    };
 }
 
 // Multi-Rename on a connection: the names of the slot's folder and each rename go to the server.
@@ -406,6 +377,17 @@ void FillMultiRenameSeam()
 }
 
 }  // namespace
+
+// The side the disconnect closes: the active panel's connection, else the other's, else all.
+void DisconnectPanels(HWND window)
+{
+    if (PanelIsRemote(ActivePanel))
+        ClosePanelConnection(window, ActivePanel);
+    else if (PanelIsRemote(OtherSide(ActivePanel)))
+        ClosePanelConnection(window, OtherSide(ActivePanel));
+    else
+        CloseAllConnections(window);
+}
 
 void InstallRemoteSeams()
 {

@@ -1,7 +1,7 @@
 // The connection commands of the main window (rows 550 to 556 and 2300), the panel-side slot
 // queries, the show-hidden switch for every connection, the keep-alive timer of idle FTP
-// connections and the parallel-cable dialog; and the installer that fills every seam the panels,
-// the main window and the foundation have for the connections.
+// connections and the parallel-cable dialog; and the installer that fills every seam the panels
+// and the foundation have for the connections.
 #pragma once
 
 #include <string>
@@ -22,8 +22,11 @@ void KeepAliveTimerTick(HWND owner);
 [[nodiscard]] bool KeepAliveTimerRunning();
 
 bool CableLinkCommand(HWND owner, PanelSide side);
+// The disconnect button (command 552): closes the active panel's connection, else the other
+// panel's, else all of them.
+void DisconnectPanels(HWND window);
 
 // Registers rows 550 to 556 and 2300 (the later command units, when the main form is made).
 void InstallRemoteCommands();
-// Fills the seams of the panels, the main window and the foundation (once, at the program's start).
+// Fills the seams of the panels and the foundation (once, at the program's start).
 void InstallRemoteSeams();

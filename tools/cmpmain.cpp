@@ -32,7 +32,6 @@
 #include "archive/arctemp.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
-#include "mainwin/syscmds.h"
 #include "panels/overwrite.h"
 #include "panels/treedlg.h"
 #include "platform/vcl/vclmsgs.h"
@@ -1338,5 +1337,4 @@ void SynchronizeDirsCommand(TKORVANE&, WORD, LONG)
 void InstallSyncCommands()
 {
     RegisterCommandRows({{CmSynchronizeDirs, CmSynchronizeDirs, &SynchronizeDirsCommand}});
-    InstallFileCompare();
 }

@@ -11,7 +11,6 @@
 #include "foundation/langunit.h"
 #include "foundation/maintimer.h"
 #include "foundation/windowprogress.h"
-#include "mainwin/syscmds.h"
 #include "panels/fileopservices.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -169,9 +168,4 @@ void QuickCompareFiles(HWND owner, const std::string& first, const std::string& 
         if ((flags & (1 << side)) != 0 && !file.empty() && IsInsideTempFolder(file.c_str()))
             FsDeleteFile(file.c_str(), false);
     }
-}
-
-void InstallFileCompare()
-{
-    SystemCommandSeams().QuickCompareFiles = &QuickCompareFiles;
 }

@@ -37,6 +37,3 @@ int CompareFileContents(const std::string& first, const std::string& second, HWN
 // (flags bit 0) and the second (bit 1) are deleted as temporary copies, whatever the verdict, but
 // only when they lie inside the program's temporary folder.
 void QuickCompareFiles(HWND owner, const std::string& first, const std::string& second, int flags);
-
-// Fills the compare entry of the main window's system commands.
-void InstallFileCompare();

@@ -25,7 +25,6 @@
 #include "foundation/settings.h"
 #include "foundation/translate.h"
 #include "mainwin/mainwin.h"
-#include "mainwin/syscmds.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/codepage.h"

@@ -3,8 +3,6 @@
 #include "foundation/filelist.h"
 #include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
-#include "mainwin/mainservices.h"
-#include "mainwin/syscmds.h"
 #include "panels/copytree.h"
 #include "tools/colorfilters.h"
 #include "tools/findfiledlg.h"
@@ -29,7 +27,6 @@ void InstallColorFilterSeams()
                                    (e.ExtFlags & efCompressed) != 0, (e.ExtFlags & efEncrypted) != 0);
     };
     MainFormPort().refreshColorFilterDates = [] { return RefreshColorFilterDates(); };
-    MainFormServices().LoadColorFilters = &LoadColorFilters;
     AddExitTableClearer(&FreeColorFilters);
 }
 
@@ -39,10 +36,6 @@ void InstallFindFilesCommands()
 {
     InstallMatchFileSeams();
     InstallColorFilterSeams();
-    SystemCommandSeams().ShowFindFilesDialog = [](HWND owner, const std::string& start, std::string& result,
-                                                  tfilecollection*& list, bool inArchive) {
-        return ShowFindFilesDialog(owner, start, result, list, inArchive);
-    };
     MainFormPort().defineSelectionDialog = [](tTovinForm* owner, const std::string& name) {
         return ShowDefineSelectionDialog(owner != nullptr ? owner->Handle() : 0, name);
     };

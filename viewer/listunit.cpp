@@ -30,12 +30,12 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "foundation/inputdlg.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/progcmds.h"
 #include "foundation/mainport.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
 #include "platform/win16/timers.h"
+#include "remote/ftpconnect.h"
 #include "viewer/listerfont.h"
 #include "viewer/listermenu.h"
 #include "viewer/listersearch.h"
@@ -1155,12 +1155,12 @@ void TLister::ShowContextMenu(int x, int y)
         {"DownloadURL1", "&Download target as...", link >= 0 && LinkOffersDownload(target),
          [this, target] {
              const HWND main = owner != 0 ? owner : MainFormPortWindow();
-             if (main == 0 || !IsWindowEnabled(main) || MainFormServices().OpenUrlInPanel == nullptr) {
+             if (main == 0 || !IsWindowEnabled(main)) {
                  MessageBeep(MB_ICONHAND);
                  return;
              }
              SetActiveWindow(main);
-             MainFormServices().OpenUrlInPanel(ActivePanel, target.substr(0, 2047).c_str());
+             OpenUrlInPanel(MainFormPortWindow(), target.substr(0, 2047), ActivePanel);
          }},
     };
     bool any = false;

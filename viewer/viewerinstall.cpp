@@ -3,7 +3,6 @@
 #include "foundation/entrynames.h"
 #include "foundation/ftpbar.h"
 #include "foundation/mainport.h"
-#include "mainwin/syscmds.h"
 #include "viewer/htmltext.h"
 #include "viewer/listerservices.h"
 #include "viewer/listunit.h"
@@ -11,16 +10,6 @@
 #include "viewer/printit.h"
 #include "viewer/viewmedia.h"
 #include "viewer/viewsettings.h"
-
-namespace {
-
-// The main window's print commands pass the panel's view form as the kind.
-void PrintPanelList(HWND owner, tfilecollection& list, const std::string& path, BYTE viewMode)
-{
-    ShowPrintDirDialog(owner, list, path, viewMode);
-}
-
-}  // namespace
 
 HWND OpenViewerOnList(HWND owner, const ViewerFileList& files)
 {
@@ -50,11 +39,6 @@ void ReloadViewerColors()
     for (HWND window : ViewerWindowList)
         if (TLister* pane = ListerOfWindow(window))
             pane->Invalidate();
-}
-
-void InstallViewerPrinting()
-{
-    SystemCommandSeams().ShowPrintDirDialog = &PrintPanelList;
 }
 
 void InstallViewerWindow()

@@ -4,8 +4,6 @@
 #include "foundation/viewerfiles.h"
 #include "platform/win16/wintypes.h"
 
-// Fills the print seam of the main window's commands.
-void InstallViewerPrinting();
 // Fills the viewer window's seams: the quick view's pane, the viewer of the system commands, of
 // CM_LIST and of the connection log, the running search, the directory tree dialog's print, and
 // the quick-view command rows.

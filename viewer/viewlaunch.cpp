@@ -25,7 +25,6 @@
 #include "foundation/userkeys.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
-#include "mainwin/syscmds.h"
 #include "platform/vcl/forms.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"

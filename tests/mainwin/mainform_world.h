@@ -25,7 +25,6 @@
 #include "foundation/usercmd.h"
 #include "foundation/userkeys.h"
 #include "mainwin/dispatch.h"
-#include "mainwin/mainservices.h"
 #include "platform/win16/msgbox.h"
 #include "mainwin/mainwin.h"
 #include "platform/vcl/placement.h"
@@ -64,7 +63,6 @@ protected:
     }
     void ResetGlobals()
     {
-        ResetMainFormServices();
         ResetMainFormPort();
         ResetStartConfig();
         ResetPanelState();

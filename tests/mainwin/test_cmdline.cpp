@@ -26,6 +26,11 @@
 #include "platform/host/hostnames.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/process.h"
+#include "remote/ftpcmds.h"
+#include "remote/ftpconnect.h"
+#include "remote/ftpproto.h"
+#include "remote/ftpsession.h"
+#include "remote/recording_transport.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +97,6 @@ protected:
             setenv("SHELL", oldShell_.c_str(), 1);
         unsetenv("TERMINAL");
         AllowedDrives.clear();
-        CmdLineServices() = TCmdLineServices();
         MainFormWorld::TearDown();
     }
     TKORVANE& MakeIn(const std::string& path)
@@ -371,39 +375,62 @@ TEST_F(CmdLine, ADropOntoTheLineQuotesWhatItAdds)
     }
 }
 
-// A line of a connection panel, and "PUT ..." while the other panel is one, go to the connections;
-// "cd" with a drive leaves a connection panel for the local folder.
+// A line of a connection panel, and "PUT ..." while the other panel is one, go to the connection
+// (seen as the calls its transport gets); "cd" with a drive leaves a connection panel for the
+// local folder.
 TEST_F(CmdLine, ConnectionLinesGoToTheConnections)
 {
     world.Write("src/x.txt");
-    static std::vector<std::string> sent;
+    world.Write("a.txt", "up");
+    world.Write("served/pub/r.txt");
+    // The connections' part of the program's start, as the program runs it.
+    InstallRemoteSeams();
+    static kvtest::RecordingTransport* transport = nullptr;
+    const std::string served = world.home + "/served";
+    SetTransportFactory([served](TransportKind) {
+        auto made = std::make_unique<kvtest::RecordingTransport>(served);
+        transport = made.get();
+        return std::unique_ptr<TProtoFtp>(std::move(made));
+    });
     struct Row {
         const char* remoteSide;  // "active", "other"
-        const char* text;        // nullptr: the typed line "ls"
-        const char* sent;        // "" when nothing is sent
+        const char* text;        // nullptr: the typed line "ls"; "@" stands for the connection's drive
+        const char* sent;        // the transport's call for the line; "" when none
         bool readsLocal;
     };
     const Row rows[] = {
-        {"active", nullptr, "1 ls", false},
-        {"active", "cd 3:/pub", "1 cd /pub", false},
+        {"active", nullptr, "SendCommand ls", false},
+        {"active", "cd @:/pub", "SetDirectory /pub", false},
         {"active", "cd C:\\src", "", true},
-        {"other", "put a.txt", "0 put a.txt", false},
+        {"other", "put a.txt", "PutFile C:\\a.txt a.txt", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.remoteSide) + " " + (r.text ? r.text : "ls"));
-        sent.clear();
         TKORVANE& f = MakeIn("C:\\");
-        CmdLineServices().RunFtpCommandLine = [](HWND, const std::string& text, PanelSide side) {
-            sent.push_back(std::to_string(side) + " " + text);
-        };
-        PanelState[std::string(r.remoteSide) == "active" ? LeftPanel : RightPanel].Path = "3:\\pub\\";
-        const bool result = r.text != nullptr ? ExecuteCommandLine(r.text) : Enter(f, "ls");
+        const PanelSide side = std::string(r.remoteSide) == "active" ? LeftPanel : RightPanel;
+        ASSERT_TRUE(OpenUrlInPanel(f.Handle(), "ftp://me@host/pub", side));
+        ASSERT_TRUE(PanelIsRemote(side));
+        kvwin::ProcessMessages();
+        ASSERT_GE(PanelFileList(side)->FindName(-1, "r.txt"), 0) << "the panel shows the server's folder";
+        ASSERT_NE(transport, nullptr);
+        transport->calls.clear();
+        std::string text = r.text != nullptr ? r.text : "";
+        if (const size_t at = text.find('@'); at != std::string::npos)
+            text.replace(at, 1, 1, GetPanelPath(side)[0]);
+        const bool result = r.text != nullptr ? ExecuteCommandLine(text.c_str()) : Enter(f, "ls");
+        std::vector<std::string> sent;
+        for (const std::string& call : transport->calls)
+            if (call.rfind("SendCommand", 0) == 0 || call.rfind("SetDirectory", 0) == 0 || call.rfind("PutFile", 0) == 0)
+                sent.push_back(call);
         EXPECT_EQ(sent, *r.sent != '\0' ? std::vector<std::string>{r.sent} : std::vector<std::string>{});
         EXPECT_EQ(result, r.readsLocal);
         if (r.readsLocal)
             EXPECT_EQ(GetPanelFullPath(LeftPanel), std::string("C:\\src\\"));
-        CmdLineServices().RunFtpCommandLine = nullptr;
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
+        transport = nullptr;
     }
+    SetTransportFactory(nullptr);
 }
 
 // A path typed into the path bar changes the panel through the line's "cd": runs of separators

@@ -15,7 +15,6 @@
 #include "mainform_world.h"
 #include "foundation/programstart.h"
 #include "mainwin/mainmsgs.h"
-#include "mainwin/mainservices.h"
 #include "mainwin/panelevents.h"
 #include "mainwin/quickview.h"
 #include "quickviewpane.h"

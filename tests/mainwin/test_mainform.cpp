@@ -13,6 +13,7 @@
 
 #include "mainform_world.h"
 #include "archive/arctemp.h"
+#include "config/buttonbar.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/fileio.h"
 #include "foundation/generalmisc.h"
@@ -28,6 +29,7 @@
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
+#include "remote/ftpsession.h"
 #include "viewer/viewedfiles.h"
 
 namespace {
@@ -224,16 +226,23 @@ TEST_F(MainForm_, TheRatioMenuSetsTheDivider)
 
 TEST_F(MainForm_, TheLogListReplacesProgressAndKeepsAThousandLines)
 {
+    // The connections' log file takes every line the list keeps for good.
+    WritePrivateProfileString("General", "LogFile", "C:\\ftp.log", ConnectionSettingsFile().c_str());
+    FreeFtpLogNames();
     TKORVANE& f = Make();
-    static std::vector<std::string> written;
-    written.clear();
-    MainFormServices().WriteFtpLog = [](const char* line, WPARAM) { written.push_back(line); };
+    const auto written = [this] {
+        std::ifstream in(world.home + "/ftp.log", std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(0, line.find('\r')));
+        return lines;
+    };
     const std::string download = LangStr(1184);
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("220 ready"));
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>((download + " 10%").c_str()));
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>((download + " 20%").c_str()));
     EXPECT_EQ(f.LogLines(), (std::vector<std::string>{"220 ready", download + " 20%"}));
-    EXPECT_EQ(written, (std::vector<std::string>{"220 ready", download + " 10%"}));
+    EXPECT_EQ(written(), (std::vector<std::string>{"220 ready", download + " 10%"}));
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, 0);   // no text: nothing
     for (int i = 0; i < 1000; ++i)
         SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
@@ -452,24 +461,6 @@ namespace {
 
 class MainFormConnections : public MainForm_ {};
 
-TEST_F(MainFormConnections, AnAddressFromTheSettingsConnectsAfterTheDefaultRoot)
-{
-    Put("left", "path", "ftp://example.org/pub");
-    static int side = -1;
-    static std::string url;
-    static std::string pathWhenConnecting;
-    MainFormServices().OpenUrlInPanel = [](int s, const char* u) {
-        side = s;
-        url = u;
-        pathWhenConnecting = GetPanelDir(s);
-        return false;
-    };
-    Make();
-    EXPECT_EQ(side, 1);
-    EXPECT_EQ(url, "ftp://example.org/pub");
-    EXPECT_EQ(pathWhenConnecting, "c:\\");
-}
-
 TEST_F(MainFormConnections, TheToolbarComesWithAConnectionAndKeepsTheLog)
 {
     TKORVANE& f = Make();
@@ -549,29 +540,25 @@ class MainFormBars : public MainForm_ {};
 
 TEST_F(MainFormBars, AButtonBarNeedsItsFileAndButtons)
 {
+    ShipCommandList();
     Put("Buttonbar", "Buttonbar", "C:\\my.bar");
-    static int made = 0;
-    made = 0;
-    MainFormServices().CreateButtonBarControl = [](TKORVANE& owner, int top, int height, const char*,
-                                                   bool flatIcons, bool smallIcons) -> TWinControl* {
-        ++made;
-        EXPECT_TRUE(flatIcons);     // NT 4.0 without the keys
-        EXPECT_TRUE(smallIcons);    // and a height of 29
-        auto* bar = new TPanel(&owner);
-        bar->SetParent(&owner);
-        bar->SetBounds(0, top, owner.ClientWidth(), height);
-        return bar;
-    };
     TKORVANE& f = Make();
     EXPECT_EQ(f.ButtonBar(), nullptr);          // no bar file
+    // The shipped bar, first with its count at 0.
+    std::filesystem::copy_file(std::string(KV_PROGRAM_DIR) + "/default.bar", world.home + "/my.bar");
+    const std::string count = std::to_string(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, "C:\\my.bar"));
     WritePrivateProfileString("Buttonbar", "Buttoncount", "0", "C:\\my.bar");
     f.CreateButtonBar();
     EXPECT_EQ(f.ButtonBar(), nullptr);          // no buttons
-    WritePrivateProfileString("Buttonbar", "Buttoncount", "3", "C:\\my.bar");
+    WritePrivateProfileString("Buttonbar", "Buttoncount", count.c_str(), "C:\\my.bar");
     f.ArrangeControls();
     f.FormResize();
     ASSERT_NE(f.ButtonBar(), nullptr);
-    EXPECT_EQ(made, 1);
+    auto* bar = dynamic_cast<TButtonBar*>(f.ButtonBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(std::to_string(bar->Count()), count);
+    EXPECT_EQ(bar->BarFile(), "C:\\my.bar");
+    EXPECT_EQ(bar->ButtonSize(), 29);  // the settings' default height
     EXPECT_EQ(f.ButtonBar()->Top(), f.ClientTop() + 2);   // under its separator line
     EXPECT_GT(f.LeftPanel->Top(), f.ButtonBar()->Top() + f.ButtonBar()->Height());
     SendMessage(f.Handle(), WM_EXECCOMMAND, 2901, 0);      // the switch takes the bar away

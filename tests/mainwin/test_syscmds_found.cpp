@@ -26,6 +26,7 @@
 #include "mainwin/sysinfodlg.h"
 #include "panels/inpcombo.h"
 #include "panels/panelread.h"
+#include "viewer/printit.h"
 
 namespace fs = std::filesystem;
 
@@ -37,12 +38,10 @@ protected:
     {
         MainFormWorld::SetUp();
         fs::current_path(world.home);
-        ResetSystemCommandSeams();
     }
     void TearDown() override
     {
         SetModalShowHook(nullptr);
-        ResetSystemCommandSeams();
         MainFormWorld::TearDown();
     }
     TKORVANE& MakeIn(const std::string& path)
@@ -152,6 +151,13 @@ TEST_F(FoundAndPrinted, PrintListWithLevelsAndMaskAgainstFind)
         shownCount = 0;
         std::vector<std::string> asked;
         SetModalShowHook([&](tTovinForm& form) {
+            // The print preview shows the list it got; it is cancelled at once.
+            if (auto* print = dynamic_cast<TPrintDlg*>(&form)) {
+                ++shownCount;
+                shown = ListedFiles(*print->Layout.List);
+                QTimer::singleShot(0, [print] { print->ModalResult = mrCancel; });
+                return;
+            }
             auto* dlg = dynamic_cast<TInpComboDlg*>(&form);
             ASSERT_NE(dlg, nullptr);
             asked.push_back(dlg->Caption() + "|" + dlg->TypeField->Caption() + "|" + dlg->TextField->Caption() + "|" +
@@ -161,11 +167,6 @@ TEST_F(FoundAndPrinted, PrintListWithLevelsAndMaskAgainstFind)
             QTimer::singleShot(0, [dlg] { dlg->OK->Click(); });
         });
         TKORVANE& f = MakeIn("C:\\print\\");
-        // The list's printing is replaced after the program wired its own, to see the list alone.
-        SystemCommandSeams().ShowPrintDirDialog = [](HWND, tfilecollection& list, const std::string&, BYTE) {
-            ++shownCount;
-            shown = ListedFiles(list);
-        };
         for (int i = 0; i < PanelFileList(LeftPanel)->Count(); ++i)
             if (PanelFileList(LeftPanel)->At(i)->Name != "..")
                 PanelListSelect(LeftPanel, true, i);

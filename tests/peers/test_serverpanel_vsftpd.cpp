@@ -11,6 +11,9 @@
 #include <memory>
 
 #include "mainwin/realform.h"
+#include "foundation/panelaccess.h"
+#include "foundation/startconfig.h"
+#include "platform/win16/profile.h"
 #include "remote/ftpsession.h"
 #include "tools/multirenrun.h"
 // Last: the peer brings the host's socket headers and their macros.
@@ -56,6 +59,18 @@ TEST_F(ServerInPanel, CtrlMRenamesTheSelectedFilesOnTheServer)
     EXPECT_EQ(Read("served/c.txt"), "gamma") << "what was not selected keeps its name";
     EXPECT_EQ(RenameUndoLists().OldNames, (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_NE(RowOf(LeftPanel, "new_a.txt"), -1) << "the panel shows the server's new names";
+}
+
+// A connection's address kept as the left panel's path connects again when the program starts;
+// the right panel keeps its local folder.
+TEST_F(ServerInPanel, AnAddressFromTheSettingsConnectsAtStart)
+{
+    Write("served/a.txt", "alpha");
+    WritePrivateProfileString("left", "path", server->Url(Host("served")).c_str(), SettingsFilePath);
+    Start({"R=c:\\right"});
+    EXPECT_EQ(PanelPath(LeftPanel), "0:" + Host("served"));
+    EXPECT_NE(RowOf(LeftPanel, "a.txt"), -1) << "the panel lists the server's folder";
+    EXPECT_FALSE(PanelIsRemote(RightPanel));
 }
 
 // A file gone from the server after the panel listed it: the download asks whether to go on, Enter

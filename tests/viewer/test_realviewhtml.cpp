@@ -3,11 +3,13 @@
 // address or all of them, and a click follows a link to an anchor or to another local page.
 #include "tests/viewer/viewerform.h"
 
+#include <QLineEdit>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
-#include "mainwin/mainservices.h"
+#include "foundation/panelaccess.h"
 #include "mainwin/quickview.h"
 
 namespace {
@@ -118,28 +120,29 @@ TEST_F(RealViewHtml, TheContextMenuCopiesALinksAddressOrAllOfThem)
     EXPECT_EQ(Clipboard(), "http://example.com/a%20b.html\r\n#end\r\nother.htm#part\r\n");
 }
 
-// "Download target as..." hands an HTTP link's target to the main window's connection for the
-// active panel.
-std::vector<std::pair<int, std::string>> Downloads;
-
+// "Download target as..." hands an HTTP link's target to the connections for the active panel:
+// their quick-connect box comes up with the address (cancelled here, nothing is fetched).
 TEST_F(RealViewHtml, DownloadTargetHandsTheAddressToTheActivePanel)
 {
     Write("left/page.htm", kPage);
     Start();
-    Downloads.clear();
-    MainFormServices().OpenUrlInPanel = [](int side, const char* url) {
-        Downloads.emplace_back(side, url);
-        return true;
-    };
     TLister* v = ViewWithF3("page.htm");
     ASSERT_NE(v, nullptr);
+    std::vector<std::string> offered;
+    AnswerNextDialog({realform::Stroke::Do([&offered](QWidget* dialog) {
+                          for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                              offered.push_back(edit->text().toStdString());
+                      }),
+                      realform::Stroke(Qt::Key_Escape)});
     ContextMenuChoose(v, CharPoint(v, 0, 2), "Download target as...");
-    ASSERT_EQ(Downloads.size(), 1u);
-    EXPECT_EQ(Downloads[0], (std::pair<int, std::string>{ActivePanel, "http://example.com/a%20b.html"}));
+    ASSERT_TRUE(WaitFor([this] { return UnusedAnswers() == 0; })) << "the connections asked for the address";
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "http://example.com/a%20b.html"), offered.end())
+        << ::testing::PrintToString(offered);
+    EXPECT_FALSE(PanelIsRemote(ActivePanel)) << "cancelled, nothing connects";
     // A link inside the page offers no download.
     const std::vector<std::string> inside = ContextMenuChoose(v, CharPoint(v, 0, 12), "Download target as...");
     EXPECT_EQ(inside, (std::vector<std::string>{"Copy URL", "Copy all URLs"}));
-    EXPECT_EQ(Downloads.size(), 1u);
+    EXPECT_EQ(answeredTitles.size(), 1u);
 }
 
 TEST_F(RealViewHtml, AClickFollowsALinkToAnAnchorAndToAnotherPage)
