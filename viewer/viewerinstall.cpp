@@ -5,12 +5,9 @@
 #include "foundation/mainport.h"
 #include "mainwin/syscmds.h"
 #include "panels/treedlg.h"
-#include "viewer/htmltext.h"
-#include "viewer/listerservices.h"
 #include "viewer/listunit.h"
 #include "viewer/lstcnf.h"
 #include "viewer/printit.h"
-#include "viewer/viewmedia.h"
 #include "viewer/viewsettings.h"
 
 namespace {
@@ -62,9 +59,6 @@ void InstallViewerPrinting()
 
 void InstallViewerWindow()
 {
-    ListerServices().htmlToText = &ConvertHtmlFile;
     MainFormPort().openViewer = &OpenViewerOnList;
     MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
-    // Sound and video: around the picture step, so it comes after the pictures' install.
-    kvviewer::InstallViewerMedia();
 }
