@@ -414,10 +414,7 @@ bool StoreDirectorySize(PanelSide side, int index)
     if (listed) {
         SumListedEntriesUnder(side, entry->Name.c_str(), bytes, files, unused, targetRounded, 0, 0);
     } else {
-        std::string base = GetPanelDir(side);
-        if (!base.empty() && base.back() != '\\')
-            base += '\\';
-        finished = CountDirectoryTree((base + entry->Name).c_str(), "", bytes, files, directories, sourceRounded,
+        finished = CountDirectoryTree(PanelEntryFullName(side, entry->Name).c_str(), "", bytes, files, directories, sourceRounded,
                                       targetRounded, 0, 0, false);
         if (!finished)
             bytes = 0;  // stopped by the user: the folder shows no size

@@ -11,6 +11,7 @@
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/entrynames.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/startup.h"
@@ -87,7 +88,7 @@ void PropertiesCommand(HWND window)
         PostMessage(MainFormHandle(), WM_EXECCOMMAND, kCmCalcAllDirSizes, 0);
         return;
     }
-    const std::string path = (std::string(GetPanelPath(ActivePanel)) + item->Name).substr(0, MAX_PATH - 1);
+    const std::string path = PanelEntryFullName(ActivePanel, item->Name).substr(0, MAX_PATH - 1);
     ShowItemProperties(window, path, (item->Attr & kDirectory) != 0);
 }
 
@@ -98,7 +99,7 @@ void ItemPropertiesCommand(HWND window)
     const tfileitem* item = CursorEntryOf(ActivePanel);
     if (item == nullptr)
         return;
-    const std::string path = PathWithBackslash(GetPanelDir(ActivePanel)) + item->Name;
+    const std::string path = PanelEntryFullName(ActivePanel, item->Name);
     if ((item->Attr & kDirectory) != 0 && ShiftHeld() && !ShowsTree(ActivePanel)) {
         PostMessage(MainFormHandle(), WM_EXECCOMMAND, kCmCalcAllDirSizes, 0);
         return;
@@ -117,7 +118,7 @@ void PrintFileCommand(HWND window)
     const tfileitem* item = CursorEntryOf(ActivePanel);
     if (item == nullptr || (item->Attr & kDirectory) != 0)
         return BeepAndTell(window, MB_ICONASTERISK, LangStr(51));
-    PrintFileByAssociation(window, (std::string(GetPanelPath(ActivePanel)) + item->Name).c_str());
+    PrintFileByAssociation(window, PanelEntryFullName(ActivePanel, item->Name).c_str());
 }
 
 void AssociateCommand(HWND window)
@@ -148,7 +149,7 @@ WORD ShareDirCommand(HWND window, bool share)
     const tfileitem* item = CursorEntryOf(ActivePanel);
     if (item != nullptr && (ShowsTree(ActivePanel) || (!IsArchivePanel(ActivePanel) &&
                                                       (item->Attr & kDirectory) != 0 && item->Name != "..")))
-        dir = PathWithBackslash(dir) + item->Name;
+        dir = EntryFullName(dir, item->Name);
     char path[MAX_PATH] = "";
     std::snprintf(path, sizeof path, "%s", dir.c_str());
     return ShareDirectoryDialog(window, share, path) ? 1 : 0;

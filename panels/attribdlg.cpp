@@ -12,6 +12,7 @@
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/entrynames.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "panels/attrib.h"
@@ -287,11 +288,10 @@ void ChangeAttributes(HWND main, tfilecollection* list)
             for (char& c : path)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         FsChDirPath(path.c_str());
-        const std::string base = path.empty() || path.back() == '\\' ? path : path + "\\";
         for (int i = 0; i < list->Count() && i < PanelListCount(side); ++i) {
             if (!PanelListIsSelected(side, i) || list->At(i)->Name == "..")
                 continue;
-            const std::string entryPath = base + list->At(i)->Name;
+            const std::string entryPath = EntryFullName(path, list->At(i)->Name);
             if ((list->At(i)->Attr & 0x10) != 0 && o.recurse)
                 ApplyAttributesBelow(entryPath.c_str());
             ApplyAttributesToOne(entryPath.c_str());

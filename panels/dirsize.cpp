@@ -13,6 +13,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/generalmisc.h"
+#include "foundation/entrynames.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
@@ -391,7 +392,6 @@ void CalcOccupiedSpace(HWND main, bool cursorEntryOnly)
         if (sourceCluster == 0xFFFFFFFF)
             sourceCluster = 0;
     }
-    const std::string base = path.empty() || path.back() == '\\' ? path : path + "\\";
     const int caret = PanelListCaretIndex(side);
     for (int i = 0; list != nullptr && i < list->Count() && i < PanelListCount(side); ++i) {
         if (cursorEntryOnly ? i != caret : !PanelListIsSelected(side, i))
@@ -411,7 +411,7 @@ void CalcOccupiedSpace(HWND main, bool cursorEntryOnly)
         if (archivePanel) {
             DWORD unused = 0;
             SumListedEntriesUnder(side, entry->Name.c_str(), bytes, files, unused, targetRounded, 0, targetCluster);
-        } else if (!CountDirectoryTree((base + entry->Name).c_str(), "", bytes, files, directories, sourceRounded,
+        } else if (!CountDirectoryTree(EntryFullName(path, entry->Name).c_str(), "", bytes, files, directories, sourceRounded,
                                        targetRounded, sourceCluster, targetCluster, false)) {
             SetMouseCursor(IDC_ARROW);
             UndoCursorEntrySelection(side);

@@ -71,14 +71,14 @@ TDropTarget PanelDropTarget(PanelSide target, PanelSide source, int targetIndex)
         const tfileitem* e = list->At(targetIndex);
         const std::string dir = NonEmptyPathWithBackslash(GetPanelDir(target));
         if (!e->IsDirectory()) {
-            t.path = dir + e->Name;
+            t.path = PanelEntryFullName(target, e->Name);
             t.archive = true;
         } else if (e->Name == "..") {
             std::string parent = dir.substr(0, dir.size() - 1);
             const size_t slash = parent.rfind('\\');
             t.path = slash == std::string::npos ? dir : parent.substr(0, slash + 1);
         } else {
-            t.path = dir + e->Name + "\\";
+            t.path = PanelEntryFullName(target, e->Name) + "\\";
             if (!LongNameMode)
                 for (char& c : t.path)
                     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -20,25 +20,18 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
-#include "remote/chmoddlg.h"
-#include "remote/connectdialogs.h"
-#include "remote/copytoserver.h"
-#include "remote/quickconnect.h"
 #include "remote/ftpconnect.h"
 #include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/ftptransfer.h"
-#include "remote/httpproxyftp.h"
 #include "remote/lptport.h"
 #include "remote/lptserver.h"
 #include "remote/lpttrans.h"
 #include "remote/remoteops.h"
 #include "remote/remotepanel.h"
 #include "remote/s2scopy.h"
-#include "remote/servertypedlg.h"
 #include "remote/syncslots.h"
 #include "remote/tovinftp.h"
-#include "remote/sessiondlg.h"
 #include "remote/urlget.h"
 
 // ---- state ----
@@ -51,9 +44,7 @@ void ResetCommandState()
 {
     keepAliveRunning = false;
     ResetConnectState();
-    ResetConnectDialogs();
     ResetRemotePanelState();
-    FxpSeams() = TFxpSeams();
     SetHttpClientFactory(nullptr);
 }
 
@@ -258,78 +249,6 @@ void FillPanelSeams()
     };
 }
 
-// An open connection stored as a session: the details form with what the connection uses.
-int SaveSlotAsSession(HWND owner, int slot, const std::string& name)
-{
-    TProtoFtp* t = GetSlotConnection(slot);
-    if (t == nullptr || !t->CheckConnected())
-        return -1;
-    TSessionDetails details;
-    details.session = name;
-    details.host = t->hostname;
-    details.user = t->username;
-    details.password = t->password;
-    details.directory = t->GetDirectory();
-    details.localDirectory = std::string();
-    details.initCommands = std::string();
-    details.hostType = std::string(t->GetServerTypeName());
-    details.passive = t->PassiveMode;
-    details.firewall = -100;
-    details.keepAlive = t->KeepAliveString();
-    return ShowConnectionDetails(owner, details);
-}
-
-// A connection that asks for its server type ("$$def", or its type's name behind 0x01): the
-// server-type dialog on the current folder's raw listing and the present template lines. OK gives
-// the connection the chosen type and lines, and the slot's session (or address) keeps the type's
-// name; Cancel goes back to the built-in recognisers.
-void DefineSlotServerType(HWND owner, int slot)
-{
-    TProtoFtp* t = GetSlotConnection(slot);
-    if (t == nullptr)
-        return;
-    std::string name = t->GetServerTypeName();
-    if (!name.empty() && name[0] == '\x01')
-        name.erase(0, 1);
-    const std::string dir = t->GetDirectory();
-    std::string listing;
-    t->FindCachedListing(dir, listing);
-    std::vector<std::string> lines;
-    for (int i = 0; i < t->TemplateLineCount() && *t->GetServerTemplateLine(i) != '\0'; ++i)
-        lines.emplace_back(t->GetServerTemplateLine(i));
-    const bool proxy = dynamic_cast<THttpProxyFtp*>(t) != nullptr;
-    if (!ShowServerTypeDialog(owner, name, listing, dir, lines, 259, proxy)) {
-        t->SetServerType(nullptr, nullptr);
-        return;
-    }
-    t->SetServerType(name.c_str(), nullptr);
-    for (const std::string& line : lines)
-        t->SetServerType(name.c_str(), line.c_str());
-    const std::string session = GetSlotDisplayNameStr(slot);
-    if (!session.empty())
-        WriteFtpSetting(session, "hosttype", name);
-}
-
-// The connection settings file holds the stored passwords: private from the start.
-void FillConnectDialogSeams()
-{
-    MarkFtpSettingsPrivate();
-    TConnectDialogs& d = ConnectDialogs();
-    d.ReadStoredSession = [](const std::string& name, TStoredSession& session) {
-        return ReadStoredConnection(name, session);
-    };
-    d.ShowQuickConnectDialog = [](HWND owner, std::string& url, bool& anonymous, int& proxy) {
-        return ShowQuickConnectDialog(owner, anonymous, proxy, url, 255) == 1;
-    };
-    d.ShowConnectDialog = [](HWND owner, std::string& name) { return ShowConnectDialog(owner, name, 255); };
-    d.SaveSlotAsSession = &SaveSlotAsSession;
-    d.ShowServerTypeDialog = &DefineSlotServerType;
-    d.ShowChmodDialog = [](HWND owner, int& mode, int& keepMask) { return ShowChmodDialog(owner, mode, keepMask) == 1; };
-    d.ShowCopyToServerDialog = [](HWND owner, std::string& sessionName, std::string& target) {
-        return ShowCopyToServerDialog(owner, "Copy to dir/new name:", "Remote copy", sessionName, target) == 1;
-    };
-}
-
 void FillMainSeams()
 {
     TMainFormPort& port = MainFormPort();
@@ -393,7 +312,8 @@ void InstallRemoteSeams()
 {
     FillPanelSeams();
     FillMainSeams();
-    FillConnectDialogSeams();
+    // The connection settings file holds the stored passwords: private from the start.
+    MarkFtpSettingsPrivate();
     FillMultiRenameSeam();
     InstallSyncSlots();
 }

@@ -19,13 +19,14 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
-#include "remote/connectdialogs.h"
 #include "remote/ftpcmds.h"
 #include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/httpget.h"
 #include "remote/remotepanel.h"
+#include "remote/quickconnect.h"
 #include "remote/servertypes.h"
+#include "remote/sessiondlg.h"
 #include "remote/sessionop.h"
 #include "remote/urlget.h"
 
@@ -35,7 +36,6 @@ bool ShowHiddenFiles = false;
 
 namespace {
 
-TConnectDialogs dialogs;
 // The slots of quick connections (no stored session behind them): closing one offers to save it.
 std::array<bool, SlotCount> unnamedSlots{};
 
@@ -114,9 +114,6 @@ void EnterUrlPath(TProtoFtp* t, std::string path, std::string& focusName)
 }
 
 }  // namespace
-
-TConnectDialogs& ConnectDialogs() { return dialogs; }
-void ResetConnectDialogs() { dialogs = TConnectDialogs(); }
 
 void ResetConnectState()
 {
@@ -224,10 +221,7 @@ bool QuickConnect(HWND owner, int slot, const std::string* url, std::string& foc
     bool anonymous = true;
     const int offered = SettingInt("firewall", "default", 0);
     int proxy = offered;
-    const bool ok = dialogs.ShowQuickConnectDialog
-                        ? dialogs.ShowQuickConnectDialog(owner, text, anonymous, proxy)
-                        : InputLineDialogPlain(owner, "Quick connect", "URL:", text, 255) == IDOK;
-    if (!ok || text.empty())
+    if (ShowQuickConnectDialog(owner, anonymous, proxy, text, 255) != 1 || text.empty())
         return false;
     for (char& c : text)
         if (c == '\\')
@@ -282,12 +276,10 @@ bool ConnectStoredSession(HWND owner, int slot, std::string& sessionName, bool s
 {
     if (slot < 0 || GetSlotConnection(slot) != nullptr)
         return false;
-    if (!dialogs.ShowConnectDialog || !dialogs.ReadStoredSession)
-        return false;
-    if (sessionName.empty() && !dialogs.ShowConnectDialog(owner, sessionName))
+    if (sessionName.empty() && !ShowConnectDialog(owner, sessionName, 255))
         return false;
     TStoredSession session;
-    if (!dialogs.ReadStoredSession(sessionName, session) || session.host.empty())
+    if (!ReadStoredConnection(sessionName, session) || session.host.empty())
         return false;
     if (!CreateSlotConnection(slot, owner, IsHttpProxyMethod(session.proxy), false))
         return false;
@@ -522,18 +514,39 @@ void ReturnSidesToLocal(int slot)
     }
 }
 
+// An open connection stored as a session: the details form with what the connection uses.
+int SaveSlotAsSession(HWND owner, int slot, const std::string& name)
+{
+    TProtoFtp* t = GetSlotConnection(slot);
+    if (t == nullptr || !t->CheckConnected())
+        return -1;
+    TSessionDetails details;
+    details.session = name;
+    details.host = t->hostname;
+    details.user = t->username;
+    details.password = t->password;
+    details.directory = t->GetDirectory();
+    details.localDirectory = std::string();
+    details.initCommands = std::string();
+    details.hostType = std::string(t->GetServerTypeName());
+    details.passive = t->PassiveMode;
+    details.firewall = -100;
+    details.keepAlive = t->KeepAliveString();
+    return ShowConnectionDetails(owner, details);
+}
+
 }  // namespace
 
 bool CloseConnection(HWND owner, int slot)
 {
     if (slot < 0 || slot > 9 || GetSlotConnection(slot) == nullptr)
         return false;
-    if (unnamedSlots[slot] && dialogs.SaveSlotAsSession) {
+    if (unnamedSlots[slot]) {
         const int answer = MessageBox(owner, "Current session not saved, save?", "ftp", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)
             return false;
         if (answer == IDYES)
-            dialogs.SaveSlotAsSession(owner, slot, std::string());
+            SaveSlotAsSession(owner, slot, std::string());
     }
     if (IsSlotConnected(slot))
         DisconnectSlot(owner, slot);

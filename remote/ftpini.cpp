@@ -9,6 +9,7 @@
 
 #include "foundation/checksum.h"
 #include "foundation/startup.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 
 // ---- constants ----
@@ -61,25 +62,14 @@ DWORD CheckValue(const std::vector<std::uint8_t>& bytes)
     return crc;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The bytes of a text of hexadecimal pairs; false for an odd count or a digit that is not one.
 bool ReadHexPairs(const std::string& text, std::vector<std::uint8_t>& bytes)
 {
     if (text.size() % 2 != 0)
         return false;
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexDigit(text[i]);
-        const int low = HexDigit(text[i + 1]);
+        const int high = kvwin::HexDigitValue(text[i]);
+        const int low = kvwin::HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));

@@ -12,11 +12,17 @@
 
 #include <string>
 
-#include "remote/connectdialogs.h"
 
 // The longest password the dialogs take and the file keeps (its scrambled form fits 250
 // characters). The dialogs' edits refuse more, so nothing is cut on saving.
 constexpr int MaxStoredPasswordLength = 121;
+
+// A stored session as the file gives it.
+struct TStoredSession {
+    std::string host, user, password, directory, localDirectory, initCommands, serverType, keepAlive;
+    int proxy = 0;
+    bool passive = false;
+};
 
 // ---- the file ----
 

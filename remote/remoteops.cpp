@@ -17,7 +17,7 @@
 #include "foundation/startconfig.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
-#include "remote/connectdialogs.h"
+#include "remote/chmoddlg.h"
 #include "remote/ftpaliases.h"
 #include "remote/ftpconnect.h"
 #include "remote/ftpsession.h"
@@ -320,17 +320,8 @@ bool ChmodRemoteFiles(HWND owner, int slot, const TRemoteEntries& entries)
     }
     int mode = entries.size() == 1 ? entries[0].mode & 0777 : -1;
     int keep = 0;
-    if (ConnectDialogs().ShowChmodDialog) {
-        if (!ConnectDialogs().ShowChmodDialog(owner, mode, keep))
-            return false;
-    } else {
-        char octal[8];
-        std::snprintf(octal, sizeof octal, "%03o", mode < 0 ? 0644 : mode);
-        std::string text = octal;
-        if (InputLineDialogPlain(owner, kCaption, "Permissions (octal):", text, 4) != IDOK)
-            return false;
-        mode = static_cast<int>(std::strtol(text.c_str(), nullptr, 8)) & 0777;
-    }
+    if (ShowChmodDialog(owner, mode, keep) != 1)
+        return false;
     bool any = false;
     for (const TRemoteEntry& e : entries) {
         const unsigned newMode = (static_cast<unsigned>(mode) & ~static_cast<unsigned>(keep)) |

@@ -16,9 +16,11 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 #include "remote/ftpconnect.h"
-#include "remote/connectdialogs.h"
+#include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "tools/matchfile.h"
+#include "remote/httpproxyftp.h"
+#include "remote/servertypedlg.h"
 
 // ---- state ----
 
@@ -83,6 +85,37 @@ tfileitem* ItemOfRecord(const RemoteSearchRec& rec, std::int64_t readOrder)
     return item;
 }
 
+// A connection that asks for its server type ("$$def", or its type's name behind 0x01): the
+// server-type dialog on the current folder's raw listing and the present template lines. OK gives
+// the connection the chosen type and lines, and the slot's session (or address) keeps the type's
+// name; Cancel goes back to the built-in recognisers.
+void DefineSlotServerType(HWND owner, int slot)
+{
+    TProtoFtp* t = GetSlotConnection(slot);
+    if (t == nullptr)
+        return;
+    std::string name = t->GetServerTypeName();
+    if (!name.empty() && name[0] == '\x01')
+        name.erase(0, 1);
+    const std::string dir = t->GetDirectory();
+    std::string listing;
+    t->FindCachedListing(dir, listing);
+    std::vector<std::string> lines;
+    for (int i = 0; i < t->TemplateLineCount() && *t->GetServerTemplateLine(i) != '\0'; ++i)
+        lines.emplace_back(t->GetServerTemplateLine(i));
+    const bool proxy = dynamic_cast<THttpProxyFtp*>(t) != nullptr;
+    if (!ShowServerTypeDialog(owner, name, listing, dir, lines, 259, proxy)) {
+        t->SetServerType(nullptr, nullptr);
+        return;
+    }
+    t->SetServerType(name.c_str(), nullptr);
+    for (const std::string& line : lines)
+        t->SetServerType(name.c_str(), line.c_str());
+    const std::string session = GetSlotDisplayNameStr(slot);
+    if (!session.empty())
+        WriteFtpSetting(session, "hosttype", name);
+}
+
 // Asks for the server type when the slot's connection wants one defined.
 void DefineServerTypeIfAsked(HWND owner, int slot)
 {
@@ -90,10 +123,7 @@ void DefineServerTypeIfAsked(HWND owner, int slot)
     const std::string name = t->GetServerTypeName();
     if (name != "$$def" && (name.empty() || name[0] != '\x01'))
         return;
-    if (ConnectDialogs().ShowServerTypeDialog)
-        ConnectDialogs().ShowServerTypeDialog(owner, slot);
-    else
-        t->SetServerType(nullptr, nullptr);
+    DefineSlotServerType(owner, slot);
 }
 
 // Reads the records of the current remote directory into list; false when aborted.

@@ -12,17 +12,18 @@
 #include "foundation/startconfig.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
-#include "remote/connectdialogs.h"
+#include "remote/copytoserver.h"
 #include "remote/ftpconnect.h"
+#include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/remotepanel.h"
 #include "remote/sessionop.h"
+#include "remote/tovinftp.h"
 
 // ---- state ----
 
 namespace {
 
-TFxpSeams fxp;
 constexpr const char* kCaption = "Remote copy";
 
 std::string Masked(const std::string& mask, const std::string& name)
@@ -75,10 +76,10 @@ bool CopyEntries(EngineRun& run, TProtoFtp& source, TProtoFtp& target, const TRe
         std::string newName = Masked(mask, e.name);
         int result = 0;
         if (e.IsDirectory()) {
-            result = fxp.FxpCopyTree(source, target, e.name, newName, mode, autoFlags, passiveTarget);
+            result = FxpCopyTree(&source, &target, e.name.c_str(), newName.c_str(), mode, autoFlags, passiveTarget);
         } else if (AskCopyTarget(source, names, newName, autoFlags)) {
-            result = fxp.FxpCopyFile(source, target, e.name, newName, static_cast<std::uint32_t>(e.size), mode,
-                                     passiveTarget);
+            result = FxpCopyFile(&source, &target, e.name.c_str(), newName.c_str(), static_cast<std::uint32_t>(e.size),
+                                 mode, passiveTarget);
             if (result == 0 && TProtoFtp::LookupRemoteName(names, newName.c_str()) != 1)
                 names.push_back(newName);
         } else if (autoFlags == AutoCancel) {
@@ -92,8 +93,6 @@ bool CopyEntries(EngineRun& run, TProtoFtp& source, TProtoFtp& target, const TRe
 }
 
 }  // namespace
-
-TFxpSeams& FxpSeams() { return fxp; }
 
 // ---- the target ----
 
@@ -135,10 +134,6 @@ bool SplitRemoteTarget(TProtoFtp& target, std::string& text, std::string& mask, 
 bool CopyServerToServer(HWND owner, TProtoFtp& source, TProtoFtp& target, const TRemoteEntries& entries,
                         const std::string& targetText, char mode, PanelSide side, bool connectedForCopy)
 {
-    if (!fxp.FxpCopyFile || !fxp.FxpCopyTree) {
-        MessageBeep(MB_ICONHAND);
-        return false;
-    }
     TSessionOperation operation(owner, source, "Remote copy", &target);
     const HWND box = operation.Window(owner);
     std::string text = targetText, mask = "*.*";
@@ -201,13 +196,8 @@ void RemoteCopyCommand(HWND owner, PanelSide side)
     // The target server: the source's own, or a stored session the user chose in the box.
     const std::string shownSession = GetSlotDisplayNameStr(slot);
     std::string session = shownSession;
-    TConnectDialogs& dialogs = ConnectDialogs();
-    if (dialogs.ShowCopyToServerDialog) {
-        if (!dialogs.ShowCopyToServerDialog(owner, session, text))
-            return;
-    } else if (InputLineDialogPlain(owner, kCaption, "Copy to dir/new name:", text, 255) != IDOK) {
+    if (ShowCopyToServerDialog(owner, "Copy to dir/new name:", kCaption, session, text) != 1)
         return;
-    }
     std::unique_ptr<TProtoFtp> target = CreateTransport(TransportKind::Ftp);
     if (!target) {
         MessageBeep(MB_ICONHAND);
@@ -215,7 +205,7 @@ void RemoteCopyCommand(HWND owner, PanelSide side)
     }
     const bool sameServer = session == shownSession;
     TStoredSession stored;
-    if (!sameServer && (!dialogs.ReadStoredSession || !dialogs.ReadStoredSession(session, stored))) {
+    if (!sameServer && !ReadStoredConnection(session, stored)) {
         MessageBeep(MB_ICONHAND);
         return;
     }

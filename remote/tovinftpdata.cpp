@@ -430,7 +430,6 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
     TransferPace pace;
     std::int16_t result = TransferOk;
     bool failed = false;
-    bool different = false;
     std::size_t verified = 0;
     for (;;) {
         if (paused_) {
@@ -463,7 +462,6 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
             if (std::memcmp(buffer.data(), verifyBytes_.data() + verified, skip) != 0) {
                 ShowFtpMessage(GetActiveWindow(), "Source and target different!", false);
                 aborted_ = true;
-                different = true;
                 break;
             }
             verified += skip;

@@ -7,7 +7,6 @@
 #include "foundation/fileio.h"
 #include "foundation/guardedtarget.h"
 #include "remote/httpproxyftp.h"
-#include "remote/s2scopy.h"
 #include "remote/tovinftp.h"
 
 namespace {
@@ -238,15 +237,4 @@ void InitTovinFtpUnit()
             return std::make_unique<THttpProxyFtp>(nullptr);
         return nullptr;
     });
-    // Direct copies between two servers, for the copy commands between panels.
-    FxpSeams().FxpCopyFile = [](TProtoFtp& source, TProtoFtp& target, const std::string& name,
-                                const std::string& newName, std::uint32_t size, char mode, bool passiveTarget) {
-        return static_cast<int>(
-            FxpCopyFile(&source, &target, name.c_str(), newName.c_str(), size, mode, passiveTarget));
-    };
-    FxpSeams().FxpCopyTree = [](TProtoFtp& source, TProtoFtp& target, const std::string& name,
-                                const std::string& newName, char mode, WORD& autoFlags, bool passiveTarget) {
-        return static_cast<int>(
-            FxpCopyTree(&source, &target, name.c_str(), newName.c_str(), mode, autoFlags, passiveTarget));
-    };
 }

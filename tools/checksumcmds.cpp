@@ -194,7 +194,7 @@ void VerifyChecksumFiles(HWND owner)
             MessageBox(owner, LangStr(1460), kApplicationTitle, MB_ICONINFORMATION);
             return;
         }
-        lists.push_back(sourceDir + item->Name);
+        lists.push_back(PanelEntryFullName(side, item->Name));
     }
     UnselectAllCommand();
     OpenProgressLog(owner, true, nullptr, "CRC");

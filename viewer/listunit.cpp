@@ -39,7 +39,6 @@
 #include "viewer/listerfont.h"
 #include "viewer/listermenu.h"
 #include "viewer/listersearch.h"
-#include "viewer/listerservices.h"
 #include "viewer/srchtxt.h"
 #include "viewer/viewcommands.h"
 #include "viewer/viewlinks.h"
@@ -144,7 +143,7 @@ TListerForm::TListerForm(TComponent* owner) : TForm(owner)
         }
     };
     OnClose = [this](TObject*, TCloseAction& action) {
-        ListerServices().closeMultimedia(*View);
+        kvviewer::CloseMedia(*View);
         View->ReleaseTemporaryFiles(true);
         OpenForms.erase(std::remove(OpenForms.begin(), OpenForms.end(), this), OpenForms.end());
         action = TCloseAction::caFree;
@@ -178,7 +177,7 @@ TLister::TLister(TComponent* owner, TListerForm* form) : TCustomControl(owner), 
         SetParent(form);
     // The line table holds the last page of the tallest screen in the smallest of the fonts.
     layout.lines = std::max(Screen->Height(), 480) / SmallestLineHeight(Canvas().Handle()) + 1;
-    wrap_ = ListerServices().sharedWrap ? ListerServices().sharedWrap() : ReadListerInt("Wrap", 1) != 0;
+    wrap_ = SharedWrap();
     layout.wordWrap = ReadListerInt("WordWrap", 1) != 0;
     layout.tabWidth = std::max(1, ReadListerInt("TabWidth", 8));
     textWidth_ = ReadListerInt("textwidth", 81);
@@ -302,7 +301,7 @@ bool TLister::ViewerLoadFile(bool advance)
     if (media.imageBusy)
         return false;
     StopMedia(*this);
-    const bool pictureShown = ListerServices().showPicture(*this);
+    const bool pictureShown = kvviewer::ShowPictureStep(*this);
     if (picture.closeRequested) {
         // The window was closed while the picture was converted: it closes now.
         if (form_ != nullptr)
@@ -408,7 +407,7 @@ void TLister::ShowQuickFile(const std::string& directory, const std::string& fil
 
 void TLister::CloseQuickFile()
 {
-    ListerServices().closeMultimedia(*this);
+    kvviewer::CloseMedia(*this);
     if (list.temporary)
         DeleteViewerTempFiles(list);
     FreeHtmlData(file);
@@ -486,8 +485,7 @@ void TLister::WraponoffClick()
         return;
     }
     wrap_ = !wrap_;
-    if (ListerServices().setSharedWrap)
-        ListerServices().setSharedWrap(wrap_);
+    SetSharedWrap(wrap_);
     SetLineWidth();
     ApplyModeChange(false);
 }
@@ -675,8 +673,11 @@ void TLister::Paint()
     if (printing)
         return;
     TCanvas& canvas = Canvas();
-    DWORD back = 0, text = 0, selBack = 0, selText = 0;
-    ListerServices().loadListerColors(back, text, selBack, selText);
+    if (ListerColors().BgColor == -1)
+        LoadListerColors();
+    const TListerColors& colors = ListerColors();
+    const auto back = static_cast<DWORD>(colors.BgColor), text = static_cast<DWORD>(colors.FgColor);
+    const auto selBack = static_cast<DWORD>(colors.BgSelColor), selText = static_cast<DWORD>(colors.FgSelColor);
     canvas.Brush.Color = static_cast<TColor>(back);
     canvas.FillRect(ClientRect());
     paintedLines.clear();

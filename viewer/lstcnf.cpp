@@ -10,21 +10,20 @@
 #include "foundation/usercmd.h"
 #include "platform/win16/profile.h"
 #include "viewer/listerfont.h"
+#include "viewer/viewsettings.h"
 
 namespace {
-
-constexpr const char* kSection = "Lister";
 
 std::string Setting(const char* key, const char* defaultValue)
 {
     char text[260] = "";
-    GetPrivateProfileString(kSection, key, defaultValue, text, sizeof text, SettingsFilePath);
+    GetPrivateProfileString(kListerSection, key, defaultValue, text, sizeof text, SettingsFilePath);
     return text;
 }
 
 void Write(const char* key, const std::string& value)
 {
-    WritePrivateProfileString(kSection, key, value.c_str(), SettingsFilePath);
+    WritePrivateProfileString(kListerSection, key, value.c_str(), SettingsFilePath);
 }
 
 bool ParseWhole(const std::string& text, long& value)
@@ -207,14 +206,14 @@ void TLISTCONF::FormShow(TObject*)
 void TLISTCONF::OkClick(TObject*)
 {
     const int startup = StartupValue(id_DisplayAtStartup->ItemIndex(), id_FontAtStartup->ItemIndex());
-    WritePrivateProfileString(kSection, "Startup", startup == 0 ? nullptr : std::to_string(startup).c_str(),
+    WritePrivateProfileString(kListerSection, "Startup", startup == 0 ? nullptr : std::to_string(startup).c_str(),
                               SettingsFilePath);
     const std::pair<TButton*, TCheckBox*> fonts[3] = {
         {id_AnsiButton, id_AnsiDefault}, {id_AsciiButton, id_AsciiDefault}, {id_VariableButton, id_VariableDefault}};
     for (int k = 0; k < 3; ++k) {
         const std::string caption = fonts[k].first->Caption();
         const bool keep = !fonts[k].second->Checked() && !caption.empty() && caption[0] != '.';
-        WritePrivateProfileString(kSection, ListerFontKey(k + 1).c_str(), keep ? caption.c_str() : nullptr,
+        WritePrivateProfileString(kListerSection, ListerFontKey(k + 1).c_str(), keep ? caption.c_str() : nullptr,
                                   SettingsFilePath);
     }
     Write("textwidth", std::to_string(ListerNumber(id_TextWidth->Text(), 81, 2, 512)));

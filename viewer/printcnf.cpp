@@ -13,16 +13,16 @@
 #include "platform/win16/profile.h"
 #include "viewer/listerfont.h"
 #include "viewer/margindl.h"
+#include "viewer/viewsettings.h"
 
 namespace {
 
-constexpr const char* kSection = "Lister";
 constexpr const char* kMarginKeys[4] = {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin"};
 
 std::string Setting(const char* key)
 {
     char text[100] = "";
-    GetPrivateProfileString(kSection, key, "", text, sizeof text, SettingsFilePath);
+    GetPrivateProfileString(kListerSection, key, "", text, sizeof text, SettingsFilePath);
     return text;
 }
 
@@ -40,7 +40,7 @@ void WriteFont(const char* key, const TButton* button, const TCheckBox* defaultB
 {
     const std::string caption = button->Caption();
     const bool keep = !defaultBox->Checked() && !caption.empty() && caption[0] != '.';
-    WritePrivateProfileString(kSection, key, keep ? caption.c_str() : nullptr, SettingsFilePath);
+    WritePrivateProfileString(kListerSection, key, keep ? caption.c_str() : nullptr, SettingsFilePath);
 }
 
 std::string CurrentPrinterName()
@@ -144,7 +144,7 @@ void TPrintConfDlg::FormShow(TObject*)
         PrinterButton->SetCaption(CurrentPrinterName());
     InchUnits = UseInchUnits();
     for (int i = 0; i < 4; ++i) {
-        const int value = ClampMargin(GetPrivateProfileInt(kSection, kMarginKeys[i], 200, SettingsFilePath));
+        const int value = ClampMargin(GetPrivateProfileInt(kListerSection, kMarginKeys[i], 200, SettingsFilePath));
         Margins[i]->SetText(ShownMargin(value, InchUnits));
         Units[i]->SetCaption(LangStr(InchUnits ? 1352 : 1351));
     }
@@ -155,7 +155,7 @@ void TPrintConfDlg::OkClick(TObject*)
     WriteFont("Font4", id_PrinterButton, id_PrinterDefault);
     WriteFont("Font5", id_PrinterVarButton, id_PrinterVarDefault);
     for (int i = 0; i < 4; ++i)
-        WritePrivateProfileString(kSection, kMarginKeys[i],
+        WritePrivateProfileString(kListerSection, kMarginKeys[i],
                                   std::to_string(StoredMargin(Margins[i]->Text(), InchUnits)).c_str(),
                                   SettingsFilePath);
     ModalResult = mrOk;

@@ -3,12 +3,9 @@
 #include "foundation/entrynames.h"
 #include "foundation/ftpbar.h"
 #include "foundation/mainport.h"
-#include "viewer/htmltext.h"
-#include "viewer/listerservices.h"
 #include "viewer/listunit.h"
 #include "viewer/lstcnf.h"
 #include "viewer/printit.h"
-#include "viewer/viewmedia.h"
 #include "viewer/viewsettings.h"
 
 HWND OpenViewerOnList(HWND owner, const ViewerFileList& files)
@@ -43,12 +40,9 @@ void ReloadViewerColors()
 
 void InstallViewerWindow()
 {
-    ListerServices().htmlToText = &ConvertHtmlFile;
     MainFormPort().openViewer = &OpenViewerOnList;
     MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
     MainFormPort().printTree = [](HWND owner, const tfilecollection& tree, const std::string& root, int kind) {
         ShowPrintDirDialog(owner, tree, root, kind);
     };
-    // Sound and video: around the picture step, so it comes after the pictures' install.
-    kvviewer::InstallViewerMedia();
 }

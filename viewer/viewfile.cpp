@@ -8,7 +8,7 @@
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
 #include "panels/dirsize.h"
-#include "viewer/listerservices.h"
+#include "viewer/htmltext.h"
 
 namespace kvviewer {
 
@@ -84,13 +84,9 @@ FsHandle OpenViewed(const std::string& path, WORD& error)
 }
 
 // HTML mode shows the page as text: converted once into a temporary file, which is then read in
-// place of the page. Without a temporary name the page is shown as text; without a converter the
-// page itself is read.
+// place of the page. Without a temporary name the page is shown as text.
 void ConvertHtmlPage(TViewerFile& v)
 {
-    const auto& convert = ListerServices().htmlToText;
-    if (!convert)
-        return;
     FreeHtmlData(v);
     char name[260] = "";
     if (FsGetTempFileName(0, "HTM", 0, name) == 0) {
@@ -99,8 +95,9 @@ void ConvertHtmlPage(TViewerFile& v)
     }
     v.htmlTextFile = name;
     v.offsetDigits = 8;
-    v.fileSize = std::max<std::int64_t>(0, convert(ViewerFilePath(v), v.htmlTextFile, &v.links, &v.anchors,
-                                                   v.linkBraces));
+    const std::int64_t written =
+        ConvertHtmlFile(ViewerFilePath(v), v.htmlTextFile, &v.links, &v.anchors, v.linkBraces);
+    v.fileSize = std::max<std::int64_t>(0, written);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
-#include "viewer/listerservices.h"
 #include "viewer/listunit.h"
 #include "viewer/viewlist.h"
 #include "viewer/viewmode.h"
@@ -31,12 +30,10 @@ constexpr int kPositionRoom = 100;
 
 // The "Function not supported!" box comes once a run, however many media files are opened.
 bool NoBackendTold = false;
-bool Installed = false;
 
 void ResetMediaUnit()
 {
     NoBackendTold = false;
-    Installed = false;
 }
 
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetMediaUnit);
@@ -334,31 +331,13 @@ void ToggleVideoFullScreen(TLister& viewer)
     form->FormResize();
 }
 
-void InstallViewerMedia()
+bool PlayMedia(TLister& viewer, const std::string& fullName)
 {
-    if (Installed)
-        return;
-    Installed = true;
-    TListerServices& services = ListerServices();
-    // The picture step decides which files are media files and hands them here.
-    services.playMultimedia = [](TLister& viewer, const std::string& path) {
-        const bool shown = OpenAndPlayMedia(viewer, path);
-        if (!shown)
-            ReleaseMedia(viewer, false);
-        viewer.media.playedThisStep = shown;
-        return shown;
-    };
-    // A file that is not played next lets the player go.
-    auto picture = services.showPicture;
-    services.showPicture = [picture](TLister& viewer) {
-        const bool had = viewer.media.window != 0;
-        viewer.media.playedThisStep = false;
-        const bool shown = picture && picture(viewer);
-        if (had && !viewer.media.playedThisStep)
-            ReleaseMedia(viewer, shown);
-        return shown;
-    };
-    services.closeMultimedia = [](TLister& viewer) { CloseMedia(viewer); };
+    const bool shown = OpenAndPlayMedia(viewer, fullName);
+    if (!shown)
+        ReleaseMedia(viewer, false);
+    viewer.media.playedThisStep = shown;
+    return shown;
 }
 
 }  // namespace kvviewer

@@ -44,6 +44,10 @@ bool IsMultimediaName(const std::string& name);
 
 // The open-and-play sequence on a full file name.
 bool OpenAndPlayMedia(TLister& viewer, const std::string& fullName);
+// The picture step's hand-over of a sound or video file (a Windows path): opened and played in
+// the viewer's multimedia window; false: nothing plays (the player let go) and the file is shown
+// as text.
+bool PlayMedia(TLister& viewer, const std::string& fullName);
 // The release sequence: closes the multimedia window; with a picture now shown, the viewer window
 // goes back to its saved place.
 void ReleaseMedia(TLister& viewer, bool pictureShown);
@@ -59,10 +63,6 @@ void MciNotifySize(TLister& viewer, HWND mediaWindow);
 void MediaWMSize(TLister& viewer);
 // Takes a notice of the multimedia window; false for other messages.
 bool MediaMessage(TLister& viewer, TMessage& message);
-
-// Fills the viewer's picture seam with the multimedia route (around the picture step that is
-// there) and its close seam.
-void InstallViewerMedia();
 
 // Ctrl+V: the video fills the screen, or goes back to its window.
 void ToggleVideoFullScreen(TLister& viewer);

@@ -30,15 +30,14 @@
 #include "platform/win16/ticks.h"
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
-#include "viewer/listerservices.h"
 #include "viewer/listunit.h"
 #include "viewer/viewmedia.h"
+#include "viewer/viewsettings.h"
 
 namespace kvviewer {
 
 namespace {
 
-constexpr const char* kSection = "Lister";
 constexpr const char* kNativePictures = "*.bmp *.wmf *.emf *.ico";
 constexpr const char* kImageViewerFormats =
     "*.gif *.jpg *.jpeg *.jfif *.tga *.tif *.tiff *.pcx *.png *.ani *.acr *.cam *.clp *.cpt *.cur *.dcx *.dib "
@@ -67,13 +66,13 @@ const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetViewPictur
 
 int ListerInt(const char* key, int defaultValue)
 {
-    return static_cast<int>(GetPrivateProfileInt(kSection, key, defaultValue, SettingsFilePath));
+    return static_cast<int>(GetPrivateProfileInt(kListerSection, key, defaultValue, SettingsFilePath));
 }
 
 std::string ListerText(const char* key, const char* defaultValue, int size)
 {
     std::string buffer(static_cast<size_t>(size) + 1, '\0');
-    GetPrivateProfileString(kSection, key, defaultValue, buffer.data(), size + 1, SettingsFilePath);
+    GetPrivateProfileString(kListerSection, key, defaultValue, buffer.data(), size + 1, SettingsFilePath);
     return buffer.c_str();
 }
 
@@ -438,7 +437,11 @@ void PaintPicture(TLister& v, TCanvas& canvas)
     painter->drawImage(QRect(-p.scrollX, -p.scrollY, p.drawnWidth, p.drawnHeight), p.image);
 }
 
-bool ShowPictureStep(TLister& v)
+namespace {
+
+// The picture step itself: the picture readers, the outside image viewer, or the multimedia
+// window.
+bool PictureOrMediaStep(TLister& v)
 {
     ViewerPicture& p = v.picture;
     ClearPicture(v);
@@ -493,7 +496,7 @@ bool ShowPictureStep(TLister& v)
         p.convertedByImageViewer = shown;
     }
     if (multimedia && !native && !viewer)
-        shown = ListerServices().playMultimedia && ListerServices().playMultimedia(v, path);
+        shown = PlayMedia(v, path);
     if (p.closeRequested)
         return true;
     if (shown && !multimedia) {
@@ -506,6 +509,19 @@ bool ShowPictureStep(TLister& v)
     }
     if (!shown)
         ClearPicture(v);
+    return shown;
+}
+
+}  // namespace
+
+bool ShowPictureStep(TLister& v)
+{
+    // A file that is not played next lets the player go.
+    const bool had = v.media.window != 0;
+    v.media.playedThisStep = false;
+    const bool shown = PictureOrMediaStep(v);
+    if (had && !v.media.playedThisStep)
+        ReleaseMedia(v, shown);
     return shown;
 }
 

@@ -97,7 +97,8 @@ struct PictureSize {
 PictureSize FitPictureSize(int imageWidth, int imageHeight, int clientWidth, int clientHeight);
 
 // The picture step of loading the current file: true when the file is shown as a picture (mode
-// 4) or played, or when the window was closed meanwhile (the caller closes it).
+// 4) or played, or when the window was closed meanwhile (the caller closes it). A player left
+// from the file before goes when this file is not played.
 bool ShowPictureStep(TLister& v);
 // Drops the shown picture (another file is loaded as text).
 void ClearPicture(TLister& v);

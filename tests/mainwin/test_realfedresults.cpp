@@ -1,12 +1,15 @@
 // The hits of Find Files fed to a panel (Alt+F7, a mask, Alt+L) as a user works with them: the
-// rows carry the files' full names, and delete, copy, move, view and multi-rename act on exactly
-// those files; the rows show the files' sizes and dates as a full listing does.
+// rows carry the files' full names, and delete, copy, move, view, multi-rename, the attributes and
+// the checksum check act on exactly those files; the rows show the files' sizes and dates as a
+// full listing does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/logwin.h"
 #include "foundation/panelaccess.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
@@ -152,5 +155,62 @@ TEST_F(FedResults, TheFedPanelShowsSizeAndDateColumns)
     EXPECT_TRUE(header->AllowResize) << "the full view's header";
     EXPECT_NE(header->SectionWidth(0), header->SectionWidth(3)) << "the full view's columns";
 }
+
+// The lines of the progress log window ("" when none is open).
+std::string LogText()
+{
+    std::string all;
+    if (ProgressLogForm != nullptr)
+        for (int i = 0; i < ProgressLogForm->ListBox1->Count(); ++i)
+            all += ProgressLogForm->ListBox1->Item(i) + "\n";
+    return all;
+}
+
+// A command on the fed row of a file in a subfolder: the row's full name is the file, not a name
+// joined onto the panel's folder.
+enum class FedRowKind { Attributes, VerifyChecksums };
+struct FedRowCommand {
+    const char* name;
+    FedRowKind kind;
+};
+
+class FedRowCommands : public FedResults, public ::testing::WithParamInterface<FedRowCommand> {};
+
+TEST_P(FedRowCommands, ReachTheFileTheRowNames)
+{
+    Write("left/a.txt", "alpha");
+    Write("left/sub/b.txt", "beta");
+    Write("left/sub/md5sum.txt", "987bcab01b929eb2c07877b224215c92  b.txt\n");
+    Start();
+    AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke(Qt::Key_L, Qt::AltModifier)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the find dialog opened";
+    ASSERT_NE(PanelState[LeftPanel].ResultListMark, 0);
+    answeredTexts.clear();
+    switch (GetParam().kind) {
+    case FedRowKind::Attributes: {
+        CursorTo(kB);
+        AnswerNextDialog({Stroke::Click("r   Read only"), Stroke(Qt::Key_Return)});
+        ChooseMenuItem('F', "Change Attributes...");
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        namespace fs = std::filesystem;
+        EXPECT_EQ(fs::status(Host("left/sub/b.txt")).permissions() & fs::perms::owner_write, fs::perms::none)
+            << "the file is read-only";
+        break;
+    }
+    case FedRowKind::VerifyChecksums:
+        CursorTo("c:\\left\\sub\\md5sum.txt");
+        ChooseMenuItem('F', "Verify CRC Checksums (From SFV Files)");
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        EXPECT_NE(LogText().find("OK: 1, not found: 0"), std::string::npos) << LogText();
+        break;
+    }
+    EXPECT_TRUE(answeredTexts.empty()) << Boxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FedRowCommands,
+                         ::testing::Values(FedRowCommand{"ChangeAttributes", FedRowKind::Attributes},
+                                           FedRowCommand{"VerifyChecksums", FedRowKind::VerifyChecksums}),
+                         [](const ::testing::TestParamInfo<FedRowCommand>& info) { return std::string(info.param.name); });
 
 }  // namespace

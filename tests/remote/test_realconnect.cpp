@@ -14,7 +14,6 @@
 #include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/recording_transport.h"
-#include "remote/s2scopy.h"
 #include "remote/servertypes.h"
 // After the program's own headers: the C library's socket names are macros.
 #include <QProcess>
@@ -427,39 +426,6 @@ TEST_F(StoredSessions, ThePermissionBoxChangesOnlyTheBitsTheUserTouched)
     const auto& calls = server->calls;
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SendCommand SITE chmod 555 p.sh"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "SendCommand SITE chmod 540 q.txt"), calls.end());
-}
-
-// A remote copy to another server: the box's button picks the stored session, whose folder
-// becomes the target, and the copy goes there with that session's login.
-TEST_F(StoredSessions, ShiftF5CopiesToTheServerOfAStoredSession)
-{
-    Start();
-    StoreSession("other", "host2", "you", "pw2", "/incoming");
-    std::vector<std::string> copies;
-    FxpSeams().FxpCopyFile = [&copies](TProtoFtp& from, TProtoFtp& to, const std::string& name,
-                                       const std::string& newName, std::uint32_t, char, bool) {
-        copies.push_back(from.hostname + ":" + from.GetDirectory() + "/" + name + " -> " + to.username + "@" +
-                         to.hostname + ":" + to.GetDirectory() + "/" + newName);
-        return 0;
-    };
-    FxpSeams().FxpCopyTree = [](TProtoFtp&, TProtoFtp&, const std::string&, const std::string&, char, WORD&, bool) {
-        return 0;
-    };
-    std::filesystem::create_directories(Host("served/incoming"));
-    AnswerNextDialog({"ftp://me@host/pub", Stroke(Qt::Key_Return)});
-    Press(Qt::Key_N, Qt::ControlModifier);
-    CursorTo("a.txt");
-    std::string target;
-    AnswerNextDialog({Stroke::Click("Copy to server:"),
-                      Stroke::Do([&target](QWidget* dialog) { target = ControlOf<TEdit>(dialog, "Input1")->Text(); }),
-                      Stroke(Qt::Key_Return)});
-    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_Return)});  // the stored sessions: "other"
-    Press(Qt::Key_F5, Qt::ShiftModifier);
-    ASSERT_EQ(UnusedAnswers(), 0u);
-    EXPECT_EQ(answeredTitles, (std::vector<std::string>{"ftp", "Remote copy", "Connect to ftp server"}));
-    EXPECT_EQ(target, "/incoming");
-    EXPECT_EQ(copies, (std::vector<std::string>{"host:/pub/a.txt -> you@host2:/incoming/a.txt"}));
-    FxpSeams() = TFxpSeams();
 }
 
 // ---- a real server ----

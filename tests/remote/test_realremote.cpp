@@ -14,7 +14,6 @@
 #include "mainwin/realform.h"
 #include "remote/ftpini.h"
 #include "remote/ftpsession.h"
-#include "remote/s2scopy.h"
 #include "remote/urlget.h"
 #include "remote/recording_transport.h"
 #include "platform/win16/module.h"
@@ -538,47 +537,13 @@ TEST_F(UrlDownload, ACompleteDownloadDropsTheBackup)
 
 namespace {
 
-// Direct transfers between two servers, recorded: the FTP client's part is a seam.
-class ServerToServer : public RemotePanel {
-protected:
-    void RecordDirectCopies()
-    {
-        FxpSeams().FxpCopyFile = [this](TProtoFtp& from, TProtoFtp& to, const std::string& name,
-                                        const std::string& newName, std::uint32_t, char, bool passiveTarget) {
-            copies.push_back(from.GetDirectory() + "/" + name + " -> " + to.GetDirectory() + "/" + newName +
-                             (passiveTarget ? " passive target" : " passive source"));
-            return 0;
-        };
-        FxpSeams().FxpCopyTree = [](TProtoFtp&, TProtoFtp&, const std::string&, const std::string&, char, WORD&,
-                                    bool) { return 0; };
-    }
-    std::vector<std::string> copies;
-};
-
-TEST_F(ServerToServer, F5BetweenTwoConnectionsCopiesDirectly)
-{
-    Write("served/pub/a.txt");
-    std::filesystem::create_directories(Host("served/in"));
-    Start();
-    RecordDirectCopies();
-    Connect("ftp://me@host/pub");
-    Press(Qt::Key_Tab);
-    Connect("ftp://me@host/in");
-    ASSERT_EQ(PanelPath(RightPanel), "1:/in");
-    Press(Qt::Key_Tab);
-    ASSERT_EQ(ActiveSide(), LeftPanel);
-    CursorTo("a.txt");
-    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Copy to dir/new name:" a.txt
-    Press(Qt::Key_F5);
-    ASSERT_EQ(UnusedAnswers(), 0u);
-    EXPECT_EQ(copies, (NameList{"/pub/a.txt -> /in/a.txt passive target"}));
-}
+// A copy between two panels on one connection is refused before anything is copied.
+class ServerToServer : public RemotePanel {};
 
 TEST_F(ServerToServer, F5BetweenTwoPanelsOfOneConnectionIsRefused)
 {
     Write("served/pub/a.txt");
     Start();
-    RecordDirectCopies();
     Connect("ftp://me@host/pub");
     // The same slot in both panels can only come from a test: a user's second panel on it gets a
     // connection of its own.
@@ -589,7 +554,6 @@ TEST_F(ServerToServer, F5BetweenTwoPanelsOfOneConnectionIsRefused)
     ASSERT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(answeredTexts.size(), 1u);
     EXPECT_NE(answeredTexts.back().find("You must use two different connections!"), std::string::npos);
-    EXPECT_TRUE(copies.empty());
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "mainwin/syscmds.h"
 #include "platform/host/hosttemp.h"
 #include "platform/win16/profile.h"
-#include "viewer/listerservices.h"
 #include "viewer/listunit.h"
 #include "viewer/viewpicture.h"
 
@@ -487,43 +486,6 @@ TEST_F(RealPicture, TheKeysScrollABigPicture)
     EXPECT_EQ(PixelAt(v, 10, 10), QColor(255, 0, 0));
     Key(Qt::Key_Right);
     EXPECT_GT(v->picture.scrollX, 0);
-}
-
-// Which files the picture step hands to the multimedia window: the sound and video names, an
-// extension listed in WIN.INI's [mci extensions] (not .dat or .exe), never a play list (.m3u);
-// with Multimedia off only when the user asks for mode 4. The window itself is another unit's: a
-// recording stand-in takes its place here, playing nothing, so each file then shows as text.
-TEST_F(RealPicture, SoundAndVideoFilesGoToTheMultimediaWindow)
-{
-    for (const char* name : {"a.wav", "b.avi", "c.xyz", "d.m3u", "e.dat", "f.txt"})
-        Write(std::string("left/") + name, "RIFF....WAVEfmt some bytes\r\n");
-    WriteProfileString("mci extensions", "xyz", "mpegvideo");
-    WriteProfileString("mci extensions", "dat", "mpegvideo");
-    WriteProfileString("mci extensions", "m3u", "mpegvideo");
-    Start();
-    static std::vector<std::string> played;
-    played.clear();
-    const auto saved = ListerServices().playMultimedia;
-    ListerServices().playMultimedia = [](TLister&, const std::string& path) {
-        played.push_back(path.substr(path.find_last_of('\\') + 1));
-        return false;
-    };
-    for (const char* name : {"a.wav", "b.avi", "c.xyz", "d.m3u", "e.dat", "f.txt"}) {
-        TLister* v = ViewWithF3(name);
-        ASSERT_NE(v, nullptr) << name;
-        EXPECT_NE(v->file.mode, kModePicture) << name;
-        Key(Qt::Key_Escape);
-    }
-    EXPECT_EQ(played, (std::vector<std::string>{"a.wav", "b.avi", "c.xyz"}));
-
-    played.clear();
-    Lister("Multimedia", "0");
-    TLister* v = ViewWithF3("a.wav");
-    ASSERT_NE(v, nullptr);
-    EXPECT_TRUE(played.empty()) << "Multimedia off";
-    Key(Qt::Key_4);
-    EXPECT_EQ(played, std::vector<std::string>{"a.wav"}) << "mode 4 asks for it";
-    ListerServices().playMultimedia = saved;
 }
 
 // Closing the viewer window while the converter works ends the wait and the converter at once;

@@ -9,9 +9,11 @@
 #include <fstream>
 
 #include "foundation/ftpbar.h"
+#include "foundation/settings.h"
 #include "mainwin/quickview.h"
 #include "platform/mci/mciwnd.h"
 #include "platform/win16/messages.h"
+#include "platform/win16/profile.h"
 #include "viewer/listunit.h"
 #include "viewer/viewmedia.h"
 
@@ -317,6 +319,41 @@ TEST_F(ViewMedia, TheQuickViewPlaysASoundAndDropsItForText)
     ASSERT_TRUE(WaitFor([pane] { return pane->media.window != 0; }));
     Press(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(QuickViewOpen());
+}
+
+// Which files the picture step hands to the multimedia window: the sound and video names, an
+// extension listed in WIN.INI's [mci extensions] (not .dat or .exe), never a play list (.m3u);
+// with Multimedia off only when the user asks for mode 4. Every file holds a sound or a video the
+// player can play, so a file handed over plays and any other shows as text.
+TEST_F(ViewMedia, SoundAndVideoFilesGoToTheMultimediaWindow)
+{
+    const std::vector<std::string> names{"a.wav", "b.avi", "c.xyz", "d.m3u", "e.dat", "f.txt"};
+    for (const std::string& name : names)
+        name == "b.avi" ? WriteAvi("left/" + name, 16, 16, 5, 10) : WriteWav("left/" + name, 1);
+    for (const char* extension : {"xyz", "dat", "m3u"})
+        WriteProfileString("mci extensions", extension, "mpegvideo");
+    Start();
+    std::vector<std::string> played;
+    for (const std::string& name : names) {
+        ViewWithF3(name);
+        TLister* v = WaitForViewer();
+        ASSERT_NE(v, nullptr) << name;
+        if (v->media.window != 0)
+            played.push_back(name);
+        else
+            EXPECT_NE(v->file.mode, kvviewer::kModePicture) << name;
+        PressInFocusWindow(Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([] { return !IsWindow(ViewerWindowList.back()); })) << name;
+    }
+    EXPECT_EQ(played, (std::vector<std::string>{"a.wav", "b.avi", "c.xyz"}));
+
+    WritePrivateProfileString("Lister", "Multimedia", "0", SettingsFilePath);
+    ViewWithF3("a.wav");
+    TLister* v = WaitForViewer();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->media.window, 0u) << "Multimedia off";
+    PressInFocusWindow(Qt::Key_4);
+    EXPECT_TRUE(WaitFor([v] { return v->media.window != 0; })) << "mode 4 asks for it";
 }
 
 // The viewer window's place saved before a video and put back after it, maximised again when it
