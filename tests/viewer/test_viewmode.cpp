@@ -6,6 +6,8 @@
 
 #include "codecs/codectestkit.h"
 #include "foundation/fsworld.h"
+#include "viewer/htmltext.h"
+#include "viewer/viewfile.h"
 #include "viewer/viewmode.h"
 
 using namespace kvviewer;
@@ -149,14 +151,18 @@ TEST_F(ViewMode, ModeSwitchesReadWhatTheNewModeNeeds)
     SwitchDisplayMode(v, kModeUnicode, top);
     EXPECT_EQ(v.windowPos, 0);
     EXPECT_EQ(v.buffer[2], 'a');
-    // Into and out of the HTML text: from the start, the size asked again.
+    // Into and out of the HTML text: from the start, the size that of the page as text, and the
+    // file's own size again back in text.
     SwitchDisplayMode(v, kModeHtml, top);
     EXPECT_EQ(top, 0);
-    EXPECT_EQ(v.fileSize, 10);
+    const std::int64_t asText =
+        ConvertHtmlFile(ViewerFilePath(v), ViewerFilePath(v) + ".txt", nullptr, nullptr, v.linkBraces);
+    EXPECT_EQ(v.fileSize, asText);
     top = 4;
     SwitchDisplayMode(v, kModeText, top);
     EXPECT_EQ(top, 0);
     EXPECT_EQ(v.windowPos, 0);
+    EXPECT_EQ(v.fileSize, 10);
     EXPECT_EQ(v.buffer[0], 0xFE);
 }
 
