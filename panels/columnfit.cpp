@@ -81,6 +81,12 @@ void FitColumnStops(TPanelMetrics& m, const TColumnNeeds& n, int rowWidth)
         m.SizeEdge = std::min(m.SizeEdge, m.DateColumn - n.gap);
         if (ext)
             m.ExtColumn = std::min(m.ExtColumn, m.SizeEdge - n.size - n.extension);
+    } else if (rowWidth > 0) {
+        // A row too narrow for every column: each column at its least room from the left, so that as
+        // many columns as the row has room for show whole.
+        if (ext)
+            m.ExtColumn = n.nameRoom;
+        m.SizeEdge = m.DateColumn = m.AttrColumn = 0;
     }
     if (ext)
         m.ExtColumn = std::max(m.ExtColumn, n.nameRoom);

@@ -22,8 +22,9 @@ struct TColumnNeeds {
 TColumnNeeds MeasureColumnNeeds(TCanvas& canvas, int pictureSize);
 
 // Moves the stops of m: first left, so that the attributes end within a row of rowWidth pixels
-// (only where the row can hold every column), then right wherever a column is narrower than its
-// text; a column's text wins over the row's width.
+// (a row too narrow for every column packs them all at their least room from the left), then right
+// wherever a column is narrower than its text; a column's text wins over the row's width. A row
+// width of 0 (a list not on the screen) only widens.
 void FitColumnStops(TPanelMetrics& m, const TColumnNeeds& needs, int rowWidth);
 
 // Fits the stops to the panel font and the row width of a side's list.
