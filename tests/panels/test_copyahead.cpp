@@ -20,8 +20,9 @@ class CopyAheadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/kvaheadXXXXXX";
-        root = ::mkdtemp(tmpl);
+        // Under the machine's temporary folder (TMPDIR), as every test's files are.
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvaheadXXXXXX").string();
+        root = ::mkdtemp(tmpl.data());
         std::filesystem::create_directories(root + "/src");
         std::filesystem::create_directories(root + "/dst");
         source = ::open((root + "/src").c_str(), O_RDONLY | O_DIRECTORY);
