@@ -207,12 +207,13 @@ struct TMainFormPort {
     // folders, uploaded there.
     std::function<void(PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder)>
         uploadDroppedFiles;
-    // The file tools (tools/findfilescmd). A saved search (a ">" filter); empty, none is found
-    // and a ">" filter is a mask list. The colour of an entry by the colour filters (-2 none
+    // The file tools (tools/findfilescmd). The criteria of a filter text: a saved search (">name")
+    // or a mask list ("<masks"); empty, none is made: a panel then takes a ">" filter as a mask
+    // list and a tree copy refuses it. The colour of an entry by the colour filters (-2 none
     // matches, as when empty); whether the filters have date limits (cached colours are then
     // refreshed). The find-files dialog in its "define selection" mode; true when a search was
     // stored (empty, the define button changes nothing).
-    std::function<std::unique_ptr<TPanelCriteria>(const char* name)> loadSavedSearch;
+    std::function<std::unique_ptr<TPanelCriteria>(const char* filterText)> filterCriteria;
     std::function<std::int32_t(const char* path, const tfileitem& entry)> colorFilterColor;
     std::function<bool()> refreshColorFilterDates;
     std::function<bool(tTovinForm* owner, const std::string& name)> defineSelectionDialog;

@@ -15,6 +15,7 @@
 #include "foundation/fileio.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
 #include "foundation/masks.h"
 #include "foundation/treequeue.h"
 #include "panels/copyahead.h"
@@ -31,8 +32,6 @@
 
 
 namespace {
-
-CreateMatchFileFn createMatchFile = nullptr;
 
 // Files up to this size are copied ahead on the workers; a larger one shows its percent while the
 // engine copies it.
@@ -506,8 +505,6 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
 
 }  // namespace
 
-void SetCreateMatchFileFromText(CreateMatchFileFn fn) { createMatchFile = fn; }
-
 CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR sourceName,
                              LPCSTR targetName, LPCSTR filterText, int kind, bool severalFiles,
                              std::int64_t& runningTotal, bool preallocate, SpeedMeter* stats, MoveBatch* batch)
@@ -540,8 +537,12 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
     const char sourceLetter = Letter(t.sourcePath);
     t.sameLocalDrive = Netwarebugfix != 0 ||
                        (sourceLetter != 0 && sourceLetter == Letter(t.targetPath) && !IsDriveRemote(sourceLetter));
+    // A saved search (">name") or a mask list ("<masks") filters by the file tools' criteria,
+    // made through the main-form port; without the tools such a filter is refused before
+    // anything is copied.
     if (!t.filter.empty() && (t.filter[0] == '>' || t.filter[0] == '<')) {
-        t.criteria = createMatchFile != nullptr ? createMatchFile(t.filter.c_str()) : nullptr;
+        if (MainFormPort().filterCriteria)
+            t.criteria = MainFormPort().filterCriteria(t.filter.c_str());
         if (!t.criteria)
             return CopyResult::Refused;
     }

@@ -24,8 +24,3 @@ class MoveBatch;
                                            std::int64_t& runningTotal, bool preallocate, SpeedMeter* stats,
                                            MoveBatch* batch = nullptr);
 
-// A saved search (">name") or a plain mask list ("<masks") as the filter of a tree copy: the file
-// tools' criteria, made from the filter text. Until the tools set the maker, a ">" or "<" filter
-// is refused before anything is copied.
-using CreateMatchFileFn = std::unique_ptr<TPanelCriteria> (*)(LPCSTR filterText);
-void SetCreateMatchFileFromText(CreateMatchFileFn fn);

@@ -307,8 +307,8 @@ void ReadPanelArchive(int archiveType, const char* archivePath, const char* inne
     }
     const WORD kind = p.ArchiveListing->ArchiveKind;
     std::unique_ptr<TPanelCriteria> criteria;
-    if (!filterText.empty() && filterText[0] == '>' && MainFormPort().loadSavedSearch)
-        criteria = MainFormPort().loadSavedSearch(filterText.c_str() + 1);
+    if (!filterText.empty() && filterText[0] == '>' && MainFormPort().filterCriteria)
+        criteria = MainFormPort().filterCriteria(filterText.c_str());
     std::string masks = filterText;
     std::replace(masks.begin(), masks.end(), ';', ' ');
     const BYTE pathLen = static_cast<BYTE>(std::min<size_t>(std::strlen(archivePath), 255));

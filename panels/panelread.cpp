@@ -535,8 +535,8 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     // Shares are asked for on a server's hidden shares and on drives that are not network drives.
     ctx.shareTest = (IsUncPath(target.c_str()) && target.find('$') != std::string::npos) ||
                     (StartsWithDrive(target) && FsDriveType(std::toupper(static_cast<unsigned char>(target[0])) - 'A') != 4);
-    if (!filterText.empty() && filterText[0] == '>' && MainFormPort().loadSavedSearch)
-        ctx.criteria = MainFormPort().loadSavedSearch(filterText.c_str() + 1);
+    if (!filterText.empty() && filterText[0] == '>' && MainFormPort().filterCriteria)
+        ctx.criteria = MainFormPort().filterCriteria(filterText.c_str());
     ctx.masks = filterText;
     std::replace(ctx.masks.begin(), ctx.masks.end(), ';', ' ');
     bool dotDotSeen = false;

@@ -12,12 +12,9 @@ namespace {
 
 void InstallMatchFileSeams()
 {
-    MainFormPort().loadSavedSearch = [](const char* name) -> std::unique_ptr<TPanelCriteria> {
-        return CreateMatchFileFromText(std::string(">") + (name != nullptr ? name : ""));
-    };
-    SetCreateMatchFileFromText([](LPCSTR text) -> std::unique_ptr<TPanelCriteria> {
+    MainFormPort().filterCriteria = [](const char* text) -> std::unique_ptr<TPanelCriteria> {
         return CreateMatchFileFromText(text != nullptr ? text : "");
-    });
+    };
 }
 
 void InstallColorFilterSeams()

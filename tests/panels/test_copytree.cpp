@@ -14,6 +14,7 @@
 
 #include "fileops_world.h"
 #include "foundation/filelist.h"
+#include "foundation/mainport.h"
 #include "panels/copyloop.h"
 #include "panels/copytree.h"
 #include "panels/dirsize.h"
@@ -366,6 +367,31 @@ TEST_F(Trees, SavedSearchFilterIsRefusedBeforeAnything)
     std::filesystem::create_directories(H("dst"));
     EXPECT_EQ(Tree(W("src"), W("dst"), 1, ">saved"), CopyResult::Refused);
     EXPECT_FALSE(std::filesystem::exists(H("dst/top")));
+}
+
+// With the file tools' criteria in place (they come through the main-form port), a saved-search
+// filter is asked of every file, and only what it takes is copied.
+TEST_F(Trees, ASavedSearchFilterCopiesWhatItsCriteriaTake)
+{
+    MakeTree(H("src"), false);
+    std::filesystem::create_directories(H("dst"));
+    struct Criteria : TPanelCriteria {
+        bool Matches(const char*, const char* name, DWORD, std::uint64_t, BYTE, bool, bool, bool&) override
+        {
+            return std::string(name) == "x.bin";
+        }
+        bool MatchesDirectory(const char*) override { return true; }
+    };
+    std::string asked;
+    MainFormPort().filterCriteria = [&](const char* text) -> std::unique_ptr<TPanelCriteria> {
+        asked = text;
+        return std::make_unique<Criteria>();
+    };
+    EXPECT_EQ(Tree(W("src"), W("dst"), 1, ">saved"), CopyResult::Copied);
+    EXPECT_EQ(asked, ">saved");
+    EXPECT_TRUE(std::filesystem::exists(H("dst/top/sub/deep/x.bin")));
+    EXPECT_FALSE(std::filesystem::exists(H("dst/top/Case.txt")));
+    EXPECT_FALSE(std::filesystem::exists(H("dst/top/sub/script.sh")));
 }
 
 TEST_F(Trees, CountMatchesFind)

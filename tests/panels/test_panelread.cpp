@@ -84,12 +84,12 @@ TEST_F(PanelRead, ASavedSearchFilterAsksItsCriteria)
         bool MatchesDirectory(const char*) override { return true; }
     };
     std::string asked;
-    MainFormPort().loadSavedSearch = [&](const char* name) -> std::unique_ptr<TPanelCriteria> {
+    MainFormPort().filterCriteria = [&](const char* name) -> std::unique_ptr<TPanelCriteria> {
         asked = name;
         return std::make_unique<Criteria>();
     };
     ASSERT_TRUE(Read("c:\\s", LeftPanel, ">mine"));
-    EXPECT_EQ(asked, "mine");
+    EXPECT_EQ(asked, ">mine");
     EXPECT_EQ(Names(LeftPanel), (NameList{"..", "keep.txt"}));
 }
 

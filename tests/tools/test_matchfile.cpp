@@ -361,13 +361,17 @@ TEST_F(MatchFileTest, SeamsHandOutTheCriteria)
 {
     Save("cfiles", "*.c", "", "0|");
     InstallFindFilesCommands();
-    ASSERT_TRUE(MainFormPort().loadSavedSearch);
-    auto criteria = MainFormPort().loadSavedSearch("cfiles");
+    ASSERT_TRUE(MainFormPort().filterCriteria);
+    auto criteria = MainFormPort().filterCriteria(">cfiles");
     ASSERT_NE(criteria, nullptr);
     bool abort = false;
     EXPECT_TRUE(criteria->Matches("c:\\", "m.c", Packed(2020, 1, 1), 3, 0x20, false, false, abort));
     EXPECT_FALSE(criteria->Matches("c:\\", "m.h", Packed(2020, 1, 1), 3, 0x20, false, false, abort));
-    EXPECT_EQ(MainFormPort().loadSavedSearch("nothing"), nullptr);
+    EXPECT_EQ(MainFormPort().filterCriteria(">nothing"), nullptr);
+    auto masks = MainFormPort().filterCriteria("<*.h");
+    ASSERT_NE(masks, nullptr);
+    EXPECT_TRUE(masks->Matches("c:\\", "m.h", Packed(2020, 1, 1), 3, 0x20, false, false, abort));
+    EXPECT_FALSE(masks->Matches("c:\\", "m.c", Packed(2020, 1, 1), 3, 0x20, false, false, abort));
 }
 
 // ---- the text search ----
