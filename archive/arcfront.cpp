@@ -361,7 +361,7 @@ void DeleteFromArchiveCommand(HWND window)
         one = names.front();
     } else if (const int cursor = GetCursorIndex(side); cursor >= 0 && cursor < list->Count()) {
         const tfileitem& e = *list->At(cursor);
-        one = e.SecondName.empty() ? e.Name : e.SecondName;
+        one = e.SecondName.empty() ? e.Name : e.SecondName.str();
     }
     const std::string question = DeleteFromArchiveQuestion(count, names, one);
     if (MessageBox(window, question.c_str(), kApplicationTitle, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES) {

@@ -754,7 +754,7 @@ PackListEntry PackListEntryOf(const tfileitem& e)
 {
     PackListEntry p;
     p.Name = e.Name;
-    p.SecondName = e.SecondName;
+    p.SecondName = e.SecondName.str();
     p.Attr = e.Attr;
     p.Size = e.Size();
     p.Time = e.Time;

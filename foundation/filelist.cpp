@@ -284,9 +284,79 @@ std::string CopyOrEmpty(const char* text)
 
 // ---- tfileitem ----
 
-// A panel holds one entry per file, a million in a big folder: an entry stays within 120 bytes
-// (with its allocation's own 8, one 128-byte block).
-static_assert(sizeof(void*) != 8 || sizeof(tfileitem) <= 120);
+// A panel holds one entry per file, a million in a big folder: an entry stays within 104 bytes
+// (with its allocation's own 8, one 112-byte block).
+static_assert(sizeof(void*) != 8 || sizeof(tfileitem) <= 104);
+static_assert(sizeof(TShortName) == 16);
+
+// ---- TShortName ----
+
+TShortName& TShortName::operator=(const TShortName& other)
+{
+    if (this != &other)
+        Assign(other.view());
+    return *this;
+}
+
+TShortName& TShortName::operator=(std::string_view text)
+{
+    Assign(text);
+    return *this;
+}
+
+size_t TShortName::size() const
+{
+    if (OnHeap())
+        return std::strlen(c_str());
+    return kInline - static_cast<size_t>(bytes_[kInline]);
+}
+
+const char* TShortName::c_str() const
+{
+    if (!OnHeap())
+        return bytes_;
+    const char* text = nullptr;
+    std::memcpy(&text, bytes_, sizeof text);
+    return text;
+}
+
+void TShortName::clear()
+{
+    Release();
+    bytes_[0] = '\0';
+    bytes_[kInline] = static_cast<char>(kInline);
+}
+
+void TShortName::Assign(std::string_view text)
+{
+    // The text may be this name's own: copy it before the old storage goes.
+    if (text.size() <= kInline) {
+        char copy[kInline + 1];
+        std::memcpy(copy, text.data(), text.size());
+        Release();
+        std::memcpy(bytes_, copy, text.size());
+        bytes_[text.size()] = '\0';
+        bytes_[kInline] = static_cast<char>(kInline - text.size());
+        return;
+    }
+    char* heap = new char[text.size() + 1];
+    std::memcpy(heap, text.data(), text.size());
+    heap[text.size()] = '\0';
+    Release();
+    std::memcpy(bytes_, &heap, sizeof heap);
+    bytes_[kInline] = kOnHeap;
+}
+
+void TShortName::Release()
+{
+    if (!OnHeap())
+        return;
+    char* text = nullptr;
+    std::memcpy(&text, bytes_, sizeof text);
+    delete[] text;
+    bytes_[kInline] = static_cast<char>(kInline);
+    bytes_[0] = '\0';
+}
 
 tfileitem::tfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DWORD SizeHigh,
                      DWORD Time, std::int64_t ReadOrder, BYTE Attr, BYTE ExtFlags, WORD Group)
@@ -297,8 +367,8 @@ tfileitem::tfileitem(const char* Name, const char* SecondName, DWORD SizeLow, DW
       SizeLow(SizeLow),
       SizeHigh(SizeHigh),
       ReadOrder(ReadOrder),
-      Name(CopyOrEmpty(Name)),
-      SecondName(CopyOrEmpty(SecondName))
+      SecondName(SecondName != nullptr ? std::string_view(SecondName) : std::string_view()),
+      Name(CopyOrEmpty(Name))
 {
     FindExtension();
 }
@@ -409,7 +479,7 @@ std::string LastNamePart(const std::string& name)
 void tfileitem::GetSecondName(char* Buffer) const
 {
     if (!SecondName.empty())
-        CopyOut(SecondName, Buffer, MAX_PATH - 1);
+        CopyOut(SecondName.view(), Buffer, MAX_PATH - 1);
     else
         GetName(Buffer);
 }

@@ -26,6 +26,37 @@ constexpr BYTE efReparse = 0x10;
 constexpr BYTE efHighlight = 0x40;
 constexpr BYTE efQuickSearchHit = 0x80;
 
+// The 8.3 alternate name an entry keeps: up to 15 characters in the entry itself (every 8.3
+// name fits), a longer text on the heap. A panel holds an entry per file, and a string of the
+// standard library would cost each one 32 bytes where this costs 16.
+class TShortName {
+public:
+    TShortName() = default;
+    explicit TShortName(std::string_view text) { Assign(text); }
+    TShortName(const TShortName& other) { Assign(other.view()); }
+    TShortName& operator=(const TShortName& other);
+    TShortName& operator=(std::string_view text);
+    ~TShortName() { Release(); }
+
+    bool empty() const { return size() == 0; }
+    size_t size() const;
+    const char* c_str() const;
+    std::string_view view() const { return {c_str(), size()}; }
+    std::string str() const { return std::string(view()); }
+    void clear();
+    bool operator==(std::string_view text) const { return view() == text; }
+
+private:
+    static constexpr size_t kInline = 15;
+    // The last byte: kInline minus the inline length (so a name of 15 ends in its own zero), or
+    // kOnHeap when the first eight bytes hold the heap copy's pointer. A name holds no zero byte.
+    static constexpr char kOnHeap = static_cast<char>(0xff);
+    void Assign(std::string_view text);
+    void Release();
+    bool OnHeap() const { return bytes_[kInline] == kOnHeap; }
+    alignas(8) char bytes_[kInline + 1] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kInline};
+};
+
 // One entry of a file listing.
 // The part of a name after its last '\' (an entry of a list with paths).
 std::string LastNamePart(const std::string& name);
@@ -64,8 +95,8 @@ public:
     DWORD SizeHigh = 0;
     std::int64_t ReadOrder = 0;
     std::int32_t CachedColor = -1;  // -1 not yet computed, -2 no colour filter matched
+    TShortName SecondName;   // the 8.3 alternate name; empty = none
     std::string Name;        // may hold a relative path with "\" separators
-    std::string SecondName;  // the 8.3 alternate name; empty = none
     // The planned new name of a rename; nil when none. Held apart: few entries ever get one, and
     // a panel holds an entry per file (a pointer costs an entry 8 bytes, an inline text 40).
     std::unique_ptr<std::string> NewName;

@@ -95,7 +95,7 @@ const tfileitem* EntryAt(PanelSide side, int index)
     return IsDotDot(e) ? nullptr : e;
 }
 
-std::string ShortNameOf(const tfileitem& e) { return e.SecondName.empty() ? e.Name : e.SecondName; }
+std::string ShortNameOf(const tfileitem& e) { return e.SecondName.empty() ? e.Name : e.SecondName.str(); }
 
 // The entries a list file names: the selected ones, else the one under the cursor.
 std::vector<const tfileitem*> ListedEntries(PanelSide side)

@@ -120,7 +120,7 @@ void SelectByName(PanelSide side, const std::string& name)
     const std::string wanted = kvwin::LowerText(tools::FileNameOf(name));
     for (int i = 0; i < list->Count(); ++i) {
         const tfileitem* item = list->At(i);
-        if (kvwin::LowerText(item->Name) == wanted || (!item->SecondName.empty() && kvwin::LowerText(item->SecondName) == wanted)) {
+        if (kvwin::LowerText(item->Name) == wanted || (!item->SecondName.empty() && kvwin::LowerText(item->SecondName.str()) == wanted)) {
             PanelListSelect(side, true, i);
             return;
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,6 +96,39 @@ TEST(FileItem, AccessorsCopyOutAndSetNameDropsTheSecondName)
     item.SetNewName("next");
     EXPECT_STREQ(item.GetNewName(), "next");
     EXPECT_EQ(item.CachedColor, -1);
+}
+
+// The alternate name keeps any text whole, whether it fits in the entry (every 8.3 name does) or
+// goes to the heap, through copies, reassignment between the two forms, and assignment of itself.
+TEST(FileItem, TheSecondNameKeepsEveryLengthWhole)
+{
+    const std::string texts[] = {"", "A", "LONGNA~1.HTM", std::string(15, 'x'), std::string(16, 'y'),
+                                 std::string(300, 'z')};
+    for (const std::string& first : texts) {
+        for (const std::string& second : texts) {
+            SCOPED_TRACE(std::to_string(first.size()) + " then " + std::to_string(second.size()));
+            TShortName name(first);
+            EXPECT_EQ(name.str(), first);
+            EXPECT_EQ(name.size(), first.size());
+            EXPECT_EQ(name.empty(), first.empty());
+            EXPECT_EQ(std::strlen(name.c_str()), first.size());
+            const TShortName copy(name);
+            name = second;
+            EXPECT_EQ(name.str(), second);
+            EXPECT_EQ(copy.str(), first) << "a copy keeps its own text";
+            name = name.view();
+            EXPECT_EQ(name.str(), second) << "assigned its own text";
+            name = copy;
+            EXPECT_TRUE(name == first);
+            name.clear();
+            EXPECT_TRUE(name.empty());
+            EXPECT_STREQ(name.c_str(), "");
+        }
+    }
+    tfileitem item("a long file name.txt", std::string(40, 's').c_str(), 0, 0, 0, 0, 0, 0, 0);
+    char buffer[260];
+    item.GetSecondName(buffer);
+    EXPECT_EQ(std::string(buffer), std::string(40, 's'));
 }
 
 // Every mode and direction, on one set of entries: ".." first, then directories, then files.
