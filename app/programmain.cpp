@@ -28,7 +28,6 @@
 #include "remote/ftpsession.h"
 #include "remote/tovinftp.h"
 #include "remote/httpget.h"
-#include "remote/lpttrans.h"
 #include "tools/checksumcmds.h"
 #include "tools/cmpmain.h"
 #include "tools/filetoolcmds.h"
@@ -67,7 +66,6 @@ constexpr std::array kUnits{
     ProgramUnit{"checksums", &InitChecksumUnit},
     ProgramUnit{"remote transfer base", &InitFtpProtoUnit},
     ProgramUnit{"HTTP client", &InitHttpGetUnit},
-    ProgramUnit{"parallel-cable link", &InitLptTransUnit},
     ProgramUnit{"connection sessions", &InitFtpSessionUnit},
     ProgramUnit{"FTP transport", &InitTovinFtpUnit},
     ProgramUnit{"ZIP writer", &InitZipWriter},

@@ -27,7 +27,10 @@
 #include "platform/win16/timers.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
+#include "remote/httpproxyftp.h"
 #include "remote/listparse.h"
+#include "remote/lpttrans.h"
+#include "remote/tovinftp.h"
 
 // ---- constants ----
 
@@ -688,25 +691,17 @@ bool TProtoFtp::PumpOneMessage()
 
 void SetTransportFactory(TransportFactory factory) { Factory() = std::move(factory); }
 
-namespace {
-std::function<std::unique_ptr<TProtoFtp>()>& KindMaker(TransportKind kind)
-{
-    static std::function<std::unique_ptr<TProtoFtp>()> makers[3];
-    return makers[static_cast<int>(kind)];
-}
-}  // namespace
-
-void SetTransportKindMaker(TransportKind kind, std::function<std::unique_ptr<TProtoFtp>()> maker)
-{
-    KindMaker(kind) = std::move(maker);
-}
-
 std::unique_ptr<TProtoFtp> CreateTransport(TransportKind kind)
 {
-    std::unique_ptr<TProtoFtp> made = Factory() ? Factory()(kind) : nullptr;
-    if (!made && KindMaker(kind))
-        made = KindMaker(kind)();
-    return made;
+    if (Factory())
+        if (std::unique_ptr<TProtoFtp> made = Factory()(kind))
+            return made;
+    switch (kind) {
+    case TransportKind::Ftp: return std::make_unique<TTovinFtp>(nullptr);
+    case TransportKind::HttpProxy: return std::make_unique<THttpProxyFtp>(nullptr);
+    case TransportKind::Cable: return std::make_unique<TLptTrans>(nullptr);
+    }
+    return nullptr;
 }
 
 // ---- the sockets library ----
@@ -848,8 +843,6 @@ namespace {
 void ResetFtpProtoUnit()
 {
     Factory() = nullptr;
-    for (const TransportKind kind : {TransportKind::Ftp, TransportKind::HttpProxy, TransportKind::Cable})
-        KindMaker(kind) = nullptr;
     WinSockState& s = Sock();
     while (s.startCount > 0)
         StopWinSock();

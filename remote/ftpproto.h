@@ -379,13 +379,11 @@ private:
 
 enum class TransportKind { Ftp, HttpProxy, Cable };
 
-// Makes the transport of a kind; filled by the units of the transports as they come. Without one
-// (or when it gives none) no connection of that kind can be made.
+// Replaces the making of transports (tests: a scripted server in place of the network); a kind
+// it gives none of is made as usual. The test world empties it.
 using TransportFactory = std::function<std::unique_ptr<TProtoFtp>(TransportKind kind)>;
 void SetTransportFactory(TransportFactory factory);
-// The maker of one kind's transport, asked when the factory gives none of that kind (a transport
-// unit that comes on its own, such as the parallel cable's).
-void SetTransportKindMaker(TransportKind kind, std::function<std::unique_ptr<TProtoFtp>()> maker);
+// A new transport of a kind: FTP over sockets, FTP through an HTTP proxy, or the parallel cable.
 [[nodiscard]] std::unique_ptr<TProtoFtp> CreateTransport(TransportKind kind);
 
 // ---- the sockets library ----

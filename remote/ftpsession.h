@@ -70,9 +70,8 @@ public:
 
 [[nodiscard]] TProtoFtp* GetSlotConnection(int n);
 [[nodiscard]] const void* SlotConnectionPtr(int n);
-// Makes the transport of slot n (cable, else HTTP proxy, else FTP) through the transport
-// factory, with its ttransobj for owner; false for n outside 0 to 9 or when no transport of the
-// kind can be made.
+// Makes the transport of slot n (cable, else HTTP proxy, else FTP), with its ttransobj for
+// owner; false for n outside 0 to 9 or when no transport of the kind can be made.
 bool CreateSlotConnection(int n, HWND owner, bool httpProxy, bool cable);
 void FreeSlotConnection(int n);
 [[nodiscard]] bool IsSlotConnected(int n);

@@ -476,7 +476,3 @@ void RunCableWithLog(HWND owner, const std::string& port, void (*run)(TLptTrans&
     ProgressLogSetBusy(false);
 }
 
-void InitLptTransUnit()
-{
-    SetTransportKindMaker(TransportKind::Cable, [] { return std::make_unique<TLptTrans>(nullptr); });
-}

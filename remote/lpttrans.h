@@ -197,4 +197,3 @@ private:
 // window's Abort.
 void RunCableWithLog(HWND owner, const std::string& port, void (*run)(TLptTrans&));
 
-void InitLptTransUnit();

@@ -230,11 +230,4 @@ bool TTovinFtp::SendCommand(const char* command)
 void InitTovinFtpUnit()
 {
     LoadFtpPortRange();
-    SetTransportFactory([](TransportKind kind) -> std::unique_ptr<TProtoFtp> {
-        if (kind == TransportKind::Ftp)
-            return std::make_unique<TTovinFtp>(nullptr);
-        if (kind == TransportKind::HttpProxy)
-            return std::make_unique<THttpProxyFtp>(nullptr);
-        return nullptr;
-    });
 }

@@ -25,7 +25,6 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "checksums",
         "remote transfer base",
         "HTTP client",
-        "parallel-cable link",
         "connection sessions",
         "FTP transport",
         "ZIP writer",

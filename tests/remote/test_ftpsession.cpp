@@ -16,6 +16,9 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
 #include "remote/ftpsession.h"
+#include "remote/httpproxyftp.h"
+#include "remote/lpttrans.h"
+#include "remote/tovinftp.h"
 #include "remote/recording_transport.h"
 #include "scripted_answers.h"
 #include "testworld.h"
@@ -442,10 +445,32 @@ TEST_F(FtpSessionTest, ConnectErrorsAreShownForTheirCodesOnly)
     EXPECT_EQ(answers.notices[0].caption, "ftp");
 }
 
-TEST_F(FtpSessionTest, WithoutATransportNoSlotIsMade)
+// Without a scripted server each slot gets the transport of its kind; a number outside 0 to 9
+// gets none.
+TEST_F(FtpSessionTest, ASlotTakesTheTransportOfItsKind)
 {
     SetTransportFactory(nullptr);
-    EXPECT_FALSE(CreateSlotConnection(0, 0, false, false));
+    struct Row {
+        int slot;
+        bool httpProxy;
+        bool cable;
+        bool made;
+        const char* kind;
+    };
+    for (const Row& r : {Row{0, false, false, true, "ftp"}, Row{1, true, false, true, "proxy"},
+                         Row{2, false, true, true, "cable"}, Row{10, false, false, false, ""}}) {
+        SCOPED_TRACE(r.slot);
+        EXPECT_EQ(CreateSlotConnection(r.slot, 0, r.httpProxy, r.cable), r.made);
+        if (!r.made)
+            continue;
+        TProtoFtp* t = GetSlotConnection(r.slot);
+        const std::string kind = dynamic_cast<TLptTrans*>(t) != nullptr        ? "cable"
+                                 : dynamic_cast<THttpProxyFtp*>(t) != nullptr ? "proxy"
+                                 : dynamic_cast<TTovinFtp*>(t) != nullptr     ? "ftp"
+                                                                              : "";
+        EXPECT_EQ(kind, r.kind);
+        FreeSlotConnection(r.slot);
+    }
     EXPECT_EQ(OpenSlotMask(), 0);
 }
 

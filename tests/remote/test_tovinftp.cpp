@@ -15,6 +15,8 @@
 // The program's sockets header before the host's: the host's names are macros.
 #include "remote/tovinftp.h"
 #include "platform/host/hosttemp.h"
+#include "remote/httpproxyftp.h"
+#include "remote/lpttrans.h"
 #include "platform/win16/module.h"
 #include "platform/win16/profile.h"
 #include "remote/ftpsession.h"
@@ -493,12 +495,18 @@ TEST_F(TovinFtpTest, AOneTimePasswordChallengeIsAnswered)
     EXPECT_TRUE(server.Finish());
 }
 
-TEST_F(TovinFtpTest, TheFtpTransportIsMadeByTheFactory)
+// Each kind is made as its own transport; a test's factory takes the kinds it gives and leaves
+// the others to be made as usual.
+TEST_F(TovinFtpTest, EachKindIsMadeAsItsOwnTransport)
 {
-    InitTovinFtpUnit();
-    const std::unique_ptr<TProtoFtp> made = CreateTransport(TransportKind::Ftp);
-    EXPECT_NE(dynamic_cast<TTovinFtp*>(made.get()), nullptr);
-    EXPECT_EQ(CreateTransport(TransportKind::Cable), nullptr);
+    EXPECT_NE(dynamic_cast<TTovinFtp*>(CreateTransport(TransportKind::Ftp).get()), nullptr);
+    EXPECT_NE(dynamic_cast<THttpProxyFtp*>(CreateTransport(TransportKind::HttpProxy).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TLptTrans*>(CreateTransport(TransportKind::Cable).get()), nullptr);
+    SetTransportFactory([](TransportKind kind) -> std::unique_ptr<TProtoFtp> {
+        return kind == TransportKind::Cable ? std::make_unique<TTovinFtp>(nullptr) : nullptr;
+    });
+    EXPECT_NE(dynamic_cast<TTovinFtp*>(CreateTransport(TransportKind::Cable).get()), nullptr);
+    EXPECT_NE(dynamic_cast<THttpProxyFtp*>(CreateTransport(TransportKind::HttpProxy).get()), nullptr);
 }
 
 }  // namespace
