@@ -144,6 +144,7 @@ bool AwaitPeerIdle()
 
 // A wait inside a byte transfer.
 bool AwaitBusy(int level) { return LptWaitBusy(level); }
+bool AwaitBusy(int level, std::uint8_t& status) { return LptWaitBusy(level, status); }
 
 std::int32_t ReadLe32(const std::uint8_t* p)
 {
@@ -162,9 +163,10 @@ Sent SendByte(std::uint8_t b, bool last)
     LptWriteData(static_cast<std::uint8_t>(b >> 4));
     if (last && LptVerdictReadHook)
         LptVerdictReadHook();
-    if (!AwaitBusy(1))
+    std::uint8_t status = 0;
+    if (!AwaitBusy(1, status))
         return Sent::Failed;
-    switch (LptReadStatus() & 0x78) {
+    switch (status & 0x78) {
     case kSeenAgain:
         return Sent::Restart;
     case kSeenFailed:
@@ -180,14 +182,15 @@ Sent SendByte(std::uint8_t b, bool last)
 // was the last of the block.
 bool ReceiveByte(std::uint8_t& b)
 {
-    if (!AwaitBusy(0))
+    std::uint8_t status = 0;
+    if (!AwaitBusy(0, status))
         return false;
     LastVerdict.pending = false;  // the peer strobes: it has read any verdict of ours
-    const std::uint8_t low = PeerNibble(LptReadStatus());
+    const std::uint8_t low = PeerNibble(status);
     LptWriteData(0x10);
-    if (!AwaitBusy(1))
+    if (!AwaitBusy(1, status))
         return false;
-    b = static_cast<std::uint8_t>(((LptReadStatus() << 1) & 0xF0) | low);
+    b = static_cast<std::uint8_t>(((status << 1) & 0xF0) | low);
     return true;
 }
 
@@ -459,8 +462,14 @@ void LptResetControl() { kvlpt::PortOut(static_cast<std::uint16_t>(LptPortBase +
 
 bool LptWaitBusy(int level)
 {
+    std::uint8_t status = 0;
+    return LptWaitBusy(level, status);
+}
+
+bool LptWaitBusy(int level, std::uint8_t& status)
+{
     // The first slice costs no clock read: most handshake steps end within it.
-    std::uint8_t status = LptReadStatus();
+    status = LptReadStatus();
     if (BusyLevel(status) == level)
         return true;
     status = WaitStatusChange(status);

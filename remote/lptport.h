@@ -84,6 +84,9 @@ void LptResetControl();
 // Waits for status bit 7 to read level, about three seconds at most, asleep where the port lets
 // the wait sleep until the peer changes its lines; messages are dispatched between slices.
 bool LptWaitBusy(int level);
+// The same, giving the status that showed the level: the peer writes its data lines and the busy
+// line in one step, so the lines that came with the level need no second read.
+bool LptWaitBusy(int level, std::uint8_t& status);
 
 // Sends a block whose length, sequence number and data the caller filled: kLptOk,
 // kLptPeerCancels or kLptFailed (time-out, the receiver failed it, or a length outside 0-4096).

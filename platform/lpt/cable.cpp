@@ -40,7 +40,7 @@ constexpr const char* kInUse = "Port is already in use!";
 // another core answers a handshake step before the reader sleeps (a sleep and its wake-up cost far
 // more than a step: a run of blocks between two processes took seven times as long with 100).
 constexpr int kPatientReads = 2000;
-constexpr int kReadsBeforeYield = 100;
+constexpr int kReadsBeforeYield = 1000;
 
 std::uint32_t* FutexWord(std::atomic<std::uint32_t>& word)
 {
@@ -66,7 +66,7 @@ void SleepWhile(std::atomic<std::uint32_t>& word, std::atomic<std::uint32_t>& wa
 
 // Reads of the other end's word before a wait for a change sleeps: a peer busy on another core
 // answers a handshake step within them, so most steps never reach the kernel.
-constexpr int kSpinReads = 2000;
+constexpr int kSpinReads = 20000;
 
 // An open-file-description lock on one byte of the segment file (byte 0 end 0, byte 1 end 1,
 // both for "no end held"): it belongs to this open of the file, so two ends in one process hold
@@ -240,10 +240,19 @@ std::uint8_t CableEnd::WaitStatusChange(std::uint8_t seen, int maxMs)
     const auto status = [&](std::uint32_t lines) {
         return CrossedStatus(static_cast<std::uint8_t>(lines), static_cast<std::uint8_t>(segment_->cut[1 - side_].load()));
     };
+    // The status is worked out again only when the peer's words change.
+    std::uint32_t lastLines = ~0u;
+    std::uint32_t lastCut = ~0u;
     for (int i = 0; i < kSpinReads; ++i) {
-        const std::uint8_t now = status(peer.load(std::memory_order_acquire));
-        if (now != seen)
-            return lastStatus_ = now;
+        const std::uint32_t lines = peer.load(std::memory_order_acquire);
+        const std::uint32_t cut = segment_->cut[1 - side_].load(std::memory_order_relaxed);
+        if (lines != lastLines || cut != lastCut) {
+            const std::uint8_t now = CrossedStatus(static_cast<std::uint8_t>(lines), static_cast<std::uint8_t>(cut));
+            if (now != seen)
+                return lastStatus_ = now;
+            lastLines = lines;
+            lastCut = cut;
+        }
         // Both ends may share one core: now and then let the other run.
         if (i % kReadsBeforeYield == kReadsBeforeYield - 1)
             ::sched_yield();
