@@ -40,6 +40,8 @@ constexpr const char* kInUse = "Port is already in use!";
 // another core answers a handshake step before the reader sleeps (a sleep and its wake-up cost far
 // more than a step: a run of blocks between two processes took seven times as long with 100).
 constexpr int kPatientReads = 2000;
+// A yield is a system call (dear in a virtual machine): a spinning reader yields once in this
+// many reads; with 100 the yields took most of a transfer's time.
 constexpr int kReadsBeforeYield = 1000;
 
 std::uint32_t* FutexWord(std::atomic<std::uint32_t>& word)
@@ -65,7 +67,8 @@ void SleepWhile(std::atomic<std::uint32_t>& word, std::atomic<std::uint32_t>& wa
 }
 
 // Reads of the other end's word before a wait for a change sleeps: a peer busy on another core
-// answers a handshake step within them, so most steps never reach the kernel.
+// answers a handshake step within them (a few hundred microseconds, yielding now and then), so
+// most steps never reach the kernel; with 2,000 a file's bytes took about 1.5 times as long.
 constexpr int kSpinReads = 20000;
 
 // An open-file-description lock on one byte of the segment file (byte 0 end 0, byte 1 end 1,
