@@ -12,6 +12,7 @@
 #include "config/onebuttondlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/commandentry.h"
+#include "foundation/filelistbox.h"
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
@@ -26,7 +27,6 @@
 #include "foundation/smallctl.h"
 #include "foundation/startconfig.h"
 #include "foundation/usercmd.h"
-#include "mainwin/mainwin.h"
 #include "panels/copymove.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/menus.h"
@@ -48,6 +48,13 @@ constexpr int kNone = -10000;
 // The system icon size: icons are drawn at it and scaled to the button.
 constexpr int kIconEdge = 32;
 constexpr int kColorBtnFace = 15, kColorBtnShadow = 16, kColorBtnHighlight = 20;
+
+// The form lays its controls out again around the bar's new height.
+void RelayoutForm()
+{
+    if (MainFormPort().relayout)
+        MainFormPort().relayout();
+}
 
 QColor SystemQColor(int index)
 {
@@ -145,7 +152,7 @@ private:
 
 }  // namespace
 
-TButtonBar::TButtonBar(TKORVANE& owner, int left, int top, int width, int buttonSize, const char* cacheFile,
+TButtonBar::TButtonBar(TWinControl& owner, int left, int top, int width, int buttonSize, const char* cacheFile,
                        const char* barFile, const char* commandListFile, bool flatIcons, bool smallIcons)
     : TButtonControl(&owner), owner_(owner), barFile_(barFile != nullptr ? barFile : ""),
       cacheFile_(cacheFile != nullptr ? cacheFile : ""), commandListFile_(commandListFile != nullptr ? commandListFile : ""),
@@ -652,7 +659,7 @@ void TButtonBar::DblClick()
 
 void TButtonBar::FocusActivePanel()
 {
-    if (TWinControl* list = owner_.ListOf(ActivePanel); list != nullptr && list->CanFocus())
+    if (TWinControl* list = PanelState[ActivePanel].Controls.List; list != nullptr && list->CanFocus())
         list->SetFocus();
 }
 
@@ -676,7 +683,7 @@ bool TButtonBar::RunButtonAt(int x, int y, bool dropMode)
     const std::string cmd = Expanded(ReadEntryValue(barFile_.c_str(), kSection, EntryKey::Cmd, k, 511));
     if (IsSubBarFile(cmd)) {
         LoadBar(cmd.c_str(), false);
-        owner_.FormResize();
+        RelayoutForm();
         return true;
     }
     if (dropMode && IsChangeDirCommand(cmd)) {
@@ -711,10 +718,10 @@ std::string TButtonBar::ButtonHint(int k, bool removeAccelerator) const
         return menu;
     std::string text;
     const int n = numbers_[static_cast<size_t>(k)];
-    if (n > 0 && owner_.MainMenu != nullptr) {
+    if (n > 0 && MainFormPort().menu != nullptr) {
         char caption[260] = "";
         auto captionOf = [&](int tag) {
-            return GetMenuCaptionByTag(owner_.MainMenu->Items(), tag, caption, sizeof caption) && caption[0] != '\0';
+            return GetMenuCaptionByTag(MainFormPort().menu, tag, caption, sizeof caption) && caption[0] != '\0';
         };
         int twin = n;
         if (n == 69 || n == 169)
@@ -857,7 +864,7 @@ void TButtonBar::Changed()
 {
     WriteBarCache();
     Invalidate();
-    owner_.FormResize();
+    RelayoutForm();
 }
 
 bool TButtonBar::InsertPosition(int x, int y, int& left, int& index) const
@@ -1034,7 +1041,7 @@ void TButtonBar::RunMenuCommand(int id)
             const int oldWidth = EntryWidth(entry);
             if (EditSingleButton(owner_.Handle(), barFile_.c_str(), entry)) {
                 UpdateButton(clickX_, clickY_, oldWidth);
-                owner_.FormResize();
+                RelayoutForm();
             }
         }
         break;

@@ -15,7 +15,6 @@
 #include "platform/win16/gdi.h"
 
 class QPainter;
-class TKORVANE;
 struct CommandEntry;
 
 // The bar's window is an owner-drawn "BUTTON": the main window hands its WM_DRAWITEM back to
@@ -23,7 +22,7 @@ struct CommandEntry;
 class TButtonBar : public TButtonControl {
 public:
     // The bar of barFile at left/top across width; buttonSize is the square button's edge.
-    TButtonBar(TKORVANE& owner, int left, int top, int width, int buttonSize, const char* cacheFile,
+    TButtonBar(TWinControl& owner, int left, int top, int width, int buttonSize, const char* cacheFile,
                const char* barFile, const char* commandListFile, bool flatIcons, bool smallIcons);
     ~TButtonBar() override;
     TButtonBar(const TButtonBar&) = delete;
@@ -119,7 +118,7 @@ private:
     void PatchPicture(int from, int removed, int added, int first, int last);
     void Changed();
 
-    TKORVANE& owner_;
+    TWinControl& owner_;
     std::string barFile_, cacheFile_, commandListFile_;
     int size_ = 29;
     int separator_ = 9;

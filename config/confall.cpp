@@ -13,15 +13,15 @@
 #include "config/confoper.h"
 #include "config/confpack.h"
 #include "config/conftabs.h"
+#include "foundation/commandrows.h"
 #include "foundation/commands.h"
 #include "foundation/formbuttons.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/mainport.h"
 #include "foundation/settings.h"
 #include "foundation/userkeys.h"
-#include "mainwin/dispatch.h"
-#include "mainwin/mainwin.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
@@ -346,9 +346,9 @@ void ShowOptionsDialog(HWND owner, WORD value)
 
 namespace {
 
-void OptionsCommand(TKORVANE& form, WORD command, LONG)
+void OptionsCommand(TKORVANE&, WORD command, LONG)
 {
-    ShowOptionsDialog(form.Handle(), command == CmOptionsPage5 ? PageLanguage : command);
+    ShowOptionsDialog(MainFormPortWindow(), command == CmOptionsPage5 ? PageLanguage : command);
 }
 
 }  // namespace

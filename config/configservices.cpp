@@ -3,13 +3,13 @@
 #include "config/buttonbar.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainport.h"
-#include "mainwin/mainwin.h"
 
 namespace {
 
 TButtonBar* TheBar()
 {
-    return Korvane != nullptr ? dynamic_cast<TButtonBar*>(Korvane->ButtonBar()) : nullptr;
+    const TMainFormPort& port = MainFormPort();
+    return port.buttonBar ? dynamic_cast<TButtonBar*>(port.buttonBar()) : nullptr;
 }
 
 // A point on the screen in the bar's client co-ordinates.

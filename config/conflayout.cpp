@@ -7,8 +7,8 @@
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/masks.h"
+#include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
-#include "mainwin/mainwin.h"
 #include "platform/win16/messages.h"
 
 namespace {
@@ -258,9 +258,8 @@ void SaveDisplayPage(TDLGCONFIGALL& d)
     WriteKeySwitch(kConfig, "SortDirsByName", SortDirsByName);
     Tips = static_cast<BYTE>((d.IdConf_tooltips->Checked() ? 1 : 0) | (d.IdConf_drivetips->Checked() ? 2 : 0));
     WriteKeyNumber(kConfig, "Tips", Tips);
-    if (d.displayChanged && Korvane != nullptr) {
-        Korvane->LeftList->Invalidate();
-        Korvane->RightList->Invalidate();
-    }
+    if (d.displayChanged)
+        for (PanelSide side : {LeftPanel, RightPanel})
+            InvalidatePanelList(side, nullptr, false);
     d.displayChanged = false;
 }

@@ -10,8 +10,9 @@
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/mainport.h"
 #include "foundation/startconfig.h"
-#include "mainwin/mainwin.h"
+#include "platform/vcl/controls.h"
 #include "platform/win16/messages.h"
 
 namespace {
@@ -207,7 +208,8 @@ void LoadTabstopsPage(TDLGCONFIGALL& d)
 void id_TabDefaultsClick(TDLGCONFIGALL& d)
 {
     EnableApply(d);
-    const int shift = Korvane != nullptr ? (Korvane->Width() - 632) / 2 : 0;
+    const TWinControl* form = MainFormPort().form;
+    const int shift = form != nullptr ? (form->Width() - 632) / 2 : 0;
     ColumnStops.t[0] = CharUnitsToPixels(90) + shift;
     ColumnStops.t[1] = CharUnitsToPixels(93) + shift;
     ColumnStops.t[2] = CharUnitsToPixels(152) + shift;

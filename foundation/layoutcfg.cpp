@@ -18,6 +18,7 @@ TLayoutFlags LayoutFlags;
 WORD RestrictInterface = 0;
 int PanelCharWidth = 6;
 TColumnStops ColumnStops;
+BYTE ColumnWidthsChanged = 0;
 bool AdjustColumnWidth = true;
 
 namespace {

@@ -46,6 +46,9 @@ struct TColumnStops {
     int e = -1;
 };
 extern TColumnStops ColumnStops;
+// The column stops were changed (a header edge dragged, the options) and are saved when the
+// options are applied.
+extern BYTE ColumnWidthsChanged;
 // Whether the user may widen the columns with the window ([Tabstops] AdjustWidth).
 extern bool AdjustColumnWidth;
 

@@ -2,6 +2,10 @@
 
 #include "platform/host/globalreset.h"
 
+BYTE RereadOnActivate = 0;
+BYTE ActivationRereadPending = 0;
+BYTE ToolDialogActive = 0;
+
 namespace {
 
 HWND g_mainForm = 0;

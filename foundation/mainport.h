@@ -1,10 +1,12 @@
 // The main-form port: the one way the units below the main window reach the main form and the
 // subsystems above it. The foundation's units (the start-up configuration, the connection toolbar
 // and the closing checks, the user commands, the watched temporary copies, the directory history,
-// the panels' mouse and selection work), the panels' drag and drop and reads, and the archive
-// commands' front ends call these entries; the main form's unit sets every entry once when it
-// makes the form (TKORVANE::WireMainFormPort), and takes them back when the form goes. The test
-// world empties the port before each test; a test that needs one entry sets that entry itself.
+// the panels' mouse and selection work), the panels' drag and drop and reads, the archive
+// commands' front ends, and the command rows and windows of the tools, the connections, the
+// viewer and the configuration call these entries; the main form's unit sets every entry once
+// when it makes the form (TKORVANE::WireMainFormPort), and takes them back when the form goes.
+// The test world empties the port before each test; a test that needs one entry sets that entry
+// itself.
 //
 // An empty entry does nothing (or answers "no"): a program without a main form has no menu to
 // check, no panels to refresh and no copies to repack.
@@ -99,11 +101,16 @@ struct TMainFormPort {
     std::function<void()> relayout;
     // Hooks the connection toolbar's controls to the form's handlers.
     std::function<void(TFtpToolbar& bar)> connectToolbar;
+    // The connection toolbar's Disconnect button as a click on it does (the connections closed, the
+    // toolbar taken away).
+    std::function<void()> disconnect;
     // The form's bookkeeping of its running timers (ids below 16).
     std::function<bool(int id)> timerRunning;
     std::function<void(UINT id, bool running)> timerState;
     // Work that forbids closing: a file operation or a tool dialog.
     std::function<bool()> fileWorkRunning;
+    // The button bar the form shows; nullptr when it shows none.
+    std::function<TWinControl*()> buttonBar;
     // The Start menu (built-in: its two Change items), and taking the items of functions this
     // edition does not have out of the menu.
     std::function<void()> buildStartMenu;

@@ -157,6 +157,12 @@ void PanelListSetRedraw(PanelSide side, bool on) { SendList(side, WM_SETREDRAW, 
 HWND FocusPanelList(PanelSide side) { return Panel(side).ListWindow != 0 ? SetFocus(Panel(side).ListWindow) : 0; }
 HWND FocusActivePanel() { return FocusPanelList(ActivePanel); }
 
+void FocusPanelListControl(PanelSide side)
+{
+    if (TMyListBox* list = Panel(side).Controls.List)
+        list->SetFocus();
+}
+
 void InvalidatePanelList(PanelSide side, const RECT* rect, bool erase)
 {
     if (Panel(side).ListWindow != 0)

@@ -39,6 +39,9 @@ void PanelListSelectRange(PanelSide side, bool select, int first, int last);
 void PanelListSetRedraw(PanelSide side, bool on);
 HWND FocusPanelList(PanelSide side);
 HWND FocusActivePanel();
+// The side's list control takes the focus and becomes its form's active control, as a click on
+// it does; nothing before the main form has attached its panels.
+void FocusPanelListControl(PanelSide side);
 void InvalidatePanelList(PanelSide side, const RECT* rect, bool erase);
 void PanelListWindowRect(PanelSide side, RECT& rect);
 // The entry whose rectangle holds the client point, walking from the top entry; -1 when none.

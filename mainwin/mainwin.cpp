@@ -77,12 +77,8 @@ int DividerQuickView = 500;
 bool VerticalArrangement = false;
 bool CmdLineVisible = true;
 BYTE ClosingStarted = 0;
-BYTE RereadOnActivate = 0;
-BYTE ActivationRereadPending = 0;
-BYTE ToolDialogActive = 0;
 BYTE PopupMenuActive = 0;
 DWORD LastActivationTime = 0;
-BYTE ColumnWidthsChanged = 0;
 WORD ListItemHeight = 16;
 int PanelFontHeight = 13;
 int WindowFontHeight = 13;
@@ -511,6 +507,7 @@ void TKORVANE::WireMainFormPort()
         bar.modeBox->OnKeyDown = [this](TObject*, WORD& key, TShiftState) { FtpTransferModeBoxKeyDown(key); };
         bar.disconnect->OnClick = [this](TObject*) { DisconnectButtonClick(); };
     };
+    port.disconnect = [this] { DisconnectButtonClick(); };
     port.timerRunning = [this](int id) { return TimerRunning(id); };
     port.timerState = [this](UINT id, bool running) {
         if (id < 16)
@@ -521,6 +518,7 @@ void TKORVANE::WireMainFormPort()
     port.fileWorkRunning = [] { return ProgressActive != 0 || ToolDialogActive != 0; };
     port.buildStartMenu = [this] { RebuildStartMenu(); };
     port.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };
+    port.buttonBar = [this] { return ButtonBar(); };
 
     port.updatePanelStatus = &UpdatePanelStatus;
     port.runDragLoop = &RunPanelDragLoop;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "foundation/filelistbox.h"
+#include "foundation/layoutcfg.h"
+#include "foundation/mainform.h"
 #include "foundation/panelstate.h"
 #include "foundation/myspeed.h"
 #include "foundation/smallctl.h"
@@ -34,13 +36,8 @@ extern bool VerticalArrangement;
 extern bool CmdLineVisible;
 // Set once the close has begun; re-read requests are then dropped.
 extern BYTE ClosingStarted;
-extern BYTE RereadOnActivate;
-extern BYTE ActivationRereadPending;
-extern BYTE ToolDialogActive;
 extern BYTE PopupMenuActive;
 extern DWORD LastActivationTime;
-// The column widths were changed by dragging a header edge.
-extern BYTE ColumnWidthsChanged;
 // The row height of the lists, kept by ComputeListItemHeight.
 extern WORD ListItemHeight;
 // The panel font's measures.

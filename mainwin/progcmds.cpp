@@ -8,13 +8,13 @@
 #include "foundation/general.h"
 #include "foundation/generalmisc.h"
 #include "foundation/mainform.h"
+#include "foundation/openurl.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/usercmd.h"
 #include "mainwin/dispatch.h"
 #include "mainwin/sysinfodlg.h"
-#include "platform/win16/registry.h"
 #include "platform/win16/shell.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/vcl/forms.h"
@@ -58,43 +58,6 @@ void EditSettingsFilesCommand(HWND window)
             mainResult = result;
     }
     ReportExecError(window, mainResult);
-}
-
-LONG ReadHkcrValueAt(const char* subKey, char* out)
-{
-    LONG size = MAX_PATH;
-    out[0] = 0;
-    return RegQueryValue(HKEY_CLASSES_ROOT, subKey, out, &size);
-}
-
-std::string BrowserCommandLine(const std::string& registered, const std::string& url)
-{
-    std::string line = registered;
-    const size_t mark = line.find("%1");
-    if (mark != std::string::npos) {
-        size_t cut = mark;
-        if (cut > 0 && line[cut - 1] == '"')
-            --cut;
-        line.resize(cut);
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    // The address is one argument: a blank or a quote in it cannot add arguments.
-    return (line + " " + CommandLineArgument(url)).substr(0, 513);
-}
-
-bool OpenUrl(HWND window, const char* url, int show)
-{
-    if (url == nullptr || *url == 0)
-        return false;
-    if (ShellExecute(window, "open", url, nullptr, DefaultDriveRoot, show) > 32)
-        return true;
-    char className[MAX_PATH], command[MAX_PATH];
-    if (ReadHkcrValueAt(".htm", className) != 0 || className[0] == 0)
-        return false;
-    if (ReadHkcrValueAt((std::string(className) + "\\shell\\open\\command").c_str(), command) != 0 || command[0] == 0)
-        return false;
-    return WinExec(BrowserCommandLine(command, url).c_str(), static_cast<UINT>(show)) >= 32;
 }
 
 void VisitHomePageCommand(HWND window)

@@ -20,7 +20,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panelcmds.h"
-#include "panels/panelstatus.h"
+#include "panels/panelselect.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/clipboard.h"
@@ -54,13 +54,6 @@ int FirstFile(const tfilecollection& list)
     while (i < list.Count() && IsDir(list.At(i)))
         ++i;
     return i;
-}
-
-void Repaint(PanelSide side)
-{
-    PanelListSetRedraw(side, true);
-    InvalidatePanelList(side, nullptr, false);
-    UpdatePanelStatus(side);
 }
 
 // The position of a bulk change: top index and caret kept around it.
@@ -138,7 +131,7 @@ bool SelectByMask(PanelSide side, const std::string& mask, bool select)
     }
     if (changed)
         keep.Restore();
-    Repaint(side);
+    RepaintSelection(side);
     return changed;
 }
 
@@ -191,16 +184,7 @@ void SelectAllCommand()
             return;
         PanelListSelectRange(side, true, first, list->Count() - 1);
     }
-    Repaint(side);
-}
-
-void UnselectAllCommand()
-{
-    const PanelSide side = ActivePanel;
-    if (PanelListSelCount(side) > 0)
-        SaveSelection(side);
-    PanelListSelect(side, false, -1);
-    Repaint(side);
+    RepaintSelection(side);
 }
 
 void InvertSelectionCommand()
@@ -218,7 +202,7 @@ void InvertSelectionCommand()
     if (IsDotDot(*list, 0))
         PanelListSelect(side, false, 0);
     keep.Restore();
-    Repaint(side);
+    RepaintSelection(side);
     FocusPanelList(side);
 }
 
@@ -235,7 +219,7 @@ void ShowOnlySelectedCommand(PanelSide side)
         list->AtFree(i);
     }
     PanelListSetCaret(side, 0);
-    Repaint(side);
+    RepaintSelection(side);
     PanelState[side].ListingCheckValue = -1;
 }
 
@@ -285,7 +269,7 @@ void SelectListedNames(PanelSide side, const std::string& text)
             break;
     }
     keep.Restore();
-    Repaint(side);
+    RepaintSelection(side);
 }
 
 void LoadSelectionFromList(HWND owner, PanelSide side, const char* file)

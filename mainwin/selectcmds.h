@@ -18,7 +18,6 @@ void SelectGroupCommand(HWND owner, const char* caption, bool select);
 // The same with a mask given (the dialog's answer); true when something changed.
 bool SelectByMask(PanelSide side, const std::string& mask, bool select);
 void SelectAllCommand();
-void UnselectAllCommand();
 void InvertSelectionCommand();
 void ShowOnlySelectedCommand(PanelSide side);
 // Selects the names of a list (lines: names, paths, masks, "name\" for a directory). text is

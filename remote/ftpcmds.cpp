@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "foundation/commandrows.h"
 #include "foundation/commands.h"
 #include "foundation/dirhistory.h"
 #include "foundation/extmsg.h"
 #include "foundation/ftpbar.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
-#include "foundation/startconfig.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
-#include "mainwin/dispatch.h"
-#include "mainwin/mainwin.h"
+#include "foundation/startconfig.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/timers.h"
@@ -164,23 +163,28 @@ bool CableLinkCommand(HWND owner, PanelSide side)
 
 namespace {
 
-void ConnectRow(TKORVANE& form, WORD command, LONG)
+void ConnectRow(TKORVANE&, WORD command, LONG)
 {
-    if (FtpConnectCommand(form.Handle(), command == CmFtpConnect))
+    if (FtpConnectCommand(MainFormPortWindow(), command == CmFtpConnect))
         CreateFtpToolbar();
 }
 
-void DisconnectRow(TKORVANE& form, WORD, LONG) { form.DisconnectButtonClick(); }
+// As the connection toolbar's Disconnect button.
+void DisconnectRow(TKORVANE&, WORD, LONG)
+{
+    if (MainFormPort().disconnect)
+        MainFormPort().disconnect();
+}
 
-void ShowHiddenRow(TKORVANE& form, WORD, LONG)
+void ShowHiddenRow(TKORVANE&, WORD, LONG)
 {
     ShowHiddenFiles = !ShowHiddenFiles;
-    ApplyShowHiddenFiles(form.Handle(), ShowHiddenFiles);
+    ApplyShowHiddenFiles(MainFormPortWindow(), ShowHiddenFiles);
 }
 
 void AbortRow(TKORVANE&, WORD, LONG) { AbortPanelTransfer(ActivePanel); }
 
-void ResumeRow(TKORVANE& form, WORD, LONG) { ResumeDownloadCommand(form.Handle()); }
+void ResumeRow(TKORVANE&, WORD, LONG) { ResumeDownloadCommand(MainFormPortWindow()); }
 
 void FocusModeRow(TKORVANE&, WORD, LONG)
 {
@@ -188,9 +192,9 @@ void FocusModeRow(TKORVANE&, WORD, LONG)
         FtpToolbar.modeBox->SetFocus();
 }
 
-void CableRow(TKORVANE& form, WORD, LONG)
+void CableRow(TKORVANE&, WORD, LONG)
 {
-    if (CableLinkCommand(form.Handle(), ActivePanel))
+    if (CableLinkCommand(MainFormPortWindow(), ActivePanel))
         CreateFtpToolbar();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/commandrows.h"
 #include "foundation/commands.h"
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
@@ -20,8 +21,7 @@
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
-#include "mainwin/dispatch.h"
-#include "mainwin/selectcmds.h"
+#include "panels/panelselect.h"
 #include "platform/vcl/forms.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/kernelsvc.h"

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/commandrows.h"
 #include "foundation/commands.h"
 #include "foundation/comboboxitems.h"
 #include "foundation/datetime.h"
@@ -30,8 +31,6 @@
 #include "foundation/translate.h"
 #include "foundation/windowprogress.h"
 #include "archive/arctemp.h"
-#include "mainwin/dispatch.h"
-#include "mainwin/mainwin.h"
 #include "panels/overwrite.h"
 #include "panels/treedlg.h"
 #include "platform/vcl/vclmsgs.h"
@@ -443,8 +442,7 @@ void TCmpForm::Minimized()
     if (main == 0)
         return;
     EnableWindow(main, TRUE);
-    if (TKORVANE* form = Korvane)
-        form->ListOf(ActivePanel)->SetFocus();
+    FocusPanelListControl(ActivePanel);
     ShowWindow(main, SW_MINIMIZE);
     // The restored main window brings this window back.
     SetCurrentToolWindow(Handle());

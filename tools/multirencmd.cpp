@@ -1,13 +1,13 @@
 #include "tools/multirencmd.h"
 
+#include "foundation/commandrows.h"
 #include "foundation/commands.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/selection.h"
-#include "mainwin/dispatch.h"
-#include "mainwin/mainwin.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
 #include "tools/multirenwin.h"
@@ -26,22 +26,22 @@ std::string FolderText(const char* path)
 
 }  // namespace
 
-void MultiRenameCommand(TKORVANE& form, WORD, LONG)
+void MultiRenameCommand(TKORVANE&, WORD, LONG)
 {
     if (IsArchivePanel(ActivePanel)) {
         MessageBeep(0);
         return;
     }
     std::unique_ptr<tfilecollection> list =
-        CollectSelectedFiles(form.Handle(), ActivePanel, 0, -1, false);
+        CollectSelectedFiles(MainFormPortWindow(), ActivePanel, 0, -1, false);
     if (!list || list->Count() == 0)
         return;
     // A search result's names are full names: they lie in no one folder.
     const bool fullNames = PanelState[ActivePanel].ResultListMark != 0;
-    ShowMultiRename(form.Handle(), std::move(list), fullNames ? std::string() : FolderText(GetPanelPath(ActivePanel)));
+    ShowMultiRename(MainFormPortWindow(), std::move(list), fullNames ? std::string() : FolderText(GetPanelPath(ActivePanel)));
     // The progress window of a run handed the focus to the tool, which is gone now.
-    form.ListOf(static_cast<PanelSide>(ActivePanel))->SetFocus();
-    PostMessage(form.Handle(), WM_REREADPANELS, 3, 0);
+    FocusPanelListControl(ActivePanel);
+    PostMessage(MainFormPortWindow(), WM_REREADPANELS, 3, 0);
 }
 
 void InstallMultiRenameCommands()

@@ -17,6 +17,7 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
+#include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
@@ -24,7 +25,6 @@
 #include "foundation/translate.h"
 #include "foundation/windowprogress.h"
 #include "panels/fileopservices.h"
-#include "mainwin/mainwin.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
@@ -405,8 +405,7 @@ void TMultiRename::Minimized()
     if (main == 0)
         return;
     EnableWindow(main, TRUE);
-    if (TKORVANE* form = Korvane)
-        form->ListOf(ActivePanel)->SetFocus();
+    FocusPanelListControl(ActivePanel);
     ShowWindow(main, SW_MINIMIZE);
     // The restored main window brings this window back.
     SetCurrentToolWindow(Handle());

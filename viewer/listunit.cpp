@@ -17,7 +17,6 @@
 #include "foundation/runtime.h"
 #include "foundation/langunit.h"
 #include "foundation/settings.h"
-#include "mainwin/mainwin.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/utf8text.h"
 #include "platform/vcl/forms.h"
@@ -30,7 +29,8 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "foundation/inputdlg.h"
-#include "mainwin/progcmds.h"
+#include "foundation/mainform.h"
+#include "foundation/openurl.h"
 #include "foundation/mainport.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
@@ -1277,12 +1277,12 @@ void TLister::FollowLink(int index)
 
 void TLister::StepPanelCursor(bool down)
 {
-    if (Korvane == nullptr)
+    const HWND panelList = PanelState[ActivePanel].ListWindow;
+    if (panelList == 0)
         return;
-    TWinControl* panelList = Korvane->ListOf(ActivePanel);
     const WPARAM key = down ? VK_DOWN : VK_UP;
-    PostMessage(panelList->Handle(), WM_KEYDOWN, key, 0);
-    PostMessage(panelList->Handle(), WM_KEYUP, key, 0);
+    PostMessage(panelList, WM_KEYDOWN, key, 0);
+    PostMessage(panelList, WM_KEYUP, key, 0);
 }
 
 // ---- opening ----

@@ -8,6 +8,7 @@
 #include "archive/arctemp.h"
 #include "archive/unpacksel.h"
 #include "config/associdl.h"
+#include "foundation/commandrows.h"
 #include "foundation/commands.h"
 #include "foundation/entrynames.h"
 #include "foundation/fileio.h"
@@ -16,6 +17,7 @@
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
+#include "foundation/mainport.h"
 #include "foundation/maintimer.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
@@ -23,8 +25,6 @@
 #include "foundation/startconfig.h"
 #include "foundation/usercmd.h"
 #include "foundation/userkeys.h"
-#include "mainwin/dispatch.h"
-#include "mainwin/mainwin.h"
 #include "platform/vcl/forms.h"
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/msgbox.h"
@@ -490,10 +490,6 @@ HWND PlaceExternalViewer(const std::string& fileName)
     return found;
 }
 
-void idbListClick(TKORVANE& form, WORD modifiers) { ViewFiles(form.Handle(), false, modifiers); }
-
-void idbEditClick(TKORVANE& form, WORD modifiers) { EditFile(form.Handle(), modifiers); }
-
 namespace {
 
 LONG ModifiersOfClick(WORD modifiers) { return modifiers; }
@@ -501,9 +497,9 @@ LONG ModifiersOfClick(WORD modifiers) { return modifiers; }
 // The keys name no modifiers of their own: those held at the key count.
 WORD ModifiersOf(LONG extra) { return static_cast<WORD>(extra) | HeldModifiers(); }
 
-void ViewCommand(TKORVANE& form, WORD, LONG extra) { idbListClick(form, ModifiersOf(extra)); }
-void EditCommand(TKORVANE& form, WORD, LONG extra) { idbEditClick(form, ModifiersOf(extra)); }
-void ViewInternalCommand(TKORVANE& form, WORD, LONG) { ViewFiles(form.Handle(), true, 0); }
+void ViewCommand(TKORVANE&, WORD, LONG extra) { ViewFiles(MainFormPortWindow(), false, ModifiersOf(extra)); }
+void EditCommand(TKORVANE&, WORD, LONG extra) { EditFile(MainFormPortWindow(), ModifiersOf(extra)); }
+void ViewInternalCommand(TKORVANE&, WORD, LONG) { ViewFiles(MainFormPortWindow(), true, 0); }
 
 }  // namespace
 

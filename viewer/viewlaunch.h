@@ -10,8 +10,6 @@
 #include "foundation/viewerfiles.h"
 #include "platform/win16/wintypes.h"
 
-class TKORVANE;
-
 // F3 (internalOnly: command 1006, the cursor entry in the internal viewer, its picture and sound
 // start settings ignored). modifiers: kKeyCtrl | kKeyAlt | kKeyShift held.
 void ViewFiles(HWND main, bool internalOnly, WORD modifiers);
@@ -25,10 +23,6 @@ HWND FindWindowByClassTitle(const char* className, const char* titlePrefix);
 // Waits (up to 30 s, messages pumped) for the shell's quick viewer window showing fileName and
 // places it as the viewer's own window is placed; its handle, or 0.
 HWND PlaceExternalViewer(const std::string& fileName);
-
-// The F3 and F4 buttons (and keys) with the modifier keys of the click.
-void idbListClick(TKORVANE& form, WORD modifiers);
-void idbEditClick(TKORVANE& form, WORD modifiers);
 
 // Registers rows 903, 904 and 1006 (a drop on the F3 or F4 button runs its row too).
 void InstallViewLauncher();

@@ -20,6 +20,7 @@
 #include "foundation/thunks.h"
 #include "mainwin/dispatch.h"
 #include "foundation/netdrives.h"
+#include "foundation/openurl.h"
 #include "mainwin/packcmds.h"
 #include "mainwin/findcmds.h"
 #include "mainwin/printcmds.h"
