@@ -50,6 +50,7 @@ TEST_F(MultiRenameWindow, CtrlMRenamesTheSelectionByTheTypedMaskAndUndoRestoresI
     EXPECT_EQ(Read("left/new_b.txt"), "beta");
     EXPECT_FALSE(Exists("left/a.txt"));
     EXPECT_NE(RowOf(LeftPanel, "new_a.txt"), -1) << "the panel is read again";
+    EXPECT_EQ(Korvane->ActiveControl(), Korvane->LeftList) << "the panel has the focus back";
     EXPECT_EQ(RenameUndoLists().OldNames.size(), 2u);
     // The mask went to its history, the window's place and its column edges were kept.
     char value[256] = {};
