@@ -15,6 +15,7 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/screensize.h"
 #include "viewer/viewerinstall.h"
+#include "viewer/viewsettings.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr LONG kTable[ColorTableEntries] = {
 };
 
 constexpr const char* kColors = "Colors";
-constexpr const char* kLister = "Lister";
+constexpr const char* kLister = kListerSection;
 
 // The five main colours in the page's order (font, background, mark, cursor, cursor text), with
 // their keys and their kinds for PaletteEntryColor.

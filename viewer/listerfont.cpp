@@ -9,6 +9,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/profile.h"
+#include "viewer/viewsettings.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int StockOfKind(int kind)
 std::string SettingOfKind(int kind)
 {
     char buffer[kMaxSpec] = "";
-    GetPrivateProfileString("Lister", ListerFontKey(kind).c_str(), "", buffer, sizeof buffer, SettingsFilePath);
+    GetPrivateProfileString(kListerSection, ListerFontKey(kind).c_str(), "", buffer, sizeof buffer, SettingsFilePath);
     std::string spec = buffer;
     if (spec.empty() && kind == 4)
         spec = "Courier New,10";

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kSection = "PrintDir";
+constexpr const char* kSection = kPrintDirSection;
 constexpr const char* kMarginKeys[5] = {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "HeaderMargin"};
 
 int ReadMargin(const char* key, int defaultValue)

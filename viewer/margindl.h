@@ -17,6 +17,9 @@ std::string ShownMargin(int tenths, bool inches);
 // millimetres, truncated, held within 0 to 32767.
 int StoredMargin(const std::string& text, bool inches);
 
+// The settings section of the file-list print: margins, header text and font.
+inline constexpr const char* kPrintDirSection = "PrintDir";
+
 // [PrintDir] margins and header text (each margin held within 0 to 32767).
 TPrintMargins ReadPrintMargins();
 std::string ReadPrintHeaderText();

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kOffset = 15;  // the preview's distance from the scroll box's edge
 constexpr int kScrollBarWidth = 16;
-constexpr const char* kSection = "PrintDir";
+constexpr const char* kSection = kPrintDirSection;
 
 HDC PrinterDc()
 {
