@@ -65,7 +65,6 @@ constexpr std::array kUnits{
     ProgramUnit{"message texts", &InitMessageStrings},
     ProgramUnit{"checksums", &InitChecksumUnit},
     ProgramUnit{"remote transfer base", &InitFtpProtoUnit},
-    ProgramUnit{"HTTP client", &InitHttpGetUnit},
     ProgramUnit{"connection sessions", &InitFtpSessionUnit},
     ProgramUnit{"FTP transport", &InitTovinFtpUnit},
     ProgramUnit{"ZIP writer", &InitZipWriter},

@@ -155,7 +155,6 @@ void UrlEncodeText(std::string& text, std::size_t maxLen, bool reserved)
 #include "foundation/fileio.h"
 #include "foundation/settings.h"
 #include "foundation/transferrate.h"
-#include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/ticks.h"
@@ -915,12 +914,6 @@ private:
     THttpGet get_;
 };
 
-void ResetHttpGetUnit() { SetHttpClientFactory(nullptr); }
-const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetHttpGetUnit);
-
 }  // namespace
 
-void InitHttpGetUnit()
-{
-    SetHttpClientFactory([] { return std::unique_ptr<THttpDownload>(new UrlClient); });
-}
+std::unique_ptr<THttpDownload> MakeHttpDownload() { return std::make_unique<UrlClient>(); }

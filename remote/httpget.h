@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "remote/httpreply.h"
@@ -100,4 +101,6 @@ private:
     unsigned long lastUpdate_ = 0;
 };
 
-void InitHttpGetUnit();
+class THttpDownload;
+// The URL download's client over THttpGet.
+[[nodiscard]] std::unique_ptr<THttpDownload> MakeHttpDownload();

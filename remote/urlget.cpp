@@ -187,7 +187,7 @@ int DownloadUrl(HWND owner, const std::string& url, int proxy)
     EngineRun run;
     if (LocalExists(local) && !SettleExistingLocal(run, local, resume, backup))
         return 6;
-    std::unique_ptr<THttpDownload> client = clientFactory ? clientFactory() : nullptr;
+    std::unique_ptr<THttpDownload> client = clientFactory ? clientFactory() : MakeHttpDownload();
     int result = kNoWinsock;
     if (client) {
         client->host = parts.host;

@@ -24,8 +24,8 @@ public:
     virtual void Abort() = 0;
 };
 
-// The HTTP client's unit fills this at start; without a client a URL download reports "Could
-// not load Winsock library, no Internet access installed!".
+// Replaces the URL download's client (tests: a scripted server); empty, the download uses the
+// HTTP client of remote/httpget. The test world empties it.
 using THttpClientFactory = std::function<std::unique_ptr<THttpDownload>()>;
 void SetHttpClientFactory(THttpClientFactory factory);
 

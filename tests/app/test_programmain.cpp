@@ -24,7 +24,6 @@ TEST(ProgramUnits, InitialiseInTheProgramsOrder)
         "message texts",
         "checksums",
         "remote transfer base",
-        "HTTP client",
         "connection sessions",
         "FTP transport",
         "ZIP writer",

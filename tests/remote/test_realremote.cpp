@@ -480,7 +480,6 @@ TEST_F(RemotePanel, CtrlNWithAnHttpAddressFetchesTheFileIntoTheActivePanelsFolde
     } library;
     Write("left/other.txt", "x");
     Start();
-    InitHttpGetUnit();
     const std::string url = "http://127.0.0.1:" + std::to_string(peer.Port()) + "/pub/file.bin";
     AnswerNextDialog({url.c_str(), Stroke(Qt::Key_Return)});  // the new-connection box
     AnswerNextDialog({Stroke(Qt::Key_Return)});               // "Local filename:"
