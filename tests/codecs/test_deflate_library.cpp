@@ -177,12 +177,16 @@ TEST_F(DeflateLibraryTest, ManyThreadsGiveTheOneThreadBytesForEveryInputSize) {
 }
 
 // Waits until the process has this many threads (a joined or ended thread leaves the task list a
-// moment after it stops); false when it never gets there.
+// moment after it stops); false when it never gets there. True as soon as the count is seen: a
+// second look could meet a thread that another part of the process starts or ends meanwhile.
 bool TasksBecome(int count, std::chrono::seconds most) {
   const auto deadline = std::chrono::steady_clock::now() + most;
-  while (TaskCount() != count && std::chrono::steady_clock::now() < deadline)
+  do {
+    if (TaskCount() == count)
+      return true;
     std::this_thread::yield();
-  return TaskCount() == count;
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 // The workers start with the first stream and serve every stream after it: many streams in a
