@@ -135,8 +135,6 @@ struct TMainFormPort {
     // Which of the form's controls lies under a screen point (the panel lists are found by their
     // windows).
     std::function<TMainFormHit(POINT screen)> controlAt;
-    // A modal box a panel read opened took the activation: coming back reads no panel again.
-    std::function<void()> keepPanelsOnActivate;
     // Whether the quick view covers a side (its list then takes no drop).
     std::function<bool(PanelSide side)> quickViewCovers;
 

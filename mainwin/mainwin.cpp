@@ -536,7 +536,6 @@ void TKORVANE::WireMainFormPort()
     port.showPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
     port.openCursorEntry = [](PanelSide side) { ExecuteListEntry(side, true, true, false, 0); };
     port.controlAt = [this](POINT screen) { return DropSpotAt(screen); };
-    port.keepPanelsOnActivate = [] { RereadOnActivate = 0; };
     port.quickViewCovers = &QuickViewCovers;
     port.setCommandLineText = &SetCommandLineText;
 

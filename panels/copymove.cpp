@@ -28,6 +28,7 @@
 #include "panels/dirsize.h"
 #include "panels/fileopservices.h"
 #include "panels/inpcombo.h"
+#include "foundation/mainform.h"
 #include "foundation/mainport.h"
 #include "panels/moverename.h"
 #include "panels/overwrite.h"
@@ -380,8 +381,7 @@ void FinishCopyMove(HWND main, HWND& progress, int kind, int cursorIndex, bool e
     SetMouseCursor(IDC_ARROW);
     if (main != 0)
         EnableWindow(main, TRUE);
-    if (MainFormPort().keepPanelsOnActivate)
-        MainFormPort().keepPanelsOnActivate();
+    RereadOnActivate = 0;  // the modal window took the activation: coming back reads no panel
     CloseProgressWindow(progress);
     if (kind == fokMove) {
         const int last = PanelListCount(ActivePanel) - 1;

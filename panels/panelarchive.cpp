@@ -19,6 +19,7 @@
 #include "foundation/progress.h"
 #include "foundation/selection.h"
 #include "foundation/startconfig.h"
+#include "foundation/mainform.h"
 #include "foundation/mainport.h"
 #include "panels/panelread.h"
 #include "panels/panelcriteria.h"
@@ -103,8 +104,7 @@ void ClearCursorHighlight(PanelSide side)
 // After a modal window opened by a read: the read lock goes and the active panel has the focus.
 void AfterModalDuringRead()
 {
-    if (MainFormPort().keepPanelsOnActivate)
-        MainFormPort().keepPanelsOnActivate();
+    RereadOnActivate = 0;  // the modal window took the activation: coming back reads no panel
     PanelReadBusy = 0;
     FocusActivePanel();
 }
