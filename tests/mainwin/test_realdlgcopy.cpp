@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "realform.h"
 
 #include "platform/host/hostattr.h"
@@ -135,6 +137,21 @@ TEST_F(DialogsAndCopies, F5CopiesAFolderWithEachFilesAttributes)
     EXPECT_NE(locked & kvhost::kAttrReadOnly, 0u);
     EXPECT_NE(secret & kvhost::kAttrHidden, 0u);
     EXPECT_EQ(plain & (kvhost::kAttrReadOnly | kvhost::kAttrHidden), 0u);
+}
+
+// F5 on a folder with "<*.c" typed in "Only files of this type": the tree copy takes the file
+// tools' mask list and copies the C file alone.
+TEST_F(DialogsAndCopies, F5WithAMaskListCopiesOnlyTheFilesItTakes)
+{
+    Write("left/box/inner.c", "c");
+    Write("left/box/inner.h", "h");
+    Start();
+    CursorTo("box");
+    AnswerNextDialog({Stroke(Qt::Key_Tab), Stroke("<*.c"), Stroke(Qt::Key_Return)});
+    Press(Qt::Key_F5);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the copy dialog opened";
+    EXPECT_EQ(Read("right/box/inner.c"), "c");
+    EXPECT_FALSE(std::filesystem::exists(world.home + "/right/box/inner.h"));
 }
 
 // ---- the full view's size column ----
