@@ -274,12 +274,23 @@ void MeasureOpen(const std::string& home, const std::vector<std::int64_t>& sizes
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         std::printf("open to first paint, sparse %s: %s, peak heap %.1f MiB\n", SizeText(sizes[i]).c_str(),
                     pairs[i].Figures("less").c_str(), double(peaks[i]) / double(kMiB));
-        std::filesystem::remove(paths[i]);
     }
-    // Flatness per round: ours at the largest size over ours at the smallest in the same round.
+    // Flatness: ours at the largest size over ours at the smallest in the same round. It has rounds
+    // of its own, ours only, each size opened right after another open of ours and the order turned
+    // every round: an open that follows a run of less finds the process's caches cold and takes
+    // three times as long at any size, which the rounds above cannot avoid for every size at once.
     benchkit::Pair flat;
-    flat.ours = pairs.back().ours;
-    flat.theirs = pairs.front().ours;
+    for (int round = 0; round < kOpenRounds; ++round) {
+        std::vector<double> t(sizes.size());
+        OpenToFirstPaint(names[std::size_t(round) % names.size()]);  // settles the caches after the last round
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            const std::size_t i = (k + std::size_t(round)) % sizes.size();
+            t[i] = OpenToFirstPaint(names[i]);
+        }
+        flat.Add(t.back(), t.front());
+    }
+    for (const std::string& path : paths)
+        std::filesystem::remove(path);
     const std::vector<double> r = flat.Ratios();
     std::printf("open flatness: ours at %s / ours at %s %.2f (p25-p75 %.2f-%.2f; goal at most 1.20)\n",
                 SizeText(sizes.back()).c_str(), SizeText(sizes.front()).c_str(), benchkit::Quantile(r, 0.5),
