@@ -395,7 +395,11 @@ void TKORVANE::ActivateFromApp()
     HideAppWindow();
     if (IsIconic(Handle()))
         ShowWindow(Handle(), SW_RESTORE);
-    SetActiveWindow(Handle());
+    // The program as a whole was activated: the form takes the activation, unless another window
+    // of the program took it itself (a viewer clicked, a dialog given the activation back).
+    const HWND active = GetActiveWindow();
+    if (active == 0 || active == Handle() || !IsWindowVisible(active))
+        SetActiveWindow(Handle());
 }
 
 void TKORVANE::FormCreate()

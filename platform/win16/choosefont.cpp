@@ -67,6 +67,7 @@ std::optional<LOGFONT> ShowQtDialog(const kvwin::FontDialogRequest& r)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return std::nullopt;
+    const kvwin::ModalActivationKeeper keeper(r.owner);
     QFontDialog dialog(WithStyleName(QtFontOf(r.initial)), kvwin::WidgetOf(r.owner));
     QFontDialog::FontDialogOptions options = QFontDialog::DontUseNativeDialog;
     if (r.flags & CF_FIXEDPITCHONLY)

@@ -100,6 +100,7 @@ std::optional<std::string> ShowQtDialog(const kvwin::FileDialogRequest& r)
     if (r.save && (r.flags & OFN_OVERWRITEPROMPT) == 0)
         options |= QFileDialog::DontConfirmOverwrite;
     QWidget* owner = kvwin::WidgetOf(r.owner);
+    const kvwin::ModalActivationKeeper keeper(r.owner);
     const QString caption = QString::fromStdString(r.title);
     const QString join = filters.join(";;");
     QString chosen;
@@ -244,6 +245,7 @@ std::optional<DWORD> ShowColorDialog(HWND owner, DWORD start, DWORD* custom)
     if (custom != nullptr)
         for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
             QColorDialog::setCustomColor(i, QtColorOf(custom[i]));
+    const kvwin::ModalActivationKeeper keeper(owner);
     QColorDialog dialog(QtColorOf(start), kvwin::WidgetOf(owner));
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     const bool ok = dialog.exec() == QDialog::Accepted;

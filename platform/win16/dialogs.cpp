@@ -293,6 +293,8 @@ int DialogBoxParam(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPA
     const HWND hwnd = BuildDialog(templateName, owner, proc, true);
     if (hwnd == 0)
         return -1;
+    // Declared before the owner is disabled, so that the activation goes back after it is enabled.
+    const kvwin::ModalActivationKeeper keeper(owner);
     const bool ownerEnabled = owner != 0 && IsWindowEnabled(owner);
     if (ownerEnabled)
         EnableWindow(owner, FALSE);

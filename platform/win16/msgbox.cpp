@@ -85,6 +85,7 @@ constexpr int kBoxCaptionY = 23;
 int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
     QWidget* parent = kvwin::WidgetOf(owner);
+    const kvwin::ModalActivationKeeper keeper(owner);
     QMessageBox box(QtIconOf(type), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, parent);
     const auto& ids = ButtonsOf(type);

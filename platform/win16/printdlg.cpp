@@ -113,6 +113,7 @@ BOOL PrintDlg(PRINTDLG* pd)
         printer.setOutputFileName(QString::fromStdString(DefaultOutputFile()));
     }
     const bool setup = (pd->Flags & PD_PRINTSETUP) != 0;
+    const kvwin::ModalActivationKeeper keeper(pd->hwndOwner);
     QPrintDialog dialog(&printer, kvwin::WidgetOf(pd->hwndOwner));
     QAbstractPrintDialog::PrintDialogOptions options;
     if (!setup) {

@@ -129,4 +129,19 @@ void SetActiveHandle(HWND hwnd);
 // A handle that stands for a window of another copy of the program.
 bool IsRemoteWindow(HWND hwnd);
 
+// Windows gives the activation back to the window that had it (else to the owner) when a message
+// box or a dialog's modal loop ends; without a window manager nobody else would, and the keys that
+// follow would reach no control. Held while such a loop runs.
+class ModalActivationKeeper {
+public:
+    explicit ModalActivationKeeper(HWND owner);
+    ~ModalActivationKeeper();
+    ModalActivationKeeper(const ModalActivationKeeper&) = delete;
+    ModalActivationKeeper& operator=(const ModalActivationKeeper&) = delete;
+
+private:
+    HWND before_;
+    HWND owner_;
+};
+
 }  // namespace kvwin

@@ -617,4 +617,32 @@ bool IsRemoteWindow(HWND hwnd)
     return (hwnd & detail::kRemoteBit) != 0;
 }
 
+namespace {
+
+// The window a window belongs to, when it is shown and takes input; nullptr otherwise.
+QWidget* ActivatableWindowOf(HWND hwnd)
+{
+    QWidget* w = hwnd != 0 && !IsRemoteWindow(hwnd) ? WidgetOf(hwnd) : nullptr;
+    w = w != nullptr ? w->window() : nullptr;
+    return w != nullptr && w->isVisible() && w->isEnabled() ? w : nullptr;
+}
+
+}  // namespace
+
+ModalActivationKeeper::ModalActivationKeeper(HWND owner) : before_(GetActiveWindow()), owner_(owner) {}
+
+ModalActivationKeeper::~ModalActivationKeeper()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return;
+    QWidget* next = ActivatableWindowOf(before_);
+    if (next == nullptr)
+        next = ActivatableWindowOf(owner_);
+    if (next == nullptr)
+        return;
+    next->activateWindow();
+    if (const HWND h = HandleOfWidget(next); h != 0)
+        SetActiveHandle(h);
+}
+
 }  // namespace kvwin

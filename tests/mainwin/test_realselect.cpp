@@ -178,3 +178,36 @@ TEST_F(Selecting, ClickMovesTheCursorCtrlClickSelectsDoubleClickOpens)
 }
 
 }  // namespace
+
+// A message box gives the keys back to the panel it came from, however it is closed: the main
+// window is the focus window again and the next key moves the cursor. Without a window manager
+// nobody else hands the activation back.
+TEST_F(Selecting, AfterAMessageBoxTheKeysGoToThePanelAgain)
+{
+    Write("left/a.dat", "alpha");
+    Write("left/b.dat", "beta");
+    Start();
+    struct Row {
+        const char* what;
+        int cursor;       // where the box is asked for
+        Qt::Key answer;   // how it is closed
+    };
+    const Row rows[] = {
+        {"F8 on .. (nothing to delete), Enter", 0, Qt::Key_Return},
+        {"F8 on .. (nothing to delete), Escape", 0, Qt::Key_Escape},
+        {"F8 on a file, Escape (no)", 1, Qt::Key_Escape},
+        {"F8 on a file, No", 1, Qt::Key_N},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PanelListSetCaret(LeftPanel, row.cursor);
+        AnswerNextDialog({Stroke(row.answer)});
+        Press(Qt::Key_F8);
+        ASSERT_EQ(UnusedAnswers(), 0u) << "no box came";
+        EXPECT_EQ(QGuiApplication::focusWindow(), MainWindow());
+        EXPECT_TRUE(ListFocused(LeftPanel));
+        PressInFocusWindow(Qt::Key_Down);
+        EXPECT_EQ(GetCursorIndex(LeftPanel), row.cursor + 1);
+    }
+    EXPECT_EQ(Names(LeftPanel), (NameList{"..", "a.dat", "b.dat"}));
+}

@@ -376,6 +376,24 @@ TEST_F(RealViewerCommands, PrintSetupAndPrintWithoutPrintersWarn)
     }
 }
 
+// A box the viewer shows gives the keys back to the viewer, not to the main window: Ctrl+C with
+// nothing selected says so, Enter closes the box, and Escape then closes the viewer.
+TEST_F(RealViewerCommands, AfterABoxTheViewerKeepsTheKeys)
+{
+    Write("left/a.txt", "text\r\n");
+    Start();
+    TLister* v = View("a.txt");
+    ASSERT_NE(v, nullptr);
+    QPointer<QWidget> window = v->Widget()->window();
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    PressInFocusWindow(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "no box came";
+    ASSERT_TRUE(WaitFor([&window] { return QGuiApplication::focusWindow() == window->windowHandle(); }));
+    EXPECT_TRUE(v->Focused());
+    PressInFocusWindow(Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&window] { return window.isNull() || !window->isVisible(); }));
+}
+
 // ---- Print ----
 
 // Five pages of numbered lines, pages 2 to 3 chosen: two pages come out, the first one's lines

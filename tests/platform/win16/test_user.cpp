@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -187,6 +190,67 @@ TEST(MessageBoxes, ButtonSetsAndCaption)
     EXPECT_EQ(caption, "Own");
     kvwin::SetMessageBoxHook(nullptr);
     EXPECT_TRUE(MessageBeep(MB_ICONHAND));
+}
+
+// Once a message box is up, the key goes to it (the box runs its own loop).
+void PressInTheBoxWhenUp(Qt::Key key)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, key] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || !box->isVisible())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        QTest::keyClick(box, key);
+    });
+    poll->start(0);
+}
+
+// A window with an edit that has its focus, shown and active.
+struct FocusedWindow {
+    QWidget window;
+    QLineEdit* edit = new QLineEdit(&window);
+    HWND handle = 0;
+    explicit FocusedWindow(const char* title)
+    {
+        handle = kvwin::CreateHandle("TForm", title, nullptr, 0, &window);
+        window.show();
+        window.activateWindow();
+        edit->setFocus();
+    }
+    ~FocusedWindow() { DestroyWindow(handle); }
+    bool Active() const { return QApplication::activeWindow() == &window && edit->hasFocus(); }
+};
+
+// As on Windows, the window that was active gets the activation and its focus back when a box
+// closes, whichever window owns the box and however the box is answered.
+TEST(MessageBoxes, TheWindowActiveBeforeIsActiveAgainAfterTheBox)
+{
+    App();
+    FocusedWindow main("Main");
+    FocusedWindow second("Second");
+    struct Row {
+        FocusedWindow* active;
+        Qt::Key key;
+        UINT type;
+        int answer;
+    };
+    const Row rows[] = {
+        {&main, Qt::Key_Return, MB_OK, IDOK},
+        {&main, Qt::Key_Escape, MB_YESNOCANCEL, IDCANCEL},
+        {&second, Qt::Key_Return, MB_YESNO, IDYES},
+        {&second, Qt::Key_Escape, MB_OK, IDOK},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.active == &main ? "main" : "second");
+        row.active->window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row.active->Active(); }));
+        PressInTheBoxWhenUp(row.key);
+        EXPECT_EQ(MessageBox(main.handle, "Question", "Box", row.type), row.answer);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return row.active->Active(); }));
+        EXPECT_EQ(GetActiveWindow(), row.active->handle);
+    }
 }
 
 HGLOBAL TextBlock(const char* text)
