@@ -85,6 +85,11 @@ private:
              {"/home/.config/korvane", "/home/.local/share", "/home/.cache", "/tmp", "/labels"})
             std::filesystem::create_directories(root_ + d);
         std::ofstream(root_ + "/mountinfo");
+        // A runtime folder of the world's own: the program finds its other copies there, so a test
+        // never reaches (or closes) a copy the user is running.
+        std::filesystem::create_directories(root_ + "/run");
+        std::filesystem::permissions(root_ + "/run", std::filesystem::perms::owner_all);
+        SetEnv("XDG_RUNTIME_DIR", root_ + "/run");
         SetEnv("HOME", home_);
         SetEnv("XDG_CONFIG_HOME", home_ + "/.config");
         SetEnv("XDG_DATA_HOME", home_ + "/.local/share");

@@ -171,9 +171,6 @@ protected:
     {
         world_.emplace();
         runtime_ = world_->Root() + "/run";
-        fs::create_directories(runtime_);
-        fs::permissions(runtime_, fs::perms::owner_all);
-        world_->SetEnv("XDG_RUNTIME_DIR", runtime_);
         DeclareMessages();
     }
     void TearDown() override
@@ -419,6 +416,16 @@ TEST_F(Ipc, SocketFolderIsPrivate)
     fs::create_directories(runtime_ + "/elsewhere");
     fs::create_directory_symlink(runtime_ + "/elsewhere", dir);
     EXPECT_EQ(kvwin::IpcFolder(), "") << "a link is not our folder";
+}
+
+// Every test world has a runtime folder of its own, so that no test finds, asks or closes a copy
+// of the program that the user is running.
+TEST(IpcWorld, EveryTestFindsOtherCopiesOnlyInItsOwnWorld)
+{
+    kvtest::World world;
+    const std::string folder = kvwin::IpcFolder();
+    EXPECT_EQ(folder, world.Root() + "/run/korvane");
+    EXPECT_EQ(FindWindow("TKORVANE", nullptr), 0u);
 }
 
 TEST(IpcCarriage, WhatEachMessageCarries)
