@@ -8,6 +8,7 @@
 
 #include "foundation/fileio.h"
 #include "foundation/general.h"
+#include "foundation/generalmisc.h"
 #include "foundation/checksum.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
@@ -134,9 +135,11 @@ void MakeDirectory(const std::string& typed, HWND main, std::int32_t& leftCheck,
         leftCheck = 0;
     if (PanelState[RightPanel].ViewMode == vmTree)
         rightCheck = 0;
+    // Both paths end in a backslash here: the panel paths keep theirs, the base lost its own above.
     const PanelSide other = OtherSide(side);
-    const std::string otherPath = GetPanelPath(other);
-    const bool rereadOther = (!otherPath.empty() && kvwin::LowerText(base).rfind(kvwin::LowerText(otherPath), 0) == 0) ||
+    const std::string otherPath = PathWithBackslash(GetPanelPath(other));
+    const std::string baseFolder = PathWithBackslash(base);
+    const bool rereadOther = (!otherPath.empty() && kvwin::LowerText(baseFolder).rfind(kvwin::LowerText(otherPath), 0) == 0) ||
                              name.find_first_of("\\:") != std::string::npos || PanelState[other].ViewMode == vmTree;
     if (main != 0 && rereadOther)
         SendMessage(main, WM_REREADPANELS, other == LeftPanel ? RereadLeft : RereadRight, 0);

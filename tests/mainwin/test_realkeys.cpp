@@ -34,6 +34,33 @@ TEST_F(FirstMinute, F7MakesTheFolderTypedInItsDialog)
     EXPECT_NE(RowOf(LeftPanel, "made"), -1) << "the panel shows it";
 }
 
+// The other panel shows the new folder too when it lists the same folder; where it lists the
+// folder above or another one, the new folder is not among its names.
+TEST_F(FirstMinute, F7ShowsTheNewFolderInTheOtherPanelWhereItLies)
+{
+    struct Row {
+        const char* right;
+        const char* name;
+        bool shownRight;
+    };
+    const Row rows[] = {
+        {"R=c:\\left", "same", true},
+        {"R=c:\\", "inleft", false},
+        {"R=c:\\right", "elsewhere", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.right);
+        Start({"L=c:\\left", row.right});
+        AnswerNextDialog({row.name, Stroke(Qt::Key_Return)});
+        Press(Qt::Key_F7);
+        ASSERT_EQ(UnusedAnswers(), 0u) << "the dialog opened";
+        EXPECT_NE(RowOf(LeftPanel, row.name), -1);
+        EXPECT_EQ(RowOf(RightPanel, row.name) != -1, row.shownRight);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(FirstMinute, F5CopiesTheFileUnderTheCursorToTheOtherPanel)
 {
     Write("left/a.txt", "alpha");
