@@ -299,10 +299,12 @@ void TForm::DoHide()
 
 // Windows gives the activation of a window that is hidden while active to its owner; here the
 // owner form, else the main form. Without a window manager nobody else would, and the keys that
-// follow would reach no control.
+// follow would reach no control. A form the program has just activated counts as active before
+// the desktop confirms it (a progress window that opens and closes within one piece of work).
 void TForm::PassOnActivation()
 {
-    if (!HandleAllocated() || GetActiveWindow() != Handle() || this == Application->MainForm)
+    if (!HandleAllocated() || this == Application->MainForm ||
+        (GetActiveWindow() != Handle() && kvwin::LastActivatedHandle() != Handle()))
         return;
     TForm* next = dynamic_cast<TForm*>(Owner());
     if (next == nullptr || !next->Widget()->isVisible() || !next->Enabled())

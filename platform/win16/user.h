@@ -125,6 +125,8 @@ HWND HandleOfWidget(const QWidget* widget);
 
 // Marks the window the user works in (the class library calls this when a form activates).
 void SetActiveHandle(HWND hwnd);
+// The window the program activated last: the desktop may not have confirmed it yet.
+HWND LastActivatedHandle();
 
 // A handle that stands for a window of another copy of the program.
 bool IsRemoteWindow(HWND hwnd);

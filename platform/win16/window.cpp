@@ -612,6 +612,11 @@ void SetActiveHandle(HWND hwnd)
             r->lastActivePopup = hwnd;
 }
 
+HWND LastActivatedHandle()
+{
+    return TheTable().active;
+}
+
 bool IsRemoteWindow(HWND hwnd)
 {
     return (hwnd & detail::kRemoteBit) != 0;

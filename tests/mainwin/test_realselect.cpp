@@ -2,7 +2,9 @@
 // command line from a panel: what the panels show and what is left on disk.
 #include <gtest/gtest.h>
 
+#include "foundation/mainport.h"
 #include "mainwin/mainwin.h"
+#include "platform/win16/dropfiles.h"
 #include "realform.h"
 
 namespace {
@@ -210,4 +212,45 @@ TEST_F(Selecting, AfterAMessageBoxTheKeysGoToThePanelAgain)
         EXPECT_EQ(GetCursorIndex(LeftPanel), row.cursor + 1);
     }
     EXPECT_EQ(Names(LeftPanel), (NameList{"..", "a.dat", "b.dat"}));
+}
+
+// A copy shows its dialog and its progress window, which opens and closes within the copy: the
+// keys go to the panel again afterwards, for F5 as for a drop on the other panel.
+TEST_F(Selecting, AfterACopyTheKeysGoToThePanelAgain)
+{
+    const auto dropOnTheRightPanel = [] {
+        TWinControl* right = PanelState[RightPanel].Controls.List;
+        const TPoint p = right->ClientToScreen(TPoint{20, right->Height() - 10});
+        kvwin::PushDragInput({kvwin::DragInput::MouseMove, POINT{p.x, p.y}, 0});
+        kvwin::PushDragInput({kvwin::DragInput::LeftUp, POINT{p.x, p.y}, 0});
+        ASSERT_TRUE(MainFormPort().runDragLoop);
+        MainFormPort().runDragLoop(LeftPanel);
+    };
+    struct Row {
+        const char* how;
+        bool drop;
+    };
+    for (const Row& row : {Row{"F5", false}, Row{"a drop on the other panel", true}}) {
+        SCOPED_TRACE(row.how);
+        Write("left/a.dat", "alpha");
+        Write("left/b.dat", "beta");
+        Start();
+        CursorTo("a.dat");
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+        if (row.drop) {
+            dropOnTheRightPanel();
+            Settle();
+        } else {
+            Press(Qt::Key_F5);
+        }
+        EXPECT_EQ(UnusedAnswers(), 0u) << "the copy dialog opened";
+        EXPECT_EQ(Read("right/a.dat"), "alpha");
+        EXPECT_EQ(QGuiApplication::focusWindow(), MainWindow());
+        EXPECT_TRUE(ListFocused(ActiveSide()));
+        const int before = GetCursorIndex(ActiveSide());
+        PressInFocusWindow(Qt::Key_Down);
+        EXPECT_EQ(GetCursorIndex(ActiveSide()), before + 1);
+        TearDown();
+        SetUp();
+    }
 }
