@@ -44,7 +44,6 @@ void ResetCommandState()
     keepAliveRunning = false;
     ResetConnectState();
     ResetRemotePanelState();
-    SetHttpClientFactory(nullptr);
 }
 
 const kvhost::GlobalReset kReset(kvhost::ResetStage::Subsystem, &ResetCommandState);

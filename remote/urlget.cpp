@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/dirhistory.h"
+#include "platform/host/globalreset.h"
 #include "foundation/enginequestions.h"
 #include "foundation/extmsg.h"
 #include "foundation/startup.h"
@@ -121,6 +122,11 @@ std::string LocalFolder()
 }  // namespace
 
 void SetHttpClientFactory(THttpClientFactory factory) { clientFactory = std::move(factory); }
+
+namespace {
+void ResetHttpClientFactory() { clientFactory = nullptr; }
+const kvhost::GlobalReset kResetClientFactory(kvhost::ResetStage::Subsystem, &ResetHttpClientFactory);
+}  // namespace
 
 // ---- reports ----
 

@@ -346,10 +346,11 @@ void TForm::Close()
 }
 
 // ShowModal: as the class library's, the window that was active before is active again when the
-// form closes, and so gets its focus back (the disabled forms lost theirs).
+// form closes (ModalActivationKeeper), and so gets its focus back (the disabled forms lost theirs).
 int TForm::ShowModal()
 {
-    const HWND activeBefore = GetActiveWindow();
+    // Declared first: the activation goes back after the disabled forms are enabled again.
+    const kvwin::ModalActivationKeeper keeper(0);
     std::vector<TForm*> disabled;
     for (TForm* f : Screen->forms)
         if (f != this && f->Widget()->isVisible() && f->Enabled()) {
@@ -373,8 +374,6 @@ int TForm::ShowModal()
     for (TForm* f : disabled)
         f->SetEnabled(true);
     Hide();
-    if (activeBefore != 0 && activeBefore != Handle() && IsWindow(activeBefore))
-        SetActiveWindow(activeBefore);
     const int result = ModalResult;
     ModalResult = 0;
     return result;

@@ -645,9 +645,10 @@ ModalActivationKeeper::~ModalActivationKeeper()
         next = ActivatableWindowOf(owner_);
     if (next == nullptr)
         return;
-    next->activateWindow();
     if (const HWND h = HandleOfWidget(next); h != 0)
-        SetActiveHandle(h);
+        SetActiveWindow(h);
+    else
+        next->activateWindow();
 }
 
 }  // namespace kvwin
