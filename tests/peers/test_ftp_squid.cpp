@@ -187,6 +187,10 @@ TEST_F(SquidProxyTest, UploadsArriveAMissingFolderFailsAndARefusedDeleteChangesN
 {
     std::ofstream(Home("up load.bin"), std::ios::binary) << RandomBytes(200000, 7);
     Serve("keep.txt", "keep");
+    // squid 5.7 at times aborts on the listing of an empty folder (an assertion in its forwarding
+    // when the end of the listing is read before its data), which ends the proxy for the rest of
+    // the test: the folder listed holds a file.
+    Serve("docs/inside.txt", "inside");
     THttpProxyFtp t(nullptr);
     Aim(t);
     ASSERT_EQ(t.Connect(false), 0) << log;
