@@ -527,6 +527,14 @@ bool TForm::QtEvent(QEvent* e)
             OnActivate(this);
         SendMessage(Handle(), WM_ACTIVATE, 1, 0);   // WA_ACTIVE
         return false;
+    case QEvent::EnabledChange:
+        // A form disabled while a window of its own ran lost its focus. When that window ends
+        // before the desktop ever moved the activation to it (a progress window of a short copy),
+        // the form never stopped being the active window and gets no activation to restore the
+        // focus with: it takes it back as it is enabled, as Windows gives it on the activation.
+        if (Widget()->isEnabled() && Widget()->isActiveWindow())
+            RestoreFocus();
+        return TWinControl::QtEvent(e);
     case QEvent::WindowDeactivate:
         if (OnDeactivate)
             OnDeactivate(this);

@@ -170,6 +170,8 @@ public:
         }
         if (in.kind != kvwin::DragInput::None)
             Inputs().push_back(in);
+        // The key state filter never sees what is taken here.
+        kvwin::NoteInputEvent(*event);
         return true;  // the drag holds the mouse and the keys
     }
 };

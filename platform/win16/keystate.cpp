@@ -89,30 +89,7 @@ class KeyStateFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            auto* ke = static_cast<QKeyEvent*>(e);
-            const int vk = kvwin::VirtualKeyOfQtKey(ke->key());
-            if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU)
-                SyncModifiers(ke->modifiers());
-            if (vk != 0 && !(e->type() == QEvent::KeyPress && ke->isAutoRepeat() &&
-                             (Keys().state[vk] & kDown)))
-                kvwin::SetKeyDown(vk, e->type() == QEvent::KeyPress);
-            break;
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease: {
-            auto* me = static_cast<QMouseEvent*>(e);
-            SyncModifiers(me->modifiers());
-            if (const int vk = VirtualKeyOfButton(me->button()))
-                kvwin::SetKeyDown(vk, e->type() != QEvent::MouseButtonRelease);
-            break;
-        }
-        default:
-            break;
-        }
+        kvwin::NoteInputEvent(*e);
         return QObject::eventFilter(watched, e);
     }
 };
@@ -155,6 +132,33 @@ SHORT GetAsyncKeyState(int virtualKey)
 }
 
 namespace kvwin {
+
+void NoteInputEvent(const QEvent& e)
+{
+    switch (e.type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto& ke = static_cast<const QKeyEvent&>(e);
+        const int vk = VirtualKeyOfQtKey(ke.key());
+        if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU)
+            SyncModifiers(ke.modifiers());
+        if (vk != 0 && !(e.type() == QEvent::KeyPress && ke.isAutoRepeat() && (Keys().state[vk] & kDown)))
+            SetKeyDown(vk, e.type() == QEvent::KeyPress);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        const auto& me = static_cast<const QMouseEvent&>(e);
+        SyncModifiers(me.modifiers());
+        if (const int vk = VirtualKeyOfButton(me.button()))
+            SetKeyDown(vk, e.type() != QEvent::MouseButtonRelease);
+        break;
+    }
+    default:
+        break;
+    }
+}
 
 void InstallKeyStateFilter()
 {

@@ -59,11 +59,18 @@ SHORT GetKeyState(int virtualKey);
 // is what the program's Escape polling does between blocks.
 SHORT GetAsyncKeyState(int virtualKey);
 
+class QEvent;
+
 namespace kvwin {
 
 // Installs the application event filter that keeps the key state (idempotent; needs the Qt
 // application object).
 void InstallKeyStateFilter();
+
+// Takes a key or mouse button event into the key state. The filter does it for every event it
+// sees; a filter installed after it that keeps events for itself (the drag loop's) calls it for
+// those, so that a key or button released meanwhile is not left held.
+void NoteInputEvent(const QEvent& event);
 
 // The virtual key of a Qt key code, 0 when there is none.
 int VirtualKeyOfQtKey(int qtKey);

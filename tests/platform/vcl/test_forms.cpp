@@ -2,7 +2,9 @@
 // key preview, the close query and the class library's modal loop.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,6 +12,7 @@
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/screensize.h"
+#include "platform/win16/user.h"
 #include "vcl_app.h"
 
 namespace {
@@ -163,6 +166,39 @@ TEST_F(Forms, ShowModalEndsWithTheButtonsResult)
     QTimer::singleShot(0, [ok] { ok->Click(); });
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_FALSE(form.Visible());
+}
+
+// A form disabled while a short window of its own ran (a copy's progress) loses its focus; the
+// desktop may never have moved the activation to that window, so the form stays the active one
+// and no activation brings the focus back. Enabled again, it gives the focus to its control.
+TEST_F(Forms, AFormEnabledAgainWhileActiveGivesTheFocusBackToItsControl)
+{
+    TForm form(nullptr);
+    auto* first = new TEdit(&form);
+    first->SetParent(&form);
+    auto* second = new TEdit(&form);
+    second->SetParent(&form);
+    second->SetTop(40);
+    form.Show();
+    form.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Widget()->isActiveWindow(); }));
+    form.SetActiveControl(second);
+    ASSERT_TRUE(second->Widget()->hasFocus());
+
+    EnableWindow(form.Handle(), FALSE);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr) << "a disabled form holds no focus";
+    EnableWindow(form.Handle(), TRUE);
+    EXPECT_TRUE(second->Widget()->hasFocus()) << "the control that had it, not the first one";
+
+    // A form that is not the active window waits for its activation instead.
+    TForm other(nullptr);
+    other.Show();
+    other.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.Widget()->isActiveWindow(); }));
+    EnableWindow(form.Handle(), FALSE);
+    EnableWindow(form.Handle(), TRUE);
+    EXPECT_EQ(QApplication::activeWindow(), other.Widget());
+    EXPECT_FALSE(second->Widget()->hasFocus());
 }
 
 TEST_F(Forms, CheckBoxCyclesAndRendersAtItsSize)

@@ -1,6 +1,7 @@
 // Windows, key state, message boxes, the clipboard and system information, as the program
 // expects them of Windows.
 #include "platform/win16/clipboard.h"
+#include "platform/win16/dropfiles.h"
 #include "platform/win16/globalmem.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +158,28 @@ TEST(KeyState, FilterFollowsKeysAndButtons)
                   Row{Qt::Key_PageDown, VK_NEXT}, Row{Qt::Key_F12, VK_F1 + 11},
                   Row{Qt::Key_Return, VK_RETURN}, Row{Qt::Key_Alt, VK_MENU}})
         EXPECT_EQ(kvwin::VirtualKeyOfQtKey(r.qt), r.vk) << r.qt;
+}
+
+// The drag loop takes the mouse and the keys for itself while a drag runs; the key state still
+// follows them, or the button released at the drop would stay held afterwards.
+TEST(KeyState, WhatTheDragLoopTakesStillChangesTheKeyState)
+{
+    App();
+    kvwin::InstallKeyStateFilter();
+    kvwin::ClearDragInputs();
+    QWidget w;
+    kvwin::SetKeyDown(VK_LBUTTON, true);  // the press that began the drag
+    QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
+    EXPECT_EQ(kvwin::NextDragInput(5000).kind, kvwin::DragInput::KeyDown);
+    EXPECT_TRUE(kvwin::KeyHeld(VK_SHIFT)) << "a copy turned into a move as the drag goes on";
+    QCoreApplication::postEvent(&w, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1),
+                                                    Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier));
+    EXPECT_EQ(kvwin::NextDragInput(5000).kind, kvwin::DragInput::LeftUp);
+    EXPECT_FALSE(kvwin::KeyHeld(VK_LBUTTON)) << "the drop's release";
+    QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier));
+    EXPECT_EQ(kvwin::NextDragInput(5000).kind, kvwin::DragInput::KeyUp);
+    EXPECT_FALSE(kvwin::KeyHeld(VK_SHIFT));
+    kvwin::ClearDragInputs();
 }
 
 TEST(MessageBoxes, ButtonSetsAndCaption)
