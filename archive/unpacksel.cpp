@@ -1,6 +1,7 @@
 // Unpacking members one at a time, and whole archives with a mask.
 #include "archive/unpacksel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <strings.h>
@@ -73,13 +74,20 @@ ExistingTarget LookAtTarget(const std::string& target)
     return t;
 }
 
+std::string MemberPathInArchive(const std::string& archive, std::string member)
+{
+    std::replace(member.begin(), member.end(), '/', '\\');
+    if (member.empty())
+        return archive;
+    return archive + (member.front() == '\\' ? "" : "\\") + member;
+}
+
 }  // namespace
 
 int ConfirmExtractOverwrite(EngineRun& run, const std::string& member, std::string& target,
                             const std::string& archive, std::uint64_t newSize, DWORD newTime, BYTE attributes,
                             BYTE flags, bool allowRename)
 {
-    (void)member;
     if (attributes & 0x10) {
         if (target.empty() || target.back() != '\\')
             target += '\\';
@@ -93,7 +101,8 @@ int ConfirmExtractOverwrite(EngineRun& run, const std::string& member, std::stri
     if (!(flags & uoOverwrite)) {
         OverwriteQuestion q;
         q.target = target;
-        q.source = archive;
+        // The member, named as the archive panel shows it, is what would replace the file.
+        q.source = MemberPathInArchive(archive, member);
         q.existingSize = existing.size;
         q.newSize = newSize;
         q.existingTime = existing.time;

@@ -60,6 +60,26 @@ TEST_F(ArchivePanel, F5UnpacksTheEntryUnderTheCursorAndF8DeletesOneFromTheArchiv
     EXPECT_TRUE(Exists("right/one.txt")) << "the unpacked copy stays";
 }
 
+// F5 of a member onto a file of that name: the question names the member that would replace the
+// file, not the archive, and Escape leaves the file as it was.
+TEST_F(ArchivePanel, TheOverwriteQuestionOfAMemberNamesTheMember)
+{
+    Write("right/one.txt", "old");
+    ASSERT_NO_FATAL_FAILURE(StartInsideATwoFileZip());
+    CursorTo("one.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the unpack dialog
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});   // the overwrite question
+    Press(Qt::Key_F5);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the unpack dialog and the overwrite question opened";
+    ASSERT_EQ(seenDialogs.size(), 2u);
+    std::string text;
+    for (const SeenLabel& l : seenDialogs[1].labels)
+        if (l.text.find("With file: ") != std::string::npos)
+            text = l.text;
+    EXPECT_NE(text.find("With file: c:\\left\\a.zip\\one.txt?"), std::string::npos) << text;
+    EXPECT_EQ(Read("right/one.txt"), "old");
+}
+
 // The very first archive command opens the options at the packer page, once, before its own
 // dialog, and the command goes on after it; the key is cleared, so the next F5 goes straight to
 // the unpack dialog.
