@@ -1,5 +1,5 @@
 // The cable link's command and reply lines against a far end on the virtual cable.
-#include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -158,9 +158,13 @@ TEST_F(CableLinesTest, AnImpossibleSizeEndsTheDownloadAtOnce)
             f.SendWire(Wire(size, 0));
             return std::string(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(length));
         });
-        const auto started = std::chrono::steady_clock::now();
+        std::vector<std::string> log;
+        client.OnStatusMessage = [&log](TObject*, const std::string& line, TProtoFtp*, std::int16_t) {
+            log.push_back(line);
+        };
         EXPECT_NE(client.GetFile("x", "C:\\keep", 0, 'I', false), TransferOk);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        // Refused as it is read: no download began that would wait for blocks never sent.
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Download"), 0);
         EXPECT_TRUE(far.get().starts_with("GET "));
         std::ifstream in(keep, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the complete old file");
