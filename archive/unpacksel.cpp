@@ -1,7 +1,6 @@
 // Unpacking members one at a time, and whole archives with a mask.
 #include "archive/unpacksel.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <strings.h>
@@ -74,14 +73,6 @@ ExistingTarget LookAtTarget(const std::string& target)
     return t;
 }
 
-std::string MemberPathInArchive(const std::string& archive, std::string member)
-{
-    std::replace(member.begin(), member.end(), '/', '\\');
-    if (member.empty())
-        return archive;
-    return archive + (member.front() == '\\' ? "" : "\\") + member;
-}
-
 }  // namespace
 
 int ConfirmExtractOverwrite(EngineRun& run, const std::string& member, std::string& target,
@@ -102,7 +93,7 @@ int ConfirmExtractOverwrite(EngineRun& run, const std::string& member, std::stri
         OverwriteQuestion q;
         q.target = target;
         // The member, named as the archive panel shows it, is what would replace the file.
-        q.source = MemberPathInArchive(archive, member);
+        q.source = archive + '\\' + member;
         q.existingSize = existing.size;
         q.newSize = newSize;
         q.existingTime = existing.time;
