@@ -5,6 +5,12 @@
 #include "foundation/mainport.h"
 #include "mainwin/mainwin.h"
 #include "platform/win16/dropfiles.h"
+#include "platform/win16/keystate.h"
+#include "platform/win16/ticks.h"
+
+#include <QCursor>
+#include <QTest>
+#include <QTimer>
 #include "realform.h"
 
 namespace {
@@ -216,6 +222,43 @@ TEST_F(Selecting, AfterAMessageBoxTheKeysGoToThePanelAgain)
 
 // A copy shows its dialog and its progress window, which opens and closes within the copy: the
 // keys go to the panel again afterwards, for F5 as for a drop on the other panel.
+// The whole drop with the mouse: pressed on a file, dragged out of its panel and let go over the
+// other one. The drag loop takes the mouse for itself; after the copy the button is up again and
+// the keys reach the panel.
+TEST_F(Selecting, AFileDraggedWithTheMouseToTheOtherPanelIsCopiedAndTheKeysComeBack)
+{
+    Write("left/a.dat", "alpha");
+    Write("left/b.dat", "beta");
+    Start();
+    const int row = RowOf(LeftPanel, "a.dat");
+    ASSERT_GE(row, 0);
+    QWidget* left = ListWidget(LeftPanel);
+    QWidget* right = ListWidget(RightPanel);
+    const QPoint press = RowPoint(LeftPanel, row);
+    const QPoint drop(20, right->height() - 10);
+    const auto moveTo = [](QWidget* w, QPoint p) {
+        QCursor::setPos(w->mapToGlobal(p));
+        QTest::mouseMove(w, p);
+    };
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the copy dialog the drop opens
+    QTest::mousePress(left, Qt::LeftButton, Qt::NoModifier, press);
+    AdvanceTickCount(1000);   // held long enough to count as a drag
+    // Once the drag loop runs it takes the next events: over the other panel, and let go.
+    QTimer::singleShot(0, [&] {
+        moveTo(right, drop);
+        QTest::mouseRelease(right, Qt::LeftButton, Qt::NoModifier, drop);
+    });
+    moveTo(left, press + QPoint(0, 3 * (RowPoint(LeftPanel, 1).y() - RowPoint(LeftPanel, 0).y())));
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the drop asked for the copy";
+    EXPECT_EQ(Read("right/a.dat"), "alpha");
+    EXPECT_FALSE(kvwin::KeyHeld(VK_LBUTTON)) << "the drop's release";
+    EXPECT_TRUE(ListFocused(ActiveSide()));
+    const int before = GetCursorIndex(ActiveSide());
+    PressInFocusWindow(Qt::Key_Down);
+    EXPECT_EQ(GetCursorIndex(ActiveSide()), before + 1);
+}
+
 TEST_F(Selecting, AfterACopyTheKeysGoToThePanelAgain)
 {
     const auto dropOnTheRightPanel = [] {
