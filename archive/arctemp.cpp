@@ -206,22 +206,36 @@ bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, b
     return true;
 }
 
-void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const std::string& path,
-                      const std::string& password, const std::string& displayName)
+namespace {
+
+std::string FullCopyPath(const std::string& copyName)
+{
+    if ((copyName.size() >= 2 && copyName[1] == ':') || copyName.rfind("\\\\", 0) == 0)
+        return copyName;
+    return GetArchiveTempDir() + copyName;
+}
+
+}  // namespace
+
+CopyStamp StampCopy(const std::string& copyName)
+{
+    SearchRecord rec {};
+    FsFindFirst(FullCopyPath(copyName).c_str(), 55, rec);
+    const bool found = LastFileError == 0;
+    FsFindClose(rec);
+    return found ? CopyStamp{rec.Time, rec.SizeLow} : CopyStamp{};
+}
+
+void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const CopyStamp& before,
+                      const std::string& path, const std::string& password, const std::string& displayName)
 {
     (void)password;
-    std::string full = copyName;
-    if (!(full.size() >= 2 && full[1] == ':') && full.rfind("\\\\", 0) != 0)
-        full = GetArchiveTempDir() + full;
+    const std::string full = FullCopyPath(copyName);
     std::string source = path;
     while (source.size() > 3 && source.back() == '\\')
         source.pop_back();
     if (startResult > 32) {
-        SearchRecord rec {};
-        FsFindFirst(full.c_str(), 55, rec);
-        const bool found = LastFileError == 0;
-        FsFindClose(rec);
-        WatchTempFile(full.c_str(), program, source.c_str(), found ? rec.Time : 0, found ? rec.SizeLow : 0);
+        WatchTempFile(full.c_str(), program, source.c_str(), before.time, before.size);
         // The copy's own name in the archive: its folder may be one of its own (CopyFolderFor).
         if (!TempFileWatchList.empty() && TempFileWatchList.back()->CopyName == full)
             TempFileWatchList.back()->DisplayName = displayName;

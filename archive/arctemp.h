@@ -32,10 +32,22 @@ bool RemoveTempTree(const std::string& path);
 // folder of its own in TEMP\_kv\ ("\tTEMP\_kv\~1\f.txt").
 bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath);
 
+// A copy's time and size as it was handed to a program; taken before the program starts, which
+// may change the copy at once (the change is then still seen as one).
+struct CopyStamp {
+    DWORD time = 0;
+    DWORD size = 0;
+};
+// The stamp of a copy named as WatchArchiveCopy takes it (a bare name lies in the archive folder);
+// zeros when it is not there.
+CopyStamp StampCopy(const std::string& copyName);
+
 // Queues a copy for the main timer when the program started (startResult above 32), else deletes
-// it and its emptied folders at once. path: the archive with its inner folder; displayName: the
-// copy's name in that folder of the archive (the copy's file name may sit in a folder of its own).
-void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const std::string& path,
+// it and its emptied folders at once. before: the copy's stamp taken before the program started;
+// path: the archive with its inner folder; displayName: the copy's name in that folder of the
+// archive (the copy's file name may sit in a folder of its own).
+void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const CopyStamp& before,
+                      const std::string& path,
                       const std::string& password, const std::string& displayName);
 
 // Packs a changed copy back into its archive; true when the archive took it. copyName is the

@@ -191,8 +191,9 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
         if (!ExtractToTemp(std::uint64_t(rec.HeaderOffset), copy, false, false) || copy.empty() || copy[0] != '\t')
             return;
         const std::string file = copy.substr(1);
+        const CopyStamp before = StampCopy(file);
         const int result = StartUnpacked(main, file, program, verb, process);
-        WatchArchiveCopy(result, process, file, GetPanelFullPath(side), std::string(), item.Name);
+        WatchArchiveCopy(result, process, file, before, GetPanelFullPath(side), std::string(), item.Name);
         return;
     }
     // Everything unpacked into a folder of its own, removed once the program has ended.

@@ -299,18 +299,15 @@ std::string WithDotIfBare(std::string name)
 
 // A downloaded copy handed to the watch list with its origin ("d:/dir/name"), the host of its
 // connection and its name there: the watch offers a changed copy for upload once the program has
-// ended, and deletes it.
-void WatchConnectionCopy(PanelSide side, const tfileitem& item, const std::string& copy, HANDLE process)
+// ended, and deletes it. before: the copy as it was before the program started.
+void WatchConnectionCopy(PanelSide side, const tfileitem& item, const std::string& copy, const CopyStamp& before,
+                         HANDLE process)
 {
-    SearchRecord rec {};
-    FsFindFirst(copy.c_str(), 0x27, rec);
-    const bool found = LastFileError == 0;
-    FsFindClose(rec);
     std::string source = GetPanelPath(side);
     if (source.empty() || source.back() != '/')
         source += '/';
     source += item.Name;
-    WatchTempFile(copy.c_str(), process, source.c_str(), found ? rec.Time : 0, found ? rec.SizeLow : 0);
+    WatchTempFile(copy.c_str(), process, source.c_str(), before.time, before.size);
     if (!TempFileWatchList.empty() && TempFileWatchList.back()->CopyName == copy) {
         TempFileWatchList.back()->ConnectionName = GetSlotHostNameStr(PanelSlot(side));
         TempFileWatchList.back()->DisplayName = item.Name;
@@ -327,8 +324,9 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
             return;
         HANDLE process = 0;
         const std::string named = editing ? WithDotIfBare(copy) : copy;
+        const CopyStamp before = StampCopy(copy);
         const int result = StartCommand(main, CommandWithFile(command, named), "", true, process);
-        WatchArchiveCopy(result, process, copy, GetPanelFullPath(side), std::string(), item.Name);
+        WatchArchiveCopy(result, process, copy, before, GetPanelFullPath(side), std::string(), item.Name);
         return;
     }
     if (NotLocal(side)) {
@@ -337,9 +335,10 @@ void StartOnEntry(HWND main, PanelSide side, const tfileitem& item, const std::s
             return;
         HANDLE process = 0;
         const std::string named = editing ? WithDotIfBare(copy) : copy;
+        const CopyStamp before = StampCopy(copy);
         const int result = StartCommand(main, CommandWithFile(command, named), "", true, process);
         if (result > 32)
-            WatchConnectionCopy(side, item, copy, process);
+            WatchConnectionCopy(side, item, copy, before, process);
         else
             FsDeleteFile(copy.c_str(), false);
         return;

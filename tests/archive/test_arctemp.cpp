@@ -121,7 +121,7 @@ TEST_F(ArcTemp, ACopyWhoseProgramFailedGoesAtOnce)
     const std::string kv = GetArchiveTempDir();
     fs::create_directories(tempHost_ + "/_kv/dir");
     std::ofstream(tempHost_ + "/_kv/dir/f.txt") << "x";
-    WatchArchiveCopy(2, 0, "dir\\f.txt", "C:\\a.zip\\", "", "");
+    WatchArchiveCopy(2, 0, "dir\\f.txt", CopyStamp{}, "C:\\a.zip\\", "", "");
     EXPECT_FALSE(fs::exists(tempHost_ + "/_kv"));
     EXPECT_TRUE(TempFileWatchList.empty());
 }

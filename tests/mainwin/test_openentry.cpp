@@ -145,6 +145,19 @@ protected:
                                 }();
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
+    // The main form inside C:\a.zip (one member, top.txt) with an empty copy of the member made for
+    // a program, as the open commands make one; returns the copy's path.
+    std::string OpenZipWithACopy(TKORVANE*& form)
+    {
+        world.Write("pack/top.txt");
+        Zip("a.zip", "pack", {"top.txt"});
+        form = &MakeIn("C:\\");
+        Point(LeftPanel, "a.zip");
+        form->ExecuteCommand(1001, 0);
+        const std::string copy = GetArchiveTempDir() + "top.txt";
+        FsClose(FsCreate(copy.c_str()));
+        return copy;
+    }
     // Waits for a file that a started process writes (the process is the signal).
     std::string WaitForFile(const std::string& path)
     {
@@ -512,15 +525,11 @@ namespace {
 // copy whose program has ended goes away without a question.
 TEST_F(OpenEntry, LeavingAnArchiveChecksItsWatchedCopies)
 {
-    world.Write("pack/top.txt");
-    Zip("a.zip", "pack", {"top.txt"});
-    TKORVANE& f = MakeIn("C:\\");
-    Point(LeftPanel, "a.zip");
-    f.ExecuteCommand(1001, 0);
+    TKORVANE* form = nullptr;
+    const std::string copy = OpenZipWithACopy(form);
+    TKORVANE& f = *form;
     ASSERT_EQ(Path(LeftPanel), "C:\\a.zip\\");
-    const std::string copy = GetArchiveTempDir() + "top.txt";
-    FsClose(FsCreate(copy.c_str()));
-    WatchArchiveCopy(33, 0, "top.txt", "C:\\a.zip\\", "", "top.txt");
+    WatchArchiveCopy(33, 0, "top.txt", StampCopy("top.txt"), "C:\\a.zip\\", "", "top.txt");
     ASSERT_FALSE(TempFileWatchList.empty());
     Point(LeftPanel, "..");
     f.ExecuteCommand(1001, 0);
@@ -528,6 +537,27 @@ TEST_F(OpenEntry, LeavingAnArchiveChecksItsWatchedCopies)
     EXPECT_TRUE(TempFileWatchList.empty());
     EXPECT_FALSE(FsExists(copy.c_str()));
     EXPECT_TRUE(boxes.empty()) << "nothing changed, nothing asked";
+}
+
+// A program may change its copy at once, before the program that started it looks again: the copy
+// is judged against what it was before the start, so the change is still asked about (here the
+// update of the archive, answered with no), not deleted unseen.
+TEST_F(OpenEntry, ACopyChangedRightAfterItsProgramStartedIsStillAskedAbout)
+{
+    TKORVANE* form = nullptr;
+    const std::string copy = OpenZipWithACopy(form);
+    TKORVANE& f = *form;
+    ASSERT_EQ(Path(LeftPanel), "C:\\a.zip\\");
+    const CopyStamp before = StampCopy("top.txt");
+    const FsHandle h = FsOpen(copy.c_str(), fmOpenWrite);
+    WORD written = 0;
+    FsWrite(h, "edited", 6, written);   // the program's change, made before the watch is queued
+    FsClose(h);
+    WatchArchiveCopy(33, 0, "top.txt", before, "C:\\a.zip\\", "", "top.txt");
+    Point(LeftPanel, "..");
+    f.ExecuteCommand(1001, 0);
+    ASSERT_EQ(boxes.size(), 1u) << "the changed copy is asked about";
+    EXPECT_NE(boxes[0].find("top.txt"), std::string::npos) << boxes[0];
 }
 
 // A double click on a tree row opens its directory in the other panel and opens or closes its

@@ -650,7 +650,7 @@ TEST_F(ExtPeers, TwoArchivesWithTheSameMemberNameGetTwoCopies)
             ASSERT_TRUE(ExtractToTemp(std::uint64_t(offset), spec, false, false));
             ASSERT_FALSE(spec.empty());
             copies.push_back(spec.substr(1));
-            WatchArchiveCopy(33, 0, copies.back(), Win(archive) + "\\", "", "f.txt");
+            WatchArchiveCopy(33, 0, copies.back(), StampCopy(copies.back()), Win(archive) + "\\", "", "f.txt");
         }
         ASSERT_NE(copies[0], copies[1]);
         for (int i = 0; i < 2; ++i) {
