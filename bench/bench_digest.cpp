@@ -15,11 +15,10 @@
 
 #include "benchkit.h"
 #include "foundation/fileio.h"
+#include "foundation/shadigest.h"
 #include "foundation/thunks.h"
 #include "platform/host/hostpath.h"
-#include "foundation/fileio.h"
 #include "tools/checksumfiles.h"
-#include "tools/shadigest.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/registry.h"
 #include "platform/win16/shell.h"
+#include "viewer/viewlaunch.h"
 
 namespace {
 
@@ -98,16 +99,6 @@ std::string AssociationKeyOf(const std::string& text, bool cutShort)
     if (cutShort && key.size() > 4)
         key.resize(4);
     return key;
-}
-
-std::string ExtensionsValueProgram(const std::string& value)
-{
-    const size_t caret = value.find('^');
-    if (caret == std::string::npos)
-        return value;
-    if (caret == 0)
-        return {};
-    return value.substr(0, caret - 1);
 }
 
 TASSOCIATEDLG::TASSOCIATEDLG(TComponent* owner) : tTovinForm(owner)

@@ -69,8 +69,6 @@ private:
 // The extension key of an extension text: a leading dot unless the text holds one, blanks
 // dropped; without long names cut to the dot and three letters when cutShort is set.
 std::string AssociationKeyOf(const std::string& text, bool cutShort);
-// The program part of an [Extensions] value: the text before " ^" (or before a leading "^").
-std::string ExtensionsValueProgram(const std::string& value);
 
 // Runs the dialog; true when it ended with OK (something was stored).
 bool ShowAssociateDialog(HWND owner, const std::string& extension, bool registryMode, bool refusePrograms,

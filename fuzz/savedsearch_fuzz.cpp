@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/matchfile.h"
+#include "panels/matchfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

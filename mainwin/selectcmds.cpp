@@ -20,6 +20,7 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panelcmds.h"
+#include "panels/matchfile.h"
 #include "panels/panelselect.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
@@ -28,7 +29,6 @@
 #include "platform/win16/kernelsvc.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/msgbox.h"
-#include "tools/matchfile.h"
 
 std::string LastGroupMask = "*.*";
 

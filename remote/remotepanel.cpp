@@ -4,21 +4,21 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/dirhistory.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/mainport.h"
 #include "foundation/masks.h"
-#include "foundation/dirhistory.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
+#include "panels/matchfile.h"
 #include "panels/panelread.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 #include "remote/ftpconnect.h"
 #include "remote/ftpini.h"
 #include "remote/ftpsession.h"
-#include "tools/matchfile.h"
 #include "remote/httpproxyftp.h"
 #include "remote/servertypedlg.h"
 

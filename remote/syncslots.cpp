@@ -13,7 +13,6 @@
 #include "remote/remoteops.h"
 #include "remote/remotepanel.h"
 #include "remote/sessionop.h"
-#include "tools/synccompare.h"
 
 namespace {
 

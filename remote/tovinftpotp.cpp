@@ -3,9 +3,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/crdigest.h"
+#include "foundation/shadigest.h"
 #include "remote/tovinftp.h"
-#include "tools/crdigest.h"
-#include "tools/shadigest.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <memory>
 
 #include "foundation/checksum.h"
+#include "foundation/crdigest.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
+#include "foundation/regularfile.h"
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
-#include "tools/crdigest.h"
-#include "tools/regularfile.h"
 #include "tools/toolpaths.h"
 
 // ---- constants ----
@@ -120,7 +120,7 @@ std::string ChecksumTarget(const std::string& listPath, const std::string& name)
 DigestResult DigestOfFile(const std::string& path, bool md5, std::string& hex,
                           const std::function<bool(std::uint64_t)>& progress)
 {
-    tools::RegularInputFile file;
+    RegularInputFile file;
     if (!file.Open(path))
         return DigestResult::CannotOpen;
     auto buffer = std::make_unique<BYTE[]>(BlockSize);
@@ -175,7 +175,7 @@ namespace {
 // The whole text of a list, or nothing when it cannot be read.
 bool ReadList(const std::string& path, std::string& text)
 {
-    tools::RegularInputFile file;
+    RegularInputFile file;
     if (!file.Open(path))
         return false;
     const std::int64_t size = FsFileSize64(file.Handle());

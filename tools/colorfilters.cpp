@@ -7,9 +7,9 @@
 #include "foundation/general.h"
 #include "foundation/masks.h"
 #include "foundation/settings.h"
+#include "panels/matchfile.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/profile.h"
-#include "tools/matchfile.h"
 
 // ---- the tables ----
 

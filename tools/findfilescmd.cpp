@@ -4,9 +4,9 @@
 #include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
 #include "panels/copytree.h"
+#include "panels/matchfile.h"
 #include "tools/colorfilters.h"
 #include "tools/findfiledlg.h"
-#include "tools/matchfile.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 #include "archive/arclist.h"
 #include "archive/arctype.h"
 #include "archive/unpackdispatch.h"
+#include "foundation/crdigest.h"
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
 #include "foundation/panelaccess.h"
+#include "foundation/regularfile.h"
 #include "foundation/startconfig.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
-#include "tools/crdigest.h"
-#include "tools/regularfile.h"
 
 // ---- constants ----
 
@@ -759,7 +759,7 @@ void CompareRunContents(TSearchState& state, int first, int count)
 
 int CompareFilesBinary(const std::string& fileA, const std::string& fileB)
 {
-    tools::RegularInputFile a, b;
+    RegularInputFile a, b;
     if (!a.Open(fileA))
         return -1;
     if (!b.Open(fileB))
@@ -780,7 +780,7 @@ int CompareFilesBinary(const std::string& fileA, const std::string& fileB)
 
 int DigestFile(const std::string& fileName, BYTE digest[16], bool quick)
 {
-    tools::RegularInputFile file;
+    RegularInputFile file;
     if (!file.Open(fileName))
         return -1;
     std::vector<BYTE> piece(DigestPiece);

@@ -13,7 +13,7 @@
 
 #include "foundation/enginequestions.h"
 #include "foundation/filelist.h"
-#include "tools/matchfile.h"
+#include "panels/matchfile.h"
 
 // The longest path the walk handles; a longer one is skipped and counted, never cut.
 constexpr std::size_t SearchPathRoom = 511;

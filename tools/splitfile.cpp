@@ -13,10 +13,10 @@
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
+#include "foundation/regularfile.h"
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostdrive.h"
 #include "platform/host/hostpath.h"
-#include "tools/regularfile.h"
 #include "tools/toolpaths.h"
 
 // ---- constants ----
@@ -81,7 +81,7 @@ struct TSplitFile::Run {
 
     TSplitFile& tool;
     EngineRun& questions;
-    tools::RegularInputFile input;
+    RegularInputFile input;
     std::uint64_t size = 0;
     std::uint64_t done = 0;
     std::int64_t requested = 0;

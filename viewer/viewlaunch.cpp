@@ -7,7 +7,6 @@
 #include "archive/arcfront.h"
 #include "archive/arctemp.h"
 #include "archive/unpacksel.h"
-#include "config/associdl.h"
 #include "foundation/commandrows.h"
 #include "foundation/commands.h"
 #include "foundation/entrynames.h"
@@ -37,6 +36,16 @@
 #include "remote/ftptransfer.h"
 #include "remote/remotepanel.h"
 #include "viewer/viewerinstall.h"
+
+std::string ExtensionsValueProgram(const std::string& value)
+{
+    const size_t caret = value.find('^');
+    if (caret == std::string::npos)
+        return value;
+    if (caret == 0)
+        return {};
+    return value.substr(0, caret - 1);
+}
 
 namespace {
 

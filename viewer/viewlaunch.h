@@ -24,5 +24,8 @@ HWND FindWindowByClassTitle(const char* className, const char* titlePrefix);
 // places it as the viewer's own window is placed; its handle, or 0.
 HWND PlaceExternalViewer(const std::string& fileName);
 
+// The program part of an [Extensions] value: the text before " ^" (or before a leading "^").
+std::string ExtensionsValueProgram(const std::string& value);
+
 // Registers rows 903, 904 and 1006 (a drop on the F3 or F4 button runs its row too).
 void InstallViewLauncher();

@@ -27,6 +27,7 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/registry.h"
 #include "platform/win16/shell.h"
+#include "viewer/viewlaunch.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "foundation/datetime.h"
 #include "foundation/settings.h"
+#include "panels/matchfile.h"
 #include "platform/win16/profile.h"
 #include "testworld.h"
-#include "tools/matchfile.h"
 
 namespace {
 

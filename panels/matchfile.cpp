@@ -1,4 +1,4 @@
-#include "tools/matchfile.h"
+#include "panels/matchfile.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -18,7 +18,7 @@
 #include "platform/host/globalreset.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/profile.h"
-#include "tools/regularfile.h"
+#include "foundation/regularfile.h"
 
 // ---- constants ----
 
@@ -498,7 +498,7 @@ bool TMatchFile::MatchesArchivePath(const char* innerPath)
 
 std::int64_t TMatchFile::FindTextInFile(const std::string& fileName, bool& abort)
 {
-    tools::RegularInputFile file;
+    RegularInputFile file;
     if (!file.Open(fileName))
         return -1;
     std::vector<BYTE> pattern(TextPattern.begin(), TextPattern.end());

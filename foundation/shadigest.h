@@ -1,6 +1,6 @@
 // SHA-1 (FIPS 180-1) and the first SHA of FIPS 180 (SHA-0) over data handed over in pieces.
 //
-// The piece protocol is that of TCR (tools/crdigest.h): full pieces of 4096 bytes go to Update,
+// The piece protocol is that of TCR (foundation/crdigest.h): full pieces of 4096 bytes go to Update,
 // the last piece (0 to 4096 bytes) to Final together with the whole message length. SHA-1 blocks
 // are compressed with the processor's SHA extensions where it has them, chosen once, and with the
 // plain code otherwise; both give the same digest.
@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "platform/win16/wintypes.h"
-#include "tools/crdigest.h"
+#include "foundation/crdigest.h"
 
 // Where a TSHA's input comes from. Kept for the published interface; input is always memory.
 enum class TSourceType { SourceFile, SourceByteArray, SourceString };

@@ -1,4 +1,4 @@
-#include "tools/shadigest.h"
+#include "foundation/shadigest.h"
 
 #include <bit>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "tools/crdigest.h"
-#include "tools/shadigest.h"
+#include "foundation/crdigest.h"
+#include "foundation/shadigest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/crdigest.h"
+#include "foundation/crdigest.h"
 
 #include <bit>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The criteria object: masks and their kinds, date and age limits from an injected clock, the
 // saved-search record, the tests of one entry, and the text search against grep.
-#include "tools/matchfile.h"
+#include "panels/matchfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,10 +1,8 @@
-#include "tools/regularfile.h"
+#include "foundation/regularfile.h"
 
 #include <sys/stat.h>
 
 #include "platform/host/hostpath.h"
-
-namespace tools {
 
 RegularInputFile::~RegularInputFile()
 {
@@ -22,5 +20,3 @@ bool RegularInputFile::Open(const std::string& path)
     open_ = LastFileError == 0;
     return open_;
 }
-
-}  // namespace tools

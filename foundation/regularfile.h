@@ -1,12 +1,10 @@
-// An input file of the file tools, opened through the file layer only when it is a regular file:
+// An input file of the file tools and the searches, opened through the file layer only when it is a regular file:
 // a FIFO or a device named by a panel or a checksum list would block or never end.
 #pragma once
 
 #include <string>
 
 #include "foundation/fileio.h"
-
-namespace tools {
 
 class RegularInputFile {
 public:
@@ -23,5 +21,3 @@ private:
     FsHandle handle_ = FsNoHandle;
     bool open_ = false;
 };
-
-}  // namespace tools
