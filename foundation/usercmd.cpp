@@ -19,6 +19,7 @@
 #include "foundation/menuwalk.h"
 #include "foundation/maintimer.h"
 #include "foundation/panelaccess.h"
+#include "foundation/programend.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "platform/host/hostpath.h"
@@ -672,6 +673,9 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
     }
     if (!listFile.empty())
         WatchTempFile(listFile.c_str(), process);
+    // The panels show what the program made once it ends: a start with a list file kept the
+    // process handle, any other gave the task's instance.
+    RereadWhenProgramEnds(!listFile.empty() ? process : static_cast<HANDLE>(result));
 }
 
 void RunUserMenuEntry(HWND window, int index, bool clickMode, const char* iniFile, const char* section)

@@ -25,6 +25,7 @@
 #include "foundation/mainmsgs.h"
 #include "foundation/openurl.h"
 #include "foundation/panelaccess.h"
+#include "foundation/programend.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "foundation/treequeue.h"
@@ -341,25 +342,34 @@ bool IsInterpreterWord(const std::string& word)
 }
 
 // The host argv that runs a line in the user's shell inside the desktop's terminal; stayOpen keeps
-// the terminal open with an interactive shell after the line has run. The line is one argument of
-// the shell's -c, never part of the terminal's or a wrapper's own script.
+// the terminal open with an interactive shell after the line has run, else it stays open when the
+// line failed or wrote something. The line is one argument of the shell's -c, never part of the
+// terminal's or a wrapper's own script.
 std::vector<std::string> ShellCommandOfLine(const std::string& shellLine, bool stayOpen)
 {
     const char* env = std::getenv("SHELL");
     const std::string shell = env != nullptr && *env != '\0' ? env : "/bin/sh";
-    const std::string terminal = kvwin::DesktopTerminal();
     if (!stayOpen)
-        return {terminal, "-e", shell, "-c", shellLine};
+        return kvwin::InTerminal({shell, "-c", shellLine});
     // The wrapper's script is fixed; the shell and the line are its arguments.
-    return {terminal, "-e", "sh", "-c", "\"$0\" -c \"$1\"; exec \"$0\"", shell, shellLine};
+    return {kvwin::DesktopTerminal(), "-e", "sh", "-c", "\"$0\" -c \"$1\"; exec \"$0\"", shell, shellLine};
+}
+
+// Starts a host argv in the active directory: a start the shell accepted is watched, so that the
+// panels are read again when the program ends.
+int SpawnWatched(const std::vector<std::string>& argv, const std::string& activeDir)
+{
+    const kvwin::SpawnResult r = kvwin::SpawnHostProgram(argv, HostDirOf(activeDir));
+    if (r.error != 0)
+        return static_cast<int>(r.error);
+    RereadWhenProgramEnds(r.process);
+    return static_cast<int>(kvwin::AdoptAsTask(r.process));
 }
 
 // The interpreter's line: the user's shell in the desktop's terminal, in the active directory.
 bool RunInShell(HWND main, const std::string& text, const std::string& activeDir, bool stayOpen)
 {
-    const std::vector<std::string> argv = ShellCommandOfLine(ShellTextOfCmdLine(text), stayOpen);
-    const kvwin::SpawnResult r = kvwin::SpawnHostProgram(argv, HostDirOf(activeDir));
-    const int result = r.error != 0 ? static_cast<int>(r.error) : static_cast<int>(kvwin::AdoptAsTask(r.process));
+    const int result = SpawnWatched(ShellCommandOfLine(ShellTextOfCmdLine(text), stayOpen), activeDir);
     ReportExecError(main, result);
     return result >= 32;
 }
@@ -393,13 +403,23 @@ bool StartProgram(HWND main, const std::string& text, const std::string& activeD
     const std::string verb = noDot ? std::string("open") : GetDefaultVerbForExt(program.c_str() + dot + 1);
     int result;
     const std::string inDir = (dir.empty() || dir.back() == '\\' ? dir : dir + "\\") + program;
-    if (sep == std::string::npos && FsPathKind(inDir.c_str()) == 0) {
+    // A text program gets a terminal window of its own, where the user reads what it writes.
+    const std::vector<std::string> textProgram =
+        kvwin::TerminalAvailable() ? kvwin::TextProgramCommand(program, parameters, dir) : std::vector<std::string>{};
+    if (!textProgram.empty()) {
+        result = SpawnWatched(kvwin::InTerminal(textProgram), dir);
+    } else if (sep == std::string::npos && FsPathKind(inDir.c_str()) == 0) {
         const kvwin::SpawnResult r = kvwin::StartWindowsCommand(
             kvwin::JoinCommandLine({program}) + (parameters.empty() ? "" : " " + parameters), dir);
+        if (r.error == 0)
+            RereadWhenProgramEnds(r.process);
         result = r.error != 0 ? static_cast<int>(r.error) : static_cast<int>(kvwin::AdoptAsTask(r.process));
     } else {
         result = FsShellExecuteAlt(main, verb.c_str(), program.c_str(), parameters.empty() ? nullptr : parameters.c_str(),
                                    dir.c_str(), SW_SHOWNORMAL, false, nullptr, 0, 0, 0);
+        // The 16-bit start answers the task's instance; the 32-bit one keeps no process.
+        if (result > 32 && result < 0x10000)
+            RereadWhenProgramEnds(static_cast<HANDLE>(result));
     }
     ReportExecError(main, result);
     return result >= 32 || result < 0;

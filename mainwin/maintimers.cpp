@@ -7,6 +7,7 @@
 #include "foundation/mainport.h"
 #include "foundation/maintimer.h"
 #include "foundation/panelaccess.h"
+#include "foundation/programend.h"
 #include "foundation/progress.h"
 #include "foundation/startup.h"
 #include "mainwin/ctxmenu.h"
@@ -117,6 +118,7 @@ void HandleMainTimer(HWND window, UINT id)
     case 7: RecheckDrives(window); break;
     case 10: PathBarHoldTimer(window); break;
     case 12: KeepAlive(window); break;
+    case 13: CheckEndedPrograms(window); break;
     // Nothing of the program starts timer 100 (the drag's hold); one that runs stops.
     case 100: StopTimer(window, id); break;
     default: CheckWatchedFiles(window, id); break;

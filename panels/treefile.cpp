@@ -322,6 +322,19 @@ bool IsRealSubdir(const SearchRecord& rec, int dirFd, dev_t device)
     return true;
 }
 
+// Esc stops the scan: pressed while the scan reads (the key may have gone down and up again
+// between two looks), or taken by the busy window, whose Esc ends its run.
+void PollScan(ScanState& s)
+{
+    const bool escape = (GetAsyncKeyState(VK_ESCAPE) & 0x8001) != 0 || (s.busy != 0 && IsProgressAborted(s.busy));
+    if (escape) {
+        if (s.go)
+            MessageBeep(0);
+        s.go = false;
+    }
+    ProcessPendingMessagesSometimes();
+}
+
 void ScanTreeLevel(ScanState& s, const std::string& path, const std::string& relative, int depth)
 {
     const std::string host = HostOf(path.empty() ? s.root : path + "\\");
@@ -329,12 +342,7 @@ void ScanTreeLevel(ScanState& s, const std::string& path, const std::string& rel
     SearchRecord rec {};
     FsFindFirst((path + "\\*.*").c_str(), 0x37, rec);
     while (LastFileError == 0) {
-        if (GetAsyncKeyState(VK_ESCAPE) < 0) {
-            if (s.go)
-                MessageBeep(0);
-            s.go = false;
-        }
-        ProcessPendingMessagesSometimes();
+        PollScan(s);
         if (IsRealSubdir(rec, dirFd, s.device) && path.size() + std::strlen(rec.Name) < 258) {
             const std::string name = Small83Case(rec.Name, rec.ShortName);
             const std::string rel = relative.empty() ? name : relative + "\\" + name;
@@ -352,16 +360,6 @@ void ScanTreeLevel(ScanState& s, const std::string& path, const std::string& rel
 // The scan of the long-name branch straight over the host's folders: the same directories,
 // names and case that FsFindFirst gives with attributes 0x37, without the per-entry attribute and
 // alias work that a tree does not need.
-void PollScan(ScanState& s)
-{
-    if (GetAsyncKeyState(VK_ESCAPE) < 0) {
-        if (s.go)
-            MessageBeep(0);
-        s.go = false;
-    }
-    ProcessPendingMessagesSometimes();
-}
-
 std::string ScanDisplayName(const char* hostName)
 {
     std::string name = kvhost::WindowsNameDiffers(hostName) ? kvhost::WindowsNameOf(hostName)
@@ -699,6 +697,8 @@ bool ScanDriveTree(HWND owner, const char* path, tfilecollection*& list, const c
     s.owner = owner;
     s.format = progressFormat != nullptr ? progressFormat : "%i";
     s.device = DeviceOf(root);
+    // Only an Esc pressed from here on stops the scan.
+    GetAsyncKeyState(VK_ESCAPE);
     std::string base = root;
     base.pop_back();
     const std::string host = LongNameMode != 0 ? HostOf(root) : std::string();

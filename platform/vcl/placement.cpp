@@ -1,7 +1,9 @@
 #include "platform/vcl/placement.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -164,6 +166,23 @@ void FillTrackMenu(QMenu& menu, const std::vector<TrackItem>& items)
     }
 }
 
+// A menu opened from the keyboard (no mouse button held) starts on its first item that can be
+// chosen, so that Enter at once chooses it; one opened by the mouse starts with none.
+void HighlightFirstForKeyboard(QMenu& menu)
+{
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator() || !a->isEnabled() || !a->isVisible())
+            continue;
+        QTimer::singleShot(0, &menu, [&menu, a] {
+            if (menu.activeAction() == nullptr)
+                menu.setActiveAction(a);
+        });
+        return;
+    }
+}
+
 }  // namespace
 
 void SetTrackPopupHook(TrackPopupHook hook) { trackHook = std::move(hook); }
@@ -176,6 +195,7 @@ UINT TrackPopup(const std::vector<TrackItem>& items, int x, int y, UINT flags, H
     } else {
         QMenu menu;
         FillTrackMenu(menu, items);
+        HighlightFirstForKeyboard(menu);
         if (QAction* a = menu.exec(QPoint(x, y)))
             chosen = a->data().toUInt();
     }

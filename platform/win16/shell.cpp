@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <sstream>
@@ -140,8 +142,13 @@ std::string FindBareProgram(const std::string& name)
     return std::string();
 }
 
+// The terminal program: platform.ini [Programs] terminal= (its first word), else $TERMINAL, else
+// the desktop's x-terminal-emulator, else xterm. It is started as "terminal -e program args".
 std::string TerminalProgram()
 {
+    const std::vector<std::string> set = kvwin::SplitCommandLine(kvwin::detail::PlatformSetting("Programs", "terminal"));
+    if (!set.empty() && !set[0].empty())
+        return set[0];
     const std::string t = Env("TERMINAL");
     if (!t.empty())
         return t;
@@ -1147,13 +1154,18 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result)
     return kStartedInstance;
 }
 
-std::string kvwin::DesktopIconOfProgram(const std::string& hostProgram)
+namespace {
+
+// The first usable desktop entry (that answers wanted) whose Exec runs this host program, named
+// by its path or by a name found along PATH; nothing when none does.
+std::optional<DesktopEntry> DesktopEntryRunning(const std::string& hostProgram,
+                                                const std::function<bool(const DesktopEntry&)>& wanted)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path wanted = fs::weakly_canonical(hostProgram, ec);
+    const fs::path target = fs::weakly_canonical(hostProgram, ec);
     if (ec || !IsProgramFile(hostProgram))
-        return std::string();
+        return std::nullopt;
     for (const std::string& dir : DataDirs()) {
         // Links to folders are not followed: a loop of them cannot hold the search.
         for (fs::recursive_directory_iterator it(dir + "/applications", ec), end; !ec && it != end; it.increment(ec)) {
@@ -1161,7 +1173,7 @@ std::string kvwin::DesktopIconOfProgram(const std::string& hostProgram)
             if (path.size() < 8 || path.compare(path.size() - 8, 8, ".desktop") != 0 || !IsRegularFile(path))
                 continue;
             const DesktopEntry entry = ReadDesktopEntry(path, std::string());
-            if (!entry.usable || entry.fields.icon.empty())
+            if (!entry.usable || !wanted(entry))
                 continue;
             const std::vector<std::string> args = SplitExec(entry.exec);
             CommandKind kind = CommandKind::Program;
@@ -1170,10 +1182,159 @@ std::string kvwin::DesktopIconOfProgram(const std::string& hostProgram)
                 continue;
             const std::string program = args[at].find('/') != std::string::npos ? args[at] : FindInPath(args[at]);
             std::error_code same;
-            if (!program.empty() && fs::weakly_canonical(program, same) == wanted && !same)
-                return entry.fields.icon;
+            if (!program.empty() && fs::weakly_canonical(program, same) == target && !same)
+                return entry;
         }
         ec.clear();
     }
-    return std::string();
+    return std::nullopt;
+}
+
+// The libraries an ELF program names itself (DT_NEEDED), read from its dynamic section; empty for
+// another kind of file or one that cannot be read. 64-bit little-endian images only: the others
+// do not run here.
+std::vector<std::string> NeededLibraries(const std::string& hostProgram)
+{
+    std::ifstream in(hostProgram, std::ios::binary);
+    auto readAt = [&in](std::uint64_t offset, void* to, size_t size) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        in.read(static_cast<char*>(to), static_cast<std::streamsize>(size));
+        return in.gcount() == static_cast<std::streamsize>(size);
+    };
+    unsigned char ident[16] = {};
+    if (!readAt(0, ident, sizeof ident) || std::memcmp(ident, "\x7f" "ELF", 4) != 0 || ident[4] != 2 || ident[5] != 1)
+        return {};
+    std::uint64_t phoff = 0;
+    std::uint16_t phentsize = 0, phnum = 0;
+    if (!readAt(32, &phoff, 8) || !readAt(54, &phentsize, 2) || !readAt(56, &phnum, 2) || phentsize < 56)
+        return {};
+    struct Segment {
+        std::uint32_t type;
+        std::uint64_t offset, vaddr, filesz;
+    };
+    std::vector<Segment> segments;
+    for (std::uint16_t i = 0; i < phnum && i < 256; ++i) {
+        Segment seg{};
+        const std::uint64_t at = phoff + static_cast<std::uint64_t>(i) * phentsize;
+        if (!readAt(at, &seg.type, 4) || !readAt(at + 8, &seg.offset, 8) || !readAt(at + 16, &seg.vaddr, 8) ||
+            !readAt(at + 32, &seg.filesz, 8))
+            return {};
+        segments.push_back(seg);
+    }
+    auto fileOffsetOf = [&segments](std::uint64_t vaddr) -> std::optional<std::uint64_t> {
+        for (const Segment& seg : segments)
+            if (seg.type == 1 && vaddr >= seg.vaddr && vaddr - seg.vaddr < seg.filesz)
+                return seg.offset + (vaddr - seg.vaddr);
+        return std::nullopt;
+    };
+    std::vector<std::uint64_t> needed;
+    std::uint64_t strtab = 0;
+    for (const Segment& seg : segments) {
+        if (seg.type != 2)   // PT_DYNAMIC
+            continue;
+        for (std::uint64_t k = 0; k + 16 <= seg.filesz && k < (1u << 20); k += 16) {
+            std::int64_t tag = 0;
+            std::uint64_t value = 0;
+            if (!readAt(seg.offset + k, &tag, 8) || !readAt(seg.offset + k + 8, &value, 8) || tag == 0)
+                break;
+            if (tag == 1)   // DT_NEEDED
+                needed.push_back(value);
+            else if (tag == 5)   // DT_STRTAB
+                strtab = value;
+        }
+    }
+    const std::optional<std::uint64_t> table = fileOffsetOf(strtab);
+    std::vector<std::string> names;
+    for (std::uint64_t at : needed) {
+        char name[256] = {};
+        if (!table || !readAt(*table + at, name, sizeof name - 1)) {
+            in.clear();
+            continue;
+        }
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// Whether a library draws windows: a program that names one is a window program.
+bool IsWindowLibrary(const std::string& name)
+{
+    static const char* const kPrefixes[] = {"libX11.", "libxcb.", "libwayland-client.", "libgtk-", "libgdk-",
+                                            "libQt5Gui.", "libQt6Gui.", "libQtGui.", "libSDL2", "libSDL3",
+                                            "libglfw.", "libfltk", "libwx_", "libelementary"};
+    for (const char* prefix : kPrefixes)
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string kvwin::DesktopIconOfProgram(const std::string& hostProgram)
+{
+    const std::optional<DesktopEntry> entry =
+        DesktopEntryRunning(hostProgram, [](const DesktopEntry& e) { return !e.fields.icon.empty(); });
+    return entry ? entry->fields.icon : std::string();
+}
+
+bool kvwin::IsTextProgram(const std::string& hostProgram)
+{
+    if (!IsProgramFile(hostProgram))
+        return false;
+    if (const std::optional<DesktopEntry> entry = DesktopEntryRunning(hostProgram, [](const DesktopEntry&) { return true; }))
+        return entry->terminal;
+    for (const std::string& library : NeededLibraries(hostProgram))
+        if (IsWindowLibrary(library))
+            return false;
+    return true;
+}
+
+std::vector<std::string> kvwin::TextProgramCommand(const std::string& file, const std::string& parameters,
+                                                   const std::string& directory)
+{
+    if (!kvwin::ProgramsTableCommand(file).empty())
+        return {};
+    const std::string hostDir = directory.empty() ? std::string() : HostPathOfName(directory);
+    std::string host = ShellFileHost(file, hostDir);
+    if (!IsRegularFile(host))
+        host = FindBareProgram(file);
+    if (host.empty() || !kvwin::IsTextProgram(host))
+        return {};
+    std::vector<std::string> argv{host.find('/') == std::string::npos ? "./" + host : host};
+    const std::vector<std::string> args = kvwin::SplitCommandLine("x " + parameters);
+    for (size_t i = 1; i < args.size(); ++i)
+        argv.push_back(kvwin::HostArgument(args[i]));
+    return argv;
+}
+
+std::vector<std::string> kvwin::InTerminal(const std::vector<std::string>& argv)
+{
+    // The script is fixed and the program and its arguments are its own arguments: nothing of them
+    // becomes code. After the program: a failure is named and held; so is a window the program
+    // wrote into, which the cursor shows (a terminal answers its position; a program that wrote
+    // nothing, or put the screen back as it found it, leaves it at the top left corner).
+    static const char* const kHold =
+        "\"$@\"; status=$?\n"
+        "if [ \"$status\" -ne 0 ]; then printf '\\n[exit status %s] ' \"$status\"\n"
+        "else\n"
+        "  if [ -t 0 ] && [ -t 1 ]; then\n"
+        "    saved=$(stty -g); stty raw -echo min 0 time 5; printf '\\033[6n'; answer=\n"
+        "    while c=$(dd bs=1 count=1 2>/dev/null); [ -n \"$c\" ]; do answer=$answer$c; [ \"$c\" = R ] && break; done\n"
+        "    stty \"$saved\"\n"
+        "    case $answer in *'[1;1R') exit 0 ;; esac\n"
+        "  fi\n"
+        "  printf '\\n'\n"
+        "fi\n"
+        "printf '%s' 'Press Enter to close this window.'; read -r _\n"
+        "exit \"$status\"\n";
+    std::vector<std::string> out{TerminalProgram(), "-e", "sh", "-c", kHold, "sh"};
+    out.insert(out.end(), argv.begin(), argv.end());
+    return out;
+}
+
+bool kvwin::TerminalAvailable()
+{
+    const std::string t = TerminalProgram();
+    return t.find('/') != std::string::npos ? IsProgramFile(t) : !FindInPath(t).empty();
 }

@@ -117,8 +117,25 @@ std::vector<std::string> ProgramsTableCommand(const std::string& programName);
 
 // Whether a host file is a program the kernel starts: an executable ELF image or "#!" script.
 bool IsHostProgramFile(const std::string& hostPath);
-// The desktop's terminal program ($TERMINAL, else x-terminal-emulator, else xterm).
+// The desktop's terminal program (platform.ini [Programs] terminal=, else $TERMINAL, else
+// x-terminal-emulator, else xterm); it runs a program given as "-e program args".
 std::string DesktopTerminal();
+// Whether the terminal program can be started (it is a program file, or found along PATH).
+bool TerminalAvailable();
+// Whether a host program works in a terminal: a desktop entry that runs it says so (Terminal=);
+// without one, an ELF image that names a windowing library (X11, xcb, Wayland, GTK, Qt ...)
+// draws windows of its own, and any other program (a script, a tool) writes text.
+bool IsTextProgram(const std::string& hostProgram);
+// The host argv of a Windows file with parameters, started in a Windows directory, when the file
+// is a text program (a name without folder found as Windows finds programs: the directory, then
+// the program's folder and PATH); empty for a window program, a document, a [Programs] name or a
+// file that is not there.
+std::vector<std::string> TextProgramCommand(const std::string& file, const std::string& parameters,
+                                            const std::string& directory);
+// The host argv that runs argv in a window of the terminal program. The window stays open with a
+// line that asks for Enter when the program failed (its exit status named) or wrote into it; a
+// program that wrote nothing and succeeded closes it.
+std::vector<std::string> InTerminal(const std::vector<std::string>& argv);
 // The Icon of a desktop entry whose Exec runs this host program (named by its path, or by a
 // name found along PATH): a theme icon name or a picture file; empty when no entry runs it.
 std::string DesktopIconOfProgram(const std::string& hostProgram);

@@ -65,16 +65,17 @@ ITEMIDLIST* ItemOf(int folder)
 }  // namespace
 
 // ShellExecuteA: Windows runs the verb on the file and answers a value above 32 when it started
-// something (not an instance a 32-bit caller could use), else an error of at most 32. Here the
-// verbs of the 16-bit ShellExecute; the process is not kept (it is still reaped when it ends).
+// something, else an error of at most 32. Here the verbs of the 16-bit ShellExecute, and the value
+// is the started program's task instance, as the 16-bit one answers: the program that started it
+// can tell from it when it has ended (GetExePtr).
 HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int)
 {
     const kvwin::SpawnResult r = kvwin::ShellStart(verb ? verb : "", file ? file : "",
                                                    parameters ? parameters : "", directory ? directory : "");
     if (r.error != 0)
         return r.error;
-    kvwin::CloseProcessHandle(r.process);
-    return kStartedInstance;
+    const HINSTANCE task = kvwin::AdoptAsTask(r.process);
+    return task > 32 ? task : kStartedInstance;
 }
 
 // SHGetSpecialFolderLocation: Windows gives the item list of a special folder (the caller frees

@@ -225,7 +225,7 @@ TEST_P(ShellWorld, PrintWithoutHandleGoesThroughTheShell)
                               "platform.ini");
     world.Write("letter.txt", "x");
     HANDLE h = 5;
-    EXPECT_EQ(FsShellExecute(0, "print", "C:\\letter.txt", "", "", 1, false, &h), 33);
+    EXPECT_GT(FsShellExecute(0, "print", "C:\\letter.txt", "", "", 1, false, &h), 32);
     EXPECT_EQ(h, 0u) << "the shell keeps no handle";
     EXPECT_EQ(Args(), "--print\n" + world.home + "/letter.txt\n");
 }

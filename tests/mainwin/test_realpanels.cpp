@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
@@ -15,6 +16,7 @@
 
 #include "foundation/drivebar.h"
 #include "foundation/filelistbox.h"
+#include "foundation/progress.h"
 #include "foundation/smallctl.h"
 #include "panels/panelsort.h"
 #include "panels/treedlg.h"
@@ -361,7 +363,7 @@ TEST_F(PanelsAsShown, ShiftF6RenamesTheFileUnderTheCursorInPlace)
 // failure ends the test instead of leaving the dialog open.
 class TreeDialog : public PanelsAsShown {
 protected:
-    void OpenAnswered(std::vector<Stroke> strokes)
+    void OpenAnswered(std::vector<Stroke> strokes, std::function<void(TCHANGETREEDLG&)> look = {})
     {
         bool answered = false;
         QTimer watcher;
@@ -372,6 +374,8 @@ protected:
                 if (tree == nullptr || !tree->Widget()->isVisible() || tree->TreeListbox->Count() == 0)
                     continue;
                 answered = true;
+                if (look)
+                    look(*tree);
                 for (const Stroke& s : strokes)
                     realform::SendStroke(realform::WindowOf(tree->Widget()), s);
             }
@@ -410,6 +414,137 @@ TEST_F(TreeDialog, TypingFindsAFolderAndEnterTakesIt)
     Start();
     OpenAnswered({"gam", Stroke(Qt::Key_Return)});
     EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left\\gamma")) << PanelPath(LeftPanel);
+}
+
+// ---- the command line's programs ----
+
+// A terminal that draws nothing: platform.ini names a script that runs "-e program args" with
+// no keyboard and keeps what the program writes in a file of the world.
+class CommandLinePrograms : public PanelsAsShown {
+protected:
+    void SetUp() override
+    {
+        PanelsAsShown::SetUp();
+        shown = world.root + "/terminal.txt";
+        const std::string terminal = world.root + "/terminal";
+        std::ofstream(terminal) << "#!/bin/sh\n[ \"$1\" = -e ] && shift\n\"$@\" </dev/null >>'" << shown << "' 2>&1\n";
+        std::filesystem::permissions(terminal, std::filesystem::perms::owner_all);
+        std::ofstream(world.root + "/config/korvane/platform.ini", std::ios::app) << "\n[Programs]\nterminal=" << terminal << "\n";
+    }
+    // What the terminal showed, once it shows the text (or after a generous wait).
+    std::string TerminalShows(const std::string& text)
+    {
+        std::string seen;
+        (void)QTest::qWaitFor([&] {
+            std::ifstream in(shown);
+            seen.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return seen.find(text) != std::string::npos;
+        }, 10000);
+        return seen;
+    }
+    // Whether the panel comes to list the name while the program's run ends (the form's timers
+    // and messages run meanwhile).
+    static bool PanelComesToList(PanelSide side, const std::string& name)
+    {
+        return QTest::qWaitFor([&] {
+            kvwin::ProcessMessages();
+            return RowOf(side, name) != -1;
+        }, 10000);
+    }
+    std::string shown;
+};
+
+// A text program typed on the command line writes into a terminal window, which stays open for
+// the user to read it; one that fails is held open with its exit status.
+TEST_F(CommandLinePrograms, ATextProgramWritesIntoATerminalWindowThatStaysOpen)
+{
+    Write("left/say", "#!/bin/sh\necho \"said: $1\"\nexit \"$2\"\n");
+    std::filesystem::permissions(world.home + "/left/say", std::filesystem::perms::owner_all);
+    Start();
+    RunCommandLine("say hello 0");
+    const std::string first = TerminalShows("Press Enter");
+    EXPECT_NE(first.find("said: hello"), std::string::npos) << first;
+    EXPECT_EQ(first.find("exit status"), std::string::npos) << first;
+    RunCommandLine("say again 3");
+    const std::string second = TerminalShows("exit status 3");
+    EXPECT_NE(second.find("said: again"), std::string::npos) << second;
+}
+
+// A file made by a program started from the command line shows in the panel once it ends,
+// without F2.
+TEST_F(CommandLinePrograms, AFileAProgramMadeShowsWhenItEnds)
+{
+    Write("left/mk", "#!/bin/sh\n: > \"$1\"\n");
+    std::filesystem::permissions(world.home + "/left/mk", std::filesystem::perms::owner_all);
+    Start();
+    RunCommandLine("mk made.txt");
+    EXPECT_TRUE(PanelComesToList(LeftPanel, "made.txt"));
+    EXPECT_TRUE(Exists("left/made.txt"));
+}
+
+// The hotlist (Ctrl+D) opens on its first entry: Enter at once goes there.
+TEST_F(PanelsAsShown, TheHotlistOpensOnItsFirstEntryAndEnterTakesIt)
+{
+    std::filesystem::create_directories(world.home + "/alpha");
+    std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app)
+        << "[DirMenu]\nmenu1=Alpha\ncmd1=cd c:\\alpha\nmenu2=Right\ncmd2=cd c:\\right\n";
+    Start();
+    std::string highlighted = "(no menu)";
+    auto enter = std::make_shared<std::function<void(int)>>();
+    *enter = [&highlighted, enter](int triesLeft) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            if (triesLeft > 0)
+                QTimer::singleShot(20, [enter, triesLeft] { (*enter)(triesLeft - 1); });
+            return;
+        }
+        highlighted = menu->activeAction() != nullptr ? menu->activeAction()->text().remove('&').toStdString() : "";
+        QTest::keyClick(menu, Qt::Key_Return);
+        if (QApplication::activePopupWidget() == menu)
+            QTest::keyClick(menu, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, [enter] { (*enter)(100); });
+    Press(Qt::Key_D, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(highlighted, "Alpha");
+    EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\alpha")) << PanelPath(LeftPanel);
+}
+
+// Types Esc into the busy window of a tree scan the moment it shows, pressed and released at once
+// as a quick tap is, before the scan looks at the keys again.
+class EscIntoBusyWindow : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !typed && CurrentProgressWindow != nullptr &&
+            watched == CurrentProgressWindow->Widget()) {
+            typed = true;
+            QTest::keyClick(CurrentProgressWindow->Widget(), Qt::Key_Escape);
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+public:
+    bool typed = false;
+};
+
+// The first read of a drive's tree walks the whole drive; Esc stops it at once, and the Esc that
+// stopped it leaves the dialog open on what was read (two more close it).
+TEST_F(TreeDialog, EscStopsTheFirstReadAtOnce)
+{
+    for (int a = 0; a < 30; ++a)
+        for (int b = 0; b < 30; ++b)
+            std::filesystem::create_directories(world.home + "/left/d" + std::to_string(a) + "/e" + std::to_string(b));
+    Start();
+    EscIntoBusyWindow esc;
+    qApp->installEventFilter(&esc);
+    int listed = 0;
+    OpenAnswered({Stroke(Qt::Key_Escape), Stroke(Qt::Key_Escape)},
+                 [&](TCHANGETREEDLG& tree) { listed = tree.TreeListbox->Count(); });
+    qApp->removeEventFilter(&esc);
+    EXPECT_TRUE(esc.typed) << "the scan showed its busy window";
+    EXPECT_GT(listed, 0);
+    EXPECT_LT(listed, 200) << "the tree of 930 folders was read to its end";
 }
 
 }  // namespace
