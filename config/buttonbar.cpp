@@ -159,6 +159,9 @@ TButtonBar::TButtonBar(TWinControl& owner, int left, int top, int width, int but
       size_(std::clamp(buttonSize, 10, 69)), separator_(size_ / 3), flat_(flatIcons), small_(smallIcons)
 {
     TabStop = false;
+    // A click on the bar leaves the focus where it was (the panel), as a tool bar does: the keys
+    // still reach the panel after the command the button ran.
+    Widget()->setFocusPolicy(Qt::NoFocus);
     SetParent(&owner);
     tipTimer_ = new QTimer(Widget());
     tipTimer_->setSingleShot(true);

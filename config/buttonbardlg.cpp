@@ -166,10 +166,6 @@ void MakeBarEntryFields(TWinControl* form, BarEntryFields& f, const BarEntryFiel
     f.id_btn_command = MakeControl<TComboBox>(form, "id_btn_command", 100, top, l.editWidth - 34, 21);
     f.id_btn_command->DropDownCount = 20;
     f.id_btn_command->SetMaxLength(259);
-    f.id_btn_find1 = MakeControl<TButton>(form, "id_btn_find1", right - 30, top, 30, 21);
-    f.id_btn_find1->SetCaption(">>");
-    f.id_btn_findbar = MakeControl<TButton>(form, "id_btn_findbar", right + 4, top, l.findbarWidth, 21);
-    f.id_btn_findbar->SetCaption(l.findbarCaption);
     MakeCaptionLabel(form, "Parameters:", 8, top + 30, 90);
     f.id_btn_param = MakeControl<TEdit>(form, "id_btn_param", 100, top + 26, l.editWidth, 21);
     MakeCaptionLabel(form, "Start path:", 8, top + 56, 90);
@@ -193,6 +189,12 @@ void MakeBarEntryFields(TWinControl* form, BarEntryFields& f, const BarEntryFiel
     f.id_btn_icon->SetItemHeight(36);
     f.id_btn_iconindex = MakeControl<TLabel>(form, "id_btn_iconindex", l.indexLeft, l.indexTop, l.indexWidth, 16);
     f.id_btn_iconindex->SetCaption("0");
+    // The command's two buttons come after the fields in the tab order: Tab from the command goes
+    // on to its parameters.
+    f.id_btn_find1 = MakeControl<TButton>(form, "id_btn_find1", right - 30, top, 30, 21);
+    f.id_btn_find1->SetCaption(">>");
+    f.id_btn_findbar = MakeControl<TButton>(form, "id_btn_findbar", right + 4, top, l.findbarWidth, 21);
+    f.id_btn_findbar->SetCaption(l.findbarCaption);
 }
 
 // ---- the dialog ----

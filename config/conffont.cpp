@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/confall.h"
@@ -12,6 +13,7 @@
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/translate.h"
+#include "platform/vcl/graphics.h"
 #include "platform/win16/commdlg.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/screensize.h"
@@ -58,6 +60,30 @@ TLabel* SampleLabel(TDLGCONFIGALL& d, int which)
     return which == 0 ? d.id_FontExample : which == 1 ? d.id_FontExample2 : d.id_FontExample3;
 }
 
+// As much of the sample as its label shows in the font: whole words, never a glyph cut in two
+// at the label's end; the sample never makes the dialog wider. The label is at least one line of
+// the font high.
+void FitSample(TLabel& sample, const TFont& font)
+{
+    TCanvas measure;
+    measure.Font = font;
+    std::string shown;
+    size_t start = 0;
+    const std::string text = kSample;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string longer = text.substr(0, end);
+        if (!shown.empty() && measure.TextWidth(longer) > sample.Width())
+            break;
+        shown = longer;
+        start = end + 1;
+    }
+    sample.SetCaption(shown);
+    sample.SetHeight(std::max(sample.Height(), measure.TextHeight(shown)));
+}
+
 // The description and the sample font of one font.
 void ShowFont(TDLGCONFIGALL& d, int which)
 {
@@ -69,6 +95,7 @@ void ShowFont(TDLGCONFIGALL& d, int which)
     font.Style = f.weight >= 600 ? fsBold : 0;
     font.CharSet = static_cast<BYTE>(f.charSet);
     SampleLabel(d, which)->SetFont(font);
+    FitSample(*SampleLabel(d, which), font);
 }
 
 // Draws the program's icon at the chosen symbol size in the middle of the example panel.
@@ -105,7 +132,8 @@ void FontGroup(TDLGCONFIGALL& d, int which, const char* group, const char* capti
     TPage* page = d.Notebook->Page(PageFont);
     TGroupBox* g = PlaceGroup(&d, page, group, caption, 4, top, 420, 70);
     TLabel* face = PlaceLabel(&d, g, faceName, "", 8, 18, 250);
-    TLabel* sample = PlaceLabel(&d, g, sampleName, kSample, 8, 38, 404);
+    // The sample text comes with its font (ShowFont), fitted to the label.
+    TLabel* sample = PlaceLabel(&d, g, sampleName, "", 8, 38, 404);
     sample->SetHeight(28);
     TButton* button = PlaceButton(&d, g, buttonName, "Change font:", 300, 14, 112);
     button->OnClick = [&d, which](TObject*) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -392,6 +393,9 @@ int TextWidthNeeded(const TControl& c)
     }
     if (dynamic_cast<const TButton*>(&c) != nullptr)
         return ButtonNeed(*static_cast<const QPushButton*>(c.Widget()));
+    // A group box's title, on its frame line.
+    if (auto* g = dynamic_cast<const QGroupBox*>(c.Widget()); g != nullptr && dynamic_cast<const TGroupBox*>(&c) != nullptr)
+        return g->title().isEmpty() ? 0 : g->fontMetrics().size(Qt::TextShowMnemonic, g->title()).width() + 2 * kGap;
     if (dynamic_cast<const TCheckBox*>(&c) != nullptr)
         return MarkedNeed(*static_cast<const QAbstractButton*>(c.Widget()), QStyle::SE_CheckBoxContents);
     if (dynamic_cast<const TRadioButton*>(&c) != nullptr)
@@ -445,9 +449,30 @@ void ScaleFormToFont(TForm& form)
     }
 }
 
+// The hidden pages of every notebook are fitted too: the dialog takes the room its widest page
+// needs when it shows and keeps its size from page to page.
+void FitHiddenPages(TWinControl& parent)
+{
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        auto* w = dynamic_cast<TWinControl*>(parent.Controls(i));
+        if (w == nullptr)
+            continue;
+        if (auto* book = dynamic_cast<TNotebook*>(w)) {
+            for (int k = 0; k < book->PageCount(); ++k) {
+                if (k == book->PageIndex())
+                    continue;
+                FitControls(*book->Page(k));
+                Hold(*book->Page(k));
+            }
+        }
+        FitHiddenPages(*w);
+    }
+}
+
 void FitTextsToControls(TForm& form)
 {
     FitControls(form);
+    FitHiddenPages(form);
     Hold(form);
     const int title = CaptionWidthNeeded(form.Caption());
     if (title > form.Width())

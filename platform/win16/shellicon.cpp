@@ -1,6 +1,7 @@
 // SHELL's icon extraction and USER's icon handles over Qt images.
 #include "platform/win16/shellicon.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QMimeType>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 
 #include <cstdlib>
 #include <filesystem>
@@ -89,12 +91,31 @@ QImage PictureIcon(const std::vector<BYTE>& bytes, int edge)
     return FitInSquare(picture, edge);
 }
 
-// A theme icon by its name, fitted into a square of the edge; null when the theme has none.
+// The widget style's own picture for the few icons the desktop lends every file (a program, a
+// folder, a file): a desktop without an icon theme still shows them.
+QIcon StyleIcon(const QString& name)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app == nullptr || QApplication::style() == nullptr)
+        return QIcon();
+    if (name == QLatin1String("application-x-executable"))
+        return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    if (name == QLatin1String("folder"))
+        return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    if (name == QLatin1String("text-x-generic"))
+        return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    return QIcon();
+}
+
+// A theme icon by its name, fitted into a square of the edge; null when the theme has none (and
+// the style has none for it either).
 QImage ThemeIcon(const QString& name, int edge)
 {
     if (name.isEmpty() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return QImage();
-    const QIcon icon = QIcon::fromTheme(name);
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull())
+        icon = StyleIcon(name);
     return icon.isNull() ? QImage() : FitInSquare(icon.pixmap(edge, edge).toImage(), edge);
 }
 

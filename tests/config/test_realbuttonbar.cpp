@@ -220,6 +220,39 @@ TEST_F(RealButtonBar, AUserCommandGetsItsArgumentsWholeWithoutAShell)
     EXPECT_FALSE(fs::exists(world.home + "/left/pwned"));
 }
 
+// What a button's program made shows in the panel once the program ends, without F2.
+TEST_F(RealButtonBar, WhatAButtonsProgramMadeShowsWhenItEnds)
+{
+    Start({"L=c:\\out", "R=c:\\right"});
+    ASSERT_NE(Bar(), nullptr);
+    ClickBar(ButtonPoint(5));
+    EXPECT_FALSE(RecordedArgs().empty()) << "the program ran";
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        kvwin::ProcessMessages();
+        return RowOf(LeftPanel, "argv.txt") != -1;
+    }, 10000)) << "the panel lists the file the program wrote";
+}
+
+// A click on a bar button leaves the keys with the panel: after the dialog the button opened, a
+// key moves the panel's cursor.
+TEST_F(RealButtonBar, KeysReachThePanelAfterAButtonsDialog)
+{
+    std::string bar = kBar;
+    bar.replace(bar.find("cmd6=cm_SelectAll"), 17, "cmd6=cm_MakeDirectory");
+    WriteHost("prog/default.bar", bar);
+    Write("left/a.txt");
+    Write("left/b.txt");
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    CursorTo("a.txt");
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
+    ClickBar(ButtonPoint(6));
+    EXPECT_EQ(UnusedAnswers(), 0u) << "the button opened its dialog";
+    Press(Qt::Key_Down);
+    EXPECT_EQ(GetCursorIndex(LeftPanel), RowOf(LeftPanel, "b.txt")) << "Down moved the panel's cursor";
+    EXPECT_EQ(QApplication::focusWidget(), ListWidget(LeftPanel));
+}
+
 TEST_F(RealButtonBar, ANarrowWindowWrapsTheBarIntoTwoRows)
 {
     Start();
@@ -383,6 +416,15 @@ TEST_F(RealButtonBar, ATypedCommandWithoutAnIconStaysAButton)
     EXPECT_EQ(Cmd(2), "touch");
     EXPECT_NE(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 2), "");
     EXPECT_EQ(Bar()->CommandNumber(2), -1) << "a user command, not a separator";
+    // Its face shows the default icon of a program, not the bare face.
+    const QImage picture = Bar()->Picture();
+    const QRgb face = picture.pixel(0, 0);
+    const QPoint mid = ButtonPoint(2);
+    int drawn = 0;
+    for (int y = mid.y() - 8; y < mid.y() + 8; ++y)
+        for (int x = mid.x() - 8; x < mid.x() + 8; ++x)
+            drawn += picture.pixel(x, y) != face ? 1 : 0;
+    EXPECT_GT(drawn, 10) << "the new button shows an icon";
 }
 
 // A bare program name on a button runs the program that the search path holds; a name that none
@@ -519,7 +561,8 @@ TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)
     Start();
     ASSERT_NE(Bar(), nullptr);
     std::vector<realform::Stroke> keys{"cm_Copy"};
-    for (int i = 0; i < 8; ++i)
+    // Parameters, start path, tooltip, the two boxes, the icon file.
+    for (int i = 0; i < 6; ++i)
         keys.emplace_back(Qt::Key_Tab);
     // The command came from the list, so the icon file became the icon library; replace it.
     keys.emplace_back(Qt::Key_A, Qt::ControlModifier);
@@ -537,9 +580,9 @@ TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "other entries kept";
 }
 
-// Tab walks the single-button dialog in the form's order, from Command over its two buttons to
-// Parameters, whose text it selects: what the user types there replaces it.
-TEST_F(RealButtonBar, TabFromTheCommandReachesTheParametersInTheFormsOrder)
+// Tab walks the single-button dialog from Command to Parameters, Start path and Tooltip, and
+// selects the text it reaches: what the user types there replaces it.
+TEST_F(RealButtonBar, TabFromTheCommandReachesTheParameters)
 {
     Start();
     ASSERT_NE(Bar(), nullptr);
@@ -558,8 +601,22 @@ TEST_F(RealButtonBar, TabFromTheCommandReachesTheParametersInTheFormsOrder)
     AnswerNextDialog({note, tab, note, tab, note, tab, note, "-q", realform::Stroke::Click("OK")});
     ChooseOnBar(ButtonPoint(5), "Change...");
     EXPECT_EQ(UnusedAnswers(), 0u);
-    EXPECT_EQ(focused, (std::vector<std::string>{"id_btn_command", "id_btn_find1", "id_btn_findbar", "id_btn_param"}));
-    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-q");
+    EXPECT_EQ(focused, (std::vector<std::string>{"id_btn_command", "id_btn_param", "id_btn_startpath", "id_btn_ToolTip"}));
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Menu, 5), "-q");
+}
+
+// In the bar editor too, Tab from a new entry's command goes to its parameters.
+TEST_F(RealButtonBar, TabFromTheCommandReachesTheParametersInTheBarEditor)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    AnswerNextDialog({realform::Stroke::Click("Add"), "touch", Stroke(Qt::Key_Tab), "made.txt", realform::Stroke::Click("OK")});
+    Press(Qt::Key_O, Qt::AltModifier);
+    PressInFocusWindow(Qt::Key_Down);
+    PressInFocusWindow(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Cmd(2), "touch");
+    EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 2), "made.txt");
 }
 
 // The shipped default bar with the shipped icon library: every button shows an icon of its own.

@@ -662,6 +662,46 @@ TEST_F(Options, TheFontPageReadsOddKeysAndWritesOnlyWhatDiffersForTheDialogFont)
     }
 }
 
+// At a 12 point dialog font and a 12 point file list font the dialog keeps one width from page to
+// page, and each font sample shows whole in height inside its frame.
+TEST_F(Options, EveryPageKeepsTheWidthAndTheFontSamplesShowWhole)
+{
+    char section[64];
+    GetScreenSizeSection(section);
+    std::ofstream(world.root + "/config/korvane/KALDRITH.INI", std::ios::app)
+        << "[" << section << "]\nFontNameDialog=DejaVu Sans\nFontSizeDialog=12\nFontName=DejaVu Sans Mono\nFontSize=12\n"
+        << "FontNameWindow=DejaVu Sans Mono\nFontSizeWindow=12\n";
+    Start();
+    std::vector<int> widths;
+    std::vector<std::string> cut;
+    std::vector<Stroke> strokes;
+    for (int page = 0; page < OptionPageCount; ++page) {
+        if (page > 0)
+            strokes.emplace_back(Qt::Key_Tab, Qt::ControlModifier);
+        strokes.push_back(Stroke::Do([&widths, &cut, page](QWidget*) {
+            TDLGCONFIGALL* d = OpenOptions();
+            widths.push_back(d->Width());
+            if (page != PageFont)
+                return;
+            for (TLabel* sample : {d->id_FontExample, d->id_FontExample2, d->id_FontExample3}) {
+                const QWidget* w = sample->Widget();
+                const QRect frame = w->parentWidget()->contentsRect();
+                if (QFontMetrics(w->font()).height() > w->height() || w->geometry().right() > frame.right() ||
+                    w->geometry().left() < frame.left())
+                    cut.push_back(sample->Name);
+            }
+        }));
+    }
+    strokes.emplace_back(Qt::Key_Escape);
+    AnswerNextDialog(strokes);
+    OpenFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(widths.size(), static_cast<size_t>(OptionPageCount));
+    for (int page = 1; page < OptionPageCount; ++page)
+        EXPECT_EQ(widths[static_cast<size_t>(page)], widths[0]) << "page " << page;
+    EXPECT_TRUE(cut.empty()) << cut.front();
+}
+
 TEST_F(Options, TheExampleSymbolIsTheSymbolSizeAtTheScreensPixelsPerInch)
 {
     EXPECT_EQ(IconExamplePixels(12, 96), 21);
