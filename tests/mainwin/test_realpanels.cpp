@@ -4,12 +4,14 @@
 // active, header clicks sort, Shift+F6 renames in place and the tree dialog takes its keys.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionComboBox>
 
 #include <strings.h>
@@ -414,6 +416,35 @@ TEST_F(TreeDialog, TypingFindsAFolderAndEnterTakesIt)
     Start();
     OpenAnswered({"gam", Stroke(Qt::Key_Return)});
     EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left\\gamma")) << PanelPath(LeftPanel);
+}
+
+// The box that asks before a folder with files is deleted shows its buttons' Alt letters
+// (underlined) and answers them: Alt+A deletes this folder and every later one without asking.
+TEST_F(PanelsAsShown, TheNotEmptyFolderBoxShowsAndAnswersItsAltLetters)
+{
+    Write("left/full/x.txt");
+    Write("left/more/y.txt");
+    Start();
+    CursorTo("full");
+    Press(Qt::Key_Insert);
+    Press(Qt::Key_Insert);
+    ASSERT_EQ(SelectedNames(LeftPanel).size(), 2u);
+    std::vector<std::string> letters;
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke::Do([&letters](QWidget* box) {
+                          for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+                              QStyleOptionButton option;
+                              option.initFrom(b);
+                              if (b->isVisible() && b->style()->styleHint(QStyle::SH_UnderlineShortcut, &option, b) != 0)
+                                  letters.push_back(b->text().toStdString());
+                          }
+                      }),
+                      Stroke(Qt::Key_A, Qt::AltModifier)});
+    Press(Qt::Key_F8);
+    EXPECT_EQ(UnusedAnswers(), 0u) << "one question for both folders";
+    EXPECT_EQ(letters, (std::vector<std::string>{"&Delete", "&All", "&Skip", "&Cancel"}));
+    EXPECT_FALSE(Exists("left/full"));
+    EXPECT_FALSE(Exists("left/more"));
 }
 
 // ---- the command line's programs ----
