@@ -91,31 +91,23 @@ QImage PictureIcon(const std::vector<BYTE>& bytes, int edge)
     return FitInSquare(picture, edge);
 }
 
-// The widget style's own picture for the few icons the desktop lends every file (a program, a
-// folder, a file): a desktop without an icon theme still shows them.
-QIcon StyleIcon(const QString& name)
-{
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (app == nullptr || QApplication::style() == nullptr)
-        return QIcon();
-    if (name == QLatin1String("application-x-executable"))
-        return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
-    if (name == QLatin1String("folder"))
-        return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-    if (name == QLatin1String("text-x-generic"))
-        return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    return QIcon();
-}
-
-// A theme icon by its name, fitted into a square of the edge; null when the theme has none (and
-// the style has none for it either).
+// A theme icon by its name, fitted into a square of the edge; null when the theme has none.
 QImage ThemeIcon(const QString& name, int edge)
 {
     if (name.isEmpty() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return QImage();
-    QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull())
-        icon = StyleIcon(name);
+    const QIcon icon = QIcon::fromTheme(name);
+    return icon.isNull() ? QImage() : FitInSquare(icon.pixmap(edge, edge).toImage(), edge);
+}
+
+// The icon of a program without icons of its own: the theme's, else the widget style's own
+// picture, so that a desktop without an icon theme still shows one.
+QImage ProgramIcon(int edge)
+{
+    const QImage themed = ThemeIcon(QStringLiteral("application-x-executable"), edge);
+    if (!themed.isNull() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return themed;
+    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
     return icon.isNull() ? QImage() : FitInSquare(icon.pixmap(edge, edge).toImage(), edge);
 }
 
@@ -151,7 +143,7 @@ QImage DesktopIcon(LPCSTR file, const std::optional<std::vector<BYTE>>& bytes, U
     if (index >= DesktopIconCount(name))
         return QImage();
     if (IsProgramManager(name))
-        return ThemeIcon(QStringLiteral("application-x-executable"), edge);
+        return ProgramIcon(edge);
     const std::optional<std::string> host = kvhost::HostPathOf(name);
     if (!bytes || !host || kvicon::ImageKindOf(*bytes) != kvicon::ImageKind::None)
         return QImage();
