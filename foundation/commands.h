@@ -126,7 +126,7 @@ constexpr CommandNumber CmEdit = 904;               // F4 edit
 constexpr CommandNumber CmCopy = 905;               // F5 copy
 constexpr CommandNumber CmRenameMove = 906;         // F6 rename or move
 constexpr CommandNumber CmMakeDir = 907;            // F7 make a directory
-constexpr CommandNumber CmDelete = 908;             // F8 delete (extra not 0: variant)
+constexpr CommandNumber CmDelete = 908;             // F8 delete (extra not 0: files dropped on a bar button)
 constexpr CommandNumber CmDividerCentre = 909;      // divider to the middle
 // change drive (extra: the letter's code; negative: the other panel)
 constexpr CommandNumber CmChangeDrive = 1000;

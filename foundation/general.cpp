@@ -19,6 +19,9 @@ constexpr std::size_t CompareCopyLimit = 259;
 constexpr std::size_t FieldListLimit = 511;
 constexpr std::size_t NormalizeLimit = 1023;
 constexpr std::size_t ExpandLimit = 1023;
+// Substitutions per expansion: each one starts the scan again, so a value that names its own
+// variable would otherwise never end.
+constexpr int ExpandRounds = 64;
 constexpr char FieldSeparator = 31;
 
 LPSTR TokenPosition = nullptr;
@@ -436,10 +439,11 @@ LPCSTR GetEnvironmentVar(LPCSTR name)
 void ExpandEnvironmentVars(LPSTR text, int size)
 {
     std::string work = BoundedCopy(text, ExpandLimit);
-    bool changed = false;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t first = work.find('%', from);
+    int rounds = 0;
+    // Each substitution scans again from the start, so a value that holds a reference is
+    // expanded too.
+    for (; rounds < ExpandRounds; ++rounds) {
+        const std::size_t first = work.find('%');
         if (first == std::string::npos)
             break;
         const std::size_t second = work.find('%', first + 1);
@@ -449,16 +453,11 @@ void ExpandEnvironmentVars(LPSTR text, int size)
         if (!value || !*value)
             break;
         std::string rest = work.substr(second + 1);
-        const std::size_t valueLength = std::strlen(value);
-        if (value[valueLength - 1] == '\\' && !rest.empty() && rest[0] == '\\')
+        if (value[std::strlen(value) - 1] == '\\' && !rest.empty() && rest[0] == '\\')
             rest.erase(0, 1);
-        work = work.substr(0, first) + value + rest;
-        work = kvwin::CutUtf8(work, ExpandLimit);
-        changed = true;
-        // Go on after the inserted value: what a value brings in is not a reference to expand.
-        from = first + valueLength;
+        work = kvwin::CutUtf8(work.substr(0, first) + value + rest, ExpandLimit);
     }
-    if (!changed)
+    if (rounds == 0)
         return;
     work = kvwin::CutUtf8(work, static_cast<std::size_t>(std::max(size, 0)));
     std::memcpy(text, work.c_str(), work.size() + 1);

@@ -334,6 +334,31 @@ std::string PanelEntryFullName(PanelSide side, const std::string& name)
     return EntryFullName(GetPanelPath(side), name);
 }
 
+void FollowMovedEntriesInResults()
+{
+    const NamesAfterMoves moves(TakeMovedEntries());
+    if (moves.Empty())
+        return;
+    for (PanelSide side : {LeftPanel, RightPanel}) {
+        TPanelState& p = Panel(side);
+        if (p.ResultListMark == 0 || !p.FileList)
+            continue;
+        bool changed = false;
+        for (int i = 0; i < p.FileList->Count(); ++i) {
+            tfileitem* item = p.FileList->At(i);
+            if (!IsFullEntryName(item->Name))
+                continue;
+            const std::string now = moves.After(item->Name);
+            if (now != item->Name) {
+                item->SetName(now.c_str());
+                changed = true;
+            }
+        }
+        if (changed)
+            InvalidatePanelList(side, nullptr, false);
+    }
+}
+
 
 void SetPanelPathEx(PanelSide side, const char* path, bool addToHistory)
 {

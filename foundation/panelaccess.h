@@ -78,6 +78,9 @@ void SetPanelPathRaw(PanelSide side, const char* path);
 
 // The file that an entry name of the side's list names (the rule of foundation/entrynames.h).
 std::string PanelEntryFullName(PanelSide side, const std::string& name);
+// The rows of the search results shown take the names their files were moved or renamed to since
+// the last call (the moves noted by the engines, NoteEntryMoved); the log is emptied either way.
+void FollowMovedEntriesInResults();
 
 // ---- kinds ----
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/commands.h"
+#include "foundation/entrynames.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/panelaccess.h"
 #include "mainwin/dispatch.h"
@@ -117,10 +118,10 @@ std::string SelectedNamesText(PanelSide side, int mode, bool wholeNames, std::ve
         const bool dir = (item->Attr & 0x10) != 0;
         if (!text.empty())
             text += "\r\n";
-        text += prefix + name + (dir ? (remote ? "/" : "\\") : "");
+        // A search result's row names its file itself: the panel's folder is no prefix of it.
+        text += (mode == 0 ? name : EntryFullName(prefix, name)) + (dir ? (remote ? "/" : "\\") : "");
         if (hostPaths != nullptr && local) {
-            const std::string full = (mode == 0 ? std::string(GetPanelPath(side)) : prefix) + name;
-            const std::string host = HostOf(mode == 2 ? std::string(GetPanelPath(side)) + item->NameText() : full);
+            const std::string host = HostOf(PanelEntryFullName(side, item->NameText()));
             if (!host.empty())
                 hostPaths->push_back(host);
         }

@@ -61,7 +61,7 @@ EntryApplications ApplicationsOf(const tfileitem& entry)
     // A file without an extension has no type to look up.
     if (!entry.IsDirectory() && entry.Name.find('.') == std::string::npos)
         return out;
-    out.hostFile = HostOf(std::string(GetPanelPath(ActivePanel)) + entry.Name);
+    out.hostFile = HostOf(PanelEntryFullName(ActivePanel, entry.Name));
     if (out.hostFile.empty())
         return out;
     out.apps = kvwin::DesktopApplicationsFor(out.hostFile);

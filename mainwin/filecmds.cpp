@@ -42,10 +42,10 @@ void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag, const std::st
                     smallDialog);
 }
 
-void DeleteFromPanel(PanelSide side, bool variant)
+void DeleteFromPanel(PanelSide side, bool fromMouse)
 {
     DeleteFiles(MainFormHandle(), PanelFileList(side), PanelState[side].ViewMode,
-                PanelState[OtherSide(side)].ViewMode, PanelState[side].VisibleRows, false, variant);
+                PanelState[OtherSide(side)].ViewMode, PanelState[side].VisibleRows, fromMouse);
 }
 
 namespace {

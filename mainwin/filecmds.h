@@ -14,8 +14,8 @@ void InstallFileOperationCommands();
 // cursor folder); firstFlag (Shift+F5, Shift+F6 on a selection, the rename of a selection) asks only
 // for a new name in the same folder.
 void CopyMoveFromPanel(PanelSide source, int kind, bool firstFlag, const std::string& target);
-// F8 on a local panel; variant: the variant of 908 (past the recycle bin).
-void DeleteFromPanel(PanelSide side, bool variant);
+// F8 on a local panel; fromMouse: files dropped on a delete button (908 with extra not 0).
+void DeleteFromPanel(PanelSide side, bool fromMouse);
 // F7: the names typed (several split at "|") are made in the active folder, or as folder entries
 // in the ZIP archive the active panel shows; other archives cannot take one.
 void MakeDirectoryFromPanel();

@@ -200,13 +200,13 @@ void CompareByContentCommand(HWND window)
     const int count = PanelListSelItems(ActivePanel, 2, selected);
     const int firstIndex = count > 0 ? selected[0] : GetCursorIndex(ActivePanel);
     const tfileitem* firstItem = firstIndex >= 0 && firstIndex < active->Count() ? active->At(firstIndex) : nullptr;
-    std::string first = firstItem ? std::string(GetPanelPath(ActivePanel)) + firstItem->Name : "";
+    std::string first = firstItem ? PanelEntryFullName(ActivePanel, firstItem->Name) : "";
     std::string second;
     const tfileitem* secondItem = nullptr;
     PanelSide firstSide = ActivePanel, secondSide = ActivePanel;
     if (count >= 2 && selected[1] < active->Count()) {
         secondItem = active->At(selected[1]);
-        second = std::string(GetPanelPath(ActivePanel)) + secondItem->Name;
+        second = PanelEntryFullName(ActivePanel, secondItem->Name);
     } else if (const tfilecollection* otherList = PanelFileList(other); otherList != nullptr && firstItem != nullptr) {
         int otherSelected = -1;
         std::string name = firstItem->Name.substr(firstItem->Name.find_last_of('\\') + 1);
@@ -215,7 +215,7 @@ void CompareByContentCommand(HWND window)
         const int found = otherList->FindName(-1, name.c_str());
         secondItem = found >= 0 ? otherList->At(found) : nullptr;
         secondSide = other;
-        second = std::string(GetPanelPath(other)) + name;
+        second = PanelEntryFullName(other, name);
         if (!IsArchivePanel(other) && !PanelIsRemote(other) && FsPathKind(second.c_str()) != 1)
             second.clear();
         if (ActivePanel == RightPanel) {

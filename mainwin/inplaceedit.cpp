@@ -3,6 +3,7 @@
 #include "mainwin/panelevents.h"
 #include "mainwin/inplaceedit.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -124,9 +125,8 @@ std::string ZipEntryName(std::string name, bool folder)
     return name;
 }
 
-// A new name for an entry in its own folder: the folder part the row shows (a search result's
-// rows carry their full names) typed as it is, then a name without a folder part, a drive, or a
-// "." or ".." part. Wildcards stay: they are a mask on the old name ("*.bak").
+// A new name for a connection's entry in its own folder: a name without a folder part, a drive,
+// or a "." or ".." part. Wildcards stay: they are a mask on the old name ("*.bak").
 bool IsNameInFolder(const std::string& oldName, const std::string& typed)
 {
     const size_t cut = oldName.find_last_of('\\');
@@ -157,20 +157,43 @@ bool RenameInArchive(TKORVANE& form, PanelSide side, const tfileitem& entry, con
     return true;
 }
 
-// Renames a local entry: the last component of the typed text is a mask on the old name; a folder
-// that exists takes the entry under its own name.
-bool RenameLocal(TKORVANE& form, const std::string& oldPath, std::string typed)
+// The full name a typed text gives the local entry oldPath: "/" counts as "\"; a last component
+// "." or ".." takes the old name along (".." moves the entry to the folder above), any other last
+// component is a mask on the old name ("*.bak"); the text is a path as the command line takes one,
+// relative to the entry's own folder, with its "." and ".." parts resolved. A folder that exists
+// takes the entry under its own name. Empty when the name does not fit.
+std::string TypedTarget(PanelSide side, const std::string& oldPath, std::string typed)
+{
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    const std::string last = PathNamePart(typed);
+    if (last == "." || last == "..")
+        typed += "\\*.*";
+    char target[MAX_PATH];
+    std::snprintf(target, sizeof target, "%s", MaskedNewName(oldPath, typed).c_str());
+    const size_t slash = oldPath.rfind('\\');
+    const std::string folder = oldPath.substr(0, slash + 1);
+    if (!ExpandPanelPath(target, folder.c_str(), MAX_PATH - 1, side))
+        return std::string();
+    std::string path = target;
+    if (FsPathKind(path.c_str()) == 2 && kvwin::LowerText(path) != kvwin::LowerText(oldPath)) {
+        if (path.back() != '\\')
+            path += '\\';
+        path += oldPath.substr(slash + 1);
+    }
+    return path.size() < MAX_PATH ? path : std::string();
+}
+
+// Renames or moves a local entry to the place the typed text names. A folder never goes into a
+// folder below it.
+bool RenameLocal(TKORVANE& form, const std::string& oldPath, const std::string& typed)
 {
     const PanelSide side = ActivePanel;
-    const size_t slash = oldPath.rfind('\\');
-    std::string target = MaskedNewName(oldPath, typed);
-    const bool absolute = (target.size() > 1 && target[1] == ':') || (!target.empty() && target[0] == '\\');
-    if (!absolute)
-        target = std::string(GetPanelDir(side)) + target;
-    if (FsPathKind(target.c_str()) == 2 && target != oldPath) {
-        if (target.back() != '\\')
-            target += '\\';
-        target += oldPath.substr(slash + 1);
+    const std::string target = TypedTarget(side, oldPath, typed);
+    if (target.empty())
+        return false;
+    if (kvwin::LowerText(target).rfind(kvwin::LowerText(oldPath) + "\\", 0) == 0) {
+        RefuseName(form, typed);
+        return false;
     }
     char buffer[MAX_PATH];
     std::snprintf(buffer, sizeof buffer, "%s", target.c_str());
@@ -291,14 +314,12 @@ void FinishInplaceEdit(TKORVANE& form, TGoingOffReason& reason, const std::strin
             InplaceEditMode == GetCursorIndex(side)) {
             char name[MAX_PATH] = "";
             list->At(InplaceEditMode)->GetNameN(name, MAX_PATH - 1);
-            const std::string oldPath = std::string(GetPanelPath(side)) + name;
-            if (list->ArchivePathLen == 0 && !IsNameInFolder(name, text)) {
-                // A rename in place names the entry inside its folder; a path would move it (F6
-                // is the move), ".." would take it to the parent without a question. Inside an
-                // archive the writer keeps every name within the archive's tree.
-                RefuseName(form, text);
-            } else if (PanelIsRemote(side)) {
-                if (RenameRemoteInPanel(MainFormPortWindow(), side, name, text))
+            const std::string oldPath = PanelEntryFullName(side, name);
+            if (PanelIsRemote(side)) {
+                // A connection's entry is renamed inside its folder.
+                if (!IsNameInFolder(name, text))
+                    RefuseName(form, text);
+                else if (RenameRemoteInPanel(MainFormPortWindow(), side, name, text))
                     PostMessage(form.Handle(), WM_REREADPANELS, side == LeftPanel ? RereadLeft : RereadRight, 0);
             } else if (list->ArchivePathLen > 0 && list->ArchiveKind == 1) {
                 RenameInArchive(form, side, *list->At(InplaceEditMode), text);

@@ -47,11 +47,12 @@ void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
     rereadInProgress_ = true;
     if (W_InPlaceEdit->Visible())
         W_InPlaceEdit->Hide();
+    FollowMovedEntriesInResults();
     for (PanelSide side : {::LeftPanel, ::RightPanel}) {
         if ((flags & (side == ::LeftPanel ? 1 : 2)) == 0)
             continue;
         // A search result has no folder to read again: its rows stay (a delete has taken its
-        // files' rows out already).
+        // files' rows out already, a move or rename has given them their new names).
         if (PanelState[side].ResultListMark != 0) {
             UpdatePanelStatus(side);
             continue;

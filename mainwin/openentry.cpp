@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/arctype.h"
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/general.h"
@@ -138,8 +139,7 @@ void EnterDirectory(TOpening& o, const std::string& name, int index)
     if (name == "..") {
         CutToParentDir(newPath);
     } else {
-        const size_t used = std::strlen(newPath);
-        std::snprintf(newPath + used, sizeof newPath - used, "%s", name.c_str());
+        std::snprintf(newPath, sizeof newPath, "%s", EntryFullName(oldPath, name).c_str());
         newPath[MAX_PATH - 1] = '\0';
     }
     const bool showedArchive = o.list->ArchivePathLen > 0;
@@ -368,12 +368,13 @@ void OpenDocument(TOpening& o, const std::string& pathIn, std::string file, cons
 
 void OpenFileEntry(TOpening& o)
 {
-    const std::string path = GetPanelPath(o.side);
     if (PanelIsRemote(o.side)) {
         MessageBeep(0);
         return;
     }
-    std::string file = path + o.name;
+    std::string file = PanelEntryFullName(o.side, o.name);
+    // A search result's row lies in a folder of its own, which takes the panel's place.
+    const std::string path = IsFullEntryName(o.name) ? file.substr(0, file.rfind('\\') + 1) : GetPanelPath(o.side);
     if (file.size() > MAX_PATH - 1)
         file.resize(MAX_PATH - 1);
     std::string ext = ExtensionOf(o.name);
@@ -466,7 +467,7 @@ void OpenEntryUnderCursor()
     }
     char name[MAX_PATH] = "";
     item->GetNameN(name, MAX_PATH - 1);
-    const std::string file = std::string(GetPanelPath(side)) + name;
+    const std::string file = PanelEntryFullName(side, name);
     if (file.rfind("\\\\\\", 0) == 0 || (!file.empty() && std::isdigit(static_cast<unsigned char>(file[0]))))
         return;
     const int type = GetArchiveType(file.c_str());

@@ -292,7 +292,7 @@ void UnpackCommand(HWND window, bool test)
             return;
         }
         const tfileitem* item = list->At(first);
-        archive = std::string(GetPanelPath(side)) + item->Name;
+        archive = PanelEntryFullName(side, item->Name);
         kind = static_cast<PackerTypeCode>(GetArchiveType(archive.c_str()));
         if (kind == 0) {
             MessageBeep(MB_ICONASTERISK);
@@ -348,7 +348,7 @@ void UnpackCommand(HWND window, bool test)
     int tested = 0;
     for (int i = 0; selected && i < selected->Count() && !ended; ++i) {
         const std::string name = selected->At(i)->Name;
-        const std::string file = std::string(GetPanelPath(side)) + name;
+        const std::string file = PanelEntryFullName(side, name);
         if (const int row = IndexOfName(list, name); row >= 0)
             PanelListSetCaret(side, row);
         const PackerTypeCode type = static_cast<PackerTypeCode>(GetArchiveType(file.c_str()));

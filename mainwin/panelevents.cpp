@@ -475,7 +475,7 @@ void CopyOrMove(TKORVANE& form, int type, bool flag)
     LocalEngine(type, type == 4 && targetArchive ? true : flag, target);
 }
 
-void DeleteSelected(TKORVANE& form, bool variant)
+void DeleteSelected(TKORVANE& form, bool fromMouse)
 {
     const PanelSide side = ActivePanel;
     if (IsArchivePanel(side)) {
@@ -483,7 +483,7 @@ void DeleteSelected(TKORVANE& form, bool variant)
     } else if (PanelIsRemote(side)) {
         DeleteRemoteCommand(form.Handle(), side);
     } else {
-        DeleteFromPanel(side, variant);
+        DeleteFromPanel(side, fromMouse);
     }
     form.ListOf(ActivePanel)->SetFocus();
 }
@@ -528,7 +528,7 @@ void idbRenmovClick(TKORVANE& form, WORD modifiers)
     form.ListOf(ActivePanel)->SetFocus();
 }
 
-void idbDeleteClick(TKORVANE& form, bool variant) { DeleteSelected(form, variant); }
+void idbDeleteClick(TKORVANE& form, bool fromMouse) { DeleteSelected(form, fromMouse); }
 
 void idbExitClick(TKORVANE& form)
 {

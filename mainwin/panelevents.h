@@ -31,14 +31,14 @@ void ChangeDriveByLetter(TKORVANE& form, int bar, char letter);
 
 // Copy (type 1), move (3) or shortcuts (4) from the active side to the other, by the panels' kinds.
 void CopyOrMove(TKORVANE& form, int type, bool flag);
-void DeleteSelected(TKORVANE& form, bool variant);
+void DeleteSelected(TKORVANE& form, bool fromMouse);
 
 // The function-key buttons (modifier keys read at the call).
 // F5 and F6 by the modifier keys (kKeyCtrl | kKeyAlt | kKeyShift) of the button click; the keys
 // name their commands themselves and come with none.
 void idbCopyClick(TKORVANE& form, WORD modifiers);
 void idbRenmovClick(TKORVANE& form, WORD modifiers);
-void idbDeleteClick(TKORVANE& form, bool variant);
+void idbDeleteClick(TKORVANE& form, bool fromMouse);
 void idbExitClick(TKORVANE& form);
 // Set when the Alt+F4 button's click is to be ignored once.
 extern bool SuppressExitClick;

@@ -199,6 +199,9 @@ EntryOutcome ProcessEntry(EngineRun& run, CopyLoop& loop, const LoopEntry& at, E
             return EntryOutcome::LeftSelected;
         report.Renamed(at.index, source, targetBuffer, isDir);
     }
+    // A move by copying: the entry now lives at the target (a rename noted its move itself).
+    if (loop.kind == fokMove)
+        NoteEntryMoved(source, targetBuffer);
     report.Done(at.index, loop.kind == fokMove);
     return EntryOutcome::Done;
 }

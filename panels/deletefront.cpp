@@ -18,6 +18,7 @@
 #include "foundation/startconfig.h"
 #include "panels/deletecmd.h"
 #include "panels/dirsize.h"
+#include "panels/dragdrop.h"
 #include "foundation/extmsg.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
@@ -174,14 +175,25 @@ void FinishDelete(HWND main, HWND& progress, WPARAM panels, int cursorIndex)
         PostMessage(main, WM_REREADPANELS, panels, 0);
 }
 
-void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOther, int visibleRows, bool fromMouse,
-                 bool variant)
+namespace {
+
+// [Configuration] UseTrash, turned round for this run by Shift (a key or a click) or, for a drop
+// on the delete button, by the right button that made the drag.
+bool TrashForThisRun(bool fromMouse)
+{
+    const bool turned = fromMouse ? LastDragRightButton : kvwin::KeyHeld(VK_SHIFT);
+    return UseTrash != turned;
+}
+
+}  // namespace
+
+void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOther, int visibleRows, bool fromMouse)
 {
     SetErrorMode(0x8001);
     const PanelSide side = ActivePanel;
     if (list == nullptr)
         list = PanelFileList(side);
-    bool recycle = UseTrash != variant;
+    bool recycle = TrashForThisRun(fromMouse);
     const std::string panelPath = GetPanelPath(side);
     if (panelPath.size() >= 2 && panelPath[1] == ':') {
         const UINT type = GetDriveType(std::toupper(static_cast<unsigned char>(panelPath[0])) - 'A');

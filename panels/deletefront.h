@@ -7,8 +7,9 @@
 
 class tfilecollection;
 
-void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOther, int visibleRows, bool fromMouse,
-                 bool variant);
+// fromMouse: a drop on the delete button (its own confirmation setting; the right button, not
+// Shift, turns the trash setting round).
+void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOther, int visibleRows, bool fromMouse);
 // Files below the selected directories plus the selected files, for the percent bar.
 DWORD CountFilesToDelete(PanelSide side, tfilecollection* list);
 // Closes a delete run; panels: the RereadFlags of the sides to re-read.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/entrynames.h"
 #include "foundation/filelistbox.h"
 #include "foundation/general.h"
 #include "foundation/guardedtarget.h"
@@ -323,12 +324,11 @@ std::vector<std::string> DraggedNames(PanelSide side)
     const tfilecollection* list = PanelState[side].FileList.get();
     if (list == nullptr)
         return names;
-    std::string dir = GetPanelDir(side);
-    if (!dir.empty() && dir.back() != '\\')
-        dir += '\\';
+    const std::string dir = GetPanelDir(side);
+    // A search result's rows carry their files' full names.
     for (int i = 0; i < list->Count(); ++i)
         if (PanelListIsSelected(side, i) && list->At(i)->Name != "..")
-            names.push_back(dir.empty() ? list->At(i)->Name : dir + list->At(i)->Name);
+            names.push_back(EntryFullName(dir, list->At(i)->Name));
     return names;
 }
 

@@ -190,7 +190,7 @@ void DropInsideMainWindow(HWND main, int rows, POINT screen)
             DeleteFromArchiveCommand(main);
         } else {
             DeleteFiles(main, PanelState[ActivePanel].FileList.get(), PanelState[ActivePanel].ViewMode,
-                        PanelState[OtherSide(ActivePanel)].ViewMode, rows, true, false);
+                        PanelState[OtherSide(ActivePanel)].ViewMode, rows, true);
         }
         return;
     case TMainFormSpot::ViewButton:

@@ -266,5 +266,6 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
     }
     if (isDirectory)
         RenameInTreeFile(source, target);
+    NoteEntryMoved(source, target);
     return RenameResult::Renamed;
 }

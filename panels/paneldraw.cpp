@@ -331,7 +331,7 @@ void DrawFullRow(TRow& row)
         int allowed;
         if (extSeparateShown || (separateExt && row.brief))
             allowed = nameRoom - w0;
-        else if (row.full && row.mark == 0)
+        else if (row.full)
             allowed = PanelMetrics.SizeEdge - w0 - SizeRoom(row);
         else
             allowed = nameRoom - w0 + 2;
@@ -353,7 +353,8 @@ void DrawFullRow(TRow& row)
         }
         DrawRowText(c, x, y, shownExt, row, textColor, inverted);
     }
-    if (row.full && row.mark == 0)
+    // A search result's rows show their files' sizes and dates too.
+    if (row.full)
         DrawFullColumns(row, textColor, inverted);
 }
 

@@ -427,6 +427,9 @@ RenameRunEnd RenameRun::TakeResults()
             // An entry renamed in a conflict step ahead of its turn counts too, also when the
             // run ended before that turn: its file has the new name.
             const std::string name = FolderPart(entry->Name) + newNames_[i];
+            if (!remote_)
+                NoteEntryMoved(EntryFullName(state_.Settings.Directory, entry->Name),
+                               EntryFullName(state_.Settings.Directory, name));
             entry->SetName(name.c_str());
             renamed.push_back(std::move(entry));
             continue;

@@ -59,14 +59,19 @@ TEST(GeneralEnv, Expansion)
         {"%KVTEMP%\\%KVNOSUCH%", "C:\\TMP\\%KVNOSUCH%"},
         {"no reference", "no reference"},
         {"50% off", "50% off"},
-        // What a value brings in is not expanded again.
-        {"%KVOTHER%", "%KVTEMP%"},
-        {"%KVSELF%!", "%KVSELF%x!"},
+        // What a value brings in is expanded in turn.
+        {"%KVOTHER%\\a", "C:\\TMP\\a"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.in);
         EXPECT_EQ(Expand(r.in), r.out);
     }
+}
+
+// A variable whose value names itself grows by one round per substitution until the rounds run out.
+TEST(GeneralEnv, SelfReferenceEnds)
+{
+    EXPECT_EQ(Expand("%KVSELF%!"), "%KVSELF%" + std::string(64, 'x') + "!");
 }
 
 TEST(GeneralEnv, ResultIsCutToSize)

@@ -108,6 +108,33 @@ TEST_F(PanelAccess, EntryNamesAndTheFilesTheyName)
     EXPECT_EQ(PanelEntryFullName(LeftPanel, "b.txt"), "c:\\find\\b.txt");
 }
 
+// The names after a command's moves: a moved file, a file in a moved folder, a swap of two
+// names; other names stay.
+TEST_F(PanelAccess, NamesFollowTheirMoves)
+{
+    NoteEntryMoved("C:\\find\\a.txt", "c:\\out\\a.txt");
+    NoteEntryMoved("c:\\find\\sub", "c:\\out\\sub2");
+    NoteEntryMoved("c:\\find\\x.txt", "c:\\find\\y.txt");
+    NoteEntryMoved("c:\\find\\y.txt", "c:\\find\\x.txt");
+    const NamesAfterMoves moves(TakeMovedEntries());
+    EXPECT_TRUE(TakeMovedEntries().empty()) << "the log is taken";
+    struct Row {
+        const char* before;
+        const char* after;
+    };
+    const Row rows[] = {
+        {"c:\\find\\a.txt", "c:\\out\\a.txt"},
+        {"c:\\find\\sub\\deep\\b.txt", "c:\\out\\sub2\\deep\\b.txt"},
+        {"c:\\find\\sub", "c:\\out\\sub2"},
+        {"c:\\find\\subway.txt", "c:\\find\\subway.txt"},
+        {"c:\\find\\x.txt", "c:\\find\\y.txt"},
+        {"c:\\find\\y.txt", "c:\\find\\x.txt"},
+        {"c:\\find\\a.txt.bak", "c:\\find\\a.txt.bak"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(moves.After(r.before), r.after) << r.before;
+}
+
 TEST_F(PanelAccess, PathBarShowsThePathWithItsFilterAndHistoryKeepsIt)
 {
     PanelState[LeftPanel].FilterText = "*.TXT";

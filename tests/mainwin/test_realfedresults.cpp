@@ -1,7 +1,8 @@
 // The hits of Find Files fed to a panel (Alt+F7, a mask, Alt+L) as a user works with them: the
-// rows carry the files' full names, and delete, copy, move, view, multi-rename, the attributes and
-// the checksum check act on exactly those files; the rows show the files' sizes and dates as a
-// full listing does.
+// rows carry the files' full names, and delete, copy, move, view, multi-rename, rename in place,
+// Enter, the attributes, the names to the clipboard or a file, compare by content, unpack and test,
+// a drag out of the window and the checksum check act on exactly those files; a moved or renamed
+// file's row takes its new name; the rows show the files' sizes and dates as a full listing does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,13 +10,20 @@
 #include <string>
 #include <vector>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "foundation/logwin.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/win16/codepage.h"
+#include "platform/win16/commdlg.h"
+#include "platform/win16/dropfiles.h"
+#include "platform/win16/profile.h"
 #include "viewer/viewedfiles.h"
 
 namespace {
@@ -25,6 +33,7 @@ using NameList = std::vector<std::string>;
 
 constexpr const char* kA = "c:\\left\\a.txt";
 constexpr const char* kB = "c:\\left\\sub\\b.txt";
+constexpr const char* kZip = "c:\\left\\sub\\z.zip";
 
 class FedResults : public RealFormTest {
 protected:
@@ -35,14 +44,35 @@ protected:
         Write("left/sub/b.txt", "beta");
         Write("left/c.doc", "gamma");
         Start();
-        AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke(Qt::Key_L, Qt::AltModifier)});
+        Feed("*.txt");
+        ASSERT_EQ(SortedNames(), (NameList{kA, kB}));
+    }
+    // Alt+F7 finds the mask below the left panel's folder, Alt+L feeds the hits to the panel.
+    void Feed(const char* mask)
+    {
+        AnswerNextDialog({Stroke(mask), Stroke(Qt::Key_Return), Stroke(Qt::Key_L, Qt::AltModifier)});
         Press(Qt::Key_F7, Qt::AltModifier);
         ASSERT_EQ(UnusedAnswers(), 0u) << "the find dialog opened";
         ASSERT_NE(PanelState[LeftPanel].ResultListMark, 0);
-        NameList names = Names(LeftPanel);
-        std::sort(names.begin(), names.end());
-        ASSERT_EQ(names, (NameList{kA, kB}));
         answeredTexts.clear();
+    }
+    // A ZIP archive in a subfolder, holding b.txt ("beta"), found by "*.zip" and fed to the panel.
+    void StartWithFedArchive()
+    {
+        Write("left/sub/b.txt", "beta");
+        ASSERT_EQ(RunToolIn("left/sub", "zip -q0 z.zip b.txt && rm b.txt"), "");
+        Start();
+        Feed("*.zip");
+        ASSERT_EQ(SortedNames(), (NameList{kZip}));
+    }
+    // The rows of the left panel, lower-cased and sorted.
+    static NameList SortedNames()
+    {
+        NameList names = Names(LeftPanel);
+        for (std::string& n : names)
+            n = kvwin::LowerText(n);
+        std::sort(names.begin(), names.end());
+        return names;
     }
     void SelectBoth()
     {
@@ -107,6 +137,13 @@ TEST_P(FedCopyMove, TakesTheFedNamesAsTheFiles)
     EXPECT_EQ(Exists("left/sub/b.txt"), !r.moved);
     EXPECT_EQ(Exists("left/a.txt"), !(r.both && r.moved));
     EXPECT_FALSE(Exists("right/sub")) << "no folder made from the full name";
+    // After a move the rows stay; a moved file's row names it where it is now.
+    if (r.moved) {
+        NameList rows{r.both ? "c:\\right\\a.txt" : kA, "c:\\right\\b.txt"};
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(SortedNames(), rows);
+        EXPECT_NE(PanelState[LeftPanel].ResultListMark, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, FedCopyMove,
@@ -139,6 +176,112 @@ TEST_F(FedResults, CtrlMRenamesTheFedFilesInTheirFolders)
     EXPECT_EQ(Read("left/new_a.txt"), "alpha");
     EXPECT_EQ(Read("left/sub/new_b.txt"), "beta");
     EXPECT_FALSE(Exists("left/a.txt"));
+    EXPECT_EQ(SortedNames(), (NameList{"c:\\left\\new_a.txt", "c:\\left\\sub\\new_b.txt"}));
+}
+
+// Shift+F6 on a fed row renames the file in its own folder, and the row takes the new name.
+TEST_F(FedResults, ShiftF6RenamesTheFedFileInItsFolder)
+{
+    StartWithFedHits();
+    CursorTo(kB);
+    Press(Qt::Key_F6, Qt::ShiftModifier);
+    ASSERT_TRUE(Korvane->W_InPlaceEdit->Widget()->isVisible()) << "the editor opened";
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Type("*.bak");
+    Press(Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(answeredTexts.empty()) << Boxes();
+    EXPECT_EQ(Read("left/sub/b.bak"), "beta");
+    EXPECT_FALSE(Exists("left/sub/b.txt"));
+    EXPECT_EQ(SortedNames(), (NameList{kA, "c:\\left\\sub\\b.bak"}));
+}
+
+// Enter on a fed archive opens it in the panel.
+TEST_F(FedResults, EnterOpensTheFedArchive)
+{
+    StartWithFedArchive();
+    CursorTo(kZip);
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(answeredTexts.empty()) << Boxes();
+    EXPECT_EQ(kvwin::LowerText(GetPanelPath(LeftPanel)).rfind(kZip, 0), 0u) << GetPanelPath(LeftPanel);
+    EXPECT_NE(RowOf(LeftPanel, "b.txt"), -1) << "the archive's member is listed";
+}
+
+// Alt+F9 unpacks the fed archive into the other panel's folder; Shift+Alt+F9 tests it.
+TEST_F(FedResults, AltF9UnpacksAndTestsTheFedArchive)
+{
+    StartWithFedArchive();
+    CursorTo(kZip);
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the first-time tip
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the unpack dialog as proposed
+    Press(Qt::Key_F9, Qt::AltModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(Read("right/b.txt"), "beta") << Boxes();
+    answeredTexts.clear();
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the result
+    Press(Qt::Key_F9, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u) << Boxes();
+    EXPECT_NE(answeredTexts[0].find("No errors"), std::string::npos) << Boxes();
+    EXPECT_NE(answeredTexts[0].find("z.zip"), std::string::npos) << Boxes();
+}
+
+// Files > Compare By Content on two fed rows compares those two files.
+TEST_F(FedResults, CompareByContentTakesTheFedFiles)
+{
+    StartWithFedHits();
+    SelectBoth();
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
+    ChooseMenuItem('F', "Compare By Content...");
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(answeredTexts, (NameList{"Compare: The two files are DIFFERENT!"}));
+}
+
+// The full names to the clipboard (by the user's keys for 2018 and 2021) and the selection saved
+// to a file (Mark > Save selection to file) name each fed file once.
+TEST_F(FedResults, NamesToTheClipboardAndToAFileAreTheFedFiles)
+{
+    WritePrivateProfileString("Shortcuts", "CA+J", "2018", SettingsFilePath);
+    WritePrivateProfileString("Shortcuts", "CA+K", "2021", SettingsFilePath);
+    StartWithFedHits();
+    CursorTo(kB);
+    for (Qt::Key key : {Qt::Key_J, Qt::Key_K}) {
+        QGuiApplication::clipboard()->clear();
+        Press(key, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(kvwin::LowerText(QGuiApplication::clipboard()->text().toStdString()), kB);
+    }
+    SelectBoth();
+    kvwin::SetFileDialogHook([](const kvwin::FileDialogRequest&) { return std::optional<std::string>("C:\\list.txt"); });
+    ChooseMenuItem('M', "Save selection to file");
+    kvwin::SetFileDialogHook(nullptr);
+    NameList lines;
+    std::string text = Read("list.txt");
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos; text.erase(0, at + 2))
+        lines.push_back(kvwin::LowerText(text.substr(0, at)));
+    lines.push_back(kvwin::LowerText(text));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (NameList{kA, kB}));
+}
+
+// A fed row dragged out of the window hands the desktop the file itself.
+TEST_F(FedResults, ADragOutHandsOverTheFedFile)
+{
+    static std::string handed;
+    handed.clear();
+    kvwin::SetUriListDragHook([](HWND, const std::string& uris) {
+        handed = uris;
+        return true;
+    });
+    StartWithFedHits();
+    CursorTo(kB);
+    kvwin::PushDragInput({kvwin::DragInput::MouseMove, POINT{-5000, -5000}, 0});
+    kvwin::PushDragInput({kvwin::DragInput::LeftUp, POINT{-5000, -5000}, 0});
+    ASSERT_TRUE(MainFormPort().runDragLoop);
+    MainFormPort().runDragLoop(LeftPanel);
+    Settle();
+    kvwin::SetUriListDragHook(nullptr);
+    EXPECT_NE(handed.find(Host("left/sub/b.txt")), std::string::npos) << handed;
+    EXPECT_EQ(handed.find("c:"), std::string::npos) << handed;
 }
 
 // The fed panel is a full listing: one column of rows, the header laid out with the size, date and

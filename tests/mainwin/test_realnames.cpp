@@ -1,5 +1,5 @@
 // Names a user types that would reach past what they name, with real keys: a rename in place
-// keeps the entry in its folder, F7 makes folders only where it was asked, a move onto the same
+// moves the entry where the typed path says and never a folder below itself, F7 makes folders only where it was asked, a move onto the same
 // file or onto a folder of the file's name never offers to overwrite, and a folder deleted in
 // the tree view leaves the tree.
 #include <gtest/gtest.h>
@@ -44,40 +44,78 @@ protected:
     }
 };
 
-// Shift+F6 names the entry inside its folder: a folder part, a drive or a "." or ".." part is
-// refused with the invalid-name message and nothing moves.
-TEST_F(TypedNames, ARenameInPlaceNeverMovesTheEntryOutOfItsFolder)
+// Shift+F6 with a path moves the entry as the typed text says, relative to the panel's folder:
+// ".." to the folder above under its own name, an absolute name there, a folder that exists
+// takes it in, a mask renames it in place; a folder never goes below itself.
+struct TypedMove {
+    const char* name;
+    const char* entry;
+    const char* typed;
+    const char* after;  // where the entry is afterwards (below the home folder)
+};
+
+class TypedMoves : public TypedNames, public ::testing::WithParamInterface<TypedMove> {};
+
+TEST_P(TypedMoves, ShiftF6MovesTheEntryWhereTheTextSays)
 {
-    const char* typed[] = {"..", "..\\x.txt", ".", "sub\\x.txt", "../x.txt", "c:x.txt", "c:\\x.txt"};
+    const TypedMove& c = GetParam();
     Write("left/f.txt", "mine");
     Write("left/dir/in.txt", "inside");
     std::filesystem::create_directories(Host("left/sub"));
     TKORVANE& form = Start();
-    const NameList before = Tree();
-    for (const char* entry : {"f.txt", "dir"}) {
-        for (const char* text : typed) {
-            SCOPED_TRACE(std::string(entry) + " as " + text);
-            answeredTexts.clear();
-            CursorTo(entry);
-            Press(Qt::Key_F6, Qt::ShiftModifier);
-            ASSERT_TRUE(form.W_InPlaceEdit->Widget()->isVisible()) << "the editor opened";
-            Press(Qt::Key_A, Qt::ControlModifier);
-            Type(text);
-            AnswerNextDialog({Stroke(Qt::Key_Return)});
-            Press(Qt::Key_Return);
-            EXPECT_EQ(UnusedAnswers(), 0u) << "a message said why";
-            EXPECT_TRUE(SawText("Invalid file name specified!")) << testing::PrintToString(answeredTexts);
-            EXPECT_FALSE(form.W_InPlaceEdit->Widget()->isVisible());
-            EXPECT_EQ(Tree(), before);
-        }
+    CursorTo(c.entry);
+    Press(Qt::Key_F6, Qt::ShiftModifier);
+    ASSERT_TRUE(form.W_InPlaceEdit->Widget()->isVisible()) << "the editor opened";
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Type(c.typed);
+    const bool refused = std::string(c.after) == std::string("left/") + c.entry;
+    if (refused && std::string(c.typed) != ".")
+        AnswerNextDialog({Stroke(Qt::Key_Return)});
+    Press(Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(SawText("Invalid file name specified!"), refused && std::string(c.typed) != ".")
+        << testing::PrintToString(answeredTexts);
+    EXPECT_FALSE(form.W_InPlaceEdit->Widget()->isVisible());
+    const bool dir = std::string(c.entry) == "dir";
+    EXPECT_EQ(Read(std::string(c.after) + (dir ? "/in.txt" : "")), dir ? "inside" : "mine") << testing::PrintToString(Tree());
+    if (!refused) {
+        EXPECT_FALSE(Exists(std::string("left/") + c.entry));
     }
-    // A plain new name still renames, and a mask still works on the old name.
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TypedMoves,
+    ::testing::Values(TypedMove{"DotDot", "f.txt", "..", "f.txt"},
+                      TypedMove{"DotDotAndName", "f.txt", "..\\x.txt", "x.txt"},
+                      TypedMove{"SlashesCount", "f.txt", "../x.txt", "x.txt"},
+                      TypedMove{"IntoASubfolder", "f.txt", "sub\\x.txt", "left/sub/x.txt"},
+                      TypedMove{"AFolderTakesIt", "f.txt", "sub", "left/sub/f.txt"},
+                      TypedMove{"Absolute", "f.txt", "c:\\x.txt", "x.txt"},
+                      TypedMove{"AbsoluteFolder", "f.txt", "c:\\right\\", "right/f.txt"},
+                      TypedMove{"Mask", "f.txt", "*.bak", "left/f.bak"},
+                      TypedMove{"DotStays", "f.txt", ".", "left/f.txt"},
+                      TypedMove{"FolderUp", "dir", "..", "dir"},
+                      TypedMove{"FolderNeverBelowItself", "dir", "dir\\x", "left/dir"}),
+    [](const ::testing::TestParamInfo<TypedMove>& info) { return std::string(info.param.name); });
+
+// A name that is taken asks as a move does; Esc leaves both files as they were.
+TEST_F(TypedNames, ShiftF6OntoATakenNameAsks)
+{
+    Write("left/f.txt", "mine");
+    Write("f.txt", "theirs");
+    Start();
     CursorTo("f.txt");
     Press(Qt::Key_F6, Qt::ShiftModifier);
     Press(Qt::Key_A, Qt::ControlModifier);
-    Type("*.bak");
+    Type("..");
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});
     Press(Qt::Key_Return);
-    EXPECT_EQ(Read("left/f.bak"), "mine");
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 0u) << "a question came";
+    EXPECT_TRUE(OfferedOverwrite());
+    EXPECT_EQ(Read("left/f.txt"), "mine");
+    EXPECT_EQ(Read("f.txt"), "theirs");
 }
 
 // F7 with "." or ".." parts makes nothing (one of them would lie outside the panel's folder);

@@ -218,7 +218,8 @@ TEST_F(CopyMove, DeleteForRealAfterYes)
     Select({"a.txt", "d"});
     answer = IDYES;
     answers.Expect("directory c:\\src\\d", ProtectedAnswer::Yes);  // not empty: delete it with its contents
-    DeleteFiles(0, PanelFileList(LeftPanel), vmBrief, vmBrief, 0, false, !UseTrash);
+    UseTrash = false;
+    DeleteFiles(0, PanelFileList(LeftPanel), vmBrief, vmBrief, 0, false);
     EXPECT_FALSE(fs::exists(Home("src/a.txt")));
     EXPECT_FALSE(fs::exists(Home("src/d")));
     EXPECT_TRUE(fs::exists(Home("src/keep.txt")));
@@ -231,7 +232,8 @@ TEST_F(CopyMove, DeleteAnsweredNoDeletesNothing)
     ASSERT_TRUE(Read("c:\\src"));
     PanelListSetCaret(LeftPanel, IndexOf("a.txt"));
     answer = IDNO;
-    DeleteFiles(0, PanelFileList(LeftPanel), vmBrief, vmBrief, 0, false, !UseTrash);
+    UseTrash = false;
+    DeleteFiles(0, PanelFileList(LeftPanel), vmBrief, vmBrief, 0, false);
     EXPECT_TRUE(fs::exists(Home("src/a.txt")));
     EXPECT_EQ(PanelListSelCount(LeftPanel), 0) << "the cursor entry's selection is undone";
 }
