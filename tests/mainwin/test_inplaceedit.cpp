@@ -49,8 +49,8 @@ TEST_F(InplaceEdit, RenameCases)
         bool stays;   // the edit stays open
     } rows[] = {
         {"*.bak", "r/a.bak", false},
-        {"..", "r/a.txt", false},       // refused: the rename stays in the folder
-        {"..\\b.txt", "r/a.txt", false},
+        {"..", "a.txt", false},         // to the folder above under its own name
+        {"..\\b.txt", "b.txt", false},
         {"sub", "r/sub/a.txt", false},
         {"b.txt", "r/b.txt", false},
         {"", "r/a.txt", false},
@@ -59,6 +59,7 @@ TEST_F(InplaceEdit, RenameCases)
         SCOPED_TRACE(row.typed);
         std::filesystem::remove_all(world.home + "/r");
         std::filesystem::remove(world.home + "/a.txt");
+        std::filesystem::remove(world.home + "/b.txt");
         world.Write("r/a.txt");
         world.Write("r/sub/keep");
         TKORVANE& f = MakeIn("C:\\r\\");

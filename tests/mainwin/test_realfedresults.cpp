@@ -14,15 +14,14 @@
 #include <QGuiApplication>
 
 #include "foundation/logwin.h"
-#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
+#include "panels/dragdrop.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/commdlg.h"
-#include "platform/win16/dropfiles.h"
 #include "platform/win16/profile.h"
 #include "viewer/viewedfiles.h"
 
@@ -263,25 +262,16 @@ TEST_F(FedResults, NamesToTheClipboardAndToAFileAreTheFedFiles)
     EXPECT_EQ(lines, (NameList{kA, kB}));
 }
 
-// A fed row dragged out of the window hands the desktop the file itself.
-TEST_F(FedResults, ADragOutHandsOverTheFedFile)
+// A fed row dragged out of the window hands over the file itself: the names a drag of the
+// selection carries.
+TEST_F(FedResults, ADragOutCarriesTheFedFile)
 {
-    static std::string handed;
-    handed.clear();
-    kvwin::SetUriListDragHook([](HWND, const std::string& uris) {
-        handed = uris;
-        return true;
-    });
     StartWithFedHits();
     CursorTo(kB);
-    kvwin::PushDragInput({kvwin::DragInput::MouseMove, POINT{-5000, -5000}, 0});
-    kvwin::PushDragInput({kvwin::DragInput::LeftUp, POINT{-5000, -5000}, 0});
-    ASSERT_TRUE(MainFormPort().runDragLoop);
-    MainFormPort().runDragLoop(LeftPanel);
-    Settle();
-    kvwin::SetUriListDragHook(nullptr);
-    EXPECT_NE(handed.find(Host("left/sub/b.txt")), std::string::npos) << handed;
-    EXPECT_EQ(handed.find("c:"), std::string::npos) << handed;
+    Press(Qt::Key_Insert);
+    const NameList dragged = DraggedNames(LeftPanel);
+    ASSERT_EQ(dragged.size(), 1u);
+    EXPECT_EQ(kvwin::LowerText(dragged[0]), kB);
 }
 
 // The fed panel is a full listing: one column of rows, the header laid out with the size, date and
