@@ -7,17 +7,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 
 #include "foundation/logwin.h"
 #include "foundation/panelaccess.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/realform.h"
 #include "panels/dragdrop.h"
+#include "panels/paneldraw.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/win16/codepage.h"
@@ -287,6 +290,17 @@ TEST_F(FedResults, TheFedPanelShowsSizeAndDateColumns)
     ASSERT_GE(header->SectionCount(), 4);
     EXPECT_TRUE(header->AllowResize) << "the full view's header";
     EXPECT_NE(header->SectionWidth(0), header->SectionWidth(3)) << "the full view's columns";
+    // The row below the cursor shows something (more than one colour) inside its size and date
+    // columns.
+    Press(Qt::Key_Home);
+    const QImage shown = ListWidget(LeftPanel)->grab().toImage();
+    RECT r{};
+    ASSERT_NE(PanelListItemRect(LeftPanel, 1, r), LB_ERR);
+    std::set<QRgb> colors;
+    for (int y = r.top + 2; y < r.bottom - 2 && y < shown.height(); ++y)
+        for (int x = r.left + PanelMetrics.SizeEdge - 8; x < r.left + PanelMetrics.AttrColumn && x < shown.width(); ++x)
+            colors.insert(shown.pixel(x, y));
+    EXPECT_GT(colors.size(), 1u) << "the row shows its size and date";
 }
 
 // The lines of the progress log window ("" when none is open).
