@@ -208,22 +208,33 @@ bool PutOnPath(TSearchState& state, std::uint64_t device, std::uint64_t inode)
 
 void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std::string& dir, bool recurse);
 
-// One entry of a folder read through its handle, as SearchEntry does for a listed one: the name
-// is tested first and the status read only for a name that passes. false when the walk must end.
+// What one entry of a scanned folder can change in the search, decided from its name and kind
+// alone: a listed name too long for a path, a file to look into as an archive, a name that passes
+// the name criteria, a folder to descend into. An entry that changes nothing is passed over
+// without reading anything more of it.
+struct ScannedEntryUse {
+    bool listed = false;
+    bool tooLong = false;
+    bool archive = false;
+    bool nameMatches = false;
+    bool descend = false;
+    bool Matters() const { return (listed && tooLong) || archive || nameMatches || descend; }
+};
+
+// One listed entry of a folder read through its handle, as SearchEntry does for a listed one:
+// the status is read only for a name that passes. false when the walk must end.
 bool SearchScannedEntry(TSearchState& state, kvhost::FolderScan& scan, size_t i, const std::string& dir,
-                        bool directory, bool link, std::optional<SearchRecord>& rec, std::vector<size_t>& subdirs)
+                        const std::string& name, const ScannedEntryUse& use, std::optional<SearchRecord>& rec)
 {
-    const std::string name(scan.WindowsName(i));
-    if (dir.size() + name.size() > SearchPathRoom) {
+    if (use.tooLong) {
         ++state.pathsTooLong;
         return true;
     }
-    TMatchFile& m = state.criteria;
-    if (m.SearchArchives && !directory)
+    if (use.archive)
         SearchInArchive(state, dir + name);
     if (state.abortAll)
         return false;
-    if (m.MatchesEntryName(name.c_str())) {
+    if (use.nameMatches) {
         if (!rec) {
             rec.emplace();
             if (!FsScanEntryRecord(scan, i, *rec, nullptr, true, false))
@@ -232,8 +243,6 @@ bool SearchScannedEntry(TSearchState& state, kvhost::FolderScan& scan, size_t i,
         if (!TestEntry(state, dir, name, *rec))
             return false;
     }
-    if (state.allNamesMask && directory && !link && m.MatchesDirectory(name.c_str()))
-        subdirs.push_back(i);
     return true;
 }
 
@@ -260,7 +269,8 @@ void EnterScannedChild(TSearchState& state, const kvhost::FolderScan& parent, si
 // A folder read once through its open handle. Its names and kinds come with the reading; an
 // entry's status and attributes are read only when its name passes the name criteria, when the
 // reading does not tell its kind (a link, a file system that does not say), or when the hidden
-// and system setting needs its attributes to decide whether it is listed at all. What it finds
+// and system setting needs its attributes to decide whether it is listed at all; the hidden and
+// system bits only for an entry that can change the outcome (ScannedEntryUse). What it finds
 // equals a listing with the mask followed by one of every folder.
 void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std::string& dir, bool recurse)
 {
@@ -293,8 +303,6 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
                 continue;
             if (((rec->Attr32 & 0x1F) & ~shown) != 0)
                 continue;
-        } else if (hiddenSystemOut != 0 && (scan.HiddenAndSystem(i) & hiddenSystemOut) != 0) {
-            continue;
         }
         const bool directory = rec ? (rec->Attr & faDirectory) != 0 : kind == DT_DIR;
         const bool link = rec && (rec->Attr32 & faReparse32) != 0;
@@ -307,12 +315,29 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
             kvhost::AliasText(scan.Alias(i), alias);
             return alias[0] != '\0' && mask.Matches(alias);
         };
-        if (listedBy(pattern) && !SearchScannedEntry(state, scan, i, dir, directory, link, rec, subdirs)) {
+        ScannedEntryUse use;
+        use.listed = listedBy(pattern);
+        // With every name listed a folder is entered through its listing, otherwise through a
+        // listing of every name.
+        const bool folderToEnter = directory && !link && (state.allNamesMask ? use.listed : listedBy(everyName));
+        if (!use.listed && !folderToEnter)
+            continue;
+        const std::string text(name);
+        if (use.listed) {
+            use.tooLong = dir.size() + text.size() > SearchPathRoom;
+            use.archive = !use.tooLong && m.SearchArchives && !directory;
+            use.nameMatches = !use.tooLong && m.MatchesEntryName(text.c_str());
+        }
+        use.descend = folderToEnter && !(state.allNamesMask && use.tooLong) && m.MatchesDirectory(text.c_str());
+        if (!use.Matters())
+            continue;
+        if (!rec && hiddenSystemOut != 0 && (scan.HiddenAndSystem(i) & hiddenSystemOut) != 0)
+            continue;
+        if (use.listed && !SearchScannedEntry(state, scan, i, dir, text, use, rec)) {
             goOn = false;
             break;
         }
-        if (!state.allNamesMask && directory && !link && listedBy(everyName) &&
-            m.MatchesDirectory(std::string(name).c_str()))
+        if (use.descend)
             subdirs.push_back(i);
     }
     if (StopAsked(state))

@@ -87,6 +87,9 @@ FolderScan& FolderScan::operator=(FolderScan&& other) noexcept
         aliasFailures_ = other.aliasFailures_;
         aliasesMade_ = other.aliasesMade_;
         aliasesWanted_ = other.aliasesWanted_;
+        folderStatus_ = other.folderStatus_;
+        folderStatusRead_ = other.folderStatusRead_;
+        other.folderStatusRead_ = false;
         probe_ = other.probe_;
     }
     return *this;
@@ -99,6 +102,7 @@ void FolderScan::Close()
     if (dirFd_ >= 0)
         ::close(dirFd_);
     dirFd_ = -1;
+    folderStatusRead_ = false;
     names_ = {};
     mapped_ = {};
     entries_ = {};
@@ -148,7 +152,14 @@ DWORD FolderScan::UnlookedAttributes(size_t i, dev_t device)
     return AttributesAt(dirFd_, HostName(i), hostDir_, known, target, probe_);
 }
 
-bool FolderScan::FolderStatus(struct stat& out) const { return dirFd_ >= 0 && ::fstat(dirFd_, &out) == 0; }
+bool FolderScan::FolderStatus(struct stat& out) const
+{
+    if (!folderStatusRead_ && dirFd_ >= 0)
+        folderStatusRead_ = ::fstat(dirFd_, &folderStatus_) == 0;
+    if (folderStatusRead_)
+        out = folderStatus_;
+    return folderStatusRead_;
+}
 
 WORD FolderScan::ReadOpened()
 {

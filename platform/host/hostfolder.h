@@ -75,7 +75,8 @@ public:
     // The hidden and system bits of entry i, which is not a link (its kind is known from the
     // listing): a leading "." and the stored bits, read without the entry's status.
     DWORD HiddenAndSystem(size_t i);
-    // The open folder's own status (its device and inode); false when it is not open.
+    // The open folder's own status (its device and inode), read once per opening; false when it
+    // is not open.
     bool FolderStatus(struct stat& out) const;
     // How many names got no alias: the folder's names have used up every alias their name part
     // and extension allow. They are still listed where a long name suffices.
@@ -124,6 +125,9 @@ private:
     mutable size_t aliasFailures_ = 0;
     mutable bool aliasesMade_ = false;
     bool aliasesWanted_ = true;
+    // The folder's status, read at its first use (FolderStatus).
+    mutable struct stat folderStatus_ {};
+    mutable bool folderStatusRead_ = false;
     XattrProbe probe_;
 };
 
