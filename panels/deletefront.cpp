@@ -125,10 +125,7 @@ DWORD CountFilesToDelete(PanelSide side, tfilecollection* list)
             ++total;
             continue;
         }
-        std::int64_t bytes = 0, a = 0, b = 0;
-        DWORD files = 0, dirs = 0;
-        CountDirectoryTree(EntryFullName(dir, list->At(i)->Name).c_str(), "", bytes, files, dirs, a, b, 0, 0, false);
-        total += files;
+        total += CountFilesBelow(EntryFullName(dir, list->At(i)->Name).c_str());
     }
     return total;
 }

@@ -44,6 +44,8 @@ struct Counter {
     bool keyAbort;
     int depth = 0;
     std::string path;
+    // false: the files are only counted, a regular one by the kind its folder tells (no status).
+    bool sizes = true;
 };
 
 std::int64_t Rounded(std::int64_t size, DWORD cluster)
@@ -153,11 +155,13 @@ bool Masked(const Counter& c) { return c.masks != nullptr && c.masks[0] != 0; }
 
 // What one listed entry is: 'd' a folder to enter, 'l' a link to a folder, 'f' a file (size set),
 // 0 gone since it was listed.
-char Classify(int dirFd, const dirent* e, std::int64_t& size)
+char Classify(int dirFd, const dirent* e, std::int64_t& size, bool sizes)
 {
     size = 0;
     if (e->d_type == DT_DIR)
         return 'd';
+    if (e->d_type == DT_REG && !sizes)
+        return 'f';
     if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
         return 'f';  // a device, FIFO or socket: an entry without bytes, never opened
     struct stat st {};
@@ -206,7 +210,7 @@ bool CountHostLevel(Counter& c, int dirFd, size_t windowsLength)
         if (name.size() >= MAX_PATH)
             continue;
         std::int64_t size = 0;
-        const char kind = Classify(::dirfd(dir), e, size);
+        const char kind = Classify(::dirfd(dir), e, size, c.sizes);
         if (kind == 'f') {
             if (!Masked(c) || MatchMaskList(c.masks, std::string(name).c_str()))
                 CountFile(c, size);
@@ -238,12 +242,10 @@ bool CountHostLevel(Counter& c, int dirFd, size_t windowsLength)
 
 }  // namespace
 
-bool CountDirectoryTree(LPCSTR path, LPCSTR maskList, std::int64_t& bytes, DWORD& files, DWORD& directories,
-                        std::int64_t& sourceRounded, std::int64_t& targetRounded, DWORD sourceCluster,
-                        DWORD targetCluster, bool keyAbort)
+namespace {
+
+bool CountTree(Counter& c, LPCSTR path)
 {
-    Counter c{maskList, bytes, files, directories, sourceRounded, targetRounded, sourceCluster, targetCluster,
-              keyAbort, 0, {}};
     c.path.assign(path, strnlen(path, 511));
     if (c.path.empty() || c.path.back() != '\\')
         c.path += '\\';
@@ -254,6 +256,27 @@ bool CountDirectoryTree(LPCSTR path, LPCSTR maskList, std::int64_t& bytes, DWORD
         return true;
     const int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return fd < 0 || CountHostLevel(c, fd, c.path.size());
+}
+
+}  // namespace
+
+bool CountDirectoryTree(LPCSTR path, LPCSTR maskList, std::int64_t& bytes, DWORD& files, DWORD& directories,
+                        std::int64_t& sourceRounded, std::int64_t& targetRounded, DWORD sourceCluster,
+                        DWORD targetCluster, bool keyAbort)
+{
+    Counter c{maskList, bytes, files, directories, sourceRounded, targetRounded, sourceCluster, targetCluster,
+              keyAbort, 0, {}};
+    return CountTree(c, path);
+}
+
+DWORD CountFilesBelow(LPCSTR path)
+{
+    std::int64_t bytes = 0, sourceRounded = 0, targetRounded = 0;
+    DWORD files = 0, directories = 0;
+    Counter c{"", bytes, files, directories, sourceRounded, targetRounded, 0, 0, false, 0, {}};
+    c.sizes = false;
+    (void)CountTree(c, path);
+    return files;
 }
 
 void FormatOccupiedSpace(std::string& text, size_t room, std::int64_t bytes, DWORD files, DWORD directories,

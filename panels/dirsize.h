@@ -13,6 +13,10 @@ bool CountDirectoryTree(LPCSTR path, LPCSTR maskList, std::int64_t& bytes, DWORD
                         std::int64_t& sourceRounded, std::int64_t& targetRounded, DWORD sourceCluster,
                         DWORD targetCluster, bool keyAbort);
 
+// The files CountDirectoryTree counts below a directory, without their bytes: a file its folder
+// lists as a regular one is counted without reading its status (for a percent bar).
+DWORD CountFilesBelow(LPCSTR path);
+
 // The report text: texts 118/119, then 120 or "\r", then 121.
 void FormatOccupiedSpace(std::string& text, size_t room, std::int64_t bytes, DWORD files, DWORD directories,
                          std::int64_t sourceRounded, DWORD sourceCluster, std::int64_t targetRounded,

@@ -427,6 +427,8 @@ TEST_F(Trees, CountTakesLinksAndFifosAsEntriesNeverEntered)
     EXPECT_EQ(files, 9u);
     EXPECT_EQ(bytes, 6 + 5 + 5 + 6 + 100000 + 10 + 6);
     EXPECT_EQ(dirs, 4u);
+    // The count without the bytes (the delete's percent bar) takes the same entries as files.
+    EXPECT_EQ(CountFilesBelow(W("src/top").c_str()), 9u);
 }
 
 TEST_F(Trees, EscStopsACount)
