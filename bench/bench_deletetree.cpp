@@ -1,29 +1,80 @@
-// Deleting a tree with DeleteDirectoryTree against `rm -rf` at 1,000, 10,000 and 100,000 empty
-// files in folders of 100 (goal: at most 1.2). Sizes may be given as arguments.
+// Deleting a tree as F8 on the folder does it, against `rm -rf`, at 1,000, 10,000 and 100,000
+// empty files in folders of 100, on the disk and on tmpfs (goal: at most 1.0). At the default
+// settings ([Configuration] CountMarked=1) the files are counted first for the percent bar; the
+// delete without the count is printed beside it as such. Sizes may be given as arguments. The peak
+// resident memory of ours is that of one delete in a process of its own, against rm's.
 #include "bench/fileops_bench.h"
-#include "panels/deletefiles.h"
+#include "foundation/filelist.h"
+#include "foundation/startconfig.h"
+#include "panels/deletecmd.h"
+#include "panels/dirsize.h"
+
+namespace {
+
+// The delete of `drive`\tree with the folder's question answered as by "All": the files counted
+// first when counted is set (as the delete front does with CountMarked), then the delete loop.
+void DeleteTree(const std::string& drive, bool counted)
+{
+    CancelAllQuestions noUser;
+    RunStart start;
+    start.deleteDirsNoAsk = true;
+    EngineRun run(noUser, start);
+    const std::string base = drive + "\\";
+    DWORD total = 0;
+    if (counted)
+        total = CountFilesBelow((base + "tree").c_str());
+    tfileitem item("tree", nullptr, 0, 0, 0, 0, 0x10, 0, 0);
+    EntryReport report;
+    if (!RunDeleteLoop(run, base, {LoopEntry{0, &item}}, false, total, report))
+        std::fprintf(stderr, "the delete ended early\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<long> sizes = benchkit::Sizes(argc, argv, {1000, 10000, 100000});
-    const std::string home = fobench::MakeHome();
-    const std::string tree = home + "/tree";
-    for (const long files : sizes) {
-        auto make = [&] {
-            std::filesystem::remove_all(tree);
-            fobench::MakeTree(tree, files, false);
-            ::sync();
-        };
-        fobench::Compare(
-            ("delete " + std::to_string(files) + " files").c_str(), 5, make,
-            [&] {
-                CancelAllQuestions noUser;
-                EngineRun run(noUser);
-                DWORD counter = 0;
-                (void)DeleteDirectoryTree(run, "C:\\tree", false, counter, 0);
-            },
-            [&] { fobench::RunTool({"rm", "-rf", tree}); }, "rm -rf");
+    // kOursAlone root drive counted: one delete, in a process of its own.
+    if (benchkit::RunsOursAlone(argc, argv)) {
+        if (argc < 5)
+            return 2;
+        fobench::UseHome(argv[2]);
+        DeleteTree(argv[3], std::atoi(argv[4]) != 0);
+        return 0;
     }
-    fobench::RemoveFolder(std::filesystem::path(home).parent_path());
+    const std::vector<long> sizes = benchkit::Sizes(argc, argv, {1000, 10000, 100000});
+    char shmTemplate[] = "/dev/shm/kvbenchXXXXXX";
+    const char* shm = mkdtemp(shmTemplate);
+    if (shm == nullptr) {
+        std::perror("/dev/shm");
+        return 1;
+    }
+    const std::string home = fobench::MakeHome(std::string("E=") + shm + "\n");
+    const struct Place {
+        const char* what;
+        std::string host;
+        std::string drive;
+    } places[] = {{"on the disk", home, "C:"}, {"on tmpfs", shm, "E:"}};
+    for (const long files : sizes) {
+        for (const Place& p : places) {
+            const std::string tree = p.host + "/tree";
+            auto make = [&] {
+                std::filesystem::remove_all(tree);
+                fobench::MakeTree(tree, files, false);
+                ::sync();
+            };
+            for (const bool counted : {true, false}) {
+                const std::string what = "delete " + std::to_string(files) + " files " + p.what +
+                                         (counted ? ", [Configuration] CountMarked=1 (the default)"
+                                                  : ", CountMarked=0 (not the default)");
+                fobench::Compare(
+                    what, 5, make, [&] { DeleteTree(p.drive, counted); },
+                    [&] { fobench::RunTool({"rm", "-rf", tree}); }, "rm -rf",
+                    {fobench::RootOf(home), p.drive, counted ? "1" : "0"});
+            }
+            std::filesystem::remove_all(tree);
+        }
+    }
+    fobench::RemoveFolder(fobench::RootOf(home));
+    fobench::RemoveFolder(shm);
     return 0;
 }

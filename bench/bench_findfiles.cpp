@@ -1,12 +1,12 @@
 // Find Files without its window: a search by a name mask over trees of 2,000, 20,000 and
-// 200,000 files against `find DIR -iname MASK` (goal: ratio at most 1.3), and a search for a text
+// 200,000 files against `find DIR -iname MASK` (goal: ratio at most 0.8), and a search for a text
 // over 10 MiB, 100 MiB and 1 GiB of files (the text in few of them) against `grep -rlF` (goal: at
 // most 1.5). Arguments: "names N..." or "text MiB..." measure only those sizes.
 //
-// The trees are made in a folder under TMPDIR and removed at the end. Both sides are warmed by
-// one untimed run each; then ours and the anchor run in turn, the order turned round every round;
-// the median of the per-round ratios is printed with its spread, the load, and the peak heap of
-// ours.
+// The name search is measured at the program's default hidden and system setting and, printed as
+// such, at the one that lists hidden and system files. The trees are made in a folder under TMPDIR
+// and removed at the end. The rounds are benchkit::Compare's; the peak resident memory of ours is
+// that of one search in a process of its own, against find's and grep's.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -102,43 +102,62 @@ std::vector<long> Args(int argc, char** argv, const char* kind, std::vector<long
     return sizes;
 }
 
-// One figure: an untimed run of each side, then rounds of both, the order turned round every
-// round. The ratio per round (ours / theirs).
-void Rounds(int rounds, benchkit::Pair& pair, long long& peak, const std::function<void()>& ours,
-            const std::function<void()>& theirs)
+// The program's state as at its start, with the home (drive C:) in data.
+void StartAsTheProgram(const std::string& data)
 {
-    ours();
-    theirs();
-    for (int round = 0; round < rounds; ++round) {
-        double tOurs = 0, tTheirs = 0;
-        const auto timeOurs = [&] {
-            const long long before = benchkit::Heap().now;
-            benchkit::ResetHeapPeak();
-            tOurs = benchkit::Time(ours);
-            peak = std::max(peak, benchkit::HeapPeakSince(before));
-        };
-        benchkit::InTurn(round, timeOurs, [&] { tTheirs = benchkit::Time(theirs); });
-        pair.Add(tOurs, tTheirs);
-    }
+    setenv("HOME", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);
+    kvhost::ReloadHostState();
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);
 }
 
-double Load()
+// The hidden and system setting as [Configuration] ShowHiddenSystem gives it: 0, the default,
+// lists neither; 1 lists both.
+BYTE ShownFor(int key) { return key == 1 ? 0x27 : 0x21; }
+
+// One search by ourselves in a process of its own, for its peak resident memory:
+// kOursAlone data win-folder key mask [text].
+int OursAlone(int argc, char** argv)
 {
-    double load[3] = {};
-    getloadavg(load, 3);
-    return load[0];
+    if (argc < 6)
+        return 2;
+    StartAsTheProgram(argv[2]);
+    ShowHiddenSystem = ShownFor(std::atoi(argv[4]));
+    Search(argv[3], argv[5], argc > 6 ? argv[6] : nullptr);
+    return 0;
+}
+
+// One figure: ours against the anchor at one hidden and system setting.
+void Figure(const std::string& what, const std::string& data, const std::string& win, int key, const char* mask,
+            const char* text, const benchkit::Anchor& anchor)
+{
+    ShowHiddenSystem = ShownFor(key);
+    const long found = Search(win, mask, text);
+    std::vector<std::string> alone = {data, win, std::to_string(key), mask};
+    if (text != nullptr)
+        alone.push_back(text);
+    char setting[160];
+    std::snprintf(setting, sizeof setting, " (%ld found), [Configuration] ShowHiddenSystem=%d%s", found, key,
+                  key == 0 ? " (the default)" : " (not the default)");
+    benchkit::Compare({.what = what + setting,
+                       .rounds = text != nullptr ? 5 : 7,
+                       .ours = [&] { Search(win, mask, text); },
+                       .anchors = {anchor},
+                       .oursAlone = alone});
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (benchkit::RunsOursAlone(argc, argv))
+        return OursAlone(argc, argv);
     const std::string data = benchkit::ScratchFolder();
     if (data.empty())
         return 1;
     std::filesystem::create_directories(data + "/config");
-    setenv("HOME", data.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);
     const std::vector<long> nameSizes = Args(argc, argv, "names", {2000, 20000, 200000});
     const std::vector<long> textSizes = Args(argc, argv, "text", {10, 100, 1024});
     std::vector<std::string> nameTrees, textTrees;
@@ -146,33 +165,21 @@ int main(int argc, char** argv)
         nameTrees.push_back(MakeNameTree(data, n));
     for (long m : textSizes)
         textTrees.push_back(MakeTextTree(data, m));
-    kvhost::ReloadHostState();
-    InitCall32();
-    BindWin32Functions();
-    FsSetLongNameMode(true);
-    ShowHiddenSystem = 0x27;
+    StartAsTheProgram(data);
+    std::printf("files on %s; goals: name search <= 0.8, text search <= 1.5\n", data.c_str());
 
     for (size_t s = 0; s < nameSizes.size(); ++s) {
         const std::string win = "C:\\names" + std::to_string(nameSizes[s]);
-        benchkit::Pair pair;
-        long found = 0;
-        long long peak = 0;
-        Rounds(7, pair, peak, [&] { found = Search(win, "*.log", nullptr); },
-               [&] { benchkit::Run({"find", nameTrees[s], "-iname", "*.log"}); });
-        std::printf("name search, %ld files (%ld found): %s (goal <= 1.0; load %.2f); peak heap %lld bytes\n",
-                    nameSizes[s], found, pair.Figures("find -iname").c_str(), Load(), peak);
-        std::fflush(stdout);
+        const std::string tree = nameTrees[s];
+        for (const int key : {0, 1})
+            Figure("name search, " + std::to_string(nameSizes[s]) + " files", data, win, key, "*.log", nullptr,
+                   {"find -iname", [&] { benchkit::Run({"find", tree, "-iname", "*.log"}); }});
     }
     for (size_t s = 0; s < textSizes.size(); ++s) {
         const std::string win = "C:\\text" + std::to_string(textSizes[s]);
-        benchkit::Pair pair;
-        long found = 0;
-        long long peak = 0;
-        Rounds(5, pair, peak, [&] { found = Search(win, "*.*", "Rare_Needle"); },
-               [&] { benchkit::Run({"grep", "-rlF", "Rare_Needle", textTrees[s]}); });
-        std::printf("text search, %ld MiB (%ld found): %s (goal <= 1.5; load %.2f); peak heap %lld bytes\n",
-                    textSizes[s], found, pair.Figures("grep -rlF").c_str(), Load(), peak);
-        std::fflush(stdout);
+        const std::string tree = textTrees[s];
+        Figure("text search, " + std::to_string(textSizes[s]) + " MiB", data, win, 0, "*.*", "Rare_Needle",
+               {"grep -rlF", [&] { benchkit::Run({"grep", "-rlF", "Rare_Needle", tree}); }});
     }
     return 0;
 }

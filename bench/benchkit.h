@@ -219,6 +219,44 @@ inline bool Installed(const std::string& program)
            ::access(("/bin/" + program).c_str(), X_OK) == 0;
 }
 
+// The load of the machine (the one-minute average), printed beside every figure.
+inline double Load()
+{
+    double load[3] = {};
+    return getloadavg(load, 3) > 0 ? load[0] : -1;
+}
+
+// The path of this benchmark's own program.
+inline std::string SelfProgram()
+{
+    std::vector<char> buf(4096);
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    return std::string(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// The first argument that starts this benchmark's program again as ours alone: one run of our side
+// in a process of its own, whose peak resident memory is set against the anchor's process (a
+// process against a process, not our heap against a process).
+constexpr const char* kOursAlone = "--ours-alone";
+
+inline bool RunsOursAlone(int argc, char** argv)
+{
+    return argc > 1 && std::string(argv[1]) == kOursAlone;
+}
+
+// Runs this program again with kOursAlone and `args` (through the launcher, untimed) and returns
+// its peak resident memory in KiB; 0 when it failed or the figure is not known.
+inline long PeakOfOursAlone(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all = {SelfProgram(), kOursAlone};
+    all.insert(all.end(), args.begin(), args.end());
+    ChildPeakKiB() = 0;
+    const bool ran = Run(all);
+    const long peak = ChildPeakKiB();
+    ChildPeakKiB() = 0;
+    return ran ? peak : 0;
+}
+
 // The value at fraction q of sorted values.
 inline double Quantile(std::vector<double> v, double q)
 {
@@ -273,9 +311,7 @@ inline long long HeapPeakSince(long long base) { return Heap().peak - base; }
 // The folder the benchmark's program lives in: where its inputs are made once and kept.
 inline std::string OwnFolder()
 {
-    std::vector<char> buf(4096);
-    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    std::string self(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
+    const std::string self = SelfProgram();
     const size_t slash = self.rfind('/');
     return slash == std::string::npos ? "." : self.substr(0, slash);
 }
@@ -423,6 +459,9 @@ struct Case {
         {};  // before ours only, untimed: drops what a user's first call lacks
     std::function<void()> ours;
     std::vector<Anchor> anchors;
+    // The arguments after kOursAlone that make this program run ours once by itself (empty: its
+    // peak resident memory is not measured); each run follows a prepare.
+    std::vector<std::string> oursAlone = {};
 };
 
 // One round of both sides, ours first in an even round and last in an odd one: the order turns
@@ -517,9 +556,16 @@ inline void Compare(const Case& c)
                              ours / theirs[k]);
         }
     }
+    long oursResident = 0;
+    if (!c.oursAlone.empty()) {
+        prepare();
+        oursResident = PeakOfOursAlone(c.oursAlone);
+    }
     for (size_t k = 0; k < c.anchors.size(); ++k) {
-        std::printf("%s: %s, peak heap %lld KiB", c.what.c_str(),
-                    pairs[k].Figures(c.anchors[k].name.c_str()).c_str(), peak / 1024);
+        std::printf("%s: %s, load %.2f, peak heap %lld KiB", c.what.c_str(),
+                    pairs[k].Figures(c.anchors[k].name.c_str()).c_str(), Load(), peak / 1024);
+        if (oursResident > 0)
+            std::printf(", peak resident ours %ld KiB", oursResident);
         if (theirPeak[k] > 0)
             std::printf(" (%s peak resident %ld KiB)", c.anchors[k].name.c_str(), theirPeak[k]);
         std::printf("\n");

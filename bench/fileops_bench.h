@@ -24,6 +24,19 @@
 
 namespace fobench {
 
+// The program's state as at its start with the home (drive C:) in root/home, the drives of
+// extraDrives ("E=/dev/shm/x\n") beside it; root/home.
+inline std::string UseHome(const std::string& root)
+{
+    setenv("HOME", (root + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    kvhost::ReloadHostState();
+    InitCall32();
+    BindWin32Functions();
+    FsSetLongNameMode(true);
+    return root + "/home";
+}
+
 // extraDrives: more lines of the [Drives] section ("E=/dev/shm/x\n"), C: staying the home folder.
 inline std::string MakeHome(const std::string& extraDrives = "")
 {
@@ -35,14 +48,11 @@ inline std::string MakeHome(const std::string& extraDrives = "")
         std::ofstream(root + "/config/korvane/platform.ini")
             << "[Drives]\nC=" << root << "/home\n" << extraDrives;
     }
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    kvhost::ReloadHostState();
-    InitCall32();
-    BindWin32Functions();
-    FsSetLongNameMode(true);
-    return root + "/home";
+    return UseHome(root);
 }
+
+// The folder MakeHome made, which a run of ours alone is given (UseHome).
+inline std::string RootOf(const std::string& home) { return std::filesystem::path(home).parent_path().string(); }
 
 inline double Seconds(const std::function<void()>& run)
 {
@@ -51,22 +61,12 @@ inline double Seconds(const std::function<void()>& run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Runs the anchor tool through benchkit::Run: a process started by the small launcher, whose
+// peak resident memory is its own.
 inline void RunTool(const std::vector<std::string>& argv)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The tool's output is thrown away, as benchkit::Run does.
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0)
-            ::dup2(null, 1);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    (void)benchkit::Reap(pid);
+    if (!benchkit::Run(argv))
+        std::fprintf(stderr, "%s failed\n", argv.front().c_str());
 }
 
 // KV_BENCH_ONLY=prepare, ours or theirs: one side alone (see benchkit::Compare), and the
@@ -108,16 +108,19 @@ inline void MakeTree(const std::string& top, long files, bool withData)
 }
 
 // The shared rounds (benchkit::Compare) with one anchor; each of our rounds starts as a user's
-// first call does: no folder listing kept from the round before.
-inline void Compare(const char* what, int rounds, const std::function<void()>& prepare,
-                    const std::function<void()>& ours, const std::function<void()>& anchor, const char* anchorName)
+// first call does: no folder listing kept from the round before. oursAlone: the arguments after
+// kOursAlone that run ours once in a process of its own (its peak resident memory is printed).
+inline void Compare(const std::string& what, int rounds, const std::function<void()>& prepare,
+                    const std::function<void()>& ours, const std::function<void()>& anchor, const char* anchorName,
+                    const std::vector<std::string>& oursAlone = {})
 {
     benchkit::Compare({.what = what,
                        .rounds = rounds,
                        .prepare = prepare,
                        .forget = [] { kvhost::ForgetFolderListings(); },
                        .ours = ours,
-                       .anchors = {{anchorName, anchor}}});
+                       .anchors = {{anchorName, anchor}},
+                       .oursAlone = oursAlone});
 }
 
 }  // namespace fobench
