@@ -190,8 +190,11 @@ TEST_F(FedResults, ShiftF6RenamesTheFedFileInItsFolder)
     ASSERT_TRUE(Korvane->W_InPlaceEdit->Widget()->isVisible()) << "the editor opened";
     Press(Qt::Key_A, Qt::ControlModifier);
     Type("*.bak");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // ready for a box that should not come
     Press(Qt::Key_Return);
     Settle();
+    EXPECT_EQ(UnusedAnswers(), 1u);
+    ForgetUnusedAnswers();
     EXPECT_TRUE(answeredTexts.empty()) << Boxes();
     EXPECT_EQ(Read("left/sub/b.bak"), "beta");
     EXPECT_FALSE(Exists("left/sub/b.txt"));
@@ -203,7 +206,10 @@ TEST_F(FedResults, EnterOpensTheFedArchive)
 {
     StartWithFedArchive();
     CursorTo(kZip);
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // ready for a box that should not come
     Press(Qt::Key_Return);
+    EXPECT_EQ(UnusedAnswers(), 1u);
+    ForgetUnusedAnswers();
     EXPECT_TRUE(answeredTexts.empty()) << Boxes();
     EXPECT_EQ(kvwin::LowerText(GetPanelPath(LeftPanel)).rfind(kZip, 0), 0u) << GetPanelPath(LeftPanel);
     EXPECT_NE(RowOf(LeftPanel, "b.txt"), -1) << "the archive's member is listed";

@@ -69,13 +69,14 @@ TEST_P(TypedMoves, ShiftF6MovesTheEntryWhereTheTextSays)
     Press(Qt::Key_A, Qt::ControlModifier);
     Type(c.typed);
     const bool refused = std::string(c.after) == std::string("left/") + c.entry;
-    if (refused && std::string(c.typed) != ".")
-        AnswerNextDialog({Stroke(Qt::Key_Return)});
+    const bool told = refused && std::string(c.typed) != ".";
+    // An answer stands ready for a box, so that one that should not come ends the test.
+    AnswerNextDialog({Stroke(Qt::Key_Return)});
     Press(Qt::Key_Return);
     Settle();
-    EXPECT_EQ(UnusedAnswers(), 0u);
-    EXPECT_EQ(SawText("Invalid file name specified!"), refused && std::string(c.typed) != ".")
-        << testing::PrintToString(answeredTexts);
+    EXPECT_EQ(UnusedAnswers(), told ? 0u : 1u);
+    ForgetUnusedAnswers();
+    EXPECT_EQ(SawText("Invalid file name specified!"), told) << testing::PrintToString(answeredTexts);
     EXPECT_FALSE(form.W_InPlaceEdit->Widget()->isVisible());
     const bool dir = std::string(c.entry) == "dir";
     EXPECT_EQ(Read(std::string(c.after) + (dir ? "/in.txt" : "")), dir ? "inside" : "mine") << testing::PrintToString(Tree());
