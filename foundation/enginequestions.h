@@ -225,6 +225,14 @@ public:
         (void)question;
         return -1;
     }
+    // A connection slot ("0:" to "9:") is made sure of before work on it: 0 its connection lives,
+    // 1 it was lost and the user had it made anew, -1 that failed, -2 the user declined. Without
+    // an answerer of its own (no connections to make): declined.
+    [[nodiscard]] virtual int AskReconnect(int slot)
+    {
+        (void)slot;
+        return -2;
+    }
     // A line of text; false: cancelled (also without an answerer of its own).
     [[nodiscard]] virtual bool AskText(const TextQuestion& question, std::string& text)
     {

@@ -21,6 +21,7 @@
 
 #include "foundation/filelist.h"
 #include "foundation/panelstate.h"
+#include "foundation/portentry.h"
 #include "foundation/viewerfiles.h"
 #include "platform/win16/wintypes.h"
 
@@ -96,121 +97,141 @@ struct TMainFormPort {
     TMenuItem* menu = nullptr;                // the main menu's root
     ComboItems* commandHistory = nullptr;     // the command line's items
     // Sets the command line's text (cut to its room) with the caret at its end.
-    std::function<void(const std::string& text)> setCommandLineText;
+    TPortEntry<struct SetCommandLineTextEntry, void(const std::string& text)> setCommandLineText;
     // Lays the form out again (history buttons, the connection toolbar, resize).
-    std::function<void()> relayout;
+    TPortEntry<struct RelayoutEntry, void()> relayout;
     // Hooks the connection toolbar's controls to the form's handlers.
-    std::function<void(TFtpToolbar& bar)> connectToolbar;
+    TPortEntry<struct ConnectToolbarEntry, void(TFtpToolbar& bar)> connectToolbar;
     // The connection toolbar's Disconnect button as a click on it does (the connections closed, the
     // toolbar taken away).
-    std::function<void()> disconnect;
+    TPortEntry<struct DisconnectEntry, void()> disconnect;
     // The form's bookkeeping of its running timers (ids below 16).
-    std::function<bool(int id)> timerRunning;
-    std::function<void(UINT id, bool running)> timerState;
+    TPortEntry<struct TimerRunningEntry, bool(int id)> timerRunning;
+    TPortEntry<struct TimerStateEntry, void(UINT id, bool running)> timerState;
     // Work that forbids closing: a file operation or a tool dialog.
-    std::function<bool()> fileWorkRunning;
+    TPortEntry<struct FileWorkRunningEntry, bool()> fileWorkRunning;
     // The button bar the form shows; nullptr when it shows none.
-    std::function<TWinControl*()> buttonBar;
+    TPortEntry<struct ButtonBarEntry, TWinControl*()> buttonBar;
     // The Start menu (built-in: its two Change items), and taking the items of functions this
     // edition does not have out of the menu.
-    std::function<void()> buildStartMenu;
-    std::function<void(TMenuItem* menu)> removeUnavailableMenuItems;
+    TPortEntry<struct BuildStartMenuEntry, void()> buildStartMenu;
+    TPortEntry<struct RemoveUnavailableMenuItemsEntry, void(TMenuItem* menu)>
+        removeUnavailableMenuItems;
 
     // ---- the panels ----
-    std::function<void(PanelSide side)> updatePanelStatus;
+    TPortEntry<struct UpdatePanelStatusEntry, void(PanelSide side)> updatePanelStatus;
     // The drag-and-drop loop from a panel list; true when it ended with a drop that was carried out.
-    std::function<bool(PanelSide side)> runDragLoop;
+    TPortEntry<struct RunDragLoopEntry, bool(PanelSide side)> runDragLoop;
     // Reads path into a side with the side's filter.
-    std::function<void(PanelSide side, const char* path)> readPanel;
+    TPortEntry<struct ReadPanelEntry, void(PanelSide side, const char* path)> readPanel;
     // Fills the side's drive list.
-    std::function<void(PanelSide side)> fillDriveCombo;
+    TPortEntry<struct FillDriveComboEntry, void(PanelSide side)> fillDriveCombo;
     // Switches the side's list to the brief view.
-    std::function<void(PanelSide side)> switchToBriefView;
+    TPortEntry<struct SwitchToBriefViewEntry, void(PanelSide side)> switchToBriefView;
     // Shows a path in a side (archivePathLen: the archive file's name length, 0 = none).
-    std::function<void(PanelSide side, const char* path, int archivePathLen)> showPathInPanel;
+    TPortEntry<struct ShowPathInPanelEntry,
+               void(PanelSide side, const char* path, int archivePathLen)>
+        showPathInPanel;
     // Moves the tree of a side in tree view to a directory.
-    std::function<void(const char* dir, PanelSide treeSide)> showPathInTreeView;
+    TPortEntry<struct ShowPathInTreeViewEntry, void(const char* dir, PanelSide treeSide)>
+        showPathInTreeView;
     // Opens the entry under a side's cursor as Enter does (a drop that opens it).
-    std::function<void(PanelSide side)> openCursorEntry;
+    TPortEntry<struct OpenCursorEntryEntry, void(PanelSide side)> openCursorEntry;
     // Which of the form's controls lies under a screen point (the panel lists are found by their
     // windows).
-    std::function<TMainFormHit(POINT screen)> controlAt;
+    TPortEntry<struct ControlAtEntry, TMainFormHit(POINT screen)> controlAt;
     // Whether the quick view covers a side (its list then takes no drop).
-    std::function<bool(PanelSide side)> quickViewCovers;
+    TPortEntry<struct QuickViewCoversEntry, bool(PanelSide side)> quickViewCovers;
 
     // ---- the archive commands ----
     // Repacks a changed copy of an archive member into its archive; the answer is whether the
     // copy may be deleted. Empty, a changed copy is kept when the user answers Yes.
-    std::function<bool(tdeleteitem& entry, const char* archive)> repack;
+    TPortEntry<struct RepackEntry, bool(tdeleteitem& entry, const char* archive)> repack;
     // ZIPFROMLIST: packs the files listed in listFile into archive; true when done.
-    std::function<bool(const char* archive, const char* listFile)> packFromList;
+    TPortEntry<struct PackFromListEntry, bool(const char* archive, const char* listFile)>
+        packFromList;
     // The panels' selection as the archive commands take it: the number of selected entries (the
     // cursor entry selected when none; -1 when nothing can be), and that cursor entry's selection
     // taken back. Empty: nothing is selected.
-    std::function<int(HWND window, PanelSide side)> selectCursorEntryIfNone;
-    std::function<void(PanelSide side)> undoCursorEntrySelection;
+    TPortEntry<struct SelectCursorEntryIfNoneEntry, int(HWND window, PanelSide side)>
+        selectCursorEntryIfNone;
+    TPortEntry<struct UndoCursorEntrySelectionEntry, void(PanelSide side)> undoCursorEntrySelection;
     // A plain copy (kind 1) or move (3) of the active panel's count selected entries to target,
     // with freshly loaded overwrite confirmations (the pack dialog chose no packer); word is handed
     // on to the copy engine.
-    std::function<void(int count, int kind, const std::string& target, HWND window, int word)> copyMoveSelection;
+    TPortEntry<struct CopyMoveSelectionEntry,
+               void(int count, int kind, const std::string& target, HWND window, int word)>
+        copyMoveSelection;
     // After a pack that asked for it: every entry of the active panel deselected (its status
     // line updated); the tree files take the changes queued by the pack.
-    std::function<void()> deselectActivePanel;
-    std::function<void()> applyTreeChanges;
+    TPortEntry<struct DeselectActivePanelEntry, void()> deselectActivePanel;
+    TPortEntry<struct ApplyTreeChangesEntry, void()> applyTreeChanges;
 
     // ---- the subsystems above the main window, filled at start ----
     // The connection sessions (remote/ftpcmds). Whether a connection is open; the connection layer's
     // answer when the toolbar may not go (non-zero), 0 when it may; the keep-alive of timer 12.
-    std::function<bool()> anyConnectionOpen;
-    std::function<int()> connectionsStillOpen;
-    std::function<void(HWND window)> keepAlive;
+    TPortEntry<struct AnyConnectionOpenEntry, bool()> anyConnectionOpen;
+    TPortEntry<struct ConnectionsStillOpenEntry, int()> connectionsStillOpen;
+    TPortEntry<struct KeepAliveEntry, void(HWND window)> keepAlive;
     // The connection sessions. The connection slots in use (bit n = slot n) and the name a slot
     // shows on its drive button and in the drive tip; empty, no slot is open.
-    std::function<WORD()> openSlotMask;
-    std::function<std::string(int slot)> slotDisplayName;
+    TPortEntry<struct OpenSlotMaskEntry, WORD()> openSlotMask;
+    TPortEntry<struct SlotDisplayNameEntry, std::string(int slot)> slotDisplayName;
     // The connection sessions. The URL under which a connection drive path ("d:" and a remote
     // path) is remembered; empty, a connection path is remembered as it is.
-    std::function<std::string(const char* path)> connectionHistoryText;
+    TPortEntry<struct ConnectionHistoryTextEntry, std::string(const char* path)>
+        connectionHistoryText;
     // The connection sessions reuse an open connection to the same host and user that the other
     // side does not show, else open the URL (with its proxy prefix) in the side and create the
     // connection toolbar; empty, a remembered URL opens nothing.
-    std::function<void(HWND window, PanelSide side, const char* url)> openConnectionPlace;
+    TPortEntry<struct OpenConnectionPlaceEntry, void(HWND window, PanelSide side, const char* url)>
+        openConnectionPlace;
     // The connection sessions: a stored connection opened in a side (FTPOPEN of a user command);
     // empty, none opens.
-    std::function<bool(HWND window, PanelSide side, const std::string& sessionName)> openStoredConnection;
+    TPortEntry<struct OpenStoredConnectionEntry,
+               bool(HWND window, PanelSide side, const std::string& sessionName)>
+        openStoredConnection;
     // The connection sessions: a changed copy of a remote file uploaded back to its folder on the
     // connection of that host (sourcePath "d:/dir/name"); false when nothing was uploaded.
-    std::function<bool(HWND window, const std::string& connectionName, const std::string& sourcePath,
-                       const std::string& copy, const std::string& remoteName)>
+    TPortEntry<struct UploadChangedCopyEntry,
+               bool(HWND window, const std::string& connectionName, const std::string& sourcePath,
+                    const std::string& copy, const std::string& remoteName)>
         uploadChangedCopy;
     // The connection sessions: Multi-Rename on a connection slot. The names of the slot's folder;
     // a rename on the server; a raw command ("PWD", which also tells whether the connection still
-    // lives); a lost connection made anew (0 still connected, 1 reconnected, -1 failed, -2
-    // declined). Empty, a slot lists nothing and a remote run ends at once.
-    std::function<bool(int slot, std::vector<std::string>& names)> listSlotNames;
-    std::function<bool(int slot, const std::string& oldName, const std::string& newName)> renameOnSlot;
-    std::function<void(int slot, const std::string& command)> sendSlotCommand;
-    std::function<int(int slot)> reconnectSlotIfLost;
+    // lives; a lost one is made anew through the run's questions). Empty, a slot lists nothing
+    // and a remote run ends at once.
+    TPortEntry<struct ListSlotNamesEntry, bool(int slot, std::vector<std::string>& names)>
+        listSlotNames;
+    TPortEntry<struct RenameOnSlotEntry,
+               bool(int slot, const std::string& oldName, const std::string& newName)>
+        renameOnSlot;
+    TPortEntry<struct SendSlotCommandEntry, void(int slot, const std::string& command)>
+        sendSlotCommand;
     // The connection sessions: the synchronize tool's connection slots.
     TSyncSlotPort syncSlots;
     // The connection sessions: a connection drive ("0:".."9:") listed in a side with the side's
     // filter (the sessions show the list themselves); false when no slot is connected, and the
     // side returns to its last local path.
-    std::function<bool(HWND window, const char* path, PanelSide side, bool keep)> loadRemotePanel;
+    TPortEntry<struct LoadRemotePanelEntry,
+               bool(HWND window, const char* path, PanelSide side, bool keep)>
+        loadRemotePanel;
     // The connection sessions: the scheme ("ftp://", "port://") and the host of a slot; whether
     // the connection of a side is busy; its cached listing marked old.
-    std::function<std::string(int slot)> slotUrlScheme;
-    std::function<std::string(int slot)> slotHostName;
-    std::function<bool(PanelSide side)> panelBusy;
-    std::function<void(PanelSide side)> invalidatePanelDirCache;
+    TPortEntry<struct SlotUrlSchemeEntry, std::string(int slot)> slotUrlScheme;
+    TPortEntry<struct SlotHostNameEntry, std::string(int slot)> slotHostName;
+    TPortEntry<struct PanelBusyEntry, bool(PanelSide side)> panelBusy;
+    TPortEntry<struct InvalidatePanelDirCacheEntry, void(PanelSide side)> invalidatePanelDirCache;
     // The connection sessions: the URL of a connection panel's folder (never with its password).
-    std::function<std::string(PanelSide side)> connectionUrl;
+    TPortEntry<struct ConnectionUrlEntry, std::string(PanelSide side)> connectionUrl;
     // The connection sessions: the active connection panel's selection downloaded into a local
     // folder a drop named (a folder of the other panel, a drive's root).
-    std::function<void(const std::string& target)> downloadTo;
+    TPortEntry<struct DownloadToEntry, void(const std::string& target)> downloadTo;
     // The connection sessions: files another program dropped on a connection panel, by their
     // folders, uploaded there.
-    std::function<void(PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder)>
+    TPortEntry<struct UploadDroppedFilesEntry,
+               void(PanelSide target,
+                    const std::map<std::string, std::vector<std::string>>& byFolder)>
         uploadDroppedFiles;
     // The file tools (tools/findfilescmd). The criteria of a filter text: a saved search (">name")
     // or a mask list ("<masks"); empty, none is made: a panel then takes a ">" filter as a mask
@@ -218,26 +239,34 @@ struct TMainFormPort {
     // matches, as when empty); whether the filters have date limits (cached colours are then
     // refreshed). The find-files dialog in its "define selection" mode; true when a search was
     // stored (empty, the define button changes nothing).
-    std::function<std::unique_ptr<TPanelCriteria>(const char* filterText)> filterCriteria;
-    std::function<std::int32_t(const char* path, const tfileitem& entry)> colorFilterColor;
-    std::function<bool()> refreshColorFilterDates;
-    std::function<bool(tTovinForm* owner, const std::string& name)> defineSelectionDialog;
+    TPortEntry<struct FilterCriteriaEntry, std::unique_ptr<TPanelCriteria>(const char* filterText)>
+        filterCriteria;
+    TPortEntry<struct ColorFilterColorEntry, std::int32_t(const char* path, const tfileitem& entry)>
+        colorFilterColor;
+    TPortEntry<struct RefreshColorFilterDatesEntry, bool()> refreshColorFilterDates;
+    TPortEntry<struct DefineSelectionDialogEntry, bool(tTovinForm* owner, const std::string& name)>
+        defineSelectionDialog;
     // The button bar (config/configservices), by screen points: the drop a point takes (0 none,
     // 1 on a button, 2 a new button), a drop on a button, a button made from the active panel's
     // entry, the drop highlight taken away. Empty, the bar takes nothing.
-    std::function<int(POINT screen)> buttonBarDropTargetAt;
-    std::function<void(POINT screen)> buttonBarDropOnButton;
-    std::function<void(POINT screen)> buttonBarAddButtonFromPanel;
-    std::function<void()> buttonBarClearHighlight;
+    TPortEntry<struct ButtonBarDropTargetAtEntry, int(POINT screen)> buttonBarDropTargetAt;
+    TPortEntry<struct ButtonBarDropOnButtonEntry, void(POINT screen)> buttonBarDropOnButton;
+    TPortEntry<struct ButtonBarAddButtonFromPanelEntry, void(POINT screen)>
+        buttonBarAddButtonFromPanel;
+    TPortEntry<struct ButtonBarClearHighlightEntry, void()> buttonBarClearHighlight;
     // Printing (viewer/viewerinstall): a directory tree printed (kind 2); empty, nothing prints.
-    std::function<void(HWND owner, const tfilecollection& tree, const std::string& root, int kind)> printTree;
+    TPortEntry<struct PrintTreeEntry,
+               void(HWND owner, const tfilecollection& tree, const std::string& root, int kind)>
+        printTree;
     // The panels' directory tree dialog for an edit line (the main form sets it): text in
     // (start) and out (choice); false when cancelled, and always while empty.
-    std::function<bool(HWND owner, std::string& text, int room, HWND edit)> chooseDirectory;
+    TPortEntry<struct ChooseDirectoryEntry,
+               bool(HWND owner, std::string& text, int room, HWND edit)>
+        chooseDirectory;
     // The viewer (viewer/viewerinstall). Opens a viewer window on a list of files, keeps it in
     // ViewerWindowList and answers it (0: none); whether a search in a viewer runs.
-    std::function<HWND(HWND owner, const ViewerFileList& files)> openViewer;
-    std::function<bool()> viewerSearchRunning;
+    TPortEntry<struct OpenViewerEntry, HWND(HWND owner, const ViewerFileList& files)> openViewer;
+    TPortEntry<struct ViewerSearchRunningEntry, bool()> viewerSearchRunning;
 };
 
 TMainFormPort& MainFormPort();

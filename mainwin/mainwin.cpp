@@ -524,12 +524,12 @@ void TKORVANE::WireMainFormPort()
     port.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };
     port.buttonBar = [this] { return ButtonBar(); };
 
-    port.updatePanelStatus = &UpdatePanelStatus;
-    port.runDragLoop = &RunPanelDragLoop;
+    port.updatePanelStatus = [](PanelSide side) { return UpdatePanelStatus(side); };
+    port.runDragLoop = [](PanelSide side) { return RunPanelDragLoop(side); };
     port.readPanel = [](PanelSide side, const char* path) {
         ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);
     };
-    port.fillDriveCombo = &FillDriveCombo;
+    port.fillDriveCombo = [](PanelSide side) { return FillDriveCombo(side); };
     port.switchToBriefView = [](PanelSide side) {
         SetPanelListStyle(side, true);
         LayoutPanelHeader(side);
@@ -540,10 +540,12 @@ void TKORVANE::WireMainFormPort()
     port.showPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
     port.openCursorEntry = [](PanelSide side) { ExecuteListEntry(side, true, true, false, 0); };
     port.controlAt = [this](POINT screen) { return DropSpotAt(screen); };
-    port.quickViewCovers = &QuickViewCovers;
-    port.setCommandLineText = &SetCommandLineText;
+    port.quickViewCovers = [](PanelSide side) { return QuickViewCovers(side); };
+    port.setCommandLineText = [](const std::string& text) { return SetCommandLineText(text); };
 
-    port.repack = &RepackWatchedCopy;
+    port.repack = [](tdeleteitem& entry, const char* archive) {
+        return RepackWatchedCopy(entry, archive);
+    };
     port.packFromList = [](const char* archive, const char* listFile) {
         PackFromListFile(listFile, archive);
         return true;
@@ -551,7 +553,7 @@ void TKORVANE::WireMainFormPort()
     port.selectCursorEntryIfNone = [](HWND window, PanelSide side) {
         return SelectCursorEntryIfNone(window, side, PanelFileList(side));
     };
-    port.undoCursorEntrySelection = &UndoCursorEntrySelection;
+    port.undoCursorEntrySelection = [](PanelSide side) { return UndoCursorEntrySelection(side); };
     port.copyMoveSelection = [](int count, int kind, const std::string& target, HWND window, int word) {
         const PanelSide side = ActivePanel;
         DWORD flags = 0;
@@ -560,9 +562,11 @@ void TKORVANE::WireMainFormPort()
         CopyMoveFiles(count, kind, to, std::string(), window, PanelFileList(side), PanelState[side].ViewMode,
                       PanelState[OtherSide(side)].ViewMode, word, false, 0, flags);
     };
-    port.deselectActivePanel = &DeselectActivePanelAfterPack;
-    port.applyTreeChanges = &ApplyTreeChanges;
-    port.chooseDirectory = &ChooseDirectory;
+    port.deselectActivePanel = []() { return DeselectActivePanelAfterPack(); };
+    port.applyTreeChanges = []() { return ApplyTreeChanges(); };
+    port.chooseDirectory = [](HWND owner, std::string& text, int room, HWND edit) {
+        return ChooseDirectory(owner, text, room, edit);
+    };
 
     // The connections', the tools', the button bar's and the viewer's entries stay empty until
     // those subsystems fill them.

@@ -272,7 +272,11 @@ void FillMainSeams()
             CreateFtpToolbar();
         return open;
     };
-    port.uploadChangedCopy = &UploadChangedCopy;
+    port.uploadChangedCopy = [](HWND window, const std::string& connectionName,
+                                const std::string& sourcePath, const std::string& copy,
+                                const std::string& remoteName) {
+        return UploadChangedCopy(window, connectionName, sourcePath, copy, remoteName);
+    };
 }
 
 // Multi-Rename on a connection: the names of the slot's folder and each rename go to the server.
@@ -295,7 +299,6 @@ void FillMultiRenameSeam()
         if (TProtoFtp* t = GetSlotConnection(slot); t != nullptr && t->CheckConnected())
             t->SendCommand(command.c_str());
     };
-    port.reconnectSlotIfLost = [](int slot) { return ReconnectIfLost(Main(), slot); };
 }
 
 }  // namespace

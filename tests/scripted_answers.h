@@ -91,6 +91,8 @@ public:
     std::deque<bool> yesNo;
     std::deque<int> choices;          // a button's index; -1 closes the box
     std::deque<std::string> texts;    // an empty text cancels
+    int reconnect = 0;                // a connection slot made sure of: 0 its connection lives
+    std::vector<int> reconnectSlots;  // the slots made sure of, in order
 
     // What was asked, in order (with the texts above).
     std::vector<std::string> asked;
@@ -190,6 +192,11 @@ public:
     {
         notices.push_back(notice);
         (void)Scripted("report " + notice.text);
+    }
+    int AskReconnect(int slot) override
+    {
+        reconnectSlots.push_back(slot);
+        return reconnect;
     }
     bool AskYesNo(const Notice& question) override
     {

@@ -464,7 +464,7 @@ RenameRunEnd RenameRun::Run()
         const TMainFormPort& port = MainFormPort();
         if (port.sendSlotCommand)
             port.sendSlotCommand(slot_, "PWD");
-        if (!port.reconnectSlotIfLost || port.reconnectSlotIfLost(slot_) < 0)
+        if (run_.Questions().AskReconnect(slot_) < 0)
             return RenameRunEnd::Refused;
     }
     journal.Clear();
@@ -600,18 +600,18 @@ std::string WriteRenameResultList()
     return {};
 }
 
-void ShowRenameResultList(HWND owner, EngineRun& run)
+std::optional<Notice> ShowRenameResultList(HWND owner)
 {
     const std::string file = WriteRenameResultList();
     if (file.empty())
-        return;
+        return std::nullopt;
     // The viewer deletes a file of a temporary list when it closes.
     const auto& open = MainFormPort().openViewer;
-    if (!open || open(owner, ViewerFileOf(file, true)) == 0) {
-        Notice notice = Warning(kApplicationTitle, Text(kTextNoWindow));
-        notice.beep = true;
-        run.Report(notice);
-    }
+    if (open && open(owner, ViewerFileOf(file, true)) != 0)
+        return std::nullopt;
+    Notice notice = Warning(kApplicationTitle, Text(kTextNoWindow));
+    notice.beep = true;
+    return notice;
 }
 
 void LoadRenamedForNextStep(RenameRunState& state)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ bool UndoLastRename(RenameRunState& state, EngineRun& run);
 // Writes the journal as "renlog.txt" (or renlog.000 ...) in the archive temporary folder and
 // returns its Windows path; empty when there is no journal or no file could be made.
 std::string WriteRenameResultList();
-// Result list: the file above, opened in the viewer (which deletes it when it closes).
-void ShowRenameResultList(HWND owner, EngineRun& run);
+// Result list: the file above, opened in the viewer (which deletes it when it closes); the notice
+// to show when no viewer window opened.
+std::optional<Notice> ShowRenameResultList(HWND owner);
 // Next step: the entries of the last run become the list.
 void LoadRenamedForNextStep(RenameRunState& state);

@@ -17,6 +17,7 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
+#include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
@@ -30,6 +31,7 @@
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
+#include "remote/ftpconnect.h"
 
 // ---- Constants -----------------------------------------------------------------------------
 
@@ -131,6 +133,8 @@ public:
         Next().Report(notice);
     }
     bool AskYesNo(const Notice& question) override { return Next().AskYesNo(question); }
+    // "Connection lost, reconnect?" and the connection made anew, over the main window.
+    int AskReconnect(int slot) override { return ReconnectIfLost(MainFormPortWindow(), slot); }
 
 private:
     static EngineQuestions& Next() { return TheEngineQuestions(); }
@@ -935,8 +939,10 @@ void TMultiRename::UndoBtnClick(TObject*)
 
 void TMultiRename::ResultlistBtnClick(TObject*)
 {
-    EngineRun run;
-    ShowRenameResultList(Handle(), run);
+    if (const std::optional<Notice> notice = ShowRenameResultList(Handle())) {
+        EngineRun run;
+        run.Report(*notice);
+    }
 }
 
 // The help topic on regular expressions.

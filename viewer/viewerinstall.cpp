@@ -40,7 +40,9 @@ void ReloadViewerColors()
 
 void InstallViewerWindow()
 {
-    MainFormPort().openViewer = &OpenViewerOnList;
+    MainFormPort().openViewer = [](HWND owner, const ViewerFileList& files) {
+        return OpenViewerOnList(owner, files);
+    };
     MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
     MainFormPort().printTree = [](HWND owner, const tfilecollection& tree, const std::string& root, int kind) {
         ShowPrintDirDialog(owner, tree, root, kind);

@@ -60,7 +60,9 @@ protected:
         MainFormPort().selectCursorEntryIfNone = [](HWND window, PanelSide side) {
             return SelectCursorEntryIfNone(window, side, PanelFileList(side));
         };
-        MainFormPort().undoCursorEntrySelection = &UndoCursorEntrySelection;
+        MainFormPort().undoCursorEntrySelection = [](PanelSide side) {
+            return UndoCursorEntrySelection(side);
+        };
         // Each engine's dialog is noted and cancelled.
         SetModalShowHook([this](tTovinForm& shown) {
             Call c;

@@ -620,7 +620,9 @@ TEST_F(ExtPeers, ARepackedCopyGoesBackThroughTheOutsidePacker)
 TEST_F(ExtPeers, TwoArchivesWithTheSameMemberNameGetTwoCopies)
 {
     // The main form hands the watch list this repacking.
-    MainFormPort().repack = &RepackWatchedCopy;
+    MainFormPort().repack = [](tdeleteitem& entry, const char* archive) {
+        return RepackWatchedCopy(entry, archive);
+    };
     kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
         messages.push_back(text);
         return IDYES;

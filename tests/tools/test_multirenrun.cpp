@@ -387,7 +387,6 @@ TEST_F(MultiRenameRun, RemoteNameTakenWithTheSameCaseRefusesTheRun)
         names = {"a.txt", "b.txt"};
         return true;
     };
-    seam.reconnectSlotIfLost = [](int) { return 0; };
     bool renamed = false;
     seam.renameOnSlot = [&](int, const std::string&, const std::string&) { return renamed = true; };
     state.Settings.Directory = "3:/pub/";
@@ -463,7 +462,7 @@ TEST_F(MultiRenameRun, ResultListOpensInTheViewerAsATemporaryFile)
         opened = files;
         return HWND(1);
     };
-    ShowRenameResultList(0, run);
+    EXPECT_FALSE(ShowRenameResultList(0));
     ASSERT_EQ(opened.names.size(), 1u);
     EXPECT_TRUE(opened.temporary) << "the viewer deletes the list when it closes";
     EXPECT_EQ(opened.names[0], "renlog.txt");
@@ -489,7 +488,6 @@ TEST_F(MultiRenameRun, RemoteRunSendsPwdFirstAndComparesNamesWithCase)
         return true;
     };
     seam.sendSlotCommand = [&](int, const std::string& command) { calls.push_back(command); };
-    seam.reconnectSlotIfLost = [&](int) { return 0; };
     seam.renameOnSlot = [&](int, const std::string& from, const std::string& to) {
         calls.push_back(from + " -> " + to);
         return true;
@@ -499,6 +497,8 @@ TEST_F(MultiRenameRun, RemoteRunSendsPwdFirstAndComparesNamesWithCase)
     state.List.push_back(std::make_unique<tfileitem>("a.txt", "", 1, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
     EXPECT_EQ(calls, (std::vector<std::string>{"list 3", "PWD", "a.txt -> b.txt"}));
+    EXPECT_EQ(answers.reconnectSlots, std::vector<int>{3})
+        << "the run makes sure of the connection";
     EXPECT_EQ(RenameUndoLists().NewNames, std::vector<std::string>{"b.txt"});
     // The undo goes to the same slot, new name to old.
     answers.yesNo = {true};
