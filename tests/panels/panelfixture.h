@@ -32,7 +32,7 @@ protected:
         ResetMainFormPort();
         InitPanelUnit();
         // The foundation's selection work refreshes the status lines as the main form has it do.
-        MainFormPort().updatePanelStatus = &UpdatePanelStatus;
+        MainFormPort().updatePanelStatus = [](PanelSide side) { UpdatePanelStatus(side); };
         world.form->DrawRow = [](const DRAWITEMSTRUCT& d) { DrawPanelItem(d.hwndItem, d, false); };
     }
     static std::vector<std::string> Names(PanelSide side)
