@@ -171,13 +171,13 @@ ErrorAnswer DialogQuestions::AskError(const ErrorQuestion& q)
 {
     const std::string text = ErrorQuestionText(q);
     const std::string caption = q.caption.empty() ? std::string(kApplicationTitle) : q.caption;
+    if (q.beep)
+        MessageBeep(MB_ICONEXCLAMATION);
     if (q.choices == ErrorChoices::RetryCancel)
         return MessageBox(Owner(), text.c_str(), caption.c_str(), MB_ICONEXCLAMATION | MB_RETRYCANCEL) == IDRETRY
                    ? ErrorAnswer::Retry
                    : ErrorAnswer::Abort;
     if (q.choices == ErrorChoices::OkCancel) {
-        if (q.beep)
-            MessageBeep(MB_ICONEXCLAMATION);
         return MessageBox(Owner(), text.c_str(), caption.c_str(),
                           MB_ICONEXCLAMATION | MB_OKCANCEL | (q.cancelIsDefault ? MB_DEFBUTTON2 : 0)) == IDOK
                    ? ErrorAnswer::Skip

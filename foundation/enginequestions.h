@@ -116,7 +116,7 @@ struct ErrorQuestion {
     WORD code = 0;     // the error code (shown for Other when not 0)
     std::string caption;  // the box's caption; empty: the program's title
     bool cancelIsDefault = false;  // OkCancel: Enter answers Cancel
-    bool beep = false;             // OkCancel: the exclamation beep before the box
+    bool beep = false;             // the exclamation beep before the box
 };
 // The text the user is shown for the question.
 [[nodiscard]] std::string ErrorQuestionText(const ErrorQuestion& question);

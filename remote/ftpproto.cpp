@@ -473,12 +473,20 @@ std::int16_t TProtoFtp::GetFileWithRetries(const RemoteSearchRec& rec, std::stri
 
 void TProtoFtp::WaitDispatching(int milliseconds)
 {
+    WaitPumping(milliseconds, [this] { return aborted_; });
+}
+
+bool TProtoFtp::WaitPumping(int milliseconds, const std::function<bool()>& stop)
+{
     const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
-    while (static_cast<std::int32_t>(end - GetTickCount()) > 0 && !aborted_) {
+    while (static_cast<std::int32_t>(end - GetTickCount()) > 0) {
+        if (stop())
+            return false;
         kvwin::ProcessMessages();
         if (!PumpOneMessage())
             QThread::msleep(10);
     }
+    return !stop();
 }
 
 // ---- the name list ----

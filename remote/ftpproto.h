@@ -264,6 +264,9 @@ public:
     [[nodiscard]] char ChooseTransferMode(char mode, const char* fileName) const;
     [[nodiscard]] static bool IsAbsoluteRemotePath(const std::string& path);
     static bool PumpOneMessage();
+    // Waits milliseconds of GetTickCount while the windows keep working; ends early once stop()
+    // says so (then false).
+    static bool WaitPumping(int milliseconds, const std::function<bool()>& stop);
 
     [[nodiscard]] const std::string& TextMasks() const { return textMasks_; }
     [[nodiscard]] bool SizesExact() const { return sizesExact_; }

@@ -448,6 +448,36 @@ bool AskUploadTarget(TProtoFtp& t, int slot, const TRemoteEntries& targets, cons
     }
 }
 
+// True when the local file can be opened for reading.
+bool CanReadLocalFile(const std::string& local)
+{
+    const FsHandle h = FsOpen(local.c_str(), fmOpenRead | fmShareDenyNone);
+    if (h == FsNoHandle)
+        return false;
+    FsClose(h);
+    return true;
+}
+
+// Before a file is sent: a local file that cannot be read is asked about (Skip, Retry, Abort).
+// The result of the entry: kTransferOk to send it, or to skip it with the rest going on; kTransferFailed
+// to stop the list.
+int AskUnreadableUpload(EngineRun& run, const std::string& local, bool& send)
+{
+    send = false;
+    while (!CanReadLocalFile(local)) {
+        ErrorQuestion question(FileProblem::CannotRead, local, ErrorChoices::SkipRetryAbort);
+        question.beep = true;
+        switch (run.Error(question)) {
+        case ErrorAnswer::Retry: continue;
+        case ErrorAnswer::Skip:
+        case ErrorAnswer::SkipAll: return kTransferOk;
+        default: return kTransferFailed;
+        }
+    }
+    send = true;
+    return kTransferOk;
+}
+
 // The upload of entries from sourceDir (each folder with everything below it) under the names
 // mask gives; targetEntries gains each file sent. After a failed file the run asks whether to go
 // on.
@@ -469,7 +499,9 @@ void UploadEntries(EngineRun& run, TProtoFtp& t, const TRemoteEntries& entries, 
         } else {
             std::uint64_t remoteSize = 0;
             bool resume = false;
-            if (AskUploadTarget(t, slot, targetEntries, local, remote, remoteSize, resume, autoFlags)) {
+            bool send = false;
+            result = AskUnreadableUpload(run, local, send);
+            if (send && AskUploadTarget(t, slot, targetEntries, local, remote, remoteSize, resume, autoFlags)) {
                 int tries = 0;
                 do {
                     if (tries > 0)

@@ -32,6 +32,7 @@ THttpClientFactory clientFactory;
 
 constexpr int kDone = 0, kAborted = 13, kInterrupted = 14, kAuthorization = 17, kAccessDenied = 18,
               kRepeat = 20, kProxyAuthorization = 23, kShort = 24, kNoWinsock = 7, kNameInvalid = 22;
+constexpr int kRetryWaitMs = 5000;
 
 std::string FirewallKey(const char* key, int proxy)
 {
@@ -211,10 +212,19 @@ int DownloadUrl(HWND owner, const std::string& url, int proxy)
         trans.ProgressWindow = &progress;
         client->onStatus = [&trans](const std::string& line, std::int16_t kind) { trans.HttpStatusMessage(nullptr, line, kind); };
         client->onProgress = [&trans](std::int16_t& percent) { trans.HttpProgressMessage(nullptr, percent); };
+        // The progress window's Cancel reaches the client at once, even in a blocking call.
+        tcancelobj cancel;
+        cancel.HttpAbort = [&client] { client->Abort(); };
+        cancel.InstallOn(progress, &tcancelobj::AbortHttp);
         std::uint64_t lastSize = LocalSize(local);
+        bool firstTry = true;
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (attempt > 0)
-                TProtoFtp::PumpOneMessage();
+            // A server that keeps dropping gets a pause before every try after the first.
+            if (!firstTry && !TProtoFtp::WaitPumping(kRetryWaitMs, [&progress] { return progress.Cancelled(); })) {
+                result = kAborted;
+                break;
+            }
+            firstTry = false;
             progress.ShowNames(what, local);
             result = Attempt(*client);
             if (result != kInterrupted && result != kShort)

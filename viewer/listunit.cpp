@@ -140,7 +140,11 @@ TListerForm::TListerForm(TComponent* owner) : TForm(owner)
         if (View->file.searching) {
             View->file.abortSearch = true;
             canClose = false;
+            return;
         }
+        // "Fit image to window" is kept for the next viewer.
+        WritePrivateProfileString(kSection, "ShrinkBitmap", View->picture.fitToWindow ? "1" : "0",
+                                  SettingsFilePath);
     };
     OnClose = [this](TObject*, TCloseAction& action) {
         kvviewer::CloseMedia(*View);
@@ -231,8 +235,12 @@ bool TLister::FormShow(bool useStartSettings)
 {
     ResetView();
     LoadPictureSettings(picture, useStartSettings);
-    if (form_ != nullptr)
+    if (form_ != nullptr) {
         form_->Item("ShrinkBitmapiftoolarge1")->Checked = picture.fitToWindow;
+        // Another file opened here would drop the temporary folder's name, and the copies in it
+        // would outlive the viewer.
+        form_->Item("FileOpen")->Enabled = !list.temporary;
+    }
     if (list.files.empty()) {
         MessageBeep(0);
         file.valid = false;
@@ -369,6 +377,8 @@ void TLister::FilePreviousClick()
 
 void TLister::FileOpenClick()
 {
+    if (list.temporary)
+        return;
     char name[260] = "";
     OPENFILENAME ofn{};
     ofn.lStructSize = kOpenFileNameSize16;

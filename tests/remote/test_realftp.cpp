@@ -3,6 +3,7 @@
 // it, and the window's keys copy, make, delete, rename and change permissions there.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QProcess>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "foundation/logwin.h"
 #include "mainwin/realform.h"
 #include "remote/ftpsession.h"
+#include "platform/win16/msgbox.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -153,6 +155,72 @@ TEST_F(RealFtp, F5BringsATreeHomeAndSendsOneBack)
     RunToolIn(".", "diff -r 'right/up tree' 'served/pub/up tree'");
     Settle();
     EXPECT_NE(RowOf(LeftPanel, "up tree"), -1) << "the remote panel was re-read";
+}
+
+// A local file that cannot be read when its turn in an upload comes is asked about before anything
+// of it is sent: a beep and "Error: Cannot read ...!" with Skip, Retry and Abort. Skip goes on with
+// the next file, Retry (the file back meanwhile) sends it, Abort sends nothing further.
+TEST_F(RealFtp, AnUnreadableFileOfAnUploadIsAskedAboutFirst)
+{
+    struct Case {
+        const char* answer;
+        bool backBeforeRetry;
+        NameList arrived;
+    };
+    const std::vector<Case> cases = {
+        {"Skip", false, {"0_b.txt"}},
+        {"Retry", true, {"1_a.txt", "1_b.txt"}},
+        {"Abort", false, {}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Write("right/" + std::to_string(i) + "_a.txt", "first");
+        Write("right/" + std::to_string(i) + "_b.txt", "second");
+    }
+    Start();
+    Connect(Url("served/pub", port));
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(ActiveSide(), RightPanel);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.answer);
+        const std::string a = std::to_string(i) + "_a.txt", b = std::to_string(i) + "_b.txt";
+        CursorTo(a);
+        Press(Qt::Key_Insert);
+        Press(Qt::Key_Insert);
+        ASSERT_EQ(SelectedNames(RightPanel), (NameList{a, b}));
+        fs::rename(Host("right/" + a), Host("right/away"));
+        const int beeps = kvwin::BeepCount();
+        AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Upload as:"
+        // The box's button; a box without it (another question) is closed with Esc.
+        AnswerNextDialog({Stroke::Do([this, c](QWidget* box) {
+            if (c.backBeforeRetry)
+                fs::rename(Host("right/away"), Host("right/1_a.txt"));
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>())
+                if (button->isVisible() && button->text().remove('&') == c.answer) {
+                    realform::ClickButton(box, c.answer);
+                    return;
+                }
+            ADD_FAILURE() << "no button " << c.answer;
+            realform::SendStroke(realform::WindowOf(box), Stroke(Qt::Key_Escape));
+        })});
+        Press(Qt::Key_F5);
+        ASSERT_EQ(UnusedAnswers(), 0u) << "the unreadable file was asked about";
+        ASSERT_FALSE(seenDialogs.empty());
+        std::string asked;
+        for (const SeenLabel& label : seenDialogs.back().labels)
+            asked += label.text;
+        EXPECT_NE(asked.find("Error: Cannot read "), std::string::npos) << asked;
+        EXPECT_NE(asked.find(a), std::string::npos) << asked;
+        EXPECT_GT(kvwin::BeepCount(), beeps);
+        NameList arrived;
+        for (const std::string& name : {a, b})
+            if (fs::exists(Host("served/pub/" + name)))
+                arrived.push_back(name);
+        EXPECT_EQ(arrived, c.arrived);
+        if (!c.backBeforeRetry)
+            fs::remove(Host("right/away"));
+        Press(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);  // unselect all
+    }
 }
 
 TEST_F(RealFtp, F7MakesAFolderOnTheServer)

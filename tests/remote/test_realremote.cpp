@@ -3,6 +3,8 @@
 // folder of the test's world and records what it was asked.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,12 +13,14 @@
 #include "foundation/drivebar.h"
 #include "foundation/logwin.h"
 #include "foundation/myspeed.h"
+#include "foundation/progress.h"
 #include "mainwin/realform.h"
 #include "remote/ftpini.h"
 #include "remote/ftpsession.h"
 #include "remote/urlget.h"
 #include "remote/recording_transport.h"
 #include "platform/win16/module.h"
+#include "platform/win16/ticks.h"
 #include "remote/httpget.h"
 // After the program's own sockets header: the C library's socket names are macros.
 #include "peers/http_test_peer.h"
@@ -412,6 +416,10 @@ public:
     explicit ScriptedHttp(std::vector<int> results, int& tries) : results_(std::move(results)), tries_(tries) {}
     int Download() override
     {
+        if (starts != nullptr)
+            starts->push_back(GetTickCount());
+        if (afterTry)
+            afterTry();
         const int result = tries_ < static_cast<int>(results_.size()) ? results_[tries_] : results_.back();
         ++tries_;
         DownloadTarget out;
@@ -425,6 +433,8 @@ public:
         return out.Commit() ? 0 : 12;
     }
     void Abort() override {}
+    std::vector<DWORD>* starts = nullptr;  // the clock at the start of each try
+    std::function<void()> afterTry;        // what the user does while a try runs
 
 private:
     std::vector<int> results_;
@@ -433,6 +443,21 @@ private:
 
 class UrlDownload : public RemotePanel {
 protected:
+    // The pauses between tries go by GetTickCount: a clock that runs a second ahead at each turn
+    // of the event loop lets them pass at once.
+    void SetUp() override
+    {
+        RemotePanel::SetUp();
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [] { AdvanceTickCount(1000); });
+        ticker.start();
+    }
+    void TearDown() override
+    {
+        ticker.stop();
+        RemotePanel::TearDown();
+    }
+    QTimer ticker;
     void Serve(std::vector<int> results)
     {
         SetHttpClientFactory([this, results] { return std::make_unique<ScriptedHttp>(results, tries); });
@@ -463,6 +488,47 @@ TEST_F(UrlDownload, ADroppedDownloadGivesTheOldFileItsNameBack)
     EXPECT_EQ(Read("left/target.txt"), "old");
     EXPECT_FALSE(Exists("left/target.bak1")) << "the backup took its name back";
     EXPECT_EQ(Read("left/target.bak0"), "b0");
+}
+
+// A server that keeps dropping the download: each try after the first waits five seconds first,
+// with the windows working; Esc in the progress window during a pause stops the download there.
+TEST_F(UrlDownload, EachTryAfterTheFirstWaitsAndEscStopsTheWait)
+{
+    Start();
+    struct Round {
+        bool escape;
+        size_t tries;
+        const char* report;
+    };
+    for (const Round& round : {Round{false, 5, "Error downloading file!"}, Round{true, 1, "Download aborted!"}}) {
+        SCOPED_TRACE(round.escape ? "Esc in the first pause" : "five tries");
+        std::vector<DWORD> starts;
+        const bool escape = round.escape;
+        SetHttpClientFactory([this, &starts, escape] {
+            auto client = std::make_unique<ScriptedHttp>(std::vector<int>{14}, tries);
+            client->starts = &starts;
+            if (escape)
+                client->afterTry = [] {
+                    QTimer::singleShot(0, [] {
+                        ASSERT_NE(CurrentProgressWindow, nullptr) << "the download shows its progress";
+                        QTest::keyClick(realform::WindowOf(CurrentProgressWindow->Widget()), Qt::Key_Escape);
+                    });
+                };
+            return client;
+        });
+        answeredTexts.clear();
+        AnswerNextDialog({"http://host/target.txt", Stroke(Qt::Key_Return)});  // the new-connection box
+        AnswerNextDialog({Stroke(Qt::Key_Return)});                             // "Local filename:"
+        AnswerNextDialog({Stroke(Qt::Key_Return)});                             // the report
+        Press(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(UnusedAnswers(), 0u);
+        ASSERT_EQ(starts.size(), round.tries);
+        for (size_t i = 1; i < starts.size(); ++i)
+            EXPECT_GE(starts[i] - starts[i - 1], 5000u) << "before try " << i + 1;
+        ASSERT_FALSE(answeredTexts.empty());
+        EXPECT_NE(answeredTexts.back().find(round.report), std::string::npos) << answeredTexts.back();
+        EXPECT_FALSE(Exists("left/target.txt"));
+    }
 }
 
 // The real HTTP client behind Ctrl+N: the file lands whole in the active panel's folder.

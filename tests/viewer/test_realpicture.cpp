@@ -405,6 +405,32 @@ TEST_F(RealPicture, FitImageToWindowScalesThePicture)
     EXPECT_EQ(v->picture.fitToWindow, before) << "outside picture mode only a beep";
 }
 
+// "Fit image to window" turned off in one viewer is kept for the next: the closing viewer writes
+// it back to [Lister], and turned on again it is kept on.
+TEST_F(RealPicture, TheFitChoiceOutlivesTheViewerWindow)
+{
+    WritePicture("left/small.bmp", 100, 50, QColor(0, 128, 255));
+    Lister("ShrinkBitmap", "1");
+    Start();
+    for (const bool fitAfter : {false, true}) {
+        SCOPED_TRACE(fitAfter ? "turned on again" : "turned off");
+        TLister* v = ViewWithF3("small.bmp");
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(v->picture.Shown());
+        ChooseOptionsItem("Fit image to window");
+        ASSERT_EQ(v->picture.fitToWindow, fitAfter);
+        Key(Qt::Key_Escape);
+        Settle();
+        EXPECT_EQ(GetPrivateProfileInt("Lister", "ShrinkBitmap", -1, SettingsFilePath), fitAfter ? 1 : 0);
+        v = ViewWithF3("small.bmp");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->picture.fitToWindow, fitAfter);
+        EXPECT_EQ(v->Form()->Item("ShrinkBitmapiftoolarge1")->Checked, fitAfter);
+        Key(Qt::Key_Escape);
+        Settle();
+    }
+}
+
 // Shift+Alt+F3 views the cursor file with the picture start settings ignored: a bitmap shows as
 // bytes there, while F3 shows it as a picture.
 TEST_F(RealPicture, ShiftAltF3IgnoresThePictureStartSettings)

@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMenu>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -457,6 +459,49 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the editor has ended";
     EXPECT_EQ(Read("left/a.zip"), zipped) << "the archive is untouched";
+}
+
+// The viewer's File menu offers "Open..." for a file of a folder, never while it shows temporary
+// copies (another file opened there would leave the copies behind when the viewer closes); the
+// copies are gone once the viewer is closed.
+TEST_F(ViewLaunch, AViewerOfTemporaryCopiesOffersNoOtherFile)
+{
+    Write("pack/m.txt", "member");
+    Zip("left/a.zip", "pack", {"m.txt"});
+    Write("left/plain.txt", "plain");
+    StartWithViewer();
+    struct Case {
+        const char* name;
+        bool inArchive;
+        bool openOffered;
+    };
+    for (const Case& c : {Case{"plain.txt", false, true}, Case{"m.txt", true, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.inArchive) {
+            CursorTo("a.zip");
+            Press(Qt::Key_Return);
+        }
+        CursorTo(c.name);
+        Press(Qt::Key_F3);
+        ASSERT_EQ(ViewerWindowList.size(), 1u);
+        QDeadlineTimer shown(20000);
+        while (QGuiApplication::focusWindow() == MainWindow() && !shown.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_NE(QGuiApplication::focusWindow(), MainWindow()) << "the viewer has the keys";
+        // The user opens the viewer's File menu and looks at "Open...".
+        PressInFocusWindow(Qt::Key_F, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "Alt+F opened no menu";
+        std::optional<bool> offered;
+        for (QAction* a : menu->actions())
+            if (a->text().remove('&').startsWith("Open"))
+                offered = a->isEnabled();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(offered.has_value()) << "the File menu showed Open...";
+        EXPECT_EQ(*offered, c.openOffered);
+        CloseViewers();
+    }
+    EXPECT_TRUE(TempFiles().empty()) << "the copies went with the viewer";
 }
 
 // A file of a server in a panel: downloaded into the temporary folder for the viewer, a second copy
