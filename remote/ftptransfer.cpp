@@ -608,7 +608,7 @@ int UploadOneFile(HWND owner, int slot, const std::string& local, const std::str
     if (result == kTransferOk)
         return name == remote ? 1 : 2;
     if (result != kTransferAborted)
-        MessageBox(operation.Window(owner), local.c_str(), "Error downloading file!", MB_OK);
+        MessageBox(operation.Window(owner), local.c_str(), "Error uploading file!", MB_OK);
     return -1;
 }
 

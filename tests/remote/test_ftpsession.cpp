@@ -13,13 +13,15 @@
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
 #include "platform/win16/keystate.h"
+#include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
 #include "remote/ftpsession.h"
+#include "remote/ftptransfer.h"
 #include "remote/httpproxyftp.h"
 #include "remote/lpttrans.h"
-#include "remote/tovinftp.h"
 #include "remote/recording_transport.h"
+#include "remote/tovinftp.h"
 #include "scripted_answers.h"
 #include "testworld.h"
 
@@ -472,6 +474,36 @@ TEST_F(FtpSessionTest, ASlotTakesTheTransportOfItsKind)
         FreeSlotConnection(r.slot);
     }
     EXPECT_EQ(OpenSlotMask(), 0);
+}
+
+// A server that refuses every upload: the box after the failure says it was an upload.
+TEST_F(FtpSessionTest, AFailedUploadIsCalledAnUploadError)
+{
+    struct RefusingUploads : RecordingTransport {
+        using RecordingTransport::RecordingTransport;
+        std::int16_t PutFile(const char*, const char*, FtpTransferModeChar, bool,
+                             std::uint64_t) override
+        {
+            return TransferFailed;
+        }
+    };
+    SetTransportFactory([this](TransportKind) -> std::unique_ptr<TProtoFtp> {
+        return std::make_unique<RefusingUploads>(TheWorld().Root());
+    });
+    ASSERT_TRUE(CreateSlotConnection(0, 0, false, false));
+    Slot(0).SetConnectedForTests(true);
+    std::ofstream(TheWorld().Home() + "/up.txt") << "text";
+    std::vector<std::string> captions;
+    kvwin::SetMessageBoxHook(
+        [&captions](HWND, const std::string&, const std::string& caption, UINT) {
+            captions.push_back(caption);
+            return IDOK;
+        });
+    const int result = UploadOneFile(0, 0, "C:\\up.txt", "up.txt", nullptr, 'I');
+    kvwin::SetMessageBoxHook(nullptr);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(captions, std::vector<std::string>{"Error uploading file!"});
+    FreeSlotConnection(0);
 }
 
 }  // namespace
