@@ -1,6 +1,7 @@
 // Temporary folders, extraction to temp and watched copies.
 #include "archive/arctemp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -8,6 +9,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "archive/arccmds.h"
 #include "archive/arctype.h"
@@ -19,6 +21,7 @@
 #include "foundation/maintimer.h"
 #include "foundation/mainprocs.h"
 #include "foundation/strtable.h"
+#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/msgbox.h"
 
@@ -175,6 +178,33 @@ bool RemoveTempTree(const std::string& path)
 {
     const auto host = DeletableTree(path);
     return host && DeleteTreeContents(path) && rmdir(host->c_str()) == 0;
+}
+
+namespace {
+
+std::vector<std::string> shownCopies;
+
+void ForgetShownCopies() { shownCopies.clear(); }
+const kvhost::GlobalReset shownCopiesReset(kvhost::ResetStage::Subsystem, &ForgetShownCopies);
+
+}  // namespace
+
+void NoteShownArchiveCopy(const std::string& file)
+{
+    if (IsInsideTempFolder(file.c_str()) &&
+        std::find(shownCopies.begin(), shownCopies.end(), file) == shownCopies.end())
+        shownCopies.push_back(file);
+}
+
+void RemoveShownArchiveCopies()
+{
+    for (const std::string& file : shownCopies) {
+        const bool watched = std::any_of(TempFileWatchList.begin(), TempFileWatchList.end(),
+                                         [&](const auto& entry) { return entry->CopyName == file; });
+        if (!watched && IsInsideTempFolder(file.c_str()))
+            FsDeleteFile(file.c_str(), false);
+    }
+    shownCopies.clear();
 }
 
 bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath)

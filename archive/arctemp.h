@@ -32,6 +32,12 @@ bool RemoveTempTree(const std::string& path);
 // folder of its own in TEMP\_kv\ ("\tTEMP\_kv\~1\f.txt").
 bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath);
 
+// A copy of a nested archive that a panel shows (TEMP\_kv\inner.tar): the program keeps it while it
+// runs and deletes it when it ends (RemoveShownArchiveCopies, from the main form's closing).
+void NoteShownArchiveCopy(const std::string& file);
+// Deletes the noted copies; a copy a watched program was handed under the same name stays for it.
+void RemoveShownArchiveCopies();
+
 // A copy's time and size as it was handed to a program; taken before the program starts, which
 // may change the copy at once (the change is then still seen as one).
 struct CopyStamp {

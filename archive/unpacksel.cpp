@@ -17,6 +17,7 @@
 #include "foundation/masks.h"
 #include "foundation/panelstate.h"
 #include "foundation/settings.h"
+#include "foundation/sourceclash.h"
 #include "foundation/startconfig.h"
 #include "foundation/strtable.h"
 #include "platform/host/globalreset.h"
@@ -87,6 +88,10 @@ int ConfirmExtractOverwrite(EngineRun& run, const std::string& member, std::stri
     const ExistingTarget existing = LookAtTarget(target);
     if (!existing.found)
         return -1;
+    // The archive itself, or a link or another name of it, is never replaced by its own member:
+    // the member is skipped with a word to the user, whatever the overwrite settings say.
+    if (RefuseWriteOverSource(run, target, ReadSources(archive)))
+        return 0;
     if (!existing.regular)
         return -1;   // a link or other thing at the name is replaced by the new file, never opened
     if (!(flags & uoOverwrite)) {

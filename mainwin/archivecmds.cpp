@@ -151,6 +151,7 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
         const std::string file = temp + BaseName(item.Name);
         if (FsPathKind(file.c_str()) == 1) {
             FsSetAttr(file.c_str(), 0x20);
+            NoteShownArchiveCopy(file);
             ReadPanelArchive(0, file.c_str(), "", PanelState[side].FilterText.c_str(), side, false, false);
         }
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <strings.h>
 
+#include "archive/arctemp.h"
 #include "config/buttonbardlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/drivebar.h"
@@ -137,7 +138,9 @@ void TKORVANE::FormCloseQuery(bool& canClose)
     idbExit->Hide();
     FreeMainWindowLists();
     FsChDirPath(DefaultDriveRoot);
-    // The archive temporary folder goes when it is empty; a full one stays.
+    // The copies of nested archives the panels showed go with the program; then the archive
+    // temporary folder goes when it is empty (a copy a running program still has keeps it).
+    RemoveShownArchiveCopies();
     const std::string temp = ArchiveTempDirName();
     if (!temp.empty()) {
         const size_t slash = temp.find_last_of('\\');

@@ -36,7 +36,8 @@ BYTE TreeFilesChanged = 0;
 
 namespace {
 
-constexpr const char* kTreeFile = "treeinfo.kd";
+// A drive's tree file in the program's cache: this, the drive's letter or share, ".kd".
+constexpr const char* kTreeFilePrefix = "/treeinfo_";
 constexpr int kMaxPlaceholderPasses = 8;
 
 // The general location setting: 0 not read yet, 1 read and empty, 2 read and set.
@@ -466,6 +467,27 @@ std::string TreeBytes(const std::vector<std::string>& names)
     return bytes;
 }
 
+// The share root of a UNC path without its trailing "\", every "\" turned into "_"
+// ("\\srv\data\x" gives "__srv_data").
+std::string ShareTag(const std::string& p)
+{
+    std::string share = RootOf(p);
+    share.pop_back();
+    std::replace(share.begin(), share.end(), '\\', '_');
+    return share;
+}
+
+// Where a drive's tree file lies unless the user says otherwise: one file per drive in the
+// program's cache, never in the drive's root, which on Linux is "/" or the home folder and not the
+// program's to fill. Empty when no drive holds the cache (the tree is then scanned each time).
+std::string DefaultTreeFile(const std::string& p)
+{
+    const std::string tag =
+        IsUnc(p) ? ShareTag(p) : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0]))));
+    const std::string host = kvhost::CacheFolderHost() + kTreeFilePrefix + tag + ".kd";
+    return kvhost::WindowsPathOf(host).value_or(std::string());
+}
+
 std::vector<std::string> ListNames(const tfilecollection& list)
 {
     std::vector<std::string> names;
@@ -489,16 +511,9 @@ std::string TreeFileName(const char* path)
         LocationState = GeneralLocation.empty() ? 1 : 2;
     }
     if (LocationState == 1)
-        return RootOf(p) + kTreeFile;
+        return DefaultTreeFile(p);
     std::string key = "treefilelocation";
-    if (IsUnc(p)) {
-        std::string share = RootOf(p);
-        share.pop_back();
-        std::replace(share.begin(), share.end(), '\\', '_');
-        key += share;
-    } else {
-        key += p[0];
-    }
+    key += IsUnc(p) ? ShareTag(p) : std::string(1, p[0]);
     const std::string value = ReadConfig(key.c_str(), GeneralLocation);
     if (value.empty())
         return {};

@@ -1,6 +1,7 @@
-// The per-drive directory tree file "treeinfo.kd": one "[path]" line per directory below the
-// root, its location, reading (with repair), writing, scanning a drive, the incremental updates
-// from the tree change queues, and the tree lines that both tree displays draw.
+// The per-drive directory tree file: one "[path]" line per directory below the root, its
+// location (the program's cache unless [Configuration] treefilelocation names one), reading
+// (with repair), writing, scanning a drive, the incremental updates from the tree change queues,
+// and the tree lines that both tree displays draw.
 #pragma once
 
 #include <string>
@@ -13,7 +14,8 @@
 // Set whenever a tree file was deleted, updated or rewritten; the tree view rescans on it.
 extern BYTE TreeFilesChanged;
 
-// The tree file name of a path's drive (empty when none: A:, B:, an empty per-drive setting).
+// The tree file name of a path's drive (empty when none: A:, B:, an empty per-drive setting, a
+// cache that no drive holds). By default "treeinfo_<letter>.kd" in the program's cache folder.
 std::string TreeFileName(const char* path);
 void TreeFileName(const char* path, char* out, int size);
 

@@ -11,6 +11,7 @@
 #include "foundation/checksum.h"
 #include "foundation/crdigest.h"
 #include "foundation/fileio.h"
+#include "foundation/sourceclash.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/regularfile.h"
@@ -374,11 +375,14 @@ enum class Settled { Write, Skip, Cancel };
 // Settles an existing list of the name before it is written: overwrite, skip, cancel or a new
 // name (path changes and is settled again); a read-only, hidden or system list is replaced only
 // when the user agrees to that too.
-Settled SettleListName(std::string& path, EngineRun& run)
+Settled SettleListName(std::string& path, EngineRun& run, const ReadSources& inputs)
 {
     for (;;) {
         if (FsPathKind(path.c_str()) == 0)
             return Settled::Write;
+        // A list never replaces a file it describes: that list is left out, with a word.
+        if (RefuseWriteOverSource(run, path, inputs))
+            return Settled::Skip;
         if (CannotOpenExisting(path)) {
             if (run.OverwriteForAll() == OverwriteAnswer::SkipAll)
                 return Settled::Skip;
@@ -425,9 +429,9 @@ Settled SettleListName(std::string& path, EngineRun& run)
 }
 
 // Opens the list under its settled name (path may change); a skipped list stays closed.
-CreateResult OpenList(std::string& path, bool md5, ListOutput& out, EngineRun& run)
+CreateResult OpenList(std::string& path, bool md5, ListOutput& out, EngineRun& run, const ReadSources& inputs)
 {
-    switch (SettleListName(path, run)) {
+    switch (SettleListName(path, run, inputs)) {
     case Settled::Write: break;
     case Settled::Skip: return CreateResult::Done;
     case Settled::Cancel: return CreateResult::Cancelled;
@@ -476,9 +480,12 @@ CreateOutcome WriteChecksumFiles(const ChecksumJob& job, EngineRun& run)
         outcome.file = file;
         return outcome;
     };
+    ReadSources inputs;
+    for (const std::string& input : job.inputs)
+        inputs.Add(input);
     std::string single = job.outputs.empty() ? std::string() : job.outputs[0];
     if (!separate && !job.outputs.empty()) {
-        const CreateResult r = OpenList(single, job.md5, out, run);
+        const CreateResult r = OpenList(single, job.md5, out, run, inputs);
         if (r != CreateResult::Done || !out.open)
             return fail(r == CreateResult::Done ? CreateResult::Cancelled : r, single);
     }
@@ -490,15 +497,7 @@ CreateOutcome WriteChecksumFiles(const ChecksumJob& job, EngineRun& run)
         const std::string& input = job.inputs[i];
         std::string listName = separate ? job.outputs[i] : single;
         if (separate) {
-            // A list cannot replace the file it describes: the user skips that file or stops.
-            if (FsSamePath(listName.c_str(), input.c_str())) {
-                ErrorQuestion q(FileProblem::Other, input, ErrorChoices::OkCancel);
-                q.text = LangStr(57);
-                if (run.Error(q) == ErrorAnswer::Abort)
-                    return fail(CreateResult::Cancelled, input);
-                continue;
-            }
-            const CreateResult r = OpenList(listName, job.md5, out, run);
+            const CreateResult r = OpenList(listName, job.md5, out, run, inputs);
             if (r == CreateResult::Cancelled)
                 return fail(r, listName);
             if (r == CreateResult::WriteError) {

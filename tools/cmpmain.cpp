@@ -26,6 +26,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/settings.h"
+#include "foundation/sourceclash.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
 #include "foundation/translate.h"
@@ -878,6 +879,16 @@ void TCmpForm::CompareButtonClick(TObject*)
     Sync.RightPath = WithoutTrail(RightEdit->Text().substr(0, 259));
     if (Sync.LeftPath == Sync.RightPath &&
         MessageBox(Handle(), LangStr(kTextSameRoots), Sync.LeftPath.c_str(), MB_OKCANCEL | MB_ICONSTOP) != IDOK) {
+        Sync.BusyState = 0;
+        return;
+    }
+    // Two folders that are one another under other names, or one inside the other, would have
+    // the run copy a folder into itself or delete the master's own files as the other side's.
+    if (Sync.LeftPath != Sync.RightPath && KindOfSide(Sync.LeftPath) == SideKind::Local &&
+        KindOfSide(Sync.RightPath) == SideKind::Local && FoldersOverlap(Sync.LeftPath, Sync.RightPath)) {
+        const Notice refused = OverlappingFoldersNotice(Sync.LeftPath, Sync.RightPath);
+        MessageBeep(MB_ICONEXCLAMATION);
+        MessageBox(Handle(), refused.text.c_str(), kApplicationTitle, MB_ICONEXCLAMATION);
         Sync.BusyState = 0;
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
+#include "foundation/sourceclash.h"
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostdrive.h"
 #include "tools/toolpaths.h"
@@ -171,6 +172,24 @@ std::string NextNameCounter(std::string_view name)
     return s;
 }
 
+std::vector<std::string> NumberedFilesFrom(const std::string& first, std::initializer_list<NextNameStep> steps)
+{
+    std::vector<std::string> names;
+    for (std::string name = first; !name.empty() && names.size() < 1000;) {
+        names.push_back(name);
+        std::string next;
+        for (const NextNameStep step : steps) {
+            const std::string candidate = step(name);
+            if (!candidate.empty() && FsPathKind(candidate.c_str()) == 1) {
+                next = candidate;
+                break;
+            }
+        }
+        name = next;
+    }
+    return names;
+}
+
 // ---- the run ----
 
 struct TCombineFile::Run {
@@ -237,6 +256,9 @@ struct TCombineFile::Run {
             aborted = true;
     }
 
+    // The parts that follow the current one in its folder, as the run will find them, and the
+    // descriptor: the rebuilt file is never written over one of them.
+    ReadSources PartsAhead() const;
     CombineResult CreateOutput();
     CombineResult CopyPart(std::vector<BYTE>& buffer, DWORD& crc);
     CombineResult CopyPartThrough(std::vector<BYTE>& buffer, std::uint64_t partSize, DWORD& crc);
@@ -245,11 +267,25 @@ struct TCombineFile::Run {
     CombineResult Go();
 };
 
+ReadSources TCombineFile::Run::PartsAhead() const
+{
+    ReadSources parts;
+    parts.Add(descriptorPath);
+    for (const std::string& name : NumberedFilesFrom(tool.InputName, {&NextNameLastChar, &NextNameBeforePoint, &NextNameCounter}))
+        parts.Add(name);
+    return parts;
+}
+
 CombineResult TCombineFile::Run::CreateOutput()
 {
     if (descriptor.fileName) {
         outputName = tool.OutputPath + DescriptorName();
+        const ReadSources parts = PartsAhead();
         while (FsPathKind(outputName.c_str()) != 0) {
+            // A descriptor that names one of the parts (or the user's new name for one) would
+            // have the parts replaced by the file made of them: refused, nothing is written.
+            if (RefuseWriteOverSource(questions, outputName, parts))
+                return CombineResult::CannotCreateOutput;
             OverwriteQuestion q;
             q.target = outputName;
             q.source = tool.InputName;
@@ -342,6 +378,12 @@ bool TCombineFile::Run::FindNextPart()
             if (!name.empty() && OpenPart(name)) {
                 tool.InputName = name;
                 ++partsFound;
+                // A part found on another disk or in another folder may still be the file the
+                // rebuilt one replaces: the run stops before that file is replaced.
+                if (RefuseWriteOverSource(questions, outputName, ReadSources(name))) {
+                    aborted = true;
+                    return false;
+                }
                 return true;
             }
         }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <initializer_list>
+#include <vector>
 
 #include "foundation/enginequestions.h"
 #include "tools/splitfile.h"
@@ -44,6 +46,10 @@ void ParseSplitDescriptor(std::string_view text, SplitDescriptor& into);
 std::string NextNameLastChar(std::string_view name);
 std::string NextNameBeforePoint(std::string_view name);
 std::string NextNameCounter(std::string_view name);
+// The file first and the numbered files that follow it while they exist (at most 1000 in all),
+// each found by the first of the steps that names an existing file, as a run reads them.
+using NextNameStep = std::string (*)(std::string_view);
+std::vector<std::string> NumberedFilesFrom(const std::string& first, std::initializer_list<NextNameStep> steps);
 
 class TCombineFile {
 public:

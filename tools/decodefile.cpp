@@ -9,6 +9,7 @@
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
+#include "foundation/sourceclash.h"
 #include "foundation/unpacktarget.h"
 #include "platform/win16/codepage.h"
 #include "tools/combinefile.h"
@@ -259,6 +260,15 @@ struct TDecode::Run {
         }
     }
 
+    // The current input and the numbered ones that follow it, as the run opens them.
+    ReadSources InputsAhead() const
+    {
+        ReadSources inputs;
+        for (const std::string& name : NumberedFilesFrom(tool.InputName, {&NextNameBeforePoint, &NextNameLastChar}))
+            inputs.Add(name);
+        return inputs;
+    }
+
     std::string DefaultName(const std::string& known)
     {
         char counter[8];
@@ -281,6 +291,10 @@ struct TDecode::Run {
             const int kind = FsPathKind(path.c_str());
             bool replace = kind == 0;
             if (!replace && kind == 1 && !known.empty() && name == known) {
+                // The file being decoded, or a numbered one the run reads next, is never
+                // replaced by what is decoded from it: this output is skipped.
+                if (RefuseWriteOverSource(questions, path, InputsAhead()))
+                    return false;
                 OverwriteQuestion q;
                 q.target = path;
                 q.source = tool.InputName;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "foundation/fileio.h"
+#include "foundation/sourceclash.h"
 #include "foundation/unpacktarget.h"
 #include "tools/combinefile.h"
 #include "tools/toolpaths.h"
@@ -162,6 +163,9 @@ struct TEncode::Run {
     {
         std::string path = tool.OutputPath + outputName;
         while (FsPathKind(path.c_str()) != 0) {
+            // The file being encoded is never replaced by its own encoding.
+            if (RefuseWriteOverSource(questions, path, ReadSources(tool.InputName)))
+                return EncodeResult::CannotCreateOutput;
             OverwriteQuestion q;
             q.target = path;
             q.source = tool.InputName;

@@ -14,6 +14,7 @@
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
 #include "foundation/regularfile.h"
+#include "foundation/sourceclash.h"
 #include "foundation/unpacktarget.h"
 #include "platform/host/hostdrive.h"
 #include "platform/host/hostpath.h"
@@ -82,6 +83,7 @@ struct TSplitFile::Run {
     TSplitFile& tool;
     EngineRun& questions;
     RegularInputFile input;
+    ReadSources source;   // the file being split: no part and no descriptor is written over it
     std::uint64_t size = 0;
     std::uint64_t done = 0;
     std::int64_t requested = 0;
@@ -203,6 +205,10 @@ SplitResult TSplitFile::Run::OpenPart(int number, std::int64_t& length, bool fir
     }
     for (;;) {
         if (FsPathKind(partName.c_str()) != 0) {
+            // A part named like the file being split (x.001 split into its own folder) would
+            // replace it: the split stops before that part is written.
+            if (RefuseWriteOverSource(questions, partName, source))
+                return SplitResult::Aborted;
             OverwriteQuestion q;
             q.target = partName;
             q.source = tool.InputName;
@@ -317,6 +323,7 @@ SplitResult TSplitFile::Execute(EngineRun& questions)
     Run run(*this, questions);
     if (!run.input.Open(InputName))
         return SplitResult::CannotOpenInput;
+    run.source.Add(InputName);
     run.size = static_cast<std::uint64_t>(FsFileSize64(run.input.Handle()));
     (void)questions.Progress(0);
     const SplitResult result = run.Go();

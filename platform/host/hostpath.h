@@ -32,6 +32,9 @@ const HostOptions& CurrentHostOptions();
 // The Windows directory on the host: $XDG_CONFIG_HOME/korvane (or ~/.config/korvane), created
 // with mode 0700 when missing. Read from the environment at each call, so tests can move it.
 std::string WindowsDirectoryHost();
+// The program's cache on the host, for what it keeps for itself and can make again (the
+// directory tree files): $XDG_CACHE_HOME/korvane (or ~/.cache/korvane), made with mode 0700.
+std::string CacheFolderHost();
 
 // The host folder of a drive's root; nothing when the letter is not in the table.
 std::optional<std::string> DriveRootHost(char letter);

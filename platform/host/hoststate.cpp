@@ -211,14 +211,30 @@ const MountEntry* MountOf(const std::string& hostPath)
     return best;
 }
 
-std::string WindowsDirectoryHost()
+namespace {
+
+// The program's folder below an XDG base folder ($variable, else ~/fallback), made with mode
+// 0700 where missing.
+std::string ProgramFolderBelow(const char* variable, const char* fallback)
 {
     const std::string home = EnvOr("HOME", "/tmp");
-    const std::string dir = EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/korvane";
+    const std::string dir = EnvOr(variable, home + fallback) + "/korvane";
     for (size_t i = 1; i <= dir.size(); ++i)
         if (i == dir.size() || dir[i] == '/')
             ::mkdir(dir.substr(0, i).c_str(), 0700);
     return dir;
+}
+
+}  // namespace
+
+std::string WindowsDirectoryHost()
+{
+    return ProgramFolderBelow("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string CacheFolderHost()
+{
+    return ProgramFolderBelow("XDG_CACHE_HOME", "/.cache");
 }
 
 std::optional<std::string> DriveRootHost(char letter)

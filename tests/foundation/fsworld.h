@@ -47,6 +47,7 @@ public:
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
         setenv("TMPDIR", (root + "/tmp").c_str(), 1);
         std::ofstream(root + "/config/korvane/platform.ini")
             << "[Windows]\nVersion=" << mode.version << "\n\n[Drives]\nC=" << home << "\nD=" << root

@@ -19,7 +19,7 @@ protected:
         NameList all;
         for (const auto& e : std::filesystem::recursive_directory_iterator(world.home)) {
             const std::string rel = std::filesystem::relative(e.path(), world.home).string();
-            if (rel.rfind(".", 0) != 0 && rel != "treeinfo.kd")
+            if (rel.rfind(".", 0) != 0)
                 all.push_back(rel);
         }
         std::sort(all.begin(), all.end());

@@ -407,6 +407,25 @@ TEST_F(TreeDialog, EnterTakesTheFolderUnderTheCursor)
     EXPECT_TRUE(SameText(PanelPath(LeftPanel), "c:\\left\\alpha")) << PanelPath(LeftPanel);
 }
 
+// The tree file of a drive whose root the user may not write (on Linux a drive's root is "/" or
+// the home folder, neither the program's to fill) lands in the program's cache, one file per
+// drive, and nothing is written into the root.
+TEST_F(TreeDialog, TheTreeFileOfADriveLiesInTheProgramsCacheNotInItsRoot)
+{
+    world.Build(fstest::kLong, "P={root}/locked\n");
+    std::filesystem::create_directories(world.home + "/left");
+    std::filesystem::create_directories(world.home + "/right");
+    std::filesystem::create_directories(world.root + "/locked/sub/deep");
+    std::filesystem::permissions(world.root + "/locked", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    Start({"L=p:\\", "R=c:\\right"});
+    OpenAnswered({Stroke(Qt::Key_Escape)});
+    std::filesystem::permissions(world.root + "/locked", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_FALSE(std::filesystem::exists(world.root + "/locked/treeinfo.kd")) << "nothing in the drive's root";
+    EXPECT_EQ(Read(".cache/korvane/treeinfo_P.kd"), "[sub]\r\n[sub\\deep]\r\n");
+}
+
 // Typing in the tree finds the folder by its first letters; Enter takes it.
 TEST_F(TreeDialog, TypingFindsAFolderAndEnterTakesIt)
 {

@@ -15,7 +15,7 @@ protected:
     std::vector<std::string> TreeLines() const
     {
         std::vector<std::string> lines;
-        std::string text = Read("treeinfo.kd");
+        std::string text = Read(".cache/korvane/treeinfo_C.kd");
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);
@@ -33,7 +33,7 @@ protected:
     void WriteTree()
     {
         std::filesystem::create_directories(Host("left/old/deep"));
-        Write("treeinfo.kd", "[left]\r\n[left\\old]\r\n[left\\old\\deep]\r\n[right]\r\n");
+        Write(".cache/korvane/treeinfo_C.kd", "[left]\r\n[left\\old]\r\n[left\\old\\deep]\r\n[right]\r\n");
     }
 };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -40,16 +41,20 @@ protected:
         fs_.Build(fstest::kLong);
         drive_ = fs_.root + "/d";
     }
-    std::string ReadHost(const std::string& rel)
+    // The tree file of drive D: in the program's cache (below the home folder, drive C:).
+    static constexpr const char* kTreeOfD = "C:\\.cache\\korvane\\treeinfo_D.kd";
+    std::string TreeHost() const { return fs_.home + "/.cache/korvane/treeinfo_D.kd"; }
+    std::string ReadTree() const
     {
-        std::ifstream in(drive_ + "/" + rel, std::ios::binary);
+        std::ifstream in(TreeHost(), std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
-    void WriteHost(const std::string& rel, const std::string& bytes)
+    void WriteTree(const std::string& bytes) const
     {
-        std::ofstream(drive_ + "/" + rel, std::ios::binary) << bytes;
+        std::filesystem::create_directories(fs_.home + "/.cache/korvane");
+        std::ofstream(TreeHost(), std::ios::binary) << bytes;
     }
     std::vector<std::string> Names(const tfilecollection& list)
     {
@@ -64,26 +69,26 @@ protected:
 
 TEST_F(TreeFileTest, HandWrittenFileReadsAndIsRepairedByteForByte)
 {
-    WriteHost("treeinfo.kd", "[alpha\\.\\beta\\\\gamma\\]\r\nnot a line\r\n[zeta]\r\n[up\\..\\out]\r\n");
+    WriteTree("[alpha\\.\\beta\\\\gamma\\]\r\nnot a line\r\n[zeta]\r\n[up\\..\\out]\r\n");
     tfilecollection* list = nullptr;
     ASSERT_TRUE(ReadTreeFile("D:\\", list));
     std::unique_ptr<tfilecollection> own(list);
     EXPECT_EQ(Names(*list), (std::vector<std::string>{".\\.@-1", "alpha@0", "alpha\\beta@1",
                                                        "alpha\\beta\\gamma@2", "zeta@0"}));
     // The missing parents were added and the file rewritten; ".." lines are dropped.
-    EXPECT_EQ(ReadHost("treeinfo.kd"), "[alpha\\beta\\gamma]\r\n[zeta]\r\n[alpha]\r\n[alpha\\beta]\r\n");
-    EXPECT_EQ(FsGetAttr("D:\\treeinfo.kd") & faHidden, faHidden);
+    EXPECT_EQ(ReadTree(), "[alpha\\beta\\gamma]\r\n[zeta]\r\n[alpha]\r\n[alpha\\beta]\r\n");
+    EXPECT_EQ(FsGetAttr(kTreeOfD) & faHidden, faHidden);
 }
 
 TEST_F(TreeFileTest, CompleteFileIsWrittenBackUnchanged)
 {
     const std::string bytes = "[alpha]\r\n[alpha\\beta]\r\n[alphabet]\r\n";
-    WriteHost("treeinfo.kd", bytes);
+    WriteTree(bytes);
     tfilecollection* list = nullptr;
     ASSERT_TRUE(ReadTreeFile("D:\\", list));
     std::unique_ptr<tfilecollection> own(list);
     ASSERT_TRUE(WriteTreeFile("D:\\", *list));
-    EXPECT_EQ(ReadHost("treeinfo.kd"), bytes);
+    EXPECT_EQ(ReadTree(), bytes);
 }
 
 TEST_F(TreeFileTest, NormalizeTable)
@@ -101,39 +106,40 @@ TEST_F(TreeFileTest, NormalizeTable)
 
 TEST_F(TreeFileTest, RenameChangesThePathAndItsChildrenOnly)
 {
-    WriteHost("treeinfo.kd", "[alpha]\r\n[alpha\\beta]\r\n[alphabet]\r\n");
+    WriteTree("[alpha]\r\n[alpha\\beta]\r\n[alphabet]\r\n");
     RenameInTreeFile("D:\\alpha", "D:\\omega");
-    EXPECT_EQ(ReadHost("treeinfo.kd"), "[omega]\r\n[omega\\beta]\r\n[alphabet]\r\n");
+    EXPECT_EQ(ReadTree(), "[omega]\r\n[omega\\beta]\r\n[alphabet]\r\n");
     EXPECT_EQ(TreeFilesChanged, 1);
     // No fixed temporary name is left beside it.
     EXPECT_FALSE(std::filesystem::exists(drive_ + "/treeinfo.tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fs_.home + "/.cache/korvane"), {}), 1);
 }
 
 TEST_F(TreeFileTest, QueuedRemovalDeletesOnlyThatLineAndTheNextReadRestoresIt)
 {
-    WriteHost("treeinfo.kd", "[alpha]\r\n[alpha\\beta]\r\n");
+    WriteTree("[alpha]\r\n[alpha\\beta]\r\n");
     TreeDirRemoved("D:\\alpha");
     TreeDirAdded("D:\\new");
     TreeDirAdded("A:\\ignored");
     ApplyTreeChanges();
-    EXPECT_EQ(ReadHost("treeinfo.kd"), "[alpha\\beta]\r\n[new]\r\n");
+    EXPECT_EQ(ReadTree(), "[alpha\\beta]\r\n[new]\r\n");
     tfilecollection* list = nullptr;
     ASSERT_TRUE(ReadTreeFile("D:\\", list));
     delete list;
-    EXPECT_EQ(ReadHost("treeinfo.kd"), "[alpha\\beta]\r\n[new]\r\n[alpha]\r\n");
+    EXPECT_EQ(ReadTree(), "[alpha\\beta]\r\n[new]\r\n[alpha]\r\n");
 }
 
 TEST_F(TreeFileTest, FloppyDrivesHaveNoTreeFile)
 {
     EXPECT_EQ(TreeFileName("A:\\x"), "");
     EXPECT_EQ(TreeFileName("b:\\"), "");
-    EXPECT_EQ(TreeFileName("D:\\x\\y"), "D:\\treeinfo.kd");
+    EXPECT_EQ(TreeFileName("D:\\x\\y"), kTreeOfD) << "one file per drive in the program's cache";
 }
 
 TEST_F(TreeFileTest, PerDriveKeyWithoutGeneralKeyHasNoEffect)
 {
     WritePrivateProfileString("Configuration", "treefilelocationD", "C:\\x.kd", SettingsFilePath);
-    EXPECT_EQ(TreeFileName("D:\\"), "D:\\treeinfo.kd");
+    EXPECT_EQ(TreeFileName("D:\\"), kTreeOfD);
 }
 
 TEST_F(TreeFileTest, PlaceholdersExpand)
@@ -150,12 +156,12 @@ TEST_F(TreeFileTest, PlaceholdersExpand)
 
 TEST_F(TreeFileTest, EmptyDriveScanDeletesTheFile)
 {
-    WriteHost("treeinfo.kd", "[gone]\r\n");
+    WriteTree("[gone]\r\n");
     tfilecollection* list = nullptr;
     EXPECT_TRUE(ScanDriveTree(0, "D:\\", list, "%3i"));
     std::unique_ptr<tfilecollection> own(list);
     EXPECT_EQ(list->Count(), 1);
-    EXPECT_FALSE(std::filesystem::exists(drive_ + "/treeinfo.kd"));
+    EXPECT_FALSE(std::filesystem::exists(TreeHost()));
 }
 
 TEST_F(TreeFileTest, ScanSkipsLinksAndMatchesFind)
@@ -201,7 +207,7 @@ TEST_F(TreeFileTest, EscDuringScanStoresThePartialTree)
     kvwin::SetKeyDown(VK_ESCAPE, false);
     std::unique_ptr<tfilecollection> own(list);
     // The root level is listed whole, nothing deeper.
-    EXPECT_EQ(ReadHost("treeinfo.kd"), "[a]\r\n[d]\r\n");
+    EXPECT_EQ(ReadTree(), "[a]\r\n[d]\r\n");
 }
 
 TEST_F(TreeFileTest, ComputeTreeLinesTable)

@@ -72,6 +72,12 @@ protected:
         return out;
     }
     std::string Drive() { return world.fs.root + "/d"; }
+    // Drive D:'s tree file, in the program's cache below the home folder.
+    std::string TreeOfD()
+    {
+        std::filesystem::create_directories(world.fs.home + "/.cache/korvane");
+        return world.fs.home + "/.cache/korvane/treeinfo_D.kd";
+    }
     std::vector<std::string> boxes;
     int answer = IDOK;
 };
@@ -236,7 +242,7 @@ TEST_F(TreeView, OldStyleScansOnceThenReadsTheFile)
     PanelState[LeftPanel].ListingCheckValue = -1;
     ASSERT_TRUE(Read("D:\\"));
     EXPECT_EQ(Names(LeftPanel), (std::vector<std::string>{".\\.", "alpha", "alpha\\one", "alpha\\two", "beta"}));
-    EXPECT_TRUE(std::filesystem::exists(Drive() + "/treeinfo.kd"));
+    EXPECT_TRUE(std::filesystem::exists(TreeOfD()));
     std::filesystem::create_directories(Drive() + "/gamma");
     PanelState[LeftPanel].ListingCheckValue = -1;
     ASSERT_TRUE(Read("D:\\"));
@@ -271,7 +277,7 @@ TEST(TreeLines, OneRowDrawnIntoAnImage)
 
 TEST_F(TreePanels, TreeDialogSelectsTheNearestListedParent)
 {
-    std::ofstream(Drive() + "/treeinfo.kd", std::ios::binary) << "[alpha]\r\n[zeta]\r\n";
+    std::ofstream(TreeOfD(), std::ios::binary) << "[alpha]\r\n[zeta]\r\n";
     TCHANGETREEDLG dlg(nullptr);
     dlg.Path = "D:\\alpha\\beta";
     dlg.LoadTree();
@@ -296,7 +302,7 @@ TEST_F(TreePanels, TreeDialogSelectsTheNearestListedParent)
 
 TEST_F(TreePanels, TreeDialogOkGivesRootOrPathWithBackslash)
 {
-    std::ofstream(Drive() + "/treeinfo.kd", std::ios::binary) << "[alpha]\r\n";
+    std::ofstream(TreeOfD(), std::ios::binary) << "[alpha]\r\n";
     for (int row : {0, 1}) {
         TCHANGETREEDLG dlg(nullptr);
         dlg.Path = "D:\\";

@@ -15,6 +15,7 @@
 
 #include "mainwin/realform.h"
 #include "platform/host/hostpath.h"
+#include "platform/win16/codepage.h"
 #include "platform/win16/user.h"
 #include "foundation/progress.h"
 #include "foundation/startconfig.h"
@@ -234,6 +235,47 @@ TEST_F(SyncWindow, AnUnsupportedPairGetsTheWarningAndNoWindow)
     ASSERT_EQ(answeredTexts.size(), 1u);
     EXPECT_NE(answeredTexts[0].find("Synchronize only supports"), std::string::npos) << answeredTexts[0];
 }
+
+// A pair where one side lies inside the other is refused before Compare, with both named: with
+// the right side inside the left, the run would copy files one level down and delete the
+// originals; with the right side the left's parent, it would delete the left side's own files.
+struct NestedPair {
+    const char* label;
+    const char* left;
+    const char* right;
+};
+
+class NestedSyncPair : public SyncWindow, public ::testing::WithParamInterface<NestedPair> {};
+
+TEST_P(NestedSyncPair, IsRefusedBeforeCompare)
+{
+    const NestedPair& p = GetParam();
+    Write("left/a.txt", "master");
+    Write("left/inner/b.txt", "inner");
+    Start({std::string("L=") + p.left, std::string("R=") + p.right});
+    int rows = -1;
+    AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Asymmetric"), Stroke::Click("Compare"),
+                      Stroke::Do([&rows](QWidget*) { rows = ::SyncWindow()->ResultBox->Count(); }),
+                      CloseWhenReady()});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // the refusal
+    SynchronizeFromMenu();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_EQ(answeredTexts.size(), 1u);
+    const std::string told = kvwin::LowerText(answeredTexts[0]);
+    EXPECT_NE(told.find("cannot be synchronized"), std::string::npos) << told;
+    EXPECT_NE(told.find(p.left), std::string::npos) << told;
+    EXPECT_NE(told.find(p.right), std::string::npos) << told;
+    EXPECT_EQ(rows, 0) << "nothing was compared";
+    EXPECT_EQ(Read("left/a.txt"), "master");
+    EXPECT_EQ(Read("left/inner/b.txt"), "inner");
+    EXPECT_FALSE(Exists("left/inner/inner"));
+    EXPECT_FALSE(Exists("left/inner/a.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, NestedSyncPair,
+                         ::testing::Values(NestedPair{"RightInsideLeft", "c:\\left", "c:\\left\\inner"},
+                                           NestedPair{"RightIsLeftsParent", "c:\\left\\inner", "c:\\left"}),
+                         [](const ::testing::TestParamInfo<NestedPair>& info) { return std::string(info.param.label); });
 
 // Delete right from the context menu: the recycle choice is the main setting, turned round while
 // Shift is held as the item is chosen.

@@ -1,0 +1,90 @@
+// What a writer reads, compared with what it writes by device and inode: a target is a source when
+// it is the same file under any name (itself, another case, a hard link, the file a source link
+// names, the source link itself, another drive letter for its folder, a path inside an archive
+// file), and never only because two names look alike. Two folders overlap when one is the other
+// or lies inside it, also through a link.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "foundation/sourceclash.h"
+#include "fsworld.h"
+
+namespace {
+
+class SourceClash : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // E: is C:'s folder u under another letter.
+        world.Build(fstest::kLong, "E={root}/home/u\n");
+        world.Write("u/a.zip", "archive");
+        world.Write("u/other.txt", "other");
+        world.Write("u/sub/deep.txt", "deep");
+        const std::string u = world.home + "/u/";
+        ASSERT_EQ(::link((u + "a.zip").c_str(), (u + "hard.zip").c_str()), 0);
+        ASSERT_EQ(::symlink((u + "a.zip").c_str(), (u + "soft.zip").c_str()), 0);
+        ASSERT_EQ(::symlink((u + "sub").c_str(), (u + "linked").c_str()), 0);
+    }
+    fstest::World world;
+};
+
+TEST_F(SourceClash, ATargetIsASourceByWhatItIsNotByItsName)
+{
+    const struct {
+        const char* target;
+        const char* source;
+        bool clash;
+    } rows[] = {
+        {"C:\\u\\a.zip", "C:\\u\\a.zip", true},           // itself
+        {"C:\\U\\A.ZIP", "C:\\u\\a.zip", true},           // another case of the same name
+        {"E:\\a.zip", "C:\\u\\a.zip", true},              // another drive letter for its folder
+        {"C:\\u\\hard.zip", "C:\\u\\a.zip", true},        // a hard link
+        {"C:\\u\\a.zip", "C:\\u\\soft.zip", true},        // the file a source link names
+        {"C:\\u\\soft.zip", "C:\\u\\soft.zip", true},     // the source link itself
+        {"C:\\u\\a.zip", "C:\\u\\a.zip\\inner.zip", true},  // read from inside the archive
+        {"C:\\u\\linked\\deep.txt", "C:\\u\\sub\\deep.txt", true},  // the target's folder is a link
+        {"C:\\u\\soft.zip", "C:\\u\\a.zip", false},       // a link at the target is replaced, not written through
+        {"C:\\u\\other.txt", "C:\\u\\a.zip", false},
+        {"C:\\u\\new.zip", "C:\\u\\a.zip", false},        // nothing there yet
+        {"C:\\u\\a.zip", "C:\\u\\missing.zip", false},
+        {"C:\\u\\a.zip", "C:\\u\\sub\\missing.zip", false},  // a folder holds it, no archive
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(WritesOverSource(r.target, r.source), r.clash) << r.target << " over " << r.source;
+}
+
+TEST_F(SourceClash, TheRefusalNamesTheTargetAndTheSourceItFound)
+{
+    ReadSources sources;
+    sources.Add("C:\\u\\other.txt");
+    sources.Add("C:\\u\\a.zip");
+    const std::string* hit = sources.Clash("C:\\u\\hard.zip");
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(*hit, "C:\\u\\a.zip");
+    const std::string text = WriteOverSourceNotice("C:\\u\\hard.zip", *hit).text;
+    EXPECT_NE(text.find("C:\\u\\hard.zip"), std::string::npos) << text;
+    EXPECT_NE(text.find("C:\\u\\a.zip"), std::string::npos) << text;
+}
+
+TEST_F(SourceClash, FoldersOverlapWhenOneIsOrHoldsTheOther)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool overlap;
+    } rows[] = {
+        {"C:\\u", "C:\\u\\sub", true},     // inside
+        {"C:\\u\\sub", "C:\\u", true},     // the parent
+        {"C:\\u\\sub", "C:\\u\\linked", true},  // the same folder through a link
+        {"E:\\", "C:\\u\\sub", true},      // another letter for the parent
+        {"C:\\u\\sub", "C:\\left", false},
+    };
+    std::filesystem::create_directories(world.home + "/left");
+    for (const auto& r : rows)
+        EXPECT_EQ(FoldersOverlap(r.a, r.b), r.overlap) << r.a << " and " << r.b;
+}
+
+}  // namespace
