@@ -2,10 +2,13 @@
 // into the other panel's folder and F8 deletes an entry from the archive, each after its dialog.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/confall.h"
+#include "foundation/fileio.h"
+#include "foundation/mainprocs.h"
 #include "platform/vcl/forms.h"
 #include "platform/win16/profile.h"
 #include "realform.h"
@@ -113,6 +116,34 @@ TEST_F(ArchivePanel, TheFirstArchiveCommandOpensThePackerOptionsOnce)
         ForgetUnusedAnswers();
     }
     EXPECT_EQ(pages, std::vector<int>{PagePacker}) << "the options came once, at the packer page";
+}
+
+// Enter on the TAR inside a TGZ shows it from a copy in the archive temporary folder; the copy
+// goes when the program ends, and with it the folder.
+TEST_F(ArchivePanel, TheCopyOfAnArchiveEnteredInsideAnotherGoesWhenTheProgramEnds)
+{
+    Write("pack/inner/a.txt", "alpha");
+    int status = -1;
+    kvtest::ToolOutput("cd '" + world.home + "/pack' && tar czf ../left/t.tgz inner", &status);
+    ASSERT_EQ(status, 0);
+    Start();
+    CursorTo("t.tgz");
+    Press(Qt::Key_Return);
+    CursorTo("t.tar");
+    Press(Qt::Key_Return);
+    ASSERT_NE(RowOf(LeftPanel, "inner"), -1) << "the TAR inside is shown";
+    auto copies = [this] {
+        int n = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(world.root + "/tmp"))
+            n += e.path().filename() == "t.tar" ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(copies(), 1) << "the TAR is read from a copy";
+    bool canClose = false;
+    Korvane->FormCloseQuery(canClose);
+    ASSERT_TRUE(canClose);
+    EXPECT_EQ(copies(), 0) << "the copy went with the program";
+    EXPECT_FALSE(FsExists(ArchiveTempDirName().c_str())) << "and so did the emptied folder";
 }
 
 }  // namespace
