@@ -254,24 +254,27 @@ TEST_F(ChecksumTest, AListNameThatCannotBeOpenedOffersSkipAndRename)
     EXPECT_TRUE(fs::is_directory(Host("sums/all.sfv")));
 }
 
-// One list per file whose name would be the file itself: the user is told, OK skips that file,
-// Cancel stops.
+// One list per file whose name would be the file itself: that list is left out with a word naming
+// the file twice, the file keeps every byte, and the other files get their lists.
 TEST_F(ChecksumTest, AListThatWouldNameItsFileIsRefused)
 {
-    for (const ErrorAnswer answer : {ErrorAnswer::Skip, ErrorAnswer::Abort}) {
-        SCOPED_TRACE(static_cast<int>(answer));
-        fs::remove(Host("sums/one.dat"));
-        const ChecksumJob job = PlanChecksumJob("c:\\sums", {"with blank.dat", "one.txt"}, "*.dat", true, false);
-        scripted_.emplace();
-        scripted_->Expect("error You cannot copy a file to itself!", answer);
-        EngineRun run(silent_, RunStart{});
-        const CreateResult r = WriteChecksumFiles(job, run).result;
-        EXPECT_TRUE(scripted_->AllAsked());
-        EXPECT_EQ(scripted_->errorQuestions.at(0).choices, ErrorChoices::OkCancel);
-        EXPECT_EQ(r, answer == ErrorAnswer::Skip ? CreateResult::Done : CreateResult::Cancelled);
-        EXPECT_EQ(fs::exists(Host("sums/one.dat")), answer == ErrorAnswer::Skip);
-        EXPECT_EQ(ReadAll(Host("sums/with blank.dat")).size(), 70001u);
-    }
+    ChecksumJob job;
+    job.separate = true;
+    job.inputs = {Win("sums/one.txt"), Win("sums/empty.bin")};
+    job.names = {"one.txt", "empty.bin"};
+    job.outputs = {Win("sums/one.txt"), Win("sums/empty.sfv")};
+    const std::string before = ReadAll(Host("sums/one.txt"));
+    scripted_.emplace();
+    EngineRun run(silent_, RunStart{});
+    EXPECT_EQ(WriteChecksumFiles(job, run).result, CreateResult::Done);
+    EXPECT_TRUE(scripted_->overwriteQuestions.empty()) << "never offered to overwrite the file with itself";
+    ASSERT_EQ(scripted_->notices.size(), 1u);
+    const std::string& told = scripted_->notices[0].text;
+    const size_t first = told.find("one.txt");
+    ASSERT_NE(first, std::string::npos) << told;
+    EXPECT_NE(told.find("one.txt", first + 1), std::string::npos) << told;
+    EXPECT_EQ(ReadAll(Host("sums/one.txt")), before);
+    EXPECT_TRUE(fs::exists(Host("sums/empty.sfv")));
 }
 
 // One list per file that cannot be written: OK leaves that file out, Cancel stops.
