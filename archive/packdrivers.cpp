@@ -173,8 +173,7 @@ void RemoveMovedFolders(const PackDriverArgs& a)
         if (!(it->Attr & faDirectory))
             continue;
         std::string path = IsAbsolutePath(it->Name.c_str()) ? it->Name : a.SourceFolder + "\\" + it->Name;
-        FsRmDir(path.c_str());
-        if (LastFileError == 0)
+        if (RemoveCheckedEmptyFolder(path) == 0)
             TreeDirRemoved(path.c_str());
     }
 }
@@ -374,6 +373,12 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
     std::int64_t total = 0;
     if (code == PackOk)
         code = PackResult(BuildList(a, w, adding, total));
+    // The list exists once something is in it: its sources are read below the folder they were
+    // chosen in.
+    if (w.zl != nullptr)
+        w.zl->SourceRoot = a.SourceFolder;
+    if (w.tl != nullptr)
+        w.tl->SourceRoot = a.SourceFolder;
     if (code == PackOk && w.Empty())
         code = PackNoFiles;
     // The user's No to the size question ends the pack as asked: nothing written, nothing told.
@@ -680,12 +685,15 @@ int PackGzipInternal(const PackDriverArgs& a)
     int code = PackOk;
     DWORD sourceTime = 0;
     bool created = false;
+    kvhost::FileIdentity readFrom;
+    bool readKnown = false;
     {
         // A FIFO, socket or device is never opened: that could wait forever.
         FsHandle in = IsSpecialSourceFile(source) ? FsNoHandle : FsOpen(source.c_str(), fmOpenRead | fmShareDenyNone);
         if (in == FsNoHandle || LastFileError != 0) {
             code = PackSourceOpen;
         } else {
+            readKnown = IdentityOfRead(in, -1, source, readFrom);
             sourceTime = FsGetFileTime(in);
             FsHandle out = FsCreateNew(newName.c_str(), 0);
             if (LastFileError != 0) {
@@ -736,7 +744,8 @@ int PackGzipInternal(const PackDriverArgs& a)
         code = PackWriteError;
     }
     if (code == PackOk && a.Mode == PackModeMove) {
-        FsDeleteFile(source.c_str(), false);
+        // Only the file that was packed goes, found in the folder it is checked in.
+        LastFileError = readKnown ? DeleteCheckedFile(source, readFrom) : WORD(5);
         if (LastFileError != 0) {
             code = PackNotDeleted;
             run.Report(PackNotice(PackText(1130), PackText(1133)));

@@ -10,7 +10,10 @@
 #include "archive/zipwriter.h"
 #include "foundation/fileio.h"
 #include "foundation/general.h"
+#include "foundation/guardedtarget.h"
 #include "foundation/treequeue.h"
+#include "foundation/unpacktarget.h"
+#include "platform/host/hostcopy.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
@@ -126,10 +129,61 @@ PackResult AddPackEntry(const char* source, const char* entryName, std::int64_t 
     }
 }
 
+// The file a pack has just opened to read a source, by device and inode: from its host descriptor
+// (hostFd, or the handle, which is one with long names); outside long-name mode looked up by its
+// path right after it was opened. false when not known: such a source is never deleted by a move.
+inline bool IdentityOfRead(FsHandle h, int hostFd, const std::string& source, kvhost::FileIdentity& out)
+{
+    kvhost::EntryIdentity id;
+    const bool known = hostFd >= 0 ? kvhost::IdentifyHandle(hostFd, id)
+                       : LongNameMode ? h != FsNoHandle && kvhost::IdentifyHandle(int(h), id)
+                                      : kvhost::IdentifyEntry(source, id);
+    if (!known || id.kind != kvhost::EntryKind::File)
+        return false;
+    out = {static_cast<dev_t>(id.device), static_cast<ino_t>(id.inode)};
+    return true;
+}
+
+// How far a source path lies in the folder its sources were chosen in (root, without a trailing
+// '\' except a drive's root): the length of root and its '\', or 0 when it lies elsewhere.
+inline std::size_t PackSourceRootLength(const std::string& source, const std::string& root)
+{
+    if (root.empty() || source.size() <= root.size() || source.compare(0, root.size(), root) != 0)
+        return 0;
+    if (root.back() == '\\')
+        return root.size();
+    return source[root.size()] == '\\' ? root.size() + 1 : 0;
+}
+
+// Opens a pack's source for reading. With long names a source in the folder the sources were
+// chosen in (root, trusted as it stands) is reached through its folders opened one at a time
+// without following a link, the file itself neither (OpenUnpackedFile): a folder swapped for a
+// link since the listing refuses the file. Otherwise it is opened by its path. known: identity
+// holds the file opened (IdentityOfRead).
+inline FsHandle OpenPackSource(const std::string& source, const std::string& root, kvhost::FileIdentity& identity,
+                               bool& known)
+{
+    known = false;
+    if (const std::size_t rootLength = LongNameMode ? PackSourceRootLength(source, root) : 0; rootLength != 0) {
+        UnpackResult result = UnpackOk;
+        const FsHandle h = OpenUnpackedFile(source, rootLength, identity, result);
+        known = h != FsNoHandle;
+        if (h == FsNoHandle && LastFileError == 0)
+            LastFileError = 5;
+        return h;
+    }
+    const FsHandle h = FsOpen(source.c_str(), fmOpenRead | fmShareDenyNone);
+    if (LastFileError == 0)
+        known = IdentityOfRead(h, -1, source, identity);
+    return h;
+}
+
 // Deleting the sources of a pack with move, shared by the ZIP and TAR writers: from the list's
 // end, so that a folder comes after the files in it, the source of each entry that was written
-// new or was there already; a folder is removed (and the tree told), a file deleted unless it is
-// the archive itself (archiveName, a trailing '.' left off). isFolder(item) tells a folder;
+// new or was there already; a folder is removed when empty, through its parent held and checked
+// against the drive roots (and the tree told), a file deleted unless it is the archive itself
+// (archiveName, a trailing '.' left off), and only while the file that was read stands at its
+// name, removed through the folder it was checked in. isFolder(item) tells a folder;
 // showing(item) is called before each one. PackNotDeleted when any source stayed.
 template <class List, class IsFolder, class Showing>
 PackResult DeleteMovedPackSources(List& list, const char* archiveName, IsFolder isFolder, Showing showing)
@@ -149,14 +203,12 @@ PackResult DeleteMovedPackSources(List& list, const char* archiveName, IsFolder 
             std::string folder(it.Source);
             while (folder.size() > 3 && folder.back() == '\\')
                 folder.pop_back();
-            FsRmDir(folder.c_str());
-            if (LastFileError == 0)
+            if (RemoveCheckedEmptyFolder(folder) == 0)
                 TreeDirRemoved(folder.c_str());
             else
                 result = PackNotDeleted;
         } else if (CompareTextUpper(it.Source.data(), archive.c_str()) != 0) {
-            FsDeleteFile(it.Source.data(), false);
-            if (LastFileError != 0)
+            if (!it.ReadKnown || DeleteCheckedFile(std::string(it.Source), it.ReadFrom) != 0)
                 result = PackNotDeleted;
         }
     }

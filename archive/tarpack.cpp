@@ -232,11 +232,13 @@ std::int64_t OpenFileSize(FsHandle h)
 // does and asks about errors.
 class SourceFolder {
 public:
-    SourceFolder() = default;
+    // root: the folder the sources were chosen in, trusted as it stands.
+    explicit SourceFolder(std::string root) : root_(std::move(root)) {}
     SourceFolder(const SourceFolder&) = delete;
     SourceFolder& operator=(const SourceFolder&) = delete;
     ~SourceFolder() { CloseFolder(); }
 
+    const std::string& Root() const { return root_; }
     // A descriptor of the regular file `source` opened for reading, with its size; -1 when the
     // general way must open it.
     int OpenFile(std::string_view source, std::int64_t& size)
@@ -267,6 +269,7 @@ public:
     }
 
 private:
+    std::string root_;
     std::string folder_;   // the Windows folder dirFd_ stands for
     int dirFd_ = -1;
     bool failed_ = false;  // that folder could not be opened: its files go the general way
@@ -278,10 +281,15 @@ private:
         CloseFolder();
         folder_ = folder;
         failed_ = true;
-        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(folder_ + '\\');
-        if (r.error != 0 || !r.exists || r.host.empty())
+        // Below the folder the sources were chosen in, every folder is opened without following
+        // a link; a folder elsewhere goes the general way.
+        if (root_.empty())
             return false;
-        dirFd_ = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const kvhost::HostPathBelow below = kvhost::ResolveBelow(root_, folder_, true);
+        kvhost::FolderHandle held;
+        if (below.error != 0 || kvhost::OpenFolderBelow(below.root, below.below, false, held) != 0)
+            return false;
+        dirFd_ = ::dup(held.Fd());
         failed_ = dirFd_ < 0;
         return !failed_;
     }
@@ -357,7 +365,7 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, HeaderTimes& ti
         for (; hostFd < 0;) {
             const std::string source(item.Source);
             if (!IsSpecialSourceFile(source)) {
-                src = FsOpen(source.c_str(), fmOpenRead | fmShareDenyNone);
+                src = OpenPackSource(source, folders.Root(), item.ReadFrom, item.ReadKnown);
                 if (LastFileError == 0)
                     break;
             }
@@ -372,6 +380,8 @@ PackResult PackNewTarEntry(TarSink& sink, SourceFolder& folders, HeaderTimes& ti
             size = OpenFileSize(src);
         if (size >= PackMaxFileSize)
             return PackTooLarge;
+        if (hostFd >= 0)
+            item.ReadKnown = IdentityOfRead(src, hostFd, std::string(item.Source), item.ReadFrom);
     }
     std::string name(item.Name);
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -749,7 +759,7 @@ PackResult TarWriteArchive(ttarcollection* list, const char* existing, const cha
         return PackOk;
     FsHandle old = FsNoHandle;
     TarSink sink;
-    SourceFolder folders;
+    SourceFolder folders(list->SourceRoot);
     HeaderTimes times;
     struct Closer {
         FsHandle& a;

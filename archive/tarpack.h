@@ -40,6 +40,9 @@ public:
     std::int64_t HeaderLength = 0;   // main header offset - Start
     char Key = 0;
     std::string_view Search;         // the name upper-cased
+    // The file its data was read from (see tZipFileItem::ReadFrom).
+    kvhost::FileIdentity ReadFrom;
+    bool ReadKnown = false;
 };
 
 // The search form -> position of the first item of that form, open-addressed over the items'
@@ -64,6 +67,8 @@ public:
     TarTextStore Texts;
     TarSearchIndex Index;
     bool IndexDirty = true;
+    // The folder the sources were chosen in (see OpenPackSource).
+    std::string SourceRoot;
     int Count() const { return int(Items.size()); }
     tTarFileItem* At(int i) { return &Items[std::size_t(i)]; }
     const tTarFileItem* At(int i) const { return &Items[std::size_t(i)]; }

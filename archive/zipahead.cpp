@@ -22,6 +22,8 @@ struct ZipReadAhead::Member {
     DWORD crc = 0;
     std::int64_t read = 0;
     std::vector<BYTE> packed;
+    kvhost::FileIdentity readFrom;
+    bool readKnown = false;
 };
 
 unsigned ZipAheadMembersFor(unsigned processors)
@@ -38,8 +40,8 @@ unsigned ZipPackProcessors()
     return unsigned(std::max(1, CPU_COUNT(&set)));
 }
 
-ZipReadAhead::ZipReadAhead(int level, unsigned mostMembers)
-    : level_(std::min(level, 9)), mostMembers_(level > 0 ? mostMembers : 0)
+ZipReadAhead::ZipReadAhead(int level, unsigned mostMembers, std::string sourceRoot)
+    : level_(std::min(level, 9)), mostMembers_(level > 0 ? mostMembers : 0), sourceRoot_(std::move(sourceRoot))
 {
 }
 
@@ -79,7 +81,9 @@ bool ZipReadAhead::Start(const tZipFileItem& item)
 {
     if (IsSpecialSourceFile(item.Source))
         return false;
-    FsHandle h = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
+    kvhost::FileIdentity readFrom;
+    bool readKnown = false;
+    FsHandle h = OpenPackSource(item.Source, sourceRoot_, readFrom, readKnown);
     if (LastFileError != 0)
         return false;
     // One byte more than the limit: a file that grew past it since it was listed is left alone.
@@ -103,6 +107,8 @@ bool ZipReadAhead::Start(const tZipFileItem& item)
     auto m = std::make_unique<Member>();
     m->item = &item;
     m->read = std::int64_t(got);
+    m->readFrom = readFrom;
+    m->readKnown = readKnown;
     if (StartDeflate(&m->stream, std::int16_t(level_), &m->crc) != 0)
         return false;
     m->started = true;
@@ -130,7 +136,8 @@ bool ZipReadAhead::Start(const tZipFileItem& item)
     return true;
 }
 
-bool ZipReadAhead::Take(const tZipFileItem& item, std::vector<BYTE>& packed, DWORD& crc, std::int64_t& read)
+bool ZipReadAhead::Take(const tZipFileItem& item, std::vector<BYTE>& packed, DWORD& crc, std::int64_t& read,
+                        kvhost::FileIdentity& readFrom, bool& readKnown)
 {
     if (members_.empty() || members_.front()->item != &item)
         return false;
@@ -152,5 +159,7 @@ bool ZipReadAhead::Take(const tZipFileItem& item, std::vector<BYTE>& packed, DWO
     packed.swap(m->packed);
     crc = m->crc;
     read = m->read;
+    readFrom = m->readFrom;
+    readKnown = m->readKnown;
     return true;
 }

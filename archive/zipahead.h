@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "archive/zipwriter.h"
@@ -30,8 +31,9 @@ unsigned ZipPackProcessors();
 
 class ZipReadAhead {
 public:
-    // Nothing is read ahead at level 0 (stored members) or with room for no member.
-    ZipReadAhead(int level, unsigned mostMembers);
+    // Nothing is read ahead at level 0 (stored members) or with room for no member. sourceRoot:
+    // the folder the sources were chosen in (OpenPackSource).
+    ZipReadAhead(int level, unsigned mostMembers, std::string sourceRoot = std::string());
     // Ends every stream still open (after an error or a cancel).
     ~ZipReadAhead();
     ZipReadAhead(const ZipReadAhead&) = delete;
@@ -42,7 +44,9 @@ public:
 
     // The member's packed bytes, its CRC and the bytes read, when it was read ahead: its stream
     // is finished now. False when it was not (or its stream failed): pack it the usual way.
-    bool Take(const tZipFileItem& item, std::vector<BYTE>& packed, DWORD& crc, std::int64_t& read);
+    // readFrom, readKnown: the file that was read (OpenPackSource).
+    bool Take(const tZipFileItem& item, std::vector<BYTE>& packed, DWORD& crc, std::int64_t& read,
+              kvhost::FileIdentity& readFrom, bool& readKnown);
 
 private:
     struct Member;
@@ -52,6 +56,7 @@ private:
 
     const int level_;
     const unsigned mostMembers_;
+    const std::string sourceRoot_;
     std::deque<std::unique_ptr<Member>> members_;   // in list order
     std::int64_t bytes_ = 0;                        // their sources' bytes
     std::size_t next_ = 0;                          // the first list position not looked at

@@ -388,11 +388,11 @@ struct SourceFile {
 };
 
 // Opens a source, asking on failure: PackOk, PackSkipped or PackCancelled.
-PackResult OpenSource(tZipFileItem& item, SourceFile& src)
+PackResult OpenSource(tZipFileItem& item, SourceFile& src, const std::string& root)
 {
     for (;;) {
         if (!IsSpecialSourceFile(item.Source)) {
-            src.h = FsOpen(item.Source.c_str(), fmOpenRead | fmShareDenyNone);
+            src.h = OpenPackSource(item.Source, root, item.ReadFrom, item.ReadKnown);
             if (LastFileError == 0)
                 return PackOk;
         }
@@ -494,7 +494,7 @@ PackResult PackNewEntry(WriteFiles& f, tzipcollection* list, tZipFileItem& item,
         std::vector<BYTE> packed;
         DWORD crc = 0;
         std::int64_t read = 0;
-        if (ahead.Take(item, packed, crc, read)) {
+        if (ahead.Take(item, packed, crc, read, item.ReadFrom, item.ReadKnown)) {
             item.Set16(zipcd::Disk, list->CurrentDisk);
             return WriteAheadMember(f, item, packed, crc, read);
         }
@@ -503,7 +503,7 @@ PackResult PackNewEntry(WriteFiles& f, tzipcollection* list, tZipFileItem& item,
     if (!directory) {
         if (item.Source.empty())
             return PackSourceOpen;
-        if (PackResult r = OpenSource(item, src))
+        if (PackResult r = OpenSource(item, src, list->SourceRoot))
             return r;
     }
     item.Set16(zipcd::Disk, list->CurrentDisk);
@@ -1151,7 +1151,7 @@ PackResult ZipWriteArchive(tzipcollection* list, const char* existing, const cha
     const bool throughTemp = spanning || !DirectDrive(newName);
     // Small members are compressed ahead, many at once, where the data goes straight into the
     // archive; through a temporary file each member waits for the one before.
-    ZipReadAhead ahead(level, throughTemp ? 0 : ZipAheadMembersFor(ZipPackProcessors()));
+    ZipReadAhead ahead(level, throughTemp ? 0 : ZipAheadMembersFor(ZipPackProcessors()), list->SourceRoot);
     for (std::size_t i = 0; i < list->Items.size(); ++i) {
         tZipFileItem& it = *list->Items[i];
         it.Written = 0;

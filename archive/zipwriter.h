@@ -16,6 +16,7 @@
 
 #include "foundation/enginequestions.h"
 #include "foundation/fileio.h"
+#include "platform/host/safeopen.h"
 #include "platform/win16/wintypes.h"
 
 // ---- result codes ----
@@ -63,6 +64,10 @@ public:
     BYTE Written = 0;            // reached the new archive
     char Key = 0;                // first character of the search form
     std::string Search;          // the search form itself (kept with the name)
+    // The file its data was read from (device and inode), known once it was read: a move deletes
+    // its source only while this same file stands at its name.
+    kvhost::FileIdentity ReadFrom;
+    bool ReadKnown = false;
 
     WORD Get16(int at) const { return WORD(Header[at] | (Header[at + 1] << 8)); }
     DWORD Get32(int at) const { return DWORD(Get16(at)) | (DWORD(Get16(at + 2)) << 16); }
@@ -91,6 +96,8 @@ public:
     // adding a tree of many files does not compare every name with every other.
     std::unordered_map<std::string, int> Index;
     bool IndexDirty = true;
+    // The folder the sources were chosen in (see OpenPackSource).
+    std::string SourceRoot;
 
     int Count() const { return int(Items.size()); }
     tZipFileItem* At(int i) const { return Items[std::size_t(i)].get(); }

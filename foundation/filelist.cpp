@@ -331,10 +331,13 @@ void TShortName::Assign(std::string_view text)
 {
     // The text may be this name's own: copy it before the old storage goes.
     if (text.size() <= kInline) {
+        // An empty text may have no storage at all (a null pointer): nothing is copied then.
         char copy[kInline + 1];
-        std::memcpy(copy, text.data(), text.size());
+        if (!text.empty())
+            std::memcpy(copy, text.data(), text.size());
         Release();
-        std::memcpy(bytes_, copy, text.size());
+        if (!text.empty())
+            std::memcpy(bytes_, copy, text.size());
         bytes_[text.size()] = '\0';
         bytes_[kInline] = static_cast<char>(kInline - text.size());
         return;

@@ -93,6 +93,21 @@ bool NameLeavesItsFolder(std::string_view name)
     return !anyPart;
 }
 
+DriveRoots::DriveRoots()
+{
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::optional<std::string> root = kvhost::DriveRootHost(letter);
+        struct stat st {};
+        if (root && ::stat(root->c_str(), &st) == 0)
+            roots_.emplace_back(st.st_dev, st.st_ino);
+    }
+}
+
+bool DriveRoots::Holds(const struct stat& st) const
+{
+    return std::find(roots_.begin(), roots_.end(), std::pair(st.st_dev, st.st_ino)) != roots_.end();
+}
+
 bool IsDriveRootFolder(const std::string& path)
 {
     const kvhost::FullPath full = kvhost::FullWindowsPath(path);
@@ -101,13 +116,43 @@ bool IsDriveRootFolder(const std::string& path)
     const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(path);
     if (r.error != 0 || !r.exists || !r.looked || !S_ISDIR(r.lst.st_mode))
         return false;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const std::optional<std::string> root = kvhost::DriveRootHost(letter);
-        struct stat st {};
-        if (root && ::stat(root->c_str(), &st) == 0 && st.st_dev == r.lst.st_dev && st.st_ino == r.lst.st_ino)
-            return true;
+    return DriveRoots().Holds(r.lst);
+}
+
+GuardedFolder HoldGuardedFolder(const std::string& path)
+{
+    GuardedFolder out;
+    const kvhost::FullPath full = kvhost::FullWindowsPath(path);
+    if (full.error == 0 && full.path.size() <= 3) {
+        out.root = true;
+        return out;
     }
-    return false;
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(path);
+    if (r.error != 0 || !r.exists) {
+        out.error = r.error != 0 ? r.error : WORD(3);
+        return out;
+    }
+    out.error = kvhost::HoldFolder(r.host, out.held);
+    out.root = out.error == 0 ? DriveRoots().Holds(out.held.st) : r.host.find_first_not_of('/') == std::string::npos;
+    return out;
+}
+
+WORD RemoveCheckedEmptyFolder(const std::string& path)
+{
+    const GuardedFolder target = HoldGuardedFolder(path);
+    if (target.root)
+        return 5;
+    if (target.error != 0)
+        return target.error;
+    return kvhost::RemoveHeldEmptyFolder(target.held.parent.Fd(), target.held.name);
+}
+
+WORD DeleteCheckedFile(const std::string& path, const kvhost::FileIdentity& packed)
+{
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(path);
+    if (r.error != 0 || !r.exists)
+        return r.error != 0 ? r.error : WORD(2);
+    return kvhost::RemoveFileIfSame(r.host, packed);
 }
 
 bool IsGuardedEntry(const std::string& dir, const std::string& name, std::string& shown, bool maybeFolder)

@@ -4,12 +4,16 @@
 // here before it touches anything, and the front ends ask first, so that the user hears at once.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/enginequestions.h"
 #include "foundation/panelstate.h"
+#include "platform/host/hostdelete.h"
 #include "platform/win16/wintypes.h"
 
 class tfilecollection;
@@ -19,6 +23,40 @@ class tfilecollection;
 // True when path (a Windows path) is a drive's root once "." and ".." are resolved, or the host
 // folder that some drive has as its root.
 [[nodiscard]] bool IsDriveRootFolder(const std::string& path);
+
+// Every drive's root folder by device and inode, read once for a walk.
+class DriveRoots {
+public:
+    DriveRoots();
+    // Whether an open folder's status (fstat of its handle) is that of a drive's root.
+    [[nodiscard]] bool Holds(const struct stat& st) const;
+
+private:
+    std::vector<std::pair<dev_t, ino_t>> roots_;
+};
+
+// A folder that a delete, move, rename or trash acts on (a Windows path), opened once
+// (kvhost::HoldFolder) and checked by that handle against the drive roots: the action then goes
+// through the handles, so nothing swapped on its path after the check can bring a drive's root
+// under it. error: 0 when held, else why not (a link at the name gives kvhost::kErrLinkInTheWay);
+// root: it is a drive's root (or "/"), which is never deleted, moved or renamed.
+struct GuardedFolder {
+    kvhost::HeldFolder held;
+    WORD error = 0;
+    bool root = false;
+};
+[[nodiscard]] GuardedFolder HoldGuardedFolder(const std::string& path);
+
+// Removes the empty folder path (a Windows path) through its held parent once its handle is
+// checked: 0, 5 for a drive's root, else the error (145 when it is not empty; a link at its name
+// is no folder and stays).
+[[nodiscard]] WORD RemoveCheckedEmptyFolder(const std::string& path);
+
+// Deletes the file path (a Windows path) only when the entry at its name in its folder is still
+// the file `packed` (its device and inode when it was read): removed through the open folder it
+// was checked in, never found again by its path. 0, 5 when another entry stands there, else
+// the error.
+[[nodiscard]] WORD DeleteCheckedFile(const std::string& path, const kvhost::FileIdentity& packed);
 
 // Whether the entry name of folder dir (ending in "\" or not) may be deleted, moved or renamed;
 // when not, shown gets the folder it stands for as a panel shows it ("C:\", "C:\Docs").

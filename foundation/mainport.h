@@ -75,11 +75,15 @@ struct TSyncSlotPort {
     int (*Reconnect)(int slot) = nullptr;
     bool (*Aborted)(int slot) = nullptr;
     // Transfers: true when the whole file arrived; it replaces the local file in one step and
-    // takes the given date. No question is asked: the caller settled the overwrite.
-    bool (*Download)(int slot, const std::string& remote, const std::string& local, std::uint64_t size,
-                     DWORD time, char mode) = nullptr;
-    // 0 skipped, 1 uploaded, 2 under a new name, -1 failed, -2 the local file not opened.
-    int (*Upload)(int slot, const std::string& local, const std::string& remote, char mode) = nullptr;
+    // takes the given date. No question is asked: the caller settled the overwrite. localRoot:
+    // the local tree's root (the folder the user chose); below it the local file is reached
+    // through folders opened without following a link, and missing ones are made so.
+    bool (*Download)(int slot, const std::string& remote, const std::string& local, const std::string& localRoot,
+                     std::uint64_t size, DWORD time, char mode) = nullptr;
+    // 0 skipped, 1 uploaded, 2 under a new name, -1 failed, -2 the local file not opened (also a
+    // local file below localRoot that a link stands on the way to).
+    int (*Upload)(int slot, const std::string& local, const std::string& localRoot, const std::string& remote,
+                  char mode) = nullptr;
     // A raw command ("MDTM ..."); true when the server took it.
     bool (*RawCommand)(int slot, const std::string& command) = nullptr;
     bool (*CanUseMdtm)(int slot) = nullptr;

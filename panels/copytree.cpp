@@ -68,6 +68,8 @@ struct TreeCopy {
     MoveBatch* batch = nullptr;
     // Device and inode of each source directory on the walk's path.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> onPath;
+    // A move's: the drive roots, which no folder the move empties may be.
+    std::optional<DriveRoots> roots;
     // The workers that copy a level's small files ahead (made at the first level that may), and
     // whether a copy they could not make has sent the rest of the level back to one at a time.
     std::unique_ptr<CopyAhead> ahead;
@@ -147,6 +149,25 @@ struct LevelFolders {
 
 int OpenFolder(const std::string& hostDir) { return ::open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
+// A move deletes the files of the source folder it holds: that folder must be the one listed and
+// no drive's root. Otherwise the move stops, with the root named.
+bool MayEmptyFolder(TreeCopy& t, int sourceFd, const struct stat* listed)
+{
+    struct stat held {};
+    if (sourceFd < 0 || ::fstat(sourceFd, &held) != 0)
+        return true;  // nothing is held: nothing is deleted through it
+    if (t.roots->Holds(held)) {
+        t.run->Report(GuardedFolderNotice(ShownPathOf(t.sourcePath, ".")));
+    } else if (listed != nullptr && (listed->st_dev != held.st_dev || listed->st_ino != held.st_ino)) {
+        (void)t.run->Error({FileProblem::DirectoryNotDeleted, t.sourcePath, ErrorChoices::SkipCancel});
+        LastFileError = 0;
+    } else {
+        return true;
+    }
+    t.state = -1;
+    return false;
+}
+
 void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& dirs, std::vector<TreeEntry>& files)
 {
     const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.sourcePath + "\\");
@@ -154,12 +175,14 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
     if (r.error != 0 || !r.exists || scan.Open(r.host) != 0)
         return;
     folders.source = OpenFolder(r.host);
-    if (t.batch != nullptr && folders.flushLater && folders.source >= 0)
-        folders.batchFolder = t.batch->HoldSourceFolder(folders.source, r.host, t.sourcePath);
     // A regular file (by the kind the folder tells) is not looked at here: its copy reads its
     // status once it is open, so each source is read once.
     struct stat folder {};
     const bool folderKnown = scan.FolderStatus(folder);
+    if (t.roots && !MayEmptyFolder(t, folders.source, folderKnown ? &folder : nullptr))
+        return;
+    if (t.batch != nullptr && folders.flushLater && folders.source >= 0)
+        folders.batchFolder = t.batch->HoldSourceFolder(folders.source, r.host, t.sourcePath);
     kvhost::EntryLook look;
     for (size_t i = 0; i < scan.Count(); ++i) {
         const std::string_view name = scan.WindowsName(i);
@@ -480,6 +503,12 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         }
     }
     const std::vector<TreeEntry> entries = ListLevel(t, folders);
+    if (t.state != 0) {
+        t.leftBehind = true;
+        t.onPath.pop_back();
+        cutBack();
+        return;
+    }
     LevelAhead ahead(t, folders, entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         CopyEntry(t, entries[i], ahead.TicketOf(i));
@@ -560,6 +589,7 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
         if (batch == nullptr)
             batch = &ownBatch.emplace(run);
         t.batch = batch;
+        t.roots.emplace();
     }
     CopyDirectoryLevel(t, sourceName, targetName);
     // The copies made so far are flushed and their sources deleted, also after a question ended

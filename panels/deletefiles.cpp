@@ -332,29 +332,16 @@ DeleteResult DeleteFileInFolder(EngineRun& run, int dirFd, const std::string& ho
 bool RemoveEmptyDirectory(LPCSTR pathIn)
 {
     std::string shown;
-    if (IsGuardedPath(pathIn, shown)) {
+    if (IsGuardedPath(pathIn, shown, false)) {
         LastFileError = 5;
         return false;
     }
     const std::string path = WithoutTrailingSlash(pathIn);
-    LastFileError = 0;
-    FsRmDir(path.c_str());
-    if (LastFileError != 0) {
-        kvhost::EntryIdentity id;
-        if (kvhost::IdentifyEntry(path, id) && id.kind == kvhost::EntryKind::Link)
-            return false;
-        LastFileError = 0;
-        const WORD attr = FsGetAttr(path.c_str());
-        const bool readable = LastFileError == 0;
-        FsSetAttr(path.c_str(), 0);
-        LastFileError = 0;
-        FsRmDir(path.c_str());
-        if (LastFileError != 0) {
-            if (readable)
-                RestoreAttributes(path.c_str(), attr, true);
-            return false;
-        }
-    }
+    // The folder is opened once and checked by its handle; it is removed by its name in the
+    // parent that was held for the check. A link at its name is no folder to remove here.
+    LastFileError = RemoveCheckedEmptyFolder(path);
+    if (LastFileError != 0)
+        return false;
     TreeDirRemoved(path.c_str());
     return true;
 }
@@ -369,6 +356,8 @@ struct TreeDelete {
     DWORD total;
     std::string deleting;  // the progress line's text, looked up once for the tree
     kvhost::LookAhead ahead;  // looks at the entries of the held folders ahead of their delete
+    DriveRoots roots;
+    dev_t device = 0;  // the file system of the tree's top folder
 };
 
 int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
@@ -420,26 +409,28 @@ int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, con
     return 0;
 }
 
-// A folder of the tree, reached from the open folder above it: opened without following a link,
-// emptied and removed. One that was swapped for a link (or a file) since it was listed is deleted
-// as what it is now, and nothing it points to is touched.
-int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
-                     const std::string& path)
+// Empties an open folder of the tree and removes it by its name in the held folder above it.
+// A folder on another file system (one mounted inside the tree) is neither entered nor removed,
+// as `rm -r --one-file-system` leaves it; a drive's root ends the delete.
+int EmptyAndRemoveHeld(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
+                       const std::string& path, const kvhost::FolderHandle& folder)
 {
-    {
-        kvhost::FolderHandle folder;
-        const WORD opened = kvhost::OpenFolderNoFollow(parentFd, name, folder);
-        if (opened == kvhost::kErrLinkInTheWay || opened == kvhost::kErrDirectoryInvalid)
-            return DeleteHeldFile(tree, parentFd, parentHost, name, path);
-        if (opened == 2)
-            return 0;  // gone since it was listed
-        if (opened == 0) {
-            const std::string hostDir = parentHost == "/" ? "/" + name : parentHost + "/" + name;
-            const int result = DeleteHeldContents(tree, folder, hostDir, path + "\\");
-            if (result < 0)
-                return result;
-        }
+    struct stat st {};
+    if (::fstat(folder.Fd(), &st) != 0)
+        return 0;  // nothing is known of it: it stays
+    if (tree.roots.Holds(st)) {
+        tree.run.Report(GuardedFolderNotice(path));
+        return -1;
     }
+    if (st.st_dev != tree.device) {
+        const ErrorAnswer answer = tree.run.Error({FileProblem::DirectoryNotDeleted, path, ErrorChoices::SkipCancel});
+        LastFileError = 0;
+        return answer == ErrorAnswer::Skip ? 0 : -1;
+    }
+    const std::string hostDir = parentHost == "/" ? "/" + name : parentHost + "/" + name;
+    const int result = DeleteHeldContents(tree, folder, hostDir, path + "\\");
+    if (result < 0)
+        return result;
     LastFileError = kvhost::RemoveHeldEntry(parentFd, name, true);
     if (LastFileError != 0) {
         const ErrorAnswer answer = tree.run.Error({FileProblem::DirectoryNotDeleted, path, ErrorChoices::SkipCancel});
@@ -450,14 +441,40 @@ int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHo
     return 0;
 }
 
+// A folder of the tree, reached from the open folder above it: opened without following a link,
+// emptied and removed. One that was swapped for a link (or a file) since it was listed is deleted
+// as what it is now, and nothing it points to is touched.
+int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
+                     const std::string& path)
+{
+    kvhost::FolderHandle folder;
+    const WORD opened = kvhost::OpenFolderNoFollow(parentFd, name, folder);
+    if (opened == kvhost::kErrLinkInTheWay || opened == kvhost::kErrDirectoryInvalid)
+        return DeleteHeldFile(tree, parentFd, parentHost, name, path);
+    if (opened == 2)
+        return 0;  // gone since it was listed
+    if (opened != 0) {
+        // It cannot be opened, so it cannot be emptied: its removal says whether it stays.
+        LastFileError = kvhost::RemoveHeldEntry(parentFd, name, true);
+        if (LastFileError == 0) {
+            TreeDirRemoved(path.c_str());
+            return 0;
+        }
+        const ErrorAnswer answer = tree.run.Error({FileProblem::DirectoryNotDeleted, path, ErrorChoices::SkipCancel});
+        LastFileError = 0;
+        return answer == ErrorAnswer::Skip ? 0 : -1;
+    }
+    return EmptyAndRemoveHeld(tree, parentFd, parentHost, name, path, folder);
+}
+
 }  // namespace
 
 DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWORD& counter, DWORD total)
 {
-    // A drive's root and a folder named by "." or ".." (the folder shown, or one above it) are
-    // never deleted, whoever asks.
+    // A folder named by "." or ".." (the folder shown, or one above it) is never deleted, whoever
+    // asks; a drive's root neither, which is checked on the folder as it is opened below.
     std::string shown;
-    if (IsGuardedPath(path, shown)) {
+    if (IsGuardedPath(path, shown, false)) {
         run.Report(GuardedFolderNotice(shown));
         return DeleteResult::Cancelled;
     }
@@ -466,19 +483,20 @@ DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWOR
         FsChDir((dir.substr(0, 2) + "\\").c_str());
         LastFileError = 0;
     }
-    // The folder that holds the tree is the one the user chose and is opened as it stands; from
-    // there on every folder is opened from the one above it.
-    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(dir);
-    const size_t slash = r.host.find_last_of('/');
-    kvhost::FolderHandle parent;
-    if (r.error == 0 && r.exists && slash != std::string::npos && slash + 1 < r.host.size()) {
-        const std::string parentHost = slash == 0 ? "/" : r.host.substr(0, slash);
-        parent = kvhost::FolderHandle(::open(parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (parent.IsOpen()) {
-            TreeDelete tree{run, recycle, counter, total, LangStr(666), {}};
-            return DeleteResultOf(DeleteHeldFolder(tree, parent.Fd(), parentHost, r.host.substr(slash + 1), dir));
-        }
+    // The folder that holds the tree is the one the user chose and is opened as it stands; the
+    // tree's folder is opened from it once, checked by that handle against the drive roots and
+    // deleted through it; from there on every folder is opened from the one above it.
+    const GuardedFolder top = HoldGuardedFolder(dir);
+    if (top.root) {
+        run.Report(GuardedFolderNotice(dir));
+        return DeleteResult::Cancelled;
     }
+    const kvhost::HeldFolder& held = top.held;
+    TreeDelete tree{run, recycle, counter, total, LangStr(666), {}, {}, held.st.st_dev};
+    if (top.error == 0)
+        return DeleteResultOf(EmptyAndRemoveHeld(tree, held.parent.Fd(), held.parentHost, held.name, dir, held.folder));
+    if (held.parent.IsOpen() && (top.error == kvhost::kErrLinkInTheWay || top.error == kvhost::kErrDirectoryInvalid))
+        return DeleteResultOf(DeleteHeldFile(tree, held.parent.Fd(), held.parentHost, held.name, dir));
     const ErrorAnswer answer = run.Error({FileProblem::DirectoryNotDeleted, dir, ErrorChoices::SkipCancel});
     LastFileError = 0;
     return answer == ErrorAnswer::Skip ? DeleteResult::Deleted : DeleteResult::Cancelled;

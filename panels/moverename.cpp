@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "foundation/entrynames.h"
@@ -82,9 +83,16 @@ public:
     bool isLink = false;
 };
 
+// Renames to exactly the target's name: a held folder through its held parent, else by path.
+WORD RenameToExact(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held, bool replace)
+{
+    return held != nullptr ? kvhost::RenameEntryToExactName(held->parent.Fd(), held->name, target, replace)
+                           : kvhost::RenameToExactName(source, target, replace);
+}
+
 // Rename; a rename that changes only the letter case counts only when the source entry itself now
 // has that name (a twin of that name elsewhere in the folder does not count).
-WORD TryRename(LPCSTR source, LPCSTR target)
+WORD TryRename(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held)
 {
     kvhost::EntryIdentity before;
     const bool known = kvhost::IdentifyEntry(source, before);
@@ -93,7 +101,7 @@ WORD TryRename(LPCSTR source, LPCSTR target)
     if (LongNameMode) {
         // The name exactly as given: a name that differs from another entry's only in case is a
         // name of its own here.
-        error = kvhost::RenameToExactName(source, target, false);
+        error = RenameToExact(source, target, held, false);
         if (error == 17)
             error = 1;  // another file system: the caller copies
     } else {
@@ -165,14 +173,28 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
 
     kvhost::EntryIdentity what;
     const bool isDirectory = kvhost::IdentifyEntry(source, what) && what.kind == kvhost::EntryKind::Directory;
+    // A folder is opened once and checked by that handle against the drive roots; with long names
+    // it is renamed through its held parent, so a parent swapped after the check cannot bring a
+    // drive's root under the rename.
+    std::optional<GuardedFolder> folder;
+    if (isDirectory) {
+        folder.emplace(HoldGuardedFolder(source));
+        if (folder->root) {
+            run.Report(GuardedFolderNotice(ShownPathOf(source, ".")));
+            return RenameResult::Cancelled;
+        }
+        if (folder->error != 0)
+            return RenameResult::CopyInstead;
+    }
+    const kvhost::HeldFolder* held = folder && LongNameMode ? &folder->held : nullptr;
     SourceAttributes attrs(source);
-    WORD error = TryRename(source, target);
+    WORD error = TryRename(source, target, held);
     if (error == 161 || error == 123) {
         attrs.Restore();
         return attrs.readable ? RenameResult::NameRefused : RenameResult::CopyInstead;
     }
     if (error != 0) {
-        if (RenameAroundShortAlias(source, target)) {
+        if (held == nullptr && RenameAroundShortAlias(source, target)) {
             error = 0;
         } else if (isDirectory) {
             attrs.Restore();
@@ -237,8 +259,8 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
         for (;;) {
             kvhost::EntryIdentity there;
             error = (LongNameMode ? kvhost::IdentifyExactEntry(target, there) : FsExists(target))
-                        ? kvhost::RenameToExactName(source, target, true)
-                        : TryRename(source, target);
+                        ? RenameToExact(source, target, held, true)
+                        : TryRename(source, target, held);
             if (error == 0)
                 break;
             const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});

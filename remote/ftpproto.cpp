@@ -1,6 +1,7 @@
 #include "remote/ftpproto.h"
 
 #include <QThread>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -902,6 +903,46 @@ std::size_t NameStart(const std::string& target)
 }
 }  // namespace
 
+namespace {
+
+// The root of the live LocalTreeRoot ("" for none).
+std::string g_localTreeRoot;
+
+}  // namespace
+
+LocalTreeRoot::LocalTreeRoot(std::string root) : previous_(std::move(g_localTreeRoot))
+{
+    while (root.size() > 3 && root.back() == '\\')
+        root.pop_back();
+    g_localTreeRoot = std::move(root);
+}
+
+LocalTreeRoot::~LocalTreeRoot() { g_localTreeRoot = std::move(previous_); }
+
+std::size_t TrustedLocalLength(const std::string& local)
+{
+    const std::string& root = g_localTreeRoot;
+    if (!root.empty() && local.size() > root.size() && strncasecmp(local.c_str(), root.c_str(), root.size()) == 0) {
+        if (root.back() == '\\')
+            return root.size();
+        if (local[root.size()] == '\\')
+            return root.size() + 1;
+    }
+    return NameStart(local);
+}
+
+FsHandle OpenLocalFileHeld(const std::string& local, FsOpenMode mode)
+{
+    if (g_localTreeRoot.empty() || !LongNameMode)
+        return FsOpen(local.c_str(), mode);
+    kvhost::FileIdentity identity;
+    UnpackResult result = UnpackOk;
+    const FsHandle h = OpenUnpackedFile(local, TrustedLocalLength(local), identity, result);
+    if (h == FsNoHandle && LastFileError == 0)
+        LastFileError = 5;
+    return h;
+}
+
 bool DownloadTarget::Open(const std::string& target)
 {
     // The folder must be there: a download makes no folders on the way.
@@ -914,18 +955,20 @@ bool DownloadTarget::Open(const std::string& target)
     std::string folder = target.substr(0, start);
     if (folder.size() > 1 && folder[folder.size() - 2] != ':')
         folder.pop_back();
-    if (start > 0 && LocalKind(folder) != 2) {
+    // Below a held tree's root the missing folders are made, each through the one above it.
+    const std::size_t trusted = TrustedLocalLength(target);
+    if (trusted == start && start > 0 && LocalKind(folder) != 2) {
         LastFileError = 3;
         return false;
     }
-    return out_.Create(target, start) == UnpackOk;
+    return out_.Create(target, trusted) == UnpackOk;
 }
 
 std::int64_t DownloadTarget::OpenForResume(const std::string& target)
 {
     kvhost::FileIdentity identity;
     UnpackResult result = UnpackOk;
-    const FsHandle old = OpenUnpackedFile(target, NameStart(target), identity, result);
+    const FsHandle old = OpenUnpackedFile(target, TrustedLocalLength(target), identity, result);
     if (old == FsNoHandle)
         return -1;
     if (!Open(target)) {

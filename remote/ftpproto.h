@@ -370,6 +370,30 @@ private:
     UnpackOutput out_;
 };
 
+// ---- a local tree held for a run ----
+
+// While a LocalTreeRoot lives, a transfer's local file that lies below its root (a folder the user
+// chose, trusted as it stands) is reached through the folders below the root opened one at a time
+// without following a link: a download writes there (making missing folders the same way), an
+// upload reads from there. A folder of the tree swapped for a link refuses the file, so nothing
+// outside the tree is written or sent. Without one, only a local file's own folder is trusted.
+class LocalTreeRoot {
+public:
+    explicit LocalTreeRoot(std::string root);
+    ~LocalTreeRoot();
+    LocalTreeRoot(const LocalTreeRoot&) = delete;
+    LocalTreeRoot& operator=(const LocalTreeRoot&) = delete;
+
+private:
+    std::string previous_;
+};
+// The length of the part of a local path trusted as it stands: the live root and its '\' when
+// the path lies below it, else the path's folder.
+[[nodiscard]] std::size_t TrustedLocalLength(const std::string& local);
+// Opens a local file to send (or to give its time): below a held root through no link, else by
+// its path. FsNoHandle with LastFileError set when it cannot be had.
+[[nodiscard]] FsHandle OpenLocalFileHeld(const std::string& local, FsOpenMode mode);
+
 // True when a name a peer gave (listing, proxy page, cable, URL) may be used as one component of
 // a local path: not empty, not "." or "..", without '\', '/', ':' or a control character.
 [[nodiscard]] bool IsSafeRemoteComponent(std::string_view name);

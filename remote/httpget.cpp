@@ -793,7 +793,7 @@ HttpGetResult THttpGet::Upload(std::int64_t StartOffset)
     HttpGetResult result = Preamble("Upload");
     if (result != kOk)
         return result;
-    const FsHandle h = FsOpen(localname.c_str(), fmOpenRead | fmShareDenyWrite);
+    const FsHandle h = OpenLocalFileHeld(localname, fmOpenRead | fmShareDenyWrite);
     if (LastFileError != 0)
         return kLocalName;
     ResumeOffset = StartOffset;

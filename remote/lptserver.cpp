@@ -12,6 +12,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/unpacktarget.h"
 #include "foundation/enginequestions.h"
+#include "platform/host/hostcopy.h"
 #include "platform/host/hostdelete.h"
 #include "platform/host/safeopen.h"
 #include "platform/win16/msgbox.h"
@@ -246,8 +247,21 @@ bool ServeCableRename(TLptTrans& conn, const std::string& source, const std::str
 {
     if (!IsServableCablePath(source) || !IsServableCablePath(target))
         return AnswerError(conn, "RENAME ERROR ", kErrorInvalidName) && false;
-    FsRename(source.c_str(), target.c_str());
-    const WORD code = LastFileError;
+    // A peer never renames a drive's root or a folder named by "." or "..", as it never removes
+    // one. A folder is opened once, checked by that handle and renamed through its held parent.
+    std::string shown;
+    if (IsGuardedPath(source, shown))
+        return AnswerError(conn, "RENAME ERROR ", 5) && false;
+    const GuardedFolder folder = HoldGuardedFolder(source);
+    if (folder.root)
+        return AnswerError(conn, "RENAME ERROR ", 5) && false;
+    WORD code = 0;
+    if (folder.error == 0 && LongNameMode) {
+        code = kvhost::RenameEntryToExactName(folder.held.parent.Fd(), folder.held.name, target, false);
+    } else {
+        FsRename(source.c_str(), target.c_str());
+        code = LastFileError;
+    }
     if (code != 0)
         return AnswerError(conn, "RENAME ERROR ", code) && false;
     return Answer(conn, "OK");

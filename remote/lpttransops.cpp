@@ -495,7 +495,7 @@ std::int16_t TLptTrans::PutFile(const char* localName, const char* remoteName, F
     const std::string remote = remoteName != nullptr ? remoteName : "";
     SetTransferMode(mode);
     FireFileTransferMessage(local.c_str(), remote.c_str());
-    const FsHandle file = FsOpen(local.c_str(), fmOpenRead | fmShareDenyWrite);
+    const FsHandle file = OpenLocalFileHeld(local, fmOpenRead | fmShareDenyWrite);
     if (LastFileError != 0)
         return TransferFailed;
     FireStatusMessage("Upload", kLogProtocol);

@@ -46,12 +46,13 @@ int ReadSlotDir(int slot, const std::string& mask, std::vector<RemoteEntry>& ent
 
 // The run's progress (when it holds one) shows the transfer; otherwise one of its own opens on
 // demand for it.
-bool DownloadWhole(int slot, const std::string& remote, const std::string& local, std::uint64_t size, DWORD time,
-                   char mode)
+bool DownloadWhole(int slot, const std::string& remote, const std::string& local, const std::string& localRoot,
+                   std::uint64_t size, DWORD time, char mode)
 {
     TProtoFtp* t = ReadySlot(slot);
     if (t == nullptr)
         return false;
+    const LocalTreeRoot held(localRoot);
     std::optional<TSessionOperation> operation;
     if (SessionProgressWnd == nullptr)
         operation.emplace(Owner(), *t, "Download");
@@ -59,7 +60,7 @@ bool DownloadWhole(int slot, const std::string& remote, const std::string& local
     if (t->GetFile(remote.c_str(), local.c_str(), size, mode, false) != TransferOk)
         return false;
     if (time != 0 && time != 0xFFFFFFFF) {
-        const FsHandle h = FsOpen(local.c_str(), fmOpenWrite);
+        const FsHandle h = OpenLocalFileHeld(local, fmOpenWrite);
         if (LastFileError == 0) {
             FsSetFileTime(h, time);
             FsClose(h);
@@ -68,13 +69,20 @@ bool DownloadWhole(int slot, const std::string& remote, const std::string& local
     return true;
 }
 
-int UploadWhole(int slot, const std::string& local, const std::string& remote, char mode)
+int UploadWhole(int slot, const std::string& local, const std::string& localRoot, const std::string& remote,
+                char mode)
 {
     TProtoFtp* t = ReadySlot(slot);
     if (t == nullptr)
         return -1;
-    if (!FsExists(local.c_str()))
-        return -2;
+    const LocalTreeRoot held(localRoot);
+    {
+        // The file is there, and no link stands on the way to it below the root.
+        const FsHandle probe = OpenLocalFileHeld(local, fmOpenRead);
+        if (LastFileError != 0)
+            return -2;
+        FsClose(probe);
+    }
     std::optional<TSessionOperation> operation;
     if (SessionProgressWnd == nullptr)
         operation.emplace(Owner(), *t, "Upload");

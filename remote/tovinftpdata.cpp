@@ -721,7 +721,7 @@ std::int16_t TTovinFtp::PutFile(const char* localName, const char* remoteName, F
     busy_ = true;
     atLeastOneByteTransferred_ = false;
     std::int16_t result = TransferFailed;
-    const FsHandle file = FsOpen(local.c_str(), fmOpenRead);
+    const FsHandle file = OpenLocalFileHeld(local, fmOpenRead);
     if (LastFileError != 0) {
         busy_ = false;
         return TransferFailed;

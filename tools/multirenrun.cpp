@@ -224,9 +224,27 @@ bool RenameRun::Move(const std::string& source, const std::string& target, bool 
     const WORD attributes = FsGetAttr(source.c_str());
     // Attributes that could not be read are left as they are, never set from nothing.
     const bool attributesRead = LastFileError == 0;
+    // A folder is opened once and checked by that handle against the drive roots; with long names
+    // it is renamed through its held parent, so nothing swapped on its path after the check can
+    // bring a drive's root under the rename.
+    std::optional<GuardedFolder> folder;
+    if (isDirectory) {
+        folder.emplace(HoldGuardedFolder(source));
+        if (folder->root) {
+            run_.Report(GuardedFolderNotice(ShownPathOf(source, ".")));
+            return false;
+        }
+        if (folder->error != 0)
+            return false;  // no longer the folder that was listed
+    }
     LastFileError = 0;
-    FsRename(source.c_str(), target.c_str());
-    WORD error = LastFileError;
+    WORD error = 0;
+    if (folder && LongNameMode) {
+        error = kvhost::RenameEntryToExactName(folder->held.parent.Fd(), folder->held.name, target, false);
+    } else {
+        FsRename(source.c_str(), target.c_str());
+        error = LastFileError;
+    }
     const bool caseOnly = FolderPart(source) == FolderPart(target) &&
                           CaseKey(NamePart(source)) == CaseKey(NamePart(target));
     if (error != 0 && caseOnly)

@@ -1,5 +1,6 @@
 #include "tools/syncrun.h"
 
+#include <fcntl.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -22,12 +23,16 @@
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/treequeue.h"
 #include "panels/copyfile.h"
 #include "panels/deletefiles.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostdelete.h"
+#include "platform/host/hostfolder.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
 #include "tools/syncheld.h"
 
 namespace {
@@ -283,9 +288,10 @@ DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files,
             return DirectionEnd::Stopped;
         if (answer == TargetAnswer::Skip)
             continue;
-        CreatePathDirs(local.c_str());
+        // The download makes the missing folders below the root itself, each through the one
+        // above it, and refuses a folder that became a link.
         run.Progress().ShowNames(remote, local);
-        if (!seam.Download(slot, remote, local, f.size, f.time, mode)) {
+        if (!seam.Download(slot, remote, local, targetRoot, f.size, f.time, mode)) {
             run.Report(Notice{});
             return DirectionEnd::Stopped;
         }
@@ -466,7 +472,7 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
         if (answer == RemoteAnswer::Skip)
             continue;
         run.Progress().ShowNames(local, shownDir + name);
-        const int result = seam.Upload(slot, local, name, mode);
+        const int result = seam.Upload(slot, local, sourceRoot, name, mode);
         if (result == 1) {
             marks[i] = kMarkHandled;
             if (mdtm) {
@@ -719,35 +725,60 @@ bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, co
 
 namespace {
 
-// True when the folder's tree holds a file (a link counts as one); removes every empty folder
-// below it, bottom-up, never through a link.
-bool HoldsFiles(SyncState& state, const std::string& folder, int depth)
+// The name a listing of the folder hostDir shows for its entry hostName: the long name, or the
+// upper-case 8.3 alias outside long-name mode.
+std::string ListedName(const std::string& hostDir, const std::string& hostName)
 {
-    std::vector<std::string> dirs;
+    std::string name = kvhost::WindowsNameOf(hostName);
+    if (LongNameMode)
+        return name;
+    const std::string alias = kvhost::AliasOf(hostDir, hostName);
+    if (!alias.empty())
+        name = alias;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return name;
+}
+
+// True when the open folder's tree holds a file (a link counts as one, and so does a folder that
+// cannot be read); removes every empty folder below it, bottom-up, each one opened from the
+// folder above without following a link and removed by its name there: a folder swapped for a
+// link since Compare is a file here, and nothing outside the tree is reached.
+bool HoldsFiles(SyncState& state, const kvhost::FolderHandle& folder, const std::string& hostDir,
+                const std::string& path, int depth)
+{
+    WORD error = 0;
+    std::vector<kvhost::HeldEntry> entries = kvhost::ListHeldNames(folder, error);
+    if (error != 0)
+        return true;
     bool files = false;
-    SearchRecord rec{};
-    FsFindFirst((WithSeparator(folder) + "*.*").c_str(), 0x37, rec);
-    while (LastFileError == 0) {
-        const bool isDir = (rec.Attr & faDirectory) != 0;
-        const bool isLink = (rec.Attr32 & faReparse32) != 0;
-        if (!isDir || isLink)
+    std::vector<std::string> dirs;
+    kvhost::XattrProbe probe;
+    for (kvhost::HeldEntry& e : entries) {
+        if (!kvhost::LookAtHeldEntry(folder.Fd(), hostDir, e, probe))
+            continue;  // gone since it was listed
+        if (e.kind == kvhost::EntryKind::Directory)
+            dirs.push_back(e.hostName);
+        else
             files = true;
-        else if (std::strcmp(rec.Name, ".") != 0 && std::strcmp(rec.Name, "..") != 0)
-            dirs.emplace_back(rec.Name);
         PollSyncEscape(state);
-        FsFindNext(rec);
     }
-    FsFindClose(rec);
     for (const std::string& d : dirs) {
         if (state.Aborted)
             return true;
-        if (depth == 0 && !IsInSelection(state, d))
+        const std::string name = ListedName(hostDir, d);
+        if (depth == 0 && !IsInSelection(state, name))
             continue;
-        const std::string path = WithSeparator(folder) + d;
-        if (path.size() >= 511 || HoldsFiles(state, path, depth + 1))
+        const std::string sub = WithSeparator(path) + name;
+        kvhost::FolderHandle child;
+        if (sub.size() >= 511 || kvhost::OpenFolderNoFollow(folder.Fd(), d, child) != 0 ||
+            HoldsFiles(state, child, hostDir == "/" ? "/" + d : hostDir + "/" + d, sub, depth + 1))
             files = true;
-        else if (!RemoveEmptyDirectory(path.c_str()))
+        else if (kvhost::RemoveHeldEmptyFolder(folder.Fd(), d) != 0)
             files = true;
+        else
+            TreeDirRemoved(sub.c_str());
     }
     return files;
 }
@@ -757,7 +788,14 @@ bool HoldsFiles(SyncState& state, const std::string& folder, int depth)
 void DeleteEmptyDirectories(SyncState& state, const std::string& rightRoot)
 {
     state.Aborted = false;
-    HoldsFiles(state, rightRoot, 0);
+    // The root is the folder the user chose, opened as it stands; everything below it is reached
+    // through it.
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(rightRoot);
+    if (r.error != 0 || !r.exists)
+        return;
+    const kvhost::FolderHandle folder(::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.IsOpen())
+        HoldsFiles(state, folder, r.host, rightRoot, 0);
 }
 
 bool RefreshRemoteRoot(const std::string& root)

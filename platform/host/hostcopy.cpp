@@ -291,10 +291,16 @@ void RemoveNameAt(int dirFd, const char* name) { ::unlinkat(dirFd, name, 0); }
 
 WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, bool replace)
 {
+    return RenameEntryToExactName(AT_FDCWD, hostFrom, to, replace);
+}
+
+WORD RenameEntryToExactName(int dirFd, const std::string& name, std::string_view to, bool replace)
+{
+    // The target is a full host path: renameat takes it as it is, whatever dirFd holds.
     std::string target;
     if (!ExactHostPath(to, target))
         return kErrPathNotFound;
-    return RenameAt(AT_FDCWD, hostFrom.c_str(), target.c_str(), replace);
+    return RenameAt(dirFd, name.c_str(), target.c_str(), replace);
 }
 
 WORD RenameAt(int dirFd, const char* from, const char* to, bool replace)

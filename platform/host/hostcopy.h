@@ -76,6 +76,8 @@ void RemoveHostFile(const std::string& hostPath);
 void RemoveNameAt(int dirFd, const char* name);
 // Renames a host file to exactly the last name of the Windows path `to` (see RenameToExactName).
 WORD RenameHostToExactName(const std::string& hostFrom, std::string_view to, bool replace);
+// The same for the entry `name` of the open folder dirFd (a folder held for the rename).
+WORD RenameEntryToExactName(int dirFd, const std::string& name, std::string_view to, bool replace);
 
 // The entry of exactly this last name (a name differing only in case is another entry).
 bool IdentifyExactEntry(std::string_view windowsPath, EntryIdentity& out);

@@ -50,6 +50,50 @@ WORD OpenFolderNoFollow(int parentFd, const std::string& name, FolderHandle& out
     return Win32ErrorOf(error);
 }
 
+WORD HoldFolder(const std::string& hostPath, HeldFolder& out)
+{
+    std::string path = hostPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 >= path.size())
+        return kErrAccessDenied;
+    out.parentHost = slash == 0 ? "/" : path.substr(0, slash);
+    out.name = path.substr(slash + 1);
+    out.parent = FolderHandle(::open(out.parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!out.parent.IsOpen())
+        return Win32ErrorOf(errno);
+    if (const WORD error = OpenFolderNoFollow(out.parent.Fd(), out.name, out.folder); error != 0) {
+        // A folder that may not be read may still be renamed or removed: it is held as a place
+        // only (O_PATH), which tells its identity and serves as a folder for the *at calls.
+        if (error != kErrAccessDenied)
+            return error;
+        const int fd = ::openat(out.parent.Fd(), out.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return error;
+        out.folder = FolderHandle(fd);
+    }
+    return ::fstat(out.folder.Fd(), &out.st) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+WORD RemoveFileIfSame(const std::string& hostPath, const FileIdentity& expected)
+{
+    const size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 >= hostPath.size())
+        return kErrAccessDenied;
+    const std::string folderPath = slash == 0 ? "/" : hostPath.substr(0, slash);
+    const std::string name = hostPath.substr(slash + 1);
+    const FolderHandle folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen())
+        return Win32ErrorOf(errno);
+    struct stat st {};
+    if (::fstatat(folder.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Win32ErrorOf(errno);
+    if (S_ISDIR(st.st_mode) || FileIdentity{st.st_dev, st.st_ino} != expected)
+        return kErrAccessDenied;
+    return RemoveHeldEntry(folder.Fd(), name, false);
+}
+
 std::vector<HeldEntry> ListHeldNames(const FolderHandle& folder, WORD& error)
 {
     std::vector<HeldEntry> out;
@@ -110,6 +154,17 @@ WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder)
     if (errno == ENOTDIR && ::unlinkat(dirFd, name.c_str(), 0) == 0)
         return 0;
     return Win32ErrorOf(errno);
+}
+
+WORD RemoveHeldEmptyFolder(int dirFd, const std::string& name)
+{
+    if (const int fault = FaultBeforeUnlink(); fault != 0)
+        return Win32ErrorOf(fault);
+    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0)
+        return 0;
+    if (errno == ENOTEMPTY || errno == EEXIST)
+        return kErrDirNotEmpty;
+    return errno == ENOTDIR ? kErrDirectoryInvalid : Win32ErrorOf(errno);
 }
 
 WORD ProbeHeldFile(int dirFd, const std::string& name)

@@ -21,6 +21,26 @@ namespace kvhost {
 // kErrDirectoryInvalid when it is no folder (any more); 2 when it is gone; else the error.
 WORD OpenFolderNoFollow(int parentFd, const std::string& name, FolderHandle& out);
 
+// A folder named by a host path, opened once for what is done to it: its parent opened as it
+// stands (the folder the user chose it in), the folder itself from the parent without following
+// a link, and the open folder's own status. Whatever is checked of it, and done to it, goes
+// through these handles, so a parent swapped for a link afterwards changes nothing.
+struct HeldFolder {
+    FolderHandle parent;
+    std::string parentHost;
+    std::string name;
+    FolderHandle folder;
+    struct stat st {};
+};
+// 0; kErrLinkInTheWay or kErrDirectoryInvalid (the parent is then held) for a link or no folder
+// at the name; 5 for "/", which has no parent; else the error (2 or 3 when it is gone).
+WORD HoldFolder(const std::string& hostPath, HeldFolder& out);
+
+// Removes the file hostPath only when the entry at its name is still the file `expected` (by
+// device and inode, a link not followed): its folder is opened once, the entry checked and
+// removed relative to it. 0; 5 when another entry stands there (or it is a folder); else the error.
+WORD RemoveFileIfSame(const std::string& hostPath, const FileIdentity& expected);
+
 // One entry of an open folder: its exact host name and, once looked at, what it is (links not
 // followed) and its attributes.
 struct HeldEntry {
@@ -42,6 +62,11 @@ bool LookAtHeldEntry(int dirFd, const std::string& hostDir, HeldEntry& entry, Xa
 // a folder gives 5; the caller has asked about a read-only file already), or an empty folder
 // (folder true, 145 when it is not empty). A link is removed as itself. 0 or the error.
 WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder);
+
+// Removes the entry `name` of the open folder dirFd only when it is an empty folder: a link, a
+// file or a folder with entries standing there stays. 0, 145 when not empty, 267 when no folder
+// stands there, else the error.
+WORD RemoveHeldEmptyFolder(int dirFd, const std::string& name);
 
 // Opens the regular file `name` of the open folder for reading and closes it again, never
 // following a link and never waiting on a FIFO or device: 0 when it opens, else the error (5 for

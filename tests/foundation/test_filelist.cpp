@@ -125,6 +125,11 @@ TEST(FileItem, TheSecondNameKeepsEveryLengthWhole)
             EXPECT_STREQ(name.c_str(), "");
         }
     }
+    // An empty text without storage (a null pointer) copies nothing.
+    TShortName fromNull{std::string_view()};
+    EXPECT_TRUE(fromNull.empty());
+    fromNull = std::string_view();
+    EXPECT_STREQ(fromNull.c_str(), "");
     tfileitem item("a long file name.txt", std::string(40, 's').c_str(), 0, 0, 0, 0, 0, 0, 0);
     char buffer[260];
     item.GetSecondName(buffer);

@@ -134,6 +134,22 @@ TEST_F(CableLink, EveryCommandRefusesAFolderLinkOnTheWay)
     EXPECT_TRUE(std::filesystem::is_symlink(Home("served/inside")));
 }
 
+// A peer never renames a drive's root, as it never deletes or removes one: here C:'s root (the
+// home folder) reached through Z:, the root of the whole system.
+TEST_F(CableLink, ADrivesRootIsNeverRenamed)
+{
+    const std::filesystem::path home = TheWorld().Home();
+    std::string parent = "Z:" + home.parent_path().string();
+    for (char& c : parent)
+        if (c == '/')
+            c = '\\';
+    conn_.SetDirectory(parent.c_str());
+    ASSERT_TRUE(conn_.Success()) << Log();
+    EXPECT_FALSE(conn_.Rename(home.filename().c_str(), "renamed")) << Log();
+    EXPECT_TRUE(std::filesystem::is_directory(home));
+    EXPECT_FALSE(std::filesystem::exists(home.parent_path() / "renamed"));
+}
+
 // A folder tree goes over whole, subfolder and all, and comes off whole.
 TEST_F(CableLink, PutsAndRemovesAFolderTree)
 {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "foundation/fsworld.h"
+#include "linkswapper.h"
 #include "platform/host/faulthook.h"
 #include "platform/win16/module.h"
 #include "scripted_answers.h"
@@ -84,11 +85,15 @@ protected:
         return sums;
     }
 
-    // Each file of a folder with its bytes.
+    // Each file of a folder with its bytes, and each folder in it.
     std::map<std::string, std::string> Contents(const std::string& folder) const
     {
         std::map<std::string, std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(Host(folder))) {
+            if (e.is_directory()) {
+                files[fs::relative(e.path(), Host(folder)).string()] = "<folder>";
+                continue;
+            }
             std::ifstream in(e.path(), std::ios::binary);
             files[fs::relative(e.path(), Host(folder)).string()] =
                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -100,47 +105,6 @@ protected:
     kvtest::ScriptedAnswers answers;
     SyncState state;
     std::function<void()> afterCompare;  // what happens between Compare and the run
-};
-
-// Someone who can write in the right tree swaps right/sub for a link to the lure folder once
-// Compare has listed it, then keeps putting the folder back and the link again until the run is
-// over; the real folder stands there at the end.
-class FolderSwapper {
-public:
-    FolderSwapper(std::string right, std::string lure) : sub_(right + "/sub"), aside_(right + "/sub.real"), lure_(lure)
-    {
-        Swap();
-        owner_ = std::thread([this] {
-            while (!stop_.load()) {
-                Restore();
-                std::this_thread::yield();
-                Swap();
-                std::this_thread::yield();
-            }
-            Restore();
-        });
-    }
-    ~FolderSwapper()
-    {
-        stop_ = true;
-        owner_.join();
-    }
-
-private:
-    void Swap() const
-    {
-        if (::rename(sub_.c_str(), aside_.c_str()) == 0)
-            ::symlink(lure_.c_str(), sub_.c_str());
-    }
-    void Restore() const
-    {
-        if (::unlink(sub_.c_str()) == 0)
-            ::rename(aside_.c_str(), sub_.c_str());
-    }
-
-    std::string sub_, aside_, lure_;
-    std::atomic<bool> stop_{false};
-    std::thread owner_;
 };
 
 TEST_F(SyncRunTest, AnAsymmetricMirrorLeavesDiffCleanAndRemovesEmptyFolders)
@@ -322,7 +286,7 @@ TEST_F(SyncRunTest, AnUploadMakesMissingFoldersAndSendsMdtmOnlyUntilRefused)
         Recorder::dirs.insert(Recorder::dir + "/" + d);
         return true;
     };
-    seam.Upload = [](int, const std::string&, const std::string& name, char) {
+    seam.Upload = [](int, const std::string&, const std::string&, const std::string& name, char) {
         Recorder::calls.push_back("put " + name);
         return name == "b.txt" ? -1 : 1;
     };
@@ -353,14 +317,19 @@ TEST_F(SyncRunTest, AFolderSwappedForALinkAfterCompareNeverLeadsTheRunOutOfItsTr
 {
     constexpr int kLureFiles = 5;
     const std::string lure = Host("lure");
-    for (int f = 0; f < kLureFiles; ++f)
+    for (int f = 0; f < kLureFiles; ++f) {
         File("lure/f" + std::to_string(f) + ".txt", "keep " + std::to_string(f), 120);
+        fs::create_directories(Host("lure/e" + std::to_string(f)));
+    }
     const auto lureBefore = Contents("lure");
+    enum class Kind { Delete, Copy, EmptyFolders };
     struct Way {
         const char* what;
-        bool copy;  // left to right onto older right files; else deleting right-only files
+        Kind kind;  // deleting right-only files, copying left to right onto older right files, or
+                    // removing the empty folders of the right tree
     };
-    for (const Way way : {Way{"delete", false}, Way{"copy", true}}) {
+    for (const Way way : {Way{"delete", Kind::Delete}, Way{"copy", Kind::Copy},
+                          Way{"empty folders", Kind::EmptyFolders}}) {
         for (int round = 0; round < 50; ++round) {
             SCOPED_TRACE(testing::Message() << way.what << ", round " << round);
             fs::remove_all(Host("left"));
@@ -368,17 +337,25 @@ TEST_F(SyncRunTest, AFolderSwappedForALinkAfterCompareNeverLeadsTheRunOutOfItsTr
             fs::create_directories(Host("left"));
             for (int f = 0; f < kLureFiles; ++f) {
                 const std::string name = "sub/f" + std::to_string(f) + ".txt";
-                File("right/" + name, "right", 60);
-                if (way.copy)
+                if (way.kind == Kind::EmptyFolders)
+                    fs::create_directories(Host("right/sub/e" + std::to_string(f)));
+                else
+                    File("right/" + name, "right", 60);
+                if (way.kind == Kind::Copy)
                     File("left/" + name, "newer on the left", 5);
             }
-            std::unique_ptr<FolderSwapper> swapper;
-            afterCompare = [&] { swapper = std::make_unique<FolderSwapper>(Host("right"), lure); };
+            if (way.kind == Kind::EmptyFolders)
+                File("right/sub/kept.txt", "keeps its folder", 60);
+            // Someone who can write in the right tree swaps right/sub for a link to the lure folder
+            // once Compare has listed it, and keeps swapping until the run is over.
+            std::unique_ptr<kvtest::LinkSwapper> swapper;
+            afterCompare = [&] { swapper = std::make_unique<kvtest::LinkSwapper>(Host("right/sub"), lure); };
             answers.errors.assign(200, ErrorAnswer::Skip);
             answers.yesNo.assign(1, true);
             SyncChoices choices;
-            choices.toRight = way.copy;
-            choices.deleteRight = !way.copy;
+            choices.toRight = way.kind == Kind::Copy;
+            choices.deleteRight = way.kind == Kind::Delete;
+            choices.deleteEmptyDirs = way.kind == Kind::EmptyFolders;
             choices.confirm = false;
             CompareAndRun("c:\\right", choices, true);
             swapper.reset();
