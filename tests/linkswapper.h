@@ -14,9 +14,11 @@ namespace kvtest {
 
 class LinkSwapper {
 public:
-    // Starts swapped: folder is a link to lure when the constructor returns.
-    LinkSwapper(std::string folder, std::string lure)
-        : folder_(std::move(folder)), aside_(folder_ + ".real"), lure_(std::move(lure))
+    // Starts swapped: folder is a link to lure when the constructor returns. The real folder
+    // waits at aside meanwhile (beside it, or outside the walked tree so that no walk meets it).
+    LinkSwapper(std::string folder, std::string lure, std::string aside = std::string())
+        : folder_(std::move(folder)), aside_(aside.empty() ? folder_ + ".real" : std::move(aside)),
+          lure_(std::move(lure))
     {
         Swap();
         owner_ = std::thread([this] {

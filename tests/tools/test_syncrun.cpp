@@ -349,7 +349,9 @@ TEST_F(SyncRunTest, AFolderSwappedForALinkAfterCompareNeverLeadsTheRunOutOfItsTr
             // Someone who can write in the right tree swaps right/sub for a link to the lure folder
             // once Compare has listed it, and keeps swapping until the run is over.
             std::unique_ptr<kvtest::LinkSwapper> swapper;
-            afterCompare = [&] { swapper = std::make_unique<kvtest::LinkSwapper>(Host("right/sub"), lure); };
+            afterCompare = [&] {
+                swapper = std::make_unique<kvtest::LinkSwapper>(Host("right/sub"), lure, Host("sub.aside"));
+            };
             answers.errors.assign(200, ErrorAnswer::Skip);
             answers.yesNo.assign(1, true);
             SyncChoices choices;
