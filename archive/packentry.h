@@ -144,15 +144,23 @@ inline bool IdentityOfRead(FsHandle h, int hostFd, const std::string& source, kv
     return true;
 }
 
-// How far a source path lies in the folder its sources were chosen in (root, without a trailing
-// '\' except a drive's root): the length of root and its '\', or 0 when it lies elsewhere.
-inline std::size_t PackSourceRootLength(const std::string& source, const std::string& root)
+// How far a source path lies in the folder its sources were chosen in (root): where the names
+// below root begin, or 0 when it lies elsewhere.
+inline std::size_t PackSourceRootLength(const std::string& source, const std::string& rootIn)
 {
+    std::string_view root = rootIn;
+    while (root.size() > 3 && root.back() == '\\')
+        root.remove_suffix(1);
     if (root.empty() || source.size() <= root.size() || source.compare(0, root.size(), root) != 0)
         return 0;
-    if (root.back() == '\\')
-        return root.size();
-    return source[root.size()] == '\\' ? root.size() + 1 : 0;
+    std::size_t at = root.size();
+    if (root.back() != '\\' && source[at] != '\\')
+        return 0;
+    // The names start after the separators (a folder given with its trailing '\\' joins with one
+    // more).
+    while (at < source.size() && source[at] == '\\')
+        ++at;
+    return at < source.size() ? at : 0;
 }
 
 // Opens a pack's source for reading. With long names a source in the folder the sources were
@@ -164,9 +172,17 @@ inline FsHandle OpenPackSource(const std::string& source, const std::string& roo
                                bool& known)
 {
     known = false;
-    if (const std::size_t rootLength = LongNameMode ? PackSourceRootLength(source, root) : 0; rootLength != 0) {
+    if (const std::size_t names = LongNameMode ? PackSourceRootLength(source, root) : 0; names != 0) {
+        // The folder with one separator, then the names below it.
+        std::string folder = root;
+        while (folder.size() > 3 && folder.back() == '\\')
+            folder.pop_back();
+        if (folder.back() != '\\')
+            folder += '\\';
+        const std::size_t rootLength = folder.size();
+        folder.append(source, names);
         UnpackResult result = UnpackOk;
-        const FsHandle h = OpenUnpackedFile(source, rootLength, identity, result);
+        const FsHandle h = OpenUnpackedFile(folder, rootLength, identity, result);
         known = h != FsNoHandle;
         if (h == FsNoHandle && LastFileError == 0)
             LastFileError = 5;
