@@ -143,17 +143,12 @@ WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder)
             return 0;
         return errno == EISDIR ? kErrAccessDenied : Win32ErrorOf(errno);
     }
-    if (const int fault = FaultBeforeUnlink(); fault != 0)
-        return Win32ErrorOf(fault);
     // No look first: rmdir never follows a link and fails with ENOTDIR on one (or on a file that
     // took the folder's place), which is then removed as what it is now.
-    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0)
-        return 0;
-    if (errno == ENOTEMPTY || errno == EEXIST)
-        return kErrDirNotEmpty;
-    if (errno == ENOTDIR && ::unlinkat(dirFd, name.c_str(), 0) == 0)
-        return 0;
-    return Win32ErrorOf(errno);
+    const WORD error = RemoveHeldEmptyFolder(dirFd, name);
+    if (error != kErrDirectoryInvalid)
+        return error;
+    return ::unlinkat(dirFd, name.c_str(), 0) == 0 ? WORD(0) : Win32ErrorOf(errno);
 }
 
 WORD RemoveHeldEmptyFolder(int dirFd, const std::string& name)
