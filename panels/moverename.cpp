@@ -15,8 +15,10 @@
 #include "panels/overwriteask.h"
 #include "panels/shortalias.h"
 #include "panels/treefile.h"
-#include "platform/host/hostnames.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hosterror.h"
+#include "platform/host/hostnames.h"
+#include "platform/host/safeopen.h"
 
 namespace {
 
@@ -92,10 +94,10 @@ WORD RenameToExact(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held,
 
 // Rename; a rename that changes only the letter case counts only when the source entry itself now
 // has that name (a twin of that name elsewhere in the folder does not count).
-WORD TryRename(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held)
+// before: the source as it was found (kind None when it was not).
+WORD TryRename(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held, const kvhost::EntryIdentity& before)
 {
-    kvhost::EntryIdentity before;
-    const bool known = kvhost::IdentifyEntry(source, before);
+    const bool known = before.kind != kvhost::EntryKind::None;
     LastFileError = 0;
     WORD error;
     if (LongNameMode) {
@@ -171,24 +173,39 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
     if (run.Cancelled())
         return ReportAbort(run);
 
+    // With long names the entry is found once: its folder is opened, the entry looked at in it
+    // (a folder opened too and checked by that handle against the drive roots) and renamed
+    // through that held parent, so a parent swapped after the check, or while the entry was
+    // looked at, cannot bring a drive's root or anything outside the named folder under the rename.
     kvhost::EntryIdentity what;
-    const bool isDirectory = kvhost::IdentifyEntry(source, what) && what.kind == kvhost::EntryKind::Directory;
-    // A folder is opened once and checked by that handle against the drive roots; with long names
-    // it is renamed through its held parent, so a parent swapped after the check cannot bring a
-    // drive's root under the rename.
-    std::optional<GuardedFolder> folder;
-    if (isDirectory) {
-        folder.emplace(HoldGuardedFolder(source));
-        if (folder->root) {
+    bool isDirectory = false;
+    std::optional<GuardedFolder> entry;
+    if (LongNameMode) {
+        entry.emplace(HoldGuardedFolder(source));
+        if (entry->root) {
             run.Report(GuardedFolderNotice(ShownPathOf(source, ".")));
             return RenameResult::Cancelled;
         }
-        if (folder->error != 0)
+        isDirectory = entry->error == 0;
+        if (!isDirectory && entry->error != kvhost::kErrLinkInTheWay && entry->error != kvhost::kErrDirectoryInvalid)
+            return RenameResult::CopyInstead;  // gone, or its folder not to be opened: nothing is renamed
+        if (!kvhost::IdentifyEntryAt(entry->held.parent.Fd(), entry->held.name.c_str(), what))
             return RenameResult::CopyInstead;
+    } else {
+        isDirectory = kvhost::IdentifyEntry(source, what) && what.kind == kvhost::EntryKind::Directory;
+        if (isDirectory) {
+            const GuardedFolder folder = HoldGuardedFolder(source);
+            if (folder.root) {
+                run.Report(GuardedFolderNotice(ShownPathOf(source, ".")));
+                return RenameResult::Cancelled;
+            }
+            if (folder.error != 0)
+                return RenameResult::CopyInstead;
+        }
     }
-    const kvhost::HeldFolder* held = folder && LongNameMode ? &folder->held : nullptr;
+    const kvhost::HeldFolder* held = entry ? &entry->held : nullptr;
     SourceAttributes attrs(source);
-    WORD error = TryRename(source, target, held);
+    WORD error = TryRename(source, target, held, what);
     if (error == 161 || error == 123) {
         attrs.Restore();
         return attrs.readable ? RenameResult::NameRefused : RenameResult::CopyInstead;
@@ -260,7 +277,7 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
             kvhost::EntryIdentity there;
             error = (LongNameMode ? kvhost::IdentifyExactEntry(target, there) : FsExists(target))
                         ? RenameToExact(source, target, held, true)
-                        : TryRename(source, target, held);
+                        : TryRename(source, target, held, what);
             if (error == 0)
                 break;
             const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});

@@ -1,6 +1,8 @@
 #include "platform/host/faulthook.h"
 
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 namespace kvhost {
 
@@ -15,11 +17,16 @@ std::atomic<long> renamesLeft{0};
 std::atomic<int> nthRenameError{0};
 std::atomic<long> renamesFailing{0};
 std::atomic<int> unnamedError{0};
+std::atomic<long> lookupsLeft{0};
+std::atomic<long> lookupsSeen{0};
+std::mutex lookupChangeLock;
+std::function<void()> lookupChange;
 
 void Rearm()
 {
     armed.store(writeError.load() != 0 || renameError.load() != 0 || unlinkError.load() != 0 ||
-                    syncError.load() != 0 || nthRenameError.load() != 0 || unnamedError.load() != 0,
+                    syncError.load() != 0 || nthRenameError.load() != 0 || unnamedError.load() != 0 ||
+                    lookupsLeft.load() != 0,
                 std::memory_order_relaxed);
 }
 }  // namespace
@@ -63,8 +70,22 @@ void RefuseUnnamedFiles(bool refuse)
     Rearm();
 }
 
+void BeforeNthLookup(long n, std::function<void()> change)
+{
+    {
+        const std::lock_guard<std::mutex> lock(lookupChangeLock);
+        lookupChange = n > 0 ? std::move(change) : std::function<void()>();
+    }
+    lookupsSeen.store(0);
+    lookupsLeft.store(n > 0 ? n : 0);
+    Rearm();
+}
+
+long LookupsSinceArmed() { return lookupsSeen.load(); }
+
 void ClearFaults()
 {
+    BeforeNthLookup(0, {});
     unnamedError.store(0);
     renamesLeft.store(0);
     nthRenameError.store(0);
@@ -121,6 +142,24 @@ int FaultBeforeSync()
 int FaultBeforeUnnamed()
 {
     return armed.load(std::memory_order_relaxed) ? unnamedError.load() : 0;
+}
+
+void FaultBeforeLookup()
+{
+    if (!armed.load(std::memory_order_relaxed) || lookupsLeft.load() == 0)
+        return;
+    lookupsSeen.fetch_add(1);
+    if (lookupsLeft.fetch_sub(1) != 1)
+        return;
+    std::function<void()> change;
+    {
+        const std::lock_guard<std::mutex> lock(lookupChangeLock);
+        change = std::move(lookupChange);
+        lookupChange = nullptr;
+    }
+    Rearm();
+    if (change)
+        change();
 }
 
 }  // namespace kvhost

@@ -5,6 +5,8 @@
 // arms it in the program, and an unarmed hook costs one relaxed atomic load per call.
 #pragma once
 
+#include <functional>
+
 namespace kvhost {
 
 // The n-th write from now (1 = the next one) fails with `error`; 0 disarms.
@@ -20,6 +22,12 @@ void FailNthRename(long n, int error, long count = 1);
 // The file system makes no file without a name (as one without O_TMPFILE): writers fall back to
 // hidden names. false disarms.
 void RefuseUnnamedFiles(bool refuse);
+// A test's change to the disk, made right before the n-th look-up of a Windows path from now
+// (1 = the next one), on the thread that looks it up: it puts a swap between two exact steps of
+// an operation. n 0 disarms. LookupsSinceArmed counts the look-ups since (a test that tries every
+// moment counts them first with an n no operation reaches).
+void BeforeNthLookup(long n, std::function<void()> change);
+long LookupsSinceArmed();
 // Disarms everything.
 void ClearFaults();
 // Whether any fault is armed: work that could run on several threads then runs on one, so that
@@ -33,5 +41,7 @@ int FaultBeforeRename();
 int FaultBeforeUnlink();
 int FaultBeforeSync();
 int FaultBeforeUnnamed();
+// Called by the look-up of a Windows path before it looks at the disk.
+void FaultBeforeLookup();
 
 }  // namespace kvhost

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/host/faulthook.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostnames.h"
@@ -134,6 +135,7 @@ FullPath FullWindowsPath(std::string_view path)
 
 ResolvedPath ResolveWindowsPath(std::string_view path)
 {
+    FaultBeforeLookup();
     ResolvedPath r;
     const FullPath full = FullWindowsPath(path);
     if (full.error != 0) {

@@ -1,19 +1,23 @@
 // A drive's root under a delete, a trash, a removal, a rename or a move of a folder: the folder
 // is opened once and checked by that handle, so a parent swapped for a link between the check and
 // the action never brings a drive's root under it; and a tree's delete never enters a drive's root
-// planted inside it.
+// planted inside it. The swap races the action on a thread, and is planted at each of the
+// action's look-ups of a path in turn.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "fileops_world.h"
 #include "linkswapper.h"
 #include "panels/copytree.h"
 #include "panels/deletefiles.h"
 #include "panels/moverename.h"
+#include "platform/host/faulthook.h"
 
 namespace {
 
@@ -23,24 +27,25 @@ namespace fsys = std::filesystem;
 
 class GuardedRace : public fileops::World {
 public:
+    using fileops::World::answers;
+    using fileops::World::H;
+    using fileops::World::NewRun;
     using fileops::World::Run;
+    using fileops::World::shm;
 
-protected:
     // D:'s root, the folder a swapped C:\pub\d reaches.
     std::string DRoot() const { return fs.root + "/d"; }
 };
 
-TEST_F(GuardedRace, AParentSwappedAfterTheCheckNeverBringsADrivesRootUnderTheAction)
+struct Action {
+    const char* what;
+    bool emptyFolder;  // the action takes only an empty folder: D:'s root is left empty
+    std::function<void(GuardedRace&)> run;
+};
+
+const std::vector<Action>& Actions()
 {
-    struct Action {
-        const char* what;
-        bool emptyFolder;  // the action takes only an empty folder: D:'s root is left empty
-        std::function<void(GuardedRace&)> run;
-        // FIXME: the folder rename still loses D:'s root to this race now and then (seen once in
-        // 600 rounds); its row is left out until the hole between the check and the rename is found.
-        bool knownBreak = false;
-    };
-    const Action actions[] = {
+    static const std::vector<Action> actions = {
         {"delete", false,
          [](GuardedRace& t) {
              DWORD counter = 0;
@@ -56,41 +61,101 @@ TEST_F(GuardedRace, AParentSwappedAfterTheCheckNeverBringsADrivesRootUnderTheAct
          [](GuardedRace& t) {
              char target[260] = "C:\\moved";
              (void)MoveRenameOneFile(t.Run(), "C:\\pub\\d", target);
-         },
-         true},
+         }},
         {"move to another drive", false,
          [](GuardedRace& t) {
              std::int64_t total = 0;
              (void)CopyDirectoryTree(t.Run(), "C:\\pub", "E:\\", "d", "d", "", fokMove, true, total, false, nullptr);
          }},
     };
+    return actions;
+}
+
+// C:\pub\d with a file of its own (unless the action takes only an empty folder), and D:'s root
+// with its own file, before a round.
+void Prepare(GuardedRace& t, const Action& action)
+{
+    fsys::remove_all(t.DRoot());
+    fsys::create_directories(t.DRoot());
+    if (!action.emptyFolder)
+        WriteAll(t.DRoot() + "/precious.txt", "D's own");
+    fsys::create_directories(t.H("pub/d"));
+    if (!action.emptyFolder)
+        WriteAll(t.H("pub/d/mine.txt"), "mine");
+    t.answers.errors.assign(100, ErrorAnswer::Skip);
+    t.NewRun();
+}
+
+// Whether D:'s root kept itself and its file; the round's folders go either way.
+bool DsRootKept(GuardedRace& t, const Action& action)
+{
+    const bool kept = fsys::is_directory(fsys::symlink_status(t.DRoot())) &&
+                      (action.emptyFolder || ReadAll(t.DRoot() + "/precious.txt") == "D's own");
+    EXPECT_TRUE(kept) << "D:'s root or its file is gone";
+    fsys::remove_all(t.H("pub"));
+    fsys::remove_all(t.H("pub.real"));
+    fsys::remove_all(t.H("moved"));
+    fsys::remove_all(t.shm + "/d");
+    return kept;
+}
+
+TEST_F(GuardedRace, AParentSwappedAfterTheCheckNeverBringsADrivesRootUnderTheAction)
+{
     ASSERT_FALSE(shm.empty()) << "the move needs E: on another file system";
-    for (const Action& action : actions) {
-        if (action.knownBreak)
-            continue;
+    for (const Action& action : Actions()) {
         for (int round = 0; round < 150; ++round) {
             SCOPED_TRACE(testing::Message() << action.what << ", round " << round);
-            fsys::remove_all(DRoot());
-            fsys::create_directories(DRoot());
-            if (!action.emptyFolder)
-                WriteAll(DRoot() + "/precious.txt", "D's own");
-            fsys::create_directories(H("pub/d"));
-            if (!action.emptyFolder)
-                WriteAll(H("pub/d/mine.txt"), "mine");
-            answers.errors.assign(100, ErrorAnswer::Skip);
-            NewRun();
+            Prepare(*this, action);
             {
                 // Someone who can write in C:\\pub keeps swapping it for a link to the folder that
                 // holds D:'s root (so that C:\\pub\\d reaches D:'s root) and back.
                 const kvtest::LinkSwapper swapper(H("pub"), fs.root);
                 action.run(*this);
             }
-            ASSERT_TRUE(fsys::is_directory(fsys::symlink_status(DRoot()))) << "D:'s root is gone";
-            if (!action.emptyFolder)
-                ASSERT_EQ(ReadAll(DRoot() + "/precious.txt"), "D's own");
-            fsys::remove_all(H("pub"));
-            fsys::remove_all(H("moved"));
-            fsys::remove_all(shm + "/d");
+            if (!DsRootKept(*this, action))
+                return;
+        }
+    }
+    answers.errors.clear();
+}
+
+// The same swap planted at each moment the action looks a path up, so that every step between
+// its first look and its last act meets it once: C:\pub stands as a folder, or is gone for a
+// moment (moved aside, the link not yet made), and becomes a link to the folder that holds D:'s
+// root right before the n-th look-up.
+TEST_F(GuardedRace, ASwapPlantedAtEachLookUpNeverBringsADrivesRootUnderTheAction)
+{
+    ASSERT_FALSE(shm.empty()) << "the move needs E: on another file system";
+    const std::string pub = H("pub"), aside = H("pub.real");
+    const auto makeLink = [this, pub] { ASSERT_EQ(::symlink(fs.root.c_str(), pub.c_str()), 0); };
+    const auto moveAside = [pub, aside] { ASSERT_EQ(::rename(pub.c_str(), aside.c_str()), 0); };
+    for (const bool goneFirst : {false, true}) {
+        for (const Action& action : Actions()) {
+            // How many look-ups the action makes when nothing is swapped.
+            Prepare(*this, action);
+            if (goneFirst)
+                moveAside();
+            kvhost::BeforeNthLookup(LONG_MAX, {});
+            action.run(*this);
+            const long lookups = kvhost::LookupsSinceArmed();
+            kvhost::ClearFaults();
+            ASSERT_TRUE(DsRootKept(*this, action));
+            for (long n = 1; n <= lookups; ++n) {
+                SCOPED_TRACE(testing::Message() << action.what << (goneFirst ? ", gone first" : "")
+                                                << ", swapped before look-up " << n << " of " << lookups);
+                Prepare(*this, action);
+                if (goneFirst)
+                    moveAside();
+                kvhost::BeforeNthLookup(n, [&] {
+                    if (!goneFirst)
+                        moveAside();
+                    makeLink();
+                });
+                action.run(*this);
+                kvhost::ClearFaults();
+                if (!DsRootKept(*this, action))
+                    return;
+            }
         }
     }
     answers.errors.clear();
