@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
@@ -275,6 +279,36 @@ namespace {
 
 bool OwnedByOthers(const struct stat& st) { return st.st_uid != ::geteuid() && st.st_uid != 0; }
 
+// Whether users other than this one may add, remove or rename entries of a folder: it is writable
+// by all, or by a group other than this user's own.
+bool WritableByOthers(const struct stat& st)
+{
+    return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
+}
+
+// The folder path and each folder above it up to "/" (path absolute, without a trailing '/').
+std::vector<std::string> FolderAndAbove(std::string path)
+{
+    std::vector<std::string> out;
+    for (;;) {
+        out.push_back(path);
+        const std::size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path.size() <= 1)
+            return out;
+        path.resize(slash == 0 ? 1 : slash);
+    }
+}
+
+// A folder above the installed one may hold others' entries only under the sticky bit (no one
+// may then rename or remove what is not theirs); it must belong to this user or to root.
+bool OthersCanReplaceBelow(const std::string& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return true;
+    return OwnedByOthers(st) || (WritableByOthers(st) && (st.st_mode & S_ISVTX) == 0);
+}
+
 }  // namespace
 
 bool OthersCanChangeFolder(const std::string& hostPath)
@@ -282,25 +316,29 @@ bool OthersCanChangeFolder(const std::string& hostPath)
     std::string path = hostPath;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
+    if (path.empty() || path[0] != '/')
+        return true;
     struct stat st {};
     // A folder still to be made is made in the nearest one that exists.
     while (::lstat(path.c_str(), &st) != 0) {
         const std::size_t slash = path.find_last_of('/');
         if (slash == std::string::npos || path.size() <= 1)
-            return false;
+            return true;
         path.resize(slash == 0 ? 1 : slash);
     }
     if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0)
-        return false;
-    if (OwnedByOthers(st) || (st.st_mode & S_IWOTH) != 0)
         return true;
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || path.size() <= 1)
-        return false;
-    struct stat parent {};
-    if (::stat(path.substr(0, slash == 0 ? 1 : slash).c_str(), &parent) != 0)
-        return false;
-    return (parent.st_mode & S_IWOTH) != 0 && (parent.st_mode & S_ISVTX) == 0;
+    if (OwnedByOthers(st) || WritableByOthers(st))
+        return true;
+    // Every folder above it, as named and as its links lead: whoever may rename one of them can
+    // put a folder of their own in the place of the one the program is in.
+    std::vector<std::string> above = FolderAndAbove(path);
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real) == nullptr)
+        return true;
+    const std::vector<std::string> realAbove = FolderAndAbove(real);
+    above.insert(above.end(), realAbove.begin() + 1, realAbove.end());
+    return std::any_of(above.begin() + 1, above.end(), OthersCanReplaceBelow);
 }
 
 // ---- new files ----

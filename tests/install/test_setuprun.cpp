@@ -160,42 +160,70 @@ TEST_F(SetupRunTest, NoOnTheExistingFolderQuestionTouchesNothing)
 }
 
 // A target folder another user can change is refused with a message, and nothing is written
-// into it: a folder writable by others, one of another user, and a new folder in a folder that
-// others may write in without the sticky bit.
+// into it: a folder writable by others, one of another user, a new folder in a folder that
+// others may write in without the sticky bit, and any folder higher up, up to "/", that another
+// user owns or may write in without the sticky bit (also where a link on the way leads). An open
+// folder with the sticky bit higher up lets the install go on.
 TEST_F(SetupRunTest, ATargetOthersCanChangeIsRefused)
 {
     struct Case {
         const char* name;
         const char* folder;  // below the home
-        std::function<void(const std::string&)> prepare;
+        std::function<void(const std::string&)> prepare;  // given the host path of the home
+        bool refused = true;
+    };
+    const auto mode = [](const std::string& path, mode_t bits) { ASSERT_EQ(::chmod(path.c_str(), bits), 0); };
+    const auto owner = [](const std::string& path, uid_t uid, gid_t gid) {
+        ASSERT_EQ(::chown(path.c_str(), uid, gid), 0);
     };
     const std::vector<Case> cases = {
-        {"writable by others", "shared", [](const std::string& f) {
-             std::filesystem::create_directories(f);
-             ::chmod(f.c_str(), 0777);
+        {"writable by others", "shared", [&](const std::string& h) {
+             std::filesystem::create_directories(h + "/shared");
+             mode(h + "/shared", 0777);
          }},
-        {"another user's", "theirs", [](const std::string& f) {
-             std::filesystem::create_directories(f);
-             ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+        {"another user's", "theirs", [&](const std::string& h) {
+             std::filesystem::create_directories(h + "/theirs");
+             owner(h + "/theirs", 65534, 65534);
          }},
-        {"in an open parent", "open/new", [](const std::string& f) {
-             const std::string parent = f.substr(0, f.rfind('/'));
-             std::filesystem::create_directories(parent);
-             ::chmod(parent.c_str(), 0777);
+        {"in an open parent", "open/new", [&](const std::string& h) {
+             std::filesystem::create_directories(h + "/open");
+             mode(h + "/open", 0777);
          }},
+        {"writable by others two folders up", "high/mid/sub", [&](const std::string& h) {
+             std::filesystem::create_directories(h + "/high/mid/sub");
+             mode(h + "/high", 0777);
+         }},
+        {"another user's two folders up", "theirhigh/mid/sub", [&](const std::string& h) {
+             std::filesystem::create_directories(h + "/theirhigh/mid/sub");
+             owner(h + "/theirhigh", 65534, 65534);
+         }},
+        {"writable by another group two folders up", "group/mid/sub", [&](const std::string& h) {
+             std::filesystem::create_directories(h + "/group/mid/sub");
+             owner(h + "/group", ::geteuid(), 65534);
+             mode(h + "/group", 0775);
+         }},
+        {"through a link into a folder whose parent is open", "link/sub", [&](const std::string& h) {
+             std::filesystem::create_directories(h + "/lure/open/real/sub");
+             mode(h + "/lure/open", 0777);
+             std::filesystem::create_directory_symlink(h + "/lure/open/real", h + "/link");
+         }},
+        {"below an open folder with the sticky bit", "sticky/mid/new", [&](const std::string& h) {
+             std::filesystem::create_directories(h + "/sticky/mid");
+             mode(h + "/sticky", 01777);
+         }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeSetup("1");
         boxes.clear();
-        c.prepare(H(c.folder));
+        c.prepare(fs.home);
         std::string windows = std::string("C:\\") + c.folder;
         std::replace(windows.begin(), windows.end(), '/', '\\');
         SetupRun().targetFolder = windows;
         RunInstallation();
-        EXPECT_TRUE(Shown("can be changed by other users")) << c.name;
-        EXPECT_FALSE(Shown("successful"));
-        EXPECT_FALSE(std::filesystem::exists(H(std::string(c.folder) + "/korvane")));
+        EXPECT_EQ(Shown("can be changed by other users"), c.refused);
+        EXPECT_EQ(Shown("successful"), !c.refused);
+        EXPECT_EQ(std::filesystem::exists(H(std::string(c.folder) + "/korvane")), !c.refused);
     }
 }
 
