@@ -114,6 +114,13 @@ void WriteColumnWidth(int pixels, const char* key)
     WriteIniInt(PixelsToCharUnits(pixels), key, "Tabstops");
 }
 
+int ColumnShiftForWidth(int sizeEdge, int fromWidth, int toWidth)
+{
+    constexpr int kLeastSizeEdge = 150;
+    const int shift = (toWidth - fromWidth) / 2;
+    return sizeEdge + shift < kLeastSizeEdge ? kLeastSizeEdge - sizeEdge : shift;
+}
+
 void SaveColumnWidths(int width)
 {
     const int s = GetPrivateProfileInt("Configuration", "PanelsVertical", 0, SettingsFilePath) != 0

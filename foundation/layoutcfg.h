@@ -51,6 +51,9 @@ extern TColumnStops ColumnStops;
 extern BYTE ColumnWidthsChanged;
 // Whether the user may widen the columns with the window ([Tabstops] AdjustWidth).
 extern bool AdjustColumnWidth;
+// The move of the full view's stops when the panels' width goes from one width to another: half the
+// difference, but the name column keeps its room first: the size edge never comes below 150 pixels.
+int ColumnShiftForWidth(int sizeEdge, int fromWidth, int toWidth);
 
 void SaveWindowPos(HWND window, const char* keyPrefix);
 bool RestoreWindowPos(HWND window, const char* keyPrefix, int defaultWidth, int defaultHeight);

@@ -343,6 +343,7 @@ void TKORVANE::FormResize()
         PanelFormWidth = Width();
         LayoutPanelHeader(::LeftPanel);
         LayoutPanelHeader(::RightPanel);
+        KeepDrawnStops();
         MeasureListRows();
     }
     if (QuickViewOpen())

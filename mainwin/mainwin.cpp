@@ -646,13 +646,29 @@ void TKORVANE::ReadTabStops()
     if (units[4] == 0)
         width = maximised_ ? Screen->Width() : ReadScreenInt(section, "dx", Width());
     AdjustColumnWidth = GetPrivateProfileInt("Tabstops", "AdjustWidth", 1, SettingsFilePath) != 0;
-    if (AdjustColumnWidth && width != Width()) {
-        const int shift = (Width() - width) / 2;
-        for (int& t : ColumnStops.t)
-            t += shift;
-        if (ColumnStops.e != -1)
-            ColumnStops.e += shift;
-    }
+    // Stops kept for another width (another screen's, a maximised window's) are moved to this one
+    // as the header layout moves them, the name column first; none comes before the row's start.
+    const int shift = AdjustColumnWidth && width != Width() ? ColumnShiftForWidth(ColumnStops.t[0], width, Width()) : 0;
+    for (int& t : ColumnStops.t)
+        t = std::max(0, t + shift);
+    if (ColumnStops.e != -1)
+        ColumnStops.e = std::max(0, ColumnStops.e + shift);
+}
+
+// The stops as the panels draw them once they are laid out for the form's width (at the start, at a
+// font change, when the window is resized), fitted to the font and the rows, are the form's own:
+// the options show them and saving writes them with this width. The stacked panels lay their stops
+// out for a doubled width and keep the form's as they are.
+void TKORVANE::KeepDrawnStops()
+{
+    const TPanelMetrics& m = PanelMetrics;
+    if (PanelsVertical || m.LayoutWidth != Width())
+        return;
+    ColumnStops.t[0] = m.SizeEdge;
+    ColumnStops.t[1] = m.DateColumn;
+    ColumnStops.t[2] = m.AttrColumn;
+    if (ColumnStops.e != -1)
+        ColumnStops.e = m.ExtColumn;
 }
 
 void TKORVANE::PublishPanelMetrics()
@@ -706,6 +722,7 @@ void TKORVANE::ApplyFonts()
         WidthOfW83 = 12 * PanelCharWidth;
     ReadTabStops();
     PublishPanelMetrics();
+    KeepDrawnStops();
     if (!shown_) {
         PanelState[0].ViewMode = PanelState[1].ViewMode = vmFull;
         LayoutPanelHeader(::LeftPanel);
@@ -815,6 +832,7 @@ void TKORVANE::FormShow()
     // their font before the first rows are drawn, and the headers show the columns the rows have.
     LayoutPanelHeader(::LeftPanel);
     LayoutPanelHeader(::RightPanel);
+    KeepDrawnStops();
     // The panel that starts active is the setting's, whatever was active before.
     ActivePanel = ActiveRight ? ::RightPanel : ::LeftPanel;
 
@@ -890,9 +908,10 @@ HWND CreateKorvaneMainForm()
         Application->MainForm = form;
     SetMainFormHandle(form->Handle());
     form->FinishCreate();
-    // The first window's show state decides how the form comes up.
-    const int show = FirstShowState;
     form->Show();
+    // The first window's show state decides how the form comes up; its first show turned it into
+    // the maximised state when the settings keep the window maximised.
+    const int show = FirstShowState;
     if (show == SW_SHOWMAXIMIZED)
         form->SetWindowState(TWindowState::wsMaximized);
     else if (show == SW_SHOWMINIMIZED || show == SW_SHOWMINNOACTIVE)

@@ -248,6 +248,7 @@ private:
     void ReadTabStops();
     // Hands the panels the measures they draw with: column stops, font, picture size, width.
     void PublishPanelMetrics();
+    void KeepDrawnStops();
     void AttachPanels();
     void RebuildDriveBars(WPARAM flags);
     void HandleCommandMessage(TMessage& message);

@@ -10,6 +10,7 @@
 #include "foundation/fileio.h"
 #include "foundation/filelistbox.h"
 #include "foundation/general.h"
+#include "foundation/layoutcfg.h"
 #include "foundation/mainport.h"
 #include "foundation/panelaccess.h"
 #include "foundation/masks.h"
@@ -529,9 +530,7 @@ void LayoutPanelHeader(PanelSide side)
     if (PanelsVertical)
         formWidth *= 2;
     if (m.AdjustWidth && m.LayoutWidth != 0 && formWidth != m.LayoutWidth) {
-        int shift = (formWidth - m.LayoutWidth) / 2;
-        if (m.SizeEdge + shift < 150)
-            shift = 150 - m.SizeEdge;
+        const int shift = ColumnShiftForWidth(m.SizeEdge, m.LayoutWidth, formWidth);
         m.SizeEdge += shift;
         m.DateColumn += shift;
         m.AttrColumn += shift;

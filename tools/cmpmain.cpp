@@ -467,7 +467,7 @@ void TCmpForm::Layout()
     // The status line on the bottom, as high as it was laid out for the window's font; the list
     // above it.
     StatusBar1->SetTop(height - 4 - StatusBar1->Height());
-    ResultBox->SetBounds(4, ResultBox->Top(), width - 8, std::max(kRowHeight, StatusBar1->Top() - 4 - ResultBox->Top()));
+    ResultBox->SetBounds(4, ResultBox->Top(), width - 8, std::max(ResultBox->ItemHeight(), StatusBar1->Top() - 4 - ResultBox->Top()));
 }
 
 int TCmpForm::RowToEntry(int row) const
@@ -543,7 +543,7 @@ void TCmpForm::FillResultList()
         ResultBox->AddItem("");
     if (current >= 0) {
         ResultBox->SetItemIndex(current);
-        const int visible = std::max(1, ResultBox->ClientHeight() / kRowHeight);
+        const int visible = std::max(1, ResultBox->ClientHeight() / ResultBox->ItemHeight());
         ResultBox->SetTopIndex(std::max(0, current - (visible - 3)));
     }
     char counts[200];

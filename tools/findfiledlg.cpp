@@ -43,6 +43,9 @@ constexpr int kTextBase = 5600;
 constexpr int kCollapsedHeight = 300;
 // Below the result panel when the dialog shows it.
 constexpr int kResultMargin = 5;
+// The result panel holding five rows of results: what the dialog keeps of it on a low screen. The
+// dialog's scale to its font is held back so that this much fits the work area under the pages.
+constexpr int kLeastResultHeight = 255 - 180 + 5 * 16;
 constexpr DWORD kDoubleClickGuard = 500;
 // The help topics of the pages General, Advanced and Load/Save.
 constexpr LONG kPageHelpContexts[] = {100, 310, 102};
@@ -137,7 +140,9 @@ TFindFile::TFindFile(TComponent* owner, const std::string& startPath, bool defin
     Tag = 1;
     HelpContext = 100;
     SetClientWidth(560);
-    SetClientHeight(kCollapsedHeight);
+    // Designed with the least result panel, so that a search's results find room on the screen
+    // at any dialog font; the dialog shows collapsed.
+    SetClientHeight(kCollapsedHeight + kLeastResultHeight + kResultMargin);
     KeyPreview = true;
     Position = TPosition::poScreenCenter;
     TabbedNotebook1 = new TMyTabbedNotebook(this);

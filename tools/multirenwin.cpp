@@ -393,7 +393,7 @@ void TMultiRename::FormResize()
     const int buttonTop = height - 4 - CloseBtn->Height();
     StatusBar1->SetTop(buttonTop - 2 - StatusBar1->Height());
     ResultBox->SetBounds(ResultBox->Left(), ResultBox->Top(), width - 8,
-                         std::max(kRowHeight, StatusBar1->Top() - 6 - ResultBox->Top()));
+                         std::max(ResultBox->ItemHeight(), StatusBar1->Top() - 6 - ResultBox->Top()));
     int right = width - 3;
     for (TButton* button : {CloseBtn, ResultlistBtn, UndoBtn, StartBtn, NextStepBtn}) {
         button->SetBounds(right - button->Width(), buttonTop, button->Width(), button->Height());

@@ -18,6 +18,7 @@
 
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/screensize.h"
 
@@ -432,6 +433,8 @@ void ScaleFormToFont(TForm& form)
     Ratio x{real.cx, design.cx}, y{real.cy, design.cy};
     if (design.cx <= 0 || design.cy <= 0 || real.cx <= 0 || real.cy <= 0 || (x.Identity() && y.Identity()))
         return;
+    // The rows of an owner-drawn list follow the font whether or not the form's scale is held back.
+    const Ratio rows = y;
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
     kvwin::WorkArea(areaX, areaY, areaW, areaH);
     const int designW = form.ClientWidth(), designH = form.ClientHeight();
@@ -446,6 +449,9 @@ void ScaleFormToFont(TForm& form)
             continue;
         const int left = x.Of(p.left), top = y.Of(p.top);
         p.control->SetBounds(left, top, x.Of(p.left + p.width) - left, y.Of(p.top + p.height) - top);
+        if (auto* list = dynamic_cast<TCustomListBox*>(p.control);
+            list != nullptr && list->ItemHeightSet() && list->Style != TListBoxStyle::lbStandard)
+            list->SetItemHeight(std::clamp(rows.Of(list->ItemHeight()), 1, 255));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
@@ -210,13 +211,29 @@ void TForm::SetVisible(bool visible)
         if (Application->MainForm != this)
             KeepOnScreen();
         TControl::SetVisible(true);
-        if (activeControl_ != nullptr && activeControl_->CanFocus())
-            activeControl_->Widget()->setFocus(Qt::OtherFocusReason);
+        FocusFirstControl();
     } else if (!visible && Widget()->isVisible()) {
         TControl::SetVisible(false);
     } else {
         TControl::SetVisible(visible);
     }
+}
+
+// The control a form opens with takes the focus: its active control, else (a dialog) the first
+// control that takes the tab, as the class library's form activates. A dialog (a window with a
+// caption other than the main form) gives it as the dialog manager gives the first control: an
+// edit has its whole text selected, so that what the user types replaces the remembered text
+// instead of being added to it.
+void TForm::FocusFirstControl()
+{
+    if (Application->MainForm == this || borderStyle_ == TFormBorderStyle::bsNone) {
+        if (activeControl_ != nullptr && activeControl_->CanFocus())
+            activeControl_->Widget()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    TWinControl* first = activeControl_ != nullptr ? activeControl_ : FindNextControl(nullptr, true, true, false);
+    if (first != nullptr && first->CanFocus())
+        vcl::SetFocusByKey(first);
 }
 
 bool TForm::FollowsFont() const
@@ -251,18 +268,33 @@ void TForm::PlaceOverOwner()
                    frame.y() + (frame.height() - Height()) / 2);
 }
 
-// Windows shows a dialog wholly on the screen, wherever it was asked to go; one larger than the
-// screen's work area is cut to it.
+namespace {
+
+// The frame around a top-level window's client area: the forms' fixed metrics, or the desktop's
+// where its title bar or borders are larger (known once the window has been shown).
+QMargins FrameAround(const QWidget& window)
+{
+    const QRect client = window.geometry(), frame = window.frameGeometry();
+    return {std::max(FormFrameX, client.left() - frame.left()), std::max(FormCaptionY, client.top() - frame.top()),
+            std::max(FormFrameX, frame.right() - client.right()), std::max(FormFrameX, frame.bottom() - client.bottom())};
+}
+
+}  // namespace
+
+// Windows shows a dialog wholly on the screen's work area, its title bar too, wherever it was asked
+// to go; one larger than the work area is cut to it.
 void TForm::KeepOnScreen()
 {
     int left = 0, top = 0, width = 0, height = 0;
     kvwin::WorkArea(left, top, width, height);
-    const QSize frame = Widget()->size() + QSize(2 * FormFrameX, FormCaptionY + FormFrameX);
+    const QMargins m = FrameAround(*Widget());
+    const QSize around(m.left() + m.right(), m.top() + m.bottom());
+    const QSize frame = Widget()->size() + around;
     if (frame.width() > width || frame.height() > height)
-        Widget()->resize(std::min(frame.width(), width) - 2 * FormFrameX,
-                         std::min(frame.height(), height) - FormCaptionY - FormFrameX);
+        Widget()->resize(std::min(frame.width(), width) - around.width(), std::min(frame.height(), height) - around.height());
     const QPoint at = Widget()->pos();
-    const kvwin::ScreenPoint p = kvwin::KeptOnScreen(at.x(), at.y(), Width(), Height(), width, height, left, top);
+    const QSize now = Widget()->size() + around;
+    const kvwin::ScreenPoint p = kvwin::KeptOnScreen(at.x(), at.y(), now.width(), now.height(), width, height, left, top);
     if (p.x != at.x() || p.y != at.y())
         Widget()->move(p.x, p.y);
 }

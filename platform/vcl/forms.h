@@ -122,6 +122,7 @@ protected:
 
 private:
     void RestoreFocus();
+    void FocusFirstControl();
     void PassOnActivation();
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;

@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
@@ -454,6 +455,7 @@ TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new vcl::
     hbar_->hide();
     vbar_->setFocusPolicy(Qt::NoFocus);
     hbar_->setFocusPolicy(Qt::NoFocus);
+    state_.itemHeight = std::max(1, QFontMetrics(Font().ToQFont()).height());
     QObject::connect(vbar_, &QScrollBar::valueChanged, w, [this](int v) {
         if (syncingBars_ || Destroying())
             return;
@@ -465,6 +467,19 @@ TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new vcl::
         Perform(WM_HSCROLL, MAKELONG(SB_THUMBPOSITION, static_cast<WORD>(v)), 0);
     });
     Layout();
+}
+
+// A list box measures its rows by its font, as the system's list box does: the rows of a list
+// that draws its own strings follow each font it is given; an owner-drawn list whose owner set the
+// height keeps it (a dialog scaled to its font scales it, vcl::ScaleFormToFont).
+void TCustomListBox::FontChanged()
+{
+    TWinControl::FontChanged();
+    if (heightSet_ && Style != TListBoxStyle::lbStandard)
+        return;
+    state_.itemHeight = std::max(1, QFontMetrics(Font().ToQFont()).height());
+    state_.SetTop(state_.Top());
+    Changed();
 }
 
 void TCustomListBox::SetListStyle(DWORD style)
@@ -636,6 +651,8 @@ void TCustomListBox::WndProc(TMessage& m)
     }
     if (m.Msg >= LB_ADDSTRING && m.Msg <= LB_ITEMFROMPOINT) {
         m.Result = state_.Message(m.Msg, m.WParam, m.LParam);
+        if (m.Msg == LB_SETITEMHEIGHT && m.Result != LB_ERR)
+            heightSet_ = true;
         if (!IsListQuery(m.Msg))
             Changed();
         return;

@@ -107,8 +107,11 @@ public:
     int SelCount() { return static_cast<int>(Perform(LB_GETSELCOUNT, 0, 0)); }
     int TopIndex() { return static_cast<int>(Perform(LB_GETTOPINDEX, 0, 0)); }
     void SetTopIndex(int i) { Perform(LB_SETTOPINDEX, static_cast<WPARAM>(i), 0); }
+    // The rows' height: the list font's height until the program sets one (LB_SETITEMHEIGHT); the
+    // rows of a list whose strings the list draws itself follow every change of its font.
     int ItemHeight() const { return state_.itemHeight; }
     void SetItemHeight(int h) { Perform(LB_SETITEMHEIGHT, 0, h); }
+    bool ItemHeightSet() const { return heightSet_; }
     TRect ItemRect(int i);
     int ItemAtPos(TPoint p, bool existing);
     void AddItem(const std::string& text) { Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())); }
@@ -128,6 +131,7 @@ public:
 
 protected:
     void Paint() override;
+    void FontChanged() override;
     // Draws one row (owner drawing: OnDrawItem; else the string).
     virtual void DrawItem(const DRAWITEMSTRUCT& item);
     // The selection or caret changed by the user (LBN_SELCHANGE): the class library's OnClick.
@@ -141,6 +145,7 @@ private:
     void ButtonDown(int x, int y, WPARAM keys);
     ListBoxState state_;
     bool extendedSelect_ = true;
+    bool heightSet_ = false;
     bool redraw_ = true;
     bool dragging_ = false;
     int border_ = 2;

@@ -50,6 +50,7 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/module.h"
 #include "platform/win16/screensize.h"
+#include "platform/win16/user.h"
 #include "toolrun.h"
 #include "viewer/listunit.h"
 
@@ -182,21 +183,7 @@ protected:
     void TearDown() override
     {
         watcher_.reset();
-        // The viewer windows a test opened go as at the program's end (with their temporary copies).
-        CloseViewerWindows();
-        ViewerWindowList.clear();
-        TForm* form = Korvane;
-        if (form != nullptr) {
-            if (Application != nullptr)
-                Application->MainForm = nullptr;
-            delete form;
-        }
-        SetMainFormHandle(0);
-        // The panels' state outlives the form: a listing that looks like the last test's (the
-        // same names, sizes and times) would count as already shown in the new form's lists.
-        ResetPanelState();
-        Settle();
-        kvwin::ResetMessageQueueForTests();
+        EndProgram();
         kvwin::SetScreenSizeForTests(0, 0);
         kvfoundation::OverrideProgramFileName(std::nullopt);
     }
@@ -226,6 +213,34 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(top, 5000)) << "the main form becomes active";
         Settle();
         return *Korvane;
+    }
+
+    // The program ends, its windows with it; what it saved stays for the next start.
+    void EndProgram()
+    {
+        // The viewer windows a test opened go as at the program's end (with their temporary copies).
+        CloseViewerWindows();
+        ViewerWindowList.clear();
+        TForm* form = Korvane;
+        if (form != nullptr) {
+            if (Application != nullptr)
+                Application->MainForm = nullptr;
+            delete form;
+        }
+        SetMainFormHandle(0);
+        // The panels' state outlives the form: a listing that looks like the last test's (the
+        // same names, sizes and times) would count as already shown in the new form's lists.
+        ResetPanelState();
+        Settle();
+        kvwin::ResetMessageQueueForTests();
+    }
+    // The program ends and is started again, as a new process starts it (its first window comes
+    // up as the settings say).
+    TKORVANE& Restart()
+    {
+        EndProgram();
+        FirstShowState = SW_SHOWNORMAL;
+        return Start();
     }
 
     // Runs what the program has in hand: Qt's events and the posted messages, until both are

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 
+#include "config/confall.h"
 #include "foundation/datetime.h"
 #include "foundation/filelistbox.h"
 #include "foundation/generalmisc.h"
@@ -15,6 +16,7 @@
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "panels/paneldraw.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/win16/profile.h"
 #include "realform.h"
 
@@ -25,7 +27,7 @@ struct ListFont {
     int points;
 };
 
-class PanelColumns : public RealFormTest, public ::testing::WithParamInterface<std::pair<ListFont, ListFont>> {
+class Columns : public RealFormTest {
 protected:
     static std::string Section()
     {
@@ -108,7 +110,26 @@ protected:
             EXPECT_EQ(edge(4), m.AttrColumn) << "the attributes";
         }
     }
+    // The stops the Tabstops page of the options shows (quarter characters): size, date/time, attributes
+    // and the aligned extension.
+    std::vector<int> TabstopsPageStops()
+    {
+        std::vector<int> stops;
+        std::vector<realform::Stroke> strokes(static_cast<size_t>(PageTabstops), realform::Stroke(Qt::Key_Tab, Qt::ControlModifier));
+        strokes.push_back(realform::Stroke::Do([&stops](QWidget* dialog) {
+            for (const char* name : {"id_tabSize", "id_TabDate", "id_TabAttr", "id_tabExt"}) {
+                const auto* edit = realform::ControlOf<TEdit>(dialog, name);
+                stops.push_back(edit != nullptr ? std::atoi(edit->Text().c_str()) : -9999);
+            }
+        }));
+        strokes.push_back(realform::Stroke(Qt::Key_Escape));
+        AnswerNextDialog(strokes);
+        ChooseMenuItem('O', "Options...");
+        return stops;
+    }
 };
+
+class PanelColumns : public Columns, public ::testing::WithParamInterface<std::pair<ListFont, ListFont>> {};
 
 // At the window's first size, before any resize, right after a start with a stored list font.
 TEST_P(PanelColumns, TheHeadersStartWhereTheRowsDoAfterARestart)
@@ -152,6 +173,33 @@ TEST_P(PanelColumns, EveryColumnHoldsItsWidestTextAfterARestartAndAFontChange)
     Settle();
     SCOPED_TRACE("after the font change");
     ExpectEveryColumnHoldsItsText();
+}
+
+// A user widens the window at 1366 x 768 and saves the position, then works on a 1024 x 600 screen and
+// saves there, then comes back: at every start each column holds its text within the row, the
+// Tabstops page shows no stop before the row's start, and the aligned extension stays aligned.
+TEST_F(Columns, ARestartAfterARunAtAnotherScreenSizeShowsEveryColumnWhole)
+{
+    WriteFiles();
+    kvwin::SetScreenSizeForTests(1366, 768);
+    Start();
+    Korvane->SetBounds(20, 10, 1300, 740);
+    Settle();
+    ChooseMenuItem('O', "Save Position");
+    struct Run {
+        int width, height;
+    };
+    for (const Run run : {Run{1024, 600}, Run{1366, 768}, Run{1024, 600}}) {
+        SCOPED_TRACE(std::to_string(run.width) + "x" + std::to_string(run.height));
+        kvwin::SetScreenSizeForTests(run.width, run.height);
+        Restart();
+        ASSERT_EQ(PanelState[LeftPanel].ViewMode, vmFull);
+        ExpectEveryColumnHoldsItsText();
+        EXPECT_GE(PanelMetrics.ExtColumn, 0) << "the extension keeps its column";
+        for (int stop : TabstopsPageStops())
+            EXPECT_GE(stop, 0) << "a stop on the Tabstops page";
+        ChooseMenuItem('O', "Save Position");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ListFonts, PanelColumns,

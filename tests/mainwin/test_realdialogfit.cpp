@@ -1,13 +1,16 @@
 // The program's dialogs as a user opens them, at the default dialog font and at a 12 point one
-// chosen on the Font page, on a 1366 x 768 screen: no caption is wider than its control (measured
-// in the control's own font, in the room its style leaves the text), no control leaves its
-// parent or covers a sibling, the title fits the frame, and the dialog lies on the screen.
+// chosen on the Font page, on a 1366 x 768 and a 1024 x 600 screen: no caption is wider than its
+// control (measured in the control's own font, in the room its style leaves the text), no control
+// leaves its parent or covers a sibling, a list's rows are as high as its font, the title fits the
+// frame, the dialog lies on the screen with its title bar, and the edit a dialog opens with has
+// its whole text selected, so that typing replaces it.
 #include "realform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -20,6 +23,7 @@
 #include "config/confall.h"
 #include "foundation/translate.h"
 #include "platform/vcl/extctrls.h"
+#include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/commdlg.h"
 #include "tools/cmpmain.h"
@@ -28,8 +32,10 @@ using realform::Stroke;
 
 namespace {
 
-constexpr int kScreenWidth = 1366;
-constexpr int kScreenHeight = 768;
+struct ScreenSize {
+    int width;
+    int height;
+};
 
 TForm* FormOf(const QWidget* window)
 {
@@ -136,6 +142,11 @@ void ControlFaults(const TWinControl& parent, std::vector<std::string>& faults)
         if (!parent.Widget()->rect().contains(r))
             faults.push_back("leaves its parent " + Where(parent) + ": " + Where(*c) + " at " + Box(r) + " in " +
                              Box(parent.Widget()->rect()));
+        if (auto* list = dynamic_cast<const TCustomListBox*>(c)) {
+            const int font = QFontMetrics(list->Font().ToQFont()).height();
+            if (list->ItemHeight() < font)
+                faults.push_back("rows cut: " + Where(*c) + Sizes(font, list->ItemHeight()));
+        }
         if (auto* w = dynamic_cast<const TWinControl*>(c))
             ControlFaults(*w, faults);
         if (PlacedByParent(*c))
@@ -171,6 +182,19 @@ std::vector<std::string> LayoutFaults(QWidget* window)
     return faults;
 }
 
+// The edit a dialog opens with (a drop-down combo box's edit too) holds its whole text selected.
+std::vector<std::string> FirstEditFaults(QWidget* window)
+{
+    QWidget* focus = window->focusWidget();
+    auto* edit = qobject_cast<QLineEdit*>(focus);
+    if (auto* box = qobject_cast<QComboBox*>(focus); box != nullptr && box->isEditable())
+        edit = box->lineEdit();
+    if (edit == nullptr || edit->text().isEmpty() || edit->selectedText() == edit->text())
+        return {};
+    return {"the first edit's text \"" + edit->text().toStdString() + "\" is not selected (\"" +
+            edit->selectedText().toStdString() + "\" is)"};
+}
+
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::ostringstream out;
@@ -184,7 +208,7 @@ protected:
     void SetUp() override
     {
         RealFormTest::SetUp();
-        kvwin::SetScreenSizeForTests(kScreenWidth, kScreenHeight);
+        kvwin::SetScreenSizeForTests(1366, 768);
         Write("left/a.txt", std::string(3000, 'a'));
         Write("left/b.txt", "b");
         Write("left/c.sfv", "a.txt 12345678\r\n");
@@ -197,14 +221,17 @@ protected:
         RealFormTest::TearDown();
     }
 
-    // A look at the dialog that is up, noted under its name.
-    Stroke Look(const std::string& name)
+    // A look at the dialog that is up, noted under its name; `opening`: as it opened, before any key.
+    Stroke Look(const std::string& name, bool opening = true)
     {
-        return Stroke::Do([this, name](QWidget* dialog) { Note(name, dialog); });
+        return Stroke::Do([this, name, opening](QWidget* dialog) { Note(name, dialog, opening); });
     }
-    void Note(const std::string& name, QWidget* dialog)
+    void Note(const std::string& name, QWidget* dialog, bool opening = true)
     {
         seen[name] = LayoutFaults(dialog);
+        if (opening)
+            for (const std::string& fault : FirstEditFaults(dialog))
+                seen[name].push_back(fault);
         seenTitle[name] = dialog->windowTitle().toStdString();
     }
 
@@ -251,7 +278,7 @@ protected:
         for (int page = 0; page < OptionPageCount; ++page) {
             if (page > 0)
                 optionPages.push_back(Stroke(Qt::Key_Tab, Qt::ControlModifier));
-            optionPages.push_back(Look("Options page " + std::to_string(page)));
+            optionPages.push_back(Look("Options page " + std::to_string(page), page == 0));
         }
         const std::vector<Way> ways = {
             // Compare, then Synchronize: the dialog that starts the synchronisation opens over it.
@@ -368,14 +395,24 @@ protected:
     std::map<std::string, std::string> seenTitle;
 };
 
-TEST_F(DialogFit, EveryDialogFitsItsTextsAtTheDefaultFont)
+// The walk on each screen.
+class DialogWalk : public DialogFit, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    void SetUp() override
+    {
+        DialogFit::SetUp();
+        kvwin::SetScreenSizeForTests(GetParam().width, GetParam().height);
+    }
+};
+
+TEST_P(DialogWalk, EveryDialogFitsItsTextsAtTheDefaultFont)
 {
     Start();
     Walk();
     ExpectAllFit("default font");
 }
 
-TEST_F(DialogFit, EveryDialogFitsItsTextsAtATwelvePointDialogFont)
+TEST_P(DialogWalk, EveryDialogFitsItsTextsAtATwelvePointDialogFont)
 {
     Start();
     ChooseDialogFont(12);
@@ -383,24 +420,33 @@ TEST_F(DialogFit, EveryDialogFitsItsTextsAtATwelvePointDialogFont)
     ExpectAllFit("12 point");
 }
 
+INSTANTIATE_TEST_SUITE_P(Screens, DialogWalk, ::testing::Values(ScreenSize{1366, 768}, ScreenSize{1024, 600}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
 // Find Files grows by its result list when a search ends: on a low screen, at the 12 point dialog
-// font, the grown dialog is higher than the screen and is held within it instead of running past
-// its bottom.
+// font, the grown dialog would be higher than the screen and is held within it instead of running
+// past its bottom, and its result list still shows a few whole rows.
 TEST_F(DialogFit, FindFilesGrownByItsResultsStaysOnALowScreen)
 {
     kvwin::SetScreenSizeForTests(1024, 600);
     Start();
     ChooseDialogFont(12);
     bool resultsShown = false;
+    int wholeRows = 0;
     AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return), Stroke::Do([&](QWidget* dialog) {
                           const auto* panel = realform::ControlOf<TPanel>(dialog, "id_ResultPanel");
                           resultsShown = panel != nullptr && panel->Widget()->isVisible();
-                          Note("Find Files with results", dialog);
+                          if (auto* box = realform::ControlOf<TCustomListBox>(dialog, "id_ResultBox"))
+                              wholeRows = box->ClientHeight() / box->ItemHeight();
+                          Note("Find Files with results", dialog, false);
                       }),
                       Stroke(Qt::Key_L, Qt::AltModifier)});
     Press(Qt::Key_F7, Qt::AltModifier);
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_TRUE(resultsShown);
+    EXPECT_GE(wholeRows, 3) << "whole rows of results";
     ExpectAllFit("12 point");
 }
 

@@ -11,6 +11,8 @@
 #include <QCursor>
 #include <QTest>
 #include <QTimer>
+#include <QLineEdit>
+
 #include "realform.h"
 
 namespace {
@@ -145,6 +147,32 @@ TEST_F(Selecting, GrayPlusSelectsByMaskTheCursorRowApartAndDownKeepsIt)
     AnswerMask("*.txt");
     GrayMinus();
     EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"1.dat", "3.dat"})) << "nothing to unselect";
+}
+
+// The mask dialog opens with the remembered mask selected: what the user types replaces it. A click
+// into the mask puts the caret there instead, and typing adds to the mask.
+TEST_F(Selecting, TypingIntoTheMaskDialogReplacesTheRememberedMaskAClickDoesNot)
+{
+    for (const char* n : {"left/1.dat", "left/2.dat", "left/a.txt", "left/b.txt"})
+        Write(n);
+    Start();
+    AnswerNextDialog({Stroke("*.txt"), Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // a box that says nothing matched
+    GrayPlus();
+    ASSERT_EQ(UnusedAnswers(), 1u) << "the mask dialog opened, no box";
+    ForgetUnusedAnswers();
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt", "b.txt"})) << "\"*.txt\" replaced \"*.*\"";
+
+    AnswerNextDialog({Stroke::Do([](QWidget* dialog) {
+                          auto* edit = dialog->findChild<QLineEdit*>();
+                          ASSERT_NE(edit, nullptr);
+                          QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(2, edit->height() / 2));
+                          EXPECT_TRUE(edit->selectedText().isEmpty()) << "a click selects nothing";
+                      }),
+                      Stroke(Qt::Key_Home), Stroke("b"), Stroke(Qt::Key_Return)});
+    GrayMinus();
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(SelectedNames(LeftPanel), (NameList{"a.txt"})) << "\"b*.txt\" unselects b.txt";
 }
 
 TEST_F(Selecting, TypingInAPanelFillsTheCommandLineAndEnterRunsIt)

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "foundation/filelistbox.h"
+#include "foundation/generalmisc.h"
 #include "foundation/startup.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/user.h"
 #include "realform.h"
 
 namespace {
@@ -17,6 +19,12 @@ protected:
     static void Put(const char* section, const char* key, const char* value)
     {
         WritePrivateProfileString(section, key, value, SettingsFilePath);
+    }
+    static std::string Section()
+    {
+        char s[64];
+        GetScreenSizeSection(s);
+        return s;
     }
     static std::string Key(const char* section, const char* key)
     {
@@ -73,6 +81,24 @@ TEST_F(StartedForm, TheCommandLineHistoryComesFromTheSettingsAndIsKeptAtClose)
     EXPECT_EQ(Key("Command line history", "0"), "cd sub") << "the command typed";
     EXPECT_EQ(Key("Command line history", "1"), "first");
     EXPECT_EQ(Key("Command line history", "2"), "second");
+}
+
+// The window maximised with the frame's button and its position saved comes back maximised at the
+// next start, and a normal one comes back normal.
+TEST_F(StartedForm, AMaximisedWindowComesBackMaximised)
+{
+    kvwin::SetScreenSizeForTests(1366, 768);
+    Start();
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "saved maximised" : "saved normal");
+        Korvane->SetWindowState(maximised ? TWindowState::wsMaximized : TWindowState::wsNormal);
+        Settle();
+        ChooseMenuItem('O', "Save Position");
+        ASSERT_EQ(Key(Section().c_str(), "maximized"), maximised ? "1" : "0");
+        Restart();
+        EXPECT_EQ(IsZoomed(Korvane->Handle()) != 0, maximised);
+        EXPECT_EQ(Korvane->WindowState() == TWindowState::wsMaximized, maximised);
+    }
 }
 
 }  // namespace

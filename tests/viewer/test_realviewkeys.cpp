@@ -38,6 +38,27 @@ TEST_F(RealViewKeys, F7FindsTheStringInTheLastBlockOfAFileOfSeveralMiB)
     EXPECT_EQ(kvviewer::RunningSearchCount, 0);
 }
 
+// The second F7 opens with the last search text selected: what the user types is the new search
+// text, not one added to the old.
+TEST_F(RealViewKeys, TheSecondF7SearchesForWhatIsTypedInstead)
+{
+    const std::string text = Lines(50, "plain line") + "first word\r\n" + Lines(50, "plain line") + "second word\r\n";
+    Write("left/two.txt", text);
+    Start();
+    TLister* v = ViewWithF3("two.txt");
+    ASSERT_NE(v, nullptr);
+    AnswerNextDialog({Stroke("first"), Stroke(Qt::Key_Return)});
+    Key(Qt::Key_F7);
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the find dialog opened";
+    ASSERT_EQ(v->search.foundPos, static_cast<std::int64_t>(text.find("first")));
+    AnswerNextDialog({Stroke("second"), Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // a box that says the text was not found
+    Key(Qt::Key_F7);
+    ASSERT_EQ(UnusedAnswers(), 1u) << "the find dialog opened again, no box";
+    ForgetUnusedAnswers();
+    EXPECT_EQ(v->search.foundPos, static_cast<std::int64_t>(text.find("second")));
+}
+
 // A search through a long file (a sparse one of 16 GiB) stops at Escape and says so; the view stays.
 TEST_F(RealViewKeys, EscapeAbortsARunningSearch)
 {
