@@ -18,23 +18,20 @@ constexpr size_t kWorthReadingAhead = 16;
 constexpr size_t kFoldersAhead = 4;
 constexpr size_t kEntriesAhead = 16 * 1024;
 
-// How long the deleting thread spins on a look the reader is making (a few system calls) before
-// it sleeps.
-constexpr int kSpinsBeforeSleep = 1000;
+// When the delete meets the reader at an entry, the reader goes on this many entries further
+// ahead and leaves the ones between to the deleting thread, so that the two part ways instead of
+// meeting again at every entry.
+constexpr size_t kLeadWhenCaughtUp = 8;
 
-inline void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
+// Where an entry's look stands.
+constexpr std::uint8_t kFree = 0, kLooking = 1, kDone = 2;
 
 }  // namespace
 
 // ---- FolderLook ------------------------------------------------------------------------------
 
 FolderLook::FolderLook(LookAhead& owner, std::vector<HeldEntry> entries, std::string hostDir)
-    : owner_(owner), entries_(std::move(entries)), done_(std::make_unique<std::atomic<bool>[]>(entries_.size())),
+    : owner_(owner), entries_(std::move(entries)), state_(std::make_unique<std::atomic<std::uint8_t>[]>(entries_.size())),
       hostDir_(std::move(hostDir))
 {
 }
@@ -43,29 +40,47 @@ FolderLook::~FolderLook() = default;
 
 bool FolderLook::ClaimNext(size_t& i)
 {
-    i = next_.fetch_add(1, std::memory_order_relaxed);
-    return i < entries_.size();
+    const size_t size = entries_.size();
+    for (;;) {
+        // Never behind the delete, and past where it met the reader last.
+        const size_t at = std::max({next_.load(std::memory_order_relaxed), reached_.load(std::memory_order_relaxed),
+                                    partFrom_.load(std::memory_order_relaxed)});
+        if (at >= size) {
+            next_.store(size, std::memory_order_relaxed);
+            return false;
+        }
+        next_.store(at + 1, std::memory_order_relaxed);
+        std::uint8_t free = kFree;
+        if (state_[at].compare_exchange_strong(free, kLooking, std::memory_order_relaxed)) {
+            i = at;
+            return true;
+        }
+        // The deleting thread has taken it: the next one.
+    }
 }
 
 void FolderLook::Look(size_t i, XattrProbe& probe)
 {
     (void)LookAtHeldEntry(fd_, hostDir_, entries_[i], probe);
-    done_[i].store(true, std::memory_order_seq_cst);
+    state_[i].store(kDone, std::memory_order_release);
 }
 
 const HeldEntry& FolderLook::At(size_t i)
 {
     reached_.store(i + 1, std::memory_order_relaxed);
-    if (!done_[i].load(std::memory_order_acquire)) {
-        // Entries before i are done, so next_ is at least i: it is i exactly when no one has
-        // begun this one, and then the deleting thread looks at it itself.
-        size_t unclaimed = i;
-        if (next_.compare_exchange_strong(unclaimed, i + 1, std::memory_order_relaxed))
-            Look(i, owner_.probe_);
-        else
-            owner_.WaitFor(done_[i]);
+    std::uint8_t state = state_[i].load(std::memory_order_acquire);
+    if (state == kFree && state_[i].compare_exchange_strong(state, kLooking, std::memory_order_acquire)) {
+        Look(i, owner_.probe_);
+        return entries_[i];
     }
-    return entries_[i];
+    if (state == kDone)
+        return entries_[i];
+    // The reader is looking at it just now. The deleting thread looks at it itself rather than
+    // wait (a look only reads, so two do no harm), and the reader goes on further ahead.
+    partFrom_.store(i + 1 + kLeadWhenCaughtUp, std::memory_order_relaxed);
+    ownLook_ = HeldEntry{entries_[i].hostName};
+    (void)LookAtHeldEntry(fd_, hostDir_, ownLook_, owner_.probe_);
+    return ownLook_;
 }
 
 // ---- LookAhead -------------------------------------------------------------------------------
@@ -211,7 +226,7 @@ bool LookAhead::NextToOpenIn(const std::shared_ptr<FolderLook>& look, size_t fro
         if (a->parent_.lock() == look && NextToOpenIn(a, 0, work))
             return true;
     size_t i = std::max(look->aheadFrom_, from);
-    for (; i < look->Size() && look->done_[i].load(std::memory_order_acquire); ++i) {
+    for (; i < look->Size() && look->state_[i].load(std::memory_order_acquire) == kDone; ++i) {
         if (look->entries_[i].kind == EntryKind::Directory) {
             look->aheadFrom_ = i + 1;
             work = {nullptr, look, i};
@@ -268,35 +283,8 @@ void LookAhead::Read()
         while (work.job.use_count() > 1 && pushes_.load(std::memory_order_relaxed) == pushes &&
                work.job->ClaimNext(i)) {
             work.job->Look(i, readerProbe_);
-            Published();
         }
     }
-}
-
-// After a look: wakes the deleting thread if it sleeps waiting for one.
-void LookAhead::Published()
-{
-    if (waiting_.load(std::memory_order_seq_cst)) {
-        const std::lock_guard<std::mutex> hold(lock_);
-        lookDone_.notify_all();
-    }
-}
-
-// The deleting thread waits for a look the reader has begun. It sets waiting_ before it reads
-// `done` for the last time, and the reader reads waiting_ after it set `done` (both in one
-// order): either the deleting thread sees the look done or the reader sees it waiting.
-void LookAhead::WaitFor(const std::atomic<bool>& done)
-{
-    for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
-        if (done.load(std::memory_order_acquire))
-            return;
-        Pause();
-    }
-    std::unique_lock<std::mutex> hold(lock_);
-    waiting_.store(true, std::memory_order_seq_cst);
-    while (!done.load(std::memory_order_seq_cst))
-        lookDone_.wait(hold);
-    waiting_.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace kvhost

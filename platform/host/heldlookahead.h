@@ -13,12 +13,14 @@
 // its own descriptor, while the reader's descriptor keeps that inode from being reused); any other
 // folder it lists itself. What the reader finds is what a listing finds: a moment later the entry
 // may be something else, and the delete treats it as it treats any listing (a folder that became a
-// link is removed as the link). The deleting thread takes over every entry the reader has not begun, so it waits
-// at most for one look in progress.
+// link is removed as the link). The deleting thread never waits for the reader: an entry the
+// reader has not finished looking at it looks at itself, and a reader the delete has caught up
+// with goes on a few entries ahead of it.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,22 +50,25 @@ public:
     // The host name of the entry i, known before any look.
     [[nodiscard]] const std::string& Name(size_t i) const { return entries_[i].hostName; }
     // The entry i with its kind, status and attributes as its look found them; kind None when it
-    // was gone by then. For the deleting thread, in increasing i.
+    // was gone by then. For the deleting thread, in increasing i; valid until the next call.
     [[nodiscard]] const HeldEntry& At(size_t i);
 
 private:
     friend class LookAhead;
-    // Claims the next entry no one has begun; false when all are taken.
+    // Claims the reader's next entry that no one has begun, never one the delete has asked for
+    // already; false when none is left.
     bool ClaimNext(size_t& i);
     void Look(size_t i, XattrProbe& probe);
     [[nodiscard]] bool Unclaimed() const { return next_.load(std::memory_order_relaxed) < entries_.size(); }
 
     LookAhead& owner_;
     std::vector<HeldEntry> entries_;
-    std::unique_ptr<std::atomic<bool>[]> done_;
-    std::atomic<size_t> next_ {0};
+    std::unique_ptr<std::atomic<std::uint8_t>[]> state_;  // each entry's: free, being looked at, done
+    std::atomic<size_t> next_ {0};     // the reader's next entry
     std::atomic<size_t> reached_ {0};  // the entries the deleting thread has asked for
+    std::atomic<size_t> partFrom_ {0};  // where the reader goes on after the delete met it
     std::string hostDir_;
+    HeldEntry ownLook_;  // an entry the deleting thread looked at itself while the reader had it
     int fd_ = -1;         // the folder's descriptor, or the reader's own one
     FolderHandle own_;    // the reader's own descriptor, closed with the look
     // Reading ahead (the reader's, under the owner's lock): the first entry not yet opened ahead.
@@ -108,18 +113,14 @@ private:
     void OpenAhead(const Work& work);
     std::shared_ptr<FolderLook> TakeReadAhead(const FolderHandle& folder, const std::string& hostDir);
     void Hand(const std::shared_ptr<FolderLook>& look);
-    void WaitFor(const std::atomic<bool>& done);
-    void Published();
 
     std::mutex lock_;
     std::condition_variable jobsChanged_;
-    std::condition_variable lookDone_;
     std::vector<std::weak_ptr<FolderLook>> jobs_;  // the innermost folder last
     // The folders read ahead, in the order the delete is expected to reach them, and how many.
     std::vector<std::shared_ptr<FolderLook>> ahead_;
     std::atomic<size_t> aheadCount_ {0};
     std::atomic<unsigned> pushes_ {0};
-    std::atomic<bool> waiting_ {false};
     bool stop_ = false;
     bool idle_ = false;
     XattrProbe probe_;        // the deleting thread's
