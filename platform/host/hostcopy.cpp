@@ -1,6 +1,7 @@
 #include "platform/host/hostcopy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -343,14 +344,21 @@ WORD NameUnnamedAt(int fd, int dirFd, const char* name)
 
 WORD LinkUnnamedFile(int fd, int dirFd, const char* name)
 {
-    // Through the descriptor's entry in /proc, which names this very file: linking by the
-    // descriptor itself (AT_EMPTY_PATH) needs a right a user's process does not have, so it is
-    // only the way where /proc is not there.
+    // By the descriptor itself (AT_EMPTY_PATH): Linux 6.10 and later let a process link a file it
+    // opened itself; before that it needs a right a user's process does not have (ENOENT), and
+    // the way is through the descriptor's entry in /proc, which names this very file but costs a
+    // walk through /proc for every file. A kernel that refused once is not asked again.
+    static std::atomic<bool> byDescriptorRefused {false};
+    if (!byDescriptorRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
+        byDescriptorRefused.store(true, std::memory_order_relaxed);
+    }
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     if (::linkat(AT_FDCWD, self, dirFd, name, AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno == ENOENT && ::linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0)
         return 0;
     return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
 }
