@@ -101,7 +101,7 @@ CopyAhead::~CopyAhead()
         t.join();
 }
 
-std::size_t CopyAhead::Add(AheadJob job)
+std::size_t CopyAhead::Add(AheadJob job, bool wake)
 {
     std::size_t ticket = 0;
     {
@@ -111,9 +111,12 @@ std::size_t CopyAhead::Add(AheadJob job)
         slot->job = std::move(job);
         slots_.emplace(ticket, std::move(slot));
     }
-    queued_.notify_one();
+    if (wake)
+        queued_.notify_one();
     return ticket;
 }
+
+void CopyAhead::WakeWorkers() { queued_.notify_all(); }
 
 AheadCopy CopyAhead::Take(std::size_t ticket, const std::function<void()>& idle)
 {

@@ -51,8 +51,10 @@ public:
     // The number of workers for a tree copy on this machine: a few, never more than the cores.
     static unsigned WorkersForThisMachine();
 
-    // Queues a file: its ticket.
-    std::size_t Add(AheadJob job);
+    // Queues a file: its ticket. wake: a waiting worker is woken for it; without it the caller
+    // queues several and wakes the workers once for all (WakeWorkers).
+    std::size_t Add(AheadJob job, bool wake = true);
+    void WakeWorkers();
     // The copy of a ticket, waited for; idle runs every few milliseconds while it is not done.
     AheadCopy Take(std::size_t ticket, const std::function<void()>& idle);
     // Drops every copy not yet taken (closed, so nothing of them stays) and every queued job;

@@ -352,13 +352,23 @@ public:
             if (!t_.ahead)
                 t_.ahead = std::make_unique<CopyAhead>(CopyAhead::WorkersForThisMachine());
         }
-        while (next_ < entries_.size() && t_.ahead->Outstanding() < kAheadWindow) {
-            const TreeEntry& e = entries_[next_];
-            if (EntryGoesAhead(e))
-                tickets_[next_] = static_cast<std::int64_t>(t_.ahead->Add(
-                    AheadJob{folders_.source, folders_.target, e.listed->hostName, e.listed->attributes,
-                             folders_.targetQuiet, kAheadLargest}));
-            ++next_;
+        // The window is filled up once it is half empty, and the workers woken once for all: a
+        // wake-up per file would cost the engine as much as naming the file.
+        if (next_ <= i || t_.ahead->Outstanding() <= kAheadWindow / 2) {
+            bool added = false;
+            while (next_ < entries_.size() && t_.ahead->Outstanding() < kAheadWindow) {
+                const TreeEntry& e = entries_[next_];
+                if (EntryGoesAhead(e)) {
+                    tickets_[next_] = static_cast<std::int64_t>(t_.ahead->Add(
+                        AheadJob{folders_.source, folders_.target, e.listed->hostName, e.listed->attributes,
+                                 folders_.targetQuiet, kAheadLargest},
+                        false));
+                    added = true;
+                }
+                ++next_;
+            }
+            if (added)
+                t_.ahead->WakeWorkers();
         }
         return tickets_[i];
     }
