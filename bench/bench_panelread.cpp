@@ -2,8 +2,9 @@
 // panel in full view sorted by name, with the first offscreen paint, against `LC_ALL=C ls -l` and
 // `ls -U -l` of the same folder to /dev/null. Both warm; each of our rounds starts with an empty
 // panel and no folder listing kept; rounds alternate; the median ratio ours/theirs with its spread
-// (goal: at most 1.0), our peak heap beside the peak resident memory of ls, and the heap the
-// listing holds per entry. Sizes may be given as arguments.
+// (goal: at most 0.9), the peak resident memory of one read and paint in a process of its own
+// beside that of ls (process against process; goal: not above ls -l's), and the heap the listing
+// holds per entry. Sizes may be given as arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,18 +80,16 @@ public:
     }
 };
 
-}  // namespace
+// The program as at its start with its home (drive C:) in root/home, and the form with the left
+// panel in full view.
+struct PanelWindow {
+    TPanelForm form {nullptr};
+    TMyListBox* list = nullptr;
+};
 
-int main(int argc, char** argv)
+void StartAt(const std::string& root, int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::vector<long> sizes = benchkit::Sizes(argc, argv);
-    // The folders are made in the benchmark's own folder under TMPDIR, removed when it ends.
-    const std::string root = benchkit::ScratchFolder();
-    if (root.empty())
-        return 1;
-    std::filesystem::create_directories(root + "/config");
-    std::filesystem::create_directories(root + "/home");
     setenv("HOME", (root + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     kvhost::ReloadHostState();
@@ -98,21 +97,58 @@ int main(int argc, char** argv)
     BindWin32Functions();
     FsSetLongNameMode(true);
     Application->Initialize(argc, argv);
+}
 
-    TPanelForm form(nullptr);
-    form.SetBounds(0, 0, 800, 600);
-    auto* list = new TMyListBox(&form);
-    list->SetParent(&form);
-    list->SetBounds(0, 0, 780, 560);
-    list->SetItemHeight(16);
+void ShowPanel(PanelWindow& w)
+{
+    w.form.SetBounds(0, 0, 800, 600);
+    w.list = new TMyListBox(&w.form);
+    w.list->SetParent(&w.form);
+    w.list->SetBounds(0, 0, 780, 560);
+    w.list->SetItemHeight(16);
     TPanelControls controls;
-    controls.List = list;
+    controls.List = w.list;
     AttachPanelControls(LeftPanel, controls);
     PanelState[LeftPanel].ViewMode = vmFull;
     PanelState[LeftPanel].VisibleRows = 34;
     InitPanelUnit();
-    form.Show();
-    Application->MainForm = &form;
+    w.form.Show();
+    Application->MainForm = &w.form;
+}
+
+// What the user waits for: the folder read into the panel, sorted, and the panel painted.
+void ReadAndPaint(const PanelWindow& w, const std::string& panelPath)
+{
+    ReadPanelDir(panelPath.c_str(), "*.*", LeftPanel, false, false, false);
+    if (w.list->Widget()->grab().isNull())
+        std::fprintf(stderr, "the panel was not painted\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // kOursAlone root folder: one read and paint of C:\folder, in a process of its own.
+    if (benchkit::RunsOursAlone(argc, argv)) {
+        if (argc < 4)
+            return 2;
+        StartAt(argv[2], argc, argv);
+        PanelWindow window;
+        ShowPanel(window);
+        ReadAndPaint(window, std::string("C:\\") + argv[3]);
+        Application->MainForm = nullptr;
+        return 0;
+    }
+    const std::vector<long> sizes = benchkit::Sizes(argc, argv);
+    // The folders are made in the benchmark's own folder under TMPDIR, removed when it ends.
+    const std::string root = benchkit::ScratchFolder();
+    if (root.empty())
+        return 1;
+    std::filesystem::create_directories(root + "/config");
+    std::filesystem::create_directories(root + "/home");
+    StartAt(root, argc, argv);
+    PanelWindow window;
+    ShowPanel(window);
 
     auto emptyPanel = [] {
         PanelState[LeftPanel].FileList =
@@ -124,11 +160,7 @@ int main(int argc, char** argv)
         const std::string dir = root + "/home/" + name;
         const std::string panelPath = "C:\\" + name;
         MakeFolder(dir, entries);
-        auto ours = [&] {
-            ReadPanelDir(panelPath.c_str(), "*.*", LeftPanel, false, false, false);
-            if (list->Widget()->grab().isNull())
-                std::fprintf(stderr, "the panel was not painted\n");
-        };
+        auto ours = [&] { ReadAndPaint(window, panelPath); };
         auto ls = [&](const char* flags) {
             return [&dir, flags] {
                 if (!benchkit::Run({"ls", flags, dir}))
@@ -144,7 +176,8 @@ int main(int argc, char** argv)
                      kvhost::ForgetFolderListings();
                  },
              .ours = ours,
-             .anchors = {{"ls -l", ls("-l")}, {"ls -U -l", ls("-Ul")}}});
+             .anchors = {{"ls -l", ls("-l")}, {"ls -U -l", ls("-Ul")}},
+             .oursAlone = {root, name}});
         // The heap the listing holds: an empty panel, then the read one.
         emptyPanel();
         kvhost::ForgetFolderListings();
