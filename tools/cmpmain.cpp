@@ -43,6 +43,7 @@
 #include "platform/win16/user.h"
 #include "tools/filecompare.h"
 #include "tools/syncdlg.h"
+#include "tools/syncheld.h"
 #include "tools/syncrun.h"
 #include "viewer/printit.h"
 
@@ -1153,7 +1154,7 @@ void TCmpForm::SetLocalTimeToRemoteClick()
         // The remote date as listed, already shifted by the hours between the two clocks.
         const DWORD remoteTime = leftRemote ? e.Time : e.RightTime;
         const std::string& name = leftRemote && !e.RightName.empty() ? e.RightName : e.Name;
-        any = SetLocalFileDate(localRoot + (localRoot.back() == '\\' ? "" : "\\") + name, remoteTime, false) || any;
+        any = SetSideFileDate(localRoot, name, remoteTime, false) || any;
     }
     if (any)
         CompareButtonClick(nullptr);

@@ -26,3 +26,9 @@ WORD OpenSideEntry(const std::string& root, const std::string& relative, bool cr
 // Whether the entry of an opened side still is what a Compare listed, a file or a link to one:
 // a folder standing there now (or nothing) is not.
 bool SideEntryIsFile(const HeldSideEntry& entry);
+
+// Sets the last-write time (time: a packed DOS date-time, local) of the file root\relative
+// through its held folder; a link on the way or at the name is never followed, and an entry that
+// is no regular file keeps its time. onlyWhenLater: only when time is later than the file's.
+// True when the time was set.
+bool SetSideFileDate(const std::string& root, const std::string& relative, DWORD time, bool onlyWhenLater);

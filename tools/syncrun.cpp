@@ -301,21 +301,6 @@ DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files,
     return DirectionEnd::Done;
 }
 
-bool SetLocalFileDate(const std::string& path, DWORD time, bool onlyWhenLater)
-{
-    if (time == 0 || time == 0xFFFFFFFF)
-        return false;
-    const FsHandle h = FsOpen(path.c_str(), fmOpenWrite);
-    if (LastFileError != 0)
-        return false;
-    const bool set = !onlyWhenLater || CompareFileTimesCfg(HIWORD(time), LOWORD(time), HIWORD(FsGetFileTime(h)),
-                                                           LOWORD(FsGetFileTime(h))) > 0;
-    if (set)
-        FsSetFileTime(h, time);
-    FsClose(h);
-    return set;
-}
-
 namespace {
 
 // Marks of an uploaded file.
@@ -351,7 +336,8 @@ void SetLocalDatesFromServer(const SyncState& state, int slot, const std::vector
         if (time == 0 || time == 0xFFFFFFFF)
             continue;
         AddHoursToDosDateTime(time, state.TimeOffsetHours);
-        SetLocalFileDate(WithSeparator(sourceRoot) + files[i].source, time, (marks[i] & kMarkFailed) != 0);
+        // Through the folders of the local tree: one swapped for a link since Compare is refused.
+        SetSideFileDate(sourceRoot, files[i].source, time, (marks[i] & kMarkFailed) != 0);
     }
 }
 

@@ -75,9 +75,6 @@ bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, co
 // nothing is removed through one.
 void DeleteEmptyDirectories(SyncState& state, const std::string& rightRoot);
 
-// Sets a local file's date (a packed DOS date-time; 0 and 0xFFFFFFFF are none); with
-// onlyWhenLater only when it is later than the file's own. True when set.
-bool SetLocalFileDate(const std::string& path, DWORD time, bool onlyWhenLater);
 // A remote root's connection before a run: a keep-alive "PWD", and after a reconnection its
 // folder entered again. False when the connection is lost for good; true for other roots.
 bool RefreshRemoteRoot(const std::string& root);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "foundation/fsworld.h"
 #include "linkswapper.h"
 #include "platform/host/faulthook.h"
+#include "platform/host/hosttime.h"
 #include "platform/win16/module.h"
 #include "scripted_answers.h"
 #include "toolrun.h"
@@ -309,6 +311,77 @@ TEST_F(SyncRunTest, AnUploadMakesMissingFoldersAndSendsMdtmOnlyUntilRefused)
                                                    "put c.txt"}));
     ASSERT_EQ(answers.yesNoQuestions.size(), 1u);
     EXPECT_EQ(answers.yesNoQuestions[0].text, "Transfer failed, continue operation?");
+}
+
+// After an upload each sent file takes the date the server lists for it, set through the held
+// folders of the local tree: a folder swapped for a link once the file was sent leaves the file
+// the link leads to as it was.
+TEST_F(SyncRunTest, AnUploadedFileTakesTheServersDateOnlyInsideItsTree)
+{
+    constexpr DWORD kServerTime = (DWORD(21) << 25 | DWORD(1) << 21 | DWORD(1) << 16) | (DWORD(12) << 11);  // 2001-01-01 12:00
+    static bool sent = false;
+    static std::function<void()> afterSend;
+    TSyncSlotPort& seam = MainFormPort().syncSlots;
+    seam.Connected = [](int) { return true; };
+    seam.CurrentDir = [](int) { return Recorder::dir; };
+    seam.ChangeDir = [](int, const std::string& d) {
+        std::string target = d.empty() || d[0] == '/' ? d : Recorder::dir + "/" + d;
+        while (target.size() > 1 && target.back() == '/')
+            target.pop_back();
+        if (Recorder::dirs.count(target) == 0)
+            return false;
+        Recorder::dir = target;
+        return true;
+    };
+    seam.MakeDir = [](int, const std::string& d) {
+        Recorder::dirs.insert(Recorder::dir + "/" + d);
+        return true;
+    };
+    // The server lists the file once it was sent, with its own date.
+    seam.ReadDir = [](int, const std::string&, std::vector<RemoteEntry>& out) {
+        if (sent && Recorder::dir == "/pub/sub")
+            out.push_back(RemoteEntry{"a.txt", 1, kServerTime, 0, 0});
+        return 0;
+    };
+    seam.Upload = [](int, const std::string&, const std::string&, const std::string&, char) {
+        sent = true;
+        if (afterSend)
+            afterSend();
+        return 1;
+    };
+    seam.RawCommand = nullptr;
+    const std::string lureFile = Host("lure/a.txt");
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "left\\sub swapped for a link once sent" : "nothing swapped");
+        fs::remove_all(Host("left"));
+        fs::remove_all(Host("sub.aside"));
+        File("left/sub/a.txt", "a", 5);
+        File("lure/a.txt", "the lure's", 600);
+        const auto lureTime = fs::last_write_time(lureFile);
+        sent = false;
+        Recorder::dir = "/pub";
+        Recorder::dirs = {"/pub"};
+        afterSend = [this, swapped] {
+            if (!swapped)
+                return;
+            ASSERT_EQ(::rename(Host("left/sub").c_str(), Host("sub.aside").c_str()), 0);
+            ASSERT_EQ(::symlink(Host("lure").c_str(), Host("left/sub").c_str()), 0);
+        };
+        SyncChoices choices;
+        choices.toRight = true;
+        choices.rightTarget = "1:/pub";
+        choices.confirm = false;
+        CompareAndRun("1:/pub", choices, false);
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(fs::last_write_time(lureFile), lureTime) << "the lure's date was set";
+        const std::string local = Host(swapped ? "sub.aside/a.txt" : "left/sub/a.txt");
+        struct stat st {};
+        ASSERT_EQ(::stat(local.c_str(), &st), 0);
+        EXPECT_EQ(kvhost::DosDateTimeOf(kvhost::FileTimeOf(st.st_mtim)) == kServerTime, !swapped);
+        if (swapped)
+            fs::remove(Host("left/sub"));
+    }
+    afterSend = nullptr;
 }
 
 }  // namespace
