@@ -27,6 +27,7 @@
 #include "panels/overwriteask.h"
 #include "platform/host/faulthook.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostdelete.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
 
@@ -47,6 +48,14 @@ struct TreeEntry {
     WORD attr;
     // Set when the listing read the entry from the host: its kind and 16 bits of attributes.
     std::optional<ListedSource> listed;
+    // A folder's host name in its held parent (empty when the level was not read from the host).
+    std::string hostName;
+};
+
+// A source folder held open on the walk's path, and its host path.
+struct HeldSource {
+    int fd = -1;
+    std::string host;
 };
 
 // The state shared by every level of one tree copy.
@@ -68,6 +77,9 @@ struct TreeCopy {
     MoveBatch* batch = nullptr;
     // Device and inode of each source directory on the walk's path.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> onPath;
+    // With long names: the source folders held on the walk's path, the first the folder that
+    // holds the top one; each level is opened from the one above it, never through a link.
+    std::vector<HeldSource> heldPath;
     // A move's: the drive roots, which no folder the move empties may be.
     std::optional<DriveRoots> roots;
     // The workers that copy a level's small files ahead (made at the first level that may), and
@@ -138,6 +150,7 @@ struct LevelFolders {
     }
     int source = -1;
     int target = -1;
+    std::string sourceHost;
     std::string targetHost;
     bool targetNew = false;  // made by this copy: it holds no file but the copies
     bool targetQuiet = false;  // a close there reports no failed write (kvhost::ClosesQuietly)
@@ -170,11 +183,17 @@ bool MayEmptyFolder(TreeCopy& t, int sourceFd, const struct stat* listed)
 
 void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& dirs, std::vector<TreeEntry>& files)
 {
-    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.sourcePath + "\\");
     kvhost::FolderScan scan;
-    if (r.error != 0 || !r.exists || scan.Open(r.host) != 0)
+    if (folders.source < 0) {
+        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.sourcePath + "\\");
+        if (r.error != 0 || !r.exists)
+            return;
+        folders.source = OpenFolder(r.host);
+        folders.sourceHost = r.host;
+    }
+    // The names are read from the held folder itself: what is listed is what the level acts on.
+    if (folders.source < 0 || scan.OpenHeld(folders.source, folders.sourceHost) != 0)
         return;
-    folders.source = OpenFolder(r.host);
     // A regular file (by the kind the folder tells) is not looked at here: its copy reads its
     // status once it is open, so each source is read once.
     struct stat folder {};
@@ -182,7 +201,7 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
     if (t.roots && !MayEmptyFolder(t, folders.source, folderKnown ? &folder : nullptr))
         return;
     if (t.batch != nullptr && folders.flushLater && folders.source >= 0)
-        folders.batchFolder = t.batch->HoldSourceFolder(folders.source, r.host, t.sourcePath);
+        folders.batchFolder = t.batch->HoldSourceFolder(folders.source, folders.sourceHost, t.sourcePath);
     kvhost::EntryLook look;
     for (size_t i = 0; i < scan.Count(); ++i) {
         const std::string_view name = scan.WindowsName(i);
@@ -209,6 +228,8 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
                     std::nullopt};
         if (!TakeEntry(t, e))
             continue;
+        if (directory)
+            e.hostName = scan.HostName(i);
         if (!directory)
             e.listed = ListedSource{KindOf(look.lst.st_mode), static_cast<WORD>(look.attributes & 0xFFFF),
                                     folders.source, folders.target, scan.HostName(i), &folders.targetHost,
@@ -303,7 +324,8 @@ bool MakeTargetDirectory(TreeCopy& t, bool& made)
     return false;
 }
 
-void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::string& targetName);
+void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::string& targetName,
+                        const std::string& hostName);
 
 // Whether the files of a level may be copied ahead: a copy with long names into a folder this
 // copy has just made (no name there to ask about), with nothing asked or learnt per file and no
@@ -388,7 +410,7 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e, std::int64_t ticket)
     if (!LongNameMode)
         UpperCase(name);
     if (e.directory) {
-        CopyDirectoryLevel(t, name, name);
+        CopyDirectoryLevel(t, name, name, e.hostName);
         return;
     }
     const std::string source = t.sourcePath + "\\" + name;
@@ -461,7 +483,50 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e, std::int64_t ticket)
     }
 }
 
-void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::string& targetName)
+// Opens the level's source folder hostName from the held folder above it, never through a link:
+// true when held (or when the level is found by its path: no folder above is held); false when
+// the folder listed there is one no more (a link, a file, gone), the user asked.
+bool HoldLevelSource(TreeCopy& t, const std::string& hostName, LevelFolders& folders)
+{
+    if (!LongNameMode || t.criteria || t.heldPath.empty() || hostName.empty())
+        return true;
+    const HeldSource& above = t.heldPath.back();
+    kvhost::FolderHandle folder;
+    if (kvhost::OpenFolderNoFollow(above.fd, hostName, folder) == 0) {
+        folders.source = ::fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 0);
+        folders.sourceHost = above.host + (above.host == "/" ? "" : "/") + hostName;
+        return folders.source >= 0;
+    }
+    if (t.run->Error({FileProblem::CannotRead, t.sourcePath, ErrorChoices::SkipCancel}) != ErrorAnswer::Skip)
+        t.state = -1;
+    LastFileError = 0;
+    t.leftBehind = true;
+    return false;
+}
+
+// The level's source folder is on the walk's path while the level runs.
+class OnHeldPath {
+public:
+    OnHeldPath(TreeCopy& t, const LevelFolders& folders) : t_(t), on_(folders.source >= 0)
+    {
+        if (on_)
+            t_.heldPath.push_back({folders.source, folders.sourceHost});
+    }
+    ~OnHeldPath()
+    {
+        if (on_)
+            t_.heldPath.pop_back();
+    }
+    OnHeldPath(const OnHeldPath&) = delete;
+    OnHeldPath& operator=(const OnHeldPath&) = delete;
+
+private:
+    TreeCopy& t_;
+    bool on_;
+};
+
+void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::string& targetName,
+                        const std::string& hostName)
 {
     if (t.state != 0)
         return;
@@ -480,8 +545,19 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         cutBack();
         return;
     }
+    // The source folder, held from the folder above when that one is held.
+    LevelFolders folders;
+    if (!HoldLevelSource(t, hostName, folders)) {
+        cutBack();
+        return;
+    }
     kvhost::EntryIdentity self;
-    if (!kvhost::IdentifyEntry(t.sourcePath, self) || self.kind != kvhost::EntryKind::Directory) {
+    struct stat held {};
+    if (folders.source >= 0 && ::fstat(folders.source, &held) == 0) {
+        self.kind = kvhost::EntryKind::Directory;
+        self.device = held.st_dev;
+        self.inode = held.st_ino;
+    } else if (!kvhost::IdentifyEntry(t.sourcePath, self) || self.kind != kvhost::EntryKind::Directory) {
         cutBack();
         return;
     }
@@ -499,7 +575,6 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
     }
     t.run->Progress().ShowNames(t.sourcePath, t.targetPath);
     // The target folder, resolved and opened once for every file copied into it.
-    LevelFolders folders;
     if (LongNameMode) {
         const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.targetPath);
         if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0) {
@@ -519,6 +594,7 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         cutBack();
         return;
     }
+    const OnHeldPath onHeldPath(t, folders);
     LevelAhead ahead(t, folders, entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         CopyEntry(t, entries[i], ahead.TicketOf(i));
@@ -535,9 +611,16 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
     }
     t.onPath.pop_back();
     if (t.batch != nullptr) {
-        // Removed once the files queued before it are gone.
+        // Removed once the files queued before it are gone: through the held folder above it
+        // when there is one, so that only the folder the walk emptied goes.
         t.batch->ReleaseSourceFolder(folders.batchFolder);
-        t.batch->QueueFolder(t.sourcePath, sourceLength, sourceName, t.leftBehind || !t.filter.empty());
+        const bool quiet = t.leftBehind || !t.filter.empty();
+        if (folders.source >= 0 && t.heldPath.size() >= 2 && !hostName.empty()) {
+            const HeldSource& above = t.heldPath[t.heldPath.size() - 2];
+            t.batch->QueueHeldFolder(above.fd, above.host, hostName, t.sourcePath, sourceLength, sourceName, quiet);
+        } else {
+            t.batch->QueueFolder(t.sourcePath, sourceLength, sourceName, quiet);
+        }
     }
     cutBack();
 }
@@ -601,7 +684,17 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
         t.batch = batch;
         t.roots.emplace();
     }
-    CopyDirectoryLevel(t, sourceName, targetName);
+    // With long names the top folder is held from the folder that holds it, opened once here.
+    kvhost::HeldFolder top;
+    std::string topName;
+    if (LongNameMode && !t.criteria) {
+        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.sourcePath + "\\" + sourceName);
+        if (r.error == 0 && r.exists && kvhost::HoldFolder(r.host, top) == 0) {
+            t.heldPath.push_back({top.parent.Fd(), top.parentHost});
+            topName = top.name;
+        }
+    }
+    CopyDirectoryLevel(t, sourceName, targetName, topName);
     // The copies made so far are flushed and their sources deleted, also after a question ended
     // the operation; the user's stop leaves them (see MoveBatch::Flush).
     if (ownBatch && !ownBatch->Flush())

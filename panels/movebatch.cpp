@@ -12,6 +12,7 @@
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostdelete.h"
 
 // ---- constants ----
 
@@ -97,9 +98,25 @@ void MoveBatch::QueueFolder(const std::string& path, size_t parentLength, const 
     q.what = What::EmptiedFolder;
     q.name = path;
     q.parentLength = parentLength;
-    q.hostName = shownName;
+    q.shownName = shownName;
     q.quiet = quiet;
     queue_.push_back(std::move(q));
+}
+
+void MoveBatch::QueueHeldFolder(int parentFd, const std::string& parentHost, const std::string& hostName,
+                                const std::string& path, size_t parentLength, const std::string& shownName, bool quiet)
+{
+    const int slot = HoldSourceFolder(parentFd, parentHost, path.substr(0, parentLength));
+    if (slot < 0) {
+        // No handle to spare: the folder stays, as one that could not be removed.
+        leftBehind_ = true;
+        return;
+    }
+    ReleaseSourceFolder(slot);
+    QueueFolder(path, parentLength, shownName, quiet);
+    queue_.back().what = What::EmptiedHeldFolder;
+    queue_.back().slot = slot;
+    queue_.back().hostName = hostName;
 }
 
 bool MoveBatch::FlushIfFull()
@@ -112,7 +129,10 @@ bool MoveBatch::FlushIfFull()
 bool MoveBatch::Settle(const Queued& q)
 {
     if (q.what == What::EmptiedFolder)
-        return RemoveMovedFolder(run_, q.name, q.parentLength, q.hostName, q.quiet || leftBehind_);
+        return RemoveMovedFolder(run_, q.name, q.parentLength, q.shownName, q.quiet || leftBehind_);
+    if (q.what == What::EmptiedHeldFolder)
+        return RemoveHeldMovedFolder(run_, folders_[static_cast<size_t>(q.slot)].fd, q.hostName, q.name,
+                                     q.parentLength, q.shownName, q.quiet || leftBehind_);
     DeleteResult result = DeleteResult::Deleted;
     if (q.what == What::HeldFile) {
         const Folder& f = folders_[static_cast<size_t>(q.slot)];
@@ -145,7 +165,8 @@ bool MoveBatch::FlushQueue()
     }
     // Only copies need the flush: emptied folders alone (a move by renames) go at once.
     const bool copies =
-        std::any_of(queue_.begin(), queue_.end(), [](const Queued& q) { return q.what != What::EmptiedFolder; });
+        std::any_of(queue_.begin(), queue_.end(),
+                    [](const Queued& q) { return q.what == What::HeldFile || q.what == What::PathFile; });
     for (const Target& t : targets_) {
         if (!copies || !t.whole || kvhost::SyncFileSystem(t.fd) == 0)
             continue;
@@ -177,21 +198,22 @@ void MoveBatch::CloseReleasedFolders()
 
 // ---- removing emptied source folders ----
 
-bool RemoveMovedFolder(EngineRun& run, const std::string& path, size_t parentLength, const std::string& shownName,
-                       bool quiet)
+namespace {
+
+// The current folder leaves a folder about to be removed for the one above it.
+void LeaveFolder(const std::string& path, size_t parentLength)
 {
     char current[260] = "";
     FsGetDir(current, 0, sizeof current);
     if (FsSamePath(current, path.c_str()))
         FsChDir(path.substr(0, parentLength).c_str());
     LastFileError = 0;
-    FsRmDir(path.c_str());
-    if (LastFileError != 0) {
-        LastFileError = 0;
-        FsSetAttr(path.c_str(), 0);
-        LastFileError = 0;
-        FsRmDir(path.c_str());
-    }
+}
+
+// After a removal's try (LastFileError): the tree file learns of a removed folder; one that
+// stays is reported unless quiet. False when the operation ends.
+bool SettleFolderRemoval(EngineRun& run, const std::string& path, const std::string& shownName, bool quiet)
+{
     bool goOn = true;
     if (LastFileError == 0) {
         TreeDirRemoved(path.c_str());
@@ -200,4 +222,29 @@ bool RemoveMovedFolder(EngineRun& run, const std::string& path, size_t parentLen
     }
     LastFileError = 0;
     return goOn;
+}
+
+}  // namespace
+
+bool RemoveMovedFolder(EngineRun& run, const std::string& path, size_t parentLength, const std::string& shownName,
+                       bool quiet)
+{
+    LeaveFolder(path, parentLength);
+    FsRmDir(path.c_str());
+    if (LastFileError != 0) {
+        LastFileError = 0;
+        FsSetAttr(path.c_str(), 0);
+        LastFileError = 0;
+        FsRmDir(path.c_str());
+    }
+    return SettleFolderRemoval(run, path, shownName, quiet);
+}
+
+bool RemoveHeldMovedFolder(EngineRun& run, int parentFd, const std::string& hostName, const std::string& path,
+                           size_t parentLength, const std::string& shownName, bool quiet)
+{
+    LeaveFolder(path, parentLength);
+    // An empty folder's own attributes do not keep it: only its parent's permissions do.
+    LastFileError = kvhost::RemoveHeldEmptyFolder(parentFd, hostName);
+    return SettleFolderRemoval(run, path, shownName, quiet);
 }

@@ -39,6 +39,10 @@ public:
     // A source folder that the move emptied; parentLength: where its parent's path ends in path.
     // quiet: when it stays, nothing is said (files were left in it, or a filter chose them).
     void QueueFolder(const std::string& path, size_t parentLength, const std::string& shownName, bool quiet);
+    // The same for the folder hostName of the held folder parentFd (host path parentHost): it is
+    // removed through that folder (held until then), never found again by its path.
+    void QueueHeldFolder(int parentFd, const std::string& parentHost, const std::string& hostName,
+                         const std::string& path, size_t parentLength, const std::string& shownName, bool quiet);
 
     // The flush when the batch has grown to its limits; false when the operation ends.
     [[nodiscard]] bool FlushIfFull();
@@ -61,14 +65,15 @@ private:
         std::string shownDir;
         bool released = false;
     };
-    enum class What : BYTE { HeldFile, PathFile, EmptiedFolder };
+    enum class What : BYTE { HeldFile, PathFile, EmptiedFolder, EmptiedHeldFolder };
     struct Queued {
         What what = What::PathFile;
         bool quiet = false;
         int slot = -1;
         size_t parentLength = 0;
         std::string name;      // HeldFile: the Windows name; else the Windows path
-        std::string hostName;  // HeldFile: the host name; EmptiedFolder: the name shown
+        std::string hostName;   // HeldFile, EmptiedHeldFolder: the host name
+        std::string shownName;  // EmptiedFolder, EmptiedHeldFolder: the name shown
         ListedEntry listed;    // HeldFile
     };
 
@@ -90,3 +95,8 @@ private:
 // when the operation ends (Cancel where its staying is reported). quiet as for QueueFolder.
 [[nodiscard]] bool RemoveMovedFolder(EngineRun& run, const std::string& path, size_t parentLength,
                                      const std::string& shownName, bool quiet);
+// The same for the folder hostName of the open folder parentFd (path: its Windows path): removed
+// through that folder only when an empty folder stands at that name.
+[[nodiscard]] bool RemoveHeldMovedFolder(EngineRun& run, int parentFd, const std::string& hostName,
+                                         const std::string& path, size_t parentLength, const std::string& shownName,
+                                         bool quiet);

@@ -122,6 +122,17 @@ WORD FolderScan::Open(const std::string& hostDir)
     return ReadOpened();
 }
 
+WORD FolderScan::OpenHeld(int dirFd, const std::string& hostDir)
+{
+    Close();
+    hostDir_ = hostDir;
+    aliasFailures_ = 0;
+    probe_ = {};
+    // "." of the held folder is that folder: a reading position of its own, no name looked up.
+    dirFd_ = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ReadOpened();
+}
+
 WORD FolderScan::OpenChild(const FolderScan& parent, size_t i)
 {
     Close();

@@ -52,6 +52,9 @@ public:
     // The same for the folder entry i of an open parent names, opened through the parent's
     // handle and never through a link: a walk descends without looking any path up again.
     WORD OpenChild(const FolderScan& parent, size_t i);
+    // The same for a folder held open (dirFd stays the caller's): the names are read from that
+    // very folder, through a reading handle of its own. hostDir: its host path.
+    WORD OpenHeld(int dirFd, const std::string& hostDir);
     // Lets go of the folder and the names (at the end of a search).
     void Close();
     // The Opens after this make no 8.3 aliases (every Alias is kNoAlias): for a reader that uses

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -188,17 +189,67 @@ TEST_F(Trees, MoveAcrossFileSystemsKeepsSourcesThatCannotGo)
     MakeTree(H("src"), false);
     RunProgram({"cp", "-a", H("src/top"), H("ref")});
     kvhost::FailUnlinks(EACCES);
-    // Skip all in "cannot be deleted"; the hidden file's deletion is asked apart and skipped.
-    answers.Expect("error cannot-delete " + W("src/top/sub/deep/x.bin"), ErrorAnswer::SkipAll)
+    // The emptied folder's removal (through the folder above it) fails as well and is reported;
+    // skip all in "cannot be deleted"; the hidden file's deletion is asked apart and skipped.
+    answers.Expect("error directory-not-deleted empty folder", ErrorAnswer::Skip)
+        .Expect("error cannot-delete " + W("src/top/sub/deep/x.bin"), ErrorAnswer::SkipAll)
         .Expect("protected " + W("src/top/.hidden"), ProtectedAnswer::Skip);
     ASSERT_EQ(Tree(W("src"), "E:\\", 3), CopyResult::Copied);
     EXPECT_TRUE(answers.AllAsked()) << "skip all holds for the rest";
     kvhost::ClearFaults();
     // Every source is still there, every copy is complete.
     EXPECT_TRUE(SameTree(H("ref"), shm + "/top"));
-    // Emptied folders go; every file stays.
-    std::filesystem::remove(H("ref/empty folder"));
     EXPECT_TRUE(SameTree(H("ref"), H("src/top")));
+}
+
+// A move to another file system walks its source through held folders: a folder swapped for a
+// link to a folder outside the tree, at any moment of the move (right before each look-up of a
+// path in turn), never has the files or empty folders it leads to copied away and deleted.
+TEST_F(Trees, MoveAcrossFileSystemsNeverFollowsAFolderSwappedForALink)
+{
+    if (shm.empty())
+        GTEST_SKIP() << "no /dev/shm for a second file system";
+    const std::string lure = H("lure"), sub = H("src/top/sub"), aside = H("sub.aside");
+    WriteAll(lure + "/f0.txt", "the lure's own");
+    WriteAll(lure + "/f1.txt", "the lure's own");
+    std::filesystem::create_directories(lure + "/e");
+    const auto contents = [](const std::string& dir) {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            out.push_back(e.path().string() + (e.is_directory() ? "/" : " " + ReadAll(e.path().string())));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> lureBefore = contents(lure);
+    const auto prepare = [&] {
+        std::filesystem::remove_all(H("src"));
+        std::filesystem::remove_all(aside);
+        std::filesystem::remove_all(shm + "/top");
+        WriteAll(H("src/top/a.txt"), "a");
+        WriteAll(sub + "/f0.txt", "mine");
+        WriteAll(sub + "/f1.txt", "mine");
+        std::filesystem::create_directories(sub + "/e");
+        answers.errors.assign(50, ErrorAnswer::Skip);
+        NewRun();
+    };
+    prepare();
+    kvhost::BeforeNthLookup(LONG_MAX, {});
+    ASSERT_EQ(Tree(W("src"), "E:\\", fokMove), CopyResult::Copied);
+    const long lookups = kvhost::LookupsSinceArmed();
+    kvhost::ClearFaults();
+    ASSERT_FALSE(std::filesystem::exists(sub)) << "an undisturbed move takes the folder";
+    for (long n = 1; n <= lookups; ++n) {
+        SCOPED_TRACE(testing::Message() << "swapped before look-up " << n << " of " << lookups);
+        prepare();
+        kvhost::BeforeNthLookup(n, [&] {
+            if (::rename(sub.c_str(), aside.c_str()) == 0)
+                ASSERT_EQ(::symlink(lure.c_str(), sub.c_str()), 0);
+        });
+        (void)Tree(W("src"), "E:\\", fokMove);
+        kvhost::ClearFaults();
+        ASSERT_EQ(contents(lure), lureBefore);
+    }
+    answers.errors.clear();
 }
 
 TEST_F(Trees, MoveAcrossFileSystemsWhoseFlushFailsKeepsEverySource)
