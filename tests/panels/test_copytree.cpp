@@ -242,8 +242,9 @@ TEST_F(Trees, MoveAcrossFileSystemsNeverFollowsAFolderSwappedForALink)
         SCOPED_TRACE(testing::Message() << "swapped before look-up " << n << " of " << lookups);
         prepare();
         kvhost::BeforeNthLookup(n, [&] {
-            if (::rename(sub.c_str(), aside.c_str()) == 0)
+            if (::rename(sub.c_str(), aside.c_str()) == 0) {
                 ASSERT_EQ(::symlink(lure.c_str(), sub.c_str()), 0);
+            }
         });
         (void)Tree(W("src"), "E:\\", fokMove);
         kvhost::ClearFaults();

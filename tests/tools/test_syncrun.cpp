@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -384,58 +385,110 @@ TEST_F(SyncRunTest, AnUploadedFileTakesTheServersDateOnlyInsideItsTree)
     afterSend = nullptr;
 }
 
+// The rounds of the swapped-folder tests: right\\sub holds what a run would delete, replace or
+// remove (and the lure folder, outside the tree, the same names); someone who can write in the
+// right tree swaps right\\sub for a link to the lure once Compare has listed it.
+enum class SwapKind { Delete, Copy, EmptyFolders };
+struct SwapWay {
+    const char* what;
+    SwapKind kind;  // deleting right-only files, copying left to right onto older right files, or
+                    // removing the empty folders of the right tree
+};
+constexpr SwapWay kSwapWays[] = {{"delete", SwapKind::Delete}, {"copy", SwapKind::Copy},
+                                 {"empty folders", SwapKind::EmptyFolders}};
+constexpr int kLureFiles = 5;
+
+class SwappedSyncRun : public SyncRunTest {
+protected:
+    void SetUp() override
+    {
+        SyncRunTest::SetUp();
+        for (int f = 0; f < kLureFiles; ++f) {
+            File("lure/f" + std::to_string(f) + ".txt", "keep " + std::to_string(f), 120);
+            fs::create_directories(Host("lure/e" + std::to_string(f)));
+        }
+        lureBefore = Contents("lure");
+    }
+    // The two trees of a round.
+    void PrepareRound(SwapKind kind)
+    {
+        fs::remove_all(Host("left"));
+        fs::remove_all(Host("right"));
+        fs::remove_all(Host("sub.aside"));
+        fs::create_directories(Host("left"));
+        for (int f = 0; f < kLureFiles; ++f) {
+            const std::string name = "sub/f" + std::to_string(f) + ".txt";
+            if (kind == SwapKind::EmptyFolders)
+                fs::create_directories(Host("right/sub/e" + std::to_string(f)));
+            else
+                File("right/" + name, "right", 60);
+            if (kind == SwapKind::Copy)
+                File("left/" + name, "newer on the left", 5);
+        }
+        if (kind == SwapKind::EmptyFolders)
+            File("right/sub/kept.txt", "keeps its folder", 60);
+        answers.errors.assign(200, ErrorAnswer::Skip);
+        answers.yesNo.assign(1, true);
+    }
+    void Run(SwapKind kind)
+    {
+        SyncChoices choices;
+        choices.toRight = kind == SwapKind::Copy;
+        choices.deleteRight = kind == SwapKind::Delete;
+        choices.deleteEmptyDirs = kind == SwapKind::EmptyFolders;
+        choices.confirm = false;
+        CompareAndRun("c:\\right", choices, true);
+    }
+    std::map<std::string, std::string> lureBefore;
+};
+
 }  // namespace
 
-TEST_F(SyncRunTest, AFolderSwappedForALinkAfterCompareNeverLeadsTheRunOutOfItsTree)
+TEST_F(SwappedSyncRun, AFolderSwappedForALinkAfterCompareNeverLeadsTheRunOutOfItsTree)
 {
-    constexpr int kLureFiles = 5;
-    const std::string lure = Host("lure");
-    for (int f = 0; f < kLureFiles; ++f) {
-        File("lure/f" + std::to_string(f) + ".txt", "keep " + std::to_string(f), 120);
-        fs::create_directories(Host("lure/e" + std::to_string(f)));
-    }
-    const auto lureBefore = Contents("lure");
-    enum class Kind { Delete, Copy, EmptyFolders };
-    struct Way {
-        const char* what;
-        Kind kind;  // deleting right-only files, copying left to right onto older right files, or
-                    // removing the empty folders of the right tree
-    };
-    for (const Way way : {Way{"delete", Kind::Delete}, Way{"copy", Kind::Copy},
-                          Way{"empty folders", Kind::EmptyFolders}}) {
+    for (const SwapWay way : kSwapWays) {
         for (int round = 0; round < 50; ++round) {
             SCOPED_TRACE(testing::Message() << way.what << ", round " << round);
-            fs::remove_all(Host("left"));
-            fs::remove_all(Host("right"));
-            fs::create_directories(Host("left"));
-            for (int f = 0; f < kLureFiles; ++f) {
-                const std::string name = "sub/f" + std::to_string(f) + ".txt";
-                if (way.kind == Kind::EmptyFolders)
-                    fs::create_directories(Host("right/sub/e" + std::to_string(f)));
-                else
-                    File("right/" + name, "right", 60);
-                if (way.kind == Kind::Copy)
-                    File("left/" + name, "newer on the left", 5);
-            }
-            if (way.kind == Kind::EmptyFolders)
-                File("right/sub/kept.txt", "keeps its folder", 60);
-            // Someone who can write in the right tree swaps right/sub for a link to the lure folder
-            // once Compare has listed it, and keeps swapping until the run is over.
+            PrepareRound(way.kind);
+            // The owner keeps swapping until the run is over.
             std::unique_ptr<kvtest::LinkSwapper> swapper;
             afterCompare = [&] {
-                swapper = std::make_unique<kvtest::LinkSwapper>(Host("right/sub"), lure, Host("sub.aside"));
+                swapper = std::make_unique<kvtest::LinkSwapper>(Host("right/sub"), Host("lure"), Host("sub.aside"));
             };
-            answers.errors.assign(200, ErrorAnswer::Skip);
-            answers.yesNo.assign(1, true);
-            SyncChoices choices;
-            choices.toRight = way.kind == Kind::Copy;
-            choices.deleteRight = way.kind == Kind::Delete;
-            choices.deleteEmptyDirs = way.kind == Kind::EmptyFolders;
-            choices.confirm = false;
-            CompareAndRun("c:\\right", choices, true);
+            Run(way.kind);
             swapper.reset();
             ASSERT_EQ(Contents("lure"), lureBefore) << "a lure file was touched or one was added";
             ASSERT_TRUE(fs::is_directory(Host("right/sub")) && !fs::is_symlink(Host("right/sub")));
+        }
+    }
+    afterCompare = nullptr;
+    answers.errors.clear();
+}
+
+// The same swap planted once, right before the run's n-th look-up of a path, for every n: every
+// step of the run meets it.
+TEST_F(SwappedSyncRun, AFolderSwappedBeforeAnyLookUpOfTheRunNeverLeadsItOutOfItsTree)
+{
+    const std::string sub = Host("right/sub"), aside = Host("sub.aside"), lure = Host("lure");
+    for (const SwapWay way : kSwapWays) {
+        PrepareRound(way.kind);
+        afterCompare = [] { kvhost::BeforeNthLookup(LONG_MAX, {}); };
+        Run(way.kind);
+        const long lookups = kvhost::LookupsSinceArmed();
+        kvhost::ClearFaults();
+        for (long n = 1; n <= lookups; ++n) {
+            SCOPED_TRACE(testing::Message() << way.what << ", swapped before look-up " << n << " of " << lookups);
+            PrepareRound(way.kind);
+            afterCompare = [&] {
+                kvhost::BeforeNthLookup(n, [&] {
+                    if (::rename(sub.c_str(), aside.c_str()) == 0) {
+                        ASSERT_EQ(::symlink(lure.c_str(), sub.c_str()), 0);
+                    }
+                });
+            };
+            Run(way.kind);
+            kvhost::ClearFaults();
+            ASSERT_EQ(Contents("lure"), lureBefore) << "a lure file was touched or one was added";
         }
     }
     afterCompare = nullptr;
