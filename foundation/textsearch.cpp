@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/win16/codepage.h"
 
@@ -116,7 +121,7 @@ SkipTable BuildSkipTable(const Search& s)
     return skip;
 }
 
-long SearchForward(const Search& s, std::size_t start)
+long SearchForwardBySkips(const Search& s, std::size_t start)
 {
     if (s.m > s.n || s.n - s.m < start)
         return -1;
@@ -129,6 +134,76 @@ long SearchForward(const Search& s, std::size_t start)
     }
     return -1;
 }
+
+#if defined(__SSE2__)
+// A first pass over 16 starting places at a time: a place is worth comparing only where the
+// buffer holds, under the pattern's first and last bytes, bytes that AgreesAt can take for them.
+// A byte test takes the bytes x with (x | orMask) == value: p alone (orMask 0), or a small ASCII
+// letter p and its capital (orMask 0x20: OR 0x20 turns both into p and no other byte). It covers
+// the pattern byte p when every byte AgreesAt takes for p (p, and each byte the fold table lowers
+// to p) is among them; AgreesAt still decides every place the test lets through.
+struct ByteTest {
+    BYTE value = 0;
+    BYTE orMask = 0;
+};
+
+bool ByteTestFor(const Search& s, BYTE p, ByteTest& out)
+{
+    const bool letter = p >= 'a' && p <= 'z';
+    out = {p, 0};
+    for (int x = 0; x < 256; ++x) {
+        if (x == p || !s.folded || s.fold[x] != p)
+            continue;
+        if (!letter || x != p - 0x20)
+            return false;
+        out.orMask = 0x20;
+    }
+    return true;
+}
+
+// Whether the first pass applies: both end bytes have a byte test, and in UTF-8 text the whole
+// pattern is ASCII (AgreesAt compares a multi-byte letter as a whole, not byte by byte).
+bool FirstPassApplies(const Search& s, ByteTest& first, ByteTest& last)
+{
+    if (s.ansi && s.folded)
+        for (std::size_t i = 0; i < s.m; ++i)
+            if (IsLeadOrContinuation(s.pattern[i]))
+                return false;
+    return ByteTestFor(s, s.pattern[0], first) && ByteTestFor(s, s.pattern[s.m - 1], last);
+}
+
+long SearchForward(const Search& s, std::size_t start)
+{
+    // Below this many bytes to search the tables cost more than the first pass saves.
+    constexpr std::size_t kWorthFirstPass = 256;
+    ByteTest first, last;
+    if (s.m == 0 || s.m > s.n || s.n - s.m < start || s.n - start < kWorthFirstPass ||
+        !FirstPassApplies(s, first, last))
+        return SearchForwardBySkips(s, start);
+    const __m128i firstValue = _mm_set1_epi8(static_cast<char>(first.value));
+    const __m128i firstOr = _mm_set1_epi8(static_cast<char>(first.orMask));
+    const __m128i lastValue = _mm_set1_epi8(static_cast<char>(last.value));
+    const __m128i lastOr = _mm_set1_epi8(static_cast<char>(last.orMask));
+    std::size_t q = start;
+    // The places q to q + 15: the bytes q to q + 15 under the first pattern byte and q + m - 1 to
+    // q + m + 14 under the last, all inside the buffer.
+    for (; q + s.m + 15 <= s.n; q += 16) {
+        const __m128i under1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.text + q));
+        const __m128i underM = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.text + q + s.m - 1));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(under1, firstOr), firstValue),
+                                           _mm_cmpeq_epi8(_mm_or_si128(underM, lastOr), lastValue));
+        for (unsigned places = static_cast<unsigned>(_mm_movemask_epi8(both)); places != 0; places &= places - 1) {
+            const std::size_t at = q + static_cast<std::size_t>(std::countr_zero(places));
+            if (AgreesAt(s, at))
+                return static_cast<long>(at);
+        }
+    }
+    // The last places, fewer than 16.
+    return SearchForwardBySkips(s, q);
+}
+#else
+long SearchForward(const Search& s, std::size_t start) { return SearchForwardBySkips(s, start); }
+#endif
 
 // Could the byte b begin a match? The pattern's first byte, a byte that folds to it, or, for a
 // multi-byte first letter in UTF-8, any lead byte.

@@ -7,8 +7,10 @@
 // set: ANSI text (UTF-8, folded character by character, multi-byte letters included) or OEM text
 // (CP437, one byte per character).
 //
-// The forward searches use Boyer-Moore-Horspool; the backward ones look for the pattern's first
-// byte and compare from there.
+// The forward searches over a longer buffer first test 16 places at a time for the pattern's
+// first and last bytes (SSE2) and compare only where both agree; over a short buffer, or for a
+// pattern whose end bytes such a test cannot take, they use Boyer-Moore-Horspool. The backward
+// ones look for the pattern's first byte and compare from there.
 #pragma once
 
 #include <cstddef>

@@ -138,3 +138,57 @@ TEST(TextSearch, PatternLongerThanBufferIsNeverFound)
     EXPECT_EQ(FindWordBack(t.data(), p.data(), 2, 3, 5, true), -1);
     EXPECT_EQ(FindWordBackCase(t.data(), p.data(), 2, 3, 5), -1);
 }
+
+// The forward searches over buffers long enough for the first pass that tests 16 places at a
+// time: every place and both cases of the end bytes, a hit in the last places that the pass
+// leaves to the plain search, hits from a start inside the buffer, and bytes that agree at one end
+// only. Each is checked against a search place by place.
+TEST(TextSearch, ForwardSearchesOverLongBuffersFindTheFirstPlaceThatAgrees)
+{
+    const auto placeByPlace = [](const std::string& text, const std::string& lower, std::size_t start, bool folded) {
+        for (std::size_t q = start; q + lower.size() <= text.size(); ++q) {
+            bool agrees = true;
+            for (std::size_t i = 0; i < lower.size() && agrees; ++i) {
+                const char c = text[q + i];
+                agrees = c == lower[i] || (folded && c >= 'A' && c <= 'Z' && c + 32 == lower[i]);
+            }
+            if (agrees)
+                return static_cast<long>(q);
+        }
+        return -1L;
+    };
+    struct Row {
+        const char* pattern;  // in lower case
+        const char* planted;  // as written into the buffer
+        const char* note;
+    };
+    const Row rows[] = {
+        {"zebraquokka", "ZebraQuokka", "letters in both cases"},
+        {"zebraquokka", "zebraquokkA", "the last byte a capital"},
+        {"q", "Q", "a pattern of one byte"},
+        {"x-1", "X-1", "a last byte that is no letter"},
+        {"[a]", "[A]", "end bytes that are no letters"},
+    };
+    for (const Row& row : rows) {
+        const std::string p = row.pattern;
+        for (const std::size_t length : {256u, 257u, 300u, 1000u}) {
+            for (std::size_t at = 0; at + p.size() <= length; at += (at < 40 || at + 40 > length) ? 1 : 13) {
+                SCOPED_TRACE(std::string(row.note) + ", length " + std::to_string(length) + ", at " +
+                             std::to_string(at));
+                // Bytes that agree with one end of the pattern only, all over the buffer.
+                std::string text(length, 'b');
+                for (std::size_t i = 0; i < length; i += 5)
+                    text[i] = static_cast<char>(i % 2 == 0 ? p.front() - 32 : p.back());
+                text.replace(at, p.size(), row.planted);
+                for (const std::size_t start : {std::size_t(0), at, at / 2}) {
+                    EXPECT_EQ(FindText(text.data(), p.data(), text.size(), p.size(), start, true),
+                              placeByPlace(text, p, start, true));
+                    EXPECT_EQ(FindText(text.data(), p.data(), text.size(), p.size(), start, false),
+                              placeByPlace(text, p, start, true));
+                    EXPECT_EQ(FindTextCase(text.data(), p.data(), text.size(), p.size(), start),
+                              placeByPlace(text, p, start, false));
+                }
+            }
+        }
+    }
+}
