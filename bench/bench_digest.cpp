@@ -113,13 +113,15 @@ void Measure(const char* what, long mib, const std::string& hostPath, const std:
         benchkit::Pair pair;
         for (int r = 0; r < Rounds; ++r)
             pair.Add(ours[static_cast<std::size_t>(r)], theirs[a][static_cast<std::size_t>(r)]);
-        std::printf("%s %ld MiB vs %s: %s\n", what, mib, anchors[a][0].c_str(), pair.Figures(anchors[a][0].c_str()).c_str());
+        std::printf("%s %ld MiB vs %s: %s, load %.2f\n", what, mib, anchors[a][0].c_str(),
+                    pair.Figures(anchors[a][0].c_str()).c_str(), benchkit::Load());
     }
     benchkit::Pair fastest;
     for (int r = 0; r < Rounds; ++r)
         fastest.Add(ours[static_cast<std::size_t>(r)], best[static_cast<std::size_t>(r)]);
-    std::printf("%s %ld MiB vs fastest: %s, peak heap %lld KiB%s\n", what, mib, fastest.Figures("fastest").c_str(),
-                benchkit::HeapPeakSince(heapBase) / 1024, md5 ? "" : (Sha1UsesExtensions() ? " (SHA extensions)" : " (plain)"));
+    std::printf("%s %ld MiB vs fastest: %s, load %.2f, peak heap %lld KiB%s\n", what, mib,
+                fastest.Figures("fastest").c_str(), benchkit::Load(), benchkit::HeapPeakSince(heapBase) / 1024,
+                md5 ? "" : (Sha1UsesExtensions() ? " (SHA extensions)" : " (plain)"));
 }
 
 } // namespace

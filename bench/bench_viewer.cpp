@@ -272,8 +272,8 @@ void MeasureOpen(const std::string& home, const std::vector<std::int64_t>& sizes
             pairs[i].Add(ours, round % 2 == 1 ? lessFirst : LessToPrompt(paths[i], names[i]));
         }
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        std::printf("open to first paint, sparse %s: %s, peak heap %.1f MiB\n", SizeText(sizes[i]).c_str(),
-                    pairs[i].Figures("less").c_str(), double(peaks[i]) / double(kMiB));
+        std::printf("open to first paint, sparse %s: %s, load %.2f, peak heap %.1f MiB\n", SizeText(sizes[i]).c_str(),
+                    pairs[i].Figures("less").c_str(), benchkit::Load(), double(peaks[i]) / double(kMiB));
     }
     // Flatness: ours at the largest size over ours at the smallest in the same round. It has rounds
     // of its own, ours only, each size opened right after another open of ours and the order turned
@@ -328,10 +328,10 @@ void MeasureSearch(const std::string& home, std::int64_t size)
         pairOf(uncased, noCase, {"-i", "-F", kWordLower});
     }
     const double peak = double(benchkit::HeapPeakSince(base)) / double(kMiB);
-    std::printf("search with case, %s: %s, peak heap %.1f MiB\n", SizeText(size).c_str(),
-                cased.Figures("grep -c -F").c_str(), peak);
-    std::printf("search without case, %s: %s, peak heap %.1f MiB\n", SizeText(size).c_str(),
-                uncased.Figures("grep -c -i -F").c_str(), peak);
+    std::printf("search with case, %s: %s, load %.2f, peak heap %.1f MiB\n", SizeText(size).c_str(),
+                cased.Figures("grep -c -F").c_str(), benchkit::Load(), peak);
+    std::printf("search without case, %s: %s, load %.2f, peak heap %.1f MiB\n", SizeText(size).c_str(),
+                uncased.Figures("grep -c -i -F").c_str(), benchkit::Load(), peak);
     std::fflush(stdout);
     std::filesystem::remove(path);
 }
