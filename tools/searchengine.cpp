@@ -331,8 +331,19 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
         use.descend = folderToEnter && !(state.allNamesMask && use.tooLong) && m.MatchesDirectory(text.c_str());
         if (!use.Matters())
             continue;
-        if (!rec && hiddenSystemOut != 0 && (scan.HiddenAndSystem(i) & hiddenSystemOut) != 0)
-            continue;
+        if (!rec && hiddenSystemOut != 0) {
+            // A name the criteria take has its record read in any case, and its hidden and system
+            // bits come with it: the stored bits are not read twice.
+            if (use.nameMatches) {
+                rec.emplace();
+                if (!FsScanEntryRecord(scan, i, *rec, nullptr, true, false))
+                    rec.reset();  // gone since its name was read: left to SearchScannedEntry
+                else if ((rec->Attr32 & hiddenSystemOut) != 0)
+                    continue;
+            }
+            if (!rec && (scan.HiddenAndSystem(i) & hiddenSystemOut) != 0)
+                continue;
+        }
         if (use.listed && !SearchScannedEntry(state, scan, i, dir, text, use, rec)) {
             goOn = false;
             break;
