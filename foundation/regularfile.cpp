@@ -2,21 +2,21 @@
 
 #include <sys/stat.h>
 
-#include "platform/host/hostpath.h"
-
 RegularInputFile::~RegularInputFile()
 {
     if (open_)
         FsClose(handle_);
 }
 
+// The name is looked up once, by the open itself (which never waits on a FIFO or a device), and
+// the status is read from the descriptor: what is checked is what is read, even when the name is
+// swapped for something else meanwhile.
 bool RegularInputFile::Open(const std::string& path)
 {
-    const auto host = kvhost::HostPathOf(path);
-    struct stat st {};
-    if (!host || stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
     handle_ = FsOpen(path.c_str(), fmOpenRead | fmShareDenyWrite);
-    open_ = LastFileError == 0;
-    return open_;
+    if (LastFileError != 0)
+        return false;
+    open_ = true;
+    struct stat st {};
+    return ::fstat(static_cast<int>(handle_), &st) == 0 && S_ISREG(st.st_mode);
 }

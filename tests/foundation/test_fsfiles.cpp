@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "foundation/regularfile.h"
 #include "fsworld.h"
+#include "platform/host/faulthook.h"
 
 namespace {
 
@@ -234,5 +236,51 @@ TEST_P(FsFiles, MissingFolderIsPathNotFound)
 }  // namespace
 
 namespace {
+// An input file is what its check saw: a name swapped for another file right after the name is
+// first looked up is either read as the file that was checked or not opened at all, never read as
+// the other file; a name swapped for a device is refused.
+TEST_P(FsFiles, RegularInputFileReadsTheFileItChecked)
+{
+    struct Case {
+        const char* what;
+        bool device;   // the name becomes a link to a device, else another regular file
+    };
+    for (const Case& c : {Case{"another file", false}, Case{"a device", true}}) {
+        SCOPED_TRACE(c.what);
+        world.Write("checked.txt", "checked");
+        world.Write("other.txt", "other");
+        const std::string checked = world.home + "/checked.txt";
+        struct stat before {};
+        ASSERT_EQ(::stat(checked.c_str(), &before), 0);
+        // Every moment after the first look-up of the name gets the swap.
+        for (long n = 2; n <= 4; ++n) {
+            world.Write("checked.txt", "checked");
+            ASSERT_EQ(::stat(checked.c_str(), &before), 0);
+            bool swapped = false;
+            kvhost::BeforeNthLookup(n, [&] {
+                swapped = true;
+                if (c.device) {
+                    std::filesystem::remove(checked);
+                    std::filesystem::create_symlink("/dev/zero", checked);
+                } else {
+                    std::filesystem::copy_file(world.home + "/other.txt", world.home + "/other.swap",
+                                               std::filesystem::copy_options::overwrite_existing);
+                    std::filesystem::rename(world.home + "/other.swap", checked);
+                }
+            });
+            RegularInputFile file;
+            const bool opened = file.Open("C:\\checked.txt");
+            kvhost::ClearFaults();
+            if (opened) {
+                struct stat seen {};
+                ASSERT_EQ(::fstat(static_cast<int>(file.Handle()), &seen), 0);
+                EXPECT_TRUE(S_ISREG(seen.st_mode)) << "n " << n;
+                EXPECT_EQ(seen.st_ino, before.st_ino) << "n " << n << (swapped ? " swapped" : "");
+            }
+            std::filesystem::remove(checked);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FsFiles, ::testing::Values(fstest::kDos, fstest::kLong), fstest::ModeName);
 }  // namespace
