@@ -121,6 +121,36 @@ WORD TryRename(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held, con
 
 // A folder of the target's name is never replaced by a file: the user skips, stops, tries again
 // or gives the file another name.
+// Asks before a file in the way is replaced: the overwrite question (a new name typed there is
+// asked about again while it is taken too), then the protected-file question for a read-only,
+// hidden or system target. Gives the result to return when the user declines.
+std::optional<RenameResult> AskBeforeReplacing(EngineRun& run, LPCSTR source, char* target)
+{
+    for (;;) {
+        const OverwriteAnswer answer = AskOverwriteThrough(run, target, source, false, true, false);
+        if (answer == OverwriteAnswer::Skip)
+            return RenameResult::Skipped;
+        if (answer == OverwriteAnswer::Rename && FsExists(target))
+            continue;
+        if (answer != OverwriteAnswer::Rename && answer != OverwriteAnswer::Overwrite)
+            return RenameResult::Cancelled;
+        break;
+    }
+    LastFileError = 0;
+    const WORD targetAttr = FsGetAttr(target);
+    LastFileError = 0;
+    const bool ro = (targetAttr & faReadOnly) != 0;
+    const bool hs = (targetAttr & (faHidden | faSysFile)) != 0;
+    if (FsExists(target) && (ro || hs)) {
+        const ProtectedAnswer answer = run.Protected(target, ro, hs, false);
+        if (answer == ProtectedAnswer::Skip)
+            return RenameResult::Skipped;
+        if (answer == ProtectedAnswer::Cancel)
+            return RenameResult::Cancelled;
+    }
+    return std::nullopt;
+}
+
 RenameResult SettleFolderInTheWay(EngineRun& run, LPCSTR source, char* target, SourceAttributes& attrs)
 {
     attrs.Restore();
@@ -239,38 +269,9 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
         }
         if (existing.kind == kvhost::EntryKind::Directory)
             return SettleFolderInTheWay(run, source, target, attrs);
-        for (;;) {
-            const OverwriteAnswer answer = AskOverwriteThrough(run, target, source, false, true, false);
-            if (answer == OverwriteAnswer::Skip) {
-                attrs.Restore();
-                return RenameResult::Skipped;
-            }
-            if (answer == OverwriteAnswer::Rename) {
-                if (FsExists(target))
-                    continue;
-                break;
-            }
-            if (answer != OverwriteAnswer::Overwrite) {
-                attrs.Restore();
-                return RenameResult::Cancelled;
-            }
-            break;
-        }
-        LastFileError = 0;
-        const WORD targetAttr = FsGetAttr(target);
-        LastFileError = 0;
-        const bool ro = (targetAttr & faReadOnly) != 0;
-        const bool hs = (targetAttr & (faHidden | faSysFile)) != 0;
-        if (FsExists(target) && (ro || hs)) {
-            const ProtectedAnswer answer = run.Protected(target, ro, hs, false);
-            if (answer == ProtectedAnswer::Skip) {
-                attrs.Restore();
-                return RenameResult::Skipped;
-            }
-            if (answer == ProtectedAnswer::Cancel) {
-                attrs.Restore();
-                return RenameResult::Cancelled;
-            }
+        if (const std::optional<RenameResult> refused = AskBeforeReplacing(run, source, target)) {
+            attrs.Restore();
+            return *refused;
         }
         // One rename replaces the target: it is never deleted before the source has its name.
         for (;;) {
