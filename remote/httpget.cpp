@@ -426,30 +426,29 @@ bool THttpGet::SendText(const std::string& text)
     return true;
 }
 
-int THttpGet::ReceiveSome(char* buffer, int count, int& got)
+int THttpGet::ReceiveSome(char* buffer, int count, int& got, DataDeadline& watch)
 {
     using namespace winsock;
     const WinSockEntries& ws = *WinSock();
     got = 0;
     if (socket_ == INVALID_SOCKET)
         return -1;
-    // Readiness in rounds of a second, so that an abort is seen; the configured time without a
-    // byte ends the request.
-    for (int waited = 0;; ++waited) {
+    // Readiness in short rounds, so that an abort is seen; the watch's deadline ends the request.
+    for (;;) {
         if (aborted_)
             return -1;
         if (Paused) {
             TProtoFtp::PumpOneMessage();
             YieldDelay(100);
-            waited = 0;
+            watch.Restart(GetTickCount());
             continue;
         }
-        if (waited >= timeoutSeconds)
+        if (watch.Expired(GetTickCount()))
             return -1;
         winsock::fd_set r{};
         FdZero(&r);
         FdSet(socket_, &r);
-        const winsock::timeval t{1, 0};
+        const winsock::timeval t{0, 100000};
         const int ready = ws.select(0, &r, nullptr, nullptr, &t);
         if (ready < 0)
             return -1;
@@ -460,6 +459,7 @@ int THttpGet::ReceiveSome(char* buffer, int count, int& got)
     if (n < 0 || aborted_)
         return -1;
     got = n;
+    watch.Took(static_cast<std::uint64_t>(n), GetTickCount());
     return n > 0 ? 1 : 0;
 }
 
@@ -474,14 +474,14 @@ bool THttpGet::ReplyWaiting()
     return WinSock()->select(0, &r, nullptr, nullptr, &t) > 0;
 }
 
-bool THttpGet::ReadHeadLine(std::string& line, bool first)
+bool THttpGet::ReadHeadLine(std::string& line, bool first, DataDeadline& watch)
 {
     line.clear();
     std::string raw;
     for (;;) {
         char c = 0;
         int got = 0;
-        const int r = ReceiveSome(&c, 1, got);
+        const int r = ReceiveSome(&c, 1, got, watch);
         if (r <= 0)
             return false;
         if (first && raw.size() < 7) {
@@ -511,9 +511,11 @@ HttpGetResult THttpGet::ReadReply(HttpReplyHead& head)
     preRead_.clear();
     std::size_t total = 0;
     bool first = true;
+    // The whole head has the reply time-out, however its bytes trickle in.
+    DataDeadline watch = DataDeadline::Whole(ReplyDeadlineMs(), GetTickCount());
     while (!head.ended) {
         std::string line;
-        if (!ReadHeadLine(line, first))
+        if (!ReadHeadLine(line, first, watch))
             return aborted_ ? kAborted : kFailed;
         if (!preRead_.empty()) {
             head.result = kOk;
@@ -566,7 +568,8 @@ void THttpGet::Drain()
     aborted_ = false;
     std::string buffer(2048, '\0');
     int got = 0;
-    while (ReceiveSome(buffer.data(), 2048, got) > 0) {
+    DataDeadline watch = DataDeadline::Whole(ReplyDeadlineMs(), GetTickCount());
+    while (ReceiveSome(buffer.data(), 2048, got, watch) > 0) {
     }
 }
 
@@ -599,12 +602,14 @@ HttpGetResult THttpGet::ReceiveBody(const HttpReplyHead& head, const std::functi
         return sinkFailed ? kAborted : kFailed;
     lastUpdate_ = GetTickCount();
     TransferPace pace;
+    // A body that stalls or only trickles ends at the reply time-out.
+    DataDeadline watch(ReplyDeadlineMs(), SpeedLimit, GetTickCount());
     for (;;) {
         if ((head.chunked && chunks.Done()) || (declared >= 0 && received >= declared))
             break;
         int got = 0;
         // With a speed limit the blocks are small, so the waits between them stay short.
-        const int r = ReceiveSome(buffer.data(), SpeedLimit > 0 ? 2048 : kBlock, got);
+        const int r = ReceiveSome(buffer.data(), SpeedLimit > 0 ? 2048 : kBlock, got, watch);
         if (r > 0 && SpeedLimit > 0 && !Paused)
             pace.Throttle(SpeedLimit, got);
         if (r < 0)

@@ -2,12 +2,14 @@
 // dialogs: splitting a URL, taking the password out of one before it is kept, and %-encoding.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "remote/datadeadline.h"
 #include "remote/httpreply.h"
 
 // The parts of a URL.
@@ -73,7 +75,8 @@ public:
     // property holds a CR or LF (nothing is sent then).
     [[nodiscard]] std::string BuildHttpRequest(HttpRequestKind kind) const;
     [[nodiscard]] static std::string MaskRequestLog(const std::string& head);
-    // Seconds without a byte that end a request (the connection settings' httptimeout).
+    // The reply time-out in seconds (the connection settings' httptimeout): the whole reply head
+    // and any draining have it, and a body that brings nothing (or only a trickle) for it ends.
     int timeoutSeconds = 30;
 
 private:
@@ -82,11 +85,12 @@ private:
     void CloseConnection();
     bool SendText(const std::string& text);
     // 1 data, 0 closed, -1 failed or timed out.
-    int ReceiveSome(char* buffer, int count, int& got);
+    [[nodiscard]] DWORD ReplyDeadlineMs() const { return static_cast<DWORD>(std::max(timeoutSeconds, 1)) * 1000; }
+    int ReceiveSome(char* buffer, int count, int& got, DataDeadline& watch);
     // Reply bytes wait on the connection already (looked at for a millisecond): a server that
     // refuses an upload answers before the body is through.
     bool ReplyWaiting();
-    bool ReadHeadLine(std::string& line, bool first);
+    bool ReadHeadLine(std::string& line, bool first, DataDeadline& watch);
     HttpGetResult ReadReply(HttpReplyHead& head);
     HttpGetResult ApplyRedirect(const HttpReplyHead& head);
     HttpGetResult ReceiveBody(const HttpReplyHead& head, const std::function<bool(const char*, std::size_t)>& sink);

@@ -194,6 +194,27 @@ DWORD TTovinFtp::ReplyDeadline()
     return static_cast<DWORD>(seconds) * 1000;
 }
 
+int TTovinFtp::AwaitData(SOCKET s, bool write, DataDeadline& watch)
+{
+    for (;;) {
+        if (aborted_)
+            return -1;
+        if (paused_) {
+            watch.Restart(GetTickCount());
+            PumpOneMessage();
+            continue;
+        }
+        if (watch.Expired(GetTickCount())) {
+            FireStatusMessage("No response (timeout)!", LogWarning);
+            return 0;
+        }
+        const int ready = SelectOne(s, write, 100);
+        if (ready != 0)
+            return ready;
+        PumpOneMessage();
+    }
+}
+
 std::int16_t TTovinFtp::ReadServerReply(SOCKET s)
 {
     aborted_ = false;

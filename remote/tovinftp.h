@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/fileio.h"
+#include "remote/datadeadline.h"
 #include "remote/ftpproto.h"
 
 // A folder listing larger than this is stopped and dropped, as the HTTP proxy's listing is: no
@@ -153,6 +154,9 @@ protected:
     void PutDirTreeWorker(std::string& localPath, FtpTransferModeChar mode, RequestAutoFlags& AutoFlags,
                           std::int16_t options, std::int16_t& treeResult);
     std::int16_t FinishTransferReply(bool sizeReached);
+    // Waits until s is readable (or, with write, writable) while watch holds, pumping messages:
+    // 1 ready, 0 the data connection's deadline ran out (logged), -1 aborted or failed.
+    int AwaitData(winsock::SOCKET s, bool write, DataDeadline& watch);
     winsock::SOCKET TakeDataPeer(winsock::SOCKET& dataSocket, bool listening);
     // LIST of the current folder (dir) into a new listing file, registered in the listing cache.
     // False when the listing was refused, lost or aborted without data; true with an empty file

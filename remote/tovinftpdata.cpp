@@ -373,6 +373,13 @@ SOCKET TTovinFtp::TakeDataPeer(SOCKET& dataSocket, bool listening)
     if (!listening)
         return dataSocket;
     const WinSockEntries& ws = *WinSock();
+    // A server that never comes holds the accept no longer than the reply deadline.
+    DataDeadline watch(ReplyDeadline(), 0, GetTickCount());
+    if (AwaitData(dataSocket, false, watch) != 1) {
+        ws.closesocket(dataSocket);
+        dataSocket = INVALID_SOCKET;
+        return dataSocket;
+    }
     sockaddr_in peer{};
     int len = sizeof peer;
     const SOCKET s = ws.accept(dataSocket, reinterpret_cast<sockaddr*>(&peer), &len);
@@ -431,12 +438,17 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
     std::int16_t result = TransferOk;
     bool failed = false;
     std::size_t verified = 0;
+    // A server that stalls or trickles its data would hold the transfer for ever: the reply
+    // deadline ends it, as a success only when every announced byte is in.
+    DataDeadline watch(ReplyDeadline(), limit, GetTickCount());
     for (;;) {
-        if (paused_) {
-            PumpOneMessage();
-            if (aborted_)
-                break;
-            continue;
+        const int ready = AwaitData(s, false, watch);
+        if (ready == 0 && size != 0 && position >= size)
+            break;
+        if (ready <= 0) {
+            failed = ready == 0 || !aborted_;
+            aborted_ = true;
+            break;
         }
         const int got = ws.recv(s, buffer.data(), static_cast<int>(chunk), 0);
         if (got < 0) {
@@ -446,6 +458,7 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
         }
         if (got == 0)
             break;
+        watch.Took(static_cast<std::uint64_t>(got), GetTickCount());
         if (limit > 0 && limit < 500)
             chunk = 1;
         atLeastOneByteTransferred_ = true;

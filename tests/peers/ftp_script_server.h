@@ -34,9 +34,15 @@ struct FtpStep {
     bool closeAfter = false;    // close the control connection after the reply
     bool endless = false;       // sendData: data sent again and again until the client stops taking it
     int trickleMs = 0;          // the reply sent one byte at a time, this many ms apart
+    int dataTrickleMs = 0;      // sendData: the data sent one byte at a time, this many ms apart
+    bool silentData = false;    // after reply: accept the data connection and send nothing on it
 };
 
 class FtpScriptServer {
+    // A client that hangs on a silent or trickling data connection is let go after 20 s, so the
+    // test fails instead of hanging.
+    static constexpr int kHangBoundRounds = 200;
+
 public:
     FtpScriptServer(std::string greeting, std::vector<FtpStep> steps)
         : greeting_(std::move(greeting)), steps_(std::move(steps))
@@ -117,12 +123,24 @@ private:
     }
     // A slow server: one byte, then a pause, until the text is sent, the peer is gone or the
     // server stops.
-    void Trickle(int fd, const std::string& text, int pauseMs)
+    bool Trickle(int fd, const std::string& text, int pauseMs)
     {
         for (char c : text) {
             if (stop_ || !SendText(fd, std::string(1, c)))
-                return;
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        return true;
+    }
+    // A data connection held open without a byte, until the client closes it, the server stops
+    // or the bound of every wait of a hanging client has passed.
+    void HoldSilent(int fd)
+    {
+        char c = 0;
+        for (int i = 0; i < kHangBoundRounds && !stop_; ++i) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0 && ::recv(fd, &c, 1, 0) <= 0)
+                return;
         }
     }
     bool ReadLine(int fd, std::string& line)
@@ -178,9 +196,16 @@ private:
                 Trickle(control, step.reply, step.trickleMs);
             else
                 SendText(control, step.reply);
-            if ((step.sendData || step.takeData) && data >= 0) {
+            if ((step.sendData || step.takeData || step.silentData) && data >= 0) {
                 const int peer = Accept(data);
-                if (peer >= 0 && step.sendData && step.endless) {
+                if (peer >= 0 && step.silentData) {
+                    HoldSilent(peer);
+                } else if (peer >= 0 && step.sendData && step.dataTrickleMs > 0) {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100 * kHangBoundRounds);
+                    while (Trickle(peer, step.data, step.dataTrickleMs) && step.endless &&
+                           std::chrono::steady_clock::now() < until) {
+                    }
+                } else if (peer >= 0 && step.sendData && step.endless) {
                     while (!stop_ && SendText(peer, step.data)) {
                     }
                 } else if (peer >= 0 && step.sendData) {

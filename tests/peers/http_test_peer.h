@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -24,6 +26,11 @@ struct HttpPeerReply {
     std::string bytes;
     const std::string* body = nullptr;  // sent after bytes, without a copy (large bodies)
     bool stall = false;  // keep the connection open after the bytes, sending nothing more
+    // The bytes from trickleFrom on are sent one at a time, trickleMs apart (again and again when
+    // endless), until the client goes, the test ends or 20 s have passed.
+    int trickleMs = 0;
+    std::size_t trickleFrom = 0;
+    bool endless = false;
 };
 
 class HttpTestPeer {
@@ -114,6 +121,21 @@ private:
         }
         return true;
     }
+    void Trickle(int fd, const HttpPeerReply& reply)
+    {
+        const std::size_t from = std::min(reply.trickleFrom, reply.bytes.size());
+        if (!SendAll(fd, reply.bytes.substr(0, from)))
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            for (std::size_t i = from; i < reply.bytes.size(); ++i) {
+                pollfd p{stop_[0], POLLIN, 0};
+                if (std::chrono::steady_clock::now() >= until || ::poll(&p, 1, reply.trickleMs) != 0 ||
+                    !SendAll(fd, reply.bytes.substr(i, 1)))
+                    return;
+            }
+        } while (reply.endless);
+    }
     void Serve()
     {
         while (WaitReadable(listener_)) {
@@ -126,7 +148,9 @@ private:
                 requests_.push_back(request);
             }
             const HttpPeerReply reply = handler_(request);
-            if (SendAll(fd, reply.bytes) && reply.body != nullptr)
+            if (reply.trickleMs > 0)
+                Trickle(fd, reply);
+            else if (SendAll(fd, reply.bytes) && reply.body != nullptr)
                 SendAll(fd, *reply.body);
             if (reply.stall) {
                 pollfd p{stop_[0], POLLIN, 0};

@@ -561,3 +561,34 @@ TEST_F(HttpClientTest, FilesFromPythonsServerArriveWhole)
 }
 
 }  // namespace
+
+// The reply time-out covers the whole reply head, however slowly its bytes come, and a body
+// that only trickles ends at it too: a server cannot hold a request for ever a byte at a time.
+TEST_F(HttpClientTest, ATricklingReplyEndsAtTheReplyTimeOut)
+{
+    const struct {
+        const char* note;
+        std::string bytes;
+        std::size_t trickleFrom;
+    } rows[] = {
+        {"the head", "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(300, 'a') + "\r\n\r\nbody", 0},
+        {"a body of no length", "HTTP/1.1 200 OK\r\n\r\nxyz", 19},
+        {"a body of a length", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nxyz", 43},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        kvtest::HttpTestPeer peer([&](const std::string&) {
+            kvtest::HttpPeerReply reply{r.bytes};
+            reply.trickleMs = 100;  // ten bytes a second
+            reply.trickleFrom = r.trickleFrom;
+            reply.endless = r.trickleFrom != 0;
+            return reply;
+        });
+        THttpGet get;
+        Aim(get, peer, "/slow", "slow.bin");
+        get.timeoutSeconds = 1;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NE(get.Download(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    }
+}

@@ -710,3 +710,56 @@ TEST_F(TovinFtpTest, ATricklingReplyEndsAtTheReplyTimeOut)
     EXPECT_NE(log.find("No response (timeout)!"), std::string::npos) << log;
     ftp.reset();
 }
+
+// A data connection that stalls (connected, never a byte) or trickles (a byte now and then, for
+// ever) ends at the connection's reply time-out as a failure: a download keeps the old file, a
+// listing shows no more than what came before the end.
+TEST_F(TovinFtpTest, AStalledOrTricklingDataConnectionEndsAtTheReplyTimeOut)
+{
+    WritePrivateProfileString("General", "httptimeout", "1", ConnectionSettingsFile().c_str());
+    const struct {
+        const char* note;
+        bool listing;
+        bool silent;
+        const char* opening;
+    } rows[] = {
+        {"download, silent", false, true, "150 Opening (10 bytes)\r\n"},
+        {"download of an unknown size, trickling", false, false, "150 Opening\r\n"},
+        {"download of a known size, trickling", false, false, "150 Opening (100000 bytes)\r\n"},
+        {"listing, trickling", true, false, "150 Here comes the listing\r\n"},
+        {"listing, silent", true, true, "150 Here comes the listing\r\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        std::ofstream(Home("a.bin"), std::ios::binary) << "old contents";
+        FtpStep pasv{"PASV"};
+        pasv.pasv = true;
+        FtpStep get{r.listing ? "LIST" : "RETR a.bin", r.opening};
+        get.sendData = !r.silent;
+        get.silentData = r.silent;
+        get.data = "-rw-r--r-- 1 u g 12 Jan  5  2020 name\r\n";
+        get.dataTrickleMs = 100;  // ten bytes a second
+        get.endless = true;
+        get.final = "226 Done\r\n";
+        std::vector<FtpStep> steps = r.listing ? ListingSteps("") : std::vector<FtpStep>{{"TYPE I", "200 ok\r\n"}, pasv};
+        steps.back() = r.listing ? get : pasv;
+        if (!r.listing)
+            steps.push_back(get);
+        FtpScriptServer server("220 ready\r\n", With(Login(), steps));
+        ASSERT_EQ(Open(server), ConnectOk);
+        const auto start = std::chrono::steady_clock::now();
+        if (r.listing) {
+            // What trickled in before the end is shown once, as a listing cut short always is.
+            const std::string listing = ReadListing(*ftp);
+            if (r.silent)
+                EXPECT_EQ(listing, "no listing");
+        } else {
+            EXPECT_EQ(ftp->GetFile("a.bin", "C:\\a.bin", 0, 'I', false), TransferFailed);
+            EXPECT_EQ(ReadHost(Home("a.bin")), "old contents");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << log;
+        EXPECT_NE(log.find("No response (timeout)!"), std::string::npos) << log;
+        ftp.reset();
+        log.clear();
+    }
+}
