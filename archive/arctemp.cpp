@@ -253,7 +253,10 @@ CopyStamp StampCopy(const std::string& copyName)
     FsFindFirst(FullCopyPath(copyName).c_str(), 55, rec);
     const bool found = LastFileError == 0;
     FsFindClose(rec);
-    return found ? CopyStamp{rec.Time, rec.SizeLow} : CopyStamp{};
+    if (!found)
+        return CopyStamp{};
+    const std::optional<std::string> host = kvhost::HostPathOf(FullCopyPath(copyName));
+    return CopyStamp{rec.Time, rec.SizeLow, host ? kvhost::StampOf(*host) : std::nullopt};
 }
 
 void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const CopyStamp& before,
@@ -265,7 +268,7 @@ void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyNa
     while (source.size() > 3 && source.back() == '\\')
         source.pop_back();
     if (startResult > 32) {
-        WatchTempFile(full.c_str(), program, source.c_str(), before.time, before.size);
+        WatchTempFile(full.c_str(), program, source.c_str(), before.time, before.size, before.identity);
         // The copy's own name in the archive: its folder may be one of its own (CopyFolderFor).
         if (!TempFileWatchList.empty() && TempFileWatchList.back()->CopyName == full)
             TempFileWatchList.back()->DisplayName = displayName;

@@ -6,10 +6,12 @@
 // only inside it: real paths, no "." or "..", and links inside a tree are removed, never followed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "foundation/filelist.h"
 #include "foundation/mainprocs.h"   // GetTempDir, ArchiveTempDirName
+#include "platform/host/replacefile.h"
 #include "platform/win16/wintypes.h"
 
 // TEMP\_kv\ and TEMP\_kv_\, made when missing; the '\' only when the folder exists afterwards.
@@ -43,6 +45,7 @@ void RemoveShownArchiveCopies();
 struct CopyStamp {
     DWORD time = 0;
     DWORD size = 0;
+    std::optional<kvhost::FileStamp> identity;  // device, inode, size and times to the nanosecond
 };
 // The stamp of a copy named as WatchArchiveCopy takes it (a bare name lies in the archive folder);
 // zeros when it is not there.

@@ -12,6 +12,7 @@
 
 #include "foundation/collections.h"
 #include "foundation/fileio.h"
+#include "platform/host/replacefile.h"
 #include "platform/win16/wintypes.h"
 
 // Attribute bits the program uses on its own, beside the DOS ones (faDirectory, ...).
@@ -299,6 +300,9 @@ public:
     DWORD Program = 0;
     DWORD CopyTime = 0;
     DWORD CopySize = 0;
+    // The copy as the file system saw it when it was handed out (device, inode, size, times to the
+    // nanosecond): an edit that keeps the 2-second time and the size is still seen.
+    std::optional<kvhost::FileStamp> CopyIdentity;
     WORD State = 33;
     BYTE Kind = 0;
 };

@@ -100,6 +100,17 @@ void CloseProgram(tdeleteitem& e)
     e.Program = 0;
 }
 
+// Whether the copy is no longer the file, or no longer as it was, that was handed out: its 2-second
+// time and size alone miss an edit that keeps both.
+bool CopyTouched(const tdeleteitem& entry, const std::string& name)
+{
+    if (!entry.CopyIdentity)
+        return false;
+    const std::optional<std::string> host = kvhost::HostPathOf(name);
+    const std::optional<kvhost::FileStamp> now = host ? kvhost::StampOf(*host) : std::nullopt;
+    return !now || !entry.CopyIdentity->Untouched(*now);
+}
+
 }  // namespace
 
 void ResetMainTimer()
@@ -140,12 +151,14 @@ bool IsInsideTempFolder(const char* path)
     return true;
 }
 
-void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath, DWORD copyTime, DWORD copySize)
+void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath, DWORD copyTime, DWORD copySize,
+                   const std::optional<kvhost::FileStamp>& copyIdentity)
 {
     if (copyName == nullptr || copyName[0] == '\0')
         return;
     auto entry = std::make_unique<tdeleteitem>(copyName, sourcePath != nullptr ? sourcePath : "",
                                                static_cast<DWORD>(process), copyTime, copySize, 0, "", "", "");
+    entry->CopyIdentity = copyIdentity;
     // A copy started without a kept process handle has nothing to wait for.
     if (process == kStartedNoHandle || process == 0)
         entry->State = 1;
@@ -177,8 +190,9 @@ bool CheckChangedTempFile(tdeleteitem& entry, HWND window)
     if (!found)
         return true;
     const DWORD time = rec.Time;
-    const bool changed = !entry.SourcePath.empty() && entry.CopyTime != 0 && time != 0 &&
-                         (time != entry.CopyTime || rec.SizeLow != entry.CopySize);
+    const bool changed = !entry.SourcePath.empty() &&
+                         ((entry.CopyTime != 0 && time != 0 && (time != entry.CopyTime || rec.SizeLow != entry.CopySize)) ||
+                          CopyTouched(entry, name));
     if (!changed)
         return true;
     const bool remote = entry.SourcePath.size() >= 2 && std::isdigit(static_cast<unsigned char>(entry.SourcePath[0])) &&

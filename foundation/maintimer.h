@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ extern BYTE DeviceChangeMark;
 // Hands a copy to the watch list: copyName is deleted when process has ended (a copy that lies
 // outside the program's temporary folder is never deleted). A list file (no source) is not
 // watched for changes.
+// copyIdentity: the copy's stamp as it was handed out, compared with it afterwards as well.
 void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath = "", DWORD copyTime = 0,
-                   DWORD copySize = 0);
+                   DWORD copySize = 0, const std::optional<kvhost::FileStamp>& copyIdentity = std::nullopt);
 
 void CheckWatchedFiles(HWND window, UINT id);
 bool CheckChangedTempFile(tdeleteitem& entry, HWND window);

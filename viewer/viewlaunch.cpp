@@ -316,7 +316,7 @@ void WatchConnectionCopy(PanelSide side, const tfileitem& item, const std::strin
     if (source.empty() || source.back() != '/')
         source += '/';
     source += item.Name;
-    WatchTempFile(copy.c_str(), process, source.c_str(), before.time, before.size);
+    WatchTempFile(copy.c_str(), process, source.c_str(), before.time, before.size, before.identity);
     if (!TempFileWatchList.empty() && TempFileWatchList.back()->CopyName == copy) {
         TempFileWatchList.back()->ConnectionName = GetSlotHostNameStr(PanelSlot(side));
         TempFileWatchList.back()->DisplayName = item.Name;

@@ -75,6 +75,7 @@ FileStamp StampFromStat(const struct stat& st)
     s.ino = st.st_ino;
     s.size = st.st_size;
     s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
     return s;
 }
 
@@ -169,6 +170,11 @@ bool FileStamp::SameFile(const FileStamp& other) const
 {
     return dev == other.dev && ino == other.ino && size == other.size &&
            mtime.tv_sec == other.mtime.tv_sec && mtime.tv_nsec == other.mtime.tv_nsec;
+}
+
+bool FileStamp::Untouched(const FileStamp& other) const
+{
+    return SameFile(other) && ctime.tv_sec == other.ctime.tv_sec && ctime.tv_nsec == other.ctime.tv_nsec;
 }
 
 bool FileStamp::StillValid(const FileStamp& other) const

@@ -43,15 +43,20 @@ private:
 };
 
 // What a file looked like on disk: a replace gives a new inode, a change in place a new size or
-// time. readAt is when it was read, for FileStamp::StillValid.
+// time (and always a new change time, which no one can set back). readAt is when it was read, for
+// FileStamp::StillValid.
 struct FileStamp {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
     timespec mtime{};
+    timespec ctime{};
     timespec readAt{};
 
     bool SameFile(const FileStamp& other) const;
+    // SameFile, and not touched since either: an edit that puts the size and modification time
+    // back still moves the change time.
+    [[nodiscard]] bool Untouched(const FileStamp& other) const;
     // True when other (a fresh stat) shows the same file and this one was read well after its
     // last change: file times are coarse (a clock tick, 2 seconds on FAT), so a file changed
     // within that time of being read may have changed again without its time moving.

@@ -3,7 +3,12 @@
 // leave no list file behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <thread>
 #include <fstream>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "mainform_world.h"
+#include "archive/arctemp.h"
 #include "foundation/maintimer.h"
 #include "foundation/fileio_shell.h"
 #include "foundation/inputdlg.h"
@@ -258,6 +264,84 @@ TEST_F(WatchedCopies, AChangedCopyAsksAndAnOpenDialogDefersTheQuestion)
     EXPECT_NE(boxes[0].find("has changed"), std::string::npos);
     EXPECT_TRUE(fs::exists(host));
     EXPECT_TRUE(TempFileWatchList.empty());
+}
+
+// The copy's modification time, to put back after an edit.
+timespec ModifiedAt(const std::string& host)
+{
+    struct stat st {};
+    ::stat(host.c_str(), &st);
+    return st.st_mtim;
+}
+
+void SetModifiedAt(const std::string& host, timespec at)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, at};
+    ::utimensat(AT_FDCWD, host.c_str(), times, 0);
+}
+
+// The file system stamps a change with a coarse clock: waits until that clock has passed the
+// stamp's change time, so that the edit that follows gets a change time of its own.
+void WaitPastChangeTime(const kvhost::FileStamp& stamp)
+{
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > stamp.ctime.tv_sec || (now.tv_sec == stamp.ctime.tv_sec && now.tv_nsec > stamp.ctime.tv_nsec))
+            return;
+        std::this_thread::yield();
+    }
+}
+
+// An edit that keeps the copy's size and its 2-second time is still seen when its program ends:
+// the copy is compared by inode and by its times to the nanosecond as well.
+TEST_F(WatchedCopies, AnEditThatKeepsSizeAndTwoSecondTimeStillAsks)
+{
+    MakeWith({});
+    const struct {
+        const char* note;
+        std::function<void(const std::string&)> edit;
+        bool asks;
+    } rows[] = {
+        {"untouched", [](const std::string&) {}, false},
+        {"rewritten in place, its time put back",
+         [](const std::string& host) {
+             const timespec at = ModifiedAt(host);
+             std::ofstream(host, std::ios::trunc) << "COPY";
+             SetModifiedAt(host, at);
+         },
+         true},
+        {"replaced by a file of that size and time",
+         [](const std::string& host) {
+             std::ofstream(host + ".new") << "COPY";
+             SetModifiedAt(host + ".new", ModifiedAt(host));
+             fs::rename(host + ".new", host);
+         },
+         true},
+        {"its time moved within the same second",
+         [](const std::string& host) {
+             timespec at = ModifiedAt(host);
+             at.tv_nsec = at.tv_nsec == 0 ? 1 : at.tv_nsec - 1;
+             SetModifiedAt(host, at);
+         },
+         true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.note);
+        boxes.clear();
+        std::string host;
+        const std::string copy = MakeCopy("note.txt", &host);
+        const CopyStamp before = StampCopy(copy);
+        ASSERT_TRUE(before.identity.has_value());
+        WaitPastChangeTime(*before.identity);
+        r.edit(host);
+        WatchTempFile(copy.c_str(), ShortProgram(), "C:\\a.zip", before.time, before.size, before.identity);
+        CheckWatchedFiles(Korvane->Handle(), 1);
+        EXPECT_EQ(boxes.size(), r.asks ? 1u : 0u);
+        if (!boxes.empty())
+            EXPECT_NE(boxes[0].find("has changed"), std::string::npos) << boxes[0];
+        EXPECT_TRUE(TempFileWatchList.empty());
+    }
 }
 
 }  // namespace
