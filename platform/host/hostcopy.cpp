@@ -6,11 +6,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -99,46 +102,85 @@ bool ExactHostPath(std::string_view windowsPath, std::string& host)
     return true;
 }
 
-// A copy in progress is written to ".kv<pid>-<counter>-<random>.tmp" beside its target. A copy
-// that was killed leaves that file behind (as large as what it had copied); the process id in its
-// name tells a later copy whether its writer is gone.
+// A copy in progress is written to ".kv<pid>-<counter>-<random>-<system>.tmp" beside its target.
+// A copy that was killed leaves that file behind (as large as what it had copied); the process id
+// in its name tells a later copy whether its writer is gone. A process id means something only
+// in one process namespace of one boot of one machine (a shared or network folder is seen from
+// others too): <system> names those, so the id is only ever looked up where it was given.
 constexpr const char* kLeftCopyPrefix = ".kv";
 constexpr const char* kLeftCopySuffix = ".tmp";
+constexpr std::size_t kLeftCopyRandom = 8;
+constexpr const char* kRandomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// A copy's temporary name: the prefix, the writer's process id, a counter, random letters.
+// This boot's id and the process namespace, as 16 hexadecimal digits (FNV-1a of both); empty when
+// either cannot be read, and then no leftover is ever taken for one of this system's.
+const std::string& SystemTag()
+{
+    static const std::string tag = [] {
+        std::string boot;
+        if (FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, f) != nullptr)
+                boot = line;
+            std::fclose(f);
+        }
+        struct stat ns {};
+        if (boot.empty() || ::stat("/proc/self/ns/pid", &ns) != 0)
+            return std::string();
+        const std::string both = boot + ":" + std::to_string(ns.st_dev) + ":" + std::to_string(ns.st_ino);
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : both)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+        return std::string(text);
+    }();
+    return tag;
+}
+
+// A copy's temporary name: the prefix, the writer's process id, a counter, random letters, the
+// system's tag.
 std::string LeftCopyName(const std::string& random, unsigned long long counter)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%d-%llx-%s%s", kLeftCopyPrefix, static_cast<int>(::getpid()), counter,
-                  random.c_str(), kLeftCopySuffix);
+    char text[96];
+    std::snprintf(text, sizeof text, "%s%d-%llx-%s-%s%s", kLeftCopyPrefix, static_cast<int>(::getpid()), counter,
+                  random.c_str(), SystemTag().c_str(), kLeftCopySuffix);
     return text;
 }
 
-// The writer's process id of a copy's temporary name, or 0 when the name is not of that form.
+// Whether text is a number as LeftCopyName writes it: digits of the given kind, no leading zero.
+bool PlainNumber(std::string_view text, bool hex)
+{
+    if (text.empty() || text.size() > 16 || text[0] == '0')
+        return false;
+    return std::all_of(text.begin(), text.end(), [hex](char c) {
+        return (c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f');
+    });
+}
+
+// The writer's process id of a copy's temporary name written on this system, or 0 when the name
+// is not exactly of that form or was written under another system's tag.
 pid_t LeftCopyWriter(std::string_view name)
 {
     const std::string_view prefix = kLeftCopyPrefix, suffix = kLeftCopySuffix;
-    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-        name.substr(name.size() - suffix.size()) != suffix)
+    if (SystemTag().empty() || name.size() <= prefix.size() + suffix.size() ||
+        name.substr(0, prefix.size()) != prefix || name.substr(name.size() - suffix.size()) != suffix)
         return 0;
-    const std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    long long pid = 0;
-    size_t i = 0;
-    for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && i < 10; ++i)
-        pid = pid * 10 + (rest[i] - '0');
-    if (i == 0 || i >= rest.size() || rest[i] != '-' || pid <= 0 || pid > 0x7FFFFFFF)
-        return 0;
-    // Then the counter in hexadecimal, "-" and the random letters and digits.
-    const size_t dash = rest.find('-', i + 1);
-    if (dash == std::string_view::npos || dash == i + 1 || dash + 1 >= rest.size())
-        return 0;
-    for (size_t k = i + 1; k < dash; ++k)
-        if (!std::isxdigit(static_cast<unsigned char>(rest[k])))
+    std::string_view rest = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    std::string_view fields[4];
+    for (std::string_view& field : fields) {
+        const std::size_t dash = rest.find('-');
+        field = rest.substr(0, dash);
+        rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
+        if (dash == std::string_view::npos && &field != &fields[3])
             return 0;
-    for (size_t k = dash + 1; k < rest.size(); ++k)
-        if (!std::isalnum(static_cast<unsigned char>(rest[k])))
-            return 0;
-    return static_cast<pid_t>(pid);
+    }
+    if (!rest.empty() || !PlainNumber(fields[0], false) || fields[0].size() > 10 || !PlainNumber(fields[1], true) ||
+        fields[2].size() != kLeftCopyRandom || fields[2].find_first_not_of(kRandomLetters) != std::string_view::npos ||
+        fields[3] != SystemTag())
+        return 0;
+    const long long pid = std::stoll(std::string(fields[0]));
+    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
 }
 
 // The folders swept in this run, by device and inode.
@@ -188,9 +230,10 @@ void SweepLeftCopies(int dirFd, const std::string& dir)
         const pid_t writer = LeftCopyWriter(e->d_name);
         if (writer == 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH)
             continue;
+        // Only a file as a writer makes it: this user's plain file with no other name.
         struct stat st {};
         if (::fstatat(listFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
+            st.st_uid == ::geteuid() && st.st_nlink == 1)
             ::unlinkat(listFd, e->d_name, 0);
     }
     ::closedir(listing);
@@ -237,6 +280,13 @@ int CreatePrivateBeside(std::string_view windowsTarget, std::string& hostPath, W
 }
 
 void SweepLeftCopiesAt(int dirFd) { SweepLeftCopies(dirFd, std::string()); }
+
+void SweepLeftCopiesBeside(std::string_view windowsTarget)
+{
+    std::string exact;
+    if (ExactHostPath(windowsTarget, exact))
+        SweepLeftCopies(AT_FDCWD, exact.substr(0, exact.find_last_of('/') + 1));
+}
 
 std::string LeftCopyName()
 {

@@ -93,6 +93,8 @@ int CreatePrivateAt(int dirFd, const std::string& hostDir, std::string& hostPath
 // Removes what killed copies left in the open folder dirFd (once per folder and run, as the first
 // CreatePrivateBeside or CreatePrivateAt there does).
 void SweepLeftCopiesAt(int dirFd);
+// The same for the folder that holds the Windows path target (once per folder and run).
+void SweepLeftCopiesBeside(std::string_view windowsTarget);
 // A fresh temporary name of the form the sweep knows (it tells this process as the writer);
 // empty when no random bytes can be had.
 std::string LeftCopyName();

@@ -116,7 +116,7 @@ TEST_F(HostCopy, RootsCopyOfAnotherUsersSetUidFileLosesTheBits)
 std::string RandomPartOf(const std::string& name)
 {
     const size_t second = name.find('-', name.find('-') + 1);
-    return name.substr(second + 1, name.rfind(".tmp") - second - 1);
+    return name.substr(second + 1, name.find('-', second + 1) - second - 1);
 }
 
 // Two processes started from one parent share its state; an unseeded random() gives both the
@@ -160,26 +160,47 @@ pid_t GoneProcess()
     return child;
 }
 
+// The sweep removes only what is certainly a killed copy's: a name of exactly the copies' form,
+// written on this system (this boot, this process namespace) by a process that is gone, on this
+// user's plain file with no other name. A user's file named alike is never taken.
 TEST_F(HostCopy, ACopyRemovesWhatKilledCopiesLeftAndNothingElse)
 {
     const std::string gone = std::to_string(GoneProcess());
+    const std::string own = kvhost::LeftCopyName();
+    ASSERT_FALSE(own.empty());
+    const std::string tag = own.substr(own.rfind('-') + 1, own.size() - own.rfind('-') - 1 - 4);
+    ASSERT_EQ(tag.size(), 16u) << own;
+    const std::string other = (tag[0] == '0' ? "1" : "0") + tag.substr(1);
     struct Row {
         std::string name;
         bool stays;
         const char* note;
+        int links = 1;
     };
     const Row rows[] = {
-        {".kv" + gone + "-1-Ab3dEf9h.tmp", false, "a gone process's copy"},
-        {".kv" + gone + "-2f-zz.tmp", false, "another of them"},
-        {".kv1-1-Ab3dEf9h.tmp", true, "a live process's copy (process 1)"},
-        {".kv" + std::to_string(::getpid()) + "-1-Ab3dEf9h.tmp", true, "this process's own"},
-        {".kv" + gone + "-1-Ab3dEf9h.txt", true, "not a copy's name"},
-        {"kv" + gone + "-1-Ab3dEf9h.tmp", true, "no leading dot"},
-        {".kv" + gone + "-x-Ab3dEf9h.tmp", true, "no counter"},
+        {".kv" + gone + "-1-Ab3dEf9h-" + tag + ".tmp", false, "a gone process's copy"},
+        {".kv" + gone + "-2f-zz09ZZ09-" + tag + ".tmp", false, "another of them"},
+        {".kv1-1-Ab3dEf9h-" + tag + ".tmp", true, "a live process's copy (process 1)"},
+        {".kv" + std::to_string(::getpid()) + "-1-Ab3dEf9h-" + tag + ".tmp", true, "this process's own"},
+        {".kv" + gone + "-1-Ab3dEf9h-" + other + ".tmp", true, "written on another system or namespace"},
+        {".kv" + gone + "-1-Ab3dEf9h.tmp", true, "no system named"},
+        {".kv" + gone + "-1-Ab3dEf9h-" + tag + ".txt", true, "not a copy's name"},
+        {"kv" + gone + "-1-Ab3dEf9h-" + tag + ".tmp", true, "no leading dot"},
+        {".kv" + gone + "-x-Ab3dEf9h-" + tag + ".tmp", true, "no counter"},
+        {".kv" + gone + "-01-Ab3dEf9h-" + tag + ".tmp", true, "a counter no copy writes"},
+        {".kv" + gone + "-1F-Ab3dEf9h-" + tag + ".tmp", true, "a counter in capitals"},
+        {".kv0" + gone + "-1-Ab3dEf9h-" + tag + ".tmp", true, "a process id no copy writes"},
+        {".kv" + gone + "-1-Ab3dEf9-" + tag + ".tmp", true, "random letters one short"},
+        {".kv" + gone + "-1-Ab3d_f9h-" + tag + ".tmp", true, "a letter no copy writes"},
+        {".kv" + gone + "-1-Ab3dEf9h-" + tag + "-x.tmp", true, "a part too many"},
+        {".kv" + gone + "-3-Linkedh1-" + tag + ".tmp", true, "a file of two names", 2},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         Make("target/" + row.name, "left");
-    fs::create_directories(root_ + "/target/.kv" + gone + "-3-Folder.tmp");
+        if (row.links > 1)
+            fs::create_hard_link(root_ + "/target/" + row.name, root_ + "/kept");
+    }
+    fs::create_directories(root_ + "/target/.kv" + gone + "-3-Folder12-" + tag + ".tmp");
     std::string path, name;
     WORD error = 0;
     const int fd = kvhost::CreatePrivateAt(AT_FDCWD, root_ + "/target", path, name, error);
@@ -190,7 +211,7 @@ TEST_F(HostCopy, ACopyRemovesWhatKilledCopiesLeftAndNothingElse)
         SCOPED_TRACE(row.note);
         EXPECT_EQ(fs::exists(root_ + "/target/" + row.name), row.stays) << row.name;
     }
-    EXPECT_TRUE(fs::is_directory(root_ + "/target/.kv" + gone + "-3-Folder.tmp")) << "only files are removed";
+    EXPECT_TRUE(fs::is_directory(root_ + "/target/.kv" + gone + "-3-Folder12-" + tag + ".tmp")) << "only files are removed";
 }
 
 // A copy written without a name: the folder shows nothing until it is named, the name is taken
