@@ -16,6 +16,7 @@
 #include "foundation/generalmisc.h"
 #include "foundation/settings.h"
 #include "foundation/strtable.h"
+#include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/messages.h"
 #include "foundation/mainmsgs.h"
@@ -146,6 +147,53 @@ bool SyncHostFile(const std::string& hostPath)
 // The one-step replace: the new file takes the old archive's name by rename(2), which puts it in
 // place atomically; at no moment is there no archive under that name. Stand-in for the delete
 // and rename of the DOS file functions, which would leave a window without the archive.
+// The name with extension, else the first free one with '#' at its end ("a.zi#", "a.z#0", ...).
+bool FreeHashedName(std::string& target, const char* extension)
+{
+    std::size_t slash = target.find_last_of("\\:");
+    std::size_t dot = target.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        target.resize(dot);
+    target += std::string(".") + extension;
+    if (!FsExists(target.c_str()))
+        return true;
+    std::string t = target;
+    const std::size_t n = t.size();
+    t[n - 1] = '#';
+    if (!FsExists(t.c_str()))
+        return (target = t), true;
+    t[n - 2] = '#';
+    for (const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"; *digits; ++digits) {
+        t[n - 1] = *digits;
+        if (!FsExists(t.c_str()))
+            return (target = t), true;
+    }
+    t[n - 3] = '#';
+    for (char x = 'A'; x <= 'Z'; ++x)
+        for (char y = 'A'; y <= 'Z'; ++y) {
+            t[n - 2] = x;
+            t[n - 1] = y;
+            if (!FsExists(t.c_str()))
+                return (target = t), true;
+        }
+    return false;
+}
+
+// A fresh private name beside target, of the form that tells its writing process: an archive is
+// written there whole and only then renamed onto its name, so a pack killed on the way leaves no
+// broken archive under that name, and the next write into the folder (this one first) removes
+// what a killed pack left there.
+bool PrivateNameBeside(std::string& target)
+{
+    const std::size_t slash = target.find_last_of("\\:");
+    const std::string name = kvhost::LeftCopyName();
+    if (slash == std::string::npos || name.empty())
+        return false;
+    kvhost::SweepLeftCopiesBeside(target);
+    target = target.substr(0, slash + 1) + name;
+    return !FsExists(target.c_str());
+}
+
 bool RenameOver(const std::string& from, const std::string& to)
 {
     auto hf = kvhost::HostPathOf(from);
@@ -162,6 +210,19 @@ void DeleteFileQuietly(const std::string& path)
 {
     if (!path.empty())
         FsDeleteFile(path.c_str(), false);
+}
+
+// Puts a new archive written under a private name onto its own name, which must still be free:
+// synced first, so that a crash afterwards finds it whole. 0 or -1 (reported, the file deleted).
+int PlaceNewArchive(EngineRun& run, const std::string& newFile, const std::string& target)
+{
+    const std::optional<std::string> host = kvhost::HostPathOf(newFile);
+    const WORD error = host && SyncHostFile(*host) ? kvhost::RenameToExactName(newFile, target, false) : WORD(29);
+    if (error == 0)
+        return 0;
+    DeleteFileQuietly(newFile);
+    run.Report(PackNotice(Format(1134, newFile) + " Error " + std::to_string(error), newFile));
+    return -1;
 }
 
 // The moved folders of the list (from the last to the first), removed when empty.
@@ -356,7 +417,10 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
             return PackNoTempFile;
         }
     }
-    if (exists && !TempArchiveName(newName, alternative, zip ? "zip" : "tar")) {
+    // A new archive too is written under a name of its own first (a spanned one goes to its
+    // disks as it is written).
+    const bool fresh = !exists && !(zip && a.Spanned);
+    if ((exists && !TempArchiveName(newName, alternative, zip ? "zip" : "tar")) || (fresh && !PrivateNameBeside(newName))) {
         run.Report(PackNotice(PackText(1129), PackText(1133)));
         return PackNoTempFile;
     }
@@ -395,7 +459,7 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
         // Only a file this write created is ever deleted again.
         wrote = !FsExists(newName.c_str());
         code = zip ? ZipWriteArchive(w.zl, exists ? archive.c_str() : "", newName.c_str(), level, a.Spanned,
-                                     alternative.c_str(), total)
+                                     alternative.c_str(), total, archive.c_str())
                    : TarWriteArchive(w.tl, exists ? archive.c_str() : "", newName.c_str(),
                                      type == PackerTgz ? std::max(level, 1) : 0, false, "", total);
         if (code == PackOk && setDate) {
@@ -417,6 +481,8 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
     } else if (exists) {
         if (ReplaceArchive(run, copyMode, oldSize, newName, archive, w.zl) != 0)
             result = PackWriteError;
+    } else if (fresh && PlaceNewArchive(run, newName, archive) != 0) {
+        result = PackWriteError;
     }
     if (result == PackOk && a.Mode == PackModeMove && !a.DeleteSourceFolder) {
         PackResult d = zip ? ZipDeleteMovedSources(w.zl, archive.c_str()) : TarDeleteMovedSources(w.tl, archive.c_str());
@@ -509,35 +575,10 @@ bool TempArchiveName(std::string& target, const std::string& alternativeFolder, 
                 FsDeleteFile(path, false);
                 target = path;
             }
+            return FreeHashedName(target, extension);
         }
     }
-    std::size_t slash = target.find_last_of("\\:");
-    std::size_t dot = target.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        target.resize(dot);
-    target += std::string(".") + extension;
-    if (!FsExists(target.c_str()))
-        return true;
-    std::string t = target;
-    const std::size_t n = t.size();
-    t[n - 1] = '#';
-    if (!FsExists(t.c_str()))
-        return (target = t), true;
-    t[n - 2] = '#';
-    for (const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"; *digits; ++digits) {
-        t[n - 1] = *digits;
-        if (!FsExists(t.c_str()))
-            return (target = t), true;
-    }
-    t[n - 3] = '#';
-    for (char x = 'A'; x <= 'Z'; ++x)
-        for (char y = 'A'; y <= 'Z'; ++y) {
-            t[n - 2] = x;
-            t[n - 1] = y;
-            if (!FsExists(t.c_str()))
-                return (target = t), true;
-        }
-    return false;
+    return PrivateNameBeside(target);
 }
 
 int CopyNewArchive(EngineRun& run, const std::string& newFile, const std::string& target, std::string& copied)
@@ -673,7 +714,7 @@ int PackGzipInternal(const PackDriverArgs& a)
         }
     }
     std::string newName = archive;
-    if (exists && !TempArchiveName(newName, AlternativeFolder(), "zip")) {
+    if ((exists && !TempArchiveName(newName, AlternativeFolder(), "zip")) || (!exists && !PrivateNameBeside(newName))) {
         run.Report(PackNotice(PackText(1129), "GZIP"));
         return PackNoTempFile;
     }
@@ -741,6 +782,8 @@ int PackGzipInternal(const PackDriverArgs& a)
             DeleteFileQuietly(newName);
     } else if (exists && ReplaceArchive(run, DriveOf(newName) != DriveOf(archive), oldSize, newName, archive,
                                         nullptr) != 0) {
+        code = PackWriteError;
+    } else if (!exists && PlaceNewArchive(run, newName, archive) != 0) {
         code = PackWriteError;
     }
     if (code == PackOk && a.Mode == PackModeMove) {

@@ -70,8 +70,10 @@ int PackZipInternal(const PackDriverArgs& a);
 int PackTarInternal(const PackDriverArgs& a, PackerTypeCode type);
 int PackGzipInternal(const PackDriverArgs& a);
 
-// The name the new archive is written under (target changed in place): the target itself when
-// no file of that name exists, else a free name with '#' at its end ("a.zi#", "a.z#0", ...).
+// The name a new archive is written under before it replaces target (target changed in place): a
+// fresh private name beside target, of the form whose leftovers the next write into the folder
+// removes once their writer is gone; on a nearly full removable disk the alternative (or the
+// temporary) folder's name with extension, or a free one with '#' at its end ("a.zi#", "a.z#0").
 bool TempArchiveName(std::string& target, const std::string& alternativeFolder, const char* extension);
 // Puts the new file in place of the target in one step (synced, then renamed over it; copy mode
 // copies beside the target first); the old archive is never deleted first. 0 or -1.

@@ -1117,7 +1117,7 @@ PackResult ZipRemoveEntryAt(tzipcollection* list, std::int64_t localHeaderOffset
 }
 
 PackResult ZipWriteArchive(tzipcollection* list, const char* existing, const char* newName, int level,
-                           bool spanning, const char* tempFolder, std::int64_t totalBytes)
+                           bool spanning, const char* tempFolder, std::int64_t totalBytes, const char* finalName)
 {
     ZipState.TotalBytes = totalBytes;
     ZipState.BytesDone = 0;
@@ -1141,7 +1141,7 @@ PackResult ZipWriteArchive(tzipcollection* list, const char* existing, const cha
         return PackWriteError;
     }
     list->CurrentDisk = 0;
-    if (PackResult r = WriteHead(f, list, existing, newName, spanning))
+    if (PackResult r = WriteHead(f, list, existing, finalName != nullptr ? finalName : newName, spanning))
         return r;
     if (ZipState.TotalFromList) {
         ZipState.TotalBytes = 0;

@@ -138,8 +138,11 @@ PackResult ZipRemoveEntry(tzipcollection* list, const char* name);
 PackResult ZipRemoveByPrefix(tzipcollection* list, const char* folder);
 PackResult ZipRenameEntries(tzipcollection* list, const char* oldName, const char* newName);
 PackResult ZipRemoveEntryAt(tzipcollection* list, std::int64_t localHeaderOffset);
+// finalName: the name newName is renamed to afterwards, when it differs (a new archive is written
+// under a private name first); its extension decides a self-extractor's head as newName's does.
 PackResult ZipWriteArchive(tzipcollection* list, const char* existing, const char* newName, int level,
-                           bool spanning, const char* tempFolder, std::int64_t totalBytes);
+                           bool spanning, const char* tempFolder, std::int64_t totalBytes,
+                           const char* finalName = nullptr);
 void ZipSetDateToNewest(tzipcollection* list, const char* archiveName);
 PackResult ZipVerifyArchive(tzipcollection*& list, const char* archiveName, bool spanning);
 PackResult ZipDeleteMovedSources(tzipcollection*& list, const char* existingArchive);

@@ -1,7 +1,13 @@
 // The writers' own rules that need no outside program: the gzip wrapper of a TGZ, the empty
-// archive, removals by an offset that belongs to no entry, error texts and temporary names.
+// archive, removals by an offset that belongs to no entry, error texts, temporary names, and a pack
+// killed while it writes.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "archive/packworld.h"
 #include "archive/tarpack.h"
@@ -238,4 +244,77 @@ TEST_F(PackWriters, AFileOfTwoGibMinusOneIsRefusedOneByteLessIsTaken)
     ZipFreeList(zl);
 }
 
-} // namespace
+// A progress that, once the writer shows its second entry going into the new archive, tells the
+// test through a pipe and waits there for ever: the point at which the test kills the pack.
+struct StopInSecondEntry : SilentProgress {
+    int tell = -1;
+    void ShowNames(const std::string& from, const std::string& to) override
+    {
+        (void)from;
+        if (to.size() > 6 && to.compare(to.size() - 6, 6, "/b.txt") == 0) {
+            (void)!::write(tell, "w", 1);
+            for (;;)
+                ::pause();
+        }
+    }
+};
+
+// Packs list into archive in a child process, as a pack of its own: with stop, killed (kill -9)
+// once it writes b.txt; else left to end. True when the child reached the stop, or ended well.
+bool PackInChild(const PackDriverArgs& args, bool stop)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        StopInSecondEntry point;
+        point.tell = ready[1];
+        PackDriverArgs a = args;
+        if (stop)
+            a.Progress = &point;
+        std::_Exit(PackZipInternal(a) == PackOk && !stop ? 0 : 1);
+    }
+    ::close(ready[1]);
+    char mark = 0;
+    const bool reached = ::read(ready[0], &mark, 1) == 1;
+    ::close(ready[0]);
+    if (stop)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return stop ? reached : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A pack killed (kill -9) while it writes: a new archive is never there under its name half
+// written, an archive added to stays as it was, and the next pack into the folder leaves nothing
+// of the killed one beside them. (Each pack runs in a child of its own: a child forked after
+// the packer's worker threads started in this process would wait for them for ever.)
+TEST_F(PackWriters, APackKilledWhileWritingLeavesNoBrokenArchiveAndNoLeftovers)
+{
+    Write("src/a.txt", packtest::TextBytes(200000));
+    Write("src/b.txt", packtest::TextBytes(300000));
+    Write("src/c.txt", "c");
+    std::filesystem::create_directories(Host("out"));
+    const std::vector<PackListEntry> old = {Entry("src", "c.txt")};
+    ASSERT_TRUE(PackInChild(Args(PackModeAdd, "src", "out/old.zip", &old), false));
+    const std::string oldBytes = Read("out/old.zip");
+    const std::vector<PackListEntry> both = {Entry("src", "a.txt"), Entry("src", "b.txt")};
+    for (const char* archive : {"out/new.zip", "out/old.zip"}) {
+        SCOPED_TRACE(archive);
+        ASSERT_TRUE(PackInChild(Args(PackModeAdd, "src", archive, &both), true)) << "the pack reached b.txt";
+        EXPECT_FALSE(std::filesystem::exists(Host("out/new.zip")));
+        EXPECT_EQ(Read("out/old.zip"), oldBytes);
+    }
+    // The next pack into the folder sweeps what the killed ones left.
+    const std::vector<PackListEntry> one = {Entry("src", "c.txt")};
+    ASSERT_EQ(PackZipInternal(Args(PackModeAdd, "src", "out/next.zip", &one)), PackOk);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Host("out")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"next.zip", "old.zip"}));
+}
+
+}  // namespace

@@ -567,19 +567,19 @@ TEST_F(ZipPack, MovedSourcesGoOnlyAfterTheReplace)
     EXPECT_EQ(Names("m.zip"), (std::vector<std::string> {"a.txt", "m1.txt", "m2.txt"}));
 }
 
-TEST_F(ZipPack, TemporaryNamesStepThroughHashes)
+// A new archive, and the new state of an archive added to, are written under a fresh private name
+// beside the target, never under the target's name nor over any file there.
+TEST_F(ZipPack, TemporaryNamesAreFreshPrivateNamesBesideTheTarget)
 {
     Write("t/a.zip", "x");
-    std::string name = Win("t/a.zip");
-    ASSERT_TRUE(TempArchiveName(name, "", "zip"));
-    EXPECT_EQ(name, Win("t/a.zi#"));
-    Write("t/a.zi#", "x");
-    name = Win("t/a.zip");
-    ASSERT_TRUE(TempArchiveName(name, "", "zip"));
-    EXPECT_EQ(name, Win("t/a.z#0"));
-    name = Win("t/new.zip");
-    ASSERT_TRUE(TempArchiveName(name, "", "zip"));
-    EXPECT_EQ(name, Win("t/new.zip"));
+    for (const char* target : {"t/a.zip", "t/new.zip"}) {
+        SCOPED_TRACE(target);
+        std::string name = Win(target);
+        ASSERT_TRUE(TempArchiveName(name, "", "zip"));
+        ASSERT_EQ(name.rfind(Win("t/.kv"), 0), 0u) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
+        EXPECT_FALSE(std::filesystem::exists(Host("t/" + name.substr(Win("t/").size()))));
+    }
 }
 
 // ---- self-extractor head ----
