@@ -56,30 +56,45 @@ dev_t DeviceOf(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? st.st_dev : static_cast<dev_t>(-1);
 }
 
+// Whether the folder at path (never through a link at its end) is this user's own and nobody
+// else's to change: a real folder, owned by the user, with no rights for group or others.
+bool PrivateFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// The folder at path as a private folder of the user's, made (mode 700) when missing; false when
+// what is there is not one.
+bool PrivateFolderMade(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return PrivateFolder(path);
+}
+
+// A per-user trash folder with its files and info folders, each private to the user.
+bool UsableTrash(const std::string& trash)
+{
+    return PrivateFolderMade(trash) && PrivateFolderMade(trash + "/files") && PrivateFolderMade(trash + "/info");
+}
+
 // The trash folder for an item and the folder its Path= is relative to ("" = absolute).
 bool TrashFor(const std::string& hostPath, dev_t itemDevice, std::string& trash, std::string& topdir)
 {
     const std::string home = HomeTrashDir();
     const std::string dataHome = home.substr(0, home.size() - 6);
-    if (MakeDirs(dataHome, 0700) && DeviceOf(dataHome) == itemDevice) {
-        trash = home;
-        topdir.clear();
-        return MakeDirs(trash + "/files", 0700) && MakeDirs(trash + "/info", 0700);
-    }
     const MountEntry* m = MountOf(hostPath);
-    if (m == nullptr)
-        return false;
-    topdir = m->mountPoint;
-    const std::string uid = std::to_string(::getuid());
-    const std::string shared = (topdir == "/" ? "" : topdir) + "/.Trash";
-    struct stat st {};
-    // A shared .Trash is used only when it is a real folder with the sticky bit, never a link.
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        trash = shared + "/" + uid;
-        if (MakeDirs(trash + "/files", 0700) && MakeDirs(trash + "/info", 0700))
+    if (!(MakeDirs(dataHome, 0700) && DeviceOf(dataHome) == itemDevice) && m != nullptr) {
+        topdir = m->mountPoint;
+        trash = VolumeTrashDir(topdir);
+        if (!trash.empty())
             return true;
     }
-    trash = (topdir == "/" ? "" : topdir) + "/.Trash-" + uid;
+    // The home trash: for the home's own volume, and where the volume has no trash the rules allow.
+    trash = home;
+    topdir.clear();
     return MakeDirs(trash + "/files", 0700) && MakeDirs(trash + "/info", 0700);
 }
 
@@ -94,6 +109,21 @@ std::string DeletionDate()
 }
 
 }  // namespace
+
+std::string VolumeTrashDir(const std::string& topdir)
+{
+    const std::string top = topdir == "/" ? "" : topdir;
+    const std::string uid = std::to_string(::getuid());
+    const std::string shared = top + "/.Trash";
+    struct stat st {};
+    // A shared .Trash is used only when it is a real folder with the sticky bit, never a link, so
+    // that no one else can take the user's folder in it away or put another in its place.
+    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+        UsableTrash(shared + "/" + uid))
+        return shared + "/" + uid;
+    const std::string own = top + "/.Trash-" + uid;
+    return UsableTrash(own) ? own : std::string();
+}
 
 std::string HomeTrashDir()
 {

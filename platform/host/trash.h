@@ -15,6 +15,11 @@ WORD MoveToTrash(const std::string& hostPath);
 // on its way); hostPath is its full path, for the record and its volume.
 WORD MoveToTrashAt(int dirFd, const std::string& name, const std::string& hostPath);
 
+// The user's trash folder on the volume mounted at topdir: $topdir/.Trash/$uid when .Trash is a
+// real folder with the sticky bit, else $topdir/.Trash-$uid; made when missing (mode 700), and
+// taken only when it, its files and its info folder are real folders of the user's that no one
+// else may change. Empty when neither is such a folder: the item then goes to the home trash.
+std::string VolumeTrashDir(const std::string& topdir);
 // The home trash folder ($XDG_DATA_HOME/Trash).
 std::string HomeTrashDir();
 
