@@ -11,14 +11,20 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "foundation/ftpbar.h"
 #include "mainwin/realform.h"
 #include "platform/win16/user.h"
 #include "remote/ftpsession.h"
+#include "scripted_answers.h"
 #include "tools/cmpmain.h"
+#include "tools/synccompare.h"
+#include "tools/syncrun.h"
 // Last: the peer brings the host's socket headers and their macros.
 #include "peers/vsftpd_window.h"
 
@@ -245,6 +251,69 @@ TEST_F(SyncWithServer, AViewedCopyOfTheServersFileGoesWhenItsViewerCloses)
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_EQ(whileOpen, 1) << "the viewer shows a copy";
     EXPECT_EQ(copies(), 0) << "the copy went with its viewer";
+}
+
+// A local folder that someone swaps for a link once Compare has listed it: the run neither writes
+// a file from the server through the link into the folder it leads to, nor sends one read through
+// it, whichever way it copies.
+TEST_F(SyncWithServer, ALocalFolderSwappedForALinkAfterCompareIsNeitherWrittenNorSent)
+{
+    namespace fs = std::filesystem;
+    Start();
+    ConnectActivePanel();
+    const std::string server = PanelPath(LeftPanel);
+    ASSERT_EQ(server, "0:" + Host("served"));
+    auto contents = [this](const std::string& rel) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(Host(rel)))
+            files[fs::relative(e.path(), Host(rel)).string()] = e.is_directory() ? "<folder>" : Read(rel + "/" + fs::relative(e.path(), Host(rel)).string());
+        return files;
+    };
+    for (const bool download : {true, false}) {
+        SCOPED_TRACE(download ? "download into the local tree" : "upload of the local tree");
+        for (const char* rel : {"served/sub", "right", "lure", "right.sub.aside"})
+            fs::remove_all(Host(rel));
+        // The newer side is the one copied from.
+        Write("served/sub/f.txt", "the server's");
+        Write("right/sub/f.txt", "the local tree's");
+        Write("lure/f.txt", "the lure's own");
+        Write("lure/private.txt", "never to be sent");
+        Date("served/sub/f.txt", download ? "-1 hour" : "-3 hours");
+        Date("right/sub/f.txt", download ? "-3 hours" : "-1 hour");
+        Date("lure/f.txt", "-5 hours");
+        const auto lureBefore = contents("lure");
+        SyncState state;
+        state.Subdirs = true;
+        state.LeftPath = server;
+        state.RightPath = "c:\\right";
+        CompareDirectoryTrees(state, state.LeftPath, state.RightPath, "*.*", false);
+        ASSERT_TRUE(state.Entries);
+        // Compare has listed right\sub: now it is a link to the lure folder.
+        fs::rename(Host("right/sub"), Host("right.sub.aside"));
+        fs::create_directory_symlink(Host("lure"), Host("right/sub"));
+        std::vector<int> shown;
+        for (int i = 0; i < state.Entries->Count(); ++i)
+            shown.push_back(i);
+        SyncChoices choices;
+        choices.toRight = download;
+        choices.toLeft = !download;
+        choices.confirm = false;
+        choices.leftTarget = server;
+        choices.rightTarget = state.RightPath;
+        kvtest::ScriptedAnswers answers;
+        answers.errors.assign(20, ErrorAnswer::Skip);
+        answers.yesNo.assign(20, true);
+        RunStart start;
+        start.overwriteAll = true;
+        EngineRun run(answers, start);
+        RunSyncTransfer(state, run, 0, shown, choices);
+        EXPECT_EQ(contents("lure"), lureBefore) << "a file was written through the link";
+        EXPECT_EQ(Read("served/sub/f.txt"), "the server's") << "a file read through the link was sent";
+        EXPECT_FALSE(Exists("served/sub/private.txt"));
+        fs::remove(Host("right/sub"));
+        fs::rename(Host("right.sub.aside"), Host("right/sub"));
+        EXPECT_EQ(Read("right/sub/f.txt"), "the local tree's");
+    }
 }
 
 }  // namespace
