@@ -247,19 +247,26 @@ bool SearchScannedEntry(TSearchState& state, kvhost::FolderScan& scan, size_t i,
 }
 
 // A subfolder of a scanned folder, opened through the folder's handle (never through a link);
-// state.pathBuffer holds its Windows path.
-void EnterScannedChild(TSearchState& state, const kvhost::FolderScan& parent, size_t i)
+// state.pathBuffer holds its Windows path. A folder with one of the `refused` hidden and system
+// bits, read through the handle it is opened with, is passed over as if it were not listed.
+void EnterScannedChild(TSearchState& state, const kvhost::FolderScan& parent, size_t i, DWORD refused)
 {
     if (state.abortAll)
         return;
     const std::string dir = state.pathBuffer + "\\";
-    if (dir.size() > SearchPathRoom) {
+    const bool tooLong = dir.size() > SearchPathRoom;
+    kvhost::FolderScan scan;
+    bool wasRefused = false;
+    const WORD error = refused != 0 || !tooLong ? scan.OpenChildUnless(parent, i, refused, wasRefused) : 0;
+    if (wasRefused)
+        return;
+    ShowWalked(state, state.pathBuffer);
+    if (tooLong) {
         ++state.pathsTooLong;
         return;
     }
-    kvhost::FolderScan scan;
     struct stat self {};
-    if (scan.OpenChild(parent, i) != 0 || !scan.FolderStatus(self) ||
+    if (error != 0 || !scan.FolderStatus(self) ||
         !PutOnPath(state, static_cast<std::uint64_t>(self.st_dev), static_cast<std::uint64_t>(self.st_ino)))
         return;
     WalkScannedFolder(state, scan, dir, true);
@@ -284,7 +291,8 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
     const bool lookEvery = (shown & faReadOnly) == 0;
     const WORD hiddenSystemOut = static_cast<WORD>(~shown & (faHidden | faSysFile));
     const std::size_t dirLength = state.pathBuffer.size();
-    std::vector<size_t> subdirs;
+    // The folders to descend into, each with the hidden and system bits that still keep it out.
+    std::vector<std::pair<size_t, WORD>> subdirs;
     bool goOn = true;
     for (size_t i = 0; i < scan.Count(); ++i) {
         if (StopAsked(state)) {
@@ -331,7 +339,10 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
         use.descend = folderToEnter && !(state.allNamesMask && use.tooLong) && m.MatchesDirectory(text.c_str());
         if (!use.Matters())
             continue;
-        if (!rec && hiddenSystemOut != 0) {
+        // A folder that matters only as one to descend into has its hidden and system bits read
+        // through the handle its descent opens, not by its name here.
+        const bool onlyToDescend = use.descend && !use.nameMatches && !use.archive && !(use.listed && use.tooLong);
+        if (!rec && hiddenSystemOut != 0 && !onlyToDescend) {
             // A name the criteria take has its record read in any case, and its hidden and system
             // bits come with it: the stored bits are not read twice.
             if (use.nameMatches) {
@@ -349,20 +360,19 @@ void WalkScannedFolder(TSearchState& state, kvhost::FolderScan& scan, const std:
             break;
         }
         if (use.descend)
-            subdirs.push_back(i);
+            subdirs.push_back({i, !rec && onlyToDescend ? hiddenSystemOut : WORD(0)});
     }
     if (StopAsked(state))
         state.abortAll = true;
     if (goOn && recurse && !state.abortAll && (m.DepthLimit == -1 || m.CurrentDepth < m.DepthLimit)) {
-        for (const size_t i : subdirs) {
+        for (const auto& [i, refused] : subdirs) {
             if (StopAsked(state)) {
                 state.abortAll = true;
                 break;
             }
             state.pathBuffer = dir + std::string(scan.WindowsName(i));
-            ShowWalked(state, state.pathBuffer);
             ++m.CurrentDepth;
-            EnterScannedChild(state, scan, i);
+            EnterScannedChild(state, scan, i, refused);
             --m.CurrentDepth;
             state.pathBuffer.resize(dirLength);
             if (state.abortAll)

@@ -15,6 +15,8 @@
 
 namespace kvhost {
 
+bool HiddenByName(std::string_view name) { return name.size() > 1 && name[0] == '.' && name != ".."; }
+
 namespace {
 
 constexpr const char* kDosAttribName = "user.DOSATTRIB";
@@ -87,19 +89,27 @@ ssize_t GetXattrAt(int dirFd, const char* name, const std::string& hostDir, char
     return ::lgetxattr(path.c_str(), kDosAttribName, buf, size);
 }
 
-// The stored bits of a folder's entry, or -1; a file system found without extended attributes
-// is not asked again for the entries on the same device.
-long ReadStoredAt(int dirFd, const char* name, const std::string& hostDir, dev_t device, XattrProbe& probe)
+// The stored bits that read(buf, size) gives, or -1; a file system found without extended
+// attributes is not asked again for the entries on the same device.
+template <typename Read>
+long ReadStoredProbed(dev_t device, XattrProbe& probe, Read read)
 {
     if (!CurrentHostOptions().useXattrs || (probe.none && probe.noneDevice == device))
         return -1;
     char buf[64];
-    const ssize_t n = GetXattrAt(dirFd, name, hostDir, buf, sizeof buf - 1);
+    const ssize_t n = read(buf, sizeof buf - 1);
     if (n < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
         probe.none = true;
         probe.noneDevice = device;
     }
     return ParseStored(buf, n);
+}
+
+// The stored bits of a folder's entry, or -1.
+long ReadStoredAt(int dirFd, const char* name, const std::string& hostDir, dev_t device, XattrProbe& probe)
+{
+    return ReadStoredProbed(device, probe,
+                            [&](char* buf, size_t size) { return GetXattrAt(dirFd, name, hostDir, buf, size); });
 }
 
 WORD WriteStored(const StoredPlace& place, DWORD bits)
@@ -118,8 +128,6 @@ WORD WriteStored(const StoredPlace& place, DWORD bits)
 
 WORD WriteStored(const std::string& hostPath, DWORD bits) { return WriteStored(StoredPlace{&hostPath}, bits); }
 
-bool DotName(std::string_view name) { return name.size() > 1 && name[0] == '.' && name != ".."; }
-
 // The attributes of an entry from its lstat, its target's stat (lst again when it has none) and
 // the stored bits (-1 for none).
 DWORD AttributesFrom(const struct stat& lst, const struct stat& st, std::string_view name, long stored)
@@ -130,7 +138,7 @@ DWORD AttributesFrom(const struct stat& lst, const struct stat& st, std::string_
         a |= kAttrDirectory;
     if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
         a |= kAttrReadOnly;
-    if (DotName(name))
+    if (HiddenByName(name))
         a |= kAttrHidden;
     if (stored >= 0)
         a |= static_cast<DWORD>(stored);
@@ -179,6 +187,14 @@ bool AttributesOfPath(const std::string& hostPath, DWORD& attributes)
     return true;
 }
 
+DWORD HiddenAndSystemOfOpenFolder(int fd, std::string_view name, const struct stat& st, XattrProbe& probe)
+{
+    const long stored = ReadStoredProbed(st.st_dev, probe, [&](char* buf, size_t size) {
+        return StoredPlace{nullptr, fd}.Get(buf, size);
+    });
+    return AttributesFrom(st, st, name, stored) & (kAttrHidden | kAttrSystem);
+}
+
 namespace {
 
 // The stored part of SetAttributesOf: st is the file's own status, name its last component.
@@ -186,10 +202,10 @@ WORD SetStoredAttributes(const StoredPlace& place, const struct stat& st, std::s
 {
     DWORD bits = attributes & kStoredBits;
     // What a file without a stored value shows anyway needs no stored value.
-    const DWORD implied = (S_ISDIR(st.st_mode) ? 0 : kAttrArchive) | (DotName(name) ? kAttrHidden : 0);
+    const DWORD implied = (S_ISDIR(st.st_mode) ? 0 : kAttrArchive) | (HiddenByName(name) ? kAttrHidden : 0);
     if (ReadStored(place) < 0 && bits == implied)
         return 0;
-    if (DotName(name))
+    if (HiddenByName(name))
         bits |= kAttrHidden;  // a dot name stays hidden whatever is stored
     return WriteStored(place, bits);
 }

@@ -20,6 +20,9 @@ constexpr DWORD kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kA
                 kAttrDirectory = 0x10, kAttrArchive = 0x20, kAttrNormal = 0x80,
                 kAttrReparse = 0x400, kAttrCompressed = 0x800, kAttrEncrypted = 0x4000;
 
+// Whether a name alone makes its entry hidden: it begins with "." (and is not "." or "..").
+bool HiddenByName(std::string_view name);
+
 // The 32-bit attributes of a host path whose lstat is given; name is its last component.
 // FILE_ATTRIBUTE_NORMAL (0x80) stands alone when no other bit is set, as Windows reports it.
 DWORD AttributesOf(const std::string& hostPath, const struct stat& lst, std::string_view name);
@@ -46,6 +49,10 @@ DWORD AttributesAtWithoutStored(int dirFd, const char* name, const struct stat& 
 
 // The same, taking lstat itself; false when the path does not exist (errno set).
 bool AttributesOfPath(const std::string& hostPath, DWORD& attributes);
+
+// The hidden and system bits of a folder held open as fd (st its status, name its last
+// component): a leading "." and the stored bits, read through the handle, no name looked up.
+DWORD HiddenAndSystemOfOpenFolder(int fd, std::string_view name, const struct stat& st, XattrProbe& probe);
 
 // Sets read-only, hidden, system and archive; the other bits are ignored. Returns 0 or the
 // Windows error. Without extended attributes only read-only can be changed; the other bits are

@@ -135,16 +135,44 @@ WORD FolderScan::OpenHeld(int dirFd, const std::string& hostDir)
 
 WORD FolderScan::OpenChild(const FolderScan& parent, size_t i)
 {
+    bool refused = false;
+    return OpenChildUnless(parent, i, 0, refused);
+}
+
+WORD FolderScan::OpenChildUnless(const FolderScan& parent, size_t i, DWORD refused, bool& wasRefused)
+{
+    wasRefused = false;
     Close();
     const std::string& up = parent.hostDir_;
     hostDir_ = up + (up.empty() || up.back() != '/' ? "/" : "") + parent.HostName(i);
     aliasFailures_ = 0;
     probe_ = parent.probe_;
+    if ((refused & kAttrHidden) != 0 && HiddenByName(parent.HostName(i))) {
+        wasRefused = true;  // hidden by its name, whatever it stores
+        return 0;
+    }
     dirFd_ = ::openat(parent.dirFd_, parent.HostName(i), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (refused != 0 && dirFd_ < 0) {
+        // A folder that cannot be opened (no permission to read it) still tells its stored bits by name.
+        const int openError = errno;
+        wasRefused = (parent.HiddenAndSystem(i) & refused) != 0;
+        errno = openError;
+    } else if (refused != 0) {
+        struct stat self {};
+        wasRefused = FolderStatus(self) &&
+                     (HiddenAndSystemOfOpenFolder(dirFd_, parent.HostName(i), self, probe_) & refused) != 0;
+        // A file system found without stored bits is not asked again for the folder's other entries.
+        if (probe_.none && !parent.probe_.none)
+            parent.probe_ = probe_;
+    }
+    if (wasRefused) {
+        Close();
+        return 0;
+    }
     return ReadOpened();
 }
 
-DWORD FolderScan::HiddenAndSystem(size_t i)
+DWORD FolderScan::HiddenAndSystem(size_t i) const
 {
     struct stat folder {};
     if (!FolderStatus(folder))
@@ -154,7 +182,7 @@ DWORD FolderScan::HiddenAndSystem(size_t i)
 
 // The attribute rules need only the name and the stored bits for all but read-only and the
 // states; the kind and the folder's device stand in for the status that is not read.
-DWORD FolderScan::UnlookedAttributes(size_t i, dev_t device)
+DWORD FolderScan::UnlookedAttributes(size_t i, dev_t device) const
 {
     struct stat known {};
     known.st_mode = (entries_[i].kind == DT_DIR ? S_IFDIR : S_IFREG) | S_IWUSR;

@@ -52,6 +52,10 @@ public:
     // The same for the folder entry i of an open parent names, opened through the parent's
     // handle and never through a link: a walk descends without looking any path up again.
     WORD OpenChild(const FolderScan& parent, size_t i);
+    // The same, where a folder that has one of the `refused` hidden and system bits (a leading
+    // "." and the stored bits, read through its new handle, with its status from that handle too)
+    // is let go before its names are read: `wasRefused` tells so, and 0 is returned.
+    WORD OpenChildUnless(const FolderScan& parent, size_t i, DWORD refused, bool& wasRefused);
     // The same for a folder held open (dirFd stays the caller's): the names are read from that
     // very folder, through a reading handle of its own. hostDir: its host path.
     WORD OpenHeld(int dirFd, const std::string& hostDir);
@@ -77,7 +81,7 @@ public:
     unsigned char Kind(size_t i) const { return entries_[i].kind; }
     // The hidden and system bits of entry i, which is not a link (its kind is known from the
     // listing): a leading "." and the stored bits, read without the entry's status.
-    DWORD HiddenAndSystem(size_t i);
+    DWORD HiddenAndSystem(size_t i) const;
     // The open folder's own status (its device and inode), read once per opening; false when it
     // is not open.
     bool FolderStatus(struct stat& out) const;
@@ -104,7 +108,7 @@ public:
     size_t BytesHeld() const;
 
 private:
-    DWORD UnlookedAttributes(size_t i, dev_t device);
+    DWORD UnlookedAttributes(size_t i, dev_t device) const;
 
     struct Entry {
         std::uint32_t host;      // offset of the host name in names_
@@ -131,7 +135,8 @@ private:
     // The folder's status, read at its first use (FolderStatus).
     mutable struct stat folderStatus_ {};
     mutable bool folderStatusRead_ = false;
-    XattrProbe probe_;
+    // What the readings of the stored bits learned; a subfolder's opening tells its parent too.
+    mutable XattrProbe probe_;
 };
 
 // The room the alias maker has in every folder (the default limits); tests make it smaller to

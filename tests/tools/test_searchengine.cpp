@@ -237,13 +237,27 @@ TEST_F(SearchEngineTest, PathsLongerThanTheBufferAreSkippedAndCounted)
         deep += "/" + std::string(40, 'd');
     Write(deep + "/near.txt");
     Write(deep + "/" + std::string(60, 'n') + ".txt");
-    TSearchState state;
-    Prepare(state, "*.txt", "c:\\long");
-    RunSearch(state);
-    ASSERT_EQ(state.results->Count(), 1);
-    EXPECT_NE(std::string(state.results->At(0)->Name).find("near.txt"), std::string::npos);
-    EXPECT_EQ(state.pathsTooLong, 1);
-    EXPECT_NE(state.statusText.find("1 paths too long"), std::string::npos) << state.statusText;
+    // Folders whose own paths are too long: one hidden by its name, one by its stored bits. A
+    // setting that hides them leaves them out before their length is counted.
+    Write(deep + "/.hidden folder name/x.txt");
+    Write(deep + "/system folder name/x.txt");
+    ASSERT_EQ(kvhost::SetAttributesOf(Host(deep + "/system folder name").string(), kvhost::kAttrSystem), 0);
+    struct Case {
+        BYTE shown;
+        int tooLong;
+    } cases[] = {{0x27, 3}, {0x21, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ShowHiddenSystem = c.shown;
+        TSearchState state;
+        Prepare(state, "*.txt", "c:\\long");
+        RunSearch(state);
+        ASSERT_EQ(state.results->Count(), 1);
+        EXPECT_NE(std::string(state.results->At(0)->Name).find("near.txt"), std::string::npos);
+        EXPECT_EQ(state.pathsTooLong, c.tooLong);
+        EXPECT_NE(state.statusText.find(std::to_string(c.tooLong) + " paths too long"), std::string::npos)
+            << state.statusText;
+    }
 }
 
 TEST_F(SearchEngineTest, StopEndsTheWalkAndKeepsTheHits)
