@@ -1,10 +1,13 @@
 // MD5 and SHA-1 of files of 10 MiB, 100 MiB and 1 GiB (warm), read as the checksum tools read
 // them (16 KiB blocks, 4096-byte digest pieces), against md5sum, rhash --md5 and openssl dgst -md5
 // (SHA-1: sha1sum, rhash --sha1, openssl dgst -sha1). Rounds alternate ours and each anchor; the
-// ratio is taken against the fastest anchor of the round (below 1 means ours is faster).
+// ratio is taken against the fastest anchor of the round (below 1 means ours is faster). The
+// memory figure is the peak resident size of one digest by ours in a process of its own against
+// each anchor's process.
 //   bench_digest [MiB ...]
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "benchkit.h"
+#include "bench/benchstart.h"
 #include "foundation/fileio.h"
 #include "foundation/shadigest.h"
 #include "foundation/thunks.h"
@@ -77,31 +81,48 @@ bool Sha1OfFile(const std::string& path, BYTE out[20])
     return true;
 }
 
-void Measure(const char* what, long mib, const std::string& hostPath, const std::string& winPath, bool md5,
+// One digest by ours, as the timed rounds make it; false when the file could not be read.
+bool DigestByOurs(const std::string& winPath, bool md5)
+{
+    if (md5) {
+        std::string hex;
+        return DigestOfFile(winPath, true, hex) == DigestResult::Ok;
+    }
+    BYTE out[20];
+    return Sha1OfFile(winPath, out);
+}
+
+// kOursAlone folder md5|sha1 name: one digest of C:\name by ours, in a process of its own.
+int OursAlone(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    benchkit::StartAsTheProgram(argv[2], std::string(argv[2]) + "/config");
+    return DigestByOurs(std::string("c:\\") + argv[4], std::string(argv[3]) == "md5") ? 0 : 1;
+}
+
+void Measure(const char* what, long mib, const std::string& folder, const std::string& name, bool md5,
              const std::vector<std::vector<std::string>>& anchors)
 {
+    const std::string hostPath = folder + "/" + name;
+    const std::string winPath = "c:\\" + name;
     std::vector<double> ours, best;
     std::vector<std::vector<double>> theirs(anchors.size());
+    std::vector<long> theirPeak(anchors.size(), 0);
     benchkit::ResetHeapPeak();
     const long long heapBase = benchkit::Heap().now;
     for (int round = 0; round < Rounds; ++round) {
         const auto runOurs = [&] {
-            ours.push_back(benchkit::Time([&] {
-                if (md5) {
-                    std::string hex;
-                    (void)DigestOfFile(winPath, true, hex);
-                } else {
-                    BYTE out[20];
-                    (void)Sha1OfFile(winPath, out);
-                }
-            }));
+            ours.push_back(benchkit::Time([&] { (void)DigestByOurs(winPath, md5); }));
         };
         const auto runTheirs = [&] {
             double fastest = 1e30;
             for (std::size_t a = 0; a < anchors.size(); ++a) {
                 std::vector<std::string> args = anchors[a];
                 args.push_back(hostPath);
+                benchkit::ChildPeakKiB() = 0;
                 const double t = benchkit::Time([&] { (void)benchkit::Run(args); });
+                theirPeak[a] = std::max(theirPeak[a], benchkit::ChildPeakKiB());
                 theirs[a].push_back(t);
                 fastest = std::min(fastest, t);
             }
@@ -109,32 +130,33 @@ void Measure(const char* what, long mib, const std::string& hostPath, const std:
         };
         benchkit::InTurn(round, runOurs, runTheirs);
     }
+    const long oursPeak = benchkit::PeakOfOursAlone({folder, md5 ? "md5" : "sha1", name});
     for (std::size_t a = 0; a < anchors.size(); ++a) {
         benchkit::Pair pair;
         for (int r = 0; r < Rounds; ++r)
             pair.Add(ours[static_cast<std::size_t>(r)], theirs[a][static_cast<std::size_t>(r)]);
-        std::printf("%s %ld MiB vs %s: %s, load %.2f\n", what, mib, anchors[a][0].c_str(),
-                    pair.Figures(anchors[a][0].c_str()).c_str(), benchkit::Load());
+        std::printf("%s %ld MiB vs %s: %s, load %.2f, peak resident ours %ld KiB (%s %ld KiB)\n", what, mib,
+                    anchors[a][0].c_str(), pair.Figures(anchors[a][0].c_str()).c_str(), benchkit::Load(), oursPeak,
+                    anchors[a][0].c_str(), theirPeak[a]);
     }
     benchkit::Pair fastest;
     for (int r = 0; r < Rounds; ++r)
         fastest.Add(ours[static_cast<std::size_t>(r)], best[static_cast<std::size_t>(r)]);
-    std::printf("%s %ld MiB vs fastest: %s, load %.2f, peak heap %lld KiB%s\n", what, mib,
-                fastest.Figures("fastest").c_str(), benchkit::Load(), benchkit::HeapPeakSince(heapBase) / 1024,
-                md5 ? "" : (Sha1UsesExtensions() ? " (SHA extensions)" : " (plain)"));
+    std::printf("%s %ld MiB vs fastest: %s, load %.2f, peak heap %lld KiB, peak resident ours %ld KiB%s\n", what,
+                mib, fastest.Figures("fastest").c_str(), benchkit::Load(), benchkit::HeapPeakSince(heapBase) / 1024,
+                oursPeak, md5 ? "" : (Sha1UsesExtensions() ? " (SHA extensions)" : " (plain)"));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (benchkit::RunsOursAlone(argc, argv))
+        return OursAlone(argc, argv);
     const std::string folder = benchkit::ScratchFolder();
-    setenv("HOME", folder.c_str(), 1); // drive C: is the benchmark's folder
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    kvhost::ReloadHostState();
-    InitCall32();
-    BindWin32Functions();
-    FsSetLongNameMode(true);
+    if (folder.empty())
+        return 1;
+    benchkit::StartAsTheProgram(folder, folder + "/config");  // drive C: is the benchmark's folder
     std::vector<long> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atol(argv[i]));
@@ -142,11 +164,10 @@ int main(int argc, char** argv)
         sizes = {10, 100, 1024};
     for (const long mib : sizes) {
         const std::string name = MakeInput(folder, mib);
-        const std::string host = folder + "/" + name;
         // Warm: read once by both sides before timing.
-        (void)benchkit::Run({"cat", host});
-        Measure("MD5", mib, host, "c:\\" + name, true, {{"md5sum"}, {"rhash", "--md5"}, {"openssl", "dgst", "-md5"}});
-        Measure("SHA-1", mib, host, "c:\\" + name, false, {{"sha1sum"}, {"rhash", "--sha1"}, {"openssl", "dgst", "-sha1"}});
+        (void)benchkit::Run({"cat", folder + "/" + name});
+        Measure("MD5", mib, folder, name, true, {{"md5sum"}, {"rhash", "--md5"}, {"openssl", "dgst", "-md5"}});
+        Measure("SHA-1", mib, folder, name, false, {{"sha1sum"}, {"rhash", "--sha1"}, {"openssl", "dgst", "-sha1"}});
     }
     return 0;
 }

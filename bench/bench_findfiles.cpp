@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/benchkit.h"
+#include "bench/benchstart.h"
 #include "foundation/fileio.h"
 #include "foundation/startconfig.h"
 #include "foundation/thunks.h"
@@ -103,15 +104,7 @@ std::vector<long> Args(int argc, char** argv, const char* kind, std::vector<long
 }
 
 // The program's state as at its start, with the home (drive C:) in data.
-void StartAsTheProgram(const std::string& data)
-{
-    setenv("HOME", data.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (data + "/config").c_str(), 1);
-    kvhost::ReloadHostState();
-    InitCall32();
-    BindWin32Functions();
-    FsSetLongNameMode(true);
-}
+void StartAsTheProgram(const std::string& data) { benchkit::StartAsTheProgram(data, data + "/config"); }
 
 // The hidden and system setting as [Configuration] ShowHiddenSystem gives it: 0, the default,
 // lists neither; 1 lists both.

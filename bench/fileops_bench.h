@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/benchkit.h"
+#include "bench/benchstart.h"
 #include "foundation/fileio.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
@@ -28,12 +29,7 @@ namespace fobench {
 // extraDrives ("E=/dev/shm/x\n") beside it; root/home.
 inline std::string UseHome(const std::string& root)
 {
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    kvhost::ReloadHostState();
-    InitCall32();
-    BindWin32Functions();
-    FsSetLongNameMode(true);
+    benchkit::StartAsTheProgram(root + "/home", root + "/config");
     return root + "/home";
 }
 
