@@ -45,4 +45,10 @@ void DataDeadline::Restart(DWORD now)
     windowBytes_ = 0;
 }
 
-bool DataDeadline::Expired(DWORD now) const { return now - windowStart_ >= deadline_ && windowBytes_ < floor_; }
+// A window over with enough in it has seen nothing since its end (a byte then starts the next):
+// a whole deadline more of that has stalled, however much came before.
+bool DataDeadline::Expired(DWORD now) const
+{
+    const DWORD elapsed = now - windowStart_;
+    return elapsed >= deadline_ && (windowBytes_ < floor_ || elapsed - deadline_ >= deadline_);
+}

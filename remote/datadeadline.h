@@ -18,7 +18,8 @@ public:
     void Took(std::uint64_t bytes, DWORD now);
     // A pause of the user's: the running window starts again.
     void Restart(DWORD now);
-    // True when the running window is over and brought too little.
+    // True when the running window is over and brought too little, or nothing came for a whole
+    // deadline after it.
     [[nodiscard]] bool Expired(DWORD now) const;
 
 private:

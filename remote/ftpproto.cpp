@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
@@ -735,9 +736,9 @@ WinSockState& Sock()
 
 bool TakeEntries(HINSTANCE module, WinSockEntries& entries)
 {
-    static_assert(sizeof(WinSockEntries) == 28 * sizeof(FARPROC));
+    static_assert(sizeof(WinSockEntries) == std::size(winsock::kEntryNames) * sizeof(FARPROC));
     auto* table = reinterpret_cast<FARPROC*>(&entries);
-    for (int i = 0; i < 28; ++i) {
+    for (std::size_t i = 0; i < std::size(winsock::kEntryNames); ++i) {
         table[i] = GetProcAddress(module, winsock::kEntryNames[i]);
         if (table[i] == nullptr)
             return false;

@@ -415,7 +415,7 @@ void SetTransportFactory(TransportFactory factory);
 
 // ---- the sockets library ----
 
-// The 28 entry points, taken by name in this order.
+// The 29 entry points, taken by name in this order.
 struct WinSockEntries {
     winsock::AcceptProc accept;
     winsock::BindProc bind;
@@ -445,6 +445,7 @@ struct WinSockEntries {
     winsock::WSAIsBlockingProc WSAIsBlocking;
     winsock::WSAStartupProc WSAStartup;
     winsock::WSACleanupProc WSACleanup;
+    winsock::IoctlSocketProc ioctlsocket;
 };
 // The entry points of the bound library; null when none is bound.
 [[nodiscard]] const WinSockEntries* WinSock();

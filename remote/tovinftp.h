@@ -117,7 +117,8 @@ public:
     std::int16_t ConnectDataSocket();
     std::int16_t ReceiveData(std::uint64_t offset, std::uint64_t size, DownloadTarget& out);
     std::int16_t SendData(std::uint64_t offset, FsHandle file);
-    std::int32_t SendAll(winsock::SOCKET s, const char* buffer, std::int32_t count, std::int16_t& code);
+    std::int32_t SendAll(winsock::SOCKET s, const char* buffer, std::int32_t count, DataDeadline& watch,
+                         std::int16_t& code);
     void ReportProgress(std::int32_t percent);
     std::int16_t GetFile(const char* remoteName, const char* localName, std::uint64_t remoteSize,
                          FtpTransferModeChar mode, bool resume) override;

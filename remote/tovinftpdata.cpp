@@ -620,18 +620,29 @@ std::int16_t TTovinFtp::GetFile(const char* remoteName, const char* localName, s
 
 // ---- upload ----
 
-std::int32_t TTovinFtp::SendAll(SOCKET s, const char* buffer, std::int32_t count, std::int16_t& code)
+// Each send hands over only what the socket takes at once (it is non-blocking), after a wait for
+// room within the reply deadline: a server that stops reading ends the upload as a failure.
+std::int32_t TTovinFtp::SendAll(SOCKET s, const char* buffer, std::int32_t count, DataDeadline& watch,
+                                std::int16_t& code)
 {
     const WinSockEntries& ws = *WinSock();
     std::int32_t sent = 0;
     while (sent < count && !aborted_) {
+        const int ready = AwaitData(s, true, watch);
+        if (ready != 1) {
+            code = ready < 0 && aborted_ ? TransferAborted : TransferFailed;
+            return sent > 0 ? sent : -1;
+        }
         const int r = ws.send(s, buffer + sent, count - sent, 0);
         LastActivity = Now();
+        if (r < 0 && ws.WSAGetLastError() == WSAEWOULDBLOCK)
+            continue;
         if (r <= 0) {
             code = aborted_ ? TransferAborted : TransferFailed;
-            return -1;
+            return sent > 0 ? sent : -1;
         }
         sent += r;
+        watch.Took(static_cast<std::uint64_t>(r), GetTickCount());
     }
     code = aborted_ ? TransferAborted : TransferOk;
     return sent;
@@ -654,6 +665,8 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
     // A larger send buffer lets each call hand over a whole block without waiting in between.
     const int sendBuffer = 1 << 20;
     WinSock()->setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer), sizeof sendBuffer);
+    winsock::u_long nonBlocking = 1;
+    WinSock()->ioctlsocket(s, FIONBIO, &nonBlocking);
     bool textCheck = CurrentType == 'A';
     const std::int32_t limit = GetSpeedLimit();
     const std::size_t block = limit > 0 ? static_cast<std::size_t>(UploadBlockSize) : kFastBlock;
@@ -662,8 +675,10 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
     std::int16_t code = TransferOk;
     DWORD lastReport = Now();
     TransferPace pace;
+    DataDeadline watch(ReplyDeadline(), limit, GetTickCount());
     for (;;) {
         if (paused_) {
+            watch.Restart(GetTickCount());
             PumpOneMessage();
             if (aborted_)
                 break;
@@ -683,7 +698,7 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
             if (aborted_)
                 break;
         }
-        const std::int32_t sent = SendAll(s, buffer.data(), static_cast<std::int32_t>(got), code);
+        const std::int32_t sent = SendAll(s, buffer.data(), static_cast<std::int32_t>(got), watch, code);
         if (sent > 0)
             position += static_cast<std::uint64_t>(sent);
         if (code != TransferOk)

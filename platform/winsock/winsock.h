@@ -1,4 +1,4 @@
-// WinSock 1.1 as the program sees it: the records, constants and the shapes of the 28 entry points
+// WinSock 1.1 as the program sees it: the records, constants and the shapes of the 29 entry points
 // that the transports take by name from the library LoadLibrary finds for "winsock.dll".
 //
 // The library itself (libwinsock.so, platform/winsock/) is never linked: it is loaded at run time,
@@ -33,6 +33,9 @@ constexpr int TCP_NODELAY = 0x0001;
 
 constexpr int SD_RECEIVE = 0, SD_SEND = 1, SD_BOTH = 2;
 constexpr int MSG_OOB = 0x1, MSG_PEEK = 0x2;
+// ioctlsocket: *argp non-zero makes the socket's sends and receives return at once (WSAEWOULDBLOCK
+// when nothing fits or has come), zero makes them block again.
+constexpr long FIONBIO = static_cast<long>(0x8004667eu);
 
 // The error numbers WSAGetLastError gives.
 constexpr int WSAEINTR = 10004;
@@ -172,9 +175,10 @@ using WSACancelBlockingCallProc = int (*)();
 using WSAIsBlockingProc = int (*)();
 using WSAStartupProc = int (*)(std::uint16_t version, WSADATA* data);
 using WSACleanupProc = int (*)();
+using IoctlSocketProc = int (*)(SOCKET s, long cmd, u_long* argp);
 
 // The names, in the order of the entry-point table.
-inline constexpr const char* kEntryNames[28] = {
+inline constexpr const char* kEntryNames[29] = {
     "accept",         "bind",           "closesocket",          "connect",
     "getsockname",    "htons",          "ntohl",                "inet_addr",
     "listen",         "recv",           "select",               "send",
@@ -182,6 +186,7 @@ inline constexpr const char* kEntryNames[28] = {
     "gethostbyname",  "getservbyname",  "gethostname",          "getpeername",
     "WSASetBlockingHook", "WSAUnhookBlockingHook", "WSAGetLastError", "WSASetLastError",
     "WSACancelBlockingCall", "WSAIsBlocking", "WSAStartup",     "WSACleanup",
+    "ioctlsocket",
 };
 
 inline void FdZero(fd_set* set) { set->fd_count = 0; }

@@ -1,4 +1,4 @@
-// The 28 entry points of WinSock 1.1 under their own names, for GetProcAddress. Nothing else in
+// The 29 entry points of WinSock 1.1 under their own names, for GetProcAddress. Nothing else in
 // the process links against these names: the library is only ever loaded privately.
 #include "platform/winsock/wsimpl.h"
 
@@ -40,3 +40,4 @@ KV_EXPORT int WSACancelBlockingCall() { return kvsock::CancelBlockingCall(); }
 KV_EXPORT int WSAIsBlocking() { return kvsock::IsBlocking(); }
 KV_EXPORT int WSAStartup(std::uint16_t version, WSADATA* data) { return kvsock::Startup(version, data); }
 KV_EXPORT int WSACleanup() { return kvsock::Cleanup(); }
+KV_EXPORT int ioctlsocket(SOCKET s, long cmd, u_long* argp) { return kvsock::IoctlSocket(s, cmd, argp); }

@@ -71,6 +71,7 @@ thread_local int lastError = 0;
 struct State {
     int started = 0;                 // WSAStartup calls not yet cleaned up
     std::set<int> sockets;           // the descriptors handed out as SOCKETs
+    std::set<int> nonBlocking;       // ... that the program made non-blocking (FIONBIO)
     bool blocking = false;           // a blocking call is waiting
     bool cancelled = false;          // ... and was cancelled
     QEventLoop* waitLoop = nullptr;  // the loop the default hook runs, to end at a cancel
@@ -432,6 +433,7 @@ int CloseSocket(SOCKET s)
     if (!Usable(fd))
         return SOCKET_ERROR;
     S().sockets.erase(fd);
+    S().nonBlocking.erase(fd);
     ::close(fd);
     return 0;
 }
@@ -510,6 +512,8 @@ int Recv(SOCKET s, char* buf, int len, int flags)
             return static_cast<int>(got);
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return FailErrno();
+        if (S().nonBlocking.count(fd) != 0)
+            return Fail(WSAEWOULDBLOCK);
         if (!WaitSocket(fd, POLLIN))
             return SOCKET_ERROR;
     }
@@ -523,7 +527,8 @@ int Send(SOCKET s, const char* buf, int len, int flags)
     if (len < 0 || (buf == nullptr && len > 0))
         return Fail(WSAEFAULT);
     int sent = 0;
-    // A blocking send returns when all of it is on its way.
+    // A blocking send returns when all of it is on its way; a non-blocking one with what fitted.
+    const bool once = S().nonBlocking.count(fd) != 0;
     while (sent < len) {
         const ssize_t n = ::sendto(fd, buf + sent, static_cast<size_t>(len - sent),
                                    (flags & ::MSG_OOB) | MSG_DONTWAIT | MSG_NOSIGNAL, nullptr, 0);
@@ -533,10 +538,28 @@ int Send(SOCKET s, const char* buf, int len, int flags)
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return sent > 0 ? sent : FailErrno();
+        if (once)
+            return sent > 0 ? sent : Fail(WSAEWOULDBLOCK);
         if (!WaitSocket(fd, POLLOUT))
             return sent > 0 ? sent : SOCKET_ERROR;
     }
     return sent;
+}
+
+int IoctlSocket(SOCKET s, long cmd, winsock::u_long* argp)
+{
+    const int fd = Fd(s);
+    if (!Usable(fd))
+        return SOCKET_ERROR;
+    if (cmd != winsock::FIONBIO)
+        return Fail(WSAEINVAL);
+    if (argp == nullptr)
+        return Fail(WSAEFAULT);
+    if (*argp != 0)
+        S().nonBlocking.insert(fd);
+    else
+        S().nonBlocking.erase(fd);
+    return 0;
 }
 
 int Shutdown(SOCKET s, int how)
@@ -820,6 +843,7 @@ int Cleanup()
         for (int fd : s.sockets)
             ::close(fd);
         s.sockets.clear();
+        s.nonBlocking.clear();
         s.hook = nullptr;
     }
     return 0;

@@ -21,6 +21,8 @@ int Listen(SOCKET s, int backlog);
 int Recv(SOCKET s, char* buf, int len, int flags);
 int Select(int nfds, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const timeval* timeout);
 int Send(SOCKET s, const char* buf, int len, int flags);
+// FIONBIO only: a socket whose sends and receives return at once.
+int IoctlSocket(SOCKET s, long cmd, winsock::u_long* argp);
 int SetSockOpt(SOCKET s, int level, int optname, const char* optval, int optlen);
 int Shutdown(SOCKET s, int how);
 SOCKET Socket(int af, int type, int protocol);

@@ -36,6 +36,7 @@ struct FtpStep {
     int trickleMs = 0;          // the reply sent one byte at a time, this many ms apart
     int dataTrickleMs = 0;      // sendData: the data sent one byte at a time, this many ms apart
     bool silentData = false;    // after reply: accept the data connection and send nothing on it
+    bool deafData = false;      // after reply: accept the data connection and never read from it
 };
 
 class FtpScriptServer {
@@ -143,6 +144,13 @@ private:
                 return;
         }
     }
+    // A data connection held open and never read from, until the server stops or the bound of
+    // every wait of a hanging client has passed.
+    void HoldDeaf()
+    {
+        for (int i = 0; i < kHangBoundRounds && !stop_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     bool ReadLine(int fd, std::string& line)
     {
         line.clear();
@@ -196,9 +204,11 @@ private:
                 Trickle(control, step.reply, step.trickleMs);
             else
                 SendText(control, step.reply);
-            if ((step.sendData || step.takeData || step.silentData) && data >= 0) {
+            if ((step.sendData || step.takeData || step.silentData || step.deafData) && data >= 0) {
                 const int peer = Accept(data);
-                if (peer >= 0 && step.silentData) {
+                if (peer >= 0 && step.deafData) {
+                    HoldDeaf();
+                } else if (peer >= 0 && step.silentData) {
                     HoldSilent(peer);
                 } else if (peer >= 0 && step.sendData && step.dataTrickleMs > 0) {
                     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100 * kHangBoundRounds);

@@ -31,3 +31,4 @@ KV_EXPORT void WSASetLastError(int) {}
 KV_EXPORT int WSACancelBlockingCall() { return -1; }
 KV_EXPORT int WSAStartup(std::uint16_t, void*) { return 0; }
 KV_EXPORT int WSACleanup() { return 0; }
+KV_EXPORT int ioctlsocket(unsigned, long, std::uint32_t*) { return -1; }

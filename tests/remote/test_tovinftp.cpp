@@ -711,9 +711,10 @@ TEST_F(TovinFtpTest, ATricklingReplyEndsAtTheReplyTimeOut)
     ftp.reset();
 }
 
-// A data connection that stalls (connected, never a byte) or trickles (a byte now and then, for
-// ever) ends at the connection's reply time-out as a failure: a download keeps the old file, a
-// listing shows no more than what came before the end.
+// A data connection that stalls (connected, never a byte; or never read from by the server) or
+// trickles (a byte now and then, for ever) ends at the connection's reply time-out as a failure:
+// a download keeps the old file, a listing shows no more than what came before the end, an
+// upload is not confirmed.
 TEST_F(TovinFtpTest, AStalledOrTricklingDataConnectionEndsAtTheReplyTimeOut)
 {
     WritePrivateProfileString("General", "httptimeout", "1", ConnectionSettingsFile().c_str());
@@ -722,21 +723,26 @@ TEST_F(TovinFtpTest, AStalledOrTricklingDataConnectionEndsAtTheReplyTimeOut)
         bool listing;
         bool silent;
         const char* opening;
+        bool upload = false;
     } rows[] = {
         {"download, silent", false, true, "150 Opening (10 bytes)\r\n"},
         {"download of an unknown size, trickling", false, false, "150 Opening\r\n"},
         {"download of a known size, trickling", false, false, "150 Opening (100000 bytes)\r\n"},
         {"listing, trickling", true, false, "150 Here comes the listing\r\n"},
         {"listing, silent", true, true, "150 Here comes the listing\r\n"},
+        {"upload, the server never reads", false, true, "150 Go ahead\r\n", true},
     };
+    // More than the sockets of both sides hold, so the server's not reading stops the upload.
+    std::ofstream(Home("up.bin"), std::ios::binary) << std::string(std::size_t{16} << 20, 'u');
     for (const auto& r : rows) {
         SCOPED_TRACE(r.note);
         std::ofstream(Home("a.bin"), std::ios::binary) << "old contents";
         FtpStep pasv{"PASV"};
         pasv.pasv = true;
-        FtpStep get{r.listing ? "LIST" : "RETR a.bin", r.opening};
+        FtpStep get{r.listing ? "LIST" : r.upload ? "STOR up.bin" : "RETR a.bin", r.opening};
         get.sendData = !r.silent;
-        get.silentData = r.silent;
+        get.silentData = r.silent && !r.upload;
+        get.deafData = r.upload;
         get.data = "-rw-r--r-- 1 u g 12 Jan  5  2020 name\r\n";
         get.dataTrickleMs = 100;  // ten bytes a second
         get.endless = true;
@@ -753,6 +759,8 @@ TEST_F(TovinFtpTest, AStalledOrTricklingDataConnectionEndsAtTheReplyTimeOut)
             const std::string listing = ReadListing(*ftp);
             if (r.silent)
                 EXPECT_EQ(listing, "no listing");
+        } else if (r.upload) {
+            EXPECT_EQ(ftp->PutFile("C:\\up.bin", "up.bin", 'I', false, 0), TransferFailed);
         } else {
             EXPECT_EQ(ftp->GetFile("a.bin", "C:\\a.bin", 0, 'I', false), TransferFailed);
             EXPECT_EQ(ReadHost(Home("a.bin")), "old contents");
