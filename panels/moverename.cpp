@@ -15,6 +15,7 @@
 #include "panels/overwriteask.h"
 #include "panels/shortalias.h"
 #include "panels/treefile.h"
+#include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostnames.h"
@@ -51,21 +52,20 @@ RenameResult ReportAbort(EngineRun& run)
 }
 
 // The source's protection bits are lifted for the rename and put back on every way out that does
-// not rename; a link's attributes are never touched (they would be its target's).
+// not rename; a link's attributes are never touched (they would be its target's). With long names
+// the entry is opened once through its held parent (the entry checked, a link not followed), and
+// its attributes are read, lifted, put back and given to the moved entry through that handle, so
+// a name swapped meanwhile never brings another file under them.
 class SourceAttributes {
 public:
-    explicit SourceAttributes(LPCSTR source) : path(source)
+    SourceAttributes(LPCSTR source, const kvhost::HeldFolder* held, const kvhost::EntryIdentity& what)
+        : path(source), held_(held != nullptr)
     {
-        kvhost::EntryIdentity id;
-        isLink = kvhost::IdentifyEntry(source, id) && id.kind == kvhost::EntryKind::Link;
-        LastFileError = 0;
-        attr = FsGetAttr(source);
-        readable = LastFileError == 0;
-        if (!readable)
-            attr = faArchive;
-        LastFileError = 0;
-        if (!isLink && (attr & 0x07) != 0) {
-            FsSetAttr(source, faArchive);
+        if (held_)
+            ReadHeld(*held, what);
+        else
+            ReadByPath();
+        if (!isLink && (attr & 0x07) != 0 && Set(PathNamePart(path), faArchive)) {
             changed = true;
             LastFileError = 0;
         }
@@ -74,15 +74,57 @@ public:
     {
         if (changed) {
             const WORD saved = LastFileError;
-            FsSetAttr(path.c_str(), attr);
+            Set(PathNamePart(path), attr);
             LastFileError = saved;
         }
+    }
+    // The attributes of the entry moved to target.
+    void SetMoved(LPCSTR target, WORD attributes)
+    {
+        if (held_)
+            entry_.Set(PathNamePart(target), attributes);
+        else
+            FsSetAttr(target, attributes);
+        LastFileError = 0;
     }
     std::string path;
     WORD attr = 0;
     bool readable = false;
     bool changed = false;
     bool isLink = false;
+
+private:
+    void ReadHeld(const kvhost::HeldFolder& held, const kvhost::EntryIdentity& what)
+    {
+        isLink = what.kind == kvhost::EntryKind::Link;
+        DWORD attributes = faArchive;
+        readable = isLink || (entry_.Open(held.parent.Fd(), held.name.c_str(), static_cast<dev_t>(what.device),
+                                          static_cast<ino_t>(what.inode)) &&
+                              entry_.Read(attributes));
+        attr = readable && !isLink ? static_cast<WORD>(attributes & 0xFFFF) : WORD(faArchive);
+    }
+    void ReadByPath()
+    {
+        kvhost::EntryIdentity id;
+        isLink = kvhost::IdentifyEntry(path, id) && id.kind == kvhost::EntryKind::Link;
+        LastFileError = 0;
+        attr = FsGetAttr(path.c_str());
+        readable = LastFileError == 0;
+        if (!readable)
+            attr = faArchive;
+        LastFileError = 0;
+    }
+    bool Set(const std::string& name, WORD attributes)
+    {
+        if (held_)
+            return entry_.Set(name, attributes) == 0;
+        FsSetAttr(path.c_str(), attributes);
+        LastFileError = 0;
+        return true;
+    }
+
+    bool held_ = false;
+    kvhost::EntryAttributes entry_;
 };
 
 // Renames to exactly the target's name: a held folder through its held parent, else by path.
@@ -234,7 +276,7 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
         }
     }
     const kvhost::HeldFolder* held = entry ? &entry->held : nullptr;
-    SourceAttributes attrs(source);
+    SourceAttributes attrs(source, held, what);
     WORD error = TryRename(source, target, held, what);
     if (error == 161 || error == 123) {
         attrs.Restore();
@@ -299,10 +341,8 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
         WORD attr = attrs.attr;
         if (!isDirectory && SetArchiveBitOnRename)
             attr |= faArchive;
-        if (attrs.changed || attr != attrs.attr) {
-            FsSetAttr(target, attr);
-            LastFileError = 0;
-        }
+        if (attrs.changed || attr != attrs.attr)
+            attrs.SetMoved(target, attr);
     }
     if (isDirectory)
         RenameInTreeFile(source, target);

@@ -247,6 +247,47 @@ WORD SetAttributesOfDescriptor(int fd, std::string_view name, DWORD attributes)
     return SetStoredAttributes(StoredPlace{nullptr, fd}, st, name, attributes);
 }
 
+EntryAttributes::~EntryAttributes()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool EntryAttributes::Open(int dirFd, const char* name, dev_t device, ino_t inode)
+{
+    struct stat before {};
+    if (fd_ >= 0 || ::fstatat(dirFd, name, &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !(S_ISREG(before.st_mode) || S_ISDIR(before.st_mode)) || before.st_dev != device || before.st_ino != inode)
+        return false;
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &st) != 0 || st.st_dev != device || st.st_ino != inode) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    name_ = name;
+    return true;
+}
+
+bool AttributesOfDescriptor(int fd, std::string_view name, DWORD& attributes)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return false;
+    attributes = AttributesFrom(st, st, name, ReadStored(StoredPlace{nullptr, fd}));
+    return true;
+}
+
+bool EntryAttributes::Read(DWORD& attributes) const { return AttributesOfDescriptor(fd_, name_, attributes); }
+
+WORD EntryAttributes::Set(std::string_view name, DWORD attributes) const
+{
+    return fd_ < 0 ? kErrInvalidHandle : SetAttributesOfDescriptor(fd_, name, attributes);
+}
+
 void StoreNewFileAttributes(const std::string& hostPath, DWORD attributes)
 {
     if (attributes & kAttrReadOnly) {

@@ -62,6 +62,35 @@ WORD SetAttributesOf(const std::string& hostPath, DWORD attributes);
 // The same for an open file (or folder) whose last name component is `name`.
 WORD SetAttributesOfDescriptor(int fd, std::string_view name, DWORD attributes);
 
+// The 32-bit attributes of an open file or folder (not opened as a path only) whose last name
+// component is `name`; false when its status cannot be read.
+bool AttributesOfDescriptor(int fd, std::string_view name, DWORD& attributes);
+
+// An entry of an open folder held for its attributes: opened once without following a link, and
+// only a file or a folder (a FIFO or a device is never opened), so that what is read and set later
+// is that very entry, wherever its name has gone meanwhile.
+class EntryAttributes {
+public:
+    EntryAttributes() = default;
+    ~EntryAttributes();
+    EntryAttributes(const EntryAttributes&) = delete;
+    EntryAttributes& operator=(const EntryAttributes&) = delete;
+
+    // Opens dirFd's entry `name` when it is still the file or folder device/inode; false for a
+    // link, a gone or replaced entry, another kind, or one this user cannot open.
+    bool Open(int dirFd, const char* name, dev_t device, ino_t inode);
+    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+    // Its 32-bit attributes, as AttributesOf gives them; false when it is not open.
+    bool Read(DWORD& attributes) const;
+    // Sets read-only, hidden, system and archive as SetAttributesOf does; name is its last name
+    // component now. 0 or the Windows error.
+    WORD Set(std::string_view name, DWORD attributes) const;
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
 // Stores hidden, system and archive for a file just created with these attributes.
 void StoreNewFileAttributes(const std::string& hostPath, DWORD attributes);
 

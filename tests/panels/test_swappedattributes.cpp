@@ -1,0 +1,130 @@
+// Attributes read and set while a move renames an entry: they are read from and set on the entry
+// the operation holds, never on what a folder swapped for a link brings under the same name. The
+// swap is planted at each of the operation's look-ups of a path.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fileops_world.h"
+#include "panels/moverename.h"
+#include "platform/host/faulthook.h"
+
+namespace {
+
+using fileops::ReadAll;
+using fileops::WriteAll;
+namespace fsys = std::filesystem;
+
+class SwappedAttributes : public fileops::World {
+public:
+    using fileops::World::answers;
+    using fileops::World::fs;
+    using fileops::World::H;
+    using fileops::World::NewRun;
+    using fileops::World::Run;
+
+    mode_t ModeOf(const std::string& hostPath)
+    {
+        struct stat st {};
+        return ::lstat(hostPath.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    // Someone else's folder, which the swapped folder leads to, with a file (or folder) of the
+    // name the operation works on, in the given mode.
+    std::string Victim() const { return fs.root + "/victim"; }
+
+    struct Case {
+        const char* what;
+        const char* swapped;   // the folder below C: swapped for a link to the victim's folder
+        std::string victimEntry;  // what in the victim's folder must keep its mode
+        mode_t victimMode;
+        bool victimIsFolder;
+        // Where the victim's file goes whole when the swap comes before the operation first looks
+        // (the name then leads there, and the file moves with its mode); empty: it stays.
+        std::string movedTo;
+        std::function<void(SwappedAttributes&)> prepare;
+        std::function<void(SwappedAttributes&)> run;
+        std::function<void(SwappedAttributes&)> checkUnswapped;
+    };
+
+    // Runs the case unswapped once to count its look-ups, then once with the swap planted before
+    // each of them; the victim's entry keeps its mode and its bytes every time.
+    void RunEveryMoment(const Case& c)
+    {
+        long lookups = 0;
+        for (long n = 0; n <= lookups; ++n) {
+            SCOPED_TRACE(testing::Message() << c.what << ", swapped before look-up " << n << " of " << lookups);
+            Reset(c);
+            const std::string swapped = H(c.swapped), aside = H(std::string(c.swapped) + ".real");
+            kvhost::BeforeNthLookup(n == 0 ? LONG_MAX : n, [&] {
+                ASSERT_EQ(::rename(swapped.c_str(), aside.c_str()), 0);
+                ASSERT_EQ(::symlink(Victim().c_str(), swapped.c_str()), 0);
+            });
+            c.run(*this);
+            if (n == 0) {
+                lookups = kvhost::LookupsSinceArmed();
+                c.checkUnswapped(*this);
+            }
+            kvhost::ClearFaults();
+            const std::string victim = Victim() + "/" + c.victimEntry;
+            const std::string seen = !c.movedTo.empty() && !fsys::exists(victim) ? H(c.movedTo) : victim;
+            EXPECT_EQ(ModeOf(seen), c.victimMode) << "the victim's entry changed its mode";
+            if (!c.victimIsFolder) {
+                EXPECT_EQ(ReadAll(seen), "theirs");
+            }
+        }
+        ASSERT_GT(lookups, 0);
+    }
+
+private:
+    void Reset(const Case& c)
+    {
+        for (const std::string& p : {H("pub"), H("pub.real"), H("dst"), H("dst.real"), H("src"), H("src.real"),
+                                     fs.root + "/d/copy", Victim()})
+            fsys::remove_all(p);
+        const std::string victim = Victim() + "/" + c.victimEntry;
+        if (c.victimIsFolder)
+            fsys::create_directories(victim);
+        else
+            WriteAll(victim, "theirs");
+        ASSERT_EQ(::chmod(victim.c_str(), c.victimMode), 0);
+        c.prepare(*this);
+        answers.errors.assign(100, ErrorAnswer::Skip);
+        answers.overwrite.assign(100, OverwriteAnswer::Skip);
+        NewRun();
+    }
+};
+
+TEST_F(SwappedAttributes, AMovedEntrysAttributesStayWithTheEntryTheMoveHolds)
+{
+    // A read-only file renamed into another folder: its protection is lifted for the rename and
+    // given back to the moved file.
+    const auto prepare = [](SwappedAttributes& t) {
+        WriteAll(t.H("pub/f.txt"), "mine");
+        ASSERT_EQ(::chmod(t.H("pub/f.txt").c_str(), 0444), 0);
+        fsys::create_directories(t.H("dst"));
+    };
+    const auto run = [](SwappedAttributes& t) {
+        char target[260] = "C:\\dst\\f.txt";
+        (void)MoveRenameOneFile(t.Run(), "C:\\pub\\f.txt", target);
+    };
+    const auto moved = [](SwappedAttributes& t) {
+        EXPECT_EQ(ReadAll(t.H("dst/f.txt")), "mine");
+        EXPECT_EQ(t.ModeOf(t.H("dst/f.txt")), mode_t(0444)) << "the moved file keeps its protection";
+    };
+    const std::vector<Case> cases = {
+        // The source's folder swapped: a read-only file of the same name there never loses it.
+        {"the source's folder", "pub", "f.txt", 0444, false, "dst/f.txt", prepare, run, moved},
+        // The target's folder swapped: a writable file of the same name there never gains it.
+        {"the target's folder", "dst", "f.txt", 0644, false, "", prepare, run, moved},
+    };
+    for (const Case& c : cases)
+        RunEveryMoment(c);
+}
+
+}  // namespace
