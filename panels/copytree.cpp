@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/entrynames.h"
 #include "foundation/fileio.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
@@ -26,6 +27,7 @@
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
 #include "platform/host/faulthook.h"
+#include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostdelete.h"
 #include "platform/host/hostfolder.h"
@@ -274,8 +276,23 @@ std::vector<TreeEntry> ListLevel(TreeCopy& t, LevelFolders& folders)
     return dirs;
 }
 
+// The attributes of a level's source folder: from its held handle when it is held, so a name
+// swapped meanwhile never lends another folder's attributes to the copy.
+WORD SourceFolderAttributes(const TreeCopy& t, int heldSource)
+{
+    DWORD attributes = 0;
+    if (heldSource >= 0)
+        return kvhost::AttributesOfDescriptor(heldSource, PathNamePart(t.sourcePath), attributes)
+                   ? static_cast<WORD>(attributes & 0xFFFF)
+                   : WORD(0);
+    const WORD attr = FsGetAttr(t.sourcePath.c_str());
+    LastFileError = 0;
+    return attr;
+}
+
 // Makes the target directory of a level: true to go on; made tells whether this call made it.
-bool MakeTargetDirectory(TreeCopy& t, bool& made)
+// heldSource: the level's held source folder, or -1.
+bool MakeTargetDirectory(TreeCopy& t, int heldSource, bool& made)
 {
     const std::string& target = t.targetPath;
     made = false;
@@ -284,8 +301,7 @@ bool MakeTargetDirectory(TreeCopy& t, bool& made)
     if (LastFileError == 0) {
         made = true;
         TreeDirAdded(target.c_str());
-        const WORD attr = FsGetAttr(t.sourcePath.c_str());
-        LastFileError = 0;
+        const WORD attr = SourceFolderAttributes(t, heldSource);
         WORD newAttr = attr & ~faDirectory;
         if (FsPathDriveType(t.sourcePath.c_str()) == 5)
             newAttr &= ~faReadOnly;
@@ -568,7 +584,7 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         }
     t.onPath.emplace_back(self.device, self.inode);
     bool made = false;
-    if (!MakeTargetDirectory(t, made)) {
+    if (!MakeTargetDirectory(t, folders.source, made)) {
         t.onPath.pop_back();
         cutBack();
         return;

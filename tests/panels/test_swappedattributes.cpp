@@ -1,6 +1,6 @@
-// Attributes read and set while a move renames an entry: they are read from and set on the entry
-// the operation holds, never on what a folder swapped for a link brings under the same name. The
-// swap is planted at each of the operation's look-ups of a path.
+// Attributes read and set while a move renames an entry or a tree copy makes its folders: they are
+// read from and set on the entry the operation holds, never on what a folder swapped for a link
+// brings under the same name. The swap is planted at each of the operation's look-ups of a path.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fileops_world.h"
+#include "panels/copytree.h"
 #include "panels/moverename.h"
 #include "platform/host/faulthook.h"
 
@@ -125,6 +126,29 @@ TEST_F(SwappedAttributes, AMovedEntrysAttributesStayWithTheEntryTheMoveHolds)
     };
     for (const Case& c : cases)
         RunEveryMoment(c);
+}
+
+TEST_F(SwappedAttributes, ACopiedFolderTakesTheAttributesOfTheFolderTheCopyHolds)
+{
+    // A writable folder copied: the copy is writable, whatever folder the source's name leads to
+    // by the time the copy's folder is made.
+    const Case c{"the source folder", "src", "", 0555, true, "",
+                 [](SwappedAttributes& t) { WriteAll(t.H("src/a.txt"), "a"); },
+                 [](SwappedAttributes& t) {
+                     std::int64_t total = 0;
+                     (void)CopyDirectoryTree(t.Run(), "C:\\", "D:\\", "src", "copy", "", fokCopy, false, total,
+                                             false, nullptr);
+                     const std::string copy = t.fs.root + "/d/copy";
+                     // The source's own file in the copy: the copy is of the source, not of the
+                     // folder a swap before the copy's first look made the source's name lead to.
+                     if (fsys::exists(copy + "/a.txt")) {
+                         EXPECT_NE(t.ModeOf(copy) & S_IWUSR, 0u) << "the copy took another folder's read-only bit";
+                     }
+                 },
+                 [](SwappedAttributes& t) {
+                     EXPECT_EQ(ReadAll(t.fs.root + "/d/copy/a.txt"), "a");
+                 }};
+    RunEveryMoment(c);
 }
 
 }  // namespace
