@@ -18,6 +18,7 @@
 #include "foundation/langunit.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
@@ -37,19 +38,19 @@ PanelSide Other(PanelSide side) { return side == LeftPanel ? RightPanel : LeftPa
 
 int SelectOrCursor(HWND window, PanelSide side)
 {
-    return MainFormPort().selectCursorEntryIfNone ? MainFormPort().selectCursorEntryIfNone(window, side) : -1;
+    return PanelServices().selectCursorEntryIfNone ? PanelServices().selectCursorEntryIfNone(window, side) : -1;
 }
 
 void UndoSelection(PanelSide side)
 {
-    if (MainFormPort().undoCursorEntrySelection)
-        MainFormPort().undoCursorEntrySelection(side);
+    if (PanelServices().undoCursorEntrySelection)
+        PanelServices().undoCursorEntrySelection(side);
 }
 
 void UpdateStatus(PanelSide side)
 {
-    if (MainFormPort().updatePanelStatus)
-        MainFormPort().updatePanelStatus(side);
+    if (PanelServices().updatePanelStatus)
+        PanelServices().updatePanelStatus(side);
 }
 
 std::string Formatted(WORD number, int count)
@@ -209,8 +210,8 @@ void PackToArchiveCommand(int mode, int typeIn, const std::string& targetIn, HWN
         PackFiles(mode, static_cast<PackerTypeCode>(type), target, withPaths, recurse, window, entries, source, false,
                   true, std::string());
         RememberPackOptions(before, {withPaths, recurse});
-    } else if (answer == 1 && MainFormPort().copyMoveSelection) {
-        MainFormPort().copyMoveSelection(count, mode, target, window, word);
+    } else if (answer == 1 && PanelServices().copyMoveSelection) {
+        PanelServices().copyMoveSelection(count, mode, target, window, word);
     }
     UndoSelection(side);
 }

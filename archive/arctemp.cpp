@@ -20,6 +20,7 @@
 #include "foundation/fileio.h"
 #include "foundation/maintimer.h"
 #include "foundation/mainprocs.h"
+#include "foundation/registrations.h"
 #include "foundation/strtable.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
@@ -341,5 +342,11 @@ bool RepackChangedFile(const std::string& copyName, const std::string& archive, 
 
 void InstallArchiveTempHooks()
 {
-    SetTempTreeRemover(&RemoveTempTree);
+    TArchiveServices& services = ArchiveServices();
+    services.removeTempTree = [](const std::string& windowsPath) { return RemoveTempTree(windowsPath); };
+    services.repack = [](tdeleteitem& entry, const char* archive) { return RepackWatchedCopy(entry, archive); };
+    services.packFromList = [](const char* archive, const char* listFile) {
+        PackFromListFile(listFile, archive);
+        return true;
+    };
 }

@@ -21,6 +21,7 @@
 #include "platform/win16/messages.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/treequeue.h"
 #include "platform/win16/profile.h"
 
@@ -494,8 +495,8 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
     FinishSourceFolder(a);
     if (a.Window)
         PostMessage(a.Window, WM_REREADPANELS, 3, 0);
-    if (MainFormPort().applyTreeChanges)
-        MainFormPort().applyTreeChanges();
+    if (PanelServices().applyTreeChanges)
+        PanelServices().applyTreeChanges();
     return result;
 }
 

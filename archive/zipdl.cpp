@@ -15,6 +15,7 @@
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
+#include "foundation/registrations.h"
 #include "foundation/programstart.h"
 #include "platform/win16/codepage.h"
 #include "platform/win16/messages.h"
@@ -397,15 +398,13 @@ void TDLGZIP::CreateSeparateArchivesClick(TObject*)
     SetLine(head + middle + tail);
 }
 
-PackOptionsOpener OpenPackOptions = nullptr;
-
 void TDLGZIP::ConfigNowClick(TObject*)
 {
     // The options dialog at its ZIP page or its packer page, owned by this dialog; without the
     // configuration, through the main window's command of that page (485 or 491).
     const bool zipPage = zip_ZIP->Checked() || zip_GZ->Checked() || zip_TGZ->Checked();
-    if (OpenPackOptions != nullptr) {
-        OpenPackOptions(Handle(), zipPage ? 10 : 9);
+    if (const auto& open = ConfigurationServices().openOptionsPage) {
+        open(Handle(), zipPage ? 10 : 9);
         return;
     }
     SendMessage(MainFormHandle(), WM_EXECCOMMAND, zipPage ? kCmOptionsZipPage : kCmOptionsPackerPage, 0);

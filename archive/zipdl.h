@@ -96,11 +96,6 @@ private:
 
 // True when more than 4 characters precede the dot at dotPosition and the 4 before it are
 // ".TAR" (any case): a.tar.gz keeps "tar.gz" as one extension.
-// The options dialog at a page (9 packers, 10 ZIP packer), opened for the pack dialog's own window
-// so that its OK re-reads no panel under the pack dialog. Filled by the configuration; empty, the
-// pack dialog asks the main window for the page's command instead.
-using PackOptionsOpener = void (*)(HWND owner, int page);
-extern PackOptionsOpener OpenPackOptions;
 
 bool IsTarDoubleExtension(const std::string& text, std::size_t dotPosition);
 

@@ -20,6 +20,7 @@
 #include "foundation/mainform.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/settings.h"
 #include "foundation/userkeys.h"
 #include "platform/win16/keystate.h"
@@ -355,7 +356,9 @@ void OptionsCommand(TKORVANE&, WORD command, LONG)
 
 void InstallOptionsCommands()
 {
-    OpenPackOptions = [](HWND owner, int page) { ShowOptionsDialog(owner, static_cast<WORD>(page)); };
+    ConfigurationServices().openOptionsPage = [](HWND owner, int page) {
+        ShowOptionsDialog(owner, static_cast<WORD>(page));
+    };
     RegisterCommandRows({
         {CmOptions485, CmOptions486, &OptionsCommand},
         {CmOptions489, CmOptions492, &OptionsCommand},

@@ -3,6 +3,7 @@
 #include "config/buttonbar.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 
 namespace {
 
@@ -23,27 +24,27 @@ TPoint BarPoint(TButtonBar& bar, POINT screen)
 void InstallConfigurationServices()
 {
     // The panels' drops on the bar.
-    TMainFormPort& port = MainFormPort();
-    port.buttonBarDropTargetAt = [](POINT screen) {
+    TButtonBarServices& services = ButtonBarServices();
+    services.dropTargetAt = [](POINT screen) {
         TButtonBar* bar = TheBar();
         if (bar == nullptr)
             return 0;
         const TPoint p = BarPoint(*bar, screen);
         return bar->DropTargetAt(p.x, p.y);
     };
-    port.buttonBarDropOnButton = [](POINT screen) {
+    services.dropOnButton = [](POINT screen) {
         if (TButtonBar* bar = TheBar()) {
             const TPoint p = BarPoint(*bar, screen);
             bar->DropOnButton(p.x, p.y);
         }
     };
-    port.buttonBarAddButtonFromPanel = [](POINT screen) {
+    services.addButtonFromPanel = [](POINT screen) {
         if (TButtonBar* bar = TheBar()) {
             const TPoint p = BarPoint(*bar, screen);
             bar->AddButtonFromPanel(p.x, p.y);
         }
     };
-    port.buttonBarClearHighlight = [] {
+    services.clearHighlight = [] {
         if (TButtonBar* bar = TheBar())
             bar->ClearHighlight();
     };

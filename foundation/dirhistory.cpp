@@ -8,6 +8,7 @@
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/mainprocs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
@@ -73,8 +74,8 @@ std::string DirHistoryText(PanelSide, const char* path, int archivePathLen)
     if (path == nullptr)
         return {};
     if (IsConnectionPath(path)) {
-        if (MainFormPort().connectionHistoryText)
-            return MainFormPort().connectionHistoryText(path);
+        if (ConnectionServices().connectionHistoryText)
+            return ConnectionServices().connectionHistoryText(path);
         return path;
     }
     std::string text(path, std::min<size_t>(std::strlen(path), 258));
@@ -185,8 +186,8 @@ void GoToHistoryPath(HWND window, PanelSide side, const char* text)
         rest = blank + 1;
     }
     if (StrLCompNoCase(rest, "ftp://", 6) == 0 || StrLCompNoCase(rest, "port://", 7) == 0) {
-        if (MainFormPort().openConnectionPlace)
-            MainFormPort().openConnectionPlace(window, side, text);
+        if (ConnectionServices().openConnectionPlace)
+            ConnectionServices().openConnectionPlace(window, side, text);
         return;
     }
     std::string path(text, std::min<size_t>(std::strlen(text), 511));

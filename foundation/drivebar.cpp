@@ -14,6 +14,7 @@
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/startconfig.h"
@@ -119,7 +120,7 @@ std::string BuiltHint(char letter)
         return "CD-ROM";
     if (IsDigit(letter))
         return kvwin::CutUtf8(
-            MainFormPort().slotDisplayName ? MainFormPort().slotDisplayName(letter - '0') : std::string(),
+            ConnectionServices().slotDisplayName ? ConnectionServices().slotDisplayName(letter - '0') : std::string(),
             kMaxHintText);
     return NetworkHint(letter);
 }
@@ -245,7 +246,7 @@ QImage PictureConnection()
 }
 
 // The connection slots in use, from the main-form port (none without the connections).
-WORD OpenSlots() { return MainFormPort().openSlotMask ? MainFormPort().openSlotMask() : WORD(0); }
+WORD OpenSlots() { return ConnectionServices().openSlotMask ? ConnectionServices().openSlotMask() : WORD(0); }
 
 }  // namespace
 

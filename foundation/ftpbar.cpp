@@ -7,6 +7,7 @@
 #include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/mainprocs.h"
 #include "foundation/menuwalk.h"
 #include "foundation/panelstate.h"
@@ -31,8 +32,8 @@ constexpr UINT kReleaseHwndItem = WM_USER + 10;
 
 bool AnyConnectionOpen()
 {
-    const TMainFormPort& port = MainFormPort();
-    return port.anyConnectionOpen && port.anyConnectionOpen();
+    const TConnectionServices& connections = ConnectionServices();
+    return connections.openSlotMask && connections.openSlotMask() != 0;
 }
 
 // The connection items of the form's menu.
@@ -124,11 +125,9 @@ int RemoveFtpToolbar()
 {
     if (FtpToolbar.bar == nullptr)
         return 0;
-    if (MainFormPort().connectionsStillOpen) {
-        const int answer = MainFormPort().connectionsStillOpen();
-        if (answer != 0)
-            return answer;
-    }
+    // The toolbar stays while a connection is open.
+    if (AnyConnectionOpen())
+        return 1;
     EnableConnectionItems(false);
     if (FtpToolbar.logList != nullptr) {
         // The log list is the form's; it stays, hidden, for the next bar.
@@ -177,7 +176,7 @@ void ShowFtpLog(HWND window, const std::vector<std::string>& lines)
         FsWriteLong(file, text.data(), static_cast<DWORD>(text.size()));
     }
     FsClose(file);
-    const auto& openViewer = MainFormPort().openViewer;
+    const auto& openViewer = ViewerServices().openViewer;
     if (!openViewer || openViewer(MainFormPortWindow(), ViewerFileOf(name, true)) == 0) {
         MessageBeep(MB_ICONEXCLAMATION);
         MessageBox(window, LangStr(116), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
@@ -191,7 +190,7 @@ bool CanCloseAndSave()
         MessageBeep(MB_ICONEXCLAMATION);
         return false;
     }
-    if (port.viewerSearchRunning && port.viewerSearchRunning()) {
+    if (ViewerServices().viewerSearchRunning && ViewerServices().viewerSearchRunning()) {
         MessageBeep(MB_ICONEXCLAMATION);
         MessageBox(MainFormPortWindow(), LangStr(130), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
         return false;

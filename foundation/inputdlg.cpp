@@ -13,6 +13,7 @@
 #include "foundation/fileio.h"
 #include "foundation/formbuttons.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/usercmd.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
@@ -378,7 +379,7 @@ void TCOMBOINPUT::DefineButtonClick(TObject*)
         name = ListPredefined->Item(i);
     else if (!typed.empty() && typed[0] == '>')
         name = typed.substr(1);
-    if (MainFormPort().defineSelectionDialog && MainFormPort().defineSelectionDialog(this, name))
+    if (FilterServices().defineSelectionDialog && FilterServices().defineSelectionDialog(this, name))
         FillTemplateList();
 }
 

@@ -1,5 +1,6 @@
 // The main-window procedures unit start and exit.
 #include "foundation/mainprocs.h"
+#include "foundation/registrations.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,6 @@
 
 #include "foundation/runtime.h"
 #include "foundation/settings.h"
-#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
 #include "platform/win16/profile.h"
@@ -27,12 +27,6 @@ std::vector<ExitTableClearer>& ExitTableClearers()
 {
     static std::vector<ExitTableClearer> clearers;
     return clearers;
-}
-
-TempTreeRemover& TreeRemover()
-{
-    static TempTreeRemover remover = nullptr;
-    return remover;
 }
 
 // Empties both sides' histories: every slot, the position and the count.
@@ -99,8 +93,8 @@ bool IsNumberedUnpackFolder(const std::string& dir)
 // set, else without following links either.
 void WipeFolder(const std::string& dir)
 {
-    if (TreeRemover() != nullptr) {
-        (void)TreeRemover()(dir);
+    if (const auto& remove = ArchiveServices().removeTempTree) {
+        (void)remove(dir);
         return;
     }
     const auto host = kvhost::HostPathOf(WithoutTrailingSlash(dir));
@@ -148,11 +142,6 @@ std::string WipeDirParent()
         t.pop_back();
     return t;
 }
-
-static void ResetTreeRemover() { TreeRemover() = nullptr; }
-static const kvhost::GlobalReset kTreeRemoverReset(kvhost::ResetStage::Foundation, &ResetTreeRemover);
-
-void SetTempTreeRemover(TempTreeRemover remover) { TreeRemover() = remover; }
 
 void AddExitTableClearer(ExitTableClearer clear)
 {

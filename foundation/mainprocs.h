@@ -48,11 +48,6 @@ void InitMainWindowProcs();
 // still running) directly in the program's temporary folder, and removes the key.
 void WipeOldTempDir();
 void DoneMainWindowProcs();
-// The archive unit's clean-up of temporary trees (links removed, never followed; only inside the
-// program's temporary folder), which WipeOldTempDir deletes through once it is set; until then
-// the tree goes without following links either. A null routine restores that.
-using TempTreeRemover = bool (*)(const std::string& windowsPath);
-void SetTempTreeRemover(TempTreeRemover remover);
 // The tables of other units that the exit routine empties (the user key table); each unit adds
 // its own when it is linked into the program.
 using ExitTableClearer = void (*)();

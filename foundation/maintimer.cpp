@@ -10,6 +10,7 @@
 #include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
@@ -200,8 +201,8 @@ bool CheckChangedTempFile(tdeleteitem& entry, HWND window)
     if (remote) {
         // The connections ask text 1229 and upload the copy back; without them (or when nothing
         // was uploaded) text 1230 asks whether the changed copy is kept.
-        if (MainFormPort().uploadChangedCopy &&
-            MainFormPort().uploadChangedCopy(window, entry.ConnectionName, entry.SourcePath, name, entry.DisplayName))
+        if (ConnectionServices().uploadChangedCopy &&
+            ConnectionServices().uploadChangedCopy(window, entry.ConnectionName, entry.SourcePath, name, entry.DisplayName))
             return true;
         char text[1024];
         std::snprintf(text, sizeof text, LangStr(1230), name.c_str());
@@ -221,7 +222,7 @@ bool CheckChangedTempFile(tdeleteitem& entry, HWND window)
     std::snprintf(text, sizeof text, LangStr(170), copy.c_str(), source.c_str());
     if (MessageBox(window, text, kProgramTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return true;
-    const auto& repack = MainFormPort().repack;
+    const auto& repack = ArchiveServices().repack;
     return repack ? repack(entry, archive.c_str()) : false;
 }
 

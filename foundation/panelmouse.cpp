@@ -6,6 +6,7 @@
 
 #include "foundation/filelistbox.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "platform/vcl/vclmsgs.h"
@@ -25,8 +26,8 @@ bool ButtonDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
 void StatusHook(PanelSide side)
 {
-    if (MainFormPort().updatePanelStatus)
-        MainFormPort().updatePanelStatus(side);
+    if (PanelServices().updatePanelStatus)
+        PanelServices().updatePanelStatus(side);
 }
 
 // The mouse position in the list's client coordinates.

@@ -8,6 +8,7 @@
 #include "foundation/checksum.h"
 #include "foundation/general.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/mainprocs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
@@ -33,8 +34,8 @@ void PutLe32(BYTE* out, DWORD v)
 
 void UpdatePanelStatusHook(PanelSide side)
 {
-    if (MainFormPort().updatePanelStatus)
-        MainFormPort().updatePanelStatus(side);
+    if (PanelServices().updatePanelStatus)
+        PanelServices().updatePanelStatus(side);
 }
 
 // The index after `from` (wrapping once to the start) of the entry that carries the name.

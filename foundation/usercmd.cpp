@@ -16,6 +16,7 @@
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/menuwalk.h"
 #include "foundation/maintimer.h"
 #include "foundation/panelaccess.h"
@@ -244,8 +245,8 @@ void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
     }
     if (rest.rfind("ftp://", 0) == 0 || rest.rfind("port://", 0) == 0) {
         // The connections reuse an open connection to that place, or open the address.
-        if (MainFormPort().openConnectionPlace)
-            MainFormPort().openConnectionPlace(MainFormPortWindow(), side, rest.c_str());
+        if (ConnectionServices().openConnectionPlace)
+            ConnectionServices().openConnectionPlace(MainFormPortWindow(), side, rest.c_str());
         return;
     }
     if (!rest.empty() && MainFormPort().readPanel)
@@ -619,14 +620,14 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
         InternalCd(command, expanded, pathValue);
         return;
     }
-    if (isCommand("FTPOPEN") && MainFormPort().openStoredConnection) {
+    if (isCommand("FTPOPEN") && ConnectionServices().openStoredConnection) {
         DeleteListFile(listFile);
-        MainFormPort().openStoredConnection(window, side, expanded);
+        ConnectionServices().openStoredConnection(window, side, expanded);
         return;
     }
-    if (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8 && MainFormPort().openViewer) {
+    if (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8 && ViewerServices().openViewer) {
         DeleteListFile(listFile);
-        MainFormPort().openViewer(window, ViewerFileOf(ListedFileOf(command.substr(8), side)));
+        ViewerServices().openViewer(window, ViewerFileOf(ListedFileOf(command.substr(8), side)));
         return;
     }
     if (isCommand("FTPOPEN") || (strncasecmp(command.c_str(), "CM_LIST ", 8) == 0 && command.size() > 8)) {
@@ -637,7 +638,7 @@ void StartUserCommand(HWND window, const char* iniFile, const char* section, int
     if (isCommand("ZIPFROMLIST") && !expanded.empty()) {
         FsChDir(startDir.c_str());
         const std::string archive = command.size() > 12 ? command.substr(12) : std::string();
-        if (!MainFormPort().packFromList || !MainFormPort().packFromList(archive.c_str(), expanded.c_str()))
+        if (!ArchiveServices().packFromList || !ArchiveServices().packFromList(archive.c_str(), expanded.c_str()))
             MessageBox(window, "Function not implemented!", kProgramTitle, MB_OK);
         DeleteListFile(listFile);
         return;

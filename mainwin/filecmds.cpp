@@ -26,6 +26,7 @@
 #include "panels/makedir.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
+#include "remote/connectiondialogs.h"
 #include "remote/remoteops.h"
 
 // ---- the front ends ----
@@ -167,6 +168,6 @@ void AttributesOfPanel(PanelSide side) { ChangeAttributes(MainFormHandle(), Pane
 
 void InstallFileOperationCommands()
 {
-    // The one set of dialogs every operation's questions go to.
-    SetDialogQuestions(&TheFileDialogs());
+    // The one set of dialogs every operation's questions go to (with the connections' question).
+    SetDialogQuestions(&TheConnectionDialogs());
 }

@@ -37,6 +37,7 @@
 #include "platform/win16/timers.h"
 #include "platform/win16/user.h"
 #include "remote/ftpconnect.h"
+#include "remote/ftpsession.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ void TKORVANE::WMReloadMenu()
         CheckMenuRadio(menu, 121, 125, 121 + p.SortColumn, right);
         CheckMenuCommands(menu, 130, 130, p.Descending ? 130 : 0, 0, right);
     }
-    EnableConnectionMenuItems(menu, MainFormPort().anyConnectionOpen && MainFormPort().anyConnectionOpen());
+    EnableConnectionMenuItems(menu, OpenSlotMask() != 0);
     RebuildStartMenu();
     RemoveUnavailableMenuItems(menu);
     ActiveMenu()->Rebuild();

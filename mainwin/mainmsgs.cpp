@@ -32,6 +32,7 @@
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
 #include "remote/remotepanel.h"
+#include "remote/ftpsession.h"
 
 void TKORVANE::RereadPanels(WPARAM flags, LPARAM)
 {
@@ -91,7 +92,7 @@ void TKORVANE::RebuildDriveBars(WPARAM flags)
             FormResize();
         }
     }
-    if (!(MainFormPort().anyConnectionOpen && MainFormPort().anyConnectionOpen()))
+    if (OpenSlotMask() == 0)
         RemoveFtpToolbar();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/win16/messages.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/timers.h"
+#include "remote/ftpcmds.h"
 
 namespace {
 
@@ -92,13 +93,7 @@ void RecheckDrives(HWND window)
 }
 
 // Timer 12: the connections' keep-alive; without connections the timer stops.
-void KeepAlive(HWND window)
-{
-    if (MainFormPort().keepAlive)
-        MainFormPort().keepAlive(window);
-    else
-        StopTimer(window, 12);
-}
+void KeepAlive(HWND window) { KeepAliveTimerTick(window); }
 
 }  // namespace
 

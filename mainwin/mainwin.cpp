@@ -30,6 +30,7 @@
 #include "foundation/layoutcfg.h"
 #include "foundation/mainform.h"
 #include "foundation/mainport.h"
+#include "panels/panelservices.h"
 #include "foundation/mainprocs.h"
 #include "foundation/maintimer.h"
 #include "foundation/menuwalk.h"
@@ -524,7 +525,6 @@ void TKORVANE::WireMainFormPort()
     port.removeUnavailableMenuItems = [this](TMenuItem* menu) { RemoveUnavailableMenuItems(menu); };
     port.buttonBar = [this] { return ButtonBar(); };
 
-    port.updatePanelStatus = [](PanelSide side) { return UpdatePanelStatus(side); };
     port.runDragLoop = [](PanelSide side) { return RunPanelDragLoop(side); };
     port.readPanel = [](PanelSide side, const char* path) {
         ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);
@@ -543,27 +543,9 @@ void TKORVANE::WireMainFormPort()
     port.quickViewCovers = [](PanelSide side) { return QuickViewCovers(side); };
     port.setCommandLineText = [](const std::string& text) { return SetCommandLineText(text); };
 
-    port.repack = [](tdeleteitem& entry, const char* archive) {
-        return RepackWatchedCopy(entry, archive);
-    };
-    port.packFromList = [](const char* archive, const char* listFile) {
-        PackFromListFile(listFile, archive);
-        return true;
-    };
-    port.selectCursorEntryIfNone = [](HWND window, PanelSide side) {
-        return SelectCursorEntryIfNone(window, side, PanelFileList(side));
-    };
-    port.undoCursorEntrySelection = [](PanelSide side) { return UndoCursorEntrySelection(side); };
-    port.copyMoveSelection = [](int count, int kind, const std::string& target, HWND window, int word) {
-        const PanelSide side = ActivePanel;
-        DWORD flags = 0;
-        ReadOverwriteConfirmations(flags);
-        std::string to = target;
-        CopyMoveFiles(count, kind, to, std::string(), window, PanelFileList(side), PanelState[side].ViewMode,
-                      PanelState[OtherSide(side)].ViewMode, word, false, 0, flags);
-    };
     port.deselectActivePanel = []() { return DeselectActivePanelAfterPack(); };
-    port.applyTreeChanges = []() { return ApplyTreeChanges(); };
+    // The panels' work the units below them start (their registration, made with the form).
+    InstallPanelServices();
     port.chooseDirectory = [](HWND owner, std::string& text, int room, HWND edit) {
         return ChooseDirectory(owner, text, room, edit);
     };

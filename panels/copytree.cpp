@@ -17,6 +17,7 @@
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/masks.h"
 #include "foundation/treequeue.h"
 #include "panels/copyahead.h"
@@ -679,8 +680,8 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
     // made through the main-form port; without the tools such a filter is refused before
     // anything is copied.
     if (!t.filter.empty() && (t.filter[0] == '>' || t.filter[0] == '<')) {
-        if (MainFormPort().filterCriteria)
-            t.criteria = MainFormPort().filterCriteria(t.filter.c_str());
+        if (FilterServices().filterCriteria)
+            t.criteria = FilterServices().filterCriteria(t.filter.c_str());
         if (!t.criteria)
             return CopyResult::Refused;
     }

@@ -11,6 +11,7 @@
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/settings.h"
 #include "foundation/smallsvc.h"
@@ -49,8 +50,8 @@ constexpr int kAutoScrollZone = 18;
 // The button bar's drop highlight taken away (a program without the bar has none).
 void ClearButtonBarHighlight()
 {
-    if (MainFormPort().buttonBarClearHighlight)
-        MainFormPort().buttonBarClearHighlight();
+    if (ButtonBarServices().clearHighlight)
+        ButtonBarServices().clearHighlight();
 }
 
 HCURSOR cursorMove = 0, cursorAccept = 0, cursorNoDrop = 0, cursorLink = 0;
@@ -291,8 +292,8 @@ bool DragOverMainWindow(POINT screen)
             if (kvwin::KeyHeld(VK_SHIFT)) {
                 accepts = true;
                 ClearButtonBarHighlight();
-            } else if (MainFormPort().buttonBarDropTargetAt) {
-                accepts = MainFormPort().buttonBarDropTargetAt(screen) != 0;
+            } else if (ButtonBarServices().dropTargetAt) {
+                accepts = ButtonBarServices().dropTargetAt(screen) != 0;
             }
             break;
         case TMainFormSpot::DriveBar:

@@ -9,6 +9,7 @@
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/startconfig.h"
 #include "foundation/startup.h"
@@ -39,7 +40,7 @@ void FillDriveCombo(PanelSide side)
     if ((combo->ItemCount() == 0 || combo->Item(0) != DriveEntryText('a')) && FirmwareReportsFloppyA() &&
         IsDriveAllowed('a'))
         combo->InsertItem(0, DriveEntryText('a'));
-    const WORD openSlots = MainFormPort().openSlotMask ? MainFormPort().openSlotMask() : WORD(0);
+    const WORD openSlots = ConnectionServices().openSlotMask ? ConnectionServices().openSlotMask() : WORD(0);
     for (int slot = 0; slot <= 9; ++slot)
         if (openSlots & (1u << slot))
             combo->AddItem(DriveEntryText(static_cast<char>('0' + slot)));

@@ -6,6 +6,7 @@
 #include "foundation/fileio.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/settings.h"
 #include "foundation/startup.h"
 #include "panels/fileopservices.h"
@@ -77,7 +78,7 @@ TDriveTipTexts BuildDriveTipTexts(const std::vector<std::string>& entries, const
             continue;
         }
         if (c >= '0' && c <= '9')
-            text = MainFormPort().slotDisplayName ? MainFormPort().slotDisplayName(c - '0') : std::string();
+            text = ConnectionServices().slotDisplayName ? ConnectionServices().slotDisplayName(c - '0') : std::string();
         else if (c >= 'A' && c <= 'Z')
             text = DriveTipProbe(c);
         else

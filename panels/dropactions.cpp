@@ -17,6 +17,7 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/usercmd.h"
 #include "foundation/smallsvc.h"
@@ -97,8 +98,8 @@ void CopyToOtherPanelAsF5Does(HWND main) { SendMessage(main, WM_EXECCOMMAND, CmC
 // The active connection panel's selection downloaded into a folder the drop named.
 void DownloadTo(const std::string& target)
 {
-    if (MainFormPort().downloadTo)
-        MainFormPort().downloadTo(target);
+    if (ConnectionServices().downloadTo)
+        ConnectionServices().downloadTo(target);
 }
 
 void CopyMove(int kind, const std::string& path, HWND main, int rows, bool fromDrop)
@@ -201,14 +202,15 @@ void DropInsideMainWindow(HWND main, int rows, POINT screen)
         return;
     case TMainFormSpot::CommandLine: DropOnCommandLine(); return;
     case TMainFormSpot::ButtonBar: {
-        int kind = port.buttonBarDropTargetAt ? port.buttonBarDropTargetAt(screen) : 0;
+        const TButtonBarServices& bar = ButtonBarServices();
+        int kind = bar.dropTargetAt ? bar.dropTargetAt(screen) : 0;
         if (kvwin::KeyHeld(VK_SHIFT))
             kind = 2;
         // A locked bar (RestrictInterface bit 4) takes no new button.
-        if (kind == 1 && port.buttonBarDropOnButton)
-            port.buttonBarDropOnButton(screen);
-        else if (kind == 2 && (RestrictInterface & 4) == 0 && port.buttonBarAddButtonFromPanel)
-            port.buttonBarAddButtonFromPanel(screen);
+        if (kind == 1 && bar.dropOnButton)
+            bar.dropOnButton(screen);
+        else if (kind == 2 && (RestrictInterface & 4) == 0 && bar.addButtonFromPanel)
+            bar.addButtonFromPanel(screen);
         return;
     }
     case TMainFormSpot::DriveBar:
@@ -259,8 +261,8 @@ void DropOnCommandLine()
     std::string piece;
     if (kvwin::KeyHeld(VK_SHIFT)) {
         if (PanelIsRemote(side)) {
-            if (port.connectionUrl)
-                piece = port.connectionUrl(side);
+            if (ConnectionServices().connectionUrl)
+                piece = ConnectionServices().connectionUrl(side);
         } else {
             piece = GetPanelPathShort(side);
             if (!piece.empty() && piece.back() != '\\')
@@ -320,8 +322,8 @@ void DropFilesFromOtherProgram(HWND window, HDROP drop)
     DragFinish(drop);
     const int under = SideUnder(screen);
     const PanelSide target = under >= 0 ? static_cast<PanelSide>(under) : ActivePanel;
-    if (!groups.empty() && PanelIsRemote(target) && MainFormPort().uploadDroppedFiles) {
-        MainFormPort().uploadDroppedFiles(target, groups);
+    if (!groups.empty() && PanelIsRemote(target) && ConnectionServices().uploadDroppedFiles) {
+        ConnectionServices().uploadDroppedFiles(target, groups);
         return;
     }
     if (groups.empty() || PanelIsRemote(target)) {

@@ -21,6 +21,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/mainform.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "panels/panelread.h"
 #include "panels/panelcriteria.h"
 #include "panels/panelstatus.h"
@@ -307,8 +308,8 @@ void ReadPanelArchive(int archiveType, const char* archivePath, const char* inne
     }
     const WORD kind = p.ArchiveListing->ArchiveKind;
     std::unique_ptr<TPanelCriteria> criteria;
-    if (!filterText.empty() && filterText[0] == '>' && MainFormPort().filterCriteria)
-        criteria = MainFormPort().filterCriteria(filterText.c_str());
+    if (!filterText.empty() && filterText[0] == '>' && FilterServices().filterCriteria)
+        criteria = FilterServices().filterCriteria(filterText.c_str());
     std::string masks = filterText;
     std::replace(masks.begin(), masks.end(), ';', ' ');
     const BYTE pathLen = static_cast<BYTE>(std::min<size_t>(std::strlen(archivePath), 255));

@@ -12,6 +12,7 @@
 #include "foundation/general.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/masks.h"
 #include "foundation/smallsvc.h"
@@ -119,10 +120,10 @@ TColor EntryColor(const TRow& row)
     if (row.status)
         return row.fore;
     if (e.CachedColor == -1) {
-        if (ColorFiltersOff || !MainFormPort().colorFilterColor) {
+        if (ColorFiltersOff || !FilterServices().colorFilterColor) {
             e.CachedColor = -2;
         } else {
-            e.CachedColor = MainFormPort().colorFilterColor(GetPanelFullPath(row.side), e);
+            e.CachedColor = FilterServices().colorFilterColor(GetPanelFullPath(row.side), e);
         }
     }
     return e.CachedColor == -2 ? row.fore : e.CachedColor;

@@ -17,6 +17,7 @@
 #include "foundation/inputdlg2.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/mainform.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
@@ -473,13 +474,13 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     if (IsConnectionPath(pathText.c_str())) {
         if (p.ViewMode == vmTree)
             p.ViewMode = vmFull;
-        if (MainFormPort().loadRemotePanel &&
-            MainFormPort().loadRemotePanel(PanelMainWindow(), pathText.c_str(), side, keepPosition))
+        if (ConnectionServices().loadRemotePanel &&
+            ConnectionServices().loadRemotePanel(PanelMainWindow(), pathText.c_str(), side, keepPosition))
             return true;
         char local[MAX_PATH];
         GetLastLocalPath(side, local);
         target = local;
-        if (!MainFormPort().openSlotMask || MainFormPort().openSlotMask() == 0)
+        if (!ConnectionServices().openSlotMask || ConnectionServices().openSlotMask() == 0)
             RemoveFtpToolbar();
     }
     if (p.ViewMode == vmTree) {
@@ -535,8 +536,8 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
     // Shares are asked for on a server's hidden shares and on drives that are not network drives.
     ctx.shareTest = (IsUncPath(target.c_str()) && target.find('$') != std::string::npos) ||
                     (StartsWithDrive(target) && FsDriveType(std::toupper(static_cast<unsigned char>(target[0])) - 'A') != 4);
-    if (!filterText.empty() && filterText[0] == '>' && MainFormPort().filterCriteria)
-        ctx.criteria = MainFormPort().filterCriteria(filterText.c_str());
+    if (!filterText.empty() && filterText[0] == '>' && FilterServices().filterCriteria)
+        ctx.criteria = FilterServices().filterCriteria(filterText.c_str());
     ctx.masks = filterText;
     std::replace(ctx.masks.begin(), ctx.masks.end(), ';', ' ');
     bool dotDotSeen = false;
@@ -563,7 +564,7 @@ bool ReadPanelDir(const char* path, const char* filter, PanelSide side, bool kee
         SetPanelPath(side, shown.c_str());
         UpdateDriveInfoLine(side);
         SelectDriveEntry(side, target[0]);
-        if (MainFormPort().refreshColorFilterDates && MainFormPort().refreshColorFilterDates()) {
+        if (FilterServices().refreshColorFilterDates && FilterServices().refreshColorFilterDates()) {
             for (int i = 0; i < p.FileList->Count(); ++i)
                 p.FileList->At(i)->CachedColor = -1;
             InvalidatePanelList(side, nullptr, true);
@@ -602,8 +603,8 @@ void ShowPanelList(PanelSide side, char driveLetter, const char* path, bool keep
         }
     }
     PanelListSetRedraw(side, false);
-    if (MainFormPort().refreshColorFilterDates)
-        MainFormPort().refreshColorFilterDates();
+    if (FilterServices().refreshColorFilterDates)
+        FilterServices().refreshColorFilterDates();
     TDrivePanel* first = DriveBar(0);
     TDrivePanel* second = DriveBar(1);
     if (first != nullptr && second != nullptr)
@@ -714,12 +715,12 @@ void RereadActivePanel()
         dir = cur;
     }
     if (IsConnectionPath(dir.c_str())) {
-        if (MainFormPort().panelBusy && MainFormPort().panelBusy(side)) {
+        if (ConnectionServices().panelBusy && ConnectionServices().panelBusy(side)) {
             MessageBeep(MB_ICONHAND);
             return;
         }
-        if (MainFormPort().invalidatePanelDirCache)
-            MainFormPort().invalidatePanelDirCache(side);
+        if (ConnectionServices().invalidatePanelDirCache)
+            ConnectionServices().invalidatePanelDirCache(side);
         ReadPanelDir(dir.c_str(), p.FilterText.c_str(), side, true, false, false);
     } else {
         FsChDirPathRemember(dir.c_str());

@@ -11,6 +11,7 @@
 #include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/smallsvc.h"
 #include "foundation/startconfig.h"
@@ -186,9 +187,9 @@ void UpdateDriveInfoLine(PanelSide side)
     std::string text;
     if (IsConnectionPath(dir.c_str())) {
         const int slot = dir[0] - '0';
-        const TMainFormPort& port = MainFormPort();
-        text = (port.slotUrlScheme ? port.slotUrlScheme(slot) : std::string("ftp://")) +
-               (port.slotHostName ? port.slotHostName(slot) : std::string());
+        const TConnectionServices& connections = ConnectionServices();
+        text = (connections.slotUrlScheme ? connections.slotUrlScheme(slot) : std::string("ftp://")) +
+               (connections.slotHostName ? connections.slotHostName(slot) : std::string());
     } else {
         const HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
         text = "[" + LabelText(dir) + "]  ";

@@ -11,6 +11,7 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
@@ -249,8 +250,8 @@ void TCHANGETREEDLG::CancelClick(TObject*) { Tree.reset(); }
 
 void TCHANGETREEDLG::PrintBtnClick(TObject*)
 {
-    if (Tree && MainFormPort().printTree)
-        MainFormPort().printTree(Handle(), *Tree, Root(), 2);
+    if (Tree && ViewerServices().printTree)
+        ViewerServices().printTree(Handle(), *Tree, Root(), 2);
 }
 
 void TCHANGETREEDLG::HelpBtnClick(TObject*)

@@ -12,6 +12,7 @@
 #include "foundation/langunit.h"
 #include "foundation/mainmsgs.h"
 #include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/startconfig.h"
@@ -29,7 +30,6 @@
 #include "remote/remoteops.h"
 #include "remote/remotepanel.h"
 #include "remote/s2scopy.h"
-#include "remote/syncslots.h"
 #include "remote/tovinftp.h"
 #include "remote/urlget.h"
 
@@ -230,74 +230,51 @@ bool UploadChangedCopy(HWND window, const std::string& connection, const std::st
 
 // What the panels ask of the connections: a connection drive's listing, a slot's scheme and host,
 // a busy connection, a cached listing marked old, a folder's URL and the transfers a drop starts.
-void FillPanelSeams()
+void RegisterPanelServices()
 {
-    TMainFormPort& port = MainFormPort();
-    port.loadRemotePanel = [](HWND window, const char* path, PanelSide side, bool keep) {
+    TConnectionServices& services = ConnectionServices();
+    services.loadRemotePanel = [](HWND window, const char* path, PanelSide side, bool keep) {
         std::string text = path;
         return LoadRemotePanel(window, text, PanelState[side & 1].FilterText.c_str(), side, keep);
     };
-    port.slotUrlScheme = [](int slot) {
+    services.slotUrlScheme = [](int slot) {
         char scheme[16] = {0};
         GetSlotUrlScheme(slot, scheme, sizeof scheme);
         return std::string(scheme);
     };
-    port.slotHostName = [](int slot) { return GetSlotHostNameStr(slot); };
-    port.panelBusy = [](PanelSide side) { return IsPanelBusy(side); };
-    port.invalidatePanelDirCache = [](PanelSide side) { InvalidatePanelDirCache(side); };
-    port.connectionUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
-    port.downloadTo = [](const std::string& target) { DownloadCommand(Main(), ActivePanel, &target); };
-    port.uploadDroppedFiles = [](PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder) {
+    services.slotHostName = [](int slot) { return GetSlotHostNameStr(slot); };
+    services.panelBusy = [](PanelSide side) { return IsPanelBusy(side); };
+    services.invalidatePanelDirCache = [](PanelSide side) { InvalidatePanelDirCache(side); };
+    services.connectionUrl = [](PanelSide side) { return ConnectionUrlOfPath(GetPanelPath(side)); };
+    services.downloadTo = [](const std::string& target) { DownloadCommand(Main(), ActivePanel, &target); };
+    services.uploadDroppedFiles = [](PanelSide target, const std::map<std::string, std::vector<std::string>>& byFolder) {
         UploadDroppedFiles(Main(), target, byFolder);
     };
 }
 
-void FillMainSeams()
+// What the foundation asks of the connections: the open slots and their names, a remembered
+// connection place opened again, a stored connection, a changed copy uploaded back.
+void RegisterFoundationServices()
 {
-    TMainFormPort& port = MainFormPort();
-    port.anyConnectionOpen = [] { return OpenSlotMask() != 0; };
-    port.connectionsStillOpen = [] { return OpenSlotMask() != 0 ? 1 : 0; };
-    port.keepAlive = [](HWND window) { KeepAliveTimerTick(window); };
-    port.openSlotMask = [] { return OpenSlotMask(); };
-    port.slotDisplayName = [](int slot) { return GetSlotDisplayNameStr(slot); };
-    port.connectionHistoryText = [](const char* path) { return ConnectionUrlOfPath(path); };
-    port.openConnectionPlace = [](HWND window, PanelSide side, const char* url) {
+    TConnectionServices& services = ConnectionServices();
+    services.openSlotMask = [] { return OpenSlotMask(); };
+    services.slotDisplayName = [](int slot) { return GetSlotDisplayNameStr(slot); };
+    services.connectionHistoryText = [](const char* path) { return ConnectionUrlOfPath(path); };
+    services.openConnectionPlace = [](HWND window, PanelSide side, const char* url) {
         if (ReuseConnectionForUrl(window, url, side) == 1 && OpenUrlInPanel(window, url, side))
             CreateFtpToolbar();
     };
 
-    port.openStoredConnection = [](HWND window, PanelSide side, const std::string& name) {
+    services.openStoredConnection = [](HWND window, PanelSide side, const std::string& name) {
         const bool open = OpenSessionInPanel(window, name, side);
         if (open)
             CreateFtpToolbar();
         return open;
     };
-    port.uploadChangedCopy = [](HWND window, const std::string& connectionName,
-                                const std::string& sourcePath, const std::string& copy,
-                                const std::string& remoteName) {
+    services.uploadChangedCopy = [](HWND window, const std::string& connectionName,
+                                    const std::string& sourcePath, const std::string& copy,
+                                    const std::string& remoteName) {
         return UploadChangedCopy(window, connectionName, sourcePath, copy, remoteName);
-    };
-}
-
-// Multi-Rename on a connection: the names of the slot's folder and each rename go to the server.
-void FillMultiRenameSeam()
-{
-    TMainFormPort& port = MainFormPort();
-    port.listSlotNames = [](int slot, std::vector<std::string>& names) {
-        TProtoFtp* t = GetSlotConnection(slot);
-        RemoteNameList listed;
-        if (t == nullptr || !t->ListRemoteNames(listed) || !listed)
-            return false;
-        names = *listed;
-        return true;
-    };
-    port.renameOnSlot = [](int slot, const std::string& oldName, const std::string& newName) {
-        TProtoFtp* t = GetSlotConnection(slot);
-        return t != nullptr && t->CheckConnected() && t->Rename(oldName.c_str(), newName.c_str());
-    };
-    port.sendSlotCommand = [](int slot, const std::string& command) {
-        if (TProtoFtp* t = GetSlotConnection(slot); t != nullptr && t->CheckConnected())
-            t->SendCommand(command.c_str());
     };
 }
 
@@ -316,12 +293,10 @@ void DisconnectPanels(HWND window)
 
 void InstallRemoteSeams()
 {
-    FillPanelSeams();
-    FillMainSeams();
+    RegisterPanelServices();
+    RegisterFoundationServices();
     // The connection settings file holds the stored passwords: private from the start.
     MarkFtpSettingsPrivate();
-    FillMultiRenameSeam();
-    InstallSyncSlots();
 }
 
 void InstallRemoteCommands()

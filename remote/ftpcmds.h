@@ -28,5 +28,6 @@ void DisconnectPanels(HWND window);
 
 // Registers rows 550 to 556 and 2300 (the later command units, when the main form is made).
 void InstallRemoteCommands();
-// Fills the seams of the panels and the foundation (once, at the program's start).
+// Registers what the panels and the foundation ask of the connections (once, at the program's
+// start).
 void InstallRemoteSeams();

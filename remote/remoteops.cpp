@@ -72,22 +72,6 @@ private:
 // A directory and what is in it, with the "all" answer of the question kept across entries.
 enum class TreeAnswer { Ask, All };
 
-// The server's folder shown, one above it or its root: a name that leaves its folder ("." "..",
-// "/"), or an absolute path that is the current folder or holds it.
-bool IsGuardedRemoteName(TProtoFtp& t, const std::string& name)
-{
-    if (NameLeavesItsFolder(name))
-        return true;
-    if (name.empty() || name[0] != '/')
-        return false;
-    std::string folder = name;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    const std::string here = t.GetDirectory();
-    return here == folder || (here.size() > folder.size() && here.compare(0, folder.size(), folder) == 0 &&
-                              (folder == "/" || here[folder.size()] == '/'));
-}
-
 void ShowGuardedRemote(HWND owner, const std::string& name)
 {
     MessageBeep(MB_ICONEXCLAMATION);
@@ -133,6 +117,30 @@ bool DeleteOneEntry(HWND owner, TProtoFtp& t, const TRemoteEntry& e, TreeAnswer&
 }
 
 }  // namespace
+
+// ---- names never touched ----
+
+bool IsGuardedRemoteName(TProtoFtp& t, const std::string& name)
+{
+    if (NameLeavesItsFolder(name))
+        return true;
+    if (name.empty() || name[0] != '/')
+        return false;
+    std::string folder = name;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string here = t.GetDirectory();
+    return here == folder || (here.size() > folder.size() && here.compare(0, folder.size(), folder) == 0 &&
+                              (folder == "/" || here[folder.size()] == '/'));
+}
+
+Notice GuardedRemoteNotice(const std::string& name)
+{
+    Notice notice = GuardedFolderNotice(name);
+    notice.caption = kCaption;
+    notice.icon = NoticeIcon::Warning;
+    return notice;
+}
 
 // ---- make directory ----
 

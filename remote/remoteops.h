@@ -7,8 +7,17 @@
 #include <string>
 
 #include "foundation/panelstate.h"
+#include "foundation/enginequestions.h"
 #include "platform/win16/wintypes.h"
 #include "remote/ftptransfer.h"
+
+class TProtoFtp;
+
+// The server's folder shown, one above it or its root: a name that leaves its folder ("." "..",
+// "/"), or an absolute path that is the current folder or holds it. Never deleted, renamed or
+// changed; the notice tells the user so.
+[[nodiscard]] bool IsGuardedRemoteName(TProtoFtp& t, const std::string& name);
+[[nodiscard]] Notice GuardedRemoteNotice(const std::string& name);
 
 bool MakeRemoteDir(HWND owner, int slot, std::string& name, bool showError);
 bool MakeRemoteDirCommand(HWND owner, PanelSide side);

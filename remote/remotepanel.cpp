@@ -237,6 +237,23 @@ void ResetPanelServerType(HWND, PanelSide side)
 
 // ---- listing ----
 
+WORD ListRemoteRecords(HWND owner, int slot, const char* mask, std::unique_ptr<tfilecollection>& list, int sortMode,
+                       bool descending, bool dirsByName, bool& unrecognised)
+{
+    list.reset();
+    unrecognised = false;
+    auto fresh = std::make_unique<tfilecollection>(50, 50, sortMode, descending, dirsByName, 0, 0);
+    fresh->Duplicates = true;
+    int records = 0, named = 0;
+    if (!ReadRecords(owner, slot, mask, *fresh, records, named)) {
+        LastFileError = 6;
+        return RemoteDirAborted;
+    }
+    list = std::move(fresh);
+    unrecognised = !IsHttpProxySlot(slot) && !IsLptSlot(slot) && records > 4 && named < 2;
+    return RemoteDirListed;
+}
+
 WORD ReadRemoteDir(HWND owner, HWND, int slot, const char* mask, std::unique_ptr<tfilecollection>& list,
                    int sortMode, bool descending, bool dirsByName, bool& unrecognised, PanelSide)
 {
@@ -248,17 +265,9 @@ WORD ReadRemoteDir(HWND owner, HWND, int slot, const char* mask, std::unique_ptr
     for (;;) {
         t->PurgeStaleListings();
         DefineServerTypeIfAsked(owner, slot);
-        auto fresh = std::make_unique<tfilecollection>(50, 50, sortMode, descending, dirsByName, 0, 0);
-        fresh->Duplicates = true;
-        int records = 0, named = 0;
-        if (!ReadRecords(owner, slot, mask, *fresh, records, named)) {
-            LastFileError = 6;
-            return RemoteDirAborted;
-        }
-        list = std::move(fresh);
-        unrecognised = !IsHttpProxySlot(slot) && !IsLptSlot(slot) && records > 4 && named < 2;
-        if (!unrecognised || !AskServerType)
-            return RemoteDirListed;
+        const WORD r = ListRemoteRecords(owner, slot, mask, list, sortMode, descending, dirsByName, unrecognised);
+        if (r != RemoteDirListed || !unrecognised || !AskServerType)
+            return r;
         if (MessageBox(owner,
                        "This server type was not recognized! Do you want to define it as a new server type?",
                        "ftp", MB_YESNO | MB_ICONQUESTION) != IDYES) {

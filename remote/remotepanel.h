@@ -20,6 +20,11 @@ enum : WORD { RemoteDirListed = 0, RemoteDirAborted = 1, RemoteDirNotConnected =
 bool LoadRemotePanel(HWND owner, std::string& path, const char* mask, PanelSide side, bool keepSelection);
 WORD ReadRemoteDir(HWND owner, HWND progress, int slot, const char* mask, std::unique_ptr<tfilecollection>& list,
                    int sortMode, bool descending, bool dirsByName, bool& unrecognised, PanelSide side);
+// The current folder of a connected slot listed without a question: the server type as it is set
+// (ReadRemoteDir, for a panel, first asks for a type that is to be defined, and asks about a
+// listing it did not recognise).
+WORD ListRemoteRecords(HWND owner, int slot, const char* mask, std::unique_ptr<tfilecollection>& list, int sortMode,
+                       bool descending, bool dirsByName, bool& unrecognised);
 bool ChangeSlotDir(int slot, const std::string& dir);
 bool ChangeRemoteDirInPanel(const char* dir, PanelSide side);
 void InvalidatePanelDirCache(PanelSide side);

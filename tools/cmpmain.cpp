@@ -45,7 +45,9 @@
 #include "tools/syncdlg.h"
 #include "tools/syncheld.h"
 #include "tools/syncrun.h"
+#include "remote/syncslots.h"
 #include "viewer/printit.h"
+#include "viewer/viewerinstall.h"
 
 namespace {
 
@@ -1002,7 +1004,8 @@ void TCmpForm::SyncButtonClick(TObject*)
         choices.transferMode = values.transferMode;
         choices.lowerCase = values.lowerCase;
         // A connection is woken (and reconnected when it was lost) before anything moves.
-        if (!RefreshRemoteRoot(Sync.LeftPath) || !RefreshRemoteRoot(Sync.RightPath)) {
+        EngineRun wake;
+        if (!RefreshRemoteRoot(wake, Sync.LeftPath) || !RefreshRemoteRoot(wake, Sync.RightPath)) {
             MessageBeep(0);
             return;
         }
@@ -1079,8 +1082,7 @@ void TCmpForm::RemoveDeletedEntries(bool leftSide)
 void TCmpForm::View1Click(bool leftSide)
 {
     const int entry = CaretEntry();
-    const auto& openViewer = MainFormPort().openViewer;
-    if (entry < 0 || !openViewer)
+    if (entry < 0)
         return;
     const tCompareFileItem& e = *CompareEntryAt(*Sync.Entries, entry);
     if ((e.Presence & (leftSide ? psLeft : psRight)) == 0)
@@ -1102,7 +1104,7 @@ void TCmpForm::View1Click(bool leftSide)
             MessageBeep(0);
             return;
         }
-        openViewer(Handle(), ViewerFileOf(copy.substr(1), true));
+        OpenViewerOnList(Handle(), ViewerFileOf(copy.substr(1), true));
         return;
     }
     if (!SyncDownloadToTempIfNeeded(root, files, false)) {
@@ -1112,10 +1114,10 @@ void TCmpForm::View1Click(bool leftSide)
     if (!root.empty() && root[0] == '\t') {
         // The copy lies in the temporary folder under the name the download gave it; marked
         // with the TAB, it belongs to the viewer, which deletes it when it closes.
-        openViewer(Handle(), ViewerFileOf(root.substr(1) + files[0].target, true));
+        OpenViewerOnList(Handle(), ViewerFileOf(root.substr(1) + files[0].target, true));
         return;
     }
-    openViewer(Handle(), ViewerFileOf(root + (root.back() == '\\' ? "" : "\\") + name));
+    OpenViewerOnList(Handle(), ViewerFileOf(root + (root.back() == '\\' ? "" : "\\") + name));
 }
 
 bool TCmpForm::SyncDownloadToTempIfNeeded(std::string& root, const std::vector<SideFile>& files, bool second)
@@ -1280,8 +1282,7 @@ void ShowSynchronizeDirs(HWND owner, const std::string& left, const std::string&
     if (remote) {
         const std::string& side = kinds[0] == SideKind::Remote ? paths[0] : paths[1];
         form.DeltaT->SetText(std::to_string(ReadFtpTimeZone(side)));
-        const TSyncSlotPort& seam = MainFormPort().syncSlots;
-        const bool lpt = seam.IsLptSlot != nullptr && seam.IsLptSlot(side[0] - '0');
+        const bool lpt = SyncIsLptSlot(side[0] - '0');
         if (!lpt && GetPrivateProfileInt("Configuration", "FirstFTPSync", 1, SettingsFilePath) == 1) {
             WritePrivateProfileString("Configuration", "FirstFTPSync", "0", SettingsFilePath);
             MessageBox(owner, LangStr(1359), kApplicationTitle, MB_ICONEXCLAMATION);

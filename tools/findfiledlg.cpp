@@ -34,6 +34,7 @@
 #include "platform/win16/ticks.h"
 #include "tools/colorfilters.h"
 #include "tools/drivesel.h"
+#include "viewer/viewerinstall.h"
 
 // ---- constants ----
 
@@ -595,9 +596,6 @@ void TFindFile::ViewClick(TObject*)
     const tfileitem* item = Search.results->At(row - 1);
     if ((item->Attr & faDirectory) != 0)
         return;
-    const auto& openViewer = MainFormPort().openViewer;
-    if (!openViewer)
-        return;
     // A hit inside an archive ("archive/member", its header offset kept with it) is viewed as a
     // copy unpacked into the temporary folder, TAB-marked so that the viewer deletes it when done;
     // a copy that cannot be made ends quietly.
@@ -608,7 +606,7 @@ void TFindFile::ViewClick(TObject*)
         if (!ExtractToTemp(offset, file, false, false) || file.size() < 2 || file[0] != '\t')
             return;
     }
-    if (openViewer(Handle(), inArchive ? ViewerFileOf(file.substr(1), true) : ViewerFileOf(file)) != 0)
+    if (OpenViewerOnList(Handle(), inArchive ? ViewerFileOf(file.substr(1), true) : ViewerFileOf(file)) != 0)
         return;
     if (inArchive)
         FsDeleteFile(file.c_str() + 1, false);

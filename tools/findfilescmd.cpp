@@ -1,7 +1,7 @@
 #include "tools/findfilescmd.h"
 
 #include "foundation/filelist.h"
-#include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "foundation/mainprocs.h"
 #include "panels/copytree.h"
 #include "panels/matchfile.h"
@@ -12,18 +12,18 @@ namespace {
 
 void InstallMatchFileSeams()
 {
-    MainFormPort().filterCriteria = [](const char* text) -> std::unique_ptr<TPanelCriteria> {
+    FilterServices().filterCriteria = [](const char* text) -> std::unique_ptr<TPanelCriteria> {
         return CreateMatchFileFromText(text != nullptr ? text : "");
     };
 }
 
 void InstallColorFilterSeams()
 {
-    MainFormPort().colorFilterColor = [](const char* path, const tfileitem& e) {
+    FilterServices().colorFilterColor = [](const char* path, const tfileitem& e) {
         return GetColorFilterColor(path != nullptr ? path : "", e.Name, "", e.Size(), e.Time, e.Attr,
                                    (e.ExtFlags & efCompressed) != 0, (e.ExtFlags & efEncrypted) != 0);
     };
-    MainFormPort().refreshColorFilterDates = [] { return RefreshColorFilterDates(); };
+    FilterServices().refreshColorFilterDates = [] { return RefreshColorFilterDates(); };
     AddExitTableClearer(&FreeColorFilters);
 }
 
@@ -33,7 +33,7 @@ void InstallFindFilesCommands()
 {
     InstallMatchFileSeams();
     InstallColorFilterSeams();
-    MainFormPort().defineSelectionDialog = [](tTovinForm* owner, const std::string& name) {
+    FilterServices().defineSelectionDialog = [](tTovinForm* owner, const std::string& name) {
         return ShowDefineSelectionDialog(owner != nullptr ? owner->Handle() : 0, name);
     };
 }

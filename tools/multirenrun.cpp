@@ -10,7 +10,8 @@
 #include "foundation/fileio.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
-#include "foundation/mainport.h"
+#include "remote/syncslots.h"
+#include "viewer/viewerinstall.h"
 #include "foundation/programstart.h"
 #include "foundation/startconfig.h"
 #include "platform/host/globalreset.h"
@@ -142,10 +143,7 @@ bool RenameRun::LoadExistingNames()
     if (folder.empty())
         return true;
     if (remote_) {
-        const auto& list = MainFormPort().listSlotNames;
-        if (!list || !list(slot_, remoteNames_))
-            return false;
-        return true;
+        return ListSlotNames(slot_, remoteNames_);
     }
     NameSet listed;
     for (const auto& entry : state_.List)
@@ -373,8 +371,7 @@ bool RenameRun::RenameEntry(std::size_t i)
         return RenameLocal(i, target);
     if (std::find(remoteNames_.begin(), remoteNames_.end(), newName) != remoteNames_.end())
         return false;
-    const auto& rename = MainFormPort().renameOnSlot;
-    if (!rename || !rename(slot_, entry.Name, newName))
+    if (!RenameOnSlot(slot_, entry.Name, newName))
         return false;
     journal.OldNames.push_back(entry.Name);
     journal.NewNames.push_back(newName);
@@ -479,9 +476,8 @@ RenameRunEnd RenameRun::Run()
     if (!LoadExistingNames() || !CheckEntries())
         return RenameRunEnd::Refused;
     if (remote_) {
-        const TMainFormPort& port = MainFormPort();
-        if (port.sendSlotCommand)
-            port.sendSlotCommand(slot_, "PWD");
+        // A command wakes the connection (and finds out whether it still lives).
+        (void)SyncSlotCommand(slot_, "PWD");
         if (run_.Questions().AskReconnect(slot_) < 0)
             return RenameRunEnd::Refused;
     }
@@ -529,8 +525,7 @@ std::string UndoQuestion()
 bool UndoPair(const std::string& folder, const std::string& oldName, const std::string& newName)
 {
     if (IsRemoteRenameFolder(folder)) {
-        const auto& rename = MainFormPort().renameOnSlot;
-        return rename && rename(folder[0] - '0', newName, oldName);
+        return RenameOnSlot(folder[0] - '0', newName, oldName);
     }
     LastFileError = 0;
     FsRename(newName.c_str(), oldName.c_str());
@@ -624,8 +619,7 @@ std::optional<Notice> ShowRenameResultList(HWND owner)
     if (file.empty())
         return std::nullopt;
     // The viewer deletes a file of a temporary list when it closes.
-    const auto& open = MainFormPort().openViewer;
-    if (open && open(owner, ViewerFileOf(file, true)) != 0)
+    if (OpenViewerOnList(owner, ViewerFileOf(file, true)) != 0)
         return std::nullopt;
     Notice notice = Warning(kApplicationTitle, Text(kTextNoWindow));
     notice.beep = true;

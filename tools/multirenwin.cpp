@@ -133,8 +133,7 @@ public:
         Next().Report(notice);
     }
     bool AskYesNo(const Notice& question) override { return Next().AskYesNo(question); }
-    // "Connection lost, reconnect?" and the connection made anew, over the main window.
-    int AskReconnect(int slot) override { return ReconnectIfLost(MainFormPortWindow(), slot); }
+    int AskReconnect(int slot) override { return Next().AskReconnect(slot); }
 
 private:
     static EngineQuestions& Next() { return TheEngineQuestions(); }

@@ -16,7 +16,6 @@
 #include "foundation/fileio.h"
 #include "foundation/general.h"
 #include "foundation/langunit.h"
-#include "foundation/mainport.h"
 #include "foundation/masks.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
@@ -26,6 +25,7 @@
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/ticks.h"
+#include "remote/syncslots.h"
 
 namespace {
 
@@ -396,6 +396,7 @@ namespace {
 struct RemoteWalk {
     SyncState& state;
     tfilecollection& list;
+    EngineRun& run;
     int slot;
     const std::string& mask;
     int side;
@@ -407,27 +408,26 @@ struct RemoteWalk {
 
 void ListRemoteDir(RemoteWalk& w, const std::string& subdir)
 {
-    const TSyncSlotPort& seam = MainFormPort().syncSlots;
-    if (w.state.Aborted || w.relative.size() + subdir.size() >= 260 || !seam.Connected(w.slot))
+    if (w.state.Aborted || w.relative.size() + subdir.size() >= 260 || !SyncSlotConnected(w.slot))
         return;
-    const std::string remembered = seam.CurrentDir(w.slot);
+    const std::string remembered = SyncSlotDir(w.slot);
     PollSyncEscape(w.state);
-    if (w.state.Aborted || (seam.Aborted && seam.Aborted(w.slot))) {
+    if (w.state.Aborted || SyncSlotAborted(w.slot)) {
         w.state.Aborted = true;
         Beep();
         return;
     }
-    if (!subdir.empty() && !seam.ChangeDir(w.slot, subdir))
+    if (!subdir.empty() && !SyncChangeSlotDir(w.slot, subdir))
         return;
     std::vector<RemoteEntry> entries;
-    int r = seam.ReadDir(w.slot, w.mask, entries);
-    while (r == 2 && seam.Reconnect && seam.Reconnect(w.slot) >= 0) {
-        if (!seam.ChangeDir(w.slot, remembered) || (!subdir.empty() && !seam.ChangeDir(w.slot, subdir))) {
+    int r = SyncReadSlotDir(w.slot, w.mask, entries);
+    while (r == 2 && SyncReconnectSlot(w.run, w.slot) >= 0) {
+        if (!SyncChangeSlotDir(w.slot, remembered) || (!subdir.empty() && !SyncChangeSlotDir(w.slot, subdir))) {
             w.state.Aborted = true;
             return;
         }
         entries.clear();
-        r = seam.ReadDir(w.slot, w.mask, entries);
+        r = SyncReadSlotDir(w.slot, w.mask, entries);
     }
     if (r != 0) {
         w.state.Aborted = true;
@@ -466,7 +466,7 @@ void ListRemoteDir(RemoteWalk& w, const std::string& subdir)
     --w.depth;
     w.relative.resize(keep);
     if (!subdir.empty())
-        seam.ChangeDir(w.slot, remembered);
+        SyncChangeSlotDir(w.slot, remembered);
 }
 
 }  // namespace
@@ -474,27 +474,26 @@ void ListRemoteDir(RemoteWalk& w, const std::string& subdir)
 void ListRemoteSide(SyncState& state, tfilecollection& list, const std::string& path, const std::string& mask,
                     int side, bool subdirs, bool ignoreDates)
 {
-    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     const int slot = path[0] - '0';
-    if (seam.Connected == nullptr || seam.ReadDir == nullptr || seam.ChangeDir == nullptr ||
-        seam.CurrentDir == nullptr || !seam.Connected(slot)) {
+    if (!SyncSlotConnected(slot)) {
         state.Aborted = true;
         return;
     }
+    // A lost connection is asked about with the program's questions.
+    EngineRun run;
     const std::string start = path.size() > 2 ? path.substr(2) : "/";
-    if (!seam.ChangeDir(slot, start) && seam.Reconnect && seam.Reconnect(slot) == 1)
-        seam.ChangeDir(slot, start);
-    RemoteWalk walk{state, list, slot, mask, side, subdirs, ignoreDates, {}};
+    if (!SyncChangeSlotDir(slot, start) && SyncReconnectSlot(run, slot) == 1)
+        SyncChangeSlotDir(slot, start);
+    RemoteWalk walk{state, list, run, slot, mask, side, subdirs, ignoreDates, {}};
     ListRemoteDir(walk, "");
-    seam.ChangeDir(slot, start);
+    SyncChangeSlotDir(slot, start);
 }
 
 void SaveFtpTimeZone(const std::string& connectionPath, int hours)
 {
-    const TSyncSlotPort& seam = MainFormPort().syncSlots;
-    if (seam.HostName == nullptr || connectionPath.empty())
+    if (connectionPath.empty())
         return;
-    const std::string host = seam.HostName(connectionPath[0] - '0');
+    const std::string host = SyncSlotHostName(connectionPath[0] - '0');
     if (host.empty())
         return;
     WritePrivateProfileString("TimeZone", host.c_str(), hours == 0 ? nullptr : std::to_string(hours).c_str(),
@@ -503,10 +502,9 @@ void SaveFtpTimeZone(const std::string& connectionPath, int hours)
 
 int ReadFtpTimeZone(const std::string& connectionPath)
 {
-    const TSyncSlotPort& seam = MainFormPort().syncSlots;
-    if (seam.HostName == nullptr || connectionPath.empty())
+    if (connectionPath.empty())
         return 0;
-    const std::string host = seam.HostName(connectionPath[0] - '0');
+    const std::string host = SyncSlotHostName(connectionPath[0] - '0');
     return host.empty() ? 0 : static_cast<int>(GetPrivateProfileInt("TimeZone", host.c_str(), 0, FtpSettingsFilePath));
 }
 

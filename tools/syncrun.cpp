@@ -22,7 +22,6 @@
 #include "foundation/general.h"
 #include "foundation/guardedtarget.h"
 #include "foundation/langunit.h"
-#include "foundation/mainport.h"
 #include "foundation/treequeue.h"
 #include "panels/copyfile.h"
 #include "panels/deletefiles.h"
@@ -33,6 +32,7 @@
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
+#include "remote/syncslots.h"
 #include "tools/syncheld.h"
 
 namespace {
@@ -262,8 +262,7 @@ TargetAnswer AskLocalTarget(EngineRun& run, const std::string& remote, const std
 // The run's progress shows the slot's transfers and its Cancel aborts the connection.
 std::shared_ptr<void> CancelThrough(EngineRun& run, int slot)
 {
-    const TSyncSlotPort& seam = MainFormPort().syncSlots;
-    return seam.CancelThrough != nullptr ? seam.CancelThrough(slot, run.Progress()) : nullptr;
+    return SyncCancelThrough(slot, run.Progress());
 }
 
 }  // namespace
@@ -271,8 +270,7 @@ std::shared_ptr<void> CancelThrough(EngineRun& run, int slot)
 DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files, const std::string& remoteRoot,
                              const std::string& targetRoot, char mode)
 {
-    const TSyncSlotPort& seam = MainFormPort().syncSlots;
-    if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9' || seam.Download == nullptr)
+    if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9')
         return DirectionEnd::Stopped;
     const int slot = remoteRoot[0] - '0';
     const std::shared_ptr<void> cancel = CancelThrough(run, slot);
@@ -291,11 +289,11 @@ DirectionEnd DownloadEntries(EngineRun& run, const std::vector<SideFile>& files,
         // The download makes the missing folders below the root itself, each through the one
         // above it, and refuses a folder that became a link.
         run.Progress().ShowNames(remote, local);
-        if (!seam.Download(slot, remote, local, targetRoot, f.size, f.time, mode)) {
+        if (!SyncDownloadFile(run, slot, remote, local, targetRoot, f.size, f.time, mode)) {
             run.Report(Notice{});
             return DirectionEnd::Stopped;
         }
-        if (run.Cancelled() || (seam.Aborted != nullptr && seam.Aborted(slot)))
+        if (run.Cancelled() || SyncSlotAborted(slot))
             return DirectionEnd::Stopped;
     }
     return DirectionEnd::Done;
@@ -313,14 +311,13 @@ void SetLocalDatesFromServer(const SyncState& state, int slot, const std::vector
                              const std::vector<BYTE>& marks, std::size_t from, std::size_t to,
                              const std::vector<std::string>& remoteNames, const std::string& sourceRoot)
 {
-    const TSyncSlotPort& seam = MainFormPort().syncSlots;
     bool any = false;
     for (std::size_t i = from; i < to; ++i)
         any = any || (marks[i] & kMarkHandled) != 0;
-    if (!any || seam.ReadDir == nullptr)
+    if (!any)
         return;
     std::vector<RemoteEntry> listed;
-    if (seam.ReadDir(slot, "*.*", listed) != 0)
+    if (SyncReadSlotDir(slot, "*.*", listed) != 0)
         return;
     for (std::size_t i = from; i < to; ++i) {
         if ((marks[i] & kMarkHandled) == 0)
@@ -379,16 +376,14 @@ RemoteAnswer AskRemoteTarget(const SyncState& state, EngineRun& run, const std::
 DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<SideFile>& files,
                            const std::string& sourceRoot, const std::string& remoteRoot, char mode, bool lowerCase)
 {
-    const TSyncSlotPort& seam = MainFormPort().syncSlots;
-    if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9' || seam.Upload == nullptr ||
-        seam.ChangeDir == nullptr || seam.CurrentDir == nullptr)
+    if (remoteRoot.empty() || remoteRoot[0] < '0' || remoteRoot[0] > '9')
         return DirectionEnd::Stopped;
     const int slot = remoteRoot[0] - '0';
     const std::shared_ptr<void> cancel = CancelThrough(run, slot);
-    std::string root = seam.CurrentDir(slot);
+    std::string root = SyncSlotDir(slot);
     if (root.empty() || root.back() != '/')
         root += '/';
-    bool mdtm = seam.RawCommand != nullptr;
+    bool mdtm = true;
     std::string currentDir;
     std::vector<BYTE> marks(files.size(), 0);
     std::vector<std::string> names(files.size());
@@ -397,8 +392,7 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
     std::vector<RemoteEntry> listed;
     auto readListing = [&] {
         listed.clear();
-        if (seam.ReadDir != nullptr)
-            (void)seam.ReadDir(slot, "*.*", listed);
+        (void)SyncReadSlotDir(slot, "*.*", listed);
     };
     readListing();
     auto setDates = [&](std::size_t to) {
@@ -420,16 +414,16 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
         std::string name = cut == std::string::npos ? remote : remote.substr(cut + 1);
         if (dir != currentDir) {
             setDates(i);
-            if (!seam.ChangeDir(slot, root + dir)) {
+            if (!SyncChangeSlotDir(slot, root + dir)) {
                 // Each missing folder is made and entered in turn.
                 std::string failed;
-                if (!seam.ChangeDir(slot, root))
+                if (!SyncChangeSlotDir(slot, root))
                     failed = root;
                 for (std::size_t at = 0; failed.empty() && at <= dir.size();) {
                     const std::size_t stop = std::min(dir.find('/', at), dir.size());
                     const std::string part = dir.substr(at, stop - at);
-                    if (!part.empty() && !seam.ChangeDir(slot, part) &&
-                        (seam.MakeDir == nullptr || !seam.MakeDir(slot, part) || !seam.ChangeDir(slot, part)))
+                    if (!part.empty() && !SyncChangeSlotDir(slot, part) &&
+                        (!SyncMakeSlotDir(slot, part) || !SyncChangeSlotDir(slot, part)))
                         failed = part;
                     at = stop + 1;
                 }
@@ -458,7 +452,7 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
         if (answer == RemoteAnswer::Skip)
             continue;
         run.Progress().ShowNames(local, shownDir + name);
-        const int result = seam.Upload(slot, local, sourceRoot, name, mode);
+        const int result = SyncUploadFile(run, slot, local, sourceRoot, name, mode);
         if (result == 1) {
             marks[i] = kMarkHandled;
             if (mdtm) {
@@ -467,8 +461,7 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
                 char stamp[32] = {};
                 FormatDateTimeStamp(time, stamp);
                 // A server that cannot set dates is asked once per run.
-                if (!seam.RawCommand(slot, std::string("MDTM ") + stamp + " " + name) && seam.CanUseMdtm != nullptr &&
-                    !seam.CanUseMdtm(slot))
+                if (!SyncSlotCommand(slot, std::string("MDTM ") + stamp + " " + name) && !SyncSlotCanUseMdtm(slot))
                     mdtm = false;
             }
         } else if (result == -1) {
@@ -483,14 +476,14 @@ DirectionEnd UploadEntries(SyncState& state, EngineRun& run, const std::vector<S
                 break;
             }
         }
-        if (run.Cancelled() || state.Aborted || (seam.Aborted != nullptr && seam.Aborted(slot))) {
+        if (run.Cancelled() || state.Aborted || SyncSlotAborted(slot)) {
             ++i;
             end = DirectionEnd::Stopped;
             break;
         }
     }
     setDates(std::min(i, files.size()));
-    seam.ChangeDir(slot, root);
+    SyncChangeSlotDir(slot, root);
     return end;
 }
 
@@ -640,12 +633,9 @@ bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, co
         }
     }
     if (kind == SideKind::Remote) {
-        const TSyncSlotPort& seam = MainFormPort().syncSlots;
-        if (seam.DeleteFiles == nullptr || seam.ChangeDir == nullptr)
-            return false;
         // The names are relative to the remote root, which the slot enters first.
         const int slot = root[0] - '0';
-        if (!seam.ChangeDir(slot, root.size() > 2 ? root.substr(2) : "/"))
+        if (!SyncChangeSlotDir(slot, root.size() > 2 ? root.substr(2) : "/"))
             return false;
         std::vector<std::string> names;
         for (const SideFile& f : files) {
@@ -653,7 +643,7 @@ bool DeleteSideEntries(EngineRun& run, bool leftSide, const SyncState& state, co
             std::replace(name.begin(), name.end(), '\\', '/');
             names.push_back(std::move(name));
         }
-        return seam.DeleteFiles(slot, names);
+        return SyncDeleteSlotFiles(run, slot, names);
     }
     if (kind == SideKind::Archive) {
         std::size_t prefix = 0;
@@ -784,16 +774,15 @@ void DeleteEmptyDirectories(SyncState& state, const std::string& rightRoot)
         HoldsFiles(state, folder, r.host, rightRoot, 0);
 }
 
-bool RefreshRemoteRoot(const std::string& root)
+bool RefreshRemoteRoot(EngineRun& run, const std::string& root)
 {
-    const TSyncSlotPort& seam = MainFormPort().syncSlots;
-    if (!IsConnectionDrive(root.c_str()) || seam.RawCommand == nullptr || seam.Reconnect == nullptr)
+    if (!IsConnectionDrive(root.c_str()))
         return true;
     const int slot = root[0] - '0';
-    (void)seam.RawCommand(slot, "PWD");
-    const int r = seam.Reconnect(slot);
-    if (r == 1 && seam.ChangeDir != nullptr)
-        seam.ChangeDir(slot, root.size() > 2 ? root.substr(2) : "/");
+    (void)SyncSlotCommand(slot, "PWD");
+    const int r = SyncReconnectSlot(run, slot);
+    if (r == 1)
+        SyncChangeSlotDir(slot, root.size() > 2 ? root.substr(2) : "/");
     return r >= 0;
 }
 

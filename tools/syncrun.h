@@ -77,7 +77,7 @@ void DeleteEmptyDirectories(SyncState& state, const std::string& rightRoot);
 
 // A remote root's connection before a run: a keep-alive "PWD", and after a reconnection its
 // folder entered again. False when the connection is lost for good; true for other roots.
-bool RefreshRemoteRoot(const std::string& root);
+bool RefreshRemoteRoot(EngineRun& run, const std::string& root);
 
 // "LEFT: " or "RIGHT: " and "Do you really want to delete the n selected files/directories?".
 Notice DeleteQuestion(bool leftSide, int count);

@@ -2,7 +2,7 @@
 
 #include "foundation/entrynames.h"
 #include "foundation/ftpbar.h"
-#include "foundation/mainport.h"
+#include "foundation/registrations.h"
 #include "viewer/listunit.h"
 #include "viewer/lstcnf.h"
 #include "viewer/printit.h"
@@ -40,11 +40,11 @@ void ReloadViewerColors()
 
 void InstallViewerWindow()
 {
-    MainFormPort().openViewer = [](HWND owner, const ViewerFileList& files) {
+    ViewerServices().openViewer = [](HWND owner, const ViewerFileList& files) {
         return OpenViewerOnList(owner, files);
     };
-    MainFormPort().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
-    MainFormPort().printTree = [](HWND owner, const tfilecollection& tree, const std::string& root, int kind) {
+    ViewerServices().viewerSearchRunning = [] { return kvviewer::RunningSearchCount != 0; };
+    ViewerServices().printTree = [](HWND owner, const tfilecollection& tree, const std::string& root, int kind) {
         ShowPrintDirDialog(owner, tree, root, kind);
     };
 }

@@ -12,5 +12,5 @@ void InstallViewerWindow();
 // viewer windows.
 void ReloadViewerColors();
 // Opens a viewer window on a list of files and keeps it in ViewerWindowList; its window, 0 when
-// none opened. The one way into the viewer window: the main-form port's openViewer is this too.
+// none opened. The one way into the viewer window: the viewer's registered openViewer is this too.
 HWND OpenViewerOnList(HWND owner, const ViewerFileList& files);

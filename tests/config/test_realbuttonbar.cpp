@@ -31,6 +31,7 @@
 #include "platform/win16/ticks.h"
 #include "remote/ftpsession.h"
 #include "remote/recording_transport.h"
+#include "foundation/registrations.h"
 
 namespace fs = std::filesystem;
 using realform::Stroke;
@@ -750,15 +751,15 @@ TEST_F(RealButtonBar, DropsOnDeleteAndOnAChangeDirButton)
         const TPoint p = Bar()->ClientToScreen(TPoint{ButtonPoint(k).x(), ButtonPoint(k).y()});
         return POINT{p.x, p.y};
     };
-    ASSERT_TRUE(MainFormPort().buttonBarDropTargetAt);
-    EXPECT_EQ(MainFormPort().buttonBarDropTargetAt(screen(1)), 1);
-    MainFormPort().buttonBarDropOnButton(screen(1));
+    ASSERT_TRUE(ButtonBarServices().dropTargetAt);
+    EXPECT_EQ(ButtonBarServices().dropTargetAt(screen(1)), 1);
+    ButtonBarServices().dropOnButton(screen(1));
     Settle();
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back(), (std::pair<WORD, LONG>{908, 1}));
     AnswerNextDialog({Qt::Key_Return});
-    EXPECT_EQ(MainFormPort().buttonBarDropTargetAt(screen(2)), 1);
-    MainFormPort().buttonBarDropOnButton(screen(2));
+    EXPECT_EQ(ButtonBarServices().dropTargetAt(screen(2)), 1);
+    ButtonBarServices().dropOnButton(screen(2));
     Settle();
     CommandObserver = nullptr;
     EXPECT_EQ(UnusedAnswers(), 0u);

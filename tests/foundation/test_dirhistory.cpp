@@ -13,6 +13,7 @@
 #include "foundation/mainport.h"
 #include "panels/panelfixture.h"
 #include "platform/win16/msgbox.h"
+#include "foundation/registrations.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
         MainFormPort().showPathInPanel = [](PanelSide side, const char* path, int archiveLen) {
             ShowPathInPanel(side, path, 0, archiveLen, false);
         };
-        MainFormPort().openConnectionPlace = [this](HWND, PanelSide side, const char* url) {
+        ConnectionServices().openConnectionPlace = [this](HWND, PanelSide side, const char* url) {
             opened.push_back(std::to_string(side) + " " + url);
         };
         kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
@@ -136,7 +137,7 @@ TEST_F(DirHistoryTest, AStepThatArrivesNowhereLeavesThePositionOnTheShownPlace)
     Visit("c:\\a");
     AddToDirHistory(LeftPanel, "ftp://host/dir", 0);
     Visit("c:\\b");
-    MainFormPort().openConnectionPlace = nullptr;
+    ConnectionServices().openConnectionPlace = nullptr;
     DirHistoryBack(0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Shown(), "c:\\b");

@@ -30,6 +30,7 @@
 #include "platform/win16/gdi.h"
 #include "platform/win16/profile.h"
 #include "platform/win16/timers.h"
+#include "remote/recording_slot.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST_F(DriveBar, OnlyAllowedDrivesAndOpenConnectionSlots)
 {
     Build(Folders("EF"));
     AllowedDrives = "DE";
-    MainFormPort().openSlotMask = [] { return WORD(0x0005); };
+    kvtest::OpenRecordingSlots(0x0005);
     TDrivePanel* bar = NewBar();
     EXPECT_EQ(Captions(bar), "de02");
     EXPECT_EQ(Button(bar, '0')->Tag, 101);
@@ -213,8 +214,7 @@ TEST_F(DriveBar, PictureThatCannotBeLoadedLeavesNoGlyph)
 TEST_F(DriveBar, RebuildsOnlyWhenDrivesOrSlotsChangeAndKeepsState)
 {
     Build(Folders("E"));
-    WORD openSlots = 0;
-    MainFormPort().openSlotMask = [&openSlots] { return openSlots; };
+    kvtest::OpenRecordingSlots(0);
     TDrivePanel* bar = NewBar(true);
     bar->SetInfoText("12 MB free");
     bar->SetActiveDrive('e');
@@ -223,7 +223,7 @@ TEST_F(DriveBar, RebuildsOnlyWhenDrivesOrSlotsChangeAndKeepsState)
     bar->BuildButtons(true, false);
     EXPECT_EQ(Button(bar, 'C')->Hint, "same button") << "nothing changed: the buttons stay";
 
-    openSlots = 0x0008;
+    kvtest::OpenRecordingSlots(0x0008);
     bar->BuildButtons(true, false);
     EXPECT_EQ(Captions(bar), "cdez3");
     EXPECT_EQ(bar->GetActiveDrive(), 'E') << "the down state survives a rebuild";
@@ -320,7 +320,7 @@ TEST_F(DriveBar, ActiveDriveTakesOnlyLettersWithButtons)
 TEST_F(DriveBar, DriveAtPointMatchesLetterButtonsOnly)
 {
     Build();
-    MainFormPort().openSlotMask = [] { return WORD(0x0001); };
+    kvtest::OpenRecordingSlots(0x0001);
     TDrivePanel* bar = NewBar(true);
     bar->SetFlatButtons(true);
     // Buttons: c at 0, d at 38, z at 76, slot 0 at 114, root at 152.
@@ -340,8 +340,7 @@ TEST_F(DriveBar, HintsFromSettingsNetworkAndSlots)
     Build("N=" + base + "/net/sub\n", MountLine(1, base + "/net", "nfs", "server:/export"));
     WritePrivateProfileString("DriveHints", "D", "Data disk", SettingsFilePath);
     WritePrivateProfileString("DriveHints", "1", "My server", SettingsFilePath);
-    MainFormPort().openSlotMask = [] { return WORD(0x0006); };
-    MainFormPort().slotDisplayName = [](int slot) { return "user@host" + std::to_string(slot); };
+    kvtest::OpenRecordingSlots(0x0006);
     TDrivePanel* bar = NewBar();
     EXPECT_EQ(Button(bar, 'D')->Hint, "Data disk") << "a configured hint is set when built";
     EXPECT_TRUE(Button(bar, 'D')->ShowHint);
@@ -472,7 +471,7 @@ TEST_F(DriveBar, HoverTimerFollowsTheMouseAndStopsWithAnyButton)
 TEST_F(DriveBar, RendersAtItsSize)
 {
     Build(Folders("EF"));
-    MainFormPort().openSlotMask = [] { return WORD(0x0001); };
+    kvtest::OpenRecordingSlots(0x0001);
     for (bool flat : {false, true}) {
         SCOPED_TRACE(flat);
         TDrivePanel* bar = NewBar();

@@ -23,6 +23,7 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
 #include "texts_world.h"
+#include "foundation/registrations.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ TEST_F(ComboInput, SavedSearchesWithoutDuplicateSearches)
 TEST_F(ComboInput, DefineButtonNamesTheTemplateAndRefills)
 {
     std::string asked;
-    MainFormPort().defineSelectionDialog = [&](tTovinForm*, const std::string& name) {
+    FilterServices().defineSelectionDialog = [&](tTovinForm*, const std::string& name) {
         asked = name;
         WritePrivateProfileString("searches", "Fresh_SearchFor", "*.new", file);
         return true;

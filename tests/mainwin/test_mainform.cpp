@@ -29,7 +29,10 @@
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/ticks.h"
 #include "platform/win16/user.h"
+#include "remote/ftpcmds.h"
+#include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
+#include "remote/recording_transport.h"
 #include "viewer/viewedfiles.h"
 
 namespace {
@@ -464,14 +467,14 @@ class MainFormConnections : public MainForm_ {};
 TEST_F(MainFormConnections, TheToolbarComesWithAConnectionAndKeepsTheLog)
 {
     TKORVANE& f = Make();
-    static bool open = false;
-    open = false;
-    // The connections' answers, which they give once they are built.
-    MainFormPort().anyConnectionOpen = [] { return open; };
-    MainFormPort().connectionsStillOpen = [] { return open ? 1 : 0; };
+    // The connections' part of the program's start; a slot made as a connection makes it.
+    InstallRemoteSeams();
+    SetTransportFactory([](TransportKind) {
+        return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>());
+    });
     EXPECT_EQ(CreateFtpToolbar(), 0);
     EXPECT_EQ(FtpToolbar.bar, nullptr);   // no connection: no bar
-    open = true;
+    ASSERT_TRUE(CreateSlotConnection(0, f.Handle(), false, false));
     SendMessage(f.Handle(), WM_FTPLOGLINE, 0, reinterpret_cast<LPARAM>("230 logged in"));
     CreateFtpToolbar();
     ASSERT_NE(FtpToolbar.bar, nullptr);
@@ -485,7 +488,7 @@ TEST_F(MainFormConnections, TheToolbarComesWithAConnectionAndKeepsTheLog)
     // While a connection remains, the bar stays.
     EXPECT_NE(RemoveFtpToolbar(), 0);
     ASSERT_NE(FtpToolbar.bar, nullptr);
-    open = false;
+    FreeSlotConnection(0);
     EXPECT_EQ(RemoveFtpToolbar(), 0);
     EXPECT_EQ(FtpToolbar.bar, nullptr);
     EXPECT_EQ(f.LogLines(), (std::vector<std::string>{"230 logged in"}));

@@ -14,6 +14,7 @@
 #include "panels/panelread.h"
 #include "panels/panelsort.h"
 #include "panels/panelstatus.h"
+#include "panels/panelservices.h"
 
 namespace paneltest {
 
@@ -31,8 +32,9 @@ protected:
                     mountInfo);
         ResetMainFormPort();
         InitPanelUnit();
-        // The foundation's selection work refreshes the status lines as the main form has it do.
-        MainFormPort().updatePanelStatus = [](PanelSide side) { UpdatePanelStatus(side); };
+        // The foundation's selection work refreshes the status lines through the panels'
+        // registration, as in the program.
+        InstallPanelServices();
         world.form->DrawRow = [](const DRAWITEMSTRUCT& d) { DrawPanelItem(d.hwndItem, d, false); };
     }
     static std::vector<std::string> Names(PanelSide side)

@@ -22,6 +22,7 @@
 #include "panels/movebatch.h"
 #include "platform/host/faulthook.h"
 #include "platform/win16/keystate.h"
+#include "foundation/registrations.h"
 
 namespace {
 
@@ -435,7 +436,7 @@ TEST_F(Trees, ASavedSearchFilterCopiesWhatItsCriteriaTake)
         bool MatchesDirectory(const char*) override { return true; }
     };
     std::string asked;
-    MainFormPort().filterCriteria = [&](const char* text) -> std::unique_ptr<TPanelCriteria> {
+    FilterServices().filterCriteria = [&](const char* text) -> std::unique_ptr<TPanelCriteria> {
         asked = text;
         return std::make_unique<Criteria>();
     };

@@ -31,6 +31,7 @@
 #include "platform/win16/module.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
+#include "panels/panelservices.h"
 
 namespace {
 
@@ -56,13 +57,8 @@ protected:
             calls.push_back({"box " + caption, text});
             return IDCANCEL;
         });
-        // The archive commands take the panels' selection through the main form's port.
-        MainFormPort().selectCursorEntryIfNone = [](HWND window, PanelSide side) {
-            return SelectCursorEntryIfNone(window, side, PanelFileList(side));
-        };
-        MainFormPort().undoCursorEntrySelection = [](PanelSide side) {
-            return UndoCursorEntrySelection(side);
-        };
+        // The archive commands take the panels' selection through the panels' registration.
+        InstallPanelServices();
         // Each engine's dialog is noted and cancelled.
         SetModalShowHook([this](tTovinForm& shown) {
             Call c;

@@ -3,6 +3,7 @@
 
 #include "foundation/langunit.h"
 #include "panelfixture.h"
+#include "remote/recording_slot.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_F(DriveList, TheDrivesThereAreAllowedAndTheSlotsInUse)
     EXPECT_EQ(Entries(LeftPanel), (std::vector<std::string>{"[-c-]", "[-d-]", "[-z-]"}));
     EXPECT_TRUE(KnownDrives['Z' - 'A']);
     AllowedDrives = "CD";
-    MainFormPort().openSlotMask = [] { return WORD(0x0005); };
+    kvtest::OpenRecordingSlots(0x0005);
     FillDriveCombo(LeftPanel);
     EXPECT_EQ(Entries(LeftPanel), (std::vector<std::string>{"[-c-]", "[-d-]", "[-0-]", "[-2-]"}));
     EXPECT_EQ(world.combo[LeftPanel]->DropDownCount, 4);

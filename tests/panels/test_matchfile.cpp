@@ -22,6 +22,7 @@
 #include "testworld.h"
 #include "toolrun.h"
 #include "tools/findfilescmd.h"
+#include "foundation/registrations.h"
 
 namespace fs = std::filesystem;
 
@@ -361,14 +362,14 @@ TEST_F(MatchFileTest, SeamsHandOutTheCriteria)
 {
     Save("cfiles", "*.c", "", "0|");
     InstallFindFilesCommands();
-    ASSERT_TRUE(MainFormPort().filterCriteria);
-    auto criteria = MainFormPort().filterCriteria(">cfiles");
+    ASSERT_TRUE(FilterServices().filterCriteria);
+    auto criteria = FilterServices().filterCriteria(">cfiles");
     ASSERT_NE(criteria, nullptr);
     bool abort = false;
     EXPECT_TRUE(criteria->Matches("c:\\", "m.c", Packed(2020, 1, 1), 3, 0x20, false, false, abort));
     EXPECT_FALSE(criteria->Matches("c:\\", "m.h", Packed(2020, 1, 1), 3, 0x20, false, false, abort));
-    EXPECT_EQ(MainFormPort().filterCriteria(">nothing"), nullptr);
-    auto masks = MainFormPort().filterCriteria("<*.h");
+    EXPECT_EQ(FilterServices().filterCriteria(">nothing"), nullptr);
+    auto masks = FilterServices().filterCriteria("<*.h");
     ASSERT_NE(masks, nullptr);
     EXPECT_TRUE(masks->Matches("c:\\", "m.h", Packed(2020, 1, 1), 3, 0x20, false, false, abort));
     EXPECT_FALSE(masks->Matches("c:\\", "m.c", Packed(2020, 1, 1), 3, 0x20, false, false, abort));

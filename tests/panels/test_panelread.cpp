@@ -18,6 +18,7 @@
 #include "panelfixture.h"
 #include "foundation/netdrives.h"
 #include "panels/panelcriteria.h"
+#include "foundation/registrations.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(PanelRead, ASavedSearchFilterAsksItsCriteria)
         bool MatchesDirectory(const char*) override { return true; }
     };
     std::string asked;
-    MainFormPort().filterCriteria = [&](const char* name) -> std::unique_ptr<TPanelCriteria> {
+    FilterServices().filterCriteria = [&](const char* name) -> std::unique_ptr<TPanelCriteria> {
         asked = name;
         return std::make_unique<Criteria>();
     };
@@ -325,7 +326,7 @@ TEST_F(PanelRead, AConnectionDriveWithoutAConnectionGoesBackToTheLastLocalPath)
     ASSERT_TRUE(Read("c:\\loc"));
     PanelState[LeftPanel].ViewMode = vmTree;
     bool asked = false;
-    MainFormPort().loadRemotePanel = [&](HWND, const char* path, PanelSide, bool) {
+    ConnectionServices().loadRemotePanel = [&](HWND, const char* path, PanelSide, bool) {
         asked = std::string(path) == "3:";
         return false;
     };

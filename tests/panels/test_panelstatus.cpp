@@ -9,6 +9,7 @@
 
 #include "foundation/langunit.h"
 #include "panelfixture.h"
+#include "remote/recording_slot.h"
 
 namespace {
 
@@ -107,8 +108,7 @@ TEST_F(PanelStatusLabel, ALabelLosesItsDotAndIsLowered)
 
 TEST_F(PanelStatus, AConnectionShowsSchemeAndHost)
 {
-    MainFormPort().slotUrlScheme = [](int) { return std::string("ftp://"); };
-    MainFormPort().slotHostName = [](int slot) { return "host" + std::to_string(slot); };
+    kvtest::OpenRecordingSlots(0x0004);
     SetPanelPathRaw(RightPanel, "2:/pub");
     UpdateDriveInfoLine(RightPanel);
     EXPECT_EQ(world.info[RightPanel]->Caption(), "ftp://host2");

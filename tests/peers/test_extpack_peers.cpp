@@ -619,10 +619,8 @@ TEST_F(ExtPeers, ARepackedCopyGoesBackThroughTheOutsidePacker)
 // to its own archive (through the built-in ZIP writer and through the outside arj).
 TEST_F(ExtPeers, TwoArchivesWithTheSameMemberNameGetTwoCopies)
 {
-    // The main form hands the watch list this repacking.
-    MainFormPort().repack = [](tdeleteitem& entry, const char* archive) {
-        return RepackWatchedCopy(entry, archive);
-    };
+    // The archive units register their repacking for the watch list, as at the program's start.
+    InstallArchiveTempHooks();
     kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
         messages.push_back(text);
         return IDYES;

@@ -1,7 +1,7 @@
 // A transport for tests: it serves the files of a host folder as its remote tree, records every
 // operation it is asked for (`calls`, one line each) and can be told to fail: a download that
-// breaks after some bytes, results given in order per remote name, a connect that fails, extra
-// listing entries of any name (names a hostile server could send).
+// breaks after some bytes, results given in order per remote name, an upload refused, a connect
+// that fails, extra listing entries of any name (names a hostile server could send).
 //
 // Remote paths are "/" and the folder's paths below it; the current directory starts at "/".
 // Downloads go through the base's DownloadTarget, as every transport's do.
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     // Entries listed in a remote folder besides the served ones (attr 0x10 for a folder); a
     // download of one serves `fakeContent`.
     std::map<std::string, std::vector<RemoteSearchRec>> extraEntries;
+    // Remote names an upload of fails (nothing is written).
+    std::set<std::string> refusedUploads;
     std::string fakeContent = "served";
 
     static RemoteSearchRec Entry(const std::string& name, BYTE attr = 0, std::uint64_t size = 0)
@@ -196,6 +199,8 @@ public:
                          std::uint64_t) override
     {
         calls.push_back(std::string("PutFile ") + localName + " " + remoteName + (resume ? " resume" : ""));
+        if (refusedUploads.count(remoteName) != 0)
+            return TransferFailed;
         const FsHandle in = FsOpen(localName, fmOpenRead);
         if (LastFileError != 0)
             return TransferFailed;

@@ -1,4 +1,3 @@
-#include "foundation/mainport.h"
 #include "tools/multirenrun.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,10 @@
 #include "foundation/startconfig.h"
 #include "platform/host/faulthook.h"
 #include "platform/host/hostpath.h"
+#include "platform/vcl/vcl_app.h"
+#include "remote/recording_slot.h"
 #include "tests/scripted_answers.h"
+#include "viewer/viewedfiles.h"
 
 namespace {
 
@@ -45,6 +47,26 @@ protected:
             state.List.push_back(std::make_unique<tfileitem>(name.c_str(), "", 10, 0, 0, 0,
                                                              faArchive, 0, 0));
         }
+    }
+    // Connection slot n, its current folder "/pub" served from the home folder's "served/pub"
+    // holding the given names.
+    kvtest::RecordingTransport& ServedSlot(int n, const std::vector<std::string>& names)
+    {
+        fs::create_directories(world.home + "/served/pub");
+        for (const std::string& name : names)
+            std::ofstream(world.home + "/served/pub/" + name) << name;
+        kvtest::RecordingTransport& server = kvtest::OpenRecordingSlot(n, world.home + "/served");
+        server.CurrentDirForTests() = "/pub";
+        return server;
+    }
+    // What the run asked of the server: its listings, commands and renames.
+    static std::vector<std::string> Steps(const kvtest::RecordingTransport& server)
+    {
+        std::vector<std::string> steps;
+        for (const std::string& c : server.calls)
+            if (c.rfind("FindFirst", 0) == 0 || c.rfind("SendCommand", 0) == 0 || c.rfind("Rename", 0) == 0)
+                steps.push_back(c);
+        return steps;
     }
     Listing Snapshot() const
     {
@@ -382,19 +404,13 @@ TEST_F(MultiRenameRun, ResultListLinesAreWrittenWhole)
 
 TEST_F(MultiRenameRun, RemoteNameTakenWithTheSameCaseRefusesTheRun)
 {
-    TMainFormPort& seam = MainFormPort();
-    seam.listSlotNames = [](int, std::vector<std::string>& names) {
-        names = {"a.txt", "b.txt"};
-        return true;
-    };
-    bool renamed = false;
-    seam.renameOnSlot = [&](int, const std::string&, const std::string&) { return renamed = true; };
+    kvtest::RecordingTransport& server = ServedSlot(3, {"a.txt", "b.txt"});
     state.Settings.Directory = "3:/pub/";
     state.Settings.Mask = "b.txt";
     state.List.push_back(std::make_unique<tfileitem>("a.txt", "", 1, 0, 0, 0, 0, 0, 0));
     answers.ExpectReport(LangStr(1406));
     EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Refused);
-    EXPECT_FALSE(renamed);
+    EXPECT_EQ(Steps(server), (std::vector<std::string>{"FindFirst /pub"})) << "nothing is renamed";
     EXPECT_TRUE(answers.AllAsked());
     ASSERT_EQ(answers.notices.size(), 1u);
     EXPECT_EQ(answers.notices[0].caption, "b.txt");
@@ -456,16 +472,12 @@ TEST_F(MultiRenameRun, ResultListOpensInTheViewerAsATemporaryFile)
     LetterCounter("a");
     MakeList({"b.txt", "a.txt"});
     ASSERT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
-    static ViewerFileList opened;
-    opened = ViewerFileList();
-    MainFormPort().openViewer = [](HWND, const ViewerFileList& files) {
-        opened = files;
-        return HWND(1);
-    };
+    EnsureVclApplication();
     EXPECT_FALSE(ShowRenameResultList(0));
-    ASSERT_EQ(opened.names.size(), 1u);
-    EXPECT_TRUE(opened.temporary) << "the viewer deletes the list when it closes";
-    EXPECT_EQ(opened.names[0], "renlog.txt");
+    const std::vector<std::string> viewed = TakeViewed();
+    ASSERT_EQ(viewed.size(), 1u) << "one viewer window shows the list";
+    EXPECT_EQ(viewed[0].substr(0, 1), "\t") << "the viewer deletes the list when it closes";
+    EXPECT_EQ(viewed[0].substr(viewed[0].size() - 11), "\\renlog.txt");
 }
 
 TEST_F(MultiRenameRun, NextStepTakesTheRenamedEntries)
@@ -480,29 +492,18 @@ TEST_F(MultiRenameRun, NextStepTakesTheRenamedEntries)
 
 TEST_F(MultiRenameRun, RemoteRunSendsPwdFirstAndComparesNamesWithCase)
 {
-    std::vector<std::string> calls;
-    TMainFormPort& seam = MainFormPort();
-    seam.listSlotNames = [&](int slot, std::vector<std::string>& names) {
-        calls.push_back("list " + std::to_string(slot));
-        names = {"a.txt", "B.TXT"};
-        return true;
-    };
-    seam.sendSlotCommand = [&](int, const std::string& command) { calls.push_back(command); };
-    seam.renameOnSlot = [&](int, const std::string& from, const std::string& to) {
-        calls.push_back(from + " -> " + to);
-        return true;
-    };
+    kvtest::RecordingTransport& server = ServedSlot(3, {"a.txt", "B.TXT"});
     state.Settings.Directory = "3:/pub/";
     state.Settings.Mask = "b.txt";
     state.List.push_back(std::make_unique<tfileitem>("a.txt", "", 1, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(RunMultiRename(state, run), RenameRunEnd::Done);
-    EXPECT_EQ(calls, (std::vector<std::string>{"list 3", "PWD", "a.txt -> b.txt"}));
+    EXPECT_EQ(Steps(server), (std::vector<std::string>{"FindFirst /pub", "SendCommand PWD", "Rename a.txt b.txt"}));
     EXPECT_EQ(answers.reconnectSlots, std::vector<int>{3})
         << "the run makes sure of the connection";
     EXPECT_EQ(RenameUndoLists().NewNames, std::vector<std::string>{"b.txt"});
     // The undo goes to the same slot, new name to old.
     answers.yesNo = {true};
     EXPECT_TRUE(UndoLastRename(state, run));
-    EXPECT_EQ(calls.back(), "b.txt -> a.txt");
+    EXPECT_EQ(Steps(server).back(), "Rename b.txt a.txt");
     EXPECT_TRUE(RenameUndoLists().Empty());
 }

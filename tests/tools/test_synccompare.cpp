@@ -1,7 +1,6 @@
 // The synchronize comparison on two trees made here, checked against diff and rsync as sets of
 // relative names, and on a ZIP side packed by zip from the same tree; the rules of a pair, the
 // headers, the walk past links and loops, and the remote branch through a recording stand-in.
-#include "foundation/mainport.h"
 #include "tools/synccompare.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "platform/win16/profile.h"
 #include "scripted_answers.h"
 #include "foundation/fsworld.h"
+#include "remote/recording_slot.h"
 #include "toolrun.h"
 
 namespace fs = std::filesystem;
@@ -275,40 +275,24 @@ TEST_F(SyncCompareTest, AnInvalidSideGivesNoListAndOneNotice)
     EXPECT_EQ(answers.asked[0], "report Right path invalid!");
 }
 
-// ---- the remote branch through a recording stand-in of its seam ----
+// ---- the remote branch through the connections' own slot, served by a recording transport ----
 
-struct RemoteStandIn {
-    static inline std::vector<std::string> calls;
-    static inline std::string dir = "/";
-};
-
-TEST_F(SyncCompareTest, ARemoteRightSideIsReadThroughTheSeamAndItsOffsetIsKept)
+TEST_F(SyncCompareTest, ARemoteRightSideIsReadThroughItsSlotAndItsOffsetIsKept)
 {
     File("left/a.txt", "local");
-    RemoteStandIn::calls.clear();
-    RemoteStandIn::dir = "/";
-    TSyncSlotPort& seam = MainFormPort().syncSlots;
-    seam.Connected = [](int) { return true; };
-    seam.HostName = [](int) { return std::string("ftp.example"); };
-    seam.CurrentDir = [](int) { return RemoteStandIn::dir; };
-    seam.ChangeDir = [](int, const std::string& d) {
-        RemoteStandIn::calls.push_back("cd " + d);
-        RemoteStandIn::dir = d;
-        return true;
-    };
-    seam.ReadDir = [](int, const std::string&, std::vector<RemoteEntry>& entries) {
-        RemoteStandIn::calls.push_back("list " + RemoteStandIn::dir);
-        if (RemoteStandIn::dir == "/pub")
-            entries.push_back({"a.txt", 5, 0x5A210000u, 0, 0x20});
-        return 0;
-    };
+    File("served/pub/a.txt", "dist.");
+    kvtest::RecordingTransport& transport = kvtest::OpenRecordingSlot(1, Host("served"));
     SyncState s;
     s.DeltaText = "3";
     s.LeftPath = Win("left");
     s.RightPath = "1:/pub";
     CompareDirectoryTrees(s, s.LeftPath, s.RightPath, "*.*", false);
     ASSERT_TRUE(s.Entries);
-    EXPECT_EQ(RemoteStandIn::calls, (std::vector<std::string>{"cd /pub", "list /pub", "cd /pub"}));
+    std::vector<std::string> walked;
+    for (const std::string& c : transport.calls)
+        if (c.rfind("SetDirectory", 0) == 0 || c.rfind("FindFirst", 0) == 0)
+            walked.push_back(c);
+    EXPECT_EQ(walked, (std::vector<std::string>{"SetDirectory /pub", "FindFirst /pub", "SetDirectory /pub"}));
     char value[16] = {};
     GetPrivateProfileString("TimeZone", "ftp.example", "", value, sizeof value, FtpSettingsFilePath);
     EXPECT_STREQ(value, "3");

@@ -1,7 +1,6 @@
 // The synchronize transfer run on trees made here: a mirror leaves diff -r clean, a copy into a ZIP
 // replaces a member (unzip -l, unzip -t), and faults in mid-run leave every right file whole in its
 // old or new version, with no source gone and no deletion after a stopped direction.
-#include "foundation/mainport.h"
 #include "tools/syncrun.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +26,7 @@
 #include "platform/host/faulthook.h"
 #include "platform/host/hosttime.h"
 #include "platform/win16/module.h"
+#include "remote/recording_slot.h"
 #include "scripted_answers.h"
 #include "toolrun.h"
 
@@ -255,49 +255,17 @@ TEST_F(SyncRunTest, ACopyOntoANameOfOtherCaseReplacesItUnderItsOwnName)
     EXPECT_EQ(Shell("cat right/report.txt left/notes.txt"), "new reportnew notes");
 }
 
-// ---- a connection on the right, through a recording stand-in of the seam ----
-
-struct Recorder {
-    static inline std::vector<std::string> calls;
-    static inline std::string dir = "/pub";
-    static inline std::set<std::string> dirs;
-};
+// ---- a connection on the right: the connections' own slot, served by a recording transport ----
 
 TEST_F(SyncRunTest, AnUploadMakesMissingFoldersAndSendsMdtmOnlyUntilRefused)
 {
     File("left/a.txt", "a", 5);
     File("left/b.txt", "b", 5);
     File("left/new/deep/c.txt", "c", 5);
-    Recorder::calls.clear();
-    Recorder::dir = "/pub";
-    Recorder::dirs = {"/pub"};
-    TSyncSlotPort& seam = MainFormPort().syncSlots;
-    seam.Connected = [](int) { return true; };
-    seam.CurrentDir = [](int) { return Recorder::dir; };
-    seam.ChangeDir = [](int, const std::string& d) {
-        std::string target = d.empty() || d[0] == '/' ? d : Recorder::dir + "/" + d;
-        while (target.size() > 1 && target.back() == '/')
-            target.pop_back();
-        if (Recorder::dirs.count(target) == 0)
-            return false;
-        Recorder::dir = target;
-        return true;
-    };
-    seam.ReadDir = [](int, const std::string&, std::vector<RemoteEntry>&) { return 0; };
-    seam.MakeDir = [](int, const std::string& d) {
-        Recorder::calls.push_back("mkdir " + d);
-        Recorder::dirs.insert(Recorder::dir + "/" + d);
-        return true;
-    };
-    seam.Upload = [](int, const std::string&, const std::string&, const std::string& name, char) {
-        Recorder::calls.push_back("put " + name);
-        return name == "b.txt" ? -1 : 1;
-    };
-    seam.RawCommand = [](int, const std::string& command) {
-        Recorder::calls.push_back(command.substr(0, 4));
-        return false;
-    };
-    seam.CanUseMdtm = [](int) { return false; };
+    fs::create_directories(Host("served/pub"));
+    kvtest::RecordingTransport& transport = kvtest::OpenRecordingSlot(1, Host("served"));
+    transport.commandWorks = false;  // the server refuses MDTM (and knows no other way to set a date)
+    transport.refusedUploads = {"b.txt"};
     answers.yesNo.push_back(true);
     SyncChoices choices;
     choices.toRight = true;
@@ -305,13 +273,19 @@ TEST_F(SyncRunTest, AnUploadMakesMissingFoldersAndSendsMdtmOnlyUntilRefused)
     choices.confirm = false;
     CompareAndRun("1:/pub", choices, false);
     std::vector<std::string> transfers;
-    for (const std::string& c : Recorder::calls)
-        if (c.rfind("put", 0) == 0 || c.rfind("mkdir", 0) == 0 || c == "MDTM")
-            transfers.push_back(c);
+    for (const std::string& c : transport.calls) {
+        if (c.rfind("PutFile ", 0) == 0)
+            transfers.push_back("put " + c.substr(c.rfind(' ') + 1));
+        else if (c.rfind("MakeDir ", 0) == 0)
+            transfers.push_back("mkdir " + c.substr(8));
+        else if (c.rfind("SendCommand MDTM", 0) == 0)
+            transfers.push_back("MDTM");
+    }
     EXPECT_EQ(transfers, (std::vector<std::string>{"put a.txt", "MDTM", "put b.txt", "mkdir new", "mkdir deep",
                                                    "put c.txt"}));
     ASSERT_EQ(answers.yesNoQuestions.size(), 1u);
     EXPECT_EQ(answers.yesNoQuestions[0].text, "Transfer failed, continue operation?");
+    EXPECT_EQ(Shell("cd served/pub && find . -type f | sort"), "./a.txt\n./new/deep/c.txt\n");
 }
 
 // After an upload each sent file takes the date the server lists for it, set through the held
