@@ -168,19 +168,7 @@ int PackFiles(int mode, PackerTypeCode type, const std::string& archive, bool wi
         Refuse(window, 189);
         return 1;
     }
-    ExtPackRequest r;
-    r.mode = mode;
-    r.type = type;
-    r.archive = name;
-    r.innerFolder = inner;
-    r.options = options;
-    r.withPaths = withPaths;
-    r.recurse = recurse;
-    r.window = window;
-    r.list = &list;
-    r.sourceFolder = source;
-    r.password = password;
-    const int code = ExternalPackFiles(r);
+    const int code = ExternalPackFiles(a, type, options);
     if (code != -1)
         dropSource();
     return code;

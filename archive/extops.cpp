@@ -467,36 +467,36 @@ std::vector<std::string> SplitPackerOptions(const std::string& options)
     return words;
 }
 
-int ExternalPackFiles(const ExtPackRequest& r)
+int ExternalPackFiles(const PackDriverArgs& args, PackerTypeCode type, const std::string& options)
 {
-    const ExtProgram program = ResolvePackerProgram(r.type, false);
+    const ExtProgram program = ResolvePackerProgram(type, false);
     if (program.syntax == ExtSyntax::None) {
-        NoProgram(r.window);
+        NoProgram(args.Window);
         return 1;
     }
-    const std::string sourceWin = r.sourceFolder.empty() ? CurrentFolder() : r.sourceFolder;
+    const std::string sourceWin = args.SourceFolder.empty() ? CurrentFolder() : args.SourceFolder;
     const auto sourceHost = kvhost::HostPathOf(sourceWin);
-    const auto archiveHost = kvhost::HostPathOf(r.archive);
+    const auto archiveHost = kvhost::HostPathOf(args.Archive);
     if (!sourceHost || !archiveHost) {
-        Refuse(r.window, 608);
+        Refuse(args.Window, 608);
         return 1;
     }
     ExtJob job;
-    job.op = r.mode == PackModeMove ? ExtOp::Move : ExtOp::Add;
+    job.op = args.Mode == PackModeMove ? ExtOp::Move : ExtOp::Add;
     job.archive = *archiveHost;
-    job.options = SplitPackerOptions(r.options);
-    job.password = r.password;
-    job.withPaths = r.withPaths;
-    job.innerFolder = Slashed(r.innerFolder);
+    job.options = SplitPackerOptions(options);
+    job.password = args.Password;
+    job.withPaths = args.WithPaths;
+    job.innerFolder = Slashed(args.InnerFolder);
     // The names, relative to the source folder; folders as their contents (zip also stores the
     // folders themselves; lha would walk a folder it is given).
     const bool zipFolders = program.syntax == ExtSyntax::Zip;
     std::vector<std::string> names;
-    if (r.list != nullptr)
-        for (const PackListEntry& e : *r.list) {
+    if (args.List != nullptr)
+        for (const PackListEntry& e : *args.List) {
             std::string rel;
             if (!HostRelative(*sourceHost, sourceWin, e.Name, rel)) {
-                Refuse(r.window, 608, " " + e.Name);
+                Refuse(args.Window, 608, " " + e.Name);
                 return 1;
             }
             job.hiddenSystem = job.hiddenSystem || (e.Attr & 0x06) != 0;
@@ -508,19 +508,19 @@ int ExternalPackFiles(const ExtPackRequest& r)
             }
             if (zipFolders)
                 names.push_back(rel);
-            AddFolderContents(*sourceHost, rel, r.recurse, zipFolders, names);
+            AddFolderContents(*sourceHost, rel, args.Recurse, zipFolders, names);
         }
     for (std::string& n : names) {
         std::string as;
         if (!ProgramName(program.syntax, job.op, n, true, as)) {
-            Refuse(r.window, 608, " " + n);
+            Refuse(args.Window, 608, " " + n);
             return 1;
         }
         n = as;
     }
     StepFactory factory {program, {}};
     std::vector<ExtStep> steps;
-    if (program.syntax == ExtSyntax::Lha && !r.withPaths) {
+    if (program.syntax == ExtSyntax::Lha && !args.WithPaths) {
         // lha always stores the path it is given: each folder's files are packed from that folder.
         std::map<std::string, std::vector<std::string>> byFolder;
         for (const std::string& n : names) {
@@ -534,13 +534,13 @@ int ExternalPackFiles(const ExtPackRequest& r)
         BeepRefused();
         return 1;
     }
-    int code = RunSteps(r.window, factory, steps, 163, true);
+    int code = RunSteps(args.Window, factory, steps, 163, true);
     if (code == PackerNotStarted)
         return 1;
-    code = NormalizeExitCode(r.type, code);
+    code = NormalizeExitCode(type, code);
     DeselectActivePanelEntries();
     PostMessage(MainFormHandle(), WM_REREADPANELS, 3, 0);
-    PackerExitMessage(r.window, r.type, code, program.syntax);
+    PackerExitMessage(args.Window, type, code, program.syntax);
     return code;
 }
 

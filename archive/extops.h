@@ -18,22 +18,9 @@
 // The words of options typed behind a target, split by the Windows rules.
 std::vector<std::string> SplitPackerOptions(const std::string& options);
 
-struct ExtPackRequest {
-    int mode = PackModeAdd;             // add or move
-    PackerTypeCode type = PackerZip;
-    std::string archive;                // Windows path
-    std::string innerFolder;
-    std::string options;                // typed behind the target
-    bool withPaths = true;
-    bool recurse = true;
-    HWND window = 0;
-    const std::vector<PackListEntry>* list = nullptr;
-    std::string sourceFolder;           // Windows folder the names are relative to (empty: the current one)
-    std::string password;
-};
 // 0 success, else the packer's exit code; 1 when nothing could run (the reason shown), -1 after a
 // Cancel.
-int ExternalPackFiles(const ExtPackRequest& r);
+int ExternalPackFiles(const PackDriverArgs& args, PackerTypeCode type, const std::string& options);
 
 // Removes entries (Windows names, folders with a trailing '\', every entry below them going too).
 // The packer's exit code (0 success).

@@ -78,6 +78,27 @@ void ShowGuardedRemote(HWND owner, const std::string& name)
     MessageBox(owner, GuardedFolderNotice(name).text.c_str(), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The slot's connection when it is ready for work on entries: at least one, none of them the
+// folder shown, one above it or the server's root (said before any question); nullptr when
+// refused, the user told why.
+TProtoFtp* SlotForEntries(HWND owner, int slot, const TRemoteEntries& entries)
+{
+    TProtoFtp* t = ReadySlot(slot);
+    if (t == nullptr)
+        return nullptr;
+    if (entries.empty()) {
+        NoFilesSelected(owner);
+        return nullptr;
+    }
+    for (const TRemoteEntry& e : entries) {
+        if (IsGuardedRemoteName(*t, e.name)) {
+            ShowGuardedRemote(owner, e.name);
+            return nullptr;
+        }
+    }
+    return t;
+}
+
 bool DeleteOneEntry(HWND owner, TProtoFtp& t, const TRemoteEntry& e, TreeAnswer& answer, bool& stop)
 {
     if (IsGuardedRemoteName(t, e.name)) {
@@ -180,21 +201,9 @@ bool MakeRemoteDirCommand(HWND owner, PanelSide side)
 
 bool DeleteRemoteFiles(HWND owner, int slot, const TRemoteEntries& entries, bool noConfirmation)
 {
-    TProtoFtp* t = ReadySlot(slot);
+    TProtoFtp* t = SlotForEntries(owner, slot, entries);
     if (t == nullptr)
         return false;
-    if (entries.empty()) {
-        NoFilesSelected(owner);
-        return false;
-    }
-    // The folder shown, one above it and the server's root are never deleted: said before the
-    // question.
-    for (const TRemoteEntry& e : entries) {
-        if (IsGuardedRemoteName(*t, e.name)) {
-            ShowGuardedRemote(owner, e.name);
-            return false;
-        }
-    }
     if (!noConfirmation) {
         std::string text;
         if (entries.size() == 1)
@@ -251,21 +260,9 @@ bool RenameRemoteFile(HWND owner, int slot, const std::string& oldName, const st
 
 bool RenameRemoteFiles(HWND owner, int slot, const TRemoteEntries& entries)
 {
-    TProtoFtp* t = ReadySlot(slot);
+    TProtoFtp* t = SlotForEntries(owner, slot, entries);
     if (t == nullptr)
         return false;
-    if (entries.empty()) {
-        NoFilesSelected(owner);
-        return false;
-    }
-    // The folder shown, one above it and the server's root are never deleted: said before the
-    // question.
-    for (const TRemoteEntry& e : entries) {
-        if (IsGuardedRemoteName(*t, e.name)) {
-            ShowGuardedRemote(owner, e.name);
-            return false;
-        }
-    }
     std::string answer = entries.size() == 1 ? entries[0].name : std::string("*.*");
     if (InputLineDialogPlain(owner, kCaption, "Rename file to:", answer, 255) != IDOK)
         return false;
@@ -311,21 +308,9 @@ void RenameRemoteCommand(HWND owner, PanelSide side)
 
 bool ChmodRemoteFiles(HWND owner, int slot, const TRemoteEntries& entries)
 {
-    TProtoFtp* t = ReadySlot(slot);
+    TProtoFtp* t = SlotForEntries(owner, slot, entries);
     if (t == nullptr)
         return false;
-    if (entries.empty()) {
-        NoFilesSelected(owner);
-        return false;
-    }
-    // The folder shown, one above it and the server's root are never deleted: said before the
-    // question.
-    for (const TRemoteEntry& e : entries) {
-        if (IsGuardedRemoteName(*t, e.name)) {
-            ShowGuardedRemote(owner, e.name);
-            return false;
-        }
-    }
     int mode = entries.size() == 1 ? entries[0].mode & 0777 : -1;
     int keep = 0;
     if (ShowChmodDialog(owner, mode, keep) != 1)

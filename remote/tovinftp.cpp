@@ -294,11 +294,7 @@ std::int16_t TTovinFtp::ReadServerReply(SOCKET s)
         }
         if (failed) {
             const int error = ws->WSAGetLastError();
-            if (s == ControlSocket && IsLinkGone(error)) {
-                ConnectionLost = true;
-                CloseControlConnection();
-                FireStatusText("OFFLINE", LogOffline);
-            }
+            LinkGoneOnReceive(s, error);
             if (error == WSAEINTR && TimedOut == 0) {
                 if (Now() - LastActivity > 1000)
                     ConnectionLost = true;
@@ -320,6 +316,15 @@ std::int16_t TTovinFtp::ReadServerReply(SOCKET s)
     return result;
 }
 
+void TTovinFtp::LinkGoneOnReceive(SOCKET s, int error)
+{
+    if (s == ControlSocket && IsLinkGone(error)) {
+        ConnectionLost = true;
+        CloseControlConnection();
+        FireStatusText("OFFLINE", LogOffline);
+    }
+}
+
 std::int16_t TTovinFtp::ReceiveBytes(SOCKET s, char* buffer, int count)
 {
     aborted_ = false;
@@ -337,11 +342,7 @@ std::int16_t TTovinFtp::ReceiveBytes(SOCKET s, char* buffer, int count)
         const int got = ready > 0 ? ws->recv(s, buffer + have, count - have, 0) : -1;
         if (got < 0) {
             const int error = ws->WSAGetLastError();
-            if (s == ControlSocket && IsLinkGone(error)) {
-                ConnectionLost = true;
-                CloseControlConnection();
-                FireStatusText("OFFLINE", LogOffline);
-            }
+            LinkGoneOnReceive(s, error);
             return error == WSAEINTR && TimedOut == 0 ? ReplyAborted : 0;
         }
         if (got == 0 || TimedOut != 0) {

@@ -65,6 +65,9 @@ public:
     std::int16_t SendBytes(winsock::SOCKET s, const char* buffer, int count);
     // Bytes received (count), 0 on failure, 6 aborted.
     std::int16_t ReceiveBytes(winsock::SOCKET s, char* buffer, int count);
+    // A receive on s failed with error: a control connection whose link is gone is closed and
+    // shown offline.
+    void LinkGoneOnReceive(winsock::SOCKET s, int error);
     // Drops pending input; false when the connection turned out dead.
     bool DrainInput(winsock::SOCKET s);
     bool WaitControlReadable(std::int32_t milliseconds);

@@ -217,7 +217,7 @@ QPixmap CompareSymbols()
 
 // ---- the form ----
 
-TCmpForm::TCmpForm(TComponent* owner) : tTovinForm(owner)
+TCmpForm::TCmpForm(TComponent* owner) : TToolWindow(owner)
 {
     SetCaption("Synchronize directories");
     Tag = 1;
@@ -429,27 +429,6 @@ void TCmpForm::MakeMenu()
         const bool leftRemote = IsConnectionDrive(Sync.LeftPath.c_str()), rightRemote = IsConnectionDrive(Sync.RightPath.c_str());
         SetLocalTimeToRemote->Visible = leftRemote != rightRemote;
     };
-}
-
-bool TCmpForm::QtEvent(QEvent* event)
-{
-    if (event->type() == QEvent::WindowStateChange && WindowState() == TWindowState::wsMinimized)
-        Minimized();
-    return tTovinForm::QtEvent(event);
-}
-
-// The main window is enabled again (the modal window had disabled it), its panel list gets the
-// focus and it goes to the task bar too.
-void TCmpForm::Minimized()
-{
-    const HWND main = MainFormHandle();
-    if (main == 0)
-        return;
-    EnableWindow(main, TRUE);
-    FocusPanelListControl(ActivePanel);
-    ShowWindow(main, SW_MINIMIZE);
-    // The restored main window brings this window back.
-    SetCurrentToolWindow(Handle());
 }
 
 void TCmpForm::Layout()

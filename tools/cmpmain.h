@@ -11,13 +11,13 @@
 #include <QPixmap>
 
 #include "foundation/filelistbox.h"
-#include "foundation/tovinform.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/stdctrls.h"
 #include "tools/synccompare.h"
 #include "tools/syncrun.h"
+#include "tools/toolwindow.h"
 
 class TKORVANE;
 
@@ -26,7 +26,7 @@ class TKORVANE;
 // signs, 7 cross (red).
 QPixmap CompareSymbols();
 
-class TCmpForm : public tTovinForm {
+class TCmpForm : public TToolWindow {
 public:
     explicit TCmpForm(TComponent* owner);
     const char* WindowClassName() const override { return "TCmpForm"; }
@@ -75,9 +75,6 @@ public:
     // The click on the symbol of a row's entry: the action's next value.
     void CycleAction(int entry);
     void DoubleClickSymbol(int entry);
-    // Minimised, the window takes the main window along.
-    bool QtEvent(QEvent* event) override;
-    void Minimized();
     // Gives the Close button its cancel role back shortly after a comparison, so that an Esc
     // typed while it ran does not close the window.
     TTimer* CancelTimer = nullptr;

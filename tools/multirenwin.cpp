@@ -219,7 +219,7 @@ void InsertIntoCombo(TComboBox* box, const std::string& text)
 
 // ---- The form ------------------------------------------------------------------------------
 
-TMultiRename::TMultiRename(TComponent* owner) : tTovinForm(owner)
+TMultiRename::TMultiRename(TComponent* owner) : TToolWindow(owner)
 {
     SetCaption("Multi-Rename Tool");
     Tag = 1;
@@ -368,13 +368,6 @@ void TMultiRename::MakeButtons()
 // The counter group keeps to the right edge, the search group takes the room between the
 // extension group and the counter group, the preview fills the window and the buttons keep to the
 // bottom right.
-bool TMultiRename::QtEvent(QEvent* event)
-{
-    if (event->type() == QEvent::WindowStateChange && WindowState() == TWindowState::wsMinimized)
-        Minimized();
-    return tTovinForm::QtEvent(event);
-}
-
 void TMultiRename::FormResize()
 {
     if (WindowState() == TWindowState::wsMinimized)
@@ -398,20 +391,6 @@ void TMultiRename::FormResize()
         button->SetBounds(right - button->Width(), buttonTop, button->Width(), button->Height());
         right -= button->Width() + 3;
     }
-}
-
-// Minimised, the tool takes the main window along: the main window is enabled again (the modal
-// tool had disabled it), its panel list gets the focus and it goes to the task bar too.
-void TMultiRename::Minimized()
-{
-    const HWND main = MainFormHandle();
-    if (main == 0)
-        return;
-    EnableWindow(main, TRUE);
-    FocusPanelListControl(ActivePanel);
-    ShowWindow(main, SW_MINIMIZE);
-    // The restored main window brings this window back.
-    SetCurrentToolWindow(Handle());
 }
 
 // ---- Showing -------------------------------------------------------------------------------

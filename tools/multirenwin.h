@@ -8,20 +8,18 @@
 
 #include "foundation/filelist.h"
 #include "foundation/filelistbox.h"
-#include "foundation/tovinform.h"
 #include "platform/vcl/listbox.h"
 #include "platform/vcl/stdctrls.h"
 #include "tools/multirenlist.h"
 #include "tools/multirenrun.h"
+#include "tools/toolwindow.h"
 
 class TTranslate;
 
-class TMultiRename : public tTovinForm {
+class TMultiRename : public TToolWindow {
 public:
     explicit TMultiRename(TComponent* owner);
     const char* WindowClassName() const override { return "TMultiRename"; }
-    // A minimised window (Windows: WM_SIZE with SIZE_MINIMIZED) takes the main window along.
-    bool QtEvent(QEvent* event) override;
 
     TGroupBox* GroupBox1;
     TComboBox* RenameBox;
@@ -92,7 +90,6 @@ private:
     void MakeControls();
     void MakeButtons();
     void FormResize();
-    void Minimized();
     void Repaint();
     void UpdateButtons();
     void UpdateStatusLine();
