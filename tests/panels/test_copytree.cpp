@@ -422,8 +422,8 @@ TEST_F(Trees, SavedSearchFilterIsRefusedBeforeAnything)
     EXPECT_FALSE(std::filesystem::exists(H("dst/top")));
 }
 
-// With the file tools' criteria in place (they come through the main-form port), a saved-search
-// filter is asked of every file, and only what it takes is copied.
+// With the file tools' criteria in place (they come through the file tools' registration), a
+// saved-search filter is asked of every file, and only what it takes is copied.
 TEST_F(Trees, ASavedSearchFilterCopiesWhatItsCriteriaTake)
 {
     MakeTree(H("src"), false);
