@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -46,6 +47,8 @@ public:
     std::map<std::string, std::vector<RemoteSearchRec>> extraEntries;
     // Remote names an upload of fails (nothing is written).
     std::set<std::string> refusedUploads;
+    // Called with the remote name after an upload was written.
+    std::function<void(const std::string& remoteName)> afterPut;
     std::string fakeContent = "served";
 
     static RemoteSearchRec Entry(const std::string& name, BYTE attr = 0, std::uint64_t size = 0)
@@ -210,6 +213,8 @@ public:
         FsClose(in);
         std::ofstream(Host(Resolve(remoteName)), std::ios::binary) << data;
         InvalidateDir(CurrentDir);
+        if (afterPut)
+            afterPut(remoteName);
         return TransferOk;
     }
     std::int16_t PutDirTree(const char* localDir, const char* remoteName, FtpTransferModeChar, RequestAutoFlags&,

@@ -294,37 +294,21 @@ TEST_F(SyncRunTest, AnUploadMakesMissingFoldersAndSendsMdtmOnlyUntilRefused)
 TEST_F(SyncRunTest, AnUploadedFileTakesTheServersDateOnlyInsideItsTree)
 {
     constexpr DWORD kServerTime = (DWORD(21) << 25 | DWORD(1) << 21 | DWORD(1) << 16) | (DWORD(12) << 11);  // 2001-01-01 12:00
-    static bool sent = false;
-    static std::function<void()> afterSend;
-    TSyncSlotPort& seam = MainFormPort().syncSlots;
-    seam.Connected = [](int) { return true; };
-    seam.CurrentDir = [](int) { return Recorder::dir; };
-    seam.ChangeDir = [](int, const std::string& d) {
-        std::string target = d.empty() || d[0] == '/' ? d : Recorder::dir + "/" + d;
-        while (target.size() > 1 && target.back() == '/')
-            target.pop_back();
-        if (Recorder::dirs.count(target) == 0)
-            return false;
-        Recorder::dir = target;
-        return true;
-    };
-    seam.MakeDir = [](int, const std::string& d) {
-        Recorder::dirs.insert(Recorder::dir + "/" + d);
-        return true;
-    };
-    // The server lists the file once it was sent, with its own date.
-    seam.ReadDir = [](int, const std::string&, std::vector<RemoteEntry>& out) {
-        if (sent && Recorder::dir == "/pub/sub")
-            out.push_back(RemoteEntry{"a.txt", 1, kServerTime, 0, 0});
-        return 0;
-    };
-    seam.Upload = [](int, const std::string&, const std::string&, const std::string&, char) {
+    fs::create_directories(Host("served/pub"));
+    kvtest::RecordingTransport& server = kvtest::OpenRecordingSlot(1, Host("served"));
+    bool sent = false;
+    std::function<void()> afterSend;
+    // The server lists a file once it was sent, with its own date.
+    server.afterPut = [&](const std::string& name) {
         sent = true;
+        RemoteSearchRec dated = kvtest::RecordingTransport::Entry(name, 0, 1);
+        dated.date = static_cast<WORD>(kServerTime >> 16);
+        dated.time = static_cast<WORD>(kServerTime & 0xFFFF);
+        fs::remove(Host("served" + server.CurrentDirForTests() + "/" + name));
+        server.extraEntries[server.CurrentDirForTests()] = {dated};
         if (afterSend)
             afterSend();
-        return 1;
     };
-    seam.RawCommand = nullptr;
     const std::string lureFile = Host("lure/a.txt");
     for (const bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "left\\sub swapped for a link once sent" : "nothing swapped");
@@ -334,8 +318,8 @@ TEST_F(SyncRunTest, AnUploadedFileTakesTheServersDateOnlyInsideItsTree)
         File("lure/a.txt", "the lure's", 600);
         const auto lureTime = fs::last_write_time(lureFile);
         sent = false;
-        Recorder::dir = "/pub";
-        Recorder::dirs = {"/pub"};
+        fs::remove_all(Host("served/pub/sub"));
+        server.extraEntries.clear();
         afterSend = [this, swapped] {
             if (!swapped)
                 return;
