@@ -390,7 +390,7 @@ std::string ActivePanelFolder()
 
 namespace {
 
-// A ZIP or TAR driver under its progress window (two bars for a list of more than one entry);
+// A ZIP, TAR or GZ driver under its progress window (two bars for a list of more than one entry);
 // what was packed is deselected after a success when asked.
 int RunWithWindow(PackDriverArgs& a, const std::function<int(const PackDriverArgs&)>& driver)
 {
@@ -419,14 +419,5 @@ int RunPackTar(PackDriverArgs a, PackerTypeCode type)
 
 int RunPackGzip(PackDriverArgs a)
 {
-    if (a.BaseFolder.empty())
-        a.BaseFolder = ActivePanelFolder();
-    // No window of its own; the user's stop is still seen.
-    WindowProgress none(0);
-    if (a.Progress == nullptr)
-        a.Progress = &none;
-    const int result = PackGzipInternal(a);
-    if (result == PackOk && a.DeselectAfterwards)
-        DeselectActivePanelEntries();
-    return result;
+    return RunWithWindow(a, [](const PackDriverArgs& args) { return PackGzipInternal(args); });
 }

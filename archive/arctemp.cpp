@@ -1,7 +1,6 @@
 // Temporary folders, extraction to temp and watched copies.
 #include "archive/arctemp.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -9,7 +8,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "archive/arccmds.h"
 #include "archive/arctype.h"
@@ -22,7 +20,6 @@
 #include "foundation/mainprocs.h"
 #include "foundation/registrations.h"
 #include "foundation/strtable.h"
-#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/msgbox.h"
 
@@ -181,33 +178,6 @@ bool RemoveTempTree(const std::string& path)
     return host && DeleteTreeContents(path) && rmdir(host->c_str()) == 0;
 }
 
-namespace {
-
-std::vector<std::string> shownCopies;
-
-void ForgetShownCopies() { shownCopies.clear(); }
-const kvhost::GlobalReset shownCopiesReset(kvhost::ResetStage::Subsystem, &ForgetShownCopies);
-
-}  // namespace
-
-void NoteShownArchiveCopy(const std::string& file)
-{
-    if (IsInsideTempFolder(file.c_str()) &&
-        std::find(shownCopies.begin(), shownCopies.end(), file) == shownCopies.end())
-        shownCopies.push_back(file);
-}
-
-void RemoveShownArchiveCopies()
-{
-    for (const std::string& file : shownCopies) {
-        const bool watched = std::any_of(TempFileWatchList.begin(), TempFileWatchList.end(),
-                                         [&](const auto& entry) { return entry->CopyName == file; });
-        if (!watched && IsInsideTempFolder(file.c_str()))
-            FsDeleteFile(file.c_str(), false);
-    }
-    shownCopies.clear();
-}
-
 bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath)
 {
     const std::size_t slash = spec.find('/');
@@ -293,6 +263,33 @@ void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyNa
             break;
     }
     FsChDir("\\");
+}
+
+std::string TempCopyFolder(const std::string& copyName)
+{
+    const std::string base = GetArchiveTempDir();
+    if (base.empty() || base.back() != '\\')
+        return {};
+    return CopyFolderFor(base, copyName);
+}
+
+void WatchArchiveInPanel(const std::string& copy, const std::string& panelPath, PanelSide side, int archivePathLen,
+                         const std::string& name)
+{
+    std::string source = panelPath;
+    while (source.size() > 3 && source.back() == '\\')
+        source.pop_back();
+    const CopyStamp stamp = StampCopy(copy);
+    WatchTempFile(copy.c_str(), 0, source.c_str(), stamp.time, stamp.size, stamp.identity);
+    if (TempFileWatchList.empty() || TempFileWatchList.back()->CopyName != copy)
+        return;
+    tdeleteitem& entry = *TempFileWatchList.back();
+    // No program: the copy lives as long as the panel shows it (State - 100 is the outer
+    // archive's path length, Kind the panel).
+    entry.Program = 0;
+    entry.State = static_cast<WORD>(archivePathLen + 100);
+    entry.Kind = static_cast<BYTE>(side & 1);
+    entry.DisplayName = name;
 }
 
 bool RepackChangedFile(const std::string& copyName, const std::string& archive, const std::string& innerFolder,

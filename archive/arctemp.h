@@ -11,6 +11,7 @@
 
 #include "foundation/filelist.h"
 #include "foundation/mainprocs.h"   // GetTempDir, ArchiveTempDirName
+#include "foundation/panelstate.h"
 #include "platform/host/replacefile.h"
 #include "platform/win16/wintypes.h"
 
@@ -34,12 +35,6 @@ bool RemoveTempTree(const std::string& path);
 // folder of its own in TEMP\_kv\ ("\tTEMP\_kv\~1\f.txt").
 bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath);
 
-// A copy of a nested archive that a panel shows (TEMP\_kv\inner.tar): the program keeps it while it
-// runs and deletes it when it ends (RemoveShownArchiveCopies, from the main form's closing).
-void NoteShownArchiveCopy(const std::string& file);
-// Deletes the noted copies; a copy a watched program was handed under the same name stays for it.
-void RemoveShownArchiveCopies();
-
 // A copy's time and size as it was handed to a program; taken before the program starts, which
 // may change the copy at once (the change is then still seen as one).
 struct CopyStamp {
@@ -58,6 +53,18 @@ CopyStamp StampCopy(const std::string& copyName);
 void WatchArchiveCopy(int startResult, HANDLE program, const std::string& copyName, const CopyStamp& before,
                       const std::string& path,
                       const std::string& password, const std::string& displayName);
+
+// The folder a copy of that name goes into: TEMP\_kv\ while no file of its name is there, else a
+// new folder of its own in it (with '\'); empty when none can be made.
+std::string TempCopyFolder(const std::string& copyName);
+
+// Watches the copy of an archive member that panel side shows as an archive: panelPath is the
+// panel's full path it was opened from (the outer archive's first archivePathLen characters, then
+// the folder inside it), name the member's name in that folder. When the panel leaves the copy,
+// the main timer offers a changed copy for packing back into the outer archive, deletes it and
+// shows the outer archive again with the cursor on the member.
+void WatchArchiveInPanel(const std::string& copy, const std::string& panelPath, PanelSide side, int archivePathLen,
+                         const std::string& name);
 
 // Packs a changed copy back into its archive; true when the archive took it. copyName is the
 // copy's name relative to copyFolder (a Windows folder with '\'; empty: TEMP\_kv\) and the name

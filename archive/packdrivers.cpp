@@ -723,6 +723,8 @@ int PackGzipInternal(const PackDriverArgs& a)
     if (a.Progress != nullptr)
         run.SetProgress(*a.Progress);
     const PackRunScope scope(run);
+    run.Progress().ShowAction("GZIP:");
+    run.Progress().ShowNames(source, archive);
     const int level = std::clamp(PackerInt("InternalZipRate", 6), 1, 9);
     int code = PackOk;
     DWORD sourceTime = 0;

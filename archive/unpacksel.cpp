@@ -20,6 +20,7 @@
 #include "foundation/sourceclash.h"
 #include "foundation/startconfig.h"
 #include "foundation/strtable.h"
+#include "foundation/windowprogress.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostpath.h"
@@ -228,14 +229,19 @@ int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const 
                          std::size_t innerLength, bool allowRename, FsHandle& keptHandle)
 {
     std::string path = archive;
-    HWND progress = 0;
+    // The engines report their percent to the run's progress window, which answers whether its
+    // Cancel (or Esc in it) was pressed; without one, Esc is polled.
+    HWND progress = run.Progress().Window();
+    const WORD command = progress != 0 ? ProgressPercentCommand : ProgressEscapeKey;
+    auto stopped = [&run](UnpackResult r) { return r != UnpackCancelled && run.Cancelled() ? UnpackCancelled : r; };
     const bool folder = (member.Attr & 0x10) != 0 || (!member.Name.empty() && member.Name.back() == '\\');
     if (targetFolder.empty()) {
         if (folder)
             return 0;
+        run.Progress().ShowNames(archive, member.Name);
         DWORD crc = 0;
-        const UnpackResult r = TestArchiveFile(type, path.data(), member.HeaderOffset, progress, 27, crc, keptHandle);
-        return ReportUnpackResult(r, window, archive, "CRC", true);
+        const UnpackResult r = TestArchiveFile(type, path.data(), member.HeaderOffset, progress, command, crc, keptHandle);
+        return ReportUnpackResult(stopped(r), window, archive, "CRC", true);
     }
     WORD attributes = member.Attr;
     if (!folder)
@@ -261,10 +267,42 @@ int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const 
     std::string inTarget = target.size() > folderSlash.size() && target.compare(0, folderSlash.size(), folderSlash) == 0
                                ? target.substr(folderSlash.size())
                                : target.substr(target.find_last_of('\\', target.size() - 2) + 1);
+    run.Progress().ShowNames(archive, target);
     const UnpackResult r = UnpackArchiveFile(type, path.data(), inTarget.c_str(), target.c_str(), attributes,
-                                             member.HeaderOffset, progress, 27, keptHandle);
-    return ReportUnpackResult(r, window, archive, target, false);
+                                             member.HeaderOffset, progress, command, keptHandle);
+    return ReportUnpackResult(stopped(r), window, archive, target, false);
 }
+
+namespace {
+
+// The progress window of one unpack or test run over owner (none for owner 0): the action text
+// (numbered), two bars for several members, the total of their sizes, and each member's place in
+// it as the run reaches the member.
+class UnpackProgress : public ProgressWindowOnDemand {
+public:
+    UnpackProgress(HWND owner, const std::vector<ArchiveMemberInfo>& members, int action)
+        : ProgressWindowOnDemand(owner, members.size() > 1 ? 2 : 1)
+    {
+        if (owner == 0)
+            return;
+        std::int64_t total = 0;
+        for (const ArchiveMemberInfo& m : members)
+            total += std::int64_t(m.Size);
+        ShowAction(Text(action));
+        ShowTotal(total);
+    }
+    void Next(const ArchiveMemberInfo& m)
+    {
+        if (Window() != 0)
+            ShowFileBytes(done_, std::int64_t(m.Size));
+        done_ += std::int64_t(m.Size);
+    }
+
+private:
+    std::int64_t done_ = 0;
+};
+
+}  // namespace
 
 int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const std::string& target,
                           const std::string& mask, bool withPaths, BYTE& flags, HWND window)
@@ -317,8 +355,10 @@ int UnpackArchiveInternal(PackerTypeCode type, const std::string& archive, const
         ArchiveFindClose(rec);
     }
     FsHandle kept = FsNoHandle;
-    EngineRun run;
+    UnpackProgress progress(window, members, target.empty() ? 1139 : 169);
+    EngineRun run(progress, RunStart{});
     for (const ArchiveMemberInfo& m : members) {
+        progress.Next(m);
         const int r = ExtractArchiveMember(type, archive, target, m, withPaths, flags, run, window, 0, true, kept);
         if (r != 0) {
             if (r != -1)
@@ -479,10 +519,14 @@ bool UnpackFiles(const ArchivePanelView& panel, const std::string& target, bool 
 
     FsHandle kept = FsNoHandle;
     int result = 0;
-    EngineRun run;
+    // The cursor entry alone, when it is a small file, is unpacked without a progress window.
+    const bool shown = any || members.size() > 1 || members.front().Size >= 32768;
+    UnpackProgress progress(shown ? window : 0, members, 169);
+    EngineRun run(progress, RunStart{});
     for (const ArchiveMemberInfo& m : members) {
         if ((folder.empty() || !withPaths) && (m.Attr & 0x10))
             continue;   // without paths no folder is made; a test has none to check
+        progress.Next(m);
         result = ExtractArchiveMember(type, archive, folder, m, withPaths, flags, run, window, inner, true, kept);
         if (result != 0)
             break;

@@ -7,6 +7,7 @@
 #include "foundation/fileio_shell.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "foundation/maintimer.h"
 #include "foundation/registrations.h"
 #include "foundation/mainprocs.h"
 #include "foundation/menuwalk.h"
@@ -195,11 +196,15 @@ bool CanCloseAndSave()
         MessageBox(MainFormPortWindow(), LangStr(130), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    // The warning is about copies that running programs still hold; the copies of archives the
+    // panels show go with the program (RemovePanelArchiveCopies) and need none.
     if (TimerRunning(1)) {
-        MessageBeep(MB_ICONQUESTION);
-        if (MessageBox(MainFormPortWindow(), LangStr(168), kProgramTitle,
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-            return false;
+        if (WatchesProgramCopies()) {
+            MessageBeep(MB_ICONQUESTION);
+            if (MessageBox(MainFormPortWindow(), LangStr(168), kProgramTitle,
+                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+                return false;
+        }
         StopTimer(1);
     }
     for (int id : {2, 3, 4, 6, 7, 10})

@@ -1,6 +1,7 @@
 #include "foundation/mainform.h"
 #include "foundation/maintimer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -112,6 +113,54 @@ bool CopyTouched(const tdeleteitem& entry, const std::string& name)
     return !now || !entry.CopyIdentity->Untouched(*now);
 }
 
+// Whether an entry is the copy of an archive that a panel shows (no program was handed it).
+bool IsPanelArchiveCopy(const tdeleteitem& e) { return e.Program == 0 && e.State > 100; }
+
+// Whether a copy of an archive opened in side's panel was queued after entry index (opened from
+// inside that entry's copy).
+bool HasLaterPanelCopy(size_t index, PanelSide side)
+{
+    for (size_t j = index + 1; j < TempFileWatchList.size(); ++j) {
+        const tdeleteitem& later = *TempFileWatchList[j];
+        if (IsPanelArchiveCopy(later) && (later.Kind & 1) == side)
+            return true;
+    }
+    return false;
+}
+
+// Whether side shows the folder that held an archive's copy (what ".." at the copy's root leads
+// to), or the temporary folder of the copies itself.
+bool ShowsCopyFolder(PanelSide side, const std::string& copy)
+{
+    std::string dir = GetPanelDir(side);
+    while (dir.size() > 3 && dir.back() == '\\')
+        dir.pop_back();
+    const std::string folder = copy.substr(0, copy.rfind('\\'));
+    return strcasecmp(dir.c_str(), folder.c_str()) == 0 || strcasecmp(dir.c_str(), ArchiveTempDirName().c_str()) == 0;
+}
+
+// The panel that left an archive's copy shows the archive it came from again, at the folder it
+// was opened in, with the cursor on the member; the other panel is read again (it may show the
+// outer archive or its folder).
+void ReturnToOuterArchive(HWND window, PanelSide side, const tdeleteitem& e)
+{
+    const size_t cut = std::min<size_t>(e.State - 100u, e.SourcePath.size());
+    const std::string inner = e.SourcePath.size() > cut + 1 ? e.SourcePath.substr(cut + 1) : std::string();
+    const TMainFormPort& port = MainFormPort();
+    SetPanelPathRaw(side, e.SourcePath.c_str());
+    if (port.showPathInPanel)
+        port.showPathInPanel(side, e.SourcePath.c_str(), static_cast<int>(cut));
+    const std::string member = inner.empty() ? e.DisplayName : inner + "\\" + e.DisplayName;
+    if (const tfilecollection* list = PanelFileList(side); list != nullptr && list->ArchivePathLen > 0)
+        if (const int row = list->FindName(-1, member.c_str()); row >= 0)
+            PanelListSetCaret(side, row);
+    if (PanelServices().updatePanelStatus)
+        PanelServices().updatePanelStatus(side);
+    const PanelSide other = OtherSide(side);
+    if (PanelState[other].ResultListMark == 0 && !PanelIsRemote(other))
+        PostMessage(window, kReread, other == LeftPanel ? 1 : 2, 0);
+}
+
 }  // namespace
 
 void ResetMainTimer()
@@ -166,6 +215,25 @@ void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath,
     TempFileWatchList.push_back(std::move(entry));
     if (!WatchTimerRunning)
         StartWatchTimer(MainFormHandle());
+}
+
+bool WatchesProgramCopies()
+{
+    return std::any_of(TempFileWatchList.begin(), TempFileWatchList.end(),
+                       [](const auto& e) { return !IsPanelArchiveCopy(*e); });
+}
+
+void RemovePanelArchiveCopies()
+{
+    for (size_t i = 0; i < TempFileWatchList.size();) {
+        if (!IsPanelArchiveCopy(*TempFileWatchList[i])) {
+            ++i;
+            continue;
+        }
+        DeleteCopy(FullCopyName(TempFileWatchList[i]->CopyName));
+        TempFileWatchList.erase(TempFileWatchList.begin() + static_cast<long>(i));
+    }
+    DropEmptyWatchList();
 }
 
 void DropEmptyWatchList()
@@ -238,7 +306,7 @@ void CheckWatchedFiles(HWND window, UINT id)
     bool removed = false;
     for (size_t i = 0; i < TempFileWatchList.size();) {
         tdeleteitem& e = *TempFileWatchList[i];
-        if (e.Program != 0 || e.State <= 100) {
+        if (!IsPanelArchiveCopy(e)) {
             if (e.State == 0 || !ProcessEnded(e)) {
                 ++i;
                 continue;
@@ -259,10 +327,11 @@ void CheckWatchedFiles(HWND window, UINT id)
             removed = true;
             continue;
         }
-        // The copy of an archive opened in a panel: gone with the archive view.
+        // The copy of an archive opened in a panel: gone with the archive view. A copy opened
+        // from inside it waits for it: the inner one goes back into this one first.
         const PanelSide side = e.Kind & 1;
         const tfilecollection* list = PanelFileList(side);
-        if (list != nullptr && list->ArchiveKind != 0) {
+        if ((list != nullptr && list->ArchiveKind != 0) || HasLaterPanelCopy(i, side)) {
             ++i;
             continue;
         }
@@ -271,13 +340,8 @@ void CheckWatchedFiles(HWND window, UINT id)
         const std::string name = FullCopyName(e.CopyName);
         if (CheckChangedTempFile(e, window))
             DeleteCopy(name);
-        std::string dir = GetPanelDir(side);
-        while (dir.size() > 3 && dir.back() == '\\')
-            dir.pop_back();
-        if (strcasecmp(dir.c_str(), ProgramTempFolder().c_str()) == 0 && PanelState[side].ViewMode != vmTree) {
-            SetPanelPathRaw(side, e.SourcePath.c_str());
-            PostMessage(window, kReread, side == LeftPanel ? 1 : 2, 0);
-        }
+        if (ShowsCopyFolder(side, name) && PanelState[side].ViewMode != vmTree)
+            ReturnToOuterArchive(window, side, e);
         TempFileWatchList.erase(TempFileWatchList.begin() + static_cast<long>(i));
         DropEmptyWatchList();
         StartWatchTimer(window);

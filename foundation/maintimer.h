@@ -29,6 +29,11 @@ void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath 
                    DWORD copySize = 0, const std::optional<kvhost::FileStamp>& copyIdentity = std::nullopt);
 
 void CheckWatchedFiles(HWND window, UINT id);
+// Whether a watched copy was handed to a program (beside the copies of archives that panels show).
+bool WatchesProgramCopies();
+// Deletes the copies of archives that the panels show, with their emptied folders, and stops
+// watching them (the program ends).
+void RemovePanelArchiveCopies();
 bool CheckChangedTempFile(tdeleteitem& entry, HWND window);
 void DropEmptyWatchList();
 // Whether path lies inside the program's temporary folder: whole path components, no ".." and no

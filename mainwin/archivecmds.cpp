@@ -131,7 +131,7 @@ int StartUnpacked(HWND main, const std::string& file, bool program, const std::s
 
 }  // namespace
 
-void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
+void RunArchiveEntry(PanelSide side, bool openAsArchive, bool infoOnly, bool shift)
 {
     tfilecollection* list = PanelFileList(side);
     const int index = GetCursorIndex(side);
@@ -143,15 +143,17 @@ void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift)
     while (!archive.empty() && archive.back() == '\\')
         archive.pop_back();
     const std::string ext = ExtensionOfName(item.Name);
-    if (!infoOnly && !shift && IsArchiveExt(ext.c_str())) {
-        // A nested archive: its copy in the temporary folder is shown as an archive.
-        const std::string temp = GetArchiveTempDir();
-        if (!UnpackFiles(ActiveArchivePanelView(), temp, true, false, uoOverwrite, main))
+    if (!infoOnly && ((IsArchiveExt(ext.c_str()) && !shift) || openAsArchive)) {
+        // A nested archive: its copy in the temporary folder is shown as an archive, watched so
+        // that what changes in it goes back into this archive when the panel leaves it.
+        const std::string name = BaseName(item.Name);
+        const std::string folder = TempCopyFolder(name);
+        if (folder.empty() || !UnpackFiles(ActiveArchivePanelView(), folder, true, false, uoOverwrite, main))
             return;
-        const std::string file = temp + BaseName(item.Name);
+        const std::string file = folder + name;
         if (FsPathKind(file.c_str()) == 1) {
             FsSetAttr(file.c_str(), 0x20);
-            NoteShownArchiveCopy(file);
+            WatchArchiveInPanel(file, GetPanelFullPath(side), side, list->ArchivePathLen, name);
             ReadPanelArchive(0, file.c_str(), "", PanelState[side].FilterText.c_str(), side, false, false);
         }
         return;

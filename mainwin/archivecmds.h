@@ -11,9 +11,10 @@ constexpr LONG kPackSecondFlag = 2;
 
 void InstallArchiveCommands();
 
-// An entry of an archive panel opened: unpacked to the temporary folder and run there, or its
-// packed-file information shown (infoOnly, Alt+Enter).
-void RunArchiveEntry(PanelSide side, bool infoOnly, bool shift);
+// An entry of an archive panel opened: a nested archive (by its extension, or any member with
+// openAsArchive) shown in the panel from a watched copy, else unpacked to the temporary folder and
+// run there, or its packed-file information shown (infoOnly, Alt+Enter).
+void RunArchiveEntry(PanelSide side, bool openAsArchive, bool infoOnly, bool shift);
 
 // A user command's ZIPFROMLIST: packs the names listed in listFile into archive; true when done.
 bool PackFromList(const char* archive, const char* listFile);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "archive/arctemp.h"
 #include "config/buttonbardlg.h"
 #include "foundation/cmdlist.h"
 #include "foundation/drivebar.h"
@@ -14,6 +13,7 @@
 #include "foundation/ftpbar.h"
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
+#include "foundation/maintimer.h"
 #include "foundation/mainprocs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
@@ -140,7 +140,7 @@ void TKORVANE::FormCloseQuery(bool& canClose)
     FsChDirPath(DefaultDriveRoot);
     // The copies of nested archives the panels showed go with the program; then the archive
     // temporary folder goes when it is empty (a copy a running program still has keeps it).
-    RemoveShownArchiveCopies();
+    RemovePanelArchiveCopies();
     const std::string temp = ArchiveTempDirName();
     if (!temp.empty()) {
         const size_t slash = temp.find_last_of('\\');

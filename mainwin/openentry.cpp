@@ -450,7 +450,7 @@ void ExecuteListEntry(PanelSide side, bool openAsArchive, bool fromMouse, bool i
         return;
     }
     // An entry inside an archive: a nested archive or a file to unpack and run.
-    RunArchiveEntry(side, infoOnly, o.shift);
+    RunArchiveEntry(side, openAsArchive, infoOnly, o.shift);
 }
 
 void OpenEntryUnderCursor()

@@ -66,7 +66,7 @@ void PropertiesCommand(HWND window)
         if (ShiftHeld() && !ShowsTree(ActivePanel))
             PostMessage(MainFormHandle(), WM_EXECCOMMAND, kCmCalcAllDirSizes, 0);
         else
-            ExecuteListEntry(ActivePanel, true, true, false, 0);
+            ExecuteListEntry(ActivePanel, false, false, true, 0);   // the packed file's properties only
         return;
     }
     if (PanelIsRemote(ActivePanel)) {

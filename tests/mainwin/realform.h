@@ -39,12 +39,15 @@
 #include "foundation/fsworld.h"
 #include "foundation/ftpbar.h"
 #include "foundation/mainform.h"
+#include "foundation/mainprocs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/panelstate.h"
 #include "foundation/programstart.h"
+#include "foundation/progress.h"
 #include "foundation/runtime.h"
 #include "foundation/tovinform.h"
 #include "mainwin/mainwin.h"
+#include "platform/host/hostpath.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/messages.h"
@@ -183,6 +186,7 @@ protected:
     void TearDown() override
     {
         watcher_.reset();
+        progressWatcher_.reset();
         EndProgram();
         kvwin::SetScreenSizeForTests(0, 0);
         kvfoundation::OverrideProgramFileName(std::nullopt);
@@ -402,6 +406,19 @@ protected:
     }
     static PanelSide ActiveSide() { return static_cast<PanelSide>(ActivePanel); }
 
+    // The files below the program's folder for archive copies (host paths).
+    static std::vector<std::string> TempCopies()
+    {
+        std::vector<std::string> files;
+        const auto host = kvhost::HostPathOf(ArchiveTempDirName());
+        std::error_code error;
+        if (host)
+            for (const auto& e : std::filesystem::recursive_directory_iterator(*host, error))
+                if (!e.is_directory())
+                    files.push_back(e.path().string());
+        return files;
+    }
+
     // Files in the world (host paths below the home folder, which is drive C:).
     void Write(const std::string& rel, const std::string& content = "x") { world.Write(rel, content); }
     bool Exists(const std::string& rel) const { return std::filesystem::exists(world.home + "/" + rel); }
@@ -514,4 +531,37 @@ private:
     std::deque<std::vector<realform::Stroke>> answers_;
     std::unique_ptr<QTimer> watcher_;
     std::vector<QPointer<QWidget>> answered_;
+
+public:
+    // What each progress window showed once it was up: its action line and its text line.
+    struct SeenProgress {
+        std::string action;
+        std::string text;
+    };
+    std::vector<SeenProgress> seenProgress;
+    // From now on what a progress window shows is noted in seenProgress as it changes; with escape
+    // the user presses Escape in each window once it names what it works on (a long operation
+    // pumps the messages that let this run).
+    void WatchProgressWindows(bool escape)
+    {
+        progressWatcher_ = std::make_unique<QTimer>();
+        progressWatcher_->setInterval(1);
+        QObject::connect(progressWatcher_.get(), &QTimer::timeout, [this, escape] {
+            TDLG2FILEACTIONMIN* w = CurrentProgressWindow;
+            if (w == nullptr || !w->Widget()->isVisible())
+                return;
+            const SeenProgress now{w->Action->Caption(), w->TextField->Caption()};
+            if (seenProgress.empty() || seenProgress.back().action != now.action || seenProgress.back().text != now.text)
+                seenProgress.push_back(now);
+            if (escape && !now.text.empty() && w->Widget() != escaped_.data()) {
+                escaped_ = w->Widget();
+                realform::SendStroke(realform::WindowOf(w->Widget()), realform::Stroke(Qt::Key_Escape));
+            }
+        });
+        progressWatcher_->start();
+    }
+
+private:
+    std::unique_ptr<QTimer> progressWatcher_;
+    QPointer<QWidget> escaped_;
 };

@@ -2,6 +2,9 @@
 // into the other panel's folder and F8 deletes an entry from the archive, each after its dialog.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +47,34 @@ protected:
     std::string Members(const std::string& archive)
     {
         return kvtest::ToolOutput("unzip -Z1 '" + world.home + "/" + archive + "'");
+    }
+    // left/outer.zip holding inner.zip (m.txt "member") and n.txt; innerName renames inner.zip.
+    void MakeNestedZip(const std::string& innerName = "inner.zip")
+    {
+        Write("pack/m.txt", "member");
+        Write("inner/n.txt", "n");
+        ASSERT_NO_FATAL_FAILURE(Zip("inner/" + innerName, "pack", {"m.txt"}));
+        ASSERT_NO_FATAL_FAILURE(Zip("left/outer.zip", "inner", {innerName, "n.txt"}));
+    }
+    // The name under the cursor of a panel.
+    static std::string CursorName(PanelSide side)
+    {
+        const std::vector<std::string> names = Names(side);
+        const int row = GetCursorIndex(side);
+        return row >= 0 && row < static_cast<int>(names.size()) ? names[static_cast<size_t>(row)] : std::string();
+    }
+    // Waits (dispatching what comes) until every queued answer was used.
+    void WaitForTheAnswers()
+    {
+        QDeadlineTimer deadline(20000);
+        while (UnusedAnswers() > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Settle();
+    }
+    void Enter(const std::string& name)
+    {
+        CursorTo(name);
+        Press(Qt::Key_Return);
     }
 };
 
@@ -144,6 +175,124 @@ TEST_F(ArchivePanel, TheCopyOfAnArchiveEnteredInsideAnotherGoesWhenTheProgramEnd
     ASSERT_TRUE(canClose);
     EXPECT_EQ(copies(), 0) << "the copy went with the program";
     EXPECT_FALSE(FsExists(ArchiveTempDirName().c_str())) << "and so did the emptied folder";
+}
+
+// A ZIP inside a ZIP, opened by Enter, is a watched copy: a member edited with F4 goes into the
+// copy when the editor ends, and the copy goes into the outer ZIP when ".." leaves it; the panel
+// shows the outer ZIP again with the cursor on the inner one, and no copy is left behind.
+TEST_F(ArchivePanel, AZipInsideAZipEditedWithF4IsPackedBackIntoBoth)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeNestedZip());
+    Write("bin/ed", "#!/bin/sh\nprintf 'edited by hand' > \"$1\"\n");
+    std::filesystem::permissions(Host("bin/ed"), std::filesystem::perms::owner_all);
+    WritePrivateProfileString("Configuration", "Editor", "c:\\bin\\ed", SettingsFilePath);
+    Start();
+    Enter("outer.zip");
+    Enter("inner.zip");
+    ASSERT_NE(RowOf(LeftPanel, "m.txt"), -1) << "Enter opened the inner ZIP";
+    CursorTo("m.txt");
+    AnswerNextDialog({Stroke::Click("Yes")});   // edit a member of an archive?
+    AnswerNextDialog({Stroke::Click("Yes")});   // m.txt has changed: repack it?
+    Press(Qt::Key_F4);
+    WaitForTheAnswers();
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the edited member was offered for packing";
+    AnswerNextDialog({Stroke::Click("Yes")});   // inner.zip has changed: repack it?
+    Enter("..");
+    WaitForTheAnswers();
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the changed inner ZIP was offered for packing";
+    ASSERT_GE(answeredTexts.size(), 3u);
+    EXPECT_NE(answeredTexts.back().find("inner.zip has changed"), std::string::npos) << answeredTexts.back();
+    EXPECT_NE(answeredTexts.back().find("outer.zip"), std::string::npos) << answeredTexts.back();
+    EXPECT_NE(RowOf(LeftPanel, "n.txt"), -1) << "the outer ZIP is shown again";
+    EXPECT_EQ(CursorName(LeftPanel), "inner.zip");
+    EXPECT_EQ(kvtest::ToolOutput("cd '" + Host("") + "' && unzip -p left/outer.zip inner.zip > again.zip && "
+                                 "unzip -p again.zip m.txt"),
+              "edited by hand");
+    EXPECT_EQ(TempCopies(), std::vector<std::string>{});
+}
+
+// A TGZ lists its .tar; Enter opens the .tar from a copy, and ".." leads back to the TGZ's listing
+// with the cursor on the .tar, then to the TGZ's folder with the cursor on the TGZ, never into
+// the temporary folder; the copy is gone.
+TEST_F(ArchivePanel, DotDotFromATgzsTarLeadsBackToTheTgzThenToItsFolder)
+{
+    Write("pack/x.txt", "x");
+    kvtest::ToolOutput("cd '" + Host("pack") + "' && tar czf ../left/a.tgz x.txt");
+    Start();
+    Enter("a.tgz");
+    ASSERT_NE(RowOf(LeftPanel, "a.tar"), -1) << "the TGZ lists its .tar";
+    Enter("a.tar");
+    ASSERT_NE(RowOf(LeftPanel, "x.txt"), -1) << "Enter opened the .tar";
+    Enter("..");
+    Settle();
+    EXPECT_NE(RowOf(LeftPanel, "a.tar"), -1) << PanelPath(LeftPanel);
+    EXPECT_EQ(CursorName(LeftPanel), "a.tar");
+    EXPECT_EQ(TempCopies(), std::vector<std::string>{});
+    Enter("..");
+    Settle();
+    EXPECT_EQ(PanelPath(LeftPanel), "c:\\left");
+    EXPECT_EQ(CursorName(LeftPanel), "a.tgz");
+}
+
+// Ctrl+PgDn opens a member as an archive whatever its name: a ZIP named inner.dat.
+TEST_F(ArchivePanel, CtrlPgDnOpensAMemberAsAnArchiveWhateverItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeNestedZip("inner.dat"));
+    Start();
+    Enter("outer.zip");
+    CursorTo("inner.dat");
+    AnswerNextDialog({Stroke(Qt::Key_Escape)});   // a dialog that should not come
+    Press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(UnusedAnswers(), 1u) << "no dialog came";
+    ForgetUnusedAnswers();
+    EXPECT_NE(RowOf(LeftPanel, "m.txt"), -1) << "the member is shown as an archive";
+}
+
+// Alt+Enter on a member shows the packed file's properties only, also with [Packer] ExpertMode
+// set and also on a ZIP inside the ZIP: nothing is unpacked, run or opened.
+TEST_F(ArchivePanel, AltEnterShowsThePackedFilesPropertiesAndNothingElse)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeNestedZip());
+    WritePrivateProfileString("Packer", "ExpertMode", "1", SettingsFilePath);
+    Start();
+    Enter("outer.zip");
+    for (const char* member : {"n.txt", "inner.zip"}) {
+        SCOPED_TRACE(member);
+        CursorTo(member);
+        AnswerNextDialog({Stroke(Qt::Key_Escape)});
+        Press(Qt::Key_Return, Qt::AltModifier);
+        EXPECT_EQ(UnusedAnswers(), 0u);
+        ForgetUnusedAnswers();
+        ASSERT_FALSE(answeredTitles.empty());
+        EXPECT_EQ(answeredTitles.back(), "Properties of packed file");
+        EXPECT_NE(RowOf(LeftPanel, "n.txt"), -1) << "the outer ZIP is still shown";
+        EXPECT_EQ(TempCopies(), std::vector<std::string>{});
+    }
+}
+
+// F5 of a member of 200 KB shows the progress window ("Unpack:", from the archive to the target)
+// and Escape in it stops the unpacking: "User abort!", and no part of the member is left.
+TEST_F(ArchivePanel, UnpackingShowsItsProgressAndEscapeStopsIt)
+{
+    Write("pack/big.bin", "");
+    kvtest::ToolOutput("head -c 200000 /dev/urandom > '" + Host("pack/big.bin") + "'");
+    ASSERT_NO_FATAL_FAILURE(Zip("left/a.zip", "pack", {"big.bin"}));
+    Start();
+    Enter("a.zip");
+    CursorTo("big.bin");
+    WatchProgressWindows(true);
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the unpack dialog
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // "User abort!"
+    Press(Qt::Key_F5);
+    WaitForTheAnswers();
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    ASSERT_FALSE(seenProgress.empty());
+    EXPECT_EQ(seenProgress.back().action, "Unpack:");
+    EXPECT_NE(seenProgress.back().text.find("a.zip"), std::string::npos) << seenProgress.back().text;
+    EXPECT_NE(seenProgress.back().text.find("big.bin"), std::string::npos) << seenProgress.back().text;
+    ASSERT_FALSE(answeredTexts.empty());
+    EXPECT_NE(answeredTexts.back().find("User abort!"), std::string::npos) << answeredTexts.back();
+    EXPECT_FALSE(Exists("right/big.bin"));
 }
 
 }  // namespace

@@ -334,3 +334,33 @@ TEST_F(RealPack, NoToTheTwoGigabyteQuestionEndsWithoutAnError)
 }
 
 }  // namespace
+
+namespace {
+
+// Alt+F5 of one file into a GZ shows the progress window ("GZIP:", from the file to the archive),
+// and Escape in it stops the packing: "Pack aborted!", and no GZ is left.
+TEST_F(RealPack, PackingIntoAGzShowsItsProgressAndEscapeStopsIt)
+{
+    Write("left/big.bin", "");
+    ASSERT_EQ(RunIn(world.home, {"sh", "-c", "head -c 3000000 /dev/urandom > left/big.bin"}), 0);
+    Start();
+    CursorTo("big.bin");
+    WatchProgressWindows(true);
+    AnswerNextDialog({Stroke(Qt::Key_Home), Stroke(Qt::Key_End, Qt::ShiftModifier), "gz:c:\\right\\big.gz",
+                      Stroke(Qt::Key_Return)});
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // "Pack aborted!"
+    AnswerUnexpected();
+    Press(Qt::Key_F5, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(UnusedAnswers(), 2u) << Titles(seenDialogs);
+    ASSERT_FALSE(seenProgress.empty());
+    EXPECT_EQ(seenProgress.back().action, "GZIP:");
+    EXPECT_NE(seenProgress.back().text.find("big.bin"), std::string::npos) << seenProgress.back().text;
+    EXPECT_NE(seenProgress.back().text.find("big.gz"), std::string::npos) << seenProgress.back().text;
+    ASSERT_FALSE(answeredTexts.empty()) << Titles(seenDialogs);
+    EXPECT_NE(answeredTexts.back().find("Pack aborted!"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(std::filesystem::directory_iterator(Home("right")), std::filesystem::directory_iterator())
+        << "nothing is left in the target folder";
+}
+
+}  // namespace

@@ -105,18 +105,6 @@ protected:
         kvtest::ToolOutput(command, &status);
         ASSERT_EQ(status, 0) << command;
     }
-    // The files below the program's temporary folder for archive copies.
-    std::vector<std::string> TempFiles() const
-    {
-        std::vector<std::string> files;
-        const auto host = kvhost::HostPathOf(GetArchiveTempDir());
-        std::error_code error;
-        if (host)
-            for (const auto& e : std::filesystem::recursive_directory_iterator(*host, error))
-                if (!e.is_directory())
-                    files.push_back(e.path().string());
-        return files;
-    }
 };
 
 // Viewertype 1: F3 shows the selection (or the cursor file), Shift+F3 the cursor file, Alt+F3 the
@@ -404,9 +392,9 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
     EXPECT_EQ(args[0].rfind(*temp, 0), 0u) << args[0] << " lies in " << *temp;
     EXPECT_EQ(std::filesystem::path(args[0]).filename(), "m.txt");
     QDeadlineTimer deadline(20000);
-    while (!TempFiles().empty() && !deadline.hasExpired())
+    while (!TempCopies().empty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the viewer has ended";
+    EXPECT_TRUE(TempCopies().empty()) << "the copy is deleted once the viewer has ended";
     EXPECT_EQ(Read("pack/m.txt"), "member");
 
     Press(Qt::Key_F3, Qt::ShiftModifier);
@@ -455,9 +443,9 @@ TEST_F(ViewLaunch, F3AndF4InAZipWorkOnTemporaryCopies)
     EXPECT_EQ(edited[0].rfind(*temp, 0), 0u) << edited[0];
     EXPECT_EQ(std::filesystem::path(edited[0]).filename(), "m.txt");
     QDeadlineTimer end(20000);
-    while (!TempFiles().empty() && !end.hasExpired())
+    while (!TempCopies().empty() && !end.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the editor has ended";
+    EXPECT_TRUE(TempCopies().empty()) << "the copy is deleted once the editor has ended";
     EXPECT_EQ(Read("left/a.zip"), zipped) << "the archive is untouched";
 }
 
@@ -524,9 +512,9 @@ TEST_F(ViewLaunch, AServersFileIsDownloadedForTheViewer)
     Press(Qt::Key_F3, Qt::AltModifier);
     EXPECT_EQ(Recorded("rec"), std::vector<std::string>{*kvhost::HostPathOf(temp + "r.txt")});
     QDeadlineTimer deadline(20000);
-    while (!TempFiles().empty() && !deadline.hasExpired())
+    while (!TempCopies().empty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(TempFiles().empty()) << "the copy is deleted once the viewer has ended";
+    EXPECT_TRUE(TempCopies().empty()) << "the copy is deleted once the viewer has ended";
 }
 
 // F4 on a server's file: once the editor has ended, a changed copy is offered for upload to the
@@ -548,9 +536,9 @@ TEST_F(ViewLaunch, AServersFileChangedInTheEditorGoesBackToTheServer)
     ASSERT_FALSE(answeredTexts.empty());
     EXPECT_NE(answeredTexts.back().find("upload it back"), std::string::npos) << answeredTexts.back();
     EXPECT_EQ(Read("served/pub/r.txt"), "changed here");
-    while (!TempFiles().empty() && !deadline.hasExpired())
+    while (!TempCopies().empty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(TempFiles().empty()) << "the uploaded copy is deleted";
+    EXPECT_TRUE(TempCopies().empty()) << "the uploaded copy is deleted";
 }
 
 // A window is found by its class and the start of its title, both without regard to case; a
