@@ -259,7 +259,7 @@ void RegisterFoundationServices()
     TConnectionServices& services = ConnectionServices();
     services.openSlotMask = [] { return OpenSlotMask(); };
     services.slotDisplayName = [](int slot) { return GetSlotDisplayNameStr(slot); };
-    services.connectionHistoryText = [](const char* path) { return ConnectionUrlOfPath(path); };
+    services.connectionHistoryText = [](const char* path) { return ConnectionHistoryTextOfPath(path); };
     services.openConnectionPlace = [](HWND window, PanelSide side, const char* url) {
         if (ReuseConnectionForUrl(window, url, side) == 1 && OpenUrlInPanel(window, url, side))
             CreateFtpToolbar();

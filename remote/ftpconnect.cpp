@@ -148,6 +148,17 @@ std::string ConnectionUrlOfPath(const std::string& path)
     return url + dir;
 }
 
+std::string ConnectionHistoryTextOfPath(const std::string& path)
+{
+    if (!IsConnectionPath(path.c_str()))
+        return path;
+    std::string url = ConnectionUrlOfPath(path);
+    if (url.back() != '/')
+        url += '/';
+    const int proxy = GetSlotFirewallNr(path[0] - '0');
+    return proxy > 0 ? " " + std::to_string(proxy) + " " + url : url;
+}
+
 // ---- slots ----
 
 int FindFreeSlot()
@@ -439,7 +450,11 @@ bool FtpConnectCommand(HWND owner, bool fromStoredSession)
 
 int ReuseConnectionForUrl(HWND owner, const std::string& url, PanelSide side)
 {
+    // The proxy set in front (" 2 ftp://...") does not tell connections apart.
     std::string rest = url;
+    int proxy = 0;
+    if (!rest.empty() && rest[0] == ' ' && !SplitProxyPrefix(url, proxy, rest))
+        return 1;
     for (const char* scheme : {"ftp://", "port://"})
         if (StartsNoCase(rest, scheme))
             rest.erase(0, std::strlen(scheme));

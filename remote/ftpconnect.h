@@ -36,5 +36,9 @@ void RefreshIfDisconnected(HWND owner, int slot);
 [[nodiscard]] std::string UrlDisplayName(const std::string& url);
 // The remembered form of a connection path ("3:/pub"): the slot's URL, without its password.
 [[nodiscard]] std::string ConnectionUrlOfPath(const std::string& path);
+// The directory history's text of a connection path: its URL ending in "/", after a blank, the
+// proxy set's number and a blank when the slot connects through one, so that going back there
+// connects through the same proxy.
+[[nodiscard]] std::string ConnectionHistoryTextOfPath(const std::string& path);
 
 void ResetConnectState();

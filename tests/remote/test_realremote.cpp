@@ -16,6 +16,7 @@
 #include "foundation/progress.h"
 #include "mainwin/realform.h"
 #include "remote/ftpini.h"
+#include "remote/ftpproto.h"
 #include "remote/ftpsession.h"
 #include "remote/urlget.h"
 #include "remote/recording_transport.h"
@@ -327,6 +328,32 @@ TEST_F(RemotePanel, CtrlShiftFClosesTheConnectionAndTheSideGoesHome)
     EXPECT_EQ(OpenSlotMask(), 0u);
     EXPECT_EQ(PanelPath(LeftPanel), "c:\\left");
     EXPECT_NE(RowOf(LeftPanel, "local.txt"), -1);
+}
+
+// A place on a server reached through a proxy set is remembered with the set: after the connection
+// is closed, Alt+Left connects there again through the same proxy.
+TEST_F(RemotePanel, AltLeftToAServerReachedThroughAProxyConnectsThroughItAgain)
+{
+    Write("left/local.txt");
+    std::filesystem::create_directories(Host("served/pub"));
+    WriteFtpSetting("firewall", "host", "proxy:1080");
+    WriteFtpSetting("firewall", "Method", "7");
+    WriteFtpSetting("firewall", "default", "1");
+    Start();
+    Connect("ftp://me@host/pub");
+    ASSERT_EQ(PanelPath(LeftPanel), "0:/pub");
+    ASSERT_EQ(GetSlotConnection(0)->FirewallNr, 1) << "the box offered the proxy set";
+    AnswerNextDialog({Stroke::Click("No")});  // "Current session not saved, save?"
+    Press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle();
+    ASSERT_EQ(PanelPath(LeftPanel), "c:\\left");
+    ASSERT_EQ(OpenSlotMask(), 0u);
+    Press(Qt::Key_Left, Qt::AltModifier);
+    Settle();
+    EXPECT_EQ(PanelPath(LeftPanel), "0:/pub");
+    ASSERT_NE(GetSlotConnection(0), nullptr);
+    EXPECT_EQ(GetSlotConnection(0)->FirewallNr, 1);
+    EXPECT_EQ(GetSlotConnection(0)->FirewallHost, "proxy:1080");
 }
 
 // The click on the slot's drive button re-reads the panel, and the drive bar rebuilds its buttons
