@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "foundation/startconfig.h"
@@ -353,4 +354,34 @@ void TMyComboBox::WndProc(TMessage& m)
     if (m.Msg == WM_RBUTTONUP && OnRButtonUp && !Designing())
         OnRButtonUp(this, m);
     TComboBox::WndProc(m);
+}
+
+// ---- spin buttons ----
+
+std::string SpinText(const std::string& text, bool up)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == nullptr || *end != '\0')
+        return "1";
+    return std::to_string(up ? value + 1 : std::max(0L, value - 1));
+}
+
+TScrollBar* MakeSpinButton(TComponent* owner, TWinControl* parent, const char* name, TEdit* edit, int left, int top,
+                           int height)
+{
+    auto* spin = new TScrollBar(owner, TScrollBarKind::sbVertical);
+    spin->Name = name;
+    spin->SetParent(parent);
+    spin->SetBounds(left, top, 16, height);
+    spin->SetParams(1, 0, 2);
+    spin->OnScroll = [spin, edit](TObject*, WPARAM, int& pos) {
+        if (pos == 1)
+            return;
+        // The bar's upper arrow lowers its position: that is the spin's up button.
+        edit->SetText(SpinText(edit->Text(), pos < 1));
+        pos = 1;
+        spin->SetPosition(1);
+    };
+    return spin;
 }

@@ -145,3 +145,14 @@ public:
 protected:
     void CloseUp() override;
 };
+
+// ---- spin buttons ----
+
+// What a spin button beside a number edit makes of its text: up adds 1, down subtracts 1 but not
+// below 0; a text that is no whole number becomes "1".
+std::string SpinText(const std::string& text, bool up);
+
+// A spin button for edit (a vertical scroll bar resting between its two arrows): each click on
+// an arrow changes the edit's number by SpinText.
+TScrollBar* MakeSpinButton(TComponent* owner, TWinControl* parent, const char* name, TEdit* edit, int left, int top,
+                           int height);

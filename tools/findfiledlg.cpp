@@ -19,6 +19,8 @@
 #include "foundation/timefuncs.h"
 #include "foundation/formbuttons.h"
 #include "foundation/general.h"
+#include "foundation/generalmisc.h"
+#include "foundation/layoutcfg.h"
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/mainform.h"
@@ -161,6 +163,7 @@ TFindFile::TFindFile(TComponent* owner, const std::string& startPath, bool defin
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
     // Made as a form loaded from its resource: translated and given the dialog font.
     FinishCreate();
+    RestorePlace();
 }
 
 void TFindFile::MakeGeneralPage()
@@ -217,15 +220,17 @@ void TFindFile::MakeAdvancedPage()
     Make<TLabel>(this, page, "AndLabel", 21, "and", 246, 8, 30, 16);
     id_DateTo = Make<TEdit>(this, page, "id_DateTo", 0, nullptr, 280, 6, 110, 21);
     id_SearchDelay = Make<TCheckBox>(this, page, "id_SearchDelay", 22, "Not &older than:", 8, 34, 120, 17);
-    id_DelayEdit = Make<TEdit>(this, page, "id_DelayEdit", 0, nullptr, 130, 32, 60, 21);
+    id_DelayEdit = Make<TEdit>(this, page, "id_DelayEdit", 0, nullptr, 130, 32, 56, 21);
     id_DelayEdit->SetText("1");
-    id_DelayUnit = Make<TComboBox>(this, page, "id_DelayUnit", 0, nullptr, 196, 32, 110, 21);
+    id_DelayScroll = MakeSpinButton(this, page, "id_DelayScroll", id_DelayEdit, 186, 32, 21);
+    id_DelayUnit = Make<TComboBox>(this, page, "id_DelayUnit", 0, nullptr, 206, 32, 110, 21);
     id_DelayUnit->SetStyle(TComboBoxStyle::csDropDownList);
     id_SearchSize = Make<TCheckBox>(this, page, "id_SearchSize", 23, "&File size:", 8, 60, 120, 17);
     id_LargerSmaller = Make<TComboBox>(this, page, "id_LargerSmaller", 0, nullptr, 130, 58, 44, 21);
     id_LargerSmaller->SetStyle(TComboBoxStyle::csDropDownList);
-    id_SizeEdit = Make<TEdit>(this, page, "id_SizeEdit", 0, nullptr, 178, 58, 90, 21);
+    id_SizeEdit = Make<TEdit>(this, page, "id_SizeEdit", 0, nullptr, 178, 58, 74, 21);
     id_SizeEdit->SetText("1");
+    id_SizeScroll = MakeSpinButton(this, page, "id_SizeScroll", id_SizeEdit, 252, 58, 21);
     id_SizeUnit = Make<TComboBox>(this, page, "id_SizeUnit", 0, nullptr, 272, 58, 90, 21);
     id_SizeUnit->SetStyle(TComboBoxStyle::csDropDownList);
     id_SearchAttribs = Make<TCheckBox>(this, page, "id_SearchAttribs", 24, "A&ttributes:", 8, 88, 120, 17);
@@ -339,9 +344,9 @@ void TFindFile::EnableOptions()
         c->SetEnabled(text);
     id_DateFrom->SetEnabled(id_SearchDate->Checked());
     id_DateTo->SetEnabled(id_SearchDate->Checked());
-    id_DelayEdit->SetEnabled(id_SearchDelay->Checked());
-    id_DelayUnit->SetEnabled(id_SearchDelay->Checked());
-    for (TWinControl* c : std::initializer_list<TWinControl*>{id_LargerSmaller, id_SizeEdit, id_SizeUnit})
+    for (TWinControl* c : std::initializer_list<TWinControl*>{id_DelayEdit, id_DelayScroll, id_DelayUnit})
+        c->SetEnabled(id_SearchDelay->Checked());
+    for (TWinControl* c : std::initializer_list<TWinControl*>{id_LargerSmaller, id_SizeEdit, id_SizeScroll, id_SizeUnit})
         c->SetEnabled(id_SearchSize->Checked());
     for (TWinControl* c : std::initializer_list<TWinControl*>{id_Archive, id_ReadOnly, id_Hidden, id_System,
                                                               id_Directory, id_Packed, id_encrypted})
@@ -435,7 +440,11 @@ void TFindFile::FitResultPanel()
 {
     if (!Expanded)
         return;
-    const int room = ClientHeight() - id_ResultPanel->Top() - kResultMargin;
+    SetResultPanelHeight(ClientHeight() - id_ResultPanel->Top() - kResultMargin);
+}
+
+void TFindFile::SetResultPanelHeight(int room)
+{
     const int list = std::max(0, id_ResultBox->Height() + room - id_ResultPanel->Height());
     const int shift = list - id_ResultBox->Height();
     if (shift == 0)
@@ -446,6 +455,33 @@ void TFindFile::FitResultPanel()
                         static_cast<TControl*>(id_StatusPanel)})
         c->SetTop(c->Top() + shift);
     id_ResultPanel->SetHeight(id_ResultPanel->Height() + shift);
+}
+
+void TFindFile::RestorePlace()
+{
+    char section[64];
+    GetScreenSizeSection(section);
+    const int x = ReadIniLong(section, "SearchX", -100, SettingsFilePath);
+    if (x == -100)
+        return;
+    const int y = ReadIniLong(section, "SearchY", 0, SettingsFilePath);
+    const int width = ReadIniLong(section, "SearchDX", Width(), SettingsFilePath);
+    const int panel = ReadIniLong(section, "SearchDY", id_ResultPanel->Height(), SettingsFilePath);
+    // The result panel keeps its height for when the results show; the notebook alone is shown first.
+    if (panel > 0)
+        SetResultPanelHeight(panel);
+    Position = TPosition::poDesigned;
+    SetBounds(x, y, width, Height());
+    if (ReadIniLong(section, "SearchMax", 0, SettingsFilePath) == 1)
+        SetWindowState(TWindowState::wsMaximized);
+}
+
+void TFindFile::SavePlace()
+{
+    char section[64];
+    GetScreenSizeSection(section);
+    SaveWindowPos(Handle(), "Search");
+    WriteIniInt(id_ResultPanel->Height(), "SearchDY", section);
 }
 
 void TFindFile::ClearResults()
@@ -1030,6 +1066,7 @@ bool ShowFindFilesDialog(HWND owner, const std::string& startPath, std::string& 
     ToolDialogActive = 1;
     const WORD answer = ShowModalFor(owner, &form);
     ToolDialogActive = 0;
+    form.SavePlace();
     SaveHistory(name, "SearchName", nullptr);
     SaveHistory(in, "SearchIn", nullptr);
     SaveHistoryEx(text, "SearchText", nullptr, true);
@@ -1051,5 +1088,6 @@ bool ShowDefineSelectionDialog(HWND owner, const std::string& name)
     form.id_startsearch->SetCaption(form.id_Save->Caption());
     form.SetCaption(LangStr(1341));
     const WORD answer = ShowModalFor(owner, &form);
+    form.SavePlace();
     return answer == mrOk;
 }

@@ -30,6 +30,7 @@ public:
     TCheckBox *id_SearchDate, *id_SearchDelay, *id_SearchSize, *id_SearchAttribs;
     TEdit *id_DateFrom, *id_DateTo, *id_DelayEdit, *id_SizeEdit;
     TComboBox *id_DelayUnit, *id_LargerSmaller, *id_SizeUnit;
+    TScrollBar *id_DelayScroll, *id_SizeScroll;
     TMyCheckBox *id_Archive, *id_ReadOnly, *id_Hidden, *id_System, *id_Directory, *id_Packed, *id_encrypted;
     TCheckBox *id_DupeFinder, *id_SameNames, *id_SameSize, *id_SameContents;
     // Load/Save.
@@ -83,6 +84,13 @@ public:
     // The result panel fills the dialog below the notebook: a dialog held to a low screen gives its
     // list less room, never its buttons or its status line.
     void FitResultPanel();
+    // The window's place as the user left it last time ([screen section] SearchX, SearchY,
+    // SearchDX = width, SearchDY = the result panel's height, SearchMax); none stored: centred.
+    void RestorePlace();
+    void SavePlace();
+    // The result panel made room high (its list takes the difference, its buttons and status line
+    // move with its bottom).
+    void SetResultPanelHeight(int room);
     void ClearResults();
     void FillPreviousList();
 

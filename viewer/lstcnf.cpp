@@ -66,14 +66,6 @@ int ListerNumber(const std::string& text, int defaultValue, int lo, int hi)
     return static_cast<int>(std::clamp<long>(value, lo, hi));
 }
 
-std::string SpinText(const std::string& text, bool up)
-{
-    long value = 0;
-    if (!ParseWhole(text, value))
-        return "1";
-    return std::to_string(up ? value + 1 : std::max(0L, value - 1));
-}
-
 void StartupItems(int startup, int& displayItem, int& fontItem)
 {
     auto item = [](int n) { return n == 0 || n > 3 ? 3 : n - 1; };
@@ -121,19 +113,7 @@ TLISTCONF::TLISTCONF(TComponent* owner) : tTovinForm(owner)
     id_TextWidth = Edit(this, "id_TextWidth", "Text line width:", 210);
     id_BinaryWidth = Edit(this, "id_BinaryWidth", "Binary line width:", 236);
     id_SearchFromTop = Edit(this, "id_SearchFromTop", "Lines above a search hit:", 262);
-    id_SearchFromTopSpin = new TScrollBar(this, TScrollBarKind::sbVertical);
-    id_SearchFromTopSpin->Name = "id_SearchFromTopSpin";
-    id_SearchFromTopSpin->SetParent(this);
-    id_SearchFromTopSpin->SetBounds(212, 262, 16, 21);
-    id_SearchFromTopSpin->SetParams(1, 0, 2);
-    id_SearchFromTopSpin->OnScroll = [this](TObject*, WPARAM, int& pos) {
-        if (pos == 1)
-            return;
-        // The bar's upper arrow lowers its position: that is the spin's up button.
-        id_SearchFromTop->SetText(SpinText(id_SearchFromTop->Text(), pos < 1));
-        pos = 1;
-        id_SearchFromTopSpin->SetPosition(1);
-    };
+    id_SearchFromTopSpin = MakeSpinButton(this, this, "id_SearchFromTopSpin", id_SearchFromTop, 212, 262, 21);
     id_bmpstartup = Box(this, "id_bmpstartup", "Load bitmaps as graphics", 240, 210);
     id_multimedia = Box(this, "id_multimedia", "Multimedia", 240, 230);
     id_HTMLasText = Box(this, "id_HTMLasText", "HTML as text", 240, 250);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/smallctl.h"   // SpinText, the search offset's spin
 #include "foundation/tovinform.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
@@ -12,8 +13,6 @@ class TTranslate;
 
 // A typed number held within lo and hi; the default when the text is no number.
 int ListerNumber(const std::string& text, int defaultValue, int lo, int hi);
-// The search offset's spin: up adds 1, down subtracts 1 but not below 0; letters become "1".
-std::string SpinText(const std::string& text, bool up);
 // Startup as the two radio groups show it (item n - 1 for n, the last item "Autodetect" for 0 or
 // a value beyond the items), and back (item i is i + 1, "Autodetect" 0; the font times 16).
 void StartupItems(int startup, int& displayItem, int& fontItem);

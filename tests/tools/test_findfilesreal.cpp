@@ -14,6 +14,7 @@
 #include "mainwin/realform.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/profile.h"
+#include "tools/findfiledlg.h"
 #include "viewer/viewedfiles.h"
 
 namespace {
@@ -265,6 +266,55 @@ TEST_F(FindFilesByKeys, WithASelectionOnlyTheSelectedEntriesAreSearched)
     NameList names = Names(LeftPanel);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (NameList{"c:\\left\\in\\a.txt", "c:\\left\\in\\deep\\b.txt", "c:\\left\\top.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The Find Files window opens where the user left it, with the size it was given; the two spin
+// buttons of the Advanced page count the numbers beside them up and down (not below 0).
+TEST_F(FindFilesByKeys, TheWindowOpensWhereItWasLeftAndTheSpinButtonsCount)
+{
+    Start();
+    auto findForm = [] {
+        for (int i = Screen->FormCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<TFindFile*>(Screen->Forms(i)))
+                return f;
+        return static_cast<TFindFile*>(nullptr);
+    };
+    QRect left;
+    AnswerNextDialog({Stroke::Do([&left](QWidget* dialog) {
+                          dialog->setGeometry(37, 29, dialog->width() + 60, dialog->height());
+                          left = dialog->geometry();
+                      }),
+                      Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    QRect shown;
+    std::vector<std::string> counted;
+    auto click = [](TControl* spin, bool up) {
+        QWidget* w = spin->Widget();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, up ? 2 : w->height() - 3));
+    };
+    AnswerNextDialog({Stroke::Do([&shown](QWidget* dialog) { shown = dialog->geometry(); }),
+                      Stroke(Qt::Key_Tab, Qt::ControlModifier), Stroke::Click("File size:"),
+                      Stroke::Click("Not older than:"), Stroke::Do([&](QWidget*) {
+                          TFindFile* f = findForm();
+                          ASSERT_NE(f, nullptr);
+                          click(f->id_SizeScroll, true);
+                          click(f->id_SizeScroll, true);
+                          click(f->id_SizeScroll, false);
+                          counted.push_back(f->id_SizeEdit->Text());
+                          click(f->id_DelayScroll, false);
+                          click(f->id_DelayScroll, false);
+                          counted.push_back(f->id_DelayEdit->Text());
+                      }),
+                      Stroke(Qt::Key_Escape)});
+    Press(Qt::Key_F7, Qt::AltModifier);
+    ASSERT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(shown, left) << "opened where it was left";
+    EXPECT_EQ(counted, (NameList{"2", "0"}));
 }
 
 }  // namespace
