@@ -233,7 +233,9 @@ int ExtractArchiveMember(PackerTypeCode type, const std::string& archive, const 
     // Cancel (or Esc in it) was pressed; without one, Esc is polled.
     HWND progress = run.Progress().Window();
     const WORD command = progress != 0 ? ProgressPercentCommand : ProgressEscapeKey;
-    auto stopped = [&run](UnpackResult r) { return r != UnpackCancelled && run.Cancelled() ? UnpackCancelled : r; };
+    auto stopped = [&run, progress](UnpackResult r) {
+        return progress != 0 && r != UnpackCancelled && run.Cancelled() ? UnpackCancelled : r;
+    };
     const bool folder = (member.Attr & 0x10) != 0 || (!member.Name.empty() && member.Name.back() == '\\');
     if (targetFolder.empty()) {
         if (folder)

@@ -16,6 +16,7 @@
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
 #include "foundation/startup.h"
+#include "platform/host/globalreset.h"
 #include "platform/host/hostpath.h"
 #include "platform/host/hosttemp.h"
 #include "platform/win16/codepage.h"
@@ -33,6 +34,9 @@ namespace {
 
 constexpr const char* kProgramTitle = "Korvane";
 constexpr UINT kReread = WM_USER + 3;    // WM_REREADPANELS
+
+// A new main window starts without watched copies and without timer 1.
+const kvhost::GlobalReset kReset(kvhost::ResetStage::Foundation, &ResetMainTimer);
 
 void TimerState(UINT id, bool running)
 {

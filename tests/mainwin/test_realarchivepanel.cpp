@@ -270,12 +270,12 @@ TEST_F(ArchivePanel, AltEnterShowsThePackedFilesPropertiesAndNothingElse)
     }
 }
 
-// F5 of a member of 200 KB shows the progress window ("Unpack:", from the archive to the target)
+// F5 of a member of 4 MB shows the progress window ("Unpack:", from the archive to the target)
 // and Escape in it stops the unpacking: "User abort!", and no part of the member is left.
 TEST_F(ArchivePanel, UnpackingShowsItsProgressAndEscapeStopsIt)
 {
     Write("pack/big.bin", "");
-    kvtest::ToolOutput("head -c 200000 /dev/urandom > '" + Host("pack/big.bin") + "'");
+    kvtest::ToolOutput("head -c 4000000 /dev/urandom > '" + Host("pack/big.bin") + "'");
     ASSERT_NO_FATAL_FAILURE(Zip("left/a.zip", "pack", {"big.bin"}));
     Start();
     Enter("a.zip");
