@@ -489,7 +489,7 @@ TEST_F(ViewLaunch, AViewerOfTemporaryCopiesOffersNoOtherFile)
         EXPECT_EQ(*offered, c.openOffered);
         CloseViewers();
     }
-    EXPECT_TRUE(TempFiles().empty()) << "the copies went with the viewer";
+    EXPECT_TRUE(TempCopies().empty()) << "the copies went with the viewer";
 }
 
 // A file of a server in a panel: downloaded into the temporary folder for the viewer, a second copy
