@@ -149,9 +149,14 @@ void TKORVANE::WndProc(TMessage& m)
     case WM_REREADPANELS:
         RereadPanels(m.WParam, m.LParam);
         return;
-    case WM_UPDATEDRIVEINFO:
-        UpdateDriveInfoLine(m.WParam == 1 ? ::LeftPanel : ::RightPanel);
+    case WM_UPDATEDRIVEINFO: {
+        // A side that shows a search result keeps its "Search result:" line, and with it the
+        // mark that keeps its rows (a copy out of the rows, for one, changes no row).
+        const PanelSide side = m.WParam == 1 ? ::LeftPanel : ::RightPanel;
+        if (PanelState[side].ResultListMark == 0)
+            UpdateDriveInfoLine(side);
         return;
+    }
     case WM_RELEASEHWNDITEM: {
         auto& list = ViewerWindowList;
         list.erase(std::remove(list.begin(), list.end(), static_cast<HWND>(m.WParam)), list.end());

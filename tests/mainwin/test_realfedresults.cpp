@@ -112,7 +112,7 @@ TEST_F(FedResults, F8DeletesTheFedFileAndDropsItsRow)
 }
 
 // F5 and F6 on one fed row, and on two: the files themselves go to the other panel's folder under
-// their own names.
+// their own names, and the panel keeps showing the fed rows.
 struct CopyMoveRow {
     const char* name;
     Qt::Key key;
@@ -139,13 +139,15 @@ TEST_P(FedCopyMove, TakesTheFedNamesAsTheFiles)
     EXPECT_EQ(Exists("left/sub/b.txt"), !r.moved);
     EXPECT_EQ(Exists("left/a.txt"), !(r.both && r.moved));
     EXPECT_FALSE(Exists("right/sub")) << "no folder made from the full name";
-    // After a move the rows stay; a moved file's row names it where it is now.
-    if (r.moved) {
-        NameList rows{r.both ? "c:\\right\\a.txt" : kA, "c:\\right\\b.txt"};
-        std::sort(rows.begin(), rows.end());
-        EXPECT_EQ(SortedNames(), rows);
-        EXPECT_NE(PanelState[LeftPanel].ResultListMark, 0);
-    }
+    // The rows stay, also once the panels are read again; a moved file's row names it where it
+    // is now, a copied file's row names it where it was.
+    Settle();
+    NameList rows{kA, kB};
+    if (r.moved)
+        rows = {r.both ? "c:\\right\\a.txt" : kA, "c:\\right\\b.txt"};
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(SortedNames(), rows);
+    EXPECT_NE(PanelState[LeftPanel].ResultListMark, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, FedCopyMove,
