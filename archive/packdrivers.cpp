@@ -462,7 +462,8 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
         code = zip ? ZipWriteArchive(w.zl, exists ? archive.c_str() : "", newName.c_str(), level, a.Spanned,
                                      alternative.c_str(), total, archive.c_str())
                    : TarWriteArchive(w.tl, exists ? archive.c_str() : "", newName.c_str(),
-                                     type == PackerTgz ? std::max(level, 1) : 0, false, "", total);
+                                     type == PackerTgz ? std::max(level, 1) : 0, false, "", total,
+                                     archive.c_str());
         if (code == PackOk && setDate) {
             if (zip)
                 ZipSetDateToNewest(w.zl, newName.c_str());

@@ -747,7 +747,7 @@ PackResult TarRemoveEntryAt(ttarcollection* list, std::int64_t mainHeaderOffset)
 }
 
 PackResult TarWriteArchive(ttarcollection* list, const char* existing, const char* newName, int level,
-                           bool, const char*, std::int64_t totalBytes)
+                           bool, const char*, std::int64_t totalBytes, const char* finalName)
 {
     const bool tgz = level >= 1;
     if (tgz && !LoadDeflateLibrary())
@@ -786,7 +786,7 @@ PackResult TarWriteArchive(ttarcollection* list, const char* existing, const cha
     }
     sink.gzip = tgz;
     if (tgz) {
-        if (PackResult r = WriteGzipHeader(sink.out, newName, level))
+        if (PackResult r = WriteGzipHeader(sink.out, finalName && *finalName ? finalName : newName, level))
             return r;
         if (PackResult r = sink.Start(level))
             return r;

@@ -88,8 +88,11 @@ PackResult TarAddPath(ttarcollection*& list, const char* sourceFolder, const cha
 PackResult TarRemoveEntry(ttarcollection* list, const char* name);
 PackResult TarRemoveByPrefix(ttarcollection* list, const char* folder);
 PackResult TarRemoveEntryAt(ttarcollection* list, std::int64_t mainHeaderOffset);
+// newName is the file written; finalName (when given) is the name the archive will have, which a
+// TGZ's header names its TAR after.
 PackResult TarWriteArchive(ttarcollection* list, const char* existing, const char* newName, int level,
-                           bool spanning, const char* tempFolder, std::int64_t totalBytes);
+                           bool spanning, const char* tempFolder, std::int64_t totalBytes,
+                           const char* finalName = nullptr);
 void TarSetDateToNewest(ttarcollection* list, const char* archiveName, int level);
 PackResult TarDeleteMovedSources(ttarcollection*& list, const char* archiveName);
 void TarFreeList(ttarcollection*& list);

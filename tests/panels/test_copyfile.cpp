@@ -170,9 +170,14 @@ TEST_F(CopyOne, MoveDeletesTheSourceAfterACompleteCopy)
 TEST_F(CopyOne, CancelMidFileLeavesNoTarget)
 {
     WriteAll(H("src.bin"), Bytes(1 << 20, 'c'));
-    ProgressAbort = 1;
+    // The user's stop, as the progress window of the run reports it.
+    SilentProgress stopped;
+    stopped.Cancel();
+    EngineRun run(stopped, {}, answers);
     answers.Expect("stop", true);  // "User abort!": stop
-    EXPECT_EQ(Copy("src.bin", "dst.bin"), CopyResult::UserAbort);
+    char target[260];
+    std::snprintf(target, sizeof target, "%s", W("dst.bin").c_str());
+    EXPECT_EQ(CopyOneFile(run, W("src.bin").c_str(), target, 1, false, false, nullptr), CopyResult::UserAbort);
     EXPECT_FALSE(std::filesystem::exists(H("dst.bin")));
     EXPECT_TRUE(TempFiles(fs.home).empty());
     EXPECT_TRUE(answers.AllAsked());
