@@ -137,7 +137,13 @@ protected:
     kvtest::ScriptedAnswers answers;
 
 private:
-    WindowProgress progress_;
+    // The run's progress stands for a progress window open while the run goes: a test's
+    // ProgressAbort = 1 is the user's press on its Stop.
+    class OpenWindowProgress : public WindowProgress {
+    public:
+        bool Cancelled() override { return WindowProgress::Cancelled() || GetProgressAbort(); }
+    };
+    OpenWindowProgress progress_;
     RunStart start_;
     std::unique_ptr<EngineRun> run_;
 };
