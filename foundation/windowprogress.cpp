@@ -27,14 +27,7 @@ void WindowProgress::ShowFileBytes(std::int64_t before, std::int64_t fileSize)
 void WindowProgress::ShowTotal(std::int64_t total) { ProgressSetTotal(handle_, total); }
 void WindowProgress::ShowPercent(int percent, bool now) { ProgressSetPercent(handle_, percent, now); }
 void WindowProgress::ShowPercent2(int percent) { ProgressSetPercent2(handle_, percent); }
-bool WindowProgress::Cancelled()
-{
-    // Without a window of its own a run sees the stop of the progress window it runs under; a
-    // stop left from a window that has closed belongs to an earlier operation, not to this one.
-    if (handle_ == 0)
-        return IsProgressWindowOpen() && GetProgressAbort();
-    return IsProgressAborted(handle_) || GetProgressAbort();
-}
+bool WindowProgress::Cancelled() { return IsProgressAborted(handle_) || GetProgressAbort(); }
 void WindowProgress::ClearCancel() { ClearProgressAbort(); }
 
 ProgressWindowOnDemand::~ProgressWindowOnDemand()

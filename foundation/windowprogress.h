@@ -6,8 +6,8 @@
 #include "foundation/enginequestions.h"
 #include "platform/win16/wintypes.h"
 
-// The progress window as the progress of an operation (handle 0: no window; the user's stop in the
-// progress window open meanwhile is still seen through ProgressAbort).
+// The progress window as the progress of an operation (handle 0: no window; the user's stop is
+// still seen through ProgressAbort).
 class WindowProgress : public EngineProgress {
 public:
     explicit WindowProgress(HWND handle = 0) : handle_(handle) {}

@@ -63,11 +63,11 @@ protected:
         const int row = GetCursorIndex(side);
         return row >= 0 && row < static_cast<int>(names.size()) ? names[static_cast<size_t>(row)] : std::string();
     }
-    // Waits (dispatching what comes) until every queued answer but the last `left` was used.
-    void WaitForTheAnswers(size_t left = 0)
+    // Waits (dispatching what comes) until every queued answer was used.
+    void WaitForTheAnswers()
     {
         QDeadlineTimer deadline(20000);
-        while (UnusedAnswers() > left && !deadline.hasExpired())
+        while (UnusedAnswers() > 0 && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         Settle();
     }
@@ -271,18 +271,12 @@ TEST_F(ArchivePanel, AltEnterShowsThePackedFilesPropertiesAndNothingElse)
 }
 
 // F5 of a member of 4 MB shows the progress window ("Unpack:", from the archive to the target)
-// and Escape in it stops the unpacking: "User abort!", and no part of the member is left. The stop
-// ends with its window: a small member edited with F4 afterwards is packed back without a window
-// of its own, and nothing stops that.
+// and Escape in it stops the unpacking: "User abort!", and no part of the member is left.
 TEST_F(ArchivePanel, UnpackingShowsItsProgressAndEscapeStopsIt)
 {
     Write("pack/big.bin", "");
-    Write("pack/s.txt", "small");
     kvtest::ToolOutput("head -c 4000000 /dev/urandom > '" + Host("pack/big.bin") + "'");
-    ASSERT_NO_FATAL_FAILURE(Zip("left/a.zip", "pack", {"big.bin", "s.txt"}));
-    Write("bin/ed", "#!/bin/sh\nprintf 'edited by hand' > \"$1\"\n");
-    std::filesystem::permissions(Host("bin/ed"), std::filesystem::perms::owner_all);
-    WritePrivateProfileString("Configuration", "Editor", "c:\\bin\\ed", SettingsFilePath);
+    ASSERT_NO_FATAL_FAILURE(Zip("left/a.zip", "pack", {"big.bin"}));
     Start();
     Enter("a.zip");
     CursorTo("big.bin");
@@ -299,18 +293,6 @@ TEST_F(ArchivePanel, UnpackingShowsItsProgressAndEscapeStopsIt)
     ASSERT_FALSE(answeredTexts.empty());
     EXPECT_NE(answeredTexts.back().find("User abort!"), std::string::npos) << answeredTexts.back();
     EXPECT_FALSE(Exists("right/big.bin"));
-
-    WatchProgressWindows(false);
-    CursorTo("s.txt");
-    AnswerNextDialog({Stroke::Click("Yes")});   // edit a member of an archive?
-    AnswerNextDialog({Stroke::Click("Yes")});   // s.txt has changed: repack it?
-    AnswerNextDialog({Stroke(Qt::Key_Return)});   // a box that should not come ("Pack aborted!")
-    Press(Qt::Key_F4);
-    WaitForTheAnswers(1);
-    EXPECT_EQ(UnusedAnswers(), 1u) << answeredTexts.back();
-    ForgetUnusedAnswers();
-    EXPECT_NE(answeredTexts.back().find("s.txt has changed"), std::string::npos) << answeredTexts.back();
-    EXPECT_EQ(kvtest::ToolOutput("unzip -p '" + Host("left/a.zip") + "' s.txt"), "edited by hand");
 }
 
 }  // namespace
