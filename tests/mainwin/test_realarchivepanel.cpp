@@ -293,6 +293,7 @@ TEST_F(ArchivePanel, UnpackingShowsItsProgressAndEscapeStopsIt)
     ASSERT_FALSE(answeredTexts.empty());
     EXPECT_NE(answeredTexts.back().find("User abort!"), std::string::npos) << answeredTexts.back();
     EXPECT_FALSE(Exists("right/big.bin"));
+    ClearProgressAbort();  // the stop belonged to this unpack; the next test starts without it
 }
 
 }  // namespace
