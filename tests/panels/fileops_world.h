@@ -137,13 +137,7 @@ protected:
     kvtest::ScriptedAnswers answers;
 
 private:
-    // The run's progress stands for a progress window open while the run goes: a test's
-    // ProgressAbort = 1 is the user's press on its Stop.
-    class OpenWindowProgress : public WindowProgress {
-    public:
-        bool Cancelled() override { return WindowProgress::Cancelled() || GetProgressAbort(); }
-    };
-    OpenWindowProgress progress_;
+    WindowProgress progress_;
     RunStart start_;
     std::unique_ptr<EngineRun> run_;
 };
