@@ -137,6 +137,14 @@ GuardedFolder HoldGuardedFolder(const std::string& path)
     return out;
 }
 
+GuardedFolder HoldGuardedFolderIn(int parentFd, const std::string& parentHost, const std::string& hostName)
+{
+    GuardedFolder out;
+    out.error = kvhost::HoldFolderIn(parentFd, parentHost, hostName, out.held);
+    out.root = out.error == 0 && DriveRoots().Holds(out.held.st);
+    return out;
+}
+
 WORD RemoveCheckedEmptyFolder(const std::string& path)
 {
     const GuardedFolder target = HoldGuardedFolder(path);

@@ -46,6 +46,9 @@ struct GuardedFolder {
     bool root = false;
 };
 [[nodiscard]] GuardedFolder HoldGuardedFolder(const std::string& path);
+// The same for the entry hostName of a folder held open already (parentFd stays the caller's).
+[[nodiscard]] GuardedFolder HoldGuardedFolderIn(int parentFd, const std::string& parentHost,
+                                                const std::string& hostName);
 
 // Removes the empty folder path (a Windows path) through its held parent once its handle is
 // checked: 0, 5 for a drive's root, else the error (145 when it is not empty; a link at its name

@@ -186,7 +186,7 @@ void OpenListedSource(const ListedSource& listed, SourceFile& file)
     kvhost::OpenRequest request;
     request.read = true;
     WORD error = 0;
-    const std::string& name = listed.sourceHostName.empty() ? listed.hostName : listed.sourceHostName;
+    const std::string& name = listed.SourceName();
     const int fd = ::openat(listed.sourceDir, name.c_str(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -508,7 +508,7 @@ std::string LastName(LPCSTR path)
 CopyResult SourceGoes(EngineRun& run, LPCSTR source, MoveBatch* batch, const ListedSource* listed)
 {
     if (batch != nullptr && listed != nullptr) {
-        batch->QueueHeld(listed->batchFolder, listed->hostName, LastName(source),
+        batch->QueueHeld(listed->batchFolder, listed->SourceName(), LastName(source),
                          ListedEntry{listed->kind, listed->attributes});
         return CopyResult::Copied;
     }
@@ -816,7 +816,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         what.kind = kvhost::EntryKind::None;
     // A move's source that waits for the batch's flush: held in its listed folder, or by path.
     MoveBatch* batch = kind == 3 && listed == nullptr ? pathBatch : nullptr;
-    if (kind == 3 && listed != nullptr && LongNameMode && listed->sourceDir >= 0 && listed->batchFolder >= 0)
+    if (kind == 3 && listed != nullptr && listed->sourceDir >= 0 && listed->batchFolder >= 0)
         batch = listed->batch;
     const ListedSource* const queuedIn = listed != nullptr && batch != nullptr ? listed : nullptr;
     if (what.kind == kvhost::EntryKind::Link)
@@ -833,7 +833,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
 
     // The open folders of a listing, the target's only while the questions leave its name as it was.
     const std::string givenTarget = target;
-    const bool held = listed != nullptr && LongNameMode;
+    const bool held = listed != nullptr;
     const ListedSource* sourceFolder = held && listed->sourceDir >= 0 ? listed : nullptr;
     auto targetFolder = [&]() -> const ListedSource* {
         return held && listed->targetDir >= 0 && listed->targetHostDir != nullptr && givenTarget == target ? listed

@@ -78,8 +78,11 @@ struct ListedSource {
     // A close in the target folder reports no failed write (kvhost::ClosesQuietly).
     bool targetClosesQuietly = false;
     // The source's host name when it differs from the target's (a name of other letter case on
-    // the other side); empty: hostName.
+    // the other side, or the copy's 8.3 name); empty: hostName.
     std::string sourceHostName;
+
+    // The source's name in its listed folder.
+    [[nodiscard]] const std::string& SourceName() const { return sourceHostName.empty() ? hostName : sourceHostName; }
 };
 // CopyOneFile for an entry of a listing just read (always inside a tree).
 [[nodiscard]] CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,

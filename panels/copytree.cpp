@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostdelete.h"
+#include "platform/host/hosterror.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
 
@@ -51,11 +53,13 @@ struct TreeEntry {
     WORD attr;
     // Set when the listing read the entry from the host: its kind and 16 bits of attributes.
     std::optional<ListedSource> listed;
-    // A folder's host name in its held parent (empty when the level was not read from the host).
+    // A folder's host name in its held parent (empty when the level was not read from the host),
+    // and the host name of its copy in the level's held target folder.
     std::string hostName;
+    std::string targetHostName;
 };
 
-// A source folder held open on the walk's path, and its host path.
+// A folder held open on the walk's path, and its host path.
 struct HeldSource {
     int fd = -1;
     std::string host;
@@ -83,6 +87,10 @@ struct TreeCopy {
     // With long names: the source folders held on the walk's path, the first the folder that
     // holds the top one; each level is opened from the one above it, never through a link.
     std::vector<HeldSource> heldPath;
+    // The target folders held on the walk's path the same way, the first the folder the top one is
+    // made in (opened as it stands: the user chose it); each level's is made and opened in the one
+    // above it, never through a link.
+    std::vector<HeldSource> heldTargets;
     // A move's: the drive roots, which no folder the move empties may be.
     std::optional<DriveRoots> roots;
     // The workers that copy a level's small files ahead (made at the first level that may), and
@@ -90,6 +98,10 @@ struct TreeCopy {
     std::unique_ptr<CopyAhead> ahead;
     bool aheadBroken = false;
 };
+
+// The walk goes through held folders, in both name modes; a saved search's criteria, which look
+// at each file by its path, walk by path.
+bool HeldWalk(const TreeCopy& t) { return !t.criteria; }
 
 void UpperCase(std::string& text)
 {
@@ -184,6 +196,54 @@ bool MayEmptyFolder(TreeCopy& t, int sourceFd, const struct stat* listed)
     return false;
 }
 
+// The names of a level's held target folder, read from it when first asked: the host name that a
+// Windows name stands for there is found as a path's look-up finds it (exactly, without case, by
+// its 8.3 alias); a name not there is the host's form of the name. A folder this copy has just
+// made holds only what the copy put there, so it is not read.
+class TargetNames {
+public:
+    TargetNames(int dirFd, const std::string& hostDir, bool folderNew)
+        : dirFd_(dirFd), hostDir_(hostDir), folderNew_(folderNew)
+    {
+    }
+
+    std::string HostNameFor(const std::string& windowsName)
+    {
+        std::string host = kvhost::HostNameOf(windowsName);
+        struct stat st {};
+        if (dirFd_ < 0 || folderNew_ || ::fstatat(dirFd_, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return host;
+        if (!entries_) {
+            WORD error = 0;
+            entries_ = kvhost::ListHeldFolder(dirFd_, hostDir_, error);
+        }
+        const kvhost::FolderEntry* found = kvhost::FindFolderEntry(*entries_, windowsName);
+        return found != nullptr ? found->hostName : host;
+    }
+
+private:
+    int dirFd_;
+    const std::string& hostDir_;
+    bool folderNew_;
+    std::optional<std::vector<kvhost::FolderEntry>> entries_;
+};
+
+// The name entry i of a level's listing has in this mode: its Windows name with long names, else
+// its 8.3 name in capitals (a name left without one is not listed: false).
+bool ModeNameOf(const kvhost::FolderScan& scan, size_t i, std::string& name)
+{
+    if (LongNameMode) {
+        name = scan.WindowsName(i);
+        return true;
+    }
+    const kvhost::AliasCode alias = scan.Alias(i);
+    if (alias == kvhost::kAliasFailed)
+        return false;
+    name = alias == kvhost::kNoAlias ? std::string(scan.WindowsName(i)) : kvhost::AliasText(alias);
+    UpperCase(name);
+    return true;
+}
+
 void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& dirs, std::vector<TreeEntry>& files)
 {
     kvhost::FolderScan scan;
@@ -206,20 +266,31 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
     if (t.batch != nullptr && folders.flushLater && folders.source >= 0)
         folders.batchFolder = t.batch->HoldSourceFolder(folders.source, folders.sourceHost, t.sourcePath);
     kvhost::EntryLook look;
+    TargetNames targetNames(folders.target, folders.targetHost, folders.targetNew);
+    // A file's copy: with long names under the source's own host name; with 8.3 names under the
+    // one its 8.3 name stands for in the target folder.
+    auto listedFile = [&](size_t i, const std::string& name, kvhost::EntryKind kind, DWORD attributes) {
+        ListedSource listed{kind, static_cast<WORD>(attributes & 0xFFFF), folders.source, folders.target,
+                            scan.HostName(i), &folders.targetHost, folders.targetNew, t.batch, folders.batchFolder};
+        if (!LongNameMode) {
+            listed.hostName = targetNames.HostNameFor(name);
+            if (listed.hostName != scan.HostName(i))
+                listed.sourceHostName = scan.HostName(i);
+        }
+        listed.targetClosesQuietly = folders.targetQuiet;
+        return listed;
+    };
+    std::string name;
     for (size_t i = 0; i < scan.Count(); ++i) {
-        const std::string_view name = scan.WindowsName(i);
-        if (name.size() >= MAX_PATH)
+        if (!ModeNameOf(scan, i, name) || name.size() >= MAX_PATH)
             continue;
         if (folderKnown && scan.Kind(i) == DT_REG) {
             const DWORD attributes = scan.FileAttributesUnlooked(i, folder.st_dev);
-            TreeEntry e{std::string(name), false, -1, 0, static_cast<WORD>(attributes & 0x3F), std::nullopt};
+            TreeEntry e{name, false, -1, 0, static_cast<WORD>(attributes & 0x3F), std::nullopt};
             if (!TakeEntry(t, e))
                 continue;
-            e.listed = ListedSource{kvhost::EntryKind::File, static_cast<WORD>(attributes & 0xFFFF), folders.source,
-                                    folders.target, scan.HostName(i), &folders.targetHost, folders.targetNew,
-                                    t.batch, folders.batchFolder};
+            e.listed = listedFile(i, name, kvhost::EntryKind::File, attributes);
             e.listed->statusUnread = true;
-            e.listed->targetClosesQuietly = folders.targetQuiet;
             files.push_back(std::move(e));
             continue;
         }
@@ -227,18 +298,15 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
             continue;
         const bool directory = S_ISDIR(look.lst.st_mode);
         const std::int64_t size = !directory && S_ISREG(look.st.st_mode) ? look.st.st_size : 0;
-        TreeEntry e{std::string(name), directory, size, 0, static_cast<WORD>(look.attributes & 0x3F),
-                    std::nullopt};
+        TreeEntry e{name, directory, size, 0, static_cast<WORD>(look.attributes & 0x3F), std::nullopt};
         if (!TakeEntry(t, e))
             continue;
-        if (directory)
+        if (directory) {
             e.hostName = scan.HostName(i);
-        if (!directory)
-            e.listed = ListedSource{KindOf(look.lst.st_mode), static_cast<WORD>(look.attributes & 0xFFFF),
-                                    folders.source, folders.target, scan.HostName(i), &folders.targetHost,
-                                    folders.targetNew, t.batch, folders.batchFolder};
-        if (e.listed)
-            e.listed->targetClosesQuietly = folders.targetQuiet;
+            e.targetHostName = targetNames.HostNameFor(name);
+        } else {
+            e.listed = listedFile(i, name, KindOf(look.lst.st_mode), look.attributes);
+        }
         (directory ? dirs : files).push_back(std::move(e));
     }
 }
@@ -248,7 +316,7 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
 std::vector<TreeEntry> ListLevel(TreeCopy& t, LevelFolders& folders)
 {
     std::vector<TreeEntry> dirs, files;
-    if (LongNameMode && !t.criteria) {
+    if (HeldWalk(t)) {
         ListHostLevel(t, folders, dirs, files);
         dirs.insert(dirs.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
         return dirs;
@@ -291,6 +359,17 @@ WORD SourceFolderAttributes(const TreeCopy& t, int heldSource)
     return attr;
 }
 
+// The attributes a newly made target folder takes from its source folder (none but the
+// directory bit: nothing to set).
+WORD NewFolderAttributes(const TreeCopy& t, int heldSource)
+{
+    WORD attr = SourceFolderAttributes(t, heldSource) & ~faDirectory;
+    if (FsPathDriveType(t.sourcePath.c_str()) == 5)
+        attr &= ~faReadOnly;
+    LastFileError = 0;
+    return attr == faArchive ? WORD(0) : attr;
+}
+
 // Makes the target directory of a level: true to go on; made tells whether this call made it.
 // heldSource: the level's held source folder, or -1.
 bool MakeTargetDirectory(TreeCopy& t, int heldSource, bool& made)
@@ -302,12 +381,8 @@ bool MakeTargetDirectory(TreeCopy& t, int heldSource, bool& made)
     if (LastFileError == 0) {
         made = true;
         TreeDirAdded(target.c_str());
-        const WORD attr = SourceFolderAttributes(t, heldSource);
-        WORD newAttr = attr & ~faDirectory;
-        if (FsPathDriveType(t.sourcePath.c_str()) == 5)
-            newAttr &= ~faReadOnly;
-        if (newAttr != 0 && newAttr != faArchive)
-            FsSetAttr(target.c_str(), newAttr);
+        if (const WORD attr = NewFolderAttributes(t, heldSource); attr != 0)
+            FsSetAttr(target.c_str(), attr);
         LastFileError = 0;
         return true;
     }
@@ -341,8 +416,52 @@ bool MakeTargetDirectory(TreeCopy& t, int heldSource, bool& made)
     return false;
 }
 
+// Makes the level's target folder hostName in the held target folder above it and opens it from
+// there, never through a link (an existing folder of that name is used as it is): a folder swapped
+// for a link once it is made is never written through. true to go on, with folders.target held;
+// made tells whether this call made it.
+bool MakeHeldTargetDirectory(TreeCopy& t, int heldSource, const std::string& hostName, LevelFolders& folders,
+                             bool& made)
+{
+    const HeldSource& above = t.heldTargets.back();
+    made = false;
+    for (;;) {
+        if (::mkdirat(above.fd, hostName.c_str(), 0777) == 0) {
+            made = true;
+            break;
+        }
+        const int error = errno;
+        std::int64_t freeBytes = 0, total = 0;
+        if (error != EACCES || !FsDiskSpace(t.targetPath.c_str(), freeBytes, total) || freeBytes <= 0)
+            break;
+        if (t.run->Error({FileProblem::CannotMakeDirectory, t.targetPath, ErrorChoices::RetryCancel}) !=
+            ErrorAnswer::Retry) {
+            t.state = -1;
+            return false;
+        }
+    }
+    LastFileError = 0;
+    // A file, a link or nothing at the name (swapped meanwhile, or never made) is no folder to
+    // copy into.
+    kvhost::FolderHandle folder;
+    if (kvhost::OpenFolderNoFollow(above.fd, hostName, folder) != 0 ||
+        (folders.target = ::fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 0)) < 0) {
+        LastFileError = 0;
+        Warn(*t.run, 49, t.targetPath);
+        t.state = -1;
+        return false;
+    }
+    folders.targetHost = above.host + (above.host == "/" ? "" : "/") + hostName;
+    if (made) {
+        TreeDirAdded(t.targetPath.c_str());
+        if (const WORD attr = NewFolderAttributes(t, heldSource); attr != 0)
+            (void)kvhost::SetAttributesOfDescriptor(folders.target, hostName, attr);
+    }
+    return true;
+}
+
 void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::string& targetName,
-                        const std::string& hostName);
+                        const std::string& hostName, const std::string& targetHostName);
 
 // Whether the files of a level may be copied ahead: a copy with long names into a folder this
 // copy has just made (no name there to ask about), with nothing asked or learnt per file and no
@@ -427,7 +546,7 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e, std::int64_t ticket)
     if (!LongNameMode)
         UpperCase(name);
     if (e.directory) {
-        CopyDirectoryLevel(t, name, name, e.hostName);
+        CopyDirectoryLevel(t, name, name, e.hostName, e.targetHostName);
         return;
     }
     const std::string source = t.sourcePath + "\\" + name;
@@ -443,7 +562,13 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e, std::int64_t ticket)
     bool toCopy = true;
     if (t.kind == fokMove && Letter(source) == Letter(targetText) &&
         (Netwarebugfix || t.sameLocalDrive || !IsDriveRemote(Letter(source)))) {
-        const RenameResult result = MoveRenameOneFile(*t.run, source.c_str(), target);
+        // A listed file is renamed from the folder the walk holds, never found by its path again.
+        const bool held = e.listed && e.listed->sourceDir >= 0 && !t.heldPath.empty() &&
+                          t.heldPath.back().fd == e.listed->sourceDir;
+        const RenameResult result =
+            held ? MoveRenameHeldFile(*t.run, source.c_str(), target,
+                                      {e.listed->sourceDir, t.heldPath.back().host, e.listed->SourceName()})
+                 : MoveRenameOneFile(*t.run, source.c_str(), target);
         if (result == RenameResult::Skipped) {
             t.leftBehind = true;
             toCopy = false;
@@ -505,7 +630,7 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e, std::int64_t ticket)
 // the folder listed there is one no more (a link, a file, gone), the user asked.
 bool HoldLevelSource(TreeCopy& t, const std::string& hostName, LevelFolders& folders)
 {
-    if (!LongNameMode || t.criteria || t.heldPath.empty() || hostName.empty())
+    if (!HeldWalk(t) || t.heldPath.empty() || hostName.empty())
         return true;
     const HeldSource& above = t.heldPath.back();
     kvhost::FolderHandle folder;
@@ -521,29 +646,36 @@ bool HoldLevelSource(TreeCopy& t, const std::string& hostName, LevelFolders& fol
     return false;
 }
 
-// The level's source folder is on the walk's path while the level runs.
+// The level's source folder, and its target folder when held from the one above, are on the
+// walk's path while the level runs.
 class OnHeldPath {
 public:
-    OnHeldPath(TreeCopy& t, const LevelFolders& folders) : t_(t), on_(folders.source >= 0)
+    OnHeldPath(TreeCopy& t, const LevelFolders& folders, bool targetHeld)
+        : t_(t), source_(folders.source >= 0), target_(targetHeld)
     {
-        if (on_)
+        if (source_)
             t_.heldPath.push_back({folders.source, folders.sourceHost});
+        if (target_)
+            t_.heldTargets.push_back({folders.target, folders.targetHost});
     }
     ~OnHeldPath()
     {
-        if (on_)
+        if (source_)
             t_.heldPath.pop_back();
+        if (target_)
+            t_.heldTargets.pop_back();
     }
     OnHeldPath(const OnHeldPath&) = delete;
     OnHeldPath& operator=(const OnHeldPath&) = delete;
 
 private:
     TreeCopy& t_;
-    bool on_;
+    bool source_;
+    bool target_;
 };
 
 void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::string& targetName,
-                        const std::string& hostName)
+                        const std::string& hostName, const std::string& targetHostName)
 {
     if (t.state != 0)
         return;
@@ -585,24 +717,29 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         }
     t.onPath.emplace_back(self.device, self.inode);
     bool made = false;
-    if (!MakeTargetDirectory(t, folders.source, made)) {
+    // The target folder is made and opened in the held one above it; without one (no held walk, or
+    // a target folder that could not be opened) by its path.
+    const bool targetHeld = HeldWalk(t) && !t.heldTargets.empty() && !targetHostName.empty();
+    if (targetHeld ? !MakeHeldTargetDirectory(t, folders.source, targetHostName, folders, made)
+                   : !MakeTargetDirectory(t, folders.source, made)) {
         t.onPath.pop_back();
         cutBack();
         return;
     }
     t.run->Progress().ShowNames(t.sourcePath, t.targetPath);
-    // The target folder, resolved and opened once for every file copied into it.
-    if (LongNameMode) {
+    // The target folder, opened once for every file copied into it.
+    if (!targetHeld && LongNameMode) {
         const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.targetPath);
-        if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0) {
+        if (r.error == 0 && r.exists && (folders.target = OpenFolder(r.host)) >= 0)
             folders.targetHost = r.host;
-            folders.targetNew = made;
-            folders.targetQuiet = kvhost::ClosesQuietly(folders.target);
-            // A folder this copy has just made holds nothing a killed copy could have left.
-            if (!made)
-                kvhost::SweepLeftCopiesAt(folders.target);
-            folders.flushLater = t.batch != nullptr && t.batch->WatchTarget(folders.target, t.targetPath);
-        }
+    }
+    if (folders.target >= 0) {
+        folders.targetNew = made;
+        folders.targetQuiet = kvhost::ClosesQuietly(folders.target);
+        // A folder this copy has just made holds nothing a killed copy could have left.
+        if (!made)
+            kvhost::SweepLeftCopiesAt(folders.target);
+        folders.flushLater = t.batch != nullptr && t.batch->WatchTarget(folders.target, t.targetPath);
     }
     const std::vector<TreeEntry> entries = ListLevel(t, folders);
     if (t.state != 0) {
@@ -611,7 +748,7 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
         cutBack();
         return;
     }
-    const OnHeldPath onHeldPath(t, folders);
+    const OnHeldPath onHeldPath(t, folders, targetHeld);
     LevelAhead ahead(t, folders, entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         CopyEntry(t, entries[i], ahead.TicketOf(i));
@@ -701,17 +838,25 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
         t.batch = batch;
         t.roots.emplace();
     }
-    // With long names the top folder is held from the folder that holds it, opened once here.
+    // The top folder is held from the folder that holds it, opened once here; the top target is
+    // made in the target folder, opened as it stands (the user chose it).
     kvhost::HeldFolder top;
-    std::string topName;
-    if (LongNameMode && !t.criteria) {
+    std::string topName, topTargetName;
+    kvhost::FolderHandle targetFolder;
+    if (HeldWalk(t)) {
         const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.sourcePath + "\\" + sourceName);
         if (r.error == 0 && r.exists && kvhost::HoldFolder(r.host, top) == 0) {
             t.heldPath.push_back({top.parent.Fd(), top.parentHost});
             topName = top.name;
         }
+        const kvhost::ResolvedPath target = kvhost::ResolveWindowsPath(t.targetPath + "\\");
+        if (!topName.empty() && target.error == 0 && target.exists &&
+            (targetFolder = kvhost::FolderHandle(OpenFolder(target.host))).IsOpen()) {
+            topTargetName = TargetNames(targetFolder.Fd(), target.host, false).HostNameFor(targetName);
+            t.heldTargets.push_back({targetFolder.Fd(), target.host});
+        }
     }
-    CopyDirectoryLevel(t, sourceName, targetName, topName);
+    CopyDirectoryLevel(t, sourceName, targetName, topName, topTargetName);
     // The copies made so far are flushed and their sources deleted, also after a question ended
     // the operation; the user's stop leaves them (see MoveBatch::Flush).
     if (ownBatch && !ownBatch->Flush())

@@ -13,12 +13,12 @@
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
 #include "panels/overwriteask.h"
-#include "panels/shortalias.h"
 #include "panels/treefile.h"
 #include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostnames.h"
+#include "platform/host/hostpath.h"
 #include "platform/host/safeopen.h"
 
 namespace {
@@ -52,20 +52,21 @@ RenameResult ReportAbort(EngineRun& run)
 }
 
 // The source's protection bits are lifted for the rename and put back on every way out that does
-// not rename; a link's attributes are never touched (they would be its target's). With long names
-// the entry is opened once through its held parent (the entry checked, a link not followed), and
-// its attributes are read, lifted, put back and given to the moved entry through that handle, so
-// a name swapped meanwhile never brings another file under them.
+// not rename; a link's attributes are never touched (they would be its target's). The entry is
+// opened once through its held parent (the entry checked, a link not followed), and its
+// attributes are read, lifted, put back and given to the moved entry through that handle, so a
+// name swapped meanwhile never brings another file under them.
 class SourceAttributes {
 public:
-    SourceAttributes(LPCSTR source, const kvhost::HeldFolder* held, const kvhost::EntryIdentity& what)
-        : path(source), held_(held != nullptr)
+    SourceAttributes(const kvhost::HeldFolder& held, const kvhost::EntryIdentity& what) : hostName_(held.name)
     {
-        if (held_)
-            ReadHeld(*held, what);
-        else
-            ReadByPath();
-        if (!isLink && (attr & 0x07) != 0 && Set(PathNamePart(path), faArchive)) {
+        isLink = what.kind == kvhost::EntryKind::Link;
+        DWORD attributes = faArchive;
+        readable = isLink || (entry_.Open(held.parent.Fd(), held.name.c_str(), static_cast<dev_t>(what.device),
+                                          static_cast<ino_t>(what.inode)) &&
+                              entry_.Read(attributes));
+        attr = readable && !isLink ? static_cast<WORD>(attributes & 0xFFFF) : WORD(faArchive);
+        if (!isLink && (attr & 0x07) != 0 && entry_.Set(hostName_, faArchive) == 0) {
             changed = true;
             LastFileError = 0;
         }
@@ -74,64 +75,42 @@ public:
     {
         if (changed) {
             const WORD saved = LastFileError;
-            Set(PathNamePart(path), attr);
+            (void)entry_.Set(hostName_, attr);
             LastFileError = saved;
         }
     }
     // The attributes of the entry moved to target.
-    void SetMoved(LPCSTR target, WORD attributes)
+    void SetMoved(const std::string& target, WORD attributes)
     {
-        if (held_)
-            entry_.Set(PathNamePart(target), attributes);
-        else
-            FsSetAttr(target, attributes);
+        (void)entry_.Set(PathNamePart(target), attributes);
         LastFileError = 0;
     }
-    std::string path;
     WORD attr = 0;
     bool readable = false;
     bool changed = false;
     bool isLink = false;
 
 private:
-    void ReadHeld(const kvhost::HeldFolder& held, const kvhost::EntryIdentity& what)
-    {
-        isLink = what.kind == kvhost::EntryKind::Link;
-        DWORD attributes = faArchive;
-        readable = isLink || (entry_.Open(held.parent.Fd(), held.name.c_str(), static_cast<dev_t>(what.device),
-                                          static_cast<ino_t>(what.inode)) &&
-                              entry_.Read(attributes));
-        attr = readable && !isLink ? static_cast<WORD>(attributes & 0xFFFF) : WORD(faArchive);
-    }
-    void ReadByPath()
-    {
-        kvhost::EntryIdentity id;
-        isLink = kvhost::IdentifyEntry(path, id) && id.kind == kvhost::EntryKind::Link;
-        LastFileError = 0;
-        attr = FsGetAttr(path.c_str());
-        readable = LastFileError == 0;
-        if (!readable)
-            attr = faArchive;
-        LastFileError = 0;
-    }
-    bool Set(const std::string& name, WORD attributes)
-    {
-        if (held_)
-            return entry_.Set(name, attributes) == 0;
-        FsSetAttr(path.c_str(), attributes);
-        LastFileError = 0;
-        return true;
-    }
-
-    bool held_ = false;
+    std::string hostName_;
     kvhost::EntryAttributes entry_;
 };
 
-// Renames to exactly the target's name: a held folder through its held parent, else by path.
+// The target as it stands on the disk: with long names exactly the name given; with 8.3 names the
+// entry the name stands for (without case, or by its alias) when there is one.
+std::string TargetOnDisk(LPCSTR target)
+{
+    if (LongNameMode)
+        return target;
+    const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(target);
+    return r.error == 0 && r.exists ? r.windows : std::string(target);
+}
+
+// Renames to exactly the target's name: a held entry through its held parent, else by path.
 WORD RenameToExact(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held, bool replace)
 {
-    return held != nullptr ? kvhost::RenameEntryToExactName(held->parent.Fd(), held->name, target, replace)
-                           : kvhost::RenameToExactName(source, target, replace);
+    const std::string onDisk = TargetOnDisk(target);
+    return held != nullptr ? kvhost::RenameEntryToExactName(held->parent.Fd(), held->name, onDisk, replace)
+                           : kvhost::RenameToExactName(source, onDisk, replace);
 }
 
 // Rename; a rename that changes only the letter case counts only when the source entry itself now
@@ -141,17 +120,11 @@ WORD TryRename(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held, con
 {
     const bool known = before.kind != kvhost::EntryKind::None;
     LastFileError = 0;
-    WORD error;
-    if (LongNameMode) {
-        // The name exactly as given: a name that differs from another entry's only in case is a
-        // name of its own here.
-        error = RenameToExact(source, target, held, false);
-        if (error == 17)
-            error = 1;  // another file system: the caller copies
-    } else {
-        FsRename(source, target);
-        error = LastFileError;
-    }
+    // With long names the name exactly as given: a name that differs from another entry's only in
+    // case is a name of its own here.
+    WORD error = RenameToExact(source, target, held, false);
+    if (error == 17)
+        error = 1;  // another file system: the caller copies
     if (error != 0 && known && kvhost::SameNameNoCase(source, target)) {
         kvhost::EntryIdentity after;
         if (kvhost::IdentifyExactEntry(target, after) && after.device == before.device &&
@@ -193,32 +166,27 @@ std::optional<RenameResult> AskBeforeReplacing(EngineRun& run, LPCSTR source, ch
     return std::nullopt;
 }
 
-RenameResult SettleFolderInTheWay(EngineRun& run, LPCSTR source, char* target, SourceAttributes& attrs)
+RenameResult MoveRename(EngineRun& run, LPCSTR source, char* target, const HeldSourceEntry* in);
+
+RenameResult SettleFolderInTheWay(EngineRun& run, LPCSTR source, char* target, SourceAttributes& attrs,
+                                  const HeldSourceEntry* in)
 {
     attrs.Restore();
     switch (run.Error({FileProblem::AccessDenied, target, ErrorChoices::SkipRetryAbortRename})) {
     case ErrorAnswer::Skip: return RenameResult::Skipped;
-    case ErrorAnswer::Retry: return MoveRenameOneFile(run, source, target);
+    case ErrorAnswer::Retry: return MoveRename(run, source, target, in);
     case ErrorAnswer::Rename: {
         const std::string renamed = run.NewTargetName(target);
         if (renamed.empty())
             return RenameResult::Cancelled;
         std::snprintf(target, 260, "%s", renamed.c_str());
-        return MoveRenameOneFile(run, source, target);
+        return MoveRename(run, source, target, in);
     }
     default: return RenameResult::Cancelled;
     }
 }
 
-}  // namespace
-
-bool RenameAroundShortAlias(LPCSTR source, LPCSTR target)
-{
-    return MakeAroundShortAlias(target, [source, target] { FsRename(source, target); },
-                                [source, target] { FsRename(target, source); });
-}
-
-RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
+RenameResult MoveRename(EngineRun& run, LPCSTR source, char* target, const HeldSourceEntry* in)
 {
     // A drive's root, or the folder named by "." or ".." (the one shown, or one above it), keeps
     // its place and its name, whoever asks.
@@ -245,50 +213,32 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
     if (run.Cancelled())
         return ReportAbort(run);
 
-    // With long names the entry is found once: its folder is opened, the entry looked at in it
-    // (a folder opened too and checked by that handle against the drive roots) and renamed
-    // through that held parent, so a parent swapped after the check, or while the entry was
-    // looked at, cannot bring a drive's root or anything outside the named folder under the rename.
+    // The entry is found once: its folder is opened, the entry looked at in it (a folder opened
+    // too and checked by that handle against the drive roots) and renamed through that held
+    // parent, so a parent swapped after the check, or while the entry was looked at, cannot bring
+    // a drive's root or anything outside the named folder under the rename.
     kvhost::EntryIdentity what;
-    bool isDirectory = false;
-    std::optional<GuardedFolder> entry;
-    if (LongNameMode) {
-        entry.emplace(HoldGuardedFolder(source));
-        if (entry->root) {
-            run.Report(GuardedFolderNotice(ShownPathOf(source, ".")));
-            return RenameResult::Cancelled;
-        }
-        isDirectory = entry->error == 0;
-        if (!isDirectory && entry->error != kvhost::kErrLinkInTheWay && entry->error != kvhost::kErrDirectoryInvalid)
-            return RenameResult::CopyInstead;  // gone, or its folder not to be opened: nothing is renamed
-        if (!kvhost::IdentifyEntryAt(entry->held.parent.Fd(), entry->held.name.c_str(), what))
-            return RenameResult::CopyInstead;
-    } else {
-        isDirectory = kvhost::IdentifyEntry(source, what) && what.kind == kvhost::EntryKind::Directory;
-        if (isDirectory) {
-            const GuardedFolder folder = HoldGuardedFolder(source);
-            if (folder.root) {
-                run.Report(GuardedFolderNotice(ShownPathOf(source, ".")));
-                return RenameResult::Cancelled;
-            }
-            if (folder.error != 0)
-                return RenameResult::CopyInstead;
-        }
+    const GuardedFolder entry =
+        in != nullptr ? HoldGuardedFolderIn(in->parentFd, in->parentHost, in->hostName) : HoldGuardedFolder(source);
+    if (entry.root) {
+        run.Report(GuardedFolderNotice(ShownPathOf(source, ".")));
+        return RenameResult::Cancelled;
     }
-    const kvhost::HeldFolder* held = entry ? &entry->held : nullptr;
-    SourceAttributes attrs(source, held, what);
+    const bool isDirectory = entry.error == 0;
+    if (!isDirectory && entry.error != kvhost::kErrLinkInTheWay && entry.error != kvhost::kErrDirectoryInvalid)
+        return RenameResult::CopyInstead;  // gone, or its folder not to be opened: nothing is renamed
+    if (!kvhost::IdentifyEntryAt(entry.held.parent.Fd(), entry.held.name.c_str(), what))
+        return RenameResult::CopyInstead;
+    const kvhost::HeldFolder* held = &entry.held;
+    SourceAttributes attrs(entry.held, what);
     WORD error = TryRename(source, target, held, what);
     if (error == 161 || error == 123) {
         attrs.Restore();
         return attrs.readable ? RenameResult::NameRefused : RenameResult::CopyInstead;
     }
-    if (error != 0) {
-        if (held == nullptr && RenameAroundShortAlias(source, target)) {
-            error = 0;
-        } else if (isDirectory) {
-            attrs.Restore();
-            return RenameResult::CopyInstead;
-        }
+    if (error != 0 && isDirectory) {
+        attrs.Restore();
+        return RenameResult::CopyInstead;
     }
     if (error != 0) {
         if (error != 183 && error != 19 && error != 5 && error != 3 && error != 80) {
@@ -296,8 +246,7 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
             return RenameResult::CopyInstead;
         }
         kvhost::EntryIdentity existing;
-        const bool exists = LongNameMode ? kvhost::IdentifyExactEntry(target, existing)
-                                         : kvhost::IdentifyEntry(target, existing);
+        const bool exists = kvhost::IdentifyExactEntry(TargetOnDisk(target), existing);
         if (!exists) {
             attrs.Restore();
             return RenameResult::CopyInstead;
@@ -310,7 +259,7 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
             return RenameResult::Skipped;
         }
         if (existing.kind == kvhost::EntryKind::Directory)
-            return SettleFolderInTheWay(run, source, target, attrs);
+            return SettleFolderInTheWay(run, source, target, attrs, in);
         if (const std::optional<RenameResult> refused = AskBeforeReplacing(run, source, target)) {
             attrs.Restore();
             return *refused;
@@ -318,9 +267,8 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
         // One rename replaces the target: it is never deleted before the source has its name.
         for (;;) {
             kvhost::EntryIdentity there;
-            error = (LongNameMode ? kvhost::IdentifyExactEntry(target, there) : FsExists(target))
-                        ? RenameToExact(source, target, held, true)
-                        : TryRename(source, target, held, what);
+            error = kvhost::IdentifyExactEntry(TargetOnDisk(target), there) ? RenameToExact(source, target, held, true)
+                                                                            : TryRename(source, target, held, what);
             if (error == 0)
                 break;
             const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});
@@ -342,10 +290,22 @@ RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
         if (!isDirectory && SetArchiveBitOnRename)
             attr |= faArchive;
         if (attrs.changed || attr != attrs.attr)
-            attrs.SetMoved(target, attr);
+            attrs.SetMoved(TargetOnDisk(target), attr);
     }
     if (isDirectory)
         RenameInTreeFile(source, target);
     NoteEntryMoved(source, target);
     return RenameResult::Renamed;
+}
+
+}  // namespace
+
+RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target)
+{
+    return MoveRename(run, source, target, nullptr);
+}
+
+RenameResult MoveRenameHeldFile(EngineRun& run, LPCSTR source, char* target, const HeldSourceEntry& in)
+{
+    return MoveRename(run, source, target, &in);
 }

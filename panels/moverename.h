@@ -3,6 +3,8 @@
 // never deleted first.
 #pragma once
 
+#include <string>
+
 #include "foundation/enginequestions.h"
 #include "foundation/startconfig.h"
 #include "platform/win16/wintypes.h"
@@ -19,5 +21,14 @@ enum class [[nodiscard]] RenameResult : BYTE {
 
 // Renames source to target (260 bytes, changed by the Rename answer), asking through the run.
 [[nodiscard]] RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target);
-// A target that only collides with another entry's 8.3 alias: true when the rename was done.
-bool RenameAroundShortAlias(LPCSTR source, LPCSTR target);
+
+// A source entry a walk holds: its host name in the open folder parentFd (the walk's; parentHost
+// its host path).
+struct HeldSourceEntry {
+    int parentFd = -1;
+    const std::string& parentHost;
+    const std::string& hostName;
+};
+// The same for such an entry (source its Windows path, for the questions and the tree file): it is
+// found in its held folder, never by its path again.
+[[nodiscard]] RenameResult MoveRenameHeldFile(EngineRun& run, LPCSTR source, char* target, const HeldSourceEntry& in);

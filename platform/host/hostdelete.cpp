@@ -50,17 +50,11 @@ WORD OpenFolderNoFollow(int parentFd, const std::string& name, FolderHandle& out
     return Win32ErrorOf(error);
 }
 
-WORD HoldFolder(const std::string& hostPath, HeldFolder& out)
+namespace {
+
+// The rest of a hold once out.parent, parentHost and name are set.
+WORD HoldInParent(HeldFolder& out)
 {
-    std::string path = hostPath;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash + 1 >= path.size())
-        return kErrAccessDenied;
-    out.parentHost = slash == 0 ? "/" : path.substr(0, slash);
-    out.name = path.substr(slash + 1);
-    out.parent = FolderHandle(::open(out.parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!out.parent.IsOpen())
         return Win32ErrorOf(errno);
     if (const WORD error = OpenFolderNoFollow(out.parent.Fd(), out.name, out.folder); error != 0) {
@@ -74,6 +68,30 @@ WORD HoldFolder(const std::string& hostPath, HeldFolder& out)
         out.folder = FolderHandle(fd);
     }
     return ::fstat(out.folder.Fd(), &out.st) == 0 ? WORD(0) : Win32ErrorOf(errno);
+}
+
+}  // namespace
+
+WORD HoldFolder(const std::string& hostPath, HeldFolder& out)
+{
+    std::string path = hostPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 >= path.size())
+        return kErrAccessDenied;
+    out.parentHost = slash == 0 ? "/" : path.substr(0, slash);
+    out.name = path.substr(slash + 1);
+    out.parent = FolderHandle(::open(out.parentHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return HoldInParent(out);
+}
+
+WORD HoldFolderIn(int parentFd, const std::string& parentHost, const std::string& name, HeldFolder& out)
+{
+    out.parentHost = parentHost;
+    out.name = name;
+    out.parent = FolderHandle(::fcntl(parentFd, F_DUPFD_CLOEXEC, 0));
+    return HoldInParent(out);
 }
 
 WORD RemoveFileIfSame(const std::string& hostPath, const FileIdentity& expected)

@@ -35,6 +35,9 @@ struct HeldFolder {
 // 0; kErrLinkInTheWay or kErrDirectoryInvalid (the parent is then held) for a link or no folder
 // at the name; 5 for "/", which has no parent; else the error (2 or 3 when it is gone).
 WORD HoldFolder(const std::string& hostPath, HeldFolder& out);
+// The same for the entry `name` of a folder held open already (parentFd stays the caller's;
+// parentHost its host path): nothing is looked up by its path.
+WORD HoldFolderIn(int parentFd, const std::string& parentHost, const std::string& name, HeldFolder& out);
 
 // Removes the file hostPath only when the entry at its name is still the file `expected` (by
 // device and inode, a link not followed): its folder is opened once, the entry checked and

@@ -48,17 +48,22 @@ bool SameStamp(const CachedFolder& c, const struct stat& st)
 
 WORD OpenError(int err) { return err == ENOENT ? kErrPathNotFound : Win32ErrorOf(err); }
 
+std::vector<FolderEntry> EntriesOf(const FolderScan& scan)
+{
+    std::vector<FolderEntry> entries;
+    entries.reserve(scan.Count());
+    for (size_t i = 0; i < scan.Count(); ++i)
+        entries.push_back(FolderEntry{scan.HostName(i), std::string(scan.WindowsName(i)), AliasText(scan.Alias(i))});
+    return entries;
+}
+
 std::shared_ptr<std::vector<FolderEntry>> ReadFolder(const std::string& hostDir, WORD& error)
 {
     FolderScan scan;
     error = scan.Open(hostDir);
     if (error != 0)
         return nullptr;
-    auto entries = std::make_shared<std::vector<FolderEntry>>();
-    entries->reserve(scan.Count());
-    for (size_t i = 0; i < scan.Count(); ++i)
-        entries->push_back(FolderEntry{scan.HostName(i), std::string(scan.WindowsName(i)), AliasText(scan.Alias(i))});
-    return entries;
+    return std::make_shared<std::vector<FolderEntry>>(EntriesOf(scan));
 }
 
 }  // namespace
@@ -398,6 +403,13 @@ void ForgetFolderListings() { Cache().clear(); }
 namespace {
 const GlobalReset kResetListings(ResetStage::Host, &ForgetFolderListings);
 }  // namespace
+
+std::vector<FolderEntry> ListHeldFolder(int dirFd, const std::string& hostDir, WORD& error)
+{
+    FolderScan scan;
+    error = scan.OpenHeld(dirFd, hostDir);
+    return error == 0 ? EntriesOf(scan) : std::vector<FolderEntry>();
+}
 
 const FolderEntry* FindFolderEntry(const std::vector<FolderEntry>& entries, const std::string& windowsName)
 {

@@ -157,6 +157,10 @@ struct FolderEntry {
 // error in `error` when the folder cannot be read.
 std::shared_ptr<const std::vector<FolderEntry>> ListFolder(const std::string& hostDir, WORD& error);
 
+// The same for a folder held open (dirFd stays the caller's; hostDir its host path), read from
+// that very folder each time: nothing is kept.
+std::vector<FolderEntry> ListHeldFolder(int dirFd, const std::string& hostDir, WORD& error);
+
 // Drops every kept listing (a fresh process has none; benchmarks start each round so).
 void ForgetFolderListings();
 

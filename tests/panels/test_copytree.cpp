@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fileops_world.h"
+#include "foundation/fileio.h"
 #include "foundation/filelist.h"
 #include "foundation/mainport.h"
 #include "panels/copyloop.h"
@@ -203,17 +204,22 @@ TEST_F(Trees, MoveAcrossFileSystemsKeepsSourcesThatCannotGo)
     EXPECT_TRUE(SameTree(H("ref"), H("src/top")));
 }
 
-// A move to another file system walks its source through held folders: a folder swapped for a
-// link to a folder outside the tree, at any moment of the move (right before each look-up of a
-// path in turn), never has the files or empty folders it leads to copied away and deleted.
-TEST_F(Trees, MoveAcrossFileSystemsNeverFollowsAFolderSwappedForALink)
+// A tree's copy or move walks its source, and makes and fills its target, through held folders,
+// with long names and without: a folder of either side swapped for a link to a folder outside the
+// tree, at any moment of the operation (right before each look-up of a path in turn), never has
+// the files or empty folders it leads to moved, copied away or deleted, nor anything written there.
+TEST_F(Trees, AFolderSwappedForALinkAtAnyLookUpIsNeverFollowed)
 {
     if (shm.empty())
         GTEST_SKIP() << "no /dev/shm for a second file system";
-    const std::string lure = H("lure"), sub = H("src/top/sub"), aside = H("sub.aside");
-    WriteAll(lure + "/f0.txt", "the lure's own");
-    WriteAll(lure + "/f1.txt", "the lure's own");
-    std::filesystem::create_directories(lure + "/e");
+    const std::string lure = fs.root + "/lure", aside = fs.root + "/aside";
+    const auto makeLure = [&] {
+        std::filesystem::remove_all(lure);
+        WriteAll(lure + "/lure0.txt", "the lure's own");
+        WriteAll(lure + "/f1.txt", "the lure's own");  // a name the source's folder has too
+        std::filesystem::create_directories(lure + "/e");
+    };
+    makeLure();
     const auto contents = [](const std::string& dir) {
         std::vector<std::string> out;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
@@ -222,36 +228,78 @@ TEST_F(Trees, MoveAcrossFileSystemsNeverFollowsAFolderSwappedForALink)
         return out;
     };
     const std::vector<std::string> lureBefore = contents(lure);
-    const auto prepare = [&] {
-        std::filesystem::remove_all(H("src"));
-        std::filesystem::remove_all(aside);
-        std::filesystem::remove_all(shm + "/top");
-        WriteAll(H("src/top/a.txt"), "a");
-        WriteAll(sub + "/f0.txt", "mine");
-        WriteAll(sub + "/f1.txt", "mine");
-        std::filesystem::create_directories(sub + "/e");
-        answers.errors.assign(50, ErrorAnswer::Skip);
-        NewRun();
+    struct Row {
+        const char* what;
+        bool longNames;
+        int kind;
+        const char* target;
+        std::string swapped;  // the host folder swapped for a link to the lure
+        std::string placed;   // where the undisturbed operation puts the source's file f0.txt
     };
-    prepare();
-    kvhost::BeforeNthLookup(LONG_MAX, {});
-    ASSERT_EQ(Tree(W("src"), "E:\\", fokMove), CopyResult::Copied);
-    const long lookups = kvhost::LookupsSinceArmed();
-    kvhost::ClearFaults();
-    ASSERT_FALSE(std::filesystem::exists(sub)) << "an undisturbed move takes the folder";
-    for (long n = 1; n <= lookups; ++n) {
-        SCOPED_TRACE(testing::Message() << "swapped before look-up " << n << " of " << lookups);
+    const std::string sub = H("src/top/sub");
+    const Row rows[] = {
+        {"a move to another file system", true, fokMove, "E:\\", sub, shm + "/top/sub/f0.txt"},
+        {"a move to another file system, long names off", false, fokMove, "E:\\", sub, shm + "/TOP/SUB/F0.TXT"},
+        {"a move within one file system", true, fokMove, "C:\\dst", sub, H("dst/top/sub/f0.txt")},
+        {"a move within one file system, long names off", false, fokMove, "C:\\DST", sub, H("dst/TOP/SUB/F0.TXT")},
+        {"a copy's top folder", true, fokCopy, "D:\\", fs.root + "/d/top", fs.root + "/d/top/sub/f0.txt"},
+        {"a copy's folder below the top", true, fokCopy, "D:\\", fs.root + "/d/top/sub",
+         fs.root + "/d/top/sub/f0.txt"},
+        {"a copy's top folder, long names off", false, fokCopy, "D:\\", fs.root + "/d/TOP",
+         fs.root + "/d/TOP/SUB/F0.TXT"},
+        {"a copy's folder below the top, long names off", false, fokCopy, "D:\\", fs.root + "/d/TOP/SUB",
+         fs.root + "/d/TOP/SUB/F0.TXT"},
+    };
+    for (const Row& row : rows) {
+        const auto prepare = [&] {
+            FsSetLongNameMode(true);
+            for (const std::string& p : {H("src"), H("dst"), aside, shm + "/top", shm + "/TOP", fs.root + "/d/top",
+                                         fs.root + "/d/TOP"})
+                std::filesystem::remove_all(p);
+            WriteAll(H("src/top/a.txt"), "a");
+            WriteAll(sub + "/f0.txt", "mine");
+            WriteAll(sub + "/f1.txt", "mine");
+            std::filesystem::create_directories(sub + "/e");
+            std::filesystem::create_directories(H("dst"));
+            answers.errors.assign(50, ErrorAnswer::Skip);
+            answers.overwrite.assign(50, OverwriteAnswer::Skip);
+            NewRun();
+            FsSetLongNameMode(row.longNames);
+        };
+        const auto run = [&] {
+            std::int64_t total = 0;
+            const char* top = row.longNames ? "top" : "TOP";
+            (void)CopyDirectoryTree(Run(), row.longNames ? W("src").c_str() : "C:\\SRC", row.target, top, top, "",
+                                    row.kind, true, total, false, nullptr);
+            FsSetLongNameMode(true);
+        };
         prepare();
-        kvhost::BeforeNthLookup(n, [&] {
-            if (::rename(sub.c_str(), aside.c_str()) == 0) {
-                ASSERT_EQ(::symlink(lure.c_str(), sub.c_str()), 0);
-            }
-        });
-        (void)Tree(W("src"), "E:\\", fokMove);
+        kvhost::BeforeNthLookup(LONG_MAX, {});
+        run();
+        const long lookups = kvhost::LookupsSinceArmed();
         kvhost::ClearFaults();
-        ASSERT_EQ(contents(lure), lureBefore);
+        ASSERT_EQ(ReadAll(row.placed), "mine")
+            << row.what << ": an undisturbed operation takes the file";
+        for (long n = 1; n <= lookups; ++n) {
+            SCOPED_TRACE(testing::Message() << row.what << ", swapped before look-up " << n << " of " << lookups);
+            prepare();
+            kvhost::BeforeNthLookup(n, [&] {
+                if (::rename(row.swapped.c_str(), aside.c_str()) == 0) {
+                    ASSERT_EQ(::symlink(lure.c_str(), row.swapped.c_str()), 0);
+                }
+            });
+            run();
+            kvhost::ClearFaults();
+            const bool kept = contents(lure) == lureBefore;
+            EXPECT_TRUE(kept) << "what the swapped folder led to changed";
+            if (!kept) {
+                makeLure();
+                break;
+            }
+        }
     }
     answers.errors.clear();
+    answers.overwrite.clear();
 }
 
 TEST_F(Trees, MoveAcrossFileSystemsWhoseFlushFailsKeepsEverySource)

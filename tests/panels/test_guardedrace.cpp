@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fileops_world.h"
+#include "foundation/fileio.h"
 #include "linkswapper.h"
 #include "panels/copytree.h"
 #include "panels/deletefiles.h"
@@ -35,6 +36,14 @@ public:
 
     // D:'s root, the folder a swapped C:\pub\d reaches.
     std::string DRoot() const { return fs.root + "/d"; }
+};
+
+// Long names off (the 8.3 names of DOS) while it stands.
+struct ShortNames {
+    ShortNames() { FsSetLongNameMode(false); }
+    ~ShortNames() { FsSetLongNameMode(true); }
+    ShortNames(const ShortNames&) = delete;
+    ShortNames& operator=(const ShortNames&) = delete;
 };
 
 struct Action {
@@ -67,6 +76,18 @@ const std::vector<Action>& Actions()
              std::int64_t total = 0;
              (void)CopyDirectoryTree(t.Run(), "C:\\pub", "E:\\", "d", "d", "", fokMove, true, total, false, nullptr);
          }},
+        {"rename, long names off", false,
+         [](GuardedRace& t) {
+             const ShortNames shortNames;
+             char target[260] = "C:\\MOVED";
+             (void)MoveRenameOneFile(t.Run(), "C:\\PUB\\D", target);
+         }},
+        {"move to another drive, long names off", false,
+         [](GuardedRace& t) {
+             const ShortNames shortNames;
+             std::int64_t total = 0;
+             (void)CopyDirectoryTree(t.Run(), "C:\\PUB", "E:\\", "D", "D", "", fokMove, true, total, false, nullptr);
+         }},
     };
     return actions;
 }
@@ -95,7 +116,9 @@ bool DsRootKept(GuardedRace& t, const Action& action)
     fsys::remove_all(t.H("pub"));
     fsys::remove_all(t.H("pub.real"));
     fsys::remove_all(t.H("moved"));
+    fsys::remove_all(t.H("MOVED"));
     fsys::remove_all(t.shm + "/d");
+    fsys::remove_all(t.shm + "/D");
     return kept;
 }
 
