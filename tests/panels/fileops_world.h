@@ -142,4 +142,15 @@ private:
     std::unique_ptr<EngineRun> run_;
 };
 
+// The same world with its parts open to a table's rows, which are free functions of the fixture.
+class OpenWorld : public World {
+public:
+    using World::answers;
+    using World::fs;
+    using World::H;
+    using World::NewRun;
+    using World::Run;
+    using World::shm;
+};
+
 }  // namespace fileops

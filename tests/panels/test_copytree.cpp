@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <utility>
 #include <vector>
 
 #include "fileops_world.h"
+#include "linkswapper.h"
 #include "foundation/fileio.h"
 #include "foundation/filelist.h"
 #include "foundation/mainport.h"
@@ -273,30 +273,18 @@ TEST_F(Trees, AFolderSwappedForALinkAtAnyLookUpIsNeverFollowed)
                                     row.kind, true, total, false, nullptr);
             FsSetLongNameMode(true);
         };
-        prepare();
-        kvhost::BeforeNthLookup(LONG_MAX, {});
-        run();
-        const long lookups = kvhost::LookupsSinceArmed();
-        kvhost::ClearFaults();
-        ASSERT_EQ(ReadAll(row.placed), "mine")
-            << row.what << ": an undisturbed operation takes the file";
-        for (long n = 1; n <= lookups; ++n) {
-            SCOPED_TRACE(testing::Message() << row.what << ", swapped before look-up " << n << " of " << lookups);
-            prepare();
-            kvhost::BeforeNthLookup(n, [&] {
-                if (::rename(row.swapped.c_str(), aside.c_str()) == 0) {
-                    ASSERT_EQ(::symlink(lure.c_str(), row.swapped.c_str()), 0);
-                }
-            });
-            run();
-            kvhost::ClearFaults();
-            const bool kept = contents(lure) == lureBefore;
-            EXPECT_TRUE(kept) << "what the swapped folder led to changed";
-            if (!kept) {
-                makeLure();
-                break;
-            }
-        }
+        kvtest::AtEveryLookUp(prepare, run, [&] { kvtest::SwapFolderForLink(row.swapped, aside, lure); },
+                              [&](long n, long lookups) {
+                                  SCOPED_TRACE(testing::Message() << row.what << ", swapped before look-up " << n
+                                                                  << " of " << lookups);
+                                  if (n == 0)
+                                      EXPECT_EQ(ReadAll(row.placed), "mine") << "an undisturbed operation takes the file";
+                                  const bool kept = contents(lure) == lureBefore;
+                                  EXPECT_TRUE(kept) << "what the swapped folder led to changed";
+                                  if (!kept)
+                                      makeLure();
+                                  return kept;
+                              });
     }
     answers.errors.clear();
     answers.overwrite.clear();

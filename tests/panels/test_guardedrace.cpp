@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "panels/copytree.h"
 #include "panels/deletefiles.h"
 #include "panels/moverename.h"
-#include "platform/host/faulthook.h"
 
 namespace {
 
@@ -26,14 +24,8 @@ using fileops::ReadAll;
 using fileops::WriteAll;
 namespace fsys = std::filesystem;
 
-class GuardedRace : public fileops::World {
+class GuardedRace : public fileops::OpenWorld {
 public:
-    using fileops::World::answers;
-    using fileops::World::H;
-    using fileops::World::NewRun;
-    using fileops::World::Run;
-    using fileops::World::shm;
-
     // D:'s root, the folder a swapped C:\pub\d reaches.
     std::string DRoot() const { return fs.root + "/d"; }
 };
@@ -154,31 +146,26 @@ TEST_F(GuardedRace, ASwapPlantedAtEachLookUpNeverBringsADrivesRootUnderTheAction
     const auto moveAside = [pub, aside] { ASSERT_EQ(::rename(pub.c_str(), aside.c_str()), 0); };
     for (const bool goneFirst : {false, true}) {
         for (const Action& action : Actions()) {
-            // How many look-ups the action makes when nothing is swapped.
-            Prepare(*this, action);
-            if (goneFirst)
-                moveAside();
-            kvhost::BeforeNthLookup(LONG_MAX, {});
-            action.run(*this);
-            const long lookups = kvhost::LookupsSinceArmed();
-            kvhost::ClearFaults();
-            ASSERT_TRUE(DsRootKept(*this, action));
-            for (long n = 1; n <= lookups; ++n) {
-                SCOPED_TRACE(testing::Message() << action.what << (goneFirst ? ", gone first" : "")
-                                                << ", swapped before look-up " << n << " of " << lookups);
-                Prepare(*this, action);
-                if (goneFirst)
-                    moveAside();
-                kvhost::BeforeNthLookup(n, [&] {
+            bool kept = true;
+            kvtest::AtEveryLookUp(
+                [&] {
+                    Prepare(*this, action);
+                    if (goneFirst)
+                        moveAside();
+                },
+                [&] { action.run(*this); },
+                [&] {
                     if (!goneFirst)
                         moveAside();
                     makeLink();
+                },
+                [&](long n, long lookups) {
+                    SCOPED_TRACE(testing::Message() << action.what << (goneFirst ? ", gone first" : "")
+                                                    << ", swapped before look-up " << n << " of " << lookups);
+                    return kept = DsRootKept(*this, action);
                 });
-                action.run(*this);
-                kvhost::ClearFaults();
-                if (!DsRootKept(*this, action))
-                    return;
-            }
+            if (!kept)
+                return;
         }
     }
     answers.errors.clear();

@@ -6,15 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "fileops_world.h"
+#include "linkswapper.h"
 #include "panels/copytree.h"
 #include "panels/moverename.h"
-#include "platform/host/faulthook.h"
 
 namespace {
 
@@ -22,14 +21,8 @@ using fileops::ReadAll;
 using fileops::WriteAll;
 namespace fsys = std::filesystem;
 
-class SwappedAttributes : public fileops::World {
+class SwappedAttributes : public fileops::OpenWorld {
 public:
-    using fileops::World::answers;
-    using fileops::World::fs;
-    using fileops::World::H;
-    using fileops::World::NewRun;
-    using fileops::World::Run;
-
     mode_t ModeOf(const std::string& hostPath)
     {
         struct stat st {};
@@ -57,29 +50,29 @@ public:
     // each of them; the victim's entry keeps its mode and its bytes every time.
     void RunEveryMoment(const Case& c)
     {
-        long lookups = 0;
-        for (long n = 0; n <= lookups; ++n) {
-            SCOPED_TRACE(testing::Message() << c.what << ", swapped before look-up " << n << " of " << lookups);
-            Reset(c);
-            const std::string swapped = H(c.swapped), aside = H(std::string(c.swapped) + ".real");
-            kvhost::BeforeNthLookup(n == 0 ? LONG_MAX : n, [&] {
+        const std::string swapped = H(c.swapped), aside = H(std::string(c.swapped) + ".real");
+        long counted = 0;
+        kvtest::AtEveryLookUp(
+            [&] { Reset(c); },
+            [&] { c.run(*this); },
+            [&] {
                 ASSERT_EQ(::rename(swapped.c_str(), aside.c_str()), 0);
                 ASSERT_EQ(::symlink(Victim().c_str(), swapped.c_str()), 0);
+            },
+            [&](long n, long lookups) {
+                SCOPED_TRACE(testing::Message() << c.what << ", swapped before look-up " << n << " of " << lookups);
+                counted = lookups;
+                if (n == 0)
+                    c.checkUnswapped(*this);
+                const std::string victim = Victim() + "/" + c.victimEntry;
+                const std::string seen = !c.movedTo.empty() && !fsys::exists(victim) ? H(c.movedTo) : victim;
+                EXPECT_EQ(ModeOf(seen), c.victimMode) << "the victim's entry changed its mode";
+                if (!c.victimIsFolder) {
+                    EXPECT_EQ(ReadAll(seen), "theirs");
+                }
+                return true;
             });
-            c.run(*this);
-            if (n == 0) {
-                lookups = kvhost::LookupsSinceArmed();
-                c.checkUnswapped(*this);
-            }
-            kvhost::ClearFaults();
-            const std::string victim = Victim() + "/" + c.victimEntry;
-            const std::string seen = !c.movedTo.empty() && !fsys::exists(victim) ? H(c.movedTo) : victim;
-            EXPECT_EQ(ModeOf(seen), c.victimMode) << "the victim's entry changed its mode";
-            if (!c.victimIsFolder) {
-                EXPECT_EQ(ReadAll(seen), "theirs");
-            }
-        }
-        ASSERT_GT(lookups, 0);
+        ASSERT_GT(counted, 0);
     }
 
 private:
