@@ -182,6 +182,14 @@ private:
     bool attributesRead_ = false;
 };
 
+// Whether a file's attributes can change what its delete does: a question about a read-only,
+// hidden or system file may still come, or the file goes to the trash, which keeps what the delete
+// leaves of them. Removing a name never depends on them otherwise.
+bool AttributesMatter(const EngineRun& run, bool recycle)
+{
+    return recycle || !run.ProtectedConfirmed(true, true, true);
+}
+
 void RestoreAttributes(FileAccess& file, WORD attr, bool changed)
 {
     if (changed) {
@@ -211,6 +219,11 @@ int DeleteFileThrough(EngineRun& run, LPCSTR path, FileAccess& file, bool recycl
         run.Report(StandardNotice::UserAbort);
         return -1;
     }
+    // Nothing to ask about and nothing to keep: the name is removed at once (a link as itself, a
+    // folder never), with no look at the file and no change to it. Only when that fails is it
+    // looked at as below, which then asks about the error.
+    if (!AttributesMatter(run, recycle) && file.Delete(false) == 0)
+        return 0;
     // A link is deleted as itself, without questions about its target's attributes, which are
     // never touched.
     {
@@ -400,8 +413,10 @@ int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, con
         if (e.kind == kvhost::EntryKind::Directory) {
             result = DeleteHeldFolder(tree, folder.Fd(), hostDir, e.hostName, path);
         } else {
+            // Without looks the listing told only the kind: the file is looked at when needed.
             const ListedEntry listed{e.kind, e.attributes};
-            result = DeleteHeldFile(tree, folder.Fd(), hostDir, e.hostName, path, &listed);
+            result = DeleteHeldFile(tree, folder.Fd(), hostDir, e.hostName, path,
+                                    tree.ahead.Looks() ? &listed : nullptr);
         }
         if (result < 0)
             return result;
@@ -492,7 +507,9 @@ DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWOR
         return DeleteResult::Cancelled;
     }
     const kvhost::HeldFolder& held = top.held;
-    TreeDelete tree{run, recycle, counter, total, LangStr(666), {}, {}, held.st.st_dev};
+    // The entries are looked at ahead only when their attributes can matter.
+    const bool looks = AttributesMatter(run, recycle);
+    TreeDelete tree{run, recycle, counter, total, LangStr(666), kvhost::LookAhead(looks), {}, held.st.st_dev};
     if (top.error == 0)
         return DeleteResultOf(EmptyAndRemoveHeld(tree, held.parent.Fd(), held.parentHost, held.name, dir, held.folder));
     if (held.parent.IsOpen() && (top.error == kvhost::kErrLinkInTheWay || top.error == kvhost::kErrDirectoryInvalid))

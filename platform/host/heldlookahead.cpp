@@ -67,6 +67,10 @@ void FolderLook::Look(size_t i, XattrProbe& probe)
 
 const HeldEntry& FolderLook::At(size_t i)
 {
+    if (!owner_.looks_) {
+        (void)KindOfHeldEntry(fd_, entries_[i]);
+        return entries_[i];
+    }
     reached_.store(i + 1, std::memory_order_relaxed);
     std::uint8_t state = state_[i].load(std::memory_order_acquire);
     if (state == kFree && state_[i].compare_exchange_strong(state, kLooking, std::memory_order_acquire)) {
@@ -103,7 +107,7 @@ std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const st
     if (std::shared_ptr<FolderLook> ready = TakeReadAhead(folder, hostDir))
         return ready;
     std::vector<HeldEntry> entries = ListHeldNames(folder, error);
-    const bool ahead = entries.size() >= kWorthReadingAhead;
+    const bool ahead = looks_ && entries.size() >= kWorthReadingAhead;
     auto look = std::make_shared<FolderLook>(*this, std::move(entries), hostDir);
     look->fd_ = folder.Fd();
     if (!ahead)

@@ -16,6 +16,8 @@
 // link is removed as the link). The deleting thread never waits for the reader: an entry the
 // reader has not finished looking at it looks at itself, and a reader the delete has caught up
 // with goes on a few entries ahead of it.
+// A delete that needs no attributes (no question can come of them) takes no looks at all: each
+// entry's kind comes from its folder's listing, and no reader starts.
 #pragma once
 
 #include <atomic>
@@ -49,8 +51,9 @@ public:
     [[nodiscard]] size_t Size() const { return entries_.size(); }
     // The host name of the entry i, known before any look.
     [[nodiscard]] const std::string& Name(size_t i) const { return entries_[i].hostName; }
-    // The entry i with its kind, status and attributes as its look found them; kind None when it
-    // was gone by then. For the deleting thread, in increasing i; valid until the next call.
+    // The entry i with its kind, status and attributes as its look found them (only its kind when
+    // the owner takes no looks); kind None when it was gone by then. For the deleting thread, in
+    // increasing i; valid until the next call.
     [[nodiscard]] const HeldEntry& At(size_t i);
 
 private:
@@ -84,7 +87,8 @@ private:
 // waited for when the delete ends.
 class LookAhead {
 public:
-    LookAhead() = default;
+    // looks false: only the entries' kinds are wanted, which their listing tells.
+    explicit LookAhead(bool looks = true) : looks_(looks) {}
     ~LookAhead();
     LookAhead(const LookAhead&) = delete;
     LookAhead& operator=(const LookAhead&) = delete;
@@ -95,6 +99,8 @@ public:
     // read (the entries read until then stay).
     [[nodiscard]] std::shared_ptr<FolderLook> List(const FolderHandle& folder, const std::string& hostDir,
                                                    WORD& error);
+    // Whether the entries are looked at (their status and attributes), or only their kind is known.
+    [[nodiscard]] bool Looks() const { return looks_; }
 
 private:
     friend class FolderLook;
@@ -121,6 +127,7 @@ private:
     std::vector<std::shared_ptr<FolderLook>> ahead_;
     std::atomic<size_t> aheadCount_ {0};
     std::atomic<unsigned> pushes_ {0};
+    const bool looks_;
     bool stop_ = false;
     bool idle_ = false;
     XattrProbe probe_;        // the deleting thread's

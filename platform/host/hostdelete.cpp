@@ -30,6 +30,19 @@ int OpenHeldFile(int dirFd, const std::string& name)
     return fd;
 }
 
+// The kind a folder listing's entry type tells; None where it does not say (DT_UNKNOWN: a file
+// system that leaves the type to a status call).
+EntryKind KindOfListedType(unsigned char type)
+{
+    switch (type) {
+    case DT_UNKNOWN: return EntryKind::None;
+    case DT_REG: return EntryKind::File;
+    case DT_DIR: return EntryKind::Directory;
+    case DT_LNK: return EntryKind::Link;
+    default: return EntryKind::Special;
+    }
+}
+
 }  // namespace
 
 WORD OpenFolderNoFollow(int parentFd, const std::string& name, FolderHandle& out)
@@ -137,7 +150,7 @@ std::vector<HeldEntry> ListHeldNames(const FolderHandle& folder, WORD& error)
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                 continue;
-            out.push_back(HeldEntry{name});
+            out.push_back(HeldEntry{name, KindOfListedType(e->d_type)});
         }
     }
 }
@@ -148,6 +161,18 @@ bool LookAtHeldEntry(int dirFd, const std::string& hostDir, HeldEntry& entry, Xa
         return false;  // gone since it was listed
     entry.kind = EntryKindOfMode(entry.lst.st_mode);
     entry.attributes = ListedAttributes(dirFd, hostDir, entry.hostName, entry.lst, probe);
+    return true;
+}
+
+bool KindOfHeldEntry(int dirFd, HeldEntry& entry)
+{
+    if (entry.listedKind != EntryKind::None) {
+        entry.kind = entry.listedKind;
+        return true;
+    }
+    if (::fstatat(dirFd, entry.hostName.c_str(), &entry.lst, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;  // gone since it was listed
+    entry.kind = EntryKindOfMode(entry.lst.st_mode);
     return true;
 }
 

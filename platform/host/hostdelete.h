@@ -44,22 +44,27 @@ WORD HoldFolderIn(int parentFd, const std::string& parentHost, const std::string
 // removed relative to it. 0; 5 when another entry stands there (or it is a folder); else the error.
 WORD RemoveFileIfSame(const std::string& hostPath, const FileIdentity& expected);
 
-// One entry of an open folder: its exact host name and, once looked at, what it is (links not
-// followed) and its attributes.
+// One entry of an open folder: its exact host name, what the listing says it is, and, once looked
+// at, what it is (links not followed) and its attributes.
 struct HeldEntry {
     std::string hostName;
+    EntryKind listedKind = EntryKind::None;  // from the listing's entry type; None: it did not say
     EntryKind kind = EntryKind::None;  // None: not looked at yet, or gone when it was
     struct stat lst {};                // its status when it was looked at (a link's own)
     DWORD attributes = 0;
 };
 
-// The names of every entry of an open folder but "." and "..", not looked at yet. error: 0 or why
-// the folder could not be read.
+// The names of every entry of an open folder but "." and "..", with the kind the listing tells,
+// not looked at yet. error: 0 or why the folder could not be read.
 std::vector<HeldEntry> ListHeldNames(const FolderHandle& folder, WORD& error);
 
 // Looks at the listed entry of the open folder dirFd (hostDir its path): its status, a link not
 // followed, and its attributes. false when it is gone (kind stays None).
 bool LookAtHeldEntry(int dirFd, const std::string& hostDir, HeldEntry& entry, XattrProbe& probe);
+// Sets the listed entry's kind from what its listing told, looking at it (its status, a link not
+// followed) only where the listing did not say: for a walk that needs no attributes. false when
+// it is gone (kind stays None).
+bool KindOfHeldEntry(int dirFd, HeldEntry& entry);
 
 // Removes the entry `name` of the open folder dirFd: a file, link, FIFO or device (folder false;
 // a folder gives 5; the caller has asked about a read-only file already), or an empty folder

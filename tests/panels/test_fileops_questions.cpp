@@ -2,6 +2,7 @@
 // start flags, 8.3 names, paths, the occupied-space text; and the questions of rename and delete.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include "fileops_world.h"
@@ -259,15 +260,49 @@ TEST_F(Questions, DeleteToTheTrash)
     EXPECT_NE(list.find(H("trashme.txt")), std::string::npos) << list;
 }
 
+// The two ways a delete goes: asking about read-only, hidden and system files (the default), and
+// with nothing to ask, where each name is removed without a look at its file.
+RunStart NothingToAsk()
+{
+    RunStart start;
+    start.readOnlyNoAsk = start.hidSysNoAsk = true;
+    return start;
+}
+const RunStart kEachWay[] = {RunStart{}, NothingToAsk()};
+
 TEST_F(Questions, TreeDeleteRemovesLinksNotTheirTargets)
 {
     WriteAll(H("keep/inside.txt"), "keep");
-    WriteAll(H("tree/sub/a.txt"), "a");
-    std::filesystem::create_directory_symlink(H("keep"), H("tree/link to keep"));
-    std::filesystem::create_symlink(H("keep/inside.txt"), H("tree/sub/file link"));
+    for (const RunStart& start : kEachWay) {
+        SCOPED_TRACE(start.readOnlyNoAsk ? "nothing to ask" : "asking");
+        NewRun(start);
+        WriteAll(H("tree/sub/a.txt"), "a");
+        std::filesystem::create_directory_symlink(H("keep"), H("tree/link to keep"));
+        std::filesystem::create_symlink(H("keep/inside.txt"), H("tree/sub/file link"));
+        ASSERT_EQ(::mkfifo(H("tree/sub/pipe").c_str(), 0600), 0);
+        ASSERT_EQ(DeleteTree("tree"), DeleteResult::Deleted);
+        EXPECT_FALSE(std::filesystem::exists(H("tree")));
+        EXPECT_EQ(ReadAll(H("keep/inside.txt")), "keep");
+        EXPECT_TRUE(answers.asked.empty());
+    }
+}
+
+TEST_F(Questions, TreeDeleteWithNothingToAskLeavesTheFileOfAnotherNameAsItWas)
+{
+    // One file under two names: deleting the tree that holds one of them, with no question to
+    // ask, changes nothing of the file that stays under the other (neither its read-only mode nor
+    // its stored bits).
+    WriteAll(H("keep/shared.txt"), "shared");
+    FsSetAttr(W("keep/shared.txt").c_str(), faReadOnly | faHidden | faSysFile);
+    std::filesystem::create_directories(H("tree/sub"));
+    std::filesystem::create_hard_link(H("keep/shared.txt"), H("tree/sub/same.txt"));
+    NewRun(NothingToAsk());
     ASSERT_EQ(DeleteTree("tree"), DeleteResult::Deleted);
     EXPECT_FALSE(std::filesystem::exists(H("tree")));
-    EXPECT_EQ(ReadAll(H("keep/inside.txt")), "keep");
+    EXPECT_EQ(RunProgram({"stat", "-c", "%a %h", H("keep/shared.txt")}), "444 1\n");
+    EXPECT_EQ(FsGetAttr(W("keep/shared.txt").c_str()) & (faReadOnly | faHidden | faSysFile),
+              faReadOnly | faHidden | faSysFile);
+    EXPECT_TRUE(answers.asked.empty());
 }
 
 TEST_F(Questions, LinkToAReadOnlyFileGoesWithoutQuestionsAndLeavesItsTarget)
@@ -284,14 +319,18 @@ TEST_F(Questions, LinkToAReadOnlyFileGoesWithoutQuestionsAndLeavesItsTarget)
 TEST_F(Questions, TreeDeleteWithARefusedUnlinkReportsTheFolder)
 {
     WriteAll(H("tree/a.txt"), "a");
-    kvhost::FailUnlinks(EACCES);
-    // Skip the file, then Skip the folder that stays.
-    answers.Expect("error cannot-delete " + W("tree/a.txt"), ErrorAnswer::Skip)
-        .Expect("error directory-not-deleted " + W("tree"), ErrorAnswer::Skip);
-    EXPECT_EQ(DeleteTree("tree"), DeleteResult::Deleted);
-    kvhost::ClearFaults();
-    EXPECT_EQ(ReadAll(H("tree/a.txt")), "a");
-    EXPECT_TRUE(answers.AllAsked());
+    for (const RunStart& start : kEachWay) {
+        SCOPED_TRACE(start.readOnlyNoAsk ? "nothing to ask" : "asking");
+        NewRun(start);
+        kvhost::FailUnlinks(EACCES);
+        // Skip the file, then Skip the folder that stays.
+        answers.Expect("error cannot-delete " + W("tree/a.txt"), ErrorAnswer::Skip)
+            .Expect("error directory-not-deleted " + W("tree"), ErrorAnswer::Skip);
+        EXPECT_EQ(DeleteTree("tree"), DeleteResult::Deleted);
+        kvhost::ClearFaults();
+        EXPECT_EQ(ReadAll(H("tree/a.txt")), "a");
+        EXPECT_TRUE(answers.AllAsked());
+    }
 }
 
 TEST_F(Questions, TreeDeleteNamesAnEntryByItsAliasOutsideLongNameMode)
