@@ -87,23 +87,34 @@ void ReadSources::Add(std::string_view source)
         names_.push_back(path);
 }
 
+void ReadSources::AddOpen(std::string_view source, int fd)
+{
+    kvhost::EntryIdentity id;
+    if (!kvhost::IdentifyHandle(fd, id))
+        return;
+    known_.push_back({id.device, id.inode, names_.size()});
+    names_.push_back(WithoutTrailingBackslash(source));
+}
+
+const std::string* ReadSources::Holds(const kvhost::EntryIdentity& target) const
+{
+    for (const Known& k : known_)
+        if (k.device == target.device && k.inode == target.inode)
+            return &names_[k.source];
+    return nullptr;
+}
+
 const std::string* ReadSources::Clash(std::string_view target) const
 {
     if (known_.empty())
         return nullptr;
     const std::string path = WithoutTrailingBackslash(target);
-    auto find = [this](const kvhost::EntryIdentity& id) -> const std::string* {
-        for (const Known& k : known_)
-            if (k.device == id.device && k.inode == id.inode)
-                return &names_[k.source];
-        return nullptr;
-    };
     kvhost::EntryIdentity id;
     if (kvhost::IdentifyExactEntry(path, id))
-        if (const std::string* hit = find(id))
+        if (const std::string* hit = Holds(id))
             return hit;
     if (kvhost::IdentifyEntry(path, id))
-        return find(id);
+        return Holds(id);
     return nullptr;
 }
 

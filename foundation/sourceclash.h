@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/enginequestions.h"
+#include "platform/host/hostcopy.h"
 
 class ReadSources {
 public:
@@ -21,10 +22,15 @@ public:
     // A file the run reads (a Windows path): the entry itself and, where it is a link, the file
     // the link names. A name that names nothing adds nothing.
     void Add(std::string_view source);
+    // A file the run has open for reading (fd, named source): the very file it reads, whatever
+    // its name leads to by now.
+    void AddOpen(std::string_view source, int fd);
     // The source that writing target (a Windows path) would replace, or nullptr. The target's
     // folder is taken through its links; its last name is the entry a writer replaces, both as
     // given exactly and as the name's case-blind match finds it.
     [[nodiscard]] const std::string* Clash(std::string_view target) const;
+    // The same for a target entry found already (a link not followed).
+    [[nodiscard]] const std::string* Holds(const kvhost::EntryIdentity& target) const;
 
 private:
     struct Known {

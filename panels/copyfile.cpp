@@ -13,6 +13,7 @@
 
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
+#include "foundation/sourceclash.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
 #include "panels/deletefiles.h"
@@ -386,14 +387,6 @@ bool TargetEntry(LPCSTR target, const ListedSource* inFolder, kvhost::EntryIdent
     return !inFolder->targetFolderNew && kvhost::IdentifyEntryAt(inFolder->targetDir, inFolder->hostName.c_str(), out);
 }
 
-// A target that names the same file as the source (by device and inode, not by text).
-bool SameFile(LPCSTR source, LPCSTR target)
-{
-    kvhost::EntryIdentity a, b;
-    return kvhost::IdentifyEntry(source, a) && TargetEntry(target, b) && a.device == b.device &&
-           a.inode == b.inode;
-}
-
 // Settles what happens to an existing target: nothing when it is replaced (overwritten or
 // appended to), tryAgain set when it has a new name to settle, else the file's result.
 Step SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st, bool& tryAgain)
@@ -706,11 +699,12 @@ Step ReadSourceState(EngineRun& run, LPCSTR source, const ListedSource* listed, 
 }
 
 // The target settled before the copy, again after every new name: enough free space, never the
-// source itself, an existing folder never replaced by a file, an existing file asked about.
+// source itself (the file the copy has open, by device and inode, whatever its names), an existing
+// folder never replaced by a file, an existing file asked about.
 // replace: an existing file is to be replaced.
 template <class TargetFolder, class ShowNames>
 Step SettleTarget(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st,
-                  TargetFolder targetFolder, ShowNames showNames, bool& replace)
+                  const ReadSources& reading, TargetFolder targetFolder, ShowNames showNames, bool& replace)
 {
     replace = false;
     for (;;) {
@@ -718,7 +712,7 @@ Step SettleTarget(EngineRun& run, LPCSTR source, char* target, bool removable, C
             return *space;
         kvhost::EntryIdentity existing;
         const bool exists = TargetEntry(target, targetFolder(), existing);
-        if (exists && SameFile(source, target)) {
+        if (exists && reading.Holds(existing) != nullptr) {
             if (run.Start().renameCopied) {
                 NextNumberedName(target);
                 continue;
@@ -852,7 +846,10 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
 
     // Settling the target, again after every new name.
     bool replace = false;
-    if (const Step settled = SettleTarget(run, source, target, removable, st, targetFolder, showNames, replace))
+    ReadSources reading;
+    reading.AddOpen(source, static_cast<int>(src.handle));
+    if (const Step settled =
+            SettleTarget(run, source, target, removable, st, reading, targetFolder, showNames, replace))
         return *settled;
 
     // The copy goes to a new private file; without one, nothing is written in place.

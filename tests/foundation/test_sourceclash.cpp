@@ -5,6 +5,7 @@
 // or lies inside it, also through a link.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,6 +55,34 @@ TEST_F(SourceClash, ATargetIsASourceByWhatItIsNotByItsName)
     };
     for (const auto& r : rows)
         EXPECT_EQ(WritesOverSource(r.target, r.source), r.clash) << r.target << " over " << r.source;
+}
+
+// An open source is the file it reads, whatever its name leads to by the time it is named: a hard
+// link to it clashes, another file put at its name since it was opened does not.
+TEST_F(SourceClash, AnOpenSourceIsTheFileItReads)
+{
+    const std::string u = world.home + "/u/";
+    const int fd = ::open((u + "a.zip").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::rename((u + "a.zip").c_str(), (u + "read.zip").c_str()), 0);
+    world.Write("u/a.zip", "another file at its name");
+    ReadSources reading;
+    reading.AddOpen("C:\\u\\a.zip", fd);
+    const struct {
+        const char* target;
+        bool clash;
+    } rows[] = {
+        {"C:\\u\\read.zip", true},  // the open file under its new name
+        {"C:\\u\\hard.zip", true},  // a hard link to it
+        {"C:\\u\\a.zip", false},    // another file at the name it was opened by
+    };
+    for (const auto& r : rows) {
+        kvhost::EntryIdentity id;
+        ASSERT_TRUE(kvhost::IdentifyEntry(r.target, id)) << r.target;
+        EXPECT_EQ(reading.Holds(id) != nullptr, r.clash) << r.target;
+        EXPECT_EQ(reading.Clash(r.target) != nullptr, r.clash) << r.target;
+    }
+    ::close(fd);
 }
 
 TEST_F(SourceClash, TheRefusalNamesTheTargetAndTheSourceItFound)
