@@ -1,11 +1,13 @@
 // The questions of the file operations as a user meets them in the window, answered by keys: F5
 // onto a file that exists (each answer of the overwrite box, "all" for two files, a new name),
-// F8 of a read-only file (each answer of the protected box), and a copy onto a full disk.
+// F8 of a read-only file (each answer of the protected box, and none for Shift+F8 when the
+// settings ask none), and a copy onto a full disk.
 #include <gtest/gtest.h>
 
 #include <sched.h>
 #include <sys/mount.h>
 
+#include "platform/win16/profile.h"
 #include "realform.h"
 
 namespace {
@@ -192,6 +194,30 @@ TEST_F(FileQuestions, F8OfManyFoldersAsksAboutTheReadOnlyFileInTheLastOne)
     EXPECT_NE(readOnly.find(last + "\\file3.txt"), std::string::npos) << readOnly;
     EXPECT_FALSE(Exists("left/tree"));
     EXPECT_EQ(RowOf(LeftPanel, "tree"), -1);
+}
+
+// Shift+F8 (the delete for good) of a folder with the read-only and hidden/system questions turned
+// off in the settings: the read-only file goes without a question, and the same file under a name
+// outside the folder keeps its read-only mode (the delete removes names and changes no file).
+TEST_F(FileQuestions, ShiftF8WithTheProtectedQuestionsOffChangesNoFileThatStays)
+{
+    WritePrivateProfileString("Confirmation", "OverwriteReadonly", "0", SettingsFilePath);
+    WritePrivateProfileString("Confirmation", "OverwriteHidSys", "0", SettingsFilePath);
+    Write("left/tree/sub/a.txt", "a");
+    Write("right/shared.txt", "shared");
+    const std::string shared = world.home + "/right/shared.txt";
+    std::filesystem::create_hard_link(shared, world.home + "/left/tree/sub/same.txt");
+    std::filesystem::permissions(shared, std::filesystem::perms::owner_read);
+    Start();
+    CursorTo("tree");
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "Do you really want to delete ...?"
+    AnswerNextDialog({Stroke(Qt::Key_Return)});  // "... is not empty!": Delete
+    Press(Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(UnusedAnswers(), 0u);
+    EXPECT_EQ(SeenText("is READ ONLY!"), "");
+    EXPECT_FALSE(Exists("left/tree"));
+    EXPECT_EQ(std::filesystem::status(shared).permissions(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(Read("right/shared.txt"), "shared");
 }
 
 // Shift+F6 on two files with "Rename each file separately": each file's new name is asked in turn;
