@@ -84,7 +84,7 @@ struct TreeCopy {
     MoveBatch* batch = nullptr;
     // Device and inode of each source directory on the walk's path.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> onPath;
-    // With long names: the source folders held on the walk's path, the first the folder that
+    // The source folders held on the walk's path, the first the folder that
     // holds the top one; each level is opened from the one above it, never through a link.
     std::vector<HeldSource> heldPath;
     // The target folders held on the walk's path the same way, the first the folder the top one is
@@ -567,7 +567,8 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e, std::int64_t ticket)
                           t.heldPath.back().fd == e.listed->sourceDir;
         const RenameResult result =
             held ? MoveRenameHeldFile(*t.run, source.c_str(), target,
-                                      {e.listed->sourceDir, t.heldPath.back().host, e.listed->SourceName()})
+                                      {e.listed->sourceDir, t.heldPath.back().host, e.listed->SourceName(),
+                                       e.listed->targetDir, &e.listed->hostName})
                  : MoveRenameOneFile(*t.run, source.c_str(), target);
         if (result == RenameResult::Skipped) {
             t.leftBehind = true;

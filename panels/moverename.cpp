@@ -79,10 +79,10 @@ public:
             LastFileError = saved;
         }
     }
-    // The attributes of the entry moved to target.
-    void SetMoved(const std::string& target, WORD attributes)
+    // The attributes of the entry moved to the name movedName.
+    void SetMoved(const std::string& movedName, WORD attributes)
     {
-        (void)entry_.Set(PathNamePart(target), attributes);
+        (void)entry_.Set(movedName, attributes);
         LastFileError = 0;
     }
     WORD attr = 0;
@@ -105,24 +105,40 @@ std::string TargetOnDisk(LPCSTR target)
     return r.error == 0 && r.exists ? r.windows : std::string(target);
 }
 
-// Renames to exactly the target's name: a held entry through its held parent, else by path.
-WORD RenameToExact(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held, bool replace)
+// The walk's held target folder for the entry, while the target keeps the name the walk gave it
+// (given); nullptr: the target goes by its path.
+const HeldSourceEntry* HeldTarget(const HeldSourceEntry* in, const std::string& given, LPCSTR target)
 {
-    const std::string onDisk = TargetOnDisk(target);
-    return held != nullptr ? kvhost::RenameEntryToExactName(held->parent.Fd(), held->name, onDisk, replace)
-                           : kvhost::RenameToExactName(source, onDisk, replace);
+    return in != nullptr && in->targetDir >= 0 && in->targetName != nullptr && given == target ? in : nullptr;
+}
+
+// The entry at the target: in the held target folder, else at exactly the target's name.
+bool IdentifyTarget(LPCSTR target, const HeldSourceEntry* into, kvhost::EntryIdentity& out)
+{
+    return into != nullptr ? kvhost::IdentifyEntryAt(into->targetDir, into->targetName->c_str(), out)
+                           : kvhost::IdentifyExactEntry(TargetOnDisk(target), out);
+}
+
+// Renames the held entry to exactly the target's name: into the held target folder, else by path.
+WORD RenameToExact(LPCSTR target, const kvhost::HeldFolder* held, const HeldSourceEntry* into, bool replace)
+{
+    if (into != nullptr)
+        return kvhost::RenameBetween(held->parent.Fd(), held->name.c_str(), into->targetDir,
+                                     into->targetName->c_str(), replace);
+    return kvhost::RenameEntryToExactName(held->parent.Fd(), held->name, TargetOnDisk(target), replace);
 }
 
 // Rename; a rename that changes only the letter case counts only when the source entry itself now
 // has that name (a twin of that name elsewhere in the folder does not count).
 // before: the source as it was found (kind None when it was not).
-WORD TryRename(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held, const kvhost::EntryIdentity& before)
+WORD TryRename(LPCSTR source, LPCSTR target, const kvhost::HeldFolder* held, const HeldSourceEntry* into,
+               const kvhost::EntryIdentity& before)
 {
     const bool known = before.kind != kvhost::EntryKind::None;
     LastFileError = 0;
     // With long names the name exactly as given: a name that differs from another entry's only in
     // case is a name of its own here.
-    WORD error = RenameToExact(source, target, held, false);
+    WORD error = RenameToExact(target, held, into, false);
     if (error == 17)
         error = 1;  // another file system: the caller copies
     if (error != 0 && known && kvhost::SameNameNoCase(source, target)) {
@@ -197,6 +213,7 @@ RenameResult MoveRename(EngineRun& run, LPCSTR source, char* target, const HeldS
     }
     if (!LongNameMode)
         MakeName83(target);
+    const std::string givenTarget = target;
     run.Progress().ShowNames(source, target);
     ProcessPendingMessagesSometimes();
     if (run.Cancelled())
@@ -231,7 +248,7 @@ RenameResult MoveRename(EngineRun& run, LPCSTR source, char* target, const HeldS
         return RenameResult::CopyInstead;
     const kvhost::HeldFolder* held = &entry.held;
     SourceAttributes attrs(entry.held, what);
-    WORD error = TryRename(source, target, held, what);
+    WORD error = TryRename(source, target, held, HeldTarget(in, givenTarget, target), what);
     if (error == 161 || error == 123) {
         attrs.Restore();
         return attrs.readable ? RenameResult::NameRefused : RenameResult::CopyInstead;
@@ -246,7 +263,7 @@ RenameResult MoveRename(EngineRun& run, LPCSTR source, char* target, const HeldS
             return RenameResult::CopyInstead;
         }
         kvhost::EntryIdentity existing;
-        const bool exists = kvhost::IdentifyExactEntry(TargetOnDisk(target), existing);
+        const bool exists = IdentifyTarget(target, HeldTarget(in, givenTarget, target), existing);
         if (!exists) {
             attrs.Restore();
             return RenameResult::CopyInstead;
@@ -267,8 +284,9 @@ RenameResult MoveRename(EngineRun& run, LPCSTR source, char* target, const HeldS
         // One rename replaces the target: it is never deleted before the source has its name.
         for (;;) {
             kvhost::EntryIdentity there;
-            error = kvhost::IdentifyExactEntry(TargetOnDisk(target), there) ? RenameToExact(source, target, held, true)
-                                                                            : TryRename(source, target, held, what);
+            const HeldSourceEntry* into = HeldTarget(in, givenTarget, target);
+            error = IdentifyTarget(target, into, there) ? RenameToExact(target, held, into, true)
+                                                        : TryRename(source, target, held, into, what);
             if (error == 0)
                 break;
             const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});
@@ -289,8 +307,9 @@ RenameResult MoveRename(EngineRun& run, LPCSTR source, char* target, const HeldS
         WORD attr = attrs.attr;
         if (!isDirectory && SetArchiveBitOnRename)
             attr |= faArchive;
+        const HeldSourceEntry* into = HeldTarget(in, givenTarget, target);
         if (attrs.changed || attr != attrs.attr)
-            attrs.SetMoved(TargetOnDisk(target), attr);
+            attrs.SetMoved(into != nullptr ? *into->targetName : PathNamePart(TargetOnDisk(target)), attr);
     }
     if (isDirectory)
         RenameInTreeFile(source, target);

@@ -23,11 +23,14 @@ enum class [[nodiscard]] RenameResult : BYTE {
 [[nodiscard]] RenameResult MoveRenameOneFile(EngineRun& run, LPCSTR source, char* target);
 
 // A source entry a walk holds: its host name in the open folder parentFd (the walk's; parentHost
-// its host path).
+// its host path), and the target folder the walk holds for it with the entry's host name there
+// (targetDir -1: the target is found by its path).
 struct HeldSourceEntry {
     int parentFd = -1;
     const std::string& parentHost;
     const std::string& hostName;
+    int targetDir = -1;
+    const std::string* targetName = nullptr;
 };
 // The same for such an entry (source its Windows path, for the questions and the tree file): it is
 // found in its held folder, never by its path again.

@@ -356,14 +356,19 @@ WORD RenameEntryToExactName(int dirFd, const std::string& name, std::string_view
 
 WORD RenameAt(int dirFd, const char* from, const char* to, bool replace)
 {
+    return RenameBetween(dirFd, from, dirFd, to, replace);
+}
+
+WORD RenameBetween(int fromDir, const char* from, int toDir, const char* to, bool replace)
+{
     if (!replace)
-        return RenameNoReplaceAt(dirFd, from, to);
+        return RenameNoReplaceBetween(fromDir, from, toDir, to);
     struct stat st {};
-    if (::fstatat(dirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
         return kErrAccessDenied;
     if (const int fault = FaultBeforeRename(); fault != 0)
         return Win32ErrorOf(fault);
-    return ::renameat(dirFd, from, dirFd, to) == 0 ? WORD(0) : Win32ErrorOf(errno);
+    return ::renameat(fromDir, from, toDir, to) == 0 ? WORD(0) : Win32ErrorOf(errno);
 }
 
 int CreateUnnamedAt(int dirFd)

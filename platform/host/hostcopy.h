@@ -99,6 +99,8 @@ void SweepLeftCopiesBeside(std::string_view windowsTarget);
 // empty when no random bytes can be had.
 std::string LeftCopyName();
 WORD RenameAt(int dirFd, const char* from, const char* to, bool replace);
+// The same from the open folder fromDir to the open folder toDir.
+WORD RenameBetween(int fromDir, const char* from, int toDir, const char* to, bool replace);
 // A new file without a name in the open folder dirFd (mode 0600): nobody sees it while it is
 // written, and nothing of it stays when the process dies. -1 (errno set) where the file system
 // makes no such file; the caller then writes under a hidden name (CreatePrivateAt).

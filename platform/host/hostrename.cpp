@@ -18,9 +18,14 @@ WORD RenameNoReplace(const std::string& from, const std::string& to)
 
 WORD RenameNoReplaceAt(int dirFd, const char* from, const char* to)
 {
+    return RenameNoReplaceBetween(dirFd, from, dirFd, to);
+}
+
+WORD RenameNoReplaceBetween(int fromDir, const char* from, int toDir, const char* to)
+{
     if (const int fault = FaultBeforeRename(); fault != 0)
         return Win32ErrorOf(fault);
-    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno == EEXIST)
         return kErrAlreadyExists;
@@ -30,19 +35,19 @@ WORD RenameNoReplaceAt(int dirFd, const char* from, const char* to)
     // A file system without RENAME_NOREPLACE: a file is linked under the new name (which fails
     // when the name exists) and then unlinked; a folder is renamed after a check.
     struct stat st {};
-    if (::fstatat(dirFd, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Win32ErrorOf(errno);
     if (!S_ISDIR(st.st_mode)) {
-        if (::linkat(dirFd, from, dirFd, to, 0) == 0) {
-            ::unlinkat(dirFd, from, 0);
+        if (::linkat(fromDir, from, toDir, to, 0) == 0) {
+            ::unlinkat(fromDir, from, 0);
             return 0;
         }
         if (errno == EEXIST)
             return kErrAlreadyExists;
     }
-    if (::fstatat(dirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
         return kErrAlreadyExists;
-    return ::renameat(dirFd, from, dirFd, to) == 0 ? WORD(0) : Win32ErrorOf(errno);
+    return ::renameat(fromDir, from, toDir, to) == 0 ? WORD(0) : Win32ErrorOf(errno);
 }
 
 }  // namespace kvhost

@@ -12,5 +12,7 @@ namespace kvhost {
 WORD RenameNoReplace(const std::string& from, const std::string& to);
 // The same with both names relative to the open folder dirFd (or AT_FDCWD).
 WORD RenameNoReplaceAt(int dirFd, const char* from, const char* to);
+// The same from the open folder fromDir to the open folder toDir.
+WORD RenameNoReplaceBetween(int fromDir, const char* from, int toDir, const char* to);
 
 }  // namespace kvhost
