@@ -24,6 +24,7 @@
 #include "panels/shortcuts.h"
 #include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostdelete.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
 #include "platform/host/hostfolder.h"
@@ -239,9 +240,16 @@ Step OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, Sou
 bool StopAsked(EngineRun& run) { return run.StopRequested(); }
 
 // The DOS attributes of a placed copy; a file that is read-only keeps no write bit, as its
-// source had none.
-void SetCopyAttributes(LPCSTR target, WORD attr)
+// source had none. inFolder: the copy's held target folder, through which they are set on the
+// copy by its name there (never on what the target's path leads to by now).
+void SetCopyAttributes(LPCSTR target, WORD attr, const ListedSource* inFolder)
 {
+    if (inFolder != nullptr) {
+        if ((attr & 0x3F) != faArchive)
+            (void)kvhost::SetHeldAttributes(inFolder->targetDir, inFolder->hostName, attr & 0x3F);
+        LastFileError = 0;
+        return;
+    }
     if (attr & ~0x3F)
         FsSetAttr(target, attr & 0x3F);
     if ((attr & 0x3F) != faArchive)
@@ -753,7 +761,7 @@ Step SettleTarget(EngineRun& run, LPCSTR source, char* target, bool removable, C
 
 // After the copy is placed: a drive whose time keeping was still to be learnt is known to keep
 // times when the copy shows its source's; then the DOS attributes.
-void KeepTimeAndAttributes(LPCSTR target, const CopyState& st, bool learnTime, int bit)
+void KeepTimeAndAttributes(LPCSTR target, const CopyState& st, bool learnTime, int bit, const ListedSource* inFolder)
 {
     if (learnTime) {
         const FsHandle check = FsOpen(target, fmOpenRead | fmShareDenyNone);
@@ -764,7 +772,7 @@ void KeepTimeAndAttributes(LPCSTR target, const CopyState& st, bool learnTime, i
         }
         LastFileError = 0;
     }
-    SetCopyAttributes(target, st.targetAttr);
+    SetCopyAttributes(target, st.targetAttr, inFolder);
 }
 
 CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
@@ -884,7 +892,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     if (const Step placed = PlaceCopy(run, tmp, target, replace, targetFolder()))
         return *placed;
 
-    KeepTimeAndAttributes(target, st, learnTime, bit);
+    KeepTimeAndAttributes(target, st, learnTime, bit, targetFolder());
 
     if (kind == 3) {
         // The source goes only when its copy is all there (looked at in its open folder when held).
@@ -949,6 +957,6 @@ CopyResult PlaceAheadCopy(EngineRun& run, LPCSTR source, char* target, SpeedMete
     WORD attr = static_cast<WORD>(copy.attributes | faArchive);
     if ((attr & faReadOnly) != 0 && IsCdDrive(source))
         attr &= ~faReadOnly;
-    SetCopyAttributes(target, attr);
+    SetCopyAttributes(target, attr, &listed);
     return CopyResult::Copied;
 }

@@ -47,7 +47,8 @@ public:
     };
 
     // Runs the case unswapped once to count its look-ups, then once with the swap planted before
-    // each of them; the victim's entry keeps its mode and its bytes every time.
+    // each of them (a folder the operation makes is swapped once it is there); the victim's entry
+    // keeps its mode and its bytes every time.
     void RunEveryMoment(const Case& c)
     {
         const std::string swapped = H(c.swapped), aside = H(std::string(c.swapped) + ".real");
@@ -55,10 +56,7 @@ public:
         kvtest::AtEveryLookUp(
             [&] { Reset(c); },
             [&] { c.run(*this); },
-            [&] {
-                ASSERT_EQ(::rename(swapped.c_str(), aside.c_str()), 0);
-                ASSERT_EQ(::symlink(Victim().c_str(), swapped.c_str()), 0);
-            },
+            [&] { kvtest::SwapFolderForLink(swapped, aside, Victim()); },
             [&](long n, long lookups) {
                 SCOPED_TRACE(testing::Message() << c.what << ", swapped before look-up " << n << " of " << lookups);
                 counted = lookups;
@@ -140,6 +138,28 @@ TEST_F(SwappedAttributes, ACopiedFolderTakesTheAttributesOfTheFolderTheCopyHolds
                  },
                  [](SwappedAttributes& t) {
                      EXPECT_EQ(ReadAll(t.fs.root + "/d/copy/a.txt"), "a");
+                 }};
+    RunEveryMoment(c);
+}
+
+TEST_F(SwappedAttributes, ACopiedFileTakesItsAttributesInTheFolderTheCopyHolds)
+{
+    // A read-only file copied with its folder: its copy is read-only, and a writable file of the
+    // same name where the target folder's name leads once it is swapped stays writable.
+    const Case c{"the target folder", "dst/copy", "f.txt", 0644, false, "",
+                 [](SwappedAttributes& t) {
+                     WriteAll(t.H("src/f.txt"), "mine");
+                     ASSERT_EQ(::chmod(t.H("src/f.txt").c_str(), 0444), 0);
+                     fsys::create_directories(t.H("dst"));
+                 },
+                 [](SwappedAttributes& t) {
+                     std::int64_t total = 0;
+                     (void)CopyDirectoryTree(t.Run(), "C:\\", "C:\\dst", "src", "copy", "", fokCopy, false, total,
+                                             false, nullptr);
+                 },
+                 [](SwappedAttributes& t) {
+                     EXPECT_EQ(ReadAll(t.H("dst/copy/f.txt")), "mine");
+                     EXPECT_EQ(t.ModeOf(t.H("dst/copy/f.txt")) & S_IWUSR, 0u) << "the copy keeps its protection";
                  }};
     RunEveryMoment(c);
 }
