@@ -1,4 +1,5 @@
-// Deleting a tree as F8 on the folder does it, against `rm -rf`, at 1,000, 10,000 and 100,000
+// Deleting a tree for good as Shift+F8 on the folder does it (F8 itself sends it to the trash at
+// the default [Configuration] UseTrash=1), against `rm -rf`, at 1,000, 10,000 and 100,000
 // empty files in folders of 100, on the disk and on tmpfs (goal: at most 1.0). At the default
 // settings ([Configuration] CountMarked=1) the files are counted first for the percent bar; the
 // delete without the count is printed beside it as such, and so is the delete with the questions
@@ -10,6 +11,7 @@
 #include "foundation/startconfig.h"
 #include "panels/deletecmd.h"
 #include "panels/dirsize.h"
+#include "panels/fileopservices.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ constexpr Settings kSettings[] = {
 };
 
 // The delete of `drive`\tree with the folder's question answered as by "All": the files counted
-// first when counted is set, then the delete loop.
+// first when counted is set, then the delete loop, and the removed folders handed to the tree
+// file as the delete front does at its end (so that no round's queue is left to the next).
 void DeleteTree(const std::string& drive, const Settings& settings)
 {
     const bool counted = settings.counted;
@@ -44,6 +47,7 @@ void DeleteTree(const std::string& drive, const Settings& settings)
     EntryReport report;
     if (!RunDeleteLoop(run, base, {LoopEntry{0, &item}}, false, total, report))
         std::fprintf(stderr, "the delete ended early\n");
+    ApplyQueuedTreeChanges();
 }
 
 }  // namespace
