@@ -520,14 +520,47 @@ CopyResult SourceGoes(EngineRun& run, LPCSTR source, MoveBatch* batch, const Lis
     return MoveResult(DeleteOneFile(run, source, false, false));
 }
 
-// A link inside a tree is copied as a link.
+// A listed link's copy is made in its held folders (while the target keeps its given name): its
+// text read from the source folder, the new link made under a private name in the target folder
+// and named there; else both by path. 0 or the error; tmp gets the private name.
+WORD MakeLinkCopy(LPCSTR source, LPCSTR target, const ListedSource* inFolders, TempTarget& tmp)
+{
+    WORD error = 0;
+    for (int i = 0; i < 64; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, ".kv%08x.lnk", static_cast<unsigned>(std::random_device{}()));
+        if (inFolders != nullptr) {
+            error = kvhost::CopyLinkEntryAt(inFolders->sourceDir, inFolders->SourceName().c_str(),
+                                            inFolders->targetDir, name);
+            if (error == 0) {
+                tmp.name = name;
+                tmp.path = *inFolders->targetHostDir + "/" + name;
+            }
+        } else {
+            const std::string linkName = DirOf(target) + "\\" + name;
+            error = kvhost::CopyLinkEntry(source, linkName);
+            if (error == 0)
+                tmp.path = kvhost::ResolveWindowsPath(linkName).host;
+        }
+        if (error != 183)
+            break;
+    }
+    return error;
+}
+
+// A link inside a tree is copied as a link. listed: the link as its tree's listing holds it.
 CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind, MoveBatch* batch,
                     const ListedSource* listed)
 {
+    const std::string givenTarget = target;
     for (;;) {
+        const ListedSource* inFolders = listed != nullptr && listed->sourceDir >= 0 && listed->targetDir >= 0 &&
+                                                listed->targetHostDir != nullptr && givenTarget == target
+                                            ? listed
+                                            : nullptr;
         kvhost::EntryIdentity existing;
         bool replace = false;
-        if (TargetEntry(target, existing)) {
+        if (TargetEntry(target, inFolders, existing)) {
             CopyState st;
             bool tryAgain = false;
             const Step settled = SettleExisting(run, source, target, false, st, tryAgain);
@@ -540,29 +573,16 @@ CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind, MoveB
             replace = true;
         }
         TempTarget tmp;
-        const std::string dir = DirOf(target);
-        WORD error = 0;
-        std::string linkName;
-        for (int i = 0; i < 64; ++i) {
-            char name[40];
-            std::snprintf(name, sizeof name, "\\.kv%08x.lnk", static_cast<unsigned>(std::random_device{}()));
-            linkName = dir + name;
-            error = kvhost::CopyLinkEntry(source, linkName);
-            if (error != 183)
-                break;
-        }
-        if (error == 0)
-            tmp.path = kvhost::ResolveWindowsPath(linkName).host;
-        if (error != 0) {
+        if (MakeLinkCopy(source, target, inFolders, tmp) != 0) {
             const ErrorAnswer answer = AskWriteError(run, target);
             if (answer == ErrorAnswer::Retry)
                 continue;
             return AfterWriteError(answer);
         }
-        if (const Step placed = PlaceCopy(run, tmp, target, replace))
+        if (const Step placed = PlaceCopy(run, tmp, target, replace, inFolders))
             return *placed;
         if (kind == 3)
-            return SourceGoes(run, source, batch, listed);
+            return SourceGoes(run, source, batch, batch != nullptr ? listed : nullptr);
         return CopyResult::Copied;
     }
 }
@@ -822,7 +842,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         batch = listed->batch;
     const ListedSource* const queuedIn = listed != nullptr && batch != nullptr ? listed : nullptr;
     if (what.kind == kvhost::EntryKind::Link)
-        return CopyLink(run, source, target, kind, batch, queuedIn);
+        return CopyLink(run, source, target, kind, batch, listed);
     if (what.kind == kvhost::EntryKind::Special) {
         // A device, FIFO or socket is never read: Retry could only ask again.
         const ErrorAnswer answer = run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort});

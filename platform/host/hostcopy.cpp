@@ -587,20 +587,25 @@ WORD CopyLinkEntry(std::string_view from, std::string_view to)
     std::string targetHost;
     if (!ExactHostPath(to, targetHost))
         return kErrPathNotFound;
+    return CopyLinkEntryAt(AT_FDCWD, source.host.c_str(), AT_FDCWD, targetHost.c_str());
+}
+
+WORD CopyLinkEntryAt(int fromDir, const char* from, int toDir, const char* to)
+{
     std::vector<char> text(4096);
-    const ssize_t n = ::readlink(source.host.c_str(), text.data(), text.size() - 1);
+    const ssize_t n = ::readlinkat(fromDir, from, text.data(), text.size() - 1);
     if (n < 0)
         return Win32ErrorOf(errno);
     text[static_cast<size_t>(n)] = 0;
     if (const int fault = FaultBeforeWrite(); fault != 0)
         return Win32ErrorOf(fault);
-    if (::symlink(text.data(), targetHost.c_str()) != 0)
+    if (::symlinkat(text.data(), toDir, to) != 0)
         return errno == EEXIST ? kErrAlreadyExists : Win32ErrorOf(errno);
     // The link keeps its own time, as cp -a keeps it.
     struct stat st {};
-    if (::lstat(source.host.c_str(), &st) == 0) {
+    if (::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::utimensat(AT_FDCWD, targetHost.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        ::utimensat(toDir, to, times, AT_SYMLINK_NOFOLLOW);
     }
     return 0;
 }

@@ -60,6 +60,9 @@ bool FlushesWholeFileSystem(int fd);
 // Makes `to` (exactly that last name) a new link with the same text as the link `from` (never
 // replacing; 183 when `to` exists).
 WORD CopyLinkEntry(std::string_view from, std::string_view to);
+// The same for the link `from` of the open folder fromDir, made as `to` in the open folder toDir
+// (AT_FDCWD with full host paths works as well).
+WORD CopyLinkEntryAt(int fromDir, const char* from, int toDir, const char* to);
 
 // A new private file (mode 0600, created new, hidden by its leading dot) beside the Windows path
 // target, for a copy in progress. Returns its descriptor and host path, or -1 with the error.

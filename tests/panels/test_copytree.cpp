@@ -207,7 +207,8 @@ TEST_F(Trees, MoveAcrossFileSystemsKeepsSourcesThatCannotGo)
 // A tree's copy or move walks its source, and makes and fills its target, through held folders,
 // with long names and without: a folder of either side swapped for a link to a folder outside the
 // tree, at any moment of the operation (right before each look-up of a path in turn), never has
-// the files or empty folders it leads to moved, copied away or deleted, nor anything written there.
+// the files, links or empty folders it leads to moved, copied away or deleted, nor anything
+// written there.
 TEST_F(Trees, AFolderSwappedForALinkAtAnyLookUpIsNeverFollowed)
 {
     if (shm.empty())
@@ -263,6 +264,7 @@ TEST_F(Trees, AFolderSwappedForALinkAtAnyLookUpIsNeverFollowed)
             WriteAll(H("src/top/a.txt"), "a");
             WriteAll(sub + "/f0.txt", "mine");
             WriteAll(sub + "/f1.txt", "mine");
+            std::filesystem::create_symlink("f0.txt", sub + "/link");
             std::filesystem::create_directories(sub + "/e");
             std::filesystem::create_directories(H("dst"));
             answers.errors.assign(50, ErrorAnswer::Skip);
