@@ -358,8 +358,10 @@ protected:
         DWORD code = 99;
         kvwin::GetProcessExitCode(second.process, &code);
         EXPECT_EQ(code, 0u) << "the second copy ends with exit code 0";
-        if (!*secondEnded)
-            kill(kvwin::ProcessIdOf(second.process), SIGKILL);
+        // A copy that never started has no process id: kill(0) would end this test's whole group.
+        const int secondPid = kvwin::ProcessIdOf(second.process);
+        if (!*secondEnded && secondPid > 0)
+            kill(secondPid, SIGKILL);
         // Ask the first copy to end, as another copy would.
         kvwin::ipc::AllowBetweenCopies(WM_USER + 1);
         const HWND app = kvwin::ipc::FindRemoteWindow(kApplicationClass, kApplicationWindowTitle);

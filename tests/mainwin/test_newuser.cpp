@@ -65,8 +65,10 @@ TEST_F(NewUser, TheMainFormComesUpAndEndsOnClose)
     ASSERT_NE(form, 0u) << "a TKORVANE window";
     PostMessage(form, WM_CLOSE, 0, 0);
     const bool ended = kvwin::WaitForProcess(program.process, 20000) == WAIT_OBJECT_0;
-    if (!ended)
-        kill(kvwin::ProcessIdOf(program.process), SIGKILL);
+    // A program that never started has no process id: kill(0) would end this test's whole group.
+    const int pid = kvwin::ProcessIdOf(program.process);
+    if (!ended && pid > 0)
+        kill(pid, SIGKILL);
     ASSERT_TRUE(ended);
     DWORD code = 99;
     kvwin::GetProcessExitCode(program.process, &code);
