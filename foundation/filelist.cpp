@@ -403,14 +403,14 @@ void tfileitem::FindExtPos()
 namespace {
 
 // The cut name (before the extension) and the extension of an entry's name.
-std::string_view CutNameOf(const std::string& name, int extPos)
+std::string_view CutNameOf(std::string_view name, int extPos)
 {
-    return extPos < 0 ? std::string_view(name) : std::string_view(name).substr(0, static_cast<size_t>(extPos));
+    return extPos < 0 ? name : name.substr(0, static_cast<size_t>(extPos));
 }
 
-std::string_view ExtensionOf(const std::string& name, int extPos)
+std::string_view ExtensionOf(std::string_view name, int extPos)
 {
-    return extPos < 0 ? std::string_view() : std::string_view(name).substr(static_cast<size_t>(extPos));
+    return extPos < 0 ? std::string_view() : name.substr(static_cast<size_t>(extPos));
 }
 
 // The 16-byte key of a cut name in two words; false when its bytes are not all ASCII.
@@ -579,7 +579,7 @@ void tfilecollection::SortDropping(TObject* Item)
 }
 
 // One entry as the sort of a collected list sees it: its group (dot entries, directories,
-// files), up to two key words that decide the order where they differ, and the tie value.
+// files), up to three key words that decide the order where they differ, and the tie value.
 // Packed into 40 bytes: a sort holds one record per entry and the merge half as many again.
 struct tfilecollection::SortRecord {
     std::uint64_t key[3];
@@ -597,25 +597,25 @@ struct tfilecollection::SortRecord {
 // (lowering them again in every comparison was most of a big folder's sort), found by the entry.
 struct tfilecollection::LoweredNames {
     std::string text;                                      // the lowered names, one after another
-    std::vector<std::pair<const void*, size_t>> at;        // entry -> its name in text, by entry
+    std::vector<std::pair<const void*, size_t>> at;        // entry -> its name in text
+    size_t next = 0;                                       // the entry of `at` Next looks at
 
-    // Lowers the names of the records that need it (the lower-case order only) and marks them.
-    void Make(std::vector<SortRecord>& records)
+    // Lowers the names that are not all ASCII of `count` entries, entryAt(i) the entry i (the
+    // lower-case order only). `at` keeps the entries' order until Index sorts it by entry.
+    template <typename EntryAt>
+    void Make(size_t count, EntryAt entryAt)
     {
         if (SortUpper != 0)
             return;
         size_t bytes = 0;
-        for (SortRecord& r : records) {
-            r.folded = HasNonAscii(static_cast<const tfileitem*>(r.item)->Name);
-            if (r.folded) {
-                bytes += static_cast<const tfileitem*>(r.item)->Name.size();
-                at.emplace_back(r.item, 0);
+        for (size_t i = 0; i < count; ++i) {
+            const tfileitem* e = entryAt(i);
+            if (HasNonAscii(e->Name)) {
+                bytes += e->Name.size();
+                at.emplace_back(e, 0);
             }
         }
-        if (at.empty())
-            return;
         text.reserve(bytes);
-        std::sort(at.begin(), at.end());
         for (auto& [item, offset] : at) {
             const std::string& name = static_cast<const tfileitem*>(item)->Name;
             offset = text.size();
@@ -623,6 +623,16 @@ struct tfilecollection::LoweredNames {
             AnsiLowerBuff(text.data() + offset, static_cast<UINT>(name.size()));
         }
     }
+    // The lowered name of entry e, asked for in the order Make was given the entries; nullptr
+    // when its name is all ASCII.
+    const char* Next(const void* e)
+    {
+        if (next < at.size() && at[next].first == e)
+            return text.data() + at[next++].second;
+        return nullptr;
+    }
+    // Lets Of find the entries (once the records are made).
+    void Index() { std::sort(at.begin(), at.end()); }
     const char* Of(const void* item) const
     {
         const auto it = std::lower_bound(at.begin(), at.end(), std::pair<const void*, size_t>(item, 0));
@@ -693,6 +703,50 @@ std::uint8_t NaturalKey(std::string_view text, std::uint64_t (&words)[3])
     return static_cast<std::uint8_t>(n | (whole ? 0x80 : 0));
 }
 
+// The first 8 bytes of a lowered text, zero-padded, as a big-endian number: the numbers of two
+// such texts compare as their bytes do.
+std::uint64_t LoweredTextPrefix(std::string_view text)
+{
+    std::uint64_t v = 0;
+    if (!text.empty())
+        std::memcpy(&v, text.data(), std::min<size_t>(text.size(), sizeof v));
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// The key flags and words (as tfileitem::KeyFlags, NameKey and ExtKey give them) of an entry by
+// its lowered name, which is as long as its name: the lower-case order of two names is the byte
+// order of their lowered names, so every byte of a lowered name may stand in a key.
+BYTE LoweredNameKeys(const tfileitem& e, const char* lowered, std::uint64_t (&nameWords)[2],
+                     std::uint64_t (&extWords)[1])
+{
+    const std::string_view text(lowered, e.Name.size());
+    const std::string_view cut = CutNameOf(text, e.ExtPos());
+    const std::string_view ext = ExtensionOf(text, e.ExtPos());
+    nameWords[0] = LoweredTextPrefix(cut);
+    nameWords[1] = LoweredTextPrefix(cut.substr(std::min<size_t>(cut.size(), 8)));
+    extWords[0] = LoweredTextPrefix(ext);
+    BYTE flags = (e.KeyFlags() & tfileitem::DotEntry) | tfileitem::NameKeyAscii | tfileitem::ExtKeyAscii;
+    if (cut.size() <= tfileitem::NameKeyBytes)
+        flags |= tfileitem::NameKeyWhole;
+    if (ext.size() <= tfileitem::ExtKeyBytes)
+        flags |= tfileitem::ExtKeyWhole;
+    return flags;
+}
+
+// The 8 bytes of a cut name after its 16-byte key as a key word (of its lowered name where
+// `lowered`): false when they are not all ASCII in a name that is not lowered.
+bool NameKeyContinued(std::string_view cut, bool lowered, std::uint64_t& word)
+{
+    const std::string_view rest = cut.substr(std::min(cut.size(), tfileitem::NameKeyBytes));
+    if (lowered) {
+        word = LoweredTextPrefix(rest);
+        return true;
+    }
+    return LoweredPrefix(rest, word);
+}
+
 // The natural order of two names by their keys: -1 or 1, or 2 when the keys do not decide.
 int NaturalKeyOrder(const std::uint64_t* a, std::uint8_t na, const std::uint64_t* b, std::uint8_t nb)
 {
@@ -718,29 +772,30 @@ int NaturalKeyOrder(const std::uint64_t* a, std::uint8_t na, const std::uint64_t
 
 // The key words follow CompareFileItems step by step, so that where they differ they give its
 // answer: the cut name's 16-byte key where the lower-case order compares it (and the name alone
-// decides), the extension's key, the 64-bit size and the date, each turned over for a descending
+// decides) with its next 8 bytes for a longer cut name, the extension's key, the 64-bit size and the date, each turned over for a descending
 // order where the comparison turns its answer over, and the group and read order for the read
-// orders. Where no key can be trusted (natural and upper-case orders, names that are not ASCII,
-// names with levels) the comparison itself decides.
-void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& r) const
+// orders. Where no key can be trusted (natural and upper-case orders, names with levels) the
+// comparison itself decides. A name that is not ASCII has its keys made from its lowered name
+// (`lowered`; nullptr for an ASCII name): in the lower-case order its bytes decide as they are.
+void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, const char* lowered, SortRecord& r) const
 {
     r.item = const_cast<tfileitem*>(e);
     r.keys = 0;
     r.key[0] = r.key[1] = r.key[2] = 0;
     r.natural = 0;
     r.turned = false;
-    r.folded = false;
+    r.folded = lowered != nullptr;
     const bool dir = e->IsDirectory();
     const bool dot = dir && (e->KeyFlags() & tfileitem::DotEntry) != 0;
-    const BYTE flags = e->KeyFlags();
+    // The entry's key words, made once for its record.
+    std::uint64_t nk[2] = {0, 0}, ek[1] = {0};
+    const BYTE flags = lowered != nullptr ? LoweredNameKeys(*e, lowered, nk, ek) : e->KeyFlags();
     const bool nameKey = SortUpper == 0 && !NameOnly && (flags & tfileitem::NameKeyAscii) != 0 &&
                          !(dir && NamesHavePaths);
     const bool extKey = SortUpper == 0 && (flags & tfileitem::ExtKeyAscii) != 0;
-    // The entry's key words, made once for its record.
-    std::uint64_t nk[2] = {0, 0}, ek[1] = {0};
-    if (nameKey)
+    if (nameKey && lowered == nullptr)
         e->NameKey(nk);
-    if (extKey)
+    if (extKey && lowered == nullptr)
         e->ExtKey(ek);
     auto turn = [this](std::uint64_t v) { return Descending ? ~v : v; };
     // The cut name; for a file in the name order, where the cut names are equal the extension
@@ -758,8 +813,20 @@ void tfilecollection::MakeSortRecord(const tfileitem* e, int Index, SortRecord& 
             r.key[0] = turned ? turn(nk[0]) : nk[0];
             r.key[1] = turned ? turn(nk[1]) : nk[1];
             r.keys = 2;
-            if (!dir && (flags & tfileitem::NameKeyWhole) != 0 && extKey) {
+            // The third word: the extension's key behind a cut name that ends within the name
+            // key, the cut name's next 8 bytes behind one that goes on. A cut name of exactly
+            // the key's length gets neither: the same two words may begin a longer cut name, and
+            // the third words of the two would not mean the same.
+            const std::string_view cut = CutNameOf(
+                lowered != nullptr ? std::string_view(lowered, e->Name.size()) : std::string_view(e->Name),
+                e->ExtPos());
+            std::uint64_t next = 0;
+            if (cut.size() < tfileitem::NameKeyBytes && !dir && extKey) {
                 r.key[2] = turned ? turn(ek[0]) : ek[0];
+                r.keys = 3;
+            } else if (cut.size() > tfileitem::NameKeyBytes &&
+                       NameKeyContinued(cut, lowered != nullptr, next)) {
+                r.key[2] = turned ? turn(next) : next;
                 r.keys = 3;
             }
         }
@@ -885,11 +952,12 @@ int tfilecollection::SortedSortCollected()
 {
     if (!SortPending())
         return 0;
+    LoweredNames lowered;
+    lowered.Make(static_cast<size_t>(count_), [this](size_t i) { return At(static_cast<int>(i)); });
     std::vector<SortRecord> records(static_cast<size_t>(count_));
     for (int i = 0; i < count_; ++i)
-        MakeSortRecord(At(i), i, records[static_cast<size_t>(i)]);
-    LoweredNames lowered;
-    lowered.Make(records);
+        MakeSortRecord(At(i), i, lowered.Next(At(i)), records[static_cast<size_t>(i)]);
+    lowered.Index();
     // A merge sort: it never reads outside the list, even where a name order is not strict.
     std::stable_sort(records.begin(), records.end(), [&](const SortRecord& a, const SortRecord& b) {
         const int r = CompareRecords(a, b, lowered);
@@ -906,13 +974,14 @@ void tfilecollection::SortEntries(std::vector<tfileitem*>& entries) const
     // comparisons read neither the entries nor their names; the entries' pointers are let go
     // meanwhile, so the sort holds no more than the records and the merge's buffer.
     static_assert(sizeof(void*) != 8 || sizeof(SortRecord) == 40);
+    LoweredNames lowered;
+    lowered.Make(entries.size(), [&entries](size_t i) { return entries[i]; });
     std::vector<SortRecord> records(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        MakeSortRecord(entries[i], 0, records[i]);
+        MakeSortRecord(entries[i], 0, lowered.Next(entries[i]), records[i]);
     entries.clear();
     entries.shrink_to_fit();
-    LoweredNames lowered;
-    lowered.Make(records);
+    lowered.Index();
     // Equal entries stay in their given order (a merge sort, which also never reads outside the
     // array where a name order is not strict).
     std::stable_sort(records.begin(), records.end(), [&](const SortRecord& a, const SortRecord& b) {

@@ -259,7 +259,7 @@ private:
     struct LoweredNames;
     // FileCount, TotalSize and NamesHavePaths for an entry the list took.
     void CountTaken(const tfileitem* Entry);
-    void MakeSortRecord(const tfileitem* Entry, int Index, SortRecord& Record) const;
+    void MakeSortRecord(const tfileitem* Entry, int Index, const char* Lowered, SortRecord& Record) const;
     static int CompareRecordKeys(const SortRecord& a, const SortRecord& b);
     // CompareForSort of the records' entries, mostly decided by their keys.
     int CompareRecords(const SortRecord& a, const SortRecord& b, const LoweredNames& lowered) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -616,6 +617,19 @@ std::vector<Entry> Utf8Entries(std::mt19937& rng, int count)
     return entries;
 }
 
+// SortEntries orders entries outside a list as a stable sort by the list's comparison does:
+// equal entries keep their given order.
+void ExpectSortedAsByTheComparison(const tfilecollection& list, const std::vector<tfileitem*>& entries)
+{
+    std::vector<tfileitem*> expected = entries;
+    std::stable_sort(expected.begin(), expected.end(), [&](const tfileitem* a, const tfileitem* b) {
+        return list.CompareFileItems(a, b) < 0;
+    });
+    std::vector<tfileitem*> sorted = entries;
+    list.SortEntries(sorted);
+    EXPECT_EQ(sorted, expected);
+}
+
 }  // namespace
 
 // The sort lowers each name that is not ASCII once, not in every comparison: for every sort
@@ -652,15 +666,42 @@ TEST(FileListCollect, LoweringEachNameOnceGivesTheComparisonsOrder)
                         delete e;
                     continue;
                 }
-                std::vector<tfileitem*> expected = outside;
-                std::stable_sort(expected.begin(), expected.end(), [&](const tfileitem* a, const tfileitem* b) {
-                    return one.CompareFileItems(a, b) < 0;
-                });
-                std::vector<tfileitem*> sorted = outside;
-                one.SortEntries(sorted);
-                EXPECT_EQ(sorted, expected);
+                ExpectSortedAsByTheComparison(one, outside);
                 for (tfileitem* e : outside)
                     delete e;
             }
     SortUpper = savedSortUpper;
+}
+
+// The sort's keys reach 8 bytes past the first 16 of a longer cut name, where a cut name of
+// exactly 16 bytes (the dot included) would have its extension's key: such a name sorts before a
+// longer one that it begins, whatever the extension, and names that agree in 24 bytes or more
+// are still ordered by the rest, ASCII or not, in both directions.
+TEST(FileListCollect, KeysPastTheFirst16BytesKeepTheOrderOfTheNames)
+{
+    const std::vector<const char*> names = {
+        "exactly16bytes_.zzz", "exactly16bytes_.a.txt", "exactly16bytes_", "exactly16bytes_a",
+        "exactly16byt\xc3\xa9s.zzz", "EXACTLY16BYT\xc3\x89S.a.txt", "report 123 draft 123456.docx",
+        "Report 123 Draft 123457.docx", "report 123 draft 1234567.docx", "report 123 draft 12345678.docx",
+        "report 123 draft 12345679.doc", "report 123 draft 123456", "report 123 draft \xc3\xa9.txt",
+        "report 123 draft \xc3\x89.txt"};
+    for (const bool desc : {false, true})
+        for (const bool dir : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "descending " << desc << " directories " << dir);
+            tfilecollection one(10, 10, smName, desc, false, 0, 0);
+            tfilecollection once(10, 10, smName, desc, false, 0, 0);
+            one.Duplicates = once.Duplicates = true;
+            std::vector<tfileitem*> outside;
+            for (size_t i = 0; i < names.size(); ++i) {
+                const Entry e{names[i], dir, i};
+                ASSERT_GE(one.Insert(MakeTagged(e, static_cast<int>(i))), 0);
+                ASSERT_TRUE(once.Collect(MakeTagged(e, static_cast<int>(i))));
+                outside.push_back(MakeTagged(e, static_cast<int>(i)));
+            }
+            once.SortedSortCollected();
+            EXPECT_EQ(Tags(once), Tags(one));
+            ExpectSortedAsByTheComparison(one, outside);
+            for (tfileitem* e : outside)
+                delete e;
+        }
 }
