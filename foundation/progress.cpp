@@ -26,7 +26,20 @@ HWND ProgressOwnerWindow = 0;
 
 namespace {
 HWND ToolWindow = 0;
-const kvhost::GlobalReset kToolWindowResetRegistered(kvhost::ResetStage::Foundation, [] { ToolWindow = 0; });
+// Whether the stop set now was taken by a progress window (Esc, Cancel, its close box): it belongs
+// to the operations running under the open windows and ends when the last of them closes. A stop
+// set while no window is open (an operation's own wait) stays until it is cleared.
+bool StopTakenByWindow = false;
+const kvhost::GlobalReset kToolWindowResetRegistered(kvhost::ResetStage::Foundation, [] {
+    ToolWindow = 0;
+    StopTakenByWindow = false;
+});
+
+void TakeStop()
+{
+    ProgressAbort = 1;
+    StopTakenByWindow = true;
+}
 }  // namespace
 
 void SetCurrentToolWindow(HWND window) { ToolWindow = window; }
@@ -85,6 +98,9 @@ void PopCurrent()
     TDLG2FILEACTIONMIN* w = s.back();
     s.pop_back();
     SyncStackGlobals();
+    // The user's stop ends with the operations it stopped: a later run starts without it.
+    if (s.empty() && StopTakenByWindow)
+        ClearProgressAbort();
     if (w->OwnerWindow != 0)
         EnableWindow(w->OwnerWindow, TRUE);
     delete w;
@@ -217,7 +233,7 @@ void TDLG2FILEACTIONMIN::FormCreate(TObject*)
 
 void TDLG2FILEACTIONMIN::Abort()
 {
-    ProgressAbort = 1;
+    TakeStop();
     if (OnCancelPressed)
         OnCancelPressed(this);
 }
@@ -248,7 +264,7 @@ void TDLG2FILEACTIONMIN::FormKeyDown(TObject*, WORD& key, TShiftState shift)
 void TDLG2FILEACTIONMIN::FormCloseQuery(TObject*, bool& canClose)
 {
     canClose = ProgressAbort != 0;
-    ProgressAbort = 1;
+    TakeStop();
 }
 
 void TDLG2FILEACTIONMIN::ShowProgressPercent(int p)
@@ -376,7 +392,7 @@ void TDLG2FILEACTIONMIN::WndProc(TMessage& m)
 
 HWND OpenProgressWindow(HWND owner, WORD layout, bool showNow)
 {
-    ProgressAbort = 0;
+    ClearProgressAbort();
     TForm* ownerForm = nullptr;
     if (owner == 0 || owner == MainWindow()) {
         ownerForm = Application->MainForm;
@@ -565,7 +581,11 @@ void ProgressSetFileBytes(HWND handle, std::int64_t bytesBefore, std::int64_t fi
 
 bool IsProgressAborted(HWND) { return ProgressAbort != 0; }
 bool GetProgressAbort() { return ProgressAbort != 0; }
-void ClearProgressAbort() { ProgressAbort = 0; }
+void ClearProgressAbort()
+{
+    ProgressAbort = 0;
+    StopTakenByWindow = false;
+}
 
 void ProgressSetCancelHandler(TCancelPressedEvent handler)
 {

@@ -77,6 +77,8 @@ private:
 
 extern TDLG2FILEACTIONMIN* CurrentProgressWindow;
 extern TDLG2FILEACTIONMIN* PreviousProgressWindow;
+// The user's stop: set by a progress window (Esc, Cancel, its close box), cleared when a window
+// opens and, when a window took it, when the last open window closes.
 extern BYTE ProgressAbort;
 extern BYTE ProgressActive;
 extern HWND LastProgressHandle;

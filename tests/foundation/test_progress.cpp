@@ -142,6 +142,32 @@ TEST_F(Progress, EscAbortsOnceAndShiftEscDoesNot)
     EXPECT_EQ(ProgressAbort, 0) << "cleared on every opening";
 }
 
+// The stop a window took belongs to the operations running under the open windows: it holds while
+// a window covered by the one that took it is still open, and ends when the last window closes,
+// so that a run without a window of its own starts without it; a stop set while no window is
+// open stays for the run that waits.
+TEST_F(Progress, TheStopAWindowTookEndsWithTheLastWindow)
+{
+    HWND outer = OpenFileProgress(true);
+    HWND inner = OpenFileProgress(true);
+    WORD key = VK_ESCAPE;
+    CurrentProgressWindow->FormKeyDown(CurrentProgressWindow, key, 0);
+    ASSERT_TRUE(GetProgressAbort());
+    CloseProgressWindow(inner);
+    EXPECT_TRUE(GetProgressAbort()) << "the outer operation still sees the stop";
+    CloseProgressWindow(outer);
+    EXPECT_FALSE(GetProgressAbort()) << "the stop ended with the last window";
+    WindowProgress windowless;
+    EXPECT_FALSE(windowless.Cancelled());
+    ProgressAbort = 1;
+    EXPECT_TRUE(windowless.Cancelled()) << "a stop set with no window open is seen";
+    HWND busy = OpenBusyWindow(main_->Handle(), "Korvane", "x");
+    ProgressAbort = 1;
+    CloseProgressWindow(busy);
+    EXPECT_TRUE(windowless.Cancelled()) << "a stop no window took outlives a window";
+    windowless.ClearCancel();
+}
+
 TEST_F(Progress, PostedPercentsOfThePreviousFileAreDropped)
 {
     HWND h = OpenProgressWindowFor(0, 2);

@@ -48,13 +48,46 @@ protected:
     {
         return kvtest::ToolOutput("unzip -Z1 '" + world.home + "/" + archive + "'");
     }
-    // left/outer.zip holding inner.zip (m.txt "member") and n.txt; innerName renames inner.zip.
-    void MakeNestedZip(const std::string& innerName = "inner.zip")
+    // left/outer.zip holding inner.zip (m.txt "member") and n.txt; innerName renames inner.zip;
+    // the files of `more` written in inner/ go into outer.zip too.
+    void MakeNestedZip(const std::string& innerName = "inner.zip", const std::vector<std::string>& more = {})
     {
         Write("pack/m.txt", "member");
         Write("inner/n.txt", "n");
         ASSERT_NO_FATAL_FAILURE(Zip("inner/" + innerName, "pack", {"m.txt"}));
-        ASSERT_NO_FATAL_FAILURE(Zip("left/outer.zip", "inner", {innerName, "n.txt"}));
+        std::vector<std::string> members = {innerName, "n.txt"};
+        members.insert(members.end(), more.begin(), more.end());
+        ASSERT_NO_FATAL_FAILURE(Zip("left/outer.zip", "inner", members));
+    }
+    // The editor ([Configuration] Editor) writes "edited by hand" into the file it is given.
+    void UseTheWritingEditor()
+    {
+        Write("bin/ed", "#!/bin/sh\nprintf 'edited by hand' > \"$1\"\n");
+        std::filesystem::permissions(Host("bin/ed"), std::filesystem::perms::owner_all);
+        WritePrivateProfileString("Configuration", "Editor", "c:\\bin\\ed", SettingsFilePath);
+    }
+    // The program started, Enter on outer.zip and on inner.zip in it, and F4 on m.txt there: the
+    // editor changed it, and it went back into the copy of inner.zip the panel shows.
+    void EditInsideTheInnerZip()
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeNestedZip());
+        UseTheWritingEditor();
+        Start();
+        Enter("outer.zip");
+        Enter("inner.zip");
+        ASSERT_NE(RowOf(LeftPanel, "m.txt"), -1) << "Enter opened the inner ZIP";
+        CursorTo("m.txt");
+        AnswerNextDialog({Stroke::Click("Yes")});   // edit a member of an archive?
+        AnswerNextDialog({Stroke::Click("Yes")});   // m.txt has changed: repack it?
+        Press(Qt::Key_F4);
+        WaitForTheAnswers();
+        ASSERT_EQ(UnusedAnswers(), 0u) << "the edited member was offered for packing";
+    }
+    // m.txt of the inner.zip inside left/outer.zip.
+    std::string NestedMember()
+    {
+        return kvtest::ToolOutput("cd '" + Host("") + "' && unzip -p left/outer.zip inner.zip > again.zip && "
+                                  "unzip -p again.zip m.txt");
     }
     // The name under the cursor of a panel.
     static std::string CursorName(PanelSide side)
@@ -63,12 +96,37 @@ protected:
         const int row = GetCursorIndex(side);
         return row >= 0 && row < static_cast<int>(names.size()) ? names[static_cast<size_t>(row)] : std::string();
     }
-    // Waits (dispatching what comes) until every queued answer was used.
-    void WaitForTheAnswers()
+    // Waits (dispatching what comes) until every queued answer but the last `left` was used.
+    void WaitForTheAnswers(size_t left = 0)
     {
         QDeadlineTimer deadline(20000);
-        while (UnusedAnswers() > 0 && !deadline.hasExpired())
+        while (UnusedAnswers() > left && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Settle();
+    }
+    // 4 MB of random bytes: enough for the unpacking to be seen in its progress window.
+    void WriteLarge(const std::string& rel)
+    {
+        Write(rel, "");
+        kvtest::ToolOutput("head -c 4000000 /dev/urandom > '" + Host(rel) + "'");
+    }
+    // F5 on a member of the archive shown, the unpack dialog taken as it is, and Escape in the
+    // progress window once it names what it unpacks; the "User abort!" box answered.
+    void UnpackAndEscape(const std::string& member)
+    {
+        CursorTo(member);
+        WatchProgressWindows(true);
+        AnswerNextDialog({Stroke(Qt::Key_Return)});   // the unpack dialog
+        AnswerNextDialog({Stroke(Qt::Key_Return)});   // "User abort!"
+        Press(Qt::Key_F5);
+        WaitForTheAnswers();
+    }
+    // The main form's close, as the program ends: its close query, which lets it close.
+    void CloseTheProgram()
+    {
+        bool canClose = false;
+        Korvane->FormCloseQuery(canClose);
+        EXPECT_TRUE(canClose);
         Settle();
     }
     void Enter(const std::string& name)
@@ -170,9 +228,7 @@ TEST_F(ArchivePanel, TheCopyOfAnArchiveEnteredInsideAnotherGoesWhenTheProgramEnd
         return n;
     };
     EXPECT_EQ(copies(), 1) << "the TAR is read from a copy";
-    bool canClose = false;
-    Korvane->FormCloseQuery(canClose);
-    ASSERT_TRUE(canClose);
+    CloseTheProgram();
     EXPECT_EQ(copies(), 0) << "the copy went with the program";
     EXPECT_FALSE(FsExists(ArchiveTempDirName().c_str())) << "and so did the emptied folder";
 }
@@ -182,20 +238,7 @@ TEST_F(ArchivePanel, TheCopyOfAnArchiveEnteredInsideAnotherGoesWhenTheProgramEnd
 // shows the outer ZIP again with the cursor on the inner one, and no copy is left behind.
 TEST_F(ArchivePanel, AZipInsideAZipEditedWithF4IsPackedBackIntoBoth)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeNestedZip());
-    Write("bin/ed", "#!/bin/sh\nprintf 'edited by hand' > \"$1\"\n");
-    std::filesystem::permissions(Host("bin/ed"), std::filesystem::perms::owner_all);
-    WritePrivateProfileString("Configuration", "Editor", "c:\\bin\\ed", SettingsFilePath);
-    Start();
-    Enter("outer.zip");
-    Enter("inner.zip");
-    ASSERT_NE(RowOf(LeftPanel, "m.txt"), -1) << "Enter opened the inner ZIP";
-    CursorTo("m.txt");
-    AnswerNextDialog({Stroke::Click("Yes")});   // edit a member of an archive?
-    AnswerNextDialog({Stroke::Click("Yes")});   // m.txt has changed: repack it?
-    Press(Qt::Key_F4);
-    WaitForTheAnswers();
-    ASSERT_EQ(UnusedAnswers(), 0u) << "the edited member was offered for packing";
+    ASSERT_NO_FATAL_FAILURE(EditInsideTheInnerZip());
     AnswerNextDialog({Stroke::Click("Yes")});   // inner.zip has changed: repack it?
     Enter("..");
     WaitForTheAnswers();
@@ -205,9 +248,7 @@ TEST_F(ArchivePanel, AZipInsideAZipEditedWithF4IsPackedBackIntoBoth)
     EXPECT_NE(answeredTexts.back().find("outer.zip"), std::string::npos) << answeredTexts.back();
     EXPECT_NE(RowOf(LeftPanel, "n.txt"), -1) << "the outer ZIP is shown again";
     EXPECT_EQ(CursorName(LeftPanel), "inner.zip");
-    EXPECT_EQ(kvtest::ToolOutput("cd '" + Host("") + "' && unzip -p left/outer.zip inner.zip > again.zip && "
-                                 "unzip -p again.zip m.txt"),
-              "edited by hand");
+    EXPECT_EQ(NestedMember(), "edited by hand");
     EXPECT_EQ(TempCopies(), std::vector<std::string>{});
 }
 
@@ -274,17 +315,11 @@ TEST_F(ArchivePanel, AltEnterShowsThePackedFilesPropertiesAndNothingElse)
 // and Escape in it stops the unpacking: "User abort!", and no part of the member is left.
 TEST_F(ArchivePanel, UnpackingShowsItsProgressAndEscapeStopsIt)
 {
-    Write("pack/big.bin", "");
-    kvtest::ToolOutput("head -c 4000000 /dev/urandom > '" + Host("pack/big.bin") + "'");
+    WriteLarge("pack/big.bin");
     ASSERT_NO_FATAL_FAILURE(Zip("left/a.zip", "pack", {"big.bin"}));
     Start();
     Enter("a.zip");
-    CursorTo("big.bin");
-    WatchProgressWindows(true);
-    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the unpack dialog
-    AnswerNextDialog({Stroke(Qt::Key_Return)});   // "User abort!"
-    Press(Qt::Key_F5);
-    WaitForTheAnswers();
+    UnpackAndEscape("big.bin");
     EXPECT_EQ(UnusedAnswers(), 0u);
     ASSERT_FALSE(seenProgress.empty());
     EXPECT_EQ(seenProgress.back().action, "Unpack:");
@@ -293,7 +328,38 @@ TEST_F(ArchivePanel, UnpackingShowsItsProgressAndEscapeStopsIt)
     ASSERT_FALSE(answeredTexts.empty());
     EXPECT_NE(answeredTexts.back().find("User abort!"), std::string::npos) << answeredTexts.back();
     EXPECT_FALSE(Exists("right/big.bin"));
-    ClearProgressAbort();  // the stop belonged to this unpack; the next test starts without it
+}
+
+// The stop of an unpack ends with its window: a member of a ZIP inside the ZIP edited with F4
+// afterwards goes back into both, though neither packing back has a window of its own.
+TEST_F(ArchivePanel, AnEditAfterAStoppedUnpackIsPackedBack)
+{
+    WriteLarge("inner/big.bin");
+    ASSERT_NO_FATAL_FAILURE(MakeNestedZip("inner.zip", {"big.bin"}));
+    UseTheWritingEditor();
+    Start();
+    Enter("outer.zip");
+    UnpackAndEscape("big.bin");
+    ASSERT_FALSE(answeredTexts.empty());
+    ASSERT_NE(answeredTexts.back().find("User abort!"), std::string::npos) << answeredTexts.back();
+    WatchProgressWindows(false);
+
+    Enter("inner.zip");
+    CursorTo("m.txt");
+    AnswerNextDialog({Stroke::Click("Yes")});     // edit a member of an archive?
+    AnswerNextDialog({Stroke::Click("Yes")});     // m.txt has changed: repack it?
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // a box that should not come ("Pack aborted!")
+    Press(Qt::Key_F4);
+    WaitForTheAnswers(1);
+    EXPECT_EQ(UnusedAnswers(), 1u) << answeredTexts.back();
+    ForgetUnusedAnswers();
+    AnswerNextDialog({Stroke::Click("Yes")});     // inner.zip has changed: repack it?
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // a box that should not come
+    Enter("..");
+    WaitForTheAnswers(1);
+    EXPECT_EQ(UnusedAnswers(), 1u) << answeredTexts.back();
+    ForgetUnusedAnswers();
+    EXPECT_EQ(NestedMember(), "edited by hand");
 }
 
 }  // namespace
