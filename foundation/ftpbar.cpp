@@ -197,7 +197,7 @@ bool CanCloseAndSave()
         return false;
     }
     // The warning is about copies that running programs still hold; the copies of archives the
-    // panels show go with the program (RemovePanelArchiveCopies) and need none.
+    // panels show are packed back and go with the program (RemovePanelArchiveCopies) and need none.
     if (TimerRunning(1)) {
         if (WatchesProgramCopies()) {
             MessageBeep(MB_ICONQUESTION);

@@ -227,14 +227,17 @@ bool WatchesProgramCopies()
                        [](const auto& e) { return !IsPanelArchiveCopy(*e); });
 }
 
-void RemovePanelArchiveCopies()
+void RemovePanelArchiveCopies(HWND window)
 {
-    for (size_t i = 0; i < TempFileWatchList.size();) {
-        if (!IsPanelArchiveCopy(*TempFileWatchList[i])) {
-            ++i;
+    // The innermost copy first: it goes back into the copy it was opened from before that one is
+    // looked at. Timer 1 is stopped by the close, so nothing else walks the list meanwhile.
+    for (size_t i = TempFileWatchList.size(); i-- > 0;) {
+        if (i >= TempFileWatchList.size() || !IsPanelArchiveCopy(*TempFileWatchList[i]))
             continue;
-        }
-        DeleteCopy(FullCopyName(TempFileWatchList[i]->CopyName));
+        // A changed copy is packed back as leaving it does; one whose packing back failed (its
+        // box said so) keeps the user's change and stays on disk.
+        if (CheckChangedTempFile(*TempFileWatchList[i], window))
+            DeleteCopy(FullCopyName(TempFileWatchList[i]->CopyName));
         TempFileWatchList.erase(TempFileWatchList.begin() + static_cast<long>(i));
     }
     DropEmptyWatchList();

@@ -31,9 +31,11 @@ void WatchTempFile(const char* copyName, HANDLE process, const char* sourcePath 
 void CheckWatchedFiles(HWND window, UINT id);
 // Whether a watched copy was handed to a program (beside the copies of archives that panels show).
 bool WatchesProgramCopies();
-// Deletes the copies of archives that the panels show, with their emptied folders, and stops
-// watching them (the program ends).
-void RemovePanelArchiveCopies();
+// The program ends: each copy of an archive that a panel shows and that changed is offered for
+// packing back into the archive it came from, as leaving it offers it (window: the boxes' owner);
+// then the copies are deleted with their emptied folders, except one whose packing back failed,
+// and no longer watched.
+void RemovePanelArchiveCopies(HWND window);
 bool CheckChangedTempFile(tdeleteitem& entry, HWND window);
 void DropEmptyWatchList();
 // Whether path lies inside the program's temporary folder: whole path components, no ".." and no

@@ -138,9 +138,10 @@ void TKORVANE::FormCloseQuery(bool& canClose)
     idbExit->Hide();
     FreeMainWindowLists();
     FsChDirPath(DefaultDriveRoot);
-    // The copies of nested archives the panels showed go with the program; then the archive
-    // temporary folder goes when it is empty (a copy a running program still has keeps it).
-    RemovePanelArchiveCopies();
+    // The copies of nested archives the panels showed go with the program, what changed in them
+    // packed back first; then the archive temporary folder goes when it is empty (a copy a running
+    // program still has, or one that could not be packed back, keeps it).
+    RemovePanelArchiveCopies(Handle());
     const std::string temp = ArchiveTempDirName();
     if (!temp.empty()) {
         const size_t slash = temp.find_last_of('\\');

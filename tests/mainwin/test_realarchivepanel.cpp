@@ -76,9 +76,14 @@ protected:
         Enter("outer.zip");
         Enter("inner.zip");
         ASSERT_NE(RowOf(LeftPanel, "m.txt"), -1) << "Enter opened the inner ZIP";
-        CursorTo("m.txt");
+        ASSERT_NO_FATAL_FAILURE(EditWithF4("m.txt"));
+    }
+    // F4 on a member of the archive shown: the editor changes it, and it goes back into the archive.
+    void EditWithF4(const std::string& member)
+    {
+        CursorTo(member);
         AnswerNextDialog({Stroke::Click("Yes")});   // edit a member of an archive?
-        AnswerNextDialog({Stroke::Click("Yes")});   // m.txt has changed: repack it?
+        AnswerNextDialog({Stroke::Click("Yes")});   // the member has changed: repack it?
         Press(Qt::Key_F4);
         WaitForTheAnswers();
         ASSERT_EQ(UnusedAnswers(), 0u) << "the edited member was offered for packing";
@@ -250,6 +255,69 @@ TEST_F(ArchivePanel, AZipInsideAZipEditedWithF4IsPackedBackIntoBoth)
     EXPECT_EQ(CursorName(LeftPanel), "inner.zip");
     EXPECT_EQ(NestedMember(), "edited by hand");
     EXPECT_EQ(TempCopies(), std::vector<std::string>{});
+}
+
+// The program closes while the panel still shows the inner ZIP whose member was edited: the
+// changed copy is offered for packing back and goes into the outer ZIP, and no copy is left.
+TEST_F(ArchivePanel, ClosingTheProgramPacksTheChangedInnerZipBack)
+{
+    ASSERT_NO_FATAL_FAILURE(EditInsideTheInnerZip());
+    AnswerNextDialog({Stroke::Click("Yes")});   // inner.zip has changed: repack it?
+    CloseTheProgram();
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the changed inner ZIP was offered for packing";
+    EXPECT_NE(answeredTexts.back().find("inner.zip has changed"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(NestedMember(), "edited by hand");
+    EXPECT_EQ(TempCopies(), std::vector<std::string>{});
+}
+
+// Three deep (outer.zip holding mid.zip holding inner.zip): the innermost copy goes back first,
+// into the copy of mid.zip, which then goes into outer.zip.
+TEST_F(ArchivePanel, ClosingTheProgramPacksTheInnermostCopyBackFirst)
+{
+    Write("pack/m.txt", "member");
+    std::filesystem::create_directories(Host("mid"));
+    std::filesystem::create_directories(Host("inner"));
+    ASSERT_NO_FATAL_FAILURE(Zip("mid/inner.zip", "pack", {"m.txt"}));
+    ASSERT_NO_FATAL_FAILURE(Zip("inner/mid.zip", "mid", {"inner.zip"}));
+    ASSERT_NO_FATAL_FAILURE(Zip("left/outer.zip", "inner", {"mid.zip"}));
+    UseTheWritingEditor();
+    Start();
+    Enter("outer.zip");
+    Enter("mid.zip");
+    Enter("inner.zip");
+    ASSERT_NO_FATAL_FAILURE(EditWithF4("m.txt"));
+    AnswerNextDialog({Stroke::Click("Yes")});   // inner.zip has changed: repack it?
+    AnswerNextDialog({Stroke::Click("Yes")});   // mid.zip has changed: repack it?
+    CloseTheProgram();
+    ASSERT_EQ(UnusedAnswers(), 0u) << "both copies were offered for packing";
+    ASSERT_GE(answeredTexts.size(), 2u);
+    EXPECT_NE(answeredTexts[answeredTexts.size() - 2].find("inner.zip has changed"), std::string::npos)
+        << answeredTexts[answeredTexts.size() - 2];
+    EXPECT_NE(answeredTexts.back().find("mid.zip has changed"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(kvtest::ToolOutput("cd '" + Host("") + "' && unzip -p left/outer.zip mid.zip > m1.zip && "
+                                 "unzip -p m1.zip inner.zip > m2.zip && unzip -p m2.zip m.txt"),
+              "edited by hand");
+    EXPECT_EQ(TempCopies(), std::vector<std::string>{});
+}
+
+// When that packing back fails (the outer ZIP was damaged meanwhile), a box says so and the copy
+// stays with the edit in it; the outer ZIP is left as it is.
+TEST_F(ArchivePanel, ClosingTheProgramKeepsAnInnerZipThatCannotGoBack)
+{
+    ASSERT_NO_FATAL_FAILURE(EditInsideTheInnerZip());
+    Write("left/outer.zip", "no archive any more");
+    AnswerNextDialog({Stroke::Click("Yes")});     // inner.zip has changed: repack it?
+    AnswerNextDialog({Stroke(Qt::Key_Return)});   // the packing failed
+    CloseTheProgram();
+    ASSERT_EQ(UnusedAnswers(), 0u) << "the question and the failure's box came";
+    ASSERT_GE(answeredTexts.size(), 2u);
+    EXPECT_NE(answeredTexts[answeredTexts.size() - 2].find("inner.zip has changed"), std::string::npos)
+        << answeredTexts[answeredTexts.size() - 2];
+    const std::vector<std::string> kept = TempCopies();
+    ASSERT_EQ(kept.size(), 1u) << "the copy stays";
+    EXPECT_EQ(kvtest::ToolOutput("unzip -p '" + kept[0] + "' m.txt"), "edited by hand");
+    EXPECT_NE(answeredTexts.back().find("cannot change"), std::string::npos) << answeredTexts.back();
+    EXPECT_EQ(Read("left/outer.zip"), "no archive any more");
 }
 
 // A TGZ lists its .tar; Enter opens the .tar from a copy, and ".." leads back to the TGZ's listing
