@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "platform/win16/module.h"
+#include "platform/win16/profile.h"
 #include "remote/ftpproto.h"
+#include "remote/ftpsession.h"
 #include "remote/httpproxyftp.h"
 #include "remote/tovinftp.h"
 #include "testworld.h"
@@ -479,6 +481,22 @@ TEST_F(ProxyFtpTest, AnAbortReachesTheRunningRequest)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(t.Aborted());
     EXPECT_EQ(t.GetSpeedLimit(), 5);
+}
+
+// An upload to a proxy that takes the request's head and then reads nothing more ends at the
+// reply time-out as a failure, as an FTP data connection that the server stops reading does.
+TEST_F(ProxyFtpTest, AnUploadThatTheProxyStopsReadingEndsAtTheReplyTimeOut)
+{
+    WritePrivateProfileString("General", "httptimeout", "1", ConnectionSettingsFile().c_str());
+    // More than the sockets of both sides hold, so the proxy's not reading stops the upload.
+    std::ofstream(Home("up.bin"), std::ios::binary) << std::string(std::size_t{16} << 20, 'u');
+    kvtest::HttpTestPeer deaf([](const std::string&) { return kvtest::HttpPeerReply{"", nullptr, true}; });
+    deaf.AnswerAfterHead();
+    THttpProxyFtp t(nullptr);
+    Aim(t, deaf, "anonymous", "");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.PutFile("C:\\up.bin", "up.bin", 'I', false, 0), TransferFailed) << log;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << log;
 }
 
 TEST_F(ProxyFtpTest, AProxySetMakesTheProxyTransport)
