@@ -5,7 +5,6 @@
 #include <QCursor>
 
 #include "foundation/panelmouse.h"
-#include "foundation/mainport.h"
 #include "panelworld.h"
 #include "platform/win16/ticks.h"
 
@@ -23,10 +22,6 @@ protected:
         PanelState[LeftPanel].FileList = std::move(list);
         world.list[LeftPanel]->Perform(LB_SETCOUNT, 60, 0);
         world.form->Show();
-        MainFormPort().runDragLoop = [this](PanelSide) {
-            ++drags;
-            return false;
-        };
     }
     void TearDown() override
     {
@@ -51,7 +46,6 @@ protected:
         QCursor::setPos(s.x, s.y);
     }
     paneltest::World world;
-    int drags = 0;
 };
 
 TEST_F(PanelMouseTest, AClickSelectsOnlyThatEntryCtrlDeselectsIt)
@@ -78,6 +72,8 @@ TEST_F(PanelMouseTest, ShiftClickSelectsTheRangeFromTheAnchor)
         EXPECT_TRUE(PanelListIsSelected(LeftPanel, i));
 }
 
+// Without a main form no drag loop runs here; the form's own loop, started by the list's mouse,
+// is tested with the real form.
 TEST_F(PanelMouseTest, ADragStartsOnlyAfter125Milliseconds)
 {
     const POINT down = PointOf(3);
@@ -89,10 +85,8 @@ TEST_F(PanelMouseTest, ADragStartsOnlyAfter125Milliseconds)
     bool pending = true;
     EXPECT_FALSE(DetectPanelDragStart(LeftPanel, pending, down, GetTickCount() - 100));
     EXPECT_TRUE(pending);
-    EXPECT_EQ(drags, 0);
     EXPECT_TRUE(DetectPanelDragStart(LeftPanel, pending, down, GetTickCount() - 150));
     EXPECT_FALSE(pending);
-    EXPECT_EQ(drags, 1);
     EXPECT_EQ(PanelListSelCount(LeftPanel), 0) << "the entry taken for the drag is given back";
     MouseAt(POINT{down.x, down.y + half});
     pending = true;

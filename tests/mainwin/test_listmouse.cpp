@@ -19,6 +19,7 @@
 #include "mainwin/maintimers.h"
 #include "panels/dropactions.h"
 #include "platform/vcl/placement.h"
+#include "platform/win16/dropfiles.h"
 #include "platform/win16/ticks.h"
 
 namespace {
@@ -38,15 +39,12 @@ protected:
         SingleClickStart = false;
         InplaceRename = false;
         ActivationRereadPending = 0;
+        kvwin::ClearDragInputs();
         ListFormWorld::TearDown();
     }
     TKORVANE& Make()
     {
         TKORVANE& f = MakeOn("C:\\");
-        MainFormPort().runDragLoop = [this](PanelSide) {
-            ++drags;
-            return false;
-        };
         LastActivationTime = GetTickCount() - 1000;
         UseRightButton = false;
         SingleClickStart = false;
@@ -82,7 +80,20 @@ protected:
                 out.insert(i);
         return out;
     }
-    int drags = 0;
+    // A drag that the mouse starts runs the form's own drag loop. Esc, queued for it, ends that
+    // drag at once, and a mark queued after the Esc is left over: the Esc taken means a drag ran.
+    void QueueDragEnd()
+    {
+        kvwin::ClearDragInputs();
+        kvwin::PushDragInput({kvwin::DragInput::KeyDown, POINT{}, VK_ESCAPE});
+        kvwin::PushDragInput({kvwin::DragInput::KeyUp, POINT{}, VK_ESCAPE});
+    }
+    int DragsRun()
+    {
+        const kvwin::DragInput next = kvwin::NextDragInput(0);
+        kvwin::ClearDragInputs();
+        return next.kind == kvwin::DragInput::KeyUp ? 1 : 0;
+    }
 };
 
 TEST_F(ListMouseTest, ClicksCtrlClicksAndShiftClicksSelectAsATable)
@@ -182,7 +193,7 @@ TEST_F(ListMouseTest, ADragStartsAfterHalfARowAnd125Milliseconds)
     };
     for (const Step& s : {Step{100, half + 1, false}, Step{150, half, false}, Step{150, half + 1, true}}) {
         SCOPED_TRACE(std::to_string(s.since) + " ms, " + std::to_string(s.dy) + " px");
-        drags = 0;
+        QueueDragEnd();
         PanelListSelect(LeftPanel, true, Entry(3));
         const POINT down = At(Entry(3));
         Send(WM_LBUTTONDOWN, down, MK_LBUTTON);
@@ -190,19 +201,19 @@ TEST_F(ListMouseTest, ADragStartsAfterHalfARowAnd125Milliseconds)
         ListMouse.pressTime = GetTickCount() - s.since;
         MouseTo(POINT{down.x, down.y + s.dy});
         Send(WM_MOUSEMOVE, POINT{down.x, down.y + s.dy}, MK_LBUTTON);
-        EXPECT_EQ(drags, s.drags ? 1 : 0);
+        EXPECT_EQ(DragsRun(), s.drags ? 1 : 0);
         kvwin::SetKeyDown(VK_LBUTTON, false);
         Send(WM_LBUTTONUP, POINT{down.x, down.y + s.dy});
     }
     // A press right after the program came back (its panels being re-read) tracks nothing.
-    drags = 0;
+    QueueDragEnd();
     ActivationRereadPending = 1;
     Send(WM_LBUTTONDOWN, At(Entry(3)), MK_LBUTTON);
     kvwin::SetKeyDown(VK_LBUTTON, true);
     ListMouse.pressTime = GetTickCount() - 500;
     MouseTo(At(Entry(6)));
     Send(WM_MOUSEMOVE, At(Entry(6)), MK_LBUTTON);
-    EXPECT_EQ(drags, 0);
+    EXPECT_EQ(DragsRun(), 0);
     EXPECT_FALSE(PanelMouse.MousePressed);
 }
 

@@ -12,6 +12,7 @@
 #include "quickviewpane.h"
 #include "platform/host/hostpath.h"
 #include "mainwin/panelviews.h"
+#include "panels/dragdrop.h"
 
 namespace {
 
@@ -166,6 +167,21 @@ TEST_F(QuickView, ViewChangesOfTheCoveredSideCloseIt)
     SetFullView(f, RightPanel, false);
     EXPECT_FALSE(QuickViewOpen()) << "the covered side closes it";
     EXPECT_TRUE(boxes.empty());
+}
+
+// A drag finds no target on the side the quick view covers (the form tells the drag where its
+// quick view lies).
+TEST_F(QuickView, ADragTakesNoDropOnTheCoveredSide)
+{
+    world.Write("a.txt");
+    TKORVANE& f = MakeOn("C:\\");
+    const TPoint bar = f.PathOf(RightPanel)->ClientToScreen(TPoint{5, 5});
+    DragActive = 1;
+    EXPECT_TRUE(DragOverMainWindow(POINT{bar.x, bar.y})) << "the other panel takes the drag";
+    OpenQuickView(f, LeftPanel);
+    EXPECT_TRUE(QuickViewCovers(RightPanel));
+    EXPECT_FALSE(DragOverMainWindow(POINT{bar.x, bar.y})) << "not while the quick view is open there";
+    DragActive = 0;
 }
 
 }  // namespace

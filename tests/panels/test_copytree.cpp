@@ -23,7 +23,8 @@
 #include "panels/movebatch.h"
 #include "platform/host/faulthook.h"
 #include "platform/win16/keystate.h"
-#include "foundation/registrations.h"
+#include "platform/win16/profile.h"
+#include "tools/findfilescmd.h"
 
 namespace {
 
@@ -464,26 +465,17 @@ TEST_F(Trees, SavedSearchFilterIsRefusedBeforeAnything)
     EXPECT_FALSE(std::filesystem::exists(H("dst/top")));
 }
 
-// With the file tools' criteria in place (they come through the file tools' registration), a
-// saved-search filter is asked of every file, and only what it takes is copied.
+// A ">" filter names a saved search of the file tools, whose registration (made at the program's
+// start) hands the copy its criteria: every file is asked, and only what the search takes is
+// copied.
 TEST_F(Trees, ASavedSearchFilterCopiesWhatItsCriteriaTake)
 {
     MakeTree(H("src"), false);
     std::filesystem::create_directories(H("dst"));
-    struct Criteria : TPanelCriteria {
-        bool Matches(const char*, const char* name, DWORD, std::uint64_t, BYTE, bool, bool, bool&) override
-        {
-            return std::string(name) == "x.bin";
-        }
-        bool MatchesDirectory(const char*) override { return true; }
-    };
-    std::string asked;
-    FilterServices().filterCriteria = [&](const char* text) -> std::unique_ptr<TPanelCriteria> {
-        asked = text;
-        return std::make_unique<Criteria>();
-    };
+    WritePrivateProfileString("searches", "saved_SearchFor", "x.bin", SettingsFilePath);
+    WritePrivateProfileString("searches", "saved_SearchFlags", "0|", SettingsFilePath);
+    InstallFindFilesCommands();
     EXPECT_EQ(Tree(W("src"), W("dst"), 1, ">saved"), CopyResult::Copied);
-    EXPECT_EQ(asked, ">saved");
     EXPECT_TRUE(std::filesystem::exists(H("dst/top/sub/deep/x.bin")));
     EXPECT_FALSE(std::filesystem::exists(H("dst/top/Case.txt")));
     EXPECT_FALSE(std::filesystem::exists(H("dst/top/sub/script.sh")));

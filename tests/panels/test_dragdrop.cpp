@@ -18,7 +18,6 @@
 #include "archive/unzipdl.h"
 #include "archive/zipdl.h"
 #include "foundation/langunit.h"
-#include "foundation/mainport.h"
 #include "foundation/tovinform.h"
 #include "panels/dragdrop.h"
 #include "panels/dropactions.h"
@@ -359,8 +358,6 @@ TEST_F(DragDrop, TheOtherPanelsWholeAreaTakesTheDrag)
     EXPECT_TRUE(DragOverMainWindow(POINT{inStatus.x, inStatus.y})) << "the other panel's status line";
     const TPoint inOwnStatus = world.statusLine[LeftPanel]->ClientToScreen(TPoint{5, 5});
     EXPECT_FALSE(DragOverMainWindow(POINT{inOwnStatus.x, inOwnStatus.y})) << "the own panel's status line";
-    MainFormPort().quickViewCovers = [](PanelSide side) { return side == RightPanel; };
-    EXPECT_FALSE(DragOverMainWindow(POINT{inStatus.x, inStatus.y})) << "not while the quick view is open there";
     DragActive = 0;
 }
 

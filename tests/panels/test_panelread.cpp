@@ -17,8 +17,10 @@
 #include "foundation/langunit.h"
 #include "panelfixture.h"
 #include "foundation/netdrives.h"
-#include "panels/panelcriteria.h"
-#include "foundation/registrations.h"
+#include "platform/win16/msgbox.h"
+#include "platform/win16/profile.h"
+#include "remote/ftpcmds.h"
+#include "tools/findfilescmd.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ protected:
     void TearDown() override
     {
         SetModalShowHook(nullptr);
+        kvwin::SetMessageBoxHook(nullptr);
         PanelFixture::TearDown();
     }
 };
@@ -73,24 +76,16 @@ TEST_F(PanelRead, FiltersKeepDirectoriesAndFilterFiles)
     }
 }
 
+// A ">" filter names a saved search of the file tools, whose registration (made at the program's
+// start) hands the panel its criteria: the panel lists what the search takes.
 TEST_F(PanelRead, ASavedSearchFilterAsksItsCriteria)
 {
     world.fs.Write("s/keep.txt");
     world.fs.Write("s/drop.txt");
-    struct Criteria : TPanelCriteria {
-        bool Matches(const char*, const char* name, DWORD, std::uint64_t, BYTE, bool, bool, bool&) override
-        {
-            return std::string(name) == "keep.txt";
-        }
-        bool MatchesDirectory(const char*) override { return true; }
-    };
-    std::string asked;
-    FilterServices().filterCriteria = [&](const char* name) -> std::unique_ptr<TPanelCriteria> {
-        asked = name;
-        return std::make_unique<Criteria>();
-    };
+    WritePrivateProfileString("searches", "mine_SearchFor", "keep.txt", SettingsFilePath);
+    WritePrivateProfileString("searches", "mine_SearchFlags", "0|", SettingsFilePath);
+    InstallFindFilesCommands();
     ASSERT_TRUE(Read("c:\\s", LeftPanel, ">mine"));
-    EXPECT_EQ(asked, ">mine");
     EXPECT_EQ(Names(LeftPanel), (NameList{"..", "keep.txt"}));
 }
 
@@ -320,18 +315,21 @@ TEST_F(PanelRead, TheCheckValueIsTheSameForTheSameListingAndChangesWithADate)
     EXPECT_NE(ListingCheckValueOf(*PanelState[RightPanel].FileList), first);
 }
 
+// The connections' registration (made at the program's start) lists a connection drive; without
+// a connection it offers to reconnect, and on No the side returns to its last local path.
 TEST_F(PanelRead, AConnectionDriveWithoutAConnectionGoesBackToTheLastLocalPath)
 {
     world.fs.Write("loc/a.txt");
     ASSERT_TRUE(Read("c:\\loc"));
     PanelState[LeftPanel].ViewMode = vmTree;
-    bool asked = false;
-    ConnectionServices().loadRemotePanel = [&](HWND, const char* path, PanelSide, bool) {
-        asked = std::string(path) == "3:";
-        return false;
-    };
+    InstallRemoteSeams();
+    std::vector<std::string> boxes;
+    kvwin::SetMessageBoxHook([&](HWND, const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        return IDNO;
+    });
     ASSERT_TRUE(Read("3:"));
-    EXPECT_TRUE(asked);
+    EXPECT_EQ(boxes, (NameList{"Connection lost, reconnect?"})) << "the connections were asked";
     EXPECT_EQ(PanelState[LeftPanel].ViewMode, vmFull) << "a connection drive leaves tree view";
     EXPECT_EQ(PanelState[LeftPanel].Path, "c:\\loc");
 }
