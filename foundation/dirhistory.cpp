@@ -202,9 +202,9 @@ void GoToHistoryPath(HWND window, PanelSide side, const char* text)
     TPanelState& p = PanelState[side];
     if (p.ResultListMark != 0 && p.RestoreViewMode == vmBrief)
         SendMessage(window, WM_EXECCOMMAND, side == LeftPanel ? 101 : 201, 0);
+    if (PanelServices().showPathInPanel)
+        PanelServices().showPathInPanel(side, path.c_str(), archivePathLen);
     const TMainFormPort& port = MainFormPort();
-    if (port.showPathInPanel)
-        port.showPathInPanel(side, path.c_str(), archivePathLen);
     const PanelSide other = OtherSide(side);
     if (PanelState[other].ViewMode == vmTree && port.showPathInTreeView)
         port.showPathInTreeView(path.c_str(), other);

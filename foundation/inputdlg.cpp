@@ -12,7 +12,6 @@
 
 #include "foundation/fileio.h"
 #include "foundation/formbuttons.h"
-#include "foundation/mainport.h"
 #include "foundation/registrations.h"
 #include "foundation/usercmd.h"
 #include "platform/vcl/vclmsgs.h"
@@ -83,7 +82,7 @@ void SetInputLineHook(InputLineHook hook) { TheInputLineHook() = std::move(hook)
 
 bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit)
 {
-    const auto& choose = MainFormPort().chooseDirectory;
+    const auto& choose = PanelServices().chooseDirectory;
     return choose ? choose(owner, text, room, edit) : false;
 }
 

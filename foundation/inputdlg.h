@@ -121,8 +121,8 @@ using InputLineHook =
     std::function<WORD(const std::string& caption, const std::string& prompt, std::string& text, int maxLen)>;
 void SetInputLineHook(InputLineHook hook);
 
-// The directory-tree dialog for an edit line, through the main-form port (chooseDirectory): text
-// in (start) and out (choice); false when cancelled, and when the port has no dialog.
+// The directory-tree dialog for an edit line, through the panels' registration (chooseDirectory):
+// text in (start) and out (choice); false when cancelled, and when no panels registered it.
 bool ChooseDirectory(HWND owner, std::string& text, int room, HWND edit);
 
 // The length of a text in characters (UTF-8).

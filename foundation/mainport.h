@@ -81,10 +81,6 @@ struct TMainFormPort {
     TPortEntry<struct FillDriveComboEntry, void(PanelSide side)> fillDriveCombo;
     // Switches the side's list to the brief view.
     TPortEntry<struct SwitchToBriefViewEntry, void(PanelSide side)> switchToBriefView;
-    // Shows a path in a side (archivePathLen: the archive file's name length, 0 = none).
-    TPortEntry<struct ShowPathInPanelEntry,
-               void(PanelSide side, const char* path, int archivePathLen)>
-        showPathInPanel;
     // Moves the tree of a side in tree view to a directory.
     TPortEntry<struct ShowPathInTreeViewEntry, void(const char* dir, PanelSide treeSide)>
         showPathInTreeView;
@@ -100,12 +96,6 @@ struct TMainFormPort {
     // After a pack that asked for it: every entry of the active panel deselected (its status
     // line updated).
     TPortEntry<struct DeselectActivePanelEntry, void()> deselectActivePanel;
-
-    // The panels' directory tree dialog for an edit line (the main form sets it): text in
-    // (start) and out (choice); false when cancelled, and always while empty.
-    TPortEntry<struct ChooseDirectoryEntry,
-               bool(HWND owner, std::string& text, int room, HWND edit)>
-        chooseDirectory;
 };
 
 TMainFormPort& MainFormPort();

@@ -150,10 +150,9 @@ void ReturnToOuterArchive(HWND window, PanelSide side, const tdeleteitem& e)
 {
     const size_t cut = std::min<size_t>(e.State - 100u, e.SourcePath.size());
     const std::string inner = e.SourcePath.size() > cut + 1 ? e.SourcePath.substr(cut + 1) : std::string();
-    const TMainFormPort& port = MainFormPort();
     SetPanelPathRaw(side, e.SourcePath.c_str());
-    if (port.showPathInPanel)
-        port.showPathInPanel(side, e.SourcePath.c_str(), static_cast<int>(cut));
+    if (PanelServices().showPathInPanel)
+        PanelServices().showPathInPanel(side, e.SourcePath.c_str(), static_cast<int>(cut));
     const std::string member = inner.empty() ? e.DisplayName : inner + "\\" + e.DisplayName;
     if (const tfilecollection* list = PanelFileList(side); list != nullptr && list->ArchivePathLen > 0)
         if (const int row = list->FindName(-1, member.c_str()); row >= 0)

@@ -39,7 +39,8 @@ struct TArchiveServices {
     TPortEntry<struct PackFromListEntry, bool(const char* archive, const char* listFile)> packFromList;
 };
 
-// The panels (panels/), for the foundation's selection and mouse work and the archive commands.
+// The panels (panels/), for the foundation's selection and mouse work, its folder history and
+// watched copies, the archive commands, and the directory tree of the dialogs' edit lines.
 struct TPanelServices {
     // A side's status line shows its selection anew.
     TPortEntry<struct UpdatePanelStatusEntry, void(PanelSide side)> updatePanelStatus;
@@ -56,6 +57,13 @@ struct TPanelServices {
         copyMoveSelection;
     // The tree files take the changes queued by a pack.
     TPortEntry<struct ApplyTreeChangesEntry, void()> applyTreeChanges;
+    // Shows a path in a side (archivePathLen: the archive file's name length, 0 = none).
+    TPortEntry<struct ShowPathInPanelEntry, void(PanelSide side, const char* path, int archivePathLen)>
+        showPathInPanel;
+    // The directory tree dialog for an edit line of the foundation's and the archive's dialogs:
+    // text in (start) and out (choice); false when cancelled, and always while empty.
+    TPortEntry<struct ChooseDirectoryEntry, bool(HWND owner, std::string& text, int room, HWND edit)>
+        chooseDirectory;
 };
 
 // The connections (remote/): the drive bars, the drive list, the folder history, the user

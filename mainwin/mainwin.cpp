@@ -58,7 +58,6 @@
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
-#include "panels/treedlg.h"
 #include "panels/treefile.h"
 #include "panels/treeview.h"
 #include "platform/vcl/placement.h"
@@ -534,9 +533,6 @@ void TKORVANE::WireMainFormPort()
         SetPanelListStyle(side, true);
         LayoutPanelHeader(side);
     };
-    port.showPathInPanel = [](PanelSide side, const char* path, int archivePathLen) {
-        ShowPathInPanel(side, path, 0, archivePathLen, false);
-    };
     port.showPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
     port.openCursorEntry = [](PanelSide side) { ExecuteListEntry(side, true, true, false, 0); };
     port.controlAt = [this](POINT screen) { return DropSpotAt(screen); };
@@ -546,9 +542,6 @@ void TKORVANE::WireMainFormPort()
     port.deselectActivePanel = []() { return DeselectActivePanelAfterPack(); };
     // The panels' work the units below them start (their registration, made with the form).
     InstallPanelServices();
-    port.chooseDirectory = [](HWND owner, std::string& text, int room, HWND edit) {
-        return ChooseDirectory(owner, text, room, edit);
-    };
 
     // The connections', the tools', the button bar's and the viewer's entries stay empty until
     // those subsystems fill them.

@@ -8,7 +8,9 @@
 #include "panels/copymove.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
+#include "panels/panelread.h"
 #include "panels/panelstatus.h"
+#include "panels/treedlg.h"
 #include "panels/treefile.h"
 
 void InstallPanelServices()
@@ -28,4 +30,10 @@ void InstallPanelServices()
                       PanelState[OtherSide(side)].ViewMode, word, false, 0, flags);
     };
     services.applyTreeChanges = [] { ApplyTreeChanges(); };
+    services.showPathInPanel = [](PanelSide side, const char* path, int archivePathLen) {
+        ShowPathInPanel(side, path, 0, archivePathLen, false);
+    };
+    services.chooseDirectory = [](HWND owner, std::string& text, int room, HWND edit) {
+        return ChooseDirectory(owner, text, room, edit);
+    };
 }

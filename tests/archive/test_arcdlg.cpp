@@ -19,6 +19,7 @@
 #include "foundation/inputdlg.h"
 #include "foundation/langunit.h"
 #include "foundation/mainport.h"
+#include "panels/panelservices.h"
 #include "foundation/startup.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/vcl_app.h"
@@ -73,13 +74,20 @@ protected:
         p.type = type;
         p.mode = mode;
         p.separate = separateAllowed;
-        dialogtest::WhenShown<TDLGZIP>([action](TDLGZIP& dlg) {
-            action(dlg);
-            if (dlg.ModalResult == 0)
-                dlg.Ok->Click();
-            if (dlg.ModalResult == 0)
-                dlg.ModalResult = mrCancel;
-        });
+        dialogtest::WhenShownWithTree<TDLGZIP>(
+            [action](TDLGZIP& dlg) {
+                action(dlg);
+                if (dlg.ModalResult == 0)
+                    dlg.Ok->Click();
+                if (dlg.ModalResult == 0)
+                    dlg.ModalResult = mrCancel;
+            },
+            [this](TCHANGETREEDLG& tree, const std::string& start) {
+                if (answerTree)
+                    return answerTree(tree, start);
+                ADD_FAILURE() << "the tree came up";
+                dialogtest::AnswerTree(tree, nullptr);
+            });
         p.result = ShowPackDialog(0, "Pack files", p.target, 259, p.withPaths, p.recurse, p.type, p.mode, count,
                                   nullptr, &p.password, p.separate);
         return p;
@@ -88,6 +96,8 @@ protected:
     fstest::World world;
     std::string base;
     std::vector<std::string> boxes;
+    // The directory tree a pack dialog opens (F10, its tree button).
+    std::function<void(TCHANGETREEDLG&, const std::string& start)> answerTree;
 };
 
 // ---- pack dialog: the line follows the packer buttons ----
@@ -335,13 +345,16 @@ TEST_F(ArcDialogs, TheSeparateBoxIsOnlyOfferedWhenTheCallerAllowsIt)
     }
 }
 
+// F10 and the tree button open the panels' directory tree (their registration, made at the
+// program's start); the folder chosen there replaces the line's folder, keeping its prefix and name.
 TEST_F(ArcDialogs, F10AndTheTreeButtonPickAFolderKeepingPrefixAndName)
 {
-    std::string start;
-    MainFormPort().chooseDirectory = [&](HWND, std::string& text, int, HWND) {
-        start = text;
-        text = "d:\\out";
-        return true;
+    std::filesystem::create_directories(world.home + "/out");
+    InstallPanelServices();
+    std::vector<std::string> starts;
+    answerTree = [&starts](TCHANGETREEDLG& tree, const std::string& start) {
+        starts.push_back(start);
+        dialogtest::AnswerTree(tree, "out");
     };
     std::string afterF10, afterTree;
     RunPack("c:\\a\\pack.zip", 1, 1, [&](TDLGZIP& dlg) {
@@ -352,9 +365,9 @@ TEST_F(ArcDialogs, F10AndTheTreeButtonPickAFolderKeepingPrefixAndName)
         afterTree = dlg.ZipText->Text();
         dlg.ModalResult = mrCancel;
     });
-    EXPECT_EQ(afterF10, "zip:d:\\out\\pack.zip");
-    EXPECT_EQ(afterTree, "d:\\out");
-    EXPECT_EQ(start, "c:\\plain");
+    EXPECT_EQ(afterF10, "zip:c:\\out\\pack.zip");
+    EXPECT_EQ(afterTree, "c:\\out\\");
+    EXPECT_EQ(starts, (std::vector<std::string>{"c:\\a\\pack.zip", "c:\\plain"}));
 }
 
 // ---- unpack dialogs ----
@@ -398,27 +411,29 @@ TEST_F(ArcDialogs, UnpackDialogsWriteBackOnlyOnOkAndCutToTheRoom)
 
 TEST_F(ArcDialogs, F10InAnyBoxOfTheUnpackDialogOpensTheTree)
 {
+    std::filesystem::create_directories(world.home + "/picked");
+    InstallPanelServices();
     int trees = 0;
-    MainFormPort().chooseDirectory = [&](HWND, std::string& text, int, HWND) {
-        ++trees;
-        text = trees == 1 ? "c:\\picked" : text;
-        return trees == 1;   // the second pick is cancelled: the edit keeps its text
-    };
     std::string target = "c:\\t";
     bool paths = true, overwrite = false;
     std::string afterPick, afterCancel;
-    dialogtest::WhenShown<TDLGUNZIP>([&](TDLGUNZIP& dlg) {
-        dialogtest::PressKey(dlg.Overwrite, Qt::Key_F10);
-        afterPick = dlg.UnzipText->Text();
-        dialogtest::PressKey(dlg.UnzipText, Qt::Key_F10);
-        afterCancel = dlg.UnzipText->Text();
-        dlg.Ok->Click();
-    });
+    // The second pick is cancelled: the edit keeps its text.
+    dialogtest::WhenShownWithTree<TDLGUNZIP>(
+        [&](TDLGUNZIP& dlg) {
+            dialogtest::PressKey(dlg.Overwrite, Qt::Key_F10);
+            afterPick = dlg.UnzipText->Text();
+            dialogtest::PressKey(dlg.UnzipText, Qt::Key_F10);
+            afterCancel = dlg.UnzipText->Text();
+            dlg.Ok->Click();
+        },
+        [&trees](TCHANGETREEDLG& tree, const std::string&) {
+            dialogtest::AnswerTree(tree, ++trees == 1 ? "picked" : nullptr);
+        });
     ShowUnzipDialog(0, "Unpack files", "p", target, 259, paths, overwrite);
     EXPECT_EQ(trees, 2);
-    EXPECT_EQ(afterPick, "c:\\picked");
-    EXPECT_EQ(afterCancel, "c:\\picked");
-    EXPECT_EQ(target, "c:\\picked");
+    EXPECT_EQ(afterPick, "c:\\picked\\");
+    EXPECT_EQ(afterCancel, "c:\\picked\\");
+    EXPECT_EQ(target, "c:\\picked\\");
 }
 
 // ---- packed-file properties ----

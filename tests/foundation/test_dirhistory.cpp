@@ -10,7 +10,6 @@
 #include "archive/arclist_fixture.h"
 #include "foundation/dirhistory.h"
 #include "foundation/startconfig.h"
-#include "foundation/mainport.h"
 #include "panels/panelfixture.h"
 #include "platform/win16/msgbox.h"
 #include "foundation/registrations.h"
@@ -24,9 +23,6 @@ protected:
         PanelFixture::SetUp();
         HistoryAppend = true;
         ActivePanel = LeftPanel;
-        MainFormPort().showPathInPanel = [](PanelSide side, const char* path, int archiveLen) {
-            ShowPathInPanel(side, path, 0, archiveLen, false);
-        };
         ConnectionServices().openConnectionPlace = [this](HWND, PanelSide side, const char* url) {
             opened.push_back(std::to_string(side) + " " + url);
         };

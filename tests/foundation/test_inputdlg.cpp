@@ -12,10 +12,12 @@
 #include "foundation/fileio.h"
 #include "foundation/filelistbox.h"
 #include "foundation/inputdlg.h"
-#include "foundation/mainport.h"
 #include "dialog_driver.h"
 #include "foundation/langunit.h"
+#include "foundation/mainport.h"
+#include "foundation/panelstate.h"
 #include "foundation/settings.h"
+#include "panels/panelservices.h"
 #include "platform/host/hostpath.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/commdlg.h"
@@ -23,7 +25,8 @@
 #include "platform/win16/profile.h"
 #include "platform/win16/user.h"
 #include "texts_world.h"
-#include "foundation/registrations.h"
+#include "tools/findfiledlg.h"
+#include "tools/findfilescmd.h"
 
 namespace {
 
@@ -39,6 +42,7 @@ protected:
     {
         SetModalShowHook(nullptr);
         ResetMainFormPort();
+        ResetPanelState();
         FreeLanguageFile();
         TextsWorld::TearDown();
     }
@@ -156,31 +160,39 @@ TEST_F(InputDialogs, BrowseButtonPutsTheChosenFileIntoTheLine)
     }
 }
 
+// F10 opens the panels' directory tree (their registration, made at the program's start) in the
+// folder of the line; the folder chosen there comes back with the line's file name behind it.
 TEST_F(InputDialogs, TreeButtonKeepsTheFileName)
 {
-    WriteFile("data/keep", "");   // so that C:\data is a folder
+    WriteFile("data/keep", "");   // so that C:\\data is a folder
+    WriteFile("target/keep", "");
+    WriteFile(".cache/korvane/treeinfo_C.kd", "[data]\r\n[target]\r\n");   // C:'s directory tree, read
+    InstallPanelServices();
+    // A name without a folder starts the tree in the other panel's folder.
+    ActivePanel = LeftPanel;
+    PanelState[RightPanel].Path = "c:\\data";
     struct Row { const char* line; const char* start; const char* result; };
     const Row rows[] = {
-        {"c:\\data\\file.txt", "c:\\data", "d:\\target\\file.txt"},
-        {"c:\\data", "c:\\data", "d:\\target"},
-        {"file.txt", "", "d:\\target\\file.txt"},
+        {"c:\\data\\file.txt", "c:\\data", "c:\\target\\file.txt"},
+        {"c:\\data", "c:\\data", "c:\\target\\"},
+        {"file.txt", "c:\\data\\", "c:\\target\\file.txt"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.line);
-        std::string seen;
-        MainFormPort().chooseDirectory = [&](HWND, std::string& text, int, HWND) {
-            seen = text;
-            text = "d:\\target";
-            return true;
-        };
-        WhenShown<TSTDTREEDLG>([](TSTDTREEDLG& d) {
-            WORD f10 = VK_F10;
-            d.InputLineKeyDown(d.InputLine, f10, 0);
-            d.OK->Click();
-        });
+        std::string started;
+        dialogtest::WhenShownWithTree<TSTDTREEDLG>(
+            [](TSTDTREEDLG& d) {
+                WORD f10 = VK_F10;
+                d.InputLineKeyDown(d.InputLine, f10, 0);
+                d.OK->Click();
+            },
+            [&started](TCHANGETREEDLG& tree, const std::string& start) {
+                started = start;
+                dialogtest::AnswerTree(tree, "target");
+            });
         std::string text = r.line;
         EXPECT_EQ(InputLineDialogTree(0, "Korvane", "Target:", text, 259), 1);
-        EXPECT_EQ(seen, r.start);
+        EXPECT_EQ(started, r.start);
         EXPECT_EQ(text, r.result);
     }
 }
@@ -327,23 +339,38 @@ TEST_F(ComboInput, SavedSearchesWithoutDuplicateSearches)
     EXPECT_TRUE(ReadComboInputHistory("Selection", file).empty()) << "a template is not remembered";
 }
 
+// The file tools' registration (made at the program's start) opens the find-files dialog to define
+// the search named in the line; it is saved under that name and the list shows it.
 TEST_F(ComboInput, DefineButtonNamesTheTemplateAndRefills)
 {
-    std::string asked;
-    FilterServices().defineSelectionDialog = [&](tTovinForm*, const std::string& name) {
-        asked = name;
-        WritePrivateProfileString("searches", "Fresh_SearchFor", "*.new", file);
-        return true;
-    };
-    WhenShown<TCOMBOINPUT>([](TCOMBOINPUT& d) {
-        d.ComboEdit->SetText(">Mine");
-        d.DefineButton->Click();
-        EXPECT_EQ(d.ListPredefined->Count(), 1);
-        d.Cancel->Click();
+    InstallFindFilesCommands();
+    file = SettingsFilePath;
+    std::string proposed;
+    SetModalShowHook([&proposed](tTovinForm& f) {
+        QTimer::singleShot(0, [&f, &proposed] {
+            if (auto* combo = dynamic_cast<TCOMBOINPUT*>(&f)) {
+                combo->ComboEdit->SetText(">Mine");
+                combo->DefineButton->Click();
+                EXPECT_EQ(combo->ListPredefined->Count(), 1);
+                combo->Cancel->Click();
+            } else if (auto* find = dynamic_cast<TFindFile*>(&f)) {
+                find->id_SearchName->SetText("*.new");
+                find->id_startsearch->Click();
+            } else if (auto* name = dynamic_cast<TSTDTREEDLG*>(&f)) {
+                proposed = name->InputLine->Text();
+                name->OK->Click();
+            } else {
+                ADD_FAILURE() << "another dialog came up";
+                f.ModalResult = mrCancel;
+            }
+        });
     });
     std::string text;
     EXPECT_EQ(Run(text), 2);
-    EXPECT_EQ(asked, "Mine");
+    EXPECT_EQ(proposed, "Mine");
+    char saved[16] = "";
+    GetPrivateProfileString("searches", "Mine_SearchFor", "", saved, sizeof saved, SettingsFilePath);
+    EXPECT_STREQ(saved, "*.new");
 }
 
 TEST_F(ComboInput, OverLongPresetIsShownWholeAndNeverCut)

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "foundation/mainport.h"
+#include "panels/panelservices.h"
 #include "fsworld.h"
 #include "foundation/inputdlg2.h"
 #include "foundation/startconfig.h"
@@ -119,21 +120,29 @@ TEST_F(CheckAndDrive, ChecksumNameMode)
     EXPECT_EQ(c2, 1);
 }
 
+// F10 opens the panels' directory tree (their registration, made at the program's start) in the
+// list's folder; the list file's name comes back behind the folder chosen there.
 TEST_F(CheckAndDrive, ChecksumTreeKeepsTheFileName)
 {
-    MainFormPort().chooseDirectory = [](HWND, std::string& text, int, HWND) {
-        text = "d:\\other";
-        return true;
-    };
-    WhenShown<TCheckEditBox>([](TCheckEditBox& d) {
-        WORD f10 = VK_F10;
-        d.Edit1KeyDown(d.Edit1, f10, 0);
-        d.BtnOK->Click();
-    });
+    std::filesystem::create_directories(world.home + "/sums");
+    std::filesystem::create_directories(world.home + "/other");
+    InstallPanelServices();
+    std::string started;
+    dialogtest::WhenShownWithTree<TCheckEditBox>(
+        [](TCheckEditBox& d) {
+            WORD f10 = VK_F10;
+            d.Edit1KeyDown(d.Edit1, f10, 0);
+            d.BtnOK->Click();
+        },
+        [&started](TCHANGETREEDLG& tree, const std::string& start) {
+            started = start;
+            dialogtest::AnswerTree(tree, "other");
+        });
     int c1 = 0, c2 = 0;
     std::string text = "c:\\sums\\files.sfv";
     ShowCheckEditBoxEx(0, "i", "c", "one", "two", c1, c2, &text, 259, true, "files", 0);
-    EXPECT_EQ(text, "d:\\other\\files.sfv");
+    EXPECT_EQ(started, "c:\\sums\\files.sfv") << "the tree finds the folder of the whole line";
+    EXPECT_EQ(text, "c:\\other\\files.sfv");
 }
 
 TEST_F(CheckAndDrive, HiddenPartsShrinkTheDialog)
