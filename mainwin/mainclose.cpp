@@ -14,6 +14,7 @@
 #include "foundation/langunit.h"
 #include "foundation/layoutcfg.h"
 #include "foundation/maintimer.h"
+#include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
@@ -166,6 +167,7 @@ void TKORVANE::FormClose(TCloseAction& action)
         startItem_ = builtinStartItem_;
         delete loadedMenu_;
         loadedMenu_ = nullptr;
+        MainFormPort().menu = MainMenu->Items();
     }
     for (TDrivePanel*& bar : driveBars_) {
         delete bar;

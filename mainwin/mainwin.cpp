@@ -474,6 +474,8 @@ void TKORVANE::LoadMenuFromFile()
     } else {
         MainMenu->AttachTo(this);
     }
+    // The units below mark and enable the items of the menu the form shows.
+    MainFormPort().menu = ActiveMenu()->Items();
 }
 
 void TKORVANE::ApplyColors(bool reload)

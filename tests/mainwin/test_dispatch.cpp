@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -294,6 +296,71 @@ TEST_F(Dispatch, PanelCommandsActOnTheirSide)
     f.ExecuteCommand(2004, 0);
     EXPECT_EQ(f.CmdLine->Text(), "");
     EXPECT_TRUE(boxes.empty());
+}
+
+// The sort items of a menu file's Left and Right menus show each side's sort: the column's item and
+// the reverse item follow the sort, also for a list of one entry that is not sorted again; a side
+// in tree view is not sorted and its marks stay.
+TEST_F(Dispatch, TheShownMenusMarksFollowEachSidesSort)
+{
+    const std::pair<const char*, int> files[] = {{"a.txt", 300}, {"b.txt", 100}, {"c.txt", 200}};
+    for (const auto& [name, size] : files)
+        world.Write(std::string("s/") + name, std::string(static_cast<size_t>(size), 'x'));
+    std::string menuFile;
+    for (const char* side : {"Left", "Right"}) {
+        const int base = side[0] == 'L' ? 100 : 200;
+        menuFile += std::string("POPUP \"&") + side + "\"\r\n";
+        for (int n : {21, 22, 23, 24, 25, 30})
+            menuFile += "MENUITEM \"" + std::to_string(n) + "\", " + std::to_string(base + n) + "\r\n";
+        menuFile += "END_POPUP\r\n";
+    }
+    world.Write("prog/language/sides.mnu", menuFile);
+    Put("Configuration", "Mainmenu", "sides.mnu");
+    TKORVANE& f = Make();
+    kvwin::ProcessMessages();
+    ASSERT_TRUE(ReadPanelDir("c:\\s", "*.*", LeftPanel, false, false, false));
+    const std::function<const TMenuItem*(const TMenuItem*, int)> find = [&find](const TMenuItem* item, int tag) {
+        for (int i = 0; i < item->Count(); ++i) {
+            const TMenuItem* child = item->Items(i);
+            if (child->Tag == tag)
+                return child;
+            if (const TMenuItem* inside = find(child, tag))
+                return inside;
+        }
+        return static_cast<const TMenuItem*>(nullptr);
+    };
+    const auto checked = [&](int command) {
+        const TMenuItem* item = find(f.ActiveMenu()->Items(), command);
+        EXPECT_NE(item, nullptr) << command;
+        return item != nullptr && item->Checked;
+    };
+    const auto leftMarks = [&] {
+        std::vector<bool> marks;
+        for (int command : {121, 122, 123, 124, 125, 130})
+            marks.push_back(checked(command));
+        return marks;
+    };
+    SetPanelSort(LeftPanel, smSize);
+    EXPECT_TRUE(checked(123));
+    EXPECT_TRUE(checked(130));
+    SetPanelSort(LeftPanel, smSize);
+    EXPECT_TRUE(checked(123));
+    EXPECT_FALSE(checked(130));
+
+    auto list = std::make_unique<tfilecollection>(1, 1, smName, false, true, 0, 0);
+    (void)list->Insert(new tfileitem("x", nullptr, 1, 0, 0, 1, 0, 0, 0));
+    PanelState[RightPanel].FileList = std::move(list);
+    SetPanelSort(RightPanel, smDate);
+    EXPECT_TRUE(checked(224));
+    EXPECT_TRUE(checked(230));
+
+    SetPanelSort(LeftPanel, smName);
+    const std::vector<bool> before = leftMarks();
+    EXPECT_TRUE(before[0]) << "by name";
+    PanelState[LeftPanel].ViewMode = vmTree;
+    SetPanelSort(LeftPanel, smDate);
+    EXPECT_EQ(leftMarks(), before) << "the marks stay";
+    PanelState[LeftPanel].ViewMode = vmFull;
 }
 
 TEST_F(Dispatch, ACommandEndsAnOpenRenameFirst)
