@@ -197,13 +197,8 @@ DWORD TTovinFtp::ReplyDeadline()
 int TTovinFtp::AwaitData(SOCKET s, bool write, DataDeadline& watch)
 {
     for (;;) {
-        if (aborted_)
+        if (!HoldWhilePaused(watch))
             return -1;
-        if (paused_) {
-            watch.Restart(GetTickCount());
-            PumpOneMessage();
-            continue;
-        }
         if (watch.Expired(GetTickCount())) {
             FireStatusMessage("No response (timeout)!", LogWarning);
             return 0;
@@ -213,6 +208,15 @@ int TTovinFtp::AwaitData(SOCKET s, bool write, DataDeadline& watch)
             return ready;
         PumpOneMessage();
     }
+}
+
+bool TTovinFtp::HoldWhilePaused(DataDeadline& watch)
+{
+    while (paused_ && !aborted_) {
+        watch.Restart(GetTickCount());
+        PumpOneMessage();
+    }
+    return !aborted_;
 }
 
 std::int16_t TTovinFtp::ReadServerReply(SOCKET s)

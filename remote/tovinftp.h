@@ -161,7 +161,13 @@ protected:
     // Waits until s is readable (or, with write, writable) while watch holds, pumping messages:
     // 1 ready, 0 the data connection's deadline ran out (logged), -1 aborted or failed.
     int AwaitData(winsock::SOCKET s, bool write, DataDeadline& watch);
+    // While the user holds the transfer: its deadline starts again and the messages go on; false
+    // when the transfer was aborted.
+    bool HoldWhilePaused(DataDeadline& watch);
     winsock::SOCKET TakeDataPeer(winsock::SOCKET& dataSocket, bool listening);
+    // The data socket of a transfer (TakeDataPeer of the data connection); INVALID_SOCKET, with no
+    // data socket kept, when none came.
+    winsock::SOCKET TakeTransferSocket();
     // LIST of the current folder (dir) into a new listing file, registered in the listing cache.
     // False when the listing was refused, lost or aborted without data; true with an empty file
     // name when no listing file could be made.

@@ -354,6 +354,15 @@ void TTovinFtp::ReportProgress(std::int32_t percent)
         aborted_ = true;
 }
 
+SOCKET TTovinFtp::TakeTransferSocket()
+{
+    const SOCKET s = TakeDataPeer(DataSocket, DataListening);
+    DataListening = false;
+    if (s == INVALID_SOCKET)
+        DataSocket = INVALID_SOCKET;
+    return s;
+}
+
 // The data socket of a transfer: the passive one, the accepted peer of the listener, or the
 // proxy's connection once its second reply says the server came.
 SOCKET TTovinFtp::TakeDataPeer(SOCKET& dataSocket, bool listening)
@@ -415,12 +424,9 @@ std::int16_t TTovinFtp::ReceiveData(std::uint64_t offset, std::uint64_t size, Do
     if (size == 0)
         size = ExpectedSizeFromReply(LastReply);
     bool textCheck = CurrentType == 'A' && size != 0;
-    const SOCKET s = TakeDataPeer(DataSocket, DataListening);
-    DataListening = false;
-    if (s == INVALID_SOCKET) {
-        DataSocket = INVALID_SOCKET;
+    const SOCKET s = TakeTransferSocket();
+    if (s == INVALID_SOCKET)
         return TransferFailed;
-    }
     const std::int32_t limit = GetSpeedLimit();
     // With a limit the receives stay small, so that the throttle's waits stay short and even.
     std::size_t chunk = kFastBlock;
@@ -655,12 +661,9 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
     const std::int64_t total = FsFileSize64(file);
     FsSeek64(file, static_cast<std::int64_t>(offset), 0);
     aborted_ = false;
-    const SOCKET s = TakeDataPeer(DataSocket, DataListening);
-    DataListening = false;
-    if (s == INVALID_SOCKET) {
-        DataSocket = INVALID_SOCKET;
+    const SOCKET s = TakeTransferSocket();
+    if (s == INVALID_SOCKET)
         return TransferFailed;
-    }
     ReportProgress(0);
     // A larger send buffer lets each call hand over a whole block without waiting in between.
     const int sendBuffer = 1 << 20;
@@ -677,13 +680,8 @@ std::int16_t TTovinFtp::SendData(std::uint64_t offset, FsHandle file)
     TransferPace pace;
     DataDeadline watch(ReplyDeadline(), limit, GetTickCount());
     for (;;) {
-        if (paused_) {
-            watch.Restart(GetTickCount());
-            PumpOneMessage();
-            if (aborted_)
-                break;
-            continue;
-        }
+        if (!HoldWhilePaused(watch))
+            break;
         const std::size_t got = FsReadLong(file, buffer.data(), block);
         if (LastFileError != 0) {
             aborted_ = true;
