@@ -112,7 +112,7 @@ std::string ReadScreenText(const std::string& section, const char* key, const ch
     return buffer;
 }
 
-int CharHeight(const TFont& font) { return QFontMetrics(font.ToQFont()).height(); }
+int CharHeight(const TFont& font) { return vcl::TextLineHeight(font.ToQFont()); }
 
 int TextWidth(const TFont& font, const std::string& text)
 {

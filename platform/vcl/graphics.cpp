@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 // ---- colours ----
@@ -97,6 +98,16 @@ QFont TFont::ToQFont() const
     if (Pitch == TFontPitch::fpFixed)
         f.setFixedPitch(true);
     return f;
+}
+
+int vcl::TextLineHeight(const QFont& font)
+{
+    const QFontMetrics fm(font);
+    int bottom = fm.descent();
+    // The lowest glyphs of a name; each one's ink, measured below the baseline.
+    for (const QChar low : QStringLiteral("_gjpqy"))
+        bottom = std::max(bottom, fm.boundingRect(low).bottom() + 1);
+    return fm.ascent() + bottom;
 }
 
 // ---- canvas ----
@@ -282,7 +293,7 @@ int TCanvas::TextWidth(const std::string& text) const
 
 int TCanvas::TextHeight(const std::string&) const
 {
-    return QFontMetrics(Font.ToQFont()).height();
+    return vcl::TextLineHeight(Font.ToQFont());
 }
 
 void TCanvas::Draw(int x, int y, const QPixmap& pixmap)

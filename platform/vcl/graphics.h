@@ -96,6 +96,14 @@ public:
     QFont ToQFont() const;
 };
 
+namespace vcl {
+// The height of a line of text in a font: its ascent and descent, and more where the desktop's
+// hinting puts the underscore or a descender below the font's descent (DejaVu Sans with slight
+// hinting draws "_" one row under it at several sizes). A Windows font's height holds its
+// underscore; a line as high as this shows it too.
+int TextLineHeight(const QFont& font);
+}  // namespace vcl
+
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 enum class TPenMode { pmCopy, pmNot, pmXor };
 struct TPen {
