@@ -2,9 +2,14 @@
 #include "platform/win16/msgbox.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -82,6 +87,21 @@ int EscapeAnswer(UINT type)
 constexpr int kBoxFrameX = 4;
 constexpr int kBoxCaptionY = 23;
 
+// Qt's box sizes itself to its layout's minimum width each time it lays itself out, with only a
+// small margin for its caption; the desktop's title bar also holds the window's icon and buttons
+// and cuts a caption that does not fit. A row as wide as the caption asks, under the buttons,
+// keeps the box at least that wide.
+void WidenForCaption(QMessageBox& box, const std::string& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    const QMargins margins = box.contentsMargins() + grid->contentsMargins();
+    const int width = kvwin::MessageBoxCaptionWidth(caption) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(std::max(0, width), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
     QWidget* parent = kvwin::WidgetOf(owner);
@@ -93,6 +113,7 @@ int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, U
     for (int id : ids)
         buttons.push_back(box.addButton(QtButtonOf(id)));
     box.setDefaultButton(static_cast<QPushButton*>(buttons[static_cast<size_t>(DefaultIndex(type))]));
+    WidenForCaption(box, caption);
     const int escape = EscapeAnswer(type);
     if (escape != 0)
         box.setEscapeButton(buttons[static_cast<size_t>(
@@ -163,6 +184,20 @@ void SetApplicationTitle(const std::string& title)
 std::string ApplicationTitle()
 {
     return Box().title;
+}
+
+int MessageBoxCaptionWidth(const std::string& caption)
+{
+    // Windows draws captions in the bold caption font; the desktop's title font, in bold.
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    const int text = QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption));
+    // The title bar's icon and its three buttons, each a square as high as the bar, and a margin
+    // at both ends of the text.
+    const int wanted = text + 4 * kBoxCaptionY + 2 * kBoxFrameX;
+    int left = 0, top = 0, width = 0, height = 0;
+    WorkArea(left, top, width, height);
+    return std::min(wanted, std::max(0, width - 2 * kBoxFrameX));
 }
 
 int MessageBoxButtonCount(UINT type)

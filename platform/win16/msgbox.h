@@ -60,6 +60,11 @@ namespace kvwin {
 void SetApplicationTitle(const std::string& title);
 std::string ApplicationTitle();
 
+// The width a message box with this caption takes at least so that the desktop's title bar shows
+// the caption whole beside its icon and buttons: the caption in the bold title font and the bar's
+// allowance, at most the work area's width less the box's frame.
+int MessageBoxCaptionWidth(const std::string& caption);
+
 // The button ids a MB_ type offers, in order (for tests and for the box itself).
 int MessageBoxButtonCount(UINT type);
 int MessageBoxButtonId(UINT type, int index);

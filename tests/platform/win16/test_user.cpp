@@ -6,12 +6,15 @@
 #include "platform/win16/keystate.h"
 #include "platform/win16/messages.h"
 #include "platform/win16/msgbox.h"
+#include "platform/win16/screensize.h"
 #include "platform/win16/sysinfo.h"
 #include "platform/win16/user.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -275,6 +278,43 @@ TEST(MessageBoxes, TheWindowActiveBeforeIsActiveAgainAfterTheBox)
         EXPECT_TRUE(QTest::qWaitFor([&] { return row.active->Active(); }));
         EXPECT_EQ(GetActiveWindow(), row.active->handle);
     }
+}
+
+// A box with a short text and a long caption is as wide as its caption asks, so that the
+// desktop's title bar shows the caption whole; a caption wider than the screen gets the work
+// area's width.
+TEST(MessageBoxes, TheBoxIsAsWideAsItsCaptionAsks)
+{
+    App();
+    kvwin::SetScreenSizeForTests(1024, 768);
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    const std::string caption = "Error connecting to the server: no route to the host's IP!";
+    const int wanted = kvwin::MessageBoxCaptionWidth(caption);
+    // The bold caption and the bar's icon and three buttons (squares of the bar's height).
+    EXPECT_GE(wanted, QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + 4 * 23);
+    EXPECT_EQ(kvwin::MessageBoxCaptionWidth(std::string(400, 'W')), 1024 - 2 * 4) << "the work area less the frame";
+
+    QRect shown;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &shown] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || !box->isVisible())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        // The box lays itself out again when the desktop asks (a move, a new frame).
+        QEvent again(QEvent::LayoutRequest);
+        QApplication::sendEvent(box, &again);
+        shown = box->geometry();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll->start(0);
+    EXPECT_EQ(MessageBox(0, "Failed.", caption.c_str(), MB_OK | MB_ICONHAND), IDOK);
+    EXPECT_GE(shown.width(), wanted) << "the box widens for its caption";
+    EXPECT_GE(shown.left(), 0) << "and stays on the screen";
+    EXPECT_LE(shown.right(), 1024);
+    kvwin::SetScreenSizeForTests(0, 0);
 }
 
 HGLOBAL TextBlock(const char* text)
