@@ -204,8 +204,7 @@ void GoToHistoryPath(HWND window, PanelSide side, const char* text)
         SendMessage(window, WM_EXECCOMMAND, side == LeftPanel ? 101 : 201, 0);
     if (PanelServices().showPathInPanel)
         PanelServices().showPathInPanel(side, path.c_str(), archivePathLen);
-    const TMainFormPort& port = MainFormPort();
     const PanelSide other = OtherSide(side);
-    if (PanelState[other].ViewMode == vmTree && port.showPathInTreeView)
-        port.showPathInTreeView(path.c_str(), other);
+    if (PanelState[other].ViewMode == vmTree && PanelServices().showPathInTreeView)
+        PanelServices().showPathInTreeView(path.c_str(), other);
 }

@@ -75,15 +75,8 @@ struct TMainFormPort {
     // ---- the panels ----
     // The drag-and-drop loop from a panel list; true when it ended with a drop that was carried out.
     TPortEntry<struct RunDragLoopEntry, bool(PanelSide side)> runDragLoop;
-    // Reads path into a side with the side's filter.
-    TPortEntry<struct ReadPanelEntry, void(PanelSide side, const char* path)> readPanel;
-    // Fills the side's drive list.
-    TPortEntry<struct FillDriveComboEntry, void(PanelSide side)> fillDriveCombo;
     // Switches the side's list to the brief view.
     TPortEntry<struct SwitchToBriefViewEntry, void(PanelSide side)> switchToBriefView;
-    // Moves the tree of a side in tree view to a directory.
-    TPortEntry<struct ShowPathInTreeViewEntry, void(const char* dir, PanelSide treeSide)>
-        showPathInTreeView;
     // Opens the entry under a side's cursor as Enter does (a drop that opens it).
     TPortEntry<struct OpenCursorEntryEntry, void(PanelSide side)> openCursorEntry;
     // Which of the form's controls lies under a screen point (the panel lists are found by their

@@ -39,8 +39,9 @@ struct TArchiveServices {
     TPortEntry<struct PackFromListEntry, bool(const char* archive, const char* listFile)> packFromList;
 };
 
-// The panels (panels/), for the foundation's selection and mouse work, its folder history and
-// watched copies, the archive commands, and the directory tree of the dialogs' edit lines.
+// The panels (panels/), for the foundation's selection and mouse work, its folder history, start-up
+// configuration, user commands and watched copies, the archive commands, and the directory tree
+// of the dialogs' edit lines.
 struct TPanelServices {
     // A side's status line shows its selection anew.
     TPortEntry<struct UpdatePanelStatusEntry, void(PanelSide side)> updatePanelStatus;
@@ -60,6 +61,12 @@ struct TPanelServices {
     // Shows a path in a side (archivePathLen: the archive file's name length, 0 = none).
     TPortEntry<struct ShowPathInPanelEntry, void(PanelSide side, const char* path, int archivePathLen)>
         showPathInPanel;
+    // Reads path into a side with the side's filter.
+    TPortEntry<struct ReadPanelEntry, void(PanelSide side, const char* path)> readPanel;
+    // Fills the side's drive list.
+    TPortEntry<struct FillDriveComboEntry, void(PanelSide side)> fillDriveCombo;
+    // Moves the tree of a side in tree view to a directory.
+    TPortEntry<struct ShowPathInTreeViewEntry, void(const char* dir, PanelSide treeSide)> showPathInTreeView;
     // The directory tree dialog for an edit line of the foundation's and the archive's dialogs:
     // text in (start) and out (choice); false when cancelled, and always while empty.
     TPortEntry<struct ChooseDirectoryEntry, bool(HWND owner, std::string& text, int room, HWND edit)>

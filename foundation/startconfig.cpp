@@ -11,6 +11,7 @@
 #include "foundation/mainport.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
+#include "foundation/registrations.h"
 #include "foundation/menuwalk.h"
 #include "foundation/dirhistory.h"
 #include "foundation/general.h"
@@ -290,8 +291,8 @@ void LoadPanelSettings(int side)
     const std::string path = CheckedPanelPath(side, stored);
 
     // 8. The drive list and the path.
-    if (port.fillDriveCombo)
-        port.fillDriveCombo(static_cast<PanelSide>(side));
+    if (PanelServices().fillDriveCombo)
+        PanelServices().fillDriveCombo(static_cast<PanelSide>(side));
     SetPanelPath(static_cast<PanelSide>(side), path.c_str());
 
     // 9. The view mode and its menu item.

@@ -238,8 +238,8 @@ void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
         ShowFilterInMenu(side, p.FilterKind, last);
         rest.resize(slash == std::string::npos ? 0 : slash + 1);
         if (rest.empty()) {
-            if (rereadMaskOnly && MainFormPort().readPanel)
-                MainFormPort().readPanel(side, GetPanelDir(side));
+            if (rereadMaskOnly && PanelServices().readPanel)
+                PanelServices().readPanel(side, GetPanelDir(side));
             return;
         }
     }
@@ -249,8 +249,8 @@ void ChangeSideTo(PanelSide side, std::string rest, bool rereadMaskOnly)
             ConnectionServices().openConnectionPlace(MainFormPortWindow(), side, rest.c_str());
         return;
     }
-    if (!rest.empty() && MainFormPort().readPanel)
-        MainFormPort().readPanel(side, rest.c_str());
+    if (!rest.empty() && PanelServices().readPanel)
+        PanelServices().readPanel(side, rest.c_str());
 }
 
 void InternalCd(const std::string& command, const std::string& params, const std::string& pathValue)

@@ -52,14 +52,12 @@
 #include "panels/columnfit.h"
 #include "panels/copymove.h"
 #include "panels/dragdrop.h"
-#include "panels/drivelist.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
 #include "panels/paneldraw.h"
 #include "panels/panelread.h"
 #include "panels/panelstatus.h"
 #include "panels/treefile.h"
-#include "panels/treeview.h"
 #include "platform/vcl/placement.h"
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/dropfiles.h"
@@ -527,15 +525,10 @@ void TKORVANE::WireMainFormPort()
     port.buttonBar = [this] { return ButtonBar(); };
 
     port.runDragLoop = [](PanelSide side) { return RunPanelDragLoop(side); };
-    port.readPanel = [](PanelSide side, const char* path) {
-        ReadPanelDir(path, PanelState[side].FilterText.c_str(), side, false, false, false);
-    };
-    port.fillDriveCombo = [](PanelSide side) { return FillDriveCombo(side); };
     port.switchToBriefView = [](PanelSide side) {
         SetPanelListStyle(side, true);
         LayoutPanelHeader(side);
     };
-    port.showPathInTreeView = [](const char* dir, PanelSide treeSide) { ShowPathInTreeView(dir, treeSide); };
     port.openCursorEntry = [](PanelSide side) { ExecuteListEntry(side, true, true, false, 0); };
     port.controlAt = [this](POINT screen) { return DropSpotAt(screen); };
     port.quickViewCovers = [](PanelSide side) { return QuickViewCovers(side); };

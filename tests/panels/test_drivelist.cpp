@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/langunit.h"
+#include "foundation/startconfig.h"
 #include "panelfixture.h"
 #include "remote/recording_slot.h"
 
@@ -30,6 +31,15 @@ TEST_F(DriveList, TheDrivesThereAreAllowedAndTheSlotsInUse)
     FillDriveCombo(LeftPanel);
     EXPECT_EQ(Entries(LeftPanel), (std::vector<std::string>{"[-c-]", "[-d-]", "[-0-]", "[-2-]"}));
     EXPECT_EQ(world.combo[LeftPanel]->DropDownCount, 4);
+}
+
+// A side's settings loaded at the start fill its drive list before its path is set.
+TEST_F(DriveList, TheStartFillsEachSidesDriveList)
+{
+    for (PanelSide side : {LeftPanel, RightPanel}) {
+        LoadPanelSettings(side);
+        EXPECT_EQ(Entries(side), (std::vector<std::string>{"[-c-]", "[-d-]", "[-z-]"}));
+    }
 }
 
 TEST_F(DriveList, AReadSelectsItsDrivesEntry)
