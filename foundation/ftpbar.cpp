@@ -103,7 +103,8 @@ int CreateFtpToolbar()
 {
     if (const HWND main = MainFormPortWindow(); main != 0)
         SendMessage(main, kRereadPanels, 4, 0);
-    if (!AnyConnectionOpen())
+    // Without a main form there is no form to hold the toolbar.
+    if (!AnyConnectionOpen() || MainFormPort().form == nullptr)
         return 0;
     if (FtpToolbar.bar == nullptr) {
         EnableConnectionItems(true);

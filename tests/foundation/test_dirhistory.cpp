@@ -12,7 +12,10 @@
 #include "foundation/startconfig.h"
 #include "panels/panelfixture.h"
 #include "platform/win16/msgbox.h"
-#include "foundation/registrations.h"
+#include "remote/ftpcmds.h"
+#include "remote/ftpproto.h"
+#include "remote/ftpsession.h"
+#include "remote/recording_transport.h"
 
 namespace {
 
@@ -23,9 +26,6 @@ protected:
         PanelFixture::SetUp();
         HistoryAppend = true;
         ActivePanel = LeftPanel;
-        ConnectionServices().openConnectionPlace = [this](HWND, PanelSide side, const char* url) {
-            opened.push_back(std::to_string(side) + " " + url);
-        };
         kvwin::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
             boxes.push_back(text);
             return IDOK;
@@ -50,7 +50,6 @@ protected:
         return out;
     }
     std::string Shown(PanelSide side = LeftPanel) { return PanelState[side].Path; }
-    std::vector<std::string> opened;
     std::vector<std::string> boxes;
 };
 
@@ -133,8 +132,7 @@ TEST_F(DirHistoryTest, AStepThatArrivesNowhereLeavesThePositionOnTheShownPlace)
     Visit("c:\\a");
     AddToDirHistory(LeftPanel, "ftp://host/dir", 0);
     Visit("c:\\b");
-    ConnectionServices().openConnectionPlace = nullptr;
-    DirHistoryBack(0);
+    DirHistoryBack(0);  // no connections registered: a server place opens nothing
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Shown(), "c:\\b");
     EXPECT_EQ(GetDirHistoryPos(LeftPanel), 2) << "the current place is still the one shown";
@@ -177,24 +175,78 @@ TEST_F(DirHistoryTest, WhileTheActiveSideShowsTheTreeTheOtherSideWalks)
     EXPECT_EQ(Shown(RightPanel), "c:\\r1");
 }
 
-TEST_F(DirHistoryTest, ConnectionPlacesGoToTheConnectionsWithTheirProxyPrefix)
+// A server place from the history goes to the connections as the program's start registers them:
+// a new connection to that address in the side (its proxy set with it), or an open connection to
+// the same host and user that the other side does not show, moved to that folder.
+// While the other side shows the tree, its tree moves to the place the history showed.
+TEST_F(DirHistoryTest, WhileTheOtherSideShowsTheTreeItsTreeFollows)
 {
-    struct Row {
+    world.fs.Write("t1/x");
+    world.fs.Write("t2/x");
+    Visit("c:\\t1");
+    Visit("c:\\t2");
+    PanelState[RightPanel].ViewMode = vmTree;
+    Visit("c:\\", RightPanel);
+    DirHistoryBack(0);
+    EXPECT_EQ(Shown(), "c:\\t1");
+    const int row = PanelFileList(RightPanel)->FindName(-1, "t1");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(PanelListCaretIndex(RightPanel), row);
+}
+
+TEST_F(DirHistoryTest, ServerPlacesOpenTheirConnectionInTheSide)
+{
+    world.fs.Write("served/pub/r.txt");
+    InstallRemoteSeams();
+    std::vector<std::string> made;  // the kind of each transport made
+    const std::string served = world.fs.home + "/served";
+    SetTransportFactory([&made, served](TransportKind kind) {
+        made.push_back(kind == TransportKind::Cable ? "cable" : kind == TransportKind::Ftp ? "ftp" : "http");
+        return std::unique_ptr<TProtoFtp>(std::make_unique<kvtest::RecordingTransport>(served));
+    });
+    struct Step {
+        PanelSide side;
         const char* text;
-        std::vector<std::string> opened;
+        std::vector<std::string> made;  // every transport made so far
+        const char* shown;              // the side's path afterwards
+        int proxy;                      // the proxy set of the connection shown
     };
-    const Row rows[] = {
-        {"ftp://user@host/pub/", {"0 ftp://user@host/pub/"}},
-        {" 2 FTP://host/", {"0  2 FTP://host/"}},
-        {"port://peer/", {"0 port://peer/"}},
-        {" 2", {}},  // a proxy number without the address
+    const Step steps[] = {
+        {RightPanel, "ftp://user@host/pub/", {"ftp"}, "0:/pub", 0},
+        {RightPanel, "ftp://user@host/", {"ftp"}, "0:/", 0},                 // reused
+        {LeftPanel, "ftp://user@host/pub/", {"ftp", "ftp"}, "1:/pub", 0},   // the other side shows 0
+        {LeftPanel, " 2", {"ftp", "ftp"}, "1:/pub", 0},                      // a proxy set without an address
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        opened.clear();
-        GoToHistoryPath(0, RightPanel, row.text);
-        EXPECT_EQ(opened, row.opened);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        GoToHistoryPath(0, step.side, step.text);
+        EXPECT_EQ(made, step.made);
+        EXPECT_EQ(Shown(step.side), step.shown);
+        EXPECT_EQ(GetSlotFirewallNr(Shown(step.side)[0] - '0'), step.proxy);
     }
+    struct Fresh {
+        const char* text;
+        const char* made;
+        const char* host;
+        int proxy;
+    };
+    for (const Fresh& row : {Fresh{" 2 FTP://me@far/pub/", "ftp", "far", 2}, Fresh{"port://peer/", "cable", "peer", 0}}) {
+        SCOPED_TRACE(row.text);
+        for (int n = 0; n < SlotCount; ++n)
+            FreeSlotConnection(n);
+        made.clear();
+        Visit("c:\\", LeftPanel);
+        GoToHistoryPath(0, LeftPanel, row.text);
+        EXPECT_EQ(made, std::vector<std::string>{row.made});
+        ASSERT_TRUE(PanelIsRemote(LeftPanel));
+        const int slot = Shown()[0] - '0';
+        EXPECT_EQ(GetSlotHostNameStr(slot), row.host);
+        EXPECT_EQ(GetSlotFirewallNr(slot), row.proxy);
+    }
+    for (int n = 0; n < SlotCount; ++n)
+        FreeSlotConnection(n);
+    SetTransportFactory(nullptr);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DirHistoryTest, LeavingAnArchiveOrAConnectionReturnsToTheLastLocalPath)
