@@ -447,6 +447,8 @@ public:
             starts->push_back(GetTickCount());
         if (afterTry)
             afterTry();
+        if (aborted_)
+            return 13;  // the client stops as soon as it is aborted, having written nothing
         const int result = tries_ < static_cast<int>(results_.size()) ? results_[tries_] : results_.back();
         ++tries_;
         DownloadTarget out;
@@ -459,11 +461,18 @@ public:
         }
         return out.Commit() ? 0 : 12;
     }
-    void Abort() override {}
+    void Abort() override
+    {
+        aborted_ = true;
+        if (abortSeen != nullptr)
+            *abortSeen = true;
+    }
     std::vector<DWORD>* starts = nullptr;  // the clock at the start of each try
     std::function<void()> afterTry;        // what the user does while a try runs
+    bool* abortSeen = nullptr;             // set when the client is aborted
 
 private:
+    bool aborted_ = false;
     std::vector<int> results_;
     int& tries_;
 };
@@ -518,29 +527,38 @@ TEST_F(UrlDownload, ADroppedDownloadGivesTheOldFileItsNameBack)
 }
 
 // A server that keeps dropping the download: each try after the first waits five seconds first,
-// with the windows working; Esc in the progress window during a pause stops the download there.
-TEST_F(UrlDownload, EachTryAfterTheFirstWaitsAndEscStopsTheWait)
+// with the windows working; Esc in the progress window during a pause stops the download there,
+// and during a try (the client pumps the messages while it waits for the server) it aborts the
+// client at once.
+TEST_F(UrlDownload, EachTryAfterTheFirstWaitsAndEscStopsTheDownload)
 {
     Start();
+    enum class Esc { Never, InThePause, InTheTry };
     struct Round {
-        bool escape;
+        Esc escape;
         size_t tries;
         const char* report;
     };
-    for (const Round& round : {Round{false, 5, "Error downloading file!"}, Round{true, 1, "Download aborted!"}}) {
-        SCOPED_TRACE(round.escape ? "Esc in the first pause" : "five tries");
+    const Round rounds[] = {{Esc::Never, 5, "Error downloading file!"},
+                            {Esc::InThePause, 1, "Download aborted!"},
+                            {Esc::InTheTry, 1, "Download aborted!"}};
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(static_cast<int>(round.escape));
         std::vector<DWORD> starts;
-        const bool escape = round.escape;
-        SetHttpClientFactory([this, &starts, escape] {
+        bool abortSeen = false;
+        const Esc escape = round.escape;
+        SetHttpClientFactory([this, &starts, &abortSeen, escape] {
             auto client = std::make_unique<ScriptedHttp>(std::vector<int>{14}, tries);
             client->starts = &starts;
-            if (escape)
-                client->afterTry = [] {
-                    QTimer::singleShot(0, [] {
-                        ASSERT_NE(CurrentProgressWindow, nullptr) << "the download shows its progress";
-                        QTest::keyClick(realform::WindowOf(CurrentProgressWindow->Widget()), Qt::Key_Escape);
-                    });
-                };
+            client->abortSeen = &abortSeen;
+            const auto press = [] {
+                ASSERT_NE(CurrentProgressWindow, nullptr) << "the download shows its progress";
+                QTest::keyClick(realform::WindowOf(CurrentProgressWindow->Widget()), Qt::Key_Escape);
+            };
+            if (escape == Esc::InThePause)
+                client->afterTry = [press] { QTimer::singleShot(0, press); };
+            else if (escape == Esc::InTheTry)
+                client->afterTry = press;
             return client;
         });
         answeredTexts.clear();
@@ -552,6 +570,7 @@ TEST_F(UrlDownload, EachTryAfterTheFirstWaitsAndEscStopsTheWait)
         ASSERT_EQ(starts.size(), round.tries);
         for (size_t i = 1; i < starts.size(); ++i)
             EXPECT_GE(starts[i] - starts[i - 1], 5000u) << "before try " << i + 1;
+        EXPECT_EQ(abortSeen, round.escape != Esc::Never) << "the progress window's Cancel reaches the client";
         ASSERT_FALSE(answeredTexts.empty());
         EXPECT_NE(answeredTexts.back().find(round.report), std::string::npos) << answeredTexts.back();
         EXPECT_FALSE(Exists("left/target.txt"));
