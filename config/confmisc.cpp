@@ -68,16 +68,6 @@ std::string ShortcutsSection(bool control, bool alt, bool shift, const std::stri
     return key + keyName;
 }
 
-int HotKeyNameCount()
-{
-    return static_cast<int>(kKeyNames.size());
-}
-
-const char* HotKeyName(int index)
-{
-    return kKeyNames.at(static_cast<size_t>(index));
-}
-
 void BuildMiscPage(TDLGCONFIGALL& d)
 {
     TPage* page = d.Notebook->Page(PageMisc);

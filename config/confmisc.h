@@ -16,6 +16,3 @@ void HOT_OKBTNClick(TDLGCONFIGALL& dialog);
 // The [Shortcuts] key of a key combination: "C", "A", "S" for the modifiers ticked, "+" when
 // there is one, then the key's name ("CS+F5", "A+X", "F5", "+").
 std::string ShortcutsSection(bool control, bool alt, bool shift, const std::string& keyName);
-// The 67 key names the page offers, in their order.
-int HotKeyNameCount();
-const char* HotKeyName(int index);

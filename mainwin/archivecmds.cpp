@@ -30,7 +30,6 @@
 #include "panels/copymove.h"
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
-#include "panels/overwritebox.h"
 #include "panels/panelarchive.h"
 #include "panels/panelstatus.h"
 #include "panels/treefile.h"
@@ -222,12 +221,6 @@ void DeselectActivePanelAfterPack()
     for (int i = 0; i < PanelListCount(ActivePanel); ++i)
         PanelListSelect(ActivePanel, false, i);
     UpdatePanelStatus(ActivePanel);
-}
-
-bool PackFromList(const char* archive, const char* listFile)
-{
-    PackFromListFile(listFile, archive);
-    return true;
 }
 
 void InstallArchiveCommands()

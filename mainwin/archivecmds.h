@@ -16,7 +16,5 @@ void InstallArchiveCommands();
 // run there, or its packed-file information shown (infoOnly, Alt+Enter).
 void RunArchiveEntry(PanelSide side, bool openAsArchive, bool infoOnly, bool shift);
 
-// A user command's ZIPFROMLIST: packs the names listed in listFile into archive; true when done.
-bool PackFromList(const char* archive, const char* listFile);
 // After a pack that asks for it: every entry of the active panel deselected, its status updated.
 void DeselectActivePanelAfterPack();

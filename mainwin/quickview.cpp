@@ -186,7 +186,6 @@ bool QuickViewOpen() { return qv.viewer != nullptr; }
 HWND QuickViewWindow() { return qv.viewer != nullptr ? qv.viewer->Handle() : HWND(0); }
 bool QuickViewCovers(PanelSide side) { return qv.viewer != nullptr && OtherSide(qv.side) == side; }
 PanelSide QuickViewSide() { return qv.side; }
-const std::string& QuickViewShownName() { return qv.shown; }
 
 int DescriptionRank(const std::string& memberName, std::uint64_t size)
 {

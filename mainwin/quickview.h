@@ -36,8 +36,6 @@ PanelSide QuickViewSide();
 // Gives the open quick view the keyboard focus and shows the path bar of the side it covers as
 // the active one; false (nothing done) when no quick view covers that side.
 bool FocusQuickViewOver(TKORVANE& form, PanelSide covered);
-// The full name last shown (empty when none).
-const std::string& QuickViewShownName();
 // Timer 6: the quick view follows the cursor once the arrow keys rest.
 void QuickViewTimer(HWND window);
 

@@ -608,12 +608,6 @@ void MakeName83(char* path)
     std::memcpy(path, result.c_str(), result.size() + 1);
 }
 
-void RenameWithinDirectory(LPCSTR directory, LPCSTR oldName, LPCSTR newName)
-{
-    const std::string dir(directory);
-    FsRename((dir + "\\" + oldName).c_str(), (dir + "\\" + newName).c_str());
-}
-
 bool UpdateCopySpeedText(EngineProgress& progress, std::int64_t done, std::int64_t size, SpeedMeter* stats)
 {
     if (stats == nullptr || stats->callerFields[sfPrefix] == 0)

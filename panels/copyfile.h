@@ -104,6 +104,5 @@ struct ListedSource {
 
 // Outside long-name mode: extension cut to 3, base to 8, blanks removed.
 void MakeName83(char* path);
-void RenameWithinDirectory(LPCSTR directory, LPCSTR oldName, LPCSTR newName);
 // The speed line; true when the progress reports an abort.
 bool UpdateCopySpeedText(EngineProgress& progress, std::int64_t done, std::int64_t size, SpeedMeter* stats);

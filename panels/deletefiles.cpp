@@ -32,15 +32,6 @@ DeleteResult DeleteResultOf(int code)
                       : code == -1 ? DeleteResult::Cancelled : DeleteResult::Aborted;
 }
 
-void RestoreAttributes(LPCSTR path, WORD attr, bool changed)
-{
-    if (changed) {
-        const WORD saved = LastFileError;
-        FsSetAttr(path, attr);
-        LastFileError = saved;
-    }
-}
-
 std::string WithoutTrailingSlash(LPCSTR path)
 {
     std::string p(path);

@@ -12,13 +12,14 @@
 #include "foundation/progress.h"
 #include "foundation/startconfig.h"
 #include "panels/overwrite.h"
-#include "panels/overwritebox.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 
 namespace {
 
+// The overwrite box's first button (Overwrite) and its last (Append).
 constexpr int kFirstChoice = 101;
+constexpr int oaAppend = 108;
 
 // A text without its "&" marks (a button caption as a window title).
 std::string WithoutAmpersand(const char* text)
@@ -103,11 +104,5 @@ HWND FileDialogs::Owner() const
     if (MainFormHandle() != 0)
         return GetLastActivePopup(MainFormHandle());
     return DialogQuestions::Owner();
-}
-
-FileDialogs& TheFileDialogs()
-{
-    static FileDialogs dialogs;
-    return dialogs;
 }
 

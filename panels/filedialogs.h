@@ -18,9 +18,6 @@ protected:
     HWND Owner() const override;
 };
 
-// The one instance the main window installs.
-FileDialogs& TheFileDialogs();
-
 // The text of the overwrite box for the question (its lines, as the user sees them).
 std::string OverwriteBoxText(const OverwriteQuestion& question);
 

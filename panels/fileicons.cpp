@@ -285,8 +285,6 @@ HBITMAP AnswerOf(int code, int size)
 
 // ---- public functions ----
 
-int PanelPictureNumber(int picture) { return picture >= 0 && picture < ppCount ? kPictureNumbers[picture] : 0; }
-
 HICON LoadProgramIcon(int number) { return kvwin::IconFromImage(OwnPicture(number)); }
 
 bool HasExtractIconEx() { return BoundExtractIconEx != nullptr && IsWin95OrLater; }

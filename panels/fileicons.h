@@ -32,8 +32,6 @@ enum TPanelPicture : int {
     ppEncoded,         // 22
     ppCount
 };
-// The icon number of each picture (icon library: number - 1; own resources: the number).
-int PanelPictureNumber(int picture);
 
 extern std::array<HBITMAP, ppCount> PanelPictures;
 extern bool PanelPicturesLoaded;

@@ -35,18 +35,6 @@ void ProcessPendingMessagesSometimes()
     ProcessPendingMessages();
 }
 
-void SetProgressFromTo(HWND progress, LPCSTR source, LPCSTR target)
-{
-    char text[1200] = "";
-    std::strcpy(text, LangStr(662));
-    ShortenPath(text, source);
-    std::strcat(text, "\r");
-    std::strcat(text, LangStr(663));
-    ShortenPath(text, target);
-    text[512] = 0;
-    ProgressSetText(progress, text);
-}
-
 bool IsDriveRemote(char letter)
 {
     if (letter >= 'a' && letter <= 'z')
@@ -112,11 +100,6 @@ int SelectCursorEntry(HWND owner, PanelSide side, tfilecollection* list, bool qu
 int SelectCursorEntryIfNone(HWND owner, PanelSide side, tfilecollection* list)
 {
     return SelectCursorEntry(owner, side, list, false);
-}
-
-int SelectCursorEntryIfNoneQuiet(PanelSide side, tfilecollection* list)
-{
-    return SelectCursorEntry(0, side, list, true);
 }
 
 void UndoCursorEntrySelection(PanelSide side)

@@ -10,8 +10,6 @@ void ProcessPendingMessages();
 // The same at most every 20 ms: the per-file and per-block calls of long operations, whose
 // windows stay just as responsive without the cost on every small file.
 void ProcessPendingMessagesSometimes();
-// "From:  " source "\r" "To   : " target on the progress window's text line.
-void SetProgressFromTo(HWND progress, LPCSTR source, LPCSTR target);
 // True when DOS reports the drive as remote, or when the question fails.
 bool IsDriveRemote(char letter);
 // "c:\dir\file.txt" -> "dir\file.txt".
@@ -24,8 +22,6 @@ void StripDriveFromPath(LPSTR path);
 // and remembered (result 1). -1 when nothing can be selected: an empty list, or only the ".."
 // entry under the cursor ("No files selected!").
 int SelectCursorEntryIfNone(HWND owner, PanelSide side, tfilecollection* list);
-// The same without the box and without refreshing the status line.
-int SelectCursorEntryIfNoneQuiet(PanelSide side, tfilecollection* list);
 // Deselects the entry SelectCursorEntryIfNone selected itself, if any.
 void UndoCursorEntrySelection(PanelSide side);
 // The remembered index (-1 none), for tests.

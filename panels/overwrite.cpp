@@ -23,12 +23,6 @@ int ReadSetting(const char* section, const char* key, int fallback)
 
 }  // namespace
 
-void ReadOverwriteStartSettings()
-{
-    VersionInOverwrite = ReadSetting("Configuration", "VersionInOverwrite", 1) != 0;
-    AppendWarning = ReadSetting("Configuration", "AppendWarning", 1) != 0;
-}
-
 void ReadOverwriteConfirmations(DWORD& flags)
 {
     flags = 0;

@@ -36,6 +36,3 @@ bool IsSourceNewer(DWORD sourceVersionMS, DWORD sourceVersionLS, DWORD targetVer
 void GetFileVersionText(LPCSTR path, std::string& text, bool programsOnly, DWORD& versionMS,
                         DWORD& versionLS);
 bool IsProgramFile(LPCSTR path);
-
-// Settings read at program start (and by tests).
-void ReadOverwriteStartSettings();

@@ -258,14 +258,6 @@ std::string ArchiveListingName(const char* memberName, bool unsafeName)
     return name;
 }
 
-std::int32_t ArchiveFileKey(const char* archivePath)
-{
-    SearchRecord rec{};
-    if (!FindArchiveFile(archivePath, rec))
-        return -1;
-    return FileKeyOf(archivePath, rec);
-}
-
 void ReadPanelArchive(int archiveType, const char* archivePath, const char* innerPath, const char* filter,
                       PanelSide side, bool keepPosition, bool branch)
 {

@@ -15,10 +15,6 @@
 void ReadPanelArchive(int archiveType, const char* archivePath, const char* innerPath, const char* filter,
                       PanelSide side, bool keepPosition, bool branch);
 
-// The check value of an archive file (its path in upper case, size, date-time, attributes),
-// -1 when it cannot be found.
-std::int32_t ArchiveFileKey(const char* archivePath);
-
 // The name a member is listed under: a leading ".\", then "..\", then "\\" removed once each
 // unless the readers flag the name unsafe (then it stays whole), and no trailing "\".
 std::string ArchiveListingName(const char* memberName, bool unsafeName);

@@ -310,5 +310,3 @@ void CloseQuickSearch()
 }
 
 std::string QuickSearchText() { return Quick.form != nullptr ? Quick.form->quickline->Text() : std::string(); }
-int QuickSearchHitIndex() { return Quick.hit; }
-TQUICKSEARCH* QuickSearchForm() { return Quick.form; }

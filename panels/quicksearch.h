@@ -47,7 +47,5 @@ extern HWND QuickSearchWindow;
 // keyIsCharacter, else a virtual key).
 HWND ShowQuickSearch(PanelSide side, WORD key, const TFont& font, bool keyIsCharacter);
 void CloseQuickSearch();
-// The search text and the hit index of the open popup.
+// The search text of the open popup.
 std::string QuickSearchText();
-int QuickSearchHitIndex();
-TQUICKSEARCH* QuickSearchForm();

@@ -54,12 +54,6 @@ HWND Main() { return MainFormPortWindow(); }
 
 // ---- panel-side queries ----
 
-bool IsPanelConnected(PanelSide side)
-{
-    const int slot = PanelSlot(side);
-    return slot >= 0 && IsSlotConnected(slot);
-}
-
 bool IsPanelBusy(PanelSide side)
 {
     const int slot = PanelSlot(side);
@@ -82,8 +76,6 @@ void ApplyShowHiddenFiles(HWND, bool flag)
 }
 
 // ---- keep-alive ----
-
-bool KeepAliveTimerRunning() { return keepAliveRunning; }
 
 void StartKeepAliveTimer(HWND owner)
 {

@@ -13,13 +13,11 @@
 constexpr UINT KeepAliveTimerId = 12;
 constexpr UINT KeepAliveTimerPeriod = 5000;
 
-[[nodiscard]] bool IsPanelConnected(PanelSide side);
 [[nodiscard]] bool IsPanelBusy(PanelSide side);
 void AbortPanelTransfer(PanelSide side);
 void ApplyShowHiddenFiles(HWND owner, bool flag);
 void StartKeepAliveTimer(HWND owner);
 void KeepAliveTimerTick(HWND owner);
-[[nodiscard]] bool KeepAliveTimerRunning();
 
 bool CableLinkCommand(HWND owner, PanelSide side);
 // The disconnect button (command 552): closes the active panel's connection, else the other

@@ -322,12 +322,6 @@ void tcancelobj::AbortHttp()
         HttpAbort();
 }
 
-bool tcancelobj::RequestString(TObject*, RequestKind RS, std::string& filename, std::size_t maxLength,
-                               RequestAutoFlags& AutoFlags)
-{
-    return AskRequestString(OwnerWindow, RS, filename, maxLength, AutoFlags, true);
-}
-
 void tcancelobj::InstallOn(EngineProgress& progress, void (tcancelobj::*handler)())
 {
     // The Cancel button then reaches the transport at once, even while a socket call blocks;
@@ -345,8 +339,6 @@ TProtoFtp* GetSlotConnection(int n)
     Slot* slot = UsedSlot(n);
     return slot != nullptr ? slot->transport.get() : nullptr;
 }
-
-const void* SlotConnectionPtr(int n) { return GetSlotConnection(n); }
 
 bool CreateSlotConnection(int n, HWND owner, bool httpProxy, bool cable)
 {
@@ -401,15 +393,11 @@ std::string GetSlotDir(int n)
     return t != nullptr ? t->GetDirectory() : std::string();
 }
 
-void GetSlotDirPChar(int n, char* buffer, std::size_t size) { CopyOut(GetSlotDir(n), buffer, size); }
-
 std::string GetSlotHostNameStr(int n)
 {
     TProtoFtp* t = GetSlotConnection(n);
     return t != nullptr ? t->hostname : std::string();
 }
-
-void GetSlotHostName(int n, char* buffer, std::size_t size) { CopyOut(GetSlotHostNameStr(n), buffer, size); }
 
 std::string GetSlotUserNameStr(int n)
 {
@@ -417,15 +405,11 @@ std::string GetSlotUserNameStr(int n)
     return t != nullptr && !IsAnonymous(t->username) ? t->username : std::string();
 }
 
-void GetSlotUserName(int n, char* buffer, std::size_t size) { CopyOut(GetSlotUserNameStr(n), buffer, size); }
-
 std::string GetSlotPasswordStr(int n)
 {
     TProtoFtp* t = GetSlotConnection(n);
     return t != nullptr && !IsAnonymous(t->username) ? t->password : std::string();
 }
-
-void GetSlotPassword(int n, char* buffer, std::size_t size) { CopyOut(GetSlotPasswordStr(n), buffer, size); }
 
 std::string GetSlotDisplayNameStr(int n)
 {

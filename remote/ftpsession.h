@@ -58,9 +58,6 @@ public:
     void AbortConnection();
     void AbortBoth();
     void AbortHttp();
-    // OnRequeststring of the target transport of a server-to-server copy.
-    bool RequestString(TObject* Sender, RequestKind RS, std::string& filename, std::size_t maxLength,
-                       RequestAutoFlags& AutoFlags);
     // Makes handler (one of the Abort methods) the Cancel button's action of the progress window
     // behind progress, when it has one.
     void InstallOn(EngineProgress& progress, void (tcancelobj::*handler)());
@@ -69,7 +66,6 @@ public:
 // ---- the slot table ----
 
 [[nodiscard]] TProtoFtp* GetSlotConnection(int n);
-[[nodiscard]] const void* SlotConnectionPtr(int n);
 // Makes the transport of slot n (cable, else HTTP proxy, else FTP), with its ttransobj for
 // owner; false for n outside 0 to 9 or when no transport of the kind can be made.
 bool CreateSlotConnection(int n, HWND owner, bool httpProxy, bool cable);
@@ -81,13 +77,9 @@ void AbortSlot(int n);
 void SetSlotTextExtensions(int n, const char* masks);
 void SetSlotShowHidden(int n, bool flag);
 [[nodiscard]] std::string GetSlotDir(int n);
-void GetSlotDirPChar(int n, char* buffer, std::size_t size);
 [[nodiscard]] std::string GetSlotHostNameStr(int n);
-void GetSlotHostName(int n, char* buffer, std::size_t size);
 [[nodiscard]] std::string GetSlotUserNameStr(int n);
-void GetSlotUserName(int n, char* buffer, std::size_t size);
 [[nodiscard]] std::string GetSlotPasswordStr(int n);
-void GetSlotPassword(int n, char* buffer, std::size_t size);
 // The stored connection's name; else user "@" host unless the user is anonymous; else the host.
 // Never the password.
 [[nodiscard]] std::string GetSlotDisplayNameStr(int n);

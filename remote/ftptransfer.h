@@ -53,4 +53,3 @@ bool FetchPanelRemoteFile(HWND owner, PanelSide side, const std::string& remote,
 // the local file cannot be read.
 int UploadOneFile(HWND owner, int slot, const std::string& local, const std::string& remote,
                   const TRemoteEntries* targetEntries, char mode);
-bool UploadFileToPanel(HWND owner, PanelSide side, const std::string& local, const std::string* remote);

@@ -78,7 +78,7 @@ protected:
         World::TearDown();
     }
 
-    FileDialogs& dialogs = TheFileDialogs();
+    FileDialogs dialogs;
     std::deque<int> presses;     // 101.. the button pressed in a choice box, 2 closed
     std::deque<int> boxAnswers;  // the ids a message box answers
     std::deque<std::string> typed;

@@ -13,7 +13,6 @@
 #include "panels/fileopservices.h"
 #include "panels/moverename.h"
 #include "panels/overwriteask.h"
-#include "panels/overwritebox.h"
 #include "platform/host/faulthook.h"
 #include "platform/host/hostfolder.h"
 #include "platform/win16/profile.h"
@@ -59,11 +58,6 @@ TEST(SourceNewer, VersionsFirstThenDates)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsSourceNewer(c.sMS, c.sLS, c.tMS, c.tLS, c.sTime, c.tTime), c.newer);
-}
-
-TEST(Buttons, SkipAllStandsBeforeAbortOnTheSecondRow)
-{
-    EXPECT_EQ(AddSkipAllButton(), "&Skip;R&etry\tS&kip all;&Abort");
 }
 
 TEST(Names83, Table)
