@@ -327,8 +327,6 @@ void BuildCrc32Table(DWORD table[256])
 
 void InitChecksumUnit() {}
 
-void FreeCrc32Table() {}
-
 const DWORD* Crc32Table()
 {
     return CrcTable[0].data();

@@ -22,10 +22,9 @@ constexpr std::size_t AdlerChunk = 5552;
 // Fills table with the CRC of each byte value: start with i, eight times shift right by one bit and,
 // when the bit shifted out was 1, XOR the polynomial.
 void BuildCrc32Table(DWORD table[256]);
-// The unit's start and exit routines. The table is made when the program is built, so a CRC
-// taken before the start routine ran is still right; both remain for the start order.
+// The unit's start routine. The table is made when the program is built, so a CRC taken before
+// the start routine ran is still right; it remains for the start order.
 void InitChecksumUnit();
-void FreeCrc32Table();
 // The table that every CRC-32 of the program uses.
 const DWORD* Crc32Table();
 

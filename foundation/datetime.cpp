@@ -396,11 +396,6 @@ void FormatThousands(DWORD value, LPSTR out)
     FormatThousands64(static_cast<std::int64_t>(value), out);
 }
 
-int FormatArgList(LPSTR out, LPCSTR format, va_list args)
-{
-    return wvsprintf(out, format, args);
-}
-
 int FormatOneArg(LPSTR out, LPCSTR format, long value)
 {
     return wsprintf(out, format, value);

@@ -79,8 +79,7 @@ bool UseInchUnits();
 // out needs 32 bytes.
 void FormatThousands64(std::int64_t value, LPSTR out);
 void FormatThousands(DWORD value, LPSTR out);
-// The system's wvsprintf, and the same with one argument.
-int FormatArgList(LPSTR out, LPCSTR format, va_list args);
+// The system's wsprintf with one argument.
 int FormatOneArg(LPSTR out, LPCSTR format, long value);
 int FormatOneArg(LPSTR out, LPCSTR format, LPCSTR text);
 // Upper-case hexadecimal digits and a terminator: two, four and eight.

@@ -527,37 +527,6 @@ int StrLCompNoCase(LPCSTR a, LPCSTR b, int n)
 
 // ---- small numbers ----
 
-std::int16_t IntMin(std::int16_t a, std::int16_t b) { return a < b ? a : b; }
-std::int16_t IntMax(std::int16_t a, std::int16_t b) { return a > b ? a : b; }
-int IntSign(long long v) { return (v > 0) - (v < 0); }
-int BoolToInt(BYTE b) { return b != 0 ? 1 : 0; }
-
-LONG CompToLongint(std::int64_t v)
-{
-    return static_cast<LONG>(std::clamp<std::int64_t>(v, -2147483647, 2147483647));
-}
-
-LONG RealToLongint(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return static_cast<LONG>(std::clamp(std::trunc(v), -2147483647.0, 2147483647.0));
-}
-
-std::int64_t MakeComp64(DWORD low, DWORD high)
-{
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
-}
-
-bool ULongGreater(DWORD a, DWORD b) { return a > b; }
-
-void SetFlagBits(DWORD& flags, DWORD mask, bool on)
-{
-    flags = on ? (flags | mask) : (flags & ~mask);
-}
-
-bool TestFlagBits(DWORD flags, DWORD mask) { return (flags & mask) != 0; }
-bool IsOdd64(std::int64_t v) { return (v & 1) != 0; }
 bool IsDigitChar(char ch) { return ch >= '0' && ch <= '9'; }
 
 bool IsHexDigit(char ch)
@@ -598,9 +567,4 @@ double StrToRealSafe(LPCSTR text)
     if (r.ec != std::errc() || r.ptr != end || p == end)
         return 0.0;
     return value;
-}
-
-bool IsSingleByteSystem()
-{
-    return !DbcsEnabled;
 }

@@ -106,18 +106,6 @@ int StrLCompNoCase(LPCSTR a, LPCSTR b, int n);
 
 // ---- small numbers ----
 
-std::int16_t IntMin(std::int16_t a, std::int16_t b);
-std::int16_t IntMax(std::int16_t a, std::int16_t b);
-int IntSign(long long v);
-int BoolToInt(BYTE b);
-// Clamped to +-2147483647 (not -2147483648).
-LONG CompToLongint(std::int64_t v);
-LONG RealToLongint(double v);
-std::int64_t MakeComp64(DWORD low, DWORD high);
-bool ULongGreater(DWORD a, DWORD b);
-void SetFlagBits(DWORD& flags, DWORD mask, bool on);
-bool TestFlagBits(DWORD flags, DWORD mask);
-bool IsOdd64(std::int64_t v);
 bool IsDigitChar(char ch);
 bool IsHexDigit(char ch);
 // An octal number field: blanks skipped, the digits 0 to 7 accumulate, the first other character
@@ -125,7 +113,6 @@ bool IsHexDigit(char ch);
 std::int64_t OctalStrToInt(LPCSTR text);
 // 0.0 when the text is not a number.
 double StrToRealSafe(LPCSTR text);
-bool IsSingleByteSystem();
 
 // ---- environment ----
 

@@ -457,14 +457,6 @@ int ReportExecError(HWND window, int result, const std::string& file)
     return result;
 }
 
-int ReportPackerExecError(HWND window, int result)
-{
-    const std::string text = PackerExecErrorText(result);
-    if (!text.empty())
-        MessageBox(window, text.c_str(), kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
-    return result;
-}
-
 std::string GetDefaultShellVerb(const char* classKey, bool* found)
 {
     if (found != nullptr)

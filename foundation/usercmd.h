@@ -40,13 +40,12 @@ struct TListFileFlags {
 };
 TListFileFlags ListFileFlagsOf(const char* params);
 
-// The text for a program start's error code (below 32), else empty; the Report... forms show it in
-// a box over window and give the code back; a file that was not found is named when given.
+// The text for a program start's error code (below 32), else empty; ReportExecError shows it in
+// a box over window and gives the code back; a file that was not found is named when given.
 std::string ExecErrorText(int result);
 // The same for a packer: codes 2 and 3 say that the packer itself was not found.
 std::string PackerExecErrorText(int result);
 int ReportExecError(HWND window, int result, const std::string& file = std::string());
-int ReportPackerExecError(HWND window, int result);
 // The shell verb for files of an extension ("open" when nothing better is known); found tells
 // whether the registration database or, failing it, the desktop's MIME associations know it.
 std::string GetDefaultVerbForExt(const char* extension, bool* found = nullptr);

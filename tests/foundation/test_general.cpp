@@ -223,30 +223,8 @@ TEST(General, Compares)
     EXPECT_LT(StrLCompNoCase("ABCx", "abcy", 4), 0);
 }
 
-TEST(General, SmallNumbers)
+TEST(General, HexDigits)
 {
-    EXPECT_EQ(IntMin(-3, 2), -3);
-    EXPECT_EQ(IntMax(-3, 2), 2);
-    EXPECT_EQ(IntSign(-9), -1);
-    EXPECT_EQ(IntSign(0), 0);
-    EXPECT_EQ(BoolToInt(7), 1);
-    EXPECT_EQ(CompToLongint(INT64_MIN), -2147483647);
-    EXPECT_EQ(CompToLongint(-2147483648LL), -2147483647);
-    EXPECT_EQ(CompToLongint(5000000000LL), 2147483647);
-    EXPECT_EQ(CompToLongint(-12), -12);
-    EXPECT_EQ(RealToLongint(-3.9), -3);
-    EXPECT_EQ(RealToLongint(1e20), 2147483647);
-    EXPECT_EQ(RealToLongint(-1e20), -2147483647);
-    EXPECT_EQ(MakeComp64(1, 2), 0x200000001LL);
-    EXPECT_TRUE(ULongGreater(0x80000000u, 1));
-    DWORD f = 0x10;
-    SetFlagBits(f, 0x3, true);
-    EXPECT_EQ(f, 0x13u);
-    SetFlagBits(f, 0x11, false);
-    EXPECT_EQ(f, 0x2u);
-    EXPECT_TRUE(TestFlagBits(f, 0x6));
-    EXPECT_FALSE(TestFlagBits(f, 0x1));
-    EXPECT_TRUE(IsOdd64(-1));
     EXPECT_TRUE(IsHexDigit('f'));
     EXPECT_FALSE(IsHexDigit('g'));
 }
@@ -283,5 +261,4 @@ TEST(General, DbcsFlagComesFromTheSystem)
 {
     InitGeneralHelpers();
     EXPECT_TRUE(DbcsEnabled); // UTF-8 is a multi-byte code page
-    EXPECT_FALSE(IsSingleByteSystem());
 }

@@ -69,7 +69,8 @@ TEST_F(CheckAndDrive, StatesComeBackWhateverTheButtonTextOnlyOnOk)
         WhenShown<TCheckEditBox>(r.act);
         int c1 = 1, c2 = 0, c3 = 0;
         std::string text = "old";
-        EXPECT_EQ(ShowCheckEditBox3(0, "Info", "Caption", "One", "Two", "Three", c1, c2, c3, &text, 259, false),
+        EXPECT_EQ(ShowCheckEditBox(0, "Info", "Caption", "One", "Two", "Three", c1, &c2, &c3, &text, 259, false,
+                                   nullptr, 0),
                   r.result);
         EXPECT_EQ(c1, r.check1);
         EXPECT_EQ(c2, r.check2);
