@@ -24,8 +24,6 @@ constexpr std::size_t ExpandLimit = 1023;
 constexpr int ExpandRounds = 64;
 constexpr char FieldSeparator = 31;
 
-LPSTR TokenPosition = nullptr;
-
 // ---- file-local helpers ----
 
 inline LPSTR Mutable(LPCSTR p) { return const_cast<LPSTR>(p); }
@@ -125,11 +123,6 @@ bool ReplaceChar(LPSTR text, char oldChar, char newChar)
     return replaced;
 }
 
-void BackslashesToSlashes(LPSTR text)
-{
-    ReplaceChar(text, '\\', '/');
-}
-
 void TrimTrailingBlanks(LPSTR text)
 {
     LPSTR end = text;
@@ -151,20 +144,9 @@ void RemoveQuotes(LPSTR text)
         std::memmove(close, close + 1, std::strlen(close));
 }
 
-void RemoveAmpersand(LPSTR text)
-{
-    if (LPSTR amp = std::strchr(text, '&'))
-        std::memmove(amp, amp + 1, std::strlen(amp));
-}
-
 void QuoteText(LPSTR text, int size)
 {
     Surround(text, '"', '"', static_cast<std::size_t>(std::max(size, 0)));
-}
-
-void QuotePath(LPSTR path)
-{
-    QuoteText(path, MAX_PATH - 1);
 }
 
 void AddBrackets(LPSTR text, int size)
@@ -191,12 +173,6 @@ void SanitizeFileName(LPSTR text)
             *p = '_';
 }
 
-void SanitizeFilePath(LPSTR path)
-{
-    if (std::strlen(path) > 2)
-        SanitizeFileName(path + 2);
-}
-
 void ExpandEscapes(LPSTR dest, LPCSTR source)
 {
     while (*source) {
@@ -215,32 +191,6 @@ void ExpandEscapes(LPSTR dest, LPCSTR source)
         }
     }
     *dest = '\0';
-}
-
-LPSTR NextToken(LPSTR text, char delimiter)
-{
-    if (text)
-        TokenPosition = text;
-    if (!TokenPosition)
-        return nullptr;
-    LPSTR token = TokenPosition;
-    if (LPSTR d = StrScanDbcs(token, delimiter); d && *d) {
-        *d = '\0';
-        TokenPosition = d + 1;
-    } else {
-        TokenPosition = nullptr;
-    }
-    return token;
-}
-
-LPSTR GetTokenPos()
-{
-    return TokenPosition;
-}
-
-void SetTokenPos(LPSTR position)
-{
-    TokenPosition = position;
 }
 
 // ---- paths ----
@@ -372,12 +322,6 @@ void AddBackslashBounded(LPSTR path, int size)
         std::strcat(path, "\\");
 }
 
-void AddSlash(LPSTR text)
-{
-    if (text[0] != '\0' && !EndsWithChar(text, '/'))
-        std::strcat(text, "/");
-}
-
 void AddPathSeparator(LPSTR path)
 {
     if (path[0] == '\0' || EndsWithChar(path, '/') || EndsWithChar(path, '\\'))
@@ -396,13 +340,6 @@ void RemoveBackslash(LPSTR path)
         if (*last == '\\')
             *last = '\0';
     }
-}
-
-void RemovePathSeparator(LPSTR path)
-{
-    const std::size_t n = std::strlen(path);
-    if (n > 0 && (path[n - 1] == '\\' || path[n - 1] == '/'))
-        path[n - 1] = '\0';
 }
 
 void NormalizeBackslashes(LPSTR text, char second)

@@ -30,17 +30,12 @@ LPSTR StrRScanDbcs(LPCSTR text, char ch);
 LPSTR AfterLastChar(LPCSTR text, char ch);
 // Replaces every occurrence in place; true when something was replaced. DBCS-aware.
 bool ReplaceChar(LPSTR text, char oldChar, char newChar);
-void BackslashesToSlashes(LPSTR text);
 // Removes trailing blanks (not tabs); DBCS-aware.
 void TrimTrailingBlanks(LPSTR text);
 // Only when the text starts with a double quote: that quote and the next one are removed.
 void RemoveQuotes(LPSTR text);
-// Removes the first "&" (a caption's accelerator mark).
-void RemoveAmpersand(LPSTR text);
 // Double quotes around the text, the result cut to size characters.
 void QuoteText(LPSTR text, int size);
-// Double quotes around a path in a 260-byte buffer, cut to 259 characters.
-void QuotePath(LPSTR path);
 // "[" + text + "]" when the text is shorter than min(size, 511), cut to that bound.
 void AddBrackets(LPSTR text, int size);
 // "A" to "Z" lowered; every other character unchanged.
@@ -49,17 +44,9 @@ char AsciiLowerChar(char ch);
 char AsciiUpperChar(char ch);
 // * / : < > ? and "|" become "_" in place; DBCS-aware ("\\" and double quotes stay).
 void SanitizeFileName(LPSTR text);
-// SanitizeFileName after the first two characters, only for paths longer than 2 (keeps "X:").
-void SanitizeFilePath(LPSTR path);
 // Copies source turning "\n" into CR LF, "\t" into TAB and "\\\\" into one backslash; any other
 // backslash is copied as it is. dest needs strlen(source) + 1 bytes.
 void ExpandEscapes(LPSTR dest, LPCSTR source);
-
-// Tokenizer with one saved position: a non-null text restarts at its start; the delimiter found is
-// overwritten with 0; consecutive delimiters give empty tokens; nullptr when no token is left.
-LPSTR NextToken(LPSTR text, char delimiter);
-LPSTR GetTokenPos();
-void SetTokenPos(LPSTR position);
 
 // ---- paths ----
 
@@ -85,12 +72,10 @@ void CutToRoot(LPSTR path);
 void AddBackslash(LPSTR path);
 // The same, appended only when the result stays within size characters.
 void AddBackslashBounded(LPSTR path, int size);
-void AddSlash(LPSTR text);
 // "/" for a path holding a "/" (a remote path), else "\"; a triple-backslash path gets "\".
 void AddPathSeparator(LPSTR path);
 // Removes one trailing "\" (also from "X:\"), DBCS-aware.
 void RemoveBackslash(LPSTR path);
-void RemovePathSeparator(LPSTR path);
 // For the first 1023 characters: every run of "\" and/or second becomes a single "\".
 void NormalizeBackslashes(LPSTR text, char second);
 

@@ -139,13 +139,6 @@ private:
     unsigned char bytes_[4] = {};
 };
 
-// A text pointer seen as the same kind of cursor (for CompareDigitRuns).
-struct PointerText {
-    LPCSTR& p;
-    unsigned char Byte() const { return static_cast<unsigned char>(*p); }
-    void StepByte() { ++p; }
-};
-
 template <typename Text>
 int CompareRuns(Text& a, Text& b)
 {
@@ -187,12 +180,6 @@ int NaturalTieBreak(std::string_view a, std::string_view b, bool lower, bool lev
 
 } // namespace
 
-int CompareDigitRuns(LPCSTR& a, LPCSTR& b)
-{
-    PointerText ta {a}, tb {b};
-    return CompareRuns(ta, tb);
-}
-
 int NaturalCompareTexts(std::string_view textA, std::string_view textB, bool lower, bool levels)
 {
     NaturalText a(textA, NaturalLimit, lower, levels);
@@ -218,16 +205,6 @@ int NaturalCompareTexts(std::string_view textA, std::string_view textB, bool low
     }
 }
 
-int NaturalCompare(LPCSTR textA, LPCSTR textB, bool lower)
-{
-    return NaturalCompareTexts(std::string_view(textA, strnlen(textA, NaturalLimit)),
-                               std::string_view(textB, strnlen(textB, NaturalLimit)), lower, false);
-}
-
-int NaturalCompareNoCase(LPCSTR a, LPCSTR b)
-{
-    return NaturalCompare(a, b, true);
-}
 
 // ---- the program's name ----
 
@@ -267,19 +244,6 @@ void ReplaceFormerName(LPSTR text, int size)
 }
 
 // ---- paths in messages ----
-
-LPSTR FirstPathSeparator(LPCSTR path)
-{
-    LPCSTR p = std::strpbrk(path, "\\/");
-    return const_cast<LPSTR>(p);
-}
-
-LPSTR LastPathSeparator(LPCSTR path)
-{
-    LPCSTR back = std::strrchr(path, '\\');
-    LPCSTR slash = std::strrchr(path, '/');
-    return const_cast<LPSTR>(back > slash ? back : slash);
-}
 
 void ShortenPath(LPSTR out, LPCSTR pathText)
 {
@@ -469,11 +433,6 @@ void GetScreenSizeSection(LPSTR out)
     const DWORD units = GetDialogBaseUnits();
     wsprintf(out, "%ix%i (%ix%i)", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
              static_cast<int>(LOWORD(units)), static_cast<int>(HIWORD(units)));
-}
-
-bool IsLongNameProgram(LPCSTR)
-{
-    return false;
 }
 
 int ListBoxItemFromPoint(HWND listBox, LPARAM point)

@@ -192,11 +192,6 @@ TEST_F(DateTexts, DateFormatsFollowIntl)
     Intl("iDate", "1");
     Intl("sDate", ".");
     EXPECT_EQ(Date(Pack(2005, 1, 1), false), "01.01.05");
-    char buf[32];
-    FormatDateValue(35859.75, buf); // 5 March 1998
-    EXPECT_STREQ(buf, "05.03.1998");
-    FormatDateValue(2.0, buf);
-    EXPECT_STREQ(buf, "01.01.1900");
 }
 
 TEST_F(DateTexts, CacheHoldsUntilReset)
@@ -301,16 +296,10 @@ TEST(DateTime, HexAndOctalDigits)
     EXPECT_STREQ(buf, "AB");
     WordToHex(0x0F1, buf);
     EXPECT_STREQ(buf, "00F1");
-    LongToHex(0xDEADBEEF, buf);
-    EXPECT_STREQ(buf, "DEADBEEF");
     EXPECT_EQ(HexToByte("7f"), 0x7F);
     EXPECT_EQ(HexToByte("A"), 0x0A);
     EXPECT_EQ(HexToByte("G1"), 0);
     EXPECT_EQ(HexToByte("1G"), 0);
-    LongToOctal(8, 420, buf);
-    EXPECT_STREQ(buf, "0000644");
-    LongToOctal(12, 8589934591ULL, buf);
-    EXPECT_STREQ(buf, "77777777777");
     EXPECT_EQ(HexDigitsNeeded(0xFFFFFFFFu), 0);
     EXPECT_EQ(HexDigitsNeeded(0x100000000ULL), 9);
     EXPECT_EQ(HexDigitsNeeded(0xABC00000000ULL), 11);

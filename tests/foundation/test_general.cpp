@@ -62,13 +62,9 @@ TEST(General, CharacterEdits)
         const char* out;
     };
     const Row rows[] = {
-        {"a\\b\\c", [](const std::string& s) { return Edit(s, BackslashesToSlashes); }, "a/b/c"},
         {"\"a b\" c", [](const std::string& s) { return Edit(s, RemoveQuotes); }, "a b c"},
         {"x\"a\"", [](const std::string& s) { return Edit(s, RemoveQuotes); }, "x\"a\""},
         {"\"open", [](const std::string& s) { return Edit(s, RemoveQuotes); }, "open"},
-        {"&File &x", [](const std::string& s) { return Edit(s, RemoveAmpersand); }, "File &x"},
-        {"C:\\a:b", [](const std::string& s) { return Edit(s, SanitizeFilePath); }, "C:\\a_b"},
-        {"C:", [](const std::string& s) { return Edit(s, SanitizeFilePath); }, "C:"},
         {"a\\\"b", [](const std::string& s) { return Edit(s, SanitizeFileName); }, "a\\\"b"},
         {"abc", [](const std::string& s) { return Edit(s, [](LPSTR t) { QuoteText(t, 4); }); }, "\"abc"},
         {"abc", [](const std::string& s) { return Edit(s, [](LPSTR t) { QuoteText(t, 10); }); }, "\"abc\""},
@@ -82,8 +78,6 @@ TEST(General, CharacterEdits)
     }
     EXPECT_EQ(AsciiLowerChar('Q'), 'q');
     EXPECT_EQ(AsciiLowerChar('\xC4'), '\xC4');
-    std::string p(300, 'x');
-    EXPECT_EQ(Edit(p, QuotePath).size(), 259u);
     char t[] = "a.b";
     EXPECT_TRUE(ReplaceChar(t, '.', '_'));
     EXPECT_FALSE(ReplaceChar(t, '.', '_'));
@@ -94,20 +88,6 @@ TEST(General, ExpandEscapes)
     char out[64];
     ExpandEscapes(out, "a\\nb\\tc\\\\d\\xe\\");
     EXPECT_STREQ(out, "a\r\nb\tc\\d\\xe\\");
-}
-
-TEST(General, NextTokenGivesEmptyTokensAndResumes)
-{
-    char text[] = "a;;b";
-    EXPECT_STREQ(NextToken(text, ';'), "a");
-    EXPECT_STREQ(NextToken(nullptr, ';'), "");
-    LPSTR saved = GetTokenPos();
-    char other[] = "x,y";
-    EXPECT_STREQ(NextToken(other, ','), "x");
-    SetTokenPos(saved);
-    EXPECT_STREQ(NextToken(nullptr, ';'), "b");
-    EXPECT_EQ(NextToken(nullptr, ';'), nullptr);
-    EXPECT_EQ(NextToken(nullptr, ';'), nullptr);
 }
 
 TEST(General, PathPredicates)
@@ -176,8 +156,6 @@ TEST(General, PathEdits)
         {"D:\\DIR", AddBackslash, "D:\\DIR\\"},
         {"D:\\", AddBackslash, "D:\\"},
         {"", AddBackslash, ""},
-        {"ftp/pub", AddSlash, "ftp/pub/"},
-        {"ftp/pub/", AddSlash, "ftp/pub/"},
         {"ftp/pub", AddPathSeparator, "ftp/pub/"},
         {"D:\\DIR", AddPathSeparator, "D:\\DIR\\"},
         {"D:\\DIR\\", AddPathSeparator, "D:\\DIR\\"},
@@ -186,8 +164,6 @@ TEST(General, PathEdits)
         {"", AddPathSeparator, ""},
         {"X:\\", RemoveBackslash, "X:"},
         {"X:\\D\\\\", RemoveBackslash, "X:\\D\\"},
-        {"a/", RemovePathSeparator, "a"},
-        {"a\\", RemovePathSeparator, "a"},
         {"\\\\a//b\\/\\c", [](LPSTR t) { NormalizeBackslashes(t, '/'); }, "\\a\\b\\c"},
         {"a//b\\\\c", [](LPSTR t) { NormalizeBackslashes(t, 0); }, "a//b\\c"},
     };

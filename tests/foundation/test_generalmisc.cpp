@@ -75,14 +75,10 @@ TEST(GeneralMisc, NaturalOrder)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.a) + " <> " + r.b);
-        EXPECT_EQ(Sign(NaturalCompare(r.a, r.b, r.lower)), r.sign);
-        EXPECT_EQ(Sign(NaturalCompare(r.b, r.a, r.lower)), -r.sign);
+        EXPECT_EQ(Sign(NaturalCompareTexts(r.a, r.b, r.lower, false)), r.sign);
+        EXPECT_EQ(Sign(NaturalCompareTexts(r.b, r.a, r.lower, false)), -r.sign);
     }
-    EXPECT_LT(NaturalCompareNoCase("FILE9", "file10"), 0);
-    LPCSTR a = "0012x", b = "13y";
-    EXPECT_EQ(CompareDigitRuns(a, b), -1);
-    EXPECT_STREQ(a, "x");
-    EXPECT_STREQ(b, "y");
+    EXPECT_LT(NaturalCompareTexts("FILE9", "file10", true, false), 0);
 }
 
 namespace {
@@ -175,8 +171,8 @@ TEST(GeneralMisc, NaturalOrderAgreesWithThePlainComparison)
         for (const Row& r : rows)
             for (bool lower : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << r.note << " dbcs " << dbcs << " lower " << lower);
-                EXPECT_EQ(Sign(NaturalCompare(r.a, r.b, lower)), PlainNaturalCompare(r.a, r.b, lower));
-                EXPECT_EQ(Sign(NaturalCompare(r.b, r.a, lower)), PlainNaturalCompare(r.b, r.a, lower));
+                EXPECT_EQ(Sign(NaturalCompareTexts(r.a, r.b, lower, false)), PlainNaturalCompare(r.a, r.b, lower));
+                EXPECT_EQ(Sign(NaturalCompareTexts(r.b, r.a, lower, false)), PlainNaturalCompare(r.b, r.a, lower));
             }
     }
 }
@@ -206,7 +202,7 @@ TEST(GeneralMisc, NaturalOrderAgreesWithThePlainComparisonOnRandomTexts)
                 b = a.substr(0, std::min<size_t>(a.size(), 250 + rng() % 270)) + make(rng() % 3);
             const bool lower = (rng() % 2) != 0;
             SCOPED_TRACE(::testing::Message() << "case " << i << " dbcs " << dbcs);
-            ASSERT_EQ(Sign(NaturalCompare(a.c_str(), b.c_str(), lower)), PlainNaturalCompare(a, b, lower))
+            ASSERT_EQ(Sign(NaturalCompareTexts(a.c_str(), b.c_str(), lower, false)), PlainNaturalCompare(a, b, lower))
                 << a << " <> " << b << " lower " << lower;
             // With levels "\" counts as the character 31, as a mapped copy holds it.
             std::string ma = a, mb = b;
@@ -257,10 +253,6 @@ TEST(GeneralMisc, ShortPaths)
     char out[300];
     FormatWithShortPath(out, "Cannot open %s!", flat.c_str());
     EXPECT_EQ(std::string(out), "Cannot open " + std::string(60, 'x') + "..!");
-    const char* path = "a/b\\c";
-    EXPECT_EQ(FirstPathSeparator(path), path + 1);
-    EXPECT_EQ(LastPathSeparator(path), path + 3);
-    EXPECT_EQ(LastPathSeparator("abc"), nullptr);
 }
 
 TEST(GeneralMisc, Base64AndUrlDecoding)
@@ -320,7 +312,6 @@ TEST(GeneralMisc, SmallServices)
     ArchiveNameToAnsi(11, "\x8E", out);
     EXPECT_STREQ(out, "\x8E");
     DbcsEnabled = saved;
-    EXPECT_FALSE(IsLongNameProgram("C:\\WINDOWS\\NOTEPAD.EXE"));
     char dir[MAX_PATH];
     GetProgramDir(dir, MAX_PATH - 1);
     ASSERT_GT(std::strlen(dir), 0u);
