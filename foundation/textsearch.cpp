@@ -346,22 +346,6 @@ void BuildFoldTable(BYTE table[256], bool ansi)
     }
 }
 
-void UpperCaseChar(char& ch, bool ansi)
-{
-    if (ansi) {
-        AnsiUpperBuff(&ch, 1);
-        return;
-    }
-    char oem[2] = {ch, 0};
-    char ansiText[8] = {};
-    OemToAnsi(oem, ansiText);
-    AnsiUpper(ansiText);
-    char back[8] = {};
-    AnsiToOem(ansiText, back);
-    if (back[0] != '\0' && back[1] == '\0' && back[0] != '_')
-        ch = back[0];
-}
-
 // ---- searches ----
 
 long FindTextCase(const void* buffer, const void* pattern, std::size_t n, std::size_t m,
@@ -380,16 +364,6 @@ long FindTextEx(const void* buffer, const void* pattern, std::size_t n, std::siz
                 std::size_t start, bool ansi, bool, bool)
 {
     return FindText(buffer, pattern, n, m, start, ansi);
-}
-
-long FindTextAscii(const void* buffer, const void* pattern, std::size_t n, std::size_t m)
-{
-    Search s = MakeSearch(buffer, pattern, n, m, false, true);
-    s.folded = true;
-    s.ansi = false; // byte by byte
-    for (int x = 0; x < 256; ++x)
-        s.fold[x] = static_cast<BYTE>(x >= 'A' && x <= 'Z' ? x + 32 : x);
-    return SearchForward(s, 0);
 }
 
 long FindTextBackCase(const void* buffer, const void* pattern, std::size_t n, std::size_t m,

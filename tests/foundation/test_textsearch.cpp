@@ -63,7 +63,6 @@ TEST(TextSearch, WithoutCaseFindsEveryCaseOfALowerPattern)
         SCOPED_TRACE(text);
         EXPECT_EQ(FindText(text, "hello", std::strlen(text), 5, 0, true), 3);
         EXPECT_EQ(FindTextBack(text, "hello", std::strlen(text), 5, 99, true), 3);
-        EXPECT_EQ(FindTextAscii(text, "hello", std::strlen(text), 5), 3);
     }
 }
 
@@ -83,9 +82,6 @@ TEST(TextSearch, WithoutCaseFoldsUtf8Letters)
     const std::string p = "grösse";
     EXPECT_EQ(FindText(text.data(), p.data(), text.size(), p.size(), 0, true),
               static_cast<long>(text.find("GRÖSSE")));
-    // FindTextAscii folds only A to Z.
-    const std::string u = "ärger";
-    EXPECT_EQ(FindTextAscii(text.data(), u.data(), text.size(), u.size()), -1);
 }
 
 TEST(TextSearch, OemTextFoldsByTheOemCharacterSet)
@@ -99,12 +95,6 @@ TEST(TextSearch, OemTextFoldsByTheOemCharacterSet)
     BuildFoldTable(fold, false);
     EXPECT_EQ(fold[0x8E], 0x84);
     EXPECT_EQ(fold['Q'], 'q');
-    char c = '\x84';
-    UpperCaseChar(c, false);
-    EXPECT_EQ(static_cast<BYTE>(c), 0x8E);
-    c = 'q';
-    UpperCaseChar(c, true);
-    EXPECT_EQ(c, 'Q');
 }
 
 TEST(TextSearch, WholeWords)
@@ -130,7 +120,6 @@ TEST(TextSearch, PatternLongerThanBufferIsNeverFound)
     EXPECT_EQ(FindTextCase(t.data(), p.data(), 2, 3, 0), -1);
     EXPECT_EQ(FindText(t.data(), p.data(), 2, 3, 0, true), -1);
     EXPECT_EQ(FindTextEx(t.data(), p.data(), 2, 3, 0, true, true, true), -1);
-    EXPECT_EQ(FindTextAscii(t.data(), p.data(), 2, 3), -1);
     EXPECT_EQ(FindTextBackCase(t.data(), p.data(), 2, 3, 5), -1);
     EXPECT_EQ(FindTextBack(t.data(), p.data(), 2, 3, 5, false), -1);
     EXPECT_EQ(FindWord(t.data(), p.data(), 2, 3, 0, true), -1);
