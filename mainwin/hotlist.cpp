@@ -210,16 +210,6 @@ std::string DoubleAmpersands(const std::string& text)
     return out;
 }
 
-void DoubleAmpersands(char* text, int size)
-{
-    if (text == nullptr || size <= 0)
-        return;
-    const std::string doubled = DoubleAmpersands(std::string(text));
-    const size_t room = static_cast<size_t>(size) - 1;
-    std::memcpy(text, doubled.data(), std::min(room, doubled.size()));
-    text[std::min(room, doubled.size())] = '\0';
-}
-
 std::string PanelPlaceUrl(PanelSide side)
 {
     side &= 1;

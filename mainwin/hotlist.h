@@ -30,8 +30,7 @@ void AddToHotlist(HWND window, PanelSide side);
 void MoveHotlistKey(WORD keyText, int to, int from);
 // Command 572 at a screen point: the newest places of the side's history.
 void ShowDirHistoryMenu(HWND window, PanelSide side, int x, int y);
-// Doubles every "&" so that a menu shows it (at most 259 characters, then cut to size - 1).
-void DoubleAmpersands(char* text, int size);
+// Doubles every "&" so that a menu shows it (at most 259 characters).
 std::string DoubleAmpersands(const std::string& text);
 // The side's place as the hotlist names it: a local path with "\", a connection's URL.
 std::string PanelPlaceUrl(PanelSide side);

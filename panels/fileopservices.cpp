@@ -47,16 +47,6 @@ bool IsDriveRemote(char letter)
     return (attributes & 0x1000) != 0;
 }
 
-void StripDriveFromPath(LPSTR path)
-{
-    if (path[0] != 0 && path[1] == ':') {
-        const size_t n = std::strlen(path);
-        std::memmove(path, path + std::min<size_t>(3, n), n - std::min<size_t>(3, n) + 1);
-    }
-    if (path[0] == '\\')
-        std::memmove(path, path + 1, std::strlen(path));
-}
-
 // ---- the selection an operation works on ----
 
 namespace {

@@ -12,8 +12,6 @@ void ProcessPendingMessages();
 void ProcessPendingMessagesSometimes();
 // True when DOS reports the drive as remote, or when the question fails.
 bool IsDriveRemote(char letter);
-// "c:\dir\file.txt" -> "dir\file.txt".
-void StripDriveFromPath(LPSTR path);
 
 // ---- the selection an operation works on ----
 

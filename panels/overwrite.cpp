@@ -82,19 +82,6 @@ bool NextNumberedName(char* path)
     return true;
 }
 
-bool IsSourceNewer(DWORD sourceVersionMS, DWORD sourceVersionLS, DWORD targetVersionMS,
-                   DWORD targetVersionLS, DWORD sourceTime, DWORD targetTime)
-{
-    if (sourceVersionMS != 0 && targetVersionMS != 0) {
-        if (sourceVersionMS > targetVersionMS)
-            return true;
-        if (sourceVersionMS == targetVersionMS && sourceVersionLS > targetVersionLS)
-            return true;
-    }
-    return CompareFileTimesCfg(HIWORD(sourceTime), LOWORD(sourceTime), HIWORD(targetTime),
-                               LOWORD(targetTime)) > 0;
-}
-
 void GetFileVersionText(LPCSTR path, std::string& text, bool programsOnly, DWORD& versionMS,
                         DWORD& versionLS)
 {

@@ -30,8 +30,6 @@ constexpr int fokCopy = 1, fokMove = 3, fokShortcut = 4;
 void ReadOverwriteConfirmations(DWORD& flags);
 // report.txt -> report(2).txt, report(2).txt -> report(3).txt. Always true.
 bool NextNumberedName(char* path);
-bool IsSourceNewer(DWORD sourceVersionMS, DWORD sourceVersionLS, DWORD targetVersionMS,
-                   DWORD targetVersionLS, DWORD sourceTime, DWORD targetTime);
 // ", Version a.b.c.d" appended to text when the file has a version resource.
 void GetFileVersionText(LPCSTR path, std::string& text, bool programsOnly, DWORD& versionMS,
                         DWORD& versionLS);

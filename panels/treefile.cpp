@@ -520,14 +520,6 @@ std::string TreeFileName(const char* path)
     return ExpandLocation(value, p);
 }
 
-void TreeFileName(const char* path, char* out, int size)
-{
-    if (size <= 0)
-        return;
-    const std::string name = TreeFileName(path);
-    std::snprintf(out, static_cast<size_t>(size), "%s", name.c_str());
-}
-
 // ---- lines ----
 
 std::string StripBrackets(const std::string& line)

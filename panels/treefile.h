@@ -17,7 +17,6 @@ extern BYTE TreeFilesChanged;
 // The tree file name of a path's drive (empty when none: A:, B:, an empty per-drive setting, a
 // cache that no drive holds). By default "treeinfo_<letter>.kd" in the program's cache folder.
 std::string TreeFileName(const char* path);
-void TreeFileName(const char* path, char* out, int size);
 
 // A tree line as stored: "[a\b\c]" with "." and empty components dropped, no drive or root in
 // front, lower case outside long-name mode. Empty when the line names no directory or climbs

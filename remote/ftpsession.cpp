@@ -422,13 +422,6 @@ std::string GetSlotDisplayNameStr(int n)
     return IsAnonymous(t.username) || t.username.empty() ? t.hostname : t.username + "@" + t.hostname;
 }
 
-void GetSlotDisplayName(int n, char* buffer, std::size_t size)
-{
-    if (n < 0 || n >= SlotCount)
-        return;  // the caller's text stays as it was
-    CopyOut(GetSlotDisplayNameStr(n), buffer, size);
-}
-
 void SetSlotDisplayName(int n, const std::string& name)
 {
     if (Slot* slot = UsedSlot(n))

@@ -83,7 +83,6 @@ void SetSlotShowHidden(int n, bool flag);
 // The stored connection's name; else user "@" host unless the user is anonymous; else the host.
 // Never the password.
 [[nodiscard]] std::string GetSlotDisplayNameStr(int n);
-void GetSlotDisplayName(int n, char* buffer, std::size_t size);
 void SetSlotDisplayName(int n, const std::string& name);  // empty: none
 void SlotUrlScheme(int n, char* buffer, std::size_t size);
 void GetSlotUrlScheme(int n, char* buffer, std::size_t size);

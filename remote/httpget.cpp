@@ -71,28 +71,6 @@ UrlParts SplitUrl(const std::string& url, std::size_t maxLen)
     return parts;
 }
 
-void SplitUrl(char* url, char* user, char* password, char* host, char* path, std::size_t maxLen)
-{
-    const std::string text = url != nullptr ? url : "";
-    const UrlParts parts = SplitUrl(text, maxLen);
-    if (url != nullptr) {
-        const std::size_t start = AfterScheme(text, true);
-        const std::size_t slash = text.find('/', start);
-        if (slash != std::string::npos)
-            url[slash] = '\0';
-    }
-    auto put = [](char* out, const std::string& value) {
-        if (out != nullptr) {
-            std::memcpy(out, value.data(), value.size());
-            out[value.size()] = '\0';
-        }
-    };
-    put(user, parts.user);
-    put(password, parts.password);
-    put(host, parts.host);
-    put(path, parts.path);
-}
-
 // Any scheme counts ("https://", "sftp://" ...): a password after one must not reach the history
 // either. A "://" only further on, in the path, is none.
 bool StripUrlPassword(std::string& url)
@@ -111,17 +89,6 @@ bool StripUrlPassword(std::string& url)
     if (colon == std::string::npos || colon > at)
         return false;
     url.erase(colon, at - colon);
-    return true;
-}
-
-bool StripUrlPassword(char* url)
-{
-    if (url == nullptr)
-        return false;
-    std::string text = url;
-    if (!StripUrlPassword(text))
-        return false;
-    std::memcpy(url, text.c_str(), text.size() + 1);
     return true;
 }
 

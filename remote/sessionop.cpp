@@ -25,11 +25,6 @@ HWND TSessionOperation::Window(HWND owner) const
     return shown != 0 ? shown : owner;
 }
 
-bool TSessionOperation::Cancelled()
-{
-    return progress_.Cancelled();
-}
-
 void SessionShowNames(const std::string& from, const std::string& to)
 {
     if (SessionProgressWnd != nullptr)

@@ -19,8 +19,6 @@ public:
 
     // The window a box of the operation is owned by: the progress window when it is up.
     [[nodiscard]] HWND Window(HWND owner) const;
-    // The user pressed Cancel (the transport was aborted then).
-    [[nodiscard]] bool Cancelled();
     void ShowNames(const std::string& from, const std::string& to) { progress_.ShowNames(from, to); }
     void ShowText(const std::string& text) { progress_.ShowText(text); }
     void ShowPercent(int percent) { progress_.ShowPercent(percent, true); }

@@ -93,21 +93,16 @@ TEST_F(Hotlist, DoubleAmpersandsShowsEveryAmpersand)
 {
     struct Row {
         std::string text;
-        int size;
         std::string doubled;
     };
     const Row rows[] = {
-        {"C:\\R&D\\", 260, "C:\\R&&D\\"},
-        {"&&", 260, "&&&&"},
-        {"a&b", 3, "a&"},                                   // cut to the buffer
-        {std::string(258, 'x') + "&", 300, std::string(258, 'x') + "&"},  // 259 characters at most
+        {"C:\\R&D\\", "C:\\R&&D\\"},
+        {"&&", "&&&&"},
+        {std::string(258, 'x') + "&", std::string(258, 'x') + "&"},  // 259 characters at most
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        std::vector<char> buffer(static_cast<size_t>(std::max<int>(row.size, static_cast<int>(row.text.size()) + 1)));
-        std::copy(row.text.begin(), row.text.end(), buffer.begin());
-        DoubleAmpersands(buffer.data(), row.size);
-        EXPECT_EQ(std::string(buffer.data()), row.doubled);
+        EXPECT_EQ(DoubleAmpersands(row.text), row.doubled);
     }
 }
 

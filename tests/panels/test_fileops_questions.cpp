@@ -56,8 +56,16 @@ TEST(SourceNewer, VersionsFirstThenDates)
         {0, 0, 0, 0, older, newer, false},
         {0, 0, 0, 0, older, older, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsSourceNewer(c.sMS, c.sLS, c.tMS, c.tLS, c.sTime, c.tTime), c.newer);
+    for (const Case& c : cases) {
+        OverwriteQuestion q;
+        q.newVersionMS = c.sMS;
+        q.newVersionLS = c.sLS;
+        q.existingVersionMS = c.tMS;
+        q.existingVersionLS = c.tLS;
+        q.newTime = c.sTime;
+        q.existingTime = c.tTime;
+        EXPECT_EQ(NewIsNewer(q), c.newer);
+    }
 }
 
 TEST(Names83, Table)
@@ -72,18 +80,6 @@ TEST(Names83, Table)
         char path[260];
         std::snprintf(path, sizeof path, "%s", in);
         MakeName83(path);
-        EXPECT_STREQ(path, out);
-    }
-}
-
-TEST(StripDrive, Table)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"c:\\dir\\file.txt", "dir\\file.txt"}, {"\\\\server\\share", "\\server\\share"}, {"dir", "dir"}};
-    for (const auto& [in, out] : cases) {
-        char path[64];
-        std::snprintf(path, sizeof path, "%s", in);
-        StripDriveFromPath(path);
         EXPECT_STREQ(path, out);
     }
 }

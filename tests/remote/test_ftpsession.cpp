@@ -117,11 +117,7 @@ TEST_F(FtpSessionTest, SlotsAreMadeByKindAndAnsweredForEveryNumber)
         SendSlotKeepAlive(n);
         InvalidateSlotDirCache(n);
     }
-    char untouched[8] = "keep";
-    GetSlotDisplayName(12, untouched, sizeof untouched);
-    EXPECT_STREQ(untouched, "keep");  // outside 0 to 9 the text stays
-    GetSlotDisplayName(3, untouched, sizeof untouched);
-    EXPECT_STREQ(untouched, "");
+    EXPECT_EQ(GetSlotDisplayNameStr(3), "");
 }
 
 TEST_F(FtpSessionTest, NamesNeverCarryAPasswordAndAnonymousShowsTheHostAlone)
@@ -148,9 +144,6 @@ TEST_F(FtpSessionTest, NamesNeverCarryAPasswordAndAnonymousShowsTheHostAlone)
         EXPECT_EQ(GetSlotUserNameStr(2), r.userOut);
         EXPECT_EQ(GetSlotPasswordStr(2), r.passwordOut);
         EXPECT_EQ(GetSlotDisplayNameStr(2), r.display);
-        char buffer[8];
-        GetSlotDisplayName(2, buffer, sizeof buffer);  // cut to the caller's room
-        EXPECT_EQ(std::string(buffer), std::string(r.display).substr(0, 7));
         EXPECT_EQ(GetSlotDisplayNameStr(2).find("secret"), std::string::npos);
         FreeSlotConnection(2);
     }

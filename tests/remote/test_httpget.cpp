@@ -35,15 +35,6 @@ TEST(UrlHelpers, SplitUrlFindsCredentialsHostAndPath)
         EXPECT_EQ(p.host, r.host);
         EXPECT_EQ(p.path, r.path);
     }
-    // The buffer form cuts the URL at the path and each part at maxLen.
-    char url[] = "ftp://longuser:pw@host/path";
-    char user[5], password[5], host[5], path[5];
-    SplitUrl(url, user, password, host, path, 4);
-    EXPECT_STREQ(url, "ftp://longuser:pw@host");
-    EXPECT_STREQ(user, "long");
-    EXPECT_STREQ(password, "pw");
-    EXPECT_STREQ(host, "host");
-    EXPECT_STREQ(path, "/pat");
 }
 
 TEST(UrlHelpers, StripUrlPasswordLeavesTheUserBeforeTheAt)
@@ -68,10 +59,6 @@ TEST(UrlHelpers, StripUrlPasswordLeavesTheUserBeforeTheAt)
         std::string text = r.url;
         EXPECT_EQ(StripUrlPassword(text), r.removed);
         EXPECT_EQ(text, r.after);
-        char buffer[64];
-        std::strcpy(buffer, r.url);
-        EXPECT_EQ(StripUrlPassword(buffer), r.removed);
-        EXPECT_STREQ(buffer, r.after);
     }
 }
 
