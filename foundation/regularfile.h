@@ -15,6 +15,8 @@ public:
 
     // False when path is not a regular file or cannot be opened for reading.
     bool Open(const std::string& path);
+    // The same for the entry `name` of the open folder dirFd, never through a link.
+    bool OpenAt(int dirFd, const char* name);
     FsHandle Handle() const { return handle_; }
 
 private:

@@ -210,6 +210,24 @@ void OpenListedSource(const ListedSource& listed, SourceFile& file)
     LastFileError = adopted ? WORD(0) : error;
 }
 
+// Opens the regular file `name` of a held folder for reading, never through a link and never
+// waiting on what is no file, as a handle of the file functions; FsNoHandle when it cannot.
+FsHandle OpenHeldForReading(int dirFd, const std::string& name)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    kvhost::OpenRequest request;
+    request.read = true;
+    WORD error = 0;
+    struct stat st {};
+    if (fd < 0 || !kvhost::AdoptHostFile(fd, request, error, &st))
+        return FsNoHandle;
+    if (!S_ISREG(st.st_mode)) {
+        FsClose(static_cast<FsHandle>(fd));
+        return FsNoHandle;
+    }
+    return static_cast<FsHandle>(fd);
+}
+
 // Opens the source: nothing when opened, else the file's result (Skipped, Stopped). inFolder: the
 // source's open folder when the caller holds it.
 Step OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, SourceFile& file)
@@ -220,7 +238,7 @@ Step OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, Sou
             OpenListedSource(*inFolder, file);
         else
             file.handle = FsOpen(source, fmOpenRead | fmShareCompat);
-        if (LastFileError != 0) {
+        if (LastFileError != 0 && inFolder == nullptr) {
             LastFileError = 0;
             file.handle = FsOpen(source, fmOpenRead | fmShareDenyNone);
         }
@@ -305,14 +323,18 @@ enum class DataResult { Done, Failed, ReadFailed, Aborted };
 
 // The data of the source after `start` bytes of the existing target (append) into the temporary file.
 DataResult CopyData(EngineRun& run, SourceFile& src, TempTarget& tmp, LPCSTR existingTarget,
-                    const CopyState& st, bool insideTree, SpeedMeter* stats)
+                    const CopyState& st, bool insideTree, SpeedMeter* stats, const ListedSource* inFolder)
 {
     if (st.append) {
-        // The existing target first, so that it stays whole until the result replaces it.
+        // The existing target first, so that it stays whole until the result replaces it: the file
+        // in the held target folder, which the result replaces there.
         LastFileError = 0;
-        const FsHandle old = FsOpen(existingTarget, fmOpenRead | fmShareDenyNone);
-        if (LastFileError != 0)
+        const FsHandle old = inFolder != nullptr ? OpenHeldForReading(inFolder->targetDir, inFolder->hostName)
+                                                 : FsOpen(existingTarget, fmOpenRead | fmShareDenyNone);
+        if (LastFileError != 0 || old == FsNoHandle) {
+            LastFileError = 0;
             return DataResult::ReadFailed;
+        }
         kvhost::EntryIdentity id;
         kvhost::IdentifyHandle(static_cast<int>(old), id);
         std::int64_t done = 0;
@@ -397,7 +419,8 @@ bool TargetEntry(LPCSTR target, const ListedSource* inFolder, kvhost::EntryIdent
 
 // Settles what happens to an existing target: nothing when it is replaced (overwritten or
 // appended to), tryAgain set when it has a new name to settle, else the file's result.
-Step SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st, bool& tryAgain)
+Step SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st, bool& tryAgain,
+                    const ListedSource* inFolder)
 {
     tryAgain = false;
     switch (AskOverwriteThrough(run, target, source, removable, true, true)) {
@@ -416,8 +439,13 @@ Step SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable,
             return CopyResult::UserAbort;
         return CopyResult::Stopped;
     }
-    // A protected target is replaced only when the user agrees.
-    const WORD attr = FsGetAttr(target);
+    // A protected target is replaced only when the user agrees: the one in the held target folder,
+    // which the copy replaces there.
+    DWORD held = 0;
+    const WORD attr = inFolder == nullptr ? FsGetAttr(target)
+                      : kvhost::HeldAttributes(inFolder->targetDir, *inFolder->targetHostDir, inFolder->hostName, held)
+                          ? static_cast<WORD>(held)
+                          : WORD(0);
     LastFileError = 0;
     const bool readOnly = (attr & faReadOnly) != 0;
     const bool hidSys = (attr & (faHidden | faSysFile)) != 0;
@@ -505,9 +533,14 @@ std::string LastName(LPCSTR path)
 }
 
 // The end of a move whose copy is in place: its source queued in the batch (by its name in the
-// listed folder, or by path), or deleted now.
+// listed folder, or by path), or deleted now (in its held folder when there is one).
 CopyResult SourceGoes(EngineRun& run, LPCSTR source, MoveBatch* batch, const ListedSource* listed)
 {
+    if (batch == nullptr && listed != nullptr && listed->sourceDir >= 0 && listed->sourceHostDir != nullptr) {
+        const ListedEntry entry{listed->kind, listed->attributes};
+        return MoveResult(DeleteFileInFolder(run, listed->sourceDir, *listed->sourceHostDir, listed->SourceName(),
+                                             source, false, false, &entry));
+    }
     if (batch != nullptr && listed != nullptr) {
         batch->QueueHeld(listed->batchFolder, listed->SourceName(), LastName(source),
                          ListedEntry{listed->kind, listed->attributes});
@@ -563,7 +596,7 @@ CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind, MoveB
         if (TargetEntry(target, inFolders, existing)) {
             CopyState st;
             bool tryAgain = false;
-            const Step settled = SettleExisting(run, source, target, false, st, tryAgain);
+            const Step settled = SettleExisting(run, source, target, false, st, tryAgain, inFolders);
             if (tryAgain)
                 continue;
             if (settled)
@@ -582,7 +615,7 @@ CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind, MoveB
         if (const Step placed = PlaceCopy(run, tmp, target, replace, inFolders))
             return *placed;
         if (kind == 3)
-            return SourceGoes(run, source, batch, batch != nullptr ? listed : nullptr);
+            return SourceGoes(run, source, batch, listed);
         return CopyResult::Copied;
     }
 }
@@ -763,7 +796,7 @@ Step SettleTarget(EngineRun& run, LPCSTR source, char* target, bool removable, C
             }
         }
         bool tryAgain = false;
-        const Step settled = SettleExisting(run, source, target, removable, st, tryAgain);
+        const Step settled = SettleExisting(run, source, target, removable, st, tryAgain, targetFolder());
         if (tryAgain)
             continue;
         if (settled)
@@ -774,12 +807,15 @@ Step SettleTarget(EngineRun& run, LPCSTR source, char* target, bool removable, C
 }
 
 // After the copy is placed: a drive whose time keeping was still to be learnt is known to keep
-// times when the copy shows its source's; then the DOS attributes.
+// times when the copy shows its source's (the copy in the held target folder, where there is one);
+// then the DOS attributes.
 void KeepTimeAndAttributes(LPCSTR target, const CopyState& st, bool learnTime, int bit, const ListedSource* inFolder)
 {
     if (learnTime) {
-        const FsHandle check = FsOpen(target, fmOpenRead | fmShareDenyNone);
-        if (LastFileError == 0) {
+        LastFileError = 0;
+        const FsHandle check = inFolder != nullptr ? OpenHeldForReading(inFolder->targetDir, inFolder->hostName)
+                                                   : FsOpen(target, fmOpenRead | fmShareDenyNone);
+        if (LastFileError == 0 && check != FsNoHandle) {
             if (FsGetFileTime(check) == st.time)
                 TimeKeepingDrives |= 1u << bit;
             FsClose(check);
@@ -789,8 +825,76 @@ void KeepTimeAndAttributes(LPCSTR target, const CopyState& st, bool learnTime, i
     SetCopyAttributes(target, st.targetAttr, inFolder);
 }
 
+// A single file's two folders, held for its copy: each opened once as it stands (the folders the
+// user chose); the source is looked at and opened, and the target made, named and given its
+// attributes, by their names there, never found along a path again.
+class HeldPair {
+public:
+    HeldPair() = default;
+    HeldPair(const HeldPair&) = delete;
+    HeldPair& operator=(const HeldPair&) = delete;
+    ~HeldPair()
+    {
+        if (listed.batch != nullptr && listed.batchFolder >= 0)
+            listed.batch->ReleaseSourceFolder(listed.batchFolder);
+    }
+
+    // False when the source or either folder cannot be reached: the copy then goes by its paths.
+    // batch: a move's, which deletes the source through its held folder after the flush.
+    bool Hold(LPCSTR source, LPCSTR target, MoveBatch* batch)
+    {
+        const kvhost::ResolvedPath from = kvhost::ResolveWindowsPath(source);
+        const size_t cut = from.host.find_last_of('/');
+        if (from.error != 0 || !from.exists || cut == std::string::npos || cut + 1 >= from.host.size())
+            return false;
+        sourceHost_ = cut == 0 ? "/" : from.host.substr(0, cut);
+        const std::string name = from.host.substr(cut + 1);
+        sourceFolder_ = kvhost::FolderHandle(::open(sourceHost_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat lst {};
+        if (!sourceFolder_.IsOpen() || ::fstatat(sourceFolder_.Fd(), name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        const kvhost::ResolvedPath to = kvhost::ResolveWindowsPath(DirOf(target) + "\\");
+        if (to.error != 0 || !to.exists)
+            return false;
+        targetHost_ = to.host;
+        while (targetHost_.size() > 1 && targetHost_.back() == '/')
+            targetHost_.pop_back();
+        targetFolder_ = kvhost::FolderHandle(::open(targetHost_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!targetFolder_.IsOpen())
+            return false;
+        kvhost::XattrProbe probe;
+        listed.kind = kvhost::EntryKindOfMode(lst.st_mode);
+        listed.attributes =
+            static_cast<WORD>(kvhost::ListedAttributes(sourceFolder_.Fd(), sourceHost_, name, lst, probe) & 0xFFFF);
+        listed.sourceDir = sourceFolder_.Fd();
+        listed.sourceHostDir = &sourceHost_;
+        listed.targetDir = targetFolder_.Fd();
+        listed.targetHostDir = &targetHost_;
+        const std::string last = LastName(target);
+        listed.hostName = LongNameMode ? kvhost::HostNameOf(last)
+                                       : TargetNames(listed.targetDir, targetHost_, false).HostNameFor(last);
+        if (listed.hostName != name)
+            listed.sourceHostName = name;
+        kvhost::SweepLeftCopiesAt(listed.targetDir);
+        listed.targetClosesQuietly = kvhost::ClosesQuietly(listed.targetDir);
+        if (batch != nullptr) {
+            listed.batch = batch;
+            listed.batchFolder = batch->HoldSourceFolder(listed.sourceDir, sourceHost_, DirOf(source));
+        }
+        return true;
+    }
+
+    ListedSource listed;
+
+private:
+    kvhost::FolderHandle sourceFolder_, targetFolder_;
+    std::string sourceHost_, targetHost_;
+};
+
+// listed: the entry as a tree's listing holds it; else, with holdFolders, the single file's folders
+// are held for its copy (HeldPair), or the copy goes by its paths.
 CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
-                          const ListedSource* listed, MoveBatch* pathBatch)
+                          const ListedSource* listed, MoveBatch* pathBatch, bool holdFolders)
 {
     char source[260];
     std::snprintf(source, sizeof source, "%s", sourceIn);
@@ -822,6 +926,11 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
             return CopyResult::UserAbort;
         return ShortcutCopyResult(MakeShortcutOne(run, source, target));
     }
+    HeldPair pair;
+    if (listed == nullptr && holdFolders && pair.Hold(source, target, pathBatch)) {
+        listed = &pair.listed;
+        pathBatch = nullptr;
+    }
 
     // What the source is, never following a link: a link is copied as a link, and a device, FIFO
     // or socket is never opened (its read could block or never end).
@@ -834,7 +943,6 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     MoveBatch* batch = kind == 3 && listed == nullptr ? pathBatch : nullptr;
     if (kind == 3 && listed != nullptr && listed->sourceDir >= 0 && listed->batchFolder >= 0)
         batch = listed->batch;
-    const ListedSource* const queuedIn = listed != nullptr && batch != nullptr ? listed : nullptr;
     if (what.kind == kvhost::EntryKind::Link)
         return CopyLink(run, source, target, kind, batch, listed);
     if (what.kind == kvhost::EntryKind::Special) {
@@ -881,7 +989,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         if (answer != ErrorAnswer::Retry)
             return AfterWriteError(answer);
     }
-    const DataResult data = CopyData(run, src, tmp, target, st, insideTree, stats);
+    const DataResult data = CopyData(run, src, tmp, target, st, insideTree, stats, targetFolder());
     if (data == DataResult::Aborted)
         return CopyResult::UserAbort;
     bool good = data == DataResult::Done;
@@ -916,7 +1024,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
                                          : TargetEntry(target, placed);
         if (!found || placed.size < st.size)
             return CopyResult::Stopped;
-        return SourceGoes(run, source, batch, queuedIn);
+        return SourceGoes(run, source, batch, listed);
     }
     return CopyResult::Copied;
 }
@@ -926,18 +1034,32 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
 CopyResult CopyOneFile(EngineRun& run, LPCSTR source, char* target, int kind, bool /*preallocate*/, bool insideTree,
                        SpeedMeter* stats)
 {
-    return CopySourceFile(run, source, target, kind, insideTree, stats, nullptr, nullptr);
+    return CopySourceFile(run, source, target, kind, insideTree, stats, nullptr, nullptr, true);
 }
 
 CopyResult MoveOneFileInBatch(EngineRun& run, LPCSTR source, char* target, SpeedMeter* stats, MoveBatch& batch)
 {
-    return CopySourceFile(run, source, target, 3, false, stats, nullptr, &batch);
+    return CopySourceFile(run, source, target, 3, false, stats, nullptr, &batch, true);
 }
 
 CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
                           const ListedSource& listed)
 {
-    return CopySourceFile(run, source, target, kind, true, stats, &listed, nullptr);
+    return CopySourceFile(run, source, target, kind, true, stats, &listed, nullptr, false);
+}
+
+std::string TargetNames::HostNameFor(const std::string& windowsName)
+{
+    std::string host = kvhost::HostNameOf(windowsName);
+    struct stat st {};
+    if (dirFd_ < 0 || folderNew_ || ::fstatat(dirFd_, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return host;
+    if (!entries_) {
+        WORD error = 0;
+        entries_ = kvhost::ListHeldFolder(dirFd_, hostDir_, error);
+    }
+    const kvhost::FolderEntry* found = kvhost::FindFolderEntry(*entries_, windowsName);
+    return found != nullptr ? found->hostName : host;
 }
 
 bool DriveKeepsTimes(LPCSTR path) { return (TimeKeepingDrives & (1u << DriveBit(path))) != 0; }

@@ -1,20 +1,23 @@
 // Copying one file: the only place where file data is moved. An existing target is replaced only
 // when its replacement is complete: the data goes to a new hidden file beside the target, which
 // is flushed, closed and then renamed over the target (or, for a new target, renamed to a name
-// that must still be free). A new target in a folder a tree copy holds open is written as a file
-// without a name, which gets its name (only while it is free) once complete. A move by copy
-// deletes its source only after that.
+// that must still be free). A new target in a folder the copy holds open (a tree's, or a single
+// file's) is written as a file without a name, which gets its name (only while it is free) once
+// complete. A move by copy deletes its source only after that.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/enginequestions.h"
 #include "foundation/startconfig.h"
 #include "foundation/transferrate.h"
 #include "panels/copyahead.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostfolder.h"
 #include "platform/win16/wintypes.h"
 
 // Check the free space before each file (set by the copy driver for each operation).
@@ -50,6 +53,9 @@ enum class [[nodiscard]] CopyResult : BYTE {
 class MoveBatch;
 
 // Copies source to target (260 bytes, may be changed by the questions), asking through the run.
+// The source's folder and the target's are opened once, as they stand: the source is looked at
+// and opened there (a link copied as a link, never followed), and the copy made, named and given
+// its attributes there; a move deletes the source from its folder.
 [[nodiscard]] CopyResult CopyOneFile(EngineRun& run, LPCSTR source, char* target, int kind, bool preallocate,
                                      bool insideTree, SpeedMeter* stats);
 
@@ -80,6 +86,8 @@ struct ListedSource {
     // The source's host name when it differs from the target's (a name of other letter case on
     // the other side, or the copy's 8.3 name); empty: hostName.
     std::string sourceHostName;
+    // The held source folder's host path (a move's source is deleted through that folder).
+    const std::string* sourceHostDir = nullptr;
 
     // The source's name in its listed folder.
     [[nodiscard]] const std::string& SourceName() const { return sourceHostName.empty() ? hostName : sourceHostName; }
@@ -87,6 +95,25 @@ struct ListedSource {
 // CopyOneFile for an entry of a listing just read (always inside a tree).
 [[nodiscard]] CopyResult CopyListedFile(EngineRun& run, LPCSTR source, char* target, int kind, SpeedMeter* stats,
                                         const ListedSource& listed);
+
+// The names of a held target folder, read from it when first asked: the host name that a Windows
+// name stands for there is found as a path's look-up finds it (exactly, without case, by its 8.3
+// alias); a name not there is the host's form of the name. A folder the copy has just made holds
+// only what the copy put there, so it is not read.
+class TargetNames {
+public:
+    TargetNames(int dirFd, const std::string& hostDir, bool folderNew)
+        : dirFd_(dirFd), hostDir_(hostDir), folderNew_(folderNew)
+    {
+    }
+    std::string HostNameFor(const std::string& windowsName);
+
+private:
+    int dirFd_;
+    const std::string& hostDir_;
+    bool folderNew_;
+    std::optional<std::vector<kvhost::FolderEntry>> entries_;
+};
 
 // Whether the drive of a path is known to keep a file time set on an open handle.
 [[nodiscard]] bool DriveKeepsTimes(LPCSTR path);

@@ -24,6 +24,7 @@
 #include "panels/overwriteask.h"
 #include "panels/shortcuts.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostdelete.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/codepage.h"
 
@@ -51,16 +52,23 @@ char DriveLetterOf(const std::string& path)
 }
 
 // Text 112 for a directory whose target lies inside itself; decided by device and inode of the
-// target's folders, so that no other spelling of the same folder slips through.
+// source folder and the target's folders, each opened once (the target's parents through ".."), so
+// that no other spelling of the same folder slips through.
 bool TargetInsideSource(const std::string& source, const std::string& targetDir)
 {
-    kvhost::EntryIdentity identity;
-    if (!kvhost::IdentifyEntry(source, identity))
+    const kvhost::ResolvedPath from = kvhost::ResolveWindowsPath(source);
+    kvhost::HeldFolder held;
+    if (from.error != 0 || !from.exists || kvhost::HoldFolder(from.host, held) != 0)
         return false;
     std::string folder = targetDir;
     if (folder.size() > 3 && folder.back() == '\\')
         folder.pop_back();
-    return kvhost::FolderIsWithin(folder, identity);
+    const kvhost::ResolvedPath to = kvhost::ResolveWindowsPath(folder);
+    if (to.error != 0 || !to.exists)
+        return false;
+    const kvhost::FolderHandle target(::open(to.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const kvhost::EntryIdentity identity{kvhost::EntryKind::Directory, held.st.st_dev, held.st.st_ino, 0};
+    return target.IsOpen() && kvhost::HeldFolderIsWithin(target.Fd(), identity);
 }
 
 void ShowIntoItself(EngineRun& run, int kind, const std::string& source, const std::string& target)

@@ -35,6 +35,7 @@
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/hosttime.h"
 
 
 namespace {
@@ -87,6 +88,9 @@ struct TreeCopy {
     // The source folders held on the walk's path, the first the folder that
     // holds the top one; each level is opened from the one above it, never through a link.
     std::vector<HeldSource> heldPath;
+    // The top folder as held for the check that the copy does not go into itself: the walk's
+    // first level goes on with that very folder (taken, and cleared, by its opening).
+    const kvhost::FolderHandle* heldTop = nullptr;
     // The target folders held on the walk's path the same way, the first the folder the top one is
     // made in (opened as it stands: the user chose it); each level's is made and opened in the one
     // above it, never through a link.
@@ -98,10 +102,6 @@ struct TreeCopy {
     std::unique_ptr<CopyAhead> ahead;
     bool aheadBroken = false;
 };
-
-// The walk goes through held folders, in both name modes; a saved search's criteria, which look
-// at each file by its path, walk by path.
-bool HeldWalk(const TreeCopy& t) { return !t.criteria; }
 
 void UpperCase(std::string& text)
 {
@@ -134,21 +134,23 @@ kvhost::EntryKind KindOf(mode_t mode)
     return S_ISREG(mode) ? kvhost::EntryKind::File : kvhost::EntryKind::Special;
 }
 
-bool TakeEntry(TreeCopy& t, const TreeEntry& e)
+// Whether the filter takes the entry hostName of the held folder dirFd: a saved search's criteria
+// look at a file's contents through that folder.
+bool TakeEntry(TreeCopy& t, const TreeEntry& e, int dirFd, const char* hostName)
 {
     if (e.directory)
         return t.criteria ? t.criteria->MatchesDirectory(e.name.c_str())
                           : (t.filter.empty() || MatchDirMaskList(t.filter.c_str(), e.name.c_str()));
     bool abort = false;
     return t.filter.empty() ||
-           (t.criteria ? t.criteria->Matches(t.sourcePath.c_str(), e.name.c_str(), e.time, static_cast<std::uint64_t>(e.size),
-                                             static_cast<BYTE>(e.attr), (e.attr & 0x800) != 0,
-                                             (e.attr & 0x4000) != 0, abort)
+           (t.criteria ? t.criteria->MatchesIn(dirFd, hostName, e.name.c_str(), e.time,
+                                               static_cast<std::uint64_t>(e.size), static_cast<BYTE>(e.attr),
+                                               (e.attr & 0x800) != 0, (e.attr & 0x4000) != 0, abort)
                        : MatchMaskList(t.filter.c_str(), e.name.c_str()));
 }
 
-// With long names and no saved search the level is read from the host folder itself, the same
-// entries the search functions give (a name of 260 bytes or more is not listed); each entry's
+// The level is read from the host folder itself, in both name modes and with every filter, the
+// same entries the search functions give (a name of 260 bytes or more is not listed); each entry's
 // kind and attributes are kept for its copy, which then need not look them up again.
 // The host folders of one level, held open while its files are copied, so that no file's path
 // is looked up again.
@@ -195,38 +197,6 @@ bool MayEmptyFolder(TreeCopy& t, int sourceFd, const struct stat* listed)
     t.state = -1;
     return false;
 }
-
-// The names of a level's held target folder, read from it when first asked: the host name that a
-// Windows name stands for there is found as a path's look-up finds it (exactly, without case, by
-// its 8.3 alias); a name not there is the host's form of the name. A folder this copy has just
-// made holds only what the copy put there, so it is not read.
-class TargetNames {
-public:
-    TargetNames(int dirFd, const std::string& hostDir, bool folderNew)
-        : dirFd_(dirFd), hostDir_(hostDir), folderNew_(folderNew)
-    {
-    }
-
-    std::string HostNameFor(const std::string& windowsName)
-    {
-        std::string host = kvhost::HostNameOf(windowsName);
-        struct stat st {};
-        if (dirFd_ < 0 || folderNew_ || ::fstatat(dirFd_, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            return host;
-        if (!entries_) {
-            WORD error = 0;
-            entries_ = kvhost::ListHeldFolder(dirFd_, hostDir_, error);
-        }
-        const kvhost::FolderEntry* found = kvhost::FindFolderEntry(*entries_, windowsName);
-        return found != nullptr ? found->hostName : host;
-    }
-
-private:
-    int dirFd_;
-    const std::string& hostDir_;
-    bool folderNew_;
-    std::optional<std::vector<kvhost::FolderEntry>> entries_;
-};
 
 // The name entry i of a level's listing has in this mode: its Windows name with long names, else
 // its 8.3 name in capitals (a name left without one is not listed: false).
@@ -278,16 +248,18 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
                 listed.sourceHostName = scan.HostName(i);
         }
         listed.targetClosesQuietly = folders.targetQuiet;
+        listed.sourceHostDir = &folders.sourceHost;
         return listed;
     };
     std::string name;
     for (size_t i = 0; i < scan.Count(); ++i) {
         if (!ModeNameOf(scan, i, name) || name.size() >= MAX_PATH)
             continue;
-        if (folderKnown && scan.Kind(i) == DT_REG) {
+        // A saved search's criteria need a file's time, size and states: it is looked at.
+        if (folderKnown && scan.Kind(i) == DT_REG && !t.criteria) {
             const DWORD attributes = scan.FileAttributesUnlooked(i, folder.st_dev);
             TreeEntry e{name, false, -1, 0, static_cast<WORD>(attributes & 0x3F), std::nullopt};
-            if (!TakeEntry(t, e))
+            if (!TakeEntry(t, e, folders.source, scan.HostName(i)))
                 continue;
             e.listed = listedFile(i, name, kvhost::EntryKind::File, attributes);
             e.listed->statusUnread = true;
@@ -299,7 +271,11 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
         const bool directory = S_ISDIR(look.lst.st_mode);
         const std::int64_t size = !directory && S_ISREG(look.st.st_mode) ? look.st.st_size : 0;
         TreeEntry e{name, directory, size, 0, static_cast<WORD>(look.attributes & 0x3F), std::nullopt};
-        if (!TakeEntry(t, e))
+        if (t.criteria) {
+            e.time = kvhost::DosDateTimeOf(kvhost::FileTimeOf(look.st.st_mtim));
+            e.attr = static_cast<WORD>(look.attributes & 0xFFFF);
+        }
+        if (!TakeEntry(t, e, folders.source, scan.HostName(i)))
             continue;
         if (directory) {
             e.hostName = scan.HostName(i);
@@ -316,31 +292,7 @@ void ListHostLevel(TreeCopy& t, LevelFolders& folders, std::vector<TreeEntry>& d
 std::vector<TreeEntry> ListLevel(TreeCopy& t, LevelFolders& folders)
 {
     std::vector<TreeEntry> dirs, files;
-    if (HeldWalk(t)) {
-        ListHostLevel(t, folders, dirs, files);
-        dirs.insert(dirs.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
-        return dirs;
-    }
-    SearchRecord rec{};
-    FsFindFirst((t.sourcePath + "\\*.*").c_str(), 0x37, rec);
-    while (LastFileError == 0) {
-        std::string name = rec.Name;
-        if (name != "." && name != "..") {
-            bool directory = (rec.Attr & faDirectory) != 0;
-            if (directory) {
-                kvhost::EntryIdentity id;
-                if ((rec.Attr32 & faReparse32) != 0 ||
-                    (kvhost::IdentifyEntry(t.sourcePath + "\\" + name, id) && id.kind == kvhost::EntryKind::Link))
-                    directory = false;
-            }
-            TreeEntry e{name, directory, static_cast<std::int64_t>(rec.Size()), rec.Time, rec.Attr, std::nullopt};
-            if (TakeEntry(t, e))
-                (directory ? dirs : files).push_back(std::move(e));
-        }
-        FsFindNext(rec);
-    }
-    FsFindClose(rec);
-    LastFileError = 0;
+    ListHostLevel(t, folders, dirs, files);
     dirs.insert(dirs.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
     return dirs;
 }
@@ -631,12 +583,13 @@ void CopyEntry(TreeCopy& t, const TreeEntry& e, std::int64_t ticket)
 // the folder listed there is one no more (a link, a file, gone), the user asked.
 bool HoldLevelSource(TreeCopy& t, const std::string& hostName, LevelFolders& folders)
 {
-    if (!HeldWalk(t) || t.heldPath.empty() || hostName.empty())
+    if (t.heldPath.empty() || hostName.empty())
         return true;
     const HeldSource& above = t.heldPath.back();
     kvhost::FolderHandle folder;
-    if (kvhost::OpenFolderNoFollow(above.fd, hostName, folder) == 0) {
-        folders.source = ::fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 0);
+    const kvhost::FolderHandle* const top = std::exchange(t.heldTop, nullptr);
+    if (top != nullptr || kvhost::OpenFolderNoFollow(above.fd, hostName, folder) == 0) {
+        folders.source = ::fcntl((top != nullptr ? *top : folder).Fd(), F_DUPFD_CLOEXEC, 0);
         folders.sourceHost = above.host + (above.host == "/" ? "" : "/") + hostName;
         return folders.source >= 0;
     }
@@ -720,7 +673,7 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
     bool made = false;
     // The target folder is made and opened in the held one above it; without one (no held walk, or
     // a target folder that could not be opened) by its path.
-    const bool targetHeld = HeldWalk(t) && !t.heldTargets.empty() && !targetHostName.empty();
+    const bool targetHeld = !t.heldTargets.empty() && !targetHostName.empty();
     if (targetHeld ? !MakeHeldTargetDirectory(t, folders.source, targetHostName, folders, made)
                    : !MakeTargetDirectory(t, folders.source, made)) {
         t.onPath.pop_back();
@@ -780,6 +733,24 @@ void CopyDirectoryLevel(TreeCopy& t, const std::string& sourceName, const std::s
     cutBack();
 }
 
+// Whether the target folder is the source folder or lies below it, by device and inode: the held
+// top folder and the held target folder where the walk holds them, else looked up by their paths.
+bool IntoItself(const TreeCopy& t, LPCSTR sourceName, const kvhost::HeldFolder& top,
+                const kvhost::FolderHandle& targetFolder)
+{
+    kvhost::EntryIdentity source;
+    if (top.folder.IsOpen()) {
+        source.kind = kvhost::EntryKind::Directory;
+        source.device = top.st.st_dev;
+        source.inode = top.st.st_ino;
+        if (targetFolder.IsOpen())
+            return kvhost::HeldFolderIsWithin(targetFolder.Fd(), source);
+    } else if (!kvhost::IdentifyEntry(t.sourcePath + "\\" + sourceName, source)) {
+        return false;
+    }
+    return kvhost::FolderIsWithin(t.targetPath.size() == 2 ? t.targetPath + "\\" : t.targetPath, source);
+}
+
 }  // namespace
 
 CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir, LPCSTR sourceName,
@@ -823,14 +794,30 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
         if (!t.criteria)
             return CopyResult::Refused;
     }
-    // A copy into itself would never end: the target's folders are compared with the source by
-    // device and inode, whatever their names.
-    kvhost::EntryIdentity source;
-    if (kvhost::IdentifyEntry(t.sourcePath + "\\" + sourceName, source)) {
-        if (kvhost::FolderIsWithin(t.targetPath.size() == 2 ? t.targetPath + "\\" : t.targetPath, source)) {
-            run.Report({LangStr(57), {}, NoticeIcon::Information, false});
-            return CopyResult::Refused;
+    // The top folder is held from the folder that holds it, opened once here; the top target is
+    // made in the target folder, opened as it stands (the user chose it).
+    kvhost::HeldFolder top;
+    std::string topName, topTargetName;
+    kvhost::FolderHandle targetFolder;
+    std::string targetHost;
+    {
+        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.sourcePath + "\\" + sourceName);
+        if (r.error == 0 && r.exists && kvhost::HoldFolder(r.host, top) == 0) {
+            t.heldPath.push_back({top.parent.Fd(), top.parentHost});
+            t.heldTop = &top.folder;
+            topName = top.name;
+            const kvhost::ResolvedPath target = kvhost::ResolveWindowsPath(t.targetPath + "\\");
+            if (target.error == 0 && target.exists)
+                targetFolder = kvhost::FolderHandle(OpenFolder(target.host));
+            targetHost = target.host;
         }
+    }
+    // A copy into itself would never end: the target's folders are compared with the source by
+    // device and inode, whatever their names; with both held, the very folders the copy goes on
+    // with.
+    if (IntoItself(t, sourceName, top, targetFolder)) {
+        run.Report({LangStr(57), {}, NoticeIcon::Information, false});
+        return CopyResult::Refused;
     }
     std::optional<MoveBatch> ownBatch;
     if (kind == fokMove) {
@@ -839,23 +826,9 @@ CopyResult CopyDirectoryTree(EngineRun& run, LPCSTR sourceDir, LPCSTR targetDir,
         t.batch = batch;
         t.roots.emplace();
     }
-    // The top folder is held from the folder that holds it, opened once here; the top target is
-    // made in the target folder, opened as it stands (the user chose it).
-    kvhost::HeldFolder top;
-    std::string topName, topTargetName;
-    kvhost::FolderHandle targetFolder;
-    if (HeldWalk(t)) {
-        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(t.sourcePath + "\\" + sourceName);
-        if (r.error == 0 && r.exists && kvhost::HoldFolder(r.host, top) == 0) {
-            t.heldPath.push_back({top.parent.Fd(), top.parentHost});
-            topName = top.name;
-        }
-        const kvhost::ResolvedPath target = kvhost::ResolveWindowsPath(t.targetPath + "\\");
-        if (!topName.empty() && target.error == 0 && target.exists &&
-            (targetFolder = kvhost::FolderHandle(OpenFolder(target.host))).IsOpen()) {
-            topTargetName = TargetNames(targetFolder.Fd(), target.host, false).HostNameFor(targetName);
-            t.heldTargets.push_back({targetFolder.Fd(), target.host});
-        }
+    if (targetFolder.IsOpen()) {
+        topTargetName = TargetNames(targetFolder.Fd(), targetHost, false).HostNameFor(targetName);
+        t.heldTargets.push_back({targetFolder.Fd(), targetHost});
     }
     CopyDirectoryLevel(t, sourceName, targetName, topName, topTargetName);
     // The copies made so far are flushed and their sources deleted, also after a question ended

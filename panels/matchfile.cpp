@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "archive/arclist.h"
@@ -458,17 +459,32 @@ bool TMatchFile::RefreshRelativeDate()
     return true;
 }
 
+namespace {
+
+// What the listing of an entry decides alone: false when a criterion of its name, date, size or
+// states fails (or a directory meets a text criterion), true when there is no text to look for;
+// nothing when the file's contents decide.
+std::optional<bool> MatchesListed(const TMatchFile& m, const char* name, DWORD dateTime, std::uint64_t size,
+                                  BYTE attributes, bool compressed, bool encrypted)
+{
+    if (!MatchesName(m, name) || !MatchesDate(m, dateTime) ||
+        !MatchesSizeAndStates(m, size, attributes, compressed, encrypted))
+        return false;
+    if (!m.TextCriterion || m.TextPattern.empty())
+        return true;
+    if ((attributes & faDirectory) != 0)
+        return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool TMatchFile::Matches(const char* dir, const char* name, DWORD dateTime, std::uint64_t size, BYTE attributes,
                          bool compressed, bool encrypted, const ArchiveSearchRecord* archiveEntry,
                          const char* tempFileName, bool& abort)
 {
-    if (!MatchesName(*this, name) || !MatchesDate(*this, dateTime) ||
-        !MatchesSizeAndStates(*this, size, attributes, compressed, encrypted))
-        return false;
-    if (!TextCriterion || TextPattern.empty())
-        return true;
-    if ((attributes & faDirectory) != 0)
-        return false;
+    if (const std::optional<bool> listed = MatchesListed(*this, name, dateTime, size, attributes, compressed, encrypted))
+        return *listed;
     if (archiveEntry != nullptr)
         return MemberHasText(*this, dir, *archiveEntry, tempFileName, abort);
     std::string path = Bounded(dir);
@@ -478,6 +494,17 @@ bool TMatchFile::Matches(const char* dir, const char* name, DWORD dateTime, std:
     if (SearchArchives && IsSearchableArchiveName(path))
         return false;
     return FindTextInFile(path, abort) >= 0;
+}
+
+bool TMatchFile::MatchesIn(int dirFd, const char* hostName, const char* name, DWORD time, std::uint64_t size,
+                           BYTE attr, bool compressed, bool encrypted, bool& abort)
+{
+    if (const std::optional<bool> listed = MatchesListed(*this, name, time, size, attr, compressed, encrypted))
+        return *listed;
+    if (SearchArchives && IsSearchableArchiveName(name))
+        return false;
+    RegularInputFile file;
+    return file.OpenAt(dirFd, hostName) && FindTextInHandle(file.Handle(), abort) >= 0;
 }
 
 bool TMatchFile::MatchesEntryName(const char* name) const { return MatchesName(*this, name); }
@@ -501,6 +528,11 @@ std::int64_t TMatchFile::FindTextInFile(const std::string& fileName, bool& abort
     RegularInputFile file;
     if (!file.Open(fileName))
         return -1;
+    return FindTextInHandle(file.Handle(), abort);
+}
+
+std::int64_t TMatchFile::FindTextInHandle(FsHandle handle, bool& abort)
+{
     std::vector<BYTE> pattern(TextPattern.begin(), TextPattern.end());
     if (HexText) {
         std::vector<BYTE> bytes(TextRoom + 1);
@@ -519,7 +551,7 @@ std::int64_t TMatchFile::FindTextInFile(const std::string& fileName, bool& abort
     bool boundaryOk = WholeWords;
     bool deferred = false;
     for (;;) {
-        const DWORD got = FsReadLong(file.Handle(), buffer.data() + carried, TextBlock);
+        const DWORD got = FsReadLong(handle, buffer.data() + carried, TextBlock);
         const std::size_t read = LastFileError == 0 ? got : 0;
         const std::size_t length = carried + read;
         long hit = -1;

@@ -93,6 +93,8 @@ public:
     {
         return Matches(dir, name, time, size, attr, compressed, encrypted, nullptr, nullptr, abort);
     }
+    bool MatchesIn(int dirFd, const char* hostName, const char* name, DWORD time, std::uint64_t size, BYTE attr,
+                   bool compressed, bool encrypted, bool& abort) override;
     bool MatchesDirectory(const char* dirName) override;
     // The name criterion alone, which a walk tests before it reads an entry's status.
     bool MatchesEntryName(const char* name) const;
@@ -100,6 +102,8 @@ public:
     // The offset of the first hit, or -1; with NotContaining 0 when the text is absent and -1
     // when it is present. Only regular files are read: anything else never matches.
     std::int64_t FindTextInFile(const std::string& fileName, bool& abort);
+    // The same for a file already open for reading.
+    std::int64_t FindTextInHandle(FsHandle file, bool& abort);
 };
 
 // ">name" loads that saved search, "<masks" takes the raw mask list; nullptr for anything else

@@ -439,6 +439,30 @@ bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor)
     }
 }
 
+bool HeldFolderIsWithin(int folderFd, const EntryIdentity& ancestor)
+{
+    int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    struct stat st {};
+    bool within = false;
+    while (fd >= 0 && ::fstat(fd, &st) == 0) {
+        if (st.st_dev == ancestor.device && st.st_ino == ancestor.inode) {
+            within = true;
+            break;
+        }
+        // The root is its own parent.
+        const int up = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat above {};
+        const bool top = up < 0 || ::fstat(up, &above) != 0 || (above.st_dev == st.st_dev && above.st_ino == st.st_ino);
+        ::close(fd);
+        fd = up;
+        if (top)
+            break;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return within;
+}
+
 bool IdentifyEntry(std::string_view windowsPath, EntryIdentity& out)
 {
     out = {};

@@ -32,6 +32,9 @@ bool IdentifyEntry(std::string_view windowsPath, EntryIdentity& out);
 bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor);
 // The same for an open file.
 bool IdentifyHandle(int fd, EntryIdentity& out);
+// The open folder folderFd is the ancestor or lies below it, by device and inode: its parents are
+// opened one from the other through "..", so no name is looked up again on the way.
+bool HeldFolderIsWithin(int folderFd, const EntryIdentity& ancestor);
 
 // Copies up to `count` bytes from the current position of `from` to the current position of `to`
 // (both move on); holes of the source stay holes. done: the bytes now behind both positions.

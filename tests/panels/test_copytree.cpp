@@ -206,7 +206,8 @@ TEST_F(Trees, MoveAcrossFileSystemsKeepsSourcesThatCannotGo)
 }
 
 // A tree's copy or move walks its source, and makes and fills its target, through held folders,
-// with long names and without: a folder of either side swapped for a link to a folder outside the
+// with long names and without, and with a saved search's filter (which reads each file's text
+// through the folder that holds it): a folder of either side swapped for a link to a folder outside the
 // tree, at any moment of the operation (right before each look-up of a path in turn), never has
 // the files, links or empty folders it leads to moved, copied away or deleted, nor anything
 // written there.
@@ -237,7 +238,13 @@ TEST_F(Trees, AFolderSwappedForALinkAtAnyLookUpIsNeverFollowed)
         const char* target;
         std::string swapped;  // the host folder swapped for a link to the lure
         std::string placed;   // where the undisturbed operation puts the source's file f0.txt
+        const char* filter = "";
     };
+    // Every ".txt" file with an "n" in it: the source's f0.txt and f1.txt, and the lure's files.
+    WritePrivateProfileString("searches", "near_SearchFor", "*.txt", SettingsFilePath);
+    WritePrivateProfileString("searches", "near_SearchText", "n", SettingsFilePath);
+    WritePrivateProfileString("searches", "near_SearchFlags", "0|", SettingsFilePath);
+    InstallFindFilesCommands();
     const std::string sub = H("src/top/sub");
     const Row rows[] = {
         {"a move to another file system", true, fokMove, "E:\\", sub, shm + "/top/sub/f0.txt"},
@@ -255,6 +262,10 @@ TEST_F(Trees, AFolderSwappedForALinkAtAnyLookUpIsNeverFollowed)
          fs.root + "/d/TOP/SUB/F0.TXT"},
         {"a copy's folder below the top, long names off", false, fokCopy, "D:\\", fs.root + "/d/TOP/SUB",
          fs.root + "/d/TOP/SUB/F0.TXT"},
+        {"a move to another file system by a saved search", true, fokMove, "E:\\", sub, shm + "/top/sub/f0.txt",
+         ">near"},
+        {"a copy's folder below the top by a saved search", true, fokCopy, "D:\\", fs.root + "/d/top/sub",
+         fs.root + "/d/top/sub/f0.txt", ">near"},
     };
     for (const Row& row : rows) {
         const auto prepare = [&] {
@@ -276,8 +287,8 @@ TEST_F(Trees, AFolderSwappedForALinkAtAnyLookUpIsNeverFollowed)
         const auto run = [&] {
             std::int64_t total = 0;
             const char* top = row.longNames ? "top" : "TOP";
-            (void)CopyDirectoryTree(Run(), row.longNames ? W("src").c_str() : "C:\\SRC", row.target, top, top, "",
-                                    row.kind, true, total, false, nullptr);
+            (void)CopyDirectoryTree(Run(), row.longNames ? W("src").c_str() : "C:\\SRC", row.target, top, top,
+                                    row.filter, row.kind, true, total, false, nullptr);
             FsSetLongNameMode(true);
         };
         kvtest::AtEveryLookUp(prepare, run, [&] { kvtest::SwapFolderForLink(row.swapped, aside, lure); },
@@ -435,6 +446,43 @@ TEST_F(Trees, CopyIntoItselfIsRefused)
     answers.ExpectReport("You cannot copy a file to itself!");
     EXPECT_EQ(Tree(W("src"), W("alias"), 1), CopyResult::Refused);
     EXPECT_TRUE(answers.AllAsked());
+}
+
+// A folder is never copied or moved into itself, whatever folder its name leads to by the time the
+// copy holds it: the folder checked is the folder walked. C:\pub is swapped, before each look-up in
+// turn, for a link to C:\lure, whose folder d holds the target folder.
+TEST_F(Trees, AFolderSwappedAtAnyLookUpIsNeverCopiedIntoItself)
+{
+    const std::string pub = H("pub"), aside = H("pub.real");
+    for (const int kind : {fokCopy, fokMove}) {
+        kvtest::AtEveryLookUp(
+            [&] {
+                for (const std::string& p : {pub, aside, H("lure")})
+                    std::filesystem::remove_all(p);
+                WriteAll(H("pub/d/mine.txt"), "mine");
+                WriteAll(H("lure/d/theirs.txt"), "theirs");
+                std::filesystem::create_directories(H("lure/d/in"));
+                answers.errors.assign(50, ErrorAnswer::Skip);
+                NewRun();
+            },
+            [&] {
+                std::int64_t total = 0;
+                (void)CopyDirectoryTree(Run(), "C:\\pub", "C:\\lure\\d\\in", "d", "d", "", kind, true, total, false,
+                                        nullptr);
+            },
+            [&] { kvtest::SwapFolderForLink(pub, aside, H("lure")); },
+            [&](long n, long lookups) {
+                SCOPED_TRACE(testing::Message() << (kind == fokCopy ? "copy" : "move") << ", swapped before look-up "
+                                                << n << " of " << lookups);
+                if (n == 0)
+                    EXPECT_EQ(ReadAll(H("lure/d/in/d/mine.txt")), "mine") << "an undisturbed operation goes ahead";
+                const bool kept = ReadAll(H("lure/d/theirs.txt")) == "theirs" &&
+                                  !std::filesystem::exists(H("lure/d/in/d/theirs.txt"));
+                EXPECT_TRUE(kept) << "the folder went into itself";
+                return kept;
+            });
+    }
+    answers.errors.clear();
 }
 
 TEST_F(Trees, FileWhereTheFolderShouldBeStops)

@@ -1,8 +1,10 @@
-// Attributes read and set while a move renames an entry or a tree copy makes its folders: they are
-// read from and set on the entry the operation holds, never on what a folder swapped for a link
-// brings under the same name. The swap is planted at each of the operation's look-ups of a path.
+// Attributes read and set while a move renames an entry, a tree copy makes its folders or a single
+// file is copied: they are read from and set on the entry the operation holds, never on what a
+// folder swapped for a link brings under the same name. The swap is planted at each of the
+// operation's look-ups of a path.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 
 #include "fileops_world.h"
 #include "linkswapper.h"
+#include "panels/copyfile.h"
 #include "panels/copytree.h"
 #include "panels/moverename.h"
 
@@ -162,6 +165,52 @@ TEST_F(SwappedAttributes, ACopiedFileTakesItsAttributesInTheFolderTheCopyHolds)
                      EXPECT_EQ(t.ModeOf(t.H("dst/copy/f.txt")) & S_IWUSR, 0u) << "the copy keeps its protection";
                  }};
     RunEveryMoment(c);
+}
+
+// A single file copied or moved outside a tree: it is opened once in its held folder and its copy
+// made, named and given its attributes in the held target folder; a move deletes the source it
+// copied from its held folder; a drive's time keeping is learnt from the copy itself.
+TEST_F(SwappedAttributes, ASingleFilesCopyGoesThroughTheFoldersItHolds)
+{
+    const auto prepare = [](SwappedAttributes& t, const char* folder, mode_t mode) {
+        const std::string source = t.H(std::string(folder) + "/f.txt");
+        WriteAll(source, "mine");
+        ASSERT_EQ(::chmod(source.c_str(), mode), 0);
+        // A time no copy made now has by chance.
+        const struct timespec old[2] = {{978307200, 0}, {978307200, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), old, 0), 0);
+        fsys::create_directories(t.H("dst"));
+    };
+    const auto copy = [](SwappedAttributes& t, const char* from, int kind) {
+        TimeKeepingDrives = 0;
+        char target[260] = "C:\\dst\\f.txt";
+        (void)CopyOneFile(t.Run(), from, target, kind, false, false, nullptr);
+        // Where the copy stands in the target folder it held, the drive is known to keep times.
+        const std::string placed = fsys::is_symlink(t.H("dst")) ? t.H("dst.real/f.txt") : t.H("dst/f.txt");
+        if (ReadAll(placed) == "mine") {
+            EXPECT_TRUE(DriveKeepsTimes("C:\\dst\\f.txt")) << "the copy's time was read from another file";
+        }
+    };
+    const std::vector<Case> cases = {
+        // The target's folder swapped: a writable file of the same name there never becomes read-only.
+        {"a copy's target folder", "dst", "f.txt", 0644, false, "",
+         [&](SwappedAttributes& t) { prepare(t, "src", 0444); },
+         [&](SwappedAttributes& t) { copy(t, "C:\\src\\f.txt", 1); },
+         [](SwappedAttributes& t) {
+             EXPECT_EQ(ReadAll(t.H("dst/f.txt")), "mine");
+             EXPECT_EQ(t.ModeOf(t.H("dst/f.txt")) & S_IWUSR, 0u) << "the copy keeps its protection";
+         }},
+        // The source's folder swapped: a file of the same name there is never deleted in its place.
+        {"a move's source folder", "pub", "f.txt", 0644, false, "dst/f.txt",
+         [&](SwappedAttributes& t) { prepare(t, "pub", 0644); },
+         [&](SwappedAttributes& t) { copy(t, "C:\\pub\\f.txt", 3); },
+         [](SwappedAttributes& t) {
+             EXPECT_EQ(ReadAll(t.H("dst/f.txt")), "mine");
+             EXPECT_FALSE(fsys::exists(t.H("pub/f.txt"))) << "the moved file's source stayed";
+         }},
+    };
+    for (const Case& c : cases)
+        RunEveryMoment(c);
 }
 
 }  // namespace
