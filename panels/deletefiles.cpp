@@ -383,15 +383,16 @@ int DeleteHeldFile(TreeDelete& tree, int dirFd, const std::string& hostDir, cons
     return 0;
 }
 
-// Deletes everything in an open folder, bottom-up; the folder itself is left to the caller. A
-// path longer than 256 characters is not listed, as the system's search could not reach it.
-int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, const std::string& hostDir,
-                       const std::string& dir)
+// Deletes everything in an open folder (st its status, read through its handle), bottom-up; the
+// folder itself is left to the caller. A path longer than 256 characters is not listed, as the
+// system's search could not reach it.
+int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, const struct stat& st,
+                       const std::string& hostDir, const std::string& dir)
 {
     if (dir.size() > 256)
         return 0;
     WORD error = 0;
-    const std::shared_ptr<kvhost::FolderLook> entries = tree.ahead.List(folder, hostDir, error);
+    const std::shared_ptr<kvhost::FolderLook> entries = tree.ahead.List(folder, hostDir, st, error);
     const std::vector<std::string> shown = ShownNames(*entries);
     std::string path;
     for (size_t i = 0; i < entries->Size(); ++i) {
@@ -434,7 +435,7 @@ int EmptyAndRemoveHeld(TreeDelete& tree, int parentFd, const std::string& parent
         return answer == ErrorAnswer::Skip ? 0 : -1;
     }
     const std::string hostDir = parentHost == "/" ? "/" + name : parentHost + "/" + name;
-    const int result = DeleteHeldContents(tree, folder, hostDir, path + "\\");
+    const int result = DeleteHeldContents(tree, folder, st, hostDir, path + "\\");
     if (result < 0)
         return result;
     LastFileError = kvhost::RemoveHeldEntry(parentFd, name, true);

@@ -25,6 +25,7 @@
 #include "foundation/langunit.h"
 #include "foundation/masks.h"
 #include "platform/host/hostcopy.h"
+#include "platform/host/hostdelete.h"
 #include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
 #include "platform/win16/keystate.h"
@@ -154,24 +155,25 @@ void CountFile(Counter& c, std::int64_t size)
 bool Masked(const Counter& c) { return c.masks != nullptr && c.masks[0] != 0; }
 
 // What one listed entry is: 'd' a folder to enter, 'l' a link to a folder, 'f' a file (size set),
-// 0 gone since it was listed.
-char Classify(int dirFd, const dirent* e, std::int64_t& size, bool sizes)
+// 0 gone since it was listed. listed: the kind its folder's listing tells (None: it did not say).
+char Classify(int dirFd, const char* name, kvhost::EntryKind listed, std::int64_t& size, bool sizes)
 {
+    using kvhost::EntryKind;
     size = 0;
-    if (e->d_type == DT_DIR)
+    if (listed == EntryKind::Directory)
         return 'd';
-    if (e->d_type == DT_REG && !sizes)
+    if (listed == EntryKind::File && !sizes)
         return 'f';
-    if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+    if (listed == EntryKind::Special)
         return 'f';  // a device, FIFO or socket: an entry without bytes, never opened
     struct stat st {};
-    if (e->d_type != DT_LNK) {
-        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (listed != EntryKind::Link) {
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return 0;
         if (S_ISDIR(st.st_mode))
             return 'd';
     }
-    if ((e->d_type == DT_LNK || S_ISLNK(st.st_mode)) && ::fstatat(dirFd, e->d_name, &st, 0) != 0)
+    if ((listed == EntryKind::Link || S_ISLNK(st.st_mode)) && ::fstatat(dirFd, name, &st, 0) != 0)
         return 'f';  // a link that leads nowhere
     if (S_ISDIR(st.st_mode))
         return 'l';  // reached only through a link
@@ -179,38 +181,30 @@ char Classify(int dirFd, const dirent* e, std::int64_t& size, bool sizes)
     return 'f';
 }
 
-// One level of the open folder dirFd (taken over) whose Windows path has windowsLength bytes
-// with its closing backslash. Files are counted as they come, the folders afterwards in the
-// order found; the names of the folders wait in one buffer.
-bool CountHostLevel(Counter& c, int dirFd, size_t windowsLength)
+// One level of the open folder (taken over) whose Windows path has windowsLength bytes with its
+// closing backslash. Files are counted as they come, the folders afterwards in the order found;
+// the names of the folders wait in one buffer. The folder is read straight from its descriptor.
+bool CountHostLevel(Counter& c, kvhost::FolderHandle folder, size_t windowsLength)
 {
-    DIR* dir = ::fdopendir(dirFd);
-    if (dir == nullptr) {
-        ::close(dirFd);
-        return true;
-    }
     ++c.depth;
     std::string subdirs;  // host names, each with its kind letter first and a zero after it
     std::string spare;
     bool aborted = false;
     unsigned looked = 0;
-    while (const dirent* e = ::readdir(dir)) {
+    (void)kvhost::ReadHeldNames(folder, [&](const char* n, kvhost::EntryKind listed) {
         // The keyboard is looked at every 64 entries: the state changes far more slowly.
         if ((++looked & 63) == 1 && StopAsked(c.keyAbort)) {
             aborted = true;
-            break;
+            return false;
         }
-        const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
         const std::string_view hostName(n);
         std::string_view name = hostName;
         if (Masked(c) || hostName.size() > kShortHostName)
             name = WindowsNameFor(hostName, spare);
         if (name.size() >= MAX_PATH)
-            continue;
+            return true;
         std::int64_t size = 0;
-        const char kind = Classify(::dirfd(dir), e, size, c.sizes);
+        const char kind = Classify(folder.Fd(), n, listed, size, c.sizes);
         if (kind == 'f') {
             if (!Masked(c) || MatchMaskList(c.masks, std::string(name).c_str()))
                 CountFile(c, size);
@@ -219,7 +213,8 @@ bool CountHostLevel(Counter& c, int dirFd, size_t windowsLength)
             subdirs += hostName;
             subdirs += '\0';
         }
-    }
+        return true;
+    });
     for (size_t at = 0; at < subdirs.size() && !aborted;) {
         const char kind = subdirs[at];
         const char* hostName = subdirs.c_str() + at + 1;
@@ -231,11 +226,10 @@ bool CountHostLevel(Counter& c, int dirFd, size_t windowsLength)
         ++c.directories;
         if (kind == 'l' || windowsLength + name.size() + 1 > 510 || c.depth > 64)
             continue;
-        const int fd = ::openat(::dirfd(dir), hostName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && !CountHostLevel(c, fd, windowsLength + name.size() + 1))
+        kvhost::FolderHandle sub(::openat(folder.Fd(), hostName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.IsOpen() && !CountHostLevel(c, std::move(sub), windowsLength + name.size() + 1))
             aborted = true;
     }
-    ::closedir(dir);
     --c.depth;
     return !aborted;
 }
@@ -254,8 +248,8 @@ bool CountTree(Counter& c, LPCSTR path)
     const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(c.path);
     if (r.error != 0 || !r.exists)
         return true;
-    const int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd < 0 || CountHostLevel(c, fd, c.path.size());
+    kvhost::FolderHandle folder(::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return !folder.IsOpen() || CountHostLevel(c, std::move(folder), c.path.size());
 }
 
 }  // namespace

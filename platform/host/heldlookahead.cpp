@@ -59,9 +59,24 @@ bool FolderLook::ClaimNext(size_t& i)
     }
 }
 
+namespace {
+
+// A look at one entry. A folder the listing names is taken at its word: its delete reads none of
+// its attributes and opens it without following a link, which finds what stands at the name then
+// (a link or a file that took its place is deleted as what it is, with its own look).
+void LookAtEntry(int fd, const std::string& hostDir, HeldEntry& entry, XattrProbe& probe)
+{
+    if (entry.listedKind == EntryKind::Directory)
+        entry.kind = EntryKind::Directory;
+    else
+        (void)LookAtHeldEntry(fd, hostDir, entry, probe);
+}
+
+}  // namespace
+
 void FolderLook::Look(size_t i, XattrProbe& probe)
 {
-    (void)LookAtHeldEntry(fd_, hostDir_, entries_[i], probe);
+    LookAtEntry(fd_, hostDir_, entries_[i], probe);
     state_[i].store(kDone, std::memory_order_release);
 }
 
@@ -82,8 +97,8 @@ const HeldEntry& FolderLook::At(size_t i)
     // The reader is looking at it just now. The deleting thread looks at it itself rather than
     // wait (a look only reads, so two do no harm), and the reader goes on further ahead.
     partFrom_.store(i + 1 + kLeadWhenCaughtUp, std::memory_order_relaxed);
-    ownLook_ = HeldEntry{entries_[i].hostName};
-    (void)LookAtHeldEntry(fd_, hostDir_, ownLook_, owner_.probe_);
+    ownLook_ = HeldEntry{entries_[i].hostName, entries_[i].listedKind};
+    LookAtEntry(fd_, hostDir_, ownLook_, owner_.probe_);
     return ownLook_;
 }
 
@@ -101,10 +116,11 @@ LookAhead::~LookAhead()
     reader_.join();
 }
 
-std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const std::string& hostDir, WORD& error)
+std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const std::string& hostDir,
+                                            const struct stat& st, WORD& error)
 {
     error = 0;
-    if (std::shared_ptr<FolderLook> ready = TakeReadAhead(folder, hostDir))
+    if (std::shared_ptr<FolderLook> ready = TakeReadAhead(st, hostDir))
         return ready;
     std::vector<HeldEntry> entries = ListHeldNames(folder, error);
     const bool ahead = looks_ && entries.size() >= kWorthReadingAhead;
@@ -129,12 +145,9 @@ std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const st
 // reader's descriptor keeps the inode it read in use, so the same device and inode is the same
 // folder; one swapped for another after the reader looked into it has another inode, and is
 // listed again.
-std::shared_ptr<FolderLook> LookAhead::TakeReadAhead(const FolderHandle& folder, const std::string& hostDir)
+std::shared_ptr<FolderLook> LookAhead::TakeReadAhead(const struct stat& st, const std::string& hostDir)
 {
     if (aheadCount_.load(std::memory_order_relaxed) == 0)
-        return nullptr;
-    struct stat st {};
-    if (::fstat(folder.Fd(), &st) != 0)
         return nullptr;
     std::shared_ptr<FolderLook> look;
     {

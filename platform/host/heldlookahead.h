@@ -3,7 +3,8 @@
 // its stored bits, two reads per entry that cost as much as the unlink itself. A reader thread
 // makes these reads for the folders the delete holds open, ahead of the deleting thread, which
 // then mostly only removes; it still goes through the entries in the listing's order and asks its
-// questions as before.
+// questions as before. A folder the listing names is not looked at: its delete needs none of its
+// attributes and opens it without following a link.
 // The reader only reads. It works through its own duplicate of each folder's descriptor, relative
 // to that folder and never following a link, so the folder it looks into is the very one the
 // delete holds. With nothing left to look at there, it reads ahead: it opens the next subfolders
@@ -51,8 +52,8 @@ public:
     [[nodiscard]] size_t Size() const { return entries_.size(); }
     // The host name of the entry i, known before any look.
     [[nodiscard]] const std::string& Name(size_t i) const { return entries_[i].hostName; }
-    // The entry i with its kind, status and attributes as its look found them (only its kind when
-    // the owner takes no looks); kind None when it was gone by then. For the deleting thread, in
+    // The entry i with its kind, status and attributes as its look found them (only its kind for a
+    // folder the listing names, or when the owner takes no looks); kind None when it was gone by then. For the deleting thread, in
     // increasing i; valid until the next call.
     [[nodiscard]] const HeldEntry& At(size_t i);
 
@@ -93,12 +94,12 @@ public:
     LookAhead(const LookAhead&) = delete;
     LookAhead& operator=(const LookAhead&) = delete;
 
-    // The look of the open folder (hostDir its path): the one read ahead when it is this very
-    // folder, else its listing, given to the reader. The caller holds the only lasting share of
-    // the look: once it lets go, the reader leaves it. error: 0 or why the folder could not be
-    // read (the entries read until then stay).
+    // The look of the open folder (hostDir its path, st the status read through its handle): the
+    // one read ahead when it is this very folder, else its listing, given to the reader. The
+    // caller holds the only lasting share of the look: once it lets go, the reader leaves it.
+    // error: 0 or why the folder could not be read (the entries read until then stay).
     [[nodiscard]] std::shared_ptr<FolderLook> List(const FolderHandle& folder, const std::string& hostDir,
-                                                   WORD& error);
+                                                   const struct stat& st, WORD& error);
     // Whether the entries are looked at (their status and attributes), or only their kind is known.
     [[nodiscard]] bool Looks() const { return looks_; }
 
@@ -117,7 +118,7 @@ private:
     bool NextToOpenAhead(Work& work);
     bool NextToOpenIn(const std::shared_ptr<FolderLook>& look, size_t from, Work& work);
     void OpenAhead(const Work& work);
-    std::shared_ptr<FolderLook> TakeReadAhead(const FolderHandle& folder, const std::string& hostDir);
+    std::shared_ptr<FolderLook> TakeReadAhead(const struct stat& st, const std::string& hostDir);
     void Hand(const std::shared_ptr<FolderLook>& look);
 
     std::mutex lock_;

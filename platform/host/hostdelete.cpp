@@ -125,34 +125,40 @@ WORD RemoveFileIfSame(const std::string& hostPath, const FileIdentity& expected)
     return RemoveHeldEntry(folder.Fd(), name, false);
 }
 
-std::vector<HeldEntry> ListHeldNames(const FolderHandle& folder, WORD& error)
+WORD ReadHeldNames(const FolderHandle& folder, const std::function<bool(const char*, EntryKind)>& take)
 {
-    std::vector<HeldEntry> out;
-    error = 0;
     // The names are read straight from the folder's own descriptor: its read position matters to
-    // nothing else (every other call is relative to it), so no second descriptor is opened.
-    if (::lseek(folder.Fd(), 0, SEEK_SET) != 0) {
-        error = Win32ErrorOf(errno);
-        return out;
-    }
+    // nothing else (every other call is relative to it), so no second descriptor is opened. Each
+    // batch is handed out before the next is read, so one buffer serves the thread.
+    if (::lseek(folder.Fd(), 0, SEEK_SET) != 0)
+        return Win32ErrorOf(errno);
     thread_local std::vector<char> batch(64 * 1024);
     for (;;) {
         const ssize_t n = ::getdents64(folder.Fd(), batch.data(), batch.size());
-        if (n < 0) {
-            error = Win32ErrorOf(errno);
-            return out;
-        }
+        if (n < 0)
+            return Win32ErrorOf(errno);
         if (n == 0)
-            return out;
+            return 0;
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const struct dirent64*>(batch.data() + at);
             at += e->d_reclen;
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                 continue;
-            out.push_back(HeldEntry{name, KindOfListedType(e->d_type)});
+            if (!take(name, KindOfListedType(e->d_type)))
+                return 0;
         }
     }
+}
+
+std::vector<HeldEntry> ListHeldNames(const FolderHandle& folder, WORD& error)
+{
+    std::vector<HeldEntry> out;
+    error = ReadHeldNames(folder, [&](const char* name, EntryKind kind) {
+        out.push_back(HeldEntry{name, kind});
+        return true;
+    });
+    return out;
 }
 
 bool LookAtHeldEntry(int dirFd, const std::string& hostDir, HeldEntry& entry, XattrProbe& probe)

@@ -5,6 +5,7 @@
 // (unlinkat), so a folder that became a link on the way is removed as the link it now is.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -57,6 +58,9 @@ struct HeldEntry {
 // The names of every entry of an open folder but "." and "..", with the kind the listing tells,
 // not looked at yet. error: 0 or why the folder could not be read.
 std::vector<HeldEntry> ListHeldNames(const FolderHandle& folder, WORD& error);
+// The same handed to `take` one by one as they are read, without keeping them (take false stops
+// the reading; it must not read a folder itself). 0 or why the folder could not be read.
+WORD ReadHeldNames(const FolderHandle& folder, const std::function<bool(const char* name, EntryKind listed)>& take);
 
 // Looks at the listed entry of the open folder dirFd (hostDir its path): its status, a link not
 // followed, and its attributes. false when it is gone (kind stays None).

@@ -60,12 +60,27 @@ private:
     std::thread watcher_;
 };
 
+std::vector<std::string> ListingOrder(const std::string& dir);
+
 class OddEntries : public fileops::World {
 protected:
     DeleteResult Delete(const std::string& rel, bool recycle = false)
     {
         DWORD counter = 0;
         return DeleteDirectoryTree(Run(), W(rel).c_str(), recycle, counter, 0);
+    }
+    // "tree" with 20 folders of one file each (enough for the delete's reader to read ahead), and
+    // a read-only file in the first folder of the listing, whose question comes while the delete
+    // is inside that folder. The names of the first two folders in the listing's order.
+    std::pair<std::string, std::string> TreeWithAQuestionInItsFirstFolder()
+    {
+        for (int d = 0; d < 20; ++d)
+            WriteAll(H("tree/d" + std::to_string(d) + "/in.txt"), "in");
+        const std::vector<std::string> order = ListingOrder(H("tree"));
+        WriteAll(H("tree/" + order[0] + "/ro.txt"), "ro");
+        ::chmod(H("tree/" + order[0] + "/ro.txt").c_str(), 0444);
+        answers.Expect("protected " + W("tree/" + order[0] + "/ro.txt"), ProtectedAnswer::Yes);
+        return {order[0], order[1]};
     }
 };
 
@@ -202,13 +217,7 @@ bool FolderHeldOpen(const std::string& dir)
 // folder moved out of the tree keeps everything.
 TEST_F(OddEntries, AFolderExchangedAfterItWasReadAheadIsListedAgain)
 {
-    constexpr int kSubfolders = 20;
-    for (int d = 0; d < kSubfolders; ++d)
-        WriteAll(H("tree/d" + std::to_string(d) + "/in.txt"), "in");
-    const std::vector<std::string> order = ListingOrder(H("tree"));
-    const std::string first = order[0], next = order[1];
-    WriteAll(H("tree/" + first + "/ro.txt"), "ro");
-    ::chmod(H("tree/" + first + "/ro.txt").c_str(), 0444);
+    const std::string next = TreeWithAQuestionInItsFirstFolder().second;
     WriteAll(H("other/" + next + "/new.txt"), "new");
     const std::string nextHost = fsys::canonical(H("tree/" + next)).string();
     // At the read-only file's question the delete is inside the first folder and its reader has
@@ -219,12 +228,32 @@ TEST_F(OddEntries, AFolderExchangedAfterItWasReadAheadIsListedAgain)
         exchanged = ::renameat2(AT_FDCWD, H("tree/" + next).c_str(), AT_FDCWD, H("other/" + next).c_str(),
                                 RENAME_EXCHANGE) == 0;
     };
-    answers.Expect("protected " + W("tree/" + first + "/ro.txt"), ProtectedAnswer::Yes);
     EXPECT_EQ(Delete("tree"), DeleteResult::Deleted);
     EXPECT_TRUE(answers.AllAsked());
     ASSERT_TRUE(exchanged);
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("tree"))));
     EXPECT_EQ(ListingOrder(H("other/" + next)), std::vector<std::string>{"in.txt"});
+    EXPECT_EQ(ReadAll(H("other/" + next + "/in.txt")), "in");
+}
+
+// A folder the listing named, exchanged for a read-only file before the delete reached it: the
+// delete asks about the file before it removes it, and the folder moved out keeps everything.
+TEST_F(OddEntries, AFolderExchangedForAReadOnlyFileIsAskedAbout)
+{
+    const std::string next = TreeWithAQuestionInItsFirstFolder().second;
+    WriteAll(H("other/" + next), "file");
+    ::chmod(H("other/" + next).c_str(), 0444);
+    bool exchanged = false;
+    answers.onAsk = [&](const std::string&) {
+        if (!exchanged)
+            exchanged = ::renameat2(AT_FDCWD, H("tree/" + next).c_str(), AT_FDCWD, H("other/" + next).c_str(),
+                                    RENAME_EXCHANGE) == 0;
+    };
+    answers.Expect("protected " + W("tree/" + next), ProtectedAnswer::Yes);
+    EXPECT_EQ(Delete("tree"), DeleteResult::Deleted);
+    EXPECT_TRUE(answers.AllAsked());
+    ASSERT_TRUE(exchanged);
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(H("tree"))));
     EXPECT_EQ(ReadAll(H("other/" + next + "/in.txt")), "in");
 }
 
