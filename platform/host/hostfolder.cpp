@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,8 @@ namespace {
 
 // One getdents call fills this much with names (a few thousand entries).
 constexpr size_t kDirentBatch = 256 * 1024;
+// The smallest record getdents64 gives: its 19 bytes of header and a name, padded to 8 bytes.
+constexpr size_t kSmallestDirent = 24;
 
 constexpr size_t kCachedFolders = 4;
 
@@ -44,6 +47,14 @@ bool SameStamp(const CachedFolder& c, const struct stat& st)
 {
     return c.dev == st.st_dev && c.ino == st.st_ino && c.mtime.tv_sec == st.st_mtim.tv_sec &&
            c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Room for `more` elements beyond those held, in one step.
+template <typename T>
+void GrowFor(std::vector<T>& v, size_t more)
+{
+    if (v.capacity() - v.size() < more)
+        v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
 }
 
 WORD OpenError(int err) { return err == ENOENT ? kErrPathNotFound : Win32ErrorOf(err); }
@@ -249,6 +260,10 @@ WORD FolderScan::ReadNames()
             return OpenError(errno);
         if (n == 0)
             return 0;
+        // Room for the whole batch at once (a record is at least 24 bytes and holds its name),
+        // growing by half or more as a vector would.
+        GrowFor(names_, static_cast<size_t>(n));
+        GrowFor(entries_, static_cast<size_t>(n) / kSmallestDirent);
         for (ssize_t at = 0; at < n;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(batch.data() + at);
             at += d->d_reclen;

@@ -444,9 +444,20 @@ bool MatchFrom(std::string_view p, std::string_view n)
             // "*." at the end matches a name without a dot, as on Windows.
             if (p == "." && n.find('.') == std::string_view::npos)
                 return true;
-            for (size_t i = 0; i <= n.size(); ++i)
+            // A literal next in the pattern can only match where the name has that character
+            // (a "." also at the name's end): the positions between are passed over.
+            const char next = p.front();
+            const bool literal = next != '?';
+            for (size_t i = 0; i <= n.size(); ++i) {
+                if (literal && i < n.size() && n[i] != next) {
+                    const size_t at = n.find(next, i);
+                    i = at == std::string_view::npos ? n.size() : at;
+                }
+                if (literal && i == n.size() && next != '.')
+                    return false;
                 if (MatchFrom(p, n.substr(i)))
                     return true;
+            }
             return false;
         }
         if (c == '?') {
@@ -722,6 +733,10 @@ std::vector<std::string> FolderAliases(const std::vector<std::string>& windowsNa
 FoldedFindPattern::FoldedFindPattern(std::string_view pattern)
     : folded_(FoldCase(pattern)), everyName_(pattern == "*" || pattern == "*.*")
 {
+    // The characters after the last wildcard and the last "." must end a matching name: a "." may
+    // meet the name's end, a "?" nothing, any other character only itself.
+    const size_t cut = folded_.find_last_of("*?.");
+    tail_ = cut == std::string::npos ? std::string() : folded_.substr(cut + 1);
     const size_t dot = folded_.rfind('.');
     if (dot != std::string::npos && dot + 1 < folded_.size()) {
         const std::string_view tail = std::string_view(folded_).substr(dot + 1);
@@ -734,6 +749,8 @@ bool FoldedFindPattern::Matches(std::string_view name) const
 {
     if (everyName_)
         return true;
+    if (!EndMayMatch(name))
+        return false;
     // One buffer per thread: a walk folds every name it meets.
     thread_local std::string n;
     n.assign(name);
@@ -747,6 +764,25 @@ bool FoldedFindPattern::Matches(std::string_view name) const
     if (!ascii)
         TheWindowsSide().ansiUpperBuff(n.data(), static_cast<UINT>(n.size()));
     return MatchFrom(folded_, n);
+}
+
+// Folding keeps a name's length, and an ASCII name folds letter by letter: such a name whose end
+// is not the pattern's literal end cannot match. Any other name is left to the whole match.
+bool FoldedFindPattern::EndMayMatch(std::string_view name) const
+{
+    if (tail_.empty())
+        return true;
+    if (name.size() < tail_.size())
+        return false;
+    const size_t from = name.size() - tail_.size();
+    for (size_t i = 0; i < tail_.size(); ++i) {
+        char c = name[from + i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        if (c != tail_[i])
+            return std::any_of(name.begin(), name.end(), [](char x) { return static_cast<unsigned char>(x) >= 0x80; });
+    }
+    return true;
 }
 
 // A name matched by a pattern that ends in ".EXT" (no wildcards in EXT) ends in ".EXT": an alias

@@ -81,7 +81,10 @@ public:
     bool AliasMayMatch(std::string_view name) const;
 
 private:
+    bool EndMayMatch(std::string_view name) const;
+
     std::string folded_;
+    std::string tail_;                // what follows the last wildcard and the last ".", folded
     bool everyName_ = false;
     bool literalExtension_ = false;   // the pattern ends in "." and characters without wildcards
     std::string extension_;           // those characters, folded

@@ -235,7 +235,9 @@ TEST(HostNames, FindPatterns)
         {"*.*", "noext", true},   {"*.txt", "A.TXT", true}, {"*.txt", "a.txt.bak", false},
         {"a?c", "abc", true},     {"a?c", "ac", false},     {"a.*", "a", true},
         {"r?.*", "ro.txt", true}, {"*", ".hidden", true},   {"*a*", "banana", true},
-        {"x*.doc", "y.doc", false},
+        {"x*.doc", "y.doc", false}, {"*ab", "aab", true},   {"*b.", "ab", true},     {"*.", "a.b", true},
+        {"*..", "a", true},       {"*x", "abc", false},     {"*.log", "log", false}, {"*a?c", "abaxc", true},
+        {"*g", "abg.g", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << r.pattern << " " << r.name);
