@@ -208,14 +208,3 @@ void UpdateDriveInfoLine(PanelSide side)
     }
     SetInfoLabel(side, text.c_str());
 }
-
-// ---- the status line control ----
-
-TPanelStatusLine::TPanelStatusLine(TComponent* owner, PanelSide side) : TPanel(owner), side_(side & 1) {}
-
-void TPanelStatusLine::Paint()
-{
-    TPanel::Paint();
-    if (StatusShowsEntry[side_])
-        PaintCaretEntryStatus(this, side_);
-}

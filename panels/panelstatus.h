@@ -15,16 +15,3 @@ std::string PanelStatusText(PanelSide side);
 
 // Whether a side's status line shows the entry under the cursor (else the totals in its caption).
 extern bool StatusShowsEntry[2];
-
-// A status line that paints the entry under the cursor when the panel asks for it; the main form
-// may give one to each side as its StatusLine.
-class TPanelStatusLine : public TPanel {
-public:
-    TPanelStatusLine(TComponent* owner, PanelSide side);
-
-protected:
-    void Paint() override;
-
-private:
-    PanelSide side_;
-};

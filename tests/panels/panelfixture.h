@@ -18,6 +18,24 @@
 
 namespace paneltest {
 
+// A side's status line as the main form's paints it: the entry under the cursor when the panel
+// asks for it, else its caption.
+class TPanelStatusLine : public TPanel {
+public:
+    TPanelStatusLine(TComponent* owner, PanelSide side) : TPanel(owner), side_(side & 1) {}
+
+protected:
+    void Paint() override
+    {
+        TPanel::Paint();
+        if (StatusShowsEntry[side_])
+            PaintCaretEntryStatus(this, side_);
+    }
+
+private:
+    PanelSide side_;
+};
+
 class PanelFixture : public ::testing::Test {
 protected:
     void SetUp() override { Build(fstest::kLong); }
