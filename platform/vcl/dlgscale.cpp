@@ -298,14 +298,19 @@ bool TakesBackRoom(const TControl& c)
     return dynamic_cast<const TCheckBox*>(&c) != nullptr || dynamic_cast<const TRadioButton*>(&c) != nullptr;
 }
 
+// The height a control's text needs: its lines, the last one as high as the font draws its
+// underscore (vcl::TextLineHeight), which may be below the font's descent.
 int TextHeightNeeded(const TControl& c)
 {
     const auto* l = dynamic_cast<const TLabel*>(&c);
-    const QFontMetrics fm(FontOf(c));
+    const QFont font = FontOf(c);
+    const int line = TextLineHeight(font);
     if (l == nullptr || !l->WordWrap())
-        return fm.height();
+        return line;
+    const QFontMetrics fm(font);
     const QString text = static_cast<const QLabel*>(c.Widget())->text();
-    return fm.boundingRect(QRect(0, 0, c.Width(), 100000), Qt::TextWordWrap, text).height();
+    const int lines = fm.boundingRect(QRect(0, 0, c.Width(), 100000), Qt::TextWordWrap, text).height();
+    return std::max(lines, lines - fm.lineSpacing() + line);
 }
 
 void Untangle(TWinControl& parent)

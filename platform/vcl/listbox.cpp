@@ -3,7 +3,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QFontMetrics>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
@@ -445,6 +444,17 @@ bool ListBoxState::Key(WORD key, TShiftState shift)
 
 // ---- TCustomListBox ----
 
+namespace {
+
+// A row is as high as a line of its font: the underscore of a name shows also where the desktop's
+// hinting draws it below the font's descent, and the next row's background does not cover it.
+int RowHeightOf(const TFont& font)
+{
+    return std::max(1, vcl::TextLineHeight(font.ToQFont()));
+}
+
+}  // namespace
+
 TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new vcl::Bridge<QWidget>())
 {
     SetColor(clWindow);
@@ -455,7 +465,7 @@ TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner, new vcl::
     hbar_->hide();
     vbar_->setFocusPolicy(Qt::NoFocus);
     hbar_->setFocusPolicy(Qt::NoFocus);
-    state_.itemHeight = std::max(1, QFontMetrics(Font().ToQFont()).height());
+    state_.itemHeight = RowHeightOf(Font());
     QObject::connect(vbar_, &QScrollBar::valueChanged, w, [this](int v) {
         if (syncingBars_ || Destroying())
             return;
@@ -477,7 +487,7 @@ void TCustomListBox::FontChanged()
     TWinControl::FontChanged();
     if (heightSet_ && Style != TListBoxStyle::lbStandard)
         return;
-    state_.itemHeight = std::max(1, QFontMetrics(Font().ToQFont()).height());
+    state_.itemHeight = RowHeightOf(Font());
     state_.SetTop(state_.Top());
     Changed();
 }

@@ -10,15 +10,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionComboBox>
 
-#include <map>
-
 #include <strings.h>
-#include <unistd.h>
 
 #include "foundation/drivebar.h"
 #include "foundation/filelistbox.h"
@@ -29,8 +25,9 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/profile.h"
+#include "fontsets.h"
 #include "realform.h"
-#include "toolrun.h"
+#include "textink.h"
 
 namespace {
 
@@ -264,52 +261,8 @@ TEST_F(PanelsAsShown, TheDriveBoxShowsItsWholeText)
     }
 }
 
-// How far apart two colours are.
-int Distance(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-}
-
-// How many rows of an image show text: pixels at least half way from the background (the most
-// frequent colour) to the text's colour (the colour farthest from it). The image's edge of one
-// pixel is left out, where a bevel is drawn.
-int InkRows(const QImage& image)
-{
-    std::map<QRgb, int> counts;
-    for (int y = 1; y + 1 < image.height(); ++y)
-        for (int x = 1; x + 1 < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    if (counts.empty())
-        return 0;
-    const QRgb back = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-    int far = 0;
-    for (const auto& [color, n] : counts)
-        far = std::max(far, Distance(color, back));
-    int rows = 0;
-    for (int y = 1; y + 1 < image.height(); ++y)
-        for (int x = 1; x + 1 < image.width(); ++x)
-            if (2 * Distance(image.pixel(x, y), back) >= far) {
-                ++rows;
-                break;
-            }
-    return rows;
-}
-
-// How many rows of ink a text has in a font when it is drawn whole, with room all round.
-int WholeTextRows(const TFont& font, const std::string& text)
-{
-    const QFont f = font.ToQFont();
-    const QFontMetrics metrics(f);
-    QImage image(metrics.horizontalAdvance(QString::fromStdString(text)) + 20, metrics.height() * 3,
-                 QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(f);
-    painter.setPen(Qt::black);
-    painter.drawText(10, metrics.height() + metrics.ascent(), QString::fromStdString(text));
-    painter.end();
-    return InkRows(image);
-}
+using kvtest::InkRows;
+using kvtest::WholeTextRows;
 
 // Run under each font set by the table below: the desktop's hinting draws the underscore of the
 // default font below the font's descent.
@@ -341,16 +294,8 @@ TEST_F(UnderscoresUnderTheFonts, TheUnderscoreOfANameShowsInThePathBarThePromptA
 
 TEST(UnderscoreFontSets, TheUnderscoreShowsUnderEachFontSet)
 {
-    for (const char* set : {"pinned", "desktop"}) {
-        SCOPED_TRACE(set);
-        int status = -1;
-        const std::string out = kvtest::ToolOutput(std::string("KV_TEST_FONT_SET=") + set + " /proc/" +
-                                                       std::to_string(getpid()) +
-                                                       "/exe --gtest_filter='UnderscoresUnderTheFonts.*' 2>&1",
-                                                   &status);
-        EXPECT_EQ(status, 0) << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    }
+    for (const char* set : {"pinned", "desktop"})
+        kvtest::ExpectPassesUnderFontSet(set, "UnderscoresUnderTheFonts.*");
 }
 
 // The small button of a panel with that caption ("*" the hotlist, "v" the history).

@@ -5,10 +5,12 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include "fontsets.h"
 #include "platform/vcl/dlgscale.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/win16/screensize.h"
+#include "textink.h"
 #include "vcl_app.h"
 
 namespace {
@@ -116,26 +118,66 @@ TEST_F(DialogScale, ACaptionWiderThanItsControlTakesTheRoomItsRowHas)
     EXPECT_GE(label->Width(), label2Need);
 }
 
-// The input box's prompt: a word-wrapping label whose bottom reaches over the edit below it, which
-// starts a little to its right. The label keeps its width (a wrapping text has no one width it
-// needs) and gives back only the height the edit takes.
-TEST_F(DialogScale, AWrappingLabelOverTheControlBelowItGivesBackHeightNotWidth)
+// The input box's prompt: a word-wrapping label at the top of the form, 33 pixels high.
+TLabel* Prompt(TForm& form, const char* text)
 {
-    TForm form(nullptr);
     form.SetClientWidth(362);
     form.SetClientHeight(100);
     auto* prompt = new TLabel(&form);
     prompt->SetParent(&form);
     prompt->SetBounds(5, 8, 348, 33);
     prompt->SetWordWrap(true);
-    prompt->SetCaption("Your e-mail address as password:");
+    prompt->SetCaption(text);
+    return prompt;
+}
+
+// An edit under the prompt, at left and top.
+TEdit* EditUnderPrompt(TForm& form, int left, int top)
+{
     auto* edit = new TEdit(&form);
     edit->SetParent(&form);
-    edit->SetBounds(16, 40, 321, 21);
+    edit->SetBounds(left, top, 321, 21);
+    return edit;
+}
+
+// A prompt whose bottom reaches over the edit below it, which starts a little to its right, keeps
+// its width (a wrapping text has no one width it needs) and gives back only the height the edit
+// takes.
+TEST_F(DialogScale, AWrappingLabelOverTheControlBelowItGivesBackHeightNotWidth)
+{
+    TForm form(nullptr);
+    TLabel* prompt = Prompt(form, "Your e-mail address as password:");
+    TEdit* edit = EditUnderPrompt(form, 16, 40);
     vcl::FitTextsToControls(form);
     EXPECT_EQ(prompt->Width(), 348);
     EXPECT_EQ(prompt->Top() + prompt->Height(), edit->Top());
     EXPECT_EQ(edit->Left(), 16) << "the edit stays where it was";
+}
+
+// A label of one line whose bottom reaches over the edit below it, from the font's ascent and
+// descent on, keeps its room: its text needs the line as high as the font draws the underscore,
+// which the desktop's hinting puts below the font's descent (the test below runs this one again
+// under that font set).
+TEST_F(DialogScale, ALabelOverTheControlBelowItKeepsTheUnderscoreOfItsText)
+{
+    TForm form(nullptr);
+    TLabel* prompt = Prompt(form, "user_name");
+    prompt->SetWordWrap(false);
+    prompt->AutoSize = false;
+    // 10 pixels: a size whose underscore the desktop's hinting draws below the font's descent.
+    TFont font;
+    font.Height = -10;
+    prompt->SetFont(font);
+    EditUnderPrompt(form, prompt->Left(), prompt->Top() + QFontMetrics(prompt->Widget()->font()).height());
+    vcl::FitTextsToControls(form);
+    const int shown = kvtest::InkRows(kvtest::ShownOnWhite(*prompt->Widget()));
+    EXPECT_EQ(shown, kvtest::WholeTextRows(prompt->Font(), "user_name"))
+        << "the label shows every row of its text, the underscore's too";
+}
+
+TEST(DialogScaleFontSets, ALabelKeepsTheUnderscoreUnderTheDesktopsHinting)
+{
+    kvtest::ExpectPassesUnderFontSet("desktop", "DialogScale.ALabelOver*");
 }
 
 TEST_F(DialogScale, AControlBeyondItsContainerWidensTheContainerAndAFormFitsItsCaption)

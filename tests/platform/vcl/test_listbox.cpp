@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "fontsets.h"
 #include "platform/vcl/listbox.h"
 #include "platform/win16/keystate.h"
+#include "textink.h"
 #include "vcl_app.h"
 
 namespace {
@@ -173,6 +175,37 @@ TListBox* OwnerDrawnList(TForm& form)
     list->SetBounds(0, 0, 150, 54);
     list->SetItemHeight(10);
     return list;
+}
+
+// A list that draws its own strings makes each row as high as a line of its font: the next row's
+// background leaves the underscore of a name whole, also where the desktop's hinting draws it
+// below the font's descent (the test below runs this one again under that font set).
+TEST(ListBoxRows, EachRowShowsTheUnderscoreOfItsText)
+{
+    EnsureVclApplication();
+    TForm form(nullptr);
+    auto* list = new TListBox(&form);
+    list->SetParent(&form);
+    list->SetBounds(0, 0, 150, 100);
+    // 10 pixels: a size whose underscore the desktop's hinting draws below the font's descent.
+    TFont font;
+    font.Height = -10;
+    list->SetFont(font);
+    list->AddItem("a_b");
+    list->AddItem("a_b");
+    const QImage shown = kvtest::ShownOnWhite(*list->Widget());
+    const int inside = list->ClientRect().right;
+    const int border = (list->Width() - inside) / 2;
+    // The two rows and the border's inner line around them (left out as the image's edge; the
+    // image has a pixel of margin).
+    const QImage rows = shown.copy(border, border, inside + 2, 2 * list->ItemHeight() + 2);
+    EXPECT_EQ(kvtest::InkRows(rows), 2 * kvtest::WholeTextRows(list->Font(), "a_b"))
+        << "the second row covers no row of the first";
+}
+
+TEST(ListBoxRows, TheRowsShowTheUnderscoreUnderTheDesktopsHinting)
+{
+    kvtest::ExpectPassesUnderFontSet("desktop", "ListBoxRows.EachRow*");
 }
 
 // The control: messages through its window handle, redraw switched off and on, owner drawing.
