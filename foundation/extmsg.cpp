@@ -5,6 +5,7 @@
 
 #include "platform/vcl/vclmsgs.h"
 #include "platform/win16/keystate.h"
+#include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 #include "platform/win16/codepage.h"
 
@@ -122,7 +123,8 @@ void TExtMsgForm::ButtonExit(TObject* sender)
 
 namespace extmsg {
 
-Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::string& buttonList)
+Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::string& buttonList,
+                     const std::string& caption)
 {
     Layout l;
     std::string list = kvwin::CutUtf8(buttonList, 255);
@@ -165,6 +167,13 @@ Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::stri
         boxWidth = t;
         lineCount = std::max(lineCount, 2);
     }
+    // The desktop's title bar shows the caption whole beside its icon and buttons: the box is as
+    // wide as a message box with that caption, its rows of buttons centred in the room.
+    const int titled = kvwin::MessageBoxCaptionWidth(caption);
+    if (titled > boxWidth) {
+        l.margin += (titled - boxWidth) / 2;
+        boxWidth = titled;
+    }
     const int b = 23;
     l.buttonWidth = w;
     l.clientWidth = boxWidth;
@@ -202,7 +211,8 @@ WORD ExtMessageBox(HWND owner, const char* text, const char* caption, const char
     TExtMsgForm form(nullptr);
     form.HelpContext = static_cast<LONG>(helpContext);
     const std::string body = text ? text : "";
-    const extmsg::Layout l = extmsg::ComputeLayout(form, body, buttons ? buttons : "");
+    const std::string title = kvwin::CutUtf8(caption ? caption : "", 255);
+    const extmsg::Layout l = extmsg::ComputeLayout(form, body, buttons ? buttons : "", title);
     form.SetClientWidth(l.clientWidth);
     form.SetClientHeight(l.clientHeight);
     const bool centre = owner == Application->MainHandle() || (flags & EXTMSG_CENTERSCREEN) != 0;
@@ -219,7 +229,7 @@ WORD ExtMessageBox(HWND owner, const char* text, const char* caption, const char
     if (top + form.Height() > sh)
         top = sh - form.Height();
     form.SetBounds(left, top, form.Width(), form.Height());
-    form.SetCaption(kvwin::CutUtf8(caption ? caption : "", 255));
+    form.SetCaption(title);
     const int lineHeight = l.clientHeight - 20 - (1 + (l.n2 > 0) + (l.n3 > 0)) * 23;
     form.TextField->SetBounds(4, 4, l.clientWidth - 8, lineHeight);
     form.TextField->SetAlignment((flags & EXTMSG_LEFTALIGN) ? TAlignment::taLeftJustify : TAlignment::taCenter);

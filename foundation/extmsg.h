@@ -41,7 +41,7 @@ WORD ExtMessageBoxNoHelp(HWND owner, const char* text, const char* caption, cons
 
 namespace extmsg {
 // The layout ExtMessageBox gives (tests look at it without running the box): captions per row,
-// the button width and places, the client size.
+// the button width and places, the client size (at least as wide as the box's caption asks).
 struct Layout {
     std::vector<std::string> captions;
     int n1 = 0, n2 = 0, n3 = 0;
@@ -50,5 +50,6 @@ struct Layout {
     int gap = 0, margin = 0;
     std::vector<TRect> buttons;
 };
-Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::string& buttons);
+Layout ComputeLayout(TExtMsgForm& form, const std::string& text, const std::string& buttons,
+                     const std::string& caption);
 }  // namespace extmsg

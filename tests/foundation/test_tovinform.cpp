@@ -6,10 +6,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "fontsets.h"
 #include "foundation/extmsg.h"
 #include "foundation/tovinform.h"
 #include "platform/vcl/vcl_app.h"
 #include "platform/win16/keystate.h"
+#include "platform/win16/msgbox.h"
 #include "platform/win16/user.h"
 #include "texts_world.h"
 
@@ -96,8 +98,8 @@ TEST_F(Modal, RefusingCloseQueryKeepsTheLoopRunning)
 TEST_F(Modal, ChoiceBoxRowsFromTabs)
 {
     TExtMsgForm form(nullptr);
-    const auto l = extmsg::ComputeLayout(form, "Target exists",
-                                         "&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all");
+    const auto l = extmsg::ComputeLayout(
+        form, "Target exists", "&Overwrite;Overwrite &all;&Skip\t&Cancel;Overwrite all ol&der;S&kip all", "");
     EXPECT_EQ(l.n1, 3);
     EXPECT_EQ(l.n2, 3);
     EXPECT_EQ(l.n3, 0);
@@ -106,13 +108,13 @@ TEST_F(Modal, ChoiceBoxRowsFromTabs)
     ASSERT_EQ(l.buttons.size(), 6u);
     EXPECT_EQ(l.buttons[3].left, l.buttons[0].left) << "row 2 under row 1";
     EXPECT_LT(l.buttons[0].top, l.buttons[3].top);
-    const auto two = extmsg::ComputeLayout(form, "x", "&Yes;&No");
+    const auto two = extmsg::ComputeLayout(form, "x", "&Yes;&No", "");
     EXPECT_EQ(two.gap, 10);
     EXPECT_EQ(two.margin, 30);
     TCanvas measure;
     measure.Font = form.TextField->Font();
     const int h = measure.TextHeight("A l");
-    const auto wide = extmsg::ComputeLayout(form, std::string(80, 'W'), "&Yes;&No");
+    const auto wide = extmsg::ComputeLayout(form, std::string(80, 'W'), "&Yes;&No", "");
     EXPECT_EQ(wide.clientHeight, 3 * h + 23 + 20) << "one wide line reserves three line heights";
 }
 
@@ -144,6 +146,32 @@ TEST_F(Modal, ChoiceBoxAnswers)
         });
         EXPECT_EQ(ExtMessageBoxNoHelp(0, "Question?", "Korvane", row.buttons, 0), row.result);
     }
+}
+
+// A choice box with a short question and a long caption is as wide as a message box with that
+// caption, so that the desktop's title bar shows the caption whole; its buttons stay centred.
+TEST_F(Modal, ChoiceBoxIsAsWideAsItsCaptionAsks)
+{
+    const std::string caption = "Copying to the server: the target already has a file of that name";
+    int width = 0, before = 0, after = 0;
+    SetModalShowHook([&](tTovinForm& form) {
+        auto& f = dynamic_cast<TExtMsgForm&>(form);
+        QTimer::singleShot(0, [&f, &width, &before, &after] {
+            width = f.ClientWidth();
+            before = f.B[0]->Left();
+            after = f.ClientWidth() - (f.B[1]->Left() + f.B[1]->Width());
+            WORD key = VK_ESCAPE;
+            f.FormKeyDown(&f, key, 0);
+        });
+    });
+    EXPECT_EQ(ExtMessageBoxNoHelp(0, "Overwrite?", caption.c_str(), "&Yes;&No", 0), 2);
+    EXPECT_GE(width, kvwin::MessageBoxCaptionWidth(caption));
+    EXPECT_NEAR(before, after, 1) << "the buttons are centred in the box";
+}
+
+TEST(ChoiceBoxFontSets, TheChoiceBoxFitsItsCaptionUnderTheDesktopsFonts)
+{
+    kvtest::ExpectPassesUnderFontSet("desktop", "Modal.ChoiceBoxIsAsWide*");
 }
 
 TEST_F(Modal, ChoiceBoxRendersAtItsSize)
