@@ -331,7 +331,15 @@ void TTovinFtp::LinkGoneOnReceive(SOCKET s, int error)
 
 std::int16_t TTovinFtp::ReceiveBytes(SOCKET s, char* buffer, int count)
 {
+    return ReceiveBytes(s, buffer, count, DataDeadline::Whole(ReplyDeadline(), GetTickCount()));
+}
+
+// A peer that accepted and then says nothing (a proxy that never answers) holds the connection
+// no longer than the reply time-out.
+std::int16_t TTovinFtp::ReceiveBytes(SOCKET s, char* buffer, int count, const DataDeadline& watch)
+{
     aborted_ = false;
+    replyTimedOut_ = false;
     LastReply.clear();
     const WinSockEntries* ws = WinSock();
     if (ws == nullptr || s == INVALID_SOCKET)
@@ -339,10 +347,15 @@ std::int16_t TTovinFtp::ReceiveBytes(SOCKET s, char* buffer, int count)
     int have = 0;
     while (have < count) {
         int ready = 0;
-        while ((ready = SelectOne(s, false, 1000)) == 0 && !aborted_)
+        while ((ready = SelectOne(s, false, 100)) == 0 && !aborted_ && !watch.Expired(GetTickCount()))
             PumpOneMessage();
         if (aborted_)
             return ReplyAborted;
+        if (ready == 0) {
+            FireStatusMessage("No response (timeout)!", LogWarning);
+            replyTimedOut_ = true;
+            return 0;
+        }
         const int got = ready > 0 ? ws->recv(s, buffer + have, count - have, 0) : -1;
         if (got < 0) {
             const int error = ws->WSAGetLastError();

@@ -63,8 +63,14 @@ public:
     // 0 sent, -1 failed; the logged form hides passwords.
     std::int16_t SendControlText(winsock::SOCKET s, const std::string& text);
     std::int16_t SendBytes(winsock::SOCKET s, const char* buffer, int count);
-    // Bytes received (count), 0 on failure, 6 aborted.
+    // Bytes received (count), 0 on failure or when the connection's reply time-out passed first
+    // (logged; ReplyTimedOut() tells), 6 aborted.
     std::int16_t ReceiveBytes(winsock::SOCKET s, char* buffer, int count);
+    // The same within watch: a reply read in pieces (a proxy's response head, a byte at a time)
+    // has one deadline for the whole.
+    std::int16_t ReceiveBytes(winsock::SOCKET s, char* buffer, int count, const DataDeadline& watch);
+    // The last ReceiveBytes ended because its deadline passed.
+    [[nodiscard]] bool ReplyTimedOut() const { return replyTimedOut_; }
     // A receive on s failed with error: a control connection whose link is gone is closed and
     // shown offline.
     void LinkGoneOnReceive(winsock::SOCKET s, int error);
@@ -215,6 +221,7 @@ protected:
     // The most a listing may bring (0 for a file: no limit), and whether the last one passed it.
     std::uint64_t receiveLimit_ = 0;
     bool overLimit_ = false;
+    bool replyTimedOut_ = false;
     // A block of the listing file FindNext last read, so that entries are not read one system
     // call each. The entry's place in the file is kept in the search record.
     struct ListingBlock {

@@ -135,6 +135,7 @@ std::optional<std::int16_t> TTovinFtp::BeginConnect()
     ServerIsWarFtpd = false;
     ReplyBuffer.clear();
     TimedOut = 0;
+    replyTimedOut_ = false;
     if (busy_)
         return ConnectBusy;
     if (!WinsockBound || WinSock() == nullptr)
@@ -221,7 +222,7 @@ TTovinFtp::ConnectStep TTovinFtp::SocksHandshake(bool option, std::uint32_t addr
         FireStatusMessage(text + "FAILED", LogDialogue);
         ws.closesocket(ControlSocket);
         ControlSocket = INVALID_SOCKET;
-        return StopConnect(r);
+        return StopConnect(ReplyTimedOut() ? ConnectTimeout : r);
     }
     FireStatusMessage(text + "OK", LogDialogue);
     // The data connections go through the proxy to the server's address.
@@ -249,7 +250,7 @@ TTovinFtp::ConnectStep TTovinFtp::HttpProxyHandshake(bool option, std::uint32_t 
         return {ConnectStep::Redial};
     }
     if (status < 200 || status > 299)
-        return AbandonConnect(ConnectCallFailed);
+        return AbandonConnect(status == 0 && ReplyTimedOut() ? ConnectTimeout : ConnectCallFailed);
     ProxyAddress = address;
     ProxyPort = ws.htons(port);
     ControlPeer = ResolveServer(ws, hostname);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/generalmisc.h"
+#include "platform/win16/ticks.h"
 #include "remote/tovinftp.h"
 
 using namespace winsock;
@@ -48,6 +49,8 @@ std::int16_t TTovinFtp::ReadProxyReply(SOCKET s)
         return 0;
     std::int16_t status = 0;
     std::string work;
+    // The whole head has the reply time-out, however its bytes trickle in.
+    const DataDeadline watch = DataDeadline::Whole(ReplyDeadline(), GetTickCount());
     for (;;) {
         const std::size_t end = work.find('\n');
         if (end != std::string::npos) {
@@ -71,7 +74,7 @@ std::int16_t TTovinFtp::ReadProxyReply(SOCKET s)
         }
         // One byte at a time: nothing past the head may be taken from the tunnel.
         char c = 0;
-        const std::int16_t got = ReceiveBytes(s, &c, 1);
+        const std::int16_t got = ReceiveBytes(s, &c, 1, watch);
         if (got == ReplyAborted && aborted_)
             return ReplyAborted;
         if (got != 1)

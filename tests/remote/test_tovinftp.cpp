@@ -453,6 +453,32 @@ TEST_F(TovinFtpTest, SocksRepliesAreReadByTheirShape)
     }
 }
 
+// A proxy that accepts the connection and then never answers (SOCKS4, SOCKS5, HTTP CONNECT) holds
+// the connect no longer than the connection's reply time-out, which ends it as a time-out.
+TEST_F(TovinFtpTest, ASilentProxyEndsTheConnectAtTheReplyTimeOut)
+{
+    WritePrivateProfileString("General", "httptimeout", "1", ConnectionSettingsFile().c_str());
+    for (const std::int16_t mode : {6, 7, 9}) {
+        SCOPED_TRACE(mode);
+        kvtest::RawScriptServer proxy({{1, ""}});  // reads the request's first byte, answers nothing
+        ftp = std::make_unique<TTovinFtp>(nullptr);
+        ftp->hostname = "10.0.0.9";
+        ftp->username = "user";
+        ftp->password = "secret";
+        ftp->UnattendedMode = true;
+        ftp->FirewallMode = mode;
+        ftp->FirewallHost = "127.0.0.1:" + std::to_string(proxy.Port());
+        log.clear();
+        ftp->OnStatusMessage = [this](TObject*, const std::string& m, TProtoFtp*, std::int16_t t) {
+            log += std::to_string(t) + " " + m + "\n";
+        };
+        EXPECT_EQ(ftp->Connect(true), ConnectTimeout) << log;
+        EXPECT_NE(log.find("No response (timeout)!"), std::string::npos) << log;
+        ftp.reset();
+        EXPECT_FALSE(proxy.Read().empty()) << "the request reached the proxy";
+    }
+}
+
 TEST_F(TovinFtpTest, OneTimePasswordsMatchTheStandardsVectors)
 {
     const struct {
