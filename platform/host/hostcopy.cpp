@@ -420,23 +420,16 @@ WORD LinkUnnamedFile(int fd, int dirFd, const char* name)
 
 bool FolderIsWithin(std::string_view folder, const EntryIdentity& ancestor)
 {
+    // The folder is opened once and its parents are walked from that handle, as for a held one.
     const ResolvedPath r = ResolveWindowsPath(folder);
     if (r.error != 0 || !r.exists)
         return false;
-    char* real = ::realpath(r.host.c_str(), nullptr);
-    if (real == nullptr)
+    const int fd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::string path = real;
-    std::free(real);
-    for (;;) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && st.st_dev == ancestor.device && st.st_ino == ancestor.inode)
-            return true;
-        const size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos || path.size() <= 1)
-            return false;
-        path.resize(slash == 0 ? 1 : slash);
-    }
+    const bool within = HeldFolderIsWithin(fd, ancestor);
+    ::close(fd);
+    return within;
 }
 
 bool HeldFolderIsWithin(int folderFd, const EntryIdentity& ancestor)
