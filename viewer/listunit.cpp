@@ -19,6 +19,7 @@
 #include "foundation/settings.h"
 #include "platform/host/globalreset.h"
 #include "platform/host/utf8text.h"
+#include "platform/mci/mciwnd.h"
 #include "platform/vcl/forms.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/commdlg.h"
@@ -1383,6 +1384,9 @@ void CloseViewerWindows()
 void InitListUnit()
 {
     HandCursor = LoadCursor(0, IDC_HAND);
+    // Run last-registered first: the windows close, then the multimedia library they played
+    // through is freed, then the shared wrap setting is written.
     AddExitProc(&WriteSharedWrap);
+    AddExitProc(&kvwin::FreeMsVideo);
     AddExitProc(&CloseViewerWindows);
 }

@@ -39,9 +39,4 @@ void ResetGlobalState()
         routine();
 }
 
-int GlobalResetCount()
-{
-    return static_cast<int>(Routines().size());
-}
-
 }  // namespace kvhost

@@ -40,7 +40,4 @@ private:
 // Runs every registered routine, stage by stage, each stage in registration order.
 void ResetGlobalState();
 
-// How many routines are registered (tests).
-int GlobalResetCount();
-
 }  // namespace kvhost

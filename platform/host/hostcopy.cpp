@@ -569,11 +569,6 @@ mode_t KeptModeBits(const struct stat& source, const struct stat& copy)
     return mode;
 }
 
-WORD MakeHandlePrivate(int fd)
-{
-    return ::fchmod(fd, 0600) == 0 ? WORD(0) : Win32ErrorOf(errno);
-}
-
 WORD SyncHandle(int fd)
 {
     return ::fsync(fd) == 0 ? WORD(0) : Win32ErrorOf(errno);

@@ -49,8 +49,6 @@ WORD CopyHandleData(int from, int to, std::int64_t count, std::int64_t& done,
 WORD CopyHandleMetadata(int from, int to, const struct stat* fromStatus = nullptr);
 // The permission bits a copy takes from its source, given both files' status.
 mode_t KeptModeBits(const struct stat& source, const struct stat& copy);
-// Mode 0600: a copy in progress is the user's alone.
-WORD MakeHandlePrivate(int fd);
 // Data and size of the file reach the disk.
 WORD SyncHandle(int fd);
 // Everything written to the file system that holds the open file or folder fd reaches the disk:

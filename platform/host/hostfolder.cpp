@@ -87,8 +87,6 @@ AliasLimits& FolderAliasLimits()
     return limits;
 }
 
-FolderScan::FolderScan(FolderScan&& other) noexcept { *this = std::move(other); }
-
 FolderScan& FolderScan::operator=(FolderScan&& other) noexcept
 {
     if (this != &other) {
@@ -369,12 +367,6 @@ bool FolderScan::LookDot(bool parent, EntryLook& out)
         return false;
     out.attributes = AttributesAt(dirFd_, name, hostDir_, out.lst, out.st, probe_);
     return true;
-}
-
-size_t FolderScan::BytesHeld() const
-{
-    return names_.capacity() + mapped_.capacity() + entries_.capacity() * sizeof(Entry) +
-           aliases_.capacity() * sizeof(AliasCode);
 }
 
 // ---- lookups ----

@@ -40,7 +40,6 @@ DWORD CompleteUnlookedAttributes(DWORD unlooked, const struct stat& st, DWORD st
 class FolderScan {
 public:
     FolderScan() = default;
-    FolderScan(FolderScan&& other) noexcept;
     FolderScan& operator=(FolderScan&& other) noexcept;
     FolderScan(const FolderScan&) = delete;
     FolderScan& operator=(const FolderScan&) = delete;
@@ -103,9 +102,6 @@ public:
     DWORD FileAttributesUnlooked(size_t i, dev_t device) { return UnlookedAttributes(i, device); }
     // The folder itself (".") or its parent ("..").
     bool LookDot(bool parent, EntryLook& out);
-
-    // Bytes held per entry, for the benchmarks.
-    size_t BytesHeld() const;
 
 private:
     DWORD UnlookedAttributes(size_t i, dev_t device) const;

@@ -719,17 +719,6 @@ AliasTable MakeFolderAliases(const std::vector<std::string_view>& names, const A
     return table;
 }
 
-std::vector<std::string> FolderAliases(const std::vector<std::string>& windowsNames)
-{
-    const std::vector<std::string_view> views(windowsNames.begin(), windowsNames.end());
-    const AliasTable table = MakeFolderAliases(views);
-    std::vector<std::string> aliases;
-    aliases.reserve(table.codes.size());
-    for (AliasCode code : table.codes)
-        aliases.push_back(AliasText(code));
-    return aliases;
-}
-
 FoldedFindPattern::FoldedFindPattern(std::string_view pattern)
     : folded_(FoldCase(pattern)), everyName_(pattern == "*" || pattern == "*.*")
 {

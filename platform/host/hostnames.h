@@ -46,24 +46,20 @@ struct AliasLimits {
     int maxTailDigits = 7;  // the longest numeric tail
 };
 
-// The aliases of the names of one folder, in the same order (see FolderAliases). `failed` counts
-// the names that got kAliasFailed.
+// The 8.3 aliases of the names of one folder, in the same order: kNoAlias where the name is a
+// valid upper-case 8.3 name itself. A name that is a valid 8.3 name in another case gets its
+// upper-case form when no other name of the folder claims it (the first by byte order wins);
+// every other name gets its first characters, "~" and a hash of the whole name, and when the
+// hashed forms it may take are all used up, a numeric tail that grows longer as DOS's does
+// (FI~1.DOC ... FI~99999.DOC, F~100000.DOC ..., ~1000000.DOC ...). The result depends only on the
+// set of names, so it is the same in every listing and every run, and no two names of the folder
+// share an alias. A name for which no alias is left gets kAliasFailed; `failed` counts them.
 struct AliasTable {
     std::vector<AliasCode> codes;
     size_t failed = 0;
 };
 AliasTable MakeFolderAliases(const std::vector<std::string_view>& windowsNames,
                              const AliasLimits& limits = {});
-
-// The 8.3 aliases of the names of one folder, in the same order: empty where the name is a valid
-// upper-case 8.3 name itself. A name that is a valid 8.3 name in another case gets its upper-case
-// form when no other name of the folder claims it (the first by byte order wins); every other name
-// gets its first characters, "~" and a hash of the whole name, and when the hashed forms it may
-// take are all used up, a numeric tail that grows longer as DOS's does (FI~1.DOC ... FI~99999.DOC,
-// F~100000.DOC ..., ~1000000.DOC ...). The result depends only on the set of names, so it is the
-// same in every listing and every run, and no two names of the folder share an alias. A name for
-// which no alias is left gets "".
-std::vector<std::string> FolderAliases(const std::vector<std::string>& windowsNames);
 
 // Windows' wildcard match of a find pattern against a name: "*" any run, "?" one character (or
 // none at the end of the name part), "*.*" matches names without a dot too; case ignored.

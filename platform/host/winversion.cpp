@@ -39,8 +39,6 @@ DWORD ReportedVersion16()
     }
 }
 
-WORD ReportedVersionWord() { return LOWORD(ReportedVersion16()); }
-
 DWORD ReportedWinFlags()
 {
     const DWORD flags = kFlagsPmode | kFlagsCpu486 | kFlagsEnhanced | kFlags80x87;

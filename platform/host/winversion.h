@@ -20,9 +20,6 @@ WindowsKind ReportedWindows();
 // DOS 7.0; NT 4.0: 3.95 on DOS 5.0 (NT 4.0 shows 16-bit programs the version of Windows 95).
 DWORD ReportedVersion16();
 
-// The low word of that: major in the low byte, minor in the high byte.
-WORD ReportedVersionWord();
-
 // What 16-bit GetWinFlags reports: protected, enhanced mode on a 486 with a coprocessor, and the
 // NT bit 0x4000 on NT.
 DWORD ReportedWinFlags();

@@ -1,4 +1,4 @@
-// The application object's message filter and activation events.
+// The application object's activation events.
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -7,12 +7,6 @@
 
 #include "platform/vcl/forms.h"
 #include "platform/win16/messages.h"
-
-// TApplication.OnMessage: the class library hands each posted message to the filter first.
-void TApplication::SetOnMessage(std::function<bool(MSG&)> filter)
-{
-    kvwin::SetMessageFilter(std::move(filter));
-}
 
 // The desktop tells when the program as a whole gains or loses the focus, or is minimised;
 // those notices become the application's events.

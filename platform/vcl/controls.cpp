@@ -454,27 +454,6 @@ void TWinControl::RemoveControl(TControl* c)
 
 // ---- tab order ----
 
-int TWinControl::TabOrder() const
-{
-    if (Parent() == nullptr)
-        return -1;
-    const auto& list = Parent()->tabList_;
-    const auto it = std::find(list.begin(), list.end(), this);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
-}
-
-// TabOrder := order moves the control there; the others keep their order. A value past the end
-// puts it last, as the class library does.
-void TWinControl::SetTabOrder(int order)
-{
-    if (Parent() == nullptr)
-        return;
-    auto& list = Parent()->tabList_;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    const size_t at = std::min(static_cast<size_t>(std::max(order, 0)), list.size());
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), this);
-}
-
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const
 {
     for (TWinControl* c : tabList_) {

@@ -221,9 +221,6 @@ public:
     virtual bool CanFocus() const;
     virtual void SetFocus();
     bool TabStop = true;
-    // The place among the parent's windowed controls that Tab walks; creation order at first.
-    int TabOrder() const;
-    void SetTabOrder(int order);
     // Every windowed control inside this one, each container before its children, in tab order.
     void GetTabOrderList(std::vector<TWinControl*>& list) const;
     // The control after (or before) `current` that can take the focus, wrapping around; nullptr

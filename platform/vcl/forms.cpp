@@ -357,10 +357,6 @@ bool TForm::CloseQuery()
 // minimized or stays. A form in the class library's modal loop only ends the loop.
 void TForm::Close()
 {
-    if (inShowModal_) {
-        ModalResult = mrCancel;
-        return;
-    }
     if (!CloseQuery())
         return;
     TCloseAction action = TCloseAction::caHide;
@@ -375,40 +371,6 @@ void TForm::Close()
     if (Application->MainForm == this && action != TCloseAction::caNone &&
         action != TCloseAction::caMinimize)
         Application->Terminate();
-}
-
-// ShowModal: as the class library's, the window that was active before is active again when the
-// form closes (ModalActivationKeeper), and so gets its focus back (the disabled forms lost theirs).
-int TForm::ShowModal()
-{
-    // Declared first: the activation goes back after the disabled forms are enabled again.
-    const kvwin::ModalActivationKeeper keeper(0);
-    std::vector<TForm*> disabled;
-    for (TForm* f : Screen->forms)
-        if (f != this && f->Widget()->isVisible() && f->Enabled()) {
-            f->SetEnabled(false);
-            disabled.push_back(f);
-        }
-    inShowModal_ = true;
-    ModalResult = 0;
-    Show();
-    while (true) {
-        if (Application->Terminated())
-            ModalResult = mrCancel;
-        if (ModalResult != 0) {
-            if (CloseQuery())
-                break;
-            ModalResult = 0;
-        }
-        Application->HandleMessage();
-    }
-    inShowModal_ = false;
-    for (TForm* f : disabled)
-        f->SetEnabled(true);
-    Hide();
-    const int result = ModalResult;
-    ModalResult = 0;
-    return result;
 }
 
 void TForm::Release()

@@ -86,8 +86,6 @@ public:
     void Show();
     void Close();
     virtual bool CloseQuery();
-    // The class library's own modal loop: every other form of the program is disabled.
-    int ShowModal();
     // Release: the form is freed once the messages queued now are handled.
     void Release();
     void BringToFront();
@@ -129,7 +127,6 @@ private:
     TWinControl* activeControl_ = nullptr;
     TButton* defaultButton_ = nullptr;
     TButton* cancelButton_ = nullptr;
-    bool inShowModal_ = false;
     bool scaledToFont_ = false;
 };
 
@@ -151,8 +148,6 @@ public:
     bool HelpCommand(UINT command, DWORD data);
     // The help file at a topic (HELP_CONTEXT).
     bool HelpContext(LONG context);
-    // The application message filter: sees each posted message first; true = handled.
-    void SetOnMessage(std::function<bool(MSG&)> filter);
     // The program as a whole became active or inactive, or was minimised or restored
     // (HookActivationEvents connects them to the desktop's notices).
     TNotifyEvent OnActivate;

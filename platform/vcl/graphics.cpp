@@ -196,22 +196,6 @@ void TCanvas::DrawFocusRect(const TRect& r)
     painter_->drawRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
 }
 
-void TCanvas::Polyline(const TPoint* points, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (i == 0)
-            MoveTo(points[i].x, points[i].y);
-        else
-            LineTo(points[i].x, points[i].y);
-    }
-}
-
-void TCanvas::SetPixel(int x, int y, TColor color)
-{
-    if (painter_ != nullptr)
-        painter_->fillRect(x, y, 1, 1, vcl::QtColor(color));
-}
-
 void TCanvas::TextOut(int x, int y, const std::string& text)
 {
     if (painter_ == nullptr)
@@ -225,22 +209,6 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
     painter_->setPen(vcl::QtColor(Font.Color));
     painter_->drawText(x, y + fm.ascent(), s);
     penPos_ = {x + fm.horizontalAdvance(s), y};
-}
-
-void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text)
-{
-    if (painter_ == nullptr)
-        return;
-    painter_->save();
-    painter_->setClipRect(r.left, r.top, r.right - r.left, r.bottom - r.top, Qt::IntersectClip);
-    if (Brush.Style != TBrushStyle::bsClear)
-        painter_->fillRect(r.left, r.top, r.right - r.left, r.bottom - r.top,
-                           vcl::QtColor(Brush.Color));
-    const TBrushStyle keep = Brush.Style;
-    Brush.Style = TBrushStyle::bsClear;
-    TextOut(x, y, text);
-    Brush.Style = keep;
-    painter_->restore();
 }
 
 int TCanvas::DrawText(const std::string& text, TRect& r, UINT flags)

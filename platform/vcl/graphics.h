@@ -195,10 +195,7 @@ public:
     void FillRect(const TRect& r);
     void FrameRect(const TRect& r);
     void DrawFocusRect(const TRect& r);
-    void Polyline(const TPoint* points, int count);
-    void SetPixel(int x, int y, TColor color);
     void TextOut(int x, int y, const std::string& text);
-    void TextRect(const TRect& r, int x, int y, const std::string& text);
     // DrawText: the text in the rectangle by the DT_ flags; the height of the text drawn.
     int DrawText(const std::string& text, TRect& r, UINT flags);
     int TextWidth(const std::string& text) const;

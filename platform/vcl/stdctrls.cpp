@@ -308,21 +308,6 @@ std::string TMemo::Line(int index) const
     return memo_->document()->findBlockByNumber(index).text().toStdString();
 }
 
-// Adds a line with its line break, after a break that the last line may still lack.
-void TMemo::AddLine(const std::string& line)
-{
-    QString t = memo_->toPlainText();
-    if (!t.isEmpty() && !t.endsWith(QChar('\n')))
-        t += QChar('\n');
-    t += Q(line);
-    t += QChar('\n');
-    memo_->setPlainText(t);
-}
-
-void TMemo::Clear() { memo_->clear(); }
-bool TMemo::ReadOnly() const { return memo_->isReadOnly(); }
-void TMemo::SetReadOnly(bool v) { memo_->setReadOnly(v); }
-
 void TMemo::SetWordWrap(bool v)
 {
     wordWrap_ = v;

@@ -81,10 +81,6 @@ public:
     void SetText(const std::string& text);
     int LineCount() const;
     std::string Line(int index) const;   // empty past the last line
-    void AddLine(const std::string& line);
-    void Clear();
-    bool ReadOnly() const;
-    void SetReadOnly(bool v);
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool v);
     TNotifyEvent OnChange;

@@ -74,11 +74,6 @@ BOOL DeleteMenu(HMENU menu, UINT item, UINT)
     return TRUE;
 }
 
-BOOL RemoveMenu(HMENU menu, UINT item, UINT flags)
-{
-    return DeleteMenu(menu, item, flags);
-}
-
 // EnableMenuItem: answers the previous state (MF_GRAYED or MF_ENABLED), -1 for no such item.
 UINT EnableMenuItem(HMENU menu, UINT item, UINT enable)
 {
@@ -204,16 +199,6 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL)
     return TRUE;
 }
 
-BOOL UpdateWindow(HWND hwnd)
-{
-    QWidget* w = kvwin::WidgetOf(hwnd);
-    if (w == nullptr)
-        return FALSE;
-    if (w->isVisible())
-        w->repaint();
-    return TRUE;
-}
-
 namespace {
 
 const char* BarName(int bar) { return bar == SB_VERT ? "kv_vscroll" : "kv_hscroll"; }
@@ -294,12 +279,6 @@ int SetScrollPos(HWND hwnd, int bar, int position, BOOL)
     const QSignalBlocker quiet(b);
     b->setValue(position < b->minimum() ? b->minimum() : position);
     return old;
-}
-
-int GetScrollPos(HWND hwnd, int bar)
-{
-    QScrollBar* b = BarOf(hwnd, bar, false);
-    return b != nullptr ? b->value() : 0;
 }
 
 int ScrollBarSpace(HWND hwnd, int bar)

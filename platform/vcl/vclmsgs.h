@@ -134,9 +134,8 @@ constexpr UINT MF_DISABLED = 0x0002;
 // GetSystemMenu: the window menu of a form. Here a handle that stands for the form's menu; its
 // items are the SC_ commands, and removing or greying them changes the frame's buttons.
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
-// DeleteMenu / RemoveMenu on a system menu: the command is gone (SC_CLOSE greys the close box).
+// DeleteMenu on a system menu: the command is gone (SC_CLOSE greys the close box).
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
-BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
 // EnableMenuItem on a system menu: greys or enables the command; answers the previous state.
 UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
 
@@ -164,9 +163,8 @@ HWND GetCapture();
 // GetFocus / SetFocus: the window with the keyboard focus.
 HWND GetFocus();
 HWND SetFocus(HWND hwnd);
-// InvalidateRect / UpdateWindow: repaint the window (now, for UpdateWindow).
+// InvalidateRect: repaint the window.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-BOOL UpdateWindow(HWND hwnd);
 
 // A window's own scroll bars (WS_VSCROLL / WS_HSCROLL): made on the first call for a bar, along
 // the window's right or bottom edge. A click on a bar sends the window WM_VSCROLL or WM_HSCROLL
@@ -175,7 +173,6 @@ BOOL UpdateWindow(HWND hwnd);
 constexpr int SB_HORZ = 0, SB_VERT = 1;
 void SetScrollRange(HWND hwnd, int bar, int minimum, int maximum, BOOL redraw);
 int SetScrollPos(HWND hwnd, int bar, int position, BOOL redraw);
-int GetScrollPos(HWND hwnd, int bar);
 // The width of a vertical bar (the height of a horizontal one) when it shows, else 0.
 int ScrollBarSpace(HWND hwnd, int bar);
 // ScrollWindow: moves the window's picture by dx, dy pixels; the strip uncovered is painted anew.

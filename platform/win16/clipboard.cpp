@@ -138,11 +138,6 @@ HGLOBAL GetClipboardData(UINT format)
     return h;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format)
-{
-    return (format == CF_TEXT || format == CF_OEMTEXT) && HasText();
-}
-
 bool kvwin::SetClipboardTextAndFiles(const std::string& text, const std::vector<std::string>& hostPaths)
 {
     if (Clip().open)
@@ -161,15 +156,3 @@ bool kvwin::SetClipboardTextAndFiles(const std::string& text, const std::vector<
     c->setMimeData(data);
     return true;
 }
-
-std::vector<std::string> kvwin::ClipboardFileUrls()
-{
-    std::vector<std::string> out;
-    QClipboard* c = QtClipboard();
-    if (c == nullptr || c->mimeData() == nullptr)
-        return out;
-    for (const QUrl& u : c->mimeData()->urls())
-        out.push_back(u.toString(QUrl::FullyEncoded).toStdString());
-    return out;
-}
-

@@ -18,7 +18,6 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL block);
 // GetClipboardData: a block of the clipboard's text in that format, owned by the clipboard (valid
 // until the clipboard closes); 0 when there is no text.
 HGLOBAL GetClipboardData(UINT format);
-BOOL IsClipboardFormatAvailable(UINT format);
 
 #include <string>
 #include <vector>
@@ -28,8 +27,6 @@ namespace kvwin {
 // Puts a text (CF_TEXT) on the clipboard together with a list of local files as text/uri-list
 // (file:// URLs of the host paths); false when the clipboard is open elsewhere.
 bool SetClipboardTextAndFiles(const std::string& text, const std::vector<std::string>& hostPaths);
-// The file URLs that the clipboard holds (tests and drops).
-std::vector<std::string> ClipboardFileUrls();
 
 }  // namespace kvwin
 

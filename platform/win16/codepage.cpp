@@ -269,10 +269,6 @@ LPSTR AnsiPrev(LPCSTR start, LPCSTR current)
     return const_cast<LPSTR>(current - 1);
 }
 
-// IsDBCSLeadByte: Windows tells whether a byte starts a double-byte character.
-// Here: whether it can start a UTF-8 sequence of two or more bytes (0xC2 to 0xF4).
-BOOL IsDBCSLeadByte(BYTE b) { return (b >= 0xC2 && b <= 0xF4) ? TRUE : FALSE; }
-
 // ---- case mapping --------------------------------------------------------------------------
 
 // AnsiUpper: Windows upper-cases a string in place and returns it; a "pointer" whose high word
@@ -335,15 +331,6 @@ BOOL IsCharAlphaNumeric(char32_t ch)
 {
     return IsCodePoint(ch) && (QChar::isLetter(ch) || QChar::isDigit(ch)) ? TRUE : FALSE;
 }
-
-// IsCharAlpha: Windows tells whether a character is a letter. Here: a Unicode letter.
-BOOL IsCharAlpha(char32_t ch) { return IsCodePoint(ch) && QChar::isLetter(ch) ? TRUE : FALSE; }
-
-// IsCharUpper: Windows tells whether a character is an upper-case letter. Here: Unicode Lu.
-BOOL IsCharUpper(char32_t ch) { return IsCodePoint(ch) && QChar::isUpper(ch) ? TRUE : FALSE; }
-
-// IsCharLower: Windows tells whether a character is a lower-case letter. Here: Unicode Ll.
-BOOL IsCharLower(char32_t ch) { return IsCodePoint(ch) && QChar::isLower(ch) ? TRUE : FALSE; }
 
 // ---- ANSI <-> OEM --------------------------------------------------------------------------
 

@@ -18,7 +18,6 @@ int GetSystemMetrics(int index);
 // Character stepping over UTF-8 sequences.
 LPSTR AnsiNext(LPCSTR current);
 LPSTR AnsiPrev(LPCSTR start, LPCSTR current);
-BOOL IsDBCSLeadByte(BYTE b);
 
 // Case mapping (Unicode simple case mapping, in place).
 LPSTR AnsiUpper(LPSTR text);
@@ -26,9 +25,6 @@ LPSTR AnsiLower(LPSTR text);
 UINT AnsiUpperBuff(LPSTR text, UINT length);
 UINT AnsiLowerBuff(LPSTR text, UINT length);
 BOOL IsCharAlphaNumeric(char32_t ch);
-BOOL IsCharAlpha(char32_t ch);
-BOOL IsCharUpper(char32_t ch);
-BOOL IsCharLower(char32_t ch);
 
 // ANSI (UTF-8) <-> OEM (CP437). Going to OEM, a character CP437 cannot hold becomes "_".
 void AnsiToOem(LPCSTR ansi, LPSTR oem);

@@ -2,7 +2,6 @@
 #include "platform/win16/gdi.h"
 
 #include "platform/vcl/graphics.h"
-#include "platform/vcl/printers.h"
 #include "platform/win16/codepage.h"
 
 #include <QFontDatabase>
@@ -488,12 +487,6 @@ QFont kvgdi::QtFontOfLogFont(const LOGFONT& lf, int deviceHeight)
     return f;
 }
 
-QFont kvgdi::DeviceFontOf(HDC dc)
-{
-    TCanvas* c = CanvasOf(dc);
-    return c == nullptr ? QFont() : DeviceFont(c->Gdi);
-}
-
 QString kvgdi::TextOfBytes(const LOGFONT& font, const char* text, int count)
 {
     if (text == nullptr || count <= 0)
@@ -817,12 +810,6 @@ int SetMapMode(HDC dc, int mode)
     return old;
 }
 
-int GetMapMode(HDC dc)
-{
-    TCanvas* c = CanvasOf(dc);
-    return c == nullptr ? 0 : c->Gdi.MapMode;
-}
-
 namespace {
 
 DWORD SetPair(HDC dc, POINT TGdiState::*field, int x, int y, bool extent)
@@ -907,67 +894,6 @@ int Escape(HDC dc, int escape, int, LPCSTR, void* out)
         return 1;
     }
     return 0;
-}
-
-namespace {
-
-bool IsPrinterCanvas(HDC dc)
-{
-    return dc != 0 && TCanvas::FromHandle(dc) == &Printer()->Canvas();
-}
-
-bool& PageEnded()
-{
-    static bool ended = false;
-    return ended;
-}
-
-}  // namespace
-
-int StartDoc(HDC dc, const DOCINFO* info)
-{
-    if (!IsPrinterCanvas(dc))
-        return -1;
-    TPrinter* p = Printer();
-    p->Title = info != nullptr && info->lpszDocName != nullptr ? info->lpszDocName : "";
-    if (info != nullptr && info->lpszOutput != nullptr)
-        p->OutputFileName = info->lpszOutput;
-    PageEnded() = false;
-    return p->BeginDoc() ? 1 : -1;
-}
-
-int StartPage(HDC dc)
-{
-    if (!IsPrinterCanvas(dc) || !Printer()->Printing())
-        return -1;
-    if (PageEnded())
-        Printer()->NewPage();
-    PageEnded() = false;
-    return 1;
-}
-
-int EndPage(HDC dc)
-{
-    if (!IsPrinterCanvas(dc) || !Printer()->Printing())
-        return -1;
-    PageEnded() = true;
-    return 1;
-}
-
-int EndDoc(HDC dc)
-{
-    if (!IsPrinterCanvas(dc) || !Printer()->Printing())
-        return -1;
-    Printer()->EndDoc();
-    return 1;
-}
-
-int AbortDoc(HDC dc)
-{
-    if (!IsPrinterCanvas(dc) || !Printer()->Printing())
-        return -1;
-    Printer()->Abort();
-    return 1;
 }
 
 int StretchBitmap(HDC dc, int x, int y, int width, int height, HBITMAP bitmap, int srcX, int srcY, int srcWidth,
@@ -1299,22 +1225,4 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
         ++copied;
     }
     return copied;
-}
-
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage)
-{
-    if (header == nullptr || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth <= 0 ||
-        header->biWidth > kLargestSide || header->biHeight == 0 || header->biHeight < -kLargestSide ||
-        header->biHeight > kLargestSide)
-        return 0;
-    const int height = std::abs(header->biHeight);
-    const HBITMAP b = CreateCompatibleBitmap(dc, header->biWidth, height);
-    if (b == 0 || (init & CBM_INIT) == 0)
-        return b;
-    if (SetDIBits(dc, b, 0, static_cast<UINT>(height), bits, info, usage) == 0) {
-        DeleteObject(b);
-        return 0;
-    }
-    return b;
 }

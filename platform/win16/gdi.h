@@ -175,7 +175,6 @@ constexpr int MM_LOMETRIC = 2;     // 0.1 mm, y grows upwards
 constexpr int MM_ANISOTROPIC = 8;  // window and viewport extents
 
 int SetMapMode(HDC dc, int mode);
-int GetMapMode(HDC dc);
 DWORD SetWindowExt(HDC dc, int x, int y);
 DWORD SetViewportExt(HDC dc, int x, int y);
 DWORD SetWindowOrg(HDC dc, int x, int y);
@@ -199,19 +198,6 @@ constexpr int GETPRINTINGOFFSET = 13;
 // offset (device units) into the POINT of out; > 0 on success, 0 for a context that is no
 // printer or another escape.
 int Escape(HDC dc, int escape, int inCount, LPCSTR in, void* out);
-
-struct DOCINFO {
-    int cbSize = sizeof(DOCINFO);
-    LPCSTR lpszDocName = nullptr;
-    LPCSTR lpszOutput = nullptr;  // a file the document goes to (host path), or nil
-};
-// StartDoc to EndDoc: one document on the printer whose context dc is; AbortDoc drops it (no
-// output). StartDoc returns a job number > 0, or -1.
-int StartDoc(HDC dc, const DOCINFO* info);
-int StartPage(HDC dc);
-int EndPage(HDC dc);
-int EndDoc(HDC dc);
-int AbortDoc(HDC dc);
 
 // StretchDIBits stands here for its use: a part of a bitmap stretched onto a rectangle of logical
 // units (the source rectangle in the bitmap's pixels, top-down).
@@ -257,7 +243,6 @@ struct RGBQUAD {
 constexpr DWORD BI_RGB = 0;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr UINT DIB_PAL_COLORS = 1;
-constexpr DWORD CBM_INIT = 4;
 
 // The header of a device-independent bitmap: a positive height stores the rows bottom-up, a
 // negative one top-down. Rows are padded to 4 bytes. Depths 1, 4 and 8 take a colour table of
@@ -295,10 +280,6 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 // a palette index past the colour table gives black. Returns the rows copied.
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
               UINT usage);
-// CreateDIBitmap: a bitmap of the context's format (true colour) as large as the header says,
-// black, or with the DIB's pixels when init holds CBM_INIT; 0 for a bad header.
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* info, UINT usage);
 
 // ---- for the class library and the program's start ----
 
@@ -329,9 +310,6 @@ bool FontOf(HFONT font, LOGFONT& out);
 // The Qt font of a logical font at a pixel height of the device (character or cell height as the
 // sign of lfHeight says, the height already in device units).
 QFont QtFontOfLogFont(const LOGFONT& font, int deviceHeight);
-// The font a context draws its text with now, as Qt draws it on the device (the stock system font
-// when none is selected): what a caller measures with to find where drawn text lies.
-QFont DeviceFontOf(HDC dc);
 // The text of a font's bytes: CP437 for character set 255, else UTF-8.
 QString TextOfBytes(const LOGFONT& font, const char* text, int count);
 

@@ -33,7 +33,6 @@ struct Queue {
     kvwin::MessageFilter filter;
     bool quitReceived = false;
     int quitCode = 0;
-    DWORD lastMessageTime = 0;
     int peekDepth = 0;        // > 0 while PeekMessage/GetMessage let Qt run
     bool wakePending = false; // one wake event at a time is enough
 };
@@ -139,7 +138,6 @@ void DispatchPending()
     size_t count = q.posted.size();
     MSG m;
     while (count-- > 0 && TakePosted(&m, 0, 0, 0, true)) {
-        q.lastMessageTime = m.time;
         if (m.message == WM_QUIT) {
             q.quitReceived = true;
             q.quitCode = static_cast<int>(m.wParam);
@@ -245,8 +243,6 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags)
     }
     if (!found)
         return FALSE;
-    if (remove)
-        TheQueue().lastMessageTime = m.time;
     *msg = m;
     return TRUE;
 }
@@ -304,11 +300,6 @@ void PostQuitMessage(int exitCode)
     m.time = GetTickCount();
     TheQueue().posted.push_back(m);
     kvwin::detail::WakeEventLoop();
-}
-
-LONG GetMessageTime()
-{
-    return static_cast<LONG>(TheQueue().lastMessageTime);
 }
 
 // ---- the class library's side ----

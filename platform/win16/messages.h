@@ -143,9 +143,6 @@ LRESULT DispatchMessage(const MSG* msg);
 // PostQuitMessage: posts WM_QUIT; when the Qt loop runs it ends with that exit code.
 void PostQuitMessage(int exitCode);
 
-// GetMessageTime: the time (GetTickCount) of the last message taken from the queue.
-LONG GetMessageTime();
-
 namespace kvwin {
 
 // The application message filter of the class library (Application.OnMessage): sees each posted

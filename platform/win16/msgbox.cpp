@@ -200,17 +200,6 @@ int MessageBoxCaptionWidth(const std::string& caption)
     return std::min(wanted, std::max(0, width - 2 * kBoxFrameX));
 }
 
-int MessageBoxButtonCount(UINT type)
-{
-    return static_cast<int>(ButtonsOf(type).size());
-}
-
-int MessageBoxButtonId(UINT type, int index)
-{
-    const auto& ids = ButtonsOf(type);
-    return index >= 0 && index < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(index)] : 0;
-}
-
 void SetMessageBoxHook(MessageBoxHook hook)
 {
     Box().hook = std::move(hook);

@@ -65,10 +65,6 @@ std::string ApplicationTitle();
 // allowance, at most the work area's width less the box's frame.
 int MessageBoxCaptionWidth(const std::string& caption);
 
-// The button ids a MB_ type offers, in order (for tests and for the box itself).
-int MessageBoxButtonCount(UINT type);
-int MessageBoxButtonId(UINT type, int index);
-
 // How many times MessageBeep sounded since the process started (tests).
 int BeepCount();
 

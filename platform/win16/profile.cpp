@@ -721,12 +721,6 @@ void kvprofile::MarkPrivate(LPCSTR fileName)
         PrivatePaths().push_back(at->path);
 }
 
-bool kvprofile::IsMarkedPrivate(LPCSTR fileName)
-{
-    const auto at = LocateProfile(fileName);
-    return at && IsPrivatePath(at->path);
-}
-
 // ---- WIN.INI -------------------------------------------------------------------------------
 
 // GetProfileString: GetPrivateProfileString on WIN.INI.

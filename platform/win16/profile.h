@@ -31,7 +31,6 @@ void ResetProfileCache();
 // (mode 0600), also when it existed with a wider mode. For files that hold secrets, such as
 // stored passwords. Unmarked files keep the mode they have (a new one is 0600 anyway).
 void MarkPrivate(LPCSTR fileName);
-bool IsMarkedPrivate(LPCSTR fileName);
 
 // Holds the writers' lock of a profile file across several reads and writes of this thread, so
 // that a change that reads a value and writes from it (the next free number of a list) is whole

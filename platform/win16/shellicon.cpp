@@ -251,16 +251,6 @@ BOOL DestroyIcon(HICON icon)
     return Icons().erase(icon) != 0 ? TRUE : FALSE;
 }
 
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon)
-{
-    const QImage* image = kvwin::IconImage(icon);
-    TCanvas* canvas = TCanvas::FromHandle(dc);
-    if (image == nullptr || canvas == nullptr || canvas->Painter() == nullptr)
-        return FALSE;
-    canvas->Painter()->drawImage(x, y, *image);
-    return TRUE;
-}
-
 namespace kvwin {
 
 bool SetApplicationIcon(HICON icon)

@@ -1,4 +1,4 @@
-// SHELL's ExtractIcon and ExtractIconEx, USER's icon handles (DestroyIcon, DrawIcon).
+// SHELL's ExtractIcon and ExtractIconEx, USER's icon handles (DestroyIcon).
 //
 // An icon handle is a 16-bit value in one table of the process holding the icon's picture (with
 // its transparency). Icons come from .ico files through Qt's ICO reader and from NE and PE
@@ -34,9 +34,6 @@ UINT ExtractIconEx(LPCSTR file, int index, HICON* large, HICON* small, UINT coun
 
 // DestroyIcon: frees an icon made by the functions above; FALSE for a handle that is no icon.
 BOOL DestroyIcon(HICON icon);
-
-// DrawIcon: draws the icon at its own size (32 x 32 for a large one) with its transparency.
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
 namespace kvwin {
 

@@ -130,8 +130,6 @@ DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size)
 
 namespace kvwin {
 
-DWORD Win32Version() { return kvhost::ReportedVersion32(); }
-
 namespace {
 std::string& ModulePathOverride()
 {

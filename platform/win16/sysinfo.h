@@ -50,9 +50,6 @@ DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size);
 
 namespace kvwin {
 
-// The 32-bit GetVersion value of the Windows the platform plays (0 on Windows 3.1, which has none).
-DWORD Win32Version();
-
 // The program file as a host path (the folder beside it is the program folder).
 std::string ModuleHostPath();
 

@@ -322,11 +322,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return proc ? proc(hwnd, message, wParam, lParam) : 0;
-}
-
 LONG GetWindowLong(HWND hwnd, int index)
 {
     return static_cast<LONG>(GetWindowLongPtr(hwnd, index));

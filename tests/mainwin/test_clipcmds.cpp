@@ -3,6 +3,11 @@
 // file.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +20,18 @@
 #include "platform/win16/globalmem.h"
 
 namespace {
+
+// The file URLs the desktop's clipboard holds, as another program would read them.
+std::vector<std::string> ClipboardFileUrls()
+{
+    std::vector<std::string> out;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr)
+        return out;
+    for (const QUrl& u : data->urls())
+        out.push_back(u.toString(QUrl::FullyEncoded).toStdString());
+    return out;
+}
 
 class ClipCmds : public MainFormWorld {
 protected:
@@ -68,7 +85,7 @@ TEST_F(ClipCmds, NamesByModeWithoutAFinalLineEnd)
         f.ExecuteCommand(row.command, 0);
         EXPECT_EQ(ClipText(f.Handle()), row.text) << row.command;
     }
-    EXPECT_EQ(kvwin::ClipboardFileUrls().size(), 3u);
+    EXPECT_EQ(ClipboardFileUrls().size(), 3u);
 }
 
 TEST_F(ClipCmds, UriListOfANameWithABlankAndNonAsciiLetters)
@@ -78,7 +95,7 @@ TEST_F(ClipCmds, UriListOfANameWithABlankAndNonAsciiLetters)
     PanelListSetCaret(LeftPanel, PanelFileList(LeftPanel)->FindName(-1, "Grüße aus Köln.txt"));
     f.ExecuteCommand(2018, 0);
     EXPECT_EQ(ClipText(f.Handle()), "C:\\u\\Grüße aus Köln.txt") << "the cursor entry when nothing is selected";
-    EXPECT_EQ(kvwin::ClipboardFileUrls(),
+    EXPECT_EQ(ClipboardFileUrls(),
               std::vector<std::string>{"file://" + world.home + "/u/Gr%C3%BC%C3%9Fe%20aus%20K%C3%B6ln.txt"});
     EXPECT_EQ(PanelListSelCount(LeftPanel), 0);
 }
@@ -93,7 +110,7 @@ TEST_F(ClipCmds, PathOfARootKeepsItsBackslashAFolderLosesIt)
     ReadPanelDir("C:\\p\\q\\", "*.*", RightPanel, false, true, false);
     f.ExecuteCommand(2030, 0);
     EXPECT_EQ(ClipText(f.Handle()), "C:\\p\\q");
-    EXPECT_EQ(kvwin::ClipboardFileUrls(), std::vector<std::string>{"file://" + world.home + "/p/q"});
+    EXPECT_EQ(ClipboardFileUrls(), std::vector<std::string>{"file://" + world.home + "/p/q"});
 }
 
 TEST_F(ClipCmds, ListFileWritesWholeNames)

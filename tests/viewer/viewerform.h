@@ -4,7 +4,6 @@
 
 #include "mainwin/realform.h"
 
-#include <QFontMetricsF>
 #include <QMenu>
 
 #include <functional>
@@ -63,22 +62,18 @@ protected:
         CloseClipboard();
         return text;
     }
-    // The font the pane drew its lines with, as Qt measures it.
-    static QFont DrawnFont(TLister* v)
-    {
-        const HDC dc = v->Canvas().Handle();
-        const HGDIOBJ old = SelectObject(dc, v->DrawFont());
-        const QFont font = kvgdi::DeviceFontOf(dc);
-        SelectObject(dc, old);
-        return font;
-    }
     // The pane's x where the character `column` of the painted line `row` starts (the line is
-    // drawn whole one character width from the left edge), measured with the font drawn with.
+    // drawn whole one character width from the left edge), measured in the font drawn with.
     static double ColumnX(TLister* v, int row, int column)
     {
         const QString line = QString::fromStdString(v->paintedLines.at(static_cast<size_t>(row)));
-        return (1 - v->layout.horzScroll) * v->layout.charWidth +
-               QFontMetricsF(DrawnFont(v)).horizontalAdvance(line.left(column));
+        const std::string before = line.left(column).toStdString();
+        const HDC dc = v->Canvas().Handle();
+        const HGDIOBJ old = SelectObject(dc, v->DrawFont());
+        SIZE size{};
+        GetTextExtentPoint(dc, before.c_str(), static_cast<int>(before.size()), &size);
+        SelectObject(dc, old);
+        return (1 - v->layout.horzScroll) * v->layout.charWidth + size.cx;
     }
     // The middle of the character `column` of line `row` in the pane (its own coordinates).
     static QPoint PanePoint(TLister* v, int row, int column)

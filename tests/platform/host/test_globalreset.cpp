@@ -14,13 +14,11 @@ std::string g_order;
 TEST(GlobalReset, RoutinesRunStageByStageAndLeaveWithTheirRegistration)
 {
     g_order.clear();
-    const int before = kvhost::GlobalResetCount();
     {
         const kvhost::GlobalReset later(kvhost::ResetStage::Foundation, [] { g_order += "F"; });
         std::optional<kvhost::GlobalReset> host;
         host.emplace(kvhost::ResetStage::Host, [] { g_order += "H"; });
         const kvhost::GlobalReset platform(kvhost::ResetStage::Platform, [] { g_order += "P"; });
-        EXPECT_EQ(kvhost::GlobalResetCount(), before + 3);
         kvhost::ResetGlobalState();
         EXPECT_EQ(g_order, "HPF") << "the host model first, whatever the registration order";
         host.reset();
@@ -28,7 +26,6 @@ TEST(GlobalReset, RoutinesRunStageByStageAndLeaveWithTheirRegistration)
         kvhost::ResetGlobalState();
         EXPECT_EQ(g_order, "PF");
     }
-    EXPECT_EQ(kvhost::GlobalResetCount(), before);
     g_order.clear();
     kvhost::ResetGlobalState();
     EXPECT_EQ(g_order, "");

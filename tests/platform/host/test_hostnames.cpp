@@ -7,12 +7,23 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/hosterror.h"
 #include "platform/host/hostnames.h"
 
 namespace {
+
+// The aliases of one folder's names as text, "" where a name needs none.
+std::vector<std::string> FolderAliases(const std::vector<std::string>& windowsNames)
+{
+    const std::vector<std::string_view> views(windowsNames.begin(), windowsNames.end());
+    std::vector<std::string> aliases;
+    for (kvhost::AliasCode code : kvhost::MakeFolderAliases(views).codes)
+        aliases.push_back(kvhost::AliasText(code));
+    return aliases;
+}
 
 TEST(HostNames, ForbiddenCharactersMapToPrivateUseAndBack)
 {
@@ -36,7 +47,7 @@ TEST(HostNames, AliasesAreValidUniqueAndDeterministic)
                                       "a.b.c", "verylongname.html", "x", "LONGFILENAME1.TXT", "longfilename2.txt"};
     for (int i = 0; i < 300; ++i)
         names.push_back("file" + std::to_string(i) + ".text");
-    const std::vector<std::string> aliases = kvhost::FolderAliases(names);
+    const std::vector<std::string> aliases = FolderAliases(names);
     std::set<std::string> seen;
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
@@ -61,7 +72,7 @@ TEST(HostNames, AliasesAreValidUniqueAndDeterministic)
     }
     // The same set of names in another order gives the same aliases.
     std::vector<std::string> reversed(names.rbegin(), names.rend());
-    const std::vector<std::string> again = kvhost::FolderAliases(reversed);
+    const std::vector<std::string> again = FolderAliases(reversed);
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(again[names.size() - 1 - i], aliases[i]) << names[i];
 }
@@ -254,7 +265,7 @@ TEST(HostNames, FoldedPatternsMatchAsTheirTextAndNeverMissAnAlias)
         "page.html", "Page.HTM", "notes.markdown", "file 1.dat", "file 2.log", "a.b.log", ".hidden.log", ".log",
         "README", "readme.txt", "\xc3\x84rger.log", "x.lo g", "foo.l+g", "foo.l g", "LOG", "log.", "a.LoG",
         "very long name with spaces.log", "very long name with spaces.logs", "\xc3\xa4.\xc3\xa4xt", "q.htmlx"};
-    const std::vector<std::string> aliases = kvhost::FolderAliases(names);
+    const std::vector<std::string> aliases = FolderAliases(names);
     const char* const patterns[] = {"*.htm", "*.log", "*.LOG", "*.mar", "*.l_g", "*.lg", "*.markdown", "*", "*.*",
                                     "file*", "*.?og", "a*.txt", "*.lo", "*.", "*.\xc3\x84XT", "readme", "p*.h*",
                                     "*.lo?"};

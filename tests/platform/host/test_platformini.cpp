@@ -69,7 +69,7 @@ TEST_F(PlatformIni, OneVersionSettingForEveryAnswer)
         EXPECT_EQ(kvhost::ReportedWindows(), r.kind);
         EXPECT_EQ(GetVersion(), r.v16);
         EXPECT_EQ((GetWinFlags() & WF_WINNT) != 0, r.nt);
-        EXPECT_EQ(kvwin::Win32Version(), r.v32);
+        EXPECT_EQ(kvhost::ReportedVersion32(), r.v32);
         EXPECT_EQ(kvhost::ThunksAvailable(), r.kind != kvhost::WindowsKind::Win31);
     }
 }

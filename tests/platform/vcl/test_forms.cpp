@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include "platform/vcl/extctrls.h"
@@ -156,18 +155,6 @@ TEST_F(Forms, AltF4ThatNoControlTookClosesTheForm)
     EXPECT_FALSE(form.Visible());
 }
 
-TEST_F(Forms, ShowModalEndsWithTheButtonsResult)
-{
-    TForm form(nullptr);
-    auto* ok = new TButton(&form);
-    ok->SetParent(&form);
-    ok->ModalResult = mrOk;
-    ok->SetDefault(true);
-    QTimer::singleShot(0, [ok] { ok->Click(); });
-    EXPECT_EQ(form.ShowModal(), mrOk);
-    EXPECT_FALSE(form.Visible());
-}
-
 // A form disabled while a short window of its own ran (a copy's progress) loses its focus; the
 // desktop may never have moved the activation to that window, so the form stays the active one
 // and no activation brings the focus back. Enabled again, it gives the focus to its control.
@@ -253,15 +240,6 @@ TEST_F(Forms, MemoCountsLinesAsTheClassLibraryDoes)
         EXPECT_EQ(memo->Line(r.lines), "") << "past the last line";
         EXPECT_EQ(memo->Text(), r.back);
     }
-    memo->Clear();
-    memo->AddLine("first");
-    memo->AddLine("");
-    memo->AddLine("third");
-    EXPECT_EQ(memo->LineCount(), 3);
-    EXPECT_EQ(memo->Text(), "first\r\n\r\nthird\r\n");
-    memo->SetText("no break");
-    memo->AddLine("next");
-    EXPECT_EQ(memo->Text(), "no break\r\nnext\r\n") << "the missing break comes first";
     int changes = 0;
     memo->OnChange = [&](TObject*) { ++changes; };
     memo->SetText("x");

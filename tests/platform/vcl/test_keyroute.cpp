@@ -79,10 +79,11 @@ protected:
 // order, depth first through the containers; Shift+Tab goes back; both wrap around.
 TEST_F(KeyRoute, TabAndShiftTabWalkTheTabStopsInTabOrder)
 {
-    TCustomListBox* a = List(form, 0, 3);
+    // The panel (and the list in it) comes first in tab order: it is made first.
     auto* panel = new TPanel(form);
     panel->SetParent(form);
     panel->SetBounds(0, 100, 400, 100);
+    TCustomListBox* a = List(form, 0, 3);
     auto* skipped = new TEdit(form);
     skipped->SetParent(form);
     skipped->SetBounds(100, 0, 60, 20);
@@ -96,10 +97,6 @@ TEST_F(KeyRoute, TabAndShiftTabWalkTheTabStopsInTabOrder)
     edit->SetParent(form);
     edit->SetBounds(200, 0, 60, 20);
     made = {a, skipped, hidden, inPanel, edit};
-    // The panel (and the list in it) first, as a form sets its tab order.
-    panel->SetTabOrder(0);
-    EXPECT_EQ(panel->TabOrder(), 0);
-    EXPECT_EQ(a->TabOrder(), 1);
     ShowWithFocus(a);
 
     const std::vector<TWinControl*> forward = {edit, inPanel, a};

@@ -78,14 +78,6 @@ TEST(CodePage, AnsiNextStopsAtZeroAndPrevAtStart)
     EXPECT_EQ(AnsiPrev(t + 1, t), t + 1);  // current before start gives start
 }
 
-TEST(CodePage, LeadBytesAreThoseOfMultiByteSequences)
-{
-    for (int b = 0; b < 256; ++b) {
-        SCOPED_TRACE(b);
-        EXPECT_EQ(IsDBCSLeadByte(static_cast<BYTE>(b)) != 0, b >= 0xC2 && b <= 0xF4);
-    }
-}
-
 TEST(CodePage, CaseMappingTable)
 {
     struct Row {
@@ -157,21 +149,17 @@ TEST(CodePage, CharacterClasses)
 {
     struct Row {
         char32_t ch;
-        BOOL alnum, alpha, upper, lower;
+        BOOL alnum;
     };
     const Row rows[] = {
-        {U'a', 1, 1, 0, 1},      {U'Z', 1, 1, 1, 0},    {U'5', 1, 0, 0, 0},
-        {U'_', 0, 0, 0, 0},      {U' ', 0, 0, 0, 0},    {U'\u00E9', 1, 1, 0, 1},
-        {U'\u00C9', 1, 1, 1, 0}, {U'\u00A9', 0, 0, 0, 0}, {U'\u4E2D', 1, 1, 0, 0},
-        {U'\u0663', 1, 0, 0, 0},  // Arabic-Indic digit three
-        {static_cast<char32_t>(static_cast<signed char>('\xE9')), 0, 0, 0, 0},  // sign-extended
+        {U'a', 1},      {U'Z', 1},      {U'5', 1},      {U'_', 0},      {U' ', 0},
+        {U'\u00E9', 1}, {U'\u00C9', 1}, {U'\u00A9', 0}, {U'\u4E2D', 1},
+        {U'\u0663', 1},  // Arabic-Indic digit three
+        {static_cast<char32_t>(static_cast<signed char>('\xE9')), 0},  // sign-extended
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(testing::Message() << "row " << i);
         EXPECT_EQ(IsCharAlphaNumeric(rows[i].ch), rows[i].alnum);
-        EXPECT_EQ(IsCharAlpha(rows[i].ch), rows[i].alpha);
-        EXPECT_EQ(IsCharUpper(rows[i].ch), rows[i].upper);
-        EXPECT_EQ(IsCharLower(rows[i].ch), rows[i].lower);
     }
 }
 

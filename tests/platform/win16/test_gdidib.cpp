@@ -202,32 +202,11 @@ TEST_F(GdiDib, HeaderQueryAndRefusals)
         r.spoil(info);
         EXPECT_EQ(GetDIBits(0, b, 0, 3, bits.data(), info.get(), r.usage), 0) << r.note;
         EXPECT_EQ(SetDIBits(0, b, 0, 3, bits.data(), info.get(), r.usage), 0) << r.note;
-        EXPECT_EQ(CreateDIBitmap(0, &info.header, CBM_INIT, bits.data(), info.get(), r.usage), 0) << r.note;
     }
     Info good = Header(5, 3, 8);
     EXPECT_EQ(GetDIBits(0, 0, 0, 3, bits.data(), good.get(), DIB_RGB_COLORS), 0) << "no bitmap";
     EXPECT_EQ(SetDIBits(0, b, 0, 3, nullptr, good.get(), DIB_RGB_COLORS), 0) << "no bits";
     EXPECT_TRUE(DeleteObject(b));
-}
-
-// CreateDIBitmap: the DIB's pixels with CBM_INIT, black without.
-TEST_F(GdiDib, CreateDIBitmapTakesThePixelsWhenAskedTo)
-{
-    Info info = Header(2, 2, 24);
-    const BYTE bits[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
-    const HBITMAP b = CreateDIBitmap(0, &info.header, CBM_INIT, bits, info.get(), DIB_RGB_COLORS);
-    ASSERT_NE(b, 0);
-    const QImage& image = *kvgdi::BitmapImage(b);
-    EXPECT_EQ(image.pixel(0, 1), qRgb(255, 0, 0));
-    EXPECT_EQ(image.pixel(1, 1), qRgb(0, 255, 0));
-    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
-    EXPECT_EQ(image.pixel(1, 0), qRgb(255, 255, 255));
-    const HBITMAP blank = CreateDIBitmap(0, &info.header, 0, bits, info.get(), DIB_RGB_COLORS);
-    ASSERT_NE(blank, 0);
-    EXPECT_EQ(kvgdi::BitmapImage(blank)->pixel(0, 0), qRgb(0, 0, 0));
-    EXPECT_EQ(CreateDIBitmap(0, &info.header, CBM_INIT, bits, nullptr, DIB_RGB_COLORS), 0) << "no table to read";
-    EXPECT_TRUE(DeleteObject(b));
-    EXPECT_TRUE(DeleteObject(blank));
 }
 
 // Memory contexts: one bitmap in one context at a time, not deleted while selected, and copies

@@ -167,11 +167,10 @@ TEST_F(GdiPrint, TenPointFontInMetricModeIsItsHeightInTenthsOfAMillimetre)
 TEST_F(GdiPrint, DocumentOnThePdfPrinterHoldsItsTextAndPages)
 {
     const HDC dc = PrinterDc("PDF");
-    DOCINFO info;
-    info.lpszDocName = "gdi test";
     const std::string pdf = Pdf("two.pdf");
-    info.lpszOutput = pdf.c_str();
-    ASSERT_GT(StartDoc(dc, &info), 0);
+    Printer()->Title = "gdi test";
+    Printer()->OutputFileName = pdf;
+    ASSERT_TRUE(Printer()->BeginDoc());
     SetMapMode(dc, MM_LOMETRIC);
     LOGFONT lf;
     lf.lfHeight = 40;
@@ -180,18 +179,15 @@ TEST_F(GdiPrint, DocumentOnThePdfPrinterHoldsItsTextAndPages)
     lf.lfCharSet = OEM_CHARSET;
     const HFONT oem = CreateFontIndirect(&lf);
     const HGDIOBJ old = SelectObject(dc, font);
-    StartPage(dc);
     SetBkMode(dc, TRANSPARENT);
     TextOut(dc, 200, -200, "first page", 10);
     const char tabbed[] = "left\tright";
     TabbedTextOut(dc, 200, -300, tabbed, 10, 0, nullptr, 200);
-    EndPage(dc);
-    StartPage(dc);
+    Printer()->NewPage();
     SelectObject(dc, oem);
     const char box[] = "\xC4\xC4 \x81" "ber";  // two box lines, u-umlaut in CP437
     TextOut(dc, 200, -200, box, 7);
-    EndPage(dc);
-    ASSERT_GT(EndDoc(dc), 0);
+    Printer()->EndDoc();
     SelectObject(dc, old);
     DeleteObject(font);
     DeleteObject(oem);
@@ -208,16 +204,12 @@ TEST_F(GdiPrint, DocumentOnThePdfPrinterHoldsItsTextAndPages)
 TEST_F(GdiPrint, AbortedDocumentWritesNothing)
 {
     const HDC dc = PrinterDc("PDF");
-    DOCINFO info;
-    const std::string pdf = Pdf("dropped.pdf");
-    info.lpszOutput = pdf.c_str();
-    ASSERT_GT(StartDoc(dc, &info), 0);
+    Printer()->OutputFileName = Pdf("dropped.pdf");
+    ASSERT_TRUE(Printer()->BeginDoc());
     TextOut(dc, 10, 10, "never", 5);
-    ASSERT_GT(AbortDoc(dc), 0);
+    Printer()->Abort();
     EXPECT_FALSE(Printer()->Printing());
     EXPECT_TRUE(std::filesystem::is_empty(dir)) << "neither the document nor a work file";
-    TCanvas screen;
-    EXPECT_LT(StartDoc(screen.Handle(), &info), 0) << "only the printer's context prints";
 }
 
 }  // namespace
