@@ -25,6 +25,7 @@
 #include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostdelete.h"
+#include "platform/host/hostdrive.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
 #include "platform/host/hostfolder.h"
@@ -419,11 +420,21 @@ bool TargetEntry(LPCSTR target, const ListedSource* inFolder, kvhost::EntryIdent
 
 // Settles what happens to an existing target: nothing when it is replaced (overwritten or
 // appended to), tryAgain set when it has a new name to settle, else the file's result.
+// inFolder: the target's held folder; sourceFd: the source the copy has open (-1: a link, read in
+// the held source folder). The question shows the sizes and times of those.
 Step SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st, bool& tryAgain,
-                    const ListedSource* inFolder)
+                    const ListedSource* inFolder, int sourceFd)
 {
     tryAgain = false;
-    switch (AskOverwriteThrough(run, target, source, removable, true, true)) {
+    HeldDetails shown;
+    if (inFolder != nullptr) {
+        DetailsAt(inFolder->targetDir, inFolder->hostName.c_str(), shown.existingSize, shown.existingTime);
+        if (sourceFd >= 0)
+            DetailsOfOpen(sourceFd, shown.newSize, shown.newTime);
+        else
+            DetailsAt(inFolder->sourceDir, inFolder->SourceName().c_str(), shown.newSize, shown.newTime);
+    }
+    switch (AskOverwriteThrough(run, target, source, removable, true, true, inFolder != nullptr ? &shown : nullptr)) {
     case OverwriteAnswer::Overwrite: break;
     case OverwriteAnswer::Append: st.append = true; break;
     case OverwriteAnswer::Rename:
@@ -460,14 +471,31 @@ Step SettleExisting(EngineRun& run, LPCSTR source, char* target, bool removable,
     return kGoOn;
 }
 
-// Free space for the file: nothing to go on, else Skipped or Stopped.
-Step CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size)
+// The free bytes of the target's folder as its drive reports them: of the held target folder's
+// file system (inFolder), else by the folder's path. False when they cannot be read.
+bool TargetFreeBytes(LPCSTR target, const ListedSource* inFolder, std::int64_t& freeBytes)
+{
+    if (inFolder == nullptr) {
+        std::int64_t total = 0;
+        const std::string dir = DirOf(target) + "\\";
+        return FsDiskSpace(dir.c_str(), freeBytes, total);
+    }
+    kvhost::SpaceInfo info;
+    WORD error = 0;
+    if (!kvhost::DiskSpaceOfHeld(inFolder->targetDir, info, error))
+        return false;
+    freeBytes = static_cast<std::int64_t>(kvhost::ReportedFreeBytes(info));
+    return true;
+}
+
+// Free space for the file: nothing to go on, else Skipped or Stopped. inFolder: the target's held
+// folder, whose file system and existing target are the ones looked at.
+Step CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size, const ListedSource* inFolder)
 {
     if (!CheckFreeSpacePerFile)
         return kGoOn;
-    std::int64_t freeBytes = 0, total = 0;
-    const std::string dir = DirOf(target) + "\\";
-    if (!FsDiskSpace(dir.c_str(), freeBytes, total)) {
+    std::int64_t freeBytes = 0;
+    if (!TargetFreeBytes(target, inFolder, freeBytes)) {
         LastFileError = 0;
         return kGoOn;
     }
@@ -475,12 +503,15 @@ Step CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size)
     if (freeBytes / 512 >= needed)
         return kGoOn;
     kvhost::EntryIdentity old;
-    const std::int64_t existing = TargetEntry(target, old) && old.kind == kvhost::EntryKind::File ? old.size : 0;
+    const std::int64_t existing =
+        TargetEntry(target, inFolder, old) && old.kind == kvhost::EntryKind::File ? old.size : 0;
     if (freeBytes / 512 >= (std::max<std::int64_t>(size - existing, 0) + 511) / 512)
         return kGoOn;
     switch (run.Space({target, size - existing, freeBytes})) {
     case SpaceAnswer::Continue:
-        CreatePathDirs(target);
+        // The missing folders of the target's path are made; a held target folder has none.
+        if (inFolder == nullptr)
+            CreatePathDirs(target);
         LastFileError = 0;
         return kGoOn;
     case SpaceAnswer::Skip: return CopyResult::Skipped;
@@ -596,7 +627,7 @@ CopyResult CopyLink(EngineRun& run, LPCSTR source, char* target, int kind, MoveB
         if (TargetEntry(target, inFolders, existing)) {
             CopyState st;
             bool tryAgain = false;
-            const Step settled = SettleExisting(run, source, target, false, st, tryAgain, inFolders);
+            const Step settled = SettleExisting(run, source, target, false, st, tryAgain, inFolders, -1);
             if (tryAgain)
                 continue;
             if (settled)
@@ -730,22 +761,14 @@ Step ReadSourceState(EngineRun& run, LPCSTR source, const ListedSource* listed, 
     // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).
     if ((st.targetAttr & faReadOnly) != 0 && IsCdDrive(source))
         st.targetAttr &= ~faReadOnly;
-    if (LongNameMode && src.statusKnown) {
+    // [Configuration] UseFindForTime takes both at once, the values a search of the source gives,
+    // from the file the copy has open: never from what the source's path leads to by then.
+    if (LongNameMode && src.statusKnown && !UseFindForTime) {
         st.size = src.status.st_size;
     } else {
         st.size = FsFileSize64(src.handle);
         st.time = FsGetFileTime(src.handle);
         timeRead = true;
-    }
-    if (UseFindForTime) {
-        timeRead = true;
-        SearchRecord rec{};
-        FsFindFirst(source, 0x37, rec);
-        if (LastFileError == 0) {
-            st.size = static_cast<std::int64_t>(rec.Size());
-            st.time = rec.Time;
-        }
-        FsFindClose(rec);
     }
     LastFileError = 0;
     if (listed != nullptr && listed->sizeKnown)
@@ -759,11 +782,12 @@ Step ReadSourceState(EngineRun& run, LPCSTR source, const ListedSource* listed, 
 // replace: an existing file is to be replaced.
 template <class TargetFolder, class ShowNames>
 Step SettleTarget(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st,
-                  const ReadSources& reading, TargetFolder targetFolder, ShowNames showNames, bool& replace)
+                  const ReadSources& reading, int sourceFd, TargetFolder targetFolder, ShowNames showNames,
+                  bool& replace)
 {
     replace = false;
     for (;;) {
-        if (const Step space = CheckFreeSpace(run, target, st.size))
+        if (const Step space = CheckFreeSpace(run, target, st.size, targetFolder()))
             return *space;
         kvhost::EntryIdentity existing;
         const bool exists = TargetEntry(target, targetFolder(), existing);
@@ -796,7 +820,8 @@ Step SettleTarget(EngineRun& run, LPCSTR source, char* target, bool removable, C
             }
         }
         bool tryAgain = false;
-        const Step settled = SettleExisting(run, source, target, removable, st, tryAgain, targetFolder());
+        const Step settled =
+            SettleExisting(run, source, target, removable, st, tryAgain, targetFolder(), sourceFd);
         if (tryAgain)
             continue;
         if (settled)
@@ -979,7 +1004,8 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     ReadSources reading;
     reading.AddOpen(source, static_cast<int>(src.handle));
     if (const Step settled =
-            SettleTarget(run, source, target, removable, st, reading, targetFolder, showNames, replace))
+            SettleTarget(run, source, target, removable, st, reading, static_cast<int>(src.handle), targetFolder,
+                         showNames, replace))
         return *settled;
 
     // The copy goes to a new private file; without one, nothing is written in place.

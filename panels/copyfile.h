@@ -24,7 +24,8 @@
 extern BYTE CheckFreeSpacePerFile;
 // Bit n: drive letter A+n keeps a file time set on an open handle (bit 26: UNC targets).
 extern DWORD TimeKeepingDrives;
-// [Configuration] UseFindForTime: size and time of the source from a search, not the handle.
+// [Configuration] UseFindForTime: the source's size and time are taken at once (the values a search
+// gives), from the file the copy has open.
 
 // The caller fields of a SpeedMeter that the copy engine reads and writes.
 enum SpeedField {

@@ -32,6 +32,7 @@
 #include "platform/host/hostattr.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostdelete.h"
+#include "platform/host/hostdrive.h"
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfolder.h"
 #include "platform/host/hostpath.h"
@@ -382,9 +383,12 @@ bool MakeHeldTargetDirectory(TreeCopy& t, int heldSource, const std::string& hos
             made = true;
             break;
         }
+        // Refused with room left on the held folder's file system: the user may lift the refusal.
         const int error = errno;
-        std::int64_t freeBytes = 0, total = 0;
-        if (error != EACCES || !FsDiskSpace(t.targetPath.c_str(), freeBytes, total) || freeBytes <= 0)
+        kvhost::SpaceInfo space;
+        WORD spaceError = 0;
+        if (error != EACCES || !kvhost::DiskSpaceOfHeld(above.fd, space, spaceError) ||
+            kvhost::ReportedFreeBytes(space) == 0)
             break;
         if (t.run->Error({FileProblem::CannotMakeDirectory, t.targetPath, ErrorChoices::RetryCancel}) !=
             ErrorAnswer::Retry) {

@@ -1,11 +1,15 @@
 #include "panels/overwriteask.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "foundation/fileio.h"
 #include "foundation/startconfig.h"
 #include "panels/overwrite.h"
+#include "platform/host/hosttime.h"
 
 namespace {
 
@@ -31,7 +35,32 @@ void LookUp(LPCSTR path, FileDetails& d)
     LastFileError = 0;
 }
 
+// A status as a search gives it: the size of a regular file only, the local DOS time of the last write.
+void DetailsOfStatus(const struct stat& st, std::int64_t& size, DWORD& time)
+{
+    size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    time = kvhost::DosDateTimeOf(kvhost::FileTimeOf(st.st_mtim));
+}
+
 }  // namespace
+
+void DetailsAt(int dirFd, const char* name, std::int64_t& size, DWORD& time)
+{
+    struct stat st {};
+    size = 0;
+    time = 0;
+    if (::fstatat(dirFd, name, &st, 0) == 0 || ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        DetailsOfStatus(st, size, time);
+}
+
+void DetailsOfOpen(int fd, std::int64_t& size, DWORD& time)
+{
+    struct stat st {};
+    size = 0;
+    time = 0;
+    if (::fstat(fd, &st) == 0)
+        DetailsOfStatus(st, size, time);
+}
 
 RunStart RunStartFromFlags(DWORD flags)
 {
@@ -44,11 +73,19 @@ RunStart RunStartFromFlags(DWORD flags)
     return s;
 }
 
-OverwriteQuestion DescribeOverwrite(LPCSTR target, LPCSTR source, bool programsOnly, bool wantVersion)
+OverwriteQuestion DescribeOverwrite(LPCSTR target, LPCSTR source, bool programsOnly, bool wantVersion,
+                                    const HeldDetails* held)
 {
     FileDetails src, tgt;
-    LookUp(target, tgt);
-    LookUp(source, src);
+    if (held != nullptr) {
+        tgt.size = held->existingSize;
+        tgt.time = held->existingTime;
+        src.size = held->newSize;
+        src.time = held->newTime;
+    } else {
+        LookUp(target, tgt);
+        LookUp(source, src);
+    }
     if (wantVersion) {
         GetFileVersionText(target, tgt.version, programsOnly, tgt.versionMS, tgt.versionLS);
         GetFileVersionText(source, src.version, programsOnly, src.versionMS, src.versionLS);
@@ -70,7 +107,7 @@ OverwriteQuestion DescribeOverwrite(LPCSTR target, LPCSTR source, bool programsO
 }
 
 OverwriteAnswer AskOverwriteThrough(EngineRun& run, char* target, LPCSTR source, bool programsOnly, bool allowRename,
-                                    bool allowAppend)
+                                    bool allowAppend, const HeldDetails* held)
 {
     if (run.OverwritingAll())
         return OverwriteAnswer::Overwrite;
@@ -97,7 +134,7 @@ OverwriteAnswer AskOverwriteThrough(EngineRun& run, char* target, LPCSTR source,
     // Under "overwrite all older" only program files are compared by their versions.
     const bool older = forAll == OverwriteAnswer::OverwriteAllOlder;
     const bool wantVersion = VersionInOverwrite && (!older || IsProgramFile(source));
-    OverwriteQuestion q = DescribeOverwrite(target, source, programsOnly, wantVersion);
+    OverwriteQuestion q = DescribeOverwrite(target, source, programsOnly, wantVersion, held);
     q.allowRename = allowRename;
     q.allowAppend = allowAppend;
     std::string renamed;

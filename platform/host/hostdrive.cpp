@@ -66,6 +66,18 @@ UINT DriveTypeOf(char letter)
     return kDriveFixed;
 }
 
+namespace {
+
+void SpaceOfStatus(const struct statvfs& vfs, SpaceInfo& info)
+{
+    const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
+    info.freeBytes = static_cast<std::uint64_t>(vfs.f_bavail) * unit;
+    info.totalBytes = static_cast<std::uint64_t>(vfs.f_blocks) * unit;
+    info.clusterBytes = static_cast<std::uint32_t>(unit);
+}
+
+}  // namespace
+
 bool DiskSpaceOf(const std::string& hostPath, SpaceInfo& info, WORD& error)
 {
     struct statvfs vfs {};
@@ -73,12 +85,35 @@ bool DiskSpaceOf(const std::string& hostPath, SpaceInfo& info, WORD& error)
         error = Win32ErrorOf(errno);
         return false;
     }
-    const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
-    info.freeBytes = static_cast<std::uint64_t>(vfs.f_bavail) * unit;
-    info.totalBytes = static_cast<std::uint64_t>(vfs.f_blocks) * unit;
-    info.clusterBytes = static_cast<std::uint32_t>(unit);
+    SpaceOfStatus(vfs, info);
     error = 0;
     return true;
+}
+
+bool DiskSpaceOfHeld(int dirFd, SpaceInfo& info, WORD& error)
+{
+    struct statvfs vfs {};
+    if (::fstatvfs(dirFd, &vfs) != 0) {
+        error = Win32ErrorOf(errno);
+        return false;
+    }
+    SpaceOfStatus(vfs, info);
+    error = 0;
+    return true;
+}
+
+std::uint64_t ReportedCluster(const SpaceInfo& info)
+{
+    std::uint64_t cluster = info.clusterBytes < 512 ? 512 : info.clusterBytes;
+    while (info.totalBytes / cluster > 0xFFFFFFFFull)
+        cluster *= 2;
+    return cluster;
+}
+
+std::uint64_t ReportedFreeBytes(const SpaceInfo& info)
+{
+    const std::uint64_t cluster = ReportedCluster(info);
+    return info.freeBytes / cluster * cluster;
 }
 
 std::optional<std::string> VolumeLabelOf(char letter)

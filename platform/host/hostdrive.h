@@ -25,6 +25,13 @@ struct SpaceInfo {
 };
 // statvfs of a host path; false with the Windows error in `error`.
 bool DiskSpaceOf(const std::string& hostPath, SpaceInfo& info, WORD& error);
+// The same for a folder held open (fstatvfs): the file system of that very folder.
+bool DiskSpaceOfHeld(int dirFd, SpaceInfo& info, WORD& error);
+// The cluster a drive reports for its space (GetDiskFreeSpace): the file system's block, 512 bytes
+// at least, doubled while the cluster counts would not fit 32 bits.
+std::uint64_t ReportedCluster(const SpaceInfo& info);
+// The free bytes a drive reports: whole reported clusters.
+std::uint64_t ReportedFreeBytes(const SpaceInfo& info);
 
 // The label of the volume that holds a drive's root, from /dev/disk/by-label; nothing when the
 // volume has none. Writing labels is not possible here.

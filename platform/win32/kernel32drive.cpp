@@ -92,9 +92,7 @@ BOOL GetDiskFreeSpaceA(LPCSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSec
     WORD error = 0;
     if (!kvhost::DiskSpaceOf(r.host, info, error))
         return Fail(error);
-    std::uint64_t cluster = info.clusterBytes < 512 ? 512 : info.clusterBytes;
-    while (info.totalBytes / cluster > 0xFFFFFFFFull)
-        cluster *= 2;
+    const std::uint64_t cluster = kvhost::ReportedCluster(info);
     if (sectorsPerCluster != nullptr)
         *sectorsPerCluster = static_cast<DWORD>(cluster / 512);
     if (bytesPerSector != nullptr)
