@@ -1,9 +1,12 @@
 // Selection commands of the active panel.
 #include "mainwin/selectcmds.h"
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "foundation/commands.h"
@@ -20,10 +23,13 @@
 #include "mainwin/dispatch.h"
 #include "mainwin/mainwin.h"
 #include "mainwin/panelcmds.h"
+#include "panels/copyfile.h"
 #include "panels/matchfile.h"
 #include "panels/panelselect.h"
 #include "platform/host/globalreset.h"
+#include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/safeopen.h"
 #include "platform/win16/clipboard.h"
 #include "platform/win16/globalmem.h"
 #include "platform/win16/kernelsvc.h"
@@ -46,6 +52,36 @@ std::string Text(WORD number, const char* fallback)
 bool IsDir(const tfileitem* item) { return (item->Attr & 0x10) != 0; }
 
 bool IsDotDot(const tfilecollection& list, int index) { return index == 0 && list.At(0)->NameText() == ".."; }
+
+// The panel's folder, opened once for a saved search that reads the files: each file is opened in
+// it by its host name (never through a link), never found along the folder's path again. A folder
+// that cannot be opened gives no file to read.
+class HeldPanelFolder {
+public:
+    explicit HeldPanelFolder(const std::string& windowsDir)
+        : host_(HostFolderOf(windowsDir)),
+          folder_(host_.empty() ? -1 : ::open(host_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          names_(folder_.Fd(), host_, false)
+    {
+    }
+    [[nodiscard]] int Fd() const { return folder_.Fd(); }
+    // The host name a panel name stands for in the folder.
+    std::string HostNameFor(const std::string& name)
+    {
+        return LongNameMode ? kvhost::HostNameOf(name) : names_.HostNameFor(name);
+    }
+
+private:
+    static std::string HostFolderOf(const std::string& windowsDir)
+    {
+        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(windowsDir);
+        return r.error == 0 && r.exists ? r.host : std::string();
+    }
+
+    std::string host_;
+    kvhost::FolderHandle folder_;
+    TargetNames names_;
+};
 
 // The first entry that is not a directory (the count when all are).
 int FirstFile(const tfilecollection& list)
@@ -110,6 +146,9 @@ bool SelectByMask(PanelSide side, const std::string& mask, bool select)
     else if (!mask.empty() && mask[0] == '<')
         masks.erase(0, 1);
     const std::string folder = GetPanelDir(side);
+    std::optional<HeldPanelFolder> held;
+    if (criteria)
+        held.emplace(folder);
     bool abort = false;
     const TKeepPosition keep(side);
     bool changed = false;
@@ -120,10 +159,11 @@ bool SelectByMask(PanelSide side, const std::string& mask, bool select)
         if (select && IsDotDot(*list, i))
             continue;
         const std::string name = LastNamePart(item->NameText());
-        const bool taken = criteria ? criteria->Matches(folder.c_str(), name.c_str(), item->Time, item->Size(),
-                                                        item->Attr, (item->ExtFlags & efCompressed) != 0,
-                                                        (item->ExtFlags & efEncrypted) != 0, abort)
-                                    : MatchMaskList(masks.c_str(), name.c_str());
+        const bool taken =
+            criteria ? criteria->MatchesIn(held->Fd(), held->HostNameFor(name).c_str(), name.c_str(), item->Time,
+                                           item->Size(), item->Attr, (item->ExtFlags & efCompressed) != 0,
+                                           (item->ExtFlags & efEncrypted) != 0, abort)
+                     : MatchMaskList(masks.c_str(), name.c_str());
         if (!taken)
             continue;
         PanelListSelect(side, select, i);

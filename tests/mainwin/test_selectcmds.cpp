@@ -1,17 +1,20 @@
 // Selection commands of the active panel as case tables: by the cursor entry's extension, by a
 // mask with exclusions, all (files only unless MarkDirectories, never ".."), invert, only the
-// selected kept until the next read, and a list of names from the clipboard of any length.
+// selected kept until the next read, a list of names from the clipboard of any length, and by a
+// saved search whose text is read from the files of the folder the selection holds.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "linkswapper.h"
 #include "mainform_world.h"
 #include "foundation/startconfig.h"
 #include "mainwin/selectcmds.h"
 #include "panels/panelread.h"
 #include "platform/win16/clipboard.h"
+#include "platform/win16/profile.h"
 #include "platform/win16/globalmem.h"
 
 namespace {
@@ -125,6 +128,41 @@ TEST_F(SelectCmds, ClipboardListOfNamesPathsMasksAndDirectories)
     CloseClipboard();
     f.ExecuteCommand(2033, 0);
     EXPECT_EQ(Selected(), (std::set<std::string>{"docs", "notes.md", "a.log", "b.log", "keep.txt"}));
+}
+
+// A saved search's text is read from each file opened in the panel's folder, held once: the
+// folder swapped for a link to a lure at any look-up of a path gives a selection by the files of
+// one folder, never some files of each.
+TEST_F(SelectCmds, BySavedSearchTextReadsTheFilesOfTheFolderItHolds)
+{
+    WritePrivateProfileString("searches", "near_SearchFor", "*.txt", SettingsFilePath);
+    WritePrivateProfileString("searches", "near_SearchText", "needle", SettingsFilePath);
+    WritePrivateProfileString("searches", "near_SearchFlags", "0|", SettingsFilePath);
+    const std::string folder = world.home + "/w", aside = world.home + "/w.real", lure = world.root + "/lure";
+    const auto prepare = [&] {
+        for (const std::string& p : {folder, aside, lure})
+            std::filesystem::remove_all(p);
+        world.Write("w/a.txt", "a needle");
+        world.Write("w/b.txt", "b");
+        std::filesystem::create_directories(lure);
+        std::ofstream(lure + "/a.txt") << "a";
+        std::ofstream(lure + "/b.txt") << "b needle";
+        (void)SelectByMask(LeftPanel, "*.*", false);
+    };
+    prepare();
+    MakeIn("C:\\w\\");
+    kvtest::AtEveryLookUp(
+        prepare, [] { (void)SelectByMask(LeftPanel, ">near", true); },
+        [&] { kvtest::SwapFolderForLink(folder, aside, lure); },
+        [&](long n, long lookups) {
+            SCOPED_TRACE(testing::Message() << "swapped before look-up " << n << " of " << lookups);
+            if (n == 0)
+                EXPECT_EQ(Selected(), std::set<std::string>{"a.txt"});
+            const std::set<std::string> selected = Selected();
+            EXPECT_TRUE(selected == std::set<std::string>{"a.txt"} || selected == std::set<std::string>{"b.txt"})
+                << "the files of two folders were read";
+            return true;
+        });
 }
 
 }  // namespace
