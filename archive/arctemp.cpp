@@ -175,7 +175,7 @@ bool DeleteTempTree(const std::string& path) { return DeleteTreeContents(path); 
 bool RemoveTempTree(const std::string& path)
 {
     const auto host = DeletableTree(path);
-    return host && DeleteTreeContents(path) && rmdir(host->c_str()) == 0;
+    return host && DeleteTempTree(path) && rmdir(host->c_str()) == 0;
 }
 
 bool ExtractToTemp(std::uint64_t headerOffset, std::string& spec, bool second, bool keepPath)

@@ -10,6 +10,7 @@
 #include "archive/arctemp.h"
 #include "archive/codecbind.h"
 #include "archive/packentry.h"
+#include "archive/packset.h"
 #include "archive/tarpack.h"
 #include "archive/unzip.h"
 #include "foundation/general.h"
@@ -57,11 +58,6 @@ std::string Format(int number, const std::string& arg)
 Notice PackNotice(const std::string& text, const std::string& caption, bool beep = false)
 {
     return Notice{text, caption, NoticeIcon::Warning, beep};
-}
-
-int PackerInt(const char* key, int def)
-{
-    return ReadIniLong("Packer", key, def, SettingsFilePath);
 }
 
 std::string PackerString(const char* key)
@@ -327,7 +323,7 @@ std::string JoinInner(const std::string& inner, const std::string& name)
 // Steps 8 and 9: the list changes of one command.
 int BuildList(const PackDriverArgs& a, WriterOps& w, bool adding, std::int64_t& total)
 {
-    const bool use83 = PackerInt("Zip83Name", 0) != 0;
+    const bool use83 = ReadPackerInt("Zip83Name", 0) != 0;
     if (!a.List) {
         if (adding && !a.SingleSource.empty()) {
             std::int64_t size = 0;
@@ -433,7 +429,7 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
     w.zip = zip;
     PackResult code = zip ? ZipOpenArchive(exists ? archive.c_str() : "", w.zl, adding, a.OpenOption != 0)
                           : TarOpenArchive(exists ? archive.c_str() : "", w.tl, a.OpenOption != 0,
-                                           PackerInt("LinuxCompatible", 1) != 0);
+                                           ReadPackerInt("LinuxCompatible", 1) != 0);
     const PackRunScope scope(run);
     std::int64_t total = 0;
     if (code == PackOk)
@@ -451,9 +447,9 @@ int PackInternal(const PackDriverArgs& a, PackerTypeCode type)
                           !run.YesNo(Notice{PackText(1355), std::string(), NoticeIcon::Question, false});
     if (declined)
         code = PackCancelled;
-    const int level = std::clamp(PackerInt("InternalZipRate", 6), 0, 9);
-    const bool verify = zip && PackerInt("VerifyZip", 1) != 0;
-    const bool setDate = PackerInt("ZipSetDateToNewest", 0) != 0;
+    const int level = std::clamp(ReadPackerInt("InternalZipRate", 6), 0, 9);
+    const bool verify = zip && ReadPackerInt("VerifyZip", 1) != 0;
+    const bool setDate = ReadPackerInt("ZipSetDateToNewest", 0) != 0;
     bool wrote = false;
     if (code == PackOk) {
         run.Progress().ShowAction(zip ? "ZIP:" : type == PackerTgz ? "TAR.GZ:" : "TAR:");
@@ -567,7 +563,7 @@ bool TempArchiveName(std::string& target, const std::string& alternativeFolder, 
     if (drive && FsDriveType(drive - 'A') == 2) {
         std::int64_t freeBytes = 0, totalBytes = 0;
         FsDiskSpace(target.c_str(), freeBytes, totalBytes);
-        if (freeBytes < RemovableFreeFloor || PackerInt("RemovableInTemp", 0) != 0) {
+        if (freeBytes < RemovableFreeFloor || ReadRemovableInTemp()) {
             if (!alternativeFolder.empty()) {
                 target = alternativeFolder + (alternativeFolder.back() == '\\' ? "" : "\\") + "~kldmzip." + extension;
             } else {
@@ -664,7 +660,7 @@ int ReplaceArchive(EngineRun& run, bool copy, std::int64_t oldSize, const std::s
     }
     if (copy) {
         DeleteFileQuietly(newFile);
-        if (list && PackerInt("ZipSetDateToNewest", 0) != 0)
+        if (list && ReadPackerInt("ZipSetDateToNewest", 0) != 0)
             ZipSetDateToNewest(list, target.c_str());
     }
     FsSetAttr(target.c_str(), attributes);
@@ -693,7 +689,7 @@ int PackGzipInternal(const PackDriverArgs& a)
             run.Report(PackNotice(PackText(626), "GZIP"));
             return PackStoppedQuietly;
         }
-        const bool use83 = PackerInt("Zip83Name", 0) != 0;
+        const bool use83 = ReadPackerInt("Zip83Name", 0) != 0;
         const std::string name = (use83 && !e.SecondName.empty()) ? e.SecondName : e.Name;
         source = IsAbsolutePath(name.c_str()) ? name : a.SourceFolder + "\\" + name;
     }
@@ -726,7 +722,7 @@ int PackGzipInternal(const PackDriverArgs& a)
     const PackRunScope scope(run);
     run.Progress().ShowAction("GZIP:");
     run.Progress().ShowNames(source, archive);
-    const int level = std::clamp(PackerInt("InternalZipRate", 6), 1, 9);
+    const int level = std::clamp(ReadPackerInt("InternalZipRate", 6), 1, 9);
     int code = PackOk;
     DWORD sourceTime = 0;
     bool created = false;
@@ -771,7 +767,7 @@ int PackGzipInternal(const PackDriverArgs& a)
                     if (!WriteAll(out, trailer, 8))
                         code = PackWriteError;
                 }
-                if (code == PackOk && PackerInt("ZipSetDateToNewest", 0) != 0)
+                if (code == PackOk && ReadPackerInt("ZipSetDateToNewest", 0) != 0)
                     FsSetFileTime(out, sourceTime);
                 FsFlush(out);
                 FsClose(out);

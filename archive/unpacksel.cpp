@@ -192,17 +192,17 @@ int ReportUnpackResult(UnpackResult result, HWND window, const std::string& arch
     if (result == UnpackOk)
         return 0;
     ++UnpackFailuresReported();
+    // A test names no member; texts about a member name it, a bad archive is named.
+    const int number = UnpackResultTextNumber(result, !testing);
     std::string text;
-    switch (result) {
-    case UnpackCrcError: text = testing ? Text(622) : TextWith(176, shown); break;
-    case UnpackWriteError: text = TextWith(178, shown); break;
-    case UnpackReadError: text = Text(30001); break;
-    case UnpackBadHeader: text = Text(165) + archive; break;
-    case UnpackCancelled: text = Text(14); break;
-    case UnpackNotSupported: text = TextWith(177, shown); break;
-    case UnpackEncrypted: text = TextWith(179, shown); break;
-    case UnpackBusy: text = Text(182); break;
-    default: text = Text(165) + archive; break;
+    switch (number) {
+    case 176:
+    case 177:
+    case 178:
+    case 179: text = TextWith(number, shown); break;
+    case 0:
+    case 165: text = Text(165) + archive; break;
+    default: text = Text(number); break;
     }
     (void)window;
     if (result == UnpackCancelled) {
