@@ -222,26 +222,6 @@ bool ContainsDirMarker(std::string_view s) { return s.find("<DIR>") != npos || s
 
 }  // namespace
 
-std::string_view ListingMonthName(int index, bool latin1)
-{
-    if (index < 1 || index > 36)
-        return {};
-    if (index == 15 && latin1)
-        return kListingMarLatin1;
-    return kListingMonths[index];
-}
-
-int ListingMonthAt(std::string_view text, std::size_t& len)
-{
-    for (int i = 1; i <= 36; ++i) {
-        len = MonthLengthAt(text, 0, i);
-        if (len != 0)
-            return MonthOfIndex(i);
-    }
-    len = 0;
-    return 0;
-}
-
 bool ReadListingNumber64(std::string_view text, std::size_t& pos, std::int64_t& n)
 {
     char delim = 0;

@@ -79,13 +79,6 @@ struct ListingEntry {
 // The longest name the callers store (RemoteSearchRec's buffer less its terminator).
 constexpr std::size_t ListingNameMax = 259;
 
-// The 36 month names (index 1 to 36, month ((i-1) mod 12)+1): English, German and French forms;
-// unused entries are empty. "MÄR" matches both its UTF-8 and its Latin-1 spelling.
-[[nodiscard]] std::string_view ListingMonthName(int index, bool latin1 = false);
-// The month (1-12) of the name at the start of text (upper case), 0 when none; len gets the
-// matched length.
-[[nodiscard]] int ListingMonthAt(std::string_view text, std::size_t& len);
-
 // One listing line. hostType is the connection's server type; the detector and the Windows NT
 // recogniser may change it, and the caller keeps the changed value for the next line.
 // nameMax bounds the stored name.

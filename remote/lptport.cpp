@@ -199,22 +199,12 @@ std::int16_t SendWholeBlock(CableBlock& block)
     auto* raw = reinterpret_cast<std::uint8_t*>(&block);
     const std::int32_t length = block.length;
     const std::int32_t total = 16 + length;
+    const std::uint32_t trailer = CableChecksum(raw + 12, static_cast<std::size_t>(length));
     for (;;) {
-        std::uint32_t a = 1;
-        std::uint32_t b = 0;
         bool restart = false;
         for (std::int32_t i = 0; i < total && !restart; ++i) {
-            std::uint8_t byte = 0;
-            if (i < 12 + length) {
-                byte = raw[i];
-                if (i >= 12) {
-                    a = (a + byte) & 0xFFFF;
-                    b = (b + a) & 0xFFFF;
-                }
-            } else {
-                const std::uint32_t trailer = (b << 16) | a;
-                byte = static_cast<std::uint8_t>(trailer >> (8 * (i - 12 - length)));
-            }
+            const std::uint8_t byte = i < 12 + length ? raw[i]
+                                                      : static_cast<std::uint8_t>(trailer >> (8 * (i - 12 - length)));
             const bool last = i == total - 1;
             switch (SendByte(byte, last)) {
             case Sent::Next:
@@ -245,8 +235,6 @@ struct Receiving {
     std::int32_t index = 0;
     std::int32_t end = 16;
     std::int32_t length = 0;
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
     bool synced = false;
     bool lengthKnown = false;
 
@@ -289,7 +277,7 @@ std::int16_t Judge(Receiving& r, CableBlock& block, std::int32_t expected, int& 
     if (sequence == -1) {
         verdict = kVerdictCancel;
         result = kLptEnded;
-    } else if (trailer != ((r.b << 16) | r.a)) {
+    } else if (trailer != CableChecksum(raw + 12, static_cast<std::size_t>(r.length))) {
         verdict = kVerdictAgain;
         again = ++refusals <= kMostRefusals;
         result = again ? kLptOk : kLptFailed;
@@ -325,12 +313,7 @@ bool TakeByte(Receiving& r, CableBlock& block, std::uint8_t byte, bool& bad)
     } else if (r.index < 12) {
         r.header[r.index++] = byte;
     } else {
-        reinterpret_cast<std::uint8_t*>(&block)[r.index] = byte;
-        if (r.index < 12 + r.length) {
-            r.a = (r.a + byte) & 0xFFFF;
-            r.b = (r.b + r.a) & 0xFFFF;
-        }
-        ++r.index;
+        reinterpret_cast<std::uint8_t*>(&block)[r.index++] = byte;
     }
     if (!bad && r.index == 8 && !r.lengthKnown) {
         r.lengthKnown = true;

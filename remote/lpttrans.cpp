@@ -242,11 +242,7 @@ TLptTrans::~TLptTrans() { CloseLptPort(Link); }
 
 void TLptTrans::FireCableProgress(int percent)
 {
-    if (!OnProgressMessage)
-        return;
-    std::int16_t value = static_cast<std::int16_t>(std::clamp(percent, 0, 100));
-    OnProgressMessage(this, value);
-    if (value < 0)
+    if (!FireProgress(static_cast<std::int16_t>(std::clamp(percent, 0, 100))))
         aborted_ = true;
 }
 

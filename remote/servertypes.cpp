@@ -8,14 +8,13 @@
 
 #include "foundation/datetime.h"
 #include "platform/win16/profile.h"
+#include "remote/ftpproto.h"
 #include "remote/listparse.h"
 #include "remote/listtemplate.h"
 
 namespace {
 
 constexpr int kValueRoom = 2048;
-
-std::string TemplateKey(int n) { return "Template" + std::to_string(n); }
 
 std::string ReadValue(const std::string& file, const std::string& section, const std::string& key, const char* dflt)
 {
@@ -63,7 +62,7 @@ const std::vector<ServerTypeSample>& ServerTypeSamples()
 
 bool IsStoredServerType(const std::string& iniFile, const std::string& name)
 {
-    return ReadValue(iniFile, name, TemplateKey(1), "none") != "none";
+    return ReadValue(iniFile, name, TProtoFtp::TemplateKeyName(1), "none") != "none";
 }
 
 std::vector<std::string> StoredServerTypeNames(const std::string& iniFile)
@@ -79,7 +78,7 @@ std::vector<std::string> ReadServerType(const std::string& iniFile, const std::s
 {
     std::vector<std::string> lines;
     for (int i = 1; i <= MaxServerTypeTemplates; ++i) {
-        const std::string key = TemplateKey(i);
+        const std::string key = TProtoFtp::TemplateKeyName(i);
         // A missing key and an empty one differ: read once with two defaults.
         const std::string v = ReadValue(iniFile, name, key, "\x01");
         if (v == "\x01")
@@ -93,9 +92,9 @@ void WriteServerType(const std::string& iniFile, const std::string& name, const 
                      const std::vector<std::string>& additional)
 {
     WritePrivateProfileString(name.c_str(), nullptr, nullptr, iniFile.c_str());
-    WritePrivateProfileString(name.c_str(), TemplateKey(1).c_str(), first.c_str(), iniFile.c_str());
+    WritePrivateProfileString(name.c_str(), TProtoFtp::TemplateKeyName(1).c_str(), first.c_str(), iniFile.c_str());
     for (std::size_t i = 0; i < additional.size() && i + 2 <= MaxServerTypeTemplates; ++i) {
-        const std::string key = TemplateKey(static_cast<int>(i) + 2);
+        const std::string key = TProtoFtp::TemplateKeyName(static_cast<int>(i) + 2);
         WritePrivateProfileString(name.c_str(), key.c_str(), additional[i].empty() ? nullptr : additional[i].c_str(),
                                   iniFile.c_str());
     }
@@ -123,7 +122,7 @@ bool ImportServerTypesFrom(const std::string& fromFile, const std::string& iniFi
             continue;
         WritePrivateProfileString(name.c_str(), nullptr, nullptr, iniFile.c_str());
         for (std::size_t i = 0; i < lines.size(); ++i)
-            WritePrivateProfileString(name.c_str(), TemplateKey(static_cast<int>(i) + 1).c_str(), lines[i].c_str(),
+            WritePrivateProfileString(name.c_str(), TProtoFtp::TemplateKeyName(static_cast<int>(i) + 1).c_str(), lines[i].c_str(),
                                       iniFile.c_str());
     }
     return any;

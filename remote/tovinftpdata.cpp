@@ -346,11 +346,7 @@ bool TTovinFtp::OpenDataConnection(char mode)
 
 void TTovinFtp::ReportProgress(std::int32_t percent)
 {
-    std::int16_t p = static_cast<std::int16_t>(std::clamp(percent, 0, 100));
-    if (!OnProgressMessage)
-        return;
-    OnProgressMessage(this, p);
-    if (p < 0)
+    if (!FireProgress(static_cast<std::int16_t>(std::clamp(percent, 0, 100))))
         aborted_ = true;
 }
 

@@ -391,18 +391,26 @@ TEST(ListingColumns, RecentYearsAreNotSizes)
     EXPECT_FALSE(AnalyseListingColumns("", cols));
 }
 
-TEST(ListingMonths, TableAndBothSpellings)
+// The month names of three languages, "MÄR" in UTF-8 and in Latin-1, as a listing line gives them.
+TEST(ListingMonths, ThreeLanguagesAndBothSpellings)
 {
-    std::size_t len = 0;
-    EXPECT_EQ(ListingMonthAt("DEZ 24", len), 12);
-    EXPECT_EQ(ListingMonthAt("M\xC3\x84R", len), 3);
-    EXPECT_EQ(len, 4u);
-    EXPECT_EQ(ListingMonthAt("M\xC4R", len), 3);
-    EXPECT_EQ(len, 3u);
-    EXPECT_EQ(ListingMonthAt("XYZ", len), 0);
-    EXPECT_EQ(ListingMonthName(28), "AVR");
-    EXPECT_EQ(ListingMonthName(14), "");
-    EXPECT_EQ(ListingMonthName(0), "");
+    struct Row {
+        const char* line;
+        const char* date;
+    } rows[] = {
+        {"512 DEZ 24 2003 a", "2003-12-24 --:--"},
+        {"512 M\xC3\x84R 05 2003 a", "2003-03-05 --:--"},
+        {"512 M\xC4R 05 2003 a", "2003-03-05 --:--"},
+        {"512 AVR 05 2003 a", "2003-04-05 --:--"},
+        {"512 XYZ 05 2003 a", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        std::uint32_t dt = 0;
+        std::int64_t size = 0;
+        ParseMonthNameDate(r.line, dt, size);
+        EXPECT_EQ(dt == ListingDateUnknown ? std::string() : FormatListingDate(dt), r.date);
+    }
 }
 
 }  // namespace
