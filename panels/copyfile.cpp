@@ -7,15 +7,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "foundation/checksum.h"
 #include "foundation/fileio.h"
 #include "foundation/sourceclash.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
+#include "foundation/treequeue.h"
 #include "panels/deletefiles.h"
 #include "panels/fileopservices.h"
 #include "panels/movebatch.h"
@@ -29,7 +32,9 @@
 #include "platform/host/hosterror.h"
 #include "platform/host/hostfile.h"
 #include "platform/host/hostfolder.h"
+#include "platform/host/hostnames.h"
 #include "platform/host/hostpath.h"
+#include "platform/host/safeopen.h"
 #include "platform/win16/ticks.h"
 
 BYTE CheckFreeSpacePerFile = 0;
@@ -229,6 +234,16 @@ FsHandle OpenHeldForReading(int dirFd, const std::string& name)
     return static_cast<FsHandle>(fd);
 }
 
+// The question of a source that cannot be read: nothing for Retry, else the file's result.
+Step AskUnreadable(EngineRun& run, LPCSTR source)
+{
+    switch (run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort})) {
+    case ErrorAnswer::Skip: return CopyResult::Skipped;
+    case ErrorAnswer::Retry: return kGoOn;
+    default: return CopyResult::Stopped;
+    }
+}
+
 // Opens the source: nothing when opened, else the file's result (Skipped, Stopped). inFolder: the
 // source's open folder when the caller holds it.
 Step OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, SourceFile& file)
@@ -247,11 +262,8 @@ Step OpenSource(EngineRun& run, LPCSTR source, const ListedSource* inFolder, Sou
             file.open = true;
             return kGoOn;
         }
-        switch (run.Error({FileProblem::CannotRead, source, ErrorChoices::SkipRetrySkipAllAbort})) {
-        case ErrorAnswer::Skip: return CopyResult::Skipped;
-        case ErrorAnswer::Retry: continue;
-        default: return CopyResult::Stopped;
-        }
+        if (const Step answered = AskUnreadable(run, source))
+            return *answered;
     }
 }
 
@@ -488,9 +500,87 @@ bool TargetFreeBytes(LPCSTR target, const ListedSource* inFolder, std::int64_t& 
     return true;
 }
 
+// The write-error question of a target: Skip, Retry or Abort.
+ErrorAnswer AskWriteError(EngineRun& run, LPCSTR target)
+{
+    const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});
+    ProcessPendingMessages();
+    return answer;
+}
+
+// The file's result after a write error's answer other than Retry.
+CopyResult AfterWriteError(ErrorAnswer answer)
+{
+    return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::WriteAborted;
+}
+
+// Told of the target's folder that the copy holds from now on (its host path), once the copy made
+// the missing folders of the target's path.
+using FolderMade = std::function<void(kvhost::FolderHandle&, const std::string&)>;
+
+// Makes the missing folders of the target's path: the nearest folder that stands is opened as it
+// stands (the path the user named), and each missing one is made in the one above it and opened
+// from there, never through a link (a link put where a folder was missing is refused). 0 with the
+// target's folder in `folder`, else the error (kvhost::kErrLinkInTheWay for a link in the way).
+WORD MakeTargetFolders(LPCSTR target, kvhost::FolderHandle& folder, std::string& host)
+{
+    std::string dir = DirOf(target);
+    std::vector<std::string> missing, missingNames;
+    for (;;) {
+        const kvhost::ResolvedPath r = kvhost::ResolveWindowsPath(dir + "\\");
+        if (r.error == 0 && r.exists) {
+            host = r.host;
+            break;
+        }
+        const size_t slash = dir.find_last_of('\\');
+        if (slash == std::string::npos || slash + 1 >= dir.size())
+            return r.error != 0 ? r.error : WORD(3);
+        // Windows drops the trailing blanks of a name, so the folder made has none.
+        std::string name = dir.substr(slash + 1);
+        name.erase(name.find_last_not_of(' ') + 1);
+        missing.insert(missing.begin(), kvhost::HostNameOf(name));
+        missingNames.insert(missingNames.begin(), name);
+        dir.resize(slash);
+    }
+    while (host.size() > 1 && host.back() == '/')
+        host.pop_back();
+    const WORD error = kvhost::OpenFolderBelow(host, missing, true, folder);
+    if (error != 0)
+        return error;
+    for (size_t i = 0; i < missing.size(); ++i) {
+        host += (host == "/" ? "" : "/") + missing[i];
+        dir += "\\" + missingNames[i];
+        TreeDirAdded(dir.c_str());
+    }
+    return 0;
+}
+
+// The free-space question's Continue: the missing folders of the target's path are made (a held
+// target folder has none), and the target's folder is held from then on where the copy can hold
+// it (folderMade). A link in the way is refused as a target that cannot be written. Nothing to go
+// on, else the file's result.
+Step MakeMissingFolders(EngineRun& run, LPCSTR target, const ListedSource* inFolder, const FolderMade& folderMade)
+{
+    while (inFolder == nullptr) {
+        kvhost::FolderHandle folder;
+        std::string host;
+        const WORD error = MakeTargetFolders(target, folder, host);
+        if (error == 0 && folderMade)
+            folderMade(folder, host);
+        if (error != kvhost::kErrLinkInTheWay)
+            break;
+        const ErrorAnswer answer = AskWriteError(run, target);
+        if (answer != ErrorAnswer::Retry)
+            return AfterWriteError(answer);
+    }
+    LastFileError = 0;
+    return kGoOn;
+}
+
 // Free space for the file: nothing to go on, else Skipped or Stopped. inFolder: the target's held
 // folder, whose file system and existing target are the ones looked at.
-Step CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size, const ListedSource* inFolder)
+Step CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size, const ListedSource* inFolder,
+                    const FolderMade& folderMade)
 {
     if (!CheckFreeSpacePerFile)
         return kGoOn;
@@ -508,30 +598,11 @@ Step CheckFreeSpace(EngineRun& run, LPCSTR target, std::int64_t size, const List
     if (freeBytes / 512 >= (std::max<std::int64_t>(size - existing, 0) + 511) / 512)
         return kGoOn;
     switch (run.Space({target, size - existing, freeBytes})) {
-    case SpaceAnswer::Continue:
-        // The missing folders of the target's path are made; a held target folder has none.
-        if (inFolder == nullptr)
-            CreatePathDirs(target);
-        LastFileError = 0;
-        return kGoOn;
+    case SpaceAnswer::Continue: return MakeMissingFolders(run, target, inFolder, folderMade);
     case SpaceAnswer::Skip: return CopyResult::Skipped;
     case SpaceAnswer::Stop: break;
     }
     return CopyResult::Stopped;
-}
-
-// The write-error question of a target: Skip, Retry or Abort.
-ErrorAnswer AskWriteError(EngineRun& run, LPCSTR target)
-{
-    const ErrorAnswer answer = run.Error({FileProblem::CannotWrite, target, ErrorChoices::SkipRetryAbort});
-    ProcessPendingMessages();
-    return answer;
-}
-
-// The file's result after a write error's answer other than Retry.
-CopyResult AfterWriteError(ErrorAnswer answer)
-{
-    return answer == ErrorAnswer::Skip ? CopyResult::Skipped : CopyResult::WriteAborted;
 }
 
 // Puts the finished copy under the target name: replacing an existing target in one step, or
@@ -780,14 +851,15 @@ Step ReadSourceState(EngineRun& run, LPCSTR source, const ListedSource* listed, 
 // source itself (the file the copy has open, by device and inode, whatever its names), an existing
 // folder never replaced by a file, an existing file asked about.
 // replace: an existing file is to be replaced.
+// folderMade: told of a target folder the free-space question made, which the copy holds then.
 template <class TargetFolder, class ShowNames>
 Step SettleTarget(EngineRun& run, LPCSTR source, char* target, bool removable, CopyState& st,
                   const ReadSources& reading, int sourceFd, TargetFolder targetFolder, ShowNames showNames,
-                  bool& replace)
+                  const FolderMade& folderMade, bool& replace)
 {
     replace = false;
     for (;;) {
-        if (const Step space = CheckFreeSpace(run, target, st.size, targetFolder()))
+        if (const Step space = CheckFreeSpace(run, target, st.size, targetFolder(), folderMade))
             return *space;
         kvhost::EntryIdentity existing;
         const bool exists = TargetEntry(target, targetFolder(), existing);
@@ -850,6 +922,16 @@ void KeepTimeAndAttributes(LPCSTR target, const CopyState& st, bool learnTime, i
     SetCopyAttributes(target, st.targetAttr, inFolder);
 }
 
+// Opens a folder to hold: for reading, or, where its names may not be read (a folder that may
+// only be passed through), as a place, which serves the *at calls all the same.
+kvhost::FolderHandle OpenFolderToHold(const std::string& host)
+{
+    int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return kvhost::FolderHandle(fd);
+}
+
 // A single file's two folders, held for its copy: each opened once as it stands (the folders the
 // user chose); the source is looked at and opened, and the target made, named and given its
 // attributes, by their names there, never found along a path again.
@@ -864,44 +946,39 @@ public:
             listed.batch->ReleaseSourceFolder(listed.batchFolder);
     }
 
-    // False when the source or either folder cannot be reached: the copy then goes by its paths.
+    // False when the source cannot be reached. The target's folder is held when it stands; a
+    // missing one is left to the copy (its free-space question may make it: HoldTarget).
     // batch: a move's, which deletes the source through its held folder after the flush.
     bool Hold(LPCSTR source, LPCSTR target, MoveBatch* batch)
     {
+        listed = ListedSource{};
         const kvhost::ResolvedPath from = kvhost::ResolveWindowsPath(source);
         const size_t cut = from.host.find_last_of('/');
         if (from.error != 0 || !from.exists || cut == std::string::npos || cut + 1 >= from.host.size())
             return false;
         sourceHost_ = cut == 0 ? "/" : from.host.substr(0, cut);
-        const std::string name = from.host.substr(cut + 1);
-        sourceFolder_ = kvhost::FolderHandle(::open(sourceHost_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        sourceName_ = from.host.substr(cut + 1);
+        sourceFolder_ = OpenFolderToHold(sourceHost_);
         struct stat lst {};
-        if (!sourceFolder_.IsOpen() || ::fstatat(sourceFolder_.Fd(), name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
-            return false;
-        const kvhost::ResolvedPath to = kvhost::ResolveWindowsPath(DirOf(target) + "\\");
-        if (to.error != 0 || !to.exists)
-            return false;
-        targetHost_ = to.host;
-        while (targetHost_.size() > 1 && targetHost_.back() == '/')
-            targetHost_.pop_back();
-        targetFolder_ = kvhost::FolderHandle(::open(targetHost_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!targetFolder_.IsOpen())
+        if (!sourceFolder_.IsOpen() ||
+            ::fstatat(sourceFolder_.Fd(), sourceName_.c_str(), &lst, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         kvhost::XattrProbe probe;
         listed.kind = kvhost::EntryKindOfMode(lst.st_mode);
-        listed.attributes =
-            static_cast<WORD>(kvhost::ListedAttributes(sourceFolder_.Fd(), sourceHost_, name, lst, probe) & 0xFFFF);
+        listed.attributes = static_cast<WORD>(
+            kvhost::ListedAttributes(sourceFolder_.Fd(), sourceHost_, sourceName_, lst, probe) & 0xFFFF);
         listed.sourceDir = sourceFolder_.Fd();
         listed.sourceHostDir = &sourceHost_;
-        listed.targetDir = targetFolder_.Fd();
-        listed.targetHostDir = &targetHost_;
-        const std::string last = LastName(target);
-        listed.hostName = LongNameMode ? kvhost::HostNameOf(last)
-                                       : TargetNames(listed.targetDir, targetHost_, false).HostNameFor(last);
-        if (listed.hostName != name)
-            listed.sourceHostName = name;
-        kvhost::SweepLeftCopiesAt(listed.targetDir);
-        listed.targetClosesQuietly = kvhost::ClosesQuietly(listed.targetDir);
+        NameTarget(target);
+        const kvhost::ResolvedPath to = kvhost::ResolveWindowsPath(DirOf(target) + "\\");
+        if (to.error == 0 && to.exists) {
+            std::string host = to.host;
+            while (host.size() > 1 && host.back() == '/')
+                host.pop_back();
+            kvhost::FolderHandle folder = OpenFolderToHold(host);
+            if (folder.IsOpen())
+                HoldTarget(folder, host, target);
+        }
         if (batch != nullptr) {
             listed.batch = batch;
             listed.batchFolder = batch->HoldSourceFolder(listed.sourceDir, sourceHost_, DirOf(source));
@@ -909,15 +986,49 @@ public:
         return true;
     }
 
+    // Holds the target's folder from now on (taken from `folder`); the target is named in it.
+    void HoldTarget(kvhost::FolderHandle& folder, const std::string& host, LPCSTR target)
+    {
+        targetFolder_ = std::move(folder);
+        targetHost_ = host;
+        listed.targetDir = targetFolder_.Fd();
+        listed.targetHostDir = &targetHost_;
+        NameTarget(target);
+        kvhost::SweepLeftCopiesAt(listed.targetDir);
+        listed.targetClosesQuietly = kvhost::ClosesQuietly(listed.targetDir);
+    }
+
     ListedSource listed;
 
 private:
+    // The target's host name in its held folder (the host form of its name while none is held).
+    void NameTarget(LPCSTR target)
+    {
+        const std::string last = LastName(target);
+        listed.hostName = LongNameMode ? kvhost::HostNameOf(last)
+                                       : TargetNames(listed.targetDir, targetHost_, false).HostNameFor(last);
+        listed.sourceHostName = listed.hostName != sourceName_ ? sourceName_ : std::string();
+    }
+
     kvhost::FolderHandle sourceFolder_, targetFolder_;
-    std::string sourceHost_, targetHost_;
+    std::string sourceHost_, sourceName_, targetHost_;
 };
 
+// Holds a single file's folders for its copy: a source that cannot be reached is asked about as
+// one that cannot be read. Nothing when held, else the file's result.
+Step HoldFolders(EngineRun& run, LPCSTR source, LPCSTR target, MoveBatch* batch, HeldPair& pair)
+{
+    for (;;) {
+        LastFileError = 0;
+        if (pair.Hold(source, target, batch))
+            return kGoOn;
+        if (const Step answered = AskUnreadable(run, source))
+            return *answered;
+    }
+}
+
 // listed: the entry as a tree's listing holds it; else, with holdFolders, the single file's folders
-// are held for its copy (HeldPair), or the copy goes by its paths.
+// are held for its copy (HeldPair).
 CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kind, bool insideTree, SpeedMeter* stats,
                           const ListedSource* listed, MoveBatch* pathBatch, bool holdFolders)
 {
@@ -952,7 +1063,10 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
         return ShortcutCopyResult(MakeShortcutOne(run, source, target));
     }
     HeldPair pair;
-    if (listed == nullptr && holdFolders && pair.Hold(source, target, pathBatch)) {
+    const bool pairHeld = listed == nullptr && holdFolders;
+    if (pairHeld) {
+        if (const Step held = HoldFolders(run, source, target, pathBatch, pair))
+            return *held;
         listed = &pair.listed;
         pathBatch = nullptr;
     }
@@ -981,7 +1095,7 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     LastFileError = 0;
 
     // The open folders of a listing, the target's only while the questions leave its name as it was.
-    const std::string givenTarget = target;
+    std::string givenTarget = target;
     const bool held = listed != nullptr;
     const ListedSource* sourceFolder = held && listed->sourceDir >= 0 ? listed : nullptr;
     auto targetFolder = [&]() -> const ListedSource* {
@@ -1003,9 +1117,15 @@ CopyResult CopySourceFile(EngineRun& run, LPCSTR sourceIn, char* target, int kin
     bool replace = false;
     ReadSources reading;
     reading.AddOpen(source, static_cast<int>(src.handle));
-    if (const Step settled =
-            SettleTarget(run, source, target, removable, st, reading, static_cast<int>(src.handle), targetFolder,
-                         showNames, replace))
+    // A single file's target folder made by the free-space question is held from then on.
+    FolderMade folderMade;
+    if (pairHeld)
+        folderMade = [&](kvhost::FolderHandle& folder, const std::string& host) {
+            pair.HoldTarget(folder, host, target);
+            givenTarget = target;
+        };
+    if (const Step settled = SettleTarget(run, source, target, removable, st, reading, static_cast<int>(src.handle),
+                                          targetFolder, showNames, folderMade, replace))
         return *settled;
 
     // The copy goes to a new private file; without one, nothing is written in place.

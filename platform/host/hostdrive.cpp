@@ -1,5 +1,6 @@
 #include "platform/host/hostdrive.h"
 
+#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fstream>
@@ -68,10 +69,13 @@ UINT DriveTypeOf(char letter)
 
 namespace {
 
+std::atomic<std::int64_t> freeSpaceForTests{-1};
+
 void SpaceOfStatus(const struct statvfs& vfs, SpaceInfo& info)
 {
     const std::uint64_t unit = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
-    info.freeBytes = static_cast<std::uint64_t>(vfs.f_bavail) * unit;
+    const std::int64_t stand = freeSpaceForTests.load(std::memory_order_relaxed);
+    info.freeBytes = stand >= 0 ? static_cast<std::uint64_t>(stand) : static_cast<std::uint64_t>(vfs.f_bavail) * unit;
     info.totalBytes = static_cast<std::uint64_t>(vfs.f_blocks) * unit;
     info.clusterBytes = static_cast<std::uint32_t>(unit);
 }
@@ -109,6 +113,8 @@ std::uint64_t ReportedCluster(const SpaceInfo& info)
         cluster *= 2;
     return cluster;
 }
+
+void SetFreeSpaceForTests(std::int64_t freeBytes) { freeSpaceForTests.store(freeBytes, std::memory_order_relaxed); }
 
 std::uint64_t ReportedFreeBytes(const SpaceInfo& info)
 {

@@ -32,6 +32,9 @@ bool DiskSpaceOfHeld(int dirFd, SpaceInfo& info, WORD& error);
 std::uint64_t ReportedCluster(const SpaceInfo& info);
 // The free bytes a drive reports: whole reported clusters.
 std::uint64_t ReportedFreeBytes(const SpaceInfo& info);
+// For tests, the stand-in for a nearly full disk: every read of the space reports this many free
+// bytes. Negative: the real ones.
+void SetFreeSpaceForTests(std::int64_t freeBytes);
 
 // The label of the volume that holds a drive's root, from /dev/disk/by-label; nothing when the
 // volume has none. Writing labels is not possible here.

@@ -2,13 +2,15 @@
 // question, and the source's size and time under [Configuration] UseFindForTime. They are read
 // from the folders the copy holds and the file it has open, so a folder swapped for a link at any
 // of the copy's look-ups of a path never makes it show or learn another file's details than those
-// of the files it works on.
+// of the files it works on. The missing folders that the free-space question makes are made each
+// in the one above it and held, so a link put in place of one is never written through.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "foundation/startconfig.h"
 #include "linkswapper.h"
 #include "panels/copyfile.h"
+#include "platform/host/hostdrive.h"
 #include "platform/host/hosttime.h"
 
 namespace {
@@ -110,6 +113,73 @@ TEST_F(HeldCopyDetails, ASingleFilesCopyShowsAndLearnsTheDetailsOfTheFilesItHold
                 EXPECT_EQ(answers.overwriteQuestions.size(), 1u);
                 // The copy has the time of the file it copied, so the drive is known to keep times.
                 EXPECT_TRUE(DriveKeepsTimes("C:\\dst\\f.txt")) << "the time was learnt from another file";
+                return true;
+            });
+        EXPECT_GT(counted, 0);
+    }
+}
+
+TEST_F(HeldCopyDetails, TheFoldersTheFreeSpaceQuestionMakesAreHeldNeverPassedThroughALink)
+{
+    struct NearlyFull {
+        NearlyFull()
+        {
+            kvhost::SetFreeSpaceForTests(0);
+            CheckFreeSpacePerFile = 1;
+        }
+        ~NearlyFull()
+        {
+            kvhost::SetFreeSpaceForTests(-1);
+            CheckFreeSpacePerFile = 0;
+        }
+    } nearlyFull;
+    // The lure keeps its one file as it was.
+    const auto lureUntouched = [](HeldCopyDetails& t) {
+        std::vector<std::string> names;
+        for (const auto& e : fsys::directory_iterator(t.Lure()))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"f.txt"}) << "a folder or file made through a link";
+        EXPECT_EQ(ReadAll(t.Lure() + "/f.txt"), kLure.bytes) << "written through a link";
+    };
+    // A move deletes the very file it copied, whichever it was.
+    const auto copiedFileDeleted = [](HeldCopyDetails& t) {
+        const std::string placed = ReadAll(t.H("dst/new/deeper/f.txt"));
+        if (placed == kSource.bytes)
+            EXPECT_EQ(ReadAll(t.Lure() + "/f.txt"), kLure.bytes) << "the move deleted a file it did not copy";
+        if (placed == kLure.bytes)
+            EXPECT_EQ(ReadAll(t.Real("src")), kSource.bytes) << "the move deleted a file it did not copy";
+    };
+    struct Row {
+        const char* swapped;  // a folder the copy made, or the source's folder
+        int kind;
+        std::function<void(HeldCopyDetails&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"dst/new", 1, lureUntouched},
+        {"dst/new/deeper", 1, lureUntouched},
+        {"src", 3, copiedFileDeleted},
+    };
+    for (const Row& row : rows) {
+        long counted = 0;
+        kvtest::AtEveryLookUp(
+            [&] {
+                Prepare();
+                fsys::remove_all(H("dst"));
+                fsys::create_directories(H("dst"));
+                answers.space.assign(10, SpaceAnswer::Continue);
+            },
+            [&] {
+                char target[260] = "C:\\dst\\new\\deeper\\f.txt";
+                (void)CopyOneFile(Run(), "C:\\src\\f.txt", target, row.kind, false, false, nullptr);
+            },
+            // A folder the copy made is swapped once it is there.
+            [&] { kvtest::SwapFolderForLink(H(row.swapped), H(std::string(row.swapped) + ".real"), Lure()); },
+            [&](long n, long lookups) {
+                SCOPED_TRACE(testing::Message() << row.swapped << " swapped before look-up " << n << " of " << lookups);
+                counted = lookups;
+                if (n == 0)
+                    EXPECT_EQ(ReadAll(H("dst/new/deeper/f.txt")), kSource.bytes) << "the folders were not made";
+                row.check(*this);
                 return true;
             });
         EXPECT_GT(counted, 0);
