@@ -12,9 +12,21 @@
 #include <regex>
 #include <set>
 
+#include "platform/win16/gdi.h"
 #include "toolrun.h"
 
 namespace {
+
+// The font the pane draws its lines with, as Qt draws it on the screen: the pane's font at its
+// height in pixels (the stock height when it names none).
+QFont DrawnFont(TLister* v)
+{
+    LOGFONT lf{};
+    GetObject(v->DrawFont(), sizeof lf, &lf);
+    const int height = lf.lfHeight != 0 ? std::abs(static_cast<int>(lf.lfHeight))
+                                        : MulDiv(16, GetDeviceCaps(v->Canvas().Handle(), LOGPIXELSY), 96);
+    return kvgdi::QtFontOfLogFont(lf, std::max(1, height));
+}
 
 const char* const kLinkPage =
     "<html><head><title>T</title></head><body>"
