@@ -16,6 +16,7 @@
 #include "panels/fileopservices.h"
 #include "panels/overwrite.h"
 #include "platform/host/heldlookahead.h"
+#include "platform/host/heldremovals.h"
 #include "platform/host/hostcopy.h"
 #include "platform/host/hostdelete.h"
 #include "platform/host/hosterror.h"
@@ -190,21 +191,25 @@ void RestoreAttributes(FileAccess& file, WORD attr, bool changed)
     }
 }
 
+// The progress line of one file's delete: deleting (its text) and the file's path.
+void ShowDeleting(EngineRun& run, LPCSTR deleting, LPCSTR path)
+{
+    // One line kept for the thread's files: a tree's delete shows one per file.
+    thread_local std::string line;
+    line.assign("\r");
+    line += deleting;
+    char shortened[600];
+    shortened[0] = '\0';
+    ShortenPath(shortened, path);
+    line += shortened;
+    run.Progress().ShowText(line);
+}
+
 // One file with all its questions, reached through `file`; path is what the questions show and
 // deleting the progress line's text before it.
 int DeleteFileThrough(EngineRun& run, LPCSTR path, FileAccess& file, bool recycle, bool quiet, LPCSTR deleting)
 {
-    {
-        // One line kept for the thread's files: a tree's delete shows one per file.
-        thread_local std::string line;
-        line.assign("\r");
-        line += deleting;
-        char shortened[600];
-        shortened[0] = '\0';
-        ShortenPath(shortened, path);
-        line += shortened;
-        run.Progress().ShowText(line);
-    }
+    ShowDeleting(run, deleting, path);
     ProcessPendingMessagesSometimes();
     if (run.Cancelled()) {
         run.Report(StandardNotice::UserAbort);
@@ -352,6 +357,9 @@ bool RemoveEmptyDirectory(LPCSTR pathIn)
 
 namespace {
 
+// The threads that remove a tree's files the delete found nothing to ask about, folder by folder.
+constexpr unsigned kRemovalThreads = 3;
+
 // What every step of one tree's delete shares.
 struct TreeDelete {
     EngineRun& run;
@@ -362,20 +370,134 @@ struct TreeDelete {
     kvhost::LookAhead ahead;  // looks at the entries of the held folders ahead of their delete
     DriveRoots roots;
     dev_t device = 0;  // the file system of the tree's top folder
+    // Removes the names handed over on threads of their own; last, so that it ends first.
+    kvhost::HeldRemovals crew{kRemovalThreads};
 };
 
 int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
                      const std::string& path);
 
+// One more file of the tree done, for the percent bar.
+void CountOne(TreeDelete& tree)
+{
+    ++tree.counter;
+    if (tree.total != 0)
+        tree.run.Progress().ShowPercent(static_cast<int>(std::uint64_t(tree.counter) * 100 / tree.total), false);
+}
+
+// Removes the emptied folder `name` of the open folder parentFd, asking when it stays.
+int RemoveEmptied(TreeDelete& tree, int parentFd, const std::string& name, const std::string& path)
+{
+    LastFileError = kvhost::RemoveHeldEntry(parentFd, name, true);
+    if (LastFileError != 0) {
+        const ErrorAnswer answer = tree.run.Error({FileProblem::DirectoryNotDeleted, path, ErrorChoices::SkipCancel});
+        LastFileError = 0;
+        return answer == ErrorAnswer::Skip ? 0 : -1;
+    }
+    TreeDirRemoved(path.c_str());
+    return 0;
+}
+
+// What the crew did with one batch, gone through as the delete would have: a name that stayed is
+// deleted here with its questions (a fresh look at it first), the folder it emptied is removed or
+// asked about, a removed folder is told to the tree.
+int SettleBatch(TreeDelete& tree, kvhost::RemovalBatch& batch)
+{
+    for (const size_t i : batch.stayed) {
+        HeldAccess file(batch.folder.Fd(), batch.hostDir, batch.names[i]);
+        const int result =
+            DeleteFileThrough(tree.run, batch.shown[i].c_str(), file, tree.recycle, false, tree.deleting.c_str());
+        if (result < 0) {
+            LastFileError = 0;
+            return result;
+        }
+    }
+    if (batch.folderRemoved) {
+        TreeDirRemoved(batch.shownFolder.c_str());
+        return 0;
+    }
+    return batch.parent.IsOpen() ? RemoveEmptied(tree, batch.parent.Fd(), batch.name, batch.shownFolder) : 0;
+}
+
+// Waits for the crew before the delete asks anything or removes a folder itself, and goes through
+// its batches in the order handed, so that every question comes in the walk's order and none waits
+// while something is removed. ask false (the delete ends): nothing is asked, only the removed
+// folders are told to the tree.
+int Settle(TreeDelete& tree, bool ask = true)
+{
+    int result = 0;
+    for (const std::unique_ptr<kvhost::RemovalBatch>& batch : tree.crew.Finish()) {
+        if (ask && result >= 0)
+            result = SettleBatch(tree, *batch);
+        else if (batch->folderRemoved)
+            TreeDirRemoved(batch->shownFolder.c_str());
+    }
+    return result;
+}
+
+// Hands the names gathered for a folder over to the crew.
+void HandBatch(TreeDelete& tree, std::unique_ptr<kvhost::RemovalBatch>& batch)
+{
+    if (batch)
+        tree.crew.Hand(std::move(batch));
+}
+
+// Whether an entry goes to the crew: a file whose look found nothing to ask about (or no look is
+// needed), whose delete is then only the removal of its name, as DeleteFileThrough makes it.
+bool GoesToTheCrew(const TreeDelete& tree, const kvhost::HeldEntry& e)
+{
+    if (tree.recycle || e.kind != kvhost::EntryKind::File)
+        return false;
+    return !tree.ahead.Looks() || (e.attributes & (faReadOnly | faHidden | faSysFile)) == 0;
+}
+
+// A batch for the folder's names; false when the folder's descriptor cannot be duplicated (the
+// delete then removes its names itself).
+bool HaveBatch(std::unique_ptr<kvhost::RemovalBatch>& batch, const kvhost::FolderHandle& folder,
+               const std::string& hostDir)
+{
+    if (batch)
+        return true;
+    kvhost::FolderHandle own(::fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 0));
+    if (!own.IsOpen())
+        return false;
+    batch = std::make_unique<kvhost::RemovalBatch>();
+    batch->folder = std::move(own);
+    batch->hostDir = hostDir;
+    return true;
+}
+
+// One file for the crew: shown and counted as the delete shows and counts a file, its name added
+// to the folder's batch. A batch that went wrong before is gone through first.
+int HandFile(TreeDelete& tree, std::unique_ptr<kvhost::RemovalBatch>& batch, const std::string& name,
+             const std::string& path)
+{
+    ShowDeleting(tree.run, tree.deleting.c_str(), path.c_str());
+    ProcessPendingMessagesSometimes();
+    if (tree.run.Cancelled()) {
+        tree.crew.Abandon();
+        (void)Settle(tree, false);
+        tree.run.Report(StandardNotice::UserAbort);
+        return -1;
+    }
+    batch->names.push_back(name);
+    batch->shown.push_back(path);
+    CountOne(tree);
+    if (!tree.crew.Troubled())
+        return 0;
+    HandBatch(tree, batch);
+    return Settle(tree);
+}
+
 // One entry that is no folder: deleted with its questions, counted for the percent bar.
 int DeleteHeldFile(TreeDelete& tree, int dirFd, const std::string& hostDir, const std::string& name,
                    const std::string& path, const ListedEntry* listed = nullptr)
 {
+    if (const int settled = Settle(tree); settled < 0)
+        return settled;
     HeldAccess file(dirFd, hostDir, name, listed);
     const int result = DeleteFileThrough(tree.run, path.c_str(), file, tree.recycle, false, tree.deleting.c_str());
-    ++tree.counter;
-    if (tree.total != 0)
-        tree.run.Progress().ShowPercent(static_cast<int>(std::uint64_t(tree.counter) * 100 / tree.total), false);
+    CountOne(tree);
     if (result < 0) {
         LastFileError = 0;
         return result;
@@ -385,9 +507,12 @@ int DeleteHeldFile(TreeDelete& tree, int dirFd, const std::string& hostDir, cons
 
 // Deletes everything in an open folder (st its status, read through its handle), bottom-up; the
 // folder itself is left to the caller. A path longer than 256 characters is not listed, as the
-// system's search could not reach it.
+// system's search could not reach it. The files with nothing to ask about go to the crew in
+// batches; rest: the last batch when every entry went so, for the caller to add the folder's own
+// removal to (else everything is handed over or done).
 int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, const struct stat& st,
-                       const std::string& hostDir, const std::string& dir)
+                       const std::string& hostDir, const std::string& dir,
+                       std::unique_ptr<kvhost::RemovalBatch>& rest)
 {
     if (dir.size() > 256)
         return 0;
@@ -395,6 +520,8 @@ int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, con
     const std::shared_ptr<kvhost::FolderLook> entries = tree.ahead.List(folder, hostDir, st, error);
     const std::vector<std::string> shown = ShownNames(*entries);
     std::string path;
+    std::unique_ptr<kvhost::RemovalBatch> batch;
+    bool allHanded = true;
     for (size_t i = 0; i < entries->Size(); ++i) {
         const kvhost::HeldEntry& e = entries->At(i);
         if (e.kind == kvhost::EntryKind::None)
@@ -402,29 +529,45 @@ int DeleteHeldContents(TreeDelete& tree, const kvhost::FolderHandle& folder, con
         path.assign(dir);
         path += shown[i];
         int result = 0;
-        if (e.kind == kvhost::EntryKind::Directory) {
-            result = DeleteHeldFolder(tree, folder.Fd(), hostDir, e.hostName, path);
+        if (GoesToTheCrew(tree, e) && HaveBatch(batch, folder, hostDir)) {
+            result = HandFile(tree, batch, e.hostName, path);
         } else {
-            // Without looks the listing told only the kind: the file is looked at when needed.
-            const ListedEntry listed{e.kind, e.attributes};
-            result = DeleteHeldFile(tree, folder.Fd(), hostDir, e.hostName, path,
-                                    tree.ahead.Looks() ? &listed : nullptr);
+            // What comes before the entry is handed over first.
+            allHanded = false;
+            HandBatch(tree, batch);
+            if (e.kind == kvhost::EntryKind::Directory) {
+                result = DeleteHeldFolder(tree, folder.Fd(), hostDir, e.hostName, path);
+            } else {
+                // Without looks the listing told only the kind: the file is looked at when needed.
+                const ListedEntry listed{e.kind, e.attributes};
+                result = DeleteHeldFile(tree, folder.Fd(), hostDir, e.hostName, path,
+                                        tree.ahead.Looks() ? &listed : nullptr);
+            }
         }
         if (result < 0)
             return result;
     }
+    if (allHanded)
+        rest = std::move(batch);
+    else
+        HandBatch(tree, batch);
     return 0;
 }
 
 // Empties an open folder of the tree and removes it by its name in the held folder above it.
 // A folder on another file system (one mounted inside the tree) is neither entered nor removed,
-// as `rm -r --one-file-system` leaves it; a drive's root ends the delete.
+// as `rm -r --one-file-system` leaves it; a drive's root ends the delete. A folder whose every
+// entry went to the crew goes with its last batch; any other is removed once the crew is done.
 int EmptyAndRemoveHeld(TreeDelete& tree, int parentFd, const std::string& parentHost, const std::string& name,
                        const std::string& path, const kvhost::FolderHandle& folder)
 {
     struct stat st {};
     if (::fstat(folder.Fd(), &st) != 0)
         return 0;  // nothing is known of it: it stays
+    if (tree.roots.Holds(st) || st.st_dev != tree.device) {
+        if (const int settled = Settle(tree); settled < 0)
+            return settled;
+    }
     if (tree.roots.Holds(st)) {
         tree.run.Report(GuardedFolderNotice(path));
         return -1;
@@ -435,17 +578,22 @@ int EmptyAndRemoveHeld(TreeDelete& tree, int parentFd, const std::string& parent
         return answer == ErrorAnswer::Skip ? 0 : -1;
     }
     const std::string hostDir = parentHost == "/" ? "/" + name : parentHost + "/" + name;
-    const int result = DeleteHeldContents(tree, folder, st, hostDir, path + "\\");
+    std::unique_ptr<kvhost::RemovalBatch> rest;
+    const int result = DeleteHeldContents(tree, folder, st, hostDir, path + "\\", rest);
     if (result < 0)
         return result;
-    LastFileError = kvhost::RemoveHeldEntry(parentFd, name, true);
-    if (LastFileError != 0) {
-        const ErrorAnswer answer = tree.run.Error({FileProblem::DirectoryNotDeleted, path, ErrorChoices::SkipCancel});
-        LastFileError = 0;
-        return answer == ErrorAnswer::Skip ? 0 : -1;
+    if (rest) {
+        rest->parent = kvhost::FolderHandle(::fcntl(parentFd, F_DUPFD_CLOEXEC, 0));
+        rest->name = name;
+        rest->shownFolder = path;
+        const bool withFolder = rest->parent.IsOpen();
+        tree.crew.Hand(std::move(rest));
+        if (withFolder)
+            return 0;
     }
-    TreeDirRemoved(path.c_str());
-    return 0;
+    if (const int settled = Settle(tree); settled < 0)
+        return settled;
+    return RemoveEmptied(tree, parentFd, name, path);
 }
 
 // A folder of the tree, reached from the open folder above it: opened without following a link,
@@ -462,16 +610,22 @@ int DeleteHeldFolder(TreeDelete& tree, int parentFd, const std::string& parentHo
         return 0;  // gone since it was listed
     if (opened != 0) {
         // It cannot be opened, so it cannot be emptied: its removal says whether it stays.
-        LastFileError = kvhost::RemoveHeldEntry(parentFd, name, true);
-        if (LastFileError == 0) {
-            TreeDirRemoved(path.c_str());
-            return 0;
-        }
-        const ErrorAnswer answer = tree.run.Error({FileProblem::DirectoryNotDeleted, path, ErrorChoices::SkipCancel});
-        LastFileError = 0;
-        return answer == ErrorAnswer::Skip ? 0 : -1;
+        if (const int settled = Settle(tree); settled < 0)
+            return settled;
+        return RemoveEmptied(tree, parentFd, name, path);
     }
     return EmptyAndRemoveHeld(tree, parentFd, parentHost, name, path, folder);
+}
+
+// The whole walk from the tree's folder, and the crew's last batches gone through.
+int DeleteHeldTree(TreeDelete& tree, const kvhost::HeldFolder& held, const std::string& dir)
+{
+    const int result = EmptyAndRemoveHeld(tree, held.parent.Fd(), held.parentHost, held.name, dir, held.folder);
+    if (result < 0) {
+        (void)Settle(tree, false);
+        return result;
+    }
+    return Settle(tree);
 }
 
 }  // namespace
@@ -503,7 +657,7 @@ DeleteResult DeleteDirectoryTree(EngineRun& run, LPCSTR path, bool recycle, DWOR
     const bool looks = AttributesMatter(run, recycle);
     TreeDelete tree{run, recycle, counter, total, LangStr(666), kvhost::LookAhead(looks), {}, held.st.st_dev};
     if (top.error == 0)
-        return DeleteResultOf(EmptyAndRemoveHeld(tree, held.parent.Fd(), held.parentHost, held.name, dir, held.folder));
+        return DeleteResultOf(DeleteHeldTree(tree, held, dir));
     if (held.parent.IsOpen() && (top.error == kvhost::kErrLinkInTheWay || top.error == kvhost::kErrDirectoryInvalid))
         return DeleteResultOf(DeleteHeldFile(tree, held.parent.Fd(), held.parentHost, held.name, dir));
     const ErrorAnswer answer = run.Error({FileProblem::DirectoryNotDeleted, dir, ErrorChoices::SkipCancel});

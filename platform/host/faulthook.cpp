@@ -12,6 +12,9 @@ std::atomic<long> writesLeft{0};
 std::atomic<int> writeError{0};
 std::atomic<int> renameError{0};
 std::atomic<int> unlinkError{0};
+std::atomic<int> namedUnlinkError{0};
+std::mutex namedUnlinkLock;
+std::string namedUnlink;
 std::atomic<int> syncError{0};
 std::atomic<long> renamesLeft{0};
 std::atomic<int> nthRenameError{0};
@@ -25,8 +28,8 @@ std::function<void()> lookupChange;
 void Rearm()
 {
     armed.store(writeError.load() != 0 || renameError.load() != 0 || unlinkError.load() != 0 ||
-                    syncError.load() != 0 || nthRenameError.load() != 0 || unnamedError.load() != 0 ||
-                    lookupsLeft.load() != 0,
+                    namedUnlinkError.load() != 0 || syncError.load() != 0 || nthRenameError.load() != 0 ||
+                    unnamedError.load() != 0 || lookupsLeft.load() != 0,
                 std::memory_order_relaxed);
 }
 }  // namespace
@@ -47,6 +50,16 @@ void FailRenames(int error)
 void FailUnlinks(int error)
 {
     unlinkError.store(error);
+    Rearm();
+}
+
+void FailUnlinksOf(const std::string& name, int error)
+{
+    {
+        const std::lock_guard<std::mutex> lock(namedUnlinkLock);
+        namedUnlink = name;
+    }
+    namedUnlinkError.store(error);
     Rearm();
 }
 
@@ -93,6 +106,7 @@ void ClearFaults()
     writeError.store(0);
     renameError.store(0);
     unlinkError.store(0);
+    namedUnlinkError.store(0);
     syncError.store(0);
     armed.store(false);
 }
@@ -132,6 +146,18 @@ int FaultBeforeRename()
 int FaultBeforeUnlink()
 {
     return armed.load(std::memory_order_relaxed) ? unlinkError.load() : 0;
+}
+
+int FaultBeforeUnlinkOf(const std::string& name)
+{
+    if (!armed.load(std::memory_order_relaxed))
+        return 0;
+    if (const int error = namedUnlinkError.load(); error != 0) {
+        const std::lock_guard<std::mutex> lock(namedUnlinkLock);
+        if (name == namedUnlink)
+            return error;
+    }
+    return unlinkError.load();
 }
 
 int FaultBeforeSync()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace kvhost {
 
@@ -14,6 +15,9 @@ void FailNthWrite(long n, int error);
 // Every rename (unlink) from now fails with `error`; 0 disarms.
 void FailRenames(int error);
 void FailUnlinks(int error);
+// Every unlink of an entry named `name` from now fails with `error`, the others go through; 0
+// disarms.
+void FailUnlinksOf(const std::string& name, int error);
 // Every flush of a whole file system from now fails with `error`; 0 disarms.
 void FailSyncs(int error);
 // The n-th rename from now (1 = the next one) and the count - 1 after it fail with `error`; the
@@ -39,6 +43,8 @@ bool FaultsArmed();
 int FaultBeforeWrite();
 int FaultBeforeRename();
 int FaultBeforeUnlink();
+// The same for the unlink of an entry named `name`.
+int FaultBeforeUnlinkOf(const std::string& name);
 int FaultBeforeSync();
 int FaultBeforeUnnamed();
 // Called by the look-up of a Windows path before it looks at the disk.

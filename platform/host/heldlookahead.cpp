@@ -13,9 +13,13 @@ namespace {
 // handing it over would cost more than its looks. (A folder read ahead is the reader's already.)
 constexpr size_t kWorthReadingAhead = 16;
 
+// The readers: each look is two system calls that cost about as much as the removal of the name,
+// and the names are removed on several threads, so several read.
+constexpr unsigned kReaders = 3;
+
 // How far the reader reads ahead of the delete: at most this many folders, and no further folder
 // once those hold this many entries.
-constexpr size_t kFoldersAhead = 4;
+constexpr size_t kFoldersAhead = 8;
 constexpr size_t kEntriesAhead = 16 * 1024;
 
 // When the delete meets the reader at an entry, the reader goes on this many entries further
@@ -106,14 +110,15 @@ const HeldEntry& FolderLook::At(size_t i)
 
 LookAhead::~LookAhead()
 {
-    if (!reader_.joinable())
+    if (readers_.empty())
         return;
     {
         const std::lock_guard<std::mutex> hold(lock_);
         stop_ = true;
     }
-    jobsChanged_.notify_one();
-    reader_.join();
+    jobsChanged_.notify_all();
+    for (std::thread& reader : readers_)
+        reader.join();
 }
 
 std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const std::string& hostDir,
@@ -135,8 +140,9 @@ std::shared_ptr<FolderLook> LookAhead::List(const FolderHandle& folder, const st
         return look;  // (out of descriptors: the delete looks at the entries itself)
     look->fd_ = look->own_.Fd();
     Hand(look);
-    if (!reader_.joinable())
-        reader_ = std::thread([this] { Read(); });
+    if (readers_.empty())
+        for (unsigned i = 0; i < kReaders; ++i)
+            readers_.emplace_back([this] { Read(); });
     return look;
 }
 
@@ -173,10 +179,10 @@ void LookAhead::Hand(const std::shared_ptr<FolderLook>& look)
         const std::lock_guard<std::mutex> hold(lock_);
         jobs_.push_back(look);
         pushes_.fetch_add(1, std::memory_order_relaxed);
-        wake = idle_;
+        wake = idle_ > 0;
     }
     if (wake)
-        jobsChanged_.notify_one();
+        jobsChanged_.notify_all();
 }
 
 // The reader's next work, by the lock: the entries of the innermost folder the delete holds that
@@ -199,9 +205,9 @@ LookAhead::Work LookAhead::NextWork(unsigned& pushes)
                 return {a, nullptr, 0};
         if (Work work; NextToOpenAhead(work))
             return work;
-        idle_ = true;
+        ++idle_;
         jobsChanged_.wait(hold);
-        idle_ = false;
+        --idle_;
     }
 }
 
@@ -278,6 +284,8 @@ void LookAhead::OpenAhead(const Work& work)
     const std::lock_guard<std::mutex> hold(lock_);
     ahead_.push_back(std::move(look));
     aheadCount_.store(ahead_.size(), std::memory_order_relaxed);
+    if (idle_ > 0)
+        jobsChanged_.notify_all();  // more to look at for the readers that wait
 }
 
 // The reader: looks at the entries of the innermost held folder in order, and turns to a folder
@@ -287,6 +295,7 @@ void LookAhead::OpenAhead(const Work& work)
 void LookAhead::Read()
 {
     unsigned pushes = 0;
+    XattrProbe probe;
     for (;;) {
         const Work work = NextWork(pushes);
         if (work.parent) {
@@ -299,7 +308,7 @@ void LookAhead::Read()
         // use_count 1: neither the delete nor the read-ahead keeps the folder any more.
         while (work.job.use_count() > 1 && pushes_.load(std::memory_order_relaxed) == pushes &&
                work.job->ClaimNext(i)) {
-            work.job->Look(i, readerProbe_);
+            work.job->Look(i, probe);
         }
     }
 }

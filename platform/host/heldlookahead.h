@@ -1,7 +1,7 @@
 // Looking at a tree's entries ahead of its delete. Before the delete touches an entry it needs
 // what the entry is and its attributes: the read-only bit from its status, hidden and system from
-// its stored bits, two reads per entry that cost as much as the unlink itself. A reader thread
-// makes these reads for the folders the delete holds open, ahead of the deleting thread, which
+// its stored bits, two reads per entry that cost as much as the unlink itself. A few reader
+// threads make these reads for the folders the delete holds open, ahead of the deleting thread, which
 // then mostly only removes; it still goes through the entries in the listing's order and asks its
 // questions as before. A folder the listing names is not looked at: its delete needs none of its
 // attributes and opens it without following a link.
@@ -84,8 +84,8 @@ private:
     size_t indexInParent_ = 0;
 };
 
-// The reader of one tree's delete: started at the first folder worth reading ahead, stopped and
-// waited for when the delete ends.
+// The readers of one tree's delete: started at the first folder worth reading ahead, stopped and
+// waited for when the delete ends. They share the work entry by entry and folder by folder.
 class LookAhead {
 public:
     // looks false: only the entries' kinds are wanted, which their listing tells.
@@ -130,10 +130,9 @@ private:
     std::atomic<unsigned> pushes_ {0};
     const bool looks_;
     bool stop_ = false;
-    bool idle_ = false;
-    XattrProbe probe_;        // the deleting thread's
-    XattrProbe readerProbe_;  // the reader's
-    std::thread reader_;
+    unsigned idle_ = 0;  // the readers waiting for work
+    XattrProbe probe_;   // the deleting thread's
+    std::vector<std::thread> readers_;
 };
 
 }  // namespace kvhost

@@ -186,7 +186,7 @@ WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder)
 {
     if (!folder) {
         // unlinkat without AT_REMOVEDIR never removes a folder (EISDIR): no look first.
-        if (const int fault = FaultBeforeUnlink(); fault != 0)
+        if (const int fault = FaultBeforeUnlinkOf(name); fault != 0)
             return Win32ErrorOf(fault);
         if (::unlinkat(dirFd, name.c_str(), 0) == 0)
             return 0;
@@ -202,7 +202,7 @@ WORD RemoveHeldEntry(int dirFd, const std::string& name, bool folder)
 
 WORD RemoveHeldEmptyFolder(int dirFd, const std::string& name)
 {
-    if (const int fault = FaultBeforeUnlink(); fault != 0)
+    if (const int fault = FaultBeforeUnlinkOf(name); fault != 0)
         return Win32ErrorOf(fault);
     if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0)
         return 0;

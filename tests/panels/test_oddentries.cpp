@@ -287,6 +287,77 @@ TEST_F(OddEntries, StoppingMidTreeLeavesEveryEntryNotReachedYet)
     }
 }
 
+// A tree of many folders whose files are removed on threads of their own, with one entry that
+// needs the delete's word in a folder late in the listing's order: a read-only file deep below
+// it, or a file whose removal fails. What the delete asks comes in the walk's order, the answer
+// keeps or stops exactly what it keeps or stops one file at a time, and the other folders go.
+struct LateTrouble {
+    const char* what;
+    const char* file;  // below the late folder
+    bool unremovable;  // else read-only
+    ProtectedAnswer answer;  // to the read-only file's question
+    DeleteResult result;
+};
+const LateTrouble kLateTroubles[] = {
+    {"a read-only file deep down, kept on No", "deep/deeper/ro.txt", false, ProtectedAnswer::Skip,
+     DeleteResult::Deleted},
+    {"a read-only file deep down, Esc", "deep/deeper/ro.txt", false, ProtectedAnswer::Cancel,
+     DeleteResult::Cancelled},
+    {"a file that cannot be removed", "stuck.txt", true, ProtectedAnswer::Yes, DeleteResult::Deleted},
+};
+
+TEST_F(OddEntries, TroubleInALateFolderIsAskedInTurnAndTheOtherFoldersGo)
+{
+    constexpr int kTreeFolders = 30, kFilesEach = 20;
+    for (const LateTrouble& row : kLateTroubles) {
+        SCOPED_TRACE(row.what);
+        NewRun();
+        answers.script.clear();
+        answers.asked.clear();
+        for (int d = 0; d < kTreeFolders; ++d)
+            for (int f = 0; f < kFilesEach; ++f)
+                WriteAll(H("tree/d" + std::to_string(d) + "/" + FileName(f)), "x");
+        const std::vector<std::string> order = ListingOrder(H("tree"));
+        const std::string late = order[2 * order.size() / 3];
+        const std::string file = "tree/" + late + "/" + row.file;
+        WriteAll(H(file), "trouble");
+        // Every folder that holds the file stays: each is asked about, innermost first.
+        std::vector<std::string> keptFolders;
+        for (fsys::path f = fsys::path(file).parent_path(); f != "tree"; f = f.parent_path())
+            keptFolders.push_back(f.string());
+        keptFolders.push_back("tree");
+        if (row.unremovable) {
+            kvhost::FailUnlinksOf(fsys::path(file).filename().string(), EPERM);
+            answers.Expect("error cannot-delete " + W(file), ErrorAnswer::Skip);
+        } else {
+            ::chmod(H(file).c_str(), 0444);
+            answers.Expect("protected " + W(file), row.answer);
+        }
+        if (row.result != DeleteResult::Cancelled)
+            for (const std::string& f : keptFolders)
+                answers.Expect("error directory-not-deleted " + W(f), ErrorAnswer::Skip);
+        EXPECT_EQ(Delete("tree"), row.result);
+        kvhost::ClearFaults();
+        EXPECT_TRUE(answers.AllAsked());
+        EXPECT_EQ(ReadAll(H(file)), "trouble");
+        const auto lateAt = std::find(order.begin(), order.end(), late);
+        for (auto d = order.begin(); d != order.end(); ++d) {
+            if (d == lateAt)
+                continue;
+            // Esc leaves every folder after the question as it was; else only the file's folders stay.
+            const bool untouched = row.result == DeleteResult::Cancelled && d > lateAt;
+            EXPECT_EQ(ListingOrder(H("tree/" + *d)).size(), untouched ? size_t(kFilesEach) : 0u) << *d;
+            if (!untouched) {
+                EXPECT_FALSE(fsys::exists(H("tree/" + *d))) << *d;
+            }
+        }
+        if (row.result != DeleteResult::Cancelled) {
+            EXPECT_EQ(ListingOrder(H("tree")), std::vector<std::string>{late});
+        }
+        fsys::remove_all(H("tree"));
+    }
+}
+
 TEST_F(OddEntries, TreeGoesToTheTrashFileByFile)
 {
     WriteAll(H("tree/sub/in trash.txt"), "t");
