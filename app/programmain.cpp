@@ -109,7 +109,7 @@ std::span<const ProgramUnit> ProgramUnits()
 
 void InitProgramUnits()
 {
-    for (const ProgramUnit& unit : kUnits)
+    for (const ProgramUnit& unit : ProgramUnits())
         unit.init();
 }
 

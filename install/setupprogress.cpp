@@ -218,5 +218,3 @@ void SetupProgressSetFile(const std::string& text)
 
 bool SetupProgressCancelled() { return Progress().cancelled; }
 void SetupProgressCancel() { Progress().cancelled = true; }
-int SetupProgressFirstBar() { return Progress().firstValue; }
-int SetupProgressSecondBar() { return Progress().secondValue; }

@@ -32,6 +32,3 @@ void SetupProgressCancel();
 // Called with the dialog's window whenever it opens (tests send it their Cancel); nullptr: none.
 void SetProgressOpenedHookForTests(void (*hook)(HWND));
 
-// The last painted values of the two bars.
-int SetupProgressFirstBar();
-int SetupProgressSecondBar();

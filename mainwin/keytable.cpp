@@ -152,7 +152,7 @@ std::string CommandKeyName(WORD command)
         for (const TUserKey& k : *table)
             if (k.command == command && FindShortcut(k.key, k.modifiers) == command)
                 return KeyName(k.key, k.modifiers);
-    for (const TBuiltInKey& row : kKeys)
+    for (const TBuiltInKey& row : BuiltInKeys())
         if (row.command == command && row.extra == 0 && FindShortcut(row.key, row.modifiers) == 0 &&
             FindBuiltInKey(row.key, row.modifiers) == &row)
             return KeyName(row.key, row.modifiers);
@@ -161,7 +161,7 @@ std::string CommandKeyName(WORD command)
 
 const TBuiltInKey* FindBuiltInKey(WORD key, WORD modifiers)
 {
-    for (const TBuiltInKey& row : kKeys)
+    for (const TBuiltInKey& row : BuiltInKeys())
         if (row.key == key && (modifiers & row.compared) == row.modifiers)
             return &row;
     return nullptr;

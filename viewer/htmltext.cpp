@@ -702,24 +702,6 @@ std::int64_t HtmlToText(const HtmlReader& in, const HtmlWriter& out, HtmlLinks* 
     return converter.Run();
 }
 
-std::int64_t HtmlToText(const std::string& html, std::string& text, HtmlLinks* links, HtmlAnchors* anchors,
-                        bool braces, HtmlStart start)
-{
-    std::size_t read = 0;
-    const HtmlReader in = [&](char* buffer, std::size_t size) {
-        const std::size_t n = std::min(size, html.size() - read);
-        std::memcpy(buffer, html.data() + read, n);
-        read += n;
-        return n;
-    };
-    text.clear();
-    const HtmlWriter out = [&](const char* data, std::size_t size) {
-        text.append(data, size);
-        return true;
-    };
-    return HtmlToText(in, out, links, anchors, braces, start);
-}
-
 namespace {
 
 std::int64_t ConvertFileOnce(const std::string& input, const std::string& output, HtmlLinks* links,

@@ -39,10 +39,6 @@ enum class HtmlStart { Body = 0, AfterHead = 1, Everything = 2 };
 std::int64_t HtmlToText(const HtmlReader& in, const HtmlWriter& out, HtmlLinks* links, HtmlAnchors* anchors,
                         bool braces, HtmlStart start);
 
-// The same from one text to another (tests, small pages).
-std::int64_t HtmlToText(const std::string& html, std::string& text, HtmlLinks* links, HtmlAnchors* anchors,
-                        bool braces, HtmlStart start);
-
 // The viewer's way: a file converted into a new text file (replaced when it is there), from the
 // body; a page without one from the end of its head, or whole; the lists are cleared between
 // tries. The bytes written (0 when the output could not be made).

@@ -1267,10 +1267,7 @@ void TLister::FollowLink(int index)
     // The linked page joins the list right behind the page shown, so Backspace returns.
     std::string files;
     if (!list.directory.empty()) {
-        std::string dir = list.directory;
-        if (dir.back() != '\\')
-            dir += '\\';
-        files = dir + list.currentName + "\t";
+        files = CurrentViewerPath(list) + "\t";
         list.directory.clear();
     } else {
         files = list.files.substr(0, list.currentStart + list.currentName.size()) + "\t";
@@ -1304,14 +1301,12 @@ namespace {
 // becomes x, y, x + dx, y + dy (a missing x or y keeps the designed place); else the designed one.
 void PlaceFromSettings(TListerForm& form)
 {
-    constexpr int kAbsent = -32000;
-    const int dx = ReadListerInt("dx", kAbsent);
-    const int dy = ReadListerInt("dy", kAbsent);
-    if (dx == kAbsent || dy == kAbsent)
+    RECT saved{};
+    if (!SavedListerPosition(saved))
         return;
-    const int x = ReadListerInt("x", kAbsent);
-    const int y = ReadListerInt("y", kAbsent);
-    form.SetBounds(x == kAbsent ? form.Left() : x, y == kAbsent ? form.Top() : y, dx, dy);
+    const int x = saved.left == kListerPositionMissing ? form.Left() : saved.left;
+    const int y = saved.top == kListerPositionMissing ? form.Top() : saved.top;
+    form.SetBounds(x, y, saved.right - saved.left, saved.bottom - saved.top);
 }
 
 TListerForm* FormOfWindow(HWND window)

@@ -624,29 +624,6 @@ std::int64_t TextPosAt(TViewerFile& v, const ViewerLayout& l, std::int64_t top, 
     return std::min(cells.end, v.fileSize);
 }
 
-bool RowColumnOf(TViewerFile& v, const ViewerLayout& l, std::int64_t top, std::int64_t position,
-                 int maxRows, RowColumn& out)
-{
-    if (position < top)
-        return false;
-    std::int64_t q = top;
-    for (int row = 0; row <= maxRows; ++row) {
-        const ViewerLineCells cells = LineCellsAt(v, l, q);
-        const bool last = cells.next <= q || cells.next >= v.fileSize;
-        if (position < cells.next || (last && position <= v.fileSize)) {
-            const auto& pos = cells.cellPos;
-            std::size_t column = std::size_t(std::lower_bound(pos.begin(), pos.end() - 1, position) - pos.begin());
-            if (v.mode == kModeHex)
-                column = std::size_t(v.offsetDigits + kHexCharColumn) + std::size_t(position - q);
-            out.row = row;
-            out.column = int(column);
-            return true;
-        }
-        q = cells.next;
-    }
-    return false;
-}
-
 // ---- links ---------------------------------------------------------------------------------------
 
 int ClipLinkToLine(std::int64_t lineStart, std::int64_t lineLength, const ViewerLink& link,

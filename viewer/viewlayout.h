@@ -163,15 +163,6 @@ enum class PointKind { exact = 0, text = 1, binary = 2 };
 std::int64_t TextPosAt(TViewerFile& v, const ViewerLayout& l, std::int64_t top, int line, int x,
                        PointKind kind, const CellWidthFn& width = {});
 
-// Where a file position shows: its display line below `top` and its cell in that line. False when
-// it lies before `top` or more than `maxRows` lines below it.
-struct RowColumn {
-    int row = 0;
-    int column = 0;
-};
-bool RowColumnOf(TViewerFile& v, const ViewerLayout& l, std::int64_t top, std::int64_t position,
-                 int maxRows, RowColumn& out);
-
 // ---- links of an HTML page shown as text ----
 
 struct ViewerLink {

@@ -15,8 +15,7 @@
 namespace {
 
 constexpr const char* kSection = kListerSection;
-// Stands for a missing position key.
-constexpr int kMissing = -32000;
+constexpr int kMissing = kListerPositionMissing;
 
 // The numeric keys of [Lister]; a switch takes any number (nonzero is on). Colours, fonts and the
 // image viewer's path are read apart.

@@ -51,5 +51,8 @@ void WriteSharedWrap();
 
 // "Save position": Maximized and the window's normal rectangle as x, y, dx, dy.
 void SaveListerPosition(HWND window);
-// The saved normal rectangle; false when dx or dy is missing (x and y missing read as -32000).
+// What a missing x or y of the saved position reads as.
+inline constexpr int kListerPositionMissing = -32000;
+// The saved normal rectangle; false when dx or dy is missing (x and y missing read as
+// kListerPositionMissing).
 bool SavedListerPosition(RECT& rect);

@@ -2,6 +2,7 @@
 // (deep lists, huge attributes, tags and references where the input window moves on).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -19,10 +20,22 @@ struct Converted {
     HtmlAnchors anchors;
 };
 
+// A page held in memory converted into a text held in memory.
 Converted Convert(const std::string& html, HtmlStart start = HtmlStart::Body, bool braces = false)
 {
     Converted c;
-    c.result = HtmlToText(html, c.text, &c.links, &c.anchors, braces, start);
+    std::size_t read = 0;
+    const HtmlReader in = [&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, html.size() - read);
+        std::memcpy(buffer, html.data() + read, n);
+        read += n;
+        return n;
+    };
+    const HtmlWriter out = [&](const char* data, std::size_t size) {
+        c.text.append(data, size);
+        return true;
+    };
+    c.result = HtmlToText(in, out, &c.links, &c.anchors, braces, start);
     return c;
 }
 

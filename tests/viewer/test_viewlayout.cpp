@@ -538,22 +538,6 @@ TEST_F(ViewLayout, CellsPointsAndPositionsOfALine)
     EXPECT_EQ(TextPosAt(v, l, 0, 0, 8 + 12, PointKind::text, tenPixels), 1);
     EXPECT_EQ(TextPosAt(v, l, 0, 0, 8 + 50, PointKind::text, tenPixels), 2);
     EXPECT_EQ(TextPosAt(v, l, 0, 0, 8 + 50, PointKind::exact, tenPixels), 1);
-    struct Where {
-        std::int64_t pos;
-        bool shown;
-        int row, column;
-    };
-    for (const Where& w : {Where{0, true, 0, 0}, Where{2, true, 0, 8}, Where{9, true, 0, 11}, Where{12, true, 0, 13},
-                           Where{16, true, 1, 3}, Where{21, true, 1, 6}}) {
-        SCOPED_TRACE(w.pos);
-        RowColumn rc;
-        ASSERT_EQ(RowColumnOf(v, l, 0, w.pos, 5, rc), w.shown);
-        EXPECT_EQ(rc.row, w.row);
-        EXPECT_EQ(rc.column, w.column);
-    }
-    RowColumn rc;
-    EXPECT_FALSE(RowColumnOf(v, l, 13, 2, 5, rc));
-    EXPECT_FALSE(RowColumnOf(v, l, 0, 16, 0, rc));
 
     // Hex rows: a selection lies in the character column, a point there names its byte.
     v.mode = kModeHex;
