@@ -317,11 +317,6 @@ void TButtonBar::SetPicture(QImage picture)
     bitmap_ = picture_.isNull() ? 0 : kvgdi::BitmapFromImage(picture_);
 }
 
-QImage TButtonBar::RenderedPicture()
-{
-    return RenderBar();
-}
-
 bool TButtonBar::WriteBarCache()
 {
     const std::uint32_t check = BarFileCheckValue(barFile_.c_str(), CurrentBarLook(flat_, small_));
@@ -612,16 +607,6 @@ void TButtonBar::HideTooltip()
         tip_->SetVisible(false);
     tipIndex_ = kNone;
     tipShownRecently_ = false;
-}
-
-bool TButtonBar::TooltipPending() const
-{
-    return tipTimer_->isActive();
-}
-
-std::string TButtonBar::ShownTooltip() const
-{
-    return tip_ != nullptr && tip_->Visible() ? tip_->Caption() : std::string();
 }
 
 void TButtonBar::TooltipTimer()

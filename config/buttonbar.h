@@ -75,12 +75,7 @@ public:
     const QImage& Picture() const { return picture_; }
     // Whether the last picture came from the cache file.
     bool PictureFromCache() const { return fromCache_; }
-    // The picture drawn anew from the bar file (tests compare a patched picture with it).
-    QImage RenderedPicture();
-    // The tooltip shown now (empty when none), and the tooltip timer's run: a test runs it at once
-    // instead of waiting for it.
-    std::string ShownTooltip() const;
-    bool TooltipPending() const;
+    // The tooltip timer's run: a test runs it at once instead of waiting for it.
     void TooltipTimer();
 
 protected:

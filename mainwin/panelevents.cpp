@@ -233,8 +233,6 @@ void ResetPanelEvents()
     SuppressExitClick = false;
 }
 
-bool DriveChangeInProgress() { return driveChangeInProgress; }
-
 void ListEnter(TKORVANE& form, PanelSide side)
 {
     form.ActivatePanel(side);

@@ -42,9 +42,6 @@ void idbDeleteClick(TKORVANE& form, bool fromMouse);
 void idbExitClick(TKORVANE& form);
 // Set when the Alt+F4 button's click is to be ignored once.
 extern bool SuppressExitClick;
-
-// The drive-change-in-progress flag (tests).
-bool DriveChangeInProgress();
 void ResetPanelEvents();
 
 // Connects a side's list and drive list to the handlers above (called when the form is made).

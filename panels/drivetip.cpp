@@ -193,4 +193,3 @@ void HideDriveTip()
     tip->Release();
 }
 
-TDriveTip* CurrentDriveTip() { return Tip; }

@@ -48,4 +48,3 @@ public:
 // Opens the tip beside a dropped-down drive list; HideDriveTip frees it (safe when none).
 void ShowDriveTip(TForm* owner, TComboBox* driveList, const TFont& font, TColor textColor, TColor backColor);
 void HideDriveTip();
-TDriveTip* CurrentDriveTip();

@@ -101,8 +101,6 @@ void UndoCursorEntrySelection(PanelSide side)
     rememberedCursorEntry = -1;
 }
 
-int RememberedCursorSelection() { return rememberedCursorEntry; }
-
 // ---- the tree files ----
 
 void ApplyQueuedTreeChanges() { ApplyTreeChanges(); }

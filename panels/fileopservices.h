@@ -22,8 +22,6 @@ bool IsDriveRemote(char letter);
 int SelectCursorEntryIfNone(HWND owner, PanelSide side, tfilecollection* list);
 // Deselects the entry SelectCursorEntryIfNone selected itself, if any.
 void UndoCursorEntrySelection(PanelSide side);
-// The remembered index (-1 none), for tests.
-int RememberedCursorSelection();
 
 // Writes the queued directory-tree changes to the tree files after an operation.
 void ApplyQueuedTreeChanges();

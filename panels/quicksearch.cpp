@@ -309,4 +309,3 @@ void CloseQuickSearch()
     }
 }
 
-std::string QuickSearchText() { return Quick.form != nullptr ? Quick.form->quickline->Text() : std::string(); }

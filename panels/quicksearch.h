@@ -47,5 +47,3 @@ extern HWND QuickSearchWindow;
 // keyIsCharacter, else a virtual key).
 HWND ShowQuickSearch(PanelSide side, WORD key, const TFont& font, bool keyIsCharacter);
 void CloseQuickSearch();
-// The search text of the open popup.
-std::string QuickSearchText();

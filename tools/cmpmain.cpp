@@ -63,8 +63,6 @@ constexpr WORD kTextSynchronize = 1327, kTextConfirm = 1334;
 constexpr int kRowHeight = 17;
 constexpr const char* kLayoutKey = "Sync";
 
-TCmpForm* OpenSyncWindow = nullptr;
-
 template <class Control>
 Control* Make(TCmpForm* form, TWinControl* parent, const char* name, int tag, const char* caption, int x, int y,
               int w, int h)
@@ -1220,8 +1218,6 @@ void TCmpForm::Printselected1Click()
 
 // ---- opening ----
 
-TCmpForm* SyncWindow() { return OpenSyncWindow; }
-
 void ShowSynchronizeDirs(HWND owner, const std::string& left, const std::string& right)
 {
     const std::string paths[2] = {WithoutTrail(left), WithoutTrail(right)};
@@ -1294,9 +1290,7 @@ void ShowSynchronizeDirs(HWND owner, const std::string& left, const std::string&
     }
     form.SetActiveControl(form.CompareButton);
     ToolDialogActive = 1;
-    OpenSyncWindow = &form;
     ShowModalFor(owner, &form);
-    OpenSyncWindow = nullptr;
     ToolDialogActive = 0;
     SetCurrentToolWindow(0);
     const int newFlags = (form.SubdirBox->Checked() ? 1 : 0) | (form.contentbox->Checked() ? 2 : 0) |

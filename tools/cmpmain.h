@@ -101,9 +101,6 @@ private:
     std::string closeCaption_;
 };
 
-// The window while it is open, else nullptr.
-TCmpForm* SyncWindow();
-
 // The window over owner on the two paths; a pair it does not support gets a warning instead.
 void ShowSynchronizeDirs(HWND owner, const std::string& left, const std::string& right);
 // Registers command 2020 and the compare entry; run through the main window's later-units hook.

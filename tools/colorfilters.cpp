@@ -93,8 +93,6 @@ void LoadColorFilters(bool firstLoad)
 
 void FreeColorFilters() { filters.reset(); }
 
-int ColorFilterCount() { return filters ? static_cast<int>(filters->size()) : 0; }
-
 bool RefreshColorFilterDates()
 {
     if (!filters || GetPrivateProfileInt("Configuration", "ColorFilters", 1, SettingsFilePath) == 0)

@@ -23,5 +23,3 @@ bool RefreshColorFilterDates();
 std::int32_t GetColorFilterColor(const std::string& directory, const std::string& name,
                                  const std::string& extension, std::uint64_t size, DWORD dateTime, BYTE attributes,
                                  bool compressed, bool encrypted);
-// The number of filters loaded.
-int ColorFilterCount();

@@ -32,6 +32,8 @@
 #include "remote/ftpsession.h"
 #include "remote/recording_transport.h"
 #include "foundation/registrations.h"
+#include "foundation/smallctl.h"
+#include "platform/vcl/bridge.h"
 
 namespace fs = std::filesystem;
 using realform::Stroke;
@@ -74,6 +76,26 @@ protected:
         std::ofstream(world.home + "/" + rel, std::ios::binary) << text;
     }
     TButtonBar* Bar() const { return dynamic_cast<TButtonBar*>(Korvane->ButtonBar()); }
+    // Whether the picture the bar shows after a change is the bar its file now draws: the file
+    // loaded again without the cache gives the full drawing.
+    bool PictureIsTheFullDrawing() const
+    {
+        const QImage shown = Bar()->Picture();
+        const std::string file = Bar()->BarFile();
+        Bar()->LoadBar(file.c_str(), true);
+        return shown == Bar()->Picture();
+    }
+    // The text of the tooltip on the screen (empty when none shows).
+    static std::string ShownTip()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            const auto* bridge = dynamic_cast<vcl::BridgeBase*>(window);
+            const auto* tip = bridge != nullptr ? dynamic_cast<TToolTip*>(bridge->control) : nullptr;
+            if (tip != nullptr && window->isVisible())
+                return tip->Caption();
+        }
+        return {};
+    }
     // The middle of entry k (from 1) in the bar's first row.
     QPoint ButtonPoint(int k) const
     {
@@ -320,17 +342,17 @@ TEST_F(RealButtonBar, CopyCutPasteAndDeleteThroughTheContextMenu)
     EXPECT_EQ(Cmd(2), "cm_SelectAll");
     EXPECT_EQ(Bar()->CommandNumber(1), -1);
     EXPECT_FALSE(fs::exists(world.home + "/out/argv.txt"));
-    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture()) << "the patched picture is the full drawing";
+    EXPECT_TRUE(PictureIsTheFullDrawing()) << "the patched picture is the full drawing";
     // Cut of the separator (now entry 4) and paste behind the last entry: a separator at the end.
     ChooseOnBar(ButtonPoint(4), "Cut");
     ASSERT_EQ(Bar()->Count(), 6);
-    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture());
+    EXPECT_TRUE(PictureIsTheFullDrawing());
     const int end = Bar()->BarWidth() - 2;
     ChooseOnBar(QPoint(end, S / 2), "Paste");
     EXPECT_EQ(menuCaptions, (std::vector<std::string>{"Change...", "-", "Paste"}));
     ASSERT_EQ(Bar()->Count(), 7);
     EXPECT_EQ(Bar()->CommandNumber(7), 0);
-    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture());
+    EXPECT_TRUE(PictureIsTheFullDrawing());
     // Delete asks first; No keeps the entry, Yes removes it.
     AnswerNextDialog({Qt::Key_N});
     ChooseOnBar(ButtonPoint(2), "Delete");
@@ -340,7 +362,7 @@ TEST_F(RealButtonBar, CopyCutPasteAndDeleteThroughTheContextMenu)
     EXPECT_EQ(Bar()->Count(), 6);
     EXPECT_EQ(Cmd(2), "cm_UnselectAll");
     EXPECT_EQ(answeredTexts.back(), "Delete:: Delete: Select All?");
-    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture());
+    EXPECT_TRUE(PictureIsTheFullDrawing());
     // The file holds every change, and a new start shows the same bar (from its cache).
     EXPECT_EQ(GetPrivateProfileInt("Buttonbar", "Buttoncount", 0, "C:\\prog\\default.bar"), 6u);
 }
@@ -577,7 +599,7 @@ TEST_F(RealButtonBar, ChangeOnASeparatorMakesItAButton)
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Button, 3), "x.ico");
     EXPECT_EQ(Bar()->CommandNumber(3), 905);
     EXPECT_EQ(Bar()->Count(), 6);
-    EXPECT_EQ(Bar()->Picture(), Bar()->RenderedPicture()) << "the patched picture is the full drawing";
+    EXPECT_TRUE(PictureIsTheFullDrawing()) << "the patched picture is the full drawing";
     EXPECT_EQ(ReadEntryValue("C:\\prog\\default.bar", "Buttonbar", EntryKey::Param, 5), "-v %N") << "other entries kept";
 }
 
@@ -684,25 +706,23 @@ TEST_F(RealButtonBar, TooltipsFollowTheMouseAndTheTipsSetting)
     QTest::mouseMove(Bar()->Widget(), ButtonPoint(1) + QPoint(1, 1));
     QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
     Settle();
-    ASSERT_TRUE(Bar()->TooltipPending());
-    Bar()->TooltipTimer();
-    EXPECT_EQ(Bar()->ShownTooltip(), "Everything") << "cut at the TAB";
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownTip() == "Everything"; }, 5000)) << "cut at the TAB: " << ShownTip();
     QTest::mouseMove(Bar()->Widget(), ButtonPoint(2));
     Settle();
-    EXPECT_EQ(Bar()->ShownTooltip(), "") << "another button: the old tooltip goes";
+    EXPECT_EQ(ShownTip(), "") << "another button: the old tooltip goes";
     Bar()->TooltipTimer();
-    EXPECT_EQ(Bar()->ShownTooltip(), "Brief") << "the menu caption of the panel twin";
+    EXPECT_EQ(ShownTip(), "Brief") << "the menu caption of the panel twin";
     // A press hides it.
     QTest::mousePress(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->BarWidth() + 5, 3));
     QTest::mouseRelease(Bar()->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(Bar()->BarWidth() + 5, 3));
     Settle();
-    EXPECT_EQ(Bar()->ShownTooltip(), "");
+    EXPECT_EQ(ShownTip(), "");
     Tips = 2;
     QTest::mouseMove(Bar()->Widget(), ButtonPoint(1) + QPoint(1, 1));
     QTest::mouseMove(Bar()->Widget(), ButtonPoint(1));
     Settle();
     Bar()->TooltipTimer();
-    EXPECT_EQ(Bar()->ShownTooltip(), "") << "Tips 2: no bar tooltips";
+    EXPECT_EQ(ShownTip(), "") << "Tips 2: no bar tooltips";
     Tips = 3;
 }
 
@@ -720,7 +740,7 @@ TEST_F(RealButtonBar, CustomFilterButtonsShowTheirPanelsFilter)
         QTest::mouseMove(Bar()->Widget(), ButtonPoint(k));
         Settle();
         Bar()->TooltipTimer();
-        return Bar()->ShownTooltip();
+        return ShownTip();
     };
     ASSERT_EQ(ActiveSide(), LeftPanel);
     EXPECT_EQ(tooltipOf(1), "*.txt;*.doc");

@@ -33,9 +33,11 @@
 #include "remote/tovinftp.h"
 #include "viewer/viewsettings.h"
 
-// The file lists' rules as the file tools hold them (tools/colorfilters.h, whose limit constant
-// the colour dialog's header declares too).
-int ColorFilterCount();
+// The colour the file lists give an entry by the rules the file tools hold, -2 for none
+// (tools/colorfilters.h, whose limit constant the colour dialog's header declares too).
+std::int32_t GetColorFilterColor(const std::string& directory, const std::string& name,
+                                 const std::string& extension, std::uint64_t size, DWORD dateTime, BYTE attributes,
+                                 bool compressed, bool encrypted);
 
 namespace {
 
@@ -414,7 +416,8 @@ TEST_F(Options, ColoursByFileTypeFromTheColorPage)
     WritePrivateProfileString("Configuration", "ColorFilters", "0", SettingsFilePath);
     kvwin::SetColorDialogHook([](DWORD, DWORD*) -> std::optional<DWORD> { return 0x00FF00; });
     Start();
-    ASSERT_EQ(ColorFilterCount(), 0) << "the colours by file type start switched off";
+    const auto colorOfText = [] { return GetColorFilterColor("c:\\", "a.txt", "", 1, 0, 0x20, false, false); };
+    ASSERT_EQ(colorOfText(), -2) << "the colours by file type start switched off";
     bool typesBoxChecked = false;
     AnswerNextDialog(Then(ToPage(PageColor),
                           {Stroke::Click("Define colors by file type..."),
@@ -427,7 +430,7 @@ TEST_F(Options, ColoursByFileTypeFromTheColorPage)
     EXPECT_EQ(Key("Colors", "ColorFilter1"), "*.TXT");
     EXPECT_EQ(Key("Colors", "ColorFilter1Color"), "65280");
     EXPECT_EQ(Key("Colors", "ColorFilter2"), "<absent>") << "replaced, not added";
-    EXPECT_EQ(ColorFilterCount(), 1) << "the file lists took the new rule";
+    EXPECT_EQ(colorOfText(), 0x00FF00) << "the file lists took the new rule";
     EXPECT_TRUE(typesBoxChecked);
     EXPECT_EQ(Key("Configuration", "ColorFilters"), "<absent>") << "colours by file type are on";
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <filesystem>
@@ -21,8 +22,17 @@
 #include "panels/quicksearch.h"
 #include "platform/win16/keystate.h"
 #include "platform/win16/timers.h"
+#include "platform/win16/user.h"
 
 namespace {
+
+// The text of the quick search line on the screen (empty when the box is closed).
+std::string QuickLineText()
+{
+    const QWidget* box = QuickSearchWindow != 0 ? kvwin::WidgetOf(QuickSearchWindow) : nullptr;
+    const QLineEdit* line = box != nullptr ? box->findChild<QLineEdit*>() : nullptr;
+    return line != nullptr ? line->text().toStdString() : std::string();
+}
 
 class Keys : public MainFormWorld {
 protected:
@@ -221,7 +231,7 @@ TEST_F(Keys, ADesktopKeyPassesTheApplicationFilterFirst)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_R, Qt::AltModifier, QStringLiteral("r"));
     QCoreApplication::sendEvent(f.LeftList->Widget(), &release);
     EXPECT_NE(QuickSearchWindow, 0) << "the quick search opens on the list";
-    EXPECT_EQ(QuickSearchText(), "r");
+    EXPECT_EQ(QuickLineText(), "r");
     EXPECT_EQ(PanelFileList(LeftPanel)->At(PanelListCaretIndex(LeftPanel))->Name, "rex.txt");
     EXPECT_TRUE(commands.empty());
     CloseQuickSearch();

@@ -38,6 +38,14 @@ protected:
         return SendMessage(f.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
     }
     static std::string Dir(PanelSide side) { return GetPanelDir(side); }
+    // The drive tip the main window shows now (nullptr: none on the screen).
+    static TDriveTip* ShownDriveTip(TKORVANE& f)
+    {
+        for (int i = 0; i < f.ComponentCount(); ++i)
+            if (auto* tip = dynamic_cast<TDriveTip*>(f.Components(i)); tip != nullptr && tip->Visible())
+                return tip;
+        return nullptr;
+    }
 };
 
 TEST_F(MainEvents, AChangeDirRequestSetsBothPanelsAndSwapsWithS)
@@ -198,14 +206,14 @@ TEST_F(MainEvents, ADroppedDownDriveListShowsTheDriveTipUntilItCloses)
     drives->SetDroppedDown(true);
     ASSERT_TRUE(drives->DroppedDown());
     EXPECT_TRUE(f.TimerRunning(4)) << "opening the list starts the tip's delay";
-    EXPECT_EQ(CurrentDriveTip(), nullptr);
+    EXPECT_EQ(ShownDriveTip(f), nullptr);
     SendMessage(f.Handle(), WM_TIMER, 4, 0);
     EXPECT_FALSE(f.TimerRunning(4)) << "the delay runs once";
-    ASSERT_NE(CurrentDriveTip(), nullptr);
-    EXPECT_EQ(CurrentDriveTip()->DriveList, drives);
-    EXPECT_TRUE(CurrentDriveTip()->Texts.At('C').has_value()) << "a row for drive C:";
+    ASSERT_NE(ShownDriveTip(f), nullptr);
+    EXPECT_EQ(ShownDriveTip(f)->DriveList, drives);
+    EXPECT_TRUE(ShownDriveTip(f)->Texts.At('C').has_value()) << "a row for drive C:";
     drives->SetDroppedDown(false);
-    EXPECT_EQ(CurrentDriveTip(), nullptr) << "closing the list hides the tip";
+    EXPECT_EQ(ShownDriveTip(f), nullptr) << "closing the list hides the tip";
     EXPECT_FALSE(f.TimerRunning(4));
 }
 
@@ -218,7 +226,7 @@ TEST_F(MainEvents, ATipTimerAfterTheListClosedShowsNothing)
     drives->SetDroppedDown(false);
     EXPECT_FALSE(f.TimerRunning(4));
     SendMessage(f.Handle(), WM_TIMER, 4, 0);
-    EXPECT_EQ(CurrentDriveTip(), nullptr);
+    EXPECT_EQ(ShownDriveTip(f), nullptr);
 }
 
 TEST_F(MainEvents, AMenuLetterThatMatchesNothingClosesTheMenu)

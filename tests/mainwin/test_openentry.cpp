@@ -364,7 +364,6 @@ TEST_F(OpenEntry, BrowsingTheDriveListWithKeysChangesNothingEnterChangesOnce)
     EXPECT_EQ(Path(LeftPanel), "C:\\") << "key browsing";
     DrivesKeyDown(f, LeftPanel, VK_RETURN);
     EXPECT_EQ(Path(LeftPanel).substr(0, 2), "D:");
-    EXPECT_TRUE(DriveChangeInProgress());
     Show(LeftPanel, "C:\\");
     ChangeDriveFromCombo(f, LeftPanel);
     EXPECT_EQ(Path(LeftPanel), "C:\\") << "a report of the same change while it runs reads nothing";

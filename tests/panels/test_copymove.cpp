@@ -206,7 +206,8 @@ TEST_F(CopyMove, TheCursorEntryIsSelectedAndUndone)
     EXPECT_EQ(PanelListSelCount(LeftPanel), 0);
     Select({"a.txt", "b.txt"});
     EXPECT_EQ(SelectCursorEntryIfNone(0, LeftPanel, PanelFileList(LeftPanel)), 2);
-    EXPECT_EQ(RememberedCursorSelection(), -1);
+    UndoCursorEntrySelection(LeftPanel);
+    EXPECT_EQ(PanelListSelCount(LeftPanel), 2) << "the user's own selection stays";
 }
 
 TEST_F(CopyMove, DeleteForRealAfterYes)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 
@@ -19,12 +20,21 @@
 #include "foundation/settings.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
+#include "platform/win16/user.h"
 
 namespace {
 
 using paneltest::PanelFixture;
 
 constexpr DWORD kDay = 0x5A210000;  // a DOS date in the high word
+
+// The text of the quick search line on the screen (empty when the box is closed).
+std::string QuickLineText()
+{
+    const QWidget* box = QuickSearchWindow != 0 ? kvwin::WidgetOf(QuickSearchWindow) : nullptr;
+    const QLineEdit* line = box != nullptr ? box->findChild<QLineEdit*>() : nullptr;
+    return line != nullptr ? line->text().toStdString() : std::string();
+}
 
 struct Entry {
     const char* name;
@@ -165,7 +175,7 @@ TEST_F(TreePanels, QuickSearchTypingTable)
         for (const char* p = c.typed + 1; *p != 0; ++p)
             QuickSearchAddChar(*p);
         EXPECT_EQ(PanelListCaretIndex(LeftPanel), c.cursor) << c.typed;
-        EXPECT_EQ(QuickSearchText(), c.text) << c.typed;
+        EXPECT_EQ(QuickLineText(), c.text) << c.typed;
         CloseQuickSearch();
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(PanelState[LeftPanel].FileList->At(i)->ExtFlags & efQuickSearchHit, 0) << c.typed;
@@ -181,7 +191,7 @@ TEST_F(TreePanels, QuickSearchBackwardWrapsAndEmptyPanelDoesNothing)
     SetList(RightPanel, {}, "D:\\x\\");
     ActivePanel = RightPanel;
     ShowQuickSearch(RightPanel, 'a', PanelMetrics.Font, true);
-    EXPECT_EQ(QuickSearchText(), "");
+    EXPECT_EQ(QuickLineText(), "");
 }
 
 // ---- tree view ----

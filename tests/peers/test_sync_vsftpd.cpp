@@ -23,6 +23,7 @@
 #include "remote/ftpsession.h"
 #include "scripted_answers.h"
 #include "tools/cmpmain.h"
+#include "tools/syncform.h"
 #include "tools/synccompare.h"
 #include "tools/syncrun.h"
 // Last: the peer brings the host's socket headers and their macros.
@@ -55,7 +56,7 @@ protected:
     Stroke RecordActions()
     {
         return Stroke::Do([this](QWidget*) {
-            TCmpForm* form = ::SyncWindow();
+            TCmpForm* form = OpenSyncForm();
             ASSERT_NE(form, nullptr);
             actions.clear();
             for (int entry : form->Rows) {
@@ -70,7 +71,7 @@ protected:
     static Stroke CloseWhenReady()
     {
         return Stroke::Do([](QWidget* dialog) {
-            TCmpForm* form = ::SyncWindow();
+            TCmpForm* form = OpenSyncForm();
             ASSERT_NE(form, nullptr);
             ASSERT_TRUE(QTest::qWaitFor([form] { return form->CloseButton->Cancel(); }, 5000));
             realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_Escape));

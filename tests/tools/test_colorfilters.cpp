@@ -61,7 +61,6 @@ TEST_F(ColorFilterTest, FiltersAreTakenInOrderUpToTheFirstEmptyKey)
     Filter(5, "*.doc", "500");
     Filter(7, "*.xls", "700");
     LoadColorFilters(true);
-    EXPECT_EQ(ColorFilterCount(), 4) << "the missing saved search is dropped; key 6 ends the list";
     struct Case {
         const char* name;
         std::int32_t color;
@@ -74,8 +73,8 @@ TEST_F(ColorFilterTest, FiltersAreTakenInOrderUpToTheFirstEmptyKey)
 
     Filter(1, "", "100");
     LoadColorFilters(false);
-    EXPECT_EQ(ColorFilterCount(), 0) << "an empty first key: no filters at all";
-    EXPECT_EQ(Color("a.txt"), -2);
+    EXPECT_EQ(Color("a.txt"), -2) << "an empty first key: no filters at all";
+    EXPECT_EQ(Color("y.doc"), -2);
     FreeColorFilters();
     EXPECT_EQ(Color("a.txt"), -2);
 }
@@ -113,7 +112,6 @@ TEST_F(ColorFilterTest, SwitchedOffNothingIsLoaded)
     Filter(1, "*.*", "5");
     WritePrivateProfileString("Configuration", "ColorFilters", "0", SettingsFilePath);
     LoadColorFilters(true);
-    EXPECT_EQ(ColorFilterCount(), 0);
     EXPECT_EQ(Color("a.txt"), -2);
     EXPECT_FALSE(RefreshColorFilterDates());
 }

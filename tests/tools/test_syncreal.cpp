@@ -21,6 +21,7 @@
 #include "foundation/startconfig.h"
 #include "mainwin/mainwin.h"
 #include "tools/cmpmain.h"
+#include "tools/syncform.h"
 #include "viewer/viewedfiles.h"
 
 namespace {
@@ -42,7 +43,7 @@ protected:
     static Stroke CloseWhenReady()
     {
         return Stroke::Do([](QWidget* dialog) {
-            TCmpForm* form = ::SyncWindow();
+            TCmpForm* form = OpenSyncForm();
             ASSERT_NE(form, nullptr);
             ASSERT_TRUE(QTest::qWaitFor([form] { return form->CloseButton->Cancel(); }, 5000));
             realform::SendStroke(realform::WindowOf(dialog), Stroke(Qt::Key_Escape));
@@ -52,7 +53,7 @@ protected:
     static Stroke ClickSymbolOfRow(int row)
     {
         return Stroke::Do([row](QWidget*) {
-            TCmpForm* form = ::SyncWindow();
+            TCmpForm* form = OpenSyncForm();
             ASSERT_NE(form, nullptr);
             const int x = (form->ColumnStops[2] + form->ColumnStops[3]) / 2;
             const TRect r = form->ResultBox->ItemRect(row);
@@ -162,13 +163,13 @@ TEST_F(SyncWindow, AnEscRightAfterACompareKeepsTheWindowAndMinimisingTakesTheMai
     // window takes the main window along (enabled, to the task bar); restored, Esc closes it.
     AnswerNextDialog({Stroke::Click("Compare"), Stroke(Qt::Key_Escape), Stroke::Do([&stayed](QWidget* dialog) {
                           Settle();
-                          stayed = dialog->isVisible() && ::SyncWindow()->ModalResult == mrNone;
+                          stayed = dialog->isVisible() && OpenSyncForm()->ModalResult == mrNone;
                       }),
                       Stroke::Do([&along](QWidget*) {
-                          ::SyncWindow()->SetWindowState(TWindowState::wsMinimized);
+                          OpenSyncForm()->SetWindowState(TWindowState::wsMinimized);
                           Settle();
                           along = IsWindowEnabled(MainFormHandle()) && IsIconic(MainFormHandle());
-                          ::SyncWindow()->SetWindowState(TWindowState::wsNormal);
+                          OpenSyncForm()->SetWindowState(TWindowState::wsNormal);
                           ShowWindow(MainFormHandle(), SW_RESTORE);
                           Settle();
                       }),
@@ -177,7 +178,7 @@ TEST_F(SyncWindow, AnEscRightAfterACompareKeepsTheWindowAndMinimisingTakesTheMai
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_TRUE(stayed) << "the Esc typed during the comparison did not close the window";
     EXPECT_TRUE(along);
-    EXPECT_EQ(::SyncWindow(), nullptr);
+    EXPECT_EQ(OpenSyncForm(), nullptr);
 }
 
 TEST_F(SyncWindow, CtrlF3ComparesAPairOfAFolderAndAZipByContent)
@@ -255,7 +256,7 @@ TEST_P(NestedSyncPair, IsRefusedBeforeCompare)
     Start({std::string("L=") + p.left, std::string("R=") + p.right});
     int rows = -1;
     AnswerNextDialog({Stroke::Click("Subdirs"), Stroke::Click("Asymmetric"), Stroke::Click("Compare"),
-                      Stroke::Do([&rows](QWidget*) { rows = ::SyncWindow()->ResultBox->Count(); }),
+                      Stroke::Do([&rows](QWidget*) { rows = OpenSyncForm()->ResultBox->Count(); }),
                       CloseWhenReady()});
     AnswerNextDialog({Stroke(Qt::Key_Return)});  // the refusal
     SynchronizeFromMenu();
@@ -324,7 +325,7 @@ TEST_F(SyncWindow, AMinimisedWindowComesBackWhenTheMainWindowIsOpenedAgain)
     Start();
     bool back = false, mainDisabled = false;
     AnswerNextDialog({Stroke::Click("Compare"), Stroke::Do([&](QWidget* dialog) {
-                          ::SyncWindow()->Widget()->showMinimized();
+                          OpenSyncForm()->Widget()->showMinimized();
                           Settle();
                           ASSERT_TRUE(IsIconic(MainFormHandle()));
                           // The desktop's task bar opens the main window.
@@ -345,7 +346,7 @@ TEST_F(SyncWindow, AMinimisedWindowComesBackWhenTheMainWindowIsOpenedAgain)
     EXPECT_EQ(UnusedAnswers(), 0u);
     EXPECT_TRUE(back) << "the window is in front again";
     EXPECT_TRUE(mainDisabled) << "the main window waits for it";
-    EXPECT_EQ(::SyncWindow(), nullptr);
+    EXPECT_EQ(OpenSyncForm(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(MainFormHandle()));
     EXPECT_EQ(CurrentOperationWindow(), HWND(0));
 }
