@@ -88,6 +88,14 @@ std::vector<Anchor> Anchors()
     return out;
 }
 
+// The widest method this processor has: the one Crc32Update takes for long buffers.
+Crc32Method WidestMethod()
+{
+    if (Crc32HasMethod(Crc32Method::Fold64))
+        return Crc32Method::Fold64;
+    return Crc32HasMethod(Crc32Method::Fold16) ? Crc32Method::Fold16 : Crc32Method::Table;
+}
+
 // One line: ours (by method, or Crc32Update when forced is false) against an anchor over size
 // bytes; which of the two goes first alternates by round.
 bool Measure(const std::vector<unsigned char>& data, std::size_t size, bool forced, Crc32Method method,
@@ -144,7 +152,7 @@ int main()
             data[i + k] = static_cast<unsigned char>(v >> (8 * k));
     }
     std::printf("ours uses %s; peak memory of ours 0 (it allocates nothing)\n",
-                MethodName(Crc32FastestMethod()));
+                MethodName(WidestMethod()));
     bool same = true;
     const std::vector<Anchor> anchors = Anchors();
     for (std::size_t size : sizes)

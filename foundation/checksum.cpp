@@ -18,13 +18,6 @@
 
 namespace {
 
-constexpr DWORD Crc32OfByte(DWORD value)
-{
-    for (int bit = 0; bit < 8; ++bit)
-        value = (value & 1u) ? (value >> 1) ^ Crc32Polynomial : value >> 1;
-    return value;
-}
-
 // Slice k of the table gives the CRC of a byte followed by k zero bytes, so that eight input bytes
 // can be folded into the running value with eight independent look-ups. Slice 0 is the table.
 using CrcSlices = std::array<std::array<DWORD, 256>, 8>;
@@ -32,8 +25,7 @@ using CrcSlices = std::array<std::array<DWORD, 256>, 8>;
 constexpr CrcSlices MakeCrcSlices()
 {
     CrcSlices s{};
-    for (DWORD i = 0; i < 256; ++i)
-        s[0][i] = Crc32OfByte(i);
+    BuildCrc32Table(s[0].data());
     for (std::size_t k = 1; k < 8; ++k)
         for (DWORD i = 0; i < 256; ++i)
             s[k][i] = (s[k - 1][i] >> 8) ^ s[0][s[k - 1][i] & 0xFFu];
@@ -96,6 +88,25 @@ constexpr DWORD ZeroBytesFactor(std::size_t n)
 {
     return PowerOfX(8 * static_cast<std::uint64_t>(n));
 }
+
+// The folding constants are checked against the table when the program is built: the running
+// value 1 (x^0) run over n zero bytes becomes x^(8n), and below the polynomial's degree a power of
+// x is itself.
+constexpr bool PowersOfXMatchTheTable()
+{
+    for (std::size_t bytes : {0u, 1u, 4u, 12u, 20u, 60u, 68u, 100u, 511u, 4096u}) {
+        DWORD value = 1u << 31;
+        for (std::size_t i = 0; i < bytes; ++i)
+            value = CrcTable[0][value & 0xFFu] ^ (value >> 8);
+        if (ZeroBytesFactor(bytes) != value)
+            return false;
+    }
+    for (unsigned n = 0; n < 32; ++n)
+        if (PowerOfX(n) != 1u << (31 - n))
+            return false;
+    return true;
+}
+static_assert(PowersOfXMatchTheTable(), "folding constants are powers of x modulo the polynomial");
 
 // Long buffers are taken as four lanes side by side, each with its own running value, so that the
 // four chains of table look-ups overlap; the lanes are joined by the zero-bytes factor of one lane.
@@ -319,18 +330,7 @@ __attribute__((KV_WIDE_TARGET)) DWORD Crc32FoldedWide(DWORD c, const BYTE* p, st
 
 // ---- CRC-32 ----
 
-void BuildCrc32Table(DWORD table[256])
-{
-    for (DWORD i = 0; i < 256; ++i)
-        table[i] = Crc32OfByte(i);
-}
-
 void InitChecksumUnit() {}
-
-const DWORD* Crc32Table()
-{
-    return CrcTable[0].data();
-}
 
 void Crc32Update(const void* buffer, std::size_t count, DWORD& crc)
 {
@@ -349,11 +349,6 @@ void Crc32Update(const void* buffer, std::size_t count, DWORD& crc)
     }
 #endif
     crc = Crc32Table8(crc, p, count);
-}
-
-void Crc32UpdateByTable(const void* buffer, std::size_t count, DWORD& crc)
-{
-    crc = Crc32Table8(crc, static_cast<const BYTE*>(buffer), count);
 }
 
 bool Crc32HasMethod(Crc32Method method)
@@ -390,23 +385,6 @@ bool Crc32UpdateWith(Crc32Method method, const void* buffer, std::size_t count, 
 #endif
     crc = Crc32Table8(crc, p, count);
     return true;
-}
-
-Crc32Method Crc32FastestMethod()
-{
-    if (Crc32HasMethod(Crc32Method::Fold64))
-        return Crc32Method::Fold64;
-    return Crc32HasMethod(Crc32Method::Fold16) ? Crc32Method::Fold16 : Crc32Method::Table;
-}
-
-bool Crc32UsesFolding()
-{
-    return Crc32FastestMethod() != Crc32Method::Table;
-}
-
-DWORD Crc32PowerOfX(std::uint64_t n)
-{
-    return PowerOfX(n);
 }
 
 void Crc32UpdateByte(BYTE b, DWORD& crc)

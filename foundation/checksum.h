@@ -20,13 +20,20 @@ constexpr std::size_t AdlerChunk = 5552;
 // ---- CRC-32 ----
 
 // Fills table with the CRC of each byte value: start with i, eight times shift right by one bit and,
-// when the bit shifted out was 1, XOR the polynomial.
-void BuildCrc32Table(DWORD table[256]);
+// when the bit shifted out was 1, XOR the polynomial. The program's own table is made by it when
+// the program is built.
+constexpr void BuildCrc32Table(DWORD table[256])
+{
+    for (DWORD i = 0; i < 256; ++i) {
+        DWORD value = i;
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1u) ? (value >> 1) ^ Crc32Polynomial : value >> 1;
+        table[i] = value;
+    }
+}
 // The unit's start routine. The table is made when the program is built, so a CRC taken before
 // the start routine ran is still right; it remains for the start order.
 void InitChecksumUnit();
-// The table that every CRC-32 of the program uses.
-const DWORD* Crc32Table();
 
 // The ways of taking the CRC, slowest first: the table; carry-less multiplication folding
 // 16-byte blocks (PCLMULQDQ); the same on 64-byte blocks (VPCLMULQDQ with AVX-512). Every way
@@ -37,20 +44,11 @@ enum class Crc32Method { Table, Fold16, Fold64 };
 // multiplication, long enough buffers are folded instead by the widest method the processor has,
 // chosen when the program runs.
 void Crc32Update(const void* buffer, std::size_t count, DWORD& crc);
-// The same by the table alone, whatever the processor.
-void Crc32UpdateByTable(const void* buffer, std::size_t count, DWORD& crc);
 // The same by one method (for the tests and the benchmark); false, leaving crc as it was, when
 // the processor lacks it. Buffers too short for the method's first step go by the table.
 [[nodiscard]] bool Crc32UpdateWith(Crc32Method method, const void* buffer, std::size_t count,
                                    DWORD& crc);
 bool Crc32HasMethod(Crc32Method method);
-// The widest method this processor has: the one Crc32Update uses for long buffers.
-Crc32Method Crc32FastestMethod();
-// Whether Crc32Update folds on this processor.
-bool Crc32UsesFolding();
-// x^n modulo the polynomial, in the reflected form of the running value (bit 31 is x^0): the
-// factor that n zero bits apply to a running value; the folding constants are made of it.
-DWORD Crc32PowerOfX(std::uint64_t n);
 void Crc32UpdateByte(BYTE b, DWORD& crc);
 
 // ---- Adler-32 ----

@@ -179,12 +179,12 @@ void Sha1CompressBlocksPlain(std::uint32_t state[5], const BYTE* data, std::size
 void Sha1CompressBlocks(std::uint32_t state[5], const BYTE* data, std::size_t blocks)
 {
 #ifdef KV_SHA_EXTENSIONS
-    if (CpuHasShaExtensions()) {
+    if (Sha1UsesExtensions()) {
         CompressWithExtensions(state, data, blocks);
         return;
     }
 #endif
-    CompressPlain<true>(state, data, blocks);
+    Sha1CompressBlocksPlain(state, data, blocks);
 }
 
 bool Sha1UsesExtensions()

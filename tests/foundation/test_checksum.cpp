@@ -53,11 +53,13 @@ TEST(Checksum, TableIsTheReflectedZipTable)
 {
     DWORD built[256];
     BuildCrc32Table(built);
-    const DWORD* table = Crc32Table();
-    for (int i = 0; i < 256; ++i) {
+    for (DWORD i = 0; i < 256; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(built[i], table[i]);
-        EXPECT_EQ(table[i], static_cast<DWORD>(get_crc_table()[i]));
+        // One byte from a running value of 0 gives the byte's table entry.
+        DWORD crc = 0;
+        Crc32UpdateByte(static_cast<BYTE>(i), crc);
+        EXPECT_EQ(crc, static_cast<DWORD>(get_crc_table()[i]));
+        EXPECT_EQ(built[i], crc);
     }
 }
 
@@ -167,14 +169,12 @@ TEST(Checksum, EveryMethodAgreesWithTheTableAndZlib)
                     DWORD viaMethod = start;
                     DWORD table = start;
                     ASSERT_TRUE(Crc32UpdateWith(method, p, n, viaMethod));
-                    Crc32UpdateByTable(p, n, table);
+                    ASSERT_TRUE(Crc32UpdateWith(Crc32Method::Table, p, n, table));
                     ASSERT_EQ(viaMethod, table) << "start " << start;
                 }
             }
         }
     }
-    EXPECT_TRUE(Crc32HasMethod(Crc32FastestMethod()));
-    EXPECT_EQ(Crc32UsesFolding(), Crc32FastestMethod() != Crc32Method::Table);
 }
 
 // Buffers of 8 MiB and more are read from memory: the bytes up to the first whole 64-byte line go
@@ -196,8 +196,8 @@ TEST(Checksum, BuffersFromMemoryAgreeWithZlib)
             EXPECT_EQ(ZipCrc(p, n), zlib);
             DWORD viaMethod = 0x12345678u;
             DWORD table = 0x12345678u;
-            ASSERT_TRUE(Crc32UpdateWith(Crc32FastestMethod(), p, n, viaMethod));
-            Crc32UpdateByTable(p, n, table);
+            Crc32Update(p, n, viaMethod);
+            ASSERT_TRUE(Crc32UpdateWith(Crc32Method::Table, p, n, table));
             EXPECT_EQ(viaMethod, table);
         }
     }
@@ -216,22 +216,6 @@ TEST(Checksum, IncrementalCallsEqualOneCall)
         at += piece;
     }
     EXPECT_EQ(crc ^ 0xFFFFFFFFu, whole);
-}
-
-// The folding constants are powers of x modulo the polynomial. The table method gives them too:
-// the running value 1 (x^0) run over n zero bytes becomes x^(8n).
-TEST(Checksum, PowersOfXMatchTheTableMethod)
-{
-    for (std::size_t bytes : {0u, 1u, 4u, 12u, 20u, 60u, 68u, 100u, 511u, 4096u}) {
-        SCOPED_TRACE(bytes);
-        const std::vector<BYTE> zeros(bytes, 0);
-        DWORD value = 1u << 31;
-        Crc32UpdateByTable(zeros.data(), zeros.size(), value);
-        EXPECT_EQ(Crc32PowerOfX(8 * bytes), value);
-    }
-    // Below the degree of the polynomial a power is itself.
-    for (unsigned n = 0; n < 32; ++n)
-        EXPECT_EQ(Crc32PowerOfX(n), 1u << (31 - n)) << n;
 }
 
 // python3's zlib is the outside reference: the same data, every length of the table.
