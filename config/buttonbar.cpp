@@ -1156,7 +1156,7 @@ void TButtonBar::AddButtonFromPanel(int x, int y)
         const size_t dot = item->Name.rfind('.');
         e.menu = dot == std::string::npos ? item->Name : item->Name.substr(0, dot);
         if (location.size() >= 4 && location.compare(location.size() - 4, 4, ".bar") == 0) {
-            e.button = "kdmicons.dll,14";
+            e.button = IconLibraryName() + ",14";
         } else if (!LoadButtonIcon(location, 0).isNull()) {
             e.button = location;
         } else {

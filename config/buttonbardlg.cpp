@@ -332,7 +332,7 @@ void TBUTTONCHANGEDLG::LoadBar()
                     GetPrivateProfileInt(kSection, "SmallIcons", IsWin95OrLater && height - 5 <= 30 ? 1 : 0, SettingsFilePath) != 0,
                     showing_);
     if (SubBarMode && Model.entries.empty())
-        Model.entries.push_back(BarEntryRecord{ParentBarFile, "kdmicons.dll", "", "", "", 15, 0});
+        Model.entries.push_back(BarEntryRecord{ParentBarFile, IconLibraryName(), "", "", "", 15, 0});
     id_btn_bar->Clear();
     for (size_t i = 0; i < Model.entries.size(); ++i)
         id_btn_bar->AddItem("");
@@ -475,7 +475,7 @@ void TBUTTONCHANGEDLG::CommandChange(bool fromList)
     BarEntryRecord& r = Model.entries[static_cast<size_t>(i)];
     r.cmd = id_btn_command->Text();
     if (fromList && r.iconFile.empty()) {
-        r.iconFile = "kdmicons.dll";
+        r.iconFile = IconLibraryName();
         r.iconIndex = 0;
         ShowEntry();
         id_btn_bar->Invalidate();
@@ -544,7 +544,7 @@ void TBUTTONCHANGEDLG::FindBarClick()
         bar = chosen;
     }
     if (r.iconFile.empty()) {
-        r.iconFile = "kdmicons.dll";
+        r.iconFile = IconLibraryName();
         r.iconIndex = 14;
     }
     const size_t slash = bar.rfind('\\');

@@ -52,9 +52,9 @@ TONEBUTTONCHANGEDLG::TONEBUTTONCHANGEDLG(TComponent* owner) : tTovinForm(owner)
 
     id_btn_command->OnChange = [this](TObject*) {
         if (!showing_ && id_btn_command->ItemIndex() >= 0 && id_btn_iconfilename->Text().empty()) {
-            id_btn_iconfilename->SetText("kdmicons.dll");
+            id_btn_iconfilename->SetText(IconLibraryName());
             iconIndex_ = 0;
-            LoadIconList("kdmicons.dll", 0);
+            LoadIconList(IconLibraryName(), 0);
         }
     };
     id_btn_iconfilename->OnExit = [this](TObject*) { IconFileExit(); };
@@ -174,10 +174,10 @@ void TONEBUTTONCHANGEDLG::FindBarClick()
         bar = chosen;
     }
     if (id_btn_iconfilename->Text().empty()) {
-        id_btn_iconfilename->SetText("kdmicons.dll");
+        id_btn_iconfilename->SetText(IconLibraryName());
         iconIndex_ = 14;
         id_btn_iconindex->SetCaption("14");
-        LoadIconList("kdmicons.dll", 14);
+        LoadIconList(IconLibraryName(), 14);
     }
     const size_t dot = bar.rfind('.');
     const size_t slash = bar.rfind('\\');

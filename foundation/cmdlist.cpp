@@ -184,6 +184,13 @@ void GetIconLibraryName(LPSTR buffer, int room)
     CopyOut("kdmicons.dll", buffer, room);
 }
 
+std::string IconLibraryName()
+{
+    char name[MAX_PATH];
+    GetIconLibraryName(name, sizeof name);
+    return name;
+}
+
 // ---- command list ----
 
 int LoadCommandList(LPCSTR fileName, CommandList& list)

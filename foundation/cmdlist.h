@@ -42,6 +42,8 @@ void GetBarCacheName(LPCSTR barFile, LPSTR buffer);
 // "language" folder.
 void GetMenuFileName(LPSTR buffer, int room);
 void GetIconLibraryName(LPSTR buffer, int room);
+// The same as a text, for the editors that put it into a field or a bar entry.
+std::string IconLibraryName();
 
 namespace kvfoundation {
 // Tests put the program file elsewhere; nothing restores the real one.

@@ -133,7 +133,7 @@ std::string EditedButtonText(const std::string& iconFile, int index, const std::
 {
     if (!iconFile.empty() || cmd.empty())
         return JoinIconReference(iconFile, index);
-    return strncasecmp(cmd.c_str(), "cm_", 3) == 0 ? "kdmicons.dll" : "progman.exe,1";
+    return strncasecmp(cmd.c_str(), "cm_", 3) == 0 ? IconLibraryName() : "progman.exe,1";
 }
 
 bool IsChangeDirCommand(const std::string& cmd)

@@ -239,7 +239,7 @@ std::int64_t FsTell64(FsHandle handle) { return FsSeek64(handle, 0, 1); }
 
 LONG FsFileSize(FsHandle handle)
 {
-    const LONG pos = FsSeek(handle, 0, 1);
+    const LONG pos = FsTell(handle);
     if (LastFileError != 0)
         return 0;
     const LONG size = FsSeek(handle, 0, 2);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/fileio_internal.h"
+#include "foundation/fileio_shell.h"
 #include "platform/dos/dos.h"
 #include "platform/host/hostfolder.h"
 #include "platform/win16/codepage.h"
@@ -47,12 +48,12 @@ void CopyTo(char* out, const std::string& text, size_t size)
 
 DWORD DosTimeOfFileTime(const FILETIME& utc)
 {
-    if (!Bound(FsWin32.FileTimeToLocalFileTime) || !Bound(FsWin32.FileTimeToSystemTime))
+    if (!Bound(FsWin32.FileTimeToLocalFileTime))
         return 0;
     FILETIME local {};
     SYSTEMTIME st {};
     Call32(FsWin32.FileTimeToLocalFileTime, P(&utc), P(&local));
-    if (!Call32(FsWin32.FileTimeToSystemTime, P(&local), P(&st)))
+    if (!FsFileTimeToSystemTime(local, st))
         return 0;
     // Packed as DOS packs it; DOS has no dates before 1980 or after 2107 and clamps to them.
     if (st.wYear < 1980)

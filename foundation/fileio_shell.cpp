@@ -94,7 +94,10 @@ std::string CommandLinePiece(const std::string& name)
 {
     if (name.empty() || name[0] == '"' || name.find_first_of(" \t") == std::string::npos)
         return name;
-    return "\"" + name + "\"";
+    std::string quoted(name.size() + 2, '\0');
+    std::memcpy(quoted.data(), name.c_str(), name.size() + 1);
+    QuoteText(quoted.data(), static_cast<int>(quoted.size()));
+    return quoted;
 }
 
 
@@ -264,11 +267,10 @@ int FsWinExec(HWND window, const char* commandLine, int show, bool wantHandle, H
     }
     std::string line = Text(commandLine);
     if (line.size() >= 12 && strncasecmp(line.c_str(), "%systemroot%", 12) == 0) {
-        size_t rest = 12;
-        if (rest < line.size() && line[rest] == '\\')
-            ++rest;
-        line = Text(std::getenv("SystemRoot")) + "\\" + line.substr(rest);
-        line = kvwin::CutUtf8(line, kCommandLineSize - 1);
+        char expanded[kCommandLineSize];
+        fsdetail::CopyTo(expanded, line, sizeof expanded);
+        FsExpandSystemRoot(expanded, sizeof expanded);
+        line = expanded;
     }
     size_t end;
     if (!line.empty() && line[0] == '"') {

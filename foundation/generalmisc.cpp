@@ -274,7 +274,7 @@ int FormatWithShortPath(LPSTR out, LPCSTR format, LPCSTR path)
 {
     char shortPath[2 * MAX_PATH] = {};
     ShortenPath(shortPath, path);
-    return wsprintf(out, format, shortPath);
+    return FormatOneArg(out, format, shortPath);
 }
 
 // ---- encodings ----

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/general.h"
 #include "foundation/startup.h"
 #include "platform/host/globalreset.h"
 #include "platform/win16/profile.h"
@@ -30,8 +31,8 @@ std::string KeyName(int i)
 
 void TrimTrailingBlanks(std::string& s)
 {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
+    ::TrimTrailingBlanks(s.data());
+    s.resize(std::strlen(s.c_str()));
 }
 
 // A decimal number with leading blanks allowed and nothing after it.

@@ -174,7 +174,7 @@ bool ChangeDirectory(std::string arg, PanelSide active, const std::string& activ
     const int archiveLength = list != nullptr ? list->ArchivePathLen : 0;
     const bool inArchive = archiveLength > 0;
     const bool uncServer = IsUncServerPath(arg.c_str());
-    std::replace(arg.begin(), arg.end(), '/', '\\');
+    ReplaceChar(arg.data(), '/', '\\');
     LastFileError = 0;
     if (!inArchive && !uncServer) {
         FsChDirPath(arg.c_str());

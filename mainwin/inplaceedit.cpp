@@ -67,12 +67,6 @@ bool ChangeToTypedPath(const std::string& typed)
     return ExecuteCommandLine(("cd " + path).c_str());
 }
 
-bool HasExtension(const std::string& name, const char* extension)
-{
-    const size_t n = std::strlen(extension);
-    return name.size() > n && strcasecmp(name.c_str() + name.size() - n, extension) == 0;
-}
-
 // A ZIP archive renamed to ".exe" may become self-extracting: rewriting it under its new name
 // (deleting the entry ":::", which no archive holds) puts the self-extractor head in front.
 void OfferSelfExtractor(TKORVANE& form, PanelSide side, const std::string& archive)
@@ -218,7 +212,7 @@ bool RenameLocal(TKORVANE& form, const std::string& oldPath, const std::string& 
     }
     if (result != RenameResult::Renamed)
         return false;
-    if (HasExtension(oldPath, ".zip") && HasExtension(buffer, ".exe"))
+    if (HasExtension(oldPath.c_str(), ".zip") && HasExtension(buffer, ".exe"))
         OfferSelfExtractor(form, side, buffer);
     const char* newName = std::strrchr(buffer, '\\');
     PendingFocusName = newName != nullptr ? newName + 1 : buffer;

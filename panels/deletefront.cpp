@@ -219,7 +219,7 @@ void DeleteFiles(HWND main, tfilecollection* list, BYTE viewActive, BYTE viewOth
         }
     }
     SetMouseCursor(IDC_WAIT);
-    HWND progress = OpenProgressWindow(main, 1, true);
+    HWND progress = OpenFileProgress(true);
     if (main != 0)
         EnableWindow(main, FALSE);
     SetWindowText(progress, LangStr(666));

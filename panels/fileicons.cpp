@@ -344,9 +344,7 @@ void LoadPanelPictures(HDC dc)
     const bool useLibrary = library[0] != '\0' && FsPathKind(library) == 1;
     const int s = PanelMetrics.PictureSize;
     for (int i = 0; i < ppCount; ++i) {
-        if (PanelPictures[i] != 0)
-            DeleteObject(PanelPictures[i]);
-        PanelPictures[i] = 0;
+        FreeGdiObject(PanelPictures[i]);
         if (i == ppLink && !IsWin95OrLater)
             continue;
         HICON icon = useLibrary ? ExtractIcon(0, library, static_cast<UINT>(kPictureNumbers[i] - 1)) : 0;
@@ -400,11 +398,8 @@ void ClearIconAssocCache() { IconAssocCache = std::make_unique<tassocilist>(10, 
 void FreeFileIcons()
 {
     PanelPicturesLoaded = false;
-    for (HBITMAP& b : PanelPictures) {
-        if (b != 0)
-            DeleteObject(b);
-        b = 0;
-    }
+    for (HBITMAP& b : PanelPictures)
+        FreeGdiObject(b);
     IconAssocCache.reset();
     IconBitmapCache.reset();
 }

@@ -310,9 +310,7 @@ void CountScannedDirectory(ScanState& s)
 // own mount.
 bool IsRealSubdir(const SearchRecord& rec, int dirFd, dev_t device)
 {
-    if ((rec.Attr & faDirectory) == 0 || (rec.Attr32 & 0x400) != 0)
-        return false;
-    if (std::strcmp(rec.Name, ".") == 0 || std::strcmp(rec.Name, "..") == 0)
+    if (!::IsRealSubdir(rec.Name, static_cast<BYTE>(rec.Attr)) || (rec.Attr32 & 0x400) != 0)
         return false;
     if (dirFd >= 0) {
         struct stat st {};

@@ -13,6 +13,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/fileio.h"
+#include "foundation/general.h"
 #include "foundation/langunit.h"
 #include "foundation/mainprocs.h"
 #include "foundation/masks.h"
@@ -887,9 +888,7 @@ std::string JoinRemoteName(const std::string& folder, std::string_view name)
     const std::size_t start = path.size();
     path += name;
     // The characters a Windows name cannot hold become '_', as they always did.
-    for (std::size_t i = start; i < path.size(); ++i)
-        if (std::strchr("*/:<>?|", path[i]) != nullptr)
-            path[i] = '_';
+    SanitizeFileName(path.data() + start);
     // A longer path is never cut: cutting it would name another file.
     if (path.size() > 259 || IsUnsafeUnpackTarget(path, start))
         return {};
