@@ -34,6 +34,7 @@
 #include "foundation/mainprocs.h"
 #include "foundation/maintimer.h"
 #include "foundation/menuwalk.h"
+#include "foundation/netdrives.h"
 #include "foundation/panelaccess.h"
 #include "foundation/programstart.h"
 #include "foundation/progress.h"
@@ -791,6 +792,9 @@ void TKORVANE::FormShow()
             side == 1 ? "left" : "right", "ShowAllDetails", 1, SettingsFilePath));
     ArrangeControls();
     FormResize();
+    // The network driver's dialog capabilities are read once: they decide whether panels ask
+    // the driver which folders it shares, and which connect dialog opens.
+    NetDialogCaps = GetNetDialogCaps();
     ViewerWindowList.clear();
     CmdLine->SetMaxLength(LongNameMode ? 258 : 118);
     SetErrorMode(0x8001);

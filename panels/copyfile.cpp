@@ -18,6 +18,7 @@
 #include "foundation/sourceclash.h"
 #include "foundation/generalmisc.h"
 #include "foundation/langunit.h"
+#include "foundation/panelaccess.h"
 #include "foundation/treequeue.h"
 #include "panels/deletefiles.h"
 #include "panels/fileopservices.h"
@@ -65,9 +66,10 @@ std::string DirOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// A CD-ROM by its drive type, or a letter the settings list as a CD drive.
 bool IsCdDrive(LPCSTR path)
 {
-    return path[0] != 0 && path[1] == ':' && FsPathDriveType(path) == 5;
+    return path[0] != 0 && path[1] == ':' && (FsPathDriveType(path) == 5 || IsCDDrive(path[0]));
 }
 
 int DriveBit(LPCSTR path)
@@ -273,17 +275,30 @@ bool StopAsked(EngineRun& run) { return run.StopRequested(); }
 // The DOS attributes of a placed copy; a file that is read-only keeps no write bit, as its
 // source had none. inFolder: the copy's held target folder, through which they are set on the
 // copy by its name there (never on what the target's path leads to by now).
-void SetCopyAttributes(LPCSTR target, WORD attr, const ListedSource* inFolder)
+// The target's DOS attributes: the source's with the archive bit. A copy from a CD loses the
+// read-only mark every file there has (the drive is asked only then).
+WORD TargetAttributes(LPCSTR source, WORD sourceAttr)
 {
+    WORD attr = static_cast<WORD>(sourceAttr | faArchive);
+    if ((attr & faReadOnly) != 0 && IsCdDrive(source))
+        attr &= ~faReadOnly;
+    return attr;
+}
+
+// A new copy has the archive bit and its source's mode: other attributes, and a read-only source's
+// copy that is to be writable, are set.
+void SetCopyAttributes(LPCSTR target, WORD attr, const ListedSource* inFolder, bool sourceReadOnly)
+{
+    const bool set = (attr & 0x3F) != faArchive || sourceReadOnly;
     if (inFolder != nullptr) {
-        if ((attr & 0x3F) != faArchive)
+        if (set)
             (void)kvhost::SetHeldAttributes(inFolder->targetDir, inFolder->hostName, attr & 0x3F);
         LastFileError = 0;
         return;
     }
     if (attr & ~0x3F)
         FsSetAttr(target, attr & 0x3F);
-    if ((attr & 0x3F) != faArchive)
+    if (set)
         FsSetAttr(target, attr);
     LastFileError = 0;
 }
@@ -828,10 +843,7 @@ Step ReadSourceState(EngineRun& run, LPCSTR source, const ListedSource* listed, 
         // What the listing left to the open file's status: read-only and the states.
         st.sourceAttr = static_cast<WORD>(kvhost::CompleteUnlookedAttributes(st.sourceAttr, src.status, src.states));
     }
-    st.targetAttr = static_cast<WORD>(st.sourceAttr | faArchive);
-    // A copy from a CD loses the read-only mark every file there has (the drive is asked only then).
-    if ((st.targetAttr & faReadOnly) != 0 && IsCdDrive(source))
-        st.targetAttr &= ~faReadOnly;
+    st.targetAttr = TargetAttributes(source, st.sourceAttr);
     // [Configuration] UseFindForTime takes both at once, the values a search of the source gives,
     // from the file the copy has open: never from what the source's path leads to by then.
     if (LongNameMode && src.statusKnown && !UseFindForTime) {
@@ -919,7 +931,7 @@ void KeepTimeAndAttributes(LPCSTR target, const CopyState& st, bool learnTime, i
         }
         LastFileError = 0;
     }
-    SetCopyAttributes(target, st.targetAttr, inFolder);
+    SetCopyAttributes(target, st.targetAttr, inFolder, (st.sourceAttr & faReadOnly) != 0);
 }
 
 // Opens a folder to hold: for reading, or, where its names may not be read (a folder that may
@@ -1236,9 +1248,6 @@ CopyResult PlaceAheadCopy(EngineRun& run, LPCSTR source, char* target, SpeedMete
         return CopyListedFile(run, source, target, 1, stats, listed);
     }
     tmp.Placed();
-    WORD attr = static_cast<WORD>(copy.attributes | faArchive);
-    if ((attr & faReadOnly) != 0 && IsCdDrive(source))
-        attr &= ~faReadOnly;
-    SetCopyAttributes(target, attr, &listed);
+    SetCopyAttributes(target, TargetAttributes(source, copy.attributes), &listed, (copy.attributes & faReadOnly) != 0);
     return CopyResult::Copied;
 }

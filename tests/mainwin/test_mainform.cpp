@@ -21,6 +21,8 @@
 #include "foundation/mainprocs.h"
 #include "foundation/progress.h"
 #include "foundation/menuwalk.h"
+#include "foundation/netdrives.h"
+#include "foundation/share_driver.h"
 #include "mainwin/cmdlinekeys.h"
 #include "mainwin/mainmsgs.h"
 #include "panels/panelread.h"
@@ -59,6 +61,27 @@ protected:
         return s;
     }
 };
+
+// The first show reads the driver's dialog capabilities, so the first listing already marks the
+// folders the driver shares.
+TEST_F(MainForm_, TheFirstShowAsksTheNetworkDriverWhatItCanDo)
+{
+    std::filesystem::create_directories(world.home + "/shared");
+    std::filesystem::create_directories(world.home + "/plain");
+    InstallShareDriver();
+    Make();
+    kvwin::ProcessMessages();
+    const tfilecollection& list = *PanelState[LeftPanel].FileList;
+    auto shared = [&](const char* name) {
+        const int i = list.FindName(-1, name);
+        EXPECT_GE(i, 0) << name;
+        return i >= 0 && (list.At(i)->ExtFlags & efShared) != 0;
+    };
+    EXPECT_TRUE(shared("shared"));
+    EXPECT_FALSE(shared("plain"));
+    ResetNetProviders();
+    NetDialogCaps = 0;
+}
 
 TEST_F(MainForm_, AnEmptySettingsFileCentresTheWindow)
 {

@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 
 #include "fileops_world.h"
+#include "foundation/startconfig.h"
 #include "panels/copyfile.h"
 #include "platform/host/faulthook.h"
 
@@ -224,6 +225,25 @@ TEST_F(CopyOne, ProtectedTargetAsksAndSkipLeavesIt)
     EXPECT_EQ(Copy("src.txt", "ro.txt"), CopyResult::Copied);
     EXPECT_TRUE(answers.AllAsked());
     EXPECT_EQ(ReadAll(H("ro.txt")), "new");
+}
+
+// Every file on a CD is read-only: a copy from a drive the settings list as a CD drive
+// (driveisCD) loses the mark, a copy from any other drive keeps it.
+TEST_F(CopyOne, ACopyFromADriveListedAsCdLosesTheReadOnlyMark)
+{
+    WriteAll(H("ro.txt"), "disc");
+    ::chmod(H("ro.txt").c_str(), 0444);
+    struct Row { const char* cdDrives; const char* target; bool writable; };
+    for (const Row& r : {Row{"", "kept.txt", false}, Row{"DC", "freed.txt", true}}) {
+        SCOPED_TRACE(r.cdDrives);
+        CDDrives = r.cdDrives;
+        NewRun({});
+        EXPECT_EQ(Copy("ro.txt", r.target), CopyResult::Copied);
+        struct stat st {};
+        ASSERT_EQ(::stat(H(r.target).c_str(), &st), 0);
+        EXPECT_EQ((st.st_mode & S_IWUSR) != 0, r.writable);
+    }
+    CDDrives.clear();
 }
 
 TEST_F(CopyOne, OverwriteAllOlderKeepsNewerTargets)

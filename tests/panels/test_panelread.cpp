@@ -17,6 +17,7 @@
 #include "foundation/langunit.h"
 #include "panelfixture.h"
 #include "foundation/netdrives.h"
+#include "foundation/share_driver.h"
 #include "platform/win16/msgbox.h"
 #include "platform/win16/profile.h"
 #include "remote/ftpcmds.h"
@@ -121,23 +122,11 @@ TEST_F(PanelRead, AFolderNamedLikeAnArchiveIsListedAsAFolder)
 }
 
 // The network driver names the folders it shares: the panel marks them when it reads them.
-WORD ShareDriverCaps(WORD index) { return index == 0xFFFF ? WORD(0x1234) : WORD(0); }
-WORD ShareDriverShareName(LPCSTR path, LPSTR out, WORD)
-{
-    std::strcpy(out, std::string(path).find("SHARED") != std::string::npos ? "SHARED" : "");
-    return 0;
-}
-void* ShareDriverEntry(WORD ordinal)
-{
-    return ordinal == 145 ? reinterpret_cast<void*>(&ShareDriverShareName) : nullptr;
-}
-
 TEST_F(PanelRead, FoldersTheNetworkSharesAreMarked)
 {
     std::filesystem::create_directories(world.fs.home + "/shared");
     std::filesystem::create_directories(world.fs.home + "/plain");
-    NetProviders().GetCaps = &ShareDriverCaps;
-    NetProviders().DriverEntry = &ShareDriverEntry;
+    InstallShareDriver();
     NetDialogCaps = 0x200;   // the driver can share
     ASSERT_TRUE(Read("c:\\"));
     const tfilecollection& list = *PanelState[LeftPanel].FileList;
